@@ -20,10 +20,12 @@
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/profile/reflection_terms.hpp"
 
 namespace ks {
 
 using namespace cw_internal;
+using namespace profile_internal;
 
 namespace {
 
@@ -32,14 +34,6 @@ constexpr float Rad = 57.29578f;
 
 void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
   if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < m.Role.size()) m.Role[ref.Number] = role;
-}
-
-// The rigid-body, symmetry-mode, magnetic and superspace structure factors come with later work: such a phase gives
-// no intensity, and the run is told once.
-void Missing_Structure_Factor(Run_Type& run, std::int32_t jbt) {
-  if (!run.Profile.CW_Told.exchange(true))
-    WRITE_MESSAGE(run.Messages, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", jbt) +
-                  " is not available in this build: their reflections get no intensity");
 }
 
 /// The shapes whose eta is Shape1 + X 2theta (+ Z H).
@@ -145,228 +139,219 @@ void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int
 // Reflection terms
 // ----------------------------------------------------------------------------
 
+namespace {
+
+/// The geometry of constant-wavelength patterns: Bragg's law at the wavelength of the
+/// reflection's component, the Caglioti widths with their axial, strain and size terms and
+/// the second wavelength's own widths, the zero shift and displacement terms of the
+/// observed position, and the derivatives of these.
+struct CW_Geometry {
+  static constexpr Data_Kind Kind = Data_Kind::Constant_Wavelength;
+  const CW_Pattern_Type& P;
+  CW_Context_Type& Ctx;
+  std::int32_t Slot = 0;
+  Slot_Data_Type* Sd = nullptr;
+  // What the calls of one reflection leave for the ones after them.
+  float lambda = 0.0f, sin2 = 0.0f, cos2 = 0.0f, tn = 0.0f, cs = 0.0f, sn = 0.0f, theta = 0.0f, sin2t = 0.0f,
+        cos2t = 0.0f, tn2 = 0.0f;
+  int su = Phase_Slot::U;
+  float dst = 0.0f, tth = 0.0f, gdisp = 0.0f, tth_d = 0.0f, hw = 0.0f, pos = 0.0f;
+  bool asym = false;
+
+  const CW_Pattern_Type& Pattern() const { return P; }
+  std::span<float> Deriv() { return Ctx.Shape.Deriv; }
+
+  void Clear_Slot(std::int32_t r) {
+    Slot = Ctx.Ring.Slot(r);
+    Sd = &Ctx.Ring.Data[Slot];
+    *Sd = {};
+    Sd->Pos = std::numeric_limits<float>::infinity();
+  }
+
+  bool Angles(const Reflection_Base_Type& b) {
+    lambda = b.Component == 2 ? P.S.Lambda2 : P.S.Lambda1;
+    sin2 = b.Q * lambda * lambda / 4.0f;
+    if (!(sin2 <= 1.0f)) return false;
+    cos2 = 1.0f - sin2;
+    tn = std::sqrt(sin2 / cos2);
+    cs = std::sqrt(cos2);
+    sn = std::sqrt(sin2);
+    theta = std::atan(tn);
+    sin2t = std::sin(2.0f * theta), cos2t = std::cos(2.0f * theta);
+    tn2 = std::tan(2.0f * theta);
+    Sd->Tann = tn;
+    Sd->Tann2 = tn2;
+    Sd->Set_Numbers = b.Set_No;
+    return true;
+  }
+
+  Broadening_Geometry_Type Broadening_Factors(const Reflection_Base_Type& b) const {
+    return {Size_Factor(P.S.Uni, lambda, P.S.Dtt1_Fix, P.SyCos), Shift_Factor(P.S.Uni, tn, b.Q, P.S.Dtt1_Fix, P.SyCos),
+            tn};
+  }
+
+  void Place(std::int32_t r, const Reflection_Base_Type& b) {
+    Store_Type& store = P.Run->Store;
+    const std::int32_t pat = P.Pat;
+    const std::int32_t nph = b.Phase;
+    const CW_Phase_Type& ph = *b.Ph;
+    const Phase_Settings_Type& st = ph.Settings;
+    const Peak_Shape shape = Shape_Of(st.Npr);
+    const float dhg2 = b.Set[0], dhlo = b.Set[1], shft = b.Set[2], dus1 = b.Set[3], dyg2 = b.Set[4];
+    const std::array<float, 3>& hr = b.Hr;
+    const float q = b.Q;
+    // Axial Gaussian term.
+    float g_ax = 0.0f;
+    if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
+      const int n = st.Axial_Selector - 1;
+      const int o1 = (n + 1) % 3, o2 = (n + 2) % 3;
+      if (!(orvl::Nint(hr[o1]) == 0 && orvl::Nint(hr[o2]) == 0)) {
+        const float t = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] / std::sqrt(q);
+        g_ax = 114.59155f * lambda * t / cs;
+      }
+    }
+    const float dst2 = b.Es, size = b.Size, shift = b.Shift;
+    const bool own_l2 = b.Component == 2 && P.S.Lambda2_Widths;
+    su = own_l2 ? Phase_Slot::U2 : Phase_Slot::U;
+    const float u = ph.V[su], v = ph.V[su + 1], w = ph.V[su + 2];
+    const float z = ph.V[Phase_Slot::Strain_Lorentzian];
+    float x_eff = 0.0f, y_eff = 0.0f, u_eff = u + dst2;
+    dst = std::sqrt(std::fabs(dst2));
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
+      Sd->Hss = dst;
+      x_eff = z * dst + ph.V[Phase_Slot::X];
+      y_eff = dyg2 + size + ph.V[Phase_Slot::Y];
+      u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
+    }
+    tth = 2.0f * theta * Rad + shift + shft;
+    store.REFS(r, Refl_Col::Position, pat) = tth;
+    store.REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
+    asym = tth <= P.S.AsyLim;
+    const float ig = ph.V[Phase_Slot::GauSiz];
+    float hg2 = w + store.GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
+    gdisp = P.S.Cos2Theta_Displacement ? cos2t : cs;
+    tth_d = tth + P.SyCos * gdisp + P.SySin * sin2t;
+    if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
+    float hg = 0.0f;
+    if (hg2 < 0.0f) {
+      Write_Width_Fix(P.Calc_Mode, false, tth, nph);
+      Ctx.Negative_HG = true;
+      hg = 1.0e-10f;
+    } else {
+      hg = std::sqrt(hg2);
+    }
+    store.HALFG(r, pat) = hg;
+    hw = hg;
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
+      float hl = dhlo + store.CCI(r, pat) + x_eff * tn + y_eff / cs;
+      if (hl < 0.0f) {
+        Write_Width_Fix(P.Calc_Mode, true, tth, nph);
+        Ctx.Negative_HL = true;
+        hl = 1.0e-10f;
+      }
+      store.HALFL(r, pat) = hl;
+      float eta = 0.0f;
+      TCH_FWHM_ETA(hg, hl, hw, eta);
+      store.GAM(r, pat) = eta;
+    }
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
+      float hr2 = ig / cos2 + (ph.V[Phase_Slot::Vr] + (dst2 + ph.V[Phase_Slot::Ur]) * tn) * tn + ph.V[Phase_Slot::Wr];
+      if (tth_d > 90.0f) hr2 += ph.V[Phase_Slot::D_L] / (tn * tn);
+      store.HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
+    }
+    store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    pos = Observed_Position(P, ph, tth);
+  }
+
+  float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
+    return Reflection_Structure_Factor(*P.Run, Ctx, P.Pat, r, b, s2, deriv, P.Run->Profile.CW_Told);
+  }
+
+  Correction_Reflection_Type Correction(const Reflection_Base_Type& b, float s2) const {
+    return {b.Component, b.Q, s2, b.Hr, sin2};
+  }
+
+  void Fill_Slot(std::int32_t r, const Reflection_Base_Type& b, float f2) {
+    ks::Fill_Slot(P, *b.Ph, b.Phase, r, pos, tth, hw, f2, *Sd);
+  }
+
+  std::span<float> Intensity_Derivs() { return Ctx.Shape.Deriv; }
+
+  void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
+    const std::span<float> d(Ctx.Shape.Deriv);
+    const CW_Phase_Type& ph = *b.Ph;
+    const Phase_Settings_Type& st = ph.Settings;
+    const Peak_Shape shape = Shape_Of(st.Npr);
+    const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz;
+    const std::array<std::int32_t, 5>& set_no = b.Set_No;
+    const float i = f2;
+    const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
+    Shift_Model_Terms(ph, b.DShf, [&](const Param_Ref_Type& rf, float ds) { Add_Derivative(d, rf, i * ds); });
+    const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
+    Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) { Add_Derivative(d, rf, sign * i * f * g); });
+    Add_Derivative(d, ref(su), i * tn * tn);
+    Add_Derivative(d, ref(su + 1), i * tn);
+    Add_Derivative(d, ref(su + 2), i);
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
+      Add_Derivative(d, ref(Phase_Slot::Ur), i * tn * tn);
+      Add_Derivative(d, ref(Phase_Slot::Vr), i * tn);
+      Add_Derivative(d, ref(Phase_Slot::Wr), i);
+    }
+    Add_Derivative(d, ref(Phase_Slot::GauSiz), i / cos2);
+    for (int n = 0; n < 15; ++n)
+      Add_Derivative(d, ref(Phase_Slot::Str1 + n),
+                     shape == Peak_Shape::TCH_Pseudo_Voigt ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
+    Add_Derivative(d, ref(Phase_Slot::Strain_Lorentzian), shape == Peak_Shape::TCH_Pseudo_Voigt ? i * tn * dst : i * hw);
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
+      Add_Derivative(d, ref(Phase_Slot::X), i);
+    if (Linear_Eta(shape)) Add_Derivative(d, ref(Phase_Slot::X), i * tth);
+    if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::X), i * 100.0f / tth);
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i / cs);
+    if (shape == Peak_Shape::Tripled_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i);
+    if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::Y), i * 10000.0f / (tth * tth));
+    if (shape == Peak_Shape::Tripled_Pseudo_Voigt || shape == Peak_Shape::Pearson_VII || Linear_Eta(shape))
+      Add_Derivative(d, ref(Phase_Slot::Shape1), i);
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
+      Add_Derivative(d, ref(Phase_Slot::Etar0), i);
+      Add_Derivative(d, ref(Phase_Slot::Xr), i * tth);
+    }
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != 0)
+      for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(Phase_Slot::LorSiz + n), i * dsiz[n] / cs);
+    if ((Has_Axial_Divergence(shape) && asym) || shape == Peak_Shape::Tripled_Pseudo_Voigt) {
+      Add_Derivative(d, ref(Phase_Slot::S_L), i);
+      Add_Derivative(d, ref(Phase_Slot::D_L), i);
+    }
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
+      // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
+      if (tth_d <= 90.0f) Add_Derivative(d, ref(Phase_Slot::S_L), i / (tn * tn));
+      if (tth_d > 90.0f) Add_Derivative(d, ref(Phase_Slot::D_L), i / (tn * tn));
+    }
+    const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
+    for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
+    Add_Derivative(d, P.Zero_Ref, i);
+    Add_Derivative(d, P.SyCos_Ref, i * gdisp);
+    Add_Derivative(d, P.SySin_Ref, i * sin2t);
+    Add_Derivative(d, P.Lambda_Ref, i * 114.59155f * tn / P.S.Lambda1);
+    if (st.Own_Zero) {
+      Add_Derivative(d, ref(Phase_Slot::Zero_ph), i);
+      Add_Derivative(d, ref(Phase_Slot::SyCos_ph), i * gdisp);
+      Add_Derivative(d, ref(Phase_Slot::SySin_ph), i * sin2t);
+    }
+    if (asym) {
+      Add_Derivative(d, ref(Phase_Slot::Asy1), -i / tn);
+      Add_Derivative(d, ref(Phase_Slot::Asy2), -i / tn);
+      Add_Derivative(d, ref(Phase_Slot::Asy3), -i / tn2);
+      Add_Derivative(d, ref(Phase_Slot::Asy4), -i / tn2);
+    }
+    std::copy(d.begin(), d.end(), Ctx.Ring.Row(Slot).begin());
+  }
+};
+
+}  // namespace
+
 void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
-  Store_Type& store = p.Run->Store;
-  const std::int32_t pat = p.Pat;
-  std::span<float> d(ctx.Shape.Deriv);
-  std::fill(d.begin(), d.end(), 0.0f);
-  // Until the reflection is placed its slot holds no position: no point takes it.
-  const std::int32_t slot = ctx.Ring.Slot(r);
-  Slot_Data_Type& sd = ctx.Ring.Data[slot];
-  sd = {};
-  sd.Pos = std::numeric_limits<float>::infinity();
-  const std::int32_t code = store.IREFS(r, pat);
-  const std::int32_t nph = Refl_Phase(code);
-  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
-  const CW_Phase_Type& ph = p.Phases[nph];
-  const Phase_Settings_Type& st = ph.Settings;
-  if (!st.Contributes) return;
-  const auto hkl = Refl_Indices(code);
-  const bool want = p.NPar > 0;
-  const Peak_Shape shape = Shape_Of(st.Npr);
-  // Individual parameter set of the reflection.
-  std::array<float, 5> set{};
-  std::array<std::int32_t, 5> set_no{};
-  if (store.SPEC_REF(r, pat)) {
-    const std::int32_t e = store.ICOD(r, pat);
-    for (int k = 0; k < 5; ++k) {
-      if (e + k < 1 || e + k > MPAR) continue;
-      set[k] = store.PHASE_PARAMS(nph, e + k, pat).Value;
-      set_no[k] = store.PHASE_PARAMS(nph, e + k, pat).Number;
-    }
-  }
-  const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
-  // Indices as reals: a satellite adds its propagation vector.
-  std::array<float, 3> hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
-  const std::int32_t ivk = store.IHKL(r, pat);
-  if (!st.Superspace && ivk > 0 && ivk < static_cast<std::int32_t>(st.Kvec.size()))
-    for (int c = 0; c < 3; ++c) hr[c] += st.Kvec[ivk][c];
-  const float* m = &ph.V[Phase_Slot::Cell];  // A, B, C, D, E, F
-  const float h = hr[0], k = hr[1], l = hr[2];
-  const float q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
-  const float lambda = hkl.Component == 2 ? p.S.Lambda2 : p.S.Lambda1;
-  const float sin2 = q * lambda * lambda / 4.0f;
-  if (!(sin2 <= 1.0f) || !(q > 0.0f)) return;
-  const float s2 = q / 4.0f;
-  const float cos2 = 1.0f - sin2;
-  const float tn = std::sqrt(sin2 / cos2);
-  const float cs = std::sqrt(cos2);
-  const float sn = std::sqrt(sin2);
-  const float theta = std::atan(tn);
-  const float sin2t = std::sin(2.0f * theta), cos2t = std::cos(2.0f * theta);
-  const float tn2 = std::tan(2.0f * theta);
-  sd.Tann = tn;
-  sd.Tann2 = tn2;
-  sd.Set_Numbers = set_no;
-  // Axial Gaussian term.
-  float g_ax = 0.0f;
-  if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
-    const int n = st.Axial_Selector - 1;
-    const int o1 = (n + 1) % 3, o2 = (n + 2) % 3;
-    if (!(orvl::Nint(hr[o1]) == 0 && orvl::Nint(hr[o2]) == 0)) {
-      const float t = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] / std::sqrt(q);
-      g_ax = 114.59155f * lambda * t / cs;
-    }
-  }
-  // Strain, size and shift.
-  const Broadening_Reflection_Type br{h, k, l, q, ivk, store.FHASEN(r, pat)};
-  Model_Derivs_Type dstr{}, dsiz{}, dshf{};
-  std::array<float, 15> cs_str{};
-  std::array<float, 9> cs_siz{};
-  std::array<float, 21> cs_shf{};
-  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[Phase_Slot::Str1 + n];
-  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[Phase_Slot::LorSiz + n];
-  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[Phase_Slot::Shift_Coefficients + n];
-  const float dst2 = Strain_Value(st, cs_str, Strain_Factor(p.S.Uni, p.S.Dtt1_Fix), br, want ? &dstr : nullptr);
-  const float size =
-      Size_Value(st, cs_siz, Size_Factor(p.S.Uni, lambda, p.S.Dtt1_Fix, p.SyCos), br, want ? &dsiz : nullptr);
-  const float shift = Shift_Value(st, ph.V[Phase_Slot::Shift1], cs_shf,
-                                  Shift_Factor(p.S.Uni, tn, q, p.S.Dtt1_Fix, p.SyCos), tn, br, want ? &dshf : nullptr);
-  const bool own_l2 = hkl.Component == 2 && p.S.Lambda2_Widths;
-  const int su = own_l2 ? Phase_Slot::U2 : Phase_Slot::U;
-  const float u = ph.V[su], v = ph.V[su + 1], w = ph.V[su + 2];
-  const float z = ph.V[Phase_Slot::Strain_Lorentzian];
-  float x_eff = 0.0f, y_eff = 0.0f, u_eff = u + dst2;
-  const float dst = std::sqrt(std::fabs(dst2));
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
-    sd.Hss = dst;
-    x_eff = z * dst + ph.V[Phase_Slot::X];
-    y_eff = dyg2 + size + ph.V[Phase_Slot::Y];
-    u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
-  }
-  const float tth = 2.0f * theta * Rad + shift + shft;
-  store.REFS(r, Refl_Col::Position, pat) = tth;
-  store.REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
-  const bool asym = tth <= p.S.AsyLim;
-  const float ig = ph.V[Phase_Slot::GauSiz];
-  float hg2 = w + store.GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
-  const float gdisp = p.S.Cos2Theta_Displacement ? cos2t : cs;
-  const float tth_d = tth + p.SyCos * gdisp + p.SySin * sin2t;
-  if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
-  float hg = 0.0f;
-  if (hg2 < 0.0f) {
-    Write_Width_Fix(p.Calc_Mode, false, tth, nph);
-    ctx.Negative_HG = true;
-    hg = 1.0e-10f;
-  } else {
-    hg = std::sqrt(hg2);
-  }
-  store.HALFG(r, pat) = hg;
-  float hw = hg;
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
-    float hl = dhlo + store.CCI(r, pat) + x_eff * tn + y_eff / cs;
-    if (hl < 0.0f) {
-      Write_Width_Fix(p.Calc_Mode, true, tth, nph);
-      ctx.Negative_HL = true;
-      hl = 1.0e-10f;
-    }
-    store.HALFL(r, pat) = hl;
-    float eta = 0.0f;
-    TCH_FWHM_ETA(hg, hl, hw, eta);
-    store.GAM(r, pat) = eta;
-  }
-  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    float hr2 = ig / cos2 + (ph.V[Phase_Slot::Vr] + (dst2 + ph.V[Phase_Slot::Ur]) * tn) * tn + ph.V[Phase_Slot::Wr];
-    if (tth_d > 90.0f) hr2 += ph.V[Phase_Slot::D_L] / (tn * tn);
-    store.HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
-  }
-  store.REFS(r, Refl_Col::Fwhm, pat) = hw;
-  const float pos = Observed_Position(p, ph, tth);
-  // Structure factor by the phase's job code.
-  float f2 = 0.0f;
-  const Phase_Kind kind = Kind_Of(st.Jbt);
-  if (Is_Profile_Matching(kind)) {
-    f2 = store.FF(r, pat);
-  } else if (kind == Phase_Kind::Crystal) {
-    f2 = ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, nph, hr, s2, want ? d : std::span<float>())
-                              : store.FF(r, pat);
-  } else {
-    Missing_Structure_Factor(*p.Run, st.Jbt);
-  }
-  store.FF(r, pat) = f2;
-  // Intensity corrections.
-  const Correction_Reflection_Type cr{hkl.Component, q, s2, hr, sin2};
-  store.CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
-                                      want ? d : std::span<float>());
-  Fill_Slot(p, ph, nph, r, pos, tth, hw, f2, sd);
-  if (!want) return;
-  const float i = f2;
-  const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
-  if (ph.V[Phase_Slot::Scale] != 0.0f) Add_Derivative(d, ref(Phase_Slot::Scale), i / ph.V[Phase_Slot::Scale]);
-  const std::int32_t mods = st.ModS;
-  if (mods == 1 || mods == -1 || mods == 2) {
-    Add_Derivative(d, ref(Phase_Slot::Shift1), i * dshf[0]);
-  } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) Add_Derivative(d, ref(Phase_Slot::Shift_Coefficients + n), i * dshf[n]);
-  }
-  const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
-  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-  for (int n = 0; n < 6; ++n) Add_Derivative(d, ref(Phase_Slot::Cell + n), i * f * mono[n]);
-  if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
-    const float gx = 2 * m[0] * h + m[5] * k + m[4] * l, gy = m[5] * h + 2 * m[1] * k + m[3] * l,
-                gz = m[4] * h + m[3] * k + 2 * m[2] * l;
-    const float comp[3] = {gx, gy, gz};
-    for (int c = 0; c < 3; ++c) {
-      const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
-      // The component enters with the sign of its multiplier; Add applies the multiplier.
-      Add_Derivative(d, {kr.Number, kr.Mult < 0.0f ? -kr.Mult : kr.Mult}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * i * f * comp[c]);
-    }
-  }
-  Add_Derivative(d, ref(su), i * tn * tn);
-  Add_Derivative(d, ref(su + 1), i * tn);
-  Add_Derivative(d, ref(su + 2), i);
-  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Add_Derivative(d, ref(Phase_Slot::Ur), i * tn * tn);
-    Add_Derivative(d, ref(Phase_Slot::Vr), i * tn);
-    Add_Derivative(d, ref(Phase_Slot::Wr), i);
-  }
-  Add_Derivative(d, ref(Phase_Slot::GauSiz), i / cos2);
-  for (int n = 0; n < 15; ++n)
-    Add_Derivative(d, ref(Phase_Slot::Str1 + n),
-                   shape == Peak_Shape::TCH_Pseudo_Voigt ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
-  Add_Derivative(d, ref(Phase_Slot::Strain_Lorentzian), shape == Peak_Shape::TCH_Pseudo_Voigt ? i * tn * dst : i * hw);
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
-    Add_Derivative(d, ref(Phase_Slot::X), i);
-  if (Linear_Eta(shape)) Add_Derivative(d, ref(Phase_Slot::X), i * tth);
-  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::X), i * 100.0f / tth);
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i / cs);
-  if (shape == Peak_Shape::Tripled_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i);
-  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::Y), i * 10000.0f / (tth * tth));
-  if (shape == Peak_Shape::Tripled_Pseudo_Voigt || shape == Peak_Shape::Pearson_VII || Linear_Eta(shape))
-    Add_Derivative(d, ref(Phase_Slot::Shape1), i);
-  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Add_Derivative(d, ref(Phase_Slot::Etar0), i);
-    Add_Derivative(d, ref(Phase_Slot::Xr), i * tth);
-  }
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != 0)
-    for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(Phase_Slot::LorSiz + n), i * dsiz[n] / cs);
-  if ((Has_Axial_Divergence(shape) && asym) || shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    Add_Derivative(d, ref(Phase_Slot::S_L), i);
-    Add_Derivative(d, ref(Phase_Slot::D_L), i);
-  }
-  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
-    if (tth_d <= 90.0f) Add_Derivative(d, ref(Phase_Slot::S_L), i / (tn * tn));
-    if (tth_d > 90.0f) Add_Derivative(d, ref(Phase_Slot::D_L), i / (tn * tn));
-  }
-  const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
-  for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
-  Add_Derivative(d, p.Zero_Ref, i);
-  Add_Derivative(d, p.SyCos_Ref, i * gdisp);
-  Add_Derivative(d, p.SySin_Ref, i * sin2t);
-  Add_Derivative(d, p.Lambda_Ref, i * 114.59155f * tn / p.S.Lambda1);
-  if (st.Own_Zero) {
-    Add_Derivative(d, ref(Phase_Slot::Zero_ph), i);
-    Add_Derivative(d, ref(Phase_Slot::SyCos_ph), i * gdisp);
-    Add_Derivative(d, ref(Phase_Slot::SySin_ph), i * sin2t);
-  }
-  if (asym) {
-    Add_Derivative(d, ref(Phase_Slot::Asy1), -i / tn);
-    Add_Derivative(d, ref(Phase_Slot::Asy2), -i / tn);
-    Add_Derivative(d, ref(Phase_Slot::Asy3), -i / tn2);
-    Add_Derivative(d, ref(Phase_Slot::Asy4), -i / tn2);
-  }
-  std::copy(d.begin(), d.end(), ctx.Ring.Row(slot).begin());
+  CW_Geometry g{p, ctx};
+  Reflection_Terms(g, r);
 }
 
 void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {

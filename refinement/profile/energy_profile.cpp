@@ -13,191 +13,206 @@
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/profile/reflection_terms.hpp"
 
 namespace ks {
+
+using namespace profile_internal;
 
 namespace {
 
 // The quantities as the energy profile reads them.
 constexpr TOF_Quantity Q_HG2 = Q_Sig2, Q_HL = Q_Gam, Q_Shape = Q_Alpha;
 
+/// The geometry of energy-dispersive patterns: the energy E = Dtt1 / d, the squared
+/// Gaussian width and the Lorentzian width as series in E, the shape value rising with the
+/// energy, and the derivatives of these.
+struct Energy_Geometry : Dispersive_Geometry {
+  static constexpr Data_Kind Kind = Data_Kind::Energy;
+  // What the calls of one reflection leave for the ones after them.
+  float dsp = 0.0f, d2 = 0.0f, e = 0.0f, xi = 0.0f, root = 0.0f, es_g = 0.0f, hls = 0.0f, pos = 0.0f;
+  bool tch = false, hg_fixed = false, hl_fixed = false;
+
+  void Place(std::int32_t r, const Reflection_Base_Type& b) {
+    const CW_Pattern_Type& p = Tp.Base;
+    Store_Type& store = p.Run->Store;
+    const std::int32_t pat = p.Pat;
+    TOF_Slot_Type& sd = *Sd;
+    const std::int32_t nph = b.Phase;
+    const CW_Phase_Type& ph = *b.Ph;
+    const Phase_Settings_Type& st = ph.Settings;
+    const Peak_Shape shape = Shape_Of(st.Npr);
+    // The back-to-back functions need the rise and decay of a time-of-flight pattern.
+    if (Is_Back_To_Back(shape))
+      Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
+                   orvl::Fortran_Write("(i3)", nph) +
+                   " is a time-of-flight function: not usable for energy-dispersive data");
+    const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+    const float q = b.Q;
+    dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
+    const float dtt1 = p.S.Dtt1_Fix;
+    e = dtt1 / dsp;
+    const float es = b.Es, ls = b.Size, shift = b.Shift;
+    tch = shape == Peak_Shape::TCH_Pseudo_Voigt;
+    xi = V(Phase_Slot::Strain_Lorentzian);
+    root = std::sqrt(std::fabs(es));
+    es_g = tch ? (1.0f - xi) * (1.0f - xi) * es : es;  // Gaussian share of the strain
+    hls = tch ? xi * root + V(Phase_Slot::X) : 0.0f;
+    pos = shift + e;
+    // The geometric factor, d^2, follows d as the cell is refined.
+    const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
+    if (d_before > 0.0f && d_before != dsp)
+      store.REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
+    store.REFS(r, Refl_Col::Position, pat) = pos;
+    store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+    const float u = V(Phase_Slot::U), v = V(Phase_Slot::V), w = V(Phase_Slot::W), gausiz = V(Phase_Slot::GauSiz);
+    const float hg2 = store.GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
+    hg_fixed = hg2 < 0.0f;
+    if (hg_fixed) {
+      Ctx.Base.Negative_HG = true;
+      store.HALFG(r, pat) = 1.0e-10f;
+      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
+                                        " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
+    } else {
+      store.HALFG(r, pat) = std::sqrt(hg2);
+    }
+    const float hg = store.HALFG(r, pat);
+    float hw = hg, eta = 0.0f, hl = 0.0f;
+    sd.dH_dS = hg > 0.0f ? 0.5f / hg : 0.0f;  // dH/d(HG^2) of a single width
+    sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
+    if (tch) {
+      hl = hls * e + store.CCI(r, pat) + ls + V(Phase_Slot::Y);
+      if (hl < 0.0f) {
+        store.HALFL(r, pat) = 1.0e-10f;
+        Ctx.Base.Negative_HL = true;
+        hl = 1.0e-10f;
+        hl_fixed = true;
+        Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
+                                          " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
+      } else {
+        store.HALFL(r, pat) = hl;
+      }
+      TCH_FWHM_ETA(hg, hl, hw, eta);
+      store.GAM(r, pat) = eta;
+      float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
+      TCH_DERIVATIVES(hg, hl, hw, dh_dhg, dh_dhl, de_dhg, de_dhl);
+      sd.dH_dS = hg > 0.0f ? dh_dhg * 0.5f / hg : 0.0f;
+      sd.dEta_dS = hg > 0.0f ? de_dhg * 0.5f / hg : 0.0f;
+      sd.dH_dG = dh_dhl;
+      sd.dEta_dG = de_dhl;
+    }
+    store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    sd.H = hw;
+    sd.HG = hg;
+    sd.Eta = eta;
+  }
+
+  /// Crystal structures, and the intensities given of profile matching.
+  float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
+    const Phase_Kind kind = Kind_Of(b.Ph->Settings.Jbt);
+    if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind) || kind == Phase_Kind::Rigid_Body)
+      return Reflection_Structure_Factor(*Tp.Base.Run, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv,
+                                         Tp.Base.Run->Profile.TOF_Told);
+    return 0.0f;
+  }
+  Correction_Reflection_Type Correction(const Reflection_Base_Type& b, float s2) const {
+    return {1, b.Q, s2, b.Hr, 0.0f};
+  }
+
+  void Fill_Slot(std::int32_t r, const Reflection_Base_Type& b, float f2) {
+    const CW_Pattern_Type& p = Tp.Base;
+    const CW_Phase_Type& ph = *b.Ph;
+    const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+    TOF_Slot_Type& sd = *Sd;
+    sd.Phase = b.Phase;
+    sd.Npr = ph.Settings.Npr;
+    sd.T = p.Run->Store.GLOBAL_PARAMS(Global_Slot::Zero, p.Pat).Value + pos + p.S.Dtt2_Fix / d2;
+    sd.D = dsp;
+    sd.Lorentzian = tch;
+    sd.Shape_X = V(Phase_Slot::X);
+    sd.Shape_0 = Shape_Of(ph.Settings.Npr) == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1)
+                                                                      : V(Phase_Slot::Shape1);
+    sd.Intensity = f2;
+    sd.Weight = p.Run->Store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * V(Phase_Slot::Scale);
+    sd.Reach = p.S.Wdt * sd.H;
+    sd.Placed = true;
+  }
+
+  std::span<float> Intensity_Derivs() { return Begin_Partials(Ctx); }
+
+  void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
+    const CW_Pattern_Type& p = Tp.Base;
+    const CW_Phase_Type& ph = *b.Ph;
+    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+    const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
+    const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
+    const float es = b.Es;
+    const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz;
+    const float u = V(Phase_Slot::U), v = V(Phase_Slot::V);
+    // The partial derivatives, begun by Intensity_Derivs.
+    auto& J = Ctx.Scratch;
+    const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float val) { Add_Derivative(J[k_], rf, val); };
+    // What moves the energy E of the reflection moves its position, its widths and, for the
+    // pseudo-Voigt, its eta.
+    const float dhg2_de = hg_fixed ? 0.0f : v + 2.0f * (es_g + u) * e;
+    const float dhl_de = tch && !hl_fixed ? hls : 0.0f;
+    const auto through_e = [&](const Param_Ref_Type& rf, float de) {
+      add(Q_Pos, rf, de);
+      add(Q_HG2, rf, dhg2_de * de);
+      add(Q_HL, rf, dhl_de * de);
+      if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(Phase_Slot::X) * de);
+    };
+    // Position.
+    Shift_Model_Terms(ph, b.DShf, [&](const Param_Ref_Type& rf, float ds) {
+      add(Q_Pos, rf, ds);
+      if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(Phase_Slot::X) * ds);
+    });
+    add(Q_Pos, p.Global_Ref[Global_Slot::Zero], 1.0f);
+    through_e(p.Global_Ref[Global_Slot::Dtt1], 1.0f / dsp);
+    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], 1.0f / d2);
+    // The cell and the propagation vector act through d.
+    const float de_dd = -dtt1 / d2, dt2_dd = -2.0f * dtt2 / (d2 * dsp);
+    const float dd_dq = -0.5f * d2 * dsp;
+    Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) {
+      const float dd = sign * dd_dq * g;
+      add(Q_Int, rf, 2.0f * f2 / dsp * dd);
+      through_e(rf, de_dd * dd);
+      add(Q_Pos, rf, dt2_dd * dd);
+    });
+    // Widths.
+    if (!hg_fixed) {
+      add(Q_HG2, ref(Phase_Slot::U), e * e);
+      add(Q_HG2, ref(Phase_Slot::V), e);
+      add(Q_HG2, ref(Phase_Slot::W), 1.0f);
+      add(Q_HG2, ref(Phase_Slot::GauSiz), 1.0f);
+      const float g = tch ? (1.0f - xi) * (1.0f - xi) : 1.0f;
+      for (int n = 0; n < 15; ++n) add(Q_HG2, ref(Phase_Slot::Str1 + n), g * e * e * dstr[n]);
+      if (tch) add(Q_HG2, ref(Phase_Slot::Strain_Lorentzian), -2.0f * (1.0f - xi) * es * e * e);
+    }
+    if (tch && !hl_fixed) {
+      add(Q_HL, ref(Phase_Slot::X), e);
+      add(Q_HL, ref(Phase_Slot::Y), 1.0f);
+      add(Q_HL, ref(Phase_Slot::Strain_Lorentzian), root * e);
+      for (int n = 0; n < 9; ++n) add(Q_HL, ref(Phase_Slot::LorSiz + n), dsiz[n]);
+      if (root > 1.0e-10f) {
+        const float f = xi * e / (2.0f * root) * (es < 0.0f ? -1.0f : 1.0f);
+        for (int n = 0; n < 15; ++n) add(Q_HL, ref(Phase_Slot::Str1 + n), f * dstr[n]);
+      }
+    }
+    // Shape value: eta rises with the energy for the pseudo-Voigt.
+    if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pearson_VII)
+      add(Q_Shape, ref(Phase_Slot::Shape1), 1.0f);
+    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, ref(Phase_Slot::X), pos);
+    Store_Partials(Ctx, *Sd, p.NPar);
+  }
+};
+
 }  // namespace
 
 void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
-  const CW_Pattern_Type& p = tp.Base;
-  Store_Type& store = p.Run->Store;
-  const std::int32_t pat = p.Pat;
-  Dispersive_Reflection_Type b;
-  if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
-  std::span<float> d(ctx.Base.Shape.Deriv);
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
-  const std::int32_t nph = b.Phase;
-  const CW_Phase_Type& ph = *b.Ph;
-  const Phase_Settings_Type& st = ph.Settings;
-  const Peak_Shape shape = Shape_Of(st.Npr);
-  // The back-to-back functions need the rise and decay of a time-of-flight pattern.
-  if (Is_Back_To_Back(shape))
-    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
-                 orvl::Fortran_Write("(i3)", nph) + " is a time-of-flight function: not usable for energy-dispersive data");
-  const bool want = p.NPar > 0;
-  const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
-  const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
-  const std::array<float, 3>& hr = b.Hr;
-  const std::int32_t ivk = b.Ivk;
-  const float* m = &ph.V[Phase_Slot::Cell];
-  const float h = hr[0], k = hr[1], l = hr[2];
-  const float q = b.Q;
-  const float s2 = q / 4.0f;
-  const float dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
-  const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
-  const float e = dtt1 / dsp;
-  const float es = b.Es, ls = b.Size, shift = b.Shift;
-  const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
-  const bool tch = shape == Peak_Shape::TCH_Pseudo_Voigt;
-  const float xi = V(Phase_Slot::Strain_Lorentzian);
-  const float root = std::sqrt(std::fabs(es));
-  const float es_g = tch ? (1.0f - xi) * (1.0f - xi) * es : es;  // Gaussian share of the strain
-  const float hls = tch ? xi * root + V(Phase_Slot::X) : 0.0f;
-  const float pos = shift + e;
-  // The geometric factor, d^2, follows d as the cell is refined.
-  const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
-  if (d_before > 0.0f && d_before != dsp)
-    store.REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
-  store.REFS(r, Refl_Col::Position, pat) = pos;
-  store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
-  const float u = V(Phase_Slot::U), v = V(Phase_Slot::V), w = V(Phase_Slot::W), gausiz = V(Phase_Slot::GauSiz);
-  const float hg2 = store.GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
-  const bool hg_fixed = hg2 < 0.0f;
-  if (hg_fixed) {
-    ctx.Base.Negative_HG = true;
-    store.HALFG(r, pat) = 1.0e-10f;
-    Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
-                                      " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
-  } else {
-    store.HALFG(r, pat) = std::sqrt(hg2);
-  }
-  const float hg = store.HALFG(r, pat);
-  float hw = hg, eta = 0.0f, hl = 0.0f;
-  bool hl_fixed = false;
-  sd.dH_dS = hg > 0.0f ? 0.5f / hg : 0.0f;  // dH/d(HG^2) of a single width
-  sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
-  if (tch) {
-    hl = hls * e + store.CCI(r, pat) + ls + V(Phase_Slot::Y);
-    if (hl < 0.0f) {
-      store.HALFL(r, pat) = 1.0e-10f;
-      ctx.Base.Negative_HL = true;
-      hl = 1.0e-10f;
-      hl_fixed = true;
-      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
-                                        " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
-    } else {
-      store.HALFL(r, pat) = hl;
-    }
-    TCH_FWHM_ETA(hg, hl, hw, eta);
-    store.GAM(r, pat) = eta;
-    float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
-    TCH_DERIVATIVES(hg, hl, hw, dh_dhg, dh_dhl, de_dhg, de_dhl);
-    sd.dH_dS = hg > 0.0f ? dh_dhg * 0.5f / hg : 0.0f;
-    sd.dEta_dS = hg > 0.0f ? de_dhg * 0.5f / hg : 0.0f;
-    sd.dH_dG = dh_dhl;
-    sd.dEta_dG = de_dhl;
-  }
-  store.REFS(r, Refl_Col::Fwhm, pat) = hw;
-  // Intensity: crystal structures, and the intensities given of profile matching.
-  float f2 = 0.0f;
-  const Phase_Kind kind = Kind_Of(st.Jbt);
-  if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind) || kind == Phase_Kind::Rigid_Body)
-    f2 = TOF_Structure_Factor(*p.Run, ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
-  store.FF(r, pat) = f2;
-  const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
-  store.CORR(r, pat) = Intensity_Correction(Data_Kind::Energy, p.S, st, ph.Corr, cr, f2, want ? d : std::span<float>());
-  sd.Phase = nph;
-  sd.Npr = st.Npr;
-  sd.T = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + dtt2 / d2;
-  sd.D = dsp;
-  sd.H = hw;
-  sd.HG = hg;
-  sd.Eta = eta;
-  sd.Lorentzian = tch;
-  sd.Shape_X = V(Phase_Slot::X);
-  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1) : V(Phase_Slot::Shape1);
-  sd.Intensity = f2;
-  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
-  sd.Reach = p.S.Wdt * hw;
-  sd.Placed = true;
-  if (!want) return;
-  auto& J = ctx.Scratch;
-  for (auto& vv : J) std::fill(vv.begin(), vv.end(), 0.0f);
-  std::copy(d.begin(), d.end(), J[Q_Int].begin());
-  const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float val) { Add_Derivative(J[k_], rf, val); };
-  if (V(Phase_Slot::Scale) != 0.0f) add(Q_Int, ref(Phase_Slot::Scale), f2 / V(Phase_Slot::Scale));
-  // What moves the energy E of the reflection moves its position, its widths and, for the
-  // pseudo-Voigt, its eta.
-  const float dhg2_de = hg_fixed ? 0.0f : v + 2.0f * (es_g + u) * e;
-  const float dhl_de = tch && !hl_fixed ? hls : 0.0f;
-  const auto through_e = [&](const Param_Ref_Type& rf, float de) {
-    add(Q_Pos, rf, de);
-    add(Q_HG2, rf, dhg2_de * de);
-    add(Q_HL, rf, dhl_de * de);
-    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(Phase_Slot::X) * de);
-  };
-  // Position.
-  const std::int32_t mods = st.ModS;
-  const auto shift_of = [&](const Param_Ref_Type& rf, float ds) {
-    add(Q_Pos, rf, ds);
-    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(Phase_Slot::X) * ds);
-  };
-  if (mods == 1 || mods == -1 || mods == 2) {
-    shift_of(ref(Phase_Slot::Shift1), dshf[0]);
-  } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) shift_of(ref(Phase_Slot::Shift_Coefficients + n), dshf[n]);
-  }
-  add(Q_Pos, p.Global_Ref[Global_Slot::Zero], 1.0f);
-  through_e(p.Global_Ref[Global_Slot::Dtt1], 1.0f / dsp);
-  add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], 1.0f / d2);
-  // The cell and the propagation vector act through d.
-  const float de_dd = -dtt1 / d2, dt2_dd = -2.0f * dtt2 / (d2 * dsp);
-  const auto through_d = [&](const Param_Ref_Type& rf, float dd) {
-    add(Q_Int, rf, 2.0f * f2 / dsp * dd);
-    through_e(rf, de_dd * dd);
-    add(Q_Pos, rf, dt2_dd * dd);
-  };
-  const float dd_dq = -0.5f * d2 * dsp;
-  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-  if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
-    const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
-                           m[4] * h + m[3] * k + 2 * m[2] * l};
-    for (int c = 0; c < 3; ++c) {
-      const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
-      through_d({kr.Number, std::fabs(kr.Mult)}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * dd_dq * comp[c]);
-    }
-  } else {
-    for (int n = 0; n < 6; ++n) through_d(ref(Phase_Slot::Cell + n), dd_dq * mono[n]);
-  }
-  // Widths.
-  if (!hg_fixed) {
-    add(Q_HG2, ref(Phase_Slot::U), e * e);
-    add(Q_HG2, ref(Phase_Slot::V), e);
-    add(Q_HG2, ref(Phase_Slot::W), 1.0f);
-    add(Q_HG2, ref(Phase_Slot::GauSiz), 1.0f);
-    const float g = tch ? (1.0f - xi) * (1.0f - xi) : 1.0f;
-    for (int n = 0; n < 15; ++n) add(Q_HG2, ref(Phase_Slot::Str1 + n), g * e * e * dstr[n]);
-    if (tch) add(Q_HG2, ref(Phase_Slot::Strain_Lorentzian), -2.0f * (1.0f - xi) * es * e * e);
-  }
-  if (tch && !hl_fixed) {
-    add(Q_HL, ref(Phase_Slot::X), e);
-    add(Q_HL, ref(Phase_Slot::Y), 1.0f);
-    add(Q_HL, ref(Phase_Slot::Strain_Lorentzian), root * e);
-    for (int n = 0; n < 9; ++n) add(Q_HL, ref(Phase_Slot::LorSiz + n), dsiz[n]);
-    if (root > 1.0e-10f) {
-      const float f = xi * e / (2.0f * root) * (es < 0.0f ? -1.0f : 1.0f);
-      for (int n = 0; n < 15; ++n) add(Q_HL, ref(Phase_Slot::Str1 + n), f * dstr[n]);
-    }
-  }
-  // Shape value: eta rises with the energy for the pseudo-Voigt.
-  if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pearson_VII) add(Q_Shape, ref(Phase_Slot::Shape1), 1.0f);
-  if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, ref(Phase_Slot::X), pos);
-  Store_Partials(ctx, sd, p.NPar);
+  Energy_Geometry g{{tp, ctx}};
+  Reflection_Terms(g, r);
 }
 
 float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t i, float ep, std::int32_t first,

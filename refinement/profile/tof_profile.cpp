@@ -21,18 +21,16 @@
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/profile/reflection_terms.hpp"
 
 namespace ks {
+
+using namespace profile_internal;
 
 namespace {
 
 constexpr float Fwhm_Per_Sigma = 2.35482f;  // sqrt(8 ln 2)
 constexpr float Eight_Ln2 = 5.5451775f;
-
-
-void Tell_Once(Run_Type& run, std::atomic<bool>& told, const std::string& text) {
-  if (!told.exchange(true)) WRITE_MESSAGE(run.Messages, text);
-}
 
 }  // namespace
 
@@ -130,364 +128,311 @@ float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   return yc;
 }
 
-float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
-                           const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
-                           std::span<float> deriv) {
-  if (Is_Profile_Matching(Kind_Of(st.Jbt))) return run.Store.FF(r, pat);
-  if (Kind_Of(st.Jbt) == Phase_Kind::Crystal)
-    return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : run.Store.FF(r, pat);
-  Tell_Once(run, run.Profile.TOF_Told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
-                      " is not available in this build: their reflections get no intensity");
-  return 0.0f;
-}
-
 // ----------------------------------------------------------------------------
 // Reflection terms
 // ----------------------------------------------------------------------------
 
-bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t r,
-                                 Dispersive_Reflection_Type& b) {
-  const Store_Type& store = p.Run->Store;
-  const std::int32_t pat = p.Pat;
-  std::fill(ctx.Base.Shape.Deriv.begin(), ctx.Base.Shape.Deriv.end(), 0.0f);
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
-  sd.Placed = false;
-  sd.Params.clear();
-  sd.Partials.clear();
-  const std::int32_t code = store.IREFS(r, pat);
-  b.Phase = Refl_Phase(code);
-  if (b.Phase < 1 || b.Phase >= static_cast<std::int32_t>(p.Phases.size())) return false;
-  b.Ph = &p.Phases[static_cast<std::size_t>(b.Phase)];
-  const CW_Phase_Type& ph = *b.Ph;
-  const Phase_Settings_Type& st = ph.Settings;
-  if (!st.Contributes) return false;
-  if (store.SPEC_REF(r, pat)) {
-    const std::int32_t e = store.ICOD(r, pat);
-    for (int k = 0; k < 5; ++k) {
-      if (e + k < 1 || e + k > MPAR) continue;
-      b.Set[k] = store.PHASE_PARAMS(b.Phase, e + k, pat).Value;
-      b.Set_No[k] = store.PHASE_PARAMS(b.Phase, e + k, pat).Number;
+namespace {
+
+/// The geometry of time-of-flight patterns: the position from d by the diffractometer
+/// constants (for profile 10 the epithermal and thermal parts joined by the cross-over),
+/// the rise and decay of the back-to-back exponentials, the Gaussian variance and the
+/// Lorentzian width as series in d, and the derivatives of these seven quantities.
+struct TOF_Geometry : Dispersive_Geometry {
+  static constexpr Data_Kind Kind = Data_Kind::Time_Of_Flight;
+  // What the calls of one reflection leave for the ones after them.
+  float dsp = 0.0f, d2 = 0.0f, size_var = 0.0f;
+  float t_full = 0.0f, alpha = 0.0f, beta = 0.0f, kappa = 0.0f;
+  float dt_dd = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
+  float n_th = 1.0f, g_n = 0.0f, dt_dn = 0.0f, da_dn = 0.0f, db_dn = 0.0f;
+  float a_mod = 0.0f, b_mod = 0.0f, lambda = 0.0f;
+  float xi = 0.0f, sig2p = 0.0f, sig1p = 0.0f, gam2p = 0.0f, gam1p = 0.0f, z1 = 0.0f, lstr = 0.0f, hss = 0.0f;
+  bool sig_fixed = false;
+
+  void Place(std::int32_t r, const Reflection_Base_Type& b) {
+    const CW_Pattern_Type& p = Tp.Base;
+    Store_Type& store = p.Run->Store;
+    const std::int32_t pat = p.Pat;
+    TOF_Slot_Type& sd = *Sd;
+    const std::int32_t nph = b.Phase;
+    const CW_Phase_Type& ph = *b.Ph;
+    const Phase_Settings_Type& st = ph.Settings;
+    const Peak_Shape shape = Shape_Of(st.Npr);
+    if (!Has_Time_Of_Flight_Form(shape))
+      Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
+                   orvl::Fortran_Write("(i3)", nph) + " has no time-of-flight form: use 7, 9, 10 or 13");
+    const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+    const auto& set = b.Set;
+    const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
+    const std::array<float, 3>& hr = b.Hr;
+    const float q = b.Q;
+    dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
+    const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
+    // Layer broadening along the stacking axis.
+    float layer = 0.0f;
+    if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
+      const int n = st.Axial_Selector - 1;
+      if (!(orvl::Nint(hr[(n + 1) % 3]) == 0 && orvl::Nint(hr[(n + 2) % 3]) == 0))
+        layer = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] * dsp;
     }
+    const float lay = dtt1 * d2 * layer;
+    size_var = lay * lay / Eight_Ln2;
+    const float es = b.Es, ls2 = b.Size, shift = b.Shift;
+    const Resolution_Data_Type& irf = Tp.Irf;
+    const float sl_i = store.SL_I(r, pat);
+    // Position, rise and decay by the profile function.
+    float pos = 0.0f;
+    const float a0 = V(Phase_Slot::Alph0) + irf.Alpha0_i, a1 = V(Phase_Slot::Alph1) + irf.Alpha1_i;
+    const float b0 = V(Phase_Slot::Beta0) + irf.Beta0_i, b1 = V(Phase_Slot::Beta1) + irf.Beta1_i;
+    if (shape == Peak_Shape::Back_To_Back_Crossover) {
+      const float a0t = V(Phase_Slot::Alph0t) + irf.Alpha0t_i, a1t = V(Phase_Slot::Alph1t) + irf.Alpha1t_i;
+      const float b0t = V(Phase_Slot::Beta0t) + irf.Beta0t_i, b1t = V(Phase_Slot::Beta1t) + irf.Beta1t_i;
+      const float u = Tp.Wcross * (Tp.Xcross - 1.0f / dsp);
+      n_th = 0.5f * orvl::Erfc_Approx(u);
+      g_n = 0.5f * orvl::Erfc_Deriv(u);  // dn/du
+      const float tt = Tp.Zero + dtt1 * dsp;
+      const float te = Tp.Zerot + Tp.Dtt1t_Fix * dsp - Tp.Dtt2t_Fix / dsp;
+      // The peak shift and the file's shift move the position as for the other functions.
+      pos = shft + shift + sl_i + n_th * tt + (1.0f - n_th) * te;
+      t_full = pos;
+      dt_dn = tt - te;
+      const float du_dd = Tp.Wcross / d2;
+      dt_dd = n_th * dtt1 + (1.0f - n_th) * (Tp.Dtt1t_Fix + Tp.Dtt2t_Fix / d2) + dt_dn * g_n * du_dd;
+      const float at = a0t - a1t / dsp, ath = a0 + a1 * dsp, bt = b0t - b1t / dsp, bth = b0 + b1 * dsp;
+      const float aa = (1.0f - n_th) * at + n_th * ath, bb = (1.0f - n_th) * bt + n_th * bth;
+      alpha = 1.0f / aa;
+      beta = 1.0f / bb;
+      da_dn = -alpha * alpha * (ath - at);
+      db_dn = -beta * beta * (bth - bt);
+      da_dd = -alpha * alpha * ((1.0f - n_th) * a1t / d2 + n_th * a1) + da_dn * g_n * du_dd;
+      db_dd = -beta * beta * ((1.0f - n_th) * b1t / d2 + n_th * b1) + db_dn * g_n * du_dd;
+    } else {
+      pos = shift + sl_i + shft + dtt1 * dsp;
+      t_full = Tp.Zero + pos + dtt2 * d2;
+      dt_dd = dtt1 + 2.0f * dtt2 * dsp;
+      if (shape == Peak_Shape::Back_To_Back) {
+        alpha = a0 + a1 / dsp + store.ALFI(r, pat);
+        beta = b0 + b1 / (d2 * d2) + store.BETI(r, pat);
+        da_dd = -a1 / d2;
+        db_dd = -4.0f * b1 / (d2 * d2 * dsp);
+      } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
+        lambda = dsp * Tp.Bank;
+        a_mod = 1.0f / (a0 + a1 * lambda);
+        b_mod = 1.0f / b0;
+        alpha = a_mod + store.ALFI(r, pat);
+        beta = b_mod + store.BETI(r, pat);
+        kappa = b1;
+        da_dd = -a_mod * a_mod * a1 * Tp.Bank;
+      }
+    }
+    // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
+    const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
+    if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
+      const float ratio = dsp / d_before;
+      store.REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
+    }
+    store.REFS(r, Refl_Col::Position, pat) = pos;
+    store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+    store.REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
+    store.REFS(r, Refl_Col::Tof_Beta, pat) = beta;
+    // Widths.
+    xi = V(Phase_Slot::Strain_Lorentzian);
+    sig2p = V(Phase_Slot::Sig2) + irf.Sig2_i, sig1p = V(Phase_Slot::Sig1) + irf.Sig1_i;
+    const float sig0p = V(Phase_Slot::Sig0) + irf.Sig0_i;
+    gam2p = V(Phase_Slot::Gam2) + irf.Gamma2_i, gam1p = V(Phase_Slot::Gam1) + irf.Gamma1_i;
+    const float gam0p = V(Phase_Slot::Gam0) + irf.Gamma0_i;
+    z1 = V(Phase_Slot::Z1), lstr = V(Phase_Slot::LStr);
+    hss = Fwhm_Per_Sigma * std::sqrt(std::fabs(es));
+    const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + store.CCI(r, pat);
+    const float sig2 = dhg2 + store.GGI(r, pat) + sig0p + size_var +
+                       (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
+    sig_fixed = sig2 < 0.0f;
+    if (sig_fixed) {
+      Write_Listing(orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
+                                     " Fixing to HG=1.0e-10"));
+      Ctx.Base.Negative_HG = true;
+      store.HALFG(r, pat) = 1.0e-10f;
+    } else {
+      store.HALFG(r, pat) = sig2;
+    }
+    if (gam < 0.0f) {
+      Write_Listing(orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
+                                     " Fixing to HL=1.0e-10"));
+      Ctx.Base.Negative_HL = true;
+      store.HALFL(r, pat) = 1.0e-10f;
+    } else {
+      store.HALFL(r, pat) = gam;
+    }
+    const float var = store.HALFG(r, pat);
+    const float hg = Fwhm_Per_Sigma * std::sqrt(var);
+    float hw = hg, eta = 0.0f;
+    sd.Lorentzian = gam > 0.001f;
+    if (sd.Lorentzian) {
+      TCH_FWHM_ETA(hg, gam, hw, eta);
+      float dh_dhg = 0.0f, dh_dhl = 0.0f, de_ds = 0.0f, de_dl = 0.0f, de_dh = 0.0f;
+      TCH_SIGMA_DERIVATIVES(var, gam, hw, dh_dhg, dh_dhl, de_ds, de_dl, de_dh);
+      sd.dH_dS = hg > 0.0f ? dh_dhg * 2.7725887f / hg : 0.0f;
+      sd.dEta_dS = de_ds;
+      sd.dH_dG = dh_dhl;
+      sd.dEta_dG = de_dl;
+    } else {
+      sd.dH_dS = hg > 0.0f ? 2.7725887f / hg : 0.0f;
+      sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
+    }
+    store.GAM(r, pat) = eta;
+    store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    sd.H = hw;
+    sd.HG = hg;
+    sd.Eta = eta;
   }
-  const auto hkl = Refl_Indices(code);
-  b.Hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
-  b.Ivk = store.IHKL(r, pat);
-  if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
-    for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
-  const float* m = &ph.V[Phase_Slot::Cell];
-  const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
-  b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
-  if (!(b.Q > 0.0f)) return false;
-  const bool want = p.NPar > 0;
-  const Broadening_Reflection_Type br{h, k, l, b.Q, b.Ivk, store.FHASEN(r, pat)};
-  std::array<float, 15> cs_str{};
-  std::array<float, 9> cs_siz{};
-  std::array<float, 21> cs_shf{};
-  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[static_cast<std::size_t>(Phase_Slot::Str1 + n)];
-  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[static_cast<std::size_t>(Phase_Slot::LorSiz + n)];
-  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[static_cast<std::size_t>(Phase_Slot::Shift_Coefficients + n)];
-  const std::int32_t uni = p.S.Uni;
-  const float dtt1 = p.S.Dtt1_Fix, glb2 = store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value;
-  const float x = uni == 1 ? 1.0f / std::sqrt(b.Q) : std::sqrt(b.Q);  // d, or 1/d for energy
-  b.Es = Strain_Value(st, cs_str, Strain_Factor(uni, dtt1), br, want ? &b.DStr : nullptr);
-  b.Size = Size_Value(st, cs_siz, Size_Factor(uni, 0.0f, dtt1, glb2), br, want ? &b.DSiz : nullptr);
-  b.Shift = Shift_Value(st, ph.V[Phase_Slot::Shift1], cs_shf, Shift_Factor(uni, x, b.Q, dtt1, glb2), 0.0f, br,
-                        want ? &b.DShf : nullptr);
-  return true;
-}
+
+  float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
+    return Reflection_Structure_Factor(*Tp.Base.Run, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv, Tp.Base.Run->Profile.TOF_Told);
+  }
+  Correction_Reflection_Type Correction(const Reflection_Base_Type& b, float s2) const {
+    return {1, b.Q, s2, b.Hr, 0.0f};
+  }
+
+  void Fill_Slot(std::int32_t r, const Reflection_Base_Type& b, float f2) {
+    TOF_Slot_Type& sd = *Sd;
+    sd.Phase = b.Phase;
+    sd.Npr = b.Ph->Settings.Npr;
+    sd.T = t_full;
+    sd.D = dsp;
+    sd.Alpha = alpha;
+    sd.Beta = beta;
+    sd.Kappa = kappa;
+    sd.Intensity = f2;
+    sd.Weight = Tp.Base.Run->Store.REFS(r, Refl_Col::Geometric_Factor, Tp.Base.Pat) * b.Ph->V[Phase_Slot::Scale];
+    sd.Placed = true;
+  }
+
+  std::span<float> Intensity_Derivs() { return Begin_Partials(Ctx); }
+
+  void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
+    const CW_Pattern_Type& p = Tp.Base;
+    const CW_Phase_Type& ph = *b.Ph;
+    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
+    const auto& set = b.Set;
+    const auto& set_no = b.Set_No;
+    const float dus1 = set[3], dyg2 = set[4];
+    const float dtt1 = p.S.Dtt1_Fix;
+    const float es = b.Es, ls2 = b.Size;
+    const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz;
+    // Partial derivatives of the quantities of the reflection, begun by Intensity_Derivs.
+    auto& J = Ctx.Scratch;
+    const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float v) { Add_Derivative(J[k_], rf, v); };
+    const float i = f2;
+    const Param_Ref_Type& zero = p.Global_Ref[Global_Slot::Zero];
+    const Param_Ref_Type& d1 = p.Global_Ref[Global_Slot::Dtt1];
+    // Peak-shift model and the individual shift: the position.
+    Shift_Model_Terms(ph, b.DShf, [&](const Param_Ref_Type& rf, float ds) { add(Q_Pos, rf, ds); });
+    add(Q_Pos, {set_no[2], 1.0f}, 1.0f);
+    if (shape == Peak_Shape::Back_To_Back_Crossover) {
+      const float nt = n_th, ne = 1.0f - n_th;
+      add(Q_Pos, zero, nt);
+      add(Q_Pos, d1, nt * dsp);
+      add(Q_Pos, p.Global_Ref[Global_Slot::Zerot], ne);
+      add(Q_Pos, p.Global_Ref[Global_Slot::Dtt1t], ne * dsp);
+      add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2t], -ne / dsp);
+      // The cross-over moves the position, the rise and the decay through n.
+      const float du[2] = {Tp.Wcross, Tp.Xcross - 1.0f / dsp};
+      const Param_Ref_Type* cross[2] = {&p.Global_Ref[Global_Slot::X_Cross], &p.Global_Ref[Global_Slot::Width]};
+      for (int c = 0; c < 2; ++c) {
+        add(Q_Pos, *cross[c], dt_dn * g_n * du[c]);
+        add(Q_Alpha, *cross[c], da_dn * g_n * du[c]);
+        add(Q_Beta, *cross[c], db_dn * g_n * du[c]);
+      }
+      const float a2 = alpha * alpha, b2 = beta * beta;
+      add(Q_Alpha, ref(Phase_Slot::Alph0), -a2 * nt);
+      add(Q_Alpha, ref(Phase_Slot::Alph1), -a2 * nt * dsp);
+      add(Q_Beta, ref(Phase_Slot::Beta0), -b2 * nt);
+      add(Q_Beta, ref(Phase_Slot::Beta1), -b2 * nt * dsp);
+      add(Q_Alpha, ref(Phase_Slot::Alph0t), -a2 * ne);
+      add(Q_Alpha, ref(Phase_Slot::Alph1t), a2 * ne / dsp);
+      add(Q_Beta, ref(Phase_Slot::Beta0t), -b2 * ne);
+      add(Q_Beta, ref(Phase_Slot::Beta1t), b2 * ne / dsp);
+    } else {
+      add(Q_Pos, zero, 1.0f);
+      add(Q_Pos, d1, dsp);
+      add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], d2);
+      if (shape == Peak_Shape::Back_To_Back) {
+        add(Q_Alpha, ref(Phase_Slot::Alph0), 1.0f);
+        add(Q_Alpha, ref(Phase_Slot::Alph1), 1.0f / dsp);
+        add(Q_Beta, ref(Phase_Slot::Beta0), 1.0f);
+        add(Q_Beta, ref(Phase_Slot::Beta1), 1.0f / (d2 * d2));
+      } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
+        add(Q_Alpha, ref(Phase_Slot::Alph0), -a_mod * a_mod);
+        add(Q_Alpha, ref(Phase_Slot::Alph1), -a_mod * a_mod * lambda);
+        add(Q_Beta, ref(Phase_Slot::Beta0), -b_mod * b_mod);
+        add(Q_Kappa, ref(Phase_Slot::Beta1), 1.0f);
+      }
+    }
+    // Variance.
+    float ds_dd = 0.0f;
+    if (!sig_fixed) {
+      add(Q_Sig2, ref(Phase_Slot::Sig2), d2 * d2);
+      add(Q_Sig2, ref(Phase_Slot::Sig1), d2);
+      add(Q_Sig2, ref(Phase_Slot::Sig0), 1.0f);
+      add(Q_Sig2, ref(Phase_Slot::Z1), d2 * d2);
+      add(Q_Sig2, {set_no[0], 1.0f}, 1.0f);
+      add(Q_Sig2, {set_no[3], 1.0f}, d2);
+      for (int n = 0; n < 15; ++n) add(Q_Sig2, ref(Phase_Slot::Str1 + n), (1.0f - xi) * (1.0f - xi) * d2 * dstr[n]);
+      add(Q_Sig2, ref(Phase_Slot::Strain_Lorentzian), -2.0f * (1.0f - xi) * es * d2);
+      ds_dd = 2.0f * (dus1 + sig1p) * dsp + 4.0f * (sig2p + z1) * d2 * dsp +
+              2.0f * (1.0f - xi) * (1.0f - xi) * es * dsp + 6.0f * size_var / dsp;
+    }
+    // Lorentzian width.
+    float dg_dd = 0.0f;
+    if (Sd->Lorentzian) {
+      add(Q_Gam, ref(Phase_Slot::Gam2), d2);
+      add(Q_Gam, ref(Phase_Slot::Gam1), dsp);
+      add(Q_Gam, ref(Phase_Slot::Gam0), 1.0f);
+      add(Q_Gam, ref(Phase_Slot::LStr), dsp);
+      add(Q_Gam, ref(Phase_Slot::Strain_Lorentzian), hss * dsp);
+      add(Q_Gam, {set_no[1], 1.0f}, 1.0f);
+      add(Q_Gam, {set_no[4], 1.0f}, d2);
+      for (int n = 0; n < 9; ++n) add(Q_Gam, ref(Phase_Slot::LorSiz + n), dsiz[n] * d2);
+      if (hss > 1.0e-10f) {
+        // d sqrt|Es| / dEs = sign(Es) / (2 sqrt|Es|)
+        const float f = xi * dsp * Fwhm_Per_Sigma * Fwhm_Per_Sigma / (2.0f * hss) * (es < 0.0f ? -1.0f : 1.0f);
+        for (int n = 0; n < 15; ++n) add(Q_Gam, ref(Phase_Slot::Str1 + n), f * dstr[n]);
+      }
+      dg_dd = 2.0f * (dyg2 + ls2 + gam2p) * dsp + (gam1p + lstr + xi * hss);
+    }
+    // Dtt1 also scales the strain (as its square), the size and the layer terms.
+    if (dtt1 != 0.0f) {
+      if (!sig_fixed) add(Q_Sig2, d1, (2.0f * (1.0f - xi) * (1.0f - xi) * es * d2 + 2.0f * size_var) / dtt1);
+      if (Sd->Lorentzian) add(Q_Gam, d1, (ls2 * d2 + xi * hss * dsp) / dtt1);
+    }
+    // The cell and the propagation vector act through d.
+    const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
+    // The moderator function reads d through kappa lambda^2 alone: d moves it as a kappa of
+    // 2 kappa / d would.
+    const float dk_dd = shape == Peak_Shape::Back_To_Back_Moderator ? 2.0f * kappa / dsp : 0.0f;
+    const float dd_dq = -0.5f * d2 * dsp;
+    Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) {
+      const float dd_dp = sign * dd_dq * g;
+      add(Q_Int, rf, di_dd * dd_dp);
+      add(Q_Kappa, rf, dk_dd * dd_dp);
+      add(Q_Pos, rf, dt_dd * dd_dp);
+      add(Q_Sig2, rf, ds_dd * dd_dp);
+      add(Q_Gam, rf, dg_dd * dd_dp);
+      add(Q_Alpha, rf, da_dd * dd_dp);
+      add(Q_Beta, rf, db_dd * dd_dp);
+    });
+    // The quantities other than the intensity are scaled by it at the point.
+    Store_Partials(Ctx, *Sd, p.NPar);
+  }
+};
+
+}  // namespace
 
 void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
-  const CW_Pattern_Type& p = tp.Base;
-  Store_Type& store = p.Run->Store;
-  const std::int32_t pat = p.Pat;
-  Dispersive_Reflection_Type b;
-  if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
-  std::span<float> d(ctx.Base.Shape.Deriv);
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
-  const std::int32_t nph = b.Phase;
-  const CW_Phase_Type& ph = *b.Ph;
-  const Phase_Settings_Type& st = ph.Settings;
-  const Peak_Shape shape = Shape_Of(st.Npr);
-  if (!Has_Time_Of_Flight_Form(shape))
-    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
-                 orvl::Fortran_Write("(i3)", nph) + " has no time-of-flight form: use 7, 9, 10 or 13");
-  const bool want = p.NPar > 0;
-  const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
-  const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
-  const auto& set = b.Set;
-  const auto& set_no = b.Set_No;
-  const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
-  const std::array<float, 3>& hr = b.Hr;
-  const std::int32_t ivk = b.Ivk;
-  const float* m = &ph.V[Phase_Slot::Cell];
-  const float h = hr[0], k = hr[1], l = hr[2];
-  const float q = b.Q;
-  const float dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
-  const float s2 = q / 4.0f;
-  const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
-  // Layer broadening along the stacking axis.
-  float layer = 0.0f;
-  if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
-    const int n = st.Axial_Selector - 1;
-    if (!(orvl::Nint(hr[(n + 1) % 3]) == 0 && orvl::Nint(hr[(n + 2) % 3]) == 0))
-      layer = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] * dsp;
-  }
-  const float lay = dtt1 * d2 * layer;
-  const float size_var = lay * lay / Eight_Ln2;
-  const float es = b.Es, ls2 = b.Size, shift = b.Shift;
-  const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
-  const Resolution_Data_Type& irf = tp.Irf;
-  const float sl_i = store.SL_I(r, pat);
-  // Position, rise and decay by the profile function.
-  float pos = 0.0f, t_full = 0.0f, alpha = 0.0f, beta = 0.0f, kappa = 0.0f;
-  // d(quantity)/dd of the position, rise and decay.
-  float dt_dd = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
-  // Profile 10: the thermal fraction and what moves with it.
-  float n_th = 1.0f, g_n = 0.0f, dt_dn = 0.0f, da_dn = 0.0f, db_dn = 0.0f;
-  const float a0 = V(Phase_Slot::Alph0) + irf.Alpha0_i, a1 = V(Phase_Slot::Alph1) + irf.Alpha1_i;
-  const float b0 = V(Phase_Slot::Beta0) + irf.Beta0_i, b1 = V(Phase_Slot::Beta1) + irf.Beta1_i;
-  float a_mod = 0.0f, b_mod = 0.0f, lambda = 0.0f;
-  if (shape == Peak_Shape::Back_To_Back_Crossover) {
-    const float a0t = V(Phase_Slot::Alph0t) + irf.Alpha0t_i, a1t = V(Phase_Slot::Alph1t) + irf.Alpha1t_i;
-    const float b0t = V(Phase_Slot::Beta0t) + irf.Beta0t_i, b1t = V(Phase_Slot::Beta1t) + irf.Beta1t_i;
-    const float u = tp.Wcross * (tp.Xcross - 1.0f / dsp);
-    n_th = 0.5f * orvl::Erfc_Approx(u);
-    g_n = 0.5f * orvl::Erfc_Deriv(u);  // dn/du
-    const float tt = tp.Zero + dtt1 * dsp;
-    const float te = tp.Zerot + tp.Dtt1t_Fix * dsp - tp.Dtt2t_Fix / dsp;
-    // The peak shift and the file's shift move the position as for the other functions.
-    pos = shft + shift + sl_i + n_th * tt + (1.0f - n_th) * te;
-    t_full = pos;
-    dt_dn = tt - te;
-    const float du_dd = tp.Wcross / d2;
-    dt_dd = n_th * dtt1 + (1.0f - n_th) * (tp.Dtt1t_Fix + tp.Dtt2t_Fix / d2) + dt_dn * g_n * du_dd;
-    const float at = a0t - a1t / dsp, ath = a0 + a1 * dsp, bt = b0t - b1t / dsp, bth = b0 + b1 * dsp;
-    const float aa = (1.0f - n_th) * at + n_th * ath, bb = (1.0f - n_th) * bt + n_th * bth;
-    alpha = 1.0f / aa;
-    beta = 1.0f / bb;
-    da_dn = -alpha * alpha * (ath - at);
-    db_dn = -beta * beta * (bth - bt);
-    da_dd = -alpha * alpha * ((1.0f - n_th) * a1t / d2 + n_th * a1) + da_dn * g_n * du_dd;
-    db_dd = -beta * beta * ((1.0f - n_th) * b1t / d2 + n_th * b1) + db_dn * g_n * du_dd;
-  } else {
-    pos = shift + sl_i + shft + dtt1 * dsp;
-    t_full = tp.Zero + pos + dtt2 * d2;
-    dt_dd = dtt1 + 2.0f * dtt2 * dsp;
-    if (shape == Peak_Shape::Back_To_Back) {
-      alpha = a0 + a1 / dsp + store.ALFI(r, pat);
-      beta = b0 + b1 / (d2 * d2) + store.BETI(r, pat);
-      da_dd = -a1 / d2;
-      db_dd = -4.0f * b1 / (d2 * d2 * dsp);
-    } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
-      lambda = dsp * tp.Bank;
-      a_mod = 1.0f / (a0 + a1 * lambda);
-      b_mod = 1.0f / b0;
-      alpha = a_mod + store.ALFI(r, pat);
-      beta = b_mod + store.BETI(r, pat);
-      kappa = b1;
-      da_dd = -a_mod * a_mod * a1 * tp.Bank;
-    }
-  }
-  // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
-  const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
-  if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
-    const float ratio = dsp / d_before;
-    store.REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
-  }
-  store.REFS(r, Refl_Col::Position, pat) = pos;
-  store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
-  store.REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
-  store.REFS(r, Refl_Col::Tof_Beta, pat) = beta;
-  // Widths.
-  const float xi = V(Phase_Slot::Strain_Lorentzian);
-  const float sig2p = V(Phase_Slot::Sig2) + irf.Sig2_i, sig1p = V(Phase_Slot::Sig1) + irf.Sig1_i,
-              sig0p = V(Phase_Slot::Sig0) + irf.Sig0_i;
-  const float gam2p = V(Phase_Slot::Gam2) + irf.Gamma2_i, gam1p = V(Phase_Slot::Gam1) + irf.Gamma1_i,
-              gam0p = V(Phase_Slot::Gam0) + irf.Gamma0_i;
-  const float z1 = V(Phase_Slot::Z1), lstr = V(Phase_Slot::LStr);
-  const float hss = Fwhm_Per_Sigma * std::sqrt(std::fabs(es));
-  const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + store.CCI(r, pat);
-  const float sig2 = dhg2 + store.GGI(r, pat) + sig0p + size_var +
-                     (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
-  const bool sig_fixed = sig2 < 0.0f;
-  if (sig_fixed) {
-    Write_Listing(orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
-                                   " Fixing to HG=1.0e-10"));
-    ctx.Base.Negative_HG = true;
-    store.HALFG(r, pat) = 1.0e-10f;
-  } else {
-    store.HALFG(r, pat) = sig2;
-  }
-  if (gam < 0.0f) {
-    Write_Listing(orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
-                                   " Fixing to HL=1.0e-10"));
-    ctx.Base.Negative_HL = true;
-    store.HALFL(r, pat) = 1.0e-10f;
-  } else {
-    store.HALFL(r, pat) = gam;
-  }
-  const float var = store.HALFG(r, pat);
-  const float hg = Fwhm_Per_Sigma * std::sqrt(var);
-  float hw = hg, eta = 0.0f;
-  sd.Lorentzian = gam > 0.001f;
-  if (sd.Lorentzian) {
-    TCH_FWHM_ETA(hg, gam, hw, eta);
-    float dh_dhg = 0.0f, dh_dhl = 0.0f, de_ds = 0.0f, de_dl = 0.0f, de_dh = 0.0f;
-    TCH_SIGMA_DERIVATIVES(var, gam, hw, dh_dhg, dh_dhl, de_ds, de_dl, de_dh);
-    sd.dH_dS = hg > 0.0f ? dh_dhg * 2.7725887f / hg : 0.0f;
-    sd.dEta_dS = de_ds;
-    sd.dH_dG = dh_dhl;
-    sd.dEta_dG = de_dl;
-  } else {
-    sd.dH_dS = hg > 0.0f ? 2.7725887f / hg : 0.0f;
-    sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
-  }
-  store.GAM(r, pat) = eta;
-  store.REFS(r, Refl_Col::Fwhm, pat) = hw;
-  // Intensity.
-  float f2 = TOF_Structure_Factor(*p.Run, ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
-  store.FF(r, pat) = f2;
-  const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
-  store.CORR(r, pat) = Intensity_Correction(Data_Kind::Time_Of_Flight, p.S, st, ph.Corr, cr, f2,
-                                      want ? d : std::span<float>());
-  sd.Phase = nph;
-  sd.Npr = st.Npr;
-  sd.T = t_full;
-  sd.D = dsp;
-  sd.H = hw;
-  sd.HG = hg;
-  sd.Eta = eta;
-  sd.Alpha = alpha;
-  sd.Beta = beta;
-  sd.Kappa = kappa;
-  sd.Intensity = f2;
-  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
-  sd.Placed = true;
-  if (!want) return;
-  // Partial derivatives of the quantities of the reflection.
-  auto& J = ctx.Scratch;
-  for (auto& v : J) std::fill(v.begin(), v.end(), 0.0f);
-  std::copy(d.begin(), d.end(), J[Q_Int].begin());
-  const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float v) { Add_Derivative(J[k_], rf, v); };
-  const float i = f2;
-  if (V(Phase_Slot::Scale) != 0.0f) add(Q_Int, ref(Phase_Slot::Scale), i / V(Phase_Slot::Scale));
-  const Param_Ref_Type& zero = p.Global_Ref[Global_Slot::Zero];
-  const Param_Ref_Type& d1 = p.Global_Ref[Global_Slot::Dtt1];
-  // Peak-shift model and the individual shift: the position.
-  const std::int32_t mods = st.ModS;
-  if (mods == 1 || mods == -1 || mods == 2) {
-    add(Q_Pos, ref(Phase_Slot::Shift1), dshf[0]);
-  } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) add(Q_Pos, ref(Phase_Slot::Shift_Coefficients + n), dshf[n]);
-  }
-  add(Q_Pos, {set_no[2], 1.0f}, 1.0f);
-  if (shape == Peak_Shape::Back_To_Back_Crossover) {
-    const float nt = n_th, ne = 1.0f - n_th;
-    add(Q_Pos, zero, nt);
-    add(Q_Pos, d1, nt * dsp);
-    add(Q_Pos, p.Global_Ref[Global_Slot::Zerot], ne);
-    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt1t], ne * dsp);
-    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2t], -ne / dsp);
-    // The cross-over moves the position, the rise and the decay through n.
-    const float du[2] = {tp.Wcross, tp.Xcross - 1.0f / dsp};
-    const Param_Ref_Type* cross[2] = {&p.Global_Ref[Global_Slot::X_Cross], &p.Global_Ref[Global_Slot::Width]};
-    for (int c = 0; c < 2; ++c) {
-      add(Q_Pos, *cross[c], dt_dn * g_n * du[c]);
-      add(Q_Alpha, *cross[c], da_dn * g_n * du[c]);
-      add(Q_Beta, *cross[c], db_dn * g_n * du[c]);
-    }
-    const float a2 = alpha * alpha, b2 = beta * beta;
-    add(Q_Alpha, ref(Phase_Slot::Alph0), -a2 * nt);
-    add(Q_Alpha, ref(Phase_Slot::Alph1), -a2 * nt * dsp);
-    add(Q_Beta, ref(Phase_Slot::Beta0), -b2 * nt);
-    add(Q_Beta, ref(Phase_Slot::Beta1), -b2 * nt * dsp);
-    add(Q_Alpha, ref(Phase_Slot::Alph0t), -a2 * ne);
-    add(Q_Alpha, ref(Phase_Slot::Alph1t), a2 * ne / dsp);
-    add(Q_Beta, ref(Phase_Slot::Beta0t), -b2 * ne);
-    add(Q_Beta, ref(Phase_Slot::Beta1t), b2 * ne / dsp);
-  } else {
-    add(Q_Pos, zero, 1.0f);
-    add(Q_Pos, d1, dsp);
-    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], d2);
-    if (shape == Peak_Shape::Back_To_Back) {
-      add(Q_Alpha, ref(Phase_Slot::Alph0), 1.0f);
-      add(Q_Alpha, ref(Phase_Slot::Alph1), 1.0f / dsp);
-      add(Q_Beta, ref(Phase_Slot::Beta0), 1.0f);
-      add(Q_Beta, ref(Phase_Slot::Beta1), 1.0f / (d2 * d2));
-    } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
-      add(Q_Alpha, ref(Phase_Slot::Alph0), -a_mod * a_mod);
-      add(Q_Alpha, ref(Phase_Slot::Alph1), -a_mod * a_mod * lambda);
-      add(Q_Beta, ref(Phase_Slot::Beta0), -b_mod * b_mod);
-      add(Q_Kappa, ref(Phase_Slot::Beta1), 1.0f);
-    }
-  }
-  // Variance.
-  float ds_dd = 0.0f;
-  if (!sig_fixed) {
-    add(Q_Sig2, ref(Phase_Slot::Sig2), d2 * d2);
-    add(Q_Sig2, ref(Phase_Slot::Sig1), d2);
-    add(Q_Sig2, ref(Phase_Slot::Sig0), 1.0f);
-    add(Q_Sig2, ref(Phase_Slot::Z1), d2 * d2);
-    add(Q_Sig2, {set_no[0], 1.0f}, 1.0f);
-    add(Q_Sig2, {set_no[3], 1.0f}, d2);
-    for (int n = 0; n < 15; ++n) add(Q_Sig2, ref(Phase_Slot::Str1 + n), (1.0f - xi) * (1.0f - xi) * d2 * dstr[n]);
-    add(Q_Sig2, ref(Phase_Slot::Strain_Lorentzian), -2.0f * (1.0f - xi) * es * d2);
-    ds_dd = 2.0f * (dus1 + sig1p) * dsp + 4.0f * (sig2p + z1) * d2 * dsp + 2.0f * (1.0f - xi) * (1.0f - xi) * es * dsp +
-            6.0f * size_var / dsp;
-  }
-  // Lorentzian width.
-  float dg_dd = 0.0f;
-  if (sd.Lorentzian) {
-    add(Q_Gam, ref(Phase_Slot::Gam2), d2);
-    add(Q_Gam, ref(Phase_Slot::Gam1), dsp);
-    add(Q_Gam, ref(Phase_Slot::Gam0), 1.0f);
-    add(Q_Gam, ref(Phase_Slot::LStr), dsp);
-    add(Q_Gam, ref(Phase_Slot::Strain_Lorentzian), hss * dsp);
-    add(Q_Gam, {set_no[1], 1.0f}, 1.0f);
-    add(Q_Gam, {set_no[4], 1.0f}, d2);
-    for (int n = 0; n < 9; ++n) add(Q_Gam, ref(Phase_Slot::LorSiz + n), dsiz[n] * d2);
-    if (hss > 1.0e-10f) {
-      // d sqrt|Es| / dEs = sign(Es) / (2 sqrt|Es|)
-      const float f = xi * dsp * Fwhm_Per_Sigma * Fwhm_Per_Sigma / (2.0f * hss) * (es < 0.0f ? -1.0f : 1.0f);
-      for (int n = 0; n < 15; ++n) add(Q_Gam, ref(Phase_Slot::Str1 + n), f * dstr[n]);
-    }
-    dg_dd = 2.0f * (dyg2 + ls2 + gam2p) * dsp + (gam1p + lstr + xi * hss);
-  }
-  // Dtt1 also scales the strain (as its square), the size and the layer terms.
-  if (dtt1 != 0.0f) {
-    if (!sig_fixed) add(Q_Sig2, d1, (2.0f * (1.0f - xi) * (1.0f - xi) * es * d2 + 2.0f * size_var) / dtt1);
-    if (sd.Lorentzian) add(Q_Gam, d1, (ls2 * d2 + xi * hss * dsp) / dtt1);
-  }
-  // The cell and the propagation vector act through d.
-  const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
-  // The moderator function reads d through kappa lambda^2 alone: d moves it as a kappa of
-  // 2 kappa / d would.
-  const float dk_dd = shape == Peak_Shape::Back_To_Back_Moderator ? 2.0f * kappa / dsp : 0.0f;
-  const auto through_d = [&](const Param_Ref_Type& rf, float dd_dp) {
-    add(Q_Int, rf, di_dd * dd_dp);
-    add(Q_Kappa, rf, dk_dd * dd_dp);
-    add(Q_Pos, rf, dt_dd * dd_dp);
-    add(Q_Sig2, rf, ds_dd * dd_dp);
-    add(Q_Gam, rf, dg_dd * dd_dp);
-    add(Q_Alpha, rf, da_dd * dd_dp);
-    add(Q_Beta, rf, db_dd * dd_dp);
-  };
-  const float dd_dq = -0.5f * d2 * dsp;
-  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-  for (int n = 0; n < 6; ++n) through_d(ref(Phase_Slot::Cell + n), dd_dq * mono[n]);
-  if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
-    const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
-                           m[4] * h + m[3] * k + 2 * m[2] * l};
-    for (int c = 0; c < 3; ++c) {
-      const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
-      // The component enters with the sign of its multiplier; Add applies the multiplier.
-      through_d({kr.Number, std::fabs(kr.Mult)}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * dd_dq * comp[c]);
-    }
-  }
-  // The quantities other than the intensity are scaled by it at the point.
-  Store_Partials(ctx, sd, p.NPar);
+  TOF_Geometry g{{tp, ctx}};
+  Reflection_Terms(g, r);
 }
-
 // ----------------------------------------------------------------------------
 // Profile at a point
 // ----------------------------------------------------------------------------

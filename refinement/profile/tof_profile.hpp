@@ -112,24 +112,6 @@ std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& p, const TOF_Slot_Type& s
 
 // Shared by the time-of-flight and energy profiles.
 
-/// What both reflection routines take first of a reflection: its phase, its indices with the
-/// propagation vector, 1/d^2, the individual parameter set, and the strain, size and shift
-/// terms of the pattern's unit with their derivatives.
-struct Dispersive_Reflection_Type {
-  std::int32_t Phase = 0;
-  const CW_Phase_Type* Ph = nullptr;
-  std::array<float, 3> Hr{};
-  std::int32_t Ivk = 0;
-  float Q = 0.0f;
-  std::array<float, 5> Set{};         ///< DHG2, DHLo, Shft, DUS1, DYG2 of the reflection
-  std::array<std::int32_t, 5> Set_No{};
-  float Es = 0.0f, Size = 0.0f, Shift = 0.0f;
-  Model_Derivs_Type DStr{}, DSiz{}, DShf{};
-};
-/// Clears the slot and the derivative vector of reflection r and fills `b`; false when the
-/// reflection gives nothing (no phase, the phase not used in the pattern, 1/d^2 not positive).
-bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t r,
-                                 Dispersive_Reflection_Type& b);
 /// Gathers the dense partials of the reflection in ctx.Scratch into its slot.
 void Store_Partials(TOF_Context_Type& ctx, TOF_Slot_Type& sd, std::int32_t npar);
 /// Adds the derivatives of reflection sd at a point: k holds, per quantity, the factor that
@@ -139,10 +121,5 @@ void Accumulate_Partials(std::span<float> deriv, const TOF_Slot_Type& sd, const 
 /// The background derivatives, the calculated intensity and the least-squares sums of a
 /// point whose reflections have been summed into yc and ctx.Base.Shape.Deriv.
 float Finish_Point(const TOF_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine);
-/// The structure factor of a reflection by the phase's job code: |F|^2 with its structural
-/// derivatives in deriv (1-based); phases without a routine give none and are told once.
-float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
-                           const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
-                           std::span<float> deriv);
 
 }  // namespace ks

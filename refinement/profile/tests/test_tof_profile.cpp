@@ -347,6 +347,36 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
               reset, plain, false, 1.0f);
 }
 
+// Reflection 1 as a satellite of the propagation vector (0.1, 0, 0.05), and the classes
+// that move its 1/d^2: the cell, and the vector's components.
+void Make_Satellite() {
+  ks::Run_Type& run = ks::test::Test_Run();
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, 0.0f, 0};
+  run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+  run.Store.KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
+  run.Store.IHKL(1, Pat) = 1;
+}
+Param_Class Kvec_Class(std::string name, int c, float step) {
+  return {std::move(name), [c]() -> ks::Param_Slot_Type& { return ks::test::Test_Run().Store.KVEC_PARAMS(1, 1, c); },
+          [c](float d) { ks::test::Test_Run().Store.KVEC_PARAMS(1, 1, c).Value += d; }, step};
+}
+const std::vector<Param_Class>& Satellite_Classes() {
+  static const std::vector<Param_Class> classes = {Phase_Class("Cell A", 6, 0.00002f),
+                                                   Kvec_Class("propagation vector x", 1, 0.0002f),
+                                                   Kvec_Class("propagation vector z", 3, 0.0002f)};
+  return classes;
+}
+
+TEST_F(TofProfile, SatelliteFollowsTheCellAndItsPropagationVector) {
+  const auto plain = [] {
+    Set(3, 0.5f), Set(5, 4.0f), Set(46, 0.3f), Set(47, 1.5f), Set(48, 1.0f);
+    Make_Satellite();
+  };
+  Check_Table({{7, [] {}, Satellite_Classes()}, {9, [] { Set(14, 0.01f); }, Satellite_Classes()}},
+              [this] { SetUp(); }, plain, false, 1.0f);
+}
+
 // ----------------------------------------------------------------------------
 // Energy-dispersive patterns
 // ----------------------------------------------------------------------------
@@ -452,6 +482,15 @@ TEST_F(EnergyProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
        with({Phase_Class("X", 15, 0.0005f), Phase_Class("Y", 16, 0.004f)})},
   };
   Check_Table(shapes, [this] { SetUp(); }, common, true, 1.0f);
+}
+
+TEST_F(EnergyProfile, SatelliteFollowsTheCellAndItsPropagationVector) {
+  const auto plain = [] {
+    Set(3, 0.0004f), Set(4, 0.001f);
+    Make_Satellite();
+  };
+  Check_Table({{0, [] {}, Satellite_Classes()}, {7, [] { Set(15, 0.004f), Set(16, 0.03f); }, Satellite_Classes()}},
+              [this] { SetUp(); }, plain, true, 1.0f);
 }
 
 }  // namespace
