@@ -30,7 +30,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   Dispersive_Reflection_Type b;
   if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
   std::span<float> d(ctx.Base.Shape.Deriv);
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  TOF_Slot_Type& sd = ctx.Reflection_Slot(r);
   const std::int32_t nph = b.Phase;
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
@@ -71,7 +71,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   if (hg_fixed) {
     ctx.Base.Negative_HG = true;
     store.HALFG(r, pat) = 1.0e-10f;
-    Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
+    Reflection_Note(*p.Run, ctx.Base, r, orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
                                       " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
   } else {
     store.HALFG(r, pat) = std::sqrt(hg2);
@@ -88,7 +88,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
       ctx.Base.Negative_HL = true;
       hl = 1.0e-10f;
       hl_fixed = true;
-      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
+      Reflection_Note(*p.Run, ctx.Base, r, orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
                                         " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
     } else {
       store.HALFL(r, pat) = hl;

@@ -30,10 +30,6 @@ constexpr float Fwhm_Per_Sigma = 2.35482f;  // sqrt(8 ln 2)
 constexpr float Eight_Ln2 = 5.5451775f;
 
 
-void Tell_Once(std::atomic<bool>& told, const std::string& text) {
-  if (!told.exchange(true)) WRITE_MESSAGE(text);
-}
-
 }  // namespace
 
 TOF_Pattern_Type Load_TOF_Pattern(Run_Type& run, std::int32_t pat) {
@@ -136,8 +132,11 @@ float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pa
   if (Is_Profile_Matching(Kind_Of(st.Jbt))) return run.Store.FF(r, pat);
   if (Kind_Of(st.Jbt) == Phase_Kind::Crystal)
     return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : run.Store.FF(r, pat);
-  Tell_Once(run.Profile.TOF_Told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
-                      " is not available in this build: their reflections get no intensity");
+  if (!run.Profile.TOF_Told)
+    Reflection_Note(run, ctx.Base, r,
+                    " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
+                        " is not available in this build: their reflections get no intensity",
+                    &run.Profile.TOF_Told);
   return 0.0f;
 }
 
@@ -150,7 +149,7 @@ bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx
   const Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   std::fill(ctx.Base.Shape.Deriv.begin(), ctx.Base.Shape.Deriv.end(), 0.0f);
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  TOF_Slot_Type& sd = ctx.Reflection_Slot(r);
   sd.Placed = false;
   sd.Params.clear();
   sd.Partials.clear();
@@ -203,7 +202,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   Dispersive_Reflection_Type b;
   if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
   std::span<float> d(ctx.Base.Shape.Deriv);
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  TOF_Slot_Type& sd = ctx.Reflection_Slot(r);
   const std::int32_t nph = b.Phase;
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
@@ -311,7 +310,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
                      (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
   const bool sig_fixed = sig2 < 0.0f;
   if (sig_fixed) {
-    Write_Listing(orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
+    Reflection_Note(*p.Run, ctx.Base, r, orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
                                    " Fixing to HG=1.0e-10"));
     ctx.Base.Negative_HG = true;
     store.HALFG(r, pat) = 1.0e-10f;
@@ -319,7 +318,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     store.HALFG(r, pat) = sig2;
   }
   if (gam < 0.0f) {
-    Write_Listing(orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
+    Reflection_Note(*p.Run, ctx.Base, r, orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
                                    " Fixing to HL=1.0e-10"));
     ctx.Base.Negative_HL = true;
     store.HALFL(r, pat) = 1.0e-10f;
