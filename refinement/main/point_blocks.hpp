@@ -135,8 +135,8 @@ inline constexpr std::int32_t Parallel_Reflections = 32;
 /// on all threads when it is long enough (a reflection and the one `slots` later share a
 /// slot: the later one must win). On several threads the listing lines and messages of the
 /// reflections are kept and written after the run in reflection order, and a fatal error
-/// ends the pass with the error of the lowest reflection, after the lines of those below it,
-/// as on one thread.
+/// ends the pass with the error of the lowest reflection, after the lines of those up to
+/// it, as on one thread.
 template <class Reflection, class Base>
 void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
                          Reflection&& reflection, Base&& base) {
@@ -170,7 +170,9 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
       notes.insert(notes.end(), std::make_move_iterator(c.Notes.begin()), std::make_move_iterator(c.Notes.end()));
       c.Notes.clear();
     }
-    Write_Reflection_Notes(run, notes, failed.load());
+    // The lines of the reflections up to the one that stopped, as on one thread.
+    const std::int32_t stopped = failed.load();
+    Write_Reflection_Notes(run, notes, stopped == std::numeric_limits<std::int32_t>::max() ? stopped : stopped + 1);
     Rethrow_Loop_Error(run.Messages, errors);
   }
 }
