@@ -125,6 +125,24 @@ struct Reflection_Pass_Type {
   }
 };
 
+/// The first `threads` contexts of the reflection pass in `kept` (the run's, made on first
+/// use), each with what an earlier pass left of its flags, lines and bindings cleared; `base`
+/// gives a context's constant-wavelength part.
+template <class Context_Type, class Base>
+std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int threads, Base&& base) {
+  const std::size_t n = static_cast<std::size_t>(std::max(threads, 1));
+  if (kept.size() < n) kept.resize(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    CW_Context_Type& c = base(kept[t]);
+    c.Negative_HG = c.Negative_HL = false;
+    c.Keep_Notes = false;
+    c.Notes.clear();
+    c.Fill_Ring = nullptr;
+    c.Structure_Factor = nullptr;
+  }
+  return std::span<Context_Type>(kept.data(), n);
+}
+
 /// Fewest reflections worth a parallel region: below, a block's reflections are computed on
 /// the calling thread.
 inline constexpr std::int32_t Parallel_Reflections = 32;

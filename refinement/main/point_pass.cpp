@@ -18,6 +18,7 @@
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/tof_profile.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/structure_factors/cycle_structure_factors.hpp"
@@ -63,7 +64,8 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   // The phases' atoms are gathered once for the cycle; the reflections take |F|^2 and its
   // structural derivatives from them, with the structure-factor work storage of their thread.
   Reflection_Pass_Type pass(run, pat);
-  std::vector<CW_Context_Type> reflections(static_cast<std::size_t>(pass.Threads));
+  const std::span<CW_Context_Type> reflections = Reflection_Contexts(
+      run.Profile.Reflection_Contexts.Get().CW, pass.Threads, [](CW_Context_Type& c) -> CW_Context_Type& { return c; });
   for (int t = 0; t < pass.Threads; ++t) {
     CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
     Prepare_CW_Context(p, c, 1);
@@ -103,9 +105,11 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
       [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
         point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
       });
-  for (const CW_Context_Type& c : reflections) {
+  for (CW_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Negative_HG;
     negative_lorentzian = negative_lorentzian || c.Negative_HL;
+    c.Fill_Ring = nullptr;  // the pass's ring and structure factors go with it
+    c.Structure_Factor = nullptr;
   }
   if (sums) Sum_Thread_Shares(run, work, n);
 }

@@ -39,7 +39,8 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
   // all threads, each with its own scratch and structure-factor work storage.
   std::vector<TOF_Slot_Type> ring(static_cast<std::size_t>(std::max(slots, 1)));
   Reflection_Pass_Type pass(run, pat);
-  std::vector<TOF_Context_Type> reflections(static_cast<std::size_t>(pass.Threads));
+  const std::span<TOF_Context_Type> reflections = Reflection_Contexts(
+      run.Profile.Reflection_Contexts.Get().TOF, pass.Threads, [](TOF_Context_Type& c) -> CW_Context_Type& { return c.Base; });
   for (int t = 0; t < pass.Threads; ++t) {
     TOF_Context_Type& c = reflections[static_cast<std::size_t>(t)];
     Prepare_TOF_Context(p, c, 1);
@@ -71,9 +72,11 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
       [&](Thread_Work_Type<TOF_Context_Type>& tw, const Point_Job_Type& job) {
         deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
       });
-  for (const TOF_Context_Type& c : reflections) {
+  for (TOF_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Base.Negative_HG;
     negative_lorentzian = negative_lorentzian || c.Base.Negative_HL;
+    c.Fill_Slots = nullptr;  // the pass's ring and structure factors go with it
+    c.Base.Structure_Factor = nullptr;
   }
   if (sums) Sum_Thread_Shares(run, work, n);
 }

@@ -79,6 +79,13 @@ struct TOF_Context_Type {
   }
 };
 
+/// The profile contexts of the threads of the reflection pass, kept in the run
+/// (run.Profile.Reflection_Contexts) so that their scratch is made once per run.
+struct Reflection_Thread_Contexts {
+  std::vector<CW_Context_Type> CW;
+  std::vector<TOF_Context_Type> TOF;
+};
+
 /// Sizes a context for the pattern: derivative vector and a ring of `slots` reflections.
 void Prepare_TOF_Context(const TOF_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t slots);
 
