@@ -1,8 +1,8 @@
 // profile_state.hpp
 // The run state of the profile (refinement/profile) as plain data, a member of the run
 // record (run_record.hpp): the cylinder-absorption constants of the last time-of-flight
-// pattern, the contexts of the single-threaded store entries of the cycle and the flags of
-// the messages told once. The routines stay in refinement/profile.
+// pattern, the contexts of the single-threaded store entries of the cycle and of the threads
+// of the reflection pass, and the flags of the messages told once. The routines stay in refinement/profile.
 #pragma once
 #include <array>
 #include <atomic>
@@ -42,6 +42,8 @@ class Area_Owned {
 /// and of the time-of-flight and energy profiles (tof_profile.cpp).
 struct CW_Cycle_State;
 struct TOF_Cycle_State;
+/// The profile contexts of the threads of the cycle's reflection pass (tof_profile.hpp).
+struct Reflection_Thread_Contexts;
 
 /// The run state of the profile.
 struct Profile_State_Type {
@@ -52,6 +54,9 @@ struct Profile_State_Type {
   /// time-of-flight twins): pattern, context and the view of VX.
   Area_Owned<CW_Cycle_State> CW_Cycle;
   Area_Owned<TOF_Cycle_State> TOF_Cycle;
+  /// The profile contexts of the threads of the reflection pass, one per thread, made by
+  /// the first pass that needs them and reused by every later one of the run.
+  Area_Owned<Reflection_Thread_Contexts> Reflection_Contexts;
 
   /// The message that the structure factor of a phase kind is not available was told
   /// (constant wavelength; time of flight and energy). Atomic: the point pass may tell it

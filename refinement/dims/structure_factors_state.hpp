@@ -142,6 +142,10 @@ struct Structure_Factors_State_Type {
   Crystal_Sf_Work_Type Store_Work;
   std::vector<Sf_Atom_Type> Store_Atom_View;
   Fast_Sf_Work_Type Store_Fast_Work;
+
+  /// Work storage of the cycle's reflection pass, one per thread, made by the first pass
+  /// that needs it and reused by every later one (cycle_structure_factors.hpp).
+  std::vector<Crystal_Sf_Work_Type> Cycle_Thread_Work;
 };
 
 }  // namespace ks

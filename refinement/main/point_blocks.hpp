@@ -1,21 +1,32 @@
 // point_blocks.hpp
 // The block walk shared by the per-point passes of every kind of pattern.
 //
-// The reflections are computed on the calling thread, in the order of the points that first
-// reach them (the structure factors behind them keep module storage and write the
-// reflection tables). The points are then computed block by block on all threads: a block
-// is a run of consecutive points whose reflections fit the ring of the pass at once, so that
-// every reflection a point reads is in place before the block starts and none of them is
-// overwritten while it runs. Each thread adds its points' terms to a normal matrix of its
-// own; the shares are summed into RJAC and VX in thread order once the pattern is done. A
-// point that stops the run (a fatal error) ends the pass once its block is done, with the
-// error of the block's first such point, whatever the number of threads.
+// The points are computed block by block: a block is a run of consecutive points whose
+// reflections fit the ring of the pass at once, so that every reflection a point reads is in
+// place before the block starts and none of them is overwritten while it runs. Before a
+// block, the reflections that its points are the first to reach are computed, on all
+// threads when there are enough of them (Compute_Reflections): each reflection writes only
+// its own rows of the reflection tables and its own slot of the ring, and takes its scratch
+// (derivative vector, structure-factor work storage) from its thread's context, so the
+// result does not depend on the threads.
+//
+// The points of a block are then shared out in Point_Shares runs of consecutive points, the
+// same runs whatever the number of threads, and computed on all threads. Each run adds its
+// points' terms, in point order, to a normal matrix of its share; the shares are summed into
+// RJAC and VX in share order once the pattern is done. So the sums, and with them the whole
+// refinement, come out bit for bit the same on any number of threads. A point that stops
+// the run (a fatal error) ends the pass once its block is done, with the error of the
+// block's first such point, whatever the number of threads.
 #pragma once
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -25,7 +36,9 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
+#include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/structure_factors/cycle_structure_factors.hpp"
 
 namespace ks::point_blocks {
 
@@ -36,7 +49,7 @@ struct Point_Job_Type {
   std::int32_t First = 0, Last = 0;
 };
 
-/// What one thread of the pass writes: its profile context and its share of the normal
+/// What one share of the points writes: its profile context and its share of the normal
 /// equations, aligned apart so that two threads never write into one cache line.
 template <class Context_Type>
 struct alignas(128) Thread_Work_Type {
@@ -44,9 +57,22 @@ struct alignas(128) Thread_Work_Type {
   Normal_Equations_Type Share;
 };
 
+/// The shares of the points of a block: a fixed number, so that the sums are formed in the
+/// same order on any number of threads.
+inline constexpr int Point_Shares = 15;
+
+/// Threads of the pass: POINT_PASS_THREADS, or all that the run time offers (0).
 inline int Pass_Threads(const Run_Type& run) {
   const int wanted = run.Main.POINT_PASS_THREADS;
   return std::max(1, wanted > 0 ? wanted : omp_get_max_threads());
+}
+
+/// Points [begin, end) of share s of a block of m points: the points go in order, the first
+/// m mod Point_Shares shares taking one more than the others.
+inline std::pair<std::int64_t, std::int64_t> Share_Points(std::int64_t m, int s) {
+  const std::int64_t q = m / Point_Shares, longer = m % Point_Shares;
+  const std::int64_t begin = s < longer ? s * (q + 1) : longer * (q + 1) + (s - longer) * q;
+  return {begin, begin + (s < longer ? q + 1 : q)};
 }
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
@@ -72,13 +98,110 @@ inline bool Forms_Sums(const Run_Type& run, std::int32_t job, std::int32_t n) {
          rjac.Extent(1) >= n && vx.Size() >= static_cast<std::size_t>(n);
 }
 
+/// The structure factors of a pattern's reflection pass: the phases' atoms gathered once for
+/// the cycle, and the threads that compute the reflections, each with the structure-factor
+/// work storage of the run for its number (one thread when the phases need it).
+struct Reflection_Pass_Type {
+  Cycle_Structure_Factors_Type Structure_Factors;
+  bool Crystal = false;
+  int Threads = 1;
+  std::span<Crystal_Sf_Work_Type> Work;
+
+  Reflection_Pass_Type(Run_Type& run, std::int32_t pat) {
+    Crystal = Load_Cycle_Structure_Factors(run, pat, Structure_Factors);
+    Threads = Structure_Factors.One_Thread ? 1 : Pass_Threads(run);
+    Work = Cycle_Thread_Work(run, Threads);
+  }
+  Reflection_Pass_Type(const Reflection_Pass_Type&) = delete;
+  Reflection_Pass_Type& operator=(const Reflection_Pass_Type&) = delete;
+
+  /// |F|^2 and its derivatives for the reflections of thread t (none without crystal phases).
+  Structure_Factor_Fn Of_Thread(int t) {
+    if (!Crystal) return {};
+    return [this, &w = Work[static_cast<std::size_t>(t)]](std::int32_t, std::int32_t r, std::int32_t ph,
+                                                        const std::array<float, 3>& h, float s2, std::span<float> d) {
+      return Cycle_Structure_Factor(Structure_Factors, w, r, ph, h, s2, d);
+    };
+  }
+};
+
+/// The first `threads` contexts of the reflection pass in `kept` (the run's, made on first
+/// use), each with what an earlier pass left of its flags, lines and bindings cleared; `base`
+/// gives a context's constant-wavelength part.
+template <class Context_Type, class Base>
+std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int threads, Base&& base) {
+  const std::size_t n = static_cast<std::size_t>(std::max(threads, 1));
+  if (kept.size() < n) kept.resize(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    CW_Context_Type& c = base(kept[t]);
+    c.Negative_HG = c.Negative_HL = false;
+    c.Keep_Notes = false;
+    c.Notes.clear();
+    c.Fill_Ring = nullptr;
+    c.Structure_Factor = nullptr;
+  }
+  return std::span<Context_Type>(kept.data(), n);
+}
+
+/// Fewest reflections worth a parallel region: below, a block's reflections are computed on
+/// the calling thread.
+inline constexpr std::int32_t Parallel_Reflections = 32;
+
+/// Computes reflections first..last of a pattern whose ring has `slots` rows: `reflection(t,
+/// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that
+/// context's constant-wavelength part. The reflections go in runs of at most `slots`, each
+/// on all threads when it is long enough (a reflection and the one `slots` later share a
+/// slot: the later one must win). On several threads the listing lines and messages of the
+/// reflections are kept and written after the run in reflection order, and a fatal error
+/// ends the pass with the error of the lowest reflection, after the lines of those up to
+/// it, as on one thread.
+template <class Reflection, class Base>
+void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
+                         Reflection&& reflection, Base&& base) {
+  const std::int32_t run_length = std::max(slots, 1);
+  for (std::int32_t a = first; a <= last; a += run_length) {
+    const std::int32_t b = std::min(last, a + run_length - 1);
+    const int team = b - a + 1 >= Parallel_Reflections ? std::min(threads, b - a + 1) : 1;
+    if (team <= 1) {
+      for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
+      continue;
+    }
+    for (int t = 0; t < team; ++t) base(t).Keep_Notes = true;
+    orvl::Parallel_Loop_Errors errors;
+    std::atomic<std::int32_t> failed{std::numeric_limits<std::int32_t>::max()};
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (std::int32_t j = a; j <= b; ++j)
+      errors.Run(j, [&] {
+        try {
+          reflection(omp_get_thread_num(), j);
+        } catch (...) {
+          std::int32_t low = failed.load();
+          while (j < low && !failed.compare_exchange_weak(low, j)) {
+          }
+          throw;
+        }
+      });
+    std::vector<Reflection_Note_Type> notes;
+    for (int t = 0; t < team; ++t) {
+      CW_Context_Type& c = base(t);
+      c.Keep_Notes = false;
+      notes.insert(notes.end(), std::make_move_iterator(c.Notes.begin()), std::make_move_iterator(c.Notes.end()));
+      c.Notes.clear();
+    }
+    // The lines of the reflections up to the one that stopped, as on one thread.
+    const std::int32_t stopped = failed.load();
+    Write_Reflection_Notes(run, notes, stopped == std::numeric_limits<std::int32_t>::max() ? stopped : stopped + 1);
+    Rethrow_Loop_Error(run.Messages, errors);
+  }
+}
+
 /// Walks the `npts` points of pattern `pat` block by block, counting the points calculated
-/// and those that reflections reach: `reflection(j)` computes reflection j on the calling
-/// thread before the first block that needs it, `point(work, job)` computes a point on the
-/// thread owning `work`.
-template <class Context_Type, class Reflection, class Point>
+/// and those that reflections reach: `reflections(first, last)` computes the reflections
+/// first..last before the first block that needs them, `point(work, job)` computes a point
+/// of the share owning `work` (`work` holds Point_Shares of them).
+template <class Context_Type, class Reflections, class Point>
 void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots,
-                       std::vector<Thread_Work_Type<Context_Type>>& work, Reflection&& reflection,
+                       std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
                        Point&& point) {
   Store_Type& store = run.Store;
   const auto& kr = store.KR;
@@ -89,13 +212,14 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
   auto& points_calc = store.N_POINTS_CALC(pat);
   auto& points_refl = store.N_POINTS_REFL(pat);
   const bool each_point = run.Main.BKG_EACH_CYCLE(pat);
-  const int threads = static_cast<int>(work.size());
+  const int threads = std::min(Pass_Threads(run), Point_Shares);
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
   std::int32_t i = 1;
   while (i <= npts) {
     // The next block: consecutive points whose reflections span at most `slots` rows.
     block.clear();
+    const std::int32_t first_new = next;
     std::int32_t low = std::numeric_limits<std::int32_t>::max();
     for (; i <= npts; ++i) {
       const std::int64_t c = kr(i, pat);
@@ -112,27 +236,28 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
       ++points_calc;
       if (r.NRef1 != 0 && r.NRef2 != 0) {
         ++points_refl;
-        for (std::int32_t j = next; j <= r.NRef2; ++j) reflection(j);
         next = std::max(next, r.NRef2 + 1);
         block.push_back({i, txv(i, pat), r.NRef1, r.NRef2});
       } else if (each_point) {
         block.push_back({i, txv(i, pat), 0, r.NRef2});
       }
     }
+    if (next > first_new) reflections(first_new, next - 1);
     const std::int64_t m = static_cast<std::int64_t>(block.size());
     orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (std::int64_t b = 0; b < m; ++b)
-      errors.Run(b, [&] {
-        point(work[static_cast<std::size_t>(omp_get_thread_num())], block[static_cast<std::size_t>(b)]);
-      });
+    for (int s = 0; s < Point_Shares; ++s) {
+      const auto [begin, end] = Share_Points(m, s);
+      for (std::int64_t b = begin; b < end; ++b)
+        errors.Run(b, [&] { point(work[static_cast<std::size_t>(s)], block[static_cast<std::size_t>(b)]); });
+    }
     // A point that stopped the run ends the pass: the first of the block.
     Rethrow_Loop_Error(run.Messages, errors);
   }
 }
 
-/// Adds the threads' shares of the normal equations of `n` parameters into RJAC and VX of the
-/// run, in thread order.
+/// Adds the shares of the normal equations of `n` parameters into RJAC and VX of the run, in
+/// share order.
 template <class Context_Type>
 void Sum_Thread_Shares(Run_Type& run, std::vector<Thread_Work_Type<Context_Type>>& work, std::int32_t n) {
   std::vector<Normal_Equations_Type> shares;

@@ -18,6 +18,7 @@
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/tof_profile.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/structure_factors/cycle_structure_factors.hpp"
@@ -56,24 +57,29 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const bool sums = Forms_Sums(run, p.S.Job, n);
   const std::int32_t slots = Ring_Slots(run, pat, npts);
 
-  CW_Context_Type reflections;  // the calling thread's: it fills the ring
-  Prepare_CW_Context(p, reflections, slots);
-  reflections.Shape.Numerical = &store.NUMERICAL_PROFILE;
-  // The phases' atoms are gathered once for the cycle; the reflections, all on this thread,
-  // take |F|^2 and its structural derivatives from them.
-  Cycle_Structure_Factors_Type structure_factors;
-  if (Load_Cycle_Structure_Factors(run, pat, structure_factors))
-    reflections.Structure_Factor = [&structure_factors](std::int32_t, std::int32_t r, std::int32_t ph,
-                                                        const std::array<float, 3>& h, float s2, std::span<float> d) {
-      return Cycle_Structure_Factor(structure_factors, r, ph, h, s2, d);
-    };
+  // The ring of the reflections that the points read: the reflection contexts of all
+  // threads fill it, each with its own scratch.
+  Slot_Ring_Type ring;
+  ring.Size(slots, n);
+  // The phases' atoms are gathered once for the cycle; the reflections take |F|^2 and its
+  // structural derivatives from them, with the structure-factor work storage of their thread.
+  Reflection_Pass_Type pass(run, pat);
+  const std::span<CW_Context_Type> reflections = Reflection_Contexts(
+      run.Profile.Reflection_Contexts.Get().CW, pass.Threads, [](CW_Context_Type& c) -> CW_Context_Type& { return c; });
+  for (int t = 0; t < pass.Threads; ++t) {
+    CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
+    Prepare_CW_Context(p, c, 1);
+    c.Shape.Numerical = &store.NUMERICAL_PROFILE;
+    c.Fill_Ring = &ring;
+    c.Structure_Factor = pass.Of_Thread(t);
+  }
 
-  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Pass_Threads(run)));
+  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
   for (auto& tw : work) {
     CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);
     c.Shape.Numerical = &store.NUMERICAL_PROFILE;
-    c.Shared_Ring = &reflections.Ring;
+    c.Shared_Ring = &ring;
     if (sums) {
       Size_Normal_Equations(tw.Share, n);
       c.Vx = std::span<float>(tw.Share.Vx);
@@ -85,17 +91,26 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const auto& refs = store.REFS;
   Walk_Point_Blocks(
       run, pat, npts, slots, work,
-      [&](std::int32_t j) {
-        reflections.Negative_HG = reflections.Negative_HL = false;
-        const float placed_at = refs(j, Refl_Col::Position, pat);
-        Ycalc_CW(p, reflections, j);
-        Follow_Geometric_Factor(p, reflections, j, placed_at);
-        negative_gaussian = negative_gaussian || reflections.Negative_HG;
-        negative_lorentzian = negative_lorentzian || reflections.Negative_HL;
+      [&](std::int32_t first, std::int32_t last) {
+        Compute_Reflections(
+            run, first, last, slots, pass.Threads,
+            [&](int t, std::int32_t j) {
+              CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
+              const float placed_at = refs(j, Refl_Col::Position, pat);
+              Ycalc_CW(p, c, j);
+              Follow_Geometric_Factor(p, c, j, placed_at);
+            },
+            [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
       [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
         point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
       });
+  for (CW_Context_Type& c : reflections) {
+    negative_gaussian = negative_gaussian || c.Negative_HG;
+    negative_lorentzian = negative_lorentzian || c.Negative_HL;
+    c.Fill_Ring = nullptr;  // the pass's ring and structure factors go with it
+    c.Structure_Factor = nullptr;
+  }
   if (sums) Sum_Thread_Shares(run, work, n);
 }
 

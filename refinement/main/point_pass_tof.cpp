@@ -2,6 +2,7 @@
 // The per-point pass of time-of-flight and energy-dispersive patterns.
 //
 // The block walk over the points is that of constant wavelength (point_blocks.hpp).
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -34,21 +35,24 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
   const bool sums = Forms_Sums(run, p.Base.S.Job, n);
   const std::int32_t slots = Ring_Slots(run, pat, npts);
 
-  TOF_Context_Type reflections;
-  Prepare_TOF_Context(p, reflections, slots);
-  Cycle_Structure_Factors_Type structure_factors;
-  if (Load_Cycle_Structure_Factors(run, pat, structure_factors))
-    reflections.Base.Structure_Factor = [&structure_factors](std::int32_t, std::int32_t r, std::int32_t ph,
-                                                             const std::array<float, 3>& h, float s2,
-                                                             std::span<float> d) {
-      return Cycle_Structure_Factor(structure_factors, r, ph, h, s2, d);
-    };
+  // The ring of the reflections that the points read, filled by the reflection contexts of
+  // all threads, each with its own scratch and structure-factor work storage.
+  std::vector<TOF_Slot_Type> ring(static_cast<std::size_t>(std::max(slots, 1)));
+  Reflection_Pass_Type pass(run, pat);
+  const std::span<TOF_Context_Type> reflections = Reflection_Contexts(
+      run.Profile.Reflection_Contexts.Get().TOF, pass.Threads, [](TOF_Context_Type& c) -> CW_Context_Type& { return c.Base; });
+  for (int t = 0; t < pass.Threads; ++t) {
+    TOF_Context_Type& c = reflections[static_cast<std::size_t>(t)];
+    Prepare_TOF_Context(p, c, 1);
+    c.Fill_Slots = &ring;
+    c.Base.Structure_Factor = pass.Of_Thread(t);
+  }
 
-  std::vector<Thread_Work_Type<TOF_Context_Type>> work(static_cast<std::size_t>(Pass_Threads(run)));
+  std::vector<Thread_Work_Type<TOF_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
   for (auto& tw : work) {
     TOF_Context_Type& c = tw.Context;
     Prepare_TOF_Context(p, c, 1);
-    c.Shared_Slots = &reflections.Slots;
+    c.Shared_Slots = &ring;
     if (sums) {
       Size_Normal_Equations(tw.Share, n);
       c.Base.Vx = std::span<float>(tw.Share.Vx);
@@ -59,15 +63,21 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
 
   Walk_Point_Blocks(
       run, pat, npts, slots, work,
-      [&](std::int32_t j) {
-        reflections.Base.Negative_HG = reflections.Base.Negative_HL = false;
-        ycalc(p, reflections, j);
-        negative_gaussian = negative_gaussian || reflections.Base.Negative_HG;
-        negative_lorentzian = negative_lorentzian || reflections.Base.Negative_HL;
+      [&](std::int32_t first, std::int32_t last) {
+        Compute_Reflections(
+            run, first, last, slots, pass.Threads,
+            [&](int t, std::int32_t j) { ycalc(p, reflections[static_cast<std::size_t>(t)], j); },
+            [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },
       [&](Thread_Work_Type<TOF_Context_Type>& tw, const Point_Job_Type& job) {
         deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
       });
+  for (TOF_Context_Type& c : reflections) {
+    negative_gaussian = negative_gaussian || c.Base.Negative_HG;
+    negative_lorentzian = negative_lorentzian || c.Base.Negative_HL;
+    c.Fill_Slots = nullptr;  // the pass's ring and structure factors go with it
+    c.Base.Structure_Factor = nullptr;
+  }
   if (sums) Sum_Thread_Shares(run, work, n);
 }
 

@@ -43,15 +43,18 @@ bool Linear_Eta(Peak_Shape s) {
 
 // The listing line of a width fixed to 1e-10 (the Lorentzian one when `lorentzian`), as the
 // pattern's calculation mode writes it.
-void Write_Width_Fix(std::int32_t mode, bool lorentzian, float tth, std::int32_t nph) {
+void Write_Width_Fix(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, bool lorentzian, float tth,
+                     std::int32_t nph) {
+  const std::int32_t mode = p.Calc_Mode;
   const bool fast = mode == 1 || mode == 5;
   const char* head = !lorentzian ? " => Square of FWHM(G) < 0 at 2theta: "
                      : fast      ? " => Lorentzian FWHM <0 at 2theta: "
                                  : " => Lorentzian FWHM < 0 at 2theta: ";
   const char* tail = fast ? (lorentzian ? "  Fixing to HL=1.0e-10" : "  Fixing to HG=1.0e-10")
                           : (lorentzian ? " -> Fixing to HL=1.0e-10" : " -> Fixing to HG=1.0e-10");
-  Write_Listing(orvl::Fortran_Write(fast || mode >= 10 ? "(a,f8.3,a,i4,a)" : "(a,f10.4,a,i3,a)", head,
-                                    tth, " for phase no. ", nph, tail));
+  Reflection_Note(*p.Run, ctx, r,
+                  orvl::Fortran_Write(fast || mode >= 10 ? "(a,f8.3,a,i4,a)" : "(a,f10.4,a,i3,a)", head, tth,
+                                      " for phase no. ", nph, tail));
 }
 
 // The position at which the peak is observed: 2theta_k with the zero shifts and the
@@ -90,6 +93,29 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
 }
 
 }  // namespace
+
+void Reflection_Note(Run_Type& run, CW_Context_Type& ctx, std::int32_t r, std::string text, std::atomic<bool>* once) {
+  if (ctx.Keep_Notes) {
+    ctx.Notes.push_back({r, once, std::move(text)});
+  } else if (once == nullptr) {
+    Write_Listing(text);
+  } else if (!once->exchange(true)) {
+    WRITE_MESSAGE(run.Messages, text);
+  }
+}
+
+void Write_Reflection_Notes(Run_Type& run, std::vector<Reflection_Note_Type>& notes, std::int32_t limit) {
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Reflection_Note_Type& a, const Reflection_Note_Type& b) { return a.R < b.R; });
+  for (const Reflection_Note_Type& n : notes) {
+    if (n.R >= limit) break;
+    if (n.Once == nullptr)
+      Write_Listing(n.Text);
+    else if (!n.Once->exchange(true))
+      WRITE_MESSAGE(run.Messages, n.Text);
+  }
+  notes.clear();
+}
 
 void Slot_Ring_Type::Size(std::int32_t slots, std::int32_t npar) {
   Slots = std::max(slots, 1);
@@ -162,8 +188,9 @@ struct CW_Geometry {
   std::span<float> Deriv() { return Ctx.Shape.Deriv; }
 
   void Clear_Slot(std::int32_t r) {
-    Slot = Ctx.Ring.Slot(r);
-    Sd = &Ctx.Ring.Data[Slot];
+    Slot_Ring_Type& ring = Ctx.Reflection_Ring();
+    Slot = ring.Slot(r);
+    Sd = &ring.Data[Slot];
     *Sd = {};
     Sd->Pos = std::numeric_limits<float>::infinity();
   }
@@ -234,7 +261,7 @@ struct CW_Geometry {
     if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
     float hg = 0.0f;
     if (hg2 < 0.0f) {
-      Write_Width_Fix(P.Calc_Mode, false, tth, nph);
+      Write_Width_Fix(P, Ctx, r, false, tth, nph);
       Ctx.Negative_HG = true;
       hg = 1.0e-10f;
     } else {
@@ -245,7 +272,7 @@ struct CW_Geometry {
     if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
       float hl = dhlo + store.CCI(r, pat) + x_eff * tn + y_eff / cs;
       if (hl < 0.0f) {
-        Write_Width_Fix(P.Calc_Mode, true, tth, nph);
+        Write_Width_Fix(P, Ctx, r, true, tth, nph);
         Ctx.Negative_HL = true;
         hl = 1.0e-10f;
       }
@@ -343,7 +370,7 @@ struct CW_Geometry {
       Add_Derivative(d, ref(Phase_Slot::Asy3), -i / tn2);
       Add_Derivative(d, ref(Phase_Slot::Asy4), -i / tn2);
     }
-    std::copy(d.begin(), d.end(), Ctx.Ring.Row(Slot).begin());
+    std::copy(d.begin(), d.end(), Ctx.Reflection_Ring().Row(Slot).begin());
   }
 };
 
@@ -378,7 +405,8 @@ void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
   const float ratio = factor(new_tth) / before;
   if (!std::isfinite(ratio)) return;
   store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
-  Slot_Data_Type& sd = ctx.Ring.Data[ctx.Ring.Slot(r)];
+  Slot_Ring_Type& ring = ctx.Reflection_Ring();
+  Slot_Data_Type& sd = ring.Data[ring.Slot(r)];
   if (sd.Pos != std::numeric_limits<float>::infinity()) sd.Weight *= ratio;
 }
 

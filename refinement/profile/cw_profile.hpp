@@ -9,9 +9,11 @@
 // CW_Context_Type, one per thread.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "refinement/dims/resolution_data.hpp"
@@ -97,6 +99,15 @@ struct Slot_Ring_Type {
   }
 };
 
+/// A line that a reflection's terms write to the listing, or a message told once on the
+/// screen (`Once` the flag that marks it told), kept while the reflections of a pass run on
+/// several threads and written after them in reflection order (Write_Reflection_Notes).
+struct Reflection_Note_Type {
+  std::int32_t R = 0;
+  std::atomic<bool>* Once = nullptr;  ///< none: a listing line
+  std::string Text;
+};
+
 /// Work data of one thread of the constant-wavelength profile.
 struct CW_Context_Type {
   Profile_Context_Type Shape;  ///< shape arguments and the derivative vector (Shape.Deriv)
@@ -115,7 +126,22 @@ struct CW_Context_Type {
   // derivatives of the point are gathered here before its least-squares terms are added.
   const Slot_Ring_Type* Shared_Ring = nullptr;
   Point_Derivs_Type Nonzero;
+  // Reflection pass on several threads: the reflections of a thread fill the ring that all
+  // points read (none: their own Ring), and their listing lines and messages are kept in
+  // Notes, in order, when Keep_Notes is set (otherwise written at once).
+  Slot_Ring_Type* Fill_Ring = nullptr;
+  bool Keep_Notes = false;
+  std::vector<Reflection_Note_Type> Notes;
+  Slot_Ring_Type& Reflection_Ring() { return Fill_Ring != nullptr ? *Fill_Ring : Ring; }
 };
+
+/// Writes `text` to the listing for reflection r, or keeps it in ctx.Notes; with `once`, a
+/// message told on the screen unless the flag says it was told.
+void Reflection_Note(Run_Type& run, CW_Context_Type& ctx, std::int32_t r, std::string text,
+                     std::atomic<bool>* once = nullptr);
+/// Writes the kept notes of reflections below `limit` in reflection order (each
+/// reflection's in the order it made them) and clears them.
+void Write_Reflection_Notes(Run_Type& run, std::vector<Reflection_Note_Type>& notes, std::int32_t limit);
 
 /// Sizes a context for the pattern: derivative vector, slot ring of MaxOVERL rows.
 void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t slots);

@@ -127,7 +127,7 @@ inline Broadening_Geometry_Type Dispersive_Broadening_Factors(const CW_Pattern_T
 
 /// The slot of reflection r of a time-of-flight or energy context, cleared to not placed.
 inline TOF_Slot_Type& Clear_Dispersive_Slot(TOF_Context_Type& ctx, std::int32_t r) {
-  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  TOF_Slot_Type& sd = ctx.Reflection_Slot(r);
   sd.Placed = false;
   sd.Params.clear();
   sd.Partials.clear();
@@ -165,7 +165,7 @@ inline std::span<float> Begin_Partials(TOF_Context_Type& ctx) {
 /// derivatives in deriv (1-based), the stored FF for profile matching or without a
 /// structure-factor routine; phases of a kind without a routine give none, and the run is
 /// told once through `told`.
-inline float Reflection_Structure_Factor(Run_Type& run, const CW_Context_Type& ctx, std::int32_t pat,
+inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, std::int32_t pat,
                                          std::int32_t r, const Reflection_Base_Type& b, float s2,
                                          std::span<float> deriv, std::atomic<bool>& told) {
   const Phase_Settings_Type& st = b.Ph->Settings;
@@ -173,9 +173,11 @@ inline float Reflection_Structure_Factor(Run_Type& run, const CW_Context_Type& c
   if (Is_Profile_Matching(kind)) return run.Store.FF(r, pat);
   if (kind == Phase_Kind::Crystal)
     return ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv) : run.Store.FF(r, pat);
-  if (!told.exchange(true))
-    WRITE_MESSAGE(run.Messages, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
-                  " is not available in this build: their reflections get no intensity");
+  if (!told)
+    Reflection_Note(run, ctx, r,
+                    " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
+                        " is not available in this build: their reflections get no intensity",
+                    &told);
   return 0.0f;
 }
 

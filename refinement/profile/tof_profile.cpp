@@ -248,16 +248,18 @@ struct TOF_Geometry : Dispersive_Geometry {
                        (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
     sig_fixed = sig2 < 0.0f;
     if (sig_fixed) {
-      Write_Listing(orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
-                                     " Fixing to HG=1.0e-10"));
+      Reflection_Note(*Tp.Base.Run, Ctx.Base, r,
+                      orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
+                                       " Fixing to HG=1.0e-10"));
       Ctx.Base.Negative_HG = true;
       store.HALFG(r, pat) = 1.0e-10f;
     } else {
       store.HALFG(r, pat) = sig2;
     }
     if (gam < 0.0f) {
-      Write_Listing(orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
-                                     " Fixing to HL=1.0e-10"));
+      Reflection_Note(*Tp.Base.Run, Ctx.Base, r,
+                      orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
+                                       " Fixing to HL=1.0e-10"));
       Ctx.Base.Negative_HL = true;
       store.HALFL(r, pat) = 1.0e-10f;
     } else {

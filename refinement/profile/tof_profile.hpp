@@ -68,7 +68,22 @@ struct TOF_Context_Type {
   std::vector<TOF_Slot_Type> Slots;
   const std::vector<TOF_Slot_Type>* Shared_Slots = nullptr;  ///< the ring of another thread
   std::array<std::vector<float>, TOF_Quantities> Scratch;     ///< dense partials of one reflection
+  /// The ring that the reflections of this thread fill (none: Slots); the reflection pass on
+  /// several threads points every thread's at one.
+  std::vector<TOF_Slot_Type>* Fill_Slots = nullptr;
   std::int32_t Slot(std::int32_t r) const { return r % static_cast<std::int32_t>(Slots.size()); }
+  /// The slot that reflection r fills.
+  TOF_Slot_Type& Reflection_Slot(std::int32_t r) {
+    std::vector<TOF_Slot_Type>& ring = Fill_Slots != nullptr ? *Fill_Slots : Slots;
+    return ring[static_cast<std::size_t>(r % static_cast<std::int32_t>(ring.size()))];
+  }
+};
+
+/// The profile contexts of the threads of the reflection pass, kept in the run
+/// (run.Profile.Reflection_Contexts) so that their scratch is made once per run.
+struct Reflection_Thread_Contexts {
+  std::vector<CW_Context_Type> CW;
+  std::vector<TOF_Context_Type> TOF;
 };
 
 /// Sizes a context for the pattern: derivative vector and a ring of `slots` reflections.

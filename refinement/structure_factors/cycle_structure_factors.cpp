@@ -60,19 +60,34 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     }
     offset += std::max(n, 0);
   }
+  sf.One_Thread = false;
+  for (const Cycle_Sf_Phase_Type& rec : sf.Phases)
+    for (const Sf_Atom_Type& at : rec.Atoms) sf.One_Thread = sf.One_Thread || (rec.Crystal && at.Species[0] < 0);
   return true;
 }
 
 float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
                              const std::array<float, 3>& h, float s2, std::span<float> deriv) {
+  return Cycle_Structure_Factor(sf, sf.Work, r, ph, h, s2, deriv);
+}
+
+float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_Work_Type& work, std::int32_t r,
+                             std::int32_t ph, const std::array<float, 3>& h, float s2, std::span<float> deriv) {
   if (ph < 1 || ph >= static_cast<std::int32_t>(sf.Phases.size())) return 0.0f;
-  Cycle_Sf_Phase_Type& rec = sf.Phases[static_cast<std::size_t>(ph)];
+  const Cycle_Sf_Phase_Type& rec = sf.Phases[static_cast<std::size_t>(ph)];
   if (!rec.Crystal) return 0.0f;
   Crystal_Phase_Type cp = rec.Phase;
   cp.Atoms = rec.Atoms;
   if (deriv.empty()) cp.N_REFINED = 0;  // no derivative sums when nobody reads them
   const std::span<float> d0 = deriv.empty() ? deriv : deriv.subspan(1);
-  return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, sf.Work);
+  return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, work);
+}
+
+std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Run_Type& run, int threads) {
+  std::vector<Crystal_Sf_Work_Type>& work = run.Structure_Factors.Cycle_Thread_Work;
+  const std::size_t n = static_cast<std::size_t>(std::max(threads, 1));
+  if (work.size() < n) work.resize(n);
+  return std::span<Crystal_Sf_Work_Type>(work.data(), n);
 }
 
 }  // namespace ks

@@ -22,14 +22,17 @@ struct Cycle_Sf_Phase_Type {
   std::vector<Sf_Atom_Type> Atoms;   ///< the phase's atoms, codes with their full multipliers
 };
 
-/// The structure factors of one pattern for one cycle, with the work record of the one
-/// thread that computes the reflections.
+/// The structure factors of one pattern for one cycle, read-only while the reflections are
+/// computed, with the work record of a caller that computes them on one thread.
 struct Cycle_Structure_Factors_Type {
   /// The run the phases were gathered from: the reflections' A, B and phase angle go to its
   /// tables (Cycle_Structure_Factor reaches the run only through this record).
   Run_Type* Run = nullptr;
   std::int32_t Pat = 0;
   std::vector<Cycle_Sf_Phase_Type> Phases;  ///< phases 1..NPHASE (entry 0 unused)
+  /// A phase has atoms with object form factors: they keep a table of oriented objects in
+  /// the run and write to the listing, so the reflections are computed on one thread.
+  bool One_Thread = false;
   Crystal_Sf_Work_Type Work;
 };
 
@@ -44,5 +47,13 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
 /// without the crystal routine gives 0.
 float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
                              const std::array<float, 3>& h, float s2, std::span<float> deriv);
+/// The same with the work storage of the calling thread: several threads may compute
+/// different reflections of one record at once, each with its own `work`.
+float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_Work_Type& work, std::int32_t r,
+                             std::int32_t ph, const std::array<float, 3>& h, float s2, std::span<float> deriv);
+
+/// The work storage of the reflection pass's threads 0..threads-1: the run's, made the first
+/// time a pass needs it and reused by every later pass of the run.
+std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Run_Type& run, int threads);
 
 }  // namespace ks

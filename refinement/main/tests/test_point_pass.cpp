@@ -1,12 +1,15 @@
 // The per-point pass: the choice of the profile routines, the counters and reflection ranges
 // it leaves, the independence of its normal equations from the number of threads and from
 // the size of its blocks, its agreement with the point-by-point store entries, a stop inside
-// it on several threads, and a refinement of a pattern made by the same profile from known
+// it on several threads, the reflection pass on several threads, and a refinement of a pattern made by the same profile from known
 // parameters.
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/point_pass.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/main/normal_equations.hpp"
+#include "refinement/main/point_blocks.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -260,6 +264,72 @@ TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
   }
   // The diagonal is positive: every parameter acts somewhere.
   for (int k = 1; k <= NPar; ++k) EXPECT_GT(one.Rjac[static_cast<std::size_t>(k * (k + 1) / 2 - 1)], 0.0f) << k;
+}
+
+// The points go in shares that do not depend on the threads: the sums are the same bit for
+// bit, with a ring that holds the whole pattern and with one of a few rows.
+TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
+  for (const int overlap : {16, 1}) {
+    run.Store.MaxOVERL = overlap;
+    const Sums one = Pass(1);
+    for (int t : {2, 6, 15, 16}) {
+      const Sums many = Pass(t);
+      EXPECT_EQ(many.Yc, one.Yc) << t << " threads, overlap " << overlap;
+      EXPECT_EQ(many.Rjac, one.Rjac) << t << " threads, overlap " << overlap;
+      EXPECT_EQ(many.Vx, one.Vx) << t << " threads, overlap " << overlap;
+    }
+  }
+}
+
+// The reflections of a run long enough go on all threads; what they write to the listing
+// comes out in reflection order, and a stop ends the pass with the error of the lowest
+// stopping reflection, after the lines of the reflections below it: as on one thread.
+TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
+  constexpr std::int32_t N = 4 * point_blocks::Parallel_Reflections;
+  struct Case {
+    std::int32_t slots;
+    std::vector<std::int32_t> stops;
+  };
+  const Case cases[] = {{N, {}}, {N, {N / 2 + 3, N - 2}}, {N / 3, {}}, {N / 3, {N - 5}}};
+  for (const Case& c : cases) {
+    for (const int threads : {1, 4, 15}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(c.slots) + " slots");
+      const std::string listing = testing::TempDir() + "ks_reflection_notes.out";
+      ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+      std::vector<CW_Context_Type> contexts(static_cast<std::size_t>(threads));
+      std::vector<int> done(N + 1, 0);
+      const auto reflection = [&](int t, std::int32_t j) {
+        ++done[static_cast<std::size_t>(j)];
+        Reflection_Note(run, contexts[static_cast<std::size_t>(t)], j, "reflection " + std::to_string(j));
+        if (std::find(c.stops.begin(), c.stops.end(), j) != c.stops.end())
+          Fatal_Stop(run.Messages, "stop at " + std::to_string(j));
+        Reflection_Note(run, contexts[static_cast<std::size_t>(t)], j, "after " + std::to_string(j));
+      };
+      const test::Stop_Type stop = test::Stop_With_Messages([&] {
+        point_blocks::Compute_Reflections(run, 1, N, c.slots, threads, reflection,
+                                          [&](int t) -> CW_Context_Type& { return contexts[static_cast<std::size_t>(t)]; });
+      });
+      if (orvl::Unit_Is_Connected(7)) orvl::Close_Unit(7);
+      std::ifstream in(listing);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      const std::int32_t last = c.stops.empty() ? N : c.stops.front();
+      // Every reflection below the stop writes both its lines; the stopping one its first.
+      std::string expected;
+      for (std::int32_t j = 1; j <= last; ++j) {
+        expected += "reflection " + std::to_string(j) + "\n";
+        if (j < last || c.stops.empty()) expected += "after " + std::to_string(j) + "\n";
+      }
+      EXPECT_EQ(text, expected);
+      EXPECT_EQ(stop.Stopped, !c.stops.empty());
+      if (!c.stops.empty()) {
+        EXPECT_EQ(stop.Lines, std::vector<std::string>{" => stop at " + std::to_string(last)});
+        EXPECT_EQ(stop.Messages, " => stop at " + std::to_string(last) + "\n");
+      } else {
+        for (std::int32_t j = 1; j <= N; ++j) EXPECT_EQ(done[static_cast<std::size_t>(j)], 1) << j;
+      }
+      std::remove(listing.c_str());
+    }
+  }
 }
 
 TEST_F(PointPass, SmallRingSplitsThePatternIntoBlocksWithTheSameResult) {
