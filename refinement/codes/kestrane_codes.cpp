@@ -2,12 +2,15 @@
 // Splitting, numbering and composing the refinement codes of the code tables.
 #include "refinement/codes/kestrane_codes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/code_tables_internal.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -16,12 +19,13 @@ namespace ks {
 namespace {
 
 /// One slot of any code table: its value, its code field and its number, which the
-/// magnetic-domain records keep as a real.
+/// magnetic-domain records keep as a real, and where it lies in its table.
 struct Slot_Ref {
   float* Value;
   float* Code;
   std::int32_t* Int_Number = nullptr;
   float* Real_Number = nullptr;
+  Refined_Slot_Type Where{};
 
   std::int32_t Number() const { return Int_Number ? *Int_Number : static_cast<std::int32_t>(*Real_Number); }
   void Set_Number(std::int32_t n) const {
@@ -32,7 +36,9 @@ struct Slot_Ref {
   }
 };
 
-Slot_Ref Ref(Param_Slot_Type& s) { return {&s.Value, &s.Code, &s.Number, nullptr}; }
+Slot_Ref Ref(Param_Slot_Type& s, Refined_Slot_Type where = {}) { return {&s.Value, &s.Code, &s.Number, nullptr, where}; }
+
+using Table = Refined_Slot_Type::Table;
 
 using code_tables::Atom_Base;
 using code_tables::Domain_Count;
@@ -46,19 +52,22 @@ using code_tables::Phase_Kvecs;
 template <class F>
 void Walk_Slots(Run_Type& run, F&& f) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(run.Store.GLOBAL_PARAMS(s, k)));
+    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(run.Store.GLOBAL_PARAMS(s, k), {Table::Global, s, k, 0}));
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(run.Store.PHASE_PARAMS(p, s, k)));
+      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(run.Store.PHASE_PARAMS(p, s, k), {Table::Phase, p, s, k}));
     for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(run.Store.KVEC_PARAMS(p, v, c)));
-    if (Magdom_Record_Type* d = Domain_Record(run, p))
+      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(run.Store.KVEC_PARAMS(p, v, c), {Table::Kvec, p, v, c}));
+    if (Magdom_Record_Type* d = Domain_Record(run, p)) {
+      const std::int32_t r = run.Store.Phase_Data_Set(p).Items.Magdom_Set;
       for (std::int32_t j = 0; j < Domain_Count(*d); ++j)
         for (std::size_t kind = 0; kind < 2; ++kind)
-          f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]});
+          f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j],
+                     {Table::Domain, r, static_cast<std::int32_t>(kind), j}});
+    }
     const std::int32_t base = Atom_Base(run, p);
     for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(run.Store.ATOM_PARAMS(base + a, s)));
+      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(run.Store.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
   }
 }
 
@@ -289,6 +298,9 @@ float Compose_Code(std::int32_t n, float m) {
 }
 
 void ASSIGN_PARAMETER_NUMBERS(Run_Type& run) {
+  // The numbers are given anew: the set of the refined parameters is built again once the
+  // names and limits of the new numbers are known.
+  run.Codes.REFINED_SET.Clear();
   const bool entry_off = !run.Store.RUN_ITEMS.Aut && run.Store.NPAR_REFINED == 0;
   std::int32_t refined = 0;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
@@ -329,6 +341,65 @@ void CHECK_FIXED_PHASES(Run_Type& run) {
         refined = refined || run.Store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
     if (!refined) ph.PHASE_FIXED = 1;
   }
+}
+
+void BUILD_REFINED_SET(Run_Type& run) {
+  const Store_Type& store = run.Store;
+  const std::int32_t n = std::max(0, std::min(store.NPAR_REFINED, store.MaxPARAM));
+  const auto within = [](const auto& table, std::int32_t k) { return table.Allocated() && k <= table.Upper(0); };
+  std::vector<Refined_Parameter_Type> set(static_cast<std::size_t>(n));
+  for (std::int32_t k = 1; k <= n; ++k) {
+    Refined_Parameter_Type& p = set[static_cast<std::size_t>(k - 1)];
+    p.Number = k;
+    if (within(store.NAMPAR, k)) p.Name = store.NAMPAR(k).Text();
+    p.Guard.Limited = within(store.NUMPAR, k) && store.NUMPAR(k) != 0;
+    if (within(store.VLIM1, k)) p.Guard.Low = store.VLIM1(k);
+    if (within(store.VLIM2, k)) p.Guard.High = store.VLIM2(k);
+  }
+  Walk_Slots(run, [&](const Slot_Ref& s) {
+    const std::int32_t k = s.Number();
+    if (k >= 1 && k <= n) set[static_cast<std::size_t>(k - 1)].Slots.push_back(s.Where);
+  });
+  run.Codes.REFINED_SET.Assign(std::move(set));
+}
+
+namespace {
+
+/// The value and code fields of the slot that `slot` stands for.
+template <class R>
+auto Refined_Fields(R& run, const Refined_Slot_Type& slot) {
+  switch (slot.Kind) {
+    case Table::Global: {
+      auto& s = run.Store.GLOBAL_PARAMS(slot.A, slot.B);
+      return std::pair{&s.Value, &s.Code};
+    }
+    case Table::Phase: {
+      auto& s = run.Store.PHASE_PARAMS(slot.A, slot.B, slot.C);
+      return std::pair{&s.Value, &s.Code};
+    }
+    case Table::Kvec: {
+      auto& s = run.Store.KVEC_PARAMS(slot.A, slot.B, slot.C);
+      return std::pair{&s.Value, &s.Code};
+    }
+    case Table::Domain: {
+      auto& d = run.Store.MAGDOM_PARAMS(slot.A);
+      const auto kind = static_cast<std::size_t>(slot.B), j = static_cast<std::size_t>(slot.C);
+      return std::pair{&d.Population.at(kind).at(j), &d.Code.at(kind).at(j)};
+    }
+    case Table::Atom:
+      break;
+  }
+  auto& s = run.Store.ATOM_PARAMS(slot.A, slot.B);
+  return std::pair{&s.Value, &s.Code};
+}
+
+}  // namespace
+
+float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot) { return *Refined_Fields(run, slot).first; }
+
+float Refined_Multiplier(const Run_Type& run, const Refined_Slot_Type& slot) {
+  const float code = *Refined_Fields(run, slot).second;
+  return run.Store.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }
 
 std::int32_t GET_CODE_MAX(Run_Type& run) {

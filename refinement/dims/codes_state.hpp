@@ -1,12 +1,14 @@
 // codes_state.hpp
 // The run state of the refinement codes (refinement/codes) as plain data, a member of the
 // run record (run_record.hpp): the working cell of the cell constraints, the list of all
-// parameter names and the error state of the name parser. The routines that work on it
+// parameter names, the set of the refined parameters and the error state of the name parser. The routines that work on it
 // stay in refinement/codes.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -51,12 +53,77 @@ class Param_Name_List_Type {
   std::int32_t count_ = 0;
 };
 
+/// Where one value of a refined parameter lives: a slot of one of the code tables, with
+/// the indices of the slot in its table. The slot holds the value and, once the codes are
+/// split, the multiplier by which the parameter's shift moves it.
+struct Refined_Slot_Type {
+  enum class Table : std::int32_t { Global, Phase, Kvec, Domain, Atom } Kind = Table::Global;
+  /// Global: slot, pattern. Phase: phase, slot, pattern. Kvec: phase, vector, component.
+  /// Domain: record, kind (0 domain, 1 chirality), domain (from 0). Atom: atom row, slot.
+  std::int32_t A = 0;
+  std::int32_t B = 0;
+  std::int32_t C = 0;
+  bool operator==(const Refined_Slot_Type&) const = default;
+};
+
+/// The box limits of a refined parameter (its line in the limits block of the control
+/// file): in force while the run keeps limits; a shift that would carry the parameter
+/// outside [Low, High] stops at the edge.
+struct Range_Guard_Type {
+  bool Limited = false;
+  float Low = 0.0f;
+  float High = 0.0f;
+};
+
+/// One refined parameter: its number, its name (of NAMPAR), every slot that
+/// carries it, in the order of the numbering walk (a parameter drives several slots through
+/// constraints), and its range guard.
+struct Refined_Parameter_Type {
+  std::int32_t Number = 0;
+  std::string Name;
+  std::vector<Refined_Slot_Type> Slots;
+  Range_Guard_Type Guard;
+};
+
+/// The refined parameters of the run, numbers 1 to Count(). Built by refinement/codes
+/// (BUILD_REFINED_SET, refined_set.hpp) once the codes are split, the names given and the
+/// limits read; emptied where the codes are composed again. The cycle takes the range guards
+/// of its shifts from it, the listings the names and limits.
+class Refined_Set_Type {
+ public:
+  std::int32_t Count() const { return static_cast<std::int32_t>(parameters_.size()); }
+  /// Parameter k, or none outside 1 .. Count().
+  const Refined_Parameter_Type* Parameter(std::int32_t k) const {
+    return k >= 1 && k <= Count() ? &parameters_[static_cast<std::size_t>(k - 1)] : nullptr;
+  }
+  /// The name of parameter k, blank outside the set.
+  std::string Name(std::int32_t k) const {
+    const Refined_Parameter_Type* p = Parameter(k);
+    return p ? p->Name : std::string();
+  }
+  /// The guard of parameter k when it has box limits, otherwise none.
+  const Range_Guard_Type* Limits(std::int32_t k) const {
+    const Refined_Parameter_Type* p = Parameter(k);
+    return p && p->Guard.Limited ? &p->Guard : nullptr;
+  }
+  const std::vector<Refined_Parameter_Type>& Parameters() const { return parameters_; }
+  /// Replaces the set (parameter k at index k - 1).
+  void Assign(std::vector<Refined_Parameter_Type> parameters) { parameters_ = std::move(parameters); }
+  void Clear() { parameters_.clear(); }
+
+ private:
+  std::vector<Refined_Parameter_Type> parameters_;
+};
+
 /// The run state of the refinement codes.
 struct Codes_State_Type {
   /// The working cell passed between the profile reader and SET_CELL_CODES.
   Working_Cell_Type Working_Cell;
 
   Param_Name_List_Type PARAM_NAME_LIST;
+
+  /// The refined parameters of the run.
+  Refined_Set_Type REFINED_SET;
   /// Status of the last LIST_ALL_PARAM_NAMES: 0, or non-zero when its storage was refused.
   std::int32_t PARAM_NAME_LIST_STATUS = 0;
 

@@ -96,8 +96,8 @@ void LIST_CORRELATIONS(Run_Type& run) {
       if (!std::isfinite(r)) continue;
       const double k = std::round(r);  // halves away from zero
       if (k <= 50.0) continue;
-      Out("(A,A,A,A,I4,A)", " -> Correlation of parameter: ", orvl::Pad_Text(run.Store.NAMPAR(i).Text(), 20),
-          "      with: ", orvl::Pad_Text(run.Store.NAMPAR(j).Text(), 20) + "  -> ",
+      Out("(A,A,A,A,I4,A)", " -> Correlation of parameter: ", orvl::Pad_Text(run.Codes.REFINED_SET.Name(i), 20),
+          "      with: ", orvl::Pad_Text(run.Codes.REFINED_SET.Name(j), 20) + "  -> ",
           static_cast<std::int32_t>(std::min(k, 1.0e6)), "%");
     }
 }
@@ -201,7 +201,7 @@ void LIST_FINAL_PARAMETERS(Run_Type& run) {
   if (!run.Store.VALX.Allocated()) return;
   for (std::int32_t i = 1; i <= std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM); ++i)
     Out("(5X,A,I4,A,A,E18.8,A,E18.8,A)", " ->  Parameter number ", i, " : ",
-        orvl::Pad_Text(run.Store.NAMPAR(i).Text(), 20), run.Store.VALX(i), "( +/-", run.Store.SVALX(i), " )");
+        orvl::Pad_Text(run.Codes.REFINED_SET.Name(i), 20), run.Store.VALX(i), "( +/-", run.Store.SVALX(i), " )");
 }
 
 // ----------------------------------------------------------------------------

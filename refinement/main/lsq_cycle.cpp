@@ -255,7 +255,7 @@ Cycle_End Convergence_Test(Run_Type& run, float& prev_chi2, float s, std::int32_
   if (prev_chi2 - s > 0.0f) prev_chi2 = s;
   const Shift_Ratio_Type r = Largest_Shift_Ratio(run, n, eps);
   if (std::fabs(r.Ratio) > 1.0f) {
-    WRITE_MESSAGE(run.Messages, " Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(run.Store.NAMPAR(r.K).Text()) +
+    WRITE_MESSAGE(run.Messages, " Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(run.Codes.REFINED_SET.Name(r.K)) +
                   ")/(eps*Sigma)=" + orvl::Fortran_Write("(f8.2)", r.Ratio) + " abs> 1");
     return Cycle_End::Next;
   }

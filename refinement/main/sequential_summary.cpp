@@ -90,7 +90,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
     // A parameter whose deviation exceeds twice its value is written as 0 with |value|.
     const float v = run.Store.VALX(j), s = run.Store.SVALX(j);
     const bool undetermined = s > 2.0f * std::fabs(v);
-    Line("(I6,A,2E18.8)", j, orvl::Pad_Text(run.Store.NAMPAR(j).Text(), 20), undetermined ? 0.0f : v,
+    Line("(I6,A,2E18.8)", j, orvl::Pad_Text(run.Codes.REFINED_SET.Name(j), 20), undetermined ? 0.0f : v,
          undetermined ? std::fabs(v) : s);
   }
   Close_Output_Unit(run.Messages, Seq_Unit);

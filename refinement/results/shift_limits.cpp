@@ -82,19 +82,22 @@ void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, f
 }
 
 void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
-  if (!Parameter_Held(run, k) || run.Store.NUMPAR(k) == 0) {
+  // The box limits of k come from the set of the refined parameters.
+  const Range_Guard_Type* guard = Parameter_Held(run, k) ? run.Codes.REFINED_SET.Limits(k) : nullptr;
+  if (!guard) {
     v += d;
     return;
   }
+  const float low = guard->Low, high = guard->High;
   if (run.Store.IANA(k) == 1) {
     // A later carrier moves with the shift the first carrier really took; it is held
     // inside the same interval, so that no carrier of a limited parameter ends outside it.
     const float t = v + run.Store.SHF(k) * m;
-    if (run.Store.VLIM1(k) > t) {
-      v = run.Store.VLIM1(k);
+    if (low > t) {
+      v = low;
       List_Out_Of_Limits(run, k, false, n);
-    } else if (t > run.Store.VLIM2(k)) {
-      v = run.Store.VLIM2(k);
+    } else if (t > high) {
+      v = high;
       List_Out_Of_Limits(run, k, true, n);
     } else {
       v = t;
@@ -106,18 +109,16 @@ void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std:
   // A clamped parameter is held at its limit in the next cycles, like one fixed by a range
   // guard: its shift per unit of VX(k) is d / VX(k) (only its sign matters at the limit).
   const auto hold = [&](float limit) {
-    if (run.Store.VLIM1(k) <= run.Store.VLIM2(k))
-      Hold_At_Bound(run, k, limit, run.Store.VX(k) != 0.0f ? d / run.Store.VX(k) : m, run.Store.VLIM1(k),
-                    run.Store.VLIM2(k), true);
+    if (low <= high) Hold_At_Bound(run, k, limit, run.Store.VX(k) != 0.0f ? d / run.Store.VX(k) : m, low, high, true);
   };
-  if (run.Store.VLIM1(k) > t) {
-    run.Store.SHF(k) = run.Store.VLIM1(k) - v;
-    v = run.Store.VLIM1(k);
+  if (low > t) {
+    run.Store.SHF(k) = low - v;
+    v = low;
     List_Out_Of_Limits(run, k, false, n);
     hold(v);
-  } else if (t > run.Store.VLIM2(k)) {
-    run.Store.SHF(k) = run.Store.VLIM2(k) - v;
-    v = run.Store.VLIM2(k);
+  } else if (t > high) {
+    run.Store.SHF(k) = high - v;
+    v = high;
     List_Out_Of_Limits(run, k, true, n);
     hold(v);
   } else {
@@ -154,9 +155,7 @@ void HELD_PARAMETERS_LIST(Run_Type& run, bool listed, bool final) {
     const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k; });
     if (h == run.Cycle.RANGE_HOLDS.end()) continue;
-    const std::string name = run.Store.NAMPAR.Allocated() && k <= run.Store.NAMPAR.Upper(0)
-                                 ? orvl::Trim_Text(run.Store.NAMPAR(k).Text())
-                                 : "";
+    const std::string name = orvl::Trim_Text(run.Codes.REFINED_SET.Name(k));
     lines.push_back(orvl::Fortran_Write("(A,I4,1X,A,A,G14.6)", "  -> Parameter no.:", k, name, " held at:", h->Value));
   }
   for (const int unit : {Out_Unit, Sum_Unit}) {
@@ -173,8 +172,9 @@ void OUT_OF_LIMITS_LIST(Run_Type& run, std::int32_t n, bool final) {
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/)", Head);
   for (std::int32_t i = 1; i <= n && i <= run.Store.JPOUT.Upper(0); ++i) {
     const std::int32_t k = std::abs(run.Store.JPOUT(i));
-    if (!Parameter_Held(run, k)) continue;
-    const std::string line = Out_Of_Limits_Line(k, run.Store.JPOUT(i) > 0 ? run.Store.VLIM2(k) : run.Store.VLIM1(k));
+    const Refined_Parameter_Type* p = Parameter_Held(run, k) ? run.Codes.REFINED_SET.Parameter(k) : nullptr;
+    if (!p) continue;
+    const std::string line = Out_Of_Limits_Line(k, run.Store.JPOUT(i) > 0 ? p->Guard.High : p->Guard.Low);
     if (final) orvl::Write_Record(Sum_Unit, line);
     orvl::Write_Record(Out_Unit, line);
   }

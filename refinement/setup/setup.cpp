@@ -11,6 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
@@ -180,6 +181,9 @@ void WRITE_OUT(Run_Type& run) {
   // the preliminary calculations on the message unit.
   WRITE_PARAMETER_SETUP(run);
   if (Failed(run)) return;
+  // The numbers, names and limits of the refined parameters are final: the cycles shift
+  // them, and the listings name them, through one set.
+  BUILD_REFINED_SET(run);
   // Only pattern calculations end here; electron patterns with observed data go on to the
   // final checks and get their calculation modes like any other measured pattern.
   if (Setup_Ends_Early(run)) return;

@@ -14,6 +14,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
@@ -450,6 +451,7 @@ TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
     run.Store.NAMPAR(i).Set(names[i - 1]);
     run.Store.RJAC(i, i) = static_cast<float>(i * i);  // sigma_i = i
   }
+  BUILD_REFINED_SET(run);
   // Correlations 0.6 (1,2), -0.9 (1,3), 0.2 (2,3), 0.5051 (1,4), 0.5049 (2,4), 0.0 (3,4):
   // 50.51 % rounds to 51 and is listed, 50.49 % rounds to 50 and is not.
   run.Store.RJAC(1, 2) = 0.6f * 1 * 2;
@@ -513,6 +515,7 @@ TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
 TEST_F(Final_Output, ParameterListHeaderByJobMode) {
   run.Store.NPAR_REFINED = 1;
   run.Store.NAMPAR(1).Set("Scale_ph1_pat1");
+  BUILD_REFINED_SET(run);
   run.Store.VALX(1) = 1.25f;
   run.Store.SVALX(1) = 0.01f;
   for (int cry : {3, -3}) {

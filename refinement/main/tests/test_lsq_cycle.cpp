@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -169,6 +171,8 @@ TEST_F(Cycle, ConvergenceOnTheChangeOfChiSquare) {
 TEST_F(Cycle, ConvergenceOnShifts) {
   run.Store.NAMPAR(1).Set("Scale_ph1_pat1");
   run.Store.NAMPAR(2).Set("Biso_Fe");
+  run.Store.NPAR_REFINED = std::max(run.Store.NPAR_REFINED, 2);
+  ks::BUILD_REFINED_SET(run);
   run.Store.RJAC(1, 1) = 4.0f, run.Store.RJAC(2, 2) = 16.0f;  // sigmas 2 and 4
   struct Case {
     float vx1, vx2;

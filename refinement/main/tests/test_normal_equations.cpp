@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
@@ -250,6 +251,10 @@ class CycleSolution : public testing::Test {
     ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
     const char* names[] = {"Scale_ph1", "Zero", "Bck_0", "Biso_O1"};
     for (int k = 1; k <= 4; ++k) run.Store.NAMPAR(k).Set(names[k - 1]);
+    const std::int32_t refined = run.Store.NPAR_REFINED;
+    run.Store.NPAR_REFINED = 4;
+    BUILD_REFINED_SET(run);
+    run.Store.NPAR_REFINED = refined;
     listing_ = std::filesystem::temp_directory_path() /
                ("ks_solution_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out");

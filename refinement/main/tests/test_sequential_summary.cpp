@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
@@ -30,6 +31,7 @@ class Sequential_Summary : public results_test::Store_Test {
     run.Store.NPAR_REFINED = 2;
     run.Store.NAMPAR(1).Set("Scale_ph1_pat1");
     run.Store.NAMPAR(2).Set("X_O1_ph1");
+    BUILD_REFINED_SET(run);
     run.Store.VALX(1) = 0.01f, run.Store.SVALX(1) = 0.05f;
     run.Store.VALX(2) = 0.01f, run.Store.SVALX(2) = 0.02f;
     run.Cycle.GLOBAL_CHI2 = 1.25f;

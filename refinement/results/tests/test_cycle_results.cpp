@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -136,6 +137,7 @@ TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
   run.Store.NUMPAR(1) = 1;
   run.Store.VLIM1(1) = 0.0f;
   run.Store.VLIM2(1) = 1.1f;
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 2, 0);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.1f);
   const std::string out = Out();

@@ -1,7 +1,10 @@
 // Tests of the shift rule, the box limits and the out-of-limits list.
 #include <cmath>
+#include <vector>
 
 #include "refinement/results/shift_limits.hpp"
+
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
@@ -11,11 +14,15 @@ using results_test::Lines_Of;
 
 class Shift_Limits : public results_test::Store_Test {
  protected:
+  /// Box limits [lo, hi] on parameter k, in the set of the refined parameters as the set-up
+  /// leaves it.
   static void Limit(Run_Type& run, int k, float lo, float hi) {
     run.Store.NUMPAR(k) = 1;
     run.Store.VLIM1(k) = lo;
     run.Store.VLIM2(k) = hi;
     run.Store.RUN_ITEMS.Nre = 1;
+    if (run.Store.NPAR_REFINED < k) run.Store.NPAR_REFINED = k;
+    BUILD_REFINED_SET(run);
   }
 };
 
@@ -115,6 +122,46 @@ TEST_F(Shift_Limits, NumbersBeyondTheRefinedOnesSkipTheLimits) {
   EXPECT_EQ(n, 0);
 }
 
+TEST_F(Shift_Limits, ShiftsThroughTheSetOfTiedLimitedParameters) {
+  // Parameter 3 drives x of two atoms (multipliers 1 and -1/2) within [0.1, 0.3];
+  // parameter 4 the zero point, without limits.
+  run.Store.CODES_SPLIT = true;
+  run.Store.NATM(1) = 2;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::X) = {0.2f, 1.0f, 3};
+  run.Store.ATOM_PARAMS(2, Atom_Slot::X) = {0.25f, -0.5f, 3};
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.05f, 1.0f, 4};
+  Refine(run, 3, 0.5f, 0.0001f);
+  Refine(run, 4, 0.01f, 0.0004f);
+  Limit(run, 3, 0.1f, 0.3f);
+  ASSERT_EQ(run.Codes.REFINED_SET.Count(), 4);
+  // The store's limits are read once, by the build: the cycle takes them from the set.
+  run.Store.VLIM2(3) = 9.0f;
+  Reset_Shift_Limits(run);
+  std::int32_t n = 0;
+  std::vector<Shift_Sigma_Type> moved;
+  for (const Refined_Parameter_Type& p : run.Codes.REFINED_SET.Parameters())
+    for (const Refined_Slot_Type& slot : p.Slots)
+      moved.push_back(
+          Shift_Quantity(run, Refined_Value(run, slot), p.Number, Refined_Multiplier(run, slot), 0.8f, n));
+  ASSERT_EQ(moved.size(), 3u);
+  // The rule of the box limits: the first carrier stops at 0.3 (0.2 + 0.8 * 0.5 is beyond),
+  // the second moves by the shift the first took, times its multiplier; the zero point
+  // takes its shift as it is.
+  EXPECT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.3f);
+  EXPECT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.25f + (0.3f - 0.2f) * -0.5f);
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.05f + 0.8f * 1.0f * 0.01f);
+  EXPECT_EQ(moved[0].Shift, 0.8f * 1.0f * 0.5f);
+  EXPECT_EQ(moved[1].Shift, 0.8f * -0.5f * 0.5f);
+  EXPECT_FLOAT_EQ(moved[1].Sigma, 0.5f * 0.01f);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(run.Store.JPOUT(1), 3);
+  ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), 1u);
+  EXPECT_EQ(run.Cycle.RANGE_HOLDS[0].Number, 3);
+  EXPECT_EQ(run.Cycle.RANGE_HOLDS[0].High, 0.3f);
+  run.Cycle.RANGE_HOLDS.clear();
+  run.Store.CODES_SPLIT = false;
+}
+
 TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
   auto rec = New_Recorded_Flags(run);
   Record_Parameter(run, rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
@@ -181,6 +228,7 @@ TEST_F(Shift_Limits, HeldParametersAreListedWithTheValueTheyAreHeldAt) {
   run.Store.NPAR_REFINED = 12;
   run.Store.NAMPAR(3).Set("X-tan_ph1_pat1");
   run.Store.NAMPAR(12).Set("Scale_ph2_pat1");
+  BUILD_REFINED_SET(run);
   Hold_At_Bound(run, 3, 0.0001f, 0.5f, 0.0f, Unbounded);
   Hold_At_Bound(run, 12, 1.0e-10f, 1.0f, 0.0f, Unbounded);
   Hold_At_Bound(run, 0, 1.0f, 1.0f, 0.0f, 1.0f);   // not refined: no hold
@@ -229,6 +277,8 @@ TEST_F(Shift_Limits, FourDigitParameterNumbersAreWrittenInFull) {
   run.Store.NUMPAR(1005) = 1;
   run.Store.VLIM1(1005) = 0.0f;
   run.Store.VLIM2(1005) = 3.0f;
+  run.Store.NPAR_REFINED = 1005;
+  BUILD_REFINED_SET(run);
   run.Store.JPOUT(1) = 1005;
   OUT_OF_LIMITS_LIST(run, 1, false);
   const auto out = Lines_Of(Out());
