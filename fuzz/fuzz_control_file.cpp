@@ -11,15 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "library/text/file_units.hpp"
-#include "refinement/codes/kestrane_codes.hpp"
-#include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "fuzz/control_file_input.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 
@@ -27,17 +25,13 @@ namespace fs = std::filesystem;
 
 fs::path Start_Folder;    // where the fuzzer was started
 fs::path Scratch_Folder;  // where each input is read
+std::unique_ptr<ks::Run_Type> Run;  // the record every input is read into, as a run reads its files
 
 void Prepare_Folder() {
   if (!Scratch_Folder.empty()) return;
   if (Start_Folder.empty()) Start_Folder = fs::current_path();
   Scratch_Folder = fs::temp_directory_path() / ("ks_fuzz_pcr_" + std::to_string(::getpid()));
   fs::create_directories(Scratch_Folder);
-  std::ofstream(Scratch_Folder / "kestrane.dim") << "MaxPOINT  = 100\nMaxREFLX  = 100\nMaxPARAM  = 800\nMaxOVERL  = 100\n";
-  for (const char* f : {"xray.dat", "neut.int", "pbso4.dat", "instrument.irf"}) std::ofstream(Scratch_Folder / f) << "1\n";
-  orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-  ks::MESSAGE_UNIT = 34;
-  ks::CONSOLE_PROMPT = false;
 }
 
 /// The scratch folder is the working folder while one lives.
@@ -87,17 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::ofstream out("fuzz.pcr", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ks::JOB_CODE = "fuzz";
-  ks::Pattern_Data_Set(1).Data_File = "pbso4";
-  ks::Pattern_Data_Set(1).Data_File_Ext = ".dat";
-  if (orvl::Open_Unit(1, "fuzz.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) return 0;
-  ks::READ_CONTROL_FILE();
-  orvl::Close_Unit(1);
-  // A model that was read goes on to the numbering of its parameters, as in a run.
-  if (ks::LINE_READ_STATUS == 0) {
-    ks::ASSIGN_PARAMETER_NUMBERS();
-    ks::RESTORE_CODES();
-    ks::CHECK_FIXED_PHASES();
+  if (!Run) {
+    Run = ks::New_Run();
+    fuzz_input::Prepare_Control_File_Folder(*Run);
   }
+  fuzz_input::Read_Control_File_Input(*Run);
   return 0;
 }
