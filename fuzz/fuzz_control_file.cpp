@@ -16,36 +16,22 @@
 #include <string_view>
 #include <vector>
 
-#include "library/text/file_units.hpp"
-#include "refinement/codes/kestrane_codes.hpp"
-#include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "fuzz/control_file_input.hpp"
 #include "refinement/dims/run_record.hpp"
-#include "refinement/main/messages.hpp"
 
 namespace {
-
-/// The run record the inputs are read into: one for the fuzzer's process, as a run has one.
-ks::Run_Type& Run() {
-  static const std::unique_ptr<ks::Run_Type> run = ks::New_Run();
-  return *run;
-}
 
 namespace fs = std::filesystem;
 
 fs::path Start_Folder;    // where the fuzzer was started
 fs::path Scratch_Folder;  // where each input is read
+std::unique_ptr<ks::Run_Type> Run;  // the record every input is read into, as a run reads its files
 
 void Prepare_Folder() {
   if (!Scratch_Folder.empty()) return;
   if (Start_Folder.empty()) Start_Folder = fs::current_path();
   Scratch_Folder = fs::temp_directory_path() / ("ks_fuzz_pcr_" + std::to_string(::getpid()));
   fs::create_directories(Scratch_Folder);
-  std::ofstream(Scratch_Folder / "kestrane.dim") << "MaxPOINT  = 100\nMaxREFLX  = 100\nMaxPARAM  = 800\nMaxOVERL  = 100\n";
-  for (const char* f : {"xray.dat", "neut.int", "pbso4.dat", "instrument.irf"}) std::ofstream(Scratch_Folder / f) << "1\n";
-  orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-  Run().Messages.MESSAGE_UNIT = 34;
-  Run().Read.CONSOLE_PROMPT = false;
 }
 
 /// The scratch folder is the working folder while one lives.
@@ -95,18 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::ofstream out("fuzz.pcr", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ks::Run_Type& run = Run();
-  run.Store.JOB_CODE = "fuzz";
-  run.Store.Pattern_Data_Set(1).Data_File = "pbso4";
-  run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
-  if (orvl::Open_Unit(1, "fuzz.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) return 0;
-  ks::READ_CONTROL_FILE(run);
-  orvl::Close_Unit(1);
-  // A model that was read goes on to the numbering of its parameters, as in a run.
-  if (run.Read.LINE_READ_STATUS == 0) {
-    ks::ASSIGN_PARAMETER_NUMBERS(run);
-    ks::RESTORE_CODES(run);
-    ks::CHECK_FIXED_PHASES(run);
+  if (!Run) {
+    Run = ks::New_Run();
+    fuzz_input::Prepare_Control_File_Folder(*Run);
   }
+  fuzz_input::Read_Control_File_Input(*Run);
   return 0;
 }

@@ -487,8 +487,9 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   run.Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
   run.Store.NPATTERNS = 1;
   Pat(run, 1).W_PAT = 1.0f;
-  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).PATTERN_REFINED = 1;
-  for (std::int32_t p = 1; p <= NPHT; ++p) run.Store.Phase_Data_Set(p).Flag = false;
+  // Every slot, at the cost of the slots in use.
+  run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.PATTERN_REFINED = 1; });
+  run.Store.Phase_Data_Set.For_Every([](Phase_Data_Type& d) { d.Flag = false; });
   orvl::FindFMT_Reset(0);
   std::string layout;
   if (!Read_Title_And_Comments(run, layout)) return;

@@ -1,9 +1,6 @@
 // init_values.cpp
 // Default values of the refinement model, set before the first job line is read.
-#include <cstring>
-#include <iterator>
 #include <memory>
-#include <type_traits>
 
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -11,19 +8,6 @@
 namespace ks {
 
 namespace {
-
-/// Sets every byte of a table of trivially copyable elements to `byte`: 0 for numbers and
-/// flags, a blank for fixed texts. One memset instead of a loop over millions of elements.
-template <class R>
-void Fill_Bytes(R&& range, unsigned char byte = 0) {
-  static_assert(std::is_trivially_copyable_v<std::remove_reference_t<decltype(*std::data(range))>>);
-  std::memset(static_cast<void*>(std::data(range)), byte, std::size(range) * sizeof(*std::data(range)));
-}
-
-template <class A>
-void Clear_If_Allocated(A& a, unsigned char byte = 0) {
-  if (a.Allocated()) Fill_Bytes(a.Elements(), byte);
-}
 
 /// Group 1 and the run items: counts, switches, output flags.
 void Init_Run_Items(Run_Type& run) {
@@ -44,11 +28,11 @@ void Init_Run_Items(Run_Type& run) {
   run.Store.CODES_SPLIT = false;
 }
 
-/// Groups 2, 4 and 6 for the pattern slots; what the layout lines read stays.
+/// Groups 2, 4 and 6 for the pattern slots; what the layout lines read stays. The large
+/// tables are set back at the cost of the entries in use (Fixed_Table::Reset, For_Every).
 void Init_Patterns(Run_Type& run) {
   static const auto empty = std::make_unique<Pattern_Data_Type>();
-  for (std::int32_t k = 1; k <= NPATT; ++k) {
-    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+  run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
     const std::int32_t refined = d.Items.PATTERN_REFINED;
     const float weight = d.Items.W_PAT;
     std::string file = std::move(d.Data_File);
@@ -74,52 +58,47 @@ void Init_Patterns(Run_Type& run) {
     it.Setup_Int_1 = 1;
     it.Setup_Int_2 = 1;
     for (auto& t : d.Setup_Tables) t.fill(1.0f);
-    if (k == 1) {
-      it.Lambda1 = 1.54056f;
-      it.Lambda2 = 1.54439f;
-      it.Lambda_Weight = {1.0f, 0.5f};
-    }
-    run.Store.INTEGRATED_DATA(k) = false;
-    run.Store.NEUTRON_LIKE(k) = false;
-  }
-  Fill_Bytes(run.Store.GLOBAL_PARAMS.Elements);
+  });
+  Pattern_Items_Type& first = run.Store.Pattern_Data_Set(1).Items;
+  first.Lambda1 = 1.54056f;
+  first.Lambda2 = 1.54439f;
+  first.Lambda_Weight = {1.0f, 0.5f};
+  run.Store.INTEGRATED_DATA.Reset();
+  run.Store.NEUTRON_LIKE.Reset();
+  run.Store.GLOBAL_PARAMS.Reset();
 }
 
 /// Groups 3 and 4 for the phases, the phase-pattern items and the atoms.
 void Init_Phases(Run_Type& run) {
-  static const auto empty = std::make_unique<Phase_Data_Type>();
-  for (std::int32_t p = 1; p <= NPHT; ++p) {
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(p);
-    d = *empty;
+  run.Store.Phase_Data_Set.Reset();
+  run.Store.Phase_Data_Set.For_Every([](Phase_Data_Type& d) {
     d.Items.Last_Slot = Phase_Slot::Further;
     d.Items.Max_Amplitude = 2.0f;
     d.Items.Hkl_Phase = 1;
     d.Items.Max_dst = 2.5f;
     d.Items.Unit_Value = 1.0f;
-    for (auto& r : d.Cell_Transformation) r = {};
-    run.Store.NATM(p) = 0;
-  }
-  for (auto& pp : run.Store.Phase_Pattern_Data.Elements) pp = Phase_Pattern_Type{};
+  });
+  run.Store.NATM.Reset();
+  run.Store.Phase_Pattern_Data.Reset();
   run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
-  for (auto& a : run.Store.Atom_Data_Set.Elements) a = Atom_Data_Type{};
-  Fill_Bytes(run.Store.Atom_Pattern_Items.Elements);
-  Fill_Bytes(run.Store.ATOM_PARAMS.Elements);
-  Fill_Bytes(run.Store.KVEC_PARAMS.Elements);
-  for (auto& m : run.Store.MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
+  run.Store.Atom_Data_Set.Reset();
+  run.Store.Atom_Pattern_Items.Reset();
+  run.Store.ATOM_PARAMS.Reset();
+  run.Store.KVEC_PARAMS.Reset();
+  run.Store.MAGDOM_PARAMS.Reset();
 }
 
 /// Group 5: the profile table and the work arrays that exist.
 void Init_Tables(Run_Type& run) {
-  Fill_Bytes(run.Store.PHASE_PARAMS.Elements);
+  run.Store.PHASE_PARAMS.Reset();
   run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
   run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
   run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
   run.Store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
   run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
-  static_assert(sizeof(Fixed_Text<20>) == 20 && sizeof(Fixed_Text<60>) == 60);
-  Clear_If_Allocated(run.Store.NAMPAR, ' ');
-  Clear_If_Allocated(run.Store.extraSXinfo, ' ');
-  const auto zero = [](auto&... a) { (Clear_If_Allocated(a), ...); };
+  // Texts to blanks, the rest to zero; an absent array has nothing to clear.
+  const auto zero = [](auto&... a) { (a.Clear(), ...); };
+  zero(run.Store.NAMPAR, run.Store.extraSXinfo);
   zero(run.Store.VL_Ch, run.Store.SPEC_REF, run.Store.Mhv, run.Store.Code_ph, run.Store.ILI, run.Store.NUMPAR,
        run.Store.JPOUT, run.Store.IANA, run.Store.IREFS, run.Store.MLT, run.Store.ICOD, run.Store.IHKL, run.Store.IWW);
   zero(run.Store.SHF, run.Store.VLIM1, run.Store.VLIM2, run.Store.DERIV, run.Store.DVX, run.Store.VX, run.Store.VALX,

@@ -802,6 +802,23 @@ TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefa
   EXPECT_FALSE(run.Store.CODES_SPLIT);
 }
 
+// The store costs what the model uses: a file of one phase read after one of two, and
+// numbered, leaves one phase record in use, and the phase tables of the first file empty.
+TEST_F(Reader_Test, AFileOfOnePhaseUsesTheStoreOfOnePhase) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(Fixture_Text("multi_pattern.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set.Elements.Slots_In_Use(), 2u);
+  Read(Fixture_Text("single_pattern.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set.Elements.Slots_In_Use(), 1u);
+  EXPECT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 0);
+  EXPECT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value, 0.0f);
+}
+
 struct Broken_Case {
   const char* what;
   std::string text;

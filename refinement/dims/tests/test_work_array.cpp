@@ -8,6 +8,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "refinement/main/tests/stop_test_support.hpp"
 
@@ -174,6 +177,125 @@ TEST(Fixed_Table, AnIndexOutsideTheTableStopsTheRunNamingIt) {
   a = b;
   EXPECT_EQ(a(2), 3.0f);
   EXPECT_STREQ(a.Name(), "a");
+}
+
+// Large tables cost only the entries a run uses: plain values are zero pages, records are
+// created a slot at a time. Both read as an array of value-initialised elements would.
+using Large_Values = Fixed_Table<float, 16, 1800, 80>;  // the extents of a phase code table
+static_assert(std::is_same_v<decltype(Large_Values::Elements), Zero_Page_Elements<float, 16 * 1800 * 80, 16 * 1800>>);
+static_assert(std::is_same_v<decltype(Fixed_Table<float, 2, 3>::Elements), Inline_Elements<float, 6, 2>>);
+
+struct Record {
+  std::string Name = "none";
+  std::array<float, 1000> Values{};
+  bool operator==(const Record&) const = default;
+};
+using Large_Records = Fixed_Table<Record, 4, 30>;  // slots of 4 records, 30 slots
+static_assert(std::is_same_v<decltype(Large_Records::Elements), Lazy_Elements<Record, 120, 4>>);
+// Small records stay one array, however many.
+struct Small_Record {
+  std::string Label;
+  std::array<char, 200> Items{};
+};
+static_assert(std::is_same_v<decltype(Fixed_Table<Small_Record, 1000>::Elements), Inline_Elements<Small_Record, 1000, 1>>);
+
+TEST(Fixed_Table, LargeTableOfValuesStartsZeroAndResetsToZero) {
+  auto t = std::make_unique<Large_Values>("PHASE_PARAMS");
+  EXPECT_EQ((*t)(16, 1800, 80), 0.0f);
+  (*t)(3, 7, 2) = 1.5f;
+  (*t)(16, 1800, 80) = 2.5f;
+  EXPECT_EQ(t->Elements[2 + 6 * 16 + 1 * 16 * 1800], 1.5f);  // storage order as for an array
+  EXPECT_EQ(t->Slot(2)[2 + 6 * 16], 1.5f);
+  const auto copy = std::make_unique<Large_Values>(*t);
+  t->Reset();
+  EXPECT_EQ((*t)(3, 7, 2), 0.0f);
+  EXPECT_EQ((*t)(16, 1800, 80), 0.0f);
+  EXPECT_EQ((*copy)(3, 7, 2), 1.5f);
+  EXPECT_EQ((*copy)(16, 1800, 80), 2.5f);
+  *t = *copy;
+  EXPECT_EQ((*t)(16, 1800, 80), 2.5f);
+  const auto last = [](const test::Stop_Type& s) { return s.Lines.empty() ? std::string() : s.Lines.back(); };
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)(*t)(1, 1801, 1); })),
+            " => Index outside its table: PHASE_PARAMS(1,1801,1), whose index 2 runs from 1 to 1800");
+}
+
+TEST(Fixed_Table, LargeTableOfRecordsCreatesOnlyTheSlotsUsed) {
+  auto t = std::make_unique<Large_Records>("Phase_Data_Set");
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 0u);
+  // An element read before any write is the record's initial value, and stays where it is.
+  const Large_Records& c = *t;
+  const Record& first = c(2, 5);
+  EXPECT_EQ(first.Name, "none");
+  (*t)(2, 5).Name = "Fe";
+  EXPECT_EQ(&first, &(*t)(2, 5));
+  EXPECT_EQ(first.Name, "Fe");
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 1u);
+  // For_Every reaches the slots in use and those to come; only the first costs.
+  t->For_Every([](Record& r) { r.Values[0] += 1.0f; });
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 1u);
+  EXPECT_EQ((*t)(2, 5).Values[0], 1.0f);
+  EXPECT_EQ((*t)(4, 30).Values[0], 1.0f);
+  EXPECT_EQ((*t)(4, 30).Name, "none");
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 2u);
+  // Slots are blocks of the last index; a copy takes everything.
+  t->Slot(7)[3].Name = "O";
+  EXPECT_EQ((*t)(4, 7).Name, "O");
+  const auto copy = std::make_unique<Large_Records>(*t);
+  std::vector<Record> all(t->Elements.begin(), t->Elements.end());
+  ASSERT_EQ(all.size(), 120u);
+  EXPECT_EQ(all[1 + 4 * 4].Name, "Fe");
+  EXPECT_EQ(all[3 + 6 * 4].Name, "O");
+  EXPECT_EQ(all[0].Values[0], 1.0f);
+  // Reset: every record back to its initial value, the slots given back.
+  t->Reset();
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 0u);
+  EXPECT_EQ((*t)(2, 5), Record{});
+  EXPECT_EQ((*copy)(2, 5).Name, "Fe");
+  EXPECT_EQ((*copy)(1, 1).Values[0], 1.0f);
+  t->Elements.fill((*copy)(4, 7));
+  EXPECT_EQ((*t)(1, 30).Name, "O");
+  const auto last = [](const test::Stop_Type& s) { return s.Lines.empty() ? std::string() : s.Lines.back(); };
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)(*t)(5, 1); })),
+            " => Index outside its table: Phase_Data_Set(5,1), whose index 1 runs from 1 to 4");
+}
+
+// Threads that read the same slot for the first time at once all get the one slot kept.
+TEST(Fixed_Table, FirstUseOfASlotFromSeveralThreadsGivesOneSlot) {
+  for (int round = 0; round < 20; ++round) {
+    auto t = std::make_unique<Large_Records>();
+    const Large_Records& c = *t;
+    std::vector<const Record*> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &c(3, 9); });
+    for (auto& th : threads) th.join();
+    for (const Record* r : seen) EXPECT_EQ(r, &(*t)(3, 9));
+    EXPECT_EQ(t->Elements.Slots_In_Use(), 1u);
+  }
+}
+
+// A large work array is zero pages too; Clear sets it back as a new allocation has it.
+TEST(Work_Array, ClearSetsNumbersToZeroAndTextsToBlanks) {
+  Work_Array<float, 2> a("RJAC");
+  ASSERT_TRUE(a.Allocate({800, 800}));
+  EXPECT_EQ(a(800, 800), 0.0f);
+  a(1, 1) = 3.0f;
+  a(800, 800) = 4.0f;
+  a.Clear();
+  EXPECT_EQ(a(1, 1), 0.0f);
+  EXPECT_EQ(a(800, 800), 0.0f);
+  Work_Array<std::int32_t, 1> small("ILI");
+  ASSERT_TRUE(small.Allocate({5}));
+  small(5) = 7;
+  small.Clear();
+  EXPECT_EQ(small(5), 0);
+  Work_Array<Fixed_Text<60>, 2> texts("extraSXinfo");
+  ASSERT_TRUE(texts.Allocate({2000, 2}));
+  texts(2000, 2).Set("hkl");
+  texts.Clear();
+  EXPECT_EQ(texts(2000, 2).View(), std::string(60, ' '));
+  Work_Array<float, 1> absent("VALX");
+  absent.Clear();
+  EXPECT_FALSE(absent.Allocated());
 }
 
 }  // namespace
