@@ -109,8 +109,8 @@ struct Atom_Columns_Type {
 
 // Error state of the module: cleared by Reset_Atoms_Error only.
 inline constexpr std::size_t Atoms_Error_Message_Length = 150;
-inline bool Atoms_Error = false;
-inline std::string Atoms_Error_Message(Atoms_Error_Message_Length, ' ');
+inline thread_local bool Atoms_Error = false;
+inline thread_local std::string Atoms_Error_Message(Atoms_Error_Message_Length, ' ');
 
 /// Every field of `atom` at its start value.
 void Init_Atom(Atom_Site_Type& atom);

@@ -166,7 +166,7 @@ struct Coordination_Info_Type {
 };
 
 /// The one instance of the process.
-inline Coordination_Info_Type Coordination_Info;
+inline thread_local Coordination_Info_Type Coordination_Info;
 
 /// Replaces the tables with zeroed ones for n atoms and max(n m, trunc((dmax/0.4)^3))
 /// neighbours, returned in max_neighbours.

@@ -35,9 +35,9 @@ namespace orvl {
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Err_MagSym_Mess_Length = 150;
-inline bool Err_MagSym = false;
+inline thread_local bool Err_MagSym = false;
 /// At most 150 characters; blank when there is no error.
-inline std::string Err_MagSym_Mess(Err_MagSym_Mess_Length, ' ');
+inline thread_local std::string Err_MagSym_Mess(Err_MagSym_Mess_Length, ' ');
 /// Err_MagSym false and Err_MagSym_Mess blank.
 void Init_Err_MagSym();
 /// Err_MagSym true and Err_MagSym_Mess the message cut to 150 characters.

@@ -114,9 +114,9 @@ struct Molecular_Crystal_Type {
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Molecules_Error_Text_Length = 150;
-inline bool Molecules_Error = false;
+inline thread_local bool Molecules_Error = false;
 /// Blank-padded to 150 characters.
-inline std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
+inline thread_local std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
 
 /// Molecules_Error false and Molecules_Error_Text blank.
 void Init_Err_Molecules();

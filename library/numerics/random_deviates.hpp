@@ -23,8 +23,8 @@ namespace orvl {
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Random_Error_Message_Length = 150;
-inline bool Random_Error = false;
-inline std::string Random_Error_Message(Random_Error_Message_Length, ' ');
+inline thread_local bool Random_Error = false;
+inline thread_local std::string Random_Error_Message(Random_Error_Message_Length, ' ');
 /// Random_Error false and Random_Error_Message blank.
 void Init_Random_Error();
 

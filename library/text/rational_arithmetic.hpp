@@ -33,15 +33,15 @@ struct RATIONAL {
 };
 
 /// Largest denominator that the conversions from reals produce (limits below 1 act as 1).
-inline std::int64_t Rational_Max_Denominator = 999;
+inline thread_local std::int64_t Rational_Max_Denominator = 999;
 
 // Error state of the module. The scalar operations only set it (on overflow,
 // a zero divisor of an integer result, or a real outside the 64-bit range);
 // the matrix routines set it as each one documents. Nothing clears it except
 // Rational_Inverse_Matrix, which clears the flag on entry.
 inline constexpr std::size_t Rational_Error_Message_Length = 132;
-inline bool Rational_Error = false;
-inline std::string Rational_Error_Message(Rational_Error_Message_Length, ' ');
+inline thread_local bool Rational_Error = false;
+inline thread_local std::string Rational_Error_Message(Rational_Error_Message_Length, ' ');
 /// Sets the flag and the message, blank-padded to its 132 characters.
 void Set_Rational_Error(const std::string& message);
 
