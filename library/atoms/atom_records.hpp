@@ -16,7 +16,7 @@
 //   table is a vector of 3-vectors, entry j being column j + 1.
 // - The module's error state is only ever cleared (Reset_Atoms_Error); the
 //   routines of the module report nothing through it.
-// - Module state is process-wide and unguarded: one thread at a time.
+// - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>

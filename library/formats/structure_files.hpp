@@ -17,8 +17,8 @@
 // - Failing routines set Formats_Error and Formats_Error_Message and return
 //   normally; each routine says whether it clears the state on entry. Bad input
 //   never stops the program.
-// - Module storage (error state, scratch records) is process-wide and
-//   unguarded: the routines are called from one thread at a time.
+// - Module storage (error state, warning, the name of the file being read) is each
+//   thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>

@@ -13,7 +13,7 @@
 // - Texts are ordinary strings, cut to the length of their field where they are
 //   stored (Err_MagSym_Mess at 150 characters, operator texts at 40).
 // - Failing routines set Err_MagSym and Err_MagSym_Mess and return normally.
-// - Module state (the error state) is process-wide: the routines run one at a time.
+// - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <complex>

@@ -1,5 +1,5 @@
 // general_maths.hpp
-// The general mathematics of the library: process-wide tolerances and the
+// The general mathematics of the library: the tolerances and the
 // module's error state, trigonometry in degrees and tolerant scalar tests,
 // vector and matrix utilities, Bessel and Debye functions, splines and
 // smoothing, sorting and exchanges, LU decomposition, inversion and
@@ -18,8 +18,8 @@
 // - Routines that take a count n together with an array use at most the
 //   elements the array has.
 //
-// The module state (tolerances, error state, the partition stacks of SORT) is
-// process-wide and not locked: it is used from one thread at a time.
+// The module state (tolerances, error state, the partition stacks of SORT) is each
+// thread's own (thread_local): a setting or an error on one thread is not seen on another.
 #pragma once
 #include <algorithm>
 #include <array>

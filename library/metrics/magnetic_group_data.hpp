@@ -16,7 +16,7 @@
 // limits below). A matrix element M(i,j) (row i, column j, acting on column
 // vectors) is m[i-1][j-1]; nine values in sequence go column by column.
 //
-// The tables and the error state are process-wide and used from one thread.
+// The tables and the error state are each thread's own.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -14,8 +14,7 @@
 //   vectors of small arrays, one entry per atom.
 // - A failing routine sets Molecules_Error and Molecules_Error_Text and returns;
 //   only the routines that say so clear the state on entry.
-// - Module state (error state, the reader's buffers) is process-wide and
-//   unguarded: one thread at a time.
+// - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>

@@ -8,8 +8,8 @@
 // writes as a coordinate triplet.
 //
 // Matrices are arrays of rows: m[i][j] is row i, column j. Point sets are
-// arrays of 3-vectors. The tolerance Eps_Math3D and the error state are
-// process-wide and not locked.
+// arrays of 3-vectors. The tolerance Eps_Math3D, the error state and the sign generator
+// of the plane fit are each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <complex>

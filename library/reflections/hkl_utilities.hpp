@@ -16,7 +16,7 @@
 //   go to the standard output (the reflection-condition reports write nothing).
 // - Only Write_Asu_Hkl_Text sets the module's error state; nothing else fails.
 // - The reflection primitives keep no state and may run concurrently; the
-//   condition table is filled once, on one thread.
+//   condition table and the error state are each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>

@@ -12,8 +12,8 @@
 // entry number into the position in the container). Texts are stored
 // blank-padded to their field widths ("H ", "fe+3", "MV0 ").
 //
-// The tables are process-wide and unguarded: fills and releases run on one
-// thread, outside parallel loops; readers only read.
+// Each thread has tables of its own, which it fills and releases for itself, outside
+// parallel loops (the threads of a loop see none: they read what was copied out of them).
 #pragma once
 #include <array>
 #include <cstddef>

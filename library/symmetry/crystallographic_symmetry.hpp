@@ -15,8 +15,9 @@
 //   field where they are stored (Symmetry_Error_Text at 150 characters, operator
 //   texts at 50, ...). Symbols are compared in upper case.
 // - Failing routines set Symmetry_Error and Symmetry_Error_Text and return normally.
-// - Module state (error state, current lattice, Current_Hexagonal) is process-wide and
-//   unguarded: the routines run on one thread at a time.
+// - Module state (error state, current lattice, Current_Hexagonal) is each thread's own
+//   (thread_local). The Wyckoff positions derived for a group are kept for the whole
+//   process, behind a lock: they depend on their inputs only.
 #pragma once
 #include <array>
 #include <cstddef>

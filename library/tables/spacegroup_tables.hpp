@@ -6,8 +6,8 @@
 // settings. Every table is written from constants compiled into the program,
 // filled on demand and kept for the run; callers read the rows directly.
 //
-// The module data are process-wide and have no lock: fills and reads must run
-// on one thread at a time.
+// The module data and the error state belong to the thread that uses them (thread_local):
+// each thread fills, reads and frees its own tables, with no lock.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -77,6 +77,8 @@ struct Wyck_Info_Type {
 // ---------------------------------------------------------------------------
 // Module data
 // ---------------------------------------------------------------------------
+// Each thread has its own tables and fills and frees them as it needs them, so that a run
+// that frees a table does not take it from a run on another thread.
 /// Symbol and generators of the standard setting of each group, 120 characters;
 /// entry of group n at HM_Generator_Entry(n). Empty until the first fill.
 inline thread_local std::array<std::string, HM_Generator_Count> HM_Generator_Table;

@@ -12,8 +12,8 @@
 // denominator fit (an integer part beyond 64 bits saturates to +-(2^63-1)/1),
 // and the module error state is set; the operations never wrap silently.
 //
-// The module state (error state, Rational_Max_Denominator) is process-wide and
-// not locked: use the module from one thread at a time.
+// The module state (error state, Rational_Max_Denominator) is each thread's own
+// (thread_local): a setting or an error on one thread is not seen on another.
 #pragma once
 #include <array>
 #include <cstddef>
