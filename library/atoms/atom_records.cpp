@@ -12,7 +12,7 @@
 
 namespace orvl {
 
-constexpr Error_State Atoms_Error_State{Atoms_Error, Atoms_Error_Message, Atoms_Error_Message_Length,
+thread_local const Error_State Atoms_Error_State{Atoms_Error, Atoms_Error_Message, Atoms_Error_Message_Length,
                                         Error_Text_Rule::Pad};
 
 namespace {

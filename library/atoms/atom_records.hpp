@@ -16,7 +16,7 @@
 //   table is a vector of 3-vectors, entry j being column j + 1.
 // - The module's error state is only ever cleared (Reset_Atoms_Error); the
 //   routines of the module report nothing through it.
-// - Module state is process-wide and unguarded: one thread at a time.
+// - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -109,8 +109,8 @@ struct Atom_Columns_Type {
 
 // Error state of the module: cleared by Reset_Atoms_Error only.
 inline constexpr std::size_t Atoms_Error_Message_Length = 150;
-inline bool Atoms_Error = false;
-inline std::string Atoms_Error_Message(Atoms_Error_Message_Length, ' ');
+inline thread_local bool Atoms_Error = false;
+inline thread_local std::string Atoms_Error_Message(Atoms_Error_Message_Length, ' ');
 
 /// Every field of `atom` at its start value.
 void Init_Atom(Atom_Site_Type& atom);

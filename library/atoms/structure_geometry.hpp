@@ -2,7 +2,7 @@
 // The geometry of a crystal structure: distances, angles and torsion angles,
 // also with standard deviations propagated from the coordinate and cell
 // sigmas; rotation matrices and the angle conventions taken back out of them;
-// an atom list re-described in a new cell or group; the process-wide
+// an atom list re-described in a new cell or group; the thread's
 // coordination tables and their neighbour searches; the distance and angle
 // listings; distances of an expanded cell with the neighbouring matrix; and
 // the restraints file with the geometry loops of a CIF.
@@ -22,8 +22,8 @@
 //   images of one atom within 0.001 (summed fractional differences) of an image
 //   already taken, or of the central atom, are duplicates; distances below
 //   0.001 angstrom are never kept; the upper limit is inclusive.
-// - Coordination_Info and the listing scratch are process-wide and unguarded:
-//   one producer at a time, and no reader while a producer runs.
+// - Coordination_Info is each thread's own (thread_local): a thread reads what it
+//   produced.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -165,8 +165,8 @@ struct Coordination_Info_Type {
   Matrix_Type<Atom_Vector> Neighbour_Translation;     // fractional
 };
 
-/// The one instance of the process.
-inline Coordination_Info_Type Coordination_Info;
+/// The one instance of each thread.
+inline thread_local Coordination_Info_Type Coordination_Info;
 
 /// Replaces the tables with zeroed ones for n atoms and max(n m, trunc((dmax/0.4)^3))
 /// neighbours, returned in max_neighbours.

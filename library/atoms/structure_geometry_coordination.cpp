@@ -1,5 +1,5 @@
 // structure_geometry_coordination.cpp
-// The process-wide coordination tables: allocation, release, the neighbour
+// The coordination tables of the thread: allocation, release, the neighbour
 // search of every atom and its incremental form after one atom has moved.
 #include <algorithm>
 #include <cmath>

@@ -17,8 +17,8 @@
 // - Failing routines set Formats_Error and Formats_Error_Message and return
 //   normally; each routine says whether it clears the state on entry. Bad input
 //   never stops the program.
-// - Module storage (error state, scratch records) is process-wide and
-//   unguarded: the routines are called from one thread at a time.
+// - Module storage (error state, warning, the name of the file being read) is each
+//   thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -40,15 +40,15 @@ namespace orvl {
 // Error state, file lines and phase lists
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Formats_Error_Message_Length = 150;
-inline bool Formats_Error = false;
+inline thread_local bool Formats_Error = false;
 /// Blank-padded to 150 characters; longer messages are cut.
-inline std::string Formats_Error_Message(Formats_Error_Message_Length, ' ');
+inline thread_local std::string Formats_Error_Message(Formats_Error_Message_Length, ' ');
 
 /// Set by a reader that read the file but met something in it that it did not follow
 /// (a CIF symbol that disagrees with the file's operator loop, a magnetic CIF file
 /// without magnetic operators read with the identity alone); cleared by that reader.
-inline bool Formats_Warning = false;
-inline std::string Formats_Warning_Message;
+inline thread_local bool Formats_Warning = false;
+inline thread_local std::string Formats_Warning_Message;
 
 /// Formats_Error false and Formats_Error_Message blank.
 void Reset_Formats_Error();

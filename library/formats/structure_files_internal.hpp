@@ -21,7 +21,7 @@ void Set_Formats_Error(std::string_view message);
 
 /// The structure file that Readn_Set_Crystal_Structure is reading (empty otherwise),
 /// named by the messages that point at one of its lines.
-inline std::string Source_File_Name;
+inline thread_local std::string Source_File_Name;
 
 /// " at line N", followed by " of <file>" while a named file is read.
 std::string Line_Reference(int32_t line);

@@ -21,7 +21,7 @@
 
 namespace orvl {
 
-constexpr Error_State Formats_Error_State{Formats_Error, Formats_Error_Message, Formats_Error_Message_Length,
+thread_local const Error_State Formats_Error_State{Formats_Error, Formats_Error_Message, Formats_Error_Message_Length,
                                           Error_Text_Rule::Pad};
 
 namespace formats_internal {

@@ -17,7 +17,7 @@
 
 namespace orvl {
 
-constexpr Error_State Export_Error_State{Export_Error, Export_Error_Message, Export_Error_Message_Length,
+thread_local const Error_State Export_Error_State{Export_Error, Export_Error_Message, Export_Error_Message_Length,
                                          Error_Text_Rule::Cut};
 
 namespace {

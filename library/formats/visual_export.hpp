@@ -21,9 +21,9 @@
 namespace orvl {
 
 inline constexpr std::size_t Export_Error_Message_Length = 132;
-inline bool Export_Error = false;
+inline thread_local bool Export_Error = false;
 /// At most 132 characters; blank when there is no error.
-inline std::string Export_Error_Message(Export_Error_Message_Length, ' ');
+inline thread_local std::string Export_Error_Message(Export_Error_Message_Length, ' ');
 
 /// A three-dimensional grid of values, node (i, j, k) counted from 1, stored with i
 /// fastest, then j, then k. Extents below 0 count as 0.

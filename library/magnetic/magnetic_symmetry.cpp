@@ -12,7 +12,7 @@
 
 namespace orvl {
 
-constexpr Error_State MagSym_Error_State{Err_MagSym, Err_MagSym_Mess, Err_MagSym_Mess_Length,
+thread_local const Error_State MagSym_Error_State{Err_MagSym, Err_MagSym_Mess, Err_MagSym_Mess_Length,
                                          Error_Text_Rule::Cut};
 
 void Init_Err_MagSym() { MagSym_Error_State.Clear(); }

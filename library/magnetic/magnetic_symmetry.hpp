@@ -13,7 +13,7 @@
 // - Texts are ordinary strings, cut to the length of their field where they are
 //   stored (Err_MagSym_Mess at 150 characters, operator texts at 40).
 // - Failing routines set Err_MagSym and Err_MagSym_Mess and return normally.
-// - Module state (the error state) is process-wide: the routines run one at a time.
+// - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <complex>
@@ -35,9 +35,9 @@ namespace orvl {
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Err_MagSym_Mess_Length = 150;
-inline bool Err_MagSym = false;
+inline thread_local bool Err_MagSym = false;
 /// At most 150 characters; blank when there is no error.
-inline std::string Err_MagSym_Mess(Err_MagSym_Mess_Length, ' ');
+inline thread_local std::string Err_MagSym_Mess(Err_MagSym_Mess_Length, ' ');
 /// Err_MagSym false and Err_MagSym_Mess blank.
 void Init_Err_MagSym();
 /// Err_MagSym true and Err_MagSym_Mess the message cut to 150 characters.

@@ -24,7 +24,7 @@ namespace {
 
 /// True while the data base tables hold a data base read by this module and kept loaded
 /// at the caller's request.
-bool Database_Kept = false;
+thread_local bool Database_Kept = false;
 
 /// Loads the data base unless a kept copy is still in place; false after a read failure.
 bool Load_Database() {

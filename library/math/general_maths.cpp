@@ -10,7 +10,7 @@
 
 namespace orvl {
 
-constexpr Error_State Maths_Error_State{Maths_Error, Maths_Error_Message, Maths_Error_Message_Length,
+thread_local const Error_State Maths_Error_State{Maths_Error, Maths_Error_Message, Maths_Error_Message_Length,
                                         Error_Text_Rule::Pad};
 
 namespace {

@@ -1,5 +1,5 @@
 // general_maths.hpp
-// The general mathematics of the library: process-wide tolerances and the
+// The general mathematics of the library: the tolerances and the
 // module's error state, trigonometry in degrees and tolerant scalar tests,
 // vector and matrix utilities, Bessel and Debye functions, splines and
 // smoothing, sorting and exchanges, LU decomposition, inversion and
@@ -18,8 +18,8 @@
 // - Routines that take a count n together with an array use at most the
 //   elements the array has.
 //
-// The module state (tolerances, error state, the partition stacks of SORT) is
-// process-wide and not locked: it is used from one thread at a time.
+// The module state (tolerances, error state, the partition stacks of SORT) is each
+// thread's own (thread_local): a setting or an error on one thread is not seen on another.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -126,9 +126,9 @@ Matrix_Type<T> Transposed(const Matrix_Type<T>& a) {
 // ---------------------------------------------------------------------------
 inline constexpr float Default_Maths_Tolerance_sp = 1.0e-5f;
 /// Tolerance of every single-precision tolerant test of the module.
-inline float Maths_Tolerance_sp = Default_Maths_Tolerance_sp;
+inline thread_local float Maths_Tolerance_sp = Default_Maths_Tolerance_sp;
 /// Tolerance of the double integrality tests and of the tridiagonal iterations.
-inline double Maths_Tolerance_dp = 1.0e-12;
+inline thread_local double Maths_Tolerance_dp = 1.0e-12;
 
 // Error state of the module: set by the Debye functions, SORT, the tridiagonal
 // iterations and diagonalisations, the linear-dependence tests and the
@@ -136,8 +136,8 @@ inline double Maths_Tolerance_dp = 1.0e-12;
 // documents whether it clears the state on entry. The message is kept
 // blank-padded to its fixed length.
 inline constexpr std::size_t Maths_Error_Message_Length = 150;
-inline bool Maths_Error = false;
-inline std::string Maths_Error_Message(Maths_Error_Message_Length, ' ');
+inline thread_local bool Maths_Error = false;
+inline thread_local std::string Maths_Error_Message(Maths_Error_Message_Length, ' ');
 
 /// Maths_Error false and Maths_Error_Message 150 blanks.
 void Init_Maths_Error();

@@ -15,9 +15,9 @@ namespace {
 constexpr std::int32_t Sort_Stack_Size = 50;  // NSTACK
 constexpr std::int32_t Insertion_Limit = 7;
 
-// Partition stacks of the two SORT variants, kept in module storage.
-std::int32_t Sort_Stack_Real[Sort_Stack_Size];
-std::int32_t Sort_Stack_Int[Sort_Stack_Size];
+// Partition stacks of the two SORT variants, kept in module storage (one per thread).
+thread_local std::int32_t Sort_Stack_Real[Sort_Stack_Size];
+thread_local std::int32_t Sort_Stack_Int[Sort_Stack_Size];
 
 /// Quicksort of an index by the keys arr, median of three, insertion below 7.
 template <typename T>

@@ -15,7 +15,7 @@
 
 namespace orvl {
 
-constexpr Error_State Cell_Error_State{Err_Cell, Err_Cell_Mess, Err_Cell_Mess_Length, Error_Text_Rule::Cut};
+thread_local const Error_State Cell_Error_State{Err_Cell, Err_Cell_Mess, Err_Cell_Mess_Length, Error_Text_Rule::Cut};
 
 namespace cell_detail {
 

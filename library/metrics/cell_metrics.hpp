@@ -47,9 +47,9 @@ using Niggli_Form = std::array<float, 5>;
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Err_Cell_Mess_Length = 150;
-inline bool Err_Cell = false;
+inline thread_local bool Err_Cell = false;
 /// At most 150 characters; blank when there is no error.
-inline std::string Err_Cell_Mess(Err_Cell_Mess_Length, ' ');
+inline thread_local std::string Err_Cell_Mess(Err_Cell_Mess_Length, ' ');
 /// Err_Cell false and Err_Cell_Mess blank.
 void Init_Err_Cell();
 

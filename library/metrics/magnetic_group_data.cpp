@@ -17,7 +17,7 @@
 
 namespace orvl {
 
-constexpr Error_State Magnetic_Data_Error_State{Err_Magnetic_Data, Err_Magnetic_Data_Mess,
+thread_local const Error_State Magnetic_Data_Error_State{Err_Magnetic_Data, Err_Magnetic_Data_Mess,
                                                 Err_Magnetic_Data_Mess_Length, Error_Text_Rule::Cut};
 
 namespace {

@@ -16,7 +16,7 @@
 // limits below). A matrix element M(i,j) (row i, column j, acting on column
 // vectors) is m[i-1][j-1]; nine values in sequence go column by column.
 //
-// The tables and the error state are process-wide and used from one thread.
+// The tables and the error state are each thread's own.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -51,81 +51,81 @@ inline constexpr std::size_t Err_Magnetic_Data_Mess_Length = 256;
 // ---------------------------------------------------------------------------
 // Point-operator tables (shared by all groups; texts blank-padded to 8 and 10)
 // ---------------------------------------------------------------------------
-inline std::vector<std::string> PointOp_Symbol;         // 48
-inline std::vector<std::string> PointOp_Xyz;            // 48
-inline std::vector<Int_Matrix_3x3> PointOp_Matrix;      // 48
-inline std::vector<std::string> Hex_PointOp_Symbol;     // 24
-inline std::vector<std::string> Hex_PointOp_Xyz;        // 24
-inline std::vector<Int_Matrix_3x3> Hex_PointOp_Matrix;  // 24
+inline thread_local std::vector<std::string> PointOp_Symbol;         // 48
+inline thread_local std::vector<std::string> PointOp_Xyz;            // 48
+inline thread_local std::vector<Int_Matrix_3x3> PointOp_Matrix;      // 48
+inline thread_local std::vector<std::string> Hex_PointOp_Symbol;     // 24
+inline thread_local std::vector<std::string> Hex_PointOp_Xyz;        // 24
+inline thread_local std::vector<Int_Matrix_3x3> Hex_PointOp_Matrix;  // 24
 
 // ---------------------------------------------------------------------------
 // Per-group tables, [g] (texts blank-padded to 12 and 14 characters)
 // ---------------------------------------------------------------------------
-inline std::vector<std::array<int32_t, 2>> BNS_Number_Parts;  // n, m of the BNS number n.m
-inline std::vector<std::string> BNS_Number_Text;
-inline std::vector<std::string> BNS_Symbol;
-inline std::vector<std::array<int32_t, 3>> OG_Number_Parts;
-inline std::vector<std::string> OG_Number_Text;
-inline std::vector<std::string> OG_Symbol;
-inline std::vector<int32_t> Magnetic_Type;                  // 1 to 4; 4 has a separate OG description
-inline std::vector<Int_Matrix_3x3> BNS_OG_Matrix;           // type 4: BNS to OG setting
-inline std::vector<Int_Vector_3> BNS_OG_Origin;           // type 4: numerators of its origin
-inline std::vector<int32_t> BNS_OG_Denominator;             // type 4
-inline std::vector<int32_t> Operator_Count;                 // one count serves both descriptions
-inline std::vector<int32_t> BNS_Lattice_Count;
-inline std::vector<int32_t> OG_Lattice_Count;               // type 4
-inline std::vector<int32_t> Wyckoff_Count;                  // one count serves both descriptions
+inline thread_local std::vector<std::array<int32_t, 2>> BNS_Number_Parts;  // n, m of the BNS number n.m
+inline thread_local std::vector<std::string> BNS_Number_Text;
+inline thread_local std::vector<std::string> BNS_Symbol;
+inline thread_local std::vector<std::array<int32_t, 3>> OG_Number_Parts;
+inline thread_local std::vector<std::string> OG_Number_Text;
+inline thread_local std::vector<std::string> OG_Symbol;
+inline thread_local std::vector<int32_t> Magnetic_Type;                  // 1 to 4; 4 has a separate OG description
+inline thread_local std::vector<Int_Matrix_3x3> BNS_OG_Matrix;           // type 4: BNS to OG setting
+inline thread_local std::vector<Int_Vector_3> BNS_OG_Origin;           // type 4: numerators of its origin
+inline thread_local std::vector<int32_t> BNS_OG_Denominator;             // type 4
+inline thread_local std::vector<int32_t> Operator_Count;                 // one count serves both descriptions
+inline thread_local std::vector<int32_t> BNS_Lattice_Count;
+inline thread_local std::vector<int32_t> OG_Lattice_Count;               // type 4
+inline thread_local std::vector<int32_t> Wyckoff_Count;                  // one count serves both descriptions
 
 // ---------------------------------------------------------------------------
 // Per-operator tables, [g][k]; the OG set only for type-4 groups
 // ---------------------------------------------------------------------------
-inline std::vector<std::vector<int32_t>> BNS_Op_Point;
-inline std::vector<std::vector<Int_Vector_3>> BNS_Op_Translation;
-inline std::vector<std::vector<int32_t>> BNS_Op_Denominator;
-inline std::vector<std::vector<int32_t>> BNS_Op_Time_Inversion;  // +1, or -1 with time inversion
-inline std::vector<std::vector<int32_t>> OG_Op_Point;
-inline std::vector<std::vector<Int_Vector_3>> OG_Op_Translation;
-inline std::vector<std::vector<int32_t>> OG_Op_Denominator;
-inline std::vector<std::vector<int32_t>> OG_Op_Time_Inversion;
+inline thread_local std::vector<std::vector<int32_t>> BNS_Op_Point;
+inline thread_local std::vector<std::vector<Int_Vector_3>> BNS_Op_Translation;
+inline thread_local std::vector<std::vector<int32_t>> BNS_Op_Denominator;
+inline thread_local std::vector<std::vector<int32_t>> BNS_Op_Time_Inversion;  // +1, or -1 with time inversion
+inline thread_local std::vector<std::vector<int32_t>> OG_Op_Point;
+inline thread_local std::vector<std::vector<Int_Vector_3>> OG_Op_Translation;
+inline thread_local std::vector<std::vector<int32_t>> OG_Op_Denominator;
+inline thread_local std::vector<std::vector<int32_t>> OG_Op_Time_Inversion;
 
 // ---------------------------------------------------------------------------
 // Per-lattice-translation tables, [g][k]
 // ---------------------------------------------------------------------------
-inline std::vector<std::vector<Int_Vector_3>> BNS_Lattice_Vector;
-inline std::vector<std::vector<int32_t>> BNS_Lattice_Denominator;
-inline std::vector<std::vector<Int_Vector_3>> OG_Lattice_Vector;
-inline std::vector<std::vector<int32_t>> OG_Lattice_Denominator;
+inline thread_local std::vector<std::vector<Int_Vector_3>> BNS_Lattice_Vector;
+inline thread_local std::vector<std::vector<int32_t>> BNS_Lattice_Denominator;
+inline thread_local std::vector<std::vector<Int_Vector_3>> OG_Lattice_Vector;
+inline thread_local std::vector<std::vector<int32_t>> OG_Lattice_Denominator;
 
 // ---------------------------------------------------------------------------
 // Per-site tables, [g][s]; one set serves both descriptions
 // ---------------------------------------------------------------------------
-inline std::vector<std::vector<int32_t>> Wyckoff_Position_Count;
-inline std::vector<std::vector<int32_t>> Wyckoff_Multiplicity;
-inline std::vector<std::vector<std::string>> Wyckoff_Letter;  // 1 character
+inline thread_local std::vector<std::vector<int32_t>> Wyckoff_Position_Count;
+inline thread_local std::vector<std::vector<int32_t>> Wyckoff_Multiplicity;
+inline thread_local std::vector<std::vector<std::string>> Wyckoff_Letter;  // 1 character
 
 // ---------------------------------------------------------------------------
 // Per-position tables, [g][s][p]: constant part t plus the position matrix
 // applied to (x, y, z); the moment matrix gives the allowed moment components
 // ---------------------------------------------------------------------------
-inline std::vector<std::vector<std::vector<Int_Vector_3>>> BNS_Wyckoff_Translation;
-inline std::vector<std::vector<std::vector<int32_t>>> BNS_Wyckoff_Denominator;
-inline std::vector<std::vector<std::vector<Int_Matrix_3x3>>> BNS_Wyckoff_Matrix;
-inline std::vector<std::vector<std::vector<Int_Matrix_3x3>>> BNS_Wyckoff_Mag_Matrix;
-inline std::vector<std::vector<std::vector<Int_Vector_3>>> OG_Wyckoff_Translation;
-inline std::vector<std::vector<std::vector<int32_t>>> OG_Wyckoff_Denominator;
-inline std::vector<std::vector<std::vector<Int_Matrix_3x3>>> OG_Wyckoff_Matrix;
-inline std::vector<std::vector<std::vector<Int_Matrix_3x3>>> OG_Wyckoff_Mag_Matrix;
+inline thread_local std::vector<std::vector<std::vector<Int_Vector_3>>> BNS_Wyckoff_Translation;
+inline thread_local std::vector<std::vector<std::vector<int32_t>>> BNS_Wyckoff_Denominator;
+inline thread_local std::vector<std::vector<std::vector<Int_Matrix_3x3>>> BNS_Wyckoff_Matrix;
+inline thread_local std::vector<std::vector<std::vector<Int_Matrix_3x3>>> BNS_Wyckoff_Mag_Matrix;
+inline thread_local std::vector<std::vector<std::vector<Int_Vector_3>>> OG_Wyckoff_Translation;
+inline thread_local std::vector<std::vector<std::vector<int32_t>>> OG_Wyckoff_Denominator;
+inline thread_local std::vector<std::vector<std::vector<Int_Matrix_3x3>>> OG_Wyckoff_Matrix;
+inline thread_local std::vector<std::vector<std::vector<Int_Matrix_3x3>>> OG_Wyckoff_Mag_Matrix;
 
 // ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
-inline bool Magnetic_Data_Allocated = false;
+inline thread_local bool Magnetic_Data_Allocated = false;
 // Error state: set by the readers; the text holds at most 256 characters and
 // is blank when there is no error.
-inline bool Err_Magnetic_Data = false;
-inline std::string Err_Magnetic_Data_Mess(Err_Magnetic_Data_Mess_Length, ' ');
+inline thread_local bool Err_Magnetic_Data = false;
+inline thread_local std::string Err_Magnetic_Data_Mess(Err_Magnetic_Data_Mess_Length, ' ');
 /// Wyckoff positions of the report written in the mx,my,mz notation; set only by a program.
-inline bool Use_Mxmymz_Operators = false;
+inline thread_local bool Use_Mxmymz_Operators = false;
 
 /// Allocates the tables (per-group tables sized to the 1651 groups, zeroed);
 /// does nothing when they are allocated already. The error state is not touched.

@@ -14,8 +14,7 @@
 //   vectors of small arrays, one entry per atom.
 // - A failing routine sets Molecules_Error and Molecules_Error_Text and returns;
 //   only the routines that say so clear the state on entry.
-// - Module state (error state, the reader's buffers) is process-wide and
-//   unguarded: one thread at a time.
+// - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -114,9 +113,9 @@ struct Molecular_Crystal_Type {
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Molecules_Error_Text_Length = 150;
-inline bool Molecules_Error = false;
+inline thread_local bool Molecules_Error = false;
 /// Blank-padded to 150 characters.
-inline std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
+inline thread_local std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
 
 /// Molecules_Error false and Molecules_Error_Text blank.
 void Init_Err_Molecules();

@@ -17,7 +17,7 @@
 
 namespace orvl {
 
-constexpr Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
+thread_local const Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
                                             Error_Text_Rule::Pad};
 
 namespace {

@@ -8,7 +8,7 @@
 
 namespace orvl {
 
-constexpr Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
+thread_local const Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
                                             Error_Text_Rule::Pad};
 
 void Init_Err_Molecules() { Molecules_Error_State.Clear(); }

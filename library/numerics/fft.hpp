@@ -61,7 +61,7 @@ std::vector<float> Convolve_Profiles(const Profile_Function& f, std::span<const 
 // Mixed-radix multi-dimensional transform
 // ---------------------------------------------------------------------------
 /// Status of the transforms made by Fft_Array.
-inline int32_t FFT_Status = 0;
+inline thread_local int32_t FFT_Status = 0;
 /// Status values: work storage could not be had; dimensions, selection or data size inconsistent.
 inline constexpr int32_t Fft_Allocation_Failure = 1;
 inline constexpr int32_t Fft_Bad_Dimensions = 2;

@@ -8,8 +8,8 @@
 // writes as a coordinate triplet.
 //
 // Matrices are arrays of rows: m[i][j] is row i, column j. Point sets are
-// arrays of 3-vectors. The tolerance Eps_Math3D and the error state are
-// process-wide and not locked.
+// arrays of 3-vectors. The tolerance Eps_Math3D, the error state and the sign generator
+// of the plane fit are each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <complex>
@@ -40,11 +40,11 @@ using Double_Complex_Matrix_3x3 = Matrix_3<std::complex<double>>;
 // ---------------------------------------------------------------------------
 inline constexpr float Default_Eps_Math3D = 1.0e-5f;
 /// Tolerance of the coordinate conversions, the plane fit and the small systems.
-inline float Eps_Math3D = Default_Eps_Math3D;
+inline thread_local float Eps_Math3D = Default_Eps_Math3D;
 inline constexpr std::size_t Geometry_Error_Message_Length = 150;
-inline bool Geometry_Error = false;
-inline std::string Geometry_Error_Message(Geometry_Error_Message_Length, ' ');
-inline constexpr Error_State Geometry_Error_State{Geometry_Error, Geometry_Error_Message, Geometry_Error_Message_Length,
+inline thread_local bool Geometry_Error = false;
+inline thread_local std::string Geometry_Error_Message(Geometry_Error_Message_Length, ' ');
+inline thread_local const Error_State Geometry_Error_State{Geometry_Error, Geometry_Error_Message, Geometry_Error_Message_Length,
                                                  Error_Text_Rule::Pad};
 
 void Set_Eps_Math3D(float eps);

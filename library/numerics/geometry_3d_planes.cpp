@@ -36,7 +36,7 @@ std::optional<Real_Vector_3> Cramer(const Real_Matrix_3x3& m, const Real_Vector_
 }
 
 // State of the sign generator of the plane fit's perturbed trials.
-float Plane_Seed[3] = {32007780.0f, 23717810.0f, 52636368.0f};
+thread_local float Plane_Seed[3] = {32007780.0f, 23717810.0f, 52636368.0f};
 
 float Next_Seed(float s) {
   if (s >= 1.0e8f) s -= 1.0e8f;

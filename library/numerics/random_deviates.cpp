@@ -48,7 +48,7 @@ struct Uniform_Source {
 };
 
 Uniform_Source& Source() {
-  static Uniform_Source src = [] {
+  thread_local Uniform_Source src = [] {
     Uniform_Source u;
     u.Start({20231, 8191});
     return u;
@@ -65,23 +65,27 @@ struct Gamma_Setup {
   bool large_set = false, small_set = false;
   float large_b = 0, large_c = 0;
   float small_a = 0, small_p = 0, small_c = 0, small_uf = 0, small_vr = 0, small_d = 0;
-} Gamma_Saved;
+};
+thread_local Gamma_Setup Gamma_Saved;
 
 struct Beta_Setup {
   bool set = false;
   bool swap = false;
   float a = 0, b = 0, q = 0, alpha = 0, beta = 0, gamma = 0, delta = 0;
-} Beta_Saved;
+};
+thread_local Beta_Setup Beta_Saved;
 
 struct Student_Setup {
   int32_t m = 0;
   float s = 0, c = 0, a4 = 0, b16 = 0, d = 0;
-} Student_Saved;
+};
+thread_local Student_Setup Student_Saved;
 
 struct Inverse_Gaussian_Setup {
   bool set = false;
   float a = 0, c = 0, d = 0, e = 0;
-} Inverse_Gaussian_Saved;
+};
+thread_local Inverse_Gaussian_Setup Inverse_Gaussian_Saved;
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // random_deviates.hpp
-// Random deviates of many distributions drawn from one process-wide uniform
+// Random deviates of many distributions drawn from one uniform
 // source: normal, exponential, gamma, chi-square, beta, Student t, Cauchy,
 // Weibull, generalized inverse Gaussian and multivariate normal; binomial,
 // negative binomial and Poisson counts; von Mises angles; permutations;
@@ -8,8 +8,9 @@
 // The uniform source is xoshiro256** seeded from two 32-bit integers, so a
 // run is reproducible from its seed. Generators with a `first` argument keep
 // their set-up between calls: pass true on the first call and whenever the
-// parameters change. The source, the saved set-ups and the error state are
-// process-wide and not locked: callers in parallel serialise their calls.
+// parameters change. The source, the saved set-ups and the error state are each
+// thread's own (thread_local): every thread draws its own sequence, from the seed it put
+// (or the fixed default seed), whatever other threads draw.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -23,8 +24,8 @@ namespace orvl {
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Random_Error_Message_Length = 150;
-inline bool Random_Error = false;
-inline std::string Random_Error_Message(Random_Error_Message_Length, ' ');
+inline thread_local bool Random_Error = false;
+inline thread_local std::string Random_Error_Message(Random_Error_Message_Length, ' ');
 /// Random_Error false and Random_Error_Message blank.
 void Init_Random_Error();
 

@@ -43,20 +43,23 @@ struct Mode_Search_Setup {
   int32_t n = 0, m = 0;
   double r0 = 0.0;
   double pp = 0.0;
-} Mode_Saved;
+};
+thread_local Mode_Search_Setup Mode_Saved;
 
 struct Btpe_Setup {
   bool set = false;
   int32_t n = 0, m = 0;
   float p = 0, r = 0, q = 0, np = 0, npq = 0, fm = 0, xm = 0, xl = 0, xr = 0, c = 0, xll = 0, xlr = 0, p1 = 0, p2 = 0,
         p3 = 0, p4 = 0, qn = 0, g = 0, rr = 0;
-} Btpe_Saved;
+};
+thread_local Btpe_Setup Btpe_Saved;
 
 struct Von_Mises_Setup {
   int32_t nk = 0;
   float p[20] = {};
   float theta[21] = {};
-} Von_Mises_Saved;
+};
+thread_local Von_Mises_Setup Von_Mises_Saved;
 
 // Stirling correction term of the final BTPE test.
 float Stirling(float t) {

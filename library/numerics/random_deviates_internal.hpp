@@ -12,7 +12,7 @@
 
 namespace orvl {
 
-inline constexpr Error_State Random_Error_State{Random_Error, Random_Error_Message, Random_Error_Message_Length,
+inline thread_local const Error_State Random_Error_State{Random_Error, Random_Error_Message, Random_Error_Message_Length,
                                                Error_Text_Rule::Pad};
 
 }  // namespace orvl

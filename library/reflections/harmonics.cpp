@@ -14,7 +14,7 @@
 
 namespace orvl {
 
-constexpr Error_State Harmonics_Error_State{Harmonics_Error, Harmonics_Error_Text, Harmonics_Error_Text_Length,
+thread_local const Error_State Harmonics_Error_State{Harmonics_Error, Harmonics_Error_Text, Harmonics_Error_Text_Length,
                                             Error_Text_Rule::Cut};
 
 namespace {

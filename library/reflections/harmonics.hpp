@@ -32,9 +32,9 @@ using Harmonic_Vector = Vector_3<float>;
 // Error state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Harmonics_Error_Text_Length = 150;
-inline bool Harmonics_Error = false;
+inline thread_local bool Harmonics_Error = false;
 /// At most 150 characters; blank when there is no error.
-inline std::string Harmonics_Error_Text(Harmonics_Error_Text_Length, ' ');
+inline thread_local std::string Harmonics_Error_Text(Harmonics_Error_Text_Length, ' ');
 /// Harmonics_Error false and Harmonics_Error_Text blank.
 void Init_Err_Harmonics();
 

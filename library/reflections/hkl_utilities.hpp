@@ -16,7 +16,7 @@
 //   go to the standard output (the reflection-condition reports write nothing).
 // - Only Write_Asu_Hkl_Text sets the module's error state; nothing else fails.
 // - The reflection primitives keep no state and may run concurrently; the
-//   condition table is filled once, on one thread.
+//   condition table and the error state are each thread's own (thread_local).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -76,9 +76,9 @@ struct Hkl_Refl_Short_Type {
 // Error state (set only by Write_Asu_Hkl_Text)
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Err_Hkl_Mess_Length = 150;
-inline bool Err_Hkl = false;
+inline thread_local bool Err_Hkl = false;
 /// At most 150 characters; blank when there is no error.
-inline std::string Err_Hkl_Mess(Err_Hkl_Mess_Length, ' ');
+inline thread_local std::string Err_Hkl_Mess(Err_Hkl_Mess_Length, ' ');
 /// Err_Hkl false and Err_Hkl_Mess blank.
 void Init_Err_Hkl();
 
@@ -206,8 +206,8 @@ void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type&
 inline constexpr int32_t Reflection_Conditions_Count = 58;
 inline constexpr std::size_t Reflection_Condition_Length = 80;
 /// The 58 condition texts (row r at Reflection_Conditions[Slot(r)]), empty until filled.
-inline std::vector<std::string> Reflection_Conditions;
-inline bool Reflection_Conditions_Set = false;
+inline thread_local std::vector<std::string> Reflection_Conditions;
+inline thread_local bool Reflection_Conditions_Set = false;
 
 /// Stores the 58 condition texts.
 void Set_Reflection_Conditions();

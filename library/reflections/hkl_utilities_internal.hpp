@@ -11,7 +11,7 @@
 
 namespace orvl {
 
-inline constexpr Error_State Hkl_Error_State{Err_Hkl, Err_Hkl_Mess, Err_Hkl_Mess_Length, Error_Text_Rule::Cut};
+inline thread_local const Error_State Hkl_Error_State{Err_Hkl, Err_Hkl_Mess, Err_Hkl_Mess_Length, Error_Text_Rule::Cut};
 
 }  // namespace orvl
 

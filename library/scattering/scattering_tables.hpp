@@ -12,8 +12,8 @@
 // entry number into the position in the container). Texts are stored
 // blank-padded to their field widths ("H ", "fe+3", "MV0 ").
 //
-// The tables are process-wide and unguarded: fills and releases run on one
-// thread, outside parallel loops; readers only read.
+// Each thread has tables of its own, which it fills and releases for itself, outside
+// parallel loops (the threads of a loop see none: they read what was copied out of them).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -49,7 +49,7 @@ struct Element_Data_Type {
 };
 
 /// The element table; empty while absent, Element_Table_Size entries while filled.
-inline std::vector<Element_Data_Type> Element_Table;
+inline thread_local std::vector<Element_Data_Type> Element_Table;
 inline Element_Data_Type& Element_Table_Entry(int32_t i) { return Table_Entry(Element_Table, i, "Element_Table"); }
 
 /// Creates the element table when absent and writes all 108 records.
@@ -87,7 +87,7 @@ struct Xray_Coeff_Type {
 };
 
 /// The form-factor table; empty while absent, 214 entries while present.
-inline std::vector<Xray_Coeff_Type> Xray_Coeff_Table;
+inline thread_local std::vector<Xray_Coeff_Type> Xray_Coeff_Table;
 inline Xray_Coeff_Type& Xray_Coeff_Entry(int32_t i) { return Table_Entry(Xray_Coeff_Table, i, "Xray_Coeff_Table"); }
 
 /// Creates the form-factor table when absent and writes all 214 entries.
@@ -109,7 +109,7 @@ struct Dispersion_Type {
 
 /// The dispersion table; empty while absent. Entry Z holds the element of atomic
 /// number Z (1 to 97); entry 98 is the zero scatterer "ze".
-inline std::vector<Dispersion_Type> Dispersion_Table;
+inline thread_local std::vector<Dispersion_Type> Dispersion_Table;
 inline Dispersion_Type& Dispersion_Entry(int32_t i) { return Table_Entry(Dispersion_Table, i, "Dispersion_Table"); }
 
 /// Creates the dispersion table when absent and writes all 98 entries.
@@ -158,10 +158,10 @@ struct Magnetic_Form_Type {
 /// The four tables; each empty while absent. Entry i of Magnetic_j2 and Magnetic_j4
 /// (i <= 97) and entry i - 58 of Magnetic_j6 (59 <= i <= 97) belong to the ion of
 /// Magnetic_Form entry i.
-inline std::vector<Magnetic_Form_Type> Magnetic_Form;
-inline std::vector<Magnetic_Form_Type> Magnetic_j2;
-inline std::vector<Magnetic_Form_Type> Magnetic_j4;
-inline std::vector<Magnetic_Form_Type> Magnetic_j6;
+inline thread_local std::vector<Magnetic_Form_Type> Magnetic_Form;
+inline thread_local std::vector<Magnetic_Form_Type> Magnetic_j2;
+inline thread_local std::vector<Magnetic_Form_Type> Magnetic_j4;
+inline thread_local std::vector<Magnetic_Form_Type> Magnetic_j6;
 /// Entry i (from 1) of one of the four tables.
 inline Magnetic_Form_Type& Magnetic_Form_Entry(std::vector<Magnetic_Form_Type>& table, int32_t i) {
   const std::string_view name = &table == &Magnetic_j2   ? "Magnetic_j2"

@@ -15,8 +15,9 @@
 //   field where they are stored (Symmetry_Error_Text at 150 characters, operator
 //   texts at 50, ...). Symbols are compared in upper case.
 // - Failing routines set Symmetry_Error and Symmetry_Error_Text and return normally.
-// - Module state (error state, current lattice, Current_Hexagonal) is process-wide and
-//   unguarded: the routines run on one thread at a time.
+// - Module state (error state, current lattice, Current_Hexagonal) is each thread's own
+//   (thread_local). The Wyckoff positions derived for a group are kept for the whole
+//   process, behind a lock: they depend on their inputs only.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -146,21 +147,21 @@ struct Hall_Generator {
 // Module state
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Symmetry_Error_Text_Length = 150;
-inline bool Symmetry_Error = false;
+inline thread_local bool Symmetry_Error = false;
 /// At most 150 characters, trailing blanks dropped; blank when there is no error.
-inline std::string Symmetry_Error_Text(Symmetry_Error_Text_Length, ' ');
+inline thread_local std::string Symmetry_Error_Text(Symmetry_Error_Text_Length, ' ');
 void Clear_Symmetry_Error();
 
 /// Hexagonal_Axes of the last group built by Set_SpaceGroup.
-inline bool Current_Hexagonal = false;
+inline thread_local bool Current_Hexagonal = false;
 
 /// Room of the current lattice and of the lists of pure translations.
 inline constexpr int32_t Max_Centring_Vectors = 192;
 // The current lattice, set by the interpreters and copied into every group built.
-inline std::string Current_Lattice_Letter;  // P, A, B, C, I, R, F or Z
-inline int32_t Current_Lattice_Index = 0;   // 1 P .. 8 Z
-inline int32_t Current_Num_Lattice = 0;
-inline std::array<Real_Vector_3, Max_Centring_Vectors> Current_Centring_Vectors{};
+inline thread_local std::string Current_Lattice_Letter;  // P, A, B, C, I, R, F or Z
+inline thread_local int32_t Current_Lattice_Index = 0;   // 1 P .. 8 Z
+inline thread_local int32_t Current_Num_Lattice = 0;
+inline thread_local std::array<Real_Vector_3, Max_Centring_Vectors> Current_Centring_Vectors{};
 
 // Fixed tolerances of the module (independent of the mathematics tolerance).
 inline constexpr float Symmetry_Tolerance = 0.0002f;

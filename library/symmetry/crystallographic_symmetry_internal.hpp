@@ -16,7 +16,7 @@
 
 namespace orvl {
 
-inline constexpr Error_State Symmetry_Error_State{Symmetry_Error, Symmetry_Error_Text, Symmetry_Error_Text_Length,
+inline thread_local const Error_State Symmetry_Error_State{Symmetry_Error, Symmetry_Error_Text, Symmetry_Error_Text_Length,
                                                  Error_Text_Rule::Trim};
 
 }  // namespace orvl

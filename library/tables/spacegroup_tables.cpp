@@ -15,7 +15,7 @@
 
 namespace orvl {
 
-constexpr Error_State Tables_Error_State{Err_Spgr_Tables, Err_Spgr_Tables_Mess, Spgr_Tables_Message_Length,
+thread_local const Error_State Tables_Error_State{Err_Spgr_Tables, Err_Spgr_Tables_Mess, Spgr_Tables_Message_Length,
                                          Error_Text_Rule::Pad};
 
 namespace {

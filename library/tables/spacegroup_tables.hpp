@@ -6,8 +6,8 @@
 // settings. Every table is written from constants compiled into the program,
 // filled on demand and kept for the run; callers read the rows directly.
 //
-// The module data are process-wide and have no lock: fills and reads must run
-// on one thread at a time.
+// The module data and the error state belong to the thread that uses them (thread_local):
+// each thread fills, reads and frees its own tables, with no lock.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -77,23 +77,25 @@ struct Wyck_Info_Type {
 // ---------------------------------------------------------------------------
 // Module data
 // ---------------------------------------------------------------------------
+// Each thread has its own tables and fills and frees them as it needs them, so that a run
+// that frees a table does not take it from a run on another thread.
 /// Symbol and generators of the standard setting of each group, 120 characters;
 /// entry of group n at HM_Generator_Entry(n). Empty until the first fill.
-inline std::array<std::string, HM_Generator_Count> HM_Generator_Table;
+inline thread_local std::array<std::string, HM_Generator_Count> HM_Generator_Table;
 /// True once the generator look-up has filled HM_Generator_Table.
-inline bool Generator_Table_Set = false;
+inline thread_local bool Generator_Table_Set = false;
 
 /// Error state of the generator look-up: describes its last call only; the text
 /// (150 characters) is meaningful only while the flag is true.
-inline bool Err_Spgr_Tables = false;
-inline std::string Err_Spgr_Tables_Mess = std::string(Spgr_Tables_Message_Length, ' ');
+inline thread_local bool Err_Spgr_Tables = false;
+inline thread_local std::string Err_Spgr_Tables_Mess = std::string(Spgr_Tables_Message_Length, ' ');
 
 /// The 612 tabulated settings (row r at Spgr_Info_Row(r)); empty = not allocated.
-inline std::vector<Spgr_Setting_Type> Spgr_Info_Table;
+inline thread_local std::vector<Spgr_Setting_Type> Spgr_Info_Table;
 /// The 230 setting-equivalence records (group n at Setting_Equiv_Row(n)); empty = not allocated.
-inline std::vector<Setting_Equiv_Type> Setting_Equiv_Table;
+inline thread_local std::vector<Setting_Equiv_Type> Setting_Equiv_Table;
 /// The 273 Wyckoff records (record k at Wyckoff_Info_Row(k)); empty = not allocated.
-inline std::vector<Wyck_Info_Type> Wyckoff_Info;
+inline thread_local std::vector<Wyck_Info_Type> Wyckoff_Info;
 
 // Row numbers of the tables count from 1; these turn them into container positions.
 inline std::string& HM_Generator_Entry(int32_t n) { return Table_Entry(HM_Generator_Table, n, "HM_Generator_Table"); }

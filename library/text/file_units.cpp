@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 
@@ -29,10 +30,52 @@ struct Unit_State {
   bool write_failed = false;     // a write or flush of this connection failed: reported at its close
 };
 
-std::map<int, Unit_State>& Units() {
-  static std::map<int, Unit_State> units;
-  return units;
+}  // namespace
+
+struct Unit_Table_Type::Connections {
+  std::map<int, Unit_State> units;
+};
+
+namespace {
+
+/// The table the unit routines of this thread work on; none bound: the default table.
+thread_local Unit_Table_Type* Bound_Table = nullptr;
+
+Unit_Table_Type& Default_Table() {
+  static Unit_Table_Type table;
+  return table;
 }
+
+bool Is_Standard(int unit) { return unit == Std_Input_Unit || unit == Std_Output_Unit; }
+
+/// A standard unit: the process's own, shared by every table, each with its own lock.
+struct Standard_Unit {
+  std::recursive_mutex lock;
+  std::map<int, Unit_State> units;  // the unit itself once used, nothing before
+};
+
+Standard_Unit& Standard(int unit) {
+  static Standard_Unit input, output;
+  return unit == Std_Input_Unit ? input : output;
+}
+
+/// The file units of the table of this thread.
+std::map<int, Unit_State>& Units() { return (Bound_Table ? *Bound_Table : Default_Table()).Connected().units; }
+
+/// Where `unit` lives: a standard unit in the process's storage, any other in the table of
+/// this thread.
+std::map<int, Unit_State>& Units(int unit) { return Is_Standard(unit) ? Standard(unit).units : Units(); }
+
+/// Holds the lock of a standard unit while a routine works on it; nothing for a file unit.
+class Unit_Lock {
+ public:
+  explicit Unit_Lock(int unit) {
+    if (Is_Standard(unit)) lock_ = std::unique_lock<std::recursive_mutex>(Standard(unit).lock);
+  }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
 
 void Set_Unit_Message(std::string m) { Set_Fortran_Io_Message(std::move(m)); }
 
@@ -55,7 +98,7 @@ void End_Partial_Record(Unit_State& s) {
 }
 
 Unit_State* Find(int unit) {
-  auto& u = Units();
+  auto& u = Units(unit);
   auto it = u.find(unit);
   if (it != u.end()) return &it->second;
   if (unit == Std_Input_Unit || unit == Std_Output_Unit) {
@@ -93,10 +136,24 @@ bool Get_Line(std::FILE* fp, std::string& line) {
 
 }  // namespace
 
+Unit_Table_Type::Unit_Table_Type() : connected_(std::make_unique<Connections>()) {}
+
+Unit_Table_Type::~Unit_Table_Type() {
+  for (auto& [unit, s] : connected_->units) {
+    End_Partial_Record(s);
+    if (s.owns) std::fclose(s.fp);
+  }
+}
+
+Unit_Table_Binding::Unit_Table_Binding(Unit_Table_Type& table) : previous_(Bound_Table) { Bound_Table = &table; }
+
+Unit_Table_Binding::~Unit_Table_Binding() { Bound_Table = previous_; }
+
 int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action action, Unit_Position position) {
   namespace fs = std::filesystem;
   if (unit < 0) return Fail(Iostat_Open, "Invalid unit number " + std::to_string(unit));
-  if (Unit_Is_Connected(unit) && Units().count(unit)) Close_Unit(unit);
+  const Unit_Lock locked(unit);
+  if (Unit_Is_Connected(unit) && Units(unit).count(unit)) Close_Unit(unit);
   Unit_State s;
   s.path = path;
   s.action = action;
@@ -134,13 +191,14 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
   }
   if (!s.fp) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
   if (position == Unit_Position::Append && action != Unit_Action::Write) std::fseek(s.fp, 0, SEEK_END);
-  Units()[unit] = std::move(s);
+  Units(unit)[unit] = std::move(s);
   Set_Unit_Message("");
   return Iostat_OK;
 }
 
 int Close_Unit(int unit, bool delete_file) {
-  auto& u = Units();
+  const Unit_Lock locked(unit);
+  auto& u = Units(unit);
   auto it = u.find(unit);
   if (it == u.end()) return Iostat_OK;
   Unit_State& s = it->second;
@@ -160,12 +218,13 @@ int Close_Unit(int unit, bool delete_file) {
 }
 
 bool Unit_Is_Connected(int unit) {
-  if (unit == Std_Input_Unit || unit == Std_Output_Unit) return true;
+  if (Is_Standard(unit)) return true;
   return Units().count(unit) > 0;
 }
 
 std::string Unit_File_Name(int unit) {
-  auto& u = Units();
+  const Unit_Lock locked(unit);
+  auto& u = Units(unit);
   auto it = u.find(unit);
   return it == u.end() ? std::string() : it->second.path;
 }
@@ -190,6 +249,7 @@ int Find_Free_Unit_Number() {
 
 int Read_Record(int unit, std::string& line) {
   line.clear();
+  const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (s->action == Unit_Action::Write) return Fail(Iostat_Open, "Cannot read from " + Unit_Name(unit, s) + ": opened for writing");
@@ -232,6 +292,7 @@ int Unit_List_Read_Targets(int unit, std::span<const Fortran_Target> targets) {
 namespace {
 
 int Write_Text(int unit, std::string_view text, bool end_record) {
+  const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (s->action == Unit_Action::Read) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s) + ": opened for reading");
@@ -272,6 +333,7 @@ int Write_Record(int unit, std::string_view text) { return Write_Text(unit, text
 int Write_Partial(int unit, std::string_view text) { return Write_Text(unit, text, false); }
 
 int Rewind_Unit(int unit) {
+  const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (!s->owns) return Iostat_OK;
@@ -285,6 +347,7 @@ int Rewind_Unit(int unit) {
 }
 
 int Backspace_Unit(int unit) {
+  const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (!s->owns || s->starts.empty()) return Iostat_OK;
@@ -299,6 +362,7 @@ int Backspace_Unit(int unit) {
 }
 
 int Flush_Unit(int unit) {
+  const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   // A full disk shows only here for what was still buffered: report it like a failed write,
@@ -308,6 +372,7 @@ int Flush_Unit(int unit) {
 }
 
 long Unit_Record_Number(int unit) {
+  const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   return s ? s->record : 0;
 }
@@ -346,6 +411,10 @@ long Unterminated_Last_Line(const std::string& path) {
 int Close_All_Units() {
   std::vector<int> open;
   for (const auto& [unit, s] : Units()) open.push_back(unit);
+  for (int unit : {Std_Input_Unit, Std_Output_Unit}) {
+    const Unit_Lock locked(unit);
+    if (Units(unit).count(unit)) open.push_back(unit);
+  }
   int ios = Iostat_OK;
   std::string first;
   for (int unit : open)

@@ -10,8 +10,14 @@
 //   Unit_Write(u, "(a,i5)", " Cycles:", ncyc);
 //   Close_Unit(u);
 //
-// The unit table is process-wide and not locked: units are used from one thread.
+// The units connected to files live in a unit table (Unit_Table_Type). The routines work
+// on the table bound to the calling thread by a Unit_Table_Binding, or on the process's
+// default table when none is bound: each run of a program binds its own table, so that
+// two runs on two threads have units of their own. A table is used from one thread at a
+// time and is not locked. The standard units 5 and 6 belong to the process: every table
+// shares them, and they are locked while a routine works on one.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +34,36 @@ inline constexpr int Max_File_Unit = 499;
 enum class Unit_Status { Old, New, Replace, Unknown, Scratch };
 enum class Unit_Action { Read, Write, Readwrite };
 enum class Unit_Position { Asis, Rewind, Append };
+
+/// A table of file units: what each unit number from 7 to 499 is connected to. Units
+/// still connected when the table ends are closed (what they buffer is written out).
+class Unit_Table_Type {
+ public:
+  Unit_Table_Type();
+  ~Unit_Table_Type();
+  Unit_Table_Type(const Unit_Table_Type&) = delete;
+  Unit_Table_Type& operator=(const Unit_Table_Type&) = delete;
+
+  struct Connections;  // the connected units (file_units.cpp)
+  Connections& Connected() { return *connected_; }
+
+ private:
+  std::unique_ptr<Connections> connected_;
+};
+
+/// Binds `table` to the calling thread for the life of the binding: the unit routines
+/// called on this thread work on it. The table bound before (or the default table) is
+/// bound again when the binding ends.
+class Unit_Table_Binding {
+ public:
+  explicit Unit_Table_Binding(Unit_Table_Type& table);
+  ~Unit_Table_Binding();
+  Unit_Table_Binding(const Unit_Table_Binding&) = delete;
+  Unit_Table_Binding& operator=(const Unit_Table_Binding&) = delete;
+
+ private:
+  Unit_Table_Type* previous_;
+};
 
 /// Connects `unit` to the file `path`. Old: the file must exist; New: it must not;
 /// Replace: created or emptied; Unknown: opened if it exists, created otherwise

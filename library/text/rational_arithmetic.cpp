@@ -13,7 +13,7 @@
 
 namespace orvl {
 
-constexpr Error_State Rational_Error_State{Rational_Error, Rational_Error_Message, Rational_Error_Message_Length,
+thread_local const Error_State Rational_Error_State{Rational_Error, Rational_Error_Message, Rational_Error_Message_Length,
                                            Error_Text_Rule::Pad};
 namespace {
 

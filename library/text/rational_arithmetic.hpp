@@ -12,8 +12,8 @@
 // denominator fit (an integer part beyond 64 bits saturates to +-(2^63-1)/1),
 // and the module error state is set; the operations never wrap silently.
 //
-// The module state (error state, Rational_Max_Denominator) is process-wide and
-// not locked: use the module from one thread at a time.
+// The module state (error state, Rational_Max_Denominator) is each thread's own
+// (thread_local): a setting or an error on one thread is not seen on another.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -33,15 +33,15 @@ struct RATIONAL {
 };
 
 /// Largest denominator that the conversions from reals produce (limits below 1 act as 1).
-inline std::int64_t Rational_Max_Denominator = 999;
+inline thread_local std::int64_t Rational_Max_Denominator = 999;
 
 // Error state of the module. The scalar operations only set it (on overflow,
 // a zero divisor of an integer result, or a real outside the 64-bit range);
 // the matrix routines set it as each one documents. Nothing clears it except
 // Rational_Inverse_Matrix, which clears the flag on entry.
 inline constexpr std::size_t Rational_Error_Message_Length = 132;
-inline bool Rational_Error = false;
-inline std::string Rational_Error_Message(Rational_Error_Message_Length, ' ');
+inline thread_local bool Rational_Error = false;
+inline thread_local std::string Rational_Error_Message(Rational_Error_Message_Length, ' ');
 /// Sets the flag and the message, blank-padded to its 132 characters.
 void Set_Rational_Error(const std::string& message);
 

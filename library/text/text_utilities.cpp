@@ -14,7 +14,7 @@
 
 namespace orvl {
 
-constexpr Error_State Text_Error_State{Text_Error, Text_Error_Message, Text_Error_Message_Length,
+thread_local const Error_State Text_Error_State{Text_Error, Text_Error_Message, Text_Error_Message_Length,
                                        Error_Text_Rule::Pad};
 
 namespace text_internal {

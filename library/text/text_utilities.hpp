@@ -26,8 +26,8 @@ namespace orvl {
 // whether it clears the state on entry. The message is kept blank-padded to its
 // fixed length of 150 characters, all blank when there is no error.
 inline constexpr std::size_t Text_Error_Message_Length = 150;
-inline bool Text_Error = false;
-inline std::string Text_Error_Message(Text_Error_Message_Length, ' ');
+inline thread_local bool Text_Error = false;
+inline thread_local std::string Text_Error_Message(Text_Error_Message_Length, ' ');
 
 /// Text_Error false and Text_Error_Message 150 blanks.
 void Init_Text_Error();
@@ -162,12 +162,12 @@ void Read_Keyword_Values_Std(const std::vector<std::string>& lines, int32_t& fir
 // each call and print the message lines themselves.
 inline constexpr int32_t FindFMT_Max_Messages = 5;
 inline constexpr std::size_t FindFMT_Message_Length = 132;
-inline int32_t FindFMT_Error_Code = 0;
+inline thread_local int32_t FindFMT_Error_Code = 0;
 /// Number of the input line read last, comment and blank lines counted.
-inline int32_t FindFMT_Line_Number = 0;
-inline int32_t FindFMT_Message_Count = 0;
+inline thread_local int32_t FindFMT_Line_Number = 0;
+inline thread_local int32_t FindFMT_Message_Count = 0;
 /// The message lines, filled from the first, each blank-padded to 132 characters.
-inline std::array<std::string, FindFMT_Max_Messages> FindFMT_Messages = {
+inline thread_local std::array<std::string, FindFMT_Max_Messages> FindFMT_Messages = {
     std::string(FindFMT_Message_Length, ' '), std::string(FindFMT_Message_Length, ' '),
     std::string(FindFMT_Message_Length, ' '), std::string(FindFMT_Message_Length, ' '),
     std::string(FindFMT_Message_Length, ' ')};

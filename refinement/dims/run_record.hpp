@@ -12,6 +12,7 @@
 #pragma once
 #include <memory>
 
+#include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/dims_state.hpp"
@@ -46,6 +47,7 @@ struct Run_Type {
   Export_State_Type Export;                        ///< the structure and result files
   Final_Output_State_Type Final_Output;            ///< the final output
   Main_State_Type Main;                            ///< the main program, run driver and their services
+  orvl::Unit_Table_Type Units;                     ///< the run's numbered file units (bound by KS2K_MAIN)
 };
 
 /// A new run record, every member at its initial value (run_record.cpp).

@@ -204,6 +204,8 @@ std::vector<std::string> Banner_Lines(std::string_view os_code) {
 }
 
 int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
+  // The run's files are the units of its own table, on this thread, while it runs.
+  const orvl::Unit_Table_Binding units(run.Units);
   try {
     return Main_Steps(run, args);
   } catch (Fatal_Error& e) {

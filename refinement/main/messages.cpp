@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "library/numerics/random_deviates.hpp"
@@ -28,7 +29,12 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int> Caught_Signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 struct sigaction Previous_Interrupt_Action, Previous_Terminate_Action;
-bool Interrupts_Caught = false;
+// The runs of the process that catch the signals now (runs on other threads may): the
+// first installs the handler, the last puts back the actions it found. A signal is meant
+// for the whole process, so every run that catches sees it.
+std::mutex Interrupts_Lock;
+int Runs_Catching = 0;
+thread_local bool Run_Catching = false;  // the run of this thread is one of them
 
 extern "C" void On_Interrupt(int signal) {
   int none = 0;
@@ -265,8 +271,12 @@ void SET_RANDOM_SEED(std::span<const std::int32_t> seed) {
 }
 
 void CATCH_INTERRUPTS() {
-  Caught_Signal = 0;
-  if (Interrupts_Caught) return;
+  const std::lock_guard<std::mutex> lock(Interrupts_Lock);
+  // A signal caught for a run of another thread still stands.
+  if (Runs_Catching == (Run_Catching ? 1 : 0)) Caught_Signal = 0;
+  if (Run_Catching) return;
+  Run_Catching = true;
+  if (Runs_Catching++ > 0) return;
   struct sigaction action {};
   action.sa_handler = On_Interrupt;
   sigemptyset(&action.sa_mask);
@@ -274,14 +284,15 @@ void CATCH_INTERRUPTS() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, &Previous_Interrupt_Action);
   ::sigaction(SIGTERM, &action, &Previous_Terminate_Action);
-  Interrupts_Caught = true;
 }
 
 void RELEASE_INTERRUPTS() {
-  if (!Interrupts_Caught) return;
+  const std::lock_guard<std::mutex> lock(Interrupts_Lock);
+  if (!Run_Catching) return;
+  Run_Catching = false;
+  if (--Runs_Catching > 0) return;
   ::sigaction(SIGINT, &Previous_Interrupt_Action, nullptr);
   ::sigaction(SIGTERM, &Previous_Terminate_Action, nullptr);
-  Interrupts_Caught = false;
 }
 
 int Interrupt_Signal() { return Caught_Signal; }

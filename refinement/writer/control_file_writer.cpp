@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -92,7 +92,7 @@ bool Replace_File(const std::string& path, const std::vector<std::string>& lines
   std::string temporary = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = std::generic_category().message(errno);
     return false;
   }
   // The new file gets the permissions of the one it replaces (a new one those of the umask).
@@ -124,7 +124,7 @@ bool Replace_File(const std::string& path, const std::vector<std::string>& lines
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
   if (failure == 0) return true;
-  error = std::strerror(failure);
+  error = std::generic_category().message(failure);
   ::unlink(temporary.c_str());
   return false;
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace orvl {
 namespace {
@@ -197,6 +199,51 @@ TEST_F(File_Units_Test, ScratchFilesAndLookupByName) {
   EXPECT_EQ(Unit_File_Name(21), Path("named.txt"));
   Close_Unit(21, true);
   EXPECT_FALSE(fs::exists(Path("named.txt")));
+}
+
+// A table bound to the thread takes the units opened while it is bound; the table bound
+// before is back when the binding ends, with its own units as they were.
+TEST_F(File_Units_Test, ABoundTableHoldsTheUnitsOpenedWhileItIsBound) {
+  ASSERT_EQ(Open_Unit(30, Path("outer.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  {
+    Unit_Table_Type table;
+    const Unit_Table_Binding bound(table);
+    EXPECT_FALSE(Unit_Is_Connected(30));
+    EXPECT_TRUE(Unit_Is_Connected(Std_Output_Unit));
+    EXPECT_EQ(Find_Free_Unit_Number(), Min_File_Unit);
+    ASSERT_EQ(Open_Unit(30, Path("inner.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+    EXPECT_EQ(Write_Record(30, "inner"), Iostat_OK);
+    EXPECT_EQ(Unit_File_Name(30), Path("inner.txt"));
+    // The table ends with the unit still connected: its file is closed, written out.
+  }
+  EXPECT_EQ(Slurp(Path("inner.txt")), "inner\n");
+  EXPECT_EQ(Unit_File_Name(30), Path("outer.txt"));
+  EXPECT_EQ(Write_Record(30, "outer"), Iostat_OK);
+  EXPECT_EQ(Close_Unit(30), Iostat_OK);
+  EXPECT_EQ(Slurp(Path("outer.txt")), "outer\n");
+}
+
+// Two threads, each with its own table, write the same unit numbers to files of their own
+// at the same time, record by record.
+TEST_F(File_Units_Test, TwoThreadsWithTablesOfTheirOwnUseTheSameUnitNumbers) {
+  constexpr int Records = 2000;
+  const auto Write_File = [&](const std::string& name) {
+    Unit_Table_Type table;
+    const Unit_Table_Binding bound(table);
+    const int unit = Find_Free_Unit_Number();
+    if (Open_Unit(unit, Path(name.c_str()), Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) return;
+    for (int r = 1; r <= Records; ++r) Unit_Write(unit, "(a,i5)", name, r);
+    Close_All_Units();
+  };
+  std::vector<std::thread> threads;
+  for (const char* name : {"first.txt", "second.txt"}) threads.emplace_back(Write_File, name);
+  for (auto& t : threads) t.join();
+  for (const std::string name : {"first.txt", "second.txt"}) {
+    std::string expected;
+    for (int r = 1; r <= Records; ++r) expected += Fortran_Write("(a,i5)", name, r) + "\n";
+    EXPECT_EQ(Slurp(Path(name.c_str())), expected) << name;
+  }
+  EXPECT_FALSE(Unit_Is_Connected(Min_File_Unit));  // nothing reached the default table
 }
 
 }  // namespace

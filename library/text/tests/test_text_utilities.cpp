@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -109,6 +110,33 @@ TEST(Text_Basics, SplitWordsKeepsQuotedGroups) {
     ASSERT_EQ(n, static_cast<int32_t>(c.words.size())) << c.line;
     for (std::size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(dire[i], c.words[i]) << c.line;
   }
+}
+
+// The error state belongs to the thread that set it: a failure on another thread, at the
+// same time, neither sets nor clears it here.
+TEST(Text_Basics, TheErrorStateIsThatOfTheThread) {
+  std::vector<std::string> dire(3);
+  int32_t n = 0;
+  Init_Text_Error();
+  Split_Words("a \"b c", dire, n);
+  ASSERT_TRUE(Text_Error);
+  bool other_before = true, other_after = false;
+  std::string other_message;
+  std::thread other([&] {
+    other_before = Text_Error;
+    std::vector<std::string> words(3);
+    int32_t m = 0;
+    Split_Words("w1 w2 w3 w4", words, m);
+    other_after = Text_Error;
+    other_message = Text_Error_Message;
+  });
+  other.join();
+  EXPECT_FALSE(other_before);
+  EXPECT_TRUE(other_after);
+  EXPECT_EQ(other_message, Msg("Dimension of DIRE exceeded"));
+  EXPECT_TRUE(Text_Error);
+  EXPECT_EQ(Text_Error_Message, Msg("Non balanced quotes!"));
+  Init_Text_Error();
 }
 
 TEST(Text_Basics, SplitWordsFailures) {
