@@ -153,9 +153,7 @@ const Example Spinel{"spinel_tof_neutron", "spinel"};  // time-of-flight neutron
 
 // Two different examples refined at the same time on two threads of this process give the
 // outputs of two separate ks2k processes.
-// Disabled until every old name of the run's state is gone and nothing shares a run's state
-// any more (the legacy run record goes after this branch is merged); enable it then.
-TEST_F(Runs_In_One_Process, DISABLED_TwoExamplesOnTwoThreadsWriteWhatTwoProcessesWrite) {
+TEST_F(Runs_In_One_Process, TwoExamplesOnTwoThreadsWriteWhatTwoProcessesWrite) {
   const Example examples[] = {PbSO4, Spinel};
   std::vector<fs::path> dirs, references;
   for (const Example& ex : examples) {
@@ -177,8 +175,7 @@ TEST_F(Runs_In_One_Process, DISABLED_TwoExamplesOnTwoThreadsWriteWhatTwoProcesse
 // A run that ends on a fatal input error (a control file cut short in its phase block) is
 // followed, in the same process, by a good run that writes what a fresh ks2k process writes.
 // The failed run itself writes what the executable writes for it, and fails as it does.
-// Disabled for the reason given above; enable it with the test above.
-TEST_F(Runs_In_One_Process, DISABLED_AGoodRunAfterAFatalInputErrorWritesWhatAFreshProcessWrites) {
+TEST_F(Runs_In_One_Process, AGoodRunAfterAFatalInputErrorWritesWhatAFreshProcessWrites) {
   const fs::path bad = root_ / "bad", bad_reference = root_ / "bad_reference";
   const fs::path good = root_ / "good", good_reference = root_ / "good_reference";
   const auto Cut_Control_File = [&] {
