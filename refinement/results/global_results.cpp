@@ -21,9 +21,8 @@ Param_Slot_Type& G(Run_Type& run, std::int32_t k, std::int32_t p) { return run.S
 
 void Shift_Slots(Run_Type& run, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
   for (std::int32_t k = 1; k <= NGL; ++k) {
-    auto& s = G(run, k, p);
-    const Shift_Sigma_Type moved = Shift_Quantity(run, s.Value, s.Number, s.Code, run.Store.RUN_ITEMS.R_gl, n);
-    Record_Parameter(run, recorded, s.Number, s.Code, s.Value, moved);
+    const Shift_Carrier_Type s = Carrier_Of(run, {Refined_Slot_Type::Table::Global, k, p});
+    const Shift_Sigma_Type moved = Shift_Carrier(run, s, run.Store.RUN_ITEMS.R_gl, n, recorded);
     w.Shift[k] = moved.Shift;
     w.Sigma[k] = moved.Sigma;
   }

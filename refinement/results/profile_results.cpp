@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/text/file_units.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/main/run_files.hpp"
@@ -85,17 +86,19 @@ void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::
   const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
   for (std::int32_t s = 1; s <= MPAR; ++s) {
     auto& slot = Slot(run, phase, s, pattern);
-    const std::int32_t k = slot.Number;
+    const Shift_Carrier_Type carrier = Carrier_Of(run, {Refined_Slot_Type::Table::Phase, phase, s, pattern});
+    const std::int32_t k = carrier.Number;
     float& shift = run.Results.PROFILE_SHIFT[s - 1];
     float& sigma = run.Results.PROFILE_SIGMA[s - 1];
     shift = sigma = 0.0f;
     if (k == 0) continue;
     const bool limits_decide = run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED;
-    const Shift_Sigma_Type moved = Shift_Quantity(run, slot.Value, k, slot.Code, run.Store.RUN_ITEMS.R_pr, n);
+    const Shift_Sigma_Type moved = Shift_Quantity(run, carrier.Value, k, carrier.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
     shift = moved.Shift;
     sigma = moved.Sigma;
     if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, shift, sigma);
-    Record_Parameter(run, recorded, k, slot.Code, slot.Value, {shift, sigma});
+    // A slot guard may have halved the multiplier: the record takes the one the slot now has.
+    Record_Parameter(run, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
   }
 }
 

@@ -8,10 +8,24 @@
 #include <limits>
 #include <vector>
 
+#include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {
+
+/// One slot that a shift moves, as the set of the refined parameters gives it: its value,
+/// the parameter number it carries (0 when none) and its multiplier.
+struct Shift_Carrier_Type {
+  float& Value;
+  std::int32_t Number;
+  float Multiplier;
+  Refined_Slot_Type Where;  ///< the slot, for what reads it again later in the cycle
+};
+
+/// The carrier of slot `where` (Refined_Slot_Type of codes_state.hpp), looked up in the set
+/// of the refined parameters.
+Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where);
 
 /// One flag per parameter number (index 0 unused): set once VALX, SVALX and DVX of that
 /// number were filled in the current cycle.
@@ -41,6 +55,11 @@ void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float 
 /// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
 void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s);
+
+/// Shift_Quantity and Record_Parameter of one carrier: the slot takes its shift with relaxation
+/// `relax`, and records its parameter when it is the first carrier with a positive multiplier.
+Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+                               Recorded_Flags& recorded);
 
 /// Adds shift `d` to `v` within the limits of parameter k (multiplier `m`), recording a
 /// clamp as entry n + 1 of the out-of-limits list JPOUT (+k upper, -k lower limit).
