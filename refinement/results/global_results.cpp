@@ -48,8 +48,8 @@ void Back_To_Previous(Run_Type& run, std::int32_t p, std::int32_t k, const Globa
   auto& s = G(run, k, p);
   s.Value -= w.Shift[k];
   s.Code *= 0.5f;
-  Hold_At_Bound(run, s.Number, s.Value, run.Store.RUN_ITEMS.R_gl * s.Code, 0.0f,
-                k == Global_Slot::P0 ? 1.0f : Unbounded);
+  Hold_Carrier(run, {Refined_Slot_Type::Table::Global, k, p}, run.Store.RUN_ITEMS.R_gl, 0.0f,
+               k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
 void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed) {

@@ -150,6 +150,11 @@ void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float
   run.Cycle.RANGE_HOLDS.push_back({k, value, step, low, high, limit});
 }
 
+void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high) {
+  const Shift_Carrier_Type c = Carrier_Of(run, where);
+  Hold_At_Bound(run, c.Number, c.Value, relax * c.Multiplier, low, high);
+}
+
 void List_Held_Limits(Run_Type& run, std::int32_t& n) {
   if (run.Store.RUN_ITEMS.Nre == 0) return;
   for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {

@@ -78,6 +78,10 @@ inline constexpr float Unbounded = std::numeric_limits<float>::max();
 /// Nothing for a quantity that is not refined (k = 0).
 void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit = false);
 
+/// Hold_At_Bound of the carrier of slot `where` after a guard set its value: its number,
+/// value and multiplier (times `relax` for the step) from the set of the refined parameters.
+void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high);
+
 /// Puts the parameters held at one of their box limits in this cycle (HELD_PARAMETERS)
 /// into the out-of-limits list: their solved shift would take them out again.
 void List_Held_Limits(Run_Type& run, std::int32_t& n);
