@@ -356,11 +356,14 @@ void BUILD_REFINED_SET(Run_Type& run) {
     if (within(store.VLIM1, k)) p.Guard.Low = store.VLIM1(k);
     if (within(store.VLIM2, k)) p.Guard.High = store.VLIM2(k);
   }
+  std::vector<std::pair<Refined_Slot_Type, std::int32_t>> carriers;
   Walk_Slots(run, [&](const Slot_Ref& s) {
     const std::int32_t k = s.Number();
     if (k >= 1 && k <= n) set[static_cast<std::size_t>(k - 1)].Slots.push_back(s.Where);
+    if (k >= 1) carriers.emplace_back(s.Where, k);
   });
   run.Codes.REFINED_SET.Assign(std::move(set));
+  run.Codes.REFINED_SET.Assign_Carriers(std::move(carriers));
 }
 
 namespace {

@@ -4,7 +4,9 @@
 // parameter names, the set of the refined parameters and the error state of the name parser. The routines that work on it
 // stay in refinement/codes.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,7 +65,7 @@ struct Refined_Slot_Type {
   std::int32_t A = 0;
   std::int32_t B = 0;
   std::int32_t C = 0;
-  bool operator==(const Refined_Slot_Type&) const = default;
+  auto operator<=>(const Refined_Slot_Type&) const = default;
 };
 
 /// The box limits of a refined parameter (its line in the limits block of the control
@@ -87,8 +89,9 @@ struct Refined_Parameter_Type {
 
 /// The refined parameters of the run, numbers 1 to Count(). Built by refinement/codes
 /// (BUILD_REFINED_SET, refined_set.hpp) once the codes are split, the names given and the
-/// limits read; emptied where the codes are composed again. The cycle takes the range guards
-/// of its shifts from it, the listings the names and limits.
+/// limits read; emptied where the codes are composed again. The cycle takes from it the
+/// parameter number of every slot it shifts (Number_Of) and the range guards of the shifts,
+/// the listings the names and limits.
 class Refined_Set_Type {
  public:
   std::int32_t Count() const { return static_cast<std::int32_t>(parameters_.size()); }
@@ -107,12 +110,29 @@ class Refined_Set_Type {
     return p && p->Guard.Limited ? &p->Guard : nullptr;
   }
   const std::vector<Refined_Parameter_Type>& Parameters() const { return parameters_; }
+  /// The parameter number that slot `where` carries, 0 when it carries none.
+  std::int32_t Number_Of(const Refined_Slot_Type& where) const {
+    const auto i = std::lower_bound(carriers_.begin(), carriers_.end(), where,
+                                    [](const Carrier_Type& c, const Refined_Slot_Type& w) { return c.first < w; });
+    return i != carriers_.end() && i->first == where ? i->second : 0;
+  }
   /// Replaces the set (parameter k at index k - 1).
   void Assign(std::vector<Refined_Parameter_Type> parameters) { parameters_ = std::move(parameters); }
-  void Clear() { parameters_.clear(); }
+  /// Replaces the numbers of the carrying slots: every slot with a parameter number, also one
+  /// beyond the refined count, with that number.
+  void Assign_Carriers(std::vector<std::pair<Refined_Slot_Type, std::int32_t>> carriers) {
+    std::sort(carriers.begin(), carriers.end());
+    carriers_ = std::move(carriers);
+  }
+  void Clear() {
+    parameters_.clear();
+    carriers_.clear();
+  }
 
  private:
+  using Carrier_Type = std::pair<Refined_Slot_Type, std::int32_t>;
   std::vector<Refined_Parameter_Type> parameters_;
+  std::vector<Carrier_Type> carriers_;  ///< sorted by slot
 };
 
 /// The run state of the refinement codes.

@@ -57,9 +57,8 @@ void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int3
                  bool listed, bool final, Recorded_Flags& recorded) {
   std::array<float, 8> shift{}, sigma{};
   for (std::int32_t s = 1; s <= nslots; ++s) {
-    auto& slot = run.Store.ATOM_PARAMS(atom, s);
-    const Shift_Sigma_Type moved = Shift_Quantity(run, slot.Value, slot.Number, slot.Code, run.Store.RUN_ITEMS.R_at, n);
-    Record_Parameter(run, recorded, slot.Number, slot.Code, slot.Value, moved);
+    const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
+    const Shift_Sigma_Type moved = Shift_Carrier(run, slot, run.Store.RUN_ITEMS.R_at, n, recorded);
     shift[s - 1] = moved.Shift;
     sigma[s - 1] = moved.Sigma >= 1.0f ? Sigma_Cap : moved.Sigma;
   }
@@ -114,10 +113,8 @@ void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed,
     std::array<float, 18> t{};
     std::array<float, 6> beta{}, sigma{};
     for (std::int32_t q = 0; q < 6; ++q) {
-      auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11 + q);
-      const Shift_Sigma_Type moved =
-          Shift_Quantity(run, slot.Value, slot.Number, slot.Code, run.Store.RUN_ITEMS.R_an, n);
-      Record_Parameter(run, recorded, slot.Number, slot.Code, slot.Value, moved);
+      const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, a, Atom_Slot::Beta11 + q});
+      const Shift_Sigma_Type moved = Shift_Carrier(run, slot, run.Store.RUN_ITEMS.R_an, n, recorded);
       t[3 * q] = slot.Value;
       t[3 * q + 1] = moved.Shift;
       t[3 * q + 2] = moved.Sigma;

@@ -140,11 +140,12 @@ void Transform_Guards(Run_Type& run, std::int32_t p, Global_Work_Type& w) {
     float Bound;
   };
   for (Guard g : {Guard{First + 2, 0.1f}, Guard{First + 3, 3.0f}}) {
-    auto& s = run.Store.GLOBAL_PARAMS(g.Slot, p);
+    const Refined_Slot_Type where{Refined_Slot_Type::Table::Global, g.Slot, p};
+    const Shift_Carrier_Type s = Carrier_Of(run, where);
     if (s.Number == 0 || !(std::fabs(s.Value) > g.Bound)) continue;
     s.Value = 0.0f;
     w.Sigma[g.Slot] = 0.9999f;
-    Hold_At_Bound(run, s.Number, s.Value, run.Store.RUN_ITEMS.R_gl * s.Code, -g.Bound, g.Bound);
+    Hold_Carrier(run, where, run.Store.RUN_ITEMS.R_gl, -g.Bound, g.Bound);
   }
 }
 

@@ -152,10 +152,9 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   // solved shift would carry it out of its range again.
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
-    const Param_Slot_Type& rs = run.Store.PHASE_PARAMS(phase, r_slot(i), pattern);
-    const Param_Slot_Type& fs = run.Store.PHASE_PARAMS(phase, f_slot(i), pattern);
-    if (r_back[j]) Hold_At_Bound(run, rs.Number, rs.Value, run.Store.RUN_ITEMS.R_pr * rs.Code, 0.0f, 3.0f);
-    if (f_back[j]) Hold_At_Bound(run, fs.Number, fs.Value, run.Store.RUN_ITEMS.R_pr * fs.Code, 0.0f, 1.0f);
+    using T = Refined_Slot_Type::Table;
+    if (r_back[j]) Hold_Carrier(run, {T::Phase, phase, r_slot(i), pattern}, run.Store.RUN_ITEMS.R_pr, 0.0f, 3.0f);
+    if (f_back[j]) Hold_Carrier(run, {T::Phase, phase, f_slot(i), pattern}, run.Store.RUN_ITEMS.R_pr, 0.0f, 1.0f);
   }
   if (write_long) Multi_Axial_Listing(run, Out_Unit, x, naxes, r, sr, f, sf);
   if (final_cycle) Multi_Axial_Listing(run, Sum_Unit, x, naxes, r, sr, f, sf);

@@ -204,11 +204,11 @@ void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_
   st = {};
   for (std::int32_t v = 1; v <= Vectors(run, phase); ++v)
     for (std::int32_t c = 1; c <= 3; ++c) {
-      Param_Slot_Type& k = run.Store.KVEC_PARAMS(phase, v, c);
+      const Shift_Carrier_Type k = Carrier_Of(run, {Refined_Slot_Type::Table::Kvec, phase, v, c});
       if (k.Number == 0 || !Parameter_Held(run, k.Number)) continue;
-      Shift_Sigma_Type moved = Shift_Quantity(run, k.Value, k.Number, k.Code, run.Store.RUN_ITEMS.R_pr, n);
+      Shift_Sigma_Type moved = Shift_Quantity(run, k.Value, k.Number, k.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
       moved.Sigma = std::sqrt(std::fabs(run.Store.RJAC(k.Number, k.Number)));
-      Record_Parameter(run, recorded, k.Number, k.Code, k.Value, moved);
+      Record_Parameter(run, recorded, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;
     }

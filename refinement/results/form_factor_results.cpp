@@ -67,19 +67,19 @@ void Warn_Crazy(Run_Type& run) {
 void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool betas_moved, std::int32_t& n,
                   Recorded_Flags& recorded) {
   for (std::int32_t s = First_Slot; s <= NAT_P; ++s) {
-    auto& slot = run.Store.ATOM_PARAMS(atom, s);
-    Shift_Sigma_Type moved = Quantity_Shift(run, slot.Number, slot.Code, run.Store.RUN_ITEMS.R_an);
+    const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
+    Shift_Sigma_Type moved = Quantity_Shift(run, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_an);
     const bool beta = s <= Last_Beta;
     if (!(beta && betas_moved)) {
       if (std::fabs(moved.Shift) > Crazy_Shift) {
         moved = Shift_Sigma_Type{};
         Warn_Crazy(run);
         // Kept where it is, out of the normal equations, while its solved shift stays crazy.
-        Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_an * slot.Code, slot.Value - Crazy_Shift,
+        Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_an * slot.Multiplier, slot.Value - Crazy_Shift,
                       slot.Value + Crazy_Shift);
       }
-      Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Code, moved.Shift, n);
-      Record_Parameter(run, recorded, slot.Number, slot.Code, slot.Value, moved);
+      Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
+      Record_Parameter(run, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
     }
     w.Shift[s] = moved.Shift;
     w.Sigma[s] = moved.Sigma;

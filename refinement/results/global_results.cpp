@@ -21,9 +21,8 @@ Param_Slot_Type& G(Run_Type& run, std::int32_t k, std::int32_t p) { return run.S
 
 void Shift_Slots(Run_Type& run, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
   for (std::int32_t k = 1; k <= NGL; ++k) {
-    auto& s = G(run, k, p);
-    const Shift_Sigma_Type moved = Shift_Quantity(run, s.Value, s.Number, s.Code, run.Store.RUN_ITEMS.R_gl, n);
-    Record_Parameter(run, recorded, s.Number, s.Code, s.Value, moved);
+    const Shift_Carrier_Type s = Carrier_Of(run, {Refined_Slot_Type::Table::Global, k, p});
+    const Shift_Sigma_Type moved = Shift_Carrier(run, s, run.Store.RUN_ITEMS.R_gl, n, recorded);
     w.Shift[k] = moved.Shift;
     w.Sigma[k] = moved.Sigma;
   }
@@ -49,8 +48,8 @@ void Back_To_Previous(Run_Type& run, std::int32_t p, std::int32_t k, const Globa
   auto& s = G(run, k, p);
   s.Value -= w.Shift[k];
   s.Code *= 0.5f;
-  Hold_At_Bound(run, s.Number, s.Value, run.Store.RUN_ITEMS.R_gl * s.Code, 0.0f,
-                k == Global_Slot::P0 ? 1.0f : Unbounded);
+  Hold_Carrier(run, {Refined_Slot_Type::Table::Global, k, p}, run.Store.RUN_ITEMS.R_gl, 0.0f,
+               k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
 void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed) {

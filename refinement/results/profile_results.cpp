@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/text/file_units.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/main/run_files.hpp"
@@ -53,30 +54,36 @@ void Warn(Run_Type& run, std::string_view screen, std::string_view out) {
 
 /// A refined slot that a guard fixed stays where the guard left it, out of the normal
 /// equations, while the solved shift would carry it outside [0, high] again.
-void Hold_Slot(Run_Type& run, const Param_Slot_Type& slot, float high = Unbounded) {
-  Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_pr * slot.Code, 0.0f, high);
+void Hold_Slot(Run_Type& run, const Refined_Slot_Type& where, float high = Unbounded) {
+  Hold_Carrier(run, where, run.Store.RUN_ITEMS.R_pr, 0.0f, high);
 }
 
-void Fire(Run_Type& run, const Slot_Guard_Type& g, Param_Slot_Type& slot, float shift, float& sigma) {
+/// Where slot s of the phase in the pattern stands in the set of the refined parameters.
+Refined_Slot_Type Phase_Where(std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return {Refined_Slot_Type::Table::Phase, phase, s, pattern};
+}
+
+void Fire(Run_Type& run, const Slot_Guard_Type& g, Param_Slot_Type& slot, const Refined_Slot_Type& where, float shift,
+          float& sigma) {
   if (!(slot.Value < 0.0f)) return;
   slot.Value = g.To_Previous ? slot.Value - shift : g.Fixed;
   sigma = g.Sigma;
   slot.Code *= 0.5f;
-  Hold_Slot(run, slot);
+  Hold_Slot(run, where);
   Warn(run, g.Message, g.Message);
 }
 
 /// The slot guards that apply to slot s of the phase in the pattern.
 void Slot_Guards(Run_Type& run, std::int32_t s, Peak_Shape shape, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
-                 float shift, float& sigma) {
+                 const Refined_Slot_Type& where, float shift, float& sigma) {
   if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
     for (const auto& g : Shape_Guards)
-      if (g.Slot == s) Fire(run, g, slot, shift, sigma);
+      if (g.Slot == s) Fire(run, g, slot, where, shift, sigma);
   if (pat.Uni != 1) return;
-  if (pat.Iabscor == 4 && s == Absorption_Guard.Slot) Fire(run, Absorption_Guard, slot, shift, sigma);
+  if (pat.Iabscor == 4 && s == Absorption_Guard.Slot) Fire(run, Absorption_Guard, slot, where, shift, sigma);
   if (pat.Res == 0)
     for (const auto& g : Tof_Width_Guards)
-      if (g.Slot == s) Fire(run, g, slot, shift, sigma);
+      if (g.Slot == s) Fire(run, g, slot, where, shift, sigma);
 }
 
 /// Step 1: every slot takes its shift; slot guards where the limits do not decide.
@@ -85,27 +92,30 @@ void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::
   const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
   for (std::int32_t s = 1; s <= MPAR; ++s) {
     auto& slot = Slot(run, phase, s, pattern);
-    const std::int32_t k = slot.Number;
+    const Shift_Carrier_Type carrier = Carrier_Of(run, {Refined_Slot_Type::Table::Phase, phase, s, pattern});
+    const std::int32_t k = carrier.Number;
     float& shift = run.Results.PROFILE_SHIFT[s - 1];
     float& sigma = run.Results.PROFILE_SIGMA[s - 1];
     shift = sigma = 0.0f;
     if (k == 0) continue;
     const bool limits_decide = run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED;
-    const Shift_Sigma_Type moved = Shift_Quantity(run, slot.Value, k, slot.Code, run.Store.RUN_ITEMS.R_pr, n);
+    const Shift_Sigma_Type moved = Shift_Quantity(run, carrier.Value, k, carrier.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
     shift = moved.Shift;
     sigma = moved.Sigma;
-    if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, shift, sigma);
-    Record_Parameter(run, recorded, k, slot.Code, slot.Value, {shift, sigma});
+    if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, carrier.Where, shift, sigma);
+    // A slot guard may have halved the multiplier: the record takes the one the slot now has.
+    Record_Parameter(run, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
   }
 }
 
 /// A phase guard: below zero (or above one) the value is set and the multiplier halved;
 /// `high` is the upper end of the slot's range.
-bool Below_Zero_Fixed(Run_Type& run, Param_Slot_Type& slot, float fixed, float high = Unbounded) {
+bool Below_Zero_Fixed(Run_Type& run, const Refined_Slot_Type& where, float fixed, float high = Unbounded) {
+  Param_Slot_Type& slot = run.Store.PHASE_PARAMS(where.A, where.B, where.C);
   if (!(slot.Value < 0.0f)) return false;
   slot.Value = fixed;
   slot.Code *= 0.5f;
-  Hold_Slot(run, slot, high);
+  Hold_Slot(run, where, high);
   return true;
 }
 
@@ -119,41 +129,41 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
   if (std::abs(irf) == 4) {
     for (std::int32_t s : Phase_Slot::Scale_Factors) {
-      if (!Below_Zero_Fixed(run, Slot(run, phase, s, pattern), 1.0e-10f)) continue;
+      if (!Below_Zero_Fixed(run, Phase_Where(phase, s, pattern), 1.0e-10f)) continue;
       WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Scale factor number:", s == Phase_Slot::Pref1 ? 6 : s, 0.0f, 1);
       WRITE_MESSAGE(run.Messages, Scale_Fix_Text);
       orvl::Write_Record(Out_Unit, Scale_Out_Text);
     }
     return;
   }
-  if (Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Scale, pattern), 1.0e-10f)) {
+  if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Scale, pattern), 1.0e-10f)) {
     WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Scale factor for phase:", phase, 0.0f, 1);
     WRITE_MESSAGE(run.Messages, Scale_Fix_Text);
     orvl::Write_Record(Out_Unit, Scale_Out_Text);
   }
   if (pat.Uni == 1) {
-    if (Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Shape1, pattern), 0.0001f)) {
+    if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Shape1, pattern), 0.0001f)) {
       WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Extinction for phase:", phase, 0.0f, 1);
       WRITE_MESSAGE(run.Messages, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
       orvl::Write_Record(Out_Unit, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
     }
-    if (pat.Iabscor == 4 && Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Shp1, pattern), 0.0001f))
+    if (pat.Iabscor == 4 && Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Shp1, pattern), 0.0001f))
       Warn(run, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
   auto& pref2 = Slot(run, phase, Phase_Slot::Pref2, pattern);
-  if (Below_Zero_Fixed(run, pref2, 0.0f, 1.0f)) {
+  if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref2, pattern), 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
     Warn(run, t, t);
   }
   if (pref2.Value > 1.0f) {
     pref2.Value = 1.0f;
     pref2.Code *= 0.5f;
-    Hold_Slot(run, pref2, 1.0f);
+    Hold_Slot(run, Phase_Where(phase, Phase_Slot::Pref2, pattern), 1.0f);
     constexpr const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
     Warn(run, t, t);
   }
-  if (pat.Nor == 1 && Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Pref1, pattern), 1.0f)) {
+  if (pat.Nor == 1 && Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref1, pattern), 1.0f)) {
     constexpr const char* t = " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2";
     Warn(run, t, t);
   }

@@ -10,6 +10,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/cycle_state.hpp"
 
 namespace ks {
@@ -81,6 +82,17 @@ void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, f
   run.Store.DVX(k) = s.Shift;
 }
 
+Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where) {
+  return {Refined_Value(run, where), run.Codes.REFINED_SET.Number_Of(where), Refined_Multiplier(run, where), where};
+}
+
+Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+                               Recorded_Flags& recorded) {
+  const Shift_Sigma_Type moved = Shift_Quantity(run, c.Value, c.Number, c.Multiplier, relax, n);
+  Record_Parameter(run, recorded, c.Number, c.Multiplier, c.Value, moved);
+  return moved;
+}
+
 void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
   // The box limits of k come from the set of the refined parameters.
   const Range_Guard_Type* guard = Parameter_Held(run, k) ? run.Codes.REFINED_SET.Limits(k) : nullptr;
@@ -136,6 +148,11 @@ void Reset_Shift_Limits(Run_Type& run) {
 void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit) {
   if (k <= 0 || k > run.Store.NPAR_REFINED) return;
   run.Cycle.RANGE_HOLDS.push_back({k, value, step, low, high, limit});
+}
+
+void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high) {
+  const Shift_Carrier_Type c = Carrier_Of(run, where);
+  Hold_At_Bound(run, c.Number, c.Value, relax * c.Multiplier, low, high);
 }
 
 void List_Held_Limits(Run_Type& run, std::int32_t& n) {

@@ -8,10 +8,24 @@
 #include <limits>
 #include <vector>
 
+#include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {
+
+/// One slot that a shift moves, as the set of the refined parameters gives it: its value,
+/// the parameter number it carries (0 when none) and its multiplier.
+struct Shift_Carrier_Type {
+  float& Value;
+  std::int32_t Number;
+  float Multiplier;
+  Refined_Slot_Type Where;  ///< the slot, for what reads it again later in the cycle
+};
+
+/// The carrier of slot `where` (Refined_Slot_Type of codes_state.hpp), looked up in the set
+/// of the refined parameters.
+Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where);
 
 /// One flag per parameter number (index 0 unused): set once VALX, SVALX and DVX of that
 /// number were filled in the current cycle.
@@ -42,6 +56,11 @@ void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float 
 void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s);
 
+/// Shift_Quantity and Record_Parameter of one carrier: the slot takes its shift with relaxation
+/// `relax`, and records its parameter when it is the first carrier with a positive multiplier.
+Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+                               Recorded_Flags& recorded);
+
 /// Adds shift `d` to `v` within the limits of parameter k (multiplier `m`), recording a
 /// clamp as entry n + 1 of the out-of-limits list JPOUT (+k upper, -k lower limit).
 void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n);
@@ -58,6 +77,10 @@ inline constexpr float Unbounded = std::numeric_limits<float>::max();
 /// the normal equations while its solved shift would carry the quantity outside again.
 /// Nothing for a quantity that is not refined (k = 0).
 void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit = false);
+
+/// Hold_At_Bound of the carrier of slot `where` after a guard set its value: its number,
+/// value and multiplier (times `relax` for the step) from the set of the refined parameters.
+void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high);
 
 /// Puts the parameters held at one of their box limits in this cycle (HELD_PARAMETERS)
 /// into the out-of-limits list: their solved shift would take them out again.

@@ -99,6 +99,22 @@ TEST_F(Refined_Set_Test, NamesSlotsMultipliersAndGuardsOfEveryNumber) {
   EXPECT_EQ(Refined_Value(run, set.Parameter(1)->Slots[0]), 0.01f);
 }
 
+TEST_F(Refined_Set_Test, EverySlotOfAParameterLooksUpItsNumberAndOthersNone) {
+  BUILD_REFINED_SET(run);
+  const Refined_Set_Type& set = run.Codes.REFINED_SET;
+  for (const Refined_Parameter_Type& p : set.Parameters())
+    for (const Refined_Slot_Type& where : p.Slots) EXPECT_EQ(set.Number_Of(where), p.Number);
+  const Refined_Slot_Type unrefined[] = {{Table::Atom, 2, Atom_Slot::Y, 0},
+                                         {Table::Atom, 1, Atom_Slot::Y, 0},
+                                         {Table::Global, Global_Slot::Zero, 2, 0},
+                                         {Table::Phase, 1, Phase_Slot::Scale, 2}};
+  for (const Refined_Slot_Type& where : unrefined) EXPECT_EQ(set.Number_Of(where), 0);
+  // Numbered anew, the slots carry nothing until the set is built again.
+  RESTORE_CODES(run);
+  ASSIGN_PARAMETER_NUMBERS(run);
+  EXPECT_EQ(set.Number_Of({Table::Atom, 1, Atom_Slot::X, 0}), 0);
+}
+
 TEST_F(Refined_Set_Test, MultipliersReadBackOnceTheCodesAreComposedAndTheSetEmptiedOnRenumbering) {
   BUILD_REFINED_SET(run);
   // A guard of the cycle halves a multiplier in its slot: the set reads the slot.

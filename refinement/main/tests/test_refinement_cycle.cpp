@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -88,6 +89,7 @@ class RefinementCycle : public testing::Test {
       s.Code = 1.0f;  // the multiplier: the codes of a run are split before its cycles
       run.Store.NAMPAR(k + 1).Set(names[k]);
     }
+    ks::BUILD_REFINED_SET(run);
   }
 
   /// Runs the cycles; false (with the missing stage named) when a stage refused.

@@ -15,6 +15,7 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -151,6 +152,7 @@ class StructureInProfile : public testing::Test {
       }
       run.Store.NAMPAR(static_cast<int>(n) + 1).Set(Parameters()[n].Name);
     }
+    ks::BUILD_REFINED_SET(run);
   }
   /// Moves parameter n (0-based) by t: every slot it ties by its multiplier times t.
   void Move(std::size_t n, float t) {
@@ -310,6 +312,7 @@ TEST_F(StructureInProfile, CyclesRecoverPositionsAndDisplacements) {
     s.Value = start[static_cast<std::size_t>(number[t] - 1)];
   }
   for (int k = 1; k <= 4; ++k) run.Store.NAMPAR(k).Set(names[k - 1]);
+  ks::BUILD_REFINED_SET(run);
   run.Store.RUN_ITEMS.NCY = 30;
   std::int32_t result = -1;
   testing::internal::CaptureStdout();

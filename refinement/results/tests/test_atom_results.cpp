@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -41,6 +42,7 @@ class Atom_Results : public results_test::Store_Test {
   void Run(Run_Type& run, bool listed, bool final) {
     rec_ = New_Recorded_Flags(run);
     std::int32_t n = 0;
+    BUILD_REFINED_SET(run);
     ATOM_RESULTS(run, 1, n, listed, final, rec_);
   }
   Recorded_Flags rec_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -30,6 +31,7 @@ class Background_Results : public results_test::Store_Test {
   void Run(Run_Type& run, bool listed, bool final) {
     auto rec = New_Recorded_Flags(run);
     std::int32_t n = 0;
+    BUILD_REFINED_SET(run);
     GLOBAL_RESULTS(run, 1, n, listed, final, rec);
   }
   /// Lines of `text` from the one that holds `head` up to the next line that starts a new

@@ -43,12 +43,14 @@ class Cycle_Results : public results_test::Store_Test {
 };
 
 TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 3, 0);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);  // updated though not listed
   EXPECT_EQ(Out().find("CYCLE No."), std::string::npos);
   EXPECT_EQ(Sum(), "");
   Open(7, "run.out");
   Open(8, "run.sum");
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 5, 0);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
@@ -64,6 +66,7 @@ TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
 TEST_F(Cycle_Results, ConvergenceCallIsFinal) {
   run.Store.RUN_ITEMS.NCY = 10;
   run.Store.VX(1) = 0.0f;
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 3, 123);
   const std::string out = Out(), sum = Sum(), screen = Screen();
   EXPECT_NE(out.find(" => CYCLE No.:    3\n =>  Convergence reached at this CYCLE !!!!\n =>  Parameter shifts set to zero\n"),
@@ -77,6 +80,7 @@ TEST_F(Cycle_Results, PhaseHeadersAndRecords) {
   run.Store.RUN_ITEMS.Sho = 0;
   run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 5, 0);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
@@ -108,6 +112,7 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
   for (const auto& c : cases) {
     run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
     run.Store.Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
+    BUILD_REFINED_SET(run);
     CYCLE_RESULTS(run, 5, 0);
     const auto sum = Lines_Of(Sum());
     EXPECT_NE(std::find(sum.begin(), sum.end(), c.line), sum.end()) << c.irf;
@@ -126,6 +131,7 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
 TEST_F(Cycle_Results, IdlePhaseIsLeftAlone) {
   run.Store.RUN_ITEMS.Sho = 0;
   run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 2, 0);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
   EXPECT_EQ(Out().find("Phase"), std::string::npos);
@@ -163,6 +169,7 @@ TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
     run.Store.YC(i, 1) = 9.0f;
     run.Store.KR(i, 1) = 1 + 2 * run.Store.MaxREFLX;
   }
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 5, 0);
   const std::string out = Out();
   std::size_t at = 0;
@@ -188,6 +195,7 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
   run.Store.NPAR_REFINED = 2;
   run.Store.VX(2) = 0.02f;
   run.Store.RJAC(2, 2) = 0.0004f;
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 2, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.03f);
@@ -208,6 +216,7 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
 
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("is not available in this build"), std::string::npos);

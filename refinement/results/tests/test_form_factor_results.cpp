@@ -2,6 +2,7 @@
 // slots with the guard against runaway shifts, the listings, and the moment of the model.
 #include <string>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -35,6 +36,7 @@ class Form_Factor_Results : public results_test::Store_Test {
   void Run(Run_Type& run, bool listed, bool final) {
     rec_ = New_Recorded_Flags(run);
     n_ = 0;
+    BUILD_REFINED_SET(run);
     FORM_FACTOR_RESULTS(run, 1, n_, listed, final, rec_);
   }
   Recorded_Flags rec_;
@@ -172,6 +174,7 @@ TEST_F(Form_Factor_Results, CycleShiftsTheBetasOfFormFactorAtomsOnce) {
   Set(run, 1, Atom_Slot::Beta11, 0.002f, 1, 0.0005f, 1.0e-8f);
   Set(run, 1, Atom_Slot::Form_Factor + 1, 1.5f, 2, 0.25f, 0.01f);
   ASSERT_EQ(Extra_Parameter_Code(run, 1), 4);
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 1).Value, 1.75f);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -36,6 +37,7 @@ class Global_Results : public results_test::Store_Test {
   void Run(Run_Type& run, bool listed = true, bool final = false) {
     rec_ = New_Recorded_Flags(run);
     n_ = 0;
+    BUILD_REFINED_SET(run);
     GLOBAL_RESULTS(run, 1, n_, listed, final, rec_);
   }
   static std::size_t Count(const std::string& text, const std::string& what) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -33,6 +34,7 @@ class Laue_Results : public results_test::Store_Test {
   void Run(Run_Type& run, bool listed, bool final) {
     auto rec = New_Recorded_Flags(run);
     std::int32_t n = 0;
+    BUILD_REFINED_SET(run);
     GLOBAL_RESULTS(run, 1, n, listed, final, rec);
   }
 };
@@ -123,6 +125,7 @@ TEST_F(Laue_Results, CycleListsTheLaueGlobalsOfIntegratedIntensities) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 2;
   run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
   Kind(run, 2, 0, 0);
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const std::string out = Out();

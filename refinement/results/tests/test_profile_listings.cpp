@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_listings.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -42,6 +43,7 @@ class Profile_Listings : public results_test::Store_Test {
   void Run(Run_Type& run, bool write_long = true, bool final = false, int pattern = 1) {
     n_ = 0;
     Clear_Results_Error(run);
+    BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
   }
   void Cycle() { rec_ = New_Recorded_Flags(run); }
@@ -349,11 +351,13 @@ TEST_F(Profile_Listings, CycleOfAPhaseInTwoPatternsShiftsItsVectorOnce) {
   run.Store.KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
   Refine(run, 1, 0.01f, 1.0e-6f);
   Refine(run, 2, 1.0f / (4.02f * 4.02f) - 1.0f / 16.0f, 1.0e-12f);
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.26f);
   for (int p = 1; p <= 2; ++p) EXPECT_NEAR(run.Store.Phase_Pattern_Data(1, p).Pattern_Cell[0], 4.02f, 1.0e-4f);
   EXPECT_NEAR(run.Store.Phase_Data_Set(1).Cell.Cell_Len[2], 4.02f, 1.0e-4f);
   EXPECT_NEAR(run.Store.VALX(2), 4.02f, 1.0e-4f);
+  BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 2, 0);
   EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.27f);
   const std::string out = Out();
@@ -596,6 +600,7 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
   for (const auto& c : cases) {
     run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
     n_ = 0;
+    BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, 1, c.phase, n_, true, false, rec_);
     const std::string out = Out();
     EXPECT_TRUE(Has(out, "\n\n => Parameters of special reflections selected by the user:\n"

@@ -2,6 +2,7 @@
 // halved multipliers, and the record of shared parameter numbers.
 #include <string>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -33,6 +34,7 @@ class Profile_Results : public results_test::Store_Test {
     rec_ = New_Recorded_Flags(run);
     n_ = 0;
     Clear_Results_Error(run);
+    BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, 1, 1, n_, write_long, final, rec_);
   }
   Recorded_Flags rec_;
