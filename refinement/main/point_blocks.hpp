@@ -33,6 +33,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/background.hpp"
+#include "refinement/main/jacobian_block.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
@@ -41,13 +42,6 @@
 #include "refinement/structure_factors/cycle_structure_factors.hpp"
 
 namespace ks::point_blocks {
-
-/// One point of a block: its number, abscissa and reflection range (first 0: none).
-struct Point_Job_Type {
-  std::int32_t I = 0;
-  float X = 0.0f;
-  std::int32_t First = 0, Last = 0;
-};
 
 /// What one share of the points writes: its profile context and its share of the normal
 /// equations, aligned apart so that two threads never write into one cache line.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/main/jacobian_block.hpp"
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
 #include "refinement/profile/peak_shapes.hpp"
@@ -126,6 +127,11 @@ struct CW_Context_Type {
   // derivatives of the point are gathered here before its least-squares terms are added.
   const Slot_Ring_Type* Shared_Ring = nullptr;
   Point_Derivs_Type Nonzero;
+  // Per-point pass by blocks of points: the Jacobian block that the points' derivatives go
+  // to (none: straight into Vx and Rjac), and the record of the profile values of the
+  // block's point-reflection pairs (none: not kept).
+  Jacobian_Block_Type* Block = nullptr;
+  Pair_Values_Type* Pairs = nullptr;
   // Reflection pass on several threads: the reflections of a thread fill the ring that all
   // points read (none: their own Ring), and their listing lines and messages are kept in
   // Notes, in order, when Keep_Notes is set (otherwise written at once).

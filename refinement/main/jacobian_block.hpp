@@ -1,0 +1,92 @@
+// jacobian_block.hpp
+// What the per-point pass forms for one block of consecutive points before it turns them
+// into normal equations: the dense block of the Jacobian (the points x the parameters that
+// act on them), the points' weights and residuals, and the profile value of every
+// point-reflection pair of the block, from which the phase R-factors are gathered once the
+// points' calculated counts are complete.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ks {
+
+/// Points of one block of the per-point pass: a block is formed, turned into normal
+/// equations and cleared as a whole. Fixed, so that the sums come out the same whatever
+/// the number of threads.
+inline constexpr std::int32_t Block_Points = 64;
+
+/// One point of a block: its number, abscissa and reflection range (first 0: none).
+struct Point_Job_Type {
+  std::int32_t I = 0;
+  float X = 0.0f;
+  std::int32_t First = 0, Last = 0;
+};
+
+/// The Jacobian of one block of points: row j is the j-th point of the block, column k the
+/// refined parameter k (1..N). Only the columns in Used hold entries; all others are zero.
+struct Jacobian_Block_Type {
+  std::int32_t N = 0;     ///< refined parameters
+  std::int32_t Rows = 0;  ///< points of the block so far
+  /// Column k at J[(k - 1) * Block_Points + row], Block_Points rows per column.
+  std::vector<float> J;
+  std::array<float, Block_Points> Weight{}, Residual{};
+  std::vector<std::int32_t> Used;    ///< columns that hold entries, in the order first touched
+  std::vector<std::uint8_t> Marked;  ///< per column 1..N (entry 0 unused): in Used
+
+  /// Sizes the block for n parameters, every column zero.
+  void Size(std::int32_t n) {
+    N = std::max(n, 0);
+    Rows = 0;
+    J.assign(static_cast<std::size_t>(N) * Block_Points, 0.0f);
+    Used.clear();
+    Marked.assign(static_cast<std::size_t>(N) + 1, 0);
+  }
+  /// Column k (1..N), marked as holding entries.
+  float* Column(std::int32_t k) {
+    if (Marked[static_cast<std::size_t>(k)] == 0) {
+      Marked[static_cast<std::size_t>(k)] = 1;
+      Used.push_back(k);
+    }
+    return J.data() + static_cast<std::size_t>(k - 1) * Block_Points;
+  }
+  /// Zeroes the used columns and empties the block.
+  void Clear() {
+    for (const std::int32_t k : Used) {
+      float* c = J.data() + static_cast<std::size_t>(k - 1) * Block_Points;
+      std::fill(c, c + Block_Points, 0.0f);
+      Marked[static_cast<std::size_t>(k)] = 0;
+    }
+    Used.clear();
+    Rows = 0;
+  }
+};
+
+/// The profile values of the point-reflection pairs of one block: each segment is reflection
+/// R at rows Row .. Row + Count - 1 of the block, its values at Values[Offset ..]. A value
+/// is the reflection's normalised profile at the point times its asymmetry factor (what
+/// CW_Reflection_Profile gives), the pairs being those the point pass summed.
+struct Pair_Values_Type {
+  struct Segment_Type {
+    std::int32_t R = 0, Row = 0, Count = 0;
+    std::int64_t Offset = 0;
+  };
+  std::vector<Segment_Type> Segments;
+  std::vector<float> Values;
+
+  void Clear() {
+    Segments.clear();
+    Values.clear();
+  }
+  /// Room for the values of reflection r at `count` rows from `row`.
+  float* Add(std::int32_t r, std::int32_t row, std::int32_t count) {
+    const std::int64_t offset = static_cast<std::int64_t>(Values.size());
+    Segments.push_back({r, row, count, offset});
+    Values.resize(Values.size() + static_cast<std::size_t>(count));
+    return Values.data() + offset;
+  }
+};
+
+}  // namespace ks
