@@ -30,7 +30,8 @@
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
 // scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
-// Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads.
+// Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads
+// (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <unistd.h>
