@@ -421,7 +421,7 @@ BENCHMARK(Cycle)
     ->UseRealTime();
 BENCHMARK(Region)
     ->ArgNames({"work", "items", "threads"})
-    ->ArgsProduct({{1000, 3000, 10000, 30000, 100000, 300000}, {15, 64}, {1, 0}})
+    ->ArgsProduct({{1000, 3000, 10000, 30000, 100000, 300000, 1000000, 3000000, 10000000}, {15, 64}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(Reflections)
