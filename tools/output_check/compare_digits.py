@@ -25,8 +25,8 @@ from decimal import Decimal, InvalidOperation
 MASKS = [
     (re.compile(r"[0-9]{1,2}[-/][A-Za-z0-9]{2,3}[-/][0-9]{2,4}"), "<date>"),
     (re.compile(r"[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?"), "<time>"),
-    (re.compile(r"(CPU[^0-9]*)[0-9.]+", re.IGNORECASE), r"\1<cpu>"),
-    (re.compile(r"[0-9.]+ (seconds|minutes)"), r"<cpu> \1"),
+    (re.compile(r"(CPU([^0-9]*[^0-9 ])?) *[0-9.]+", re.IGNORECASE), r"\1 <cpu>"),
+    (re.compile(r" *[0-9.]+ (seconds|minutes)"), r" <cpu> \1"),
     (re.compile(r"(Date|Time)[^a-z]*:.*$"), r"\1: <masked>"),
 ]
 

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks compare_digits.sh on small doctored trees made here, and, given a folder written by
-# run_all.sh, on that folder against itself and against copies with one number of a listing
-# moved by one and by two units of its last digit. Prints each case; exits 1 if any fails.
+# Checks compare_digits.sh (and compare.sh on its masks) on small doctored trees made here,
+# and, given a folder written by run_all.sh, on that folder against itself and against
+# copies with one number of a listing moved by one and by two units of its last digit.
+# Prints each case; exits 1 if any fails.
 #
 # Usage: tools/output_check/test_compare_digits.sh [TREE]
 set -u
@@ -50,6 +51,14 @@ case_of 1 "a number more" " 1.0 2.0\n" " 1.0 2.0 3.0\n"
 case_of 1 "a line less" " 1.0\n 2.0\n" " 1.0\n"
 case_of 0 "the date and the CPU time" "    Date: 28/12/2026  Time: 00:59:08.443\n CPU Time:  0.658 seconds\n" \
   "    Date: 29/12/2026  Time: 10:01:00.001\n CPU Time:  9.100 seconds\n"
+case_of 0 "a CPU time that gains a digit" "  CPU Time:     0.256 seconds\n              0.004 minutes\n" \
+  "  CPU Time:    13.087 seconds\n             10.218 minutes\n"
+if sh "$here/compare.sh" "$work/a" "$work/b" > "$work/log" 2>&1; then
+  echo "ok   compare.sh: a CPU time that gains a digit"
+else
+  echo "FAIL compare.sh: a CPU time that gains a digit"
+  failures=$((failures + 1))
+fi
 case_of 1 "a binary file" "a\0001" "a\0002"
 rm -rf "$work/a" "$work/b"
 mkdir -p "$work/a" "$work/b"
