@@ -390,35 +390,6 @@ void Dsyrk(benchmark::State& state) {
 }
 #endif
 
-// Problem 0 first, then the scaled model: a problem is set up once for all its cases.
-BENCHMARK(Pattern)
-    ->ArgNames({"problem", "threads"})
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(Cycle)
-    ->ArgNames({"problem", "params", "threads"})
-    ->Args({0, 30, 1})
-    ->Args({0, 30, 0})
-    ->Args({0, 14, 1})
-    ->Args({0, 14, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(Pattern)
-    ->ArgNames({"problem", "threads"})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(Cycle)
-    ->ArgNames({"problem", "params", "threads"})
-    ->Args({1, 30, 1})
-    ->Args({1, 30, 0})
-    ->Args({1, 14, 1})
-    ->Args({1, 14, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 BENCHMARK(Region)
     ->ArgNames({"work", "items", "threads"})
     ->ArgsProduct({{1000, 3000, 10000, 30000, 100000, 300000, 1000000, 3000000, 10000000}, {15, 64}, {1, 0}})
@@ -440,6 +411,24 @@ BENCHMARK(Dsyrk)
     ->UseRealTime();
 #endif
 
+/// The cases of a problem, registered together so that the problem is set up once for all.
+void Register_Problem(int problem) {
+  benchmark::RegisterBenchmark("Pattern", Pattern)
+      ->ArgNames({"problem", "threads"})
+      ->Args({problem, 1})
+      ->Args({problem, 0})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Cycle", Cycle)
+      ->ArgNames({"problem", "params", "threads"})
+      ->Args({problem, 30, 1})
+      ->Args({problem, 30, 0})
+      ->Args({problem, 14, 1})
+      ->Args({problem, 14, 0})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 }  // namespace
 
 // A problem that cannot be set up, or a run that stops on a fatal error, ends the program
@@ -447,6 +436,8 @@ BENCHMARK(Dsyrk)
 int main(int argc, char** argv) {
   try {
     (void)All_Threads();  // before any case sets its own count
+    Register_Problem(0);
+    Register_Problem(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
