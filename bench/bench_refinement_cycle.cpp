@@ -9,11 +9,29 @@
 // Each is run with every parameter of the example refined (30) and with the atoms fixed
 // (14: scale, zero, background, profile and cell).
 //
+// Beside each cycle, the pattern calculation of the same problem: one pass over the points
+// without derivatives or normal equations (a run of job 2). Every case runs on one thread
+// and on all the threads the process starts with (threads 0), the thread count set for the
+// case alone and restored after it. The counter s_per_pair is the time per point-reflection
+// pair of the pass: the pairs are the reflection ranges of the points (KR), summed.
+//
 // Beside them, the floor: the BLAS dsyrk rank-k update of a dense Jacobian of the same
 // points x parameters, on all threads (optional: skipped without a BLAS).
 //
-// Cases: Cycle/problem/params (problem 0 the example, 1 the scaled model) and
-// Dsyrk/points/params. Ratio = Cycle time / Dsyrk time at the same points and parameters.
+// And the smallest work worth a parallel region. Region/work/items/threads runs `work` units
+// of a fixed arithmetic (a chain of dependent multiply-adds) split evenly into `items`
+// iterations of a parallel loop (15: the point shares of a block) on `threads` (0: all), or
+// on the calling thread (1); the work where the region starts to pay is the threshold, in
+// time. Reflections/count/units/threads runs the reflection pass's own region, `units` per
+// reflection, and Sum_Shares/n the sum of the point shares' normal equations, giving what
+// an element of it costs. With what a pair costs (s_per_pair of the pattern and cycle
+// cases), each threshold in time becomes one in pairs, reflections or elements.
+//
+// Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
+// scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
+// Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
+// Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads
+// (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <unistd.h>
@@ -39,7 +57,9 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/point_blocks.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/setup.hpp"
 
 #include "bench/dsyrk_floor.hpp"
@@ -195,6 +215,79 @@ ks::Run_Type& Set_Up(int id) {
   return run;
 }
 
+/// All the threads the process starts with (OMP_NUM_THREADS, or every core).
+int All_Threads() {
+  static const int all = std::max(1, omp_get_max_threads());
+  return all;
+}
+
+/// The thread count of one case: `threads` (0: all) for the OpenMP runtime and the point
+/// pass while it lives, what they were before once it ends.
+class Case_Threads {
+ public:
+  Case_Threads(ks::Run_Type& run, int threads)
+      : run_(run), pass_(run.Main.POINT_PASS_THREADS), count_(threads > 0 ? threads : All_Threads()) {
+    omp_set_num_threads(count_);
+    run.Main.POINT_PASS_THREADS = count_;
+  }
+  ~Case_Threads() {
+    omp_set_num_threads(All_Threads());
+    run_.Main.POINT_PASS_THREADS = pass_;
+  }
+  Case_Threads(const Case_Threads&) = delete;
+  Case_Threads& operator=(const Case_Threads&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  ks::Run_Type& run_;
+  int pass_;
+  int count_;
+};
+
+/// The point-reflection pairs of pattern 1: the length of every point's reflection range.
+double Pattern_Pairs(const ks::Run_Type& run) {
+  const auto& kr = run.Store.KR;
+  const std::int64_t none = run.Store.MaxREFLX;
+  double pairs = 0.0;
+  for (std::int32_t i = 1; i <= run.Store.NPTS(1); ++i) {
+    const std::int64_t c = kr(i, 1);
+    if (c == none) continue;
+    const ks::Point_Contrib_Type r = ks::Decode_KR(run, c);
+    if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) pairs += r.NRef2 - r.NRef1 + 1;
+  }
+  return pairs;
+}
+
+/// The counters every case of a problem reports.
+void Problem_Counters(benchmark::State& state, const ks::Run_Type& run, int threads) {
+  state.counters["points"] = run.Store.NPTS(1);
+  state.counters["reflections"] = run.Store.NREF(1, 1);
+  state.counters["params"] = run.Store.NPAR_REFINED;
+  state.counters["threads"] = threads;
+  state.counters["pairs"] = Pattern_Pairs(run);
+  state.counters["s_per_pair"] = benchmark::Counter(Pattern_Pairs(run), benchmark::Counter::kIsIterationInvariantRate |
+                                                                             benchmark::Counter::kInvert);
+}
+
+/// The pattern calculation of a problem with all its parameters: one pass of job 2.
+void Pattern(benchmark::State& state) {
+  const int problem = static_cast<int>(state.range(0));
+  ks::Run_Type& run = Set_Up(problem * 2);
+  const Case_Threads threads(run, static_cast<int>(state.range(1)));
+  auto& items = run.Store.Pattern_Data_Set(1).Items;
+  const auto job = items.Job;
+  items.Job = 2;
+  try {
+    One_Cycle(run);  // the first pass orders the reflections once
+    for (auto _ : state) One_Cycle(run);
+  } catch (...) {
+    items.Job = job;
+    throw;
+  }
+  items.Job = job;
+  Problem_Counters(state, run, threads.Count());
+}
+
 void Cycle(benchmark::State& state) {
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
   ks::Run_Type& run = Set_Up(problem * 2 + (params == 30 ? 0 : 1));
@@ -202,12 +295,83 @@ void Cycle(benchmark::State& state) {
     state.SkipWithError("unexpected count of refined parameters");
     return;
   }
+  const Case_Threads threads(run, static_cast<int>(state.range(2)));
   One_Cycle(run);  // the first cycle orders the reflections once
   for (auto _ : state) One_Cycle(run);
-  state.counters["points"] = run.Store.NPTS(1);
-  state.counters["reflections"] = run.Store.NREF(1, 1);
-  state.counters["params"] = run.Store.NPAR_REFINED;
-  state.counters["threads"] = omp_get_max_threads();
+  Problem_Counters(state, run, threads.Count());
+}
+
+/// One unit of the work of the region cases: a link of a chain of dependent arithmetic that
+/// the compiler can neither shorten nor vectorise.
+inline double Work_Units(std::int64_t units, double x) {
+  for (std::int64_t u = 0; u < units; ++u) x = x * 0.999999 + 1.0e-7;
+  return x;
+}
+
+/// `work` units in `items` even shares (as the point pass shares a block in Point_Shares),
+/// in a parallel loop over the shares on `threads` (0: all), or on the calling thread (1).
+void Region(benchmark::State& state) {
+  const std::int64_t work = state.range(0);
+  const int items = static_cast<int>(state.range(1));
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
+  std::vector<double> out(static_cast<std::size_t>(items));
+  const auto share = [&](int s) {
+    const std::int64_t b = work * s / items, e = work * (s + 1) / items;
+    out[static_cast<std::size_t>(s)] = Work_Units(e - b, out[static_cast<std::size_t>(s)]);
+  };
+  for (auto _ : state) {
+    if (threads == 1) {
+      for (int s = 0; s < items; ++s) share(s);
+    } else {
+#pragma omp parallel for schedule(static) num_threads(std::min(threads, items))
+      for (int s = 0; s < items; ++s) share(s);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["threads"] = threads;
+}
+
+/// The sum of Point_Shares shares of the normal equations of `n` parameters, as the pass
+/// sums them (on all threads when the matrix is large enough).
+void Sum_Shares(benchmark::State& state) {
+  const std::int32_t n = static_cast<std::int32_t>(state.range(0));
+  std::vector<ks::Normal_Equations_Type> parts(static_cast<std::size_t>(ks::point_blocks::Point_Shares));
+  for (auto& p : parts) {
+    ks::Size_Normal_Equations(p, n);
+    for (std::size_t i = 0; i < p.Rjac.size(); ++i) p.Rjac[i] = 1.0e-3f * static_cast<float>(i % 97);
+  }
+  std::vector<float> rjac(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), vx(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    ks::Sum_Normal_Equations(parts, n, rjac.data(), n, vx.data());
+    benchmark::DoNotOptimize(rjac.data());
+  }
+  // The elements added: the upper triangle of every share.
+  state.counters["s_per_element"] =
+      benchmark::Counter(0.5 * n * (n + 1) * static_cast<double>(parts.size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// `count` reflections of `units` units each through the reflection pass of the point
+/// blocks, on `threads` (0: all; the pass stays on one thread below its own threshold).
+void Reflections(benchmark::State& state) {
+  const std::int32_t count = static_cast<std::int32_t>(state.range(0));
+  const std::int64_t units = state.range(1);
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
+  const std::unique_ptr<ks::Run_Type> run = ks::New_Run();
+  std::vector<ks::CW_Context_Type> contexts(static_cast<std::size_t>(threads));
+  std::vector<double> out(static_cast<std::size_t>(count) + 1);
+  for (auto _ : state) {
+    ks::point_blocks::Compute_Reflections(
+        *run, 1, count, count, threads,
+        [&](int, std::int32_t j) {
+          double& x = out[static_cast<std::size_t>(j)];
+          x = Work_Units(units, x);
+        },
+        [&](int t) -> ks::CW_Context_Type& { return contexts[static_cast<std::size_t>(t)]; });
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["threads"] = threads;
+  state.counters["parallel"] = count >= ks::point_blocks::Parallel_Reflections && threads > 1 ? 1 : 0;
 }
 
 #ifdef ORVL_HAVE_CBLAS
@@ -226,7 +390,17 @@ void Dsyrk(benchmark::State& state) {
 }
 #endif
 
-BENCHMARK(Cycle)->Args({0, 14})->Args({0, 30})->Args({1, 14})->Args({1, 30})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Region)
+    ->ArgNames({"work", "items", "threads"})
+    ->ArgsProduct({{1000, 3000, 10000, 30000, 100000, 300000, 1000000, 3000000, 10000000}, {15, 64}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(Reflections)
+    ->ArgNames({"count", "units", "threads"})
+    ->ArgsProduct({{32, 64, 128}, {300, 3000}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
 BENCHMARK(Dsyrk)
     ->Args({2751, 14})
@@ -237,12 +411,33 @@ BENCHMARK(Dsyrk)
     ->UseRealTime();
 #endif
 
+/// The cases of a problem, registered together so that the problem is set up once for all.
+void Register_Problem(int problem) {
+  benchmark::RegisterBenchmark("Pattern", Pattern)
+      ->ArgNames({"problem", "threads"})
+      ->Args({problem, 1})
+      ->Args({problem, 0})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Cycle", Cycle)
+      ->ArgNames({"problem", "params", "threads"})
+      ->Args({problem, 30, 1})
+      ->Args({problem, 30, 0})
+      ->Args({problem, 14, 1})
+      ->Args({problem, 14, 0})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 }  // namespace
 
 // A problem that cannot be set up, or a run that stops on a fatal error, ends the program
 // with its message and status 2.
 int main(int argc, char** argv) {
   try {
+    (void)All_Threads();  // before any case sets its own count
+    Register_Problem(0);
+    Register_Problem(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Compares two folders written by run_all.sh file by file, with the lines that carry the
-# date, the time or the CPU time masked. Prints the files that differ and exits 1 if any does.
+# date, the time or the CPU time masked (with the blanks before the CPU time, whose width
+# changes with its digits). Prints the files that differ and exits 1 if any does.
 #
 # Usage: tools/output_check/compare.sh BEFORE AFTER
 set -u
@@ -9,8 +10,8 @@ b=$2
 mask() {
   sed -E -e 's/[0-9]{1,2}[-/][A-Za-z0-9]{2,3}[-/][0-9]{2,4}/<date>/g' \
          -e 's/[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?/<time>/g' \
-         -e 's/(CPU[^0-9]*)[0-9.]+/\1<cpu>/Ig' \
-         -e 's/[0-9.]+ (seconds|minutes)/<cpu> \1/g' \
+         -e 's/(CPU([^0-9]*[^0-9 ])?) *[0-9.]+/\1 <cpu>/Ig' \
+         -e 's/ *[0-9.]+ (seconds|minutes)/ <cpu> \1/g' \
          -e 's/(Date|Time)[^a-z]*:.*$/\1: <masked>/' "$1"
 }
 status=0

@@ -3,8 +3,9 @@
 # a copy of its folder, and keeps everything the run leaves (listings, summaries, profile
 # and reflection files, the rewritten control file, the screen output and the exit status)
 # under OUT/<case>/. Two such folders are compared by compare.sh, which masks the lines
-# that carry the date, the time or the CPU time. A refactoring of the program is checked by
-# running this before and after it and comparing.
+# that carry the date, the time or the CPU time, or by compare_digits.sh, which also accepts
+# numbers that moved by one unit of their last printed digit. A refactoring of the program
+# is checked by running this before and after it and comparing.
 #
 # Usage: tools/output_check/run_all.sh KS2K OUT
 set -u
