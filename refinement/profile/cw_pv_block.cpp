@@ -100,39 +100,79 @@ const Kernels_Type& Widest_Kernels() {
   return k;
 }
 
+// The parameters of a phase whose role has a factor of the pseudo-Voigt, with the factor
+// by asymmetry on and off: the columns a reflection of the phase can reach, taken once per
+// block of points.
+struct Phase_Columns_Type {
+  bool Built = false;
+  std::size_t N = 0;  ///< parameters 1 .. N-1 read
+  std::vector<std::int32_t> K;
+  std::vector<std::int8_t> Asym, Plain;
+  std::vector<float*> Column;  ///< column K of the block
+};
+
+void Build_Phase_Columns(const CW_Phase_Type& ph, std::size_t row_size, Jacobian_Block_Type& block,
+                         Phase_Columns_Type& pc) {
+  pc.Built = true;
+  pc.N = std::min({row_size, ph.Roles.Role.size(), static_cast<std::size_t>(block.N) + 1});
+  for (std::size_t k = 1; k < pc.N; ++k) {
+    const std::size_t role = static_cast<std::size_t>(ph.Roles.Role[k]);
+    if (Factors_Asym[role] == No_Factor) continue;
+    pc.K.push_back(static_cast<std::int32_t>(k));
+    pc.Asym.push_back(static_cast<std::int8_t>(Factors_Asym[role]));
+    pc.Plain.push_back(static_cast<std::int8_t>(Factors_Plain[role]));
+    pc.Column.push_back(block.J.data() + (k - 1) * static_cast<std::size_t>(Block_Points));
+  }
+}
+
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
 // roles adding its own factor minus the map's.
-void Column_Terms(const CW_Phase_Type& ph, const Slot_Data_Type& sd, std::span<const float> row, bool asym,
-                  Jacobian_Block_Type& block, std::vector<Column_Term_Type>& terms) {
+void Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const Slot_Data_Type& sd,
+                  std::span<const float> row, bool asym, Jacobian_Block_Type& block,
+                  std::vector<Column_Term_Type>& terms) {
+  const auto& set_no = sd.Set_Numbers;
+  if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) {
+    // Every candidate written, the index moved on by those that have a term.
+    const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
+    terms.resize(pc.K.size());
+    Column_Term_Type* out = terms.data();
+    std::size_t n = 0;
+    for (std::size_t e = 0; e < pc.K.size(); ++e) {
+      const std::int32_t k = pc.K[e];
+      const float w = row[static_cast<std::size_t>(k)];
+      out[n] = {pc.Column[e], w, factor[e], k};
+      n += static_cast<std::size_t>((w != 0.0f) & (factor[e] != No_Factor));
+    }
+    terms.resize(n);
+    for (const Column_Term_Type& t : terms)
+      if (block.Marked[static_cast<std::size_t>(t.K)] == 0) block.Column(t.K);
+    return;
+  }
   terms.clear();
-  const std::size_t n = std::min({row.size(), ph.Roles.Role.size(), static_cast<std::size_t>(block.N) + 1});
   const Param_Role* role = ph.Roles.Role.data();
   const auto& factor = asym ? Factors_Asym : Factors_Plain;
-  const auto& set_no = sd.Set_Numbers;
-  const bool sets = (set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) != 0;
-  for (std::size_t k = 1; k < n; ++k) {
+  for (std::size_t k = 1; k < pc.N; ++k) {
     const float w = row[k];
     if (w == 0.0f) continue;
     const std::int32_t kk = static_cast<std::int32_t>(k);
-    if (sets && std::find(set_no.begin(), set_no.end(), kk) != set_no.end()) {
-      std::array<float, Factor_Count> coef{};
-      const std::int32_t own = factor[static_cast<std::size_t>(role[k])];
-      float own_w = w;
-      for (std::size_t s = 0; s < set_no.size(); ++s) {
-        if (set_no[s] != kk) continue;
-        const std::int32_t g = factor[static_cast<std::size_t>(Set_Roles[s])];
-        if (g != No_Factor) coef[static_cast<std::size_t>(g)] += w;
-        own_w -= w;
-      }
-      if (own != No_Factor) coef[static_cast<std::size_t>(own)] += own_w;
-      for (std::int32_t g = 0; g < Factor_Count; ++g)
-        if (coef[static_cast<std::size_t>(g)] != 0.0f) terms.push_back({block.Column(kk), coef[static_cast<std::size_t>(g)], g});
+    const std::int32_t own = factor[static_cast<std::size_t>(role[k])];
+    if (std::find(set_no.begin(), set_no.end(), kk) == set_no.end()) {
+      if (own != No_Factor) terms.push_back({block.Column(kk), w, own, kk});
       continue;
     }
-    const std::int32_t g = factor[static_cast<std::size_t>(role[k])];
-    if (g != No_Factor) terms.push_back({block.Column(kk), w, g});
+    std::array<float, Factor_Count> coef{};
+    float own_w = w;
+    for (std::size_t s = 0; s < set_no.size(); ++s) {
+      if (set_no[s] != kk) continue;
+      const std::int32_t g = factor[static_cast<std::size_t>(Set_Roles[s])];
+      if (g != No_Factor) coef[static_cast<std::size_t>(g)] += w;
+      own_w -= w;
+    }
+    if (own != No_Factor) coef[static_cast<std::size_t>(own)] += own_w;
+    for (std::int32_t g = 0; g < Factor_Count; ++g)
+      if (coef[static_cast<std::size_t>(g)] != 0.0f) terms.push_back({block.Column(kk), coef[static_cast<std::size_t>(g)], g, kk});
   }
 }
 
@@ -162,6 +202,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   alignas(32) float sums[Block_Points] = {};
   Pair_Rows_Type out;
   std::vector<Column_Term_Type> terms;
+  std::vector<Phase_Columns_Type> columns(derivs ? p.Phases.size() : 0);
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
   // are found by two cursors; otherwise every active row is tried.
@@ -200,7 +241,9 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       std::copy(out.Value + first, out.Value + last + 1, v);
     }
     if (!derivs) continue;
-    Column_Terms(ph, sd, ring.Row(slot), t.Asym, *block, terms);
+    Phase_Columns_Type& pc = columns[static_cast<std::size_t>(sd.Phase)];
+    if (!pc.Built) Build_Phase_Columns(ph, static_cast<std::size_t>(ring.Width), *block, pc);
+    Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, *block, terms);
     if (!terms.empty()) kernels.Columns(terms.data(), static_cast<std::int32_t>(terms.size()), out, lo, hi);
   }
   for (std::int32_t j = 0; j < m; ++j) yc[static_cast<std::size_t>(j)] += sums[j];

@@ -78,11 +78,11 @@ struct Pair_Rows_Type {
   alignas(32) float Value[Block_Points];
 };
 
-/// One column term of a reflection: column += W times factor F of the row.
+/// One column term of a reflection: column K += W times factor F of the row.
 struct Column_Term_Type {
   float* Column = nullptr;
   float W = 0.0f;
-  std::int32_t F = 0;
+  std::int32_t F = 0, K = 0;
 };
 
 /// The pairs of reflection t.R at rows lo .. hi (the rows that do not hold it get nothing):
