@@ -3,6 +3,7 @@
 // rows, the column terms of each reflection's derivative row, the generic kernels and the
 // choice of the AVX2 ones.
 #include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/cw_pv_block_kernels.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile_internal.hpp"
+#include "refinement/profile/profile_listing.hpp"
 
 namespace ks {
 
@@ -179,8 +181,9 @@ void Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const S
 void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
            std::span<const Point_Job_Type> jobs, std::span<float> yc, Jacobian_Block_Type* block,
            Pair_Values_Type* pairs) {
-  const std::int32_t m = static_cast<std::int32_t>(std::min<std::size_t>(
-      {jobs.size(), yc.size(), static_cast<std::size_t>(Block_Points)}));
+  if (jobs.size() > static_cast<std::size_t>(Block_Points) || yc.size() < jobs.size())
+    Profile_Stop(" => A block of points does not fit its Jacobian block");
+  const std::int32_t m = static_cast<std::int32_t>(jobs.size());
   Chunk_Rows_Type rows;
   std::int32_t rmin = 0, rmax = -1, active_lo = -1, active_hi = -1;
   bool monotone = true;

@@ -4,6 +4,7 @@
 // own, and the column terms of its derivative row. CW_PV_Chunk calls them only on processors
 // that have both; without a compiler that targets them none are built.
 #include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/cw_pv_block_kernels.hpp"
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>

@@ -17,6 +17,7 @@
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_pv_block.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST_F(CwPvBlock, RangesThatGoBackAreTakenRowByRow) {
   for (const ks::CW_PV_Path path : Paths()) Check(Cases()[2], path, {ks::Block_Points, 17}, jobs);
 }
 
-TEST_F(CwPvBlock, TheDispatchedKernelIsOneOfThePaths) {
+TEST_F(CwPvBlock, DispatchAndBlocksWithoutReflectionsOrTooLarge) {
   const Case c = Cases()[1];
   Build(c);
   const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
@@ -294,6 +295,13 @@ TEST_F(CwPvBlock, TheDispatchedKernelIsOneOfThePaths) {
   const std::vector<ks::Point_Job_Type> none = {{1, 22.0f, 0, 0}, {2, 22.1f, 0, 0}, {3, 22.2f, 0, 0}};
   ks::CW_PV_Chunk(p, ctx.Ring, none, y, nullptr, nullptr);
   EXPECT_EQ(y, std::vector<float>(3, 1.5f));
+  // More points than a block holds, or fewer intensities than points, stop the run.
+  std::vector<ks::Point_Job_Type> many = Jobs();
+  many.resize(ks::Block_Points + 1);
+  std::vector<float> room(many.size(), 0.0f);
+  const char* text = " => A block of points does not fit its Jacobian block";
+  EXPECT_TRUE(ks::test::Stops([&] { ks::CW_PV_Chunk(p, ctx.Ring, many, room, nullptr, nullptr); }, text));
+  EXPECT_TRUE(ks::test::Stops([&] { ks::CW_PV_Chunk(p, ctx.Ring, chunk, y, nullptr, nullptr); }, text));
 }
 
 TEST_F(CwPvBlock, AppliesToTheGeneralModeWithPseudoVoigtPhasesOnly) {
