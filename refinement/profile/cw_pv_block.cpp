@@ -46,33 +46,41 @@ constexpr std::array<std::int32_t, Param_Role_Count> Factors_Asym = Role_Factors
 constexpr std::array<std::int32_t, Param_Role_Count> Factors_Plain = Role_Factors(false);
 constexpr std::array<R, 5> Set_Roles = {R::Set1, R::Set2, R::Set3, R::Set4, R::Set5};
 
-// The generic kernel of the pairs of one reflection: Deriv_CW's shape-5 branch, row by row.
+// The generic kernel of the pairs of one reflection: Deriv_CW's shape-5 branch, row by row
+// (without the chain factors, the value alone as CW_Reflection_Profile forms it).
 void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                    float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
   const CW_Phase_Type& ph = *t.Ph;
   for (std::int32_t j = lo; j <= hi; ++j) {
-    for (auto& f : out.F) f[j] = 0.0f;
+    if (t.Factors)
+      for (auto& f : out.F) f[j] = 0.0f;
     out.Value[j] = 0.0f;
     const std::int32_t fr = rows.First[j];
     if (fr <= 0 || fr > t.R || rows.Last[j] < t.R) continue;
-    Profile_Args_Type a;
-    a.Delta = rows.X[j] - t.Pos;
-    if (!(a.Delta * a.Delta <= t.Reach2)) continue;
-    const float z = a.Delta / t.H;
+    const float delta = rows.X[j] - t.Pos;
+    if (!(delta * delta <= t.Reach2)) continue;
+    const float z = delta / t.H;
     const float xr = z * z;
     if (xr > t.Wdt2) continue;
-    a.AsymOn = t.Asym;
-    a.Fwhm = t.H;
     cw_internal::Asym_Type as;
     if (t.Asym) as = cw_internal::Asymmetry(ph, z, t.Tn, t.Tn2);
+    first = std::min(first, j), last = j;
+    if (!t.Factors) {
+      const float omega = Pseudo_Voigt_Value(t.Eta, xr) * t.Ih;
+      yc[j] += t.Intensity * (omega * t.Weight * as.A);
+      out.Value[j] = omega * as.A;
+      continue;
+    }
+    Profile_Args_Type a;
+    a.Delta = delta;
+    a.AsymOn = t.Asym;
+    a.Fwhm = t.H;
     float deta = 0.0f;
     const float omega = Pseudo_Voigt_Shape(t.Eta, xr, a.DLogDx, deta) * t.Ih;
     const float c = omega * t.Weight * as.A;
     yc[j] += t.Intensity * c;
     out.Value[j] = omega * as.A;
-    first = std::min(first, j), last = j;
-    if (!t.Factors) continue;
     const Role_Factors_Type rf = cw_internal::Pseudo_Voigt_Factors(a, omega, xr, deta, as, z, t.Mix);
     const auto f = [&rf](R k) { return rf[static_cast<std::size_t>(k)]; };
     out.F[One][j] = c;
@@ -91,6 +99,7 @@ void Generic_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_R
     float* __restrict col = terms[e].Column;
     const float* __restrict v = f.F[terms[e].F];
     const float w = terms[e].W;
+#pragma omp simd
     for (std::int32_t j = lo; j <= hi; ++j) col[j] += w * v[j];
   }
 }
