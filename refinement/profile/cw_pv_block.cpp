@@ -139,15 +139,16 @@ void Build_Phase_Columns(const CW_Phase_Type& ph, std::size_t row_size, Jacobian
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
-// roles adding its own factor minus the map's.
-void Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const Slot_Data_Type& sd,
-                  std::span<const float> row, bool asym, Jacobian_Block_Type& block,
-                  std::vector<Column_Term_Type>& terms) {
+// roles adding its own factor minus the map's. Returns the number of terms, at the front of
+// `terms`.
+std::size_t Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const Slot_Data_Type& sd,
+                         std::span<const float> row, bool asym, Jacobian_Block_Type& block,
+                         std::vector<Column_Term_Type>& terms) {
   const auto& set_no = sd.Set_Numbers;
   if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) {
     // Every candidate written, the index moved on by those that have a term.
     const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
-    terms.resize(pc.K.size());
+    if (terms.size() < pc.K.size()) terms.resize(pc.K.size());
     Column_Term_Type* out = terms.data();
     std::size_t n = 0;
     for (std::size_t e = 0; e < pc.K.size(); ++e) {
@@ -156,10 +157,9 @@ void Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const S
       out[n] = {pc.Column[e], w, factor[e], k};
       n += static_cast<std::size_t>((w != 0.0f) & (factor[e] != No_Factor));
     }
-    terms.resize(n);
-    for (const Column_Term_Type& t : terms)
-      if (block.Marked[static_cast<std::size_t>(t.K)] == 0) block.Column(t.K);
-    return;
+    for (std::size_t e = 0; e < n; ++e)
+      if (block.Marked[static_cast<std::size_t>(out[e].K)] == 0) block.Column(out[e].K);
+    return n;
   }
   terms.clear();
   const Param_Role* role = ph.Roles.Role.data();
@@ -183,8 +183,9 @@ void Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const S
     }
     if (own != No_Factor) coef[static_cast<std::size_t>(own)] += own_w;
     for (std::int32_t g = 0; g < Factor_Count; ++g)
-      if (coef[static_cast<std::size_t>(g)] != 0.0f) terms.push_back({block.Column(kk), coef[static_cast<std::size_t>(g)], g, kk});
+      if (const float c = coef[static_cast<std::size_t>(g)]; c != 0.0f) terms.push_back({block.Column(kk), c, g, kk});
   }
+  return terms.size();
 }
 
 void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
@@ -255,8 +256,8 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     if (!derivs) continue;
     Phase_Columns_Type& pc = columns[static_cast<std::size_t>(sd.Phase)];
     if (!pc.Built) Build_Phase_Columns(ph, static_cast<std::size_t>(ring.Width), *block, pc);
-    Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, *block, terms);
-    if (!terms.empty()) kernels.Columns(terms.data(), static_cast<std::int32_t>(terms.size()), out, lo, hi);
+    const std::size_t nt = Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, *block, terms);
+    if (nt > 0) kernels.Columns(terms.data(), static_cast<std::int32_t>(nt), out, lo, hi);
   }
   for (std::int32_t j = 0; j < m; ++j) yc[static_cast<std::size_t>(j)] += sums[j];
 }
