@@ -158,17 +158,22 @@ void Count_Pairs(benchmark::State& state, const Setup& s) {
                                                          benchmark::Counter::kInvert);
 }
 
-// With `values_only` the pattern is calculated without derivatives (a job of 2).
+enum class Point_Work { Sums, Derivatives, Values };
+
+// The points by a point routine: with the least-squares sums of each point (Sums), with its
+// derivatives but without the sums (Derivatives), or without derivatives (Values: a job of 2).
 void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type routine = &ks::Deriv_CW,
-                 bool values_only = false) {
+                 Point_Work work = Point_Work::Sums) {
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
   ks::Run_Type& run = *s.Run;
   ks::CW_Pattern_Type pattern = s.Pattern;
-  if (values_only) pattern.S.Job = 2;
+  if (work == Point_Work::Values) pattern.S.Job = 2;
+  ks::CW_Context_Type ctx = s.Ctx;
+  if (work != Point_Work::Sums) ctx.Vx = {}, ctx.Rjac = nullptr;
   for (auto _ : state) {
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
       const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
-      benchmark::DoNotOptimize(routine(pattern, s.Ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
+      benchmark::DoNotOptimize(routine(pattern, ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
     }
   }
   Count_Pairs(state, s);
@@ -246,7 +251,8 @@ void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }
 void BM_Pass_Fast_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 5); }
 
 void BM_Profile_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5); }
-void BM_Values_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5, &ks::Deriv_CW, true); }
+void BM_Derivs_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5, &ks::Deriv_CW, Point_Work::Derivatives); }
+void BM_Values_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5, &ks::Deriv_CW, Point_Work::Values); }
 void BM_Floor_PseudoVoigt(benchmark::State& state) { Run_Floor(state, 5); }
 void BM_Profile_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7); }
 void BM_Floor_TCH_Axial(benchmark::State& state) { Run_Floor(state, 7); }
@@ -257,6 +263,7 @@ void BM_PV_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7, &ks::Deriv
 // Arguments: the most reflections reaching one point, the points measured.
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Derivs_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Values_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
 // Arguments 3 and 4: the path (0 generic, 1 AVX2), derivatives (0 or 1).
 BENCHMARK(BM_Chunk_PseudoVoigt)
