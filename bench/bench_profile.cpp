@@ -15,6 +15,7 @@
 #include "refinement/main/point_pass.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/cw_pv_block.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
 namespace {
@@ -150,19 +151,66 @@ Setup& Build(int overlap, int npr, int points) {
   return s;
 }
 
-void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type routine = &ks::Deriv_CW) {
-  Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
-  ks::Run_Type& run = *s.Run;
-  for (auto _ : state) {
-    for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
-      benchmark::DoNotOptimize(routine(s.Pattern, s.Ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
-    }
-  }
+void Count_Pairs(benchmark::State& state, const Setup& s) {
   state.counters["pairs"] = static_cast<double>(s.Pairs);
   state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(s.Pairs),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
+}
+
+enum class Point_Work { Sums, Derivatives, Values };
+
+// The points by a point routine: with the least-squares sums of each point (Sums), with its
+// derivatives but without the sums (Derivatives), or without derivatives (Values: a job of 2).
+void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type routine = &ks::Deriv_CW,
+                 Point_Work work = Point_Work::Sums) {
+  Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  ks::Run_Type& run = *s.Run;
+  ks::CW_Pattern_Type pattern = s.Pattern;
+  if (work == Point_Work::Values) pattern.S.Job = 2;
+  ks::CW_Context_Type ctx = s.Ctx;
+  if (work != Point_Work::Sums) ctx.Vx = {}, ctx.Rjac = nullptr;
+  for (auto _ : state) {
+    for (int i = s.First_Point; i <= s.Last_Point; ++i) {
+      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+      benchmark::DoNotOptimize(routine(pattern, ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
+    }
+  }
+  Count_Pairs(state, s);
+}
+
+// The pseudo-Voigt profile of the same points by blocks of Block_Points (CW_PV_Chunk): the
+// intensities, and with derivatives the profile part of the Jacobian block, which is cleared
+// after each block as the pass clears it. Arguments 3 and 4: the path (0 generic, 1 AVX2) and
+// derivatives (0 or 1). The least-squares terms of the points are not formed here.
+void BM_Chunk_PseudoVoigt(benchmark::State& state) {
+  Setup& s = Build(static_cast<int>(state.range(0)), 5, static_cast<int>(state.range(1)));
+  const ks::Run_Type& run = *s.Run;
+  const ks::CW_PV_Path path = state.range(2) == 1 ? ks::CW_PV_Path::Avx2 : ks::CW_PV_Path::Generic;
+  if (path == ks::CW_PV_Path::Avx2 && !ks::CW_PV_Avx2_Available()) {
+    state.SkipWithError("no AVX2 and FMA on this processor");
+    return;
+  }
+  std::vector<ks::Point_Job_Type> jobs;
+  for (int i = s.First_Point; i <= s.Last_Point; ++i) {
+    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+    jobs.push_back({i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2});
+  }
+  ks::Jacobian_Block_Type block;
+  block.Size(s.Pattern.NPar);
+  ks::Jacobian_Block_Type* b = state.range(3) != 0 ? &block : nullptr;
+  std::vector<float> yc(ks::Block_Points);
+  for (auto _ : state) {
+    for (std::size_t start = 0; start < jobs.size(); start += ks::Block_Points) {
+      const std::size_t m = std::min<std::size_t>(ks::Block_Points, jobs.size() - start);
+      std::fill(yc.begin(), yc.end(), 0.0f);
+      ks::CW_PV_Chunk_By(path, s.Pattern, s.Ctx.Ring, std::span<const ks::Point_Job_Type>(jobs.data() + start, m),
+                         yc, b, nullptr);
+      benchmark::DoNotOptimize(yc.data());
+      block.Clear();
+    }
+  }
+  Count_Pairs(state, s);
 }
 
 // One exp and one division per point-reflection pair, over the same pairs.
@@ -181,10 +229,7 @@ void Run_Floor(benchmark::State& state, int npr) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["pairs"] = static_cast<double>(s.Pairs);
-  state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(s.Pairs),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  Count_Pairs(state, s);
 }
 
 // The cycle's per-point pass over the whole pattern (reflections, points, normal equations
@@ -206,6 +251,8 @@ void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }
 void BM_Pass_Fast_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 5); }
 
 void BM_Profile_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5); }
+void BM_Derivs_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5, &ks::Deriv_CW, Point_Work::Derivatives); }
+void BM_Values_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5, &ks::Deriv_CW, Point_Work::Values); }
 void BM_Floor_PseudoVoigt(benchmark::State& state) { Run_Floor(state, 5); }
 void BM_Profile_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7); }
 void BM_Floor_TCH_Axial(benchmark::State& state) { Run_Floor(state, 7); }
@@ -216,6 +263,13 @@ void BM_PV_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7, &ks::Deriv
 // Arguments: the most reflections reaching one point, the points measured.
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Derivs_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Values_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+// Arguments 3 and 4: the path (0 generic, 1 AVX2), derivatives (0 or 1).
+BENCHMARK(BM_Chunk_PseudoVoigt)
+    ->ArgsProduct({{2024}, {200}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{60}, {70000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 // The whole pattern at the largest overlap: seconds per pass.
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 70000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 70000})->Iterations(3)->Unit(benchmark::kMillisecond);

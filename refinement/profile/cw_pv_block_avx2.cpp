@@ -1,0 +1,154 @@
+// cw_pv_block_avx2.cpp
+// The kernels of the pseudo-Voigt profile of a block of points compiled for AVX2 with fused
+// multiply-add: the pairs of one reflection eight rows at a time, with an exponential of their
+// own, and the column terms of its derivative row. CW_PV_Chunk calls them only on processors
+// that have both; without a compiler that targets them none are built.
+#include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/cw_pv_block_kernels.hpp"
+
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#endif
+
+namespace ks::cw_pv_detail {
+
+#if defined(__AVX2__) && defined(__FMA__)
+
+namespace {
+
+constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/pi), 2/pi
+
+inline __m256 Set(float v) { return _mm256_set1_ps(v); }
+
+/// exp(-a) of each lane for a >= 0, 0 from a = 87.3 on (as Exp_Minus takes it): 2^n times a
+/// polynomial of the remainder r = -a - n ln2, |r| <= ln2/2, good to about one unit in the last
+/// place. Lanes that are not numbers give 0.
+inline __m256 Exp_Minus8(__m256 a) {
+  const __m256 keep = _mm256_cmp_ps(a, Set(87.3f), _CMP_LT_OQ);
+  const __m256 x = _mm256_max_ps(_mm256_sub_ps(_mm256_setzero_ps(), a), Set(-87.3f));
+  const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, Set(1.44269504f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  // ln2 in two parts: n times the first is exact.
+  __m256 r = _mm256_fnmadd_ps(n, Set(0.693359375f), x);
+  r = _mm256_fnmadd_ps(n, Set(-2.12194440e-4f), r);
+  __m256 y = Set(1.9875691500e-4f);
+  y = _mm256_fmadd_ps(y, r, Set(1.3981999507e-3f));
+  y = _mm256_fmadd_ps(y, r, Set(8.3334519073e-3f));
+  y = _mm256_fmadd_ps(y, r, Set(4.1665795894e-2f));
+  y = _mm256_fmadd_ps(y, r, Set(1.6666665459e-1f));
+  y = _mm256_fmadd_ps(y, r, Set(5.0000001201e-1f));
+  y = _mm256_fmadd_ps(y, _mm256_mul_ps(r, r), _mm256_add_ps(r, Set(1.0f)));
+  // n >= -126: 2^n is a normal number.
+  const __m256i e = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+  return _mm256_and_ps(_mm256_mul_ps(y, _mm256_castsi256_ps(e)), keep);
+}
+
+void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
+                float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
+  first = Block_Points, last = -1;
+  const __m256i rv = _mm256_set1_epi32(t.R), zero_i = _mm256_setzero_si256();
+  const __m256 pos = Set(t.Pos), reach2 = Set(t.Reach2), h = Set(t.H), ih = Set(t.Ih), wdt2 = Set(t.Wdt2);
+  const __m256 ih2 = Set(t.Ih * t.Ih), half_ih = Set(0.5f * t.Ih);
+  const __m256 weight = Set(t.Weight), intensity = Set(t.Intensity), mix = Set(t.Mix);
+  const __m256 itn = Set(t.Itn), itn2 = Set(t.Itn2);
+  const __m256 a1 = Set(t.A1), a2 = Set(t.A2), a3 = Set(t.A3), a4 = Set(t.A4);
+  // The pseudo-Voigt's weights of its Gaussian and Lorentzian parts, in its value and slope.
+  const __m256 g_w = Set((1.0f - t.Eta) * K_Gauss), l_w = Set(t.Eta * K_Lorentz);
+  const __m256 g_s = Set((1.0f - t.Eta) * 2.6046731f), l_s = Set(2.546479f * t.Eta);
+  const __m256 one = Set(1.0f), zero = _mm256_setzero_ps(), two = Set(2.0f), three = Set(3.0f), four = Set(4.0f);
+  for (std::int32_t j0 = lo & ~7; j0 <= hi; j0 += 8) {
+    // The rows that hold the reflection, then the reach test and the window of Wdt widths.
+    const __m256i fr = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.First + j0));
+    const __m256i lr = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.Last + j0));
+    const __m256i holds = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(fr, rv), _mm256_cmpgt_epi32(rv, lr)),
+                                              _mm256_cmpgt_epi32(fr, zero_i));
+    const __m256 delta = _mm256_sub_ps(_mm256_load_ps(rows.X + j0), pos);
+    __m256 reach = _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(delta, delta), reach2, _CMP_LE_OQ),
+                                 _mm256_castsi256_ps(holds));
+    const __m256 z = _mm256_div_ps(delta, h);
+    const __m256 xr = _mm256_mul_ps(z, z);
+    reach = _mm256_and_ps(reach, _mm256_cmp_ps(xr, wdt2, _CMP_NGT_UQ));
+    const int bits = _mm256_movemask_ps(reach);
+    if (bits == 0) {
+      for (auto& f : out.F) _mm256_store_ps(f + j0, zero);
+      _mm256_store_ps(out.Value + j0, zero);
+      continue;
+    }
+    if (first == Block_Points) first = j0 + __builtin_ctz(static_cast<unsigned>(bits));
+    last = j0 + 31 - __builtin_clz(static_cast<unsigned>(bits));
+    // The asymmetry factor A and the asymmetry's chain factors Q = (da/dz)/A, Fa/A, Fb/A.
+    __m256 as_a = one, q = zero, fa_a = zero, fb_a = zero;
+    if (t.Asym) {
+      const __m256 ez = Exp_Minus8(xr);
+      const __m256 fa = _mm256_mul_ps(_mm256_mul_ps(two, z), ez);
+      const __m256 q4 = _mm256_fmsub_ps(four, xr, three);
+      const __m256 fb = _mm256_mul_ps(fa, q4);
+      const __m256 sa = _mm256_fmadd_ps(_mm256_fmadd_ps(a1, fa, _mm256_mul_ps(a2, fb)), itn,
+                                        _mm256_mul_ps(_mm256_fmadd_ps(a3, fa, _mm256_mul_ps(a4, fb)), itn2));
+      const __m256 fa1 = _mm256_mul_ps(_mm256_mul_ps(two, ez), _mm256_fnmadd_ps(two, xr, one));
+      const __m256 fb1 = _mm256_fmadd_ps(fa1, q4, _mm256_mul_ps(_mm256_mul_ps(Set(8.0f), z), fa));
+      const __m256 da = _mm256_fmadd_ps(_mm256_fmadd_ps(a1, fa1, _mm256_mul_ps(a2, fb1)), itn,
+                                        _mm256_mul_ps(_mm256_fmadd_ps(a3, fa1, _mm256_mul_ps(a4, fb1)), itn2));
+      const __m256 a = _mm256_sub_ps(one, sa);
+      // A not positive is held at 1e-4, and then has no derivatives.
+      const __m256 free = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
+      as_a = _mm256_blendv_ps(Set(1.0e-4f), a, free);
+      const __m256 ia = _mm256_and_ps(_mm256_div_ps(one, as_a), free);
+      q = _mm256_mul_ps(da, ia);
+      fa_a = _mm256_mul_ps(fa, ia);
+      fb_a = _mm256_mul_ps(fb, ia);
+    }
+    // The pseudo-Voigt at xr, its slope -(1/PV) dPV/dx and d PV/d eta, from one exponential.
+    const __m256 e = Exp_Minus8(_mm256_mul_ps(Set(2.7725887f), xr));
+    const __m256 l = _mm256_div_ps(one, _mm256_fmadd_ps(four, xr, one));
+    const __m256 v = _mm256_fmadd_ps(g_w, e, _mm256_mul_ps(l_w, l));
+    const __m256 iv = _mm256_div_ps(one, v);
+    const __m256 omega = _mm256_mul_ps(v, ih);
+    const __m256 c = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(omega, weight), as_a), reach);
+    float* y = yc + j0;
+    _mm256_store_ps(y, _mm256_fmadd_ps(intensity, c, _mm256_load_ps(y)));
+    _mm256_store_ps(out.Value + j0, _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach));
+    if (!t.Factors) continue;
+    // The chain factors where omega > 0 (elsewhere only the intensity's).
+    const __m256 on = _mm256_and_ps(reach, _mm256_cmp_ps(omega, zero, _CMP_GT_OQ));
+    const __m256 dd = _mm256_mul_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_s, l), l, _mm256_mul_ps(g_s, e)), iv);
+    const __m256 deta = _mm256_fmsub_ps(Set(K_Lorentz), l, _mm256_mul_ps(Set(K_Gauss), e));
+    const __m256 ef = _mm256_mul_ps(deta, iv);
+    const __m256 asym_pos = _mm256_mul_ps(q, ih);
+    const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_mul_ps(two, delta), dd), ih2, asym_pos);
+    const __m256 wg0 = _mm256_fmadd_ps(_mm256_fmsub_ps(_mm256_mul_ps(two, xr), dd, one), ih,
+                                       _mm256_fmadd_ps(mix, ef, _mm256_mul_ps(asym_pos, z)));
+    const __m256 cf = _mm256_and_ps(c, on);
+    const __m256 cp = _mm256_mul_ps(cf, p);
+    _mm256_store_ps(out.F[One] + j0, c);
+    _mm256_store_ps(out.F[Width] + j0, _mm256_mul_ps(cf, _mm256_mul_ps(wg0, half_ih)));
+    _mm256_store_ps(out.F[Position] + j0, cp);
+    _mm256_store_ps(out.F[Half_Position] + j0, _mm256_mul_ps(Set(0.5f), cp));
+    _mm256_store_ps(out.F[Asym_A] + j0, _mm256_mul_ps(cf, fa_a));
+    _mm256_store_ps(out.F[Asym_B] + j0, _mm256_mul_ps(cf, fb_a));
+    _mm256_store_ps(out.F[Eta] + j0, _mm256_mul_ps(cf, ef));
+  }
+}
+
+void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows_Type& f, std::int32_t lo,
+                  std::int32_t hi) {
+  const std::int32_t j_lo = lo & ~7;
+  for (std::int32_t k = 0; k < n; ++k) {
+    float* col = terms[k].Column;
+    const float* v = f.F[terms[k].F];
+    const __m256 w = Set(terms[k].W);
+    for (std::int32_t j0 = j_lo; j0 <= hi; j0 += 8)
+      _mm256_storeu_ps(col + j0, _mm256_fmadd_ps(w, _mm256_load_ps(v + j0), _mm256_loadu_ps(col + j0)));
+  }
+}
+
+}  // namespace
+
+Kernels_Type Avx2_Kernels() { return {&Avx2_Pairs, &Avx2_Columns}; }
+
+#else
+
+Kernels_Type Avx2_Kernels() { return {}; }
+
+#endif
+
+}  // namespace ks::cw_pv_detail

@@ -1,0 +1,74 @@
+// cw_pv_block_kernels.hpp
+// What the walk of a block's reflections (cw_pv_block.cpp) hands the kernels of one
+// reflection's pairs, which are built twice: generic, and for AVX2 with FMA
+// (cw_pv_block_avx2.cpp).
+#pragma once
+#include <cstdint>
+
+#include "refinement/main/jacobian_block.hpp"
+#include "refinement/profile/cw_profile.hpp"
+
+namespace ks {
+
+namespace cw_pv_detail {
+
+/// The distinct chain factors of a pseudo-Voigt pair, by which every role's factor is one of
+/// them (or 0): intensity, width, position, half the position (cell, propagation vector),
+/// Fa/A, Fb/A, eta.
+enum Factor : std::int32_t { One, Width, Position, Half_Position, Asym_A, Asym_B, Eta, Factor_Count };
+
+/// What a pair reads of its reflection, formed once per reflection and block.
+struct Reflection_Terms_Type {
+  float Pos = 0.0f, Reach2 = 0.0f, H = 0.0f, Ih = 0.0f, Wdt2 = 0.0f;
+  float Eta = 0.0f, Weight = 0.0f, Intensity = 0.0f, Mix = 0.0f;
+  float Tn = 0.0f, Tn2 = 0.0f;    ///< tan(theta), tan(2 theta)
+  float Itn = 0.0f, Itn2 = 0.0f;  ///< their inverses
+  float A1 = 0.0f, A2 = 0.0f, A3 = 0.0f, A4 = 0.0f;
+  const CW_Phase_Type* Ph = nullptr;
+  std::int32_t R = 0;
+  bool Asym = false;     ///< the reflection's asymmetry applies
+  bool Factors = false;  ///< form the chain factors
+};
+
+/// The rows of a block as the kernels read them, padded to Block_Points rows (First 0).
+struct Chunk_Rows_Type {
+  alignas(32) float X[Block_Points];
+  alignas(32) std::int32_t First[Block_Points];
+  alignas(32) std::int32_t Last[Block_Points];
+};
+
+/// What the pairs of one reflection give its rows: c times each factor (F[One] = c =
+/// omega Weight A, 0 where the reflection does not reach) and the pair value omega A.
+struct Pair_Rows_Type {
+  alignas(32) float F[Factor_Count][Block_Points];
+  alignas(32) float Value[Block_Points];
+};
+
+/// One column term of a reflection: column K += W times factor F of the row.
+struct Column_Term_Type {
+  float* Column = nullptr;
+  float W = 0.0f;
+  std::int32_t F = 0, K = 0;
+};
+
+/// The pairs of reflection t.R at rows lo .. hi (the rows that do not hold it get nothing):
+/// adds Intensity c into yc and fills `out` at those rows (for the vector path, at the rows of
+/// the groups of eight that hold lo .. hi). Returns the first reached row in `first` and the
+/// last in `last` (first > last: none).
+using Pairs_Fn = void (*)(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo,
+                          std::int32_t hi, float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last);
+/// Adds the column terms of a reflection at rows lo .. hi.
+using Columns_Fn = void (*)(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows_Type& f, std::int32_t lo,
+                            std::int32_t hi);
+
+struct Kernels_Type {
+  Pairs_Fn Pairs = nullptr;
+  Columns_Fn Columns = nullptr;
+};
+
+/// The AVX2 kernels (none where they were not built).
+Kernels_Type Avx2_Kernels();
+
+}  // namespace cw_pv_detail
+
+}  // namespace ks

@@ -1,0 +1,326 @@
+// The pseudo-Voigt profile of a block of points against the general point routine: on a small
+// pattern of one or two pseudo-Voigt phases (asymmetry on, off and held, reflections of an
+// individual set, points without reflections, blocks shorter than eight rows, ranges that go
+// back) every point's intensity and profile derivatives agree with Deriv_CW's, by the generic
+// and the AVX2 path, and the recorded pair values are CW_Reflection_Profile's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
+
+namespace {
+
+constexpr int Pat = 1;
+constexpr int NRefl = 8;
+constexpr int NPts = 90;
+constexpr int HKL[4][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}};
+// The first of the five slots of the individual set of reflections 2 and 7.
+constexpr int Set_Slot = 86;
+
+ks::Param_Slot_Type& Ph(int ph, int s) { return ks::test::Test_Run().Store.PHASE_PARAMS(ph, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Store.GLOBAL_PARAMS(s, Pat); }
+
+// Refined: the profile slots of each phase and the pattern's position terms (no background:
+// the block kernel forms the profile part of a point's derivatives only).
+constexpr int Phase_Slots[] = {1, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 33, 34, 35, 36, 37, 38, 41, 43, 64, 95, 96};
+constexpr int Global_Slots[] = {1, 2, 3, 9};
+
+struct Case {
+  std::string Name;
+  bool Two_Phases = false;
+  bool Asymmetry = false;
+  bool Held = false;  ///< an asymmetry sum above 1 near the peaks: the factor held at 1e-4
+  bool Sets = false;  ///< reflections 2 and 7 with an individual set (two of its slots one parameter)
+};
+
+class CwPvBlock : public testing::Test {
+ protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
+  void SetUp() override {
+    run.Store.MaxPOINT = NPts;
+    run.Store.MaxREFLX = 20;
+    run.Store.MaxPARAM = 80;
+    run.Store.MaxOVERL = 16;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 2;
+    run.Store.NPAR_REFINED = 0;
+    run.Store.CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+
+  int Build(const Case& c) {
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    it = {};
+    it.Job = 1;
+    it.Lambda1 = it.Lambda2 = 1.54f;
+    it.Wdt = 6.0f;
+    it.AsyLim = c.Asymmetry ? 60.0f : 0.0f;
+    it.Bkpos = 30.0f;
+    it.W_PAT = 1.0f;
+    it.NPTS = NPts;
+    it.CONST_STEP = 1;
+    it.Thmin = 21.0f, it.Step = 0.13f, it.Thmax = 21.0f + 0.13f * (NPts - 1);
+    it.BKG_SIGN = 1;
+    run.Store.CalcMode(Pat) = 0;
+    for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
+    Gl(ks::Global_Slot::Zero).Value = 0.02f, Gl(ks::Global_Slot::SyCos).Value = 0.01f,
+                          Gl(ks::Global_Slot::SySin).Value = -0.015f;
+    const int phases = c.Two_Phases ? 2 : 1;
+    for (int ph = 1; ph <= 2; ++ph) {
+      auto& pp = run.Store.Phase_Pattern_Data(ph, Pat).Items;
+      pp = {};
+      pp.Contribution = ph <= phases ? 1 : 0;
+      pp.Npr = 5;
+      run.Store.Phase_Data_Set(ph).Items = {};
+      run.Store.Phase_Data_Set(ph).Items.Jbt = 2;
+      for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
+      const float a = ph == 1 ? 4.0f : 4.3f;
+      Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;
+      Ph(ph, ks::Phase_Slot::U).Value = 0.02f, Ph(ph, ks::Phase_Slot::V).Value = -0.01f,
+                                Ph(ph, ks::Phase_Slot::W).Value = 0.012f;
+      for (int s = 6; s <= 8; ++s) Ph(ph, s).Value = 1.0f / (a * a);
+      Ph(ph, ks::Phase_Slot::X).Value = 0.002f;
+      Ph(ph, ks::Phase_Slot::Shape1).Value = 0.3f;
+      Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.2f;
+      Ph(ph, ks::Phase_Slot::GauSiz).Value = 0.001f;
+      if (c.Asymmetry)
+        Ph(ph, ks::Phase_Slot::Asy1).Value = c.Held ? 3.0f : 0.05f, Ph(ph, ks::Phase_Slot::Asy2).Value = 0.02f,
+                                  Ph(ph, ks::Phase_Slot::Asy3).Value = 0.03f,
+                                  Ph(ph, ks::Phase_Slot::Asy4).Value = -0.01f;
+    }
+    for (int r = 1; r <= NRefl; ++r) {
+      const int ph = c.Two_Phases && r % 2 == 0 ? 2 : 1;
+      const int k = (r - 1) / 2;
+      run.Store.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], 1);
+      run.Store.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
+      run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
+      run.Store.SPEC_REF(r, Pat) = c.Sets && (r == 2 || r == 7);
+      run.Store.ICOD(r, Pat) = Set_Slot;
+    }
+    for (int i = 1; i <= NPts; ++i) {
+      run.Store.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
+      run.Store.Y(i, Pat) = 80.0f;
+      run.Store.VAR(i, Pat) = 80.0f;
+    }
+    int n = 0;
+    const auto refine = [&n](ks::Param_Slot_Type& s) {
+      s.Number = ++n;
+      s.Code = 10.0f * static_cast<float>(n) + 1.0f;
+    };
+    for (int ph = 1; ph <= phases; ++ph) {
+      for (int s : Phase_Slots) refine(Ph(ph, s));
+      if (c.Sets) {
+        for (int s = Set_Slot; s < Set_Slot + 5; ++s) refine(Ph(ph, s));
+        Ph(ph, Set_Slot + 3).Number = Ph(ph, Set_Slot).Number;
+      }
+    }
+    for (int s : Global_Slots) refine(Gl(s));
+    run.Store.NPAR_REFINED = n;
+    return n;
+  }
+
+  // The point jobs of the pattern: every reflection for most points, a moving window of
+  // reflections for others, and some points without reflections.
+  std::vector<ks::Point_Job_Type> Jobs() const {
+    std::vector<ks::Point_Job_Type> jobs;
+    for (int i = 1; i <= NPts; ++i) {
+      ks::Point_Job_Type j{i, run.Store.TXV(i, Pat), 1, NRefl};
+      if (i % 11 == 3 || (i >= 40 && i <= 44)) j.First = j.Last = 0;
+      if (i >= 60) j.First = std::min(NRefl, 1 + (i - 60) / 6), j.Last = std::min(NRefl, j.First + 3);
+      jobs.push_back(j);
+    }
+    return jobs;
+  }
+
+  struct Reference {
+    std::vector<float> Yc;                  ///< per point
+    std::vector<std::vector<float>> Deriv;  ///< per point, 1..n
+  };
+
+  Reference General(ks::CW_Context_Type& ctx, const ks::CW_Pattern_Type& p, const std::vector<ks::Point_Job_Type>& jobs) {
+    Reference out;
+    for (const ks::Point_Job_Type& j : jobs) {
+      out.Yc.push_back(ks::Deriv_CW(p, ctx, j.I, j.X, j.First, j.Last));
+      out.Deriv.push_back(ctx.Shape.Deriv);
+    }
+    return out;
+  }
+
+  // The chunk kernel by `path` over the jobs in blocks of the given sizes (cycled), against
+  // the general routine.
+  void Check(const Case& c, ks::CW_PV_Path path, const std::vector<int>& sizes, std::vector<ks::Point_Job_Type> jobs) {
+    const int n = Build(c);
+    const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
+    ASSERT_TRUE(ks::CW_PV_Chunk_Applies(p));
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+    for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
+    const Reference ref = General(ctx, p, jobs);
+    const std::string what = c.Name + (path == ks::CW_PV_Path::Avx2 ? " (AVX2)" : " (generic)");
+    // The scale of each parameter's derivatives over the pattern.
+    std::vector<float> scale(static_cast<std::size_t>(n) + 1, 0.0f);
+    for (const auto& d : ref.Deriv)
+      for (int k = 1; k <= n; ++k) scale[k] = std::max(scale[k], std::fabs(d[k]));
+    ks::Jacobian_Block_Type block;
+    ks::Pair_Values_Type pairs;
+    ks::Profile_Context_Type pc;
+    std::size_t start = 0;
+    int bad = 0;
+    for (std::size_t b = 0; start < jobs.size(); ++b) {
+      const std::size_t m = std::min<std::size_t>(static_cast<std::size_t>(sizes[b % sizes.size()]), jobs.size() - start);
+      const std::span<const ks::Point_Job_Type> chunk(jobs.data() + start, m);
+      block.Size(n);
+      pairs.Clear();
+      std::vector<float> yc(m, 0.0f), yc_values(m, 0.0f);
+      ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc, &block, &pairs);
+      ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_values, nullptr, nullptr);
+      EXPECT_EQ(block.Rows, 0) << what;
+      for (std::size_t j = 0; j < m && bad < 10; ++j) {
+        const std::size_t i = start + j;
+        EXPECT_EQ(yc[j], yc_values[j]) << what << " point " << i + 1;
+        if (std::fabs(yc[j] - ref.Yc[i]) > 1e-5f * std::fabs(ref.Yc[i])) {
+          ++bad;
+          ADD_FAILURE() << what << ": yc of point " << i + 1 << ": " << yc[j] << " against " << ref.Yc[i];
+        }
+        for (int k = 1; k <= n; ++k) {
+          const float got = block.J[static_cast<std::size_t>(k - 1) * ks::Block_Points + j];
+          const float want = ref.Deriv[i][static_cast<std::size_t>(k)];
+          if (std::fabs(got - want) > 1e-5f * scale[k] || (want != 0.0f) != (got != 0.0f)) {
+            ++bad;
+            ADD_FAILURE() << what << ": parameter " << k << " at point " << i + 1 << ": " << got << " against " << want;
+          }
+        }
+      }
+      // The rows past the block's points are untouched, the marked columns are those used.
+      for (int k = 1; k <= n; ++k) {
+        const bool used = std::find(block.Used.begin(), block.Used.end(), k) != block.Used.end();
+        EXPECT_EQ(block.Marked[k] != 0, used) << what;
+        for (std::size_t j = m; j < static_cast<std::size_t>(ks::Block_Points); ++j)
+          EXPECT_EQ(block.J[static_cast<std::size_t>(k - 1) * ks::Block_Points + j], 0.0f) << what;
+        if (!used) {
+          for (std::size_t j = 0; j < m; ++j) EXPECT_EQ(ref.Deriv[start + j][k], 0.0f) << what << " parameter " << k;
+        }
+      }
+      // Every pair the general routine reaches is recorded once, with the reflection's profile.
+      std::vector<float> seen(m * (NRefl + 1), 0.0f);
+      int last_r = 0;
+      for (const auto& s : pairs.Segments) {
+        EXPECT_GT(s.R, last_r) << what;
+        last_r = s.R;
+        for (int q = 0; q < s.Count; ++q) seen[static_cast<std::size_t>(s.Row + q) * (NRefl + 1) + s.R] = pairs.Values[s.Offset + q];
+      }
+      for (std::size_t j = 0; j < m; ++j) {
+        const ks::Point_Job_Type& job = chunk[j];
+        for (int r = 1; r <= NRefl; ++r) {
+          const bool held = job.First > 0 && r >= job.First && r <= job.Last;
+          const float want = held ? ks::CW_Reflection_Profile(p, pc, ctx.Ring.Data[ctx.Ring.Slot(r)], job.X) : 0.0f;
+          const float got = seen[j * (NRefl + 1) + r];
+          if (std::fabs(got - want) > 1e-5f * std::fabs(want) || (want != 0.0f) != (got != 0.0f)) {
+            ++bad;
+            ADD_FAILURE() << what << ": pair value of reflection " << r << " at point " << job.I << ": " << got
+                          << " against " << want;
+          }
+        }
+      }
+      start += m;
+    }
+  }
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"one phase"},
+      {"one phase, asymmetry", false, true},
+      {"two phases, asymmetry", true, true},
+      {"two phases, asymmetry held", true, true, true},
+      {"two phases, individual sets", true, false, false, true},
+      {"one phase, asymmetry, individual sets", false, true, false, true},
+  };
+  return cases;
+}
+
+std::vector<ks::CW_PV_Path> Paths() {
+  std::vector<ks::CW_PV_Path> paths = {ks::CW_PV_Path::Generic};
+  if (ks::CW_PV_Avx2_Available()) paths.push_back(ks::CW_PV_Path::Avx2);
+  return paths;
+}
+
+TEST_F(CwPvBlock, AgreesWithTheGeneralRoutineInBlocksOfEveryLength) {
+  for (const ks::CW_PV_Path path : Paths())
+    for (const Case& c : Cases()) {
+      Check(c, path, {ks::Block_Points}, Jobs());
+      Check(c, path, {5, 13, 1, 7, 9, 3}, Jobs());
+    }
+}
+
+TEST_F(CwPvBlock, RangesThatGoBackAreTakenRowByRow) {
+  // Points whose reflection ranges are not in order: each row gets its own range's pairs.
+  std::vector<ks::Point_Job_Type> jobs = Jobs();
+  for (std::size_t i = 0; i < jobs.size(); i += 3) {
+    jobs[i].First = 1 + static_cast<std::int32_t>(i % 5);
+    jobs[i].Last = jobs[i].First + static_cast<std::int32_t>(i % 3);
+  }
+  for (const ks::CW_PV_Path path : Paths()) Check(Cases()[2], path, {ks::Block_Points, 17}, jobs);
+}
+
+TEST_F(CwPvBlock, DispatchAndBlocksWithoutReflectionsOrTooLarge) {
+  const Case c = Cases()[1];
+  Build(c);
+  const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+  for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
+  const std::vector<ks::Point_Job_Type> jobs = Jobs();
+  const std::span<const ks::Point_Job_Type> chunk(jobs.data(), ks::Block_Points);
+  std::vector<float> a(ks::Block_Points, 0.0f), b(ks::Block_Points, 0.0f);
+  ks::CW_PV_Chunk(p, ctx.Ring, chunk, a, nullptr, nullptr);
+  ks::CW_PV_Chunk_By(ks::CW_PV_Avx2_Available() ? ks::CW_PV_Path::Avx2 : ks::CW_PV_Path::Generic, p, ctx.Ring, chunk,
+                     b, nullptr, nullptr);
+  EXPECT_EQ(a, b);
+  // A block without points or reflections leaves yc as it was.
+  std::vector<float> y(3, 1.5f);
+  const std::vector<ks::Point_Job_Type> none = {{1, 22.0f, 0, 0}, {2, 22.1f, 0, 0}, {3, 22.2f, 0, 0}};
+  ks::CW_PV_Chunk(p, ctx.Ring, none, y, nullptr, nullptr);
+  EXPECT_EQ(y, std::vector<float>(3, 1.5f));
+  // More points than a block holds, or fewer intensities than points, stop the run.
+  std::vector<ks::Point_Job_Type> many = Jobs();
+  many.resize(ks::Block_Points + 1);
+  std::vector<float> room(many.size(), 0.0f);
+  const char* text = " => A block of points does not fit its Jacobian block";
+  EXPECT_TRUE(ks::test::Stops([&] { ks::CW_PV_Chunk(p, ctx.Ring, many, room, nullptr, nullptr); }, text));
+  EXPECT_TRUE(ks::test::Stops([&] { ks::CW_PV_Chunk(p, ctx.Ring, chunk, y, nullptr, nullptr); }, text));
+}
+
+TEST_F(CwPvBlock, AppliesToTheGeneralModeWithPseudoVoigtPhasesOnly) {
+  Build(Cases()[2]);
+  EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
+  for (int mode : {1, 5, 10}) {
+    run.Store.CalcMode(Pat) = mode;
+    EXPECT_FALSE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat))) << mode;
+  }
+  run.Store.CalcMode(Pat) = 3;
+  EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
+  run.Store.CalcMode(Pat) = 0;
+  for (int npr : {0, 7, 8, 12}) {
+    run.Store.Phase_Pattern_Data(2, Pat).Items.Npr = npr;
+    EXPECT_FALSE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat))) << npr;
+  }
+  // A phase that does not contribute to the pattern does not count.
+  run.Store.Phase_Pattern_Data(2, Pat).Items.Contribution = 0;
+  EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
+}
+
+}  // namespace
