@@ -1,24 +1,38 @@
 // The partition sums gathered during the per-point pass: the lay-out of a block's record of
 // pair values, the recording by the point routines, the sums of the shares, when the phase
 // R-factors take them, and that they give the R-factors that forming every profile value
-// again gives.
+// again gives, on a small pattern and on the bundled examples.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/pair_partition.hpp"
 #include "refinement/main/phase_rfactors.hpp"
+#include "refinement/main/point_pass.hpp"
+#include "refinement/main/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/setup/setup.hpp"
 #include "synthetic_pattern.hpp"
 
 namespace {
@@ -215,5 +229,97 @@ TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
     EXPECT_DOUBLE_EQ(sums->Pobs[static_cast<std::size_t>(k)], step * share) << k;
   }
 }
+
+// ----------------------------------------------------------------------------
+// The bundled examples
+// ----------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+struct Example {
+  std::string Folder, Job;
+  float Tolerance;  ///< relative
+};
+void PrintTo(const Example& e, std::ostream* os) { *os << e.Folder; }
+
+constexpr int Listing_Unit = 7, Summary_Unit = 8, Log_Unit = 34;
+
+/// The example set up in a folder of its own as the run driver sets it up, and refined one
+/// cycle; then one more point pass at the refined values, which gathers the partition sums.
+class ExamplePartition : public testing::TestWithParam<Example> {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("ks_pair_partition_" + std::to_string(::getpid()) + "_" + GetParam().Job);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / GetParam().Folder))
+      fs::copy_file(e.path(), dir_ / e.path().filename());
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
+      if (orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
+    fs::current_path(home_);
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  ks::Run_Type& Refined() {
+    ks::Run_Type& run = ks::test::Test_Run();
+    const std::string job = GetParam().Job;
+    EXPECT_EQ(orvl::Open_Unit(Log_Unit, job + ".log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+    run.Messages.MESSAGE_UNIT = Log_Unit;
+    ks::CODEFIL(run, 0) = job;
+    ks::CODEFIL(run, 1) = job;
+    ks::DATA_FILE_EXT(run, 1).clear();
+    ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
+    ks::READ_CONTROL_FILE(run);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    ks::WRITE_OUT(run);
+    run.Store.RUN_ITEMS.NCY = 1;
+    std::int32_t result = 0;
+    ks::ITER(run, result, run.Store.NPAR_REFINED);
+    EXPECT_EQ(result, 0);
+    // The reflections ordered again for the refined values, so that the points' ranges of
+    // reflections are those of the positions the profile is formed at.
+    ks::ORDER_REFLECTIONS(run, 1, run.Store.Pattern_Data_Set(1).Items.NPTS);
+    ks::Cycle_Background(run, 1);
+    bool negative = false;
+    ks::Calc_Pattern_Points(run, 1, negative);
+    return run;
+  }
+  fs::path home_, dir_;
+};
+
+TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
+  ks::Run_Type& run = Refined();
+  ASSERT_FALSE(HasFailure());
+  const std::int32_t nref = ks::Partition_Reflections(run, 1);
+  ASSERT_NE(ks::Gathered_Partition(run, 1, nref), nullptr);
+  const std::int32_t nphase = run.Store.NPHASE;
+  const auto r_factors = [&] {
+    ks::PHASE_RFACTORS(run, 0, 1);
+    std::vector<float> r;
+    for (int ph = 1; ph <= nphase; ++ph) r.insert(r.end(), {run.Cycle.RBRAGG_CURRENT(ph, 1), run.Cycle.RF_CURRENT(ph, 1)});
+    return r;
+  };
+  const std::vector<float> gathered = r_factors();
+  ks::Drop_Partition(run, 1);
+  const std::vector<float> formed = r_factors();
+  for (std::size_t k = 0; k < formed.size(); ++k) {
+    EXPECT_GT(formed[k], 0.0f) << k;
+    EXPECT_NEAR(gathered[k], formed[k], GetParam().Tolerance * formed[k]) << "phase " << k / 2 + 1 << (k % 2 ? " RF" : " RB");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExamplePartition,
+                         // Constant wavelength: to the three digits the listing prints. Time
+                         // of flight: the pass sums every reflection of a point's range, also
+                         // the far tails of the exponentials that the profile formed again
+                         // leaves out beyond their reach, so the sums differ by those tails.
+                         testing::Values(Example{"pbso4_xray", "pbso4", 1.0e-3f},
+                                         Example{"corundum_silicon_neutron", "al2o3_si", 1.0e-3f},
+                                         Example{"spinel_tof_neutron", "spinel", 1.0e-2f}),
+                         [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 
 }  // namespace
