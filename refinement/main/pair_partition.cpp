@@ -156,14 +156,24 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
     if (s.R < 1 || s.R > ps->Reflections || s.Count <= 0) continue;
     if (s.Row < 0 || static_cast<std::size_t>(s.Row) + static_cast<std::size_t>(s.Count) > rows) continue;
     const float* v = pairs.Values.data() + s.Offset;
-    double omega = 0.0, pobs = 0.0;
-    for (std::int32_t k = 0; k < s.Count; ++k) {
+    const double* w = step + s.Row;
+    const double* o = obs + s.Row;
+    // Four partial sums of each, taken in a fixed order: the rows do not wait on each other.
+    std::array<double, 4> omega{}, pobs{};
+    std::int32_t k = 0;
+    for (; k + 4 <= s.Count; k += 4)
+      for (int l = 0; l < 4; ++l) {
+        const double value = v[k + l];
+        omega[static_cast<std::size_t>(l)] += value * w[k + l];
+        pobs[static_cast<std::size_t>(l)] += value * o[k + l];
+      }
+    for (; k < s.Count; ++k) {
       const double value = v[k];
-      omega += value * step[s.Row + k];
-      pobs += value * obs[s.Row + k];
+      omega[0] += value * w[k];
+      pobs[0] += value * o[k];
     }
-    acc[2 * static_cast<std::size_t>(s.R)] += omega;
-    acc[2 * static_cast<std::size_t>(s.R) + 1] += pobs;
+    acc[2 * static_cast<std::size_t>(s.R)] += (omega[0] + omega[1]) + (omega[2] + omega[3]);
+    acc[2 * static_cast<std::size_t>(s.R) + 1] += (pobs[0] + pobs[1]) + (pobs[2] + pobs[3]);
   }
 }
 
