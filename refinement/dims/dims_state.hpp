@@ -604,10 +604,30 @@ struct Store_Type {
 // What the least-squares cycle leaves for the rest of the run
 // ----------------------------------------------------------------------------
 
+/// The Rietveld partition of one pattern as its last per-point pass gathered it: for every
+/// reflection k (1..Reflections), Omega_Sum(k) is the sum over the points of the pass of the
+/// reflection's profile value times the width of the point, Pobs(k) the same sum with each
+/// term times the observed share of the point (net counts over calculated counts). The
+/// shares of the points of the pass add into sums of their own (Share_Sums[s]: the two sums
+/// of reflection k at 2k and 2k + 1), which are added in share order when the pass ends, so
+/// that the sums are the same on any number of threads.
+struct Partition_Sums_Type {
+  bool Open = false;      ///< a pass is gathering the sums
+  bool Complete = false;  ///< the last pass of the pattern gathered them to its end
+  std::int32_t Reflections = 0;
+  std::int32_t Points = 0;
+  /// The sum of the calculated counts of the pattern when the pass ended: the sums hold for
+  /// the counts of that pass only.
+  double Counts_Sum = 0.0;
+  std::vector<double> Omega_Sum, Pobs;
+  std::vector<std::vector<double>> Share_Sums;
+};
+
 /// The cycle under way, the global chi-square, the flag of the calls after convergence, the
 /// once-per-cycle flags of the magnetic and symmetry-mode structure factors, the agreement
 /// of each phase with each pattern as the phase R-factors of the last cycle left it, the
-/// range holds and the restraint figures of the cycle.
+/// partition sums of the last point pass, the range holds and the restraint figures of the
+/// cycle.
 struct Cycle_State_Type {
   /// Number of the cycle under way; set to NCY when the refinement converges.
   std::int32_t CURRENT_CYCLE = 0;
@@ -632,6 +652,9 @@ struct Cycle_State_Type {
   Fixed_Table<float, NPHT, NPATT> R_NUCLEAR{"R_NUCLEAR"};
   Fixed_Table<float, NPHT, NPATT> R_MAGNETIC{"R_MAGNETIC"};
   Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC{"R_PURE_MAGNETIC"};
+  /// The partition sums of each pattern (1..NPATT; made by the first pass that gathers them),
+  /// which the phase R-factors take instead of forming every profile value again.
+  std::vector<Partition_Sums_Type> PARTITION_SUMS;
 
   /// The quantities held at the edge of their ranges. The guards of the cycle results add to
   /// it; the solution of the next cycle keeps a parameter out of the normal equations while

@@ -75,10 +75,13 @@ struct Pair_Values_Type {
   };
   std::vector<Segment_Type> Segments;
   std::vector<float> Values;
+  /// Points that a point routine has recorded so far, one at a time: the row of the next.
+  std::int32_t Rows = 0;
 
   void Clear() {
     Segments.clear();
     Values.clear();
+    Rows = 0;
   }
   /// Room for the values of reflection r at `count` rows from `row`.
   float* Add(std::int32_t r, std::int32_t row, std::int32_t count) {

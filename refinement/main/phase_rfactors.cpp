@@ -1,6 +1,8 @@
 // phase_rfactors.cpp
 // The phase R-factors of a cycle: the Rietveld partition of the observed profile among the
-// reflections of each phase, with the profile values the point loop itself forms.
+// reflections of each phase, from the profile sums that the pattern's point pass gathered
+// (pair_partition.hpp), or, for a pattern whose pass gathered none, from the profile values
+// formed again here from the stored reflections.
 #include "refinement/main/phase_rfactors.hpp"
 
 #include <omp.h>
@@ -20,6 +22,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/pair_partition.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -64,14 +67,6 @@ std::int32_t Point_At(const Store_Type& store, const Pattern_Items_Type& it, std
     i = orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(n)), n, x);
   }
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 1, n));
-}
-
-/// Width of point i for the partition: x(i+1) - x(i), the last point taking its left step.
-float Point_Step(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t i) {
-  const auto& txv = store.TXV;
-  if (i < it.NPTS) return txv(i + 1, pat) - txv(i, pat);
-  if (i > 1) return txv(i, pat) - txv(i - 1, pat);
-  return it.Step;
 }
 
 bool Excluded(const Pattern_Data_Type& d, float pos) {
@@ -133,21 +128,37 @@ float Profile_At(const Pattern_Profiles_Type& pp, Profile_Context_Type& shape, c
   return CW_Reflection_Profile(pp.Cw, shape, sd, x);
 }
 
-void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
+/// The profile sums of one reflection of the partition.
+struct Partition_Type {
+  bool Used = false;
+  float Omega_Sum = 0.0f, Pobs = 0.0f;
+  Reflection_View_Type View;
+};
+
+/// Whether reflection k of phase nph takes part in the partition (placed, outside the
+/// excluded regions); its view in `part`.
+bool Partitioned(const Run_Type& run, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
+                 Partition_Type& part) {
+  const std::int32_t pat = pp.Cw.Pat;
+  const Store_Type& store = run.Store;
+  if (Refl_Phase(store.IREFS(k, pat)) != nph) return false;
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
+  part.View = View_Of(store, pp, k);
+  if (!part.View.Placed) return false;
+  return !(d.Items.Nex >= 1 && Excluded(d, part.View.Pos));
+}
+
+/// The profile sums of every reflection of phase nph, each pair's profile formed again from
+/// the stored reflections: for a pattern whose point pass gathered no sums.
+void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+                    std::vector<Partition_Type>& parts) {
   const std::int32_t pat = pp.Cw.Pat;
   Store_Type& store = run.Store;
   const auto& txv = store.TXV;
-  const auto& irefs = store.IREFS;
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
-  const Pattern_Items_Type& it = d.Items;
-  const Phase_Items_Type& phi = store.Phase_Data_Set(nph).Items;
-  const bool nucmag = Nuclear_And_Magnetic(phi);
-  const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
   const Peak_Shape profile = Shape_Of(pp.Cw.Phases[nph].Settings.Npr);
-  const float ymax = it.YMAX;
   // What the partition takes of each point, whatever the reflection: its width, the
-  // observed share of its calculated profile (net / yc, or net where yc is nil), and
-  // whether any reflection reaches it at all.
+  // observed share of its calculated profile, and whether any reflection reaches it at all.
   const std::int32_t npts = it.NPTS;
   std::vector<float> step(static_cast<std::size_t>(npts) + 1, 0.0f), share(step.size(), 0.0f);
   std::vector<char> reached(step.size(), 0);
@@ -157,19 +168,11 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     const Point_Contrib_Type pc = Decode_KR(run, c);
     if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
     reached[static_cast<std::size_t>(i)] = 1;
-    step[static_cast<std::size_t>(i)] = Point_Step(store, it, pat, i);
-    const float net = store.Y(i, pat) - POINT_BACKGROUND(run, i, pat);
-    const float yc = store.YC(i, pat);
-    share[static_cast<std::size_t>(i)] = std::fabs(yc) > 1.0e-6f * ymax ? net / yc : net;
+    step[static_cast<std::size_t>(i)] = Partition_Point_Step(run, pat, i);
+    share[static_cast<std::size_t>(i)] = Partition_Point_Share(run, pat, i);
   }
   // The profile sums of every reflection of the phase, on all threads (each with a shape
-  // context of its own); what follows takes them in the order of the reflections.
-  struct Partition_Type {
-    bool Used = false;
-    float Omega_Sum = 0.0f, Pobs = 0.0f;
-    Reflection_View_Type View;
-  };
-  std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
+  // context of its own).
   const int team = omp_get_max_threads();
   std::vector<Profile_Context_Type> shapes(static_cast<std::size_t>(team), pp.Ctx.Shape);
   orvl::Parallel_Loop_Errors errors;
@@ -179,12 +182,9 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
 #pragma omp for schedule(dynamic, 16)
     for (std::int32_t k = 1; k <= nref; ++k)
       errors.Run(k, [&] {
-        if (Refl_Phase(irefs(k, pat)) != nph) return;
         Partition_Type& part = parts[static_cast<std::size_t>(k)];
-        part.View = View_Of(store, pp, k);
+        if (!Partitioned(run, pp, nph, k, part)) return;
         const Reflection_View_Type& sd = part.View;
-        if (!sd.Placed) return;
-        if (it.Nex >= 1 && Excluded(d, sd.Pos)) return;
         const std::int32_t i1 = Point_At(store, it, pat, sd.Lo), i2 = Point_At(store, it, pat, sd.Hi);
         float omega_sum = 0.0f, pobs = 0.0f;
         for (std::int32_t i = i1; i <= i2; ++i) {
@@ -202,6 +202,31 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
       });
   }
   Rethrow_Loop_Error(run.Messages, errors);
+}
+
+/// The sums of phase nph in one pattern from the profile sums of its reflections: those the
+/// point pass gathered (`gathered`), or else formed again here.
+void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+                const Partition_Sums_Type* gathered, Phase_Sums_Type& s) {
+  const std::int32_t pat = pp.Cw.Pat;
+  Store_Type& store = run.Store;
+  const auto& irefs = store.IREFS;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  const Phase_Items_Type& phi = store.Phase_Data_Set(nph).Items;
+  const bool nucmag = Nuclear_And_Magnetic(phi);
+  const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
+  std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
+  if (gathered == nullptr) {
+    Form_Partition(run, pp, nph, nref, parts);
+  } else {
+    for (std::int32_t k = 1; k <= nref; ++k) {
+      Partition_Type& part = parts[static_cast<std::size_t>(k)];
+      if (!Partitioned(run, pp, nph, k, part)) continue;
+      part.Used = true;
+      part.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
+      part.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
+    }
+  }
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
@@ -284,9 +309,9 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
     if (it.PATTERN_REFINED != 1) continue;
     if (listing) Listing_Record("(/,A,I3)", " => ---------> Pattern#", pat);
     WRITE_MESSAGE_NUM(run.Messages, " => ---------> Pattern#", pat, 0.0f, 1);
-    std::int32_t nref = 0;
-    for (std::int32_t ph = 1; ph <= nphase; ++ph) nref += run.Store.NREF(ph, pat);
-    nref = std::min(nref, run.Store.MaxREFLX);
+    const std::int32_t nref = Partition_Reflections(run, pat);
+    // The profile sums that the pattern's point pass gathered, if it did.
+    const Partition_Sums_Type* gathered = Gathered_Partition(run, pat, nref);
     bool loaded = false;
     Pattern_Profiles_Type prof;
     for (std::int32_t ph = 1; ph <= nphase; ++ph) {
@@ -314,7 +339,7 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
         loaded = true;
       }
       Phase_Sums_Type s;
-      Phase_Pass(run, prof, ph, nref, s);
+      Phase_Pass(run, prof, ph, nref, gathered, s);
       run.Cycle.RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
       run.Cycle.RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
       const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;

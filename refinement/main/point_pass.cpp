@@ -16,6 +16,7 @@
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
+#include "refinement/main/pair_partition.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/tof_profile.hpp"
@@ -75,11 +76,14 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   }
 
   std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
+  // The pair values of each share's points, from which the partition sums are gathered.
+  std::vector<Pair_Values_Type> pairs(work.size());
   for (auto& tw : work) {
     CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);
     c.Shape.Numerical = &store.NUMERICAL_PROFILE;
     c.Shared_Ring = &ring;
+    c.Pairs = &pairs[static_cast<std::size_t>(&tw - work.data())];
     if (sums) {
       Size_Normal_Equations(tw.Share, n);
       c.Vx = std::span<float>(tw.Share.Vx);
@@ -89,6 +93,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   }
 
   const auto& refs = store.REFS;
+  Begin_Partition(run, pat, Point_Shares);
   Walk_Point_Blocks(
       run, pat, npts, slots, work,
       [&](std::int32_t first, std::int32_t last) {
@@ -103,8 +108,12 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
       [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
+        const std::span<const Point_Job_Type> chunk(&job, 1);
+        Lay_Out_Pairs(*tw.Context.Pairs, chunk);
         point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
+        Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Pairs, chunk);
       });
+  End_Partition(run, pat);
   for (CW_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Negative_HG;
     negative_lorentzian = negative_lorentzian || c.Negative_HL;

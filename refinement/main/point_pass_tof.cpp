@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/pair_partition.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/main/point_pass.hpp"
 #include "refinement/profile/energy_profile.hpp"
@@ -49,10 +50,13 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
   }
 
   std::vector<Thread_Work_Type<TOF_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
+  // The pair values of each share's points, from which the partition sums are gathered.
+  std::vector<Pair_Values_Type> pairs(work.size());
   for (auto& tw : work) {
     TOF_Context_Type& c = tw.Context;
     Prepare_TOF_Context(p, c, 1);
     c.Shared_Slots = &ring;
+    c.Base.Pairs = &pairs[static_cast<std::size_t>(&tw - work.data())];
     if (sums) {
       Size_Normal_Equations(tw.Share, n);
       c.Base.Vx = std::span<float>(tw.Share.Vx);
@@ -61,6 +65,7 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
     }
   }
 
+  Begin_Partition(run, pat, Point_Shares);
   Walk_Point_Blocks(
       run, pat, npts, slots, work,
       [&](std::int32_t first, std::int32_t last) {
@@ -70,8 +75,12 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },
       [&](Thread_Work_Type<TOF_Context_Type>& tw, const Point_Job_Type& job) {
+        const std::span<const Point_Job_Type> chunk(&job, 1);
+        Lay_Out_Pairs(*tw.Context.Base.Pairs, chunk);
         deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
+        Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Base.Pairs, chunk);
       });
+  End_Partition(run, pat);
   for (TOF_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Base.Negative_HG;
     negative_lorentzian = negative_lorentzian || c.Base.Negative_HL;

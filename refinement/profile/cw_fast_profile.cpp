@@ -37,10 +37,10 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     const Slot_Data_Type& sd = ring.Data[slot];
     a.Delta = x - sd.Pos;
     // Farther than Wdt widths (or not placed: an infinite position): nothing at this point.
-    if (!(a.Delta * a.Delta <= sd.Reach2)) return 0.0f;
+    if (!(a.Delta * a.Delta <= sd.Reach2)) return Pair_Term_Type{};
     const float h = sd.H;
     const float z = a.Delta / h;
-    if (z * z > wdt2) return 0.0f;
+    if (z * z > wdt2) return Pair_Term_Type{};
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
     const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
     if (K == Mode_Kind::Pseudo_Voigt ? shape != Peak_Shape::TCH_Pseudo_Voigt
@@ -76,7 +76,7 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
                                             : Kernel_Factors(pc, shape, sd, ph, omega, as, z, true);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
-    return sd.Intensity * c;
+    return Pair_Term_Type{sd.Intensity * c, omega * as.A};
   });
 }
 

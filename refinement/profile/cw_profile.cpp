@@ -710,7 +710,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   return Sum_Point(p, ctx, i, x, first, last, [&](const Slot_Ring_Type& ring, std::int32_t slot, bool refine) {
     const Slot_Data_Type& sd = ring.Data[slot];
     const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
-    if (!sh.Reached) return 0.0f;
+    if (!sh.Reached) return Pair_Term_Type{};
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
     const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
     const Asym_Type& as = sh.As;
@@ -724,7 +724,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
               : General_Factors(ctx, shape, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[Phase_Slot::Strain_Lorentzian]);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
-    return sd.Intensity * c;
+    return Pair_Term_Type{sd.Intensity * c, omega * as.A};
   });
 }
 

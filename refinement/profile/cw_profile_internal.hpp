@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "refinement/main/pair_partition.hpp"
 #include "refinement/profile/cw_profile.hpp"
 
 namespace ks::cw_internal {
@@ -100,10 +101,18 @@ Role_Factors_Type Kernel_Factors(const Profile_Context_Type& pc, Peak_Shape shap
 /// terms of the least-squares sums.
 void Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine);
 
+/// What one reflection gives a point: its counts there, and its profile value (the
+/// normalised profile times the asymmetry factor, 0 where it does not reach the point),
+/// which the Rietveld partition of the pass takes.
+struct Pair_Term_Type {
+  float Counts = 0.0f, Value = 0.0f;
+};
+
 /// The frame of every point routine: clears the derivative vector, calls
 /// each(ring, slot, refine) for the reflections first..last (0: none) in the order of their
-/// slots, which returns the reflection's intensity at the point and adds its derivatives,
-/// and ends the point by Point_Tail. Returns yc.
+/// slots, which returns the reflection's Pair_Term_Type at the point and adds its
+/// derivatives, records the pairs' values in ctx.Pairs (when set) and ends the point by
+/// Point_Tail. Returns yc.
 template <class Each>
 float Sum_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
                 std::int32_t last, Each&& each) {
@@ -113,14 +122,18 @@ float Sum_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, 
   ctx.Shape.Args.TwoTheta = x;
   float yc = 0.0f;
   const Slot_Ring_Type& ring = ctx.Shared_Ring != nullptr ? *ctx.Shared_Ring : ctx.Ring;
+  const Point_Pair_Recorder pairs(ctx.Pairs, first, last);
   // The slots of consecutive reflections follow each other round the ring.
   std::int32_t next_slot = first > 0 ? ring.Slot(first) : 0;
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const std::int32_t slot = next_slot;
     if (++next_slot == ring.Slots) next_slot = 0;
-    yc += each(ring, slot, refine);
+    const Pair_Term_Type t = each(ring, slot, refine);
+    yc += t.Counts;
+    pairs.Set(r, t.Value);
   }
   Point_Tail(p, ctx, i, x, yc, refine);
+  pairs.Finish();
   return yc;
 }
 

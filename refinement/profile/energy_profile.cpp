@@ -9,6 +9,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/pair_partition.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -232,6 +233,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   a = Profile_Args_Type{};
   a.TwoTheta = ep;
   float yc = 0.0f;
+  const Point_Pair_Recorder pairs(ctx.Base.Pairs, first, last);
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const TOF_Slot_Type& sd = slots[static_cast<std::size_t>(r % ns)];
     if (!sd.Placed) continue;
@@ -249,6 +251,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
     if (shape == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
     const float omega = PROFILE_FUNCTION(*p.Run, pc, p.Pat, sd.Npr, x);
     yc += sd.Intensity * sd.Weight * omega;
+    pairs.Set(r, omega);
     if (!refine) continue;
     const float c = sd.Intensity * sd.Weight;
     std::array<float, TOF_Quantities> k{};
@@ -271,7 +274,9 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
     }
     Accumulate_Partials(deriv, sd, k);
   }
-  return Finish_Point(tp, ctx, i, ep, yc, refine);
+  const float counts = Finish_Point(tp, ctx, i, ep, yc, refine);
+  pairs.Finish();
+  return counts;
 }
 
 }  // namespace ks

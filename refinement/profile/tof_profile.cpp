@@ -16,6 +16,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/pair_partition.hpp"
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/peak_shapes.hpp"
@@ -448,6 +449,7 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
   const std::vector<TOF_Slot_Type>& slots = ctx.Shared_Slots != nullptr ? *ctx.Shared_Slots : ctx.Slots;
   const std::int32_t ns = static_cast<std::int32_t>(slots.size());
   float yc = 0.0f;
+  const Point_Pair_Recorder pairs(ctx.Base.Pairs, first, last);
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const TOF_Slot_Type& sd = slots[static_cast<std::size_t>(r % ns)];
     if (!sd.Placed) continue;
@@ -476,6 +478,7 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
       deta = kd.Eta;
     }
     yc += sd.Intensity * sd.Weight * omega;
+    pairs.Set(r, omega);
     if (!refine) continue;
     const float c = sd.Intensity * sd.Weight;
     std::array<float, TOF_Quantities> k{};
@@ -488,7 +491,9 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
     k[Q_Kappa] = c * kd.Kappa;
     Accumulate_Partials(deriv, sd, k);
   }
-  return Finish_Point(tp, ctx, i, t, yc, refine);
+  const float counts = Finish_Point(tp, ctx, i, t, yc, refine);
+  pairs.Finish();
+  return counts;
 }
 
 // ----------------------------------------------------------------------------

@@ -1,0 +1,325 @@
+// The partition sums gathered during the per-point pass: the lay-out of a block's record of
+// pair values, the recording by the point routines, the sums of the shares, when the phase
+// R-factors take them, and that they give the R-factors that forming every profile value
+// again gives, on a small pattern and on the bundled examples.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/pair_partition.hpp"
+#include "refinement/main/phase_rfactors.hpp"
+#include "refinement/main/point_pass.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "refinement/setup/setup.hpp"
+#include "synthetic_pattern.hpp"
+
+namespace {
+
+using ks::Pair_Values_Type;
+using ks::Point_Job_Type;
+
+struct Segment_Case {
+  const char* Name;
+  std::vector<Point_Job_Type> Jobs;
+  std::vector<std::array<std::int32_t, 3>> Segments;  // R, Row, Count
+};
+
+TEST(LayOutPairs, OneSegmentPerReflectionOverTheRowsThatHoldIt) {
+  const std::vector<Segment_Case> cases = {
+      {"rising ranges", {{1, 0, 2, 3}, {2, 0, 2, 4}, {3, 0, 3, 5}}, {{2, 0, 2}, {3, 0, 3}, {4, 1, 2}, {5, 2, 1}}},
+      // A point without reflections inside a reflection's rows, and reflection 4 that no
+      // range holds.
+      {"gaps", {{1, 0, 1, 3}, {2, 0, 0, 0}, {3, 0, 2, 3}, {4, 0, 5, 6}},
+       {{1, 0, 1}, {2, 0, 3}, {3, 0, 3}, {4, 0, 0}, {5, 3, 1}, {6, 3, 1}}},
+      {"ranges that fall back", {{1, 0, 3, 4}, {2, 0, 1, 2}, {3, 0, 2, 4}},
+       {{1, 1, 1}, {2, 1, 2}, {3, 0, 3}, {4, 0, 3}}},
+      {"no reflections", {{1, 0, 0, 0}, {2, 0, 0, 0}}, {}},
+  };
+  for (const Segment_Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Pair_Values_Type pairs;
+    pairs.Add(9, 0, 5);  // what an earlier block left
+    pairs.Rows = 7;
+    ks::Lay_Out_Pairs(pairs, c.Jobs);
+    EXPECT_EQ(pairs.Rows, 0);
+    ASSERT_EQ(pairs.Segments.size(), c.Segments.size());
+    std::int64_t offset = 0;
+    for (std::size_t q = 0; q < c.Segments.size(); ++q) {
+      const auto& s = pairs.Segments[q];
+      EXPECT_EQ((std::array<std::int32_t, 3>{s.R, s.Row, s.Count}), c.Segments[q]) << q;
+      EXPECT_EQ(s.Offset, offset);
+      offset += s.Count;
+    }
+    EXPECT_EQ(pairs.Values, std::vector<float>(static_cast<std::size_t>(offset), 0.0f));
+  }
+}
+
+TEST(LayOutPairs, RecorderWritesEachPairAtItsRow) {
+  const std::vector<Point_Job_Type> jobs = {{1, 0, 2, 3}, {2, 0, 0, 0}, {3, 0, 2, 4}};
+  Pair_Values_Type pairs;
+  ks::Lay_Out_Pairs(pairs, jobs);
+  for (const Point_Job_Type& job : jobs) {
+    const ks::Point_Pair_Recorder rec(&pairs, job.First, job.Last);
+    for (std::int32_t r = job.First; job.First > 0 && r <= job.Last; ++r) rec.Set(r, 10.0f * job.I + r);
+    rec.Finish();
+  }
+  EXPECT_EQ(pairs.Rows, 3);
+  // Reflection 2 at rows 0..2 (row 1 without reflections stays 0), 3 the same, 4 at row 2.
+  EXPECT_EQ(pairs.Values, (std::vector<float>{12, 0, 32, 13, 0, 33, 34}));
+  // A point whose reflections the lay-out does not hold records nothing, but moves on.
+  const ks::Point_Pair_Recorder outside(&pairs, 4, 6);
+  outside.Set(4, -1.0f);
+  outside.Finish();
+  const ks::Point_Pair_Recorder none(nullptr, 2, 3);
+  none.Set(2, -1.0f);
+  none.Finish();
+  EXPECT_EQ(pairs.Rows, 4);
+  EXPECT_EQ(pairs.Values, (std::vector<float>{12, 0, 32, 13, 0, 33, 34}));
+}
+
+constexpr int Pat = ks_test::Synthetic_Pattern;
+constexpr int NPts = ks_test::Synthetic_Points;
+
+/// The synthetic pattern with three reflections reaching every point, an observed pattern
+/// that differs from the calculated one by a factor that varies over the pattern, and its
+/// point pass run here block by block, in two shares, as the program's pass runs it.
+class GatheredPartition : public testing::Test {
+ protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+  static constexpr int NRef = 3;
+  void SetUp() override {
+    run.Store.RUN_ITEMS.Cry = 0;
+    ks_test::Set_Synthetic_Pattern(run, {{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
+    for (int i = 1; i <= NPts; ++i) {
+      run.Store.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Store.MaxREFLX) * NRef;
+      run.Store.BK(i, Pat) = 10.0f;
+      run.Store.VAR(i, Pat) = 1.0f;
+    }
+    const std::vector<double> yc = ks_test::Synthetic_Profile(run);
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    it.YMAX = 0.0f;
+    for (int i = 1; i <= NPts; ++i) {
+      const float x = run.Store.TXV(i, Pat);
+      run.Store.Y(i, Pat) = 10.0f + (1.0f + 0.3f * std::sin(x)) * static_cast<float>(yc[i]);
+      it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
+    }
+    ks::Clear_Intensities_Error(run);
+  }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+
+  /// The pass: points in blocks of `block` points, block b in share b % 2; the pair values
+  /// of every block checked against the profile formed from the stored reflections.
+  void Gather(int block) {
+    p_ = ks::Load_CW_Pattern(run, Pat);
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p_, ctx, run.Store.MaxOVERL);
+    for (int r = 1; r <= NRef; ++r) ks::Ycalc_CW(p_, ctx, r);
+    Pair_Values_Type pairs;
+    ctx.Pairs = &pairs;
+    ks::Profile_Context_Type shape = ctx.Shape;  // for the values formed again
+    ks::Begin_Partition(run, Pat, 2);
+    std::vector<Point_Job_Type> jobs;
+    for (int first = 1, b = 0; first <= NPts; first += block, ++b) {
+      jobs.clear();
+      for (int i = first; i <= std::min(NPts, first + block - 1); ++i) jobs.push_back({i, run.Store.TXV(i, Pat), 1, NRef});
+      ks::Lay_Out_Pairs(pairs, jobs);
+      for (const Point_Job_Type& job : jobs) ks::Deriv_CW(p_, ctx, job.I, job.X, job.First, job.Last);
+      EXPECT_EQ(pairs.Rows, static_cast<std::int32_t>(jobs.size()));
+      for (const auto& s : pairs.Segments)
+        for (int k = 0; k < s.Count; ++k) {
+          const float x = jobs[static_cast<std::size_t>(s.Row + k)].X;
+          const float expected = ks::CW_Reflection_Profile(p_, shape, ks::CW_Stored_Slot(p_, s.R), x);
+          ASSERT_NEAR(pairs.Values[static_cast<std::size_t>(s.Offset + k)], expected, 1.0e-6f * (1.0f + expected))
+              << "reflection " << s.R << " at " << x;
+        }
+      ks::Partition_Chunk(run, Pat, b % 2, pairs, jobs);
+    }
+    ks::End_Partition(run, Pat);
+  }
+  /// The R-factors of the phase, as a phase of structure factors: the stored intensities
+  /// stay as they are.
+  std::array<float, 2> R_Factors() {
+    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    ks::PHASE_RFACTORS(run, 0, 1);
+    run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+    return {run.Cycle.RBRAGG_CURRENT(1, Pat), run.Cycle.RF_CURRENT(1, Pat)};
+  }
+  ks::CW_Pattern_Type p_;
+};
+
+TEST_F(GatheredPartition, GivesTheRFactorsOfTheProfileFormedAgain) {
+  const std::array<float, 2> formed = R_Factors();
+  ASSERT_GT(formed[0], 1.0f);
+  for (int block : {64, 7, 1}) {
+    SCOPED_TRACE(block);
+    Gather(block);
+    const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run, Pat, NRef);
+    ASSERT_NE(sums, nullptr);
+    const std::array<float, 2> gathered = R_Factors();
+    EXPECT_NEAR(gathered[0], formed[0], 1.0e-4f * formed[0]);
+    EXPECT_NEAR(gathered[1], formed[1], 1.0e-4f * formed[1]);
+    // The sums themselves: every reflection's profile covers its points once.
+    for (int k = 1; k <= NRef; ++k) EXPECT_NEAR(sums->Omega_Sum[static_cast<std::size_t>(k)], 1.0, 0.02) << k;
+  }
+}
+
+TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
+  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);  // no pass gathered any
+  ks::Begin_Partition(run, Pat, 2);
+  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);  // a pass under way
+  Gather(64);
+  EXPECT_NE(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef + 1), nullptr);  // other reflections
+  // Counts written since by a point routine outside a gathering pass void the sums, and
+  // the R-factors come from the profile formed again.
+  const std::array<float, 2> gathered = R_Factors();
+  int peak = 1;
+  for (int i = 1; i <= NPts; ++i)
+    if (run.Store.YC(i, Pat) > run.Store.YC(peak, Pat)) peak = i;
+  run.Store.YC(peak, Pat) *= 2.0f;
+  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+  EXPECT_NE(R_Factors()[0], gathered[0]);
+  run.Store.YC(peak, Pat) /= 2.0f;
+  EXPECT_NE(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+  ks::Drop_Partition(run, Pat);
+  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+}
+
+TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
+  Pair_Values_Type pairs;
+  const std::vector<Point_Job_Type> jobs = {{100, run.Store.TXV(100, Pat), 1, NRef}};
+  ks::Lay_Out_Pairs(pairs, jobs);
+  for (float& v : pairs.Values) v = 1.0f;
+  ks::Partition_Chunk(run, Pat, 0, pairs, jobs);  // no pass begun: nothing to add to
+  ks::Begin_Partition(run, Pat, 2);
+  ks::Partition_Chunk(run, Pat, 2, pairs, jobs);   // no such share
+  ks::Partition_Chunk(run, Pat, -1, pairs, jobs);
+  pairs.Segments.push_back({NRef + 1, 0, 1, 0});   // no such reflection
+  pairs.Segments.push_back({1, 1, 1, 0});          // no such row
+  ks::Partition_Chunk(run, Pat, 1, pairs, jobs);
+  ks::End_Partition(run, Pat);
+  const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run, Pat, NRef);
+  ASSERT_NE(sums, nullptr);
+  const double step = ks::Partition_Point_Step(run, Pat, 100);
+  const double share = ks::Partition_Point_Share(run, Pat, 100);
+  for (int k = 1; k <= NRef; ++k) {
+    EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
+    EXPECT_DOUBLE_EQ(sums->Pobs[static_cast<std::size_t>(k)], step * share) << k;
+  }
+}
+
+// ----------------------------------------------------------------------------
+// The bundled examples
+// ----------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+struct Example {
+  std::string Folder, Job;
+  float Tolerance;  ///< relative
+};
+void PrintTo(const Example& e, std::ostream* os) { *os << e.Folder; }
+
+constexpr int Listing_Unit = 7, Summary_Unit = 8, Log_Unit = 34;
+
+/// The example set up in a folder of its own as the run driver sets it up, and refined one
+/// cycle; then one more point pass at the refined values, which gathers the partition sums.
+class ExamplePartition : public testing::TestWithParam<Example> {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("ks_pair_partition_" + std::to_string(::getpid()) + "_" + GetParam().Job);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / GetParam().Folder))
+      fs::copy_file(e.path(), dir_ / e.path().filename());
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
+      if (orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
+    fs::current_path(home_);
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  ks::Run_Type& Refined() {
+    ks::Run_Type& run = ks::test::Test_Run();
+    const std::string job = GetParam().Job;
+    EXPECT_EQ(orvl::Open_Unit(Log_Unit, job + ".log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+    run.Messages.MESSAGE_UNIT = Log_Unit;
+    ks::CODEFIL(run, 0) = job;
+    ks::CODEFIL(run, 1) = job;
+    ks::DATA_FILE_EXT(run, 1).clear();
+    ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
+    ks::READ_CONTROL_FILE(run);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    ks::WRITE_OUT(run);
+    run.Store.RUN_ITEMS.NCY = 1;
+    std::int32_t result = 0;
+    ks::ITER(run, result, run.Store.NPAR_REFINED);
+    EXPECT_EQ(result, 0);
+    // The reflections ordered again for the refined values, so that the points' ranges of
+    // reflections are those of the positions the profile is formed at.
+    ks::ORDER_REFLECTIONS(run, 1, run.Store.Pattern_Data_Set(1).Items.NPTS);
+    ks::Cycle_Background(run, 1);
+    bool negative = false;
+    ks::Calc_Pattern_Points(run, 1, negative);
+    return run;
+  }
+  fs::path home_, dir_;
+};
+
+TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
+  ks::Run_Type& run = Refined();
+  ASSERT_FALSE(HasFailure());
+  const std::int32_t nref = ks::Partition_Reflections(run, 1);
+  ASSERT_NE(ks::Gathered_Partition(run, 1, nref), nullptr);
+  const std::int32_t nphase = run.Store.NPHASE;
+  const auto r_factors = [&] {
+    ks::PHASE_RFACTORS(run, 0, 1);
+    std::vector<float> r;
+    for (int ph = 1; ph <= nphase; ++ph) r.insert(r.end(), {run.Cycle.RBRAGG_CURRENT(ph, 1), run.Cycle.RF_CURRENT(ph, 1)});
+    return r;
+  };
+  const std::vector<float> gathered = r_factors();
+  ks::Drop_Partition(run, 1);
+  const std::vector<float> formed = r_factors();
+  for (std::size_t k = 0; k < formed.size(); ++k) {
+    EXPECT_GT(formed[k], 0.0f) << k;
+    EXPECT_NEAR(gathered[k], formed[k], GetParam().Tolerance * formed[k]) << "phase " << k / 2 + 1 << (k % 2 ? " RF" : " RB");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExamplePartition,
+                         // Constant wavelength: to the three digits the listing prints. Time
+                         // of flight: the pass sums every reflection of a point's range, also
+                         // the far tails of the exponentials that the profile formed again
+                         // leaves out beyond their reach, so the sums differ by those tails.
+                         testing::Values(Example{"pbso4_xray", "pbso4", 1.0e-3f},
+                                         Example{"corundum_silicon_neutron", "al2o3_si", 1.0e-3f},
+                                         Example{"spinel_tof_neutron", "spinel", 1.0e-2f}),
+                         [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
+
+}  // namespace
