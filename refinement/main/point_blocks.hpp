@@ -11,12 +11,14 @@
 // result does not depend on the threads.
 //
 // The points of a block are then shared out in Point_Shares runs of consecutive points, the
-// same runs whatever the number of threads, and computed on all threads. Each run adds its
-// points' terms, in point order, to a normal matrix of its share; the shares are summed into
-// RJAC and VX in share order once the pattern is done. So the sums, and with them the whole
-// refinement, come out bit for bit the same on any number of threads. A point that stops
-// the run (a fatal error) ends the pass once its block is done, with the error of the
-// block's first such point, whatever the number of threads.
+// same runs whatever the number of threads, and computed on as many threads as their work
+// pays for. Each run goes in chunks of at most Block_Points consecutive points: the points
+// of a chunk fill a block of the Jacobian (a row per point), whose normal equations are
+// then added, in double precision, to the normal matrix of the share; the shares are
+// summed into RJAC and VX in share order once the pattern is done. So the sums, and with
+// them the whole refinement, come out bit for bit the same on any number of threads. A
+// point that stops the run (a fatal error) ends the pass once its block is done, with the
+// error of the block's first such point, whatever the number of threads.
 #pragma once
 #include <omp.h>
 
@@ -43,11 +45,13 @@
 
 namespace ks::point_blocks {
 
-/// What one share of the points writes: its profile context and its share of the normal
-/// equations, aligned apart so that two threads never write into one cache line.
+/// What one share of the points writes: its profile context, the block of the Jacobian of
+/// its current chunk of points and its share of the normal equations, aligned apart so
+/// that two threads never write into one cache line.
 template <class Context_Type>
 struct alignas(128) Thread_Work_Type {
   Context_Type Context;
+  Jacobian_Block_Type Block;
   Normal_Equations_Type Share;
 };
 
@@ -67,6 +71,38 @@ inline std::pair<std::int64_t, std::int64_t> Share_Points(std::int64_t m, int s)
   const std::int64_t q = m / Point_Shares, longer = m % Point_Shares;
   const std::int64_t begin = s < longer ? s * (q + 1) : longer * (q + 1) + (s - longer) * q;
   return {begin, begin + (s < longer ? q + 1 : q)};
+}
+
+/// Fewest point-reflection pairs of a block of points worth computing on one more thread:
+/// the team of a block's points has one thread per this many pairs, up to the threads of
+/// the pass and the shares that have points. Below twice this, a block is computed on the
+/// calling thread.
+inline constexpr std::int64_t Pairs_Per_Thread = 4096;
+
+/// The point-reflection pairs of `jobs`, a job without reflections counting as one.
+inline std::int64_t Job_Pairs(std::span<const Point_Job_Type> jobs) {
+  std::int64_t pairs = 0;
+  for (const Point_Job_Type& job : jobs) pairs += job.First > 0 ? std::max(job.Last - job.First + 1, 1) : 1;
+  return pairs;
+}
+
+/// The team of a block of points: one thread per Pairs_Per_Thread pairs, capped by the
+/// threads of the pass and by the shares that have points (1: on the calling thread).
+inline int Point_Team(std::span<const Point_Job_Type> jobs, int threads) {
+  const std::int64_t shares = std::min<std::int64_t>(static_cast<std::int64_t>(jobs.size()), Point_Shares);
+  const std::int64_t paid = Job_Pairs(jobs) / Pairs_Per_Thread;
+  return static_cast<int>(std::max<std::int64_t>(1, std::min({static_cast<std::int64_t>(threads), shares, paid})));
+}
+
+/// Computes a chunk of points of one share: `point(job)` for each job in order, each
+/// adding a row to the block of the share when it has one (`sums`), whose normal equations
+/// then go to the share.
+template <class Context_Type, class Point>
+void Compute_Chunk(Thread_Work_Type<Context_Type>& tw, std::span<const Point_Job_Type> jobs, bool sums, Point&& point) {
+  // What a chunk that stopped left behind is not carried into the next one.
+  if (sums) tw.Block.Clear();
+  for (const Point_Job_Type& job : jobs) point(job);
+  if (sums) Add_Block_Terms(tw.Block, tw.Share);
 }
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
@@ -191,12 +227,13 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
 
 /// Walks the `npts` points of pattern `pat` block by block, counting the points calculated
 /// and those that reflections reach: `reflections(first, last)` computes the reflections
-/// first..last before the first block that needs them, `point(work, job)` computes a point
-/// of the share owning `work` (`work` holds Point_Shares of them).
-template <class Context_Type, class Reflections, class Point>
+/// first..last before the first block that needs them, `chunk(work, jobs)` computes the
+/// consecutive points `jobs` (at most Block_Points of them) of the share owning `work`
+/// (`work` holds Point_Shares of them), in point order.
+template <class Context_Type, class Reflections, class Chunk>
 void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots,
                        std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
-                       Point&& point) {
+                       Chunk&& chunk) {
   Store_Type& store = run.Store;
   const auto& kr = store.KR;
   const auto& txv = store.TXV;
@@ -238,12 +275,21 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
     }
     if (next > first_new) reflections(first_new, next - 1);
     const std::int64_t m = static_cast<std::int64_t>(block.size());
+    if (m == 0) continue;
+    const int team = Point_Team(block, threads);
     orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(static) num_threads(threads)
+    // A chunk that stops goes no further; the first point that stops in the chunk that
+    // starts lowest is the first of the block.
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int s = 0; s < Point_Shares; ++s) {
       const auto [begin, end] = Share_Points(m, s);
-      for (std::int64_t b = begin; b < end; ++b)
-        errors.Run(b, [&] { point(work[static_cast<std::size_t>(s)], block[static_cast<std::size_t>(b)]); });
+      for (std::int64_t b = begin; b < end; b += Block_Points) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(Block_Points, end - b));
+        errors.Run(b, [&] {
+          chunk(work[static_cast<std::size_t>(s)],
+                std::span<const Point_Job_Type>(block.data() + static_cast<std::size_t>(b), count));
+        });
+      }
     }
     // A point that stopped the run ends the pass: the first of the block.
     Rethrow_Loop_Error(run.Messages, errors);
@@ -257,7 +303,8 @@ void Sum_Thread_Shares(Run_Type& run, std::vector<Thread_Work_Type<Context_Type>
   std::vector<Normal_Equations_Type> shares;
   shares.reserve(work.size());
   for (auto& tw : work) shares.push_back(std::move(tw.Share));
-  Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data());
+  Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data(),
+                       Pass_Threads(run));
 }
 
 }  // namespace ks::point_blocks

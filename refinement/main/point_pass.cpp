@@ -80,11 +80,11 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     Prepare_CW_Context(p, c, 1);
     c.Shape.Numerical = &store.NUMERICAL_PROFILE;
     c.Shared_Ring = &ring;
+    // The points' derivatives go to the block of their chunk; a share's normal equations
+    // are sized when its first block is added.
     if (sums) {
-      Size_Normal_Equations(tw.Share, n);
-      c.Vx = std::span<float>(tw.Share.Vx);
-      c.Rjac = tw.Share.Rjac.data();
-      c.Rjac_Ld = tw.Share.Ld;
+      tw.Block.Size(n);
+      c.Block = &tw.Block;
     }
   }
 
@@ -102,8 +102,8 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
-      [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
-        point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
+      [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+        Compute_Chunk(tw, jobs, sums, [&](const Point_Job_Type& job) { point_routine(p, tw.Context, job.I, job.X, job.First, job.Last); });
       });
   for (CW_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Negative_HG;

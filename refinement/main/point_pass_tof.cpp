@@ -53,11 +53,11 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
     TOF_Context_Type& c = tw.Context;
     Prepare_TOF_Context(p, c, 1);
     c.Shared_Slots = &ring;
+    // The points' derivatives go to the block of their chunk; a share's normal equations
+    // are sized when its first block is added.
     if (sums) {
-      Size_Normal_Equations(tw.Share, n);
-      c.Base.Vx = std::span<float>(tw.Share.Vx);
-      c.Base.Rjac = tw.Share.Rjac.data();
-      c.Base.Rjac_Ld = tw.Share.Ld;
+      tw.Block.Size(n);
+      c.Base.Block = &tw.Block;
     }
   }
 
@@ -69,8 +69,8 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
             [&](int t, std::int32_t j) { ycalc(p, reflections[static_cast<std::size_t>(t)], j); },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },
-      [&](Thread_Work_Type<TOF_Context_Type>& tw, const Point_Job_Type& job) {
-        deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
+      [&](Thread_Work_Type<TOF_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+        Compute_Chunk(tw, jobs, sums, [&](const Point_Job_Type& job) { deriv(p, tw.Context, job.I, job.X, job.First, job.Last); });
       });
   for (TOF_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Base.Negative_HG;

@@ -181,6 +181,11 @@ void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx
 /// The least-squares weight of point i by the pattern's scheme, for calculated yc and
 /// background b (scheme 1 keeps its model variance in VAR).
 float Point_Weight(Run_Type& run, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
+/// The least-squares terms of a point of weight w and residual rho for n parameters, from
+/// its derivatives in ctx.Shape.Deriv: with ctx.Block, the next row of the block (the
+/// derivatives added to what a block kernel put there); otherwise, when ctx holds them,
+/// straight into Vx and Rjac.
+void Point_Least_Squares_Terms(CW_Context_Type& ctx, std::int32_t n, float w, float rho);
 
 /// The entries on the store for the single-threaded cycle and its one context. The pattern
 /// is read from the store again when a cycle starts: at Start_CW_Cycle, at another pattern,
