@@ -29,18 +29,26 @@ inline double Lane_Sum(__m256d v) {
 template <int TP, int TQ>
 void Tile(const double* x, const double* y, std::int32_t rows, std::int64_t stride, std::int32_t p0, std::int32_t q0,
           const std::int32_t* number, double* a, std::int64_t ld) {
+  // The loops over the tile are unrolled whole, so that the accumulators stay in registers.
   __m256d acc[TP][TQ];
+#pragma GCC unroll 4
   for (int i = 0; i < TP; ++i)
+#pragma GCC unroll 4
     for (int j = 0; j < TQ; ++j) acc[i][j] = _mm256_setzero_pd();
   const double* xs[TP];
   const double* ys[TQ];
+#pragma GCC unroll 4
   for (int i = 0; i < TP; ++i) xs[i] = x + static_cast<std::ptrdiff_t>(p0 + i) * stride;
+#pragma GCC unroll 4
   for (int j = 0; j < TQ; ++j) ys[j] = y + static_cast<std::ptrdiff_t>(q0 + j) * stride;
   for (std::int32_t r = 0; r < rows; r += 4) {
     __m256d yv[TQ];
+#pragma GCC unroll 4
     for (int j = 0; j < TQ; ++j) yv[j] = _mm256_loadu_pd(ys[j] + r);
+#pragma GCC unroll 4
     for (int i = 0; i < TP; ++i) {
       const __m256d xv = _mm256_loadu_pd(xs[i] + r);
+#pragma GCC unroll 4
       for (int j = 0; j < TQ; ++j) acc[i][j] = _mm256_fmadd_pd(xv, yv[j], acc[i][j]);
     }
   }
