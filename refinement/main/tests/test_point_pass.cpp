@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -383,6 +386,70 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
 // A profile function that no shape has stops the run at the first point of the pass, inside
 // its parallel loop: on any number of threads the run stops once, with the message written
 // once and every unit closed, as on one thread.
+// The walk hands each share its points in chunks of at most a block, in point order: the
+// same chunks on any number of threads, every point once. When points of two chunks stop,
+// the lower one's error ends the walk.
+TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
+  using namespace point_blocks;
+  run.Store.MaxOVERL = 4;  // several ring blocks
+  const std::int32_t slots = Ring_Slots(run, Pat, NPts);
+  struct Chunk {
+    std::size_t Share;
+    std::vector<std::int32_t> Points;
+    bool operator<(const Chunk& o) const { return Points < o.Points; }
+    bool operator==(const Chunk& o) const { return Share == o.Share && Points == o.Points; }
+  };
+  const auto walk = [&](int threads, std::int32_t stop_a, std::int32_t stop_b, std::string* stopped) {
+    run.Main.POINT_PASS_THREADS = threads;
+    std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
+    std::vector<Chunk> chunks;
+    std::mutex mutex;
+    try {
+      Walk_Point_Blocks(
+          run, Pat, NPts, slots, work, [](std::int32_t, std::int32_t) {},
+          [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+            Chunk c{static_cast<std::size_t>(&tw - work.data()), {}};
+            for (const Point_Job_Type& job : jobs) {
+              if (job.I == stop_a || job.I == stop_b) throw std::runtime_error("point " + std::to_string(job.I));
+              c.Points.push_back(job.I);
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            chunks.push_back(std::move(c));
+          });
+    } catch (const std::runtime_error& e) {
+      *stopped = e.what();
+    }
+    std::sort(chunks.begin(), chunks.end());
+    return chunks;
+  };
+  std::string none;
+  const std::vector<Chunk> one = walk(1, -1, -1, &none);
+  std::vector<std::int32_t> seen;
+  for (const Chunk& c : one) {
+    ASSERT_FALSE(c.Points.empty());
+    EXPECT_LE(c.Points.size(), static_cast<std::size_t>(Block_Points));
+    for (std::size_t j = 1; j < c.Points.size(); ++j) EXPECT_LT(c.Points[j - 1], c.Points[j]);
+    seen.insert(seen.end(), c.Points.begin(), c.Points.end());
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(static_cast<std::int32_t>(seen.size()), run.Store.N_POINTS_REFL(Pat));
+  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const Chunk& c) { return c.Points.size() == Block_Points; }));
+  for (const int threads : {2, 6, 15}) {
+    for (auto t : {&run.Store.N_POINTS_CALC, &run.Store.N_POINTS_REFL}) (*t)(Pat) = 0;
+    EXPECT_EQ(walk(threads, -1, -1, &none), one) << threads;
+  }
+  // Two stopping points in chunks of different shares of one ring block: the lower wins.
+  const Chunk& late = one[one.size() / 2];
+  const Chunk& early = *std::find_if(one.begin(), one.end(), [&](const Chunk& c) { return c.Share < late.Share && c.Share > 0; });
+  const std::int32_t low = early.Points.back(), high = late.Points.front();
+  for (const int threads : {1, 4, 15}) {
+    std::string stopped;
+    (void)walk(threads, high, low, &stopped);
+    EXPECT_EQ(stopped, "point " + std::to_string(std::min(low, high))) << threads;
+  }
+}
+
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
   run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 14;
   for (const int threads : {1, 2, 4, 7}) {
