@@ -4,7 +4,7 @@
 // The points are computed block by block: a block is a run of consecutive points whose
 // reflections fit the ring of the pass at once, so that every reflection a point reads is in
 // place before the block starts and none of them is overwritten while it runs. Before a
-// block, the reflections that its points are the first to reach are computed, on all
+// block, the reflections that its points are the first to reach are computed, on several
 // threads when there are enough of them (Compute_Reflections): each reflection writes only
 // its own rows of the reflection tables and its own slot of the ring, and takes its scratch
 // (derivative vector, structure-factor work storage) from its thread's context, so the
@@ -173,15 +173,16 @@ std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int
   return std::span<Context_Type>(kept.data(), n);
 }
 
-/// Fewest reflections worth a parallel region: below, a block's reflections are computed on
+/// Fewest reflections worth a parallel region, and worth each thread of it: a run of
+/// reflections goes on one thread per this many, up to the threads of the pass; below, on
 /// the calling thread.
 inline constexpr std::int32_t Parallel_Reflections = 32;
 
 /// Computes reflections first..last of a pattern whose ring has `slots` rows: `reflection(t,
 /// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that
 /// context's constant-wavelength part. The reflections go in runs of at most `slots`, each
-/// on all threads when it is long enough (a reflection and the one `slots` later share a
-/// slot: the later one must win). On several threads the listing lines and messages of the
+/// on one thread per Parallel_Reflections of them (a reflection and the one `slots` later
+/// share a slot: the later one must win). On several threads the listing lines and messages of the
 /// reflections are kept and written after the run in reflection order, and a fatal error
 /// ends the pass with the error of the lowest reflection, after the lines of those up to
 /// it, as on one thread.
@@ -191,7 +192,7 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
   const std::int32_t run_length = std::max(slots, 1);
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
-    const int team = b - a + 1 >= Parallel_Reflections ? std::min(threads, b - a + 1) : 1;
+    const int team = std::max(1, std::min(threads, (b - a + 1) / Parallel_Reflections));
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
       continue;
