@@ -31,8 +31,9 @@ std::string Masked(const std::string& text) {
   static const std::vector<std::pair<std::regex, std::string>> masks = {
       {std::regex(R"([0-9]{1,2}[-/][A-Za-z0-9]{2,3}[-/][0-9]{2,4})"), "<date>"},
       {std::regex(R"([0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?)"), "<time>"},
-      {std::regex(R"((CPU[^0-9]*)[0-9.]+)", std::regex::icase), "$1<cpu>"},
-      {std::regex(R"([0-9.]+ (seconds|minutes))"), "<cpu> $1"},
+      // The field's blanks go with it: a time of 10 s or more is a digit wider.
+      {std::regex(R"((CPU[^0-9]*?) *[0-9.]+)", std::regex::icase), "$1<cpu>"},
+      {std::regex(R"( *[0-9.]+ (seconds|minutes))"), " <cpu> $1"},
   };
   std::string s = text;
   for (const auto& [re, by] : masks) s = std::regex_replace(s, re, by);
