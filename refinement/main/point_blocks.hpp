@@ -182,10 +182,10 @@ inline constexpr std::int32_t Parallel_Reflections = 32;
 /// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that
 /// context's constant-wavelength part. The reflections go in runs of at most `slots`, each
 /// on one thread per Parallel_Reflections of them (a reflection and the one `slots` later
-/// share a slot: the later one must win). On several threads the listing lines and messages of the
-/// reflections are kept and written after the run in reflection order, and a fatal error
-/// ends the pass with the error of the lowest reflection, after the lines of those up to
-/// it, as on one thread.
+/// share a slot: the later one must win). On several threads the listing lines and
+/// messages of the reflections are kept and written after the run in reflection order, and
+/// a fatal error ends the pass with the error of the lowest reflection, after the lines of
+/// those up to it, as on one thread.
 template <class Reflection, class Base>
 void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
                          Reflection&& reflection, Base&& base) {

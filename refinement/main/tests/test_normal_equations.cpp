@@ -564,14 +564,17 @@ TEST(NormalEquationsAccumulation, BlockTermsEqualTheDenseFormula) {
       std::vector<float> deriv(static_cast<std::size_t>(c.n) + 1, 0.0f);
       for (std::size_t a = 0; a < c.columns.size(); ++a)
         if ((r + static_cast<int>(a)) % 3 != 0 || a == 0)
-          deriv[static_cast<std::size_t>(c.columns[a])] = std::sin(0.7f * static_cast<float>(r + 1) + static_cast<float>(a));
+          deriv[static_cast<std::size_t>(c.columns[a])] =
+              std::sin(0.7f * static_cast<float>(r + 1) + static_cast<float>(a));
       // A block kernel's part of the row, which the point's own derivatives add to.
       if (r % 2 == 0) block.Column(c.columns[0])[r] = 0.25f;
       const float w = 1.0f / (1.0f + static_cast<float>(r % 5)), res = 0.5f - static_cast<float>(r % 7);
       Add_Block_Row(block, deriv, w, res, nz);
       std::vector<double> row(static_cast<std::size_t>(c.n) + 1, 0.0);
       for (int k = 1; k <= c.n; ++k) row[static_cast<std::size_t>(k)] = deriv[static_cast<std::size_t>(k)];
-      if (r % 2 == 0) row[static_cast<std::size_t>(c.columns[0])] = static_cast<double>(deriv[static_cast<std::size_t>(c.columns[0])] + 0.25f);
+      if (r % 2 == 0)
+        row[static_cast<std::size_t>(c.columns[0])] =
+            static_cast<double>(deriv[static_cast<std::size_t>(c.columns[0])] + 0.25f);
       for (int k = 1; k <= c.n; ++k) {
         dv[static_cast<std::size_t>(k - 1)] += static_cast<double>(w) * row[static_cast<std::size_t>(k)] * res;
         for (int l = k; l <= c.n; ++l)
@@ -615,7 +618,8 @@ TEST(NormalEquationsAccumulation, VectorAndGenericBlockUpdatesAgree) {
   block_normal::Rank_K_Avx2(x.data(), y.data(), rows, u, Block_Points, number.data(), vector.data(), n);
   block_normal::Rank_K_Avx2(x.data(), y.data(), rows, u, Block_Points, number.data(), again.data(), n);
   EXPECT_EQ(vector, again);
-  for (std::size_t i = 0; i < generic.size(); ++i) EXPECT_NEAR(vector[i], generic[i], 1e-13 * (1.0 + std::fabs(generic[i]))) << i;
+  for (std::size_t i = 0; i < generic.size(); ++i)
+    EXPECT_NEAR(vector[i], generic[i], 1e-13 * (1.0 + std::fabs(generic[i]))) << i;
   EXPECT_NE(generic[0], 0.0);
   EXPECT_EQ(generic[1], 0.0);  // (2, 1): below the diagonal
 }
@@ -638,7 +642,8 @@ TEST(NormalEquationsAccumulation, LargeSharesSumTheSameOnAnyNumberOfThreads) {
   for (std::size_t t = 0; t < parts.size(); ++t) {
     if (t == 3) continue;  // no work: never sized
     Size_Normal_Equations(parts[t], n);
-    for (std::size_t i = 0; i < parts[t].Rjac.size(); ++i) parts[t].Rjac[i] = std::sin(static_cast<double>(i + 7 * t)) * 1e3;
+    for (std::size_t i = 0; i < parts[t].Rjac.size(); ++i)
+      parts[t].Rjac[i] = std::sin(static_cast<double>(i + 7 * t)) * 1e3;
     for (std::size_t i = 0; i < parts[t].Vx.size(); ++i) parts[t].Vx[i] = 1.0 / static_cast<double>(i + t + 1);
   }
   std::vector<float> one(static_cast<std::size_t>(n * n), 1.0f), many = one, vx1(n, 0.5f), vxm = vx1;

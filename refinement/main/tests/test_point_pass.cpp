@@ -441,7 +441,8 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
   }
   // Two stopping points in chunks of different shares of one ring block: the lower wins.
   const Chunk& late = one[one.size() / 2];
-  const Chunk& early = *std::find_if(one.begin(), one.end(), [&](const Chunk& c) { return c.Share < late.Share && c.Share > 0; });
+  const Chunk& early =
+      *std::find_if(one.begin(), one.end(), [&](const Chunk& c) { return c.Share < late.Share && c.Share > 0; });
   const std::int32_t low = early.Points.back(), high = late.Points.front();
   for (const int threads : {1, 4, 15}) {
     std::string stopped;
