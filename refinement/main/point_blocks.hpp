@@ -10,12 +10,13 @@
 // (derivative vector, structure-factor work storage) from its thread's context, so the
 // result does not depend on the threads.
 //
-// The points of a block are then shared out in Point_Shares runs of consecutive points, the
-// same runs whatever the number of threads, and computed on as many threads as their work
-// pays for. Each run goes in chunks of at most Block_Points consecutive points: the points
-// of a chunk fill a block of the Jacobian (a row per point), whose normal equations are
-// then added, in double precision, to the normal matrix of the share; the shares are
-// summed into RJAC and VX in share order once the pattern is done. So the sums, and with
+// The points of a block are then shared out in Point_Shares runs of consecutive points of
+// about equal work, the same runs whatever the number of threads, and computed on as many
+// threads as their work pays for. Each run goes in chunks of at most Block_Points
+// consecutive points: the points of a chunk fill a block of the Jacobian (a row per
+// point), whose normal equations are then added, in double precision, to the normal
+// matrix of the share; the shares are summed into RJAC and VX in share order once the
+// pattern is done. So the sums, and with
 // them the whole refinement, come out bit for bit the same on any number of threads. A
 // point that stops the run (a fatal error) ends the pass once its block is done, with the
 // error of the block's first such point, whatever the number of threads.
@@ -65,33 +66,55 @@ inline int Pass_Threads(const Run_Type& run) {
   return std::max(1, wanted > 0 ? wanted : omp_get_max_threads());
 }
 
-/// Points [begin, end) of share s of a block of m points: the points go in order, the first
-/// m mod Point_Shares shares taking one more than the others.
-inline std::pair<std::int64_t, std::int64_t> Share_Points(std::int64_t m, int s) {
-  const std::int64_t q = m / Point_Shares, longer = m % Point_Shares;
-  const std::int64_t begin = s < longer ? s * (q + 1) : longer * (q + 1) + (s - longer) * q;
-  return {begin, begin + (s < longer ? q + 1 : q)};
+/// The point-reflection pairs of a point, one for a point without reflections: the measure
+/// of its work.
+inline std::int64_t Job_Pairs(const Point_Job_Type& job) {
+  return job.First > 0 ? std::max<std::int64_t>(job.Last - job.First + 1, 1) : 1;
+}
+inline std::int64_t Job_Pairs(std::span<const Point_Job_Type> jobs) {
+  std::int64_t pairs = 0;
+  for (const Point_Job_Type& job : jobs) pairs += Job_Pairs(job);
+  return pairs;
+}
+
+/// The shares of a block of points: share s is points [Bounds[s], Bounds[s + 1]). The
+/// points go in order, each share taking about an equal part of the block's pairs, so that
+/// the threads finish together (the peaks widen along a pattern); the shares depend on the
+/// block alone.
+struct Shares_Type {
+  std::array<std::int64_t, Point_Shares + 1> Bounds{};
+  std::int64_t Pairs = 0;  ///< of the whole block
+  int With_Points = 0;     ///< shares that are not empty
+};
+
+inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
+  Shares_Type sh;
+  sh.Pairs = Job_Pairs(jobs);
+  std::int64_t done = 0;
+  std::size_t j = 0;
+  for (int s = 1; s < Point_Shares; ++s) {
+    const std::int64_t target = sh.Pairs * s / Point_Shares;
+    while (j < jobs.size() && done < target) done += Job_Pairs(jobs[j++]);
+    sh.Bounds[static_cast<std::size_t>(s)] = static_cast<std::int64_t>(j);
+  }
+  sh.Bounds[Point_Shares] = static_cast<std::int64_t>(jobs.size());
+  for (int s = 0; s < Point_Shares; ++s)
+    if (sh.Bounds[static_cast<std::size_t>(s) + 1] > sh.Bounds[static_cast<std::size_t>(s)]) ++sh.With_Points;
+  return sh;
 }
 
 /// Fewest point-reflection pairs of a block of points worth computing on one more thread:
 /// the team of a block's points has one thread per this many pairs, up to the threads of
 /// the pass and the shares that have points. Below twice this, a block is computed on the
 /// calling thread.
-inline constexpr std::int64_t Pairs_Per_Thread = 4096;
-
-/// The point-reflection pairs of `jobs`, a job without reflections counting as one.
-inline std::int64_t Job_Pairs(std::span<const Point_Job_Type> jobs) {
-  std::int64_t pairs = 0;
-  for (const Point_Job_Type& job : jobs) pairs += job.First > 0 ? std::max(job.Last - job.First + 1, 1) : 1;
-  return pairs;
-}
+inline constexpr std::int64_t Pairs_Per_Thread = 16384;
 
 /// The team of a block of points: one thread per Pairs_Per_Thread pairs, capped by the
 /// threads of the pass and by the shares that have points (1: on the calling thread).
-inline int Point_Team(std::span<const Point_Job_Type> jobs, int threads) {
-  const std::int64_t shares = std::min<std::int64_t>(static_cast<std::int64_t>(jobs.size()), Point_Shares);
-  const std::int64_t paid = Job_Pairs(jobs) / Pairs_Per_Thread;
-  return static_cast<int>(std::max<std::int64_t>(1, std::min({static_cast<std::int64_t>(threads), shares, paid})));
+inline int Point_Team(const Shares_Type& shares, int threads) {
+  const std::int64_t paid = shares.Pairs / Pairs_Per_Thread;
+  return static_cast<int>(std::max<std::int64_t>(
+      1, std::min({static_cast<std::int64_t>(threads), static_cast<std::int64_t>(shares.With_Points), paid})));
 }
 
 /// Computes a chunk of points of one share: `point(job)` for each job in order, each
@@ -275,15 +298,16 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
       }
     }
     if (next > first_new) reflections(first_new, next - 1);
-    const std::int64_t m = static_cast<std::int64_t>(block.size());
-    if (m == 0) continue;
-    const int team = Point_Team(block, threads);
+    if (block.empty()) continue;
+    const Shares_Type shares = Share_Points(block);
+    const int team = Point_Team(shares, threads);
     orvl::Parallel_Loop_Errors errors;
     // A chunk that stops goes no further; the first point that stops in the chunk that
     // starts lowest is the first of the block.
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int s = 0; s < Point_Shares; ++s) {
-      const auto [begin, end] = Share_Points(m, s);
+      const std::int64_t begin = shares.Bounds[static_cast<std::size_t>(s)];
+      const std::int64_t end = shares.Bounds[static_cast<std::size_t>(s) + 1];
       for (std::int64_t b = begin; b < end; b += Block_Points) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(Block_Points, end - b));
         errors.Run(b, [&] {

@@ -386,6 +386,55 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
 // A profile function that no shape has stops the run at the first point of the pass, inside
 // its parallel loop: on any number of threads the run stops once, with the message written
 // once and every unit closed, as on one thread.
+// The shares of a block of points are runs of consecutive points of about equal numbers of
+// pairs: points of equal work, work growing along the block, one point heavier than all
+// others, fewer points than shares, points without reflections.
+TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
+  using namespace point_blocks;
+  const auto jobs_of = [](const std::vector<std::int32_t>& widths) {
+    std::vector<Point_Job_Type> jobs;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      jobs.push_back({static_cast<std::int32_t>(i + 1), 0.0f, widths[i] > 0 ? 1 : 0, std::max(widths[i], 1)});
+    return jobs;
+  };
+  std::vector<std::int32_t> equal(300, 10), growing, heavy(100, 2), few(4, 7), empty(40, 0);
+  for (int i = 0; i < 600; ++i) growing.push_back(1 + i / 10);
+  heavy[50] = 100000;
+  for (const auto& widths : {equal, growing, heavy, few, empty}) {
+    const std::vector<Point_Job_Type> jobs = jobs_of(widths);
+    const Shares_Type sh = Share_Points(jobs);
+    EXPECT_EQ(sh.Bounds.front(), 0);
+    EXPECT_EQ(sh.Bounds.back(), static_cast<std::int64_t>(jobs.size()));
+    EXPECT_TRUE(std::is_sorted(sh.Bounds.begin(), sh.Bounds.end()));
+    EXPECT_EQ(sh.Pairs, Job_Pairs(jobs));
+    int with_points = 0;
+    std::int64_t largest = 0, widest = 0;
+    for (const Point_Job_Type& j : jobs) widest = std::max(widest, Job_Pairs(j));
+    for (int s = 0; s < Point_Shares; ++s) {
+      const auto b = sh.Bounds[static_cast<std::size_t>(s)], e = sh.Bounds[static_cast<std::size_t>(s) + 1];
+      with_points += e > b ? 1 : 0;
+      largest = std::max(largest, Job_Pairs(std::span<const Point_Job_Type>(jobs).subspan(
+                                      static_cast<std::size_t>(b), static_cast<std::size_t>(e - b))));
+    }
+    EXPECT_EQ(sh.With_Points, with_points);
+    // Every share has points, but where one point outweighs several parts.
+    if (widths == heavy)
+      EXPECT_EQ(with_points, 2);
+    else
+      EXPECT_EQ(with_points, std::min<int>(static_cast<int>(jobs.size()), Point_Shares));
+    // No share holds much more than its part, but for a point heavier than a part.
+    EXPECT_LE(largest, sh.Pairs / Point_Shares + widest) << jobs.size();
+    // One thread per Pairs_Per_Thread pairs, never more than the shares with points.
+    EXPECT_LE(Point_Team(sh, 64), sh.With_Points);
+    EXPECT_EQ(Point_Team(sh, 1), 1);
+  }
+  std::vector<std::int32_t> big(20000, 40);
+  const Shares_Type sh = Share_Points(jobs_of(big));
+  EXPECT_EQ(Point_Team(sh, 64), Point_Shares);
+  EXPECT_EQ(Point_Team(sh, 6), 6);
+  EXPECT_EQ(Point_Team(Share_Points(jobs_of(std::vector<std::int32_t>(2 * Pairs_Per_Thread / 40 - 1, 40))), 15), 1);
+}
+
 // The walk hands each share its points in chunks of at most a block, in point order: the
 // same chunks on any number of threads, every point once. When points of two chunks stop,
 // the lower one's error ends the walk.
