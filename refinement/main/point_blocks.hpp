@@ -117,14 +117,15 @@ inline int Point_Team(const Shares_Type& shares, int threads) {
       1, std::min({static_cast<std::int64_t>(threads), static_cast<std::int64_t>(shares.With_Points), paid})));
 }
 
-/// Computes a chunk of points of one share: `point(job)` for each job in order, each
-/// adding a row to the block of the share when it has one (`sums`), whose normal equations
-/// then go to the share.
-template <class Context_Type, class Point>
-void Compute_Chunk(Thread_Work_Type<Context_Type>& tw, std::span<const Point_Job_Type> jobs, bool sums, Point&& point) {
+/// Computes a chunk of points of one share: `points(jobs)` computes them in order, each
+/// point adding a row to the block of the share when it has one (`sums`), whose normal
+/// equations then go to the share.
+template <class Context_Type, class Points>
+void Compute_Chunk(Thread_Work_Type<Context_Type>& tw, std::span<const Point_Job_Type> jobs, bool sums,
+                   Points&& points) {
   // What a chunk that stopped left behind is not carried into the next one.
   if (sums) tw.Block.Clear();
-  for (const Point_Job_Type& job : jobs) point(job);
+  points(jobs);
   if (sums) Add_Block_Terms(tw.Block, tw.Share);
 }
 

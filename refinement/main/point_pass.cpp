@@ -103,7 +103,9 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
       [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
-        Compute_Chunk(tw, jobs, sums, [&](const Point_Job_Type& job) { point_routine(p, tw.Context, job.I, job.X, job.First, job.Last); });
+        Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
+          for (const Point_Job_Type& job : chunk) point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
+        });
       });
   for (CW_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Negative_HG;

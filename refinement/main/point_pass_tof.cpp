@@ -70,7 +70,9 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },
       [&](Thread_Work_Type<TOF_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
-        Compute_Chunk(tw, jobs, sums, [&](const Point_Job_Type& job) { deriv(p, tw.Context, job.I, job.X, job.First, job.Last); });
+        Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
+          for (const Point_Job_Type& job : chunk) deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
+        });
       });
   for (TOF_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Base.Negative_HG;
