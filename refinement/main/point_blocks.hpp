@@ -199,8 +199,10 @@ std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int
 
 /// Fewest reflections worth a parallel region, and worth each thread of it: a run of
 /// reflections goes on one thread per this many, up to the threads of the pass; below, on
-/// the calling thread.
-inline constexpr std::int32_t Parallel_Reflections = 32;
+/// the calling thread. (Measured on the cycle of the PbSO4 example, 578 reflections of a
+/// few microseconds each: on 15 threads it took 22 ms with 32 per thread, 9 ms with 128,
+/// against 12 ms on one thread.)
+inline constexpr std::int32_t Parallel_Reflections = 128;
 
 /// Computes reflections first..last of a pattern whose ring has `slots` rows: `reflection(t,
 /// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that

@@ -288,7 +288,8 @@ TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
 // comes out in reflection order, and a stop ends the pass with the error of the lowest
 // stopping reflection, after the lines of the reflections below it: as on one thread.
 TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
-  constexpr std::int32_t N = 4 * point_blocks::Parallel_Reflections;
+  // Runs of N and of N / 3 reflections, both long enough for several threads.
+  constexpr std::int32_t N = 12 * point_blocks::Parallel_Reflections;
   struct Case {
     std::int32_t slots;
     std::vector<std::int32_t> stops;
