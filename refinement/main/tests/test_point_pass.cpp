@@ -443,7 +443,9 @@ TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
 // the lower one's error ends the walk.
 TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
   using namespace point_blocks;
-  run.Store.MaxOVERL = 4;  // several ring blocks
+  // A ring block whose shares are longer than a block of points (smaller rings split the
+  // pattern: SmallRingSplitsThePatternIntoBlocksWithTheSameResult).
+  run.Store.MaxOVERL = 40;
   const std::int32_t slots = Ring_Slots(run, Pat, NPts);
   struct Chunk {
     std::size_t Share;
