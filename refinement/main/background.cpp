@@ -128,8 +128,10 @@ void Chebyshev_Series(Run_Type& run, const Pattern_Items_Type& it, std::int32_t 
   const std::int32_t npts = it.NPTS;
   float* bk = npts > 0 ? &run.Store.BK(1, pat) : nullptr;
   const float* tx = npts > 0 ? &run.Store.TXV(1, pat) : nullptr;
-  // Every point is independent: contiguous blocks of points, one per thread.
-#pragma omp parallel for schedule(static)
+  // Every point is independent: contiguous blocks of points, one per thread, when there are
+  // enough of them to pay for the threads (a point costs some 25 ns).
+  constexpr std::int32_t Parallel_Points = 8192;
+#pragma omp parallel for schedule(static) if (npts >= Parallel_Points)
   for (std::int32_t i = 0; i < npts; ++i) {
     const float t = w != 0.0f ? std::clamp(2.0f * (tx[i] - c) / w, -1.0f, 1.0f) : 0.0f;
     // b1 + sum b(n+1) cos(n arccos t) = sum b(n+1) T_n(t), summed by Clenshaw's recurrence.

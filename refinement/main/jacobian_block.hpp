@@ -16,7 +16,7 @@ namespace ks {
 /// Points of one block of the per-point pass: a block is formed, turned into normal
 /// equations and cleared as a whole. Fixed, so that the sums come out the same whatever
 /// the number of threads.
-inline constexpr std::int32_t Block_Points = 64;
+inline constexpr std::int32_t Block_Points = 128;
 
 /// One point of a block: its number, abscissa and reflection range (first 0: none).
 struct Point_Job_Type {

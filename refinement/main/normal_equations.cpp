@@ -1,20 +1,24 @@
 // normal_equations.cpp
 // The least-squares numerics of a cycle: accumulation of the normal equations from the
-// non-zero derivatives of each point, the sum of the threads' shares, and the solution by
-// Gauss-Jordan elimination in double precision.
+// non-zero derivatives of each point or from blocks of the Jacobian, the sum of the
+// shares, and the solution by Gauss-Jordan elimination in double precision.
 #include "refinement/main/normal_equations.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
+
+#include <omp.h>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/block_normal.hpp"
 #include "refinement/main/messages.hpp"
 
 namespace ks {
@@ -124,8 +128,8 @@ void Clear_LSQ_Error(Main_State_Type& state) {
 void Size_Normal_Equations(Normal_Equations_Type& e, std::int32_t n) {
   e.N = std::max<std::int32_t>(n, 0);
   e.Ld = std::max<std::int64_t>(e.N, 1);
-  e.Rjac.assign(static_cast<std::size_t>(e.Ld) * static_cast<std::size_t>(e.N), 0.0f);
-  e.Vx.assign(static_cast<std::size_t>(e.N), 0.0f);
+  e.Rjac.assign(static_cast<std::size_t>(e.Ld) * static_cast<std::size_t>(e.N), 0.0);
+  e.Vx.assign(static_cast<std::size_t>(e.N), 0.0);
 }
 
 void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_Type& nz) {
@@ -155,7 +159,12 @@ void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_T
   }
 }
 
-void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld) {
+namespace {
+
+/// Add_Point_Terms in the precision of the arrays: the products in single precision as
+/// they always were, the sums in the arrays' own.
+template <class Real>
+void Add_Terms(const Point_Derivs_Type& nz, float w, float r, Real* vx, Real* rjac, std::int64_t ld) {
   const std::size_t m = nz.Number.size();
   const std::int32_t* num = nz.Number.data();
   const float* val = nz.Value.data();
@@ -163,30 +172,99 @@ void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, f
     const std::int32_t kb = num[b];
     const float db = val[b];
     vx[kb - 1] += r * db * w;
-    float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(kb - 1);
+    Real* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(kb - 1);
     const float g = db * w;
     for (std::size_t a = 0; a <= b; ++a) col[num[a] - 1] += val[a] * g;
   }
 }
 
+/// Fewest additions (order squared times the shares) worth summing the shares on all
+/// threads.
+constexpr std::int64_t Parallel_Sum_Terms = std::int64_t{1} << 20;
+
+}  // namespace
+
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld) {
+  Add_Terms(nz, w, r, vx, rjac, ld);
+}
+
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, double* rjac, std::int64_t ld) {
+  Add_Terms(nz, w, r, vx, rjac, ld);
+}
+
+void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
+                   Point_Derivs_Type& nz) {
+  if (block.Rows >= Block_Points)
+    throw std::length_error("A block of the Jacobian holds at most " + std::to_string(Block_Points) + " points");
+  const std::int32_t row = block.Rows;
+  Gather_Nonzero(deriv, block.N, nz);
+  for (std::size_t a = 0; a < nz.Number.size(); ++a) block.Column(nz.Number[a])[row] += nz.Value[a];
+  block.Weight[static_cast<std::size_t>(row)] = w;
+  block.Residual[static_cast<std::size_t>(row)] = r;
+  ++block.Rows;
+}
+
+void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
+  const std::int32_t rows = std::min(block.Rows, Block_Points);
+  if (rows > 0 && !block.Used.empty()) {
+    if (e.N < block.N) Size_Normal_Equations(e, block.N);
+    // Increasing parameter numbers: a pair of used columns p <= q is an element of the
+    // upper triangle.
+    std::vector<std::int32_t>& used = block.Used;
+    std::sort(used.begin(), used.end());
+    const std::size_t u = used.size();
+    const std::int32_t rows4 = (rows + 3) / 4 * 4;
+    const std::size_t stride = static_cast<std::size_t>(Block_Points);
+    if (e.Work.size() < 2 * u * stride) e.Work.resize(2 * u * stride);
+    double* x = e.Work.data();
+    double* y = x + u * stride;
+    for (std::size_t a = 0; a < u; ++a) {
+      const std::int32_t k = used[a];
+      const float* col = block.J.data() + static_cast<std::size_t>(k - 1) * stride;
+      double* xa = x + a * stride;
+      double* ya = y + a * stride;
+      double v = 0.0;
+      for (std::int32_t r = 0; r < rows; ++r) {
+        const double d = col[r];
+        ya[r] = d;
+        xa[r] = static_cast<double>(block.Weight[static_cast<std::size_t>(r)]) * d;  // exact
+        v += xa[r] * static_cast<double>(block.Residual[static_cast<std::size_t>(r)]);
+      }
+      for (std::int32_t r = rows; r < rows4; ++r) xa[r] = ya[r] = 0.0;
+      e.Vx[static_cast<std::size_t>(k - 1)] += v;
+    }
+    block_normal::Rank_K_Update()(x, y, rows4, static_cast<std::int32_t>(u), static_cast<std::int64_t>(stride),
+                                  used.data(), e.Rjac.data(), e.Ld);
+  }
+  block.Clear();
+}
+
 void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
-                          std::int64_t ld, float* vx) {
-  // Each element is summed in the order of the shares, whatever thread sums it; as many
-  // threads as there are shares (they made them), none for a small matrix.
-  const int team = static_cast<int>(std::max<std::size_t>(parts.size(), 1));
-  const bool large = static_cast<std::int64_t>(n) * n * static_cast<std::int64_t>(parts.size()) >= (1 << 20);
-#pragma omp parallel for schedule(static) num_threads(team) if (large)
+                          std::int64_t ld, float* vx, int threads) {
+  if (n <= 0) return;
+  // Each element is summed over the shares in their order, whatever thread sums it; the
+  // columns go on several threads only for a large matrix.
+  std::vector<const Normal_Equations_Type*> with_work;
+  for (const Normal_Equations_Type& p : parts)
+    if (p.N >= n) with_work.push_back(&p);
+  if (with_work.empty()) return;
+  const std::int64_t terms = static_cast<std::int64_t>(n) * n * static_cast<std::int64_t>(with_work.size());
+  const int wanted = threads > 0 ? threads : omp_get_max_threads();
+  const int team = terms >= Parallel_Sum_Terms ? std::max(1, std::min(wanted, n)) : 1;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (std::int32_t l = 1; l <= n; ++l) {
     float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);
-    for (const Normal_Equations_Type& p : parts) {
-      if (p.N < n) continue;
-      const float* pc = p.Rjac.data() + static_cast<std::size_t>(p.Ld) * static_cast<std::size_t>(l - 1);
-      for (std::int32_t k = 0; k < l; ++k) col[k] += pc[k];
+    for (std::int32_t k = 0; k < l; ++k) {
+      double s = col[k];
+      for (const Normal_Equations_Type* p : with_work)
+        s += p->Rjac[static_cast<std::size_t>(p->Ld) * static_cast<std::size_t>(l - 1) + static_cast<std::size_t>(k)];
+      col[k] = static_cast<float>(s);
     }
   }
-  for (const Normal_Equations_Type& p : parts) {
-    if (p.N < n) continue;
-    for (std::int32_t k = 0; k < n; ++k) vx[k] += p.Vx[static_cast<std::size_t>(k)];
+  for (std::int32_t k = 0; k < n; ++k) {
+    double s = vx[k];
+    for (const Normal_Equations_Type* p : with_work) s += p->Vx[static_cast<std::size_t>(k)];
+    vx[k] = static_cast<float>(s);
   }
 }
 

@@ -4,10 +4,11 @@
 // and the solution that turns the normal matrix into the covariance matrix and the vector
 // into damped shifts.
 //
-// Matrices are single precision, column-major with a leading dimension, and indexed by
-// refined-parameter number: element (k, l) of a matrix with leading dimension ld is at
-// [(k - 1) + ld (l - 1)], as in the store's RJAC. While a cycle accumulates only the upper
-// triangle (k <= l) is filled.
+// Matrices are column-major with a leading dimension, and indexed by refined-parameter
+// number: element (k, l) of a matrix with leading dimension ld is at [(k - 1) + ld (l - 1)],
+// as in the store's RJAC. While a cycle accumulates only the upper triangle (k <= l) is
+// filled. The store's matrix is single precision; the shares of a cycle are summed in
+// double precision, block by block of points, and rounded once into it.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -15,22 +16,30 @@
 #include <vector>
 
 #include "refinement/dims/run_record.hpp"
+#include "refinement/main/jacobian_block.hpp"
 
 namespace ks {
 
 /// Clears the error state of the solution.
 void Clear_LSQ_Error(Main_State_Type& state);
 
-/// The normal equations of one share of the points (one thread), or of a whole cycle.
+/// The normal equations of one share of the points, in double precision.
 struct Normal_Equations_Type {
-  std::int32_t N = 0;       ///< order: the refined parameters
-  std::int64_t Ld = 0;      ///< leading dimension of Rjac (at least N)
-  std::vector<float> Rjac;  ///< N x N upper triangle, element (k, l) at (k - 1) + Ld (l - 1)
-  std::vector<float> Vx;    ///< N entries, parameter k at k - 1
+  std::int32_t N = 0;        ///< order: the refined parameters
+  std::int64_t Ld = 0;       ///< leading dimension of Rjac (at least N)
+  std::vector<double> Rjac;  ///< N x N upper triangle, element (k, l) at (k - 1) + Ld (l - 1)
+  std::vector<double> Vx;    ///< N entries, parameter k at k - 1
+  std::vector<double> Work;  ///< the weighted and plain columns of a block (Add_Block_Terms)
 };
 
 /// Sizes `e` for n parameters (leading dimension n) and sets every sum to zero.
 void Size_Normal_Equations(Normal_Equations_Type& e, std::int32_t n);
+
+/// Adds the normal equations of a block of the Jacobian into `e`, A += J^T W J and
+/// b += J^T W r over the block's used columns only, in double precision, and clears the
+/// block. `e` is sized for the block's parameters first if it is not. The sums of a block
+/// are formed in the same order whatever thread forms them.
+void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e);
 
 /// The non-zero derivatives of one point, in increasing parameter number: the list that the
 /// point's terms are formed from, so that a parameter that does not act at the point costs
@@ -46,13 +55,23 @@ void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_T
 
 /// Adds one point's terms to the normal equations: vx(k) += w d(k) r and
 /// rjac(k, l) += w d(k) d(l) for k <= l, over the non-zero derivatives only.
-/// `vx` holds parameter k at vx[k - 1].
+/// `vx` holds parameter k at vx[k - 1]. In single precision into the store's arrays, in
+/// double precision into a share.
 void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld);
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, double* rjac, std::int64_t ld);
+
+/// Adds one point of weight w and residual r, whose derivatives (entry k for parameter
+/// k, entry 0 unused) are `deriv`, as the next row of `block`: its non-zero derivatives
+/// are added (+=) into the row's columns. Throws std::length_error on a full block.
+void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
+                   Point_Derivs_Type& nz);
 
 /// Adds the shares `parts`, in their order, into the upper triangle of rjac (leading
-/// dimension ld) and into vx, for n parameters.
+/// dimension ld) and into vx, for n parameters: each element is summed over the shares in
+/// double precision and rounded once. Shares of fewer than n parameters (no work) are
+/// skipped. A large matrix is summed on at most `threads` threads (0: all).
 void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
-                          std::int64_t ld, float* vx);
+                          std::int64_t ld, float* vx, int threads = 0);
 
 // LSQ_Singular_Params (aliased above): the parameter numbers met by the last solution that
 // failed on a pivot, the parameter whose column had no pivot left, then those whose columns

@@ -173,10 +173,13 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
   }
   // The profile sums of every reflection of the phase, on all threads (each with a shape
   // context of its own).
-  const int team = omp_get_max_threads();
+  // A reflection's profile over its points costs some microseconds: a thread takes at
+  // least Reflections_Per_Thread of them.
+  constexpr std::int32_t Reflections_Per_Thread = 64;
+  const int team = std::clamp(nref / Reflections_Per_Thread, 1, omp_get_max_threads());
   std::vector<Profile_Context_Type> shapes(static_cast<std::size_t>(team), pp.Ctx.Shape);
   orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel num_threads(team)
+#pragma omp parallel num_threads(team) if (team > 1)
   {
     Profile_Context_Type& shape = shapes[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 16)

@@ -4,19 +4,22 @@
 // The points are computed block by block: a block is a run of consecutive points whose
 // reflections fit the ring of the pass at once, so that every reflection a point reads is in
 // place before the block starts and none of them is overwritten while it runs. Before a
-// block, the reflections that its points are the first to reach are computed, on all
+// block, the reflections that its points are the first to reach are computed, on several
 // threads when there are enough of them (Compute_Reflections): each reflection writes only
 // its own rows of the reflection tables and its own slot of the ring, and takes its scratch
 // (derivative vector, structure-factor work storage) from its thread's context, so the
 // result does not depend on the threads.
 //
-// The points of a block are then shared out in Point_Shares runs of consecutive points, the
-// same runs whatever the number of threads, and computed on all threads. Each run adds its
-// points' terms, in point order, to a normal matrix of its share; the shares are summed into
-// RJAC and VX in share order once the pattern is done. So the sums, and with them the whole
-// refinement, come out bit for bit the same on any number of threads. A point that stops
-// the run (a fatal error) ends the pass once its block is done, with the error of the
-// block's first such point, whatever the number of threads.
+// The points of a block are then shared out in Point_Shares runs of consecutive points of
+// about equal work, the same runs whatever the number of threads, and computed on as many
+// threads as their work pays for. Each run goes in chunks of at most Block_Points
+// consecutive points: the points of a chunk fill a block of the Jacobian (a row per
+// point), whose normal equations are then added, in double precision, to the normal
+// matrix of the share; the shares are summed into RJAC and VX in share order once the
+// pattern is done. So the sums, and with
+// them the whole refinement, come out bit for bit the same on any number of threads. A
+// point that stops the run (a fatal error) ends the pass once its block is done, with the
+// error of the block's first such point, whatever the number of threads.
 #pragma once
 #include <omp.h>
 
@@ -43,11 +46,13 @@
 
 namespace ks::point_blocks {
 
-/// What one share of the points writes: its profile context and its share of the normal
-/// equations, aligned apart so that two threads never write into one cache line.
+/// What one share of the points writes: its profile context, the block of the Jacobian of
+/// its current chunk of points and its share of the normal equations, aligned apart so
+/// that two threads never write into one cache line.
 template <class Context_Type>
 struct alignas(128) Thread_Work_Type {
   Context_Type Context;
+  Jacobian_Block_Type Block;
   Normal_Equations_Type Share;
 };
 
@@ -61,12 +66,67 @@ inline int Pass_Threads(const Run_Type& run) {
   return std::max(1, wanted > 0 ? wanted : omp_get_max_threads());
 }
 
-/// Points [begin, end) of share s of a block of m points: the points go in order, the first
-/// m mod Point_Shares shares taking one more than the others.
-inline std::pair<std::int64_t, std::int64_t> Share_Points(std::int64_t m, int s) {
-  const std::int64_t q = m / Point_Shares, longer = m % Point_Shares;
-  const std::int64_t begin = s < longer ? s * (q + 1) : longer * (q + 1) + (s - longer) * q;
-  return {begin, begin + (s < longer ? q + 1 : q)};
+/// The point-reflection pairs of a point, one for a point without reflections: the measure
+/// of its work.
+inline std::int64_t Job_Pairs(const Point_Job_Type& job) {
+  return job.First > 0 ? std::max<std::int64_t>(job.Last - job.First + 1, 1) : 1;
+}
+inline std::int64_t Job_Pairs(std::span<const Point_Job_Type> jobs) {
+  std::int64_t pairs = 0;
+  for (const Point_Job_Type& job : jobs) pairs += Job_Pairs(job);
+  return pairs;
+}
+
+/// The shares of a block of points: share s is points [Bounds[s], Bounds[s + 1]). The
+/// points go in order, each share taking about an equal part of the block's pairs, so that
+/// the threads finish together (the peaks widen along a pattern); the shares depend on the
+/// block alone.
+struct Shares_Type {
+  std::array<std::int64_t, Point_Shares + 1> Bounds{};
+  std::int64_t Pairs = 0;  ///< of the whole block
+  int With_Points = 0;     ///< shares that are not empty
+};
+
+inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
+  Shares_Type sh;
+  sh.Pairs = Job_Pairs(jobs);
+  std::int64_t done = 0;
+  std::size_t j = 0;
+  for (int s = 1; s < Point_Shares; ++s) {
+    const std::int64_t target = sh.Pairs * s / Point_Shares;
+    while (j < jobs.size() && done < target) done += Job_Pairs(jobs[j++]);
+    sh.Bounds[static_cast<std::size_t>(s)] = static_cast<std::int64_t>(j);
+  }
+  sh.Bounds[Point_Shares] = static_cast<std::int64_t>(jobs.size());
+  for (int s = 0; s < Point_Shares; ++s)
+    if (sh.Bounds[static_cast<std::size_t>(s) + 1] > sh.Bounds[static_cast<std::size_t>(s)]) ++sh.With_Points;
+  return sh;
+}
+
+/// Fewest point-reflection pairs of a block of points worth computing on one more thread:
+/// the team of a block's points has one thread per this many pairs, up to the threads of
+/// the pass and the shares that have points. Below twice this, a block is computed on the
+/// calling thread.
+inline constexpr std::int64_t Pairs_Per_Thread = 16384;
+
+/// The team of a block of points: one thread per Pairs_Per_Thread pairs, capped by the
+/// threads of the pass and by the shares that have points (1: on the calling thread).
+inline int Point_Team(const Shares_Type& shares, int threads) {
+  const std::int64_t paid = shares.Pairs / Pairs_Per_Thread;
+  return static_cast<int>(std::max<std::int64_t>(
+      1, std::min({static_cast<std::int64_t>(threads), static_cast<std::int64_t>(shares.With_Points), paid})));
+}
+
+/// Computes a chunk of points of one share: `points(jobs)` computes them in order, each
+/// point adding a row to the block of the share when it has one (`sums`), whose normal
+/// equations then go to the share.
+template <class Context_Type, class Points>
+void Compute_Chunk(Thread_Work_Type<Context_Type>& tw, std::span<const Point_Job_Type> jobs, bool sums,
+                   Points&& points) {
+  // What a chunk that stopped left behind is not carried into the next one.
+  if (sums) tw.Block.Clear();
+  points(jobs);
+  if (sums) Add_Block_Terms(tw.Block, tw.Share);
 }
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
@@ -137,25 +197,28 @@ std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int
   return std::span<Context_Type>(kept.data(), n);
 }
 
-/// Fewest reflections worth a parallel region: below, a block's reflections are computed on
-/// the calling thread.
-inline constexpr std::int32_t Parallel_Reflections = 32;
+/// Fewest reflections worth a parallel region, and worth each thread of it: a run of
+/// reflections goes on one thread per this many, up to the threads of the pass; below, on
+/// the calling thread. (Measured on the cycle of the PbSO4 example, 578 reflections of a
+/// few microseconds each: on 15 threads it took 22 ms with 32 per thread, 9 ms with 128,
+/// against 12 ms on one thread.)
+inline constexpr std::int32_t Parallel_Reflections = 128;
 
 /// Computes reflections first..last of a pattern whose ring has `slots` rows: `reflection(t,
 /// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that
 /// context's constant-wavelength part. The reflections go in runs of at most `slots`, each
-/// on all threads when it is long enough (a reflection and the one `slots` later share a
-/// slot: the later one must win). On several threads the listing lines and messages of the
-/// reflections are kept and written after the run in reflection order, and a fatal error
-/// ends the pass with the error of the lowest reflection, after the lines of those up to
-/// it, as on one thread.
+/// on one thread per Parallel_Reflections of them (a reflection and the one `slots` later
+/// share a slot: the later one must win). On several threads the listing lines and
+/// messages of the reflections are kept and written after the run in reflection order, and
+/// a fatal error ends the pass with the error of the lowest reflection, after the lines of
+/// those up to it, as on one thread.
 template <class Reflection, class Base>
 void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
                          Reflection&& reflection, Base&& base) {
   const std::int32_t run_length = std::max(slots, 1);
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
-    const int team = b - a + 1 >= Parallel_Reflections ? std::min(threads, b - a + 1) : 1;
+    const int team = std::max(1, std::min(threads, (b - a + 1) / Parallel_Reflections));
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
       continue;
@@ -191,12 +254,13 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
 
 /// Walks the `npts` points of pattern `pat` block by block, counting the points calculated
 /// and those that reflections reach: `reflections(first, last)` computes the reflections
-/// first..last before the first block that needs them, `point(work, job)` computes a point
-/// of the share owning `work` (`work` holds Point_Shares of them).
-template <class Context_Type, class Reflections, class Point>
+/// first..last before the first block that needs them, `chunk(work, jobs)` computes the
+/// consecutive points `jobs` (at most Block_Points of them) of the share owning `work`
+/// (`work` holds Point_Shares of them), in point order.
+template <class Context_Type, class Reflections, class Chunk>
 void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots,
                        std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
-                       Point&& point) {
+                       Chunk&& chunk) {
   Store_Type& store = run.Store;
   const auto& kr = store.KR;
   const auto& txv = store.TXV;
@@ -237,13 +301,23 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
       }
     }
     if (next > first_new) reflections(first_new, next - 1);
-    const std::int64_t m = static_cast<std::int64_t>(block.size());
+    if (block.empty()) continue;
+    const Shares_Type shares = Share_Points(block);
+    const int team = Point_Team(shares, threads);
     orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(static) num_threads(threads)
+    // A chunk that stops goes no further; the first point that stops in the chunk that
+    // starts lowest is the first of the block.
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int s = 0; s < Point_Shares; ++s) {
-      const auto [begin, end] = Share_Points(m, s);
-      for (std::int64_t b = begin; b < end; ++b)
-        errors.Run(b, [&] { point(work[static_cast<std::size_t>(s)], block[static_cast<std::size_t>(b)]); });
+      const std::int64_t begin = shares.Bounds[static_cast<std::size_t>(s)];
+      const std::int64_t end = shares.Bounds[static_cast<std::size_t>(s) + 1];
+      for (std::int64_t b = begin; b < end; b += Block_Points) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(Block_Points, end - b));
+        errors.Run(b, [&] {
+          chunk(work[static_cast<std::size_t>(s)],
+                std::span<const Point_Job_Type>(block.data() + static_cast<std::size_t>(b), count));
+        });
+      }
     }
     // A point that stopped the run ends the pass: the first of the block.
     Rethrow_Loop_Error(run.Messages, errors);
@@ -257,7 +331,8 @@ void Sum_Thread_Shares(Run_Type& run, std::vector<Thread_Work_Type<Context_Type>
   std::vector<Normal_Equations_Type> shares;
   shares.reserve(work.size());
   for (auto& tw : work) shares.push_back(std::move(tw.Share));
-  Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data());
+  Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data(),
+                       Pass_Threads(run));
 }
 
 }  // namespace ks::point_blocks

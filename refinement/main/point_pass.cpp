@@ -19,6 +19,7 @@
 #include "refinement/main/pair_partition.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/cw_pv_block.hpp"
 #include "refinement/profile/tof_profile.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -56,6 +57,9 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const CW_Point_Routine_Type point_routine = CW_Point_Routine(store.CalcMode(pat));
   const std::int32_t n = p.NPar;
   const bool sums = Forms_Sums(run, p.S.Job, n);
+  // Patterns of pseudo-Voigt phases in the general mode: the profile of a chunk of points is
+  // formed reflection by reflection in vector registers.
+  const bool pv_chunks = CW_PV_Chunk_Applies(p);
   const std::int32_t slots = Ring_Slots(run, pat, npts);
 
   // The ring of the reflections that the points read: the reflection contexts of all
@@ -84,11 +88,11 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     c.Shape.Numerical = &store.NUMERICAL_PROFILE;
     c.Shared_Ring = &ring;
     c.Pairs = &pairs[static_cast<std::size_t>(&tw - work.data())];
+    // The points' derivatives go to the block of their chunk; a share's normal equations
+    // are sized when its first block is added.
     if (sums) {
-      Size_Normal_Equations(tw.Share, n);
-      c.Vx = std::span<float>(tw.Share.Vx);
-      c.Rjac = tw.Share.Rjac.data();
-      c.Rjac_Ld = tw.Share.Ld;
+      tw.Block.Size(n);
+      c.Block = &tw.Block;
     }
   }
 
@@ -107,11 +111,22 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
-      [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
-        const std::span<const Point_Job_Type> chunk(&job, 1);
-        Lay_Out_Pairs(*tw.Context.Pairs, chunk);
-        point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
-        Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Pairs, chunk);
+      [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+        CW_Context_Type& c = tw.Context;
+        Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
+          if (pv_chunks) {
+            // The pseudo-Voigt reflections of the whole chunk at once, then each point's
+            // background, weight and row of the block.
+            std::array<float, Block_Points> yc{};
+            c.Pairs->Clear();
+            CW_PV_Chunk(p, ring, chunk, yc, c.Block, c.Pairs);
+            for (std::size_t j = 0; j < chunk.size(); ++j) Finish_CW_Point(p, c, chunk[j].I, chunk[j].X, yc[j]);
+          } else {
+            Lay_Out_Pairs(*c.Pairs, chunk);
+            for (const Point_Job_Type& job : chunk) point_routine(p, c, job.I, job.X, job.First, job.Last);
+          }
+          Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *c.Pairs, chunk);
+        });
       });
   End_Partition(run, pat);
   for (CW_Context_Type& c : reflections) {

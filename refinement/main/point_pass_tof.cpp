@@ -57,11 +57,11 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
     Prepare_TOF_Context(p, c, 1);
     c.Shared_Slots = &ring;
     c.Base.Pairs = &pairs[static_cast<std::size_t>(&tw - work.data())];
+    // The points' derivatives go to the block of their chunk; a share's normal equations
+    // are sized when its first block is added.
     if (sums) {
-      Size_Normal_Equations(tw.Share, n);
-      c.Base.Vx = std::span<float>(tw.Share.Vx);
-      c.Base.Rjac = tw.Share.Rjac.data();
-      c.Base.Rjac_Ld = tw.Share.Ld;
+      tw.Block.Size(n);
+      c.Base.Block = &tw.Block;
     }
   }
 
@@ -74,11 +74,12 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
             [&](int t, std::int32_t j) { ycalc(p, reflections[static_cast<std::size_t>(t)], j); },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },
-      [&](Thread_Work_Type<TOF_Context_Type>& tw, const Point_Job_Type& job) {
-        const std::span<const Point_Job_Type> chunk(&job, 1);
-        Lay_Out_Pairs(*tw.Context.Base.Pairs, chunk);
-        deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
-        Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Base.Pairs, chunk);
+      [&](Thread_Work_Type<TOF_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+        Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
+          Lay_Out_Pairs(*tw.Context.Base.Pairs, chunk);
+          for (const Point_Job_Type& job : chunk) deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
+          Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Base.Pairs, chunk);
+        });
       });
   End_Partition(run, pat);
   for (TOF_Context_Type& c : reflections) {

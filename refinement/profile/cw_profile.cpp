@@ -759,10 +759,22 @@ void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
   const float b = POINT_BACKGROUND(*p.Run, i, pat);
   const float rho = store.Y(i, pat) - yc - b;
   const float w = Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight;
-  const std::int32_t n = p.NPar;
-  if (ctx.Vx.size() >= static_cast<std::size_t>(n) && ctx.Rjac != nullptr && ctx.Rjac_Ld >= n) {
-    // Most parameters do not act at a point: only its non-zero derivatives are paired.
-    Gather_Nonzero(std::span<const float>(ctx.Shape.Deriv), n, ctx.Nonzero);
+  Point_Least_Squares_Terms(ctx, p.NPar, w, rho);
+}
+
+void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc) {
+  const bool refine = Forms_Derivatives(p);
+  if (refine) std::fill(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end(), 0.0f);
+  Point_Tail(p, ctx, i, x, yc, refine);
+}
+
+void Point_Least_Squares_Terms(CW_Context_Type& ctx, std::int32_t n, float w, float rho) {
+  // Most parameters do not act at a point: only its non-zero derivatives are paired.
+  const std::span<const float> deriv(ctx.Shape.Deriv);
+  if (ctx.Block != nullptr) {
+    Add_Block_Row(*ctx.Block, deriv, w, rho, ctx.Nonzero);
+  } else if (ctx.Vx.size() >= static_cast<std::size_t>(n) && ctx.Rjac != nullptr && ctx.Rjac_Ld >= n) {
+    Gather_Nonzero(deriv, n, ctx.Nonzero);
     Add_Point_Terms(ctx.Nonzero, w, rho, ctx.Vx.data(), ctx.Rjac, ctx.Rjac_Ld);
   }
 }

@@ -166,6 +166,11 @@ void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
 float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
                std::int32_t last);
 
+/// Ends point i at abscissa x whose reflections a block kernel has summed into yc (and whose
+/// profile derivatives it has put in ctx.Block) as the point routines end a point: its
+/// background derivatives, YC, weight and least-squares terms.
+void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc);
+
 /// What the point loop reads of reflection r (1-based) as the last cycle left it in the store
 /// (REFS, the widths, FF and CORR), with the position corrected by the current zero and
 /// displacement terms; an unplaced reflection has an infinite position.
@@ -181,6 +186,11 @@ void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx
 /// The least-squares weight of point i by the pattern's scheme, for calculated yc and
 /// background b (scheme 1 keeps its model variance in VAR).
 float Point_Weight(Run_Type& run, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
+/// The least-squares terms of a point of weight w and residual rho for n parameters, from
+/// its derivatives in ctx.Shape.Deriv: with ctx.Block, the next row of the block (the
+/// derivatives added to what a block kernel put there); otherwise, when ctx holds them,
+/// straight into Vx and Rjac.
+void Point_Least_Squares_Terms(CW_Context_Type& ctx, std::int32_t n, float w, float rho);
 
 /// The entries on the store for the single-threaded cycle and its one context. The pattern
 /// is read from the store again when a cycle starts: at Start_CW_Cycle, at another pattern,

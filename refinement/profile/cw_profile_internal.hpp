@@ -96,6 +96,10 @@ inline Role_Factors_Type Pseudo_Voigt_Factors(const Profile_Args_Type& a, float 
 Role_Factors_Type Kernel_Factors(const Profile_Context_Type& pc, Peak_Shape shape, const Slot_Data_Type& sd,
                                  const CW_Phase_Type& ph, float omega, const Asym_Type& as, float z, bool slot_tch);
 
+/// Whether the points of the pattern form derivatives: a refinement job with refined
+/// parameters.
+inline bool Forms_Derivatives(const CW_Pattern_Type& p) { return (p.S.Job < 0 ? -p.S.Job : p.S.Job) < 2 && p.NPar > 0; }
+
 /// The tail of point i at abscissa x once its reflections are summed into yc: the
 /// background derivatives, YC(i, pat) = yc and, when `refine`, the point's weight and its
 /// terms of the least-squares sums.
@@ -117,7 +121,7 @@ template <class Each>
 float Sum_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
                 std::int32_t last, Each&& each) {
   std::vector<float>& deriv = ctx.Shape.Deriv;
-  const bool refine = (p.S.Job < 0 ? -p.S.Job : p.S.Job) < 2 && p.NPar > 0;
+  const bool refine = Forms_Derivatives(p);
   std::fill(deriv.begin(), deriv.end(), 0.0f);
   ctx.Shape.Args.TwoTheta = x;
   float yc = 0.0f;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -115,6 +116,35 @@ void List_Points(Run_Type& run, const Store_Type& store, const Pattern_Settings_
   Profile_Stop(" Excessive peak overlap");
 }
 
+/// The range of each point 1..npts in nr: [0] the lowest reflection 1..nref whose reach
+/// reach[i] = {first, last} holds the point, [1] the highest (both 0 where none does), in
+/// time linear in the reflections and points: each sweep fills only the points that no
+/// reflection before it in the sweep has filled, skipping the filled ones by a chain of
+/// next-unfilled points.
+void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t npts,
+                  std::vector<std::array<std::int32_t, 2>>& nr) {
+  std::vector<std::int32_t> next(static_cast<std::size_t>(npts) + 2);
+  const auto unfilled = [&next](std::int32_t p) {
+    std::int32_t q = p;
+    while (next[static_cast<std::size_t>(q)] != q) q = next[static_cast<std::size_t>(q)];
+    // Shorten the chain that was walked.
+    while (next[static_cast<std::size_t>(p)] != q) p = std::exchange(next[static_cast<std::size_t>(p)], q);
+    return q;
+  };
+  const auto sweep = [&](int column, std::int32_t from, std::int32_t to, std::int32_t step) {
+    for (std::size_t p = 0; p < next.size(); ++p) next[p] = static_cast<std::int32_t>(p);
+    for (std::int32_t i = from; i != to; i += step) {
+      const auto [first, last] = reach[static_cast<std::size_t>(i)];
+      for (std::int32_t p = unfilled(first); p <= last; p = unfilled(p + 1)) {
+        nr[static_cast<std::size_t>(p)][column] = i;
+        next[static_cast<std::size_t>(p)] = p + 1;
+      }
+    }
+  };
+  sweep(0, 1, nref + 1, 1);   // the first reflection to reach a point is its lowest
+  sweep(1, nref, 0, -1);      // the last one, its highest
+}
+
 }  // namespace
 
 void SORT_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
@@ -173,6 +203,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   }
   const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
               sysin = store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
+  std::vector<std::array<std::int32_t, 2>> reach(static_cast<std::size_t>(std::max(nref, 0)) + 1, {1, 0});
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t ph = std::clamp(Refl_Phase(store.IREFS(i, pat)), 1, NPHT);
     const Peak_Shape shape = Shape_Of(store.Phase_Pattern_Data(ph, pat).Items.Npr);
@@ -201,11 +232,10 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
     std::int32_t last = Point_Index(store, s, pat, npts, x + wr + shift);
     first = std::min(std::max(first, 1), npts);
     last = std::min(last, npts);
-    for (std::int32_t p = first; p <= last; ++p) {
-      nr[p][1] = i;
-      if (nr[p][0] == 0) nr[p][0] = i;
-    }
+    reach[static_cast<std::size_t>(i)] = {first, last};
   }
+  // Each point's range: the lowest and the highest reflection whose reach holds it.
+  Cover_Points(reach, nref, npts, nr);
   for (std::int32_t j = 0; j < std::min(s.Nex, IEXCL); ++j) {
     const auto [lo_x, hi_x] = std::pair{s.Excluded[j][0], s.Excluded[j][1]};
     if (s.Thmin >= hi_x) continue;

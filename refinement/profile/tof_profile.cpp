@@ -120,12 +120,7 @@ float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   const float b = POINT_BACKGROUND(*p.Run, i, p.Pat);
   const float rho = store.Y(i, p.Pat) - yc - b;
   const float w = Point_Weight(*p.Run, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
-  const std::int32_t n = p.NPar;
-  CW_Context_Type& c = ctx.Base;
-  if (c.Vx.size() >= static_cast<std::size_t>(n) && c.Rjac != nullptr && c.Rjac_Ld >= n) {
-    Gather_Nonzero(c.Shape.Deriv, n, c.Nonzero);
-    Add_Point_Terms(c.Nonzero, w, rho, c.Vx.data(), c.Rjac, c.Rjac_Ld);
-  }
+  Point_Least_Squares_Terms(ctx.Base, p.NPar, w, rho);
   return yc;
 }
 

@@ -13,7 +13,11 @@ For every file that differs the largest difference is printed, in units of the l
 and as a value, with its line; the exit status is 0 when every file is within one unit, 1
 otherwise, 2 on a wrong call.
 
-Usage: compare_digits.py BEFORE AFTER
+With --relative R a number may also differ by R times its size, where that is more than a
+unit of its last digit: numbers printed with more digits than the single precision they were
+computed in then compare by that precision (R = 1e-5 is a few roundings of single precision).
+
+Usage: compare_digits.py [--relative R] BEFORE AFTER
 """
 
 import os
@@ -87,7 +91,7 @@ class File_Result:
         return self.fault is None and (self.worst is None or self.worst[0] <= 1)
 
 
-def compare_file(name, path_a, path_b):
+def compare_file(name, path_a, path_b, relative=Decimal(0)):
     result = File_Result(name)
     with open(path_a, "rb") as f:
         a = f.read()
@@ -118,7 +122,8 @@ def compare_file(name, path_a, path_b):
             if x.value == y.value:
                 continue
             difference = abs(x.value - y.value)
-            units = difference / max(x.unit, y.unit)
+            allowed = max(x.unit, y.unit, relative * max(abs(x.value), abs(y.value)))
+            units = difference / allowed
             result.numbers += 1
             if result.worst is None or units > result.worst[0]:
                 result.worst = (units, difference, number, x.text, y.text)
@@ -134,8 +139,16 @@ def files_of(root):
 
 
 def main(argv):
+    relative = Decimal(0)
+    if len(argv) == 5 and argv[1] == "--relative":
+        try:
+            relative = Decimal(argv[2])
+        except InvalidOperation:
+            sys.stderr.write("compare_digits: --relative takes a number, not %s\n" % argv[2])
+            return 2
+        argv = argv[:1] + argv[3:]
     if len(argv) != 3 or not os.path.isdir(argv[1]) or not os.path.isdir(argv[2]):
-        sys.stderr.write("usage: compare_digits.sh BEFORE AFTER (two folders written by run_all.sh)\n")
+        sys.stderr.write("usage: compare_digits.sh [--relative R] BEFORE AFTER (two folders written by run_all.sh)\n")
         return 2
     before, after = argv[1], argv[2]
     files_a, files_b = files_of(before), files_of(after)
@@ -152,7 +165,7 @@ def main(argv):
     for name in files_a:
         if name in only_a:
             continue
-        result = compare_file(name, os.path.join(before, name), os.path.join(after, name))
+        result = compare_file(name, os.path.join(before, name), os.path.join(after, name), relative)
         if result.fault is None and result.worst is None:
             continue
         differing += 1

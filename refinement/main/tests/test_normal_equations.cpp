@@ -11,12 +11,14 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/codes/refined_set.hpp"
+#include "refinement/main/block_normal.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
@@ -540,6 +542,122 @@ TEST(NormalEquationsAccumulation, SharesAreSummedIntoTheUpperTriangle) {
   EXPECT_EQ(vx[3], 0.0f);
 }
 
+// A block of the Jacobian gives, in double precision, the normal equations of its rows written
+// out densely: columns touched in any order and more than once, every tile edge of the
+// vector update (1 to 10 columns), blocks of one row, of rows not a multiple of four, and full.
+TEST(NormalEquationsAccumulation, BlockTermsEqualTheDenseFormula) {
+  struct Case {
+    int n, rows;
+    std::vector<int> columns;  // in the order the rows first touch them
+  };
+  const Case cases[] = {{5, 1, {3}},
+                        {9, 5, {9, 2, 5, 1}},
+                        {12, 64, {4, 12, 1, 7, 2, 9, 3}},
+                        {40, 63, {40, 1, 17, 2, 33, 5, 6, 30, 8, 11}},
+                        {3, 6, {1, 2, 3}}};
+  for (const Case& c : cases) {
+    Jacobian_Block_Type block;
+    block.Size(c.n);
+    std::vector<double> dm(static_cast<std::size_t>(c.n * c.n), 0.0), dv(static_cast<std::size_t>(c.n), 0.0);
+    Point_Derivs_Type nz;
+    for (int r = 0; r < c.rows; ++r) {
+      std::vector<float> deriv(static_cast<std::size_t>(c.n) + 1, 0.0f);
+      for (std::size_t a = 0; a < c.columns.size(); ++a)
+        if ((r + static_cast<int>(a)) % 3 != 0 || a == 0)
+          deriv[static_cast<std::size_t>(c.columns[a])] =
+              std::sin(0.7f * static_cast<float>(r + 1) + static_cast<float>(a));
+      // A block kernel's part of the row, which the point's own derivatives add to.
+      if (r % 2 == 0) block.Column(c.columns[0])[r] = 0.25f;
+      const float w = 1.0f / (1.0f + static_cast<float>(r % 5)), res = 0.5f - static_cast<float>(r % 7);
+      Add_Block_Row(block, deriv, w, res, nz);
+      std::vector<double> row(static_cast<std::size_t>(c.n) + 1, 0.0);
+      for (int k = 1; k <= c.n; ++k) row[static_cast<std::size_t>(k)] = deriv[static_cast<std::size_t>(k)];
+      if (r % 2 == 0)
+        row[static_cast<std::size_t>(c.columns[0])] =
+            static_cast<double>(deriv[static_cast<std::size_t>(c.columns[0])] + 0.25f);
+      for (int k = 1; k <= c.n; ++k) {
+        dv[static_cast<std::size_t>(k - 1)] += static_cast<double>(w) * row[static_cast<std::size_t>(k)] * res;
+        for (int l = k; l <= c.n; ++l)
+          dm[static_cast<std::size_t>((k - 1) + c.n * (l - 1))] +=
+              static_cast<double>(w) * row[static_cast<std::size_t>(k)] * row[static_cast<std::size_t>(l)];
+      }
+    }
+    EXPECT_EQ(block.Rows, c.rows);
+    Normal_Equations_Type e;  // sized by its first block
+    Add_Block_Terms(block, e);
+    ASSERT_EQ(e.N, c.n);
+    for (int k = 0; k < c.n; ++k) {
+      EXPECT_NEAR(e.Vx[k], dv[k], 1e-12 * (1.0 + std::fabs(dv[k]))) << c.rows << " rows, parameter " << k + 1;
+      for (int l = 0; l < c.n; ++l) {
+        const double want = k <= l ? dm[k + c.n * l] : 0.0;
+        EXPECT_NEAR(e.Rjac[k + c.n * l], want, 1e-12 * (1.0 + std::fabs(want))) << c.rows << " rows, " << k << "," << l;
+      }
+    }
+    // The block is empty again, every column zero.
+    EXPECT_EQ(block.Rows, 0);
+    EXPECT_TRUE(block.Used.empty());
+    EXPECT_TRUE(std::all_of(block.J.begin(), block.J.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_TRUE(std::all_of(block.Marked.begin(), block.Marked.end(), [](std::uint8_t v) { return v == 0; }));
+  }
+}
+
+// The vector update and the generic one give the same sums but for the roundings of the
+// fused multiply-add; each gives the same bits every time.
+TEST(NormalEquationsAccumulation, VectorAndGenericBlockUpdatesAgree) {
+  if (!block_normal::Rank_K_Avx2_Built() || !__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+    GTEST_SKIP() << "no AVX2 with FMA here";
+  const int u = 11, rows = 64, n = 20;
+  std::vector<double> x(static_cast<std::size_t>(u * Block_Points)), y(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = std::cos(0.37 * static_cast<double>(i));
+    x[i] = y[i] * (1.0 + 0.01 * static_cast<double>(i % 13));
+  }
+  const std::vector<std::int32_t> number = {1, 2, 4, 5, 8, 9, 11, 12, 15, 19, 20};
+  std::vector<double> generic(static_cast<std::size_t>(n * n), 0.0), vector = generic, again = generic;
+  block_normal::Rank_K_Generic(x.data(), y.data(), rows, u, Block_Points, number.data(), generic.data(), n);
+  block_normal::Rank_K_Avx2(x.data(), y.data(), rows, u, Block_Points, number.data(), vector.data(), n);
+  block_normal::Rank_K_Avx2(x.data(), y.data(), rows, u, Block_Points, number.data(), again.data(), n);
+  EXPECT_EQ(vector, again);
+  for (std::size_t i = 0; i < generic.size(); ++i)
+    EXPECT_NEAR(vector[i], generic[i], 1e-13 * (1.0 + std::fabs(generic[i]))) << i;
+  EXPECT_NE(generic[0], 0.0);
+  EXPECT_EQ(generic[1], 0.0);  // (2, 1): below the diagonal
+}
+
+TEST(NormalEquationsAccumulation, AFullBlockTakesNoMoreRows) {
+  Jacobian_Block_Type block;
+  block.Size(2);
+  Point_Derivs_Type nz;
+  const std::vector<float> deriv = {0.0f, 1.0f, 2.0f};
+  for (int r = 0; r < Block_Points; ++r) Add_Block_Row(block, deriv, 1.0f, 1.0f, nz);
+  EXPECT_THROW(Add_Block_Row(block, deriv, 1.0f, 1.0f, nz), std::length_error);
+  EXPECT_EQ(block.Rows, Block_Points);
+}
+
+// Shares that had no work are left out; a matrix large enough to be summed on several
+// threads comes out the same bit for bit as on one.
+TEST(NormalEquationsAccumulation, LargeSharesSumTheSameOnAnyNumberOfThreads) {
+  const int n = 300;
+  std::vector<Normal_Equations_Type> parts(15);
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    if (t == 3) continue;  // no work: never sized
+    Size_Normal_Equations(parts[t], n);
+    for (std::size_t i = 0; i < parts[t].Rjac.size(); ++i)
+      parts[t].Rjac[i] = std::sin(static_cast<double>(i + 7 * t)) * 1e3;
+    for (std::size_t i = 0; i < parts[t].Vx.size(); ++i) parts[t].Vx[i] = 1.0 / static_cast<double>(i + t + 1);
+  }
+  std::vector<float> one(static_cast<std::size_t>(n * n), 1.0f), many = one, vx1(n, 0.5f), vxm = vx1;
+  Sum_Normal_Equations(parts, n, one.data(), n, vx1.data(), 1);
+  Sum_Normal_Equations(parts, n, many.data(), n, vxm.data(), 8);
+  EXPECT_EQ(one, many);
+  EXPECT_EQ(vx1, vxm);
+  double want = 1.0;
+  for (std::size_t t = 0; t < parts.size(); ++t)
+    if (t != 3) want += parts[t].Rjac[static_cast<std::size_t>(5 + n * 9)];
+  EXPECT_EQ(one[static_cast<std::size_t>(5 + n * 9)], static_cast<float>(want));
+  EXPECT_EQ(one[static_cast<std::size_t>(9 + n * 5)], 1.0f);  // lower triangle untouched
+}
+
 // One step of the cycle's numerics equals a Gauss-Newton step written out plainly: the
 // model y = a exp(-b x) + c x from a perturbed start, all in double precision in the test.
 TEST(NormalEquationsAccumulation, OneStepIsAGaussNewtonStep) {
@@ -548,8 +666,11 @@ TEST(NormalEquationsAccumulation, OneStepIsAGaussNewtonStep) {
   const double a = 8.5, b = 0.36, c = 0.45;    // start
   const int npts = 60, n = 3;
   std::vector<double> jac(npts * n), res(npts), wt(npts);
-  Normal_Equations_Type e;
-  Size_Normal_Equations(e, n);
+  // The store's single-precision arrays, as the cycle solves them.
+  struct {
+    std::int64_t Ld = n;
+    std::vector<float> Rjac = std::vector<float>(n * n, 0.0f), Vx = std::vector<float>(n, 0.0f);
+  } e;
   Point_Derivs_Type nz;
   for (int i = 0; i < npts; ++i) {
     const double x = 0.2 * i;

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -285,7 +288,8 @@ TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
 // comes out in reflection order, and a stop ends the pass with the error of the lowest
 // stopping reflection, after the lines of the reflections below it: as on one thread.
 TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
-  constexpr std::int32_t N = 4 * point_blocks::Parallel_Reflections;
+  // Runs of N and of N / 3 reflections, both long enough for several threads.
+  constexpr std::int32_t N = 12 * point_blocks::Parallel_Reflections;
   struct Case {
     std::int32_t slots;
     std::vector<std::int32_t> stops;
@@ -356,7 +360,9 @@ TEST_F(PointPass, AgreesWithThePointByPointEntries) {
     DERIV_CW(run, i, Pat, run.Store.TXV(i, Pat), r.NRef1, r.NRef2);
   }
   const Sums plain = Take();
-  EXPECT_EQ(pass.Yc, plain.Yc);
+  // The pass forms pseudo-Voigt points by the block kernel, the entries point by point:
+  // the same sums but for rounding.
+  Expect_Close(pass.Yc, plain.Yc, 1e-5f, "YC");
   Expect_Close(pass.Rjac, plain.Rjac, 2e-5f, "RJAC");
   Expect_Close(pass.Vx, plain.Vx, 2e-4f, "VX");
 }
@@ -383,6 +389,122 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
 // A profile function that no shape has stops the run at the first point of the pass, inside
 // its parallel loop: on any number of threads the run stops once, with the message written
 // once and every unit closed, as on one thread.
+// The shares of a block of points are runs of consecutive points of about equal numbers of
+// pairs: points of equal work, work growing along the block, one point heavier than all
+// others, fewer points than shares, points without reflections.
+TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
+  using namespace point_blocks;
+  const auto jobs_of = [](const std::vector<std::int32_t>& widths) {
+    std::vector<Point_Job_Type> jobs;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      jobs.push_back({static_cast<std::int32_t>(i + 1), 0.0f, widths[i] > 0 ? 1 : 0, std::max(widths[i], 1)});
+    return jobs;
+  };
+  std::vector<std::int32_t> equal(300, 10), growing, heavy(100, 2), few(4, 7), empty(40, 0);
+  for (int i = 0; i < 600; ++i) growing.push_back(1 + i / 10);
+  heavy[50] = 100000;
+  for (const auto& widths : {equal, growing, heavy, few, empty}) {
+    const std::vector<Point_Job_Type> jobs = jobs_of(widths);
+    const Shares_Type sh = Share_Points(jobs);
+    EXPECT_EQ(sh.Bounds.front(), 0);
+    EXPECT_EQ(sh.Bounds.back(), static_cast<std::int64_t>(jobs.size()));
+    EXPECT_TRUE(std::is_sorted(sh.Bounds.begin(), sh.Bounds.end()));
+    EXPECT_EQ(sh.Pairs, Job_Pairs(jobs));
+    int with_points = 0;
+    std::int64_t largest = 0, widest = 0;
+    for (const Point_Job_Type& j : jobs) widest = std::max(widest, Job_Pairs(j));
+    for (int s = 0; s < Point_Shares; ++s) {
+      const auto b = sh.Bounds[static_cast<std::size_t>(s)], e = sh.Bounds[static_cast<std::size_t>(s) + 1];
+      with_points += e > b ? 1 : 0;
+      largest = std::max(largest, Job_Pairs(std::span<const Point_Job_Type>(jobs).subspan(
+                                      static_cast<std::size_t>(b), static_cast<std::size_t>(e - b))));
+    }
+    EXPECT_EQ(sh.With_Points, with_points);
+    // Every share has points, but where one point outweighs several parts.
+    if (widths == heavy)
+      EXPECT_EQ(with_points, 2);
+    else
+      EXPECT_EQ(with_points, std::min<int>(static_cast<int>(jobs.size()), Point_Shares));
+    // No share holds much more than its part, but for a point heavier than a part.
+    EXPECT_LE(largest, sh.Pairs / Point_Shares + widest) << jobs.size();
+    // One thread per Pairs_Per_Thread pairs, never more than the shares with points.
+    EXPECT_LE(Point_Team(sh, 64), sh.With_Points);
+    EXPECT_EQ(Point_Team(sh, 1), 1);
+  }
+  std::vector<std::int32_t> big(20000, 40);
+  const Shares_Type sh = Share_Points(jobs_of(big));
+  EXPECT_EQ(Point_Team(sh, 64), Point_Shares);
+  EXPECT_EQ(Point_Team(sh, 6), 6);
+  EXPECT_EQ(Point_Team(Share_Points(jobs_of(std::vector<std::int32_t>(2 * Pairs_Per_Thread / 40 - 1, 40))), 15), 1);
+}
+
+// The walk hands each share its points in chunks of at most a block, in point order: the
+// same chunks on any number of threads, every point once. When points of two chunks stop,
+// the lower one's error ends the walk.
+TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
+  using namespace point_blocks;
+  // A ring block whose shares are longer than a block of points (smaller rings split the
+  // pattern: SmallRingSplitsThePatternIntoBlocksWithTheSameResult).
+  run.Store.MaxOVERL = 40;
+  const std::int32_t slots = Ring_Slots(run, Pat, NPts);
+  struct Chunk {
+    std::size_t Share;
+    std::vector<std::int32_t> Points;
+    bool operator<(const Chunk& o) const { return Points < o.Points; }
+    bool operator==(const Chunk& o) const { return Share == o.Share && Points == o.Points; }
+  };
+  const auto walk = [&](int threads, std::int32_t stop_a, std::int32_t stop_b, std::string* stopped) {
+    run.Main.POINT_PASS_THREADS = threads;
+    std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
+    std::vector<Chunk> chunks;
+    std::mutex mutex;
+    try {
+      Walk_Point_Blocks(
+          run, Pat, NPts, slots, work, [](std::int32_t, std::int32_t) {},
+          [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+            Chunk c{static_cast<std::size_t>(&tw - work.data()), {}};
+            for (const Point_Job_Type& job : jobs) {
+              if (job.I == stop_a || job.I == stop_b) throw std::runtime_error("point " + std::to_string(job.I));
+              c.Points.push_back(job.I);
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            chunks.push_back(std::move(c));
+          });
+    } catch (const std::runtime_error& e) {
+      *stopped = e.what();
+    }
+    std::sort(chunks.begin(), chunks.end());
+    return chunks;
+  };
+  std::string none;
+  const std::vector<Chunk> one = walk(1, -1, -1, &none);
+  std::vector<std::int32_t> seen;
+  for (const Chunk& c : one) {
+    ASSERT_FALSE(c.Points.empty());
+    EXPECT_LE(c.Points.size(), static_cast<std::size_t>(Block_Points));
+    for (std::size_t j = 1; j < c.Points.size(); ++j) EXPECT_LT(c.Points[j - 1], c.Points[j]);
+    seen.insert(seen.end(), c.Points.begin(), c.Points.end());
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(static_cast<std::int32_t>(seen.size()), run.Store.N_POINTS_REFL(Pat));
+  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const Chunk& c) { return c.Points.size() == Block_Points; }));
+  for (const int threads : {2, 6, 15}) {
+    for (auto t : {&run.Store.N_POINTS_CALC, &run.Store.N_POINTS_REFL}) (*t)(Pat) = 0;
+    EXPECT_EQ(walk(threads, -1, -1, &none), one) << threads;
+  }
+  // Two stopping points in chunks of different shares of one ring block: the lower wins.
+  const Chunk& late = one[one.size() / 2];
+  const Chunk& early =
+      *std::find_if(one.begin(), one.end(), [&](const Chunk& c) { return c.Share < late.Share && c.Share > 0; });
+  const std::int32_t low = early.Points.back(), high = late.Points.front();
+  for (const int threads : {1, 4, 15}) {
+    std::string stopped;
+    (void)walk(threads, high, low, &stopped);
+    EXPECT_EQ(stopped, "point " + std::to_string(std::min(low, high))) << threads;
+  }
+}
+
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
   run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 14;
   for (const int threads : {1, 2, 4, 7}) {
