@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace ks {
@@ -17,6 +18,20 @@ namespace ks {
 /// equations and cleared as a whole. Fixed, so that the sums come out the same whatever
 /// the number of threads.
 inline constexpr std::int32_t Block_Points = 128;
+
+/// Storage on whole cache lines: a column of a block starts on a line of its own, so that
+/// the vector loads and stores of a kernel never straddle two lines.
+template <class T>
+struct Cache_Line_Allocator {
+  using value_type = T;
+  static constexpr std::align_val_t Line{64};
+  Cache_Line_Allocator() = default;
+  template <class U>
+  constexpr Cache_Line_Allocator(const Cache_Line_Allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Line)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, Line); }
+  friend bool operator==(const Cache_Line_Allocator&, const Cache_Line_Allocator&) { return true; }
+};
 
 /// One point of a block: its number, abscissa and reflection range (first 0: none).
 struct Point_Job_Type {
@@ -31,7 +46,7 @@ struct Jacobian_Block_Type {
   std::int32_t N = 0;     ///< refined parameters
   std::int32_t Rows = 0;  ///< points of the block so far
   /// Column k at J[(k - 1) * Block_Points + row], Block_Points rows per column.
-  std::vector<float> J;
+  std::vector<float, Cache_Line_Allocator<float>> J;
   std::array<float, Block_Points> Weight{}, Residual{};
   std::vector<std::int32_t> Used;    ///< columns that hold entries, in the order first touched
   std::vector<std::uint8_t> Marked;  ///< per column 1..N (entry 0 unused): in Used
