@@ -278,9 +278,10 @@ template <class T, std::size_t N, std::size_t S>
 struct Inline_Elements : std::array<T, N> {
   T* Slot_Data(std::size_t k) noexcept { return this->data() + k * S; }
   const T* Slot_Data(std::size_t k) const noexcept { return this->data() + k * S; }
-  /// Every element to its initial (value-initialised) value.
+  /// Every element to its initial (value-initialised) value, copied from one made once.
   void Reset() {
-    for (T& x : *this) x = T{};
+    const T fresh{};
+    for (T& x : *this) x = fresh;
   }
   /// `f` applied to every element.
   template <class F>
