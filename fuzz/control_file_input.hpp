@@ -2,7 +2,11 @@
 // (bench/bench_control_file_input.cpp): the files of the scratch folder that inputs name, and
 // the reading of fuzz.pcr there into a record, as the run driver reads a control file.
 #pragma once
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -10,6 +14,16 @@
 #include "refinement/dims/run_record.hpp"
 
 namespace fuzz_input {
+
+/// Where the scratch folders of the target and of its benchmark go: a file system in memory
+/// when the system has one that may be written (/dev/shm), else the temporary folder. Every
+/// input is written to a file and read back; on a disk, the journal of that write would cost
+/// more than the input.
+inline std::filesystem::path Scratch_Root() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
 
 /// Writes a small dimension file and the data files that inputs name into the working folder,
 /// and sends the messages of `run` to a discarded unit.

@@ -30,7 +30,7 @@ std::unique_ptr<ks::Run_Type> Run;  // the record every input is read into, as a
 void Prepare_Folder() {
   if (!Scratch_Folder.empty()) return;
   if (Start_Folder.empty()) Start_Folder = fs::current_path();
-  Scratch_Folder = fs::temp_directory_path() / ("ks_fuzz_pcr_" + std::to_string(::getpid()));
+  Scratch_Folder = fuzz_input::Scratch_Root() / ("ks_fuzz_pcr_" + std::to_string(::getpid()));
   fs::create_directories(Scratch_Folder);
 }
 

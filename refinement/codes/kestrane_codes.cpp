@@ -3,7 +3,9 @@
 #include "refinement/codes/kestrane_codes.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -18,6 +20,16 @@ namespace ks {
 
 namespace {
 
+/// Stores `v` in `field` unless the field holds the same bits already. Most slots of the code
+/// tables are zero and stay zero through the numbering: left unwritten, the pages of a table
+/// of zero pages that hold them are never taken.
+void Store(float& field, float v) {
+  if (std::bit_cast<std::uint32_t>(field) != std::bit_cast<std::uint32_t>(v)) field = v;
+}
+void Store(std::int32_t& field, std::int32_t v) {
+  if (field != v) field = v;
+}
+
 /// One slot of any code table: its value, its code field and its number, which the
 /// magnetic-domain records keep as a real, and where it lies in its table.
 struct Slot_Ref {
@@ -30,9 +42,9 @@ struct Slot_Ref {
   std::int32_t Number() const { return Int_Number ? *Int_Number : static_cast<std::int32_t>(*Real_Number); }
   void Set_Number(std::int32_t n) const {
     if (Int_Number)
-      *Int_Number = n;
+      Store(*Int_Number, n);
     else
-      *Real_Number = static_cast<float>(n);
+      Store(*Real_Number, static_cast<float>(n));
   }
 };
 
@@ -105,7 +117,7 @@ bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
   const Code_Split_Type sp = Split_Code(c);
   st.t = std::max(st.t, sp.Number);
   s.Set_Number(sp.Number);
-  *s.Code = sp.Multiplier;
+  Store(*s.Code, sp.Multiplier);
   if (std::fabs(Valx(run, sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(run, sp.Number, *s.Value);
   return true;
 }
@@ -158,7 +170,7 @@ bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
     if (nt == 4 || nt == 5) ph.ATOM_LINE_LEVEL = 3;
     for (std::int32_t s = 1; s <= NAT_P; ++s) {
       Param_Slot_Type& slot = run.Store.ATOM_PARAMS(row, s);
-      if (ph.PHASE_IDLE) slot.Code = 0.0f;
+      if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
       if (!Split_Slot(run, Ref(slot), st)) return false;
       if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && Kind_Of(ph.Jbt) != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
@@ -185,7 +197,7 @@ void Split_All(Run_Type& run, Split_State& st) {
     for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
         Param_Slot_Type& slot = run.Store.KVEC_PARAMS(p, v, c);
-        if (ph.PHASE_IDLE) slot.Code = 0.0f;
+        if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
         if (!Split_Slot(run, Ref(slot), st)) return;
       }
     if (Magdom_Record_Type* d = Domain_Record(run, p)) {
@@ -209,12 +221,12 @@ void Split_All(Run_Type& run, Split_State& st) {
     for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s) {
         Param_Slot_Type& slot = run.Store.PHASE_PARAMS(p, s, k);
-        if (excluded) slot.Code = 0.0f;
+        if (excluded) Store(slot.Code, 0.0f);
         if (!Split_Slot(run, Ref(slot), st)) return;
       }
     for (std::int32_t s = 1; s <= NGL; ++s) {
       Param_Slot_Type& slot = run.Store.GLOBAL_PARAMS(s, k);
-      if (excluded) slot.Code = 0.0f;
+      if (excluded) Store(slot.Code, 0.0f);
       if (!Split_Slot(run, Ref(slot), st)) return;
     }
   }
@@ -324,7 +336,7 @@ void RESTORE_CODES(Run_Type& run) {
   const bool aut = run.Store.RUN_ITEMS.Aut;
   Walk_Slots(run, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
-    *s.Code = (aut || n != 0) ? Compose_Code(n, *s.Code) : 0.0f;
+    Store(*s.Code, (aut || n != 0) ? Compose_Code(n, *s.Code) : 0.0f);
   });
   run.Store.CODES_SPLIT = false;
 }

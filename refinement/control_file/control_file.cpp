@@ -217,8 +217,9 @@ void Read_Weighting(Run_Type& run, std::int32_t k) {
 
 /// Step 8: the data files of the multi-pattern layout.
 bool Read_Data_Files(Run_Type& run) {
+  // Any of the pattern slots, at the cost of the slots in use.
   bool measured = false;
-  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(run, k).Job < 2;
+  run.Store.Pattern_Data_Set.For_Every([&](const Pattern_Data_Type& d) { measured = measured || d.Items.Job < 2; });
   if (!measured) return true;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
@@ -252,17 +253,18 @@ bool Read_Data_Files(Run_Type& run) {
 /// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
 bool Adjust_Modes_And_Resolution(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
-  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).N_Scattering = std::abs(Pat(run, k).Nsc);
+  // Every pattern slot, at the cost of the slots in use.
+  run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
   orvl::Set_Spgr_Info_Table();
   if (r.Cry != 0) {
     run.Store.NPATTERNS = 1;
-    for (std::int32_t k = 1; k <= NPATT; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+      Pattern_Items_Type& p = d.Items;
       p.Npr = p.Nba = p.Nex = p.Res = p.Ste = 0;
-    }
+    });
     r.Dum = 0;
   } else if (r.Dum == 3) {
-    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).Dum_Factor = 1.0f;
+    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Dum_Factor = 1.0f; });
   }
   if (run.Store.NPHASE == 0) run.Store.NPHASE = 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
@@ -353,11 +355,11 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     if (!any) Pat(run, 1).Ls2 = 4;
   }
   if (std::abs(r.Cry) >= 2) {
-    for (std::int32_t k = 1; k <= NPATT; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+      Pattern_Items_Type& p = d.Items;
       p.Ppl = p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
       p.Ioc = 1;
-    }
+    });
     r.Mat = r.Sho = 0;
     if (r.Cry == 4) {
       run.Store.NPHASE = 1;
@@ -377,11 +379,11 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
       r.Rpa = -4;
     r.Sym = r.Mat = 0;
     r.Pcr = r.Sho = 1;
-    for (std::int32_t k = 1; k <= NPATT; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+      Pattern_Items_Type& p = d.Items;
       p.Ipr = p.Ppl = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
       p.Ioc = 1;
-    }
+    });
   }
 }
 
@@ -516,7 +518,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   if (run.Read.LINE_READ_STATUS != 0) return;
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
     if (run.Store.Phase_Data_Set(p).Items.Superspace)
-      for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).Prf = 3;
+      run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Prf = 3; });
   SymmetryConstraints(run);
   if (run.Read.LINE_READ_STATUS != 0) return;
   if (!Check_Refined_Count(run)) return;

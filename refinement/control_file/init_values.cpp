@@ -1,6 +1,10 @@
 // init_values.cpp
 // Default values of the refinement model, set before the first job line is read.
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -28,21 +32,11 @@ void Init_Run_Items(Run_Type& run) {
   run.Store.CODES_SPLIT = false;
 }
 
-/// Groups 2, 4 and 6 for the pattern slots; what the layout lines read stays. The large
-/// tables are set back at the cost of the entries in use (Fixed_Table::Reset, For_Every).
-void Init_Patterns(Run_Type& run) {
-  static const auto empty = std::make_unique<Pattern_Data_Type>();
-  run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
-    const std::int32_t refined = d.Items.PATTERN_REFINED;
-    const float weight = d.Items.W_PAT;
-    std::string file = std::move(d.Data_File);
-    std::string ext = std::move(d.Data_File_Ext);
-    d = *empty;
-    d.Data_File = std::move(file);
-    d.Data_File_Ext = std::move(ext);
-    Pattern_Items_Type& it = d.Items;
-    it.PATTERN_REFINED = refined;
-    it.W_PAT = weight;
+/// A pattern record with the default values of groups 2, 4 and 6, made once.
+const Pattern_Data_Type& Default_Pattern() {
+  static const auto fresh = [] {
+    auto d = std::make_unique<Pattern_Data_Type>();
+    Pattern_Items_Type& it = d->Items;
     it.Ioc = 1;
     it.Job = 2;
     it.Npr = 7;
@@ -57,7 +51,56 @@ void Init_Patterns(Run_Type& run) {
     it.Data_Factor = 1.0f;
     it.Setup_Int_1 = 1;
     it.Setup_Int_2 = 1;
-    for (auto& t : d.Setup_Tables) t.fill(1.0f);
+    for (auto& t : d->Setup_Tables) t.fill(1.0f);
+    return d;
+  }();
+  return *fresh;
+}
+
+/// What the layout lines read into a pattern record before the defaults are set, and stays.
+struct Layout_Items {
+  const std::string& Data_File;
+  const std::string& Data_File_Ext;
+  std::int32_t Refined;
+  std::uint32_t Weight_Bits;  ///< W_PAT, bit for bit
+
+  explicit Layout_Items(const Pattern_Data_Type& d)
+      : Data_File(d.Data_File),
+        Data_File_Ext(d.Data_File_Ext),
+        Refined(d.Items.PATTERN_REFINED),
+        Weight_Bits(std::bit_cast<std::uint32_t>(d.Items.W_PAT)) {}
+  bool operator==(const Layout_Items& o) const {
+    return Refined == o.Refined && Weight_Bits == o.Weight_Bits && Data_File == o.Data_File &&
+           Data_File_Ext == o.Data_File_Ext;
+  }
+};
+
+/// Sets `d` to the default pattern record, keeping what the layout lines read.
+void Reset_Pattern(Pattern_Data_Type& d) {
+  const std::int32_t refined = d.Items.PATTERN_REFINED;
+  const float weight = d.Items.W_PAT;
+  std::string file = std::move(d.Data_File);
+  std::string ext = std::move(d.Data_File_Ext);
+  d = Default_Pattern();
+  d.Data_File = std::move(file);
+  d.Data_File_Ext = std::move(ext);
+  d.Items.PATTERN_REFINED = refined;
+  d.Items.W_PAT = weight;
+}
+
+/// Groups 2, 4 and 6 for the pattern slots; what the layout lines read stays. The value of
+/// the slots not in use is set back, and a slot in use whose layout items are that value's
+/// is given up (it holds that value again); the others are set back in place. The large
+/// tables are set back at the cost of the entries in use (Fixed_Table::Reset).
+void Init_Patterns(Run_Type& run) {
+  static_assert(decltype(run.Store.Pattern_Data_Set)::Slot_Size == 1, "a slot is one pattern record");
+  auto& table = run.Store.Pattern_Data_Set.Elements;
+  Pattern_Data_Type& unused = table.Prototype();
+  Reset_Pattern(unused);
+  table.Release_Slots([&](Pattern_Data_Type* d) {
+    if (Layout_Items(*d) == Layout_Items(unused)) return true;
+    Reset_Pattern(*d);
+    return false;
   });
   Pattern_Items_Type& first = run.Store.Pattern_Data_Set(1).Items;
   first.Lambda1 = 1.54056f;
@@ -68,16 +111,27 @@ void Init_Patterns(Run_Type& run) {
   run.Store.GLOBAL_PARAMS.Reset();
 }
 
+/// A phase record with the default values of groups 3 and 4, made once.
+const Phase_Data_Type& Default_Phase() {
+  static const auto fresh = [] {
+    auto d = std::make_unique<Phase_Data_Type>();
+    d->Items.Last_Slot = Phase_Slot::Further;
+    d->Items.Max_Amplitude = 2.0f;
+    d->Items.Hkl_Phase = 1;
+    d->Items.Max_dst = 2.5f;
+    d->Items.Unit_Value = 1.0f;
+    return d;
+  }();
+  return *fresh;
+}
+
 /// Groups 3 and 4 for the phases, the phase-pattern items and the atoms.
 void Init_Phases(Run_Type& run) {
-  run.Store.Phase_Data_Set.Reset();
-  run.Store.Phase_Data_Set.For_Every([](Phase_Data_Type& d) {
-    d.Items.Last_Slot = Phase_Slot::Further;
-    d.Items.Max_Amplitude = 2.0f;
-    d.Items.Hkl_Phase = 1;
-    d.Items.Max_dst = 2.5f;
-    d.Items.Unit_Value = 1.0f;
-  });
+  // Every phase record to the default one: the records of the phases in use are kept for
+  // the phases of the next file.
+  auto& phases = run.Store.Phase_Data_Set.Elements;
+  phases.Prototype() = Default_Phase();
+  phases.Release_Slots([](Phase_Data_Type*) { return true; });
   run.Store.NATM.Reset();
   run.Store.Phase_Pattern_Data.Reset();
   run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 2;

@@ -349,7 +349,7 @@ bool Fix_Has(Run_Type& run, std::int32_t k, const char* word) {
 
 bool Read_Instrument_Blocks(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry != 0 && Pat(run, 1).Uni != 10) {
-    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).Lambda_Weight = {1.0f, 0.0f};
+    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Lambda_Weight = {1.0f, 0.0f}; });
     return true;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {

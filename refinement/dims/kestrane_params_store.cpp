@@ -23,15 +23,26 @@ namespace ks {
 
 namespace {
 
+/// Bytes the work arrays hold and the most they may hold, while ALLOCATE_WORK_ARRAYS creates
+/// them: the limit is taken once and the bytes are counted as arrays are released and
+/// created, so that checking an array costs neither a system call nor a walk over the others.
+struct Storage_Count {
+  std::int64_t held;
+  std::int64_t limit;
+  bool Available(std::int64_t bytes) const { return bytes >= 0 && bytes <= limit - held; }
+};
+
 /// Creates `array` with `extents` and `lower` bounds and counts `counted` bytes, or stops
 /// the program when the storage cannot be obtained.
 template <class A>
-void Allocate_Work_Array(Store_Type& store, std::string_view name, A& array, const typename A::Shape& extents,
-                         std::int64_t counted, const typename A::Shape& lower) {
+void Allocate_Work_Array(Store_Type& store, Storage_Count& storage, std::string_view name, A& array,
+                         const typename A::Shape& extents, std::int64_t counted, const typename A::Shape& lower) {
+  storage.held -= static_cast<std::int64_t>(array.Bytes());
   array.Release();
   const auto bytes = A::Bytes_For(extents);
-  if (!bytes || !Storage_Available(store, static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
+  if (!bytes || !storage.Available(static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
     ALLOCATION_FAILURE(store, name, store.ALLOCATED_BYTES);
+  storage.held += static_cast<std::int64_t>(array.Bytes());
   store.ALLOCATED_BYTES += counted;
 }
 
@@ -64,11 +75,12 @@ std::int64_t Work_Storage_Bytes(const Store_Type& store) {
 void ALLOCATE_WORK_ARRAYS(Store_Type& store) {
   // Every weighting record of WGHT starts with its default values; no other array is
   // given values here.
+  Storage_Count storage{Work_Storage_Bytes(store), Storage_Limit(store)};
   For_Each_Work_Array_Layout(
       store, [&](std::string_view name, auto& a, const auto& extents, std::int64_t counted, std::int64_t first_lower) {
         auto lower = std::remove_cvref_t<decltype(a)>::Ones();
         lower[0] = first_lower;
-        Allocate_Work_Array(store, name, a, extents, counted, lower);
+        Allocate_Work_Array(store, storage, name, a, extents, counted, lower);
       });
 }
 

@@ -278,9 +278,10 @@ template <class T, std::size_t N, std::size_t S>
 struct Inline_Elements : std::array<T, N> {
   T* Slot_Data(std::size_t k) noexcept { return this->data() + k * S; }
   const T* Slot_Data(std::size_t k) const noexcept { return this->data() + k * S; }
-  /// Every element to its initial (value-initialised) value.
+  /// Every element to its initial (value-initialised) value, copied from one made once.
   void Reset() {
-    for (T& x : *this) x = T{};
+    const T fresh{};
+    for (T& x : *this) x = fresh;
   }
   /// `f` applied to every element.
   template <class F>
@@ -340,9 +341,11 @@ class Zero_Page_Elements {
 /// The elements of a large table of records: each slot (the S elements of one value of the
 /// last index) is created on its first use, as a copy of the value every element not yet
 /// used holds (the prototype; value-initialised when there is none). Reset and For_Every
-/// cost only the slots in use. A slot once created keeps its place until Reset, so a
-/// reference to an element stays valid as for an array; creation is safe from several
-/// threads at once (the first one's slot is kept).
+/// cost only the slots in use. A slot once created keeps its place until Reset or
+/// Release_Slots, so a reference to an element stays valid as for an array; creation is safe
+/// from several threads at once (the first one's slot is kept). The records of the slots that
+/// Release_Slots gives up are kept as spares: a slot created later takes one and is given the
+/// prototype's value, so a table set back for every file read costs no allocation.
 template <class T, std::size_t N, std::size_t S>
 class Lazy_Elements {
   static constexpr std::size_t Slots = N / S;
@@ -398,7 +401,10 @@ class Lazy_Elements {
       }
     return *this;
   }
-  ~Lazy_Elements() { Drop_Slots(); }
+  ~Lazy_Elements() {
+    Drop_Slots();
+    Drop_Spares();
+  }
 
   static constexpr std::size_t size() noexcept { return N; }
   iterator begin() { return {this, 0}; }
@@ -428,7 +434,26 @@ class Lazy_Elements {
   /// Every element to its initial (value-initialised) value; the slots in use are released.
   void Reset() noexcept {
     Drop_Slots();
+    Drop_Spares();
     prototype_.reset();
+  }
+  /// The value of every element whose slot is not in use (made value-initialised when there
+  /// is none): what it is given, every such element holds.
+  T& Prototype() {
+    if (!prototype_) prototype_ = std::make_unique<T>();
+    return *prototype_;
+  }
+  /// Gives up each slot in use for which `release(elements)` (a pointer to its S elements)
+  /// returns true: its elements hold the prototype's value again. The records are kept as
+  /// spares for the slots created next.
+  template <class F>
+  void Release_Slots(F&& release) {
+    Prototype();
+    for (auto& slot : slots_)
+      if (T* p = slot.load(std::memory_order_acquire); p && release(p)) {
+        slot.store(nullptr, std::memory_order_release);
+        Keep_Spare(p);
+      }
   }
   /// `f` applied to every element: to the slots in use and to the prototype.
   template <class F>
@@ -444,21 +469,46 @@ class Lazy_Elements {
   static std::allocator<T> Alloc() { return {}; }
 
   T* Create_Slot(std::size_t k) const {
-    T* p = Alloc().allocate(S);
-    try {
-      if (prototype_)
-        std::uninitialized_fill_n(p, S, *prototype_);
-      else
-        std::uninitialized_value_construct_n(p, S);
-    } catch (...) {
-      Alloc().deallocate(p, S);
-      throw;
+    T* p = prototype_ ? Take_Spare() : nullptr;
+    if (p) {
+      try {
+        std::fill_n(p, S, *prototype_);
+      } catch (...) {
+        Keep_Spare(p);
+        throw;
+      }
+    } else {
+      p = Alloc().allocate(S);
+      try {
+        if (prototype_)
+          std::uninitialized_fill_n(p, S, *prototype_);
+        else
+          std::uninitialized_value_construct_n(p, S);
+      } catch (...) {
+        Alloc().deallocate(p, S);
+        throw;
+      }
     }
     T* expected = nullptr;
     if (slots_[k].compare_exchange_strong(expected, p, std::memory_order_acq_rel, std::memory_order_acquire))
       return p;
-    Free_Slot(p);  // another thread created the slot first
+    Keep_Spare(p);  // another thread created the slot first
     return expected;
+  }
+  /// A spare record, or null.
+  T* Take_Spare() const noexcept {
+    for (auto& spare : spares_)
+      if (spare.load(std::memory_order_relaxed))
+        if (T* p = spare.exchange(nullptr, std::memory_order_acq_rel)) return p;
+    return nullptr;
+  }
+  /// Keeps the records `p` as a spare (there is room for one a slot).
+  void Keep_Spare(T* p) const noexcept {
+    for (auto& spare : spares_) {
+      T* expected = nullptr;
+      if (spare.compare_exchange_strong(expected, p, std::memory_order_acq_rel, std::memory_order_relaxed)) return;
+    }
+    Free_Slot(p);
   }
   static void Free_Slot(T* p) noexcept {
     std::destroy_n(p, S);
@@ -468,8 +518,13 @@ class Lazy_Elements {
     for (auto& slot : slots_)
       if (T* p = slot.exchange(nullptr, std::memory_order_acq_rel)) Free_Slot(p);
   }
+  void Drop_Spares() noexcept {
+    for (auto& spare : spares_)
+      if (T* p = spare.exchange(nullptr, std::memory_order_acq_rel)) Free_Slot(p);
+  }
 
   mutable std::array<std::atomic<T*>, Slots> slots_{};
+  mutable std::array<std::atomic<T*>, Slots> spares_{};  ///< records of released slots
   std::unique_ptr<T> prototype_;
 };
 

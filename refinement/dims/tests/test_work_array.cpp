@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <limits>
@@ -257,6 +258,39 @@ TEST(Fixed_Table, LargeTableOfRecordsCreatesOnlyTheSlotsUsed) {
   const auto last = [](const test::Stop_Type& s) { return s.Lines.empty() ? std::string() : s.Lines.back(); };
   EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)(*t)(5, 1); })),
             " => Index outside its table: Phase_Data_Set(5,1), whose index 1 runs from 1 to 4");
+}
+
+// Release_Slots gives up the slots chosen, which then hold the prototype's value again, and
+// keeps the others as they are; a slot created later reuses a released record's storage.
+TEST(Fixed_Table, ReleasedSlotsHoldThePrototypeAndTheirRecordsServeTheNextSlots) {
+  auto t = std::make_unique<Large_Records>("Phase_Data_Set");
+  (*t)(1, 2).Name = "Fe";
+  (*t)(1, 3).Name = "keep";
+  (*t)(4, 9).Values[999] = 5.0f;
+  const Record* released = &(*t)(1, 2);
+  ASSERT_EQ(t->Elements.Slots_In_Use(), 3u);
+  t->Elements.Prototype().Name = "new";
+  t->Elements.Release_Slots([](Record* slot) { return slot[0].Name != "keep"; });
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 1u);
+  EXPECT_EQ((*t)(1, 3).Name, "keep");
+  EXPECT_EQ((*t)(2, 3).Name, "none");  // a kept slot keeps all its records
+  Record expected;
+  expected.Name = "new";
+  EXPECT_EQ((*t)(4, 9), expected);
+  EXPECT_EQ((*t)(1, 2), expected);
+  EXPECT_EQ((*t)(3, 30), expected);
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 4u);
+  // The three slots created again took the storage of the two released ones and one more.
+  const std::vector<const Record*> now{&(*t)(1, 2), &(*t)(1, 9), &(*t)(1, 30)};
+  EXPECT_NE(std::find(now.begin(), now.end(), released), now.end());
+  // A copy and Reset see nothing of the spares.
+  const auto copy = std::make_unique<Large_Records>(*t);
+  EXPECT_EQ(copy->Elements.Slots_In_Use(), 4u);
+  EXPECT_EQ((*copy)(2, 20).Name, "new");
+  t->Reset();
+  EXPECT_EQ(t->Elements.Slots_In_Use(), 0u);
+  EXPECT_EQ((*t)(1, 2), Record{});
+  EXPECT_EQ((*t)(1, 3), Record{});
 }
 
 // Threads that read the same slot for the first time at once all get the one slot kept.
