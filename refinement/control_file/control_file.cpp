@@ -255,7 +255,8 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   // Every pattern slot, at the cost of the slots in use.
   run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
-  orvl::Set_Spgr_Info_Table();
+  // The space-group table is the same for every file: filled once for the thread.
+  if (orvl::Spgr_Info_Table.empty()) orvl::Set_Spgr_Info_Table();
   if (r.Cry != 0) {
     run.Store.NPATTERNS = 1;
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
