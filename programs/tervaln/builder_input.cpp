@@ -202,6 +202,11 @@ void Read_Builder_Input_Lines(const std::string& input_name, const std::vector<s
       want_data = false;
       const auto at = line.find("DAT_FILE:");
       if (at == std::string::npos) continue;
+      // After a first line that is no resolution line: no pattern to take the data line.
+      if (p == 0) {
+        error.Set("A data line before any resolution line" + Where(input_name, k + 1));
+        return;
+      }
       Pattern_Request_Type& pat = input.Patterns[static_cast<std::size_t>(p - 1)];
       std::string name;
       std::int32_t flag = 0;

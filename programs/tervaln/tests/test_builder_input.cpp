@@ -111,6 +111,8 @@ TEST(Builder_Input, Refusals) {
       {{"a.cif", "NPATT 0"}, "Unreadable number of patterns after NPATT (line 2 of in.tvpcr)"},
       {{"a.cif", "NPATT 8"}, "The builder builds at most 7 patterns, NPATT declares 8 (line 2 of in.tvpcr)"},
       {{"a.cif", "NPATT 1", "! c", "DAT_FILE: a.dat 0 0"}, "A data line before any resolution line (line 4 of in.tvpcr)"},
+      {{"a.cif", "NPATT 1", "IRF-FILE: 0 1", "DAT_FILE: a.dat 0 0"},
+       "A data line before any resolution line (line 4 of in.tvpcr)"},
       {{"a.cif", "NPATT 2", "IRF_FILE: x"}, "Error reading Res and Job for pattern #  1"},
       {{"a.cif", "NPATT 2", "IRF_FILE: 4"}, "Error reading Res and Job for pattern #  1"},
       {{"a.cif", "NPATT 2", "IRF_FILE: 0 0", "DAT_FILE: a.dat 1"}, "Error reading Instrm and Int for pattern #  1"},
