@@ -237,5 +237,55 @@ TEST_F(Builder, Pattern_Without_Data_File_Is_A_Calculation_And_A_Control_File_So
   EXPECT_FLOAT_EQ(run->Store.Phase_Pattern_Data(1, 1).Pattern_Cell[2], 5.6402f);
 }
 
+TEST_F(Builder, Cif_Fixtures_Agree_With_Gemmi_And_Pymatgen) {
+  // tools/builder_cifs/reference.py: cell, space-group number and sites as gemmi and
+  // pymatgen read them, with the occupancy the control file gives (times multiplicity over
+  // the order of the general position).
+  std::ifstream reference(Data / "cif_reference.txt");
+  ASSERT_TRUE(reference) << "cif_reference.txt";
+  std::string line, file;
+  std::unique_ptr<ks::Run_Type> run;
+  std::int32_t files = 0, sites = 0;
+  while (std::getline(reference, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "file") {
+      std::array<float, 6> cell{};
+      std::int32_t number = 0, count = 0;
+      in >> file;
+      for (auto& c : cell) in >> c;
+      in >> number >> count;
+      Copy(file);
+      std::string messages;
+      ASSERT_EQ(Build({file}, messages), 0) << messages;
+      const std::string code = file.substr(0, file.size() - 4);
+      std::ofstream(code + ".dat") << "data\n";
+      run = Read_Back(code);
+      ++files;
+      for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(run->Store.Phase_Pattern_Data(1, 1).Pattern_Cell[i], cell[i], 1e-4) << file;
+      EXPECT_EQ(run->Store.Phase_Data_Set(1).Space_Group.Number, number) << file;
+      EXPECT_EQ(run->Store.NATM(1), count) << file;
+    } else if (kind == "site") {
+      ASSERT_TRUE(run);
+      std::string label;
+      float x = 0, y = 0, z = 0, occ = 0, pcr_occ = 0;
+      in >> label >> x >> y >> z >> occ >> pcr_occ;
+      std::int32_t row = 0;
+      for (std::int32_t i = 1; i <= run->Store.NATM(1); ++i)
+        if (run->Store.Atom_Data_Set(i).Label == label) row = i;
+      ASSERT_NE(row, 0) << file << " " << label;
+      ++sites;
+      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::X).Value, x, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::Y).Value, y, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::Z).Value, z, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::Occ).Value, pcr_occ, 1e-5) << file << " " << label;
+    }
+  }
+  EXPECT_EQ(files, 3);
+  EXPECT_EQ(sites, 10);
+}
+
 }  // namespace
 }  // namespace tv
