@@ -73,6 +73,16 @@ std::string Atom_Type(const std::string& symbol) {
   return s.substr(0, 4);
 }
 
+/// The betas of an anisotropic atom. The readers keep the coefficients of the kind the
+/// file gave (U_ij from CIF and SHELX files, B_ij or betas from others), so each kind is
+/// converted as it is: U_ij read as B_ij would give betas 8 pi^2 times too small.
+orvl::Tensor_Six Betas_Of(const orvl::Atom_Site_Type& a, const orvl::Cell_Type& cell) {
+  const std::string kind = orvl::Trim_Text(a.Aniso_Kind);
+  if (kind == "u_ij") return orvl::U_To_Beta(a.Aniso, cell);
+  if (kind == "beta") return a.Aniso;
+  return orvl::B_To_Beta(a.Aniso, cell);
+}
+
 }  // namespace
 
 void Set_Title(Run_Type& run, const std::string& title_source) {
@@ -219,7 +229,7 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
     if (orvl::Trim_Text(a.Thermal_Kind) == "aniso") {
       at.Items.N_t = 2;
       v(Atom_Slot::Biso) = 0.0f;
-      const orvl::Tensor_Six beta = orvl::B_To_Beta(a.Aniso, cell);
+      const orvl::Tensor_Six beta = Betas_Of(a, cell);
       for (std::size_t i = 0; i < 6; ++i) v(ks::Atom_Slot::Beta11 + static_cast<std::int32_t>(i)) = beta[i];
     } else {
       at.Items.N_t = 0;

@@ -287,5 +287,29 @@ TEST_F(Builder, Cif_Fixtures_Agree_With_Gemmi_And_Pymatgen) {
   EXPECT_EQ(sites, 10);
 }
 
+TEST_F(Builder, Atom_Types_Labels_And_Thermal_Factors) {
+  Copy("aniso_types.cif");
+  std::string messages;
+  ASSERT_EQ(Build({"aniso_types.cif"}, messages), 0) << messages;
+  std::ofstream("aniso_types.dat") << "data\n";
+  auto run = Read_Back("aniso_types");
+  const ks::Store_Type& s = run->Store;
+  ASSERT_EQ(s.NATM(1), 5);
+  const char* labels[] = {"Fe1234", "Kr1", "K1", "Ow1", "Cu1"};
+  const char* types[] = {"Fe", "Kr", "K", "O", "Cu"};
+  for (std::int32_t i = 1; i <= 5; ++i) {
+    EXPECT_EQ(s.Atom_Data_Set(i).Label, labels[i - 1]);
+    EXPECT_EQ(s.Atom_Data_Set(i).Typ, types[i - 1]);
+  }
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.7f);
+  // The anisotropic atom: N_t 2, Biso 0 and its U_ij as betas, 2 pi^2 U_ii a*_i^2.
+  EXPECT_EQ(s.Atom_Data_Set(5).Items.N_t, 2);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(5, ks::Atom_Slot::Biso).Value, 0.0f);
+  const double two_pi2 = 2.0 * M_PI * M_PI;
+  EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta11).Value, two_pi2 * 0.01 / 16.0, 1e-5);
+  EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta22).Value, two_pi2 * 0.02 / 25.0, 1e-5);
+  EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta33).Value, two_pi2 * 0.03 / 36.0, 1e-5);
+}
+
 }  // namespace
 }  // namespace tv
