@@ -311,5 +311,39 @@ TEST_F(Builder, Atom_Types_Labels_And_Thermal_Factors) {
   EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta33).Value, two_pi2 * 0.03 / 36.0, 1e-5);
 }
 
+TEST_F(Builder, Shelx_Res_And_Ins_Files_Are_Read_As_Shelx) {
+  const fs::path ins = fs::path(ORVL_SOURCE_DIR) / "refinement/export/tests/data/pbso4.ins";
+  fs::copy_file(ins, dir / "pbso4.ins");
+  fs::copy_file(ins, dir / "pbso4.res");
+  std::ofstream("shelx.buf") << "pbso4.res\npbso4.ins\n";
+  std::string messages;
+  ASSERT_EQ(Build({"shelx.buf"}, messages), 0) << messages;
+  std::ofstream("shelx.dat") << "data\n";
+  auto run = Read_Back("shelx");
+  ASSERT_EQ(run->Store.NPHASE, 2);
+  for (std::int32_t ph = 1; ph <= 2; ++ph) {
+    EXPECT_GT(run->Store.NATM(ph), 0) << ph;
+    EXPECT_EQ(run->Store.NATM(ph), run->Store.NATM(1));
+    EXPECT_FLOAT_EQ(run->Store.Phase_Pattern_Data(ph, 1).Pattern_Cell[0], 8.48f) << ph;
+  }
+}
+
+TEST_F(Builder, Resolution_File_Of_The_Command_Line) {
+  Copy("nacl.cif");
+  std::ofstream("inst.irf") << "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n";
+  std::string messages;
+  ASSERT_EQ(Build({"nacl.cif", "4", "inst.irf"}, messages), 0) << messages;
+  std::ofstream("nacl.dat") << "data\n";
+  auto run = Read_Back("nacl");
+  EXPECT_EQ(run->Store.Pattern_Data_Set(1).Items.Res, 4);
+  for (std::int32_t slot : {ks::Phase_Slot::U, ks::Phase_Slot::V, ks::Phase_Slot::W, ks::Phase_Slot::X})
+    EXPECT_FLOAT_EQ(Profile(*run, 1, slot, 1), 0.0f) << slot;
+  // A resolution file that cannot be read: the two error lines, and no control file.
+  fs::remove("nacl.pcr");
+  EXPECT_EQ(Build({"nacl.cif", "4", "missing.irf"}, messages), 1);
+  EXPECT_NE(messages.find(" => Error found in reading IRF file: missing.irf\n   "), std::string::npos) << messages;
+  EXPECT_FALSE(fs::exists("nacl.pcr"));
+}
+
 }  // namespace
 }  // namespace tv
