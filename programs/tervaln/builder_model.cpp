@@ -177,7 +177,9 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
     p.PATTERN_REFINED = 1;
     if (orvl::Trim_Text(d.Data_File).empty()) Make_Calculation(p);
   }
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = count == 1;
+  // The job line of the one-pattern layout has no column for integrated intensities: a
+  // pattern of them is written in the multi-pattern layout, which the reader takes back.
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = count == 1 && !run.Store.INTEGRATED_DATA(1);
   Set_Common_Flags(run);
 }
 

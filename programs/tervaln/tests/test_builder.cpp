@@ -345,5 +345,23 @@ TEST_F(Builder, Resolution_File_Of_The_Command_Line) {
   EXPECT_FALSE(fs::exists("nacl.pcr"));
 }
 
+TEST_F(Builder, Pattern_Of_Integrated_Intensities) {
+  Copy("nacl.cif");
+  std::ofstream("int.tvpcr") << "nacl.cif\nNPATT 1\nIRF_FILE: 0 1\nDAT_FILE: cryst.int 0 1\n";
+  std::string messages;
+  ASSERT_EQ(Build({"-file", "int.tvpcr"}, messages), 0) << messages;
+  std::ofstream("cryst.int") << "data\n";
+  auto run = Read_Back("nacl");
+  const ks::Store_Type& s = run->Store;
+  ASSERT_EQ(s.NPATTERNS, 1);
+  EXPECT_TRUE(s.INTEGRATED_DATA(1));
+  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Nba, 0);
+  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Nex, 0);
+  EXPECT_EQ(s.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 1), 0.005f);
+  for (std::int32_t slot : {ks::Phase_Slot::Bov, ks::Phase_Slot::Pref1, ks::Phase_Slot::Ext1})
+    EXPECT_FLOAT_EQ(Profile(*run, 1, slot, 1), 0.0f) << slot;
+}
+
 }  // namespace
 }  // namespace tv
