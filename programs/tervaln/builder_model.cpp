@@ -73,9 +73,9 @@ std::string Atom_Type(const std::string& symbol) {
   return s.substr(0, 4);
 }
 
-/// The betas of an anisotropic atom. The readers keep the coefficients of the kind the
-/// file gave (U_ij from CIF and SHELX files, B_ij or betas from others), so each kind is
-/// converted as it is: U_ij read as B_ij would give betas 8 pi^2 times too small.
+/// The betas of an anisotropic atom. The atom record names the kind of its coefficients
+/// (the CIF reader already gives betas, others U_ij or B_ij), so each kind is converted as
+/// it is: betas or U_ij taken for B_ij would give wrong betas.
 orvl::Tensor_Six Betas_Of(const orvl::Atom_Site_Type& a, const orvl::Cell_Type& cell) {
   const std::string kind = orvl::Trim_Text(a.Aniso_Kind);
   if (kind == "u_ij") return orvl::U_To_Beta(a.Aniso, cell);
