@@ -1,0 +1,290 @@
+// builder_model.cpp
+// The builder's settings of the refinement model and the phases from structure files.
+#include "programs/tervaln/builder_model.hpp"
+
+#include <filesystem>
+
+#include "library/atoms/atom_records.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/resolution_file.hpp"
+
+namespace tv {
+
+namespace {
+
+using ks::Run_Type;
+namespace Phase_Slot = ks::Phase_Slot;
+namespace Atom_Slot = ks::Atom_Slot;
+
+ks::Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+float& Profile(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t k) {
+  return run.Store.PHASE_PARAMS(phase, slot, k).Value;
+}
+float& First_Background(Run_Type& run, std::int32_t k) {
+  return run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, k).Value;
+}
+
+/// The settings shared by both kinds of run, for every builder pattern slot.
+void Set_Common_Flags(Run_Type& run) {
+  ks::Run_Items_Type& r = run.Store.RUN_ITEMS;
+  r.Pcr = 1;
+  r.Dum = r.NLI = r.Rpa = r.Sym = r.Sho = 0;
+  r.Opt = false;
+  r.Aut = true;
+  for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
+    ks::Pattern_Items_Type& p = Pat(run, k);
+    p.Nsc = 0;
+    p.Nor = 1;
+    p.Iwg = 0;
+    p.Ls1 = p.Ls2 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
+    p.Prf = 3;
+  }
+}
+
+/// Wavelengths of a calculated pattern that has no data file.
+void Make_Calculation(ks::Pattern_Items_Type& p) {
+  if (p.Job == 0) {
+    p.Job = 2;
+    p.Lambda1 = 1.540598f;
+    p.Lambda2 = 1.544426f;
+    p.Lambda_Weight = {1.0f, 0.5f};
+  } else if (p.Job == 1) {
+    p.Job = 3;
+    p.Lambda1 = p.Lambda2 = 1.5942f;
+    p.Lambda_Weight = {1.0f, 0.0f};
+  } else if (p.Job == -1) {
+    p.Job = -3;
+  }
+}
+
+/// The atom type of a chemical symbol: water "WA" is oxygen, and a symbol that begins with
+/// "K" is potassium unless it is krypton.
+std::string Atom_Type(const std::string& symbol) {
+  const std::string s = orvl::Trim_Text(symbol);
+  if (orvl::Upper_Case(s) == "WA") return "O";
+  if (!s.empty() && s[0] == 'K' && (s.size() < 2 || s[1] != 'r')) return "K";
+  return s.substr(0, 4);
+}
+
+/// The betas of an anisotropic atom. The atom record names the kind of its coefficients
+/// (the CIF reader already gives betas, others U_ij or B_ij), so each kind is converted as
+/// it is: betas or U_ij taken for B_ij would give wrong betas.
+orvl::Tensor_Six Betas_Of(const orvl::Atom_Site_Type& a, const orvl::Cell_Type& cell) {
+  const std::string kind = orvl::Trim_Text(a.Aniso_Kind);
+  if (kind == "u_ij") return orvl::U_To_Beta(a.Aniso, cell);
+  if (kind == "beta") return a.Aniso;
+  return orvl::B_To_Beta(a.Aniso, cell);
+}
+
+}  // namespace
+
+void Set_Title(Run_Type& run, const std::string& title_source) {
+  run.Store.RUN_ITEMS.Title = ("COMM  Phases extracted from file: " + orvl::Trim_Text(title_source)).substr(0, 150);
+}
+
+void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res, const std::string& irf_file) {
+  run.Store.NPATTERNS = 1;
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  Set_Common_Flags(run);
+  for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
+    ks::Pattern_Items_Type& p = Pat(run, k);
+    p.Job = 0;
+    p.Npr = 7;
+    p.Nba = 5;
+    p.BKG_SIGN = -1;
+    p.Nex = 2;
+    p.Res = res;
+    p.Ins = 10;
+    for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = 0;
+  }
+  for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
+    run.Store.Phase_Data_Set(ph).Items.Jbt = 0;
+    run.Store.NATM(ph) = 0;
+    ks::Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, 1).Items;
+    pp.Npr = 7;
+    pp.Contribution = 1;
+  }
+  ks::Pattern_Items_Type& p = Pat(run, 1);
+  p.Thmin = 11.0f;
+  p.Step = 0.02f;
+  p.Thmax = 120.0f;
+  p.Wdt = 15.0f;
+  p.AsyLim = 180.0f;
+  p.Cthm = 0.0f;
+  p.muR = {0.0f, 0.0f};
+  p.Rpolarz = 0.0f;
+  First_Background(run, 1) = 100.0f;
+  ks::Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  d.Data_File = root;
+  d.Data_File_Ext = ".dat";
+  d.Resolution_File = irf_file;
+}
+
+void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
+  for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
+    run.Store.Pattern_Data_Set(k).Data_File.clear();
+    run.Store.Pattern_Data_Set(k).Data_File_Ext.clear();
+  }
+  const auto count = static_cast<std::int32_t>(input.Patterns.size());
+  run.Store.NPATTERNS = count;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const Pattern_Request_Type& q = input.Patterns[static_cast<std::size_t>(k - 1)];
+    ks::Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+    ks::Pattern_Items_Type& p = d.Items;
+    d.Resolution_File = q.Irf_File;
+    d.Data_File = q.Data_File;
+    d.Data_File_Ext = q.Data_File_Ext;
+    p.Res = q.Res;
+    p.Job = q.Job;
+    p.Ins = q.Ins;
+    if (q.Int) {
+      run.Store.INTEGRATED_DATA(k) = true;
+      for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = 4;
+      p.Nba = 0;
+      First_Background(run, k) = 0.0f;
+      p.Nex = 0;
+    } else {
+      p.Nex = 2;
+    }
+    const bool integrated = run.Store.INTEGRATED_DATA(k);
+    p.Npr = p.Job >= 0 ? 7 : 9;
+    for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
+      run.Store.Phase_Pattern_Data(ph, k).Items.Npr = p.Npr;
+      run.Store.Phase_Pattern_Data(ph, k).Items.Contribution = 1;
+    }
+    if (p.Job < 0) p.Uni = 1;
+    if (!integrated) {
+      p.Nba = 5;
+      p.BKG_SIGN = -1;
+      First_Background(run, k) = 100.0f;
+    }
+    p.Wdt = 15.0f;
+    p.AsyLim = 180.0f;
+    p.Cthm = 0.0f;
+    p.muR = {0.0f, 0.0f};
+    p.Rpolarz = 0.0f;
+    p.Thmin = 1.0f;
+    p.Step = 0.02f;
+    p.Thmax = 120.0f;
+    p.W_PAT = 1.0f;
+    p.PATTERN_REFINED = 1;
+    if (orvl::Trim_Text(d.Data_File).empty()) Make_Calculation(p);
+  }
+  // The job line of the one-pattern layout has no column for integrated intensities: a
+  // pattern of them is written in the multi-pattern layout, which the reader takes back.
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = count == 1 && !run.Store.INTEGRATED_DATA(1);
+  Set_Common_Flags(run);
+}
+
+void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error) {
+  error = Builder_Error_Type{};
+  const std::string base = std::filesystem::path(file).filename().string();
+  const auto dot = base.rfind('.');
+  if (dot == std::string::npos) {
+    error.Set("Impossible to detect the type of atoms data");
+    return;
+  }
+  if (n < 1 || n > ks::NPHT) {
+    error.Set("Phase #" + orvl::Fortran_Write("(i2)", n) + " exceeds the 16 phases of the model");
+    return;
+  }
+  std::string mode = orvl::Lower_Case(base.substr(dot + 1)).substr(0, 3);
+  // SHELX files are known to the reader under the mode "shx" only.
+  if (mode == "res" || mode == "ins") mode = "shx";
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+  orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, orvl::Upper_Case(mode));
+  if (orvl::Formats_Error) {
+    error.Set(orvl::Trim_Text(orvl::Formats_Error_Message) + " for phase #" + orvl::Fortran_Write("(i2)", n));
+    return;
+  }
+  std::int32_t offset = 0;
+  for (std::int32_t p = 1; p < n; ++p) offset += run.Store.NATM(p);
+  const std::int32_t nat = std::max(atoms.Atom_Count, 0);
+  if (offset + nat > Max_Builder_Atoms) {
+    error.Set("The atoms of phase #" + orvl::Fortran_Write("(i2)", n) + " exceed the " +
+              std::to_string(Max_Builder_Atoms) + " atoms of the model (" + std::to_string(offset + nat) + ")");
+    return;
+  }
+  ks::Phase_Data_Type& ph = run.Store.Phase_Data_Set(n);
+  ph.Name = file.substr(0, 164);
+  run.Store.NATM(n) = nat;
+  for (std::int32_t e = 1; e <= nat; ++e) {
+    const orvl::Atom_Site_Type& a = atoms.Atoms[static_cast<std::size_t>(e - 1)];
+    const std::int32_t g = offset + e;
+    ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(g);
+    at.Label = a.Label.substr(0, 6);
+    at.Typ = Atom_Type(a.Chem_Symbol);
+    auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(g, s).Value; };
+    v(Atom_Slot::X) = a.Pos[0];
+    v(Atom_Slot::Y) = a.Pos[1];
+    v(Atom_Slot::Z) = a.Pos[2];
+    v(Atom_Slot::Occ) = a.Occ;
+    if (orvl::Trim_Text(a.Thermal_Kind) == "aniso") {
+      at.Items.N_t = 2;
+      v(Atom_Slot::Biso) = 0.0f;
+      const orvl::Tensor_Six beta = Betas_Of(a, cell);
+      for (std::size_t i = 0; i < 6; ++i) v(ks::Atom_Slot::Beta11 + static_cast<std::int32_t>(i)) = beta[i];
+    } else {
+      at.Items.N_t = 0;
+      v(Atom_Slot::Biso) = a.Biso < 0.005f ? 1.0f : a.Biso;
+    }
+  }
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    auto& c = run.Store.Phase_Pattern_Data(n, k).Pattern_Cell;
+    c = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
+  }
+  ph.Space_Group_Symbol = group.HM_Symbol.substr(0, 20);
+}
+
+bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const ks::Pattern_Items_Type& p = Pat(run, k);
+    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
+      auto v = [&](std::int32_t s) -> float& { return Profile(run, ph, s, k); };
+      if (p.Job == 0 || p.Job == 2) v(Phase_Slot::Scale) = 0.00001f;
+      if (p.Job == 1 || p.Job == 3) v(Phase_Slot::Scale) = 0.005f;
+      if (p.Res != 0) {
+        v(Phase_Slot::U) = v(Phase_Slot::V) = v(Phase_Slot::W) = v(Phase_Slot::X) = 0.0f;
+      } else if (p.Job == 0 || p.Job == 2) {
+        v(Phase_Slot::U) = 0.004133f, v(Phase_Slot::V) = -0.007618f, v(Phase_Slot::W) = 0.006255f,
+        v(Phase_Slot::X) = 0.018961f;
+      } else if (p.Job == 1 || p.Job == 3) {
+        v(Phase_Slot::U) = 0.014569f, v(Phase_Slot::V) = -0.03745f, v(Phase_Slot::W) = 0.047493f,
+        v(Phase_Slot::X) = 0.008718f;
+      } else if (p.Job == -1 || p.Job == -3) {
+        v(Phase_Slot::U) = 0.0f, v(Phase_Slot::V) = 33.027f, v(Phase_Slot::W) = 3.032f, v(Phase_Slot::X) = 0.0f;
+      }
+      v(Phase_Slot::Pref1) = 1.0f;
+      if (run.Store.INTEGRATED_DATA(k)) {
+        v(Phase_Slot::Bov) = v(Phase_Slot::U) = v(Phase_Slot::V) = v(Phase_Slot::W) = 0.0f;
+        for (std::int32_t s = Phase_Slot::Ext1; s < Phase_Slot::Ext1 + 7; ++s) v(s) = 0.0f;
+      }
+    }
+    if (run.Store.INTEGRATED_DATA(k))
+      for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
+        Profile(run, ph, Phase_Slot::Pref1, k) = 0.0f;
+        run.Store.Phase_Data_Set(ph).Items.Ext_Model = 0;
+      }
+    if (p.Res != 0) {
+      ks::READ_IRF(run, k);
+      if (run.Read.PCR_Error) {
+        out << " => Error found in reading IRF file: "
+            << orvl::Trim_Text(run.Store.Pattern_Data_Set(k).Resolution_File) << '\n';
+        out << "   " << orvl::Trim_Text(run.Read.PCR_Error_Text) << '\n';
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace tv

@@ -1,0 +1,37 @@
+// builder_model.hpp
+// What the builder puts into the refinement model: the pattern settings of its modes, one
+// phase per structure file, and the profile settings and resolution files of the patterns.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "programs/tervaln/builder_input.hpp"
+#include "refinement/dims/run_record.hpp"
+
+namespace tv {
+
+/// Atoms of all phases together that the model holds.
+inline constexpr std::int32_t Max_Builder_Atoms = 830;
+
+/// The pattern settings of CIF and phase-list modes: one pattern, data file root + ".dat",
+/// resolution type `res` and resolution file `irf_file` for it.
+void Set_Single_Pattern(ks::Run_Type& run, const std::string& root, std::int32_t res, const std::string& irf_file);
+
+/// The patterns of a builder input file and the settings of input-file mode.
+void Set_Input_Patterns(ks::Run_Type& run, const Builder_Input_Type& input);
+
+/// The title line: "COMM  Phases extracted from file: " and the title source, 150 characters.
+void Set_Title(ks::Run_Type& run, const std::string& title_source);
+
+/// Phase `n` of the model from the structure file `file`: name, atoms, cell of the phase in
+/// every pattern of the model, space-group symbol. On failure the error is set and the
+/// phase's fields are left as they were.
+void EXTRACT_PHASE(ks::Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error);
+
+/// The profile settings of every pattern for the phases of the model, and its resolution
+/// file when the pattern names one. False, with the two error lines written to `out`, when
+/// a resolution file cannot be read.
+bool Set_Profiles_And_Resolution(ks::Run_Type& run, std::ostream& out);
+
+}  // namespace tv

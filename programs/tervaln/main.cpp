@@ -1,0 +1,17 @@
+// main.cpp
+// Entry point of the console builder tervaln: a first control file of the refinement
+// program from structure files.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "programs/tervaln/builder.hpp"
+#include "programs/tervaln/finish.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const int status = tv::Run_Builder(args, std::cout);
+  tv::FINISH_PROGRAM(std::cout, std::cin);
+  return status;
+}
