@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -153,27 +154,32 @@ void One_Cycle(ks::Run_Type& run) {
   if (result != 0 || run.Read.PCR_Error) Fail(run, "the cycle failed");
 }
 
-int Current_Problem = -1;
+/// What the cases of a run share: the record of the problem set up last, its number, and
+/// the working folder of the problems. Owned by main and handed to the cases.
+struct Bench_Session_Type {
+  std::unique_ptr<ks::Run_Type> Record;
+  int Current = -1;
+  std::string Root;
+};
 
 /// Reads and sets up problem `id` (problem * 2 + atoms fixed) in a working folder of its own,
 /// as the run driver does before the cycles, on a record of its own.
-ks::Run_Type& Set_Up(int id) {
-  static std::unique_ptr<ks::Run_Type> record;
-  if (id == Current_Problem) return *record;
-  record = ks::New_Run();
-  ks::Run_Type& run = *record;
+ks::Run_Type& Set_Up(Bench_Session_Type& session, int id) {
+  if (id == session.Current) return *session.Record;
+  session.Record = ks::New_Run();
+  ks::Run_Type& run = *session.Record;
   const bool scaled = id / 2 == 1, atoms_fixed = id % 2 == 1;
   for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
     if (orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
-  static std::string root;
-  if (root.empty()) {
+  if (session.Root.empty()) {
     char tmpl[] = "/tmp/bench_refinement_cycle_XXXXXX";
     if (!mkdtemp(tmpl)) Fail(run, "cannot make a working folder");
-    root = tmpl;
+    session.Root = tmpl;
   }
-  const std::string dir = root + "/" + std::to_string(id);
-  (void)std::system(("mkdir -p " + dir).c_str());
-  if (chdir(dir.c_str()) != 0) Fail(run, "cannot enter the working folder");
+  const std::string dir = session.Root + "/" + std::to_string(id);
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made || chdir(dir.c_str()) != 0) Fail(run, "cannot enter the working folder");
   Write_All("pbso4.pcr", Control_File(scaled, atoms_fixed));
   if (scaled) {
     // Room for the pattern and its reflections together, and for the overlaps of the
@@ -211,7 +217,7 @@ ks::Run_Type& Set_Up(int id) {
       run.Store.VAR(i, 1) = std::max(run.Store.Y(i, 1), 1.0f);
     }
   }
-  Current_Problem = id;
+  session.Current = id;
   return run;
 }
 
@@ -270,9 +276,9 @@ void Problem_Counters(benchmark::State& state, const ks::Run_Type& run, int thre
 }
 
 /// The pattern calculation of a problem with all its parameters: one pass of job 2.
-void Pattern(benchmark::State& state) {
+void Pattern(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0));
-  ks::Run_Type& run = Set_Up(problem * 2);
+  ks::Run_Type& run = Set_Up(session, problem * 2);
   const Case_Threads threads(run, static_cast<int>(state.range(1)));
   auto& items = run.Store.Pattern_Data_Set(1).Items;
   const auto job = items.Job;
@@ -288,9 +294,9 @@ void Pattern(benchmark::State& state) {
   Problem_Counters(state, run, threads.Count());
 }
 
-void Cycle(benchmark::State& state) {
+void Cycle(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
-  ks::Run_Type& run = Set_Up(problem * 2 + (params == 30 ? 0 : 1));
+  ks::Run_Type& run = Set_Up(session, problem * 2 + (params == 30 ? 0 : 1));
   if (run.Store.NPAR_REFINED != params) {
     state.SkipWithError("unexpected count of refined parameters");
     return;
@@ -412,14 +418,14 @@ BENCHMARK(Dsyrk)
 #endif
 
 /// The cases of a problem, registered together so that the problem is set up once for all.
-void Register_Problem(int problem) {
-  benchmark::RegisterBenchmark("Pattern", Pattern)
+void Register_Problem(int problem, Bench_Session_Type& session) {
+  benchmark::RegisterBenchmark("Pattern", [&session](benchmark::State& state) { Pattern(state, session); })
       ->ArgNames({"problem", "threads"})
       ->Args({problem, 1})
       ->Args({problem, 0})
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("Cycle", Cycle)
+  benchmark::RegisterBenchmark("Cycle", [&session](benchmark::State& state) { Cycle(state, session); })
       ->ArgNames({"problem", "params", "threads"})
       ->Args({problem, 30, 1})
       ->Args({problem, 30, 0})
@@ -436,8 +442,9 @@ void Register_Problem(int problem) {
 int main(int argc, char** argv) {
   try {
     (void)All_Threads();  // before any case sets its own count
-    Register_Problem(0);
-    Register_Problem(1);
+    Bench_Session_Type session;
+    Register_Problem(0, session);
+    Register_Problem(1, session);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
