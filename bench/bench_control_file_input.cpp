@@ -4,6 +4,7 @@
 // inputs per second without its instrumentation. The inputs are seeds of that target.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,23 +44,15 @@ struct Fuzz_Setup {
   }
 };
 
-Fuzz_Setup& Setup() {
-  static Fuzz_Setup setup;
-  return setup;
-}
-
 // One seed: a single-pattern model of one phase, read and numbered without error.
-void BM_Fuzz_Input_Single_Pattern(benchmark::State& state) {
-  Fuzz_Setup& s = Setup();
+void BM_Fuzz_Input_Single_Pattern(benchmark::State& state, Fuzz_Setup& s) {
   const std::string bytes = Read_File(s.Seeds / "single_pattern.pcr");
   for (auto _ : state) s.Read_Input(bytes);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Fuzz_Input_Single_Pattern)->Unit(benchmark::kMillisecond);
 
 // Every seed in turn, the mix of good and refused inputs that a fuzzing run starts from.
-void BM_Fuzz_Input_All_Seeds(benchmark::State& state) {
-  Fuzz_Setup& s = Setup();
+void BM_Fuzz_Input_All_Seeds(benchmark::State& state, Fuzz_Setup& s) {
   std::vector<std::string> inputs;
   for (const auto& e : fs::directory_iterator(s.Seeds)) inputs.push_back(Read_File(e.path()));
   std::size_t k = 0;
@@ -67,7 +60,6 @@ void BM_Fuzz_Input_All_Seeds(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["seeds"] = static_cast<double>(inputs.size());
 }
-BENCHMARK(BM_Fuzz_Input_All_Seeds)->Unit(benchmark::kMillisecond);
 
 // Creating and releasing a run record, as every run of the program does once.
 void BM_New_Run(benchmark::State& state) {
@@ -80,4 +72,24 @@ BENCHMARK(BM_New_Run)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The set-up is made once, by main, and shared by the cases that read inputs: a fuzzing
+// run reuses one record for all its inputs too.
+int main(int argc, char** argv) {
+  try {
+    Fuzz_Setup setup;
+    benchmark::RegisterBenchmark("BM_Fuzz_Input_Single_Pattern", [&setup](benchmark::State& state) {
+      BM_Fuzz_Input_Single_Pattern(state, setup);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Fuzz_Input_All_Seeds", [&setup](benchmark::State& state) {
+      BM_Fuzz_Input_All_Seeds(state, setup);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_control_file_input: %s\n", e.what());
+    return 2;
+  }
+}
