@@ -53,6 +53,7 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   auto run = ks::New_Run();
   ks::INIT_VALUES(*run);
   std::string code;
+  std::string list_name = command.First_Argument;
   if (command.Mode == Builder_Mode::Input_File) {
     Builder_Input_Type input;
     READ_BUILDER_INPUT(command.Input_Name, input, out, error);
@@ -60,11 +61,17 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
     Set_Input_Patterns(*run, input);
     Set_Title(*run, input.Title_Source);
     phase_files = input.Phase_Files;
+    list_name = input.Title_Source;
     code = Input_Output_Code(input);
   } else {
     Set_Title(*run, phase_files.empty() ? std::string() : phase_files[0]);
     Set_Single_Pattern(*run, command.Root, command.Resolution_Number, command.Resolution_File);
     code = command.Root;
+  }
+  // A control file without a phase is refused by the refinement program's reader.
+  if (phase_files.empty()) {
+    error.Set("The phase list " + orvl::Trim_Text(list_name) + " names no phase file");
+    return Finished_In_Error(out, error);
   }
   run->Store.JOB_CODE = code;
   run->Store.NPHASE = static_cast<std::int32_t>(phase_files.size());

@@ -2,6 +2,7 @@
 // Readers of the builder input file and of the phase-file list.
 #include "programs/tervaln/builder_input.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "library/text/file_units.hpp"
@@ -172,6 +173,7 @@ void Read_Builder_Input_Lines(const std::string& input_name, const std::vector<s
   // The pattern lines: a resolution line (state A) and then a data line (state B).
   std::int32_t p = 0;
   bool want_data = false;
+  std::vector<std::size_t> resolution_line(static_cast<std::size_t>(declared), 0);
   for (std::size_t k = 2; k < lines.size(); ++k) {
     const std::string line = Left_Adjusted(Line_Text(lines[k]));
     if (Is_Comment(line)) continue;
@@ -190,6 +192,7 @@ void Read_Builder_Input_Lines(const std::string& input_name, const std::vector<s
         break;
       }
       Pattern_Request_Type& pat = input.Patterns[static_cast<std::size_t>(p - 1)];
+      resolution_line[static_cast<std::size_t>(p - 1)] = k + 1;
       if (!Read_Name_And_Numbers(line.substr(at + 9), pat.Irf_File, pat.Res, pat.Job)) {
         error.Set("Error reading Res and Job for pattern #" + Three_Columns(p));
         return;
@@ -219,6 +222,18 @@ void Read_Builder_Input_Lines(const std::string& input_name, const std::vector<s
     }
   }
   input.Patterns.resize(static_cast<std::size_t>(p == 0 ? 1 : p));
+  // The refinement program reads a data file for every pattern as soon as one pattern is
+  // measured, so a calculated pattern cannot stand beside measured ones.
+  const auto measured = [](const Pattern_Request_Type& q) { return !orvl::Trim_Text(q.Data_File).empty(); };
+  if (std::any_of(input.Patterns.begin(), input.Patterns.end(), measured)) {
+    for (std::size_t n = 0; n < input.Patterns.size(); ++n) {
+      if (measured(input.Patterns[n])) continue;
+      error.Set("Pattern #" + Three_Columns(static_cast<std::int32_t>(n + 1)) +
+                " has no data file: calculated and measured patterns cannot be mixed" +
+                Where(input_name, resolution_line[n]));
+      return;
+    }
+  }
 }
 
 }  // namespace tv

@@ -23,6 +23,9 @@ using ks::Run_Type;
 namespace Phase_Slot = ks::Phase_Slot;
 namespace Atom_Slot = ks::Atom_Slot;
 
+/// Below this isotropic factor an atom gets Biso 1.
+constexpr float Smallest_Biso = 0.005f;
+
 ks::Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
 float& Profile(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t k) {
   return run.Store.PHASE_PARAMS(phase, slot, k).Value;
@@ -235,7 +238,9 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
       for (std::size_t i = 0; i < 6; ++i) v(ks::Atom_Slot::Beta11 + static_cast<std::int32_t>(i)) = beta[i];
     } else {
       at.Items.N_t = 0;
-      v(Atom_Slot::Biso) = a.Biso < 0.005f ? 1.0f : a.Biso;
+      // The structure-file readers give Biso through Ueq with a short 8 pi^2, so a Biso of
+      // 0.005 comes back a few parts in a million below it: it still counts as 0.005.
+      v(Atom_Slot::Biso) = a.Biso < Smallest_Biso * (1.0f - 1.0e-5f) ? 1.0f : a.Biso;
     }
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {

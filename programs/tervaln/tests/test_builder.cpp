@@ -170,6 +170,35 @@ TEST_F(Builder, Failed_Run_Keeps_The_Control_File_There) {
   EXPECT_NE(messages.find(" for phase # 1"), std::string::npos) << messages;
 }
 
+TEST_F(Builder, Empty_Phase_List_And_Unwritable_Output_Are_Refused) {
+  std::ofstream("none.buf") << "";
+  std::string messages;
+  EXPECT_EQ(Build({"none.buf"}, messages), 1);
+  EXPECT_NE(messages.find(" => ERROR: The phase list none.buf names no phase file\n"), std::string::npos) << messages;
+  EXPECT_FALSE(fs::exists("none.pcr"));
+  // A folder where the control file should go: the run fails and the folder stays.
+  Copy("nacl.cif");
+  fs::create_directory("nacl.pcr");
+  EXPECT_EQ(Build({"nacl.cif"}, messages), 1);
+  EXPECT_NE(messages.find(" => ERROR: "), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_directory("nacl.pcr"));
+}
+
+TEST_F(Builder, Isotropic_Factors_Below_The_Smallest_Become_One) {
+  std::string cif = "data_p1\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n"
+                    "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n"
+                    "_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                    "_atom_site_fract_z\n_atom_site_B_iso_or_equiv\n"
+                    "C1 C 0.1 0.1 0.1 0.005\nC2 C 0.2 0.2 0.2 0.0049\nC3 C 0.3 0.3 0.3 0.0051\n";
+  std::ofstream("b.cif") << cif;
+  std::string messages;
+  ASSERT_EQ(Build({"b.cif"}, messages), 0) << messages;
+  auto run = Read_Back("b");
+  EXPECT_NEAR(run->Store.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 0.005f, 1e-7f);
+  EXPECT_FLOAT_EQ(run->Store.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 1.0f);
+  EXPECT_NEAR(run->Store.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Value, 0.0051f, 1e-7f);
+}
+
 TEST_F(Builder, Atoms_Beyond_The_Model_Are_Refused) {
   std::string cif = "data_p1\n_cell_length_a 10\n_cell_length_b 10\n_cell_length_c 10\n_cell_angle_alpha 90\n"
                     "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n"

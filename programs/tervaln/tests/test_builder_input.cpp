@@ -40,7 +40,7 @@ TEST(Builder_Input, Two_Patterns_As_The_Toolbar_Writes_Them) {
   Builder_Error_Type e;
   const auto in = Read({"nacl.cif", "NPATT  2", "!                        IRF-Type    JobType",
                         "IRF_FILE: " + irf + " 4 0", "", "!                        Instrm     Integ. Int.",
-                        "  DAT_FILE: scan.xrdml 13 0", "# comment", "IRF_FILE: 0 1", "DAT_FILE: 10 1"},
+                        "  DAT_FILE: scan.xrdml 13 0", "# comment", "IRF_FILE: 0 1", "DAT_FILE: hkl.int 10 1"},
                        e);
   ASSERT_FALSE(e.Flag) << e.Text;
   EXPECT_EQ(in.Kind, Phase_Source_Kind::Structure_File);
@@ -56,7 +56,8 @@ TEST(Builder_Input, Two_Patterns_As_The_Toolbar_Writes_Them) {
   EXPECT_EQ(in.Patterns[1].Irf_File, "");
   EXPECT_EQ(in.Patterns[1].Res, 0);
   EXPECT_EQ(in.Patterns[1].Job, 1);
-  EXPECT_EQ(in.Patterns[1].Data_File, "");
+  EXPECT_EQ(in.Patterns[1].Data_File, "hkl");
+  EXPECT_EQ(in.Patterns[1].Data_File_Ext, ".int");
   EXPECT_EQ(in.Patterns[1].Ins, 10);
   EXPECT_TRUE(in.Patterns[1].Int);
 }
@@ -117,6 +118,8 @@ TEST(Builder_Input, Refusals) {
       {{"a.cif", "NPATT 2", "IRF_FILE: 4"}, "Error reading Res and Job for pattern #  1"},
       {{"a.cif", "NPATT 2", "IRF_FILE: 0 0", "DAT_FILE: a.dat 1"}, "Error reading Instrm and Int for pattern #  1"},
       {{"a.cif", "NPATT 2", "IRF_FILE: /no/such.irf 4 0"}, "Error: The IRF-file: /no/such.irf does not exist!"},
+      {{"a.cif", "NPATT 2", "IRF_FILE: 0 0", "DAT_FILE: a.dat 0 0", "IRF_FILE: 0 0", "DAT_FILE: 0 0"},
+       "Pattern #  2 has no data file: calculated and measured patterns cannot be mixed (line 5 of in.tvpcr)"},
   };
   for (const auto& c : cases) {
     Builder_Error_Type e;
