@@ -26,21 +26,15 @@ bool Is_Hydrogen(const std::string& species) {
 
 /// Some atom k >= 2 has no bonded atom among atoms 1 to k-1.
 bool Needs_Renumbering(const Bond_Tables& t) {
-  for (int32_t k = 2; k <= t.n; ++k) {
-    bool found = false;
-    for (int32_t j = 1; j < k && !found; ++j) found = t.Bond(k, j) > 0;
-    if (!found) return true;
-  }
+  for (int32_t k = 2; k <= t.n; ++k)
+    if (!t.Bonded_Earlier[static_cast<std::size_t>(k)]) return true;
   return false;
 }
 
 /// The first atom bonded to no other atom, or 0.
 int32_t First_Unbonded_Atom(const Bond_Tables& t) {
-  for (int32_t i = 1; i <= t.n; ++i) {
-    bool bonded = false;
-    for (int32_t j = 1; j <= t.n && !bonded; ++j) bonded = t.Bond(i, j) > 0;
-    if (!bonded) return i;
-  }
+  for (int32_t i = 1; i <= t.n; ++i)
+    if (!t.Bonded[static_cast<std::size_t>(i)]) return i;
   return 0;
 }
 
@@ -132,6 +126,8 @@ void Search_Bonds(const Molecule_Type& m, float dist_min, float dist_max, Bond_T
   const auto cells = static_cast<std::size_t>(t.n) * static_cast<std::size_t>(t.n);
   t.D.assign(cells, 0.0f);
   t.B.assign(cells, 0);
+  t.Bonded.assign(static_cast<std::size_t>(t.n) + 1, false);
+  t.Bonded_Earlier.assign(static_cast<std::size_t>(t.n) + 1, false);
   std::vector<bool> hydrogen(static_cast<std::size_t>(t.n));
   for (std::size_t i = 0; i < hydrogen.size(); ++i) hydrogen[i] = Is_Hydrogen(m.Atom_Species[i]);
   for (int32_t i = 1; i < t.n; ++i)
@@ -140,6 +136,8 @@ void Search_Bonds(const Molecule_Type& m, float dist_min, float dist_max, Bond_T
       if (d < dist_min || d > dist_max || (hydrogen[Slot(i)] && hydrogen[Slot(j)])) continue;
       t.D[t.Cell(i, j)] = t.D[t.Cell(j, i)] = d;
       t.B[t.Cell(i, j)] = t.B[t.Cell(j, i)] = i;
+      t.Bonded[static_cast<std::size_t>(i)] = t.Bonded[static_cast<std::size_t>(j)] = true;
+      t.Bonded_Earlier[static_cast<std::size_t>(j)] = true;
     }
 }
 

@@ -16,10 +16,13 @@ using namespace molecules_detail;
 
 namespace {
 
-/// The checks that open a conversion, in their order: the kind (upper case only),
-/// then the atom count, then the per-atom arrays. False with the error set.
-bool Conversion_Input_Ok(const Molecule_Type& m, std::string_view routine, std::string_view kind,
-                         std::string_view kind_message) {
+/// The opening of a conversion: the output record emptied, then the checks in
+/// their order: the kind (upper case only), the atom count, the per-atom arrays.
+/// False with the error set.
+bool Open_Conversion(const Molecule_Type& m, Molecule_Type*& new_molecule, std::string_view routine,
+                     std::string_view kind, std::string_view kind_message) {
+  new_molecule = Output_Record(m, new_molecule);
+  Empty_Output(new_molecule);
   const std::string prefix = "Error in " + std::string(routine) + ": ";
   if (m.Coordinates_Type != kind) {
     Set_Molecules_Error(prefix + std::string(kind_message));
@@ -59,10 +62,8 @@ Mol_Vector Transpose_Times(const Mol_Matrix& e, const Mol_Vector& v) {
 }  // namespace
 
 void Spherical_to_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule) {
-  new_molecule = Output_Record(molecule, new_molecule);
-  Empty_Output(new_molecule);
-  if (!Conversion_Input_Ok(molecule, "Spherical_to_Cartesian", "S",
-                           "the input molecule is not in Spherical coordinates"))
+  if (!Open_Conversion(molecule, new_molecule, "Spherical_to_Cartesian", "S",
+                       "the input molecule is not in Spherical coordinates"))
     return;
   Molecule_Type work = molecule;
   for (auto& r : work.Atom_Coords) r = Cartesian_Of_Spherical(r);
@@ -71,10 +72,8 @@ void Spherical_to_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule
 }
 
 void Fractional_to_Cartesian(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule) {
-  new_molecule = Output_Record(molecule, new_molecule);
-  Empty_Output(new_molecule);
-  if (!Conversion_Input_Ok(molecule, "Fractional_to_Cartesian", "F",
-                           "the input molecule is not in fractional coordinates"))
+  if (!Open_Conversion(molecule, new_molecule, "Fractional_to_Cartesian", "F",
+                       "the input molecule is not in fractional coordinates"))
     return;
   Molecule_Type work = molecule;
   if (work.In_Crystal) {

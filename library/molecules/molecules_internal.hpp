@@ -46,7 +46,7 @@ bool Atom_Arrays_Fit(const Molecule_Type& m);
 
 /// The output record of a routine with an optional output: null when absent or
 /// when it is the molecule itself (the result then replaces the molecule).
-inline Molecule_Type* Output_Record(Molecule_Type& molecule, Molecule_Type* new_molecule) {
+inline Molecule_Type* Output_Record(const Molecule_Type& molecule, Molecule_Type* new_molecule) {
   return new_molecule == &molecule ? nullptr : new_molecule;
 }
 
@@ -70,11 +70,13 @@ std::string Atom_Reference(const Molecule_Type& m, int32_t n);
 /// Bonds of a molecule found from its distances: the tables of the connectivity.
 /// D(i,j) is the distance of a bonded pair (0 otherwise and on the diagonal);
 /// B(i,j) is the lower index of a bonded pair, in both places. Both n x n,
-/// row-major, atoms from 1.
+/// row-major, atoms from 1. Per atom (entry 0 unused): whether it has a bond,
+/// and whether it has one to an earlier atom.
 struct Bond_Tables {
   int32_t n = 0;
   std::vector<float> D;
   std::vector<int32_t> B;
+  std::vector<bool> Bonded, Bonded_Earlier;
   float Dist(int32_t i, int32_t j) const { return D[Cell(i, j)]; }
   int32_t Bond(int32_t i, int32_t j) const { return B[Cell(i, j)]; }
   std::size_t Cell(int32_t i, int32_t j) const {
