@@ -19,9 +19,7 @@ namespace {
 
 /// The species, cut to its field, is "H" after its leading blanks (case-sensitive).
 bool Is_Hydrogen(const std::string& species) {
-  const std::string field = species.substr(0, Molecule_Species_Length);
-  const std::size_t first = field.find_first_not_of(' ');
-  return first != std::string::npos && field[first] == 'H' && field.find_first_not_of(' ', first + 1) == std::string::npos;
+  return Trim_Text(Adjust_Left(Pad_Text(species, Molecule_Species_Length))) == "H";
 }
 
 /// Some atom k >= 2 has no bonded atom among atoms 1 to k-1.

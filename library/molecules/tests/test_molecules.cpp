@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -58,6 +59,8 @@ TEST(InitMolecule, CreatesOrReleasesThePerAtomArrays) {
   Molecule_Type m;
   Init_Molecule(m, 3);
   EXPECT_EQ(m.N_Atoms, 3);
+  EXPECT_EQ(m.Atom_Biso, (std::vector<float>{0, 0, 0}));  // not the reader's defaults
+  EXPECT_EQ(m.Orient_Matrix, Mol_Matrix{});               // all zero, not the identity
   EXPECT_EQ(m.Atom_Coords.size(), 3u);
   EXPECT_EQ(m.Atom_Neighb_Dist.size(), 3u);
   m.Atom_Name[1] = "C2";
@@ -1120,6 +1123,48 @@ TEST(WriteMolecule, ListsWhatIsDefinedOfSmallAndEmptyMolecules) {
   EXPECT_EQ(none[4], "                          Number of atoms:   0");
   EXPECT_EQ(none[7], "  => Euler Matrix of molecule (  ):");
   EXPECT_EQ(Listing_Of(Molecule_Type{})[3], "            Type of Molecular description: UNKNOWN ");
+}
+
+
+// ---------------------------------------------------------------------------
+// The error state across the routines that do not clear it
+// ---------------------------------------------------------------------------
+TEST(MoleculesErrorState, SuccessesLeaveTheStateAsTheyFoundIt) {
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 6, 7}, {90, 95, 90}, cell);
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"Spherical_to_Cartesian", [] { Molecule_Type m = Make_Molecule("S", {{1, 2, 3}}); Spherical_to_Cartesian(m); }},
+      {"Fractional_to_Cartesian", [&] {
+         Molecule_Type m = Make_Molecule("F", {{0.1f, 0.2f, 0.3f}});
+         m.In_Crystal = true;
+         Fractional_to_Cartesian(m, cell);
+       }},
+      {"Connectivity", [] { Molecule_Type m = Make_Molecule("C", {{0, 0, 0}, {1.4f, 0, 0}}); Connectivity(m); }},
+      {"Get_Zmatrix_Coordinates", [] {
+         Mol_Vector t{};
+         Get_Zmatrix_Coordinates(t, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 1});
+       }},
+      {"Set_Euler_Matrix", [] { Mol_Matrix m{}; Set_Euler_Matrix("E", 1, 2, 3, m); }},
+      {"Init_Molecule", [] { Molecule_Type m; Init_Molecule(m, 4); }},
+      {"Write_Molecule", [] {
+         const auto path = std::filesystem::temp_directory_path() / ("orvl_state_" + std::to_string(::getpid()));
+         const int unit = Find_Free_Unit_Number();
+         Open_Unit(unit, path.string(), Unit_Status::Replace, Unit_Action::Write);
+         Write_Molecule(Make_Molecule("C", {{1, 2, 3}}), unit);
+         Close_Unit(unit, true);
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    Init_Err_Molecules();
+    call();
+    EXPECT_FALSE(Molecules_Error) << name;
+    EXPECT_EQ(Molecules_Error_Text, std::string(Molecules_Error_Text_Length, ' ')) << name;
+    molecules_detail::Set_Molecules_Error("an earlier failure");
+    call();
+    EXPECT_TRUE(Molecules_Error) << name;
+    EXPECT_EQ(Error_Text(), "an earlier failure") << name;
+  }
+  Init_Err_Molecules();
 }
 
 }  // namespace
