@@ -21,7 +21,9 @@ python3-openbabel):
   MOLECULE name n, then n lines ATOM element x y z, then the bonds that
   openbabel perceives (BOND i j, atoms from 1) and openbabel's internal
   coordinates (ZMAT k a b c distance angle torsion; torsion in openbabel's
-  sign convention), then END.
+  sign convention), then END. The geometries come from openbabel's 3-D
+  builder and differ slightly from run to run; the tests compare against
+  whichever geometry the fixture holds.
 """
 import math
 import sys

@@ -1123,6 +1123,13 @@ TEST(WriteMolecule, ListsWhatIsDefinedOfSmallAndEmptyMolecules) {
   EXPECT_EQ(none[4], "                          Number of atoms:   0");
   EXPECT_EQ(none[7], "  => Euler Matrix of molecule (  ):");
   EXPECT_EQ(Listing_Of(Molecule_Type{})[3], "            Type of Molecular description: UNKNOWN ");
+
+  // A record whose arrays do not hold its atoms lists no atom table rather than read past them.
+  Molecule_Type broken = Make_Molecule("C", {{1, 2, 3}});
+  broken.N_Atoms = 3;
+  const std::vector<std::string> short_listing = Listing_Of(broken);
+  ASSERT_EQ(short_listing.size(), 11u);
+  EXPECT_EQ(short_listing[4], "                          Number of atoms:   3");
 }
 
 
