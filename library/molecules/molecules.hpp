@@ -2,8 +2,11 @@
 // Molecules as rigid groups of atoms: the molecule record and the molecular
 // crystal (free atoms plus molecules in a cell and space group), the module's
 // error state, the orientation matrix of a molecule placed in a crystal, the
-// reset of a molecule record, and the reader of "MOLE"/"MOLEX" blocks of
-// keyword files (from lines held in memory or from an open unit).
+// reset and the listing of a molecule record, the reference atoms and internal
+// frame of a molecule, its connectivity found from distances, the Z-matrix
+// coordinates of one atom, the conversions from spherical and fractional to
+// Cartesian coordinates, and the reader of "MOLE"/"MOLEX" blocks of keyword
+// files (from lines held in memory or from an open unit).
 //
 // Conventions:
 // - Reals are single precision, integers int32_t. Texts are ordinary strings
@@ -13,7 +16,15 @@
 // - Matrices are m[row][column]; tables of several components per atom are
 //   vectors of small arrays, one entry per atom.
 // - A failing routine sets Molecules_Error and Molecules_Error_Text and returns;
-//   only the routines that say so clear the state on entry.
+//   only the routines that say so clear the state on entry, and a routine that
+//   succeeds leaves the state as it found it. A caller that wants the verdict of
+//   one call clears the state before it and tests the flag after it.
+// - A routine with an optional output record (`new_molecule`) empties it before
+//   any check and works on a copy of the molecule: on success the result goes
+//   into the output record, the molecule left unchanged, or without one back
+//   into the molecule; on failure the molecule is unchanged and the output
+//   record stays empty. An output record that is the molecule itself counts as
+//   absent.
 // - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
@@ -144,5 +155,67 @@ void Read_Molecule_Lines(const std::vector<std::string>& lines, int32_t& line_in
 /// The same from the current position of a unit open for reading; the unit stands
 /// after the last line consumed.
 void Read_Molecule_File(int32_t unit, Molecule_Type& molecule);
+
+/// Lists the molecule on `unit` (the standard output when absent): name, kind,
+/// atom count, the placement and tensors of a placed molecule, the atom table,
+/// the geometrical centre of a Cartesian or fractional molecule that has atoms,
+/// and the orientation matrix. Changes nothing.
+void Write_Molecule(const Molecule_Type& molecule, std::optional<int32_t> unit = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Reference atoms and internal frame
+// ---------------------------------------------------------------------------
+/// Brings the origin, X-axis and XY-plane atoms (places 1, 2, 3 when absent) to
+/// places 1, 2 and 3, the other atoms after them in their former order; with
+/// Connectivity_Ok the references of Atom_Connect are renumbered to keep naming
+/// the same atoms. Clears the error state on entry; refuses equal indices, an
+/// index outside the molecule, and an output record for a molecule without atoms.
+void Fix_Reference(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr,
+                   std::optional<int32_t> origin_atom = std::nullopt, std::optional<int32_t> x_axis_atom = std::nullopt,
+                   std::optional<int32_t> xy_plane_atom = std::nullopt);
+
+/// Puts a molecule, its coordinates taken as Cartesian, into the frame of its
+/// reference atoms (through Fix_Reference): the origin atom at (0,0,0), the
+/// X-axis atom on +X, the XY-plane atom in the XY plane on the side of +Y.
+/// `rot` receives the frame's axes as columns, in the input frame. Clears the
+/// error state on entry; refuses what Fix_Reference refuses, a molecule of
+/// fewer than three atoms, and reference atoms that coincide or lie on one line.
+void Fix_Orient_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr,
+                          std::optional<int32_t> origin_atom = std::nullopt,
+                          std::optional<int32_t> x_axis_atom = std::nullopt,
+                          std::optional<int32_t> xy_plane_atom = std::nullopt, Mol_Matrix* rot = nullptr);
+
+// ---------------------------------------------------------------------------
+// Connectivity and Z-matrix coordinates
+// ---------------------------------------------------------------------------
+/// Gives every atom of a Cartesian molecule its reference atoms N1 N2 N3 in
+/// Atom_Connect, from the bonds of distances in [bond_dist_min, bond_dist_max]
+/// (two hydrogens never bond); when an atom comes before all of its bonded
+/// partners, the atoms are first renumbered along the bonds. Connectivity_Ok is
+/// left to the caller. Refuses a molecule not in Cartesian coordinates, a lowest
+/// bond distance that is not positive, an atom without any bond (the molecule
+/// unchanged) and an atom left without an earlier bonded atom after the
+/// renumbering (which then stays).
+void Connectivity(Molecule_Type& molecule, float bond_dist_min = 0.6f, float bond_dist_max = 3.0f);
+
+/// (distance to distance_ref, bond angle position-distance_ref-angle_ref,
+/// torsion position-distance_ref-angle_ref-torsion_ref) in angstrom and degrees,
+/// the torsion in (-180, 180]. The position or the angle reference coinciding
+/// with the distance reference sets the error state, with a bond angle 0.
+void Get_Zmatrix_Coordinates(Mol_Vector& zmatrix_triple, const Mol_Vector& position, const Mol_Vector& distance_ref,
+                             const Mol_Vector& angle_ref, const Mol_Vector& torsion_ref);
+
+// ---------------------------------------------------------------------------
+// Conversions to Cartesian coordinates
+// ---------------------------------------------------------------------------
+/// Spherical (distance, theta, phi) to Cartesian coordinates of the molecule's
+/// own frame; every other field passes through.
+void Spherical_to_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr);
+
+/// Fractional to Cartesian coordinates of the molecule's own frame: for a placed
+/// molecule Orient_Matrix^T Cr_Orth_cel (x - Centre), the matrix computed from the
+/// angles and kept when not yet set; otherwise Cr_Orth_cel x, then the frame of
+/// atoms 1, 2 and 3 (Fix_Orient_Cartesian, which clears the error state).
+void Fractional_to_Cartesian(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
 
 }  // namespace orvl

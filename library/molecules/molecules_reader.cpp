@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "library/molecules/molecules.hpp"
-#include "library/math/error_state.hpp"
+#include "library/molecules/molecules_internal.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -16,9 +16,6 @@
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
-
-thread_local const Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
-                                            Error_Text_Rule::Pad};
 
 namespace {
 
@@ -44,7 +41,7 @@ struct Block_Source {
   bool ran_out = false;                     // a fetch found no more lines
 };
 
-void Set_Molecules_Error(std::string_view message) { Molecules_Error_State.Set(message); }
+using molecules_detail::Set_Molecules_Error;
 
 /// The text of `line` up to its first "!".
 std::string Without_Comment(const std::string& line) { return line.substr(0, line.find('!')); }

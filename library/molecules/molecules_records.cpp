@@ -1,15 +1,37 @@
 // molecules_records.cpp
-// The module's error state, the orientation matrix of a placed molecule and the
-// reset of a molecule record.
-#include "library/math/general_maths.hpp"
+// The module's error state, the orientation matrix of a placed molecule, the
+// reset of a molecule record and the helpers that the module's sources share.
 #include "library/math/error_state.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/molecules/molecules_internal.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 
+namespace {
 thread_local const Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
-                                            Error_Text_Rule::Pad};
+                                                     Error_Text_Rule::Pad};
+}  // namespace
+
+namespace molecules_detail {
+
+void Set_Molecules_Error(std::string_view message) { Molecules_Error_State.Set(message); }
+
+bool Atom_Arrays_Fit(const Molecule_Type& m) {
+  const std::size_t n = m.N_Atoms > 0 ? static_cast<std::size_t>(m.N_Atoms) : 0;
+  bool fit = true;
+  For_Each_Atom_Array(m, [&](const auto& v) { fit = fit && v.size() == n; });
+  return fit;
+}
+
+std::string Atom_Reference(const Molecule_Type& m, int32_t n) {
+  std::string text = std::to_string(n);
+  if (n >= 1 && n <= m.N_Atoms && Slot(n) < m.Atom_Name.size()) text += " (" + Trim_Text(m.Atom_Name[Slot(n)]) + ")";
+  return text;
+}
+
+}  // namespace molecules_detail
 
 void Init_Err_Molecules() { Molecules_Error_State.Clear(); }
 

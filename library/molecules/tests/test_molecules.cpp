@@ -1,11 +1,23 @@
-// Tests of the molecule records, the orientation matrix and the MOLE/MOLEX block reader.
+// Tests of the molecule records, the orientation matrix, the MOLE/MOLEX block
+// reader, the reference atoms and frame, the connectivity, the Z-matrix
+// coordinates of an atom, the conversions to Cartesian coordinates and the listing.
+// Reference values from tools/molecules/molecule_reference.py (scipy/numpy
+// rotations, cctbx orthogonalisation, openbabel bonds and internal coordinates).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
+#include "library/atoms/structure_geometry.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/molecules/molecules_internal.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -47,6 +59,8 @@ TEST(InitMolecule, CreatesOrReleasesThePerAtomArrays) {
   Molecule_Type m;
   Init_Molecule(m, 3);
   EXPECT_EQ(m.N_Atoms, 3);
+  EXPECT_EQ(m.Atom_Biso, (std::vector<float>{0, 0, 0}));  // not the reader's defaults
+  EXPECT_EQ(m.Orient_Matrix, Mol_Matrix{});               // all zero, not the identity
   EXPECT_EQ(m.Atom_Coords.size(), 3u);
   EXPECT_EQ(m.Atom_Neighb_Dist.size(), 3u);
   m.Atom_Name[1] = "C2";
@@ -269,6 +283,895 @@ TEST(ReadMoleculeFile, ReadsFromTheCurrentPositionOfAUnit) {
   EXPECT_EQ(Error_Text(), "Molecule not found in file!");
   Close_Unit(unit);
   std::filesystem::remove(path);
+}
+
+
+// ---------------------------------------------------------------------------
+// Reference values pinned from the oracles
+// ---------------------------------------------------------------------------
+struct Reference_Atom {
+  std::string element;
+  Mol_Vector xyz{};
+};
+struct Reference_Zmatrix {
+  int32_t k = 0;
+  Mol_Int_Vector refs{};
+  Mol_Vector triple{};
+};
+struct Reference_Molecule {
+  std::string name;
+  std::vector<Reference_Atom> atoms;
+  std::set<std::pair<int32_t, int32_t>> bonds;
+  std::vector<Reference_Zmatrix> zmatrix;
+};
+struct Reference_Data {
+  std::vector<std::vector<double>> euler, orth, frac, placed, spherical;
+  std::vector<std::string> euler_conv, placed_conv;
+  std::vector<Reference_Molecule> molecules;
+};
+
+std::vector<double> Read_Values(std::istringstream& in) {
+  std::vector<double> v;
+  double x = 0;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+const Reference_Data& Reference() {
+  static const Reference_Data data = [] {
+    Reference_Data d;
+    std::ifstream f(std::string(ORVL_TEST_DATA) + "/molecule_reference.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+      std::istringstream in(line);
+      std::string tag;
+      in >> tag;
+      if (tag == "EULER" || tag == "PLACED") {
+        std::vector<double> head;
+        std::string conv;
+        if (tag == "PLACED") {
+          for (int k = 0; k < 6; ++k) head.push_back(0), in >> head.back();
+        }
+        in >> conv;
+        std::vector<double> rest = Read_Values(in);
+        head.insert(head.end(), rest.begin(), rest.end());
+        (tag == "EULER" ? d.euler : d.placed).push_back(head);
+        (tag == "EULER" ? d.euler_conv : d.placed_conv).push_back(conv);
+      } else if (tag == "ORTH") {
+        d.orth.push_back(Read_Values(in));
+      } else if (tag == "FRAC") {
+        d.frac.push_back(Read_Values(in));
+      } else if (tag == "SPHERICAL") {
+        d.spherical.push_back(Read_Values(in));
+      } else if (tag == "MOLECULE") {
+        d.molecules.emplace_back();
+        in >> d.molecules.back().name;
+      } else if (tag == "ATOM") {
+        Reference_Atom a;
+        in >> a.element >> a.xyz[0] >> a.xyz[1] >> a.xyz[2];
+        d.molecules.back().atoms.push_back(a);
+      } else if (tag == "BOND") {
+        int32_t i = 0, j = 0;
+        in >> i >> j;
+        d.molecules.back().bonds.insert({i, j});
+      } else if (tag == "ZMAT") {
+        Reference_Zmatrix z;
+        in >> z.k >> z.refs[0] >> z.refs[1] >> z.refs[2] >> z.triple[0] >> z.triple[1] >> z.triple[2];
+        d.molecules.back().zmatrix.push_back(z);
+      }
+    }
+    return d;
+  }();
+  return data;
+}
+
+Mol_Vector Vec(const std::vector<double>& v, std::size_t from) {
+  return {static_cast<float>(v[from]), static_cast<float>(v[from + 1]), static_cast<float>(v[from + 2])};
+}
+Cell_Vector Cell_Lengths(const std::vector<double>& v) { return Vec(v, 0); }
+Cell_Vector Cell_Angles(const std::vector<double>& v) { return Vec(v, 3); }
+
+/// A molecule of the given kind whose atoms are named A1, A2, ... with the given
+/// species and coordinates; every other per-atom field numbered after its atom,
+/// so that moves can be followed.
+Molecule_Type Make_Molecule(const std::string& kind, const std::vector<Mol_Vector>& coords,
+                            const std::vector<std::string>& species = {}) {
+  Molecule_Type m;
+  Init_Molecule(m, static_cast<int32_t>(coords.size()));
+  m.Molecule_Name = "test";
+  m.Coordinates_Type = kind;
+  for (std::size_t i = 0; i < coords.size(); ++i) {
+    m.Atom_Name[i] = "A" + std::to_string(i + 1);
+    m.Atom_Species[i] = i < species.size() ? species[i] : "C";
+    m.Atom_Coords[i] = coords[i];
+    m.Atom_Z[i] = static_cast<int32_t>(i + 1);
+    m.Atom_Biso[i] = static_cast<float>(i + 1);
+    m.Atom_Occ_Ref[i] = static_cast<int32_t>(10 * (i + 1));
+    m.Atom_Neighb_Dist[i][9] = static_cast<float>(i + 1);
+  }
+  return m;
+}
+
+std::vector<std::string> Names(const Molecule_Type& m) { return m.Atom_Name; }
+
+void Expect_Near(const Mol_Vector& a, const Mol_Vector& b, float tolerance, const std::string& what = "") {
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], tolerance) << what << " component " << k;
+}
+
+float Distance(const Mol_Vector& a, const Mol_Vector& b) {
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+TEST(ReferenceData, FixtureHoldsEveryTable) {
+  const Reference_Data& d = Reference();
+  EXPECT_EQ(d.euler.size(), 14u);
+  EXPECT_EQ(d.orth.size(), 4u);
+  EXPECT_EQ(d.frac.size(), 24u);
+  EXPECT_EQ(d.placed.size(), 20u);
+  EXPECT_EQ(d.spherical.size(), 10u);
+  ASSERT_EQ(d.molecules.size(), 4u);
+}
+
+TEST(SetEulerMatrix, AgreesWithIndependentRotationsForBothConventions) {
+  const Reference_Data& d = Reference();
+  for (std::size_t c = 0; c < d.euler.size(); ++c) {
+    const auto& v = d.euler[c];
+    Mol_Matrix m{};
+    Set_Euler_Matrix(d.euler_conv[c], static_cast<float>(v[0]), static_cast<float>(v[1]),
+                     static_cast<float>(v[2]), m);
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j)
+        EXPECT_NEAR(m[i][j], v[3 + 3 * i + j], 2e-6) << d.euler_conv[c] << " case " << c << " (" << i << "," << j << ")";
+  }
+}
+
+TEST(SetEulerMatrix, OnlyUpperCaseEShiftsTheAngles) {
+  Mol_Matrix polar{}, other{};
+  Set_Euler_Matrix("P", 30.0f, 40.0f, 50.0f, polar);
+  for (std::string_view convention : {"", " ", "e", "X"}) {
+    Set_Euler_Matrix(convention, 30.0f, 40.0f, 50.0f, other);
+    EXPECT_EQ(other, polar) << "'" << convention << "'";
+  }
+}
+
+TEST(InitMolecule, LeavesTheErrorStateAsItWas) {
+  Init_Err_Molecules();
+  molecules_detail::Set_Molecules_Error("earlier");
+  Molecule_Type m;
+  Init_Molecule(m, 2);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(Error_Text(), "earlier");
+  EXPECT_EQ(Molecules_Error_Text.size(), Molecules_Error_Text_Length);
+  Init_Err_Molecules();
+}
+
+TEST(MoleculeRecord, CopyOfAnEmptyRecordEmptiesTheTarget) {
+  Molecule_Type target = Make_Molecule("C", {{1, 2, 3}, {4, 5, 6}});
+  const Molecule_Type empty;
+  target = empty;
+  EXPECT_EQ(target.N_Atoms, 0);
+  EXPECT_TRUE(target.Atom_Coords.empty());
+  EXPECT_TRUE(molecules_detail::Atom_Arrays_Fit(target));
+}
+
+// ---------------------------------------------------------------------------
+// Spherical to Cartesian
+// ---------------------------------------------------------------------------
+Mol_Vector Spherical_Of(const Mol_Vector& x) {
+  const double d = std::sqrt(double(x[0]) * x[0] + double(x[1]) * x[1] + double(x[2]) * x[2]);
+  const double theta = std::acos(x[2] / d) * 57.29577951308232;
+  double phi = std::atan2(double(x[1]), double(x[0])) * 57.29577951308232;
+  if (phi < 0) phi += 360.0;
+  return {static_cast<float>(d), static_cast<float>(theta), static_cast<float>(phi)};
+}
+
+TEST(SphericalToCartesian, AgreesWithNumpyAndRoundTrips) {
+  const Reference_Data& d = Reference();
+  std::vector<Mol_Vector> spherical;
+  for (const auto& v : d.spherical) spherical.push_back(Vec(v, 0));
+  Molecule_Type m = Make_Molecule("S", spherical);
+  m.In_Crystal = true;
+  m.Centre = {0.1f, 0.2f, 0.3f};
+  m.Connectivity_Ok = true;
+  m.Atom_Connect[2] = {1, 2, 0};
+  const Molecule_Type before = m;
+  Init_Err_Molecules();
+  Spherical_to_Cartesian(m);
+  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  EXPECT_EQ(m.Coordinates_Type, "C");
+  for (std::size_t i = 0; i < spherical.size(); ++i) {
+    Expect_Near(m.Atom_Coords[i], Vec(d.spherical[i], 3), 2e-6f, "atom " + std::to_string(i + 1));
+    const Mol_Vector s = spherical[i];
+    // Back to spherical where the angles are defined (positive distance, off the Z axis).
+    if (s[0] > 0 && s[1] > 0.001f && s[1] < 179.999f) {
+      const Mol_Vector back = Spherical_Of(m.Atom_Coords[i]);
+      EXPECT_NEAR(back[0], s[0], 1e-4f);
+      EXPECT_NEAR(back[1], s[1], 1e-4f * 57.3f);
+      EXPECT_NEAR(std::remainder(back[2] - s[2], 360.0f), 0.0f, 1e-4f * 57.3f);
+    }
+  }
+  // Nothing but the coordinates and their kind changes.
+  Molecule_Type same = m;
+  same.Atom_Coords = before.Atom_Coords;
+  same.Coordinates_Type = "S";
+  EXPECT_EQ(same, before);
+  EXPECT_EQ(m.Atom_Coords[0], (Mol_Vector{0.0f, 0.0f, 1.5f}));  // theta 0 is exact
+}
+
+TEST(SphericalToCartesian, IntoAnOutputRecordKeepsTheMoleculeAndAnEarlierError) {
+  Molecule_Type m = Make_Molecule("S", {{2, 90, 90}});
+  const Molecule_Type before = m;
+  Molecule_Type out = Make_Molecule("F", {{1, 1, 1}});
+  Init_Err_Molecules();
+  molecules_detail::Set_Molecules_Error("earlier failure");
+  Spherical_to_Cartesian(m, &out);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(Error_Text(), "earlier failure");
+  EXPECT_EQ(m, before);
+  EXPECT_EQ(out.Coordinates_Type, "C");
+  EXPECT_NEAR(out.Atom_Coords[0][1], 2.0f, 1e-6f);
+  EXPECT_EQ(out.Atom_Name, before.Atom_Name);
+  // The molecule given as its own output record is converted in place.
+  Init_Err_Molecules();
+  Spherical_to_Cartesian(m, &m);
+  EXPECT_FALSE(Molecules_Error);
+  EXPECT_EQ(m.Coordinates_Type, "C");
+}
+
+struct Conversion_Failure {
+  std::string kind;
+  int32_t atoms;
+  std::string message;
+};
+
+TEST(ConversionsToCartesian, RefuseTheWrongKindBeforeTheMissingAtoms) {
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 6, 7}, {90, 90, 90}, cell);
+  const std::vector<Conversion_Failure> spherical = {
+      {"C", 0, "Error in Spherical_to_Cartesian: the input molecule is not in Spherical coordinates"},
+      {"s", 2, "Error in Spherical_to_Cartesian: the input molecule is not in Spherical coordinates"},
+      {"Z", 2, "Error in Spherical_to_Cartesian: the input molecule is not in Spherical coordinates"},
+      {"S", 0, "Error in Spherical_to_Cartesian: No atoms are defined"}};
+  const std::vector<Conversion_Failure> fractional = {
+      {"C", 0, "Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates"},
+      {"f", 2, "Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates"},
+      {"S", 2, "Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates"},
+      {"F", 0, "Error in Fractional_to_Cartesian: No atoms are defined"}};
+  for (int which = 0; which < 2; ++which)
+    for (const auto& c : which == 0 ? spherical : fractional) {
+      Molecule_Type m = Make_Molecule(c.kind, std::vector<Mol_Vector>(static_cast<std::size_t>(c.atoms), {1, 2, 3}));
+      m.Coordinates_Type = c.kind;
+      const Molecule_Type before = m;
+      Molecule_Type out = Make_Molecule("C", {{1, 1, 1}});
+      Init_Err_Molecules();
+      if (which == 0)
+        Spherical_to_Cartesian(m, &out);
+      else
+        Fractional_to_Cartesian(m, cell, &out);
+      EXPECT_TRUE(Molecules_Error) << c.message;
+      EXPECT_EQ(Error_Text(), c.message);
+      EXPECT_EQ(m, before);
+      EXPECT_EQ(out, Molecule_Type{});
+    }
+  // A record whose arrays do not hold its atoms is refused, not read past its end.
+  Molecule_Type broken = Make_Molecule("S", {{1, 2, 3}});
+  broken.N_Atoms = 3;
+  Init_Err_Molecules();
+  Spherical_to_Cartesian(broken);
+  EXPECT_EQ(Error_Text(), "Error in Spherical_to_Cartesian: the per-atom arrays do not hold 3 atoms");
+}
+
+// ---------------------------------------------------------------------------
+// Reference atoms
+// ---------------------------------------------------------------------------
+struct Order_Case {
+  std::optional<int32_t> origin, x_axis, xy_plane;
+  std::vector<std::string> order;
+};
+
+TEST(FixReference, BringsTheReferenceAtomsToTheHead) {
+  const std::vector<Mol_Vector> five(5, {0, 0, 0});
+  const std::vector<Order_Case> cases = {
+      {3, 1, 5, {"A3", "A1", "A5", "A2", "A4"}},
+      {5, 4, 3, {"A5", "A4", "A3", "A1", "A2"}},
+      {std::nullopt, std::nullopt, std::nullopt, {"A1", "A2", "A3", "A4", "A5"}},
+      {1, 2, 3, {"A1", "A2", "A3", "A4", "A5"}},
+      {2, 1, std::nullopt, {"A2", "A1", "A3", "A4", "A5"}},
+      {4, 5, 2, {"A4", "A5", "A2", "A1", "A3"}},
+  };
+  for (const auto& c : cases) {
+    Molecule_Type m = Make_Molecule("C", five);
+    Init_Err_Molecules();
+    molecules_detail::Set_Molecules_Error("cleared on entry");
+    Fix_Reference(m, nullptr, c.origin, c.x_axis, c.xy_plane);
+    ASSERT_FALSE(Molecules_Error) << Error_Text();
+    EXPECT_EQ(Names(m), c.order);
+    // Every per-atom field travels with its atom.
+    for (std::size_t i = 0; i < 5; ++i) {
+      const int32_t source = std::stoi(m.Atom_Name[i].substr(1));
+      EXPECT_EQ(m.Atom_Z[i], source);
+      EXPECT_EQ(m.Atom_Occ_Ref[i], 10 * source);
+      EXPECT_EQ(m.Atom_Neighb_Dist[i][9], static_cast<float>(source));
+    }
+  }
+}
+
+TEST(FixReference, RenumbersTheConnectivityToFollowTheAtoms) {
+  Molecule_Type m = Make_Molecule("Z", std::vector<Mol_Vector>(4, {1, 2, 3}));
+  m.Atom_Connect = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}};
+  m.Connectivity_Ok = true;
+  Molecule_Type out;
+  Fix_Reference(m, &out, 2, 1, 3);
+  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  EXPECT_EQ(Names(out), (std::vector<std::string>{"A2", "A1", "A3", "A4"}));
+  EXPECT_EQ(out.Atom_Connect, (std::vector<Mol_Int_Vector>{{2, 0, 0}, {0, 0, 0}, {1, 2, 0}, {3, 1, 2}}));
+  EXPECT_EQ(m.Atom_Connect[3], (Mol_Int_Vector{3, 2, 1}));  // the molecule itself is untouched
+
+  // Longer moves: every reference still names the atom it named before.
+  Molecule_Type chain = Make_Molecule("Z", std::vector<Mol_Vector>(6, {1, 2, 3}));
+  chain.Atom_Connect = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {4, 3, 2}, {5, 4, 3}};
+  chain.Connectivity_Ok = true;
+  const Molecule_Type before = chain;
+  Fix_Reference(chain, nullptr, 5, 2, 6);
+  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  EXPECT_EQ(Names(chain), (std::vector<std::string>{"A5", "A2", "A6", "A1", "A3", "A4"}));
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::size_t source = static_cast<std::size_t>(std::stoi(chain.Atom_Name[i].substr(1)) - 1);
+    for (std::size_t r = 0; r < 3; ++r) {
+      const int32_t now = chain.Atom_Connect[i][r], then = before.Atom_Connect[source][r];
+      if (then == 0)
+        EXPECT_EQ(now, 0);
+      else
+        EXPECT_EQ(chain.Atom_Name[Slot(now)], before.Atom_Name[Slot(then)]);
+    }
+  }
+
+  // Without connectivity the references move with their atoms, unchanged.
+  chain = before;
+  chain.Connectivity_Ok = false;
+  Fix_Reference(chain, nullptr, 5, 2, 6);
+  EXPECT_EQ(chain.Atom_Connect[0], (Mol_Int_Vector{4, 3, 2}));
+  EXPECT_FALSE(chain.Connectivity_Ok);
+}
+
+struct Refusal_Case {
+  int32_t atoms;
+  std::optional<int32_t> origin, x_axis, xy_plane;
+  bool with_output;
+  std::string message;  // empty: accepted
+};
+
+TEST(FixReference, RefusesEqualAndOutsideIndicesAndLeavesTheRecords) {
+  const std::vector<Refusal_Case> cases = {
+      {5, 2, std::nullopt, std::nullopt, false, "The atom defining origin and X axis is the same"},
+      {5, 4, 4, 4, false, "The atom defining origin and X axis is the same"},
+      {5, 1, 4, 4, true, "The atom defining the Plane XY is equal to the origin or that define the X axis"},
+      {5, 3, std::nullopt, std::nullopt, false,
+       "The atom defining the Plane XY is equal to the origin or that define the X axis"},
+      {5, 6, 1, 2, true, "Error in Fix_Reference: The atom 6 defining the origin is not in the molecule of 5 atoms"},
+      {5, 1, 0, 3, false, "Error in Fix_Reference: The atom 0 defining the X axis is not in the molecule of 5 atoms"},
+      {2, 1, 2, -1, false,
+       "Error in Fix_Reference: The atom -1 defining the XY plane is not in the molecule of 2 atoms"},
+      {2, 1, 2, 4, true, "Error in Fix_Reference: The atom 4 defining the XY plane is not in the molecule of 2 atoms"},
+      {0, 4, 5, 6, false, "Error in Fix_Reference: The atom 4 defining the origin is not in the molecule of 0 atoms"},
+      {0, std::nullopt, std::nullopt, std::nullopt, true,
+       "Error in Fix_Reference: The optional variable was not dimensioned!"},
+      {0, std::nullopt, std::nullopt, std::nullopt, false, ""},
+      {2, std::nullopt, std::nullopt, std::nullopt, true, ""},
+      {1, std::nullopt, std::nullopt, std::nullopt, false, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<Mol_Vector> coords;
+    for (int32_t i = 0; i < c.atoms; ++i) coords.push_back({static_cast<float>(i), 0.0f, 0.0f});
+    Molecule_Type m = Make_Molecule("C", coords);
+    const Molecule_Type before = m;
+    Molecule_Type out = Make_Molecule("F", {{9, 9, 9}});
+    Fix_Reference(m, c.with_output ? &out : nullptr, c.origin, c.x_axis, c.xy_plane);
+    EXPECT_EQ(Molecules_Error, !c.message.empty()) << c.message;
+    EXPECT_EQ(Error_Text(), c.message);
+    EXPECT_EQ(m, before);
+    if (!c.message.empty() && c.with_output) {
+      EXPECT_EQ(out, Molecule_Type{});
+    }
+    if (c.message.empty() && c.with_output) {
+      EXPECT_EQ(out, before);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Orientation of a Cartesian molecule
+// ---------------------------------------------------------------------------
+TEST(FixOrientCartesian, PutsTheMoleculeIntoTheFrameOfItsReferenceAtoms) {
+  Molecule_Type m = Make_Molecule("C", {{1, 1, 1}, {3, 1, 1}, {1, 4, 1}, {1, 1, 5}, {2, 2, 2}});
+  Mol_Matrix rot{};
+  Fix_Orient_Cartesian(m, nullptr, std::nullopt, std::nullopt, std::nullopt, &rot);
+  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  const std::vector<Mol_Vector> expected = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}, {1, 1, 1}};
+  for (std::size_t i = 0; i < expected.size(); ++i) Expect_Near(m.Atom_Coords[i], expected[i], 1e-6f);
+  EXPECT_EQ(rot, (Mol_Matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+
+  Molecule_Type below = Make_Molecule("C", {{1, 1, 1}, {3, 1, 1}, {1, -2, 1}});
+  Fix_Orient_Cartesian(below, nullptr, std::nullopt, std::nullopt, std::nullopt, &rot);
+  Expect_Near(below.Atom_Coords[2], {0, 3, 0}, 1e-6f);
+  EXPECT_EQ(rot, (Mol_Matrix{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}));
+}
+
+TEST(FixOrientCartesian, RotationTakesTheResultBackToTheInput) {
+  const std::vector<Mol_Vector> input = {{0.3f, -1.2f, 2.2f}, {1.9f, 0.4f, -0.7f}, {-0.8f, 1.1f, 0.5f},
+                                         {2.5f, 2.5f, 1.0f}, {-1.0f, -2.0f, -3.0f}};
+  Molecule_Type m = Make_Molecule("C", input);
+  const Molecule_Type before = m;
+  Molecule_Type out;
+  Mol_Matrix rot{};
+  Fix_Orient_Cartesian(m, &out, 3, 1, 2, &rot);
+  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  EXPECT_EQ(m, before);
+  EXPECT_EQ(Names(out), (std::vector<std::string>{"A3", "A1", "A2", "A4", "A5"}));
+  EXPECT_NEAR(out.Atom_Coords[1][1], 0.0f, 1e-6f);
+  EXPECT_NEAR(out.Atom_Coords[1][2], 0.0f, 1e-6f);
+  EXPECT_GT(out.Atom_Coords[1][0], 0.0f);
+  EXPECT_GT(out.Atom_Coords[2][1], 0.0f);
+  EXPECT_NEAR(out.Atom_Coords[2][2], 0.0f, 1e-6f);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const Mol_Vector& r = out.Atom_Coords[i];
+    const std::size_t source = static_cast<std::size_t>(std::stoi(out.Atom_Name[i].substr(1)) - 1);
+    Mol_Vector x{};
+    for (std::size_t a = 0; a < 3; ++a)
+      x[a] = rot[a][0] * r[0] + rot[a][1] * r[1] + rot[a][2] * r[2] + input[2][a];
+    Expect_Near(x, input[source], 1e-5f, out.Atom_Name[i]);
+  }
+}
+
+TEST(FixOrientCartesian, RefusesMoleculesWithoutAFrame) {
+  const std::vector<std::pair<std::vector<Mol_Vector>, std::string>> cases = {
+      {{{1, 1, 1}}, "Error in Fix_Orient_Cartesian: The frame needs three atoms and the molecule has 1"},
+      {{{1, 1, 1}, {2, 1, 1}}, "Error in Fix_Orient_Cartesian: The frame needs three atoms and the molecule has 2"},
+      {{{1, 1, 1}, {1, 1, 1}, {0, 4, 0}},
+       "Error in Fix_Orient_Cartesian: The atoms 1 (A1) and 2 (A2) defining origin and X axis coincide"},
+      {{{0, 0, 0}, {1, 1, 1}, {3, 3, 3}, {0, 1, 0}},
+       "Error in Fix_Orient_Cartesian: The atoms 1 (A1), 2 (A2) and 3 (A3) defining the frame lie on one line"},
+      {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+       "Error in Fix_Orient_Cartesian: The atoms 1 (A1), 2 (A2) and 3 (A3) defining the frame lie on one line"},
+      {{}, "Error in Fix_Reference: The optional variable was not dimensioned!"},
+  };
+  for (const auto& [coords, message] : cases) {
+    for (bool with_output : {false, true}) {
+      Molecule_Type m = Make_Molecule("C", coords);
+      const Molecule_Type before = m;
+      Molecule_Type out = Make_Molecule("F", {{9, 9, 9}});
+      const Mol_Matrix untouched = {{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}};
+      Mol_Matrix rot = untouched;
+      Fix_Orient_Cartesian(m, with_output ? &out : nullptr, std::nullopt, std::nullopt, std::nullopt, &rot);
+      EXPECT_TRUE(Molecules_Error) << message;
+      EXPECT_EQ(Error_Text(), message);
+      EXPECT_EQ(m, before);
+      EXPECT_EQ(rot, untouched);
+      if (with_output) {
+        EXPECT_EQ(out, Molecule_Type{});
+      }
+    }
+  }
+  // The atoms are named by their places in the input.
+  Molecule_Type m = Make_Molecule("C", {{0, 0, 0}, {5, 5, 5}, {1, 1, 1}, {2, 2, 2}});
+  Fix_Orient_Cartesian(m, nullptr, 3, 4, 1);
+  EXPECT_EQ(Error_Text(),
+            "Error in Fix_Orient_Cartesian: The atoms 3 (A3), 4 (A4) and 1 (A1) defining the frame lie on one line");
+  Fix_Orient_Cartesian(m, nullptr, 3, 9, 1);
+  EXPECT_EQ(Error_Text(), "Error in Fix_Reference: The atom 9 defining the X axis is not in the molecule of 4 atoms");
+}
+
+// ---------------------------------------------------------------------------
+// Fractional to Cartesian
+// ---------------------------------------------------------------------------
+TEST(FractionalToCartesian, UsesTheOrthogonalisationOfCctbxInItsFrame) {
+  // cctbx puts a along X and c* along Z: the frame "AB" of the cell metrics.
+  const Reference_Data& d = Reference();
+  for (const auto& v : d.orth) {
+    Cell_Type cell;
+    Set_Cell_Metrics(Cell_Lengths(v), Cell_Angles(v), cell, "AB");
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(cell.Cr_Orth_cel[i][j], v[6 + 3 * i + j], 2e-5);
+  }
+  // A placed molecule at the origin with the identity as its stored matrix: the
+  // result is Cr_Orth_cel x, whatever its angles say.
+  for (const auto& v : d.frac) {
+    Cell_Type cell;
+    Set_Cell_Metrics(Cell_Lengths(v), Cell_Angles(v), cell, "AB");
+    Molecule_Type m = Make_Molecule("F", {Vec(v, 6)});
+    m.In_Crystal = true;
+    m.Orient_Angles = {10, 20, 30};
+    m.Orient_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    m.Orient_Matrix_Set = true;
+    Init_Err_Molecules();
+    Fractional_to_Cartesian(m, cell);
+    ASSERT_FALSE(Molecules_Error) << Error_Text();
+    Expect_Near(m.Atom_Coords[0], Vec(v, 9), 5e-5f);
+    EXPECT_EQ(m.Orient_Matrix, (Mol_Matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  }
+}
+
+TEST(FractionalToCartesian, PlacedMoleculeTakesItsFrameFromCentreAndAngles) {
+  const Reference_Data& d = Reference();
+  for (std::size_t c = 0; c < d.placed.size(); ++c) {
+    const auto& v = d.placed[c];
+    Cell_Type cell;
+    Set_Cell_Metrics(Cell_Lengths(v), Cell_Angles(v), cell, "AB");
+    Molecule_Type m = Make_Molecule("F", {Vec(v, 12)});
+    m.In_Crystal = true;
+    m.Angle_Convention = d.placed_conv[c];
+    m.Orient_Angles = Vec(v, 6);
+    m.Centre = Vec(v, 9);
+    Molecule_Type out;
+    Init_Err_Molecules();
+    molecules_detail::Set_Molecules_Error("earlier");
+    Fractional_to_Cartesian(m, cell, &out);
+    EXPECT_EQ(Error_Text(), "earlier");  // kept: a success leaves the state alone
+    Expect_Near(out.Atom_Coords[0], Vec(v, 15), 1e-4f, "case " + std::to_string(c));
+    EXPECT_TRUE(out.Orient_Matrix_Set);
+    Mol_Matrix expected{};
+    Set_Euler_Matrix(m.Angle_Convention, m.Orient_Angles[0], m.Orient_Angles[1], m.Orient_Angles[2], expected);
+    EXPECT_EQ(out.Orient_Matrix, expected);
+    EXPECT_EQ(out.Centre, m.Centre);
+    EXPECT_FALSE(m.Orient_Matrix_Set);  // the input is only read
+  }
+  Init_Err_Molecules();
+}
+
+TEST(FractionalToCartesian, UnplacedMoleculeIsFramedByItsFirstAtoms) {
+  Cell_Type cell;
+  Set_Cell_Metrics({6.1f, 7.3f, 8.9f}, {81.5f, 97.2f, 112.8f}, cell);
+  const std::vector<Mol_Vector> fractional = {
+      {0.1f, 0.2f, 0.3f}, {0.3f, 0.25f, 0.28f}, {0.15f, 0.4f, 0.35f}, {0.05f, 0.1f, 0.5f}};
+  Molecule_Type m = Make_Molecule("F", fractional);
+  m.Centre = {0.5f, 0.5f, 0.5f};
+  molecules_detail::Set_Molecules_Error("earlier");
+  Fractional_to_Cartesian(m, cell);
+  EXPECT_FALSE(Molecules_Error);  // the frame step clears the state
+  EXPECT_EQ(m.Coordinates_Type, "C");
+  EXPECT_EQ(Names(m), (std::vector<std::string>{"A1", "A2", "A3", "A4"}));
+  Expect_Near(m.Atom_Coords[0], {0, 0, 0}, 0.0f);
+  EXPECT_GT(m.Atom_Coords[1][0], 0.0f);
+  EXPECT_GT(m.Atom_Coords[2][1], 0.0f);
+  EXPECT_NEAR(m.Atom_Coords[2][2], 0.0f, 1e-6f);
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t j = i + 1; j < 4; ++j)
+      EXPECT_NEAR(Distance(m.Atom_Coords[i], m.Atom_Coords[j]), Distance_Fractional(fractional[i], fractional[j], cell),
+                  2e-5f);
+  EXPECT_EQ(m.Centre, (Mol_Vector{0.5f, 0.5f, 0.5f}));
+
+  // Two atoms give no frame: the molecule is refused and left as it was.
+  Molecule_Type pair = Make_Molecule("F", {{0.1f, 0.2f, 0.3f}, {0.2f, 0.2f, 0.3f}});
+  const Molecule_Type before = pair;
+  Fractional_to_Cartesian(pair, cell);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(Error_Text(), "Error in Fix_Orient_Cartesian: The frame needs three atoms and the molecule has 2");
+  EXPECT_EQ(pair, before);
+}
+
+// ---------------------------------------------------------------------------
+// Connectivity
+// ---------------------------------------------------------------------------
+std::vector<Mol_Int_Vector> Connect_Of(Molecule_Type& m, float dmin = 0.6f, float dmax = 3.0f) {
+  Init_Err_Molecules();
+  Connectivity(m, dmin, dmax);
+  EXPECT_FALSE(Molecules_Error) << Error_Text();
+  return m.Atom_Connect;
+}
+
+TEST(Connectivity, ReferencesOfAChainAndAStar) {
+  Molecule_Type chain = Make_Molecule("C", {{0, 0, 0}, {1.5f, 0, 0}, {2, 1.4f, 0}, {3.5f, 1.4f, 0.3f}});
+  EXPECT_EQ(Connect_Of(chain, 0.6f, 1.6f), (std::vector<Mol_Int_Vector>{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}}));
+  EXPECT_FALSE(chain.Connectivity_Ok);  // left to the caller
+
+  Molecule_Type star = Make_Molecule("C", {{0, 0, 0}, {1.5f, 0, 0}, {0, 1.2f, 0}, {0, 0, 1.4f}, {-1.3f, 0, 0}});
+  EXPECT_EQ(Connect_Of(star, 0.6f, 1.6f),
+            (std::vector<Mol_Int_Vector>{{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 3}, {1, 2, 3}}));
+
+  Molecule_Type one = Make_Molecule("C", {{1, 2, 3}});
+  one.Atom_Connect[0] = {5, 5, 5};
+  EXPECT_EQ(Connect_Of(one), (std::vector<Mol_Int_Vector>{{0, 0, 0}}));
+  Molecule_Type none = Make_Molecule("C", {});
+  EXPECT_TRUE(Connect_Of(none).empty());
+}
+
+TEST(Connectivity, WindowIsInclusiveAndHydrogensNeverPair) {
+  struct Pair_Case {
+    std::string s1, s2;
+    float d;
+    bool bonded;
+  };
+  const std::vector<Pair_Case> cases = {{"C", "C", 1.0f, true},   {"C", "C", 2.0f, true},  {"C", "C", 0.99f, false},
+                                        {"C", "C", 2.01f, false}, {"H", " H", 1.5f, false}, {"H", "C", 1.5f, true},
+                                        {"h", "H", 1.5f, true},   {"H1", "H", 1.5f, true}};
+  for (const auto& c : cases) {
+    Molecule_Type m = Make_Molecule("C", {{0, 0, 0}, {c.d, 0, 0}}, {c.s1, c.s2});
+    molecules_detail::Bond_Tables t;
+    molecules_detail::Search_Bonds(m, 1.0f, 2.0f, t);
+    EXPECT_EQ(t.Bond(1, 2) > 0, c.bonded) << c.s1 << "-" << c.s2 << " at " << c.d;
+    EXPECT_EQ(t.Bond(2, 1), c.bonded ? 1 : 0);
+  }
+}
+
+TEST(Connectivity, RenumbersWhenAnAtomComesBeforeItsPartners) {
+  // 1-3 and 2-3 bonded, 1 and 2 too far apart: the order becomes 1, 3, 2.
+  Molecule_Type m = Make_Molecule("C", {{0, 0, 0}, {2.8f, 0, 0}, {1.4f, 0.3f, 0}});
+  m.Atom_Connect = {{9, 9, 9}, {8, 8, 8}, {7, 7, 7}};
+  EXPECT_EQ(Connect_Of(m, 0.6f, 1.6f), (std::vector<Mol_Int_Vector>{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}}));
+  EXPECT_EQ(Names(m), (std::vector<std::string>{"A1", "A3", "A2"}));
+  EXPECT_EQ(m.Atom_Z, (std::vector<int32_t>{1, 3, 2}));
+  EXPECT_EQ(m.Atom_Occ_Ref, (std::vector<int32_t>{10, 30, 20}));
+  EXPECT_EQ(m.Atom_Coords[1], (Mol_Vector{1.4f, 0.3f, 0}));
+}
+
+TEST(Connectivity, RefusesWhatHasNoConnectivity) {
+  struct Refused {
+    Molecule_Type m;
+    float dmin;
+    std::string message;
+    bool unchanged;
+  };
+  Molecule_Type zmatrix = Make_Molecule("Z", {{0, 0, 0}, {1, 0, 0}});
+  zmatrix.Atom_Connect[1] = {1, 0, 0};
+  Molecule_Type lower = Make_Molecule("c", {{0, 0, 0}, {1, 0, 0}});
+  // Atom 4 (a sodium far away) has no bond at all.
+  Molecule_Type lone = Make_Molecule("C", {{0, 0, 0}, {1.4f, 0, 0}, {2.1f, 1.2f, 0}, {9, 9, 9}});
+  lone.Atom_Name[3] = "Na1";
+  Molecule_Type lone_first = Make_Molecule("C", {{9, 9, 9}, {0, 0, 0}, {1.4f, 0, 0}});
+  // Bonds 1-4, 1-5, 2-5, 2-3: atom 3 is listed as a partner of atom 2 before atom 2.
+  Molecule_Type tangled = Make_Molecule("C", {{0, 0, 0}, {2.4f, 1, 0}, {3.8f, 1, 0}, {-1.4f, 0, 0}, {1, 1, 0}});
+  const std::vector<Refused> cases = {
+      {zmatrix, 0.6f, "Error in Connectivity: the input molecule is not in Cartesian coordinates", true},
+      {lower, 0.6f, "Error in Connectivity: the input molecule is not in Cartesian coordinates", true},
+      {Make_Molecule("C", {{0, 0, 0}, {1, 0, 0}}), 0.0f, "Error in Connectivity: the lowest bond distance must be positive", true},
+      {Make_Molecule("C", {{0, 0, 0}, {1, 0, 0}}), -1.0f, "Error in Connectivity: the lowest bond distance must be positive", true},
+      {Make_Molecule("C", {{0, 0, 0}, {1, 0, 0}}), std::nanf(""), "Error in Connectivity: the lowest bond distance must be positive", true},
+      {lone, 0.6f, "Error in Connectivity: The atom 4 (Na1) is bonded to no other atom", true},
+      {lone_first, 0.6f, "Error in Connectivity: The atom 1 (A1) is bonded to no other atom", true},
+      {tangled, 0.6f, "Error in Connectivity: Some Index are zeros", false},
+  };
+  for (const auto& c : cases) {
+    Molecule_Type m = c.m;
+    Init_Err_Molecules();
+    Connectivity(m, c.dmin, 1.6f);
+    EXPECT_TRUE(Molecules_Error) << c.message;
+    EXPECT_EQ(Error_Text(), c.message);
+    if (c.unchanged) {
+      EXPECT_EQ(m, c.m) << c.message;
+    }
+    EXPECT_EQ(m.Atom_Connect, c.m.Atom_Connect) << "references not written: " << c.message;
+  }
+  // The tangled molecule stays renumbered along its bonds: 1, 4, 5, 3, 2.
+  Molecule_Type m = tangled;
+  Connectivity(m, 0.6f, 1.6f);
+  EXPECT_EQ(Names(m), (std::vector<std::string>{"A1", "A4", "A5", "A3", "A2"}));
+}
+
+/// The molecule of a reference entry, Cartesian, species from the elements.
+Molecule_Type Molecule_Of(const Reference_Molecule& r) {
+  std::vector<Mol_Vector> coords;
+  std::vector<std::string> species;
+  for (const auto& a : r.atoms) {
+    coords.push_back(a.xyz);
+    species.push_back(a.element);
+  }
+  return Make_Molecule("C", coords, species);
+}
+
+TEST(Connectivity, FindsTheBondsThatOpenbabelPerceives) {
+  for (const auto& r : Reference().molecules) {
+    Molecule_Type m = Molecule_Of(r);
+    molecules_detail::Bond_Tables t;
+    molecules_detail::Search_Bonds(m, 0.6f, 1.75f, t);
+    std::set<std::pair<int32_t, int32_t>> bonds;
+    for (int32_t i = 1; i <= t.n; ++i)
+      for (int32_t j = i + 1; j <= t.n; ++j)
+        if (t.Bond(i, j) > 0) bonds.insert({i, j});
+    EXPECT_EQ(bonds, r.bonds) << r.name;
+
+    // Every atom's first reference is one of its bonded partners, all references earlier.
+    Connect_Of(m, 0.6f, 1.75f);
+    std::map<std::string, int32_t> place;  // the input place of each atom, by name
+    for (int32_t i = 1; i <= m.N_Atoms; ++i) place[m.Atom_Name[Slot(i)]] = std::stoi(m.Atom_Name[Slot(i)].substr(1));
+    for (int32_t k = 2; k <= m.N_Atoms; ++k) {
+      const Mol_Int_Vector& c = m.Atom_Connect[Slot(k)];
+      const int32_t a = place[m.Atom_Name[Slot(k)]], b = place[m.Atom_Name[Slot(c[0])]];
+      EXPECT_TRUE(r.bonds.count({std::min(a, b), std::max(a, b)})) << r.name << " atom " << k;
+      for (int32_t n : c) EXPECT_LT(n, k);
+      if (k >= 3) {
+        EXPECT_NE(c[0], c[1]);
+      }
+      if (k >= 4) {
+        EXPECT_TRUE(c[2] != c[0] && c[2] != c[1] && c[2] > 0) << r.name << " atom " << k;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Z-matrix coordinates of one atom
+// ---------------------------------------------------------------------------
+TEST(GetZmatrixCoordinates, AgreesWithOpenbabelInternalCoordinates) {
+  int compared = 0;
+  for (const auto& r : Reference().molecules) {
+    for (const auto& z : r.zmatrix) {
+      if (z.refs[2] == 0) continue;
+      const auto at = [&](int32_t n) { return r.atoms[Slot(n)].xyz; };
+      Mol_Vector triple{};
+      Init_Err_Molecules();
+      Get_Zmatrix_Coordinates(triple, at(z.k), at(z.refs[0]), at(z.refs[1]), at(z.refs[2]));
+      EXPECT_FALSE(Molecules_Error);
+      EXPECT_NEAR(triple[0], z.triple[0], 2e-5f) << r.name << " atom " << z.k;
+      EXPECT_NEAR(triple[1], z.triple[1], 5e-3f) << r.name << " atom " << z.k;
+      // Openbabel signs torsions by the IUPAC rule, this library the other way round.
+      EXPECT_NEAR(std::remainder(triple[2] + z.triple[2], 360.0f), 0.0f, 5e-3f) << r.name << " atom " << z.k;
+      EXPECT_GT(triple[2], -179.999f);
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 28);
+}
+
+TEST(GetZmatrixCoordinates, FoldsMinusOneEightyAndRefusesCoincidentAtoms) {
+  Mol_Vector t{};
+  Init_Err_Molecules();
+  Get_Zmatrix_Coordinates(t, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0});
+  EXPECT_EQ(t, (Mol_Vector{1, 90, 0}));
+  Get_Zmatrix_Coordinates(t, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, -1, 0});
+  EXPECT_EQ(t, (Mol_Vector{1, 90, 180}));
+  Get_Zmatrix_Coordinates(t, {-2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0});  // on one line: angle 180, torsion 0
+  EXPECT_EQ(t, (Mol_Vector{2, 180, 0}));
+  EXPECT_FALSE(Molecules_Error);
+
+  Get_Zmatrix_Coordinates(t, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0});
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(Error_Text(), "Error in Get_Zmatrix_Coordinates: The atom coincides with the distance reference: the bond "
+                          "angle is not defined");
+  EXPECT_EQ(t[1], 0.0f);
+  Init_Err_Molecules();
+  Get_Zmatrix_Coordinates(t, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0});
+  EXPECT_EQ(Error_Text(), "Error in Get_Zmatrix_Coordinates: The angle reference coincides with the distance "
+                          "reference: the bond angle is not defined");
+  EXPECT_FLOAT_EQ(t[0], std::sqrt(2.0f));
+  Init_Err_Molecules();
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+// ---------------------------------------------------------------------------
+std::vector<std::string> Listing_Of(const Molecule_Type& m) {
+  const auto path =
+      std::filesystem::temp_directory_path() / ("orvl_molecule_listing_" + std::to_string(::getpid()) + ".txt");
+  const int unit = Find_Free_Unit_Number();
+  EXPECT_EQ(Open_Unit(unit, path.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Molecule(m, unit);
+  Close_Unit(unit);
+  std::vector<std::string> lines;
+  EXPECT_TRUE(Read_Text_File(path.string(), lines));
+  std::filesystem::remove(path);
+  return lines;
+}
+
+TEST(WriteMolecule, ListsAPlacedCartesianMolecule) {
+  Molecule_Type m = Make_Molecule("C", {{1, 2, 3}, {3, 4, 5}, {100, 100, 100}}, {"O", "H", "ZE"});
+  m.Molecule_Name = "water";
+  m.In_Crystal = true;
+  m.Angle_Convention = "E";
+  m.TLS_Kind = "T S";
+  m.Centre = {0.25f, 0.5f, 0.0f};
+  m.Orient_Angles = {90, 0, 0};
+  m.T_Tensor = {0.01f, 0.02f, 0.03f, 0, 0, 0};
+  m.S_Tensor = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+  m.S_Codes[1][2] = 11;
+  m.Atom_Connect[1] = {1, 0, 0};
+  m.Atom_Occ = {1, 0.5f, 1};
+  m.Atom_Biso_Code[1] = 2.0e-5f;
+  m.Atom_Coord_Codes[2] = {1.0e-5f, 0, 0};
+  m.Orient_Matrix = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+  const std::string pad(28, ' ');
+  const std::vector<std::string> expected = {
+      "",
+      "",
+      " =>  MOLECULE of name :  water",
+      "            Type of Molecular description: CARTESIAN COORDINATES",
+      "                          Number of atoms:   3",
+      "         Fractional coordinates of centre:     0.25000    0.50000    0.00000",
+      "                         Refinement codes:     0.00000    0.00000    0.00000",
+      "   Orientation EULER angles (alp,bet,gam):    90.00000    0.00000    0.00000 (radians:  1.57080  0.00000  0.00000)",
+      "                         Refinement codes:     0.00000    0.00000    0.00000",
+      "       T-tensor (T11,T22,T33,T12,T13,T23):     0.01000    0.02000    0.03000    0.00000    0.00000    0.00000",
+      "                         Refinement codes:     0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
+      "       S-tensor             (S11,S12,S13):     1.00000    2.00000    3.00000         0.00000    0.00000    0.00000",
+      "     + Refinement codes     (S21,S22,S23):     4.00000    5.00000    6.00000         0.00000    0.00000   11.00000",
+      "                            (S31,S32,S33):     7.00000    8.00000    9.00000         0.00000    0.00000    0.00000",
+      pad + "Atom    Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ",
+      pad + "A1                    O        1.00000     2.00000     3.00000   0   0   0     1.00000     1.00000",
+      pad + "A2                    H        3.00000     4.00000     5.00000   1   0   0     2.00000     0.50000",
+      std::string(40, ' ') + "     0.00000     0.00000     0.00000                 0.00002     0.00000",
+      pad + "A3                    ZE     100.00000   100.00000   100.00000   0   0   0     3.00000     1.00000",
+      "",
+      "",
+      "  => Geometrical centre of molecule ( water ):   1.33333   2.00000   2.66667",
+      "",
+      "  => Euler Matrix of molecule ( water ):",
+      pad + "   0.00000  -1.00000   0.00000",
+      pad + "   1.00000   0.00000   0.00000",
+      pad + "   0.00000   0.00000   1.00000",
+  };
+  EXPECT_EQ(Listing_Of(m), expected);
+}
+
+TEST(WriteMolecule, ListsWhatIsDefinedOfSmallAndEmptyMolecules) {
+  Molecule_Type z = Make_Molecule("Z", {{0, 0, 0}, {1.5f, 0, 0}}, {"C", "DU"});
+  const std::vector<std::string> lines = Listing_Of(z);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[3], "            Type of Molecular description: Z-MATRIX");
+  EXPECT_EQ(lines[5], std::string(28, ' ') + "Atom    Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3 ");
+  EXPECT_EQ(lines[7], std::string(28, ' ') + "A2                    DU       1.50000     0.00000     0.00000   0   0   0");
+  EXPECT_EQ(lines[9], "  => Euler Matrix of molecule ( test ):");
+
+  // Without crystal information a "DU" atom stays out of the centre, divided by every atom.
+  Molecule_Type c = Make_Molecule("c", {{3, 3, 3}, {9, 9, 9}}, {"C", "DU"});
+  EXPECT_EQ(Listing_Of(c)[10], "  => Geometrical centre of molecule ( test ):   1.50000   1.50000   1.50000");
+
+  // No atoms: no table and no centre, and nothing is divided by the missing atoms.
+  Molecule_Type empty;
+  Init_Molecule(empty);
+  empty.Coordinates_Type = "F";
+  const std::vector<std::string> none = Listing_Of(empty);
+  ASSERT_EQ(none.size(), 11u);
+  EXPECT_EQ(none[4], "                          Number of atoms:   0");
+  EXPECT_EQ(none[7], "  => Euler Matrix of molecule (  ):");
+  EXPECT_EQ(Listing_Of(Molecule_Type{})[3], "            Type of Molecular description: UNKNOWN ");
+
+  // A record whose arrays do not hold its atoms lists no atom table rather than read past them.
+  Molecule_Type broken = Make_Molecule("C", {{1, 2, 3}});
+  broken.N_Atoms = 3;
+  const std::vector<std::string> short_listing = Listing_Of(broken);
+  ASSERT_EQ(short_listing.size(), 11u);
+  EXPECT_EQ(short_listing[4], "                          Number of atoms:   3");
+}
+
+
+// ---------------------------------------------------------------------------
+// The error state across the routines that do not clear it
+// ---------------------------------------------------------------------------
+TEST(MoleculesErrorState, SuccessesLeaveTheStateAsTheyFoundIt) {
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 6, 7}, {90, 95, 90}, cell);
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"Spherical_to_Cartesian", [] { Molecule_Type m = Make_Molecule("S", {{1, 2, 3}}); Spherical_to_Cartesian(m); }},
+      {"Fractional_to_Cartesian", [&] {
+         Molecule_Type m = Make_Molecule("F", {{0.1f, 0.2f, 0.3f}});
+         m.In_Crystal = true;
+         Fractional_to_Cartesian(m, cell);
+       }},
+      {"Connectivity", [] { Molecule_Type m = Make_Molecule("C", {{0, 0, 0}, {1.4f, 0, 0}}); Connectivity(m); }},
+      {"Get_Zmatrix_Coordinates", [] {
+         Mol_Vector t{};
+         Get_Zmatrix_Coordinates(t, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 1});
+       }},
+      {"Set_Euler_Matrix", [] { Mol_Matrix m{}; Set_Euler_Matrix("E", 1, 2, 3, m); }},
+      {"Init_Molecule", [] { Molecule_Type m; Init_Molecule(m, 4); }},
+      {"Write_Molecule", [] {
+         const auto path = std::filesystem::temp_directory_path() / ("orvl_state_" + std::to_string(::getpid()));
+         const int unit = Find_Free_Unit_Number();
+         Open_Unit(unit, path.string(), Unit_Status::Replace, Unit_Action::Write);
+         Write_Molecule(Make_Molecule("C", {{1, 2, 3}}), unit);
+         Close_Unit(unit, true);
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    Init_Err_Molecules();
+    call();
+    EXPECT_FALSE(Molecules_Error) << name;
+    EXPECT_EQ(Molecules_Error_Text, std::string(Molecules_Error_Text_Length, ' ')) << name;
+    molecules_detail::Set_Molecules_Error("an earlier failure");
+    call();
+    EXPECT_TRUE(Molecules_Error) << name;
+    EXPECT_EQ(Error_Text(), "an earlier failure") << name;
+  }
+  Init_Err_Molecules();
 }
 
 }  // namespace
