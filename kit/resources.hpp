@@ -105,6 +105,15 @@ struct Resources_Type {
   std::vector<String_Resource> Strings;
 };
 
+/// Builders of resource entries, so that a program's resources.cpp reads as a table.
+Menu_Item_Resource Command_Item(int32_t command, std::string text, std::string help = "", bool checked = false,
+                                bool greyed = false);
+Menu_Item_Resource Popup_Item(std::string text, std::vector<Menu_Item_Resource> items);
+Menu_Item_Resource Separator_Item();
+Field_Resource Field(int32_t id, Field_Kind kind, std::string caption = "");
+Grid_Column_Resource Column(std::string label, Cell_Kind kind, std::string format = "",
+                            std::vector<std::string> items = {});
+
 /// Makes `resources` the program's resources (copied).
 void Use_Resources(const Resources_Type& resources);
 /// Text of a string resource; blank when there is none with that id.
