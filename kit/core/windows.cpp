@@ -34,7 +34,7 @@ Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Wind
   w.Y = spec.Y >= 0 ? spec.Y : (kit.Backend.Screen_Height - w.Height) / 2;
   Window_Record& stored = kit.Windows[id] = std::move(w);
   detail::Notify(Change_Kind::Window_Opened, id, parent, stored.Style, stored.Title);
-  detail::Notify(Change_Kind::Title, id, 0, 0, stored.Title);
+  if (!stored.Title.empty()) detail::Notify(Change_Kind::Title, id, 0, 0, stored.Title);
   return stored;
 }
 

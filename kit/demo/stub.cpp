@@ -26,7 +26,12 @@ int main(int argc, char** argv) {
     out << "\ninput " << input.size() << "\nfolder " << std::filesystem::current_path().string() << "\n";
   }
   // Renamed when complete, so that a reader never sees half a file.
-  std::filesystem::rename(std::string(argv[1]) + ".part", argv[1]);
+  std::error_code ec;
+  std::filesystem::rename(std::string(argv[1]) + ".part", argv[1], ec);
+  if (ec) {
+    std::cerr << "kit_stub: cannot write " << argv[1] << ": " << ec.message() << "\n";
+    return 4;
+  }
   std::cout << "kit_stub wrote " << argv[1] << "\n";
   return std::atoi(argv[2]);
 }
