@@ -114,6 +114,9 @@ Field_Resource Field(int32_t id, Field_Kind kind, std::string caption = "");
 Grid_Column_Resource Column(std::string label, Cell_Kind kind, std::string format = "",
                             std::vector<std::string> items = {});
 
+/// Width and height of a PNG from its header; false when `png` is no PNG.
+bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height);
+
 /// Makes `resources` the program's resources (copied).
 void Use_Resources(const Resources_Type& resources);
 /// Text of a string resource; blank when there is none with that id.

@@ -22,8 +22,8 @@ struct Item_Record {
   std::string Help;
   bool Greyed = false;
   bool Checked = false;
-  int32_t Window = 0;   // the window whose menu holds it
-  bool Menu = false;    // an entry of a menu (not only a toolbar button)
+  std::vector<int32_t> Windows;  // the windows whose menu or toolbar holds it, in the order attached
+  bool Menu = false;              // an entry of a menu (not only a toolbar button)
 };
 
 struct Toolbar_Record {
@@ -128,6 +128,10 @@ void Notify(Change_Kind kind, int32_t window, int32_t id, int32_t value, const s
 
 /// Field `field` of the selected dialog; null with the error state set when there is none.
 Field_Record* Find_Field(int32_t field);
+/// Null when there is no such window.
+Window_Record* Find_Window(int32_t window);
+/// `text` in lower case (ASCII).
+std::string Lower(std::string text);
 Field_Record* Find_Field(int32_t dialog, int32_t field);
 Dialog_Record* Find_Dialog(int32_t dialog);
 
@@ -142,6 +146,9 @@ Message_Type Apply_Event(Event_Type event);
 std::string Format_Real(double value, const std::string& format);
 bool Parse_Integer(const std::string& text, int64_t& value);
 bool Parse_Real(const std::string& text, double& value);
+
+/// Adds `window` to the windows that hold `item`.
+void Hold_Item(Item_Record& item, int32_t window);
 
 /// Loads a menu resource's entries into the item table for `window`.
 void Load_Menu_Items(Kit_Type& kit, int32_t window, const std::vector<Menu_Item_Resource>& items);

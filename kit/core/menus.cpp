@@ -11,6 +11,7 @@
 namespace kit {
 
 namespace {
+using detail::Find_Window;
 using detail::Item_Record;
 using detail::Kit;
 using detail::Kit_Type;
@@ -24,18 +25,17 @@ Item_Record* Find_Item(int32_t command) {
 void Tell_State(int32_t command, const Item_Record& item, bool greyed_changed) {
   const char* word = greyed_changed ? (item.Greyed ? "greyed" : "enabled")
                                     : (item.Checked ? "checked" : "unchecked");
-  detail::Notify(Change_Kind::Menu_State, item.Window, command,
+  detail::Notify(Change_Kind::Menu_State, item.Windows.empty() ? Main_Window : item.Windows.back(), command,
                  (item.Greyed ? 1 : 0) + (item.Checked ? 2 : 0), word);
 }
 
-detail::Window_Record* Find_Window(int32_t window) {
-  Kit_Type& kit = Kit();
-  const auto it = kit.Windows.find(window);
-  return it == kit.Windows.end() ? nullptr : &it->second;
-}
 }  // namespace
 
 namespace detail {
+void Hold_Item(Item_Record& item, int32_t window) {
+  if (std::find(item.Windows.begin(), item.Windows.end(), window) == item.Windows.end()) item.Windows.push_back(window);
+}
+
 void Load_Menu_Items(Kit_Type& kit, int32_t window, const std::vector<Menu_Item_Resource>& items) {
   for (const Menu_Item_Resource& r : items) {
     if (r.Command > 0) {
@@ -44,8 +44,8 @@ void Load_Menu_Items(Kit_Type& kit, int32_t window, const std::vector<Menu_Item_
       item.Help = r.Help;
       item.Greyed = r.Greyed;
       item.Checked = r.Checked;
-      item.Window = window;
       item.Menu = true;
+      Hold_Item(item, window);
     }
     Load_Menu_Items(kit, window, r.Items);
   }
@@ -93,7 +93,8 @@ void Check_Item(int32_t command, bool checked) {
 void Rename_Item(int32_t command, const std::string& text) {
   if (Item_Record* item = Find_Item(command)) {
     item->Text = text;
-    detail::Notify(Change_Kind::Menu_Text, item->Window, command, 0, text);
+    detail::Notify(Change_Kind::Menu_Text, item->Windows.empty() ? Main_Window : item->Windows.back(), command, 0,
+                   text);
   }
 }
 
@@ -117,15 +118,16 @@ bool Item_Exists(int32_t command) { return Find_Item(command) != nullptr; }
 bool Add_Menu_Item(int32_t window, int32_t beside, int32_t command, const std::string& text) {
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
-  if (!Find_Window(window) || command <= 0 || kit.Items.count(command) ||
-      (beside != 0 && !Find_Item(beside))) {
+  const Item_Record* old = Find_Item(command);
+  const bool held = old && std::find(old->Windows.begin(), old->Windows.end(), window) != old->Windows.end();
+  if (!Find_Window(window) || command <= 0 || held || (beside != 0 && !Find_Item(beside))) {
     Set_Kit_Error("cannot add menu command " + std::to_string(command));
     return false;
   }
   Item_Record& item = kit.Items[command];
   item.Text = text;
-  item.Window = window;
   item.Menu = true;
+  detail::Hold_Item(item, window);
   detail::Notify(Change_Kind::Menu_Text, window, command, beside, text);
   return true;
 }
@@ -142,14 +144,26 @@ bool Attach_Toolbar(int32_t window, int32_t toolbar) {
     Set_Kit_Error("cannot attach toolbar " + std::to_string(toolbar) + " to window " + std::to_string(window));
     return false;
   }
+  // Toolbar buttons are 16 x 16 icons of the program's resources.
+  for (const Tool_Button_Resource& b : it->Buttons) {
+    if (b.Command <= 0) continue;
+    const auto& icons = kit.Resources.Icons;
+    const auto icon = std::find_if(icons.begin(), icons.end(), [&](const Icon_Resource& i) { return i.Name == b.Icon; });
+    int32_t width = 0, height = 0;
+    if (icon == icons.end() || !Png_Size(icon->Png, width, height) || width != 16 || height != 16) {
+      Set_Kit_Error("toolbar " + std::to_string(toolbar) + ": the icon \"" + b.Icon + "\" of command " +
+                    std::to_string(b.Command) + " is no 16 x 16 PNG");
+      return false;
+    }
+  }
   w->Toolbars.push_back(toolbar);
   kit.Toolbars[toolbar] = {window, it->Buttons};
   for (const Tool_Button_Resource& b : it->Buttons) {
-    if (b.Command > 0 && !kit.Items.count(b.Command)) {
-      Item_Record& item = kit.Items[b.Command];
-      item.Window = window;
-      item.Help = b.Tooltip;
-    }
+    if (b.Command <= 0) continue;
+    const bool known = kit.Items.count(b.Command) != 0;
+    Item_Record& item = kit.Items[b.Command];
+    if (!known) item.Help = b.Tooltip;
+    detail::Hold_Item(item, window);
   }
   return true;
 }

@@ -16,11 +16,7 @@ namespace kit {
 namespace {
 using detail::Kit;
 using detail::Kit_Type;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using detail::Lower;
 
 Message_Type Dropped(const Event_Type& event, const std::string& why) {
   std::string text = why;
@@ -174,7 +170,11 @@ Message_Type Apply_Event(Event_Type event) {
     const auto item = kit.Items.find(m.Value);
     if (item == kit.Items.end()) return Dropped(event, "no command " + std::to_string(m.Value));
     if (item->second.Greyed) return Dropped(event, "command " + std::to_string(m.Value) + " is greyed");
-    m.Window = item->second.Window;
+    // A command held by several windows comes from the one the event names, else the
+    // one that took it last.
+    const auto& holders = item->second.Windows;
+    if (holders.empty()) return Dropped(event, "no window holds command " + std::to_string(m.Value));
+    if (std::find(holders.begin(), holders.end(), m.Window) == holders.end()) m.Window = holders.back();
   }
   const bool dialog_event = m.Kind == Message_Kind::Push_Button || event.Action != Event_Action::None;
   if (dialog_event && event.Action != Event_Action::Accelerator) {

@@ -173,9 +173,7 @@ Run_Result Run_Command(const std::string& command, bool wait, bool hide) {
 
 bool Open_Document(const std::string& document) {
   Clear_Kit_Error();
-  std::string extension = fs::path(document).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = detail::Lower(fs::path(document).extension().string());
   const bool address = document.find("://") != std::string::npos;
   if (extension == ".chm") {
     Set_Kit_Error("cannot show " + document + ": compiled help is not read on this system");
@@ -198,10 +196,7 @@ bool Show_Help(const std::string& file, const std::string& topic) {
   Clear_Kit_Error();
   // Help written for a compiled-help viewer is read in its HTML form beside it.
   fs::path help(file);
-  std::string extension = help.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".chm") help.replace_extension(".html");
+  if (detail::Lower(help.extension().string()) == ".chm") help.replace_extension(".html");
   std::error_code ec;
   if (topic.empty() || !fs::exists(help, ec)) return Open_Document(help.string());
   // A topic is a place in the document: the viewer is given its address.

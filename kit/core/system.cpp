@@ -3,6 +3,7 @@
 #include "kit/system.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -58,6 +59,11 @@ Kit_Type& Kit() {
   return *Running_Kit;
 }
 Kit_Type* Kit_Or_Null() { return Running_Kit.get(); }
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 void Notify(Change_Kind kind, int32_t window, int32_t id, int32_t value, const std::string& text) {
   Kit_Type* kit = Kit_Or_Null();

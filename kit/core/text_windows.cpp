@@ -18,13 +18,12 @@ using detail::Window_Record;
 
 Window_Record* Find_Text_Window(int32_t window) {
   Clear_Kit_Error();
-  auto& windows = Kit().Windows;
-  const auto it = windows.find(window);
-  if (it == windows.end() || !it->second.Text_Pane) {
+  Window_Record* w = detail::Find_Window(window);
+  if (!w || !w->Text_Pane) {
     Set_Kit_Error("window " + std::to_string(window) + " holds no text");
     return nullptr;
   }
-  return &it->second;
+  return w;
 }
 
 bool Read_Whole_File(const std::string& file, std::string& text) {
@@ -66,18 +65,17 @@ int32_t Open_Viewer(const std::string& file) { return Open_Text_Child(file, true
 
 bool Make_Text_Pane(int32_t window, const std::string& file, bool read_only) {
   Clear_Kit_Error();
-  auto& windows = Kit().Windows;
-  const auto it = windows.find(window);
+  Window_Record* w = detail::Find_Window(window);
   std::string text;
-  if (it == windows.end() || (!file.empty() && !Read_Whole_File(file, text))) {
-    Set_Kit_Error(it == windows.end() ? "no window " + std::to_string(window) : "cannot read " + file);
+  if (!w || (!file.empty() && !Read_Whole_File(file, text))) {
+    Set_Kit_Error(!w ? "no window " + std::to_string(window) : "cannot read " + file);
     return false;
   }
-  it->second.Text_Pane = true;
-  it->second.Read_Only = read_only;
-  it->second.File = file;
-  it->second.Text = std::move(text);
-  Tell(it->second);
+  w->Text_Pane = true;
+  w->Read_Only = read_only;
+  w->File = file;
+  w->Text = std::move(text);
+  Tell(*w);
   return true;
 }
 
@@ -106,9 +104,8 @@ bool Save_Editor(int32_t window) {
 }
 
 bool Is_Text_Window(int32_t window) {
-  const auto& windows = Kit().Windows;
-  const auto it = windows.find(window);
-  return it != windows.end() && it->second.Text_Pane;
+  const Window_Record* w = detail::Find_Window(window);
+  return w && w->Text_Pane;
 }
 
 int64_t Text_Length(int32_t window) {

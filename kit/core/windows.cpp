@@ -13,13 +13,8 @@ namespace kit {
 namespace {
 using detail::Kit;
 using detail::Kit_Type;
+using detail::Find_Window;
 using detail::Window_Record;
-
-Window_Record* Find_Window(int32_t window) {
-  Kit_Type& kit = Kit();
-  const auto it = kit.Windows.find(window);
-  return it == kit.Windows.end() ? nullptr : &it->second;
-}
 
 Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Window_Spec& spec) {
   Window_Record w;
@@ -47,13 +42,23 @@ void Drop_Window(Kit_Type& kit, int32_t window) {
     if (d.Window == window) d.Window = -1;
   }
   for (auto item = kit.Items.begin(); item != kit.Items.end();) {
-    item = item->second.Window == window && window != Main_Window ? kit.Items.erase(item) : std::next(item);
+    auto& holders = item->second.Windows;
+    holders.erase(std::remove(holders.begin(), holders.end(), window), holders.end());
+    item = holders.empty() ? kit.Items.erase(item) : std::next(item);
   }
   kit.Windows.erase(window);
   detail::Notify(Change_Kind::Window_Closed, window, 0, 0, "");
   if (kit.Selected_Window == window) kit.Selected_Window = Main_Window;
 }
 }  // namespace
+
+namespace detail {
+Window_Record* Find_Window(int32_t window) {
+  Kit_Type& kit = Kit();
+  const auto it = kit.Windows.find(window);
+  return it == kit.Windows.end() ? nullptr : &it->second;
+}
+}  // namespace detail
 
 bool Open_Main_Window(const Window_Spec& spec) {
   Clear_Kit_Error();

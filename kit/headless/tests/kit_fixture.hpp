@@ -29,6 +29,12 @@ enum Field : int32_t {
   F_Track, F_Progress, F_Tabs, F_Picture, F_Tree, F_Grid, F_Apply, F_Other_Radio
 };
 
+/// The header of a PNG of `size` x `size` pixels: all the kit reads of an icon.
+inline std::vector<uint8_t> Png_Header(uint8_t size) {
+  return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+          0,    0,   0,   size, 0,  0,    0,    size, 8, 6, 0, 0,  0};
+}
+
 inline kit::Resources_Type Test_Resources() {
   using kit::Field_Kind;
   kit::Resources_Type r;
@@ -83,7 +89,9 @@ inline kit::Resources_Type Test_Resources() {
   small.Fields = {kit::Field(2001, Field_Kind::Text), kit::Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"),
                   kit::Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
   r.Dialogs.push_back(small);
-  r.Icons.push_back({"open", {0x89, 'P', 'N', 'G'}});
+  r.Icons = {{"open", Png_Header(16)}, {"save", Png_Header(16)}, {"run", Png_Header(16)}, {"big", Png_Header(32)}};
+  r.Toolbars.push_back({Tools + 1, {{40001, "big", "Too big"}}});
+  r.Toolbars.push_back({Tools + 2, {{40001, "none", "No icon"}}});
   r.Strings.push_back({501, "Open a file"});
   return r;
 }

@@ -123,6 +123,44 @@ TEST_F(Kit_Menus, ToolbarButtonsShareTheMenuStateAndSwapTooltips) {
   EXPECT_EQ(kit::Tooltip(Tools, 40010), "Draw");
   EXPECT_FALSE(kit::Set_Tooltips(99, {}));
   EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, 99));
+  EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, Tools + 1));
+  EXPECT_NE(kit::Kit_Error_Text.find("\"big\" of command 40001 is no 16 x 16 PNG"), std::string::npos);
+  EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, Tools + 2));
+}
+
+TEST(Kit_Icons, PngSizeFromItsHeader) {
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(kit::Png_Size(Png_Header(16), w, h));
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 16);
+  std::vector<uint8_t> bad = Png_Header(16);
+  bad[1] = 'Q';
+  EXPECT_FALSE(kit::Png_Size(bad, w, h));
+  EXPECT_FALSE(kit::Png_Size({0x89, 'P', 'N', 'G'}, w, h));
+}
+
+TEST_F(Kit_Menus, AChildsOwnMenuAndStatusBar) {
+  Start_With_Window({"menu 40005", "window 0", "menu 40005", "menu 40005"});
+  kit::Window_Spec spec;
+  spec.Title = "Editor";
+  spec.Menu = Main_Menu;
+  const int32_t child = kit::Open_Child_Window(spec);
+  ASSERT_GT(child, 0);
+  kit::Set_Status_Parts(child, {1, 1});
+  kit::Set_Status_Text(child, 2, "Line 1");
+  EXPECT_EQ(kit::Status_Text(child, 2), "Line 1");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "");
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Window, child);  // the child took the menu last
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Window, kit::Main_Window);  // "window 0" names the main window's menu
+  kit::Close_Window(child);
+  EXPECT_TRUE(kit::Item_Exists(40005));  // the main window still holds it
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Window, kit::Main_Window);
+  kit::Close_Window(kit::Main_Window);
+  EXPECT_FALSE(kit::Item_Exists(40005));
 }
 
 TEST_F(Kit_Menus, StatusPartsAndTexts) {
