@@ -3,6 +3,7 @@
 // argument list, or from a command text split by the kit's quoting rule (blanks separate
 // words, a double-quoted group is one word without its quotes), never through a shell;
 // its standard input is at end of input, so a prompt or a wait for Enter ends at once.
+// A started program does not inherit KIT_SCRIPT: a script belongs to one program.
 // Help and other documents go to the system's viewer (xdg-open).
 #pragma once
 #include <cstdint>
@@ -15,7 +16,8 @@ struct Run_Request {
   std::vector<std::string> Arguments;  ///< the program (a path, or a name looked up on PATH) first
   bool Wait = false;     ///< wait until it ends (serving expose and resize meanwhile)
   bool Hide = false;     ///< its output goes nowhere
-  bool Console = false;  ///< its output goes to the kit's console (the program's own output)
+  bool Console = false;  ///< a console program waited for: its output is shown in a text window after
+                         ///< it ends (without waiting, it goes where this program's output goes)
   std::string Folder;    ///< folder to start it in; blank: the current folder
 };
 
@@ -24,6 +26,7 @@ struct Run_Result {
   bool Finished = false;   ///< it was waited for and ended
   int32_t Exit_Status = -1;
   std::string Message;     ///< why it did not start or did not end well; blank when it did
+  int32_t Output_Window = -1;  ///< the text window of a console program's output
 };
 
 /// Splits a command text by the kit's quoting rule; false with the error state set for an

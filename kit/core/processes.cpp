@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -17,6 +18,8 @@
 
 #include "kit/core/kit_state.hpp"
 #include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
 
 extern char** environ;
 
@@ -27,7 +30,10 @@ namespace fs = std::filesystem;
 
 // The program's file: a name with a folder as given, else the first match on PATH.
 std::string Find_Program(const std::string& name) {
-  if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
+  if (name.find('/') != std::string::npos) {
+    std::error_code ec;
+    return ::access(name.c_str(), X_OK) == 0 ? fs::absolute(name, ec).string() : "";
+  }
   const std::string path = Environment_Variable("PATH");
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -39,6 +45,34 @@ std::string Find_Program(const std::string& name) {
     start = end + 1;
   }
   return "";
+}
+
+// The environment of a started program: ours without KIT_SCRIPT.
+std::vector<char*> Child_Environment() {
+  std::vector<char*> environment;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "KIT_SCRIPT=", 11) != 0) environment.push_back(*e);
+  }
+  environment.push_back(nullptr);
+  return environment;
+}
+
+// A new file of our own in the temporary folder for a console program's output.
+std::string Output_File_Name() {
+  std::error_code ec;
+  std::string name = (fs::temp_directory_path(ec) / "kit_output_XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return "/dev/null";
+  ::close(fd);
+  return name;
+}
+
+// Shows a console program's output in a text window titled with its name.
+int32_t Show_Output(const std::string& program, const std::string& output) {
+  if (!Window_Exists(Main_Window)) return -1;
+  const int32_t window = Open_Viewer(output);
+  if (window >= 0) Set_Window_Title(window, fs::path(program).filename().string());
+  return window;
 }
 
 // Reaps programs started without waiting that have ended.
@@ -114,11 +148,19 @@ Run_Result Run_Program(const Run_Request& request) {
     Set_Kit_Error(result.Message);
     return result;
   }
+  if (!request.Folder.empty() && !Folder_Exists(request.Folder)) {
+    result.Message = "cannot start " + name + " in " + request.Folder + ": no such folder";
+    Set_Kit_Error(result.Message);
+    return result;
+  }
+  const bool capture = request.Console && request.Wait && !request.Hide;
+  const std::string output = capture ? Output_File_Name() : "";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (request.Hide) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (request.Hide || capture) {
+    posix_spawn_file_actions_addopen(&actions, 1, capture ? output.c_str() : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   if (!request.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.Folder.c_str());
@@ -127,7 +169,8 @@ Run_Result Run_Program(const Run_Request& request) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int failed = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<char*> environment = Child_Environment();
+  const int failed = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     result.Message = "cannot start " + name + ": " + std::strerror(failed);
@@ -155,6 +198,11 @@ Run_Result Run_Program(const Run_Request& request) {
   result.Finished = true;
   result.Exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.Message = Ended_Message(name, status);
+  if (capture && kit) result.Output_Window = Show_Output(name, output);
+  if (capture && output != "/dev/null") {
+    std::error_code ec;
+    fs::remove(output, ec);
+  }
   if (!result.Message.empty()) Set_Kit_Error(result.Message);
   return result;
 }

@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     std::ofstream out(std::string(argv[1]) + ".part");
     out << "arguments";
     for (int i = 4; i < argc; ++i) out << " [" << argv[i] << "]";
-    out << "\ninput " << input.size() << "\nfolder " << std::filesystem::current_path().string() << "\n";
+    const char* script = std::getenv("KIT_SCRIPT");
+    out << "\ninput " << input.size() << "\nfolder " << std::filesystem::current_path().string() << "\nscript "
+        << (script ? script : "none") << "\n";
   }
   // Renamed when complete, so that a reader never sees half a file.
   std::error_code ec;

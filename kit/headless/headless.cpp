@@ -224,7 +224,6 @@ std::vector<std::string> Answer_Line(Headless_State& s, const std::string& what,
 
 Box_Answer Show_Box(Headless_State& s, const Box_Request& box) {
   const std::string what = "box \"" + box.Title + ": " + box.Text + "\"";
-  Script script(s);
   const std::vector<std::string> w = Answer_Line(s, what, {"answer"});
   const std::string word = w.size() > 1 ? w[1] : "";
   struct Choice {
@@ -254,6 +253,7 @@ File_Answer Ask_File(Headless_State& s, const File_Request& request) {
   const std::vector<std::string> w = Answer_Line(s, "file selector \"" + request.Title + "\"", {"file", "cancel"});
   File_Answer names(w.begin() + 1, w.end());
   if (w[0] == "cancel") names.clear();
+  else if (names.empty()) throw Kit_Failure(s.Origin + ":" + std::to_string(s.Next) + ": file wants a name");
   std::string chosen;
   for (const std::string& n : names) chosen += " " + n;
   s.Record.push_back("file " + request.Title + " ->" + (names.empty() ? std::string(" cancel") : chosen));
@@ -348,7 +348,6 @@ const std::vector<std::string>& Headless_Record() {
 
 int32_t Headless_Lines_Left() {
   if (!Current) return 0;
-  Script script(*Current);
   int32_t left = 0;
   for (std::size_t i = Current->Next; i < Current->Lines.size(); ++i) {
     const std::vector<std::string> w = Words(Current->Lines[i]);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "kit/messages.hpp"
+#include "kit/text_windows.hpp"
 #include "kit_fixture.hpp"
 
 namespace {
@@ -65,7 +66,8 @@ TEST_F(Kit_Processes, WaitedForWithExitStatusAndInputAtItsEnd) {
   EXPECT_EQ(result.Exit_Status, 0);
   EXPECT_TRUE(result.Message.empty());
   EXPECT_FALSE(kit::Kit_Error);
-  EXPECT_EQ(Read(out), "arguments [with blank] [x]\ninput 0\nfolder " + fs::canonical(folder_).string() + "\n");
+  EXPECT_EQ(Read(out), "arguments [with blank] [x]\ninput 0\nfolder " + fs::canonical(folder_).string() +
+                          "\nscript none\n");
 
   r.Arguments = {KIT_STUB_EXE, out.string(), "3"};
   const kit::Run_Result failed = kit::Run_Program(r);
@@ -73,6 +75,38 @@ TEST_F(Kit_Processes, WaitedForWithExitStatusAndInputAtItsEnd) {
   EXPECT_EQ(failed.Exit_Status, 3);
   EXPECT_TRUE(kit::Kit_Error);
   EXPECT_NE(failed.Message.find("ended with exit status 3"), std::string::npos);
+}
+
+TEST_F(Kit_Processes, ARelativeProgramInAnotherFolderAndAMissingFolder) {
+  Start({});
+  const fs::path saved = fs::current_path();
+  fs::current_path(fs::path(KIT_STUB_EXE).parent_path());
+  kit::Run_Request r;
+  r.Arguments = {"./kit_stub", (folder_ / "rel.txt").string(), "0"};
+  r.Wait = true;
+  r.Folder = folder_.string();
+  const kit::Run_Result result = kit::Run_Program(r);
+  fs::current_path(saved);
+  EXPECT_EQ(result.Exit_Status, 0) << result.Message;
+  r.Arguments[0] = KIT_STUB_EXE;
+  r.Folder = (folder_ / "none").string();
+  EXPECT_FALSE(kit::Run_Program(r).Started);
+  EXPECT_NE(kit::Kit_Error_Text.find("no such folder"), std::string::npos);
+}
+
+TEST_F(Kit_Processes, ConsoleOutputIsShownInATextWindow) {
+  Start_With_Window({});
+  ::setenv("KIT_SCRIPT", "/somewhere/parent.script", 1);  // the parent's script stays the parent's
+  kit::Run_Request r;
+  r.Arguments = {KIT_STUB_EXE, (folder_ / "c.txt").string(), "0"};
+  r.Wait = true;
+  r.Console = true;
+  const kit::Run_Result result = kit::Run_Program(r);
+  ::unsetenv("KIT_SCRIPT");
+  ASSERT_GT(result.Output_Window, 0);
+  EXPECT_EQ(kit::Window_Title(result.Output_Window), "kit_stub");
+  EXPECT_EQ(kit::Window_Text(result.Output_Window), "kit_stub wrote " + (folder_ / "c.txt").string() + "\n");
+  EXPECT_NE(Read(folder_ / "c.txt").find("script none"), std::string::npos);
 }
 
 TEST_F(Kit_Processes, CommandTextWithAQuotedName) {

@@ -96,6 +96,8 @@ TEST_F(Kit_Selectors, AnUnansweredBoxOrSelectorFailsAtOnce) {
   }
   Start({"answer ok"});
   EXPECT_THROW(kit::Ask_File({kit::File_Mode::Open, "Load", "", "", false}), kit::Kit_Failure);
+  Start({"file"});
+  EXPECT_THROW(kit::Ask_File({kit::File_Mode::Open, "Load", "", "", false}), kit::Kit_Failure);
   Start({"file a.pcr"});
   try {
     kit::Ask_Folder("Folder");
