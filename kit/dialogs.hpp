@@ -26,7 +26,9 @@ enum class Show_Mode { Modal, Modeless, Semi_Modeless };
 bool Show_Dialog(int32_t dialog, Show_Mode mode, int32_t x = -1, int32_t y = -1);
 /// Shows `dialog` modal and serves it until it ends: a push button Id_Ok or Id_Cancel,
 /// a close request (as Cancel), or `on_message` returning true for a message of the
-/// dialog (push buttons, field and tab changes). Returns how it ended (Dialog_Result).
+/// dialog (push buttons, field and tab changes). The messages of other windows that get
+/// through meanwhile (expose, resize, timers) go to `on_message` too, but end nothing.
+/// Returns how it ended (Dialog_Result).
 int32_t Show_Modal(int32_t dialog, const std::function<bool(const Message_Type&)>& on_message = {},
                    int32_t x = -1, int32_t y = -1);
 void Hide_Dialog(int32_t dialog);

@@ -205,7 +205,11 @@ int32_t Show_Modal(int32_t dialog, const std::function<bool(const Message_Type&)
   while (result == 0) {
     Message_Type m;
     Wait_Message(m);
-    if (m.Window != dialog) continue;
+    if (m.Window != dialog) {
+      // Expose, resize and timer messages of other windows still reach the program.
+      if (on_message) on_message(m);
+      continue;
+    }
     if (m.Kind == Message_Kind::Push_Button && (m.Value == Id_Ok || m.Value == Id_Cancel)) {
       result = m.Value;
     } else if (m.Kind == Message_Kind::Close_Request) {

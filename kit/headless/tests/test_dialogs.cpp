@@ -222,9 +222,19 @@ TEST_F(Kit_Dialogs, ModalDialogServesItselfAndNests) {
 }
 
 TEST_F(Kit_Dialogs, ModalLoopEndsWhenTheHandlerSaysSo) {
-  Start_With_Window({"button 1017"});
+  Start_With_Window({"window 0", "expose", "timer 5", "button 1017"});
   ASSERT_TRUE(kit::Load_Dialog(Form));
-  EXPECT_EQ(kit::Show_Modal(Form, [](const Message_Type& m) { return m.Value == F_Apply; }), F_Apply);
+  kit::Start_Timer(5, 100);
+  std::vector<Message_Kind> others;
+  const int32_t result = kit::Show_Modal(Form, [&](const Message_Type& m) {
+    if (m.Window != Form) {
+      others.push_back(m.Kind);
+      return true;  // cannot end the dialog
+    }
+    return m.Value == F_Apply;
+  });
+  EXPECT_EQ(result, F_Apply);
+  EXPECT_EQ(others, (std::vector<Message_Kind>{Message_Kind::Expose, Message_Kind::Timer}));
 }
 
 TEST_F(Kit_Dialogs, AModalDialogLeftByAFailureIsHidden) {
