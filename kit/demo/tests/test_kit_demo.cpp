@@ -131,11 +131,11 @@ TEST_F(Kit_Demo, AnUnansweredBoxOrAnEndedScriptFailsTheRun) {
 }
 
 TEST_F(Kit_Demo, TheProgramRunsOnTheScriptOfKitScript) {
+  // A started program does not inherit our KIT_SCRIPT: env hands it its own.
   const fs::path script = fs::path(ORVL_TEST_DATA) / "demo.script";
-  ::setenv("KIT_SCRIPT", script.c_str(), 1);
   kit::Start_Kit(kit::Backend_Type{}, {"test"});
   kit::Run_Request r;
-  r.Arguments = {KIT_DEMO_EXE, "--stub", KIT_STUB_EXE, "--out", out_.string()};
+  r.Arguments = {"env", "KIT_SCRIPT=" + script.string(), KIT_DEMO_EXE, "--stub", KIT_STUB_EXE, "--out", out_.string()};
   r.Wait = true;
   r.Hide = true;
   const kit::Run_Result ok = kit::Run_Program(r);
@@ -144,10 +144,12 @@ TEST_F(Kit_Demo, TheProgramRunsOnTheScriptOfKitScript) {
 
   const fs::path short_script = out_ / "short.script";
   std::ofstream(short_script) << "menu 40003\n";
-  ::setenv("KIT_SCRIPT", short_script.c_str(), 1);
+  r.Arguments[1] = "KIT_SCRIPT=" + short_script.string();
   EXPECT_EQ(kit::Run_Program(r).Exit_Status, 1);  // the script ran out: an error, not a hang
+  r.Arguments.erase(r.Arguments.begin(), r.Arguments.begin() + 2);
+  ::setenv("KIT_SCRIPT", script.c_str(), 1);
+  EXPECT_EQ(kit::Run_Program(r).Exit_Status, 1);  // no script of its own
   ::unsetenv("KIT_SCRIPT");
-  EXPECT_EQ(kit::Run_Program(r).Exit_Status, 1);
 }
 
 }  // namespace
