@@ -20,7 +20,7 @@ enum class Message_Kind : int32_t {
   Expose = 7,          ///< the window must be redrawn
   Resize = 8,          ///< the window changed size: Value width, Value2 height
   Close_Request = 9,   ///< the user asks to close the window
-  Field_Changed = 10,  ///< Value the field left, Value2 the field entered (when switched on)
+  Field_Changed = 10,  ///< Value (and Value2) the field the user changed, Window its dialog (when switched on)
   Tab_Changed = 11,    ///< Value the tab field, Value2 the page (when switched on)
   Timer = 12,          ///< Value the timer's number
 };
