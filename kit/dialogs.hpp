@@ -1,5 +1,5 @@
 // kit/dialogs.hpp
-// Our windowing kit, part 5: dialogs from resources. A dialog is loaded, shown modal
+// Our windowing kit: dialogs from resources. A dialog is loaded, shown modal
 // (its own nested loop), modeless or semi-modeless (the program's loop serves it, the
 // other windows wait), hidden and unloaded; its fields are read and written by id in the
 // selected dialog. A field that does not read as asked sets the kit's error state.

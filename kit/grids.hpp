@@ -1,5 +1,5 @@
 // kit/grids.hpp
-// Our windowing kit, part 6: grid fields of a dialog. Rows, columns and their labels are
+// Our windowing kit: grid fields of a dialog. Rows, columns and their labels are
 // set at run time; cells are texts, integers, reals, check boxes or choices from a list,
 // addressed by column and row from 1 in the selected dialog.
 #pragma once

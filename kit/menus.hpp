@@ -1,5 +1,5 @@
 // kit/menus.hpp
-// Our windowing kit, part 4: menus from resources (grey, check, rename, entries added at
+// Our windowing kit: menus from resources (grey, check, rename, entries added at
 // run time, state read back), toolbars of 16 x 16 buttons whose tooltips a program swaps
 // per mode, and status bars of parts with relative widths.
 #pragma once

@@ -1,5 +1,5 @@
 // kit/messages.hpp
-// Our windowing kit, part 2: the pull-style message loop. A program asks for the next
+// Our windowing kit: the pull-style message loop. A program asks for the next
 // message (waiting, peeking, or waiting a given time), reads its kind, window and
 // values, and dispatches it itself; a modal dialog or any other nested loop pulls its
 // own messages in the same way.

@@ -1,5 +1,5 @@
 // kit/processes.hpp
-// Our windowing kit, part 9: other programs and documents. A program is started from an
+// Our windowing kit: other programs and documents. A program is started from an
 // argument list, or from a command text split by the kit's quoting rule (blanks separate
 // words, a double-quoted group is one word without its quotes), never through a shell;
 // its standard input is at end of input, so a prompt or a wait for Enter ends at once.

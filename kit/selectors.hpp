@@ -1,5 +1,5 @@
 // kit/selectors.hpp
-// Our windowing kit, part 7: the common dialogs. File selectors (open one or many, save
+// Our windowing kit: the common dialogs. File selectors (open one or many, save
 // with a prompt before overwriting) with a filter "description|*.a;*.b|...", the folder
 // and colour choosers, and message boxes with buttons, an icon and a default answer.
 // Each sets Dialog_Result: 1 when the user chose, 2 when the user cancelled.

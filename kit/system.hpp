@@ -1,5 +1,5 @@
 // kit/system.hpp
-// Our windowing kit, part 1: starting and closing the kit, the screen, and the operating
+// Our windowing kit: starting and closing the kit, the screen, and the operating
 // system's services that the windowed programs use (arguments, environment, folders,
 // files, the date, the pointer's cursor), and the kit's last-error state.
 //

@@ -1,5 +1,5 @@
 // kit/text_windows.hpp
-// Our windowing kit, part 8: text in windows. An editor child window on a file, a text
+// Our windowing kit: text in windows. An editor child window on a file, a text
 // pane (of a split window) with its length queried and text inserted at a position, a
 // read-only viewer, and an info window that lines are appended to.
 #pragma once

@@ -1,5 +1,5 @@
 // kit/windows.hpp
-// Our windowing kit, part 3: the main window, child windows with a menu and status bar
+// Our windowing kit: the main window, child windows with a menu and status bar
 // of their own, panes of a split window, a dialog as a window's content, the selected
 // window that drawing and text go to, and closing.
 #pragma once
