@@ -1,0 +1,254 @@
+// kit/core/processes.cpp
+// Other programs, started without a shell from an argument list, and documents handed to
+// the system's viewer.
+#include "kit/processes.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kit/core/kit_state.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+
+extern char** environ;
+
+namespace kit {
+
+namespace {
+namespace fs = std::filesystem;
+
+// The program's file: a name with a folder as given, else the first match on PATH.
+std::string Find_Program(const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    std::error_code ec;
+    return ::access(name.c_str(), X_OK) == 0 ? fs::absolute(name, ec).string() : "";
+  }
+  const std::string path = Environment_Variable("PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find(':', start), path.size());
+    const std::string folder = end > start ? path.substr(start, end - start) : ".";
+    const std::string candidate = folder + "/" + name;
+    std::error_code ec;
+    if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate, ec)) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// The environment of a started program: ours without KIT_SCRIPT.
+std::vector<char*> Child_Environment() {
+  std::vector<char*> environment;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "KIT_SCRIPT=", 11) != 0) environment.push_back(*e);
+  }
+  environment.push_back(nullptr);
+  return environment;
+}
+
+// A new file of our own in the temporary folder for a console program's output.
+std::string Output_File_Name() {
+  std::error_code ec;
+  std::string name = (fs::temp_directory_path(ec) / "kit_output_XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return "/dev/null";
+  ::close(fd);
+  return name;
+}
+
+// Shows a console program's output in a text window titled with its name.
+int32_t Show_Output(const std::string& program, const std::string& output) {
+  if (!Window_Exists(Main_Window)) return -1;
+  const int32_t window = Open_Viewer(output);
+  if (window >= 0) Set_Window_Title(window, fs::path(program).filename().string());
+  return window;
+}
+
+// Reaps programs started without waiting that have ended.
+void Reap_Children(detail::Kit_Type& kit) {
+  auto& children = kit.Children;
+  children.erase(std::remove_if(children.begin(), children.end(),
+                                [](int pid) {
+                                  int status = 0;
+                                  return ::waitpid(pid, &status, WNOHANG) != 0;
+                                }),
+                 children.end());
+}
+
+std::string Ended_Message(const std::string& program, int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : program + " ended with exit status " +
+                                                                    std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return program + " ended abnormally";
+}
+
+// Expose and resize messages that arrive while a program runs: the program's loop gets
+// them after the wait; nothing else is taken from the backend meanwhile.
+void Serve_Repaints(detail::Kit_Type& kit) {
+  if (!kit.Backend.Repaint_Events) return;
+  for (Event_Type& e : kit.Backend.Repaint_Events()) {
+    const Message_Type m = detail::Apply_Event(std::move(e));
+    if (m.Kind != Message_Kind::None) kit.Posted.push_back(m);
+  }
+}
+}  // namespace
+
+bool Split_Command(const std::string& command, std::vector<std::string>& words) {
+  Clear_Kit_Error();
+  words.clear();
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quoted) {
+    Set_Kit_Error("unbalanced quote in command: " + command);
+    words.clear();
+    return false;
+  }
+  if (in_word) words.push_back(word);
+  return true;
+}
+
+Run_Result Run_Program(const Run_Request& request) {
+  Clear_Kit_Error();
+  Run_Result result;
+  detail::Kit_Type* kit = detail::Kit_Or_Null();
+  if (kit) Reap_Children(*kit);
+  if (request.Arguments.empty() || request.Arguments.front().empty()) {
+    result.Message = "no program to start";
+    Set_Kit_Error(result.Message);
+    return result;
+  }
+  const std::string& name = request.Arguments.front();
+  const std::string file = Find_Program(name);
+  if (file.empty()) {
+    result.Message = "cannot start " + name + ": the program was not found";
+    Set_Kit_Error(result.Message);
+    return result;
+  }
+  if (!request.Folder.empty() && !Folder_Exists(request.Folder)) {
+    result.Message = "cannot start " + name + " in " + request.Folder + ": no such folder";
+    Set_Kit_Error(result.Message);
+    return result;
+  }
+  const bool capture = request.Console && request.Wait && !request.Hide;
+  const std::string output = capture ? Output_File_Name() : "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (request.Hide || capture) {
+    posix_spawn_file_actions_addopen(&actions, 1, capture ? output.c_str() : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  if (!request.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.Folder.c_str());
+  std::vector<std::string> args = request.Arguments;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  std::vector<char*> environment = Child_Environment();
+  const int failed = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    result.Message = "cannot start " + name + ": " + std::strerror(failed);
+    Set_Kit_Error(result.Message);
+    return result;
+  }
+  result.Started = true;
+  if (!request.Wait) {
+    if (kit) kit->Children.push_back(pid);
+    result.Exit_Status = 0;
+    return result;
+  }
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      result.Message = "lost track of " + name + ": " + std::strerror(errno);
+      Set_Kit_Error(result.Message);
+      return result;
+    }
+    if (kit) Serve_Repaints(*kit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  result.Finished = true;
+  result.Exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Message = Ended_Message(name, status);
+  if (capture && kit) result.Output_Window = Show_Output(name, output);
+  if (capture && output != "/dev/null") {
+    std::error_code ec;
+    fs::remove(output, ec);
+  }
+  if (!result.Message.empty()) Set_Kit_Error(result.Message);
+  return result;
+}
+
+Run_Result Run_Command(const std::string& command, bool wait, bool hide) {
+  Run_Request request;
+  if (!Split_Command(command, request.Arguments)) {
+    Run_Result result;
+    result.Message = Kit_Error_Text;
+    return result;
+  }
+  request.Wait = wait;
+  request.Hide = hide;
+  return Run_Program(request);
+}
+
+bool Open_Document(const std::string& document) {
+  Clear_Kit_Error();
+  const std::string extension = detail::Lower(fs::path(document).extension().string());
+  const bool address = document.find("://") != std::string::npos;
+  if (extension == ".chm") {
+    Set_Kit_Error("cannot show " + document + ": compiled help is not read on this system");
+    return false;
+  }
+  std::error_code ec;
+  if (!address && !fs::exists(document, ec)) {
+    Set_Kit_Error("cannot show " + document + ": no such file");
+    return false;
+  }
+  detail::Kit_Type* kit = detail::Kit_Or_Null();
+  if (kit && kit->Backend.Open_Document) return kit->Backend.Open_Document(document);
+  Run_Request request;
+  request.Arguments = {"xdg-open", document};
+  request.Hide = true;
+  return Run_Program(request).Started;
+}
+
+bool Show_Help(const std::string& file, const std::string& topic) {
+  Clear_Kit_Error();
+  // Help written for a compiled-help viewer is read in its HTML form beside it.
+  fs::path help(file);
+  if (detail::Lower(help.extension().string()) == ".chm") help.replace_extension(".html");
+  std::error_code ec;
+  if (topic.empty() || !fs::exists(help, ec)) return Open_Document(help.string());
+  // A topic is a place in the document: the viewer is given its address.
+  return Open_Document("file://" + fs::absolute(help, ec).string() + "#" + topic);
+}
+
+}  // namespace kit

@@ -1,0 +1,61 @@
+// kit/core/resources.cpp
+// Builders of resource entries.
+#include "kit/resources.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kit {
+
+Menu_Item_Resource Command_Item(int32_t command, std::string text, std::string help, bool checked, bool greyed) {
+  Menu_Item_Resource item;
+  item.Command = command;
+  item.Text = std::move(text);
+  item.Help = std::move(help);
+  item.Checked = checked;
+  item.Greyed = greyed;
+  return item;
+}
+
+Menu_Item_Resource Popup_Item(std::string text, std::vector<Menu_Item_Resource> items) {
+  Menu_Item_Resource item;
+  item.Text = std::move(text);
+  item.Items = std::move(items);
+  return item;
+}
+
+Menu_Item_Resource Separator_Item() { return {}; }
+
+Field_Resource Field(int32_t id, Field_Kind kind, std::string caption) {
+  Field_Resource f;
+  f.Id = id;
+  f.Kind = kind;
+  f.Caption = std::move(caption);
+  return f;
+}
+
+Grid_Column_Resource Column(std::string label, Cell_Kind kind, std::string format, std::vector<std::string> items) {
+  Grid_Column_Resource c;
+  c.Label = std::move(label);
+  c.Kind = kind;
+  c.Format = std::move(format);
+  c.Items = std::move(items);
+  return c;
+}
+
+bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height) {
+  // The signature, then the IHDR chunk: length 13, "IHDR", width and height big-endian.
+  static constexpr uint8_t signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (png.size() < 24 || !std::equal(std::begin(signature), std::end(signature), png.begin()) ||
+      std::string(png.begin() + 12, png.begin() + 16) != "IHDR")
+    return false;
+  auto word = [&](std::size_t at) {
+    return static_cast<int32_t>((uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
+                                (uint32_t{png[at + 2]} << 8) | uint32_t{png[at + 3]});
+  };
+  width = word(16);
+  height = word(20);
+  return true;
+}
+
+}  // namespace kit

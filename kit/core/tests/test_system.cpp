@@ -1,0 +1,156 @@
+// Tests of the kit's operating-system services: arguments, environment, folders,
+// wildcard listing, file copy, delete, size, stamp and attributes, dates, cursors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/backend.hpp"
+#include "kit/system.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Kit_System : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("kit_system_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    saved_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(folder_);
+    kit::Close_Kit();
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
+
+  fs::path folder_, saved_;
+};
+
+TEST_F(Kit_System, ArgumentsCountAfterTheProgramName) {
+  kit::Start_Kit(kit::Backend_Type{}, {"wks2k", "run.pcr", "data.dat"});
+  EXPECT_EQ(kit::Argument_Count(), 2);
+  EXPECT_EQ(kit::Argument(0), "wks2k");
+  EXPECT_EQ(kit::Argument(1), "run.pcr");
+  EXPECT_EQ(kit::Argument(2), "data.dat");
+  EXPECT_EQ(kit::Argument(3), "");
+  EXPECT_EQ(kit::Argument(-1), "");
+  kit::Start_Kit(kit::Backend_Type{}, {});
+  EXPECT_EQ(kit::Argument_Count(), 0);
+}
+
+TEST_F(Kit_System, CallsBeforeTheStartAreAFailureNotACrash) {
+  EXPECT_FALSE(kit::Kit_Started());
+  EXPECT_THROW(kit::Argument_Count(), kit::Kit_Failure);
+  EXPECT_THROW(kit::Screen_Width(), kit::Kit_Failure);
+}
+
+TEST_F(Kit_System, SystemQueries) {
+  kit::Backend_Type b;
+  b.Screen_Width = 1600;
+  b.Screen_Height = 900;
+  kit::Start_Kit(b, {"x"});
+  EXPECT_EQ(kit::Screen_Width(), 1600);
+  EXPECT_EQ(kit::Screen_Height(), 900);
+  EXPECT_EQ(kit::OS_Kind(), "LINU");
+  EXPECT_EQ(kit::OS_Family(), "UNIX");
+  EXPECT_EQ(kit::Path_Separator(), '/');
+  ::setenv("KIT_TEST_VARIABLE", "/opt/kestrane", 1);
+  EXPECT_EQ(kit::Environment_Variable("KIT_TEST_VARIABLE"), "/opt/kestrane");
+  ::unsetenv("KIT_TEST_VARIABLE");
+  EXPECT_EQ(kit::Environment_Variable("KIT_TEST_VARIABLE"), "");
+}
+
+TEST_F(Kit_System, FoldersAreTestedCreatedAndChanged) {
+  const std::string deep = Path("a/b/c");
+  EXPECT_FALSE(kit::Folder_Exists(deep));
+  EXPECT_TRUE(kit::Make_Folder(deep));
+  EXPECT_TRUE(kit::Folder_Exists(deep));
+  EXPECT_TRUE(kit::Make_Folder(deep));  // already there
+  Write("plain", "x");
+  EXPECT_FALSE(kit::Make_Folder(Path("plain/sub")));
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_FALSE(kit::Folder_Exists(Path("plain")));
+
+  EXPECT_TRUE(kit::Change_Folder(deep));
+  EXPECT_EQ(fs::path(kit::Current_Folder()), fs::canonical(deep));
+  EXPECT_TRUE(kit::Change_Folder("   "));  // blank: stays
+  EXPECT_EQ(fs::path(kit::Current_Folder()), fs::canonical(deep));
+  EXPECT_FALSE(kit::Change_Folder(Path("missing")));
+  EXPECT_NE(kit::Kit_Error_Text.find("missing"), std::string::npos);
+}
+
+TEST_F(Kit_System, WildcardListingTakesFilesOrFolders) {
+  for (const char* name : {"run.pcr", "run2.pcr", "run.out", "a.pcr.bak", ".hidden.pcr"}) Write(name, "x");
+  fs::create_directories(folder_ / "sub.pcr");
+  EXPECT_EQ(kit::List_Names(Path("*.pcr")), (std::vector<std::string>{".hidden.pcr", "run.pcr", "run2.pcr"}));
+  EXPECT_EQ(kit::List_Names(Path("run?.pcr")), (std::vector<std::string>{"run2.pcr"}));
+  EXPECT_EQ(kit::List_Names(Path("*a*b*")), (std::vector<std::string>{"a.pcr.bak"}));
+  EXPECT_EQ(kit::List_Names(Path("*"), kit::List_Kind::Folders), (std::vector<std::string>{"sub.pcr"}));
+  EXPECT_TRUE(kit::List_Names(Path("nothing/*")).empty());
+  fs::current_path(folder_);
+  EXPECT_EQ(kit::List_Names("run.*"), (std::vector<std::string>{"run.out", "run.pcr"}));
+}
+
+TEST_F(Kit_System, CopyDeleteSizeStampAndAttributes) {
+  Write("from.txt", "12345");
+  EXPECT_EQ(kit::File_Size(Path("from.txt")), 5);
+  EXPECT_EQ(kit::File_Size(Path("none.txt")), -1);
+  Write("to.txt", "old contents, longer");
+  EXPECT_TRUE(kit::Copy_File(Path("from.txt"), Path("to.txt")));
+  EXPECT_EQ(kit::File_Size(Path("to.txt")), 5);
+  EXPECT_FALSE(kit::Copy_File(Path("none.txt"), Path("to.txt")));
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::File_Size(Path("to.txt")), 5);  // a failed copy leaves the target alone
+  EXPECT_FALSE(kit::Copy_File(Path("from.txt"), Path("no/such/folder/x")));
+
+  const auto stamp = kit::File_Stamp(Path("from.txt"));
+  ASSERT_TRUE(stamp.has_value());
+  const kit::Date_Type now = kit::Current_Date();
+  EXPECT_EQ(stamp->Year, now.Year);
+  EXPECT_EQ(stamp->Month, now.Month);
+  EXPECT_FALSE(kit::File_Stamp(Path("none.txt")).has_value());
+
+  auto a = kit::File_Attributes(Path("from.txt"));
+  EXPECT_TRUE(a.Exists && a.Readable && a.Writable);
+  EXPECT_FALSE(a.Folder || a.Hidden || a.Executable);
+  Write(".dot", "");
+  EXPECT_TRUE(kit::File_Attributes(Path(".dot")).Hidden);
+  EXPECT_TRUE(kit::File_Attributes(folder_.string()).Folder);
+  EXPECT_FALSE(kit::File_Attributes(Path("none.txt")).Exists);
+
+  EXPECT_TRUE(kit::Delete_File(Path("from.txt")));
+  EXPECT_FALSE(fs::exists(Path("from.txt")));
+  EXPECT_FALSE(kit::Delete_File(Path("from.txt")));
+  EXPECT_FALSE(kit::Delete_File(folder_.string()));  // never a folder
+  EXPECT_TRUE(fs::exists(folder_));
+}
+
+TEST_F(Kit_System, DateAndTimeTexts) {
+  const kit::Date_Type d{2026, 3, 7, 9, 5, 0};
+  EXPECT_EQ(kit::Date_Text(d), "07/03/2026");
+  EXPECT_EQ(kit::Time_Text(d), "09:05:00");
+  const kit::Date_Type now = kit::Current_Date();
+  EXPECT_GE(now.Year, 2024);
+  EXPECT_TRUE(now.Month >= 1 && now.Month <= 12);
+}
+
+TEST_F(Kit_System, CursorIsKeptAndToldOnce) {
+  int told = 0;
+  kit::Backend_Type b;
+  b.Changed = [&](const kit::Change_Type& c) { told += c.Kind == kit::Change_Kind::Cursor; };
+  kit::Start_Kit(b, {"x"});
+  EXPECT_EQ(kit::Current_Cursor(), kit::Cursor_Kind::Arrow);
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  EXPECT_EQ(kit::Current_Cursor(), kit::Cursor_Kind::Busy);
+  kit::Set_Cursor(kit::Cursor_Kind::Cross);
+  EXPECT_EQ(told, 2);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// kit/core/text_windows.cpp
+// Editor and viewer windows, text panes and the info window.
+#include "kit/text_windows.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/core/kit_state.hpp"
+#include "kit/windows.hpp"
+
+namespace kit {
+
+namespace {
+using detail::Kit;
+using detail::Window_Record;
+
+Window_Record* Find_Text_Window(int32_t window) {
+  Clear_Kit_Error();
+  Window_Record* w = detail::Find_Window(window);
+  if (!w || !w->Text_Pane) {
+    Set_Kit_Error("window " + std::to_string(window) + " holds no text");
+    return nullptr;
+  }
+  return w;
+}
+
+bool Read_Whole_File(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return !in.bad();
+}
+
+void Tell(const Window_Record& w) {
+  detail::Notify(Change_Kind::Text_Window, w.Id, 0, static_cast<int32_t>(w.Text.size()), w.File);
+}
+
+int32_t Open_Text_Child(const std::string& file, bool read_only) {
+  Clear_Kit_Error();
+  std::string text;
+  if (!file.empty() && !Read_Whole_File(file, text)) {
+    Set_Kit_Error("cannot read " + file);
+    return -1;
+  }
+  Window_Spec spec;
+  spec.Title = file.empty() ? "Untitled" : std::filesystem::path(file).filename().string();
+  const int32_t id = Open_Child_Window(spec);
+  if (id < 0) return -1;
+  Window_Record& w = Kit().Windows[id];
+  w.Text_Pane = true;
+  w.Read_Only = read_only;
+  w.File = file;
+  w.Text = std::move(text);
+  Tell(w);
+  return id;
+}
+}  // namespace
+
+int32_t Open_Editor(const std::string& file) { return Open_Text_Child(file, false); }
+int32_t Open_Viewer(const std::string& file) { return Open_Text_Child(file, true); }
+
+bool Make_Text_Pane(int32_t window, const std::string& file, bool read_only) {
+  Clear_Kit_Error();
+  Window_Record* w = detail::Find_Window(window);
+  std::string text;
+  if (!w || (!file.empty() && !Read_Whole_File(file, text))) {
+    Set_Kit_Error(!w ? "no window " + std::to_string(window) : "cannot read " + file);
+    return false;
+  }
+  w->Text_Pane = true;
+  w->Read_Only = read_only;
+  w->File = file;
+  w->Text = std::move(text);
+  Tell(*w);
+  return true;
+}
+
+bool Save_Editor(int32_t window) {
+  Window_Record* w = Find_Text_Window(window);
+  if (!w) return false;
+  if (w->File.empty()) {
+    Set_Kit_Error("window " + std::to_string(window) + " has no file");
+    return false;
+  }
+  // Written beside the file and renamed over it, so a failed write loses nothing.
+  const std::string temporary = w->File + ".kit-save";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << w->Text;
+    if (!out.flush()) {
+      Set_Kit_Error("cannot write " + w->File);
+      std::filesystem::remove(temporary);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, w->File, ec);
+  if (ec) Set_Kit_Error("cannot write " + w->File + ": " + ec.message());
+  return !ec;
+}
+
+bool Is_Text_Window(int32_t window) {
+  const Window_Record* w = detail::Find_Window(window);
+  return w && w->Text_Pane;
+}
+
+int64_t Text_Length(int32_t window) {
+  const Window_Record* w = Find_Text_Window(window);
+  return w ? static_cast<int64_t>(w->Text.size()) : 0;
+}
+
+bool Insert_Text(int32_t window, int64_t position, const std::string& text) {
+  Window_Record* w = Find_Text_Window(window);
+  if (!w) return false;
+  const auto at = static_cast<std::size_t>(std::clamp<int64_t>(position, 0, static_cast<int64_t>(w->Text.size())));
+  w->Text.insert(at, text);
+  Tell(*w);
+  return true;
+}
+
+std::string Window_Text(int32_t window) {
+  const Window_Record* w = Find_Text_Window(window);
+  return w ? w->Text : "";
+}
+
+bool Put_Window_Text(int32_t window, const std::string& text) {
+  Window_Record* w = Find_Text_Window(window);
+  if (!w) return false;
+  w->Text = text;
+  Tell(*w);
+  return true;
+}
+
+int32_t Write_Info_Line(const std::string& line, const std::string& title, int32_t height) {
+  detail::Kit_Type& kit = Kit();
+  if (!Window_Exists(kit.Info_Window)) {
+    Window_Spec spec;
+    spec.Title = title;
+    spec.Height = height;
+    const int32_t selected = kit.Selected_Window;
+    kit.Info_Window = Open_Child_Window(spec);
+    kit.Selected_Window = selected;
+    if (kit.Info_Window < 0 || !Make_Text_Pane(kit.Info_Window, "", true)) return -1;
+  }
+  Window_Record& w = kit.Windows[kit.Info_Window];
+  w.Text += line + "\n";
+  Tell(w);
+  return kit.Info_Window;
+}
+
+}  // namespace kit

@@ -1,0 +1,180 @@
+// kit/core/windows.cpp
+// Main, child and pane windows, window content, selection and closing.
+#include "kit/windows.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "kit/core/kit_state.hpp"
+#include "kit/menus.hpp"
+
+namespace kit {
+
+namespace {
+using detail::Kit;
+using detail::Kit_Type;
+using detail::Find_Window;
+using detail::Window_Record;
+
+Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Window_Spec& spec) {
+  Window_Record w;
+  w.Id = id;
+  w.Parent = parent;
+  w.Title = spec.Title;
+  w.Style = spec.Style;
+  // The kit's defaults: half the screen, centred.
+  w.Width = spec.Width > 0 ? spec.Width : kit.Backend.Screen_Width / 2;
+  w.Height = spec.Height > 0 ? spec.Height : kit.Backend.Screen_Height / 2;
+  w.X = spec.X >= 0 ? spec.X : (kit.Backend.Screen_Width - w.Width) / 2;
+  w.Y = spec.Y >= 0 ? spec.Y : (kit.Backend.Screen_Height - w.Height) / 2;
+  Window_Record& stored = kit.Windows[id] = std::move(w);
+  detail::Notify(Change_Kind::Window_Opened, id, parent, stored.Style, stored.Title);
+  if (!stored.Title.empty()) detail::Notify(Change_Kind::Title, id, 0, 0, stored.Title);
+  return stored;
+}
+
+void Drop_Window(Kit_Type& kit, int32_t window) {
+  const auto it = kit.Windows.find(window);
+  if (it == kit.Windows.end()) return;
+  const std::vector<int32_t> panes = it->second.Panes;
+  for (int32_t pane : panes) Drop_Window(kit, pane);
+  for (auto& [id, d] : kit.Dialogs) {
+    if (d.Window == window) d.Window = -1;
+  }
+  for (auto item = kit.Items.begin(); item != kit.Items.end();) {
+    auto& holders = item->second.Windows;
+    holders.erase(std::remove(holders.begin(), holders.end(), window), holders.end());
+    item = holders.empty() ? kit.Items.erase(item) : std::next(item);
+  }
+  kit.Windows.erase(window);
+  detail::Notify(Change_Kind::Window_Closed, window, 0, 0, "");
+  if (kit.Selected_Window == window) kit.Selected_Window = Main_Window;
+}
+}  // namespace
+
+namespace detail {
+Window_Record* Find_Window(int32_t window) {
+  Kit_Type& kit = Kit();
+  const auto it = kit.Windows.find(window);
+  return it == kit.Windows.end() ? nullptr : &it->second;
+}
+}  // namespace detail
+
+bool Open_Main_Window(const Window_Spec& spec) {
+  Clear_Kit_Error();
+  Kit_Type& kit = Kit();
+  if (kit.Windows.count(Main_Window)) {
+    Set_Kit_Error("the main window is open already");
+    return false;
+  }
+  Make_Window(kit, Main_Window, -1, spec);
+  kit.Selected_Window = Main_Window;
+  return spec.Menu == 0 || Attach_Menu(Main_Window, spec.Menu);
+}
+
+int32_t Open_Child_Window(const Window_Spec& spec) {
+  Clear_Kit_Error();
+  Kit_Type& kit = Kit();
+  if (!kit.Windows.count(Main_Window)) {
+    Set_Kit_Error("a child window needs the main window");
+    return -1;
+  }
+  const int32_t id = kit.Next_Child++;
+  Make_Window(kit, id, Main_Window, spec);
+  kit.Selected_Window = id;
+  if (spec.Menu != 0 && !Attach_Menu(id, spec.Menu)) return -1;
+  return id;
+}
+
+std::vector<int32_t> Split_Window(int32_t window, bool vertical, const std::vector<int32_t>& sizes) {
+  Clear_Kit_Error();
+  Kit_Type& kit = Kit();
+  Window_Record* parent = Find_Window(window);
+  const int64_t total = std::accumulate(sizes.begin(), sizes.end(), int64_t{0});
+  if (!parent || sizes.size() < 2 || total <= 0 ||
+      std::any_of(sizes.begin(), sizes.end(), [](int32_t s) { return s <= 0; })) {
+    Set_Kit_Error("cannot split window " + std::to_string(window));
+    return {};
+  }
+  const int32_t width = parent->Width, height = parent->Height;
+  std::vector<int32_t> panes;
+  for (int32_t size : sizes) {
+    Window_Spec spec;
+    spec.Width = vertical ? width : static_cast<int32_t>(int64_t{width} * size / total);
+    spec.Height = vertical ? static_cast<int32_t>(int64_t{height} * size / total) : height;
+    spec.X = spec.Y = 0;
+    spec.Style = 0;
+    const int32_t id = kit.Next_Child++;
+    Make_Window(kit, id, window, spec);
+    panes.push_back(id);
+  }
+  Find_Window(window)->Panes = panes;
+  return panes;
+}
+
+bool Set_Window_Content(int32_t window, int32_t dialog) {
+  Clear_Kit_Error();
+  Window_Record* w = Find_Window(window);
+  detail::Dialog_Record* d = detail::Find_Dialog(dialog);
+  if (!w || !d) {
+    Set_Kit_Error("cannot show dialog " + std::to_string(dialog) + " in window " + std::to_string(window));
+    return false;
+  }
+  w->Content_Dialog = dialog;
+  d->Window = window;
+  d->Shown = true;
+  d->Mode = Show_Mode::Modeless;
+  d->Shown_Order = ++Kit().Show_Count;
+  detail::Notify(Change_Kind::Dialog_Shown, dialog, window, 0, "content");
+  return true;
+}
+
+bool Select_Window(int32_t window) {
+  Clear_Kit_Error();
+  if (!Find_Window(window)) {
+    Set_Kit_Error("no window " + std::to_string(window));
+    return false;
+  }
+  Kit().Selected_Window = window;
+  return true;
+}
+
+int32_t Selected_Window() { return Kit().Selected_Window; }
+
+bool Window_Exists(int32_t window) { return Find_Window(window) != nullptr; }
+
+void Set_Window_Title(int32_t window, const std::string& title) {
+  if (Window_Record* w = Find_Window(window)) {
+    w->Title = title;
+    detail::Notify(Change_Kind::Title, window, 0, 0, title);
+  }
+}
+
+std::string Window_Title(int32_t window) {
+  const Window_Record* w = Find_Window(window);
+  return w ? w->Title : "";
+}
+
+int32_t Window_Width(int32_t window) {
+  const Window_Record* w = Find_Window(window);
+  return w ? w->Width : 0;
+}
+
+int32_t Window_Height(int32_t window) {
+  const Window_Record* w = Find_Window(window);
+  return w ? w->Height : 0;
+}
+
+void Close_Window(int32_t window) {
+  Kit_Type& kit = Kit();
+  if (window == Main_Window) {
+    std::vector<int32_t> ids;
+    for (const auto& entry : kit.Windows) ids.push_back(entry.first);
+    std::reverse(ids.begin(), ids.end());
+    for (int32_t id : ids) Drop_Window(kit, id);
+    return;
+  }
+  Drop_Window(kit, window);
+}
+
+}  // namespace kit

@@ -1,0 +1,339 @@
+// Tests of dialogs: loading and showing in each mode, nested modal loops, field kinds
+// read back, field states, failed reads, and of grid fields.
+#include "kit/grids.hpp"
+#include "kit/messages.hpp"
+
+#include "kit_fixture.hpp"
+
+namespace {
+using namespace kit_test;
+using kit::Message_Kind;
+using kit::Message_Type;
+
+class Kit_Dialogs : public Kit_Test {};
+
+TEST_F(Kit_Dialogs, LoadSelectAndUnload) {
+  Start({});
+  EXPECT_FALSE(kit::Load_Dialog(9999));
+  EXPECT_TRUE(kit::Kit_Error);
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  EXPECT_EQ(kit::Selected_Dialog(), Form);
+  EXPECT_EQ(kit::Get_Text(F_Label), "Name");
+  ASSERT_TRUE(kit::Load_Dialog(Small));
+  EXPECT_TRUE(kit::Select_Dialog(Form));
+  kit::Put_Text(2001, "not in this dialog");
+  EXPECT_TRUE(kit::Kit_Error);
+  kit::Unload_Dialog(Form);
+  EXPECT_FALSE(kit::Dialog_Loaded(Form));
+  EXPECT_FALSE(kit::Select_Dialog(Form));
+}
+
+TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
+  Start({});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  kit::Put_Text(F_Text, "LaMnO3");
+  EXPECT_EQ(kit::Get_Text(F_Text), "LaMnO3");
+  kit::Put_Integer(F_Integer, 42);
+  int32_t i = 0;
+  EXPECT_TRUE(kit::Get_Integer(F_Integer, i));
+  EXPECT_EQ(i, 42);
+  kit::Put_Real(F_Real, 1.23456);
+  EXPECT_EQ(kit::Get_Text(F_Real), "1.235");  // the field's own format F8.3
+  kit::Put_Real(F_Real, 0.000123, "E12.4");
+  EXPECT_EQ(kit::Get_Text(F_Real), "1.2300E-04");
+  double x = 0;
+  EXPECT_TRUE(kit::Get_Real(F_Real, x));
+  EXPECT_DOUBLE_EQ(x, 1.23e-4);
+  kit::Put_Check(F_Check, true);
+  EXPECT_TRUE(kit::Get_Check(F_Check));
+  kit::Put_Radio(F_Radio_B);
+  kit::Put_Radio(F_Other_Radio);
+  EXPECT_EQ(kit::Get_Radio(F_Radio_A), F_Radio_B);
+  EXPECT_EQ(kit::Get_Radio(F_Other_Radio), F_Other_Radio);
+  kit::Put_Radio(F_Radio_A);
+  EXPECT_EQ(kit::Get_Radio(F_Radio_B), F_Radio_A);
+  EXPECT_EQ(kit::Get_Radio(F_Other_Radio), F_Other_Radio);  // another group is untouched
+  kit::Put_Option(F_Combo, 3);
+  EXPECT_EQ(kit::Get_Option(F_Combo), 3);
+  kit::Put_Option(F_Combo, 4);
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::Get_Option(F_Combo), 3);
+  kit::Put_Items(F_List, {"a", "b", "c"});
+  kit::Put_Option(F_List, 3);
+  kit::Put_Items(F_List, {"a"});
+  EXPECT_EQ(kit::Get_Option(F_List), 0);  // the choice went with its item
+  kit::Put_Integer(F_Spin, 7);
+  kit::Put_Integer(F_Track, 55);
+  kit::Put_Integer(F_Progress, 100);
+  EXPECT_TRUE(kit::Get_Integer(F_Spin, i) && i == 7);
+  EXPECT_TRUE(kit::Get_Integer(F_Track, i) && i == 55);
+  EXPECT_EQ(kit::Get_Tab(F_Tabs), 1);
+  kit::Put_Tab(F_Tabs, 2);
+  EXPECT_EQ(kit::Get_Tab(F_Tabs), 2);
+  kit::Put_Picture(F_Picture, "open");
+  EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
+  kit::Put_Picture(F_Picture, "missing");
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
+}
+
+TEST_F(Kit_Dialogs, FailedReadsSetTheErrorStateAndKeepTheValue) {
+  Start({});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  struct Case {
+    int32_t Field;
+    std::string Text;
+    bool Integer_Ok;
+    bool Real_Ok;
+  };
+  const std::vector<Case> cases = {
+      {F_Integer, "12", true, true},   {F_Integer, " 12 ", true, true}, {F_Integer, "12a", false, false},
+      {F_Integer, "", false, false},   {F_Integer, "0", false, true},   {F_Integer, "801", false, true},
+      {F_Real, "2.5", false, true},    {F_Real, "2.5d0", false, true},  {F_Real, "12.0", false, false},
+      {F_Real, "nan", false, false},   {F_Real, "1e999", false, false}, {F_Spin, "21", false, true},
+  };
+  for (const Case& c : cases) {
+    kit::Put_Text(c.Field, c.Text);
+    int64_t i = -7;
+    EXPECT_EQ(kit::Get_Integer(c.Field, i), c.Integer_Ok) << c.Text;
+    EXPECT_EQ(kit::Kit_Error, !c.Integer_Ok) << c.Text;
+    if (!c.Integer_Ok) {
+      EXPECT_EQ(i, -7);
+    }
+    double x = -7;
+    const bool real_ok = kit::Get_Real(c.Field, x);
+    if (c.Field == F_Real) {
+      EXPECT_EQ(real_ok, c.Real_Ok) << c.Text;
+    }
+    if (!real_ok) {
+      EXPECT_EQ(x, -7);
+    }
+  }
+  kit::Set_Range(F_Integer, 0, 0);  // no range: any integer
+  kit::Put_Text(F_Integer, "-5");
+  int32_t i = 0;
+  EXPECT_TRUE(kit::Get_Integer(F_Integer, i));
+  kit::Put_Text(F_Integer, "99999999999");
+  EXPECT_FALSE(kit::Get_Integer(F_Integer, i));
+}
+
+TEST_F(Kit_Dialogs, TreeNodes) {
+  Start({"node 1015 3", "node 1015 9"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  const int32_t phase = kit::Tree_Add(F_Tree, 0, "Phase 1");
+  const int32_t atoms = kit::Tree_Add(F_Tree, phase, "Atoms");
+  EXPECT_EQ(kit::Tree_Add(F_Tree, atoms, "La1"), 3);
+  EXPECT_EQ(kit::Tree_Add(F_Tree, 9, "orphan"), 0);
+  EXPECT_EQ(kit::Tree_Count(F_Tree), 3);
+  EXPECT_EQ(kit::Tree_Parent(F_Tree, 3), atoms);
+  EXPECT_EQ(kit::Tree_Text(F_Tree, 2), "Atoms");
+  kit::Show_Dialog(Form, kit::Show_Mode::Modeless);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Field_Changed);
+  EXPECT_EQ(kit::Tree_Selected(F_Tree), 3);
+  EXPECT_THROW(kit::Wait_Message(m), kit::Kit_Failure);
+  EXPECT_TRUE(Recorded("dropped test.script:2: tree 1015 has no node 9"));
+  kit::Tree_Clear(F_Tree);
+  EXPECT_EQ(kit::Tree_Count(F_Tree), 0);
+  EXPECT_EQ(kit::Tree_Selected(F_Tree), 0);
+}
+
+TEST_F(Kit_Dialogs, ModelessFieldEventsReachTheProgramsLoop) {
+  Start_With_Window({"field 1002 Fe2O3", "check 1005 on", "radio 1007", "option 1008 2", "tab 1013 3",
+                     "field 1002 hidden change", "button 1017"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  ASSERT_TRUE(kit::Show_Dialog(Form, kit::Show_Mode::Modeless, 10, 20));
+  EXPECT_TRUE(Recorded("dialog 3001 shown modeless"));
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  kit::Set_Report(kit::Report_Kind::Tab_Change, true);
+  Message_Type m;
+  for (int32_t field : {F_Text, F_Check, F_Radio_B, F_Combo}) {
+    kit::Wait_Message(m);
+    EXPECT_EQ(m.Kind, Message_Kind::Field_Changed);
+    EXPECT_EQ(m.Window, Form);
+    EXPECT_EQ(m.Value, field);
+  }
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Tab_Changed);
+  EXPECT_EQ(m.Value2, 3);
+  kit::Set_Report(kit::Report_Kind::Field_Change, false);
+  kit::Wait_Message(m);  // the text change is kept but not reported
+  EXPECT_EQ(m.Kind, Message_Kind::Push_Button);
+  kit::Select_Dialog(Form);
+  EXPECT_EQ(kit::Get_Text(F_Text), "hidden change");
+  EXPECT_TRUE(kit::Get_Check(F_Check));
+  EXPECT_EQ(kit::Get_Radio(F_Radio_A), F_Radio_B);
+  EXPECT_EQ(kit::Get_Option(F_Combo), 2);
+  EXPECT_EQ(kit::Get_Tab(F_Tabs), 3);
+}
+
+TEST_F(Kit_Dialogs, DisabledFieldsAndHiddenDialogsRefuseTheUser) {
+  Start_With_Window({"field 1002 typed", "button 1017", "field 2001 x", "menu 40001"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  kit::Show_Dialog(Form, kit::Show_Mode::Modeless);
+  kit::Set_Field_State(F_Text, kit::Field_State::Disabled);
+  kit::Set_Field_State(F_Apply, kit::Field_State::Read_Only);
+  kit::Set_Field_Colour(F_Text, 0xFF0000, -1);
+  EXPECT_EQ(kit::Get_Field_State(F_Text), kit::Field_State::Disabled);
+  Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Command);
+  EXPECT_EQ(kit::Get_Text(F_Text), "");
+  EXPECT_TRUE(Recorded("dropped test.script:1: field 1002 is not enabled"));
+  EXPECT_TRUE(Recorded("dropped test.script:2: button 1017 cannot be pressed"));
+  EXPECT_TRUE(Recorded("dropped test.script:3: no dialog shown for field 2001"));
+}
+
+TEST_F(Kit_Dialogs, ModalDialogServesItselfAndNests) {
+  // The outer form is modal; its Apply button opens the small dialog modal inside it.
+  Start_With_Window({"menu 40001", "field 1003 12", "button 1017", "field 2001 inner", "menu 40001", "button 1",
+                     "field 1004 2.5", "close", "button 2"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  ASSERT_TRUE(kit::Load_Dialog(Small));
+  Message_Type m;
+  kit::Wait_Message(m);
+  ASSERT_EQ(m.Value, 40001);
+  std::string inner_text;
+  int32_t inner_result = -1;
+  const int32_t result = kit::Show_Modal(Form, [&](const Message_Type& msg) {
+    if (msg.Kind == Message_Kind::Push_Button && msg.Value == F_Apply) {
+      inner_result = kit::Show_Modal(Small);
+      kit::Select_Dialog(Small);
+      inner_text = kit::Get_Text(2001);
+      kit::Select_Dialog(Form);
+    }
+    return false;
+  });
+  EXPECT_EQ(inner_result, kit::Id_Ok);
+  EXPECT_EQ(inner_text, "inner");
+  EXPECT_EQ(result, kit::Id_Cancel);  // closed by the close request
+  EXPECT_EQ(kit::Dialog_Result(), kit::Id_Cancel);
+  EXPECT_FALSE(kit::Dialog_Shown(Form));
+  kit::Select_Dialog(Form);
+  int32_t i = 0;
+  EXPECT_TRUE(kit::Get_Integer(F_Integer, i));
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(kit::Get_Text(F_Real), "2.5");
+  // The menu command while the small dialog was in front never reached anyone.
+  EXPECT_TRUE(Recorded_Prefix("dropped test.script:5: dialog 3002 is in front"));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 1);
+}
+
+TEST_F(Kit_Dialogs, ModalLoopEndsWhenTheHandlerSaysSo) {
+  Start_With_Window({"window 0", "expose", "timer 5", "button 1017"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  kit::Start_Timer(5, 100);
+  std::vector<Message_Kind> others;
+  const int32_t result = kit::Show_Modal(Form, [&](const Message_Type& m) {
+    if (m.Window != Form) {
+      others.push_back(m.Kind);
+      return true;  // cannot end the dialog
+    }
+    return m.Value == F_Apply;
+  });
+  EXPECT_EQ(result, F_Apply);
+  EXPECT_EQ(others, (std::vector<Message_Kind>{Message_Kind::Expose, Message_Kind::Timer}));
+}
+
+TEST_F(Kit_Dialogs, AModalDialogLeftByAFailureIsHidden) {
+  Start_With_Window({});
+  ASSERT_TRUE(kit::Load_Dialog(Small));
+  EXPECT_THROW(kit::Show_Modal(Small), kit::Kit_Failure);
+  EXPECT_FALSE(kit::Dialog_Shown(Small));
+}
+
+TEST_F(Kit_Dialogs, SemiModelessBlocksOtherWindowsUntilHidden) {
+  Start_With_Window({"menu 40001", "button 1", "menu 40001"});
+  ASSERT_TRUE(kit::Load_Dialog(Small));
+  ASSERT_TRUE(kit::Show_Dialog(Small, kit::Show_Mode::Semi_Modeless));
+  EXPECT_FALSE(kit::Show_Dialog(Small, kit::Show_Mode::Modal));
+  Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Push_Button);
+  EXPECT_EQ(m.Window, Small);
+  kit::Hide_Dialog(Small);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Command);
+}
+
+class Kit_Grids : public Kit_Test {};
+
+TEST_F(Kit_Grids, RowsColumnsLabelsAndCellsAtRunTime) {
+  Start({});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  EXPECT_EQ(kit::Grid_Rows(F_Grid), 3);
+  EXPECT_EQ(kit::Grid_Columns(F_Grid), 5);
+  ASSERT_TRUE(kit::Set_Grid_Rows(F_Grid, 800));
+  EXPECT_FALSE(kit::Set_Grid_Rows(F_Grid, kit::Max_Grid_Rows + 1));
+  EXPECT_EQ(kit::Grid_Rows(F_Grid), 800);
+  kit::Set_Row_Label(F_Grid, 800, "Atom 800");
+  EXPECT_EQ(kit::Row_Label(F_Grid, 800), "Atom 800");
+  EXPECT_EQ(kit::Column_Label(F_Grid, 3), "X");
+  kit::Set_Column_Label(F_Grid, 3, "x/a");
+  EXPECT_EQ(kit::Column_Label(F_Grid, 3), "x/a");
+
+  kit::Put_Cell_Text(F_Grid, 1, 800, "O1");
+  kit::Put_Cell_Integer(F_Grid, 2, 800, 4);
+  kit::Put_Cell_Real(F_Grid, 3, 800, 0.123456);
+  kit::Put_Cell_Check(F_Grid, 4, 800, true);
+  kit::Put_Cell_Option(F_Grid, 5, 800, 2);
+  EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 1, 800), "O1");
+  int64_t n = 0;
+  EXPECT_TRUE(kit::Get_Cell_Integer(F_Grid, 2, 800, n));
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 3, 800), "0.1235");  // the column's format F8.4
+  double x = 0;
+  EXPECT_TRUE(kit::Get_Cell_Real(F_Grid, 3, 800, x));
+  EXPECT_DOUBLE_EQ(x, 0.1235);
+  EXPECT_TRUE(kit::Get_Cell_Check(F_Grid, 4, 800));
+  EXPECT_EQ(kit::Get_Cell_Option(F_Grid, 5, 800), 2);
+  kit::Put_Cell_Option(F_Grid, 5, 800, 4);
+  EXPECT_TRUE(kit::Kit_Error);
+
+  EXPECT_FALSE(kit::Get_Cell_Integer(F_Grid, 1, 800, n));  // "O1"
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 1, 801), "");
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 6, 1), "");
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::Grid_Rows(F_Text), 0);  // not a grid
+  EXPECT_TRUE(kit::Kit_Error);
+
+  ASSERT_TRUE(kit::Set_Grid_Rows(F_Grid, 2));
+  ASSERT_TRUE(kit::Set_Grid_Columns(F_Grid, 6));
+  kit::Set_Column_Kind(F_Grid, 6, kit::Cell_Kind::Check);
+  kit::Put_Cell_Check(F_Grid, 6, 2, true);
+  EXPECT_TRUE(kit::Get_Cell_Check(F_Grid, 6, 2));
+}
+
+TEST_F(Kit_Grids, ReadOnlyCellsColumnsAndColours) {
+  Start_With_Window({"cell 1016 1 1 La1", "cell 1016 2 3 7", "cell 1016 4 2 on", "cell 1016 5 2 3",
+                     "cell 1016 1 9 out", "cell 1016 2 5 new row"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  kit::Set_Column_State(F_Grid, 2, kit::Field_State::Read_Only);
+  kit::Set_Cell_Colour(F_Grid, 1, 1, -1, 0xFFFF00);
+  EXPECT_EQ(kit::Cell_Background(F_Grid, 1, 1), 0xFFFF00);
+  kit::Show_Dialog(Form, kit::Show_Mode::Modeless);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  Message_Type m;
+  for (int i = 0; i < 3; ++i) {
+    kit::Wait_Message(m);
+    EXPECT_EQ(m.Kind, Message_Kind::Field_Changed);
+    EXPECT_EQ(m.Value, F_Grid);
+  }
+  kit::Select_Dialog(Form);
+  kit::Set_Grid_Rows(F_Grid, 5);  // the new rows are read-only in column 2 too
+  EXPECT_EQ(kit::Get_Cell_State(F_Grid, 2, 5), kit::Field_State::Read_Only);
+  EXPECT_THROW(kit::Wait_Message(m), kit::Kit_Failure);
+  EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 1, 1), "La1");
+  EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 2, 3), "");
+  EXPECT_TRUE(kit::Get_Cell_Check(F_Grid, 4, 2));
+  EXPECT_EQ(kit::Get_Cell_Option(F_Grid, 5, 2), 3);
+  EXPECT_TRUE(Recorded("dropped test.script:2: grid 1016 has no editable cell 2,3"));
+  EXPECT_TRUE(Recorded("dropped test.script:5: grid 1016 has no editable cell 1,9"));
+  EXPECT_TRUE(Recorded("dropped test.script:6: grid 1016 has no editable cell 2,5"));
+}
+
+}  // namespace

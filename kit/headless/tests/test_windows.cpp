@@ -1,0 +1,184 @@
+// Tests of windows (main, children, panes, content, selection, closing) and of menus,
+// toolbars and status bars.
+#include "kit/messages.hpp"
+
+#include "kit_fixture.hpp"
+
+namespace {
+using namespace kit_test;
+
+class Kit_Windows : public Kit_Test {};
+
+TEST_F(Kit_Windows, MainWindowAndChildrenHaveTheirIdsAndTitles) {
+  Start({});
+  kit::Window_Spec spec;
+  spec.Title = "Kestrane Program";
+  spec.Width = 896;
+  spec.Height = 717;
+  spec.Style = kit::Style_Sizeable | kit::Style_On_Top;
+  spec.Menu = Main_Menu;
+  ASSERT_TRUE(kit::Open_Main_Window(spec));
+  EXPECT_FALSE(kit::Open_Main_Window(spec));
+  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Kestrane Program");
+  EXPECT_EQ(kit::Window_Width(kit::Main_Window), 896);
+  EXPECT_TRUE(Recorded("title 0 Kestrane Program"));
+
+  kit::Window_Spec child_spec;
+  child_spec.Title = "Child";
+  const int32_t child = kit::Open_Child_Window(child_spec);
+  EXPECT_EQ(child, 1);
+  EXPECT_EQ(kit::Selected_Window(), child);
+  EXPECT_EQ(kit::Window_Width(child), 640);  // default: half the 1280 x 1024 screen
+  kit::Set_Window_Title(child, "Renamed");
+  EXPECT_TRUE(Recorded("title 1 Renamed"));
+  EXPECT_TRUE(kit::Select_Window(kit::Main_Window));
+  EXPECT_FALSE(kit::Select_Window(42));
+  kit::Close_Window(child);
+  EXPECT_FALSE(kit::Window_Exists(child));
+  EXPECT_EQ(kit::Open_Child_Window(child_spec), 2);  // ids are not reused
+}
+
+TEST_F(Kit_Windows, AChildNeedsTheMainWindow) {
+  Start({});
+  EXPECT_EQ(kit::Open_Child_Window({}), -1);
+  EXPECT_TRUE(kit::Kit_Error);
+}
+
+TEST_F(Kit_Windows, SplitIntoPanesInProportion) {
+  Start_With_Window({});
+  const auto panes = kit::Split_Window(kit::Main_Window, false, {1024, 1024});
+  ASSERT_EQ(panes.size(), 2u);
+  EXPECT_EQ(kit::Window_Width(panes[0]), 400);
+  EXPECT_EQ(kit::Window_Height(panes[1]), 600);
+  const auto rows = kit::Split_Window(panes[1], true, {1, 2});
+  EXPECT_EQ(kit::Window_Height(rows[1]), 400);
+  EXPECT_TRUE(kit::Split_Window(kit::Main_Window, false, {1}).empty());
+  EXPECT_TRUE(kit::Split_Window(kit::Main_Window, false, {1, 0}).empty());
+  kit::Close_Window(panes[1]);
+  EXPECT_FALSE(kit::Window_Exists(rows[0]));  // a pane's panes go with it
+  EXPECT_TRUE(kit::Window_Exists(panes[0]));
+  kit::Close_Window(kit::Main_Window);
+  EXPECT_FALSE(kit::Window_Exists(panes[0]));
+}
+
+TEST_F(Kit_Windows, DialogAsTheWindowsContentGetsItsEvents) {
+  Start_With_Window({"button 1017"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  ASSERT_TRUE(kit::Set_Window_Content(kit::Main_Window, Form));
+  EXPECT_TRUE(kit::Dialog_Shown(Form));
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Push_Button);
+  EXPECT_EQ(m.Window, Form);  // modeless dialogs are known by their resource number
+  EXPECT_EQ(m.Value, F_Apply);
+}
+
+class Kit_Menus : public Kit_Test {};
+
+TEST_F(Kit_Menus, StatesFromResourcesChangedAndRead) {
+  Start_With_Window({});
+  EXPECT_EQ(kit::Item_Text(40001), "Load");
+  EXPECT_TRUE(kit::Item_Greyed(40002));
+  EXPECT_TRUE(kit::Item_Checked(40006));
+  kit::Check_Item(40006, false);
+  kit::Check_Item(40005, true);
+  kit::Grey_Item(40002, false);
+  kit::Grey_Item(40001, true);
+  kit::Grey_Item(40001, true);  // no change, not recorded twice
+  kit::Rename_Item(40004, "Quit");
+  EXPECT_FALSE(kit::Item_Checked(40006));
+  EXPECT_TRUE(kit::Item_Checked(40005));
+  EXPECT_FALSE(kit::Item_Greyed(40002));
+  EXPECT_EQ(kit::Item_Text(40004), "Quit");
+  const std::vector<std::string> expected = {"title 0 Test Program", "menu 40006 unchecked", "menu 40005 checked",
+                                             "menu 40002 enabled",   "menu 40001 greyed",    "menu 40004 text Quit"};
+  EXPECT_EQ(kit::Headless_Record(), expected);
+}
+
+TEST_F(Kit_Menus, ItemsAddedAtRunTimeGiveCommands) {
+  Start_With_Window({"menu 40101", "menu 40102"});
+  EXPECT_TRUE(kit::Add_Menu_Item(kit::Main_Window, 40001, 40101, "run1.pcr"));
+  EXPECT_FALSE(kit::Add_Menu_Item(kit::Main_Window, 40001, 40101, "again"));
+  EXPECT_FALSE(kit::Add_Menu_Item(kit::Main_Window, 47777, 40102, "beside nothing"));
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40101);
+  EXPECT_TRUE(kit::Remove_Menu_Item(40101));
+  EXPECT_FALSE(kit::Item_Exists(40101));
+  EXPECT_THROW(kit::Wait_Message(m), kit::Kit_Failure);  // 40102 never existed: dropped, then the end
+}
+
+TEST_F(Kit_Menus, ToolbarButtonsShareTheMenuStateAndSwapTooltips) {
+  Start_With_Window({"tool 40002", "tool 40010", "tool 40002"});
+  EXPECT_EQ(kit::Tooltip(Tools, 40002), "Save");
+  kit::Message_Type m;
+  kit::Wait_Message(m);  // 40002 is greyed in the menu: its button is too
+  EXPECT_EQ(m.Value, 40010);
+  kit::Grey_Item(40002, false);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40002);
+  ASSERT_TRUE(kit::Set_Tooltips(Tools, {"Open the map", "Save the map", "Draw"}));
+  EXPECT_EQ(kit::Tooltip(Tools, 40001), "Open the map");
+  EXPECT_EQ(kit::Tooltip(Tools, 40010), "Draw");
+  EXPECT_FALSE(kit::Set_Tooltips(99, {}));
+  EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, 99));
+  EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, Tools + 1));
+  EXPECT_NE(kit::Kit_Error_Text.find("\"big\" of command 40001 is no 16 x 16 PNG"), std::string::npos);
+  EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, Tools + 2));
+}
+
+TEST(Kit_Icons, PngSizeFromItsHeader) {
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(kit::Png_Size(Png_Header(16), w, h));
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 16);
+  std::vector<uint8_t> bad = Png_Header(16);
+  bad[1] = 'Q';
+  EXPECT_FALSE(kit::Png_Size(bad, w, h));
+  EXPECT_FALSE(kit::Png_Size({0x89, 'P', 'N', 'G'}, w, h));
+}
+
+TEST_F(Kit_Menus, AChildsOwnMenuAndStatusBar) {
+  Start_With_Window({"menu 40005", "window 0", "menu 40005", "menu 40005"});
+  kit::Window_Spec spec;
+  spec.Title = "Editor";
+  spec.Menu = Main_Menu;
+  const int32_t child = kit::Open_Child_Window(spec);
+  ASSERT_GT(child, 0);
+  kit::Set_Status_Parts(child, {1, 1});
+  kit::Set_Status_Text(child, 2, "Line 1");
+  EXPECT_EQ(kit::Status_Text(child, 2), "Line 1");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "");
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Window, child);  // the child took the menu last
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Window, kit::Main_Window);  // "window 0" names the main window's menu
+  kit::Close_Window(child);
+  EXPECT_TRUE(kit::Item_Exists(40005));  // the main window still holds it
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Window, kit::Main_Window);
+  kit::Close_Window(kit::Main_Window);
+  EXPECT_FALSE(kit::Item_Exists(40005));
+}
+
+TEST_F(Kit_Menus, StatusPartsAndTexts) {
+  Start_With_Window({});
+  ASSERT_TRUE(kit::Set_Status_Parts(kit::Main_Window, {50, 25, 25}));
+  EXPECT_TRUE(kit::Set_Status_Text(kit::Main_Window, 2, "Cycle 3"));
+  EXPECT_FALSE(kit::Set_Status_Text(kit::Main_Window, 4, "no such part"));
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Cycle 3");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "");
+  EXPECT_TRUE(Recorded("status 0 2 Cycle 3"));
+  EXPECT_FALSE(kit::Set_Status_Parts(kit::Main_Window, {50, 0}));
+}
+
+TEST_F(Kit_Menus, StringResources) {
+  Start({});
+  EXPECT_EQ(kit::Resource_String(501), "Open a file");
+  EXPECT_EQ(kit::Resource_String(502), "");
+  EXPECT_FALSE(kit::Attach_Menu(kit::Main_Window, Main_Menu));  // no window yet
+}
+
+}  // namespace

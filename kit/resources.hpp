@@ -1,0 +1,129 @@
+// kit/resources.hpp
+// Resources of a windowed program, as data: menus, toolbars, accelerators, the string
+// table, dialogs with their fields, and icons as PNG. Each program fills one
+// Resources_Type in its resources.cpp and hands it to Use_Resources after Start_Kit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+/// One menu entry: a command (Command > 0), a separator (Command 0, blank text) or a
+/// popup with entries of its own.
+struct Menu_Item_Resource {
+  int32_t Command = 0;
+  std::string Text;
+  std::string Help;            ///< shown in the status bar while the entry is under the pointer
+  bool Checked = false;
+  bool Greyed = false;
+  std::vector<Menu_Item_Resource> Items;  ///< entries of a popup
+};
+
+struct Menu_Resource {
+  int32_t Id = 0;
+  std::vector<Menu_Item_Resource> Items;
+};
+
+/// A key that gives a command: "Ctrl+O", "F5", "Ctrl+Shift+S".
+struct Accelerator_Resource {
+  std::string Key;
+  int32_t Command = 0;
+};
+
+/// A toolbar of 16 x 16 buttons; a button gives the command of the same number as the
+/// menu entry, and is greyed and checked with it. Command 0 is a gap.
+struct Tool_Button_Resource {
+  int32_t Command = 0;
+  std::string Icon;     ///< name of an icon resource
+  std::string Tooltip;
+};
+
+struct Toolbar_Resource {
+  int32_t Id = 0;
+  std::vector<Tool_Button_Resource> Buttons;
+};
+
+enum class Field_Kind {
+  Label, Text, Integer, Real, Check, Radio, Combo, List, Spin, Track_Bar, Progress,
+  Tabs, Picture, Tree, Grid, Push_Button, Group_Box
+};
+
+/// Kinds of the cells of a grid column.
+enum class Cell_Kind { Text, Integer, Real, Check, List };
+
+struct Grid_Column_Resource {
+  std::string Label;
+  Cell_Kind Kind = Cell_Kind::Text;
+  int32_t Width = 10;                ///< characters
+  std::vector<std::string> Items;    ///< choices of a List column
+  std::string Format;                ///< of a Real column, as for Field_Resource
+};
+
+/// A dialog field. Min/Max bound integers, spins and track bars (and reals when
+/// Real_Min < Real_Max); Format writes reals ("F10.4", "E12.5", "G12.5"; blank: shortest);
+/// Items are the choices of combos and lists, the pages of tabs; Group ties radio buttons.
+struct Field_Resource {
+  int32_t Id = 0;
+  Field_Kind Kind = Field_Kind::Text;
+  std::string Caption;
+  int32_t Min = 0;
+  int32_t Max = 0;
+  double Real_Min = 0.0;
+  double Real_Max = 0.0;
+  std::string Format;
+  std::vector<std::string> Items;
+  int32_t Group = 0;
+  std::vector<Grid_Column_Resource> Columns;  ///< of a grid
+  int32_t Rows = 0;                           ///< of a grid, at load
+};
+
+struct Dialog_Resource {
+  int32_t Id = 0;
+  std::string Title;
+  int32_t Width = 0;   ///< pixels
+  int32_t Height = 0;
+  std::vector<Field_Resource> Fields;
+};
+
+struct Icon_Resource {
+  std::string Name;
+  std::vector<uint8_t> Png;  ///< contents of a PNG file
+};
+
+struct String_Resource {
+  int32_t Id = 0;
+  std::string Text;
+};
+
+struct Resources_Type {
+  std::vector<Menu_Resource> Menus;
+  std::vector<Accelerator_Resource> Accelerators;
+  std::vector<Toolbar_Resource> Toolbars;
+  std::vector<Dialog_Resource> Dialogs;
+  std::vector<Icon_Resource> Icons;
+  std::vector<String_Resource> Strings;
+};
+
+/// Builders of resource entries, so that a program's resources.cpp reads as a table.
+Menu_Item_Resource Command_Item(int32_t command, std::string text, std::string help = "", bool checked = false,
+                                bool greyed = false);
+Menu_Item_Resource Popup_Item(std::string text, std::vector<Menu_Item_Resource> items);
+Menu_Item_Resource Separator_Item();
+Field_Resource Field(int32_t id, Field_Kind kind, std::string caption = "");
+Grid_Column_Resource Column(std::string label, Cell_Kind kind, std::string format = "",
+                            std::vector<std::string> items = {});
+
+/// Width and height of a PNG from its header; false when `png` is no PNG.
+bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height);
+
+/// Makes `resources` the program's resources (copied).
+void Use_Resources(const Resources_Type& resources);
+/// Text of a string resource; blank when there is none with that id.
+std::string Resource_String(int32_t id);
+
+/// Standard push-button ids that end a modal dialog: OK and Cancel.
+inline constexpr int32_t Id_Ok = 1;
+inline constexpr int32_t Id_Cancel = 2;
+
+}  // namespace kit

@@ -1,0 +1,36 @@
+// kit/text_windows.hpp
+// Our windowing kit: text in windows. An editor child window on a file, a text
+// pane (of a split window) with its length queried and text inserted at a position, a
+// read-only viewer, and an info window that lines are appended to.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kit {
+
+/// Opens a child window titled with the file's name holding an editor on `file` (a
+/// blank name: an empty editor); returns its id, -1 with the error state set when the
+/// file cannot be read.
+int32_t Open_Editor(const std::string& file);
+/// A read-only viewer of `file`; as Open_Editor.
+int32_t Open_Viewer(const std::string& file);
+/// Makes `window` (a pane or child) a text pane, empty or holding `file`.
+bool Make_Text_Pane(int32_t window, const std::string& file = "", bool read_only = false);
+/// Writes an editor's text back to its file; false with the error state set on failure.
+bool Save_Editor(int32_t window);
+
+bool Is_Text_Window(int32_t window);
+/// Length of a text pane's text, in characters.
+int64_t Text_Length(int32_t window);
+/// Inserts `text` before character `position` (from 0; past the end appends).
+bool Insert_Text(int32_t window, int64_t position, const std::string& text);
+std::string Window_Text(int32_t window);
+/// Replaces a text pane's text.
+bool Put_Window_Text(int32_t window, const std::string& text);
+
+/// The info window: a scrolling read-only text window opened on first use, with
+/// `title` and `height` in pixels; each call appends one line. Returns its id.
+int32_t Write_Info_Line(const std::string& line, const std::string& title = "Info Window",
+                        int32_t height = 0);
+
+}  // namespace kit
