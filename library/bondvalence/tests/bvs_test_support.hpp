@@ -81,7 +81,7 @@ struct Structure_Setup {
   Atom_Site_List_Type Atoms;
 };
 
-inline Structure_Setup Setup(const Reference_Structure& r) {
+inline Structure_Setup Setup_Structure(const Reference_Structure& r) {
   Structure_Setup s;
   s.Cell = atoms_test::Make_Cell(r.Cell[0], r.Cell[1], r.Cell[2], r.Cell[3], r.Cell[4], r.Cell[5]);
   s.Group = atoms_test::Make_Group(r.Group);
