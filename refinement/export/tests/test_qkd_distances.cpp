@@ -229,8 +229,39 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   EXPECT_EQ(std::filesystem::file_size(dir_ / "job_1_dis.cif"), 0u);
   const std::string dis = Read_File(dir_ / "job_1.dis");
   EXPECT_NE(dis.find("Atoms information:"), std::string::npos);
-  EXPECT_EQ(dis.find(")-("), std::string::npos);  // Jdi = 4 lists no distances
-  EXPECT_NE(dis.find(" => Bond-valence sums are not available in this build"), std::string::npos);
+  const auto bv = dis.find("BOND-VALENCE AND POLYHEDRA DISTORTIONS");
+  ASSERT_NE(bv, std::string::npos);
+  EXPECT_EQ(dis.substr(0, bv).find(")-("), std::string::npos);  // Jdi = 4 lists no distances
+  // The bond-valence sums of the ions, with their summary file beside the .dis file.
+  EXPECT_NE(dis.find("{--- BOND-VALENCE AND POLYHEDRA DISTORTIONS ---}"), std::string::npos);
+  EXPECT_NE(dis.find("   Type  1: TI+4 with type  2: O-2  d0= 1.815    B0= 0.370"), std::string::npos);
+  const auto sum = File("job_1_sum.bvs");
+  ASSERT_EQ(sum.size(), 9u);
+  EXPECT_EQ(sum[1], "  Title: Summary of Bond-Valence calculations for file: " + (dir_ / "job_1").string() + ".qkd");
+  EXPECT_EQ(sum[3].substr(0, 12), "    Ti      ");
+  EXPECT_NE(sum[3].find("4.000"), std::string::npos);
+  EXPECT_NE(dis.find(" =>  Old Global Instability Index"), std::string::npos);
+}
+
+TEST_F(Qkd_Distances, BondValenceFailureEndsTheListing) {
+  Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile, 3);
+  auto& d = run.Store.Phase_Data_Set(1);
+  d.Bond_Valence = "BVS";
+  d.Items.N_cations = 1;
+  d.Items.N_anions = 1;
+  d.Cation_Names[0] = "FE+5";
+  d.Anion_Names[0] = "O-2";
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  run.Store.Atom_Data_Set(2).Items.Spc = 2;
+  WRITE_QKD_DISTANCES(run, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+  const auto dis = File("job_1.dis");
+  ASSERT_GE(dis.size(), 3u);
+  EXPECT_EQ(dis[dis.size() - 3], " Cation not found on the internal list: FE+5");
+  EXPECT_EQ(dis[dis.size() - 2], "");
+  EXPECT_EQ(dis.back(), " => PROGRAM VALDRIN finished in error!");
+  EXPECT_FALSE(Exists("job_1_sum.bvs"));
+  EXPECT_FALSE(Exists("ORVL_Restraints_1.tpcr"));
 }
 
 TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
