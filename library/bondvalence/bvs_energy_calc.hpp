@@ -236,4 +236,17 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external = false,
               std::optional<std::span<const std::string>> user_lines = std::nullopt,
               std::optional<std::string_view> filecod = std::nullopt, std::string* info = nullptr);
 
+// ---------------------------------------------------------------------------
+// Cost functions of the structure optimiser (silent, no allocation)
+// ---------------------------------------------------------------------------
+/// Cost in percent: 100 sum(|BVS - |q|| w) / Totatoms, or with `rms` the root-mean-square
+/// form, over the atoms whose Extra[4] is at most 0.01; `erep` receives the repulsion
+/// sum (0.8 (r1 + r2)/d)^18 of like-charge neighbours. Extra[2] of each costed atom
+/// receives its effective coordination number. A zero Totatoms sets the error state
+/// and gives the cost 0.
+void Cost_BVS(BVS_Atom_List_Type& a, float& gii, float* erep = nullptr, bool rms = false);
+/// The mean absolute cost of every atom with the Coulomb-plus-repulsion sum
+/// q1 q2/d + ((r1 + r2)/d)^18 of like-charge neighbours.
+void Cost_BVS_CoulombRep(BVS_Atom_List_Type& a, float& gii, float& erep);
+
 }  // namespace orvl

@@ -22,7 +22,6 @@ struct GII_Sums {
 
 int32_t Whole(float x) { return static_cast<int32_t>(x); }
 int32_t Nearest(float x) { return static_cast<int32_t>(std::lround(static_cast<double>(x))); }
-float Sign_Of(float charge) { return charge < 0.0f ? -1.0f : 1.0f; }
 
 void Heading(const BVS_Atom_List_Type& a, int32_t lun, bool external) {
   (void)Unit_Write(lun, "(/,A)", "  ------------------------------------------------");
@@ -86,7 +85,7 @@ void Atom_Sums(const BVS_Atom_List_Type& a, int32_t i, float t, int32_t lun, int
     const float d = ci.Neighbour_Distance(j - 1, i - 1);
     const float sigd = ci.Neighbour_Distance_Sigma.Elements.empty() ? 0.0f : ci.Neighbour_Distance_Sigma(j - 1, i - 1);
     const int32_t qk = Species_Index(nb);
-    if (Sign_Of(at.Charge) == Sign_Of(nb.Charge)) continue;
+    if (bvs_detail::Like_Charges(at, nb)) continue;
     if (d > (Radius_Row(a, p) + Radius_Row(a, qk)) * (1.0f + t)) continue;
     ++n;
     e += nb.Extra[0];
@@ -217,8 +216,7 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
   Pair_Parameters(a, lun);
   const int sum_unit = Open_Summary(filecod);
 
-  float t = a.Tol * 0.01f;
-  if (t <= 0.001f) t = 0.2f;
+  const float t = bvs_detail::Bond_Tolerance(a.Tol);
   GII_Sums g;
   for (int32_t i = 1; i <= a.Natoms; ++i) Atom_Sums(a, i, t, lun, sum_unit, g);
 
