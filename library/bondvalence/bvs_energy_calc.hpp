@@ -33,6 +33,7 @@
 #include "library/atoms/atom_records.hpp"
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
+#include "library/metrics/cell_metrics.hpp"
 
 namespace orvl {
 
@@ -248,5 +249,21 @@ void Cost_BVS(BVS_Atom_List_Type& a, float& gii, float* erep = nullptr, bool rms
 /// The mean absolute cost of every atom with the Coulomb-plus-repulsion sum
 /// q1 q2/d + ((r1 + r2)/d)^18 of like-charge neighbours.
 void Cost_BVS_CoulombRep(BVS_Atom_List_Type& a, float& gii, float& erep);
+
+// ---------------------------------------------------------------------------
+// Ewald energy
+// ---------------------------------------------------------------------------
+/// The distinct sites of a cell with their charges (elementary charges).
+struct Site_Charge_List {
+  int32_t Nsites = 0;
+  std::vector<Atom_Vector> Pos;   // fractional
+  std::vector<float> Q;
+};
+
+/// Electrostatic energy per site (eV) of the charges repeated by the lattice of `orth`
+/// (the crystal-to-Cartesian matrix, Cr_Orth_cel) and `volume` (cubic angstrom), by the
+/// Ewald method with the screening 0.4/angstrom, the real-space cutoff 12 angstrom and
+/// the reciprocal cutoff 4/angstrom. 0 for an empty list or a cell without volume.
+void Ewald_Energy(const Cell_Matrix& orth, float volume, const Site_Charge_List& sites, double& energy);
 
 }  // namespace orvl
