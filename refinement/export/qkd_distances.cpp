@@ -176,12 +176,15 @@ void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
 
 /// Step 8: the bond-valence list of the atoms read back, its species with the phase's
 /// tolerance and the pair tables; false with the module's error state set on a failure.
-bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, float tolerance, orvl::BVS_Atom_List_Type& bv) {
+/// The occupancies of the control file carry the factor multiplicity / general
+/// multiplicity: the chemical occupancies are taken relative to the first atom.
+bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Space_Group_Type& group, float tolerance,
+                        orvl::BVS_Atom_List_Type& bv) {
   orvl::Init_Err_Bond_Valence();
   orvl::Allocate_BVS_Atom_List(atoms.Atom_Count, bv);
   const std::size_t n = std::min(bv.Atom.size(), atoms.Atoms.size());
   std::copy_n(atoms.Atoms.begin(), n, bv.Atom.begin());
-  orvl::Species_List_From_Atoms(bv, std::nullopt, tolerance);
+  orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance);
   if (!orvl::Err_Bond_Valence) orvl::Set_Table_d0_b(bv);
   return !orvl::Err_Bond_Valence;
 }
@@ -246,7 +249,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   orvl::Write_Atom_List(atoms, 0, dis);
 
   orvl::BVS_Atom_List_Type bv;
-  if (bvs && !Bond_Valence_Setup(atoms, it.Tolerance, bv)) {
+  if (bvs && !Bond_Valence_Setup(atoms, group, it.Tolerance, bv)) {
     (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Err_Bond_Valence_Mess));
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, " => PROGRAM VALDRIN finished in error!");

@@ -216,12 +216,15 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   run.Store.Atom_Data_Set(1).Items.Spc = 1;
   run.Store.Atom_Data_Set(2).Items.Spc = 2;
   run.Store.RUN_ITEMS.Rpa = -1;
+  // Occupancies as the control file gives them: multiplicity / general multiplicity.
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.125f;
+  run.Store.ATOM_PARAMS(2, Atom_Slot::Occ).Value = 0.25f;
   WRITE_QKD_DISTANCES(run, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_1.qkd");
   ASSERT_EQ(q.size(), 14u);
-  EXPECT_EQ(q[8], "Atom Ti   TI+4   0.00000       0.00000       0.00000       0.50000       1.00000");
-  EXPECT_EQ(q[9], "Atom O    O-2    0.30530       0.30530       0.00000       0.50000       1.00000");
+  EXPECT_EQ(q[8], "Atom Ti   TI+4   0.00000       0.00000       0.00000       0.50000       0.12500");
+  EXPECT_EQ(q[9], "Atom O    O-2    0.30530       0.30530       0.00000       0.50000       0.25000");
   EXPECT_EQ(q[11], "!   Valdrin instructions ");
   EXPECT_EQ(q[12], "DMAX   3.0000  0.0000");
   EXPECT_FALSE(Exists("ORVL_Restraints_1.tpcr"));
@@ -239,7 +242,12 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   ASSERT_EQ(sum.size(), 9u);
   EXPECT_EQ(sum[1], "  Title: Summary of Bond-Valence calculations for file: " + (dir_ / "job_1").string() + ".qkd");
   EXPECT_EQ(sum[3].substr(0, 12), "    Ti      ");
-  EXPECT_NE(sum[3].find("4.000"), std::string::npos);
+  // Ti: 4 x 1.9467 and 2 x 1.9834 angstrom with d0 1.815, B0 0.37 and full neighbours.
+  EXPECT_EQ(sum[3].substr(0, 18), "    Ti        6.00");
+  EXPECT_EQ(sum[4].substr(0, 18), "    O         3.00");
+  const float expected = 4.0f * std::exp((1.815f - 1.9467f) / 0.37f) + 2.0f * std::exp((1.815f - 1.9834f) / 0.37f);
+  EXPECT_NEAR(std::stof(sum[3].substr(58, 12)), expected, 0.003f);
+  EXPECT_NEAR(std::stof(sum[4].substr(58, 12)), expected / 2.0f, 0.003f);
   EXPECT_NE(dis.find(" =>  Old Global Instability Index"), std::string::npos);
 }
 
