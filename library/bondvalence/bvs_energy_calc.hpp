@@ -34,6 +34,7 @@
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace orvl {
 
@@ -265,5 +266,25 @@ struct Site_Charge_List {
 /// Ewald method with the screening 0.4/angstrom, the real-space cutoff 12 angstrom and
 /// the reciprocal cutoff 4/angstrom. 0 for an empty list or a cell without volume.
 void Ewald_Energy(const Cell_Matrix& orth, float volume, const Site_Charge_List& sites, double& energy);
+
+// ---------------------------------------------------------------------------
+// Formal charges
+// ---------------------------------------------------------------------------
+/// Error state of SET_TORVANE, apart from the module's: both flags are cleared on entry.
+inline constexpr std::size_t Err_Charges_Mess_Length = 150;
+inline thread_local bool Err_Charges = false;
+inline thread_local std::string Err_Charges_Mess(Err_Charges_Mess_Length, ' ');
+inline thread_local bool Warn_Charges = false;
+/// Above this number of valence combinations (times the number of transition and
+/// rare-earth elements) the search is refused: its tables would not fit in memory.
+inline constexpr int64_t Max_Charge_Combinations = 2'000'000;
+
+/// Formal charges of the atoms from neutral combinations of the reported oxidation
+/// states of their elements, ranked by penalty (distance from the usual states) and
+/// Ewald energy; every step is listed on `lun` (standard output when absent). `eps`
+/// (0.01 when absent) is the tolerance of the orbit search during the call. Writes the
+/// atoms' Chem_Symbol, Atomic_Z and, on success, Charge.
+void SET_TORVANE(const Space_Group_Type& spg, const Cell_Type& cell, Atom_Site_List_Type& a,
+                 std::optional<float> eps = std::nullopt, std::optional<int32_t> lun = std::nullopt);
 
 }  // namespace orvl

@@ -17,11 +17,12 @@ Record layout (blank-separated):
   BVS label sum coordination
   GII value
   EWALD energy_per_site nsites
+  CHARGE label valence       (BVAnalyzer, simple oxides only)
   END
 """
 from math import sqrt
 
-from pymatgen.analysis.bond_valence import BV_PARAMS, calculate_bv_sum
+from pymatgen.analysis.bond_valence import BV_PARAMS, BVAnalyzer, calculate_bv_sum
 from pymatgen.analysis.ewald import EwaldSummation
 from pymatgen.core import Element, Lattice, Structure
 
@@ -79,6 +80,12 @@ def main():
         print("GII %.5f" % sqrt(sum(dev2) / len(dev2)))
         e = EwaldSummation(s).total_energy
         print("EWALD %.6f %d" % (e / len(s), len(s)))
+        if name in ("MgO", "Al2O3", "TiO2", "MnO2"):
+            bare = Structure.from_spacegroup(pmg_group, lattice, [x[1] for x in atoms], [x[3:6] for x in atoms])
+            valences = BVAnalyzer().get_valences(bare)
+            for lab, el, q, x, y, z in atoms:
+                k = next(i for i, site in enumerate(bare) if site.specie.symbol == el)
+                print("CHARGE", lab, valences[k])
         print("END")
 
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct Reference_Structure {
   float GII = 0.0f;
   double Ewald = 0.0;
   int32_t Cell_Sites = 0;
+  std::vector<std::pair<std::string, float>> Charges;  // BVAnalyzer valences, when pinned
 };
 
 inline std::vector<Reference_Structure> Read_References() {
@@ -67,6 +69,11 @@ inline std::vector<Reference_Structure> Read_References() {
       out.back().Sums.push_back(r);
     } else if (key == "GII") {
       w >> out.back().GII;
+    } else if (key == "CHARGE") {
+      std::string label;
+      float q = 0;
+      w >> label >> q;
+      out.back().Charges.emplace_back(label, q);
     } else if (key == "EWALD") {
       w >> out.back().Ewald >> out.back().Cell_Sites;
     }
