@@ -2,6 +2,7 @@
 // Ewald energy of point charges on the distinct sites of a cell: a screened
 // real-space sum, a reciprocal-space sum and the self-energy correction.
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -56,6 +57,45 @@ std::vector<float> Real_Space_Sums(const std::vector<V3>& r, const std::array<V3
   return w;
 }
 
+/// Sum over the kept G of w(G) |sum_j Q_j exp(i G.r_j)|^2. The phase factors of each
+/// site are products of the powers of exp(i b_k.r_j), taken once per site and index.
+double Reciprocal_Sum(const std::vector<V3>& r, const std::vector<float>& q, const std::array<V3, 3>& b,
+                      const std::array<int32_t, 3>& kmax) {
+  using C = std::complex<double>;
+  const std::size_t ns = r.size();
+  std::array<std::vector<C>, 3> powers;  // [axis][(index + kmax) * ns + site]
+  for (std::size_t ax = 0; ax < 3; ++ax) {
+    const int32_t k = kmax[ax];
+    powers[ax].resize(static_cast<std::size_t>(2 * k + 1) * ns);
+    for (int32_t m = -k; m <= k; ++m)
+      for (std::size_t j = 0; j < ns; ++j)
+        powers[ax][static_cast<std::size_t>(m + k) * ns + j] = std::polar(1.0, static_cast<double>(m) * Dot(b[ax], r[j]));
+  }
+  std::vector<C> hk(ns);
+  double sum = 0.0;
+  for (int32_t h = -kmax[0]; h <= kmax[0]; ++h)
+    for (int32_t k = -kmax[1]; k <= kmax[1]; ++k) {
+      const C* ph = &powers[0][static_cast<std::size_t>(h + kmax[0]) * ns];
+      const C* pk = &powers[1][static_cast<std::size_t>(k + kmax[1]) * ns];
+      bool any = false;
+      for (int32_t l = -kmax[2]; l <= kmax[2]; ++l) {
+        const V3 g = Combination(h, k, l, b);
+        const float g2 = static_cast<float>(Dot(g, g));
+        if (!(g2 > 0.0f) || g2 > Reciprocal_Cutoff * Reciprocal_Cutoff) continue;
+        if (!any) {
+          for (std::size_t j = 0; j < ns; ++j) hk[j] = static_cast<double>(q[j]) * ph[j] * pk[j];
+          any = true;
+        }
+        const float weight = std::exp(-g2 / (4.0f * Eta * Eta)) / g2;
+        const C* pl = &powers[2][static_cast<std::size_t>(l + kmax[2]) * ns];
+        C f = 0.0;
+        for (std::size_t j = 0; j < ns; ++j) f += hk[j] * pl[j];
+        sum += weight * std::norm(f);
+      }
+    }
+  return sum;
+}
+
 }  // namespace
 
 void Ewald_Energy(const Cell_Matrix& orth, float volume, const Site_Charge_List& sites, double& energy) {
@@ -86,21 +126,7 @@ void Ewald_Energy(const Cell_Matrix& orth, float volume, const Site_Charge_List&
     s_self += static_cast<double>(sites.Q[i]) * sites.Q[i];
     for (std::size_t j = 0; j < ns; ++j) s_real += static_cast<double>(sites.Q[i]) * sites.Q[j] * w[i * ns + j];
   }
-  for (int32_t h = -kmax[0]; h <= kmax[0]; ++h)
-    for (int32_t k = -kmax[1]; k <= kmax[1]; ++k)
-      for (int32_t l = -kmax[2]; l <= kmax[2]; ++l) {
-        const V3 g = Combination(h, k, l, b);
-        const float g2 = static_cast<float>(Dot(g, g));
-        if (!(g2 > 0.0f) || g2 > Reciprocal_Cutoff * Reciprocal_Cutoff) continue;
-        const float weight = std::exp(-g2 / (4.0f * Eta * Eta)) / g2;
-        double c = 0.0, s = 0.0;
-        for (std::size_t j = 0; j < ns; ++j) {
-          const double phase = Dot(g, r[j]);
-          c += sites.Q[j] * std::cos(phase);
-          s += sites.Q[j] * std::sin(phase);
-        }
-        s_rec += weight * (c * c + s * s);
-      }
+  s_rec = Reciprocal_Sum(r, sites.Q, b, kmax);
   energy = (Half_Coulomb * s_real - Coulomb_Eta * s_self / std::sqrt(std::numbers::pi) +
             Coulomb_Two_Pi * s_rec / volume) /
            static_cast<double>(ns);
