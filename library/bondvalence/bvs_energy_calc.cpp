@@ -16,9 +16,6 @@
 namespace orvl {
 namespace {
 
-/// Nearest integer, halves away from zero.
-int32_t Nearest_Charge(float charge) { return static_cast<int32_t>(std::lround(static_cast<double>(charge))); }
-
 /// The species symbol of an element (2 characters) and a charge of -9..+9.
 std::string Species_Symbol(std::string_view chem_symbol, int32_t v) {
   std::string digits = v >= 0 ? " " + std::to_string(v) : std::to_string(v);
@@ -107,7 +104,7 @@ void Set_Species_Indices(BVS_Atom_List_Type& a) {
   }
   for (auto& at : a.Atom) {
     const std::string e = Trim_Text(Upper_Case(Pad_Text(at.Chem_Symbol, 2)));
-    const int32_t v = Nearest_Charge(at.Charge);
+    const int32_t v = Nint(at.Charge);
     for (std::size_t j = 0; j < parts.size(); ++j)
       if (parts[j].first == e && parts[j].second == v) {
         Species_Index(at) = static_cast<int32_t>(j + 1);
@@ -166,7 +163,7 @@ void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_
   std::vector<std::string> cations, anions;
   for (const auto& at : a.Atom) {
     if (static_cast<int32_t>(cations.size() + anions.size()) >= Max_Species) break;
-    const int32_t v = Nearest_Charge(at.Charge);
+    const int32_t v = Nint(at.Charge);
     if (v == 0) {
       err.Set(" The Atom " + Pad_Text(at.Label, 20) + "has not charge");
       return;

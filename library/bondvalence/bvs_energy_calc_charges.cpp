@@ -451,7 +451,7 @@ void Search_Charges(const Charges_Work& w, const Cell_Type& cell, Atom_Site_List
     for (std::size_t s = 0; s < static_cast<std::size_t>(neq); ++s) q += sol.Value(k, s);
     a.Atoms[i].Charge = q / static_cast<float>(neq);
     const float aq = std::fabs(a.Atoms[i].Charge);
-    fractional = fractional || std::fabs(aq - static_cast<float>(std::lround(aq))) > 0.001f;
+    fractional = fractional || std::fabs(aq - static_cast<float>(Nint(aq))) > 0.001f;
   }
   if (fractional) Line(w, "(A,/)", " => WARNING: Non-integer valences found");
 }

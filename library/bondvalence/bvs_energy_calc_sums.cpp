@@ -8,6 +8,7 @@
 #include "library/atoms/structure_geometry.hpp"
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/bondvalence/bvs_energy_calc_internal.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -21,16 +22,14 @@ struct GII_Sums {
 };
 
 int32_t Whole(float x) { return static_cast<int32_t>(x); }
-int32_t Nearest(float x) { return static_cast<int32_t>(std::lround(static_cast<double>(x))); }
 
-void Heading(const BVS_Atom_List_Type& a, int32_t lun, bool external) {
+void Heading(int32_t lun, bool external) {
   (void)Unit_Write(lun, "(/,A)", "  ------------------------------------------------");
   (void)Unit_Write(lun, "(A)", "  {--- BOND-VALENCE AND POLYHEDRA DISTORTIONS ---}");
   (void)Unit_Write(lun, "(A,/)", "  ------------------------------------------------");
   (void)Unit_Write(lun, "(A,/,A,/)",
                    " Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}",
                    external ? "   (read from external conditions)" : "   (data read from internal table)");
-  (void)a;
 }
 
 void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun) {
@@ -101,7 +100,7 @@ void Atom_Sums(const BVS_Atom_List_Type& a, int32_t i, float t, int32_t lun, int
     ss2 += bv * bv;
     sss2 += sigs * sigs;
     (void)Unit_Write(lun, "(A,A4,A,A4,A,F8.4,A,I4,A,F6.3,A,I3,A)", " (", lab, ")-(", Pad_Text(nb.Label, 20), ") :", d, "(",
-                     Nearest(1.0e4f * sigd), ")  ", bv, "(", Nearest(1.0e3f * sigs), ")");
+                     Nint(1.0e4f * sigd), ")  ", bv, "(", Nint(1.0e3f * sigs), ")");
   }
   if (n == 0) {
     (void)Unit_List_Write(lun, " => Warning!! atom: ", lab, " is non-coordinated");
@@ -207,7 +206,7 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
               std::optional<std::span<const std::string>> user_lines, std::optional<std::string_view> filecod,
               std::string* info) {
   Init_Err_Bond_Valence();
-  Heading(a, lun, external || user_lines.has_value());
+  Heading(lun, external || user_lines.has_value());
   if (user_lines) {
     Set_User_d0_b_Pairs(a, *user_lines);
     if (Err_Bond_Valence) return;
