@@ -3,8 +3,9 @@
 // phase is written as a QKD structure file with the instructions of the distance program,
 // read back through the library's structure reader, and its distances and angles are
 // listed in the .dis file, with the bond-geometry CIF and the restraints file that the
-// control file can take. Bond-valence sums belong to the bond-valence tools, which this
-// build does not have: a phase that asks for them gets a note in the .dis file instead.
+// control file can take. A phase whose bond-valence switch is on also gets the
+// bond-valence sums, distortions and instability indices of its ions in the .dis file and
+// a summary file beside it.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
+#include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -172,6 +174,21 @@ void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
   w("");
 }
 
+/// Step 8: the bond-valence list of the atoms read back, its species with the phase's
+/// tolerance and the pair tables; false with the module's error state set on a failure.
+/// The occupancies of the control file carry the factor multiplicity / general
+/// multiplicity: the chemical occupancies are taken relative to the first atom.
+bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Space_Group_Type& group, float tolerance,
+                        orvl::BVS_Atom_List_Type& bv) {
+  orvl::Init_Err_Bond_Valence();
+  orvl::Allocate_BVS_Atom_List(atoms.Atom_Count, bv);
+  const std::size_t n = std::min(bv.Atom.size(), atoms.Atoms.size());
+  std::copy_n(atoms.Atoms.begin(), n, bv.Atom.begin());
+  orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance);
+  if (!orvl::Err_Bond_Valence) orvl::Set_Table_d0_b(bv);
+  return !orvl::Err_Bond_Valence;
+}
+
 /// The name of a file of the run's folder: `file` beside the job code.
 std::string Beside_Job(Run_Type& run, const std::string& file) {
   const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run, 0))).parent_path();
@@ -231,6 +248,16 @@ void Run(Run_Type& run, std::int32_t phase) {
   orvl::Write_SpaceGroup_Info(group, dis, true);
   orvl::Write_Atom_List(atoms, 0, dis);
 
+  orvl::BVS_Atom_List_Type bv;
+  if (bvs && !Bond_Valence_Setup(atoms, group, it.Tolerance, bv)) {
+    (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Err_Bond_Valence_Mess));
+    (void)orvl::Write_Record(dis, "");
+    (void)orvl::Write_Record(dis, " => PROGRAM VALDRIN finished in error!");
+    Close_Output_Unit(run.Messages, dis);
+    if (cif >= 0) Close_Output_Unit(run.Messages, cif);
+    return;
+  }
+
   if (it.Jdi == 3) {
     const int r = orvl::Find_Free_Unit_Number();
     orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms, dis, r,
@@ -245,9 +272,12 @@ void Run(Run_Type& run, std::int32_t phase) {
     WRITE_MESSAGE(run.Messages, text);
   }
   if (bvs) {
-    (void)orvl::Write_Record(dis, "");
-    (void)orvl::Write_Record(dis, " => Bond-valence sums are not available in this build: "
-                                  "only distances and angles have been calculated");
+    orvl::Calc_BVS(bv, dis, false, std::nullopt, base);
+    if (orvl::Err_Bond_Valence) {
+      (void)orvl::Write_Record(dis, "");
+      (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Err_Bond_Valence_Mess));
+    }
+    orvl::Deallocate_BVS_Atom_List(bv);
   }
   Close_Output_Unit(run.Messages, dis);
   if (cif >= 0) Close_Output_Unit(run.Messages, cif);

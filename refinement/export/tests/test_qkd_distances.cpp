@@ -216,12 +216,15 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   run.Store.Atom_Data_Set(1).Items.Spc = 1;
   run.Store.Atom_Data_Set(2).Items.Spc = 2;
   run.Store.RUN_ITEMS.Rpa = -1;
+  // Occupancies as the control file gives them: multiplicity / general multiplicity.
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.125f;
+  run.Store.ATOM_PARAMS(2, Atom_Slot::Occ).Value = 0.25f;
   WRITE_QKD_DISTANCES(run, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_1.qkd");
   ASSERT_EQ(q.size(), 14u);
-  EXPECT_EQ(q[8], "Atom Ti   TI+4   0.00000       0.00000       0.00000       0.50000       1.00000");
-  EXPECT_EQ(q[9], "Atom O    O-2    0.30530       0.30530       0.00000       0.50000       1.00000");
+  EXPECT_EQ(q[8], "Atom Ti   TI+4   0.00000       0.00000       0.00000       0.50000       0.12500");
+  EXPECT_EQ(q[9], "Atom O    O-2    0.30530       0.30530       0.00000       0.50000       0.25000");
   EXPECT_EQ(q[11], "!   Valdrin instructions ");
   EXPECT_EQ(q[12], "DMAX   3.0000  0.0000");
   EXPECT_FALSE(Exists("ORVL_Restraints_1.tpcr"));
@@ -229,8 +232,44 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   EXPECT_EQ(std::filesystem::file_size(dir_ / "job_1_dis.cif"), 0u);
   const std::string dis = Read_File(dir_ / "job_1.dis");
   EXPECT_NE(dis.find("Atoms information:"), std::string::npos);
-  EXPECT_EQ(dis.find(")-("), std::string::npos);  // Jdi = 4 lists no distances
-  EXPECT_NE(dis.find(" => Bond-valence sums are not available in this build"), std::string::npos);
+  const auto bv = dis.find("BOND-VALENCE AND POLYHEDRA DISTORTIONS");
+  ASSERT_NE(bv, std::string::npos);
+  EXPECT_EQ(dis.substr(0, bv).find(")-("), std::string::npos);  // Jdi = 4 lists no distances
+  // The bond-valence sums of the ions, with their summary file beside the .dis file.
+  EXPECT_NE(dis.find("{--- BOND-VALENCE AND POLYHEDRA DISTORTIONS ---}"), std::string::npos);
+  EXPECT_NE(dis.find("   Type  1: TI+4 with type  2: O-2  d0= 1.815    B0= 0.370"), std::string::npos);
+  const auto sum = File("job_1_sum.bvs");
+  ASSERT_EQ(sum.size(), 9u);
+  EXPECT_EQ(sum[1], "  Title: Summary of Bond-Valence calculations for file: " + (dir_ / "job_1").string() + ".qkd");
+  EXPECT_EQ(sum[3].substr(0, 12), "    Ti      ");
+  // Ti: 4 x 1.9467 and 2 x 1.9834 angstrom with d0 1.815, B0 0.37 and full neighbours.
+  EXPECT_EQ(sum[3].substr(0, 18), "    Ti        6.00");
+  EXPECT_EQ(sum[4].substr(0, 18), "    O         3.00");
+  const float expected = 4.0f * std::exp((1.815f - 1.9467f) / 0.37f) + 2.0f * std::exp((1.815f - 1.9834f) / 0.37f);
+  EXPECT_NEAR(std::stof(sum[3].substr(58, 12)), expected, 0.003f);
+  EXPECT_NEAR(std::stof(sum[4].substr(58, 12)), expected / 2.0f, 0.003f);
+  EXPECT_NE(dis.find(" =>  Old Global Instability Index"), std::string::npos);
+}
+
+TEST_F(Qkd_Distances, BondValenceFailureEndsTheListing) {
+  Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile, 3);
+  auto& d = run.Store.Phase_Data_Set(1);
+  d.Bond_Valence = "BVS";
+  d.Items.N_cations = 1;
+  d.Items.N_anions = 1;
+  d.Cation_Names[0] = "FE+5";
+  d.Anion_Names[0] = "O-2";
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  run.Store.Atom_Data_Set(2).Items.Spc = 2;
+  WRITE_QKD_DISTANCES(run, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+  const auto dis = File("job_1.dis");
+  ASSERT_GE(dis.size(), 3u);
+  EXPECT_EQ(dis[dis.size() - 3], " Cation not found on the internal list: FE+5");
+  EXPECT_EQ(dis[dis.size() - 2], "");
+  EXPECT_EQ(dis.back(), " => PROGRAM VALDRIN finished in error!");
+  EXPECT_FALSE(Exists("job_1_sum.bvs"));
+  EXPECT_FALSE(Exists("ORVL_Restraints_1.tpcr"));
 }
 
 TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {

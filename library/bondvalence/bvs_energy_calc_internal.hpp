@@ -1,0 +1,23 @@
+// bvs_energy_calc_internal.hpp
+// What the sources of the bond-valence module share and its users do not see.
+#pragma once
+#include "library/math/error_state.hpp"
+#include "library/atoms/atom_records.hpp"
+
+namespace orvl::bvs_detail {
+
+/// The module's error state: Err_Bond_Valence and its 150-character text.
+const Error_State& Bond_Valence_Error();
+
+/// The bond tolerance of a list: Tol percent as a fraction, 0.2 when it is 0.1 percent or less.
+inline float Bond_Tolerance(float tol_percent) {
+  const float t = tol_percent * 0.01f;
+  return static_cast<double>(t) <= 0.001 ? 0.2f : t;
+}
+
+/// Like charges repel, opposite ones bond; a zero charge counts as positive.
+inline bool Like_Charges(const Atom_Site_Type& a, const Atom_Site_Type& b) {
+  return (a.Charge < 0.0f) == (b.Charge < 0.0f);
+}
+
+}  // namespace orvl::bvs_detail

@@ -1,0 +1,438 @@
+// The bond-valence module: built-in tables, the atom list and its species, the pair
+// tables, and the bond-valence sums checked against pymatgen.
+#include "library/bondvalence/bvs_energy_calc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/bondvalence/tests/bvs_test_support.hpp"
+#include "library/scattering/scattering_tables.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace orvl {
+namespace {
+
+using namespace bvs_test;
+
+std::string Message() { return Trim_Text(Err_Bond_Valence_Mess); }
+
+// ============================================================================
+// Ion and bond-valence-energy tables
+// ============================================================================
+TEST(BVS_Tables, IonTableRowsAndRefill) {
+  Deallocate_Ion_Table();
+  Set_Ion_Table();
+  ASSERT_EQ(Ion_Table.size(), static_cast<std::size_t>(Ion_Table_Size));
+  const auto* storage = Ion_Table.data();
+  Ion_Table_Row(51).Eff_Radius = 9.0f;
+  Set_Ion_Table();
+  EXPECT_EQ(Ion_Table.data(), storage);
+  const auto& fe = Ion_Table_Row(51);
+  EXPECT_EQ(fe.Symbol, "FE+3");
+  EXPECT_EQ(fe.Z, 26);
+  EXPECT_EQ(fe.Charge, 3);
+  EXPECT_EQ(fe.Common_Charge, 3);
+  EXPECT_FLOAT_EQ(fe.Mass, 55.845f);
+  EXPECT_EQ(fe.N_Principal, 4);
+  EXPECT_EQ(fe.Group, 8);
+  EXPECT_EQ(fe.Block, 2);
+  EXPECT_FLOAT_EQ(fe.Eff_Radius, 1.26f);
+  EXPECT_FLOAT_EQ(fe.Softness, 0.08271f);
+  struct Row { int32_t row; const char* symbol; int32_t z, charge, common, n, group, block; float mass; };
+  for (const Row& r : {Row{1, "H+1 ", 1, 1, 1, 1, 1, 0, 1.0079f}, Row{4, "LI+1", 3, 1, 1, 1, 1, 1, 6.941f},
+                       Row{11, "N-3 ", 7, -3, 5, 2, 5, 1, 14.0067f}, Row{14, "O+6 ", 8, 6, -2, 2, 6, 1, 15.9994f},
+                       Row{29, "AR-0", 18, 0, 0, 3, 8, 1, 39.948f}, Row{63, "CU+1", 29, 1, 2, 4, 1, 2, 63.546f},
+                       Row{125, "LA+3", 57, 3, 3, 6, 0, 3, 138.906f}, Row{181, "U+6 ", 92, 6, 6, 7, 0, 3, 238.03f},
+                       Row{182, "NH+1", -1, 1, 1, 4, 1, 0, 18.04f}, Row{183, "DU-1", -1, -1, -1, 1, 1, 0, 1.0079f}}) {
+    const auto& ion = Ion_Table_Row(r.row);
+    EXPECT_EQ(ion.Symbol, r.symbol) << r.row;
+    EXPECT_EQ(ion.Z, r.z) << r.row;
+    EXPECT_EQ(ion.Charge, r.charge) << r.row;
+    EXPECT_EQ(ion.Common_Charge, r.common) << r.row;
+    EXPECT_EQ(ion.N_Principal, r.n) << r.row;
+    EXPECT_EQ(ion.Group, r.group) << r.row;
+    EXPECT_EQ(ion.Block, r.block) << r.row;
+    EXPECT_FLOAT_EQ(ion.Mass, r.mass) << r.row;
+  }
+  EXPECT_FLOAT_EQ(Ion_Table_Row(29).Softness, 0.99999f);
+  EXPECT_FLOAT_EQ(Ion_Table_Row(183).Eff_Radius, 0.0f);
+  EXPECT_EQ(Ion_Table_Row(12).Symbol, "O-2 ");
+  EXPECT_EQ(Ion_Table_Row(13).Symbol, "OX-2");
+  EXPECT_FLOAT_EQ(Ion_Table_Row(13).Softness, Ion_Table_Row(12).Softness);
+  EXPECT_TRUE(std::none_of(Ion_Table.begin(), Ion_Table.end(), [](const auto& r) { return Equal_Text(r.Symbol, "P-3"); }));
+  Deallocate_Ion_Table();
+  EXPECT_TRUE(Ion_Table.empty());
+}
+
+TEST(BVS_Tables, BVELTableGivenRows) {
+  Set_BVEL_Table();
+  Set_BVEL_Table();
+  ASSERT_EQ(BVEL_Table.size(), static_cast<std::size_t>(BVEL_Table_Size));
+  const auto& nh4 = BVEL_Table_Row(9);
+  EXPECT_EQ(nh4.Symbol, "NH4+1");
+  EXPECT_FLOAT_EQ(nh4.R0, 2.0338f);
+  EXPECT_FLOAT_EQ(nh4.Cutoff, 6.0f);
+  const auto& fe = BVEL_Table_Row(40);
+  EXPECT_EQ(fe.Symbol, "FE+3 ");
+  EXPECT_FLOAT_EQ(fe.Nc, 5.733f);
+  EXPECT_FLOAT_EQ(fe.D0, 1.66681f);
+  EXPECT_FLOAT_EQ(fe.Alpha, 2.380952f);
+  EXPECT_EQ(fe.Ref, 33);
+  EXPECT_EQ(BVEL_Table_Row(111).Symbol, "CS+1 ");
+  EXPECT_FLOAT_EQ(BVEL_Table_Row(111).Rmin, 3.13121f);
+  EXPECT_EQ(BVEL_Table_Row(132).Symbol, "W+6  ");
+  // No 4-character species symbol is the ammonium row.
+  EXPECT_TRUE(std::none_of(BVEL_Table.begin(), BVEL_Table.end(),
+                           [](const auto& r) { return Equal_Text(r.Symbol, "NH+1"); }));
+  Deallocate_BVEL_Table();
+}
+
+// ============================================================================
+// Classic and soft bond-valence tables, references
+// ============================================================================
+TEST(BVS_Tables, ClassicTableKeysAndCells) {
+  Set_BVS_Table();
+  ASSERT_EQ(BVS_Table.size(), static_cast<std::size_t>(BVS_Table_Size));
+  for (std::size_t k = 1; k < BVS_Table.size(); ++k) EXPECT_LT(BVS_Table[k - 1].Symbol, BVS_Table[k].Symbol);
+  struct Cell { const char* cation; const char* anion; float d0, b0; int32_t ref; };
+  for (const Cell& c : {Cell{"SI+4", "O-2", 1.624f, 0.37f, 2}, Cell{"H+1", "O-2", 0.569f, 0.94f, 5},
+                        Cell{"H+1", "F-1", 0.70779f, 0.558f, 34}, Cell{"FE+3", "SE-2", 0.0f, 0.37f, 0},
+                        Cell{"U+6", "O-2", 2.051f, 0.519f, 18}, Cell{"MN+9", "SE-1", 2.32f, 0.37f, 2},
+                        Cell{"PB+2", "N-3", 2.18f, 0.40f, 5}, Cell{"AG+1", "O-2", 0.0f, 0.37f, 0}}) {
+    const int32_t row = BVS_Table_Index(c.cation);
+    ASSERT_GT(row, 0) << c.cation;
+    const auto col = static_cast<std::size_t>(Default_Anion_Index(c.anion) - 1);
+    EXPECT_FLOAT_EQ(BVS_Table_Row(row).d0[col], c.d0) << c.cation << c.anion;
+    EXPECT_FLOAT_EQ(BVS_Table_Row(row).B0[col], c.b0) << c.cation << c.anion;
+    EXPECT_EQ(BVS_Table_Row(row).Ref[col], c.ref) << c.cation << c.anion;
+  }
+  EXPECT_EQ(BVS_Table_Index("FE+5"), 0);
+  EXPECT_EQ(BVS_Table_Index("B+3 "), 18);
+  EXPECT_EQ(Trim_Text(BV_References(0)), "Unknown  (provided by the user)");
+  for (int32_t k = 0; k < BV_References_Size; ++k) EXPECT_EQ(BV_References(k).size(), 80u);
+  Deallocate_BVS_Table();
+  EXPECT_EQ(BVS_Table_Index("SI+4"), 0);
+}
+
+TEST(BVS_Tables, SoftTableEntriesAndSlots) {
+  Deallocate_SoftBVS_Table();
+  Set_SoftBVS_Table();
+  const auto* storage = SoftBVS_Table.data();
+  Set_SoftBVS_Table();
+  EXPECT_EQ(SoftBVS_Table.data(), storage);
+  ASSERT_EQ(SoftBVS_Table.size(), static_cast<std::size_t>(SoftBVS_Table_Size));
+  EXPECT_EQ(SoftBVS_Table_Index("B+3"), 9);
+  EXPECT_EQ(SoftBVS_Table_Index("b+3"), 0);
+  const auto& ag = SoftBVS_Table_Row(1);
+  EXPECT_EQ(ag.Symbol, "AG+1");
+  EXPECT_FLOAT_EQ(ag.R0[6], 2.17409f);
+  EXPECT_FLOAT_EQ(ag.B0[6], 0.385f);
+  EXPECT_FLOAT_EQ(ag.Nc[6], 0.0f);
+  EXPECT_FLOAT_EQ(ag.Cutoff[6], 5.0f);
+  EXPECT_EQ(ag.Ref[6], 34);
+  EXPECT_FLOAT_EQ(SoftBVS_Table_Row(7).Cutoff[6], 4.0f);
+  const auto& h = SoftBVS_Table_Row(50);
+  EXPECT_EQ(h.Symbol, "H+1 ");
+  EXPECT_FLOAT_EQ(h.R0[1], 0.70779f);
+  EXPECT_EQ(h.Ref[1], 35);
+  const auto& xe = SoftBVS_Table_Row(159);
+  EXPECT_EQ(xe.Symbol, "XE+2");
+  EXPECT_EQ(xe.Ref[0], 0);
+  EXPECT_FLOAT_EQ(xe.R0[0] + xe.B0[0], 0.0f);
+  EXPECT_FLOAT_EQ(xe.R0[1], 1.77407f);
+  EXPECT_EQ(SoftBVS_Table_Row(149).Symbol, "U+6 ");
+  for (const auto& row : SoftBVS_Table)
+    for (std::size_t slot = 9; slot < 14; ++slot) EXPECT_EQ(row.Ref[slot], 0) << row.Symbol;
+  Deallocate_SoftBVS_Table();
+  Set_SoftBVS_Table();
+  EXPECT_EQ(SoftBVS_Table.size(), static_cast<std::size_t>(SoftBVS_Table_Size));
+}
+
+TEST(BVS_Tables, ValencesAndElectronegativity) {
+  Set_Usual_Valences();
+  Set_Reported_Valences();
+  Set_Pauling_Electronegativity();
+  Set_Usual_Valences();
+  const auto usual = [](int32_t z) {
+    std::vector<int32_t> v;
+    for (int32_t s = 0; s < 8; ++s) v.push_back(Usual_Valences(s, z - 1));
+    return v;
+  };
+  const auto reported = [](int32_t z) {
+    std::vector<int32_t> v;
+    for (int32_t s = 0; s < 11; ++s) v.push_back(Reported_Valences(s, z - 1));
+    return v;
+  };
+  EXPECT_EQ(usual(6), (std::vector<int32_t>{-4, -3, -2, -1, 1, 2, 3, 4}));
+  EXPECT_EQ(usual(7), (std::vector<int32_t>{-3, 3, 5, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(usual(8), (std::vector<int32_t>{-2, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(reported(8), (std::vector<int32_t>{-2, -1, 1, 2, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(reported(26), (std::vector<int32_t>{-4, -2, -1, 1, 2, 3, 4, 5, 6, 0, 0}));
+  EXPECT_EQ(usual(26), (std::vector<int32_t>{2, 3, 6, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(usual(2), std::vector<int32_t>(8, 0));
+  EXPECT_EQ(reported(2), std::vector<int32_t>(11, 0));
+  EXPECT_EQ(usual(54), std::vector<int32_t>(8, 0));
+  EXPECT_EQ(reported(77), (std::vector<int32_t>{-3, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_NE(reported(76)[10], 0);
+  EXPECT_EQ(usual(4), (std::vector<int32_t>{2, 1, 0, 0, 0, 0, 0, 0}));
+  for (int32_t z = 104; z <= 108; ++z) {
+    EXPECT_EQ(usual(z)[0], z - 100);
+    EXPECT_EQ(reported(z)[0], z - 100);
+    EXPECT_EQ(Pauling_Electronegativity[static_cast<std::size_t>(z - 1)], 0.0);
+  }
+  EXPECT_EQ(Pauling_Electronegativity[0], static_cast<double>(2.20f));
+  EXPECT_EQ(Pauling_Electronegativity[7], static_cast<double>(3.44f));
+  EXPECT_EQ(Pauling_Electronegativity[8], static_cast<double>(3.98f));
+  EXPECT_EQ(Pauling_Electronegativity[1], 0.0);
+  // Every usual state is a reported one, and zeros only end a list.
+  for (int32_t z = 1; z <= N_Valence_Elements; ++z) {
+    const auto u = usual(z), r = reported(z);
+    for (int32_t v : u) {
+      if (v != 0) {
+        EXPECT_NE(std::find(r.begin(), r.end(), v), r.end()) << z << " " << v;
+      }
+    }
+    for (std::size_t s = 1; s < r.size(); ++s) {
+      if (r[s] != 0) {
+        EXPECT_LT(r[s - 1], r[s]) << z;
+      }
+    }
+  }
+}
+
+// ============================================================================
+// Atom list and species
+// ============================================================================
+Atom_Site_Type Ion(const std::string& label, const std::string& symbol, float charge, float occ = 1.0f,
+                   int32_t mult = 1) {
+  Atom_Site_Type a;
+  a.Label = label;
+  a.Chem_Symbol = symbol;
+  a.Charge = charge;
+  a.Occ = occ;
+  a.Mult = mult;
+  return a;
+}
+
+BVS_Atom_List_Type List_Of(const std::vector<Atom_Site_Type>& atoms) {
+  BVS_Atom_List_Type a;
+  Allocate_BVS_Atom_List(static_cast<int32_t>(atoms.size()), a);
+  std::copy(atoms.begin(), atoms.end(), a.Atom.begin());
+  return a;
+}
+
+TEST(BVS_Species, SortedCationsThenAnionsWithIndices) {
+  Init_Err_Bond_Valence();
+  auto a = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("O1", "O", -2.0f), Ion("Li1", "Li", 1.0f), Ion("O2", "o", -2.0f)});
+  Species_List_From_Atoms(a);
+  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  EXPECT_EQ(a.Species, (std::vector<std::string>{"FE+3", "LI+1", "O-2 "}));
+  EXPECT_EQ(a.N_Cations, 2);
+  EXPECT_EQ(a.N_Anions, 1);
+  EXPECT_EQ(a.N_Spec, 3);
+  EXPECT_EQ(Species_Index(a.Atom[0]), 1);
+  EXPECT_EQ(Species_Index(a.Atom[1]), 3);
+  EXPECT_EQ(Species_Index(a.Atom[2]), 2);
+  EXPECT_EQ(Species_Index(a.Atom[3]), 3);
+  EXPECT_FLOAT_EQ(a.Radius[2], 1.40f);
+  EXPECT_FLOAT_EQ(a.Totatoms, 4.0f);
+  EXPECT_FLOAT_EQ(a.Tol, 20.0f);
+}
+
+TEST(BVS_Species, ChargesRoundHalfAwayAndZeroOrWideChargesFail) {
+  Init_Err_Bond_Valence();
+  auto a = List_Of({Ion("Fe1", "Fe", 2.5f), Ion("S1", "S", -2.5f)});
+  Species_List_From_Atoms(a);
+  ASSERT_FALSE(Err_Bond_Valence);
+  EXPECT_EQ(a.Species, (std::vector<std::string>{"FE+3", "S-3 "}));
+
+  auto b = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("X1", "O", 0.4f)});
+  Species_List_From_Atoms(b);
+  ASSERT_TRUE(Err_Bond_Valence);
+  EXPECT_EQ(Err_Bond_Valence_Mess.size(), Err_Bond_Valence_Mess_Length);
+  EXPECT_EQ(Message(), " The Atom X1                  has not charge");
+  EXPECT_EQ(b.N_Spec, 0);
+  EXPECT_TRUE(b.Species.empty());
+  // The builders never clear the flag.
+  auto c = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(c);
+  EXPECT_TRUE(Err_Bond_Valence);
+  EXPECT_EQ(c.N_Spec, 2);
+
+  Init_Err_Bond_Valence();
+  auto d = List_Of({Ion("Os1", "Os", 10.0f), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(d);
+  ASSERT_TRUE(Err_Bond_Valence);
+  EXPECT_NE(Message().find("Os1"), std::string::npos) << Message();
+  EXPECT_EQ(d.N_Spec, 0);
+}
+
+TEST(BVS_Species, RadiiOccupanciesAndTolerance) {
+  Init_Err_Bond_Valence();
+  // Ionic radius of Fe3+ from the element table; an unknown state gets 0.8.
+  auto a = List_Of({Ion("Fe1", "Fe", 3.0f, 0.5f, 4), Ion("Ca1", "Ca", 7.0f, 0.25f, 2), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(a, 8, 5.0f);
+  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  EXPECT_FLOAT_EQ(a.Tol, 5.0f);
+  EXPECT_EQ(a.Species[0], "CA+7");
+  EXPECT_FLOAT_EQ(a.Radius[0], 0.8f);
+  float fe = 0;
+  Get_Ionic_Radius("Fe", 3, fe);
+  EXPECT_FLOAT_EQ(a.Radius[1], fe < 0.01f ? 0.8f : fe);
+  EXPECT_FLOAT_EQ(a.Atom[0].Extra[0], 1.0f);
+  EXPECT_FLOAT_EQ(a.Atom[1].Extra[0], 1.0f);
+  EXPECT_FLOAT_EQ(a.Totatoms, 4.0f + 2.0f + a.Atom[2].Extra[0] * 1.0f);
+
+  // Covalent radii; with the soft switch those of the ion table.
+  Species_List_From_Atoms(a, std::nullopt, std::nullopt, true);
+  float cov = 0;
+  Get_Covalent_Radius("O", cov);
+  EXPECT_FLOAT_EQ(a.Radius[2], cov);
+  // The soft switch off: covalent cations, but the anions already from the ion table.
+  Species_List_From_Atoms(a, std::nullopt, std::nullopt, true, false);
+  Get_Covalent_Radius("FE", cov);
+  EXPECT_FLOAT_EQ(a.Radius[1], cov);
+  EXPECT_FLOAT_EQ(a.Radius[2], 1.33f);
+  Species_List_From_Atoms(a, std::nullopt, std::nullopt, true, true);
+  EXPECT_FLOAT_EQ(a.Radius[1], 1.26f);
+  float eff = 0;
+  Get_Effective_Radius("FE+3", eff);
+  EXPECT_FLOAT_EQ(eff, 1.26f);
+  Get_Effective_Radius("AR-0", eff);
+  Get_Covalent_Radius("AR", cov);
+  EXPECT_FLOAT_EQ(eff, cov);
+
+  // Atom 1 without occupancy leaves the chemical occupancies undefined.
+  auto z = List_Of({Ion("Fe1", "Fe", 3.0f, 0.0f, 4), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(z, 8);
+  ASSERT_TRUE(Err_Bond_Valence);
+  EXPECT_NE(Message().find("Fe1"), std::string::npos);
+  EXPECT_EQ(z.N_Spec, 0);
+}
+
+TEST(BVS_Species, AllocationAndRelease) {
+  BVS_Atom_List_Type a;
+  Allocate_BVS_Atom_List(2, a);
+  a.Atom[0].Label = "X";
+  Deallocate_BVS_Atom_List(a);
+  EXPECT_TRUE(a.Atom.empty());
+  EXPECT_EQ(a.Natoms, 0);
+  Allocate_BVS_Atom_List(5, a);
+  ASSERT_EQ(a.Atom.size(), 5u);
+  EXPECT_EQ(a.Atom[0], Atom_Site_Type{});
+  Species_List_From_Atoms(a = BVS_Atom_List_Type{});  // no atoms: nothing happens
+  EXPECT_EQ(a.N_Spec, 0);
+}
+
+// ============================================================================
+// Pair tables
+// ============================================================================
+TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
+  Init_Err_Bond_Valence();
+  auto a = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(a);
+  Set_Table_d0_b(a);
+  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  EXPECT_FLOAT_EQ(Table_d0(0, 1), 1.759f);
+  EXPECT_FLOAT_EQ(Table_d0(1, 0), 1.759f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.37f);
+  EXPECT_EQ(Table_Ref(0, 1), 1);
+  EXPECT_FLOAT_EQ(Table_d0(0, 0), 0.0f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 0), 0.37f);
+  EXPECT_TRUE(BVS_Table.empty());
+
+  auto h = List_Of({Ion("H1", "H", 1.0f), Ion("F1", "F", -1.0f)});
+  Species_List_From_Atoms(h);
+  Set_Table_d0_b(h);
+  EXPECT_FLOAT_EQ(Table_d0(0, 1), 0.70779f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.558f);
+  EXPECT_EQ(Table_Ref(0, 1), 34);
+  // Soft: a slot the soft row lacks passes on d0 = B0 = 0.
+  auto ag = List_Of({Ion("Ag1", "Ag", 1.0f), Ion("Se1", "Se", -2.0f), Ion("N1", "N", -3.0f)});
+  Species_List_From_Atoms(ag);
+  Set_Table_d0_b(ag, std::nullopt, true);
+  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  EXPECT_FLOAT_EQ(Table_d0(0, 2), 2.17409f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 2), 0.385f);
+  EXPECT_EQ(Table_Ref(0, 2), 34);
+  EXPECT_FLOAT_EQ(Table_d0(0, 1), 0.0f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.0f);
+  EXPECT_TRUE(SoftBVS_Table.empty());
+
+  auto fe5 = List_Of({Ion("Fe1", "Fe", 5.0f), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(fe5);
+  Set_Table_d0_b(fe5);
+  ASSERT_TRUE(Err_Bond_Valence);
+  EXPECT_EQ(Message(), " Cation not found on the internal list: FE+5");
+  Init_Err_Bond_Valence();
+  const std::vector<std::string> unrelated{"FE+3 O-2 1.7"};
+  Species_List_From_Atoms(fe5);
+  Set_Table_d0_b(fe5, std::span<const std::string>(unrelated));
+  EXPECT_TRUE(Err_Bond_Valence);  // FE+3 is not a species of this list
+  Init_Err_Bond_Valence();
+  const std::vector<std::string> blank{"   "};
+  Set_Table_d0_b(fe5, std::span<const std::string>(blank));
+  EXPECT_FALSE(Err_Bond_Valence);
+  EXPECT_FLOAT_EQ(Table_d0(0, 1), 0.0f);
+
+  // An anion outside the default list fails once a cation has been found.
+  auto odd = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("C1", "C", -4.0f)});
+  Species_List_From_Atoms(odd);
+  Set_Table_d0_b(odd);
+  ASSERT_TRUE(Err_Bond_Valence);
+  EXPECT_EQ(Message(), " Anion not found on the internal list: C-4");
+  Init_Err_Bond_Valence();
+  auto anions = List_Of({Ion("C1", "C", -4.0f), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(anions);
+  Set_Table_d0_b(anions);
+  EXPECT_FALSE(Err_Bond_Valence);
+  EXPECT_EQ(Table_d0.Rows, 2);
+
+  BVS_Atom_List_Type none;
+  Set_Table_d0_b(none);
+  ASSERT_TRUE(Err_Bond_Valence);
+  EXPECT_EQ(Message(), " The number of different species is zero, tables cannot be set");
+}
+
+TEST(BVS_Pairs, UserLines) {
+  auto a = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("Ca1", "Ca", 2.0f), Ion("O1", "O", -2.0f), Ion("F1", "F", -1.0f)});
+  Init_Err_Bond_Valence();
+  Species_List_From_Atoms(a);
+  Set_Table_d0_b(a);
+  ASSERT_FALSE(Err_Bond_Valence);
+  struct Case { std::string line; std::string message; };
+  for (const Case& c : {Case{"", ""}, Case{"fe+3 o-2 1.70 0.35", ""}, Case{"O-2 CA+2 1.9", ""},
+                        Case{"Fe+3 O-2", "Cation-Anion D0,b parameters must be provided"},
+                        Case{"FE+3 CL-1 2.0", "The given Cation or Anion cannot be found in the atom list"},
+                        Case{"O-2 F-1 2.0", "One of the given cations is not found in the atom list"},
+                        Case{"FE+3 CA+2 3.0 0.4", ""},
+                        Case{"FE+3 F-1 1.6x", "The d0 or B0 of the bond-valence line is not a number: FE+3 F-1 1.6x"},
+                        Case{"FE+3 F-1 1.6 abc", "The d0 or B0 of the bond-valence line is not a number: FE+3 F-1 1.6 abc"}}) {
+    Init_Err_Bond_Valence();
+    Set_User_d0_b_Pairs(a, std::vector<std::string>{c.line});
+    EXPECT_EQ(Err_Bond_Valence, !c.message.empty()) << c.line;
+    EXPECT_EQ(Message(), c.message) << c.line;
+  }
+  // Species order: CA+2, FE+3, F-1, O-2.
+  EXPECT_FLOAT_EQ(Table_d0(1, 3), 1.70f);
+  EXPECT_FLOAT_EQ(Table_B0(3, 1), 0.35f);
+  EXPECT_EQ(Table_Ref(1, 3), 0);
+  EXPECT_FLOAT_EQ(Table_d0(3, 0), 1.9f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 3), 0.37f);
+  EXPECT_FLOAT_EQ(Table_d0(0, 1), 3.0f);
+  EXPECT_FLOAT_EQ(Table_d0(1, 2), 1.679f);  // the refused lines changed nothing
+
+  float s = 0, ss = 0;
+  Bond_Valence_From_Distance(1.759f, 0.37f, 2.0f, 0.01f, s, ss);
+  EXPECT_FLOAT_EQ(s, std::exp((1.759f - 2.0f) / 0.37f));
+  EXPECT_FLOAT_EQ(ss, s * 0.01f / 0.37f);
+}
+
+}  // namespace
+}  // namespace orvl

@@ -1,0 +1,228 @@
+#!/usr/bin/python3
+"""Writes library/bondvalence/bvs_energy_calc_data.hpp, the constant data of the
+bond-valence module's built-in tables, from the rows in table_data.py; the atomic
+masses of the ion table come from python3-periodictable.
+
+    /usr/bin/python3 tools/bondvalence/make_tables.py > library/bondvalence/bvs_energy_calc_data.hpp
+"""
+import sys
+import periodictable as pt
+
+from table_data import (ION, ION_TELLING, BVEL_KEYS, BVEL_TELLING, BVS_KEYS, BVS_TELLING, SOFT_ENTRIES,
+                        SOFT_TELLING, VALENCES)
+
+ANIONS = ["O-2", "F-1", "CL-1", "BR-1", "I-1", "S-2", "SE-2", "TE-2", "N-3", "P-3", "AS-3", "H-1", "O-1", "SE-1"]
+
+REFERENCES = [
+    "Unknown  (provided by the user)",
+    "Brown, I.D. and Altermatt, D., Acta Cryst. B41, 244-247 (1985) (empirical)",
+    "Brese, N.E. and O'Keeffe, M., Acta Cryst. B47, 192-197 (1991) (extrapolated)",
+    "Adams, S., Acta Cryst. B57, 278-287 (2001) (includes second neighbours)",
+    "Inorg. Chim. Acta 232, 161-165 (1995)",
+    "Private communication",
+    "Inorg. Chem. 23, 4506-4508 (1984)",
+    "Inorg. Chem. 36, 4888-4890 (1997)",
+    "Inorg. Chem. 37, 2086-2088 (1998)",
+    "Inorg. Chem. 37, 4149-4151 (1998)",
+    "Inorg. Chem. 32, 4102-4105 (1993)",
+    "Inorg. Chem. 36, 3394-3397 (1997)",
+    "Acta Cryst. B56, 455-465 (1999)",
+    "Chinese Sci. Bul. 47, 978-980 (2002)",
+    "Ark. Kemi 21, 471 (1963) and Acta Cryst. B31, 2294 (1975)",
+    "Monatshefte Chem. 106, 779 (1975)",
+    "Zachariasen, W.H., J. Less Common Metals 62, 1 (1978)",
+    "Z. Krist. 216, 245 (2001)",
+    "Burns, P.C., Ewing, R.C. and Hawthorne, F.C., Can. Miner. 35, 1551-1570 (1997)",
+    "Acta Cryst. B56, 565-569 (2000)",
+    "J. Amer. Chem. Soc. 118, 11555 (1996)",
+    "Inorg. Chem. 38, 1031-1034 (1999)",
+    "Inorg. Chem. 38, 3926-3930 (1999)",
+    "Inorg. Chem. 39, 2065-2068 (2000)",
+    "Structure and Bonding 93, 1-66 (1999)",
+    "J. Phys. Chem. A 103, 4752-4754 (1999)",
+    "Solid State Sci. 2, 383-387 (2000)",
+    "Polyhedron 20, 2137 (2001)",
+    "Inorg. Chem. 42, 118-121 (2002)",
+    "J. Solid State Chem. 165, 48-55 (2002)",
+    "Acta Cryst. B60, 174-178 (2004)",
+    "Z. Krist. 219, 267-271 (2004)",
+    "Private communication",
+    "Adams, S. and Rao, R.P., Phys. Status Solidi A 208, No. 8, 1746-1753 (2011)",
+    "Structure and Bonding 158, 91-128 (2013)",
+    "Adams, S. and Swenson, J., Solid State Ionics 168, 281-290 (2004)",
+]
+
+# Reference oxidation state of an element in the ion table (not read by any routine):
+# only these elements' values are known here.
+COMMON_CHARGE = {"H": 1, "LI": 1, "N": 5, "O": -2, "S": -2, "CL": -1, "AR": 0, "FE": 3, "CO": 3, "CU": 2,
+                 "MN": 7, "XE": 0, "LA": 3, "U": 6}
+
+
+def f(x):
+    s = repr(float(x))
+    return s + "f"
+
+
+def element_of(symbol):
+    e = symbol.split("+")[0].split("-")[0]
+    return {"HX": "H", "D": "H", "OX": "O"}.get(e, e)
+
+
+def charge_of(symbol):
+    for sign in "+-":
+        if sign in symbol:
+            v = int(symbol.split(sign)[1])
+            return v if sign == "+" else -v
+    return 0
+
+
+def period(z):
+    for p, last in enumerate([2, 10, 18, 36, 54, 86, 118], start=1):
+        if z <= last:
+            return p
+    return 7
+
+
+def iupac_group(z):
+    el = pt.elements[z]
+    # periodictable has no group attribute: from the position in the period
+    starts = [1, 3, 11, 19, 37, 55, 87]
+    p = period(z)
+    k = z - starts[p - 1]
+    if p == 1:
+        return 1 if z == 1 else 18
+    if p <= 3:
+        return k + 1 if k < 2 else k + 11
+    if p <= 5:
+        return k + 1
+    # periods 6 and 7: La..Yb (Ac..No) form the f-block, group 0 here
+    if k < 2:
+        return k + 1
+    if k < 16:
+        return 0
+    return k - 13
+
+
+def short_group(z, e):
+    g = iupac_group(z)
+    if g == 0:
+        return 0
+    if g <= 2:
+        return g
+    if g <= 7:
+        return g
+    if g <= 10:
+        return 8
+    if g <= 12:
+        return g - 10
+    return g - 10
+
+
+def block(z, e, symbol):
+    if e == "H":
+        return 0
+    g = iupac_group(z)
+    if g == 0:
+        return 3
+    if 3 <= g <= 12:
+        return 2
+    return 1
+
+
+def ion_rows():
+    telling = {t[2]: t for t in ION_TELLING}
+    out = []
+    for symbol, radius, softness in ION:
+        if symbol in telling:
+            _, z, _, charge, common, mass, n, group, blk = telling[symbol]
+        elif symbol == "D+1":
+            z, charge, common, mass, n, group, blk = 1, 1, 1, 2.0141, 1, 1, 0
+        else:
+            e = element_of(symbol)
+            el = pt.elements.symbol(e[0] + e[1:].lower())
+            z = el.number
+            charge = charge_of(symbol)
+            common = COMMON_CHARGE.get(e, 0)
+            mass = round(el.mass, 4)
+            n = 1 if symbol in ("LI+1", "B+3") else period(z)
+            group = short_group(z, e)
+            blk = block(z, e, symbol)
+            if e in ("TH", "U"):
+                group, blk = 0, 3
+        out.append((z, symbol, charge, common, mass, n, group, blk, radius, softness))
+    return out
+
+
+def main():
+    w = sys.stdout.write
+    w("// bvs_energy_calc_data.hpp\n")
+    w("// Constant data of the bond-valence module's built-in tables, written by\n")
+    w("// tools/bondvalence/make_tables.py (do not edit by hand). Rows whose values are not\n")
+    w("// known here carry no parameters (see tools/bondvalence/README.md).\n")
+    w("#pragma once\n#include <array>\n#include <cstdint>\n\nnamespace orvl::bvs_data {\n\n")
+    w("struct Ion_Row { int32_t Z; const char* Symbol; int32_t Charge, Common_Charge; float Mass;\n"
+      "                int32_t N_Principal, Group, Block; float Eff_Radius, Softness; };\n")
+    rows = ion_rows()
+    w("inline constexpr std::array<Ion_Row, %d> Ion_Rows{{\n" % len(rows))
+    for z, s, c, cc, m, n, g, b, r, so in rows:
+        w('    {%d, "%s", %d, %d, %s, %d, %d, %d, %s, %s},\n' % (z, s, c, cc, f(m), n, g, b, f(r), f(so)))
+    w("}};\n\n")
+
+    w("struct BVEL_Row { const char* Symbol; float Nc, R0, Cutoff, D0, Rmin, Alpha; int32_t Ref; };\n")
+    bt = {t[1]: t for t in BVEL_TELLING}
+    w("inline constexpr std::array<BVEL_Row, %d> BVEL_Rows{{\n" % len(BVEL_KEYS))
+    for s in BVEL_KEYS:
+        if s in bt:
+            t = bt[s]
+            w('    {"%s", %s, %s, %s, %s, %s, %s, %d},\n' % (s, *map(f, t[2:8]), t[8]))
+        else:
+            w('    {"%s", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0},\n' % s)
+    w("}};\n\n")
+
+    w("/// One filled cell of the classic table: row, anion column (from 1), d0, B0, reference.\n")
+    w("struct BVS_Cell { int32_t Row, Column; float d0, B0; int32_t Ref; };\n")
+    w("inline constexpr std::array<const char*, %d> BVS_Keys{{\n" % len(BVS_KEYS))
+    for k in range(0, len(BVS_KEYS), 10):
+        w("    " + " ".join('"%s",' % s for s in BVS_KEYS[k:k + 10]) + "\n")
+    w("}};\n")
+    cells = []
+    for key, lst in BVS_TELLING.items():
+        for an, d0, b0, ref in lst:
+            cells.append((BVS_KEYS.index(key) + 1, ANIONS.index(an) + 1, d0, b0, ref))
+    cells.sort()
+    w("inline constexpr std::array<BVS_Cell, %d> BVS_Cells{{\n" % len(cells))
+    for r, c, d0, b0, ref in cells:
+        w("    {%d, %d, %s, %s, %d},\n" % (r, c, f(d0), f(b0), ref))
+    w("}};\n\n")
+
+    w("inline constexpr std::array<const char*, %d> BV_Reference_Texts{{\n" % len(REFERENCES))
+    for s in REFERENCES:
+        assert len(s) <= 80, s
+        w('    "%s",\n' % s.replace('"', '\\"'))
+    w("}};\n\n")
+
+    w("/// One filled slot of the soft table: entry, anion slot (from 1), d0, B0, Nc, cutoff, reference.\n")
+    w("struct Soft_Cell { int32_t Entry, Slot; float d0, B0, Nc, Cutoff; int32_t Ref; };\n")
+    syms = [s for s, _ in SOFT_ENTRIES]
+    w("inline constexpr std::array<const char*, %d> Soft_Keys{{\n" % len(syms))
+    for k in range(0, len(syms), 10):
+        w("    " + " ".join('"%s",' % s for s in syms[k:k + 10]) + "\n")
+    w("}};\n")
+    cells = sorted((syms.index(s) + 1, ANIONS.index(an) + 1, d0, b0, nc, cut, ref)
+                   for s, an, d0, b0, nc, cut, ref in SOFT_TELLING)
+    w("inline constexpr std::array<Soft_Cell, %d> Soft_Cells{{\n" % len(cells))
+    for e, sl, d0, b0, nc, cut, ref in cells:
+        w("    {%d, %d, %s, %s, %s, %s, %d},\n" % (e, sl, f(d0), f(b0), f(nc), f(cut), ref))
+    w("}};\n\n")
+
+    w("/// Oxidation states and electronegativity of element Z = 1..108.\n")
+    w("struct Element_Valences { std::array<int32_t, 8> Usual; std::array<int32_t, 11> Reported; float Pauling; };\n")
+    w("inline constexpr std::array<Element_Valences, 108> Valence_Rows{{\n")
+    for z, sym, usual, reported, x in VALENCES:
+        u = usual + [0] * (8 - len(usual))
+        r = reported + [0] * (11 - len(reported))
+        w("    {{%s}, {%s}, %sf},  // %d %s\n" % (", ".join(map(str, u)), ", ".join(map(str, r)), x, z, sym))
+    w("}};\n\n}  // namespace orvl::bvs_data\n")
+
+
+main()
