@@ -62,6 +62,44 @@ void Fill_Grid(Diffraction_Pattern_Type& pat) {
   for (std::int32_t i = 1; i <= pat.npts; ++i) pat.x[i - 1] = pat.xmin + static_cast<float>(i - 1) * pat.step;
 }
 
+int Read_Line_With(int unit, std::string_view format, std::span<const Fortran_Target> targets) {
+  std::string line;
+  if (!Next_Line(unit, line, std::string::npos)) return Iostat_End;
+  return Fortran_Read_Targets(line, format, targets);
+}
+
+bool Read_Range(int unit, Diffraction_Pattern_Type& pat, std::string_view error, const std::string* line) {
+  float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
+  const int ios = line ? List_Read(*line, xmin, step, xmax) : Unit_List_Read(unit, xmin, step, xmax);
+  if (ios != Iostat_OK) {
+    Set_Error(error);
+    return false;
+  }
+  pat.xmin = xmin;
+  pat.step = step;
+  pat.xmax = xmax;
+  return true;
+}
+
+std::optional<std::int32_t> Range_Points(const Diffraction_Pattern_Type& pat, float add) {
+  return Int_Count((pat.xmax - pat.xmin) / pat.step + add);
+}
+
+bool Allocate_Points(Diffraction_Pattern_Type& pat, int unit, std::optional<std::int32_t> n,
+                     std::string_view count_error, std::string_view size_error) {
+  if (!n || *n <= 0) {
+    pat.npts = 0;
+    Set_Error(count_error);
+    return false;
+  }
+  if (!Count_Fits_File(unit, *n)) {
+    Set_Error(size_error);
+    return false;
+  }
+  Allocate_Diffraction_Pattern(pat, *n);
+  return !Patterns_Error_Flag;
+}
+
 void Clear_Conditions(Diffraction_Pattern_Type& pat) {
   pat.tsamp = 0.0f;
   pat.tset = 0.0f;

@@ -17,8 +17,6 @@ using namespace patterns_detail;
 
 namespace {
 
-constexpr std::string_view Instr_Error = " Error in Intensity file, check your instr parameter!";
-constexpr std::string_view Count_Error = " Error in Intensity file, Number of points negative or zero!";
 constexpr std::string_view Pairs_Format = "(10(i2,f6.0))";
 
 /// sigma(i) = |y(i)| factor / counters(i), a counter number of 0 taken as 1, on the grid.
@@ -29,13 +27,6 @@ void Counter_Variances(Diffraction_Pattern_Type& pat, std::vector<std::int32_t>&
     pat.sigma[static_cast<std::size_t>(i)] = std::fabs(pat.y[static_cast<std::size_t>(i)]) * factor / static_cast<float>(c);
   }
   Fill_Grid(pat);
-}
-
-/// Reads one line of the file as a record of `format` into `targets`.
-int Read_Line_With(int unit, std::string_view format, std::span<const Fortran_Target> targets) {
-  std::string line;
-  if (!Next_Line(unit, line, std::string::npos)) return Iostat_End;
-  return Fortran_Read_Targets(line, format, targets);
 }
 
 }  // namespace
@@ -100,36 +91,13 @@ void Read_Pattern_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
 
 void Read_Pattern_Old_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   Init_Err_Patterns();
-  float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
-  if (Unit_List_Read(unit, xmin, step, xmax) != Iostat_OK) {
-    Set_Error(Instr_Error);
-    return;
-  }
-  pat.xmin = xmin;
-  pat.step = step;
-  pat.xmax = xmax;
+  if (!Read_Range(unit, pat, Instr_Error)) return;
   pat.title = " No title: data format -> old Abrel";
   Clear_Conditions(pat);
-  const auto n = Int_Count((xmax - xmin) / step + 1.5f);
-  if (!n || *n <= 0) {
-    pat.npts = 0;
-    Set_Error(Count_Error);
-    return;
-  }
   // Each pair takes eight columns: more pairs than the file has room for cannot be read.
-  if (!Count_Fits_File(unit, *n)) {
-    Set_Error(Instr_Error);
-    return;
-  }
-  Allocate_Diffraction_Pattern(pat, *n);
-  if (Patterns_Error_Flag) return;
-  std::vector<std::int32_t> counters(static_cast<std::size_t>(*n), 0);
-  std::vector<Fortran_Target> t;
-  for (std::size_t j = 0; j < counters.size(); ++j) {
-    fortran_detail::Add(t, counters[j]);
-    fortran_detail::Add(t, pat.y[j]);
-  }
-  if (Unit_Read_Targets(unit, Pairs_Format, t) != Iostat_OK) {
+  if (!Allocate_Points(pat, unit, Range_Points(pat, 1.5f), Count_Error, Instr_Error)) return;
+  std::vector<std::int32_t> counters(static_cast<std::size_t>(pat.npts), 0);
+  if (Unit_Read_Targets(unit, Pairs_Format, Pair_Targets(counters, pat.y)) != Iostat_OK) {
     Set_Error(Instr_Error);
     return;
   }
@@ -151,28 +119,12 @@ void Read_Pattern_Nls(int unit, Diffraction_Pattern_Type& pat) {
     if (first) pat.title = line;
     if (line.empty() || line[0] != '!') break;
   }
-  float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
-  if (List_Read(line, xmin, step, xmax) != Iostat_OK) {
-    Set_Error(Range_Error);
-    return;
-  }
-  pat.xmin = xmin;
-  pat.step = step;
-  pat.xmax = xmax;
-  const auto n = Int_Count((xmax - xmin) / step + 1.5f);
-  if (!n || *n <= 0) {
-    pat.npts = 0;
-    Set_Error(Count_Error);
-    return;
-  }
+  if (!Read_Range(unit, pat, Range_Error, &line)) return;
   // Every block but the points after the last one must be in the file.
-  if (!Count_Fits_File(unit, *n)) {
-    Set_Error(" Error in (NLS) Intensity file, check your instr parameter!1");
+  if (!Allocate_Points(pat, unit, Range_Points(pat, 1.5f), Count_Error,
+                       " Error in (NLS) Intensity file, check your instr parameter!1"))
     return;
-  }
-  Allocate_Diffraction_Pattern(pat, *n);
-  if (Patterns_Error_Flag) return;
-  const std::int32_t blocks = *n / 10 - 1;
+  const std::int32_t blocks = pat.npts / 10 - 1;
   for (std::int32_t b = 1; b <= blocks; ++b) {
     const auto i = static_cast<std::size_t>(10 * (b - 1));
     if (Read_Line_With(unit, "(10f8.0)", Fortran_Targets(std::span<float>(&pat.y[i], 10))) != Iostat_OK) {

@@ -17,32 +17,10 @@ using namespace patterns_detail;
 
 namespace {
 
-constexpr std::string_view Instr_Error = " Error in Intensity file, check your instr parameter!";
-constexpr std::string_view Instr_Error_2 = " Error in  Intensity file, check your instr parameter!";
-constexpr std::string_view Count_Error = " Error in Intensity file, Number of points negative or zero!";
-
-int Read_Line_With(int unit, std::string_view format, std::span<const Fortran_Target> targets) {
-  std::string line;
-  if (!Next_Line(unit, line, std::string::npos)) return Iostat_End;
-  return Fortran_Read_Targets(line, format, targets);
-}
-
 /// A list-directed read that starts with `line` and goes on to the next lines of `unit`.
 int List_Read_From(int unit, std::string_view line, std::span<const Fortran_Target> targets) {
   const Record_Source more = [unit](std::string& next) { return Next_Line(unit, next, std::string::npos); };
   return List_Read_Targets(line, targets, more);
-}
-
-/// Targets of the interleaved pairs a(i), b(i).
-template <class A, class B>
-std::vector<Fortran_Target> Pair_Targets(std::vector<A>& a, std::vector<B>& b) {
-  std::vector<Fortran_Target> t;
-  t.reserve(2 * a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    fortran_detail::Add(t, a[i]);
-    fortran_detail::Add(t, b[i]);
-  }
-  return t;
 }
 
 /// Reads `values` ten a line with (10f8.0); returns the read status of the first line that
@@ -54,21 +32,6 @@ int Read_Tens(int unit, std::vector<float>& values) {
     if (ios != Iostat_OK) return ios;
   }
   return Iostat_OK;
-}
-
-bool Range_Count(Diffraction_Pattern_Type& pat, int unit, std::optional<std::int32_t> n, std::string_view count_error,
-                 std::string_view size_error) {
-  if (!n || *n <= 0) {
-    pat.npts = 0;
-    Set_Error(count_error);
-    return false;
-  }
-  if (!Count_Fits_File(unit, *n)) {
-    Set_Error(size_error);
-    return false;
-  }
-  Allocate_Diffraction_Pattern(pat, *n);
-  return !Patterns_Error_Flag;
 }
 
 }  // namespace
@@ -94,7 +57,7 @@ void Read_Pattern_Contrib_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   pat.step = step;
   pat.tset = tset;
   pat.tsamp = tsamp;
-  if (!Range_Count(pat, unit, n, Count_Error, Instr_Error_2)) return;
+  if (!Allocate_Points(pat, unit, n, Count_Error, Instr_Error_2)) return;
   std::vector<std::int32_t> c(static_cast<std::size_t>(n), 0);
   if (Unit_Read_Targets(unit, "(10(i2,f8.0))", Pair_Targets(c, pat.y)) != Iostat_OK) {
     Set_Error(Instr_Error_2);
@@ -143,16 +106,12 @@ void Read_Pattern_Counts_Format(int unit, Diffraction_Pattern_Type& pat) {
   pat.tsamp = tsamp;
   pat.tset = tset;
   pat.monitor = m1;
-  if (!Range_Count(pat, unit, n, Count_Error, Counts_Error)) return;
-  float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
-  if (Unit_List_Read(unit, xmin, step, xmax) != Iostat_OK ||
-      Unit_List_Read_Targets(unit, Fortran_Targets(pat.y)) != Iostat_OK) {
+  if (!Allocate_Points(pat, unit, n, Count_Error, Counts_Error)) return;
+  if (!Read_Range(unit, pat, Counts_Error)) return;
+  if (Unit_List_Read_Targets(unit, Fortran_Targets(pat.y)) != Iostat_OK) {
     Set_Error(Counts_Error);
     return;
   }
-  pat.xmin = xmin;
-  pat.step = step;
-  pat.xmax = xmax;
   if (sigma_flag != 0) {
     if (Unit_List_Read_Targets(unit, Fortran_Targets(pat.sigma)) != Iostat_OK) {
       Set_Error(Counts_Error);
@@ -182,15 +141,8 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
   }
   constexpr std::string_view Range_Error =
       " Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!";
-  float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
-  if (Unit_List_Read(unit, xmin, step, xmax) != Iostat_OK) {
-    Set_Error(Range_Error);
-    return;
-  }
-  pat.xmin = xmin;
-  pat.step = step;
-  pat.xmax = xmax;
-  const auto n = Int_Count((xmax - xmin) / step + 1.005f);
+  if (!Read_Range(unit, pat, Range_Error)) return;
+  const auto n = Range_Points(pat, 1.005f);
   if (!n || *n < 20) {
     pat.npts = n.value_or(0);
     Set_Error(" Number of points too low! check your instr parameter!");
@@ -198,7 +150,7 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
   }
   // Intensities missing at the end stay 0, but a range far beyond what the file holds is
   // a damaged range line.
-  if (!Range_Count(pat, unit, n, Range_Error, Range_Error)) return;
+  if (!Allocate_Points(pat, unit, n, Range_Error, Range_Error)) return;
   const int ios = Read_Tens(unit, pat.y);
   if (ios != Iostat_OK && ios != Iostat_End) {
     Set_Error(" Error in Intensity file (intensities), check your instr parameter!");
@@ -232,17 +184,10 @@ void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat) {
     }
     if (k == 1) pat.title = Trim_Text(line);
   }
-  float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
-  if (Unit_List_Read(unit, xmin, step, xmax) != Iostat_OK) {
-    Set_Error(Instr_Error_2);
-    return;
-  }
-  pat.xmin = xmin;
-  pat.step = step;
-  pat.xmax = xmax;
-  const auto n = Int_Count((xmax - xmin) / step + 1.5f);
-  if (!Range_Count(pat, unit, n, Instr_Error_2, Instr_Error_2)) return;
-  std::vector<float> t(static_cast<std::size_t>(*n), 0.0f);
+  if (!Read_Range(unit, pat, Instr_Error_2)) return;
+  if (!Allocate_Points(pat, unit, Range_Points(pat, 1.5f), Instr_Error_2, Instr_Error_2)) return;
+  const std::int32_t n = pat.npts;
+  std::vector<float> t(static_cast<std::size_t>(n), 0.0f);
   if (Unit_Read_Targets(unit, "(5(f6.0,f10.0))", Pair_Targets(t, pat.y)) != Iostat_OK) {
     Set_Error(Instr_Error_2);
     return;
@@ -256,7 +201,7 @@ void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat) {
     total += t[i];
   }
   Fill_Grid(pat);
-  const float mean = total / static_cast<float>(*n);
+  const float mean = total / static_cast<float>(n);
   for (std::size_t i = 0; i < t.size(); ++i) {
     pat.y[i] = pat.y[i] * mean / t[i];
     pat.sigma[i] = pat.y[i];

@@ -70,6 +70,16 @@ int Open_For_Writing(const std::string& name, const Diffraction_Pattern_Type& pa
   return unit;
 }
 
+/// The common start of the writers: the error state cleared, the points chosen, the file
+/// opened. The unit, or -1 (error state set, nothing written).
+int Begin_Writing(const std::string& filename, const Diffraction_Pattern_Type& pat, const std::vector<bool>* excluded,
+                  std::optional<float> xmin, std::optional<float> xmax, std::string& name, Point_Range& r) {
+  Init_Err_Patterns();
+  name = Trim_Text(filename);
+  r = Select_Range(pat, Points_Held(pat), xmin, xmax);
+  return Open_For_Writing(name, pat, excluded, r);
+}
+
 void Close_Written(int unit, const std::string& name) {
   if (Close_Unit(unit) != Iostat_OK) Set_Error(" Error writing the file: " + name + "!");
 }
@@ -106,10 +116,9 @@ std::int64_t Rounded(float v) {
 
 void Write_Pattern_Free_Format(const std::string& filename, Diffraction_Pattern_Type& pat,
                                const std::vector<bool>* excluded, std::optional<float> xmin, std::optional<float> xmax) {
-  Init_Err_Patterns();
-  const std::string name = Trim_Text(filename);
-  const Point_Range r = Select_Range(pat, Points_Held(pat), xmin, xmax);
-  const int unit = Open_For_Writing(name, pat, excluded, r);
+  std::string name;
+  Point_Range r;
+  const int unit = Begin_Writing(filename, pat, excluded, xmin, xmax, name, r);
   if (unit < 0) return;
   if (excluded) Replace_Excluded(pat, *excluded, r);
   (void)Unit_Write(unit, "(1x,f14.6,1x,f14.6,1x,f14.6,2x,a)", pat.x[static_cast<std::size_t>(r.i1 - 1)], pat.step,
@@ -124,10 +133,9 @@ void Write_Pattern_Free_Format(const std::string& filename, Diffraction_Pattern_
 void Write_Pattern_Counts_Format(const std::string& filename, Diffraction_Pattern_Type& pat,
                                  const std::vector<bool>* excluded, std::optional<float> xmin, std::optional<float> xmax,
                                  bool with_sigma) {
-  Init_Err_Patterns();
-  const std::string name = Trim_Text(filename);
-  const Point_Range r = Select_Range(pat, Points_Held(pat), xmin, xmax);
-  const int unit = Open_For_Writing(name, pat, excluded, r);
+  std::string name;
+  Point_Range r;
+  const int unit = Begin_Writing(filename, pat, excluded, xmin, xmax, name, r);
   if (unit < 0) return;
   if (excluded) Replace_Excluded(pat, *excluded, r);
   (void)Write_Record(unit, Trim_Text(pat.title));
@@ -177,10 +185,9 @@ std::string Exclusion_List(const std::vector<bool>& excluded) {
 
 void Write_Pattern_XYDATA(const std::string& filename, const Diffraction_Pattern_Type& pat,
                           const std::vector<bool>* excluded, std::optional<float> xmin, std::optional<float> xmax) {
-  Init_Err_Patterns();
-  const std::string name = Trim_Text(filename);
-  const Point_Range r = Select_Range(pat, Points_Held(pat), xmin, xmax);
-  const int unit = Open_For_Writing(name, pat, excluded, r);
+  std::string name;
+  Point_Range r;
+  const int unit = Begin_Writing(filename, pat, excluded, xmin, xmax, name, r);
   if (unit < 0) return;
   const auto skipped = [&](std::int32_t i) { return excluded && (*excluded)[static_cast<std::size_t>(i - 1)]; };
   std::int32_t nd = r.Count();

@@ -46,6 +46,12 @@ inline void Read_File(const std::string& path, orvl::Diffraction_Pattern_Type& p
   orvl::Close_Unit(u);
 }
 
+/// Reads `path` with a reader that takes the unit and the pattern only.
+inline void Read_With(void (*reader)(int, orvl::Diffraction_Pattern_Type&), const std::string& path,
+                      orvl::Diffraction_Pattern_Type& pat) {
+  Read_File(path, pat, [&](int u, orvl::Diffraction_Pattern_Type& p) { reader(u, p); });
+}
+
 inline std::string Error_Text() { return orvl::Trim_Text(orvl::Patterns_Error_Text); }
 
 }  // namespace pattern_test

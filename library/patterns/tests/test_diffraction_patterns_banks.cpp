@@ -9,15 +9,10 @@
 using namespace orvl;
 using pattern_test::Data;
 using pattern_test::Error_Text;
+using pattern_test::Read_With;
 using pattern_test::Scratch;
 
 namespace {
-
-using Reader = void (*)(int, Diffraction_Pattern_Type&);
-
-void Read_With(Reader r, const std::string& path, Diffraction_Pattern_Type& pat) {
-  pattern_test::Read_File(path, pat, [&](int u, Diffraction_Pattern_Type& p) { r(u, p); });
-}
 
 void Read_Gsas(const std::string& path, Diffraction_Pattern_Type& pat, std::optional<std::string_view> code) {
   pattern_test::Read_File(path, pat, [&](int u, Diffraction_Pattern_Type& p) { Read_Pattern_Gsas(u, p, code); });

@@ -9,17 +9,8 @@
 using namespace orvl;
 using pattern_test::Data;
 using pattern_test::Error_Text;
+using pattern_test::Read_With;
 using pattern_test::Scratch;
-
-namespace {
-
-using Reader = void (*)(int, Diffraction_Pattern_Type&);
-
-void Read_With(Reader r, const std::string& path, Diffraction_Pattern_Type& pat) {
-  pattern_test::Read_File(path, pat, [&](int u, Diffraction_Pattern_Type& p) { r(u, p); });
-}
-
-}  // namespace
 
 TEST(ContribPairs, FixedColumnsAndVariances) {
   for (const char* name : {"contrib_pairs.dat", "contrib_pairs_crlf.dat"}) {

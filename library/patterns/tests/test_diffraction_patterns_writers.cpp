@@ -48,10 +48,6 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-void Read_Back(const std::string& path, Diffraction_Pattern_Type& pat, void (*reader)(int, Diffraction_Pattern_Type&)) {
-  pattern_test::Read_File(path, pat, [&](int u, Diffraction_Pattern_Type& p) { reader(u, p); });
-}
-
 void Read_Free(int u, Diffraction_Pattern_Type& p) { Read_Pattern_Free(u, p); }
 void Read_XY(int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); }
 
@@ -85,7 +81,7 @@ TEST(Writers, FreeFormatLayoutAndRoundTrip) {
   pat.y[0] = 13.0f;
   pat.y[1] = -13.0f;
   Diffraction_Pattern_Type back;
-  Read_Back(path, back, Read_Free);
+  pattern_test::Read_With(Read_Free, path, back);
   ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
   EXPECT_EQ(back.title, "Sample pattern");
   Expect_Same_Points(pat, back, false);
@@ -101,7 +97,7 @@ TEST(Writers, CountsRoundTripInBothSigmaStates) {
     EXPECT_EQ(lines[1], "xrays_cw 2theta, Wavelength (angstroms):    1.54060");
     EXPECT_EQ(lines[3], "    30    295.000   300.000    1            1000.0            1000.0");
     Diffraction_Pattern_Type back;
-    Read_Back(path, back, Read_Pattern_Counts_Format);
+    pattern_test::Read_With(Read_Pattern_Counts_Format, path, back);
     ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
     Expect_Same_Points(pat, back, false);
     for (std::int32_t i = 0; i < back.npts; ++i) EXPECT_FLOAT_EQ(back.sigma[i], variance ? 4.0f : 16.0f);
@@ -141,7 +137,7 @@ TEST(Writers, XydataRoundTripInBothSigmaStates) {
     EXPECT_EQ(lines[8], "!     2theta            Y          Sigma ");
     EXPECT_EQ(lines[9], "      10.00000     100.00000       " + std::string(variance ? "2.00000" : "4.00000"));
     Diffraction_Pattern_Type back;
-    Read_Back(path, back, Read_XY);
+    pattern_test::Read_With(Read_XY, path, back);
     ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
     EXPECT_EQ(back.title, "Sample pattern");
     EXPECT_TRUE(back.const_step);
