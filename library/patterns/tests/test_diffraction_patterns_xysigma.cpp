@@ -51,10 +51,13 @@ TEST(XYSigma, FreeHeaderFileInBothLineEnds) {
 
 TEST(XYSigma, FirstLineIsTitleEvenWithNumbers) {
   Diffraction_Pattern_Type pat;
+  pat.sigma_is_variance = false;  // the readers store variances and leave the flag as it is
   Read_XY(Scratch("xy_numbers_title.xy", "10.0 100.0\n! c\n" + Points(12, 3)), pat);
   ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
   EXPECT_EQ(pat.title, "10.0 100.0");
   EXPECT_EQ(pat.npts, 12);
+  EXPECT_FALSE(pat.sigma_is_variance);
+  EXPECT_EQ(pat.sigma[0], 4.0f);
 }
 
 TEST(XYSigma, VariancesWithoutAndWithSmallSigmas) {
