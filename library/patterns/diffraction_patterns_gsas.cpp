@@ -1,0 +1,193 @@
+// diffraction_patterns_gsas.cpp
+// One bank of a GSAS standard powder data file: the title, the BANK line with its bin
+// type and coefficients, and the data records of the STD, ESD and ALT layouts.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "library/patterns/diffraction_patterns.hpp"
+#include "library/patterns/diffraction_patterns_internal.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace patterns_detail;
+
+namespace {
+
+struct Gsas_Bank {
+  std::int32_t nchan = 0, nrec = 0;
+  std::string bintyp, type = "STD";
+  std::array<float, 4> bcoef{};
+};
+
+bool Is_Bank_Line(std::string_view line) { return line.compare(0, 4, "BANK") == 0; }
+
+std::vector<std::string> Bank_Words(std::string_view line) {
+  std::vector<std::string> words(40);
+  std::int32_t n = 0;
+  Split_Words(Line_Columns(line, 5, 80), words, n);
+  words.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int32_t>(n, 0)), words.size()));
+  return words;
+}
+
+std::int32_t Bank_Number(const std::vector<std::string>& words) {
+  std::int32_t b = -1;
+  if (words.empty() || List_Read(words[0], b) != Iostat_OK) return -1;
+  return b;
+}
+
+Gsas_Bank Bank_Of(const std::vector<std::string>& words) {
+  Gsas_Bank g;
+  const auto number = [&](std::size_t k, auto& v) {
+    if (k < words.size()) (void)List_Read(words[k], v);
+  };
+  number(1, g.nchan);
+  number(2, g.nrec);
+  if (words.size() > 3) g.bintyp = words[3].substr(0, 8);
+  for (std::size_t k = 0; k < 4; ++k) number(4 + k, g.bcoef[k]);
+  if (words.size() > 8) g.type = words[8].substr(0, 8);
+  return g;
+}
+
+/// Reads the data records, `per_record` points of `fields` values each, until the points
+/// are read or a record is not one of numbers (stepped back over, so that a following
+/// BANK line stays to be read). Points not read keep their zeros.
+void Read_Records(int unit, std::string_view format, std::int32_t npts, std::int32_t per_record,
+                  const std::vector<float*>& columns, std::vector<std::int32_t>* counters) {
+  std::string line;
+  for (std::int32_t first = 0; first < npts; first += per_record) {
+    if (!Next_Line(unit, line, std::string::npos)) return;
+    const std::int32_t k = std::min(per_record, npts - first);
+    std::vector<Fortran_Target> t;
+    std::vector<std::int32_t> c(static_cast<std::size_t>(k), 0);
+    std::vector<float> v(static_cast<std::size_t>(k) * columns.size(), 0.0f);
+    for (std::int32_t j = 0; j < k; ++j) {
+      if (counters) fortran_detail::Add(t, c[static_cast<std::size_t>(j)]);
+      for (std::size_t col = 0; col < columns.size(); ++col) fortran_detail::Add(t, v[j * columns.size() + col]);
+    }
+    if (Fortran_Read_Targets(line, format, t) != Iostat_OK) {
+      (void)Backspace_Unit(unit);
+      return;
+    }
+    for (std::int32_t j = 0; j < k; ++j) {
+      if (counters) (*counters)[static_cast<std::size_t>(first + j)] = c[static_cast<std::size_t>(j)];
+      for (std::size_t col = 0; col < columns.size(); ++col) columns[col][first + j] = v[j * columns.size() + col];
+    }
+  }
+}
+
+}  // namespace
+
+void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<std::string_view> tof_code) {
+  Init_Err_Patterns();
+  Clear_Conditions(pat);
+  const bool tof = tof_code.has_value();
+  std::int32_t bank = 1;
+  if (tof && Len_Trim(*tof_code) > 3) {
+    std::int32_t b = 0;
+    if (List_Read(tof_code->substr(3), b) == Iostat_OK) bank = b;
+  }
+  const float divisor = tof ? 1.0f : 100.0f;
+
+  std::string line;
+  bool found = false;
+  for (std::int32_t k = 1; k <= 7 && Next_Line(unit, line, 80); ++k) {
+    if (k == 1) pat.title = Trim_Text(line);
+    if (Is_Bank_Line(line)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    Set_Error(" => Error in the input GSAS-file: BANK not found!");
+    return;
+  }
+  std::vector<std::string> words = Bank_Words(line);
+  while (Bank_Number(words) != bank) {
+    bool next = false;
+    while (Next_Line(unit, line, 80))
+      if ((next = Is_Bank_Line(line))) break;
+    if (!next) {
+      Set_Error(Fortran_Write("(a,i2,a)", " Error in Intensity file, BANK number: ", bank, " not found!"));
+      return;
+    }
+    words = Bank_Words(line);
+  }
+  const Gsas_Bank g = Bank_Of(words);
+  pat.npts = g.nchan;
+  // A bank that ends early keeps zeros; one far longer than the file is a damaged line.
+  if (g.nchan <= 0 || !Count_Fits_File(unit, g.nchan)) {
+    Set_Error(" Error in Intensity file, check your instr parameter!");
+    return;
+  }
+  Allocate_Diffraction_Pattern(pat, g.nchan);
+  if (Patterns_Error_Flag) return;
+  std::vector<std::int32_t> counters(static_cast<std::size_t>(g.nchan), 0);
+  std::vector<float> sd(static_cast<std::size_t>(g.nchan), 0.0f);
+  const std::string bintyp = Trim_Text(g.bintyp), type = Trim_Text(g.type);
+  const auto grid_end = [&] { pat.xmax = pat.xmin + static_cast<float>(pat.npts - 1) * pat.step; };
+  if (type == "STD") {
+    pat.const_step = true;
+    if (bintyp != "CONST") {
+      Set_Error(" => Only BINTYP=CONST is allowed for STD data");
+      return;
+    }
+    pat.xmin = g.bcoef[0] / divisor;
+    pat.step = g.bcoef[1] / divisor;
+    grid_end();
+    if (tof) {
+      Read_Records(unit, "(10f8.0)", pat.npts, 10, {pat.y.data()}, nullptr);
+      std::fill(counters.begin(), counters.end(), 1);
+    } else {
+      Read_Records(unit, "(10(i2,f6.0))", pat.npts, 10, {pat.y.data()}, &counters);
+    }
+    for (std::size_t i = 0; i < counters.size(); ++i) {
+      if (counters[i] == 0) counters[i] = 1;
+      pat.sigma[i] = std::fabs(pat.y[i]) / static_cast<float>(counters[i]);
+    }
+    Fill_Grid(pat);
+  } else if (type == "ESD") {
+    if (bintyp != "CONST") {
+      Set_Error(" => Only BINTYP=CONST is allowed for ESD data");
+      return;
+    }
+    pat.step = g.bcoef[1] / divisor;
+    pat.xmin = g.bcoef[0] / divisor;
+    pat.const_step = true;
+    grid_end();
+    Read_Records(unit, "(10f8.0)", pat.npts, 5, {pat.y.data(), sd.data()}, nullptr);
+    Fill_Grid(pat);
+    for (std::size_t i = 0; i < sd.size(); ++i) pat.sigma[i] = sd[i] * sd[i];
+  } else if (type == "ALT") {
+    if (bintyp != "RALF" && bintyp != "CONST") {
+      Set_Error(" =>  Only BINTYP=RALF or CONST is allowed for ALT data");
+      return;
+    }
+    pat.const_step = bintyp == "CONST";
+    Read_Records(unit, "(4(f8.0,f7.0,f5.0))", pat.npts, 4, {pat.x.data(), pat.y.data(), sd.data()}, nullptr);
+    for (float& x : pat.x) x /= 32.0f;
+    if (bintyp == "RALF") {
+      for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(pat.npts); ++i) {
+        const float d = pat.x[i + 1] - pat.x[i];
+        pat.y[i] = 1000.0f * pat.y[i] / d;
+        const float s = 1000.0f * sd[i] / d;
+        pat.sigma[i] = s * s;
+      }
+      pat.npts -= 1;
+      pat.xmin = g.bcoef[0] / 32.0f;
+      pat.step = g.bcoef[1] / 32.0f;
+    } else {
+      for (std::size_t i = 0; i < sd.size(); ++i) pat.sigma[i] = sd[i] * sd[i];
+      pat.xmin = g.bcoef[0];
+      pat.step = g.bcoef[1];
+    }
+    pat.xmax = pat.npts >= 1 ? pat.x[static_cast<std::size_t>(pat.npts - 1)] : pat.xmin;
+  }
+  Set_Pattern_Y_Limits(pat);
+}
+
+}  // namespace orvl

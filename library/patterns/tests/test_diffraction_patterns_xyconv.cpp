@@ -1,0 +1,67 @@
+// The points of the DMC and plain XY readers against those xylib's xyconv reads from the
+// same fixtures (pinned by tools/patterns/pin_xyconv.sh).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "library/patterns/diffraction_patterns.hpp"
+#include "library/patterns/tests/pattern_test_support.hpp"
+#include "library/text/file_units.hpp"
+
+using namespace orvl;
+using pattern_test::Data;
+using pattern_test::Error_Text;
+
+namespace {
+
+struct Column_Points {
+  std::vector<float> x, y, s;
+};
+
+Column_Points Pinned(const std::string& fixture) {
+  Column_Points c;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(Read_Text_File(Data("xyconv/" + fixture + ".xy"), lines));
+  for (const auto& l : lines) {
+    std::istringstream in(l);
+    float x = 0, y = 0, s = 0;
+    in >> x >> y;
+    if (!(in >> s)) s = 0;
+    c.x.push_back(x);
+    c.y.push_back(y);
+    c.s.push_back(s);
+  }
+  return c;
+}
+
+void Expect_Same(const Diffraction_Pattern_Type& pat, const Column_Points& c, bool sigmas) {
+  ASSERT_EQ(static_cast<std::size_t>(pat.npts), c.x.size());
+  for (std::size_t i = 0; i < c.x.size(); ++i) {
+    EXPECT_NEAR(pat.x[i], c.x[i], 1e-4f * std::max(1.0f, std::fabs(c.x[i]))) << i;
+    EXPECT_NEAR(pat.y[i], c.y[i], 1e-4f * std::max(1.0f, std::fabs(c.y[i]))) << i;
+    if (sigmas) {
+      EXPECT_NEAR(std::sqrt(pat.sigma[i]), c.s[i], 1e-4f * std::max(1.0f, c.s[i])) << i;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Xyconv, DmcLayout) {
+  for (const char* f : {"dmc_sigmas.dat", "dmc_plain.dat", "dmc_sigmas_crlf.dat"}) {
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_Dmc(u, p); });
+    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    Expect_Same(pat, Pinned(f), false);
+  }
+}
+
+TEST(Xyconv, PlainXY) {
+  for (const char* f : {"xy_free.xys", "xy_free_crlf.xys", "xy_two_columns.xy"}) {
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); });
+    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    Expect_Same(pat, Pinned(f), std::string(f) != "xy_two_columns.xy");
+  }
+}
