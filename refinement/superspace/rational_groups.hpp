@@ -230,4 +230,10 @@ void Group_Constructor_Gen(const std::vector<std::string>& gens, G& grp, std::st
   Group_Constructor_Gen_Core(gens, grp, str_code);
 }
 
+// ---------------------------------------------------------------------------
+// Report
+// ---------------------------------------------------------------------------
+/// Every field of g and its operator list, on unit (6 = standard output).
+void Write_General_Group_Info(const SPG_TYPE& g, int unit = 6);
+
 }  // namespace ks
