@@ -237,6 +237,15 @@ void Group_Constructor_Gen(const std::vector<std::string>& gens, G& grp, std::st
 void Write_General_Group_Info(const SPG_TYPE& g, int unit = 6);
 
 // ---------------------------------------------------------------------------
+// Operator utilities
+// ---------------------------------------------------------------------------
+/// The matrix of op, one row per line, with its time inversion beside the middle row.
+void Write_Oper_Matrix(const SYMM_OPER_TYPE& op, int unit = 6);
+/// sums(c, j) = component c of the sum over the reduced operators of test vector j times
+/// the 3 x 3 rotation block.
+void Sum_Rotated_Test_Vectors(const SPG_TYPE& group, orvl::Real_Matrix_Type& sums);
+
+// ---------------------------------------------------------------------------
 // Multiplication tables, index sets and cosets
 // ---------------------------------------------------------------------------
 /// Most subgroups that Get_Cyclic_Subgroups lists.
