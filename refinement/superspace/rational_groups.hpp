@@ -281,4 +281,12 @@ void Get_SubGroups(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups, std::int
 void Get_SubGroups_From_Gens(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups, std::int32_t& n_sub,
                              std::optional<std::int32_t> index = std::nullopt);
 
+// ---------------------------------------------------------------------------
+// LU decomposition
+// ---------------------------------------------------------------------------
+/// In-place LU factors of the square matrix a with partial pivoting; p the row order
+/// (row numbers from 1). Returns false, with a and p as far as reached, when a pivot is
+/// zero (the matrix is singular).
+bool LU_Decomposition(orvl::Double_Matrix_Type& a, std::vector<std::int32_t>& p);
+
 }  // namespace ks
