@@ -4,6 +4,7 @@
 #include "refinement/superspace/rational_groups.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "library/text/fixed_text.hpp"
 
@@ -79,12 +80,67 @@ bool Equal_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b) {
   return a.Time_Inv == b.Time_Inv && orvl::Rational_Matrices_Equal(a.Matrix, b.Matrix);
 }
 
+namespace {
+
+/// acc + x*y exactly; whole numbers in 64 bits take the short road, anything else (or an
+/// overflow) the reduced rational arithmetic.
+void Add_Product(RATIONAL& acc, const RATIONAL& x, const RATIONAL& y) {
+  if (x.Denominator == 1 && y.Denominator == 1 && acc.Denominator == 1) {
+    std::int64_t product = 0, sum = 0;
+    if (!__builtin_mul_overflow(x.Numerator, y.Numerator, &product) &&
+        !__builtin_add_overflow(acc.Numerator, product, &sum)) {
+      acc.Numerator = sum;
+      return;
+    }
+  }
+  // Small fractions (every part below 2^20, as in symmetry operators) in 64 bits.
+  constexpr std::int64_t small = std::int64_t{1} << 20;
+  const auto is_small = [](const RATIONAL& q) {
+    return q.Denominator > 0 && q.Denominator < small && q.Numerator > -small && q.Numerator < small;
+  };
+  if (is_small(acc) && is_small(x) && is_small(y)) {
+    const std::int64_t pn = x.Numerator * y.Numerator, pd = x.Denominator * y.Denominator;
+    const std::int64_t n = acc.Numerator * pd + pn * acc.Denominator, d = acc.Denominator * pd;
+    const std::int64_t g = std::gcd(n, d);
+    acc.Numerator = n / g;
+    acc.Denominator = d / g;
+    return;
+  }
+  acc = orvl::Rational_Add(acc, orvl::Rational_Multiply(x, y));
+}
+
+/// x - floor(x) of a reduced fraction with a positive denominator, exactly.
+void Fractional_Part(RATIONAL& x) {
+  if (x.Denominator > 0 && orvl::Rational_Gcd(x.Numerator, x.Denominator) == 1) {
+    x.Numerator %= x.Denominator;
+    if (x.Numerator < 0) x.Numerator += x.Denominator;
+    if (x.Numerator == 0) x.Denominator = 1;
+    return;
+  }
+  orvl::Rational_Reduce_Mod_One(x);
+}
+
+}  // namespace
+
 SYMM_OPER_TYPE Multiply_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b) {
   SYMM_OPER_TYPE p;
-  p.Matrix = orvl::Rational_Matrix_Product(a.Matrix, b.Matrix);
-  const std::int32_t n = p.Matrix.Rows;
+  // The product of the rows of a by the columns of b, zero terms skipped (most of an
+  // operator matrix is zero); every element ends reduced.
+  const std::int32_t n = a.Matrix.Rows;
+  const std::int32_t inner = std::min(a.Matrix.Columns, b.Matrix.Rows);
+  const std::int32_t cols = b.Matrix.Columns;
+  p.Matrix = Rational_Matrix_Type(n, cols, Rational_From_Int8_Pair(0, 1));
+  for (std::int32_t j = 0; j < cols; ++j)
+    for (std::int32_t k = 0; k < inner; ++k) {
+      const RATIONAL& y = b.Matrix(k, j);
+      if (y.Numerator == 0) continue;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const RATIONAL& x = a.Matrix(i, k);
+        if (x.Numerator != 0) Add_Product(p.Matrix(i, j), x, y);
+      }
+    }
   // The exact fractional part: the translation lands in [0, 1) whatever its denominator.
-  for (std::int32_t i = 0; i + 1 < n; ++i) orvl::Rational_Reduce_Mod_One(p.Matrix(i, n - 1));
+  for (std::int32_t i = 0; i + 1 < n && cols == n; ++i) Fractional_Part(p.Matrix(i, n - 1));
   p.Time_Inv = a.Time_Inv * b.Time_Inv;
   p.Rot_Det = a.Rot_Det * b.Rot_Det;
   return p;

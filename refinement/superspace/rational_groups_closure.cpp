@@ -37,6 +37,18 @@ struct Growing_Table {
   }
 };
 
+/// A key of the value of an operator: equal operators have equal keys, so that the search
+/// of the closure compares matrices only where the keys agree.
+std::uint64_t Operator_Key(const SYMM_OPER_TYPE& op) {
+  std::uint64_t h = op.Time_Inv > 0 ? 0x9e3779b97f4a7c15ull : 0xc2b2ae3d27d4eb4full;
+  for (const RATIONAL& x : op.Matrix.Elements) {
+    const RATIONAL r = x.Denominator == 1 ? x : orvl::Rational_Reduce(x);
+    h ^= static_cast<std::uint64_t>(r.Numerator) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= static_cast<std::uint64_t>(r.Denominator) + 0x7f4a7c159e3779b9ull + (h << 6) + (h >> 2);
+  }
+  return h;
+}
+
 std::string Max_Order_Message(std::int32_t n_max) {
   return "Max_Order (" + Int_Field(n_max, 5) + ") reached! The provided generators may not form a group!";
 }
@@ -114,6 +126,9 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
   };
   grow(n_gen);
 
+  std::vector<std::uint64_t> keys(static_cast<std::size_t>(n_gen));
+  for (std::int32_t i = 0; i < n_gen; ++i) keys[static_cast<std::size_t>(i)] = Operator_Key(ops[static_cast<std::size_t>(i)]);
+
   std::int32_t m = n_gen;
   bool overflow = false;
   while (m > 0 && !overflow) {
@@ -124,9 +139,11 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
         if (done(i, j)) continue;
         SYMM_OPER_TYPE p = Multiply_Symm_Oper(ops[static_cast<std::size_t>(i)], ops[static_cast<std::size_t>(j)]);
         done(i, j) = 1;
+        // The first listed operator equal to the product (linear search, keys first).
+        const std::uint64_t key = Operator_Key(p);
         std::int32_t hit = -1;
         for (std::int32_t k = 0; k < m; ++k)
-          if (Equal_Symm_Oper(ops[static_cast<std::size_t>(k)], p)) {
+          if (keys[static_cast<std::size_t>(k)] == key && Equal_Symm_Oper(ops[static_cast<std::size_t>(k)], p)) {
             hit = k;
             break;
           }
@@ -139,6 +156,7 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
           break;
         }
         ops[static_cast<std::size_t>(m)] = std::move(p);
+        keys.push_back(key);
         ++m;
         product(i, j) = m;
       }
