@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/superspace/rational_groups.hpp"
+#include "refinement/superspace/rational_groups_internal.hpp"
 
 #ifdef ORVL_HAVE_CCTBX
 #include <cctbx/sgtbx/rt_mx.h>
@@ -26,15 +27,7 @@ struct Group_Generators {
 };
 
 std::vector<std::string> Split(const std::string& s, const std::string& sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t p = s.find(sep, start);
-    parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + sep.size();
-  }
-  return parts;
+  return ks::rational_groups_detail::Split_At(s, sep);
 }
 
 /// Generators and orders of the 230 groups, from the reference file of the tests.

@@ -56,15 +56,7 @@ std::string Without_Blanks(std::string_view s) {
 }
 
 std::vector<std::string> Split(std::string_view s, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t p = s.find(sep, start);
-    parts.emplace_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-    if (p == std::string_view::npos) break;
-    start = p + 1;
-  }
-  return parts;
+  return rational_groups_detail::Split_At(s, std::string_view(&sep, 1));
 }
 
 std::int32_t Count_Char(std::string_view s, char c) {

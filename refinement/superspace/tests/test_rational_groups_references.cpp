@@ -18,20 +18,13 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/rational_groups.hpp"
+#include "refinement/superspace/rational_groups_internal.hpp"
 
 namespace ks {
 namespace {
 
 std::vector<std::string> Split(const std::string& s, const std::string& sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t p = s.find(sep, start);
-    parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + sep.size();
-  }
-  return parts;
+  return ks::rational_groups_detail::Split_At(s, sep);
 }
 
 std::vector<std::vector<std::string>> Fixture(const std::string& name) {
