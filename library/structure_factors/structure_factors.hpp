@@ -142,4 +142,49 @@ void Set_Species_Form_Factors(Atom_Site_List_Type& Atm, Species_Factors_Type& Sp
 void Read_Additional_Scattering(const File_Lines_Type& Lines, Species_Factors_Type& Add, bool& Ok,
                                 std::string& Mess);
 
+// ---------------------------------------------------------------------------
+// Structure factors of a reflection list
+// ---------------------------------------------------------------------------
+/// Number of operators the symmetry sums run over: the reduced set, doubled for a
+/// centrosymmetric group whose inversion is off the origin.
+int32_t StrFactor_Operator_Count(const Space_Group_Type& Grp);
+/// Operator k (from 1) of the symmetry sums: a reduced operator, or for k > Num_Ops of a
+/// group with its inversion off the origin, reduced operator k - Num_Ops times the inversion.
+Sym_Op_Type StrFactor_Operator(const Space_Group_Type& Grp, int32_t k);
+
+/// Clears the error state, allocates and zeroes the eight tables and builds the fixed ones.
+void Alloc_StrFactor_Arrays(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+                            const Space_Group_Type& Grp, std::optional<std::string_view> Mode = std::nullopt,
+                            std::optional<float> Lambda = std::nullopt, std::optional<int32_t> Lun = std::nullopt);
+/// Sets SF_Mode, fills HR, HTR and the scattering tables and folds the centring factors in.
+void Build_Fixed_Tables(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+                        const Space_Group_Type& Grp, std::optional<std::string_view> Mode = std::nullopt,
+                        std::optional<float> Lambda = std::nullopt, std::optional<int32_t> Lun = std::nullopt);
+/// Alloc_StrFactor_Arrays, then TH.
+void Init_Calc_StrFactors(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+                          const Space_Group_Type& Grp, std::optional<std::string_view> Mode = std::nullopt,
+                          std::optional<float> Lambda = std::nullopt, std::optional<int32_t> Lun = std::nullopt);
+/// Full calculation: |F|, phase, A and B of every reflection.
+void Structure_Factors(StrFactor_Work_Type& Work, const Atom_Site_List_Type& Atm, const Space_Group_Type& Grp,
+                       Hkl_List_Type& Reflex, std::optional<std::string_view> Mode = std::nullopt,
+                       std::optional<float> Lambda = std::nullopt);
+/// Recomputes the terms of the atoms numbered in the first `NList` entries of `List`
+/// (kind "CO": positions, "TH": occupancy and displacement) and recombines all reflections.
+void Modify_SF(StrFactor_Work_Type& Work, Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+               const Space_Group_Type& Grp, std::span<const int32_t> List, int32_t NList,
+               std::optional<std::string_view> Kind = std::nullopt, std::optional<std::string_view> Mode = std::nullopt);
+/// Combination for X-rays and electrons.
+void Combine_AB_Xray(const StrFactor_Work_Type& Work, Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+                     int32_t Centric_Code);
+/// Combination for neutrons.
+void Combine_AB_Neutrons(const StrFactor_Work_Type& Work, Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+                         int32_t Centric_Code);
+void Fill_HR_HTR(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Space_Group_Type& Grp);
+void Fill_TH(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm);
+/// Zeroes Ajh and Bjh and recomputes them for all atoms.
+void Fill_Ajh_Bjh(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
+                  const Space_Group_Type& Grp);
+/// The list of reflections and structure factors.
+void Write_StrFactor_List(int32_t Lun, const Hkl_List_Type& Reflex, std::optional<std::string_view> Mode = std::nullopt);
+
 }  // namespace orvl

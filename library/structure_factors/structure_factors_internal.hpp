@@ -32,4 +32,54 @@ inline constexpr int32_t SF_Parallel_Minimum = 256;
 /// 2 pi in double precision: phases are formed as (float)(Two_Pi_SF * (float) argument).
 inline constexpr double Two_Pi_SF = 6.283185307179586476925;
 
+/// The symmetry sums of one atom at one reflection, A = sum T_k cos(phi_k) and
+/// B = sum T_k sin(phi_k), with their derivatives by the position and the betas.
+struct SF_Atom_Sums_Type {
+  float A = 0, B = 0;
+  std::array<float, 3> dA_dx{}, dB_dx{};
+  std::array<float, 6> dA_db{}, dB_db{};
+};
+
+/// The sums over the operators' h.R (integer or real indices) and h.t. T_k is 1, or the
+/// anisotropic factor of an "aniso" atom; a centric group (inversion at the origin) has
+/// no sine sums. The derivatives are formed only when `Derivatives` is true.
+template <bool Derivatives, class Index_Vector>
+void SF_Atom_Sums(const Index_Vector* hr, const float* htr, int32_t nops, const Atom_Site_Type& atom, bool centric,
+                  SF_Atom_Sums_Type& s) {
+  const bool aniso = atom.Thermal_Kind.rfind("aniso", 0) == 0;
+  const std::array<float, 6>& be = atom.Aniso;
+  const float two_pi = static_cast<float>(Two_Pi_SF);
+  s = SF_Atom_Sums_Type{};
+  double sum_a = 0.0, sum_b = 0.0;
+  for (int32_t k = 0; k < nops; ++k) {
+    const float h = static_cast<float>(hr[k][0]), kk = static_cast<float>(hr[k][1]), l = static_cast<float>(hr[k][2]);
+    const std::array<float, 6> q{h * h, kk * kk, l * l, 2.0f * h * kk, 2.0f * h * l, 2.0f * kk * l};
+    float t = 1.0f;
+    if (aniso) t = std::exp(-(be[0] * q[0] + be[1] * q[1] + be[2] * q[2] + be[3] * q[3] + be[4] * q[4] + be[5] * q[5]));
+    const double arg = static_cast<double>(h) * atom.Pos[0] + static_cast<double>(kk) * atom.Pos[1] +
+                       static_cast<double>(l) * atom.Pos[2] + static_cast<double>(htr[k]);
+    const double phi = Two_Pi_SF * (arg - std::floor(arg));
+    const float cosine = static_cast<float>(std::cos(phi));
+    const float sine = static_cast<float>(std::sin(phi));
+    const float tc = t * cosine;
+    sum_a += tc;
+    if (!centric) sum_b += t * sine;
+    if constexpr (Derivatives) {
+      const float tsin = t * sine;
+      const std::array<float, 3> hv{h, kk, l};
+      for (std::size_t i = 0; i < 3; ++i) {
+        s.dA_dx[i] -= two_pi * hv[i] * tsin;
+        if (!centric) s.dB_dx[i] += two_pi * hv[i] * tc;
+      }
+      if (aniso)
+        for (std::size_t m = 0; m < 6; ++m) {
+          s.dA_db[m] -= q[m] * tc;
+          if (!centric) s.dB_db[m] -= q[m] * tsin;
+        }
+    }
+  }
+  s.A = static_cast<float>(sum_a);
+  s.B = static_cast<float>(sum_b);
+}
+
 }  // namespace orvl

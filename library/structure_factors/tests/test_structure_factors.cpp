@@ -106,6 +106,35 @@ Space_Group_Type Group_Of(const Reference_Structure& s) {
   return g;
 }
 
+Hkl_List_Type Reflections_Of(const Reference_Structure& s) {
+  Hkl_List_Type list;
+  Init_Hkl_List(list, static_cast<int32_t>(s.Reflections.size()));
+  for (std::size_t i = 0; i < s.Reflections.size(); ++i) {
+    list.Ref[i].H = s.Reflections[i].H;
+    list.Ref[i].S = static_cast<float>(s.Reflections[i].S);
+    list.Ref[i].Mult = 1;
+  }
+  return list;
+}
+
+/// |F| to `rel` relative and the phase to `deg` degrees, for every reflection above 1 %
+/// of the strongest.
+void Expect_Agrees(const Hkl_List_Type& list, const std::vector<std::complex<double>>& ref, double rel, double deg,
+                   const std::string& what) {
+  double fmax = 0;
+  for (const auto& f : ref) fmax = std::max(fmax, std::abs(f));
+  int checked = 0;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    const double f = std::abs(ref[i]);
+    if (f < 0.01 * fmax) continue;
+    ++checked;
+    EXPECT_NEAR(list.Ref[i].Fc, f, rel * f) << what << " reflection " << i + 1;
+    double dphi = list.Ref[i].Phase - std::arg(ref[i]) * 180.0 / M_PI;
+    dphi = std::remainder(dphi, 360.0);
+    EXPECT_LT(std::fabs(dphi), deg) << what << " reflection " << i + 1;
+  }
+  EXPECT_GT(checked, 10) << what;
+}
 
 TEST(StructureFactorsReference, TableHoldsTheCasesOfTheChecks) {
   const auto& ref = Reference();
@@ -149,6 +178,135 @@ TEST(StructureFactorsReference, LibraryTablesHoldTheCoefficientsOfTheReference) 
   }
 }
 
+TEST(StructureFactorsReference, ListAgreesWithCctbxNumpyAndGemmi) {
+  for (const auto& s : Reference()) {
+    const Space_Group_Type g = Group_Of(s);
+    std::vector<std::complex<double>> fx, fn, fe, fg;
+    for (const auto& r : s.Reflections) {
+      fx.push_back(r.Fx);
+      fn.push_back(r.Fn);
+      fe.push_back(r.Fe);
+      fg.push_back(r.Fe_Gemmi);
+    }
+    {
+      StrFactor_Work_Type w;
+      Hkl_List_Type list = Reflections_Of(s);
+      Init_Calc_StrFactors(w, list, s.Atoms, g, "XRA", s.Lambda);
+      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      Structure_Factors(w, s.Atoms, g, list, "XRA", s.Lambda);
+      Expect_Agrees(list, fx, 1e-5, 0.01, s.Name + " X-rays");
+    }
+    {
+      StrFactor_Work_Type w;
+      Hkl_List_Type list = Reflections_Of(s);
+      Structure_Factors(w, s.Atoms, g, list, "NUC");
+      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      Expect_Agrees(list, fn, 1e-5, 0.01, s.Name + " neutrons");
+    }
+    {
+      StrFactor_Work_Type w;
+      Hkl_List_Type list = Reflections_Of(s);
+      Structure_Factors(w, s.Atoms, g, list, "ELE");
+      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      Expect_Agrees(list, fe, 1e-5, 0.01, s.Name + " electrons");
+      // gemmi's own coefficients and Bohr radius: a second opinion at 1e-4.
+      Expect_Agrees(list, fg, 1e-4, 0.01, s.Name + " electrons (gemmi)");
+    }
+  }
+}
+
+TEST(StructureFactorsReference, InversionOffTheOriginSumsTheFullSet) {
+  const Reference_Structure& s = Reference()[2];
+  const Space_Group_Type g = Group_Of(s);
+  ASSERT_EQ(g.Centric_Code, 0);
+  EXPECT_EQ(StrFactor_Operator_Count(g), 2 * g.Num_Ops);
+  // The operators beyond the reduced set are the group's own inversion products.
+  for (int32_t k = g.Num_Ops + 1; k <= 2 * g.Num_Ops; ++k) {
+    const Sym_Op_Type op = StrFactor_Operator(g, k);
+    EXPECT_EQ(op.Rotation, g.Sym_Ops[Slot(k)].Rotation);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const float d = op.Translation[i] - g.Sym_Ops[Slot(k)].Translation[i];
+      EXPECT_NEAR(d, std::round(d), 1e-6f);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Radiation codes
+// ---------------------------------------------------------------------------
+TEST(StructureFactorsCodes, NeutronCodeInAnySpellingWritesTheReflections) {
+  const Reference_Structure& s = Reference()[1];
+  const Space_Group_Type g = Group_Of(s);
+  StrFactor_Work_Type w0;
+  Hkl_List_Type expected = Reflections_Of(s);
+  Structure_Factors(w0, s.Atoms, g, expected, "NUC");
+  for (const char* code : {"NEU", "neu", "nuc", "Neutrons"}) {
+    StrFactor_Work_Type w;
+    Hkl_List_Type list = Reflections_Of(s);
+    Structure_Factors(w, s.Atoms, g, list, code);
+    EXPECT_EQ(w.SF_Mode, "NUC") << code;
+    const std::vector<int32_t> one{1};
+    for (std::size_t i = 0; i < list.Ref.size(); ++i) {
+      EXPECT_EQ(list.Ref[i].Fc, expected.Ref[i].Fc) << code;
+      EXPECT_GT(list.Ref[i].Fc + list.Ref[i].A * list.Ref[i].A, 0.0f) << code;
+    }
+    list.Ref[0].Fc = -1.0f;
+    Modify_SF(w, list, s.Atoms, g, one, 1, "co", code);
+    EXPECT_EQ(list.Ref[0].Fc, expected.Ref[0].Fc) << code;
+  }
+  StrFactor_Work_Type wx;
+  Hkl_List_Type lx = Reflections_Of(s), ly = Reflections_Of(s);
+  Structure_Factors(wx, s.Atoms, g, lx, "xra", 1.5406f);
+  StrFactor_Work_Type wy;
+  Structure_Factors(wy, s.Atoms, g, ly, std::nullopt, 1.5406f);
+  EXPECT_EQ(lx.Ref[3].Fc, ly.Ref[3].Fc);
+}
+
+TEST(StructureFactorsCodes, CentricNeutronPhasesAreZeroOr180) {
+  const Reference_Structure& s = Reference()[1];
+  const Space_Group_Type g = Group_Of(s);
+  StrFactor_Work_Type w;
+  Hkl_List_Type list = Reflections_Of(s);
+  Structure_Factors(w, s.Atoms, g, list, "NUC");
+  for (const auto& r : list.Ref) {
+    EXPECT_EQ(r.B, 0.0f);
+    EXPECT_TRUE(r.Phase == 0.0f || r.Phase == 180.0f);
+    EXPECT_EQ(r.Fc, std::fabs(r.A));
+  }
+}
+
+TEST(StructureFactorsCodes, UnknownCodeBuildsNoTableAndLeavesTheReflections) {
+  const Reference_Structure& s = Reference()[1];
+  const Space_Group_Type g = Group_Of(s);
+  StrFactor_Work_Type w;
+  Hkl_List_Type list = Reflections_Of(s);
+  for (auto& r : list.Ref) r.Fc = 7.0f;
+  Structure_Factors(w, s.Atoms, g, list, "MAG");
+  EXPECT_FALSE(Err_SF);
+  for (const auto& r : list.Ref) EXPECT_EQ(r.Fc, 7.0f);
+  for (float f : w.AF0) EXPECT_EQ(f, 0.0f);
+}
+
+TEST(StructureFactorsCodes, EmptyListsGiveEmptyTables) {
+  const Reference_Structure& s = Reference()[3];
+  const Space_Group_Type g = Group_Of(s);
+  for (const char* code : {"XRA", "NUC", "ELE"}) {
+    StrFactor_Work_Type w;
+    Hkl_List_Type none;
+    Structure_Factors(w, s.Atoms, g, none, code, s.Lambda);
+    EXPECT_FALSE(Err_SF) << code;
+    EXPECT_TRUE(w.AF0.empty() && w.TH.empty() && w.HR.empty());
+    Atom_Site_List_Type no_atoms;
+    Hkl_List_Type list = Reflections_Of(s);
+    StrFactor_Work_Type v;
+    Structure_Factors(v, no_atoms, g, list, code, s.Lambda);
+    EXPECT_FALSE(Err_SF) << code;
+    EXPECT_TRUE(v.AF0.empty());
+    EXPECT_EQ(list.Ref[0].Fc, 0.0f);
+    EXPECT_EQ(list.Ref[0].Phase, 0.0f);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Electrons at s = 0
 // ---------------------------------------------------------------------------
@@ -166,6 +324,161 @@ Atom_Site_List_Type Two_Atoms(const std::string& first, const std::string& secon
     a.Biso = 0.5f;
   }
   return list;
+}
+
+TEST(StructureFactorsElectrons, ZeroScatteringVectorGivesTheNeutralAtomLimit) {
+  Space_Group_Type g;
+  Set_SpaceGroup("P 1", g);
+  Atom_Site_List_Type atoms = Two_Atoms("Si", "O");
+  Hkl_List_Type list;
+  Init_Hkl_List(list, 2);
+  list.Ref[1].H = {1, 0, 0};
+  list.Ref[1].S = 0.1f;
+  StrFactor_Work_Type w;
+  Structure_Factors(w, atoms, g, list, "ELE");
+  ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+  Set_Xray_Form_Table();
+  float expected = 0.0f;
+  for (const char* label : {"si  ", "o   "})
+    for (const auto& x : Xray_Coeff_Table)
+      if (Pad_Text(x.Label, 4) == label)
+        for (std::size_t i = 0; i < 4; ++i) expected += Mott_Bethe_Constant * x.a[i] * x.b[i];
+  Free_Xray_Form_Table();
+  EXPECT_TRUE(std::isfinite(list.Ref[0].Fc));
+  EXPECT_NEAR(list.Ref[0].Fc, expected, 1e-5f * expected);
+}
+
+TEST(StructureFactorsElectrons, IonAtZeroScatteringVectorIsReported) {
+  Space_Group_Type g;
+  Set_SpaceGroup("P 1", g);
+  Atom_Site_List_Type atoms = Two_Atoms("Si", "O-2");
+  Hkl_List_Type list;
+  Init_Hkl_List(list, 2);
+  list.Ref[0].H = {1, 0, 0};
+  list.Ref[0].S = 0.1f;
+  StrFactor_Work_Type w;
+  Alloc_StrFactor_Arrays(w, list, atoms, g, "ELE");
+  EXPECT_TRUE(Err_SF);
+  EXPECT_NE(Err_SF_Mess.find("ion o-2 has no limit at s = 0 (reflection 2)"), std::string::npos) << Err_SF_Mess;
+  EXPECT_FALSE(w.SF_Initialized);
+  EXPECT_TRUE(StrFactor_Error);
+  EXPECT_EQ(&StrFactor_Error_Text, &Err_SF_Mess);
+}
+
+// ---------------------------------------------------------------------------
+// Quick update and threads
+// ---------------------------------------------------------------------------
+/// One random change of one atom: its number and the kind of Modify_SF it needs.
+std::pair<int32_t, std::string> Random_Move(Atom_Site_List_Type& atoms, std::mt19937& rng) {
+  std::uniform_int_distribution<int32_t> pick(0, atoms.Atom_Count - 1);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const int32_t j = pick(rng);
+  Atom_Site_Type& a = atoms.Atoms[j];
+  switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+    case 0:
+      for (float& x : a.Pos) x += 0.05f * u(rng);
+      return {j + 1, "CO"};
+    case 1:
+      a.Occ = std::max(0.0f, a.Occ + 0.1f * u(rng));
+      return {j + 1, "TH"};
+    case 2:
+      a.Biso = std::max(0.0f, a.Biso + 0.3f * u(rng));
+      return {j + 1, "th"};
+    default:
+      if (a.Thermal_Kind == "aniso") {
+        for (std::size_t m = 0; m < 3; ++m) a.Aniso[m] = std::max(0.001f, a.Aniso[m] + 0.002f * u(rng));
+        return {j + 1, "CO"};
+      }
+      a.Pos[0] += 0.02f * u(rng);
+      return {j + 1, "co"};
+  }
+}
+
+TEST(StructureFactorsModify, AnySingleAtomChangeEqualsAFullCalculation) {
+  std::mt19937 rng(99);
+  for (const auto& s : Reference())
+    for (const char* code : {"XRA", "NUC", "ELE"}) {
+      const Space_Group_Type g = Group_Of(s);
+      Atom_Site_List_Type atoms = s.Atoms;
+      StrFactor_Work_Type w;
+      Hkl_List_Type list = Reflections_Of(s);
+      Structure_Factors(w, atoms, g, list, code, s.Lambda);
+      for (int move = 0; move < 25; ++move) {
+        const auto [atom, kind] = Random_Move(atoms, rng);
+        const std::vector<int32_t> changed{atom, 0};
+        Modify_SF(w, list, atoms, g, changed, 1, kind, code);
+        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        StrFactor_Work_Type fresh;
+        Hkl_List_Type full = Reflections_Of(s);
+        Structure_Factors(fresh, atoms, g, full, code, s.Lambda);
+        for (std::size_t i = 0; i < full.Ref.size(); ++i) {
+          ASSERT_EQ(list.Ref[i].A, full.Ref[i].A) << s.Name << " " << code << " move " << move;
+          ASSERT_EQ(list.Ref[i].B, full.Ref[i].B) << s.Name << " " << code << " move " << move;
+          ASSERT_EQ(list.Ref[i].Fc, full.Ref[i].Fc);
+          ASSERT_EQ(list.Ref[i].Phase, full.Ref[i].Phase);
+        }
+      }
+    }
+}
+
+TEST(StructureFactorsModify, BadAtomNumberIsReportedAndChangesNothing) {
+  const Reference_Structure& s = Reference()[3];
+  const Space_Group_Type g = Group_Of(s);
+  StrFactor_Work_Type w;
+  Hkl_List_Type list = Reflections_Of(s);
+  Structure_Factors(w, s.Atoms, g, list);
+  const Hkl_List_Type before = list;
+  const std::vector<int32_t> bad{2, 9};
+  Modify_SF(w, list, s.Atoms, g, bad, 2);
+  EXPECT_TRUE(Err_SF);
+  EXPECT_NE(Err_SF_Mess.find("Atom number 9"), std::string::npos);
+  EXPECT_EQ(list.Ref[0].Fc, before.Ref[0].Fc);
+  // A length beyond the array uses the entries there are.
+  Modify_SF(w, list, s.Atoms, g, std::span<const int32_t>(bad.data(), 1), 5);
+  EXPECT_FALSE(Err_SF);
+}
+
+TEST(StructureFactorsThreads, ResultsDoNotDependOnTheNumberOfThreads) {
+  const Reference_Structure& s = Reference()[3];
+  const Space_Group_Type g = Group_Of(s);
+  // A larger list than the reference: the reflections of a box, so that every thread has work.
+  Hkl_List_Type base;
+  Init_Hkl_List(base, 0);
+  for (int h = -6; h <= 6; ++h)
+    for (int k = -6; k <= 6; ++k)
+      for (int l = 0; l <= 6; ++l) {
+        Hkl_Refl_Type r;
+        r.H = {h, k, l};
+        r.S = 0.5f * std::sqrt(static_cast<float>(h * h) / 37.21f + static_cast<float>(k * k) / 59.29f +
+                               static_cast<float>(l * l) / 86.49f);
+        base.Ref.push_back(r);
+      }
+  base.NRef = static_cast<int32_t>(base.Ref.size());
+  const int saved = omp_get_max_threads();
+  std::vector<Hkl_List_Type> results;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    for (const char* code : {"XRA", "ELE", "NUC"}) {
+      Atom_Site_List_Type atoms = s.Atoms;
+      StrFactor_Work_Type w;
+      Hkl_List_Type list = base;
+      list.Ref[0].S = 0.0f;  // 0 0 0 carries the electron limit
+      Structure_Factors(w, atoms, g, list, code, s.Lambda);
+      atoms.Atoms[1].Pos[2] += 0.01f;
+      const std::vector<int32_t> one{2};
+      Modify_SF(w, list, atoms, g, one, 1, "CO", code);
+      atoms.Atoms[0].Biso += 0.2f;
+      const std::vector<int32_t> first{1};
+      Modify_SF(w, list, atoms, g, first, 1, "TH", code);
+      results.push_back(list);
+    }
+  }
+  omp_set_num_threads(saved);
+  for (std::size_t i = 3; i < results.size(); ++i)
+    for (std::size_t r = 0; r < base.Ref.size(); ++r) {
+      ASSERT_EQ(results[i].Ref[r].A, results[i % 3].Ref[r].A) << i << " " << r;
+      ASSERT_EQ(results[i].Ref[r].B, results[i % 3].Ref[r].B) << i << " " << r;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -225,6 +538,22 @@ TEST(StructureFactorsTables, FermiLengthsAndTheirListing) {
   Create_Table_Fermi_Lengths(w, atoms);
   EXPECT_TRUE(Err_SF);
   EXPECT_EQ(Trim_Text(Err_SF_Mess), "The Fermi Length of Species XQ   was not found");
+}
+
+TEST(StructureFactorsTables, StrFactorListLayout) {
+  Hkl_List_Type list;
+  Init_Hkl_List(list, 1);
+  list.Ref[0].H = {1, -2, 3};
+  list.Ref[0].Mult = 4;
+  list.Ref[0].S = 0.25f;
+  list.Ref[0].Fc = 10.0f;
+  list.Ref[0].Phase = 90.0f;
+  list.Ref[0].B = 10.0f;
+  const auto lines = Unit_Output([&](int u) { Write_StrFactor_List(u, list, "nuc"); });
+  EXPECT_TRUE(Has_Line(lines, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)"));
+  EXPECT_EQ(lines.back(),
+            "   1  -2   3    4       0.25000       2.00000      10.00000      90.00000       0.00000      10.00000"
+            "       100.000       1");
 }
 
 File_Lines_Type Lines_Of(std::vector<std::string> text) {
