@@ -187,4 +187,23 @@ void Fill_Ajh_Bjh(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const 
 /// The list of reflections and structure factors.
 void Write_StrFactor_List(int32_t Lun, const Hkl_List_Type& Reflex, std::optional<std::string_view> Mode = std::nullopt);
 
+// ---------------------------------------------------------------------------
+// Single reflections
+// ---------------------------------------------------------------------------
+/// |F|^2 of reflection h (mode "P": Friedel-averaged), from the tables of
+/// Build_Scattering_Tables; optionally F and, added into `Deri` at the atoms' refinement
+/// codes, the derivatives of |F|^2.
+void Single_hkl_StrFactor(const StrFactor_Work_Type& Work, char Mode, char Rad, const Hkl_Vector& H, float S2,
+                          const Atom_Site_List_Type& Atm, const Space_Group_Type& Grp, float& Sf2,
+                          std::span<float> Deri = {}, std::complex<float>* Fc = nullptr);
+/// The same for reflection n (from 1) of the tabulated list; TH must be current.
+void Table_hkl_StrFactor(const StrFactor_Work_Type& Work, char Mode, char Rad, int32_t N, float S2,
+                         const Atom_Site_List_Type& Atm, const Space_Group_Type& Grp, float& Sf2,
+                         std::span<float> Deri = {}, std::complex<float>* Fc = nullptr);
+/// Neutron, X-ray and electron F of real indices h from a species record (the electron F
+/// without the factor 0.023934 / s^2).
+void Species_hkl_StrFactors(const HklR_Vector& H, float S2, const Atom_Site_List_Type& Atm,
+                            const Space_Group_Type& Grp, const Species_Factors_Type& Species,
+                            std::complex<float>& Fn, std::complex<float>& Fx, std::complex<float>& Fe);
+
 }  // namespace orvl

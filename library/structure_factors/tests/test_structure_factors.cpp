@@ -346,6 +346,13 @@ TEST(StructureFactorsElectrons, ZeroScatteringVectorGivesTheNeutralAtomLimit) {
   Free_Xray_Form_Table();
   EXPECT_TRUE(std::isfinite(list.Ref[0].Fc));
   EXPECT_NEAR(list.Ref[0].Fc, expected, 1e-5f * expected);
+  // The single-reflection routine gives the same limit.
+  StrFactor_Work_Type t;
+  Build_Scattering_Tables(t, atoms, "ELE");
+  float sf2 = 0.0f;
+  Single_hkl_StrFactor(t, 'S', 'E', {0, 0, 0}, 0.0f, atoms, g, sf2);
+  EXPECT_FALSE(Err_SF);
+  EXPECT_NEAR(std::sqrt(sf2), expected, 1e-5f * expected);
 }
 
 TEST(StructureFactorsElectrons, IonAtZeroScatteringVectorIsReported) {
@@ -363,6 +370,16 @@ TEST(StructureFactorsElectrons, IonAtZeroScatteringVectorIsReported) {
   EXPECT_FALSE(w.SF_Initialized);
   EXPECT_TRUE(StrFactor_Error);
   EXPECT_EQ(&StrFactor_Error_Text, &Err_SF_Mess);
+  StrFactor_Work_Type t;
+  Build_Scattering_Tables(t, atoms, "ELE");
+  float sf2 = 1.0f;
+  Single_hkl_StrFactor(t, 'S', 'E', {0, 0, 0}, 0.0f, atoms, g, sf2);
+  EXPECT_TRUE(Err_SF);
+  EXPECT_EQ(sf2, 0.0f);
+  // Away from s = 0 the ion is fine.
+  Single_hkl_StrFactor(t, 'S', 'E', {1, 0, 0}, 0.01f, atoms, g, sf2);
+  EXPECT_FALSE(Err_SF);
+  EXPECT_GT(sf2, 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -479,6 +496,186 @@ TEST(StructureFactorsThreads, ResultsDoNotDependOnTheNumberOfThreads) {
       ASSERT_EQ(results[i].Ref[r].A, results[i % 3].Ref[r].A) << i << " " << r;
       ASSERT_EQ(results[i].Ref[r].B, results[i % 3].Ref[r].B) << i << " " << r;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Single reflections
+// ---------------------------------------------------------------------------
+TEST(StructureFactorsSingle, SingleAndTableRoutinesGiveTheListValue) {
+  for (const auto& s : Reference())
+    for (const char* code : {"XRA", "NUC", "ELE"}) {
+      const Space_Group_Type g = Group_Of(s);
+      StrFactor_Work_Type w;
+      Hkl_List_Type list = Reflections_Of(s);
+      Structure_Factors(w, s.Atoms, g, list, code, s.Lambda);
+      StrFactor_Work_Type t;
+      Build_Scattering_Tables(t, s.Atoms, code, std::string(code) == "XRA" ? std::optional<float>(s.Lambda) : std::nullopt);
+      const char rad = code[0] == 'X' ? 'X' : code[0] == 'N' ? 'N' : 'E';
+      for (std::size_t i = 0; i < list.Ref.size(); ++i) {
+        const Hkl_Refl_Type& r = list.Ref[i];
+        const float f2 = r.Fc * r.Fc;
+        const float tol = 2e-5f * f2 + 1e-6f;
+        float sf2 = 0;
+        std::complex<float> f;
+        Single_hkl_StrFactor(t, 'S', rad, r.H, r.S * r.S, s.Atoms, g, sf2, {}, &f);
+        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        EXPECT_NEAR(sf2, f2, tol) << s.Name << " " << code << " " << i;
+        EXPECT_NEAR(f.real(), r.A, 1e-5f * r.Fc + 1e-5f);
+        EXPECT_NEAR(f.imag(), r.B, 1e-5f * r.Fc + 1e-5f);
+        Table_hkl_StrFactor(w, 'S', rad, static_cast<int32_t>(i + 1), r.S * r.S, s.Atoms, g, sf2, {}, &f);
+        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        EXPECT_NEAR(sf2, f2, tol) << s.Name << " " << code << " " << i;
+      }
+    }
+}
+
+TEST(StructureFactorsSingle, PowderModeAveragesFriedelMates) {
+  const Reference_Structure& s = Reference()[3];  // acentric, anomalous scatterers
+  const Space_Group_Type g = Group_Of(s);
+  StrFactor_Work_Type t;
+  Build_Scattering_Tables(t, s.Atoms, "XRA", s.Lambda);
+  const Hkl_Vector h{1, 2, 3}, mh{-1, -2, -3};
+  const float s2 = 0.02f;
+  float fp = 0, fm = 0, pw = 0;
+  Single_hkl_StrFactor(t, 'S', 'X', h, s2, s.Atoms, g, fp);
+  Single_hkl_StrFactor(t, 's', 'X', mh, s2, s.Atoms, g, fm);
+  Single_hkl_StrFactor(t, 'p', 'X', h, s2, s.Atoms, g, pw);
+  EXPECT_GT(std::fabs(fp - fm), 1e-3f * fp);
+  EXPECT_NEAR(pw, 0.5f * (fp + fm), 1e-5f * pw);
+  // Without anomalous terms both modes agree.
+  StrFactor_Work_Type plain;
+  Build_Scattering_Tables(plain, s.Atoms, "XRA");
+  Single_hkl_StrFactor(plain, 'S', 'X', h, s2, s.Atoms, g, fp);
+  Single_hkl_StrFactor(plain, 'P', 'X', h, s2, s.Atoms, g, pw);
+  EXPECT_NEAR(pw, fp, 1e-5f * fp);
+  // An unknown radiation letter gives nothing.
+  Single_hkl_StrFactor(plain, 'S', 'x', h, s2, s.Atoms, g, fp);
+  EXPECT_EQ(fp, 0.0f);
+}
+
+/// Every parameter of every atom refined, codes 1, 2, ...; the multiplier of the
+/// occupancy of the first atom negative.
+int32_t Refine_Everything(Atom_Site_List_Type& atoms) {
+  int32_t code = 0;
+  for (auto& a : atoms.Atoms) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      a.Pos_Code[i] = ++code;
+      a.Pos_Multiplier[i] = 1.0f;
+    }
+    a.Occ_Code = ++code;
+    a.Occ_Multiplier = 1.0f;
+    a.Biso_Code = ++code;
+    a.Biso_Multiplier = 1.0f;
+    for (std::size_t m = 0; m < 6; ++m) {
+      a.Aniso_Code[m] = a.Thermal_Kind == "aniso" ? ++code : 0;
+      a.Aniso_Multiplier[m] = 1.0f;
+    }
+  }
+  atoms.Atoms[0].Occ_Multiplier = -0.5f;
+  return code;
+}
+
+/// The parameter of refinement code c.
+float& Parameter(Atom_Site_List_Type& atoms, int32_t c) {
+  for (auto& a : atoms.Atoms) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (a.Pos_Code[i] == c) return a.Pos[i];
+    if (a.Occ_Code == c) return a.Occ;
+    if (a.Biso_Code == c) return a.Biso;
+    for (std::size_t m = 0; m < 6; ++m)
+      if (a.Aniso_Code[m] == c) return a.Aniso[m];
+  }
+  throw std::logic_error("no parameter");
+}
+
+TEST(StructureFactorsSingle, DerivativesAgreeWithCentralDifferences) {
+  for (const auto& s : Reference())
+    for (const char mode : {'S', 'P'})
+      for (const char rad : {'X', 'N'}) {
+        const Space_Group_Type g = Group_Of(s);
+        Atom_Site_List_Type atoms = s.Atoms;
+        const int32_t n = Refine_Everything(atoms);
+        StrFactor_Work_Type t;
+        Build_Scattering_Tables(t, atoms, rad == 'X' ? "XRA" : "NUC", s.Lambda);
+        const Hkl_Vector h = s.Reflections[2].H;
+        const float s2 = static_cast<float>(s.Reflections[2].S * s.Reflections[2].S);
+        std::vector<float> deri(static_cast<std::size_t>(n), 0.0f);
+        float sf2 = 0;
+        Single_hkl_StrFactor(t, mode, rad, h, s2, atoms, g, sf2, deri);
+        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        float scale = 0;
+        for (float d : deri) scale = std::max(scale, std::fabs(d));
+        for (int32_t c = 1; c <= n; ++c) {
+          const bool beta = c > 0 && std::fabs(Parameter(atoms, c)) < 0.1f && &Parameter(atoms, c) != &atoms.Atoms[0].Occ;
+          const float step = beta ? 1e-4f : 1e-3f;
+          float& p = Parameter(atoms, c);
+          const float p0 = p;
+          float up = 0, down = 0;
+          p = p0 + step;
+          Single_hkl_StrFactor(t, mode, rad, h, s2, atoms, g, up);
+          p = p0 - step;
+          Single_hkl_StrFactor(t, mode, rad, h, s2, atoms, g, down);
+          p = p0;
+          float numeric = (up - down) / (2.0f * step);
+          if (c == atoms.Atoms[0].Occ_Code) numeric = -numeric;  // negative multiplier
+          EXPECT_NEAR(deri[Slot(c)], numeric, 2e-3f * scale + 1e-3f * std::fabs(numeric))
+              << s.Name << " " << mode << rad << " code " << c;
+        }
+        // Table routine: the same derivatives for the tabulated reflection.
+        StrFactor_Work_Type w;
+        Hkl_List_Type list = Reflections_Of(s);
+        Structure_Factors(w, atoms, g, list, rad == 'X' ? "XRA" : "NUC", s.Lambda);
+        std::vector<float> deri_table(static_cast<std::size_t>(n), 0.0f);
+        Table_hkl_StrFactor(w, mode, rad, 3, s2, atoms, g, sf2, deri_table);
+        for (int32_t c = 1; c <= n; ++c)
+          EXPECT_NEAR(deri_table[Slot(c)], deri[Slot(c)], 1e-4f * scale) << s.Name << " code " << c;
+      }
+}
+
+TEST(StructureFactorsSingle, DerivativesAddOnlyAtRefinedCodes) {
+  const Reference_Structure& s = Reference()[1];
+  const Space_Group_Type g = Group_Of(s);
+  Atom_Site_List_Type atoms = s.Atoms;
+  atoms.Atoms[0].Pos_Code = {2, 0, 0};
+  atoms.Atoms[0].Pos_Multiplier = {1.0f, 0.0f, 0.0f};
+  StrFactor_Work_Type t;
+  Build_Scattering_Tables(t, atoms, "XRA", s.Lambda);
+  std::vector<float> deri{5.0f, 0.0f, 7.0f};
+  float sf2 = 0;
+  Single_hkl_StrFactor(t, 'S', 'X', {1, 2, 1}, 0.05f, atoms, g, sf2, deri);
+  EXPECT_EQ(deri[0], 5.0f);
+  EXPECT_EQ(deri[2], 7.0f);
+  EXPECT_NE(deri[1], 0.0f);
+  atoms.Atoms[0].Pos_Code = {4, 0, 0};
+  Single_hkl_StrFactor(t, 'S', 'X', {1, 2, 1}, 0.05f, atoms, g, sf2, deri);
+  EXPECT_TRUE(Err_SF);
+}
+
+TEST(StructureFactorsSingle, SpeciesRoutineGivesAllThreeRadiations) {
+  for (const auto& s : Reference()) {
+    const Space_Group_Type g = Group_Of(s);
+    Atom_Site_List_Type atoms = s.Atoms;
+    Species_Factors_Type sp;
+    bool ok = false;
+    std::string mess;
+    Set_Species_Form_Factors(atoms, sp, ok, mess, s.Lambda);
+    ASSERT_TRUE(ok) << mess;
+    for (std::size_t i = 0; i < s.Reflections.size(); i += 5) {
+      const auto& r = s.Reflections[i];
+      std::complex<float> fn, fx, fe;
+      const HklR_Vector h{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
+      const float s2 = static_cast<float>(r.S * r.S);
+      Species_hkl_StrFactors(h, s2, atoms, g, sp, fn, fx, fe);
+      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      const auto near = [](std::complex<float> a, std::complex<double> b, double scale) {
+        return std::abs(std::complex<double>(a) - b) <= 2e-5 * scale + 1e-5;
+      };
+      EXPECT_TRUE(near(fx, r.Fx, std::abs(r.Fx))) << s.Name << " " << fx << " " << r.Fx;
+      EXPECT_TRUE(near(fn, r.Fn, std::abs(r.Fn))) << s.Name << " " << fn << " " << r.Fn;
+      const std::complex<float> fe_mb = fe * (Mott_Bethe_Constant / s2);
+      EXPECT_TRUE(near(fe_mb, r.Fe, std::abs(r.Fe))) << s.Name << " " << fe_mb << " " << r.Fe;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
