@@ -32,6 +32,29 @@ inline constexpr int32_t SF_Parallel_Minimum = 256;
 /// 2 pi in double precision: phases are formed as (float)(Two_Pi_SF * (float) argument).
 inline constexpr double Two_Pi_SF = 6.283185307179586476925;
 
+/// cos(2 pi t) and sin(2 pi t) of a phase t in cycles. The whole quarter-cycles are taken
+/// off exactly in cycles, which leaves an angle within pi/4, whose sine and cosine come from
+/// their Taylor series to x^11 and x^12 (error below 1e-11): as exact as single precision
+/// can hold them, and several times faster than the library's general sine and cosine.
+inline void SF_Cos_Sin_Cycles(double t, float& cosine, float& sine) {
+  const double q = std::floor(4.0 * t + 0.5);
+  const double x = Two_Pi_SF * (t - 0.25 * q);
+  const double x2 = x * x;
+  const double s = x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
+                                                                                          x2 * (-1.0 / 39916800))))));
+  const double c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320 +
+                                                                                 x2 * (-1.0 / 3628800 +
+                                                                                       x2 * (1.0 / 479001600))))));
+  // Quarter k turns (c, s) into (c, s), (-s, c), (-c, -s), (s, -c): picked by index, not by
+  // branches, since the quarters of successive phases follow no pattern.
+  static constexpr double cos_sign[4] = {1.0, -1.0, -1.0, 1.0};
+  static constexpr double sin_sign[4] = {1.0, 1.0, -1.0, -1.0};
+  const std::size_t k = static_cast<std::size_t>(static_cast<int64_t>(q) & 3);
+  const double v[2] = {c, s};
+  cosine = static_cast<float>(v[k & 1] * cos_sign[k]);
+  sine = static_cast<float>(v[(k & 1) ^ 1] * sin_sign[k]);
+}
+
 /// The symmetry sums of one atom at one reflection, A = sum T_k cos(phi_k) and
 /// B = sum T_k sin(phi_k), with their derivatives by the position and the betas.
 struct SF_Atom_Sums_Type {
@@ -58,9 +81,8 @@ void SF_Atom_Sums(const Index_Vector* hr, const float* htr, int32_t nops, const 
     if (aniso) t = std::exp(-(be[0] * q[0] + be[1] * q[1] + be[2] * q[2] + be[3] * q[3] + be[4] * q[4] + be[5] * q[5]));
     const double arg = static_cast<double>(h) * atom.Pos[0] + static_cast<double>(kk) * atom.Pos[1] +
                        static_cast<double>(l) * atom.Pos[2] + static_cast<double>(htr[k]);
-    const double phi = Two_Pi_SF * (arg - std::floor(arg));
-    const float cosine = static_cast<float>(std::cos(phi));
-    const float sine = static_cast<float>(std::sin(phi));
+    float cosine, sine;
+    SF_Cos_Sin_Cycles(arg, cosine, sine);
     const float tc = t * cosine;
     sum_a += tc;
     if (!centric) sum_b += t * sine;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "library/atoms/tests/atoms_test_support.hpp"
+#include "library/structure_factors/structure_factors_internal.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -686,6 +687,20 @@ std::vector<std::string> Unit_Output(const std::function<void(int32_t)>& write) 
 
 bool Has_Line(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return Trim_Text(l) == Trim_Text(text); });
+}
+
+TEST(StructureFactorsTables, CosineAndSineOfPhasesInCycles) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-300.0, 300.0);
+  std::vector<double> phases{0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0, -0.25, 1e-9, 0.999999999};
+  for (int i = 0; i < 20000; ++i) phases.push_back(u(rng));
+  for (const double t : phases) {
+    float c = 0, s = 0;
+    SF_Cos_Sin_Cycles(t, c, s);
+    // Within the rounding to single precision (exact zeros where the phase is a whole quarter).
+    EXPECT_NEAR(c, std::cos(Two_Pi_SF * t), 6e-8) << t;
+    EXPECT_NEAR(s, std::sin(Two_Pi_SF * t), 6e-8) << t;
+  }
 }
 
 TEST(StructureFactorsTables, NearestAnodeWavelength) {
