@@ -398,4 +398,34 @@ TEST(LmCore, QrFactorizationReproducesTheColumnsFromRAndQ) {
     }
 }
 
+// Without D the solution is the pivoted back-substitution of R z = qtb, and S is R.
+TEST(LmCore, QrSolveWithoutDiagonalIsTheBackSubstitution) {
+  Real_Matrix_Type r = {{2, 1, -1}, {0, 4, 2}, {0, 0, 0.5f}};
+  const Real_Matrix_Type r0 = r;
+  const std::vector<std::int32_t> ipvt = {2, 3, 1};
+  const std::vector<float> diag = {0, 0, 0}, qtb = {3, 10, 1};
+  std::vector<float> x, sdiag;
+  QR_Solve_Diagonal(3, r, ipvt, diag, qtb, x, sdiag);
+  // z = (1.75, 1.5, 2) from R z = qtb; x(ipvt(j)) = z(j).
+  EXPECT_FLOAT_EQ(x[1], 1.75f);
+  EXPECT_FLOAT_EQ(x[2], 1.5f);
+  EXPECT_FLOAT_EQ(x[0], 2.0f);
+  EXPECT_EQ(sdiag, (std::vector<float>{2, 4, 0.5f}));
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r(i, j), i <= j ? r0(i, j) : r0(j, i));
+  // A tie |d| = |r(k, k)| takes the tangent branch: a rotation by 45 degrees.
+  Real_Matrix_Type one = {{2}};
+  const std::vector<std::int32_t> p1 = {1};
+  const std::vector<float> d1 = {2}, q1 = {4};
+  QR_Solve_Diagonal(1, one, p1, d1, q1, x, sdiag);
+  EXPECT_FLOAT_EQ(sdiag[0], 2.0f * std::sqrt(2.0f));
+  EXPECT_FLOAT_EQ(x[0], 1.0f);  // least squares of 2 x = 4, 2 x = 0
+  EXPECT_EQ(one(0, 0), 2.0f);
+  // A pivot vector that is no permutation is left alone.
+  x = {7};
+  const std::vector<std::int32_t> bad = {2};
+  QR_Solve_Diagonal(1, one, bad, d1, q1, x, sdiag);
+  EXPECT_EQ(x[0], 7.0f);
+}
+
 }  // namespace
