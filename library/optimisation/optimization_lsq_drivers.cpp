@@ -125,7 +125,7 @@ void Write_Back(LSQ_Parameter_Vector_Type& vector, const Free_Parameters& f, std
 /// of the leading n x n block of fjac) and the pivots: C(ipvt(k), ipvt(l)) = (R^T R)(k, l).
 void Curvature_From_Factor(const Real_Matrix_Type& fjac, std::span<const std::int32_t> ipvt, std::int32_t n) {
   Real_Matrix_Type& c = LSQ_Curvature_Matrix;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= lsq_internal::Parallel_Order)
   for (std::int32_t l = 0; l < n; ++l) {
     const std::int32_t pl = ipvt[static_cast<std::size_t>(l)] - 1;
     for (std::int32_t k = 0; k < n; ++k) {
@@ -181,7 +181,7 @@ void Write_Dif_Listing_Before(int unit, const Real_Matrix_Type& fjac, std::int32
   // The extremes of this fit's block: elements outside it belong to earlier fits.
   const Real_Matrix_Type& a = LSQ_Correlation_Matrix;
   float largest = -std::numeric_limits<float>::max(), smallest = std::numeric_limits<float>::max();
-#pragma omp parallel
+#pragma omp parallel if (n >= lsq_internal::Parallel_Order)
   {
     float local_max = -std::numeric_limits<float>::max(), local_min = std::numeric_limits<float>::max();
 #pragma omp for schedule(static) nowait
@@ -352,7 +352,7 @@ std::pair<float, bool> Regularise_Curvature(std::int32_t n) {
     Real_Matrix_Type wvt(n, n);
     for (std::int32_t j = 0; j < n; ++j)
       for (std::int32_t i = 0; i < n; ++i) wvt(i, j) = w[static_cast<std::size_t>(i)] * v(j, i);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= lsq_internal::Parallel_Order)
     for (std::int32_t j = 0; j < n; ++j)
       for (std::int32_t i = 0; i < n; ++i) {
         float sum = 0.0f;

@@ -10,6 +10,10 @@
 
 namespace orvl::lsq_internal {
 
+/// Order from which the n x n loops of a fit run on all threads: below it a parallel
+/// region costs more than the loop (and waits on every busy core of a shared machine).
+inline constexpr std::int32_t Parallel_Order = 256;
+
 /// Entries the vector's arrays hold, at most the capacity of the module.
 std::int32_t Vector_Capacity(const LSQ_Parameter_Vector_Type& vector);
 /// Entries of the vector that may be read: count, bounded by the arrays and the capacity.

@@ -59,7 +59,7 @@ struct Step {
 /// alpha and beta start from zero; only this fit's n x n block of alpha is cleared.
 void Clear_Alpha(std::int32_t n) {
   Real_Matrix_Type& alpha = LSQ_Curvature_Matrix;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= lsq_internal::Parallel_Order)
   for (std::int32_t j = 0; j < n; ++j)
     for (std::int32_t i = 0; i < n; ++i) alpha(i, j) = 0.0f;
 }

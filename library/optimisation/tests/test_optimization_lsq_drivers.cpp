@@ -616,6 +616,49 @@ TEST_F(LsqDrivers, DifferenceFitListsItsMatricesOfThisFitOnly) {
   EXPECT_NEAR(std::sqrt(v1), v.sigma[0], 2e-3f * v.sigma[0]);
 }
 
+// A linear fit of 300 parameters: the products of the curvature matrix run on all
+// threads, and give J^T J in the order of the parameters.
+TEST_F(LsqDrivers, LargeFitsFormTheCurvatureMatrixOnAllThreads) {
+  // Enough observations that the determinant of the normalised matrix stays above the
+  // 1e-36 under which the inversion calls a matrix singular.
+  const std::int32_t m = 1500, n = 300;
+  Real_Matrix_Type a(m, n);
+  unsigned seed = 7;
+  for (auto& e : a.Elements) {
+    seed = seed * 1664525u + 1013904223u;
+    e = static_cast<float>(seed >> 9) / static_cast<float>(1u << 23) - 0.5f;
+  }
+  std::vector<float> truth(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(m), 0.0f);
+  for (std::int32_t j = 0; j < n; ++j) truth[static_cast<std::size_t>(j)] = 1.0f + 0.01f * static_cast<float>(j);
+  for (std::int32_t j = 0; j < n; ++j)
+    for (std::int32_t i = 0; i < m; ++i) y[static_cast<std::size_t>(i)] += a(i, j) * truth[static_cast<std::size_t>(j)];
+  LM_Der_Model linear = [&](std::int32_t, std::int32_t, std::span<const float> p, std::span<float> f,
+                            Real_Matrix_Type& jac, std::int32_t& iflag) {
+    if (iflag == 1)
+      for (std::int32_t i = 0; i < m; ++i) {
+        float sum = -y[static_cast<std::size_t>(i)];
+        for (std::int32_t j = 0; j < n; ++j) sum += a(i, j) * p[static_cast<std::size_t>(j)];
+        f[static_cast<std::size_t>(i)] = sum;
+      }
+    if (iflag == 2) jac = a;
+  };
+  LSQ_Parameter_Vector_Type v;
+  v.count = n;
+  for (std::int32_t j = 0; j < n; ++j) v.code[static_cast<std::size_t>(j)] = 1;
+  LSQ_Control_Type control = Control(n, 1e-5f, 1000);
+  float chi2 = 0;
+  std::string summary(256, ' ');
+  LM_DER(linear, m, control, v, chi2, true, summary);
+  EXPECT_FALSE(LSQ_Error);
+  for (std::int32_t j = 0; j < n; j += 37)
+    EXPECT_NEAR(v.value[static_cast<std::size_t>(j)], truth[static_cast<std::size_t>(j)], 2e-3f);
+  for (const auto& [k, l] : {std::pair{0, 0}, std::pair{5, 290}, std::pair{299, 17}, std::pair{150, 151}}) {
+    double ata = 0;
+    for (std::int32_t i = 0; i < m; ++i) ata += static_cast<double>(a(i, k)) * a(i, l);
+    EXPECT_NEAR(LSQ_Curvature_Matrix(k, l), ata, 1e-3 * std::max(1.0, std::fabs(ata)));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Simple drivers
 // ---------------------------------------------------------------------------
