@@ -82,28 +82,42 @@ const Profile& The_Profile() {
 void Ours(benchmark::State& state) {
   const Profile& p = The_Profile();
   double model_seconds = 0;
+  std::int32_t njev = 0;
   orvl::LM_Der_Model model = [&](std::int32_t, std::int32_t, std::span<const float> x, std::span<float> f,
                                  orvl::Real_Matrix_Type& j, std::int32_t& iflag) {
     const auto t0 = Clock::now();
     if (iflag == 1) p.Residuals<float>(x.data(), f.data());
-    if (iflag == 2) p.Jacobian<float>(x.data(), j.Elements.data(), j.Rows);
+    if (iflag == 2) {
+      p.Jacobian<float>(x.data(), j.Elements.data(), j.Rows);
+      ++njev;
+    }
     model_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
   };
-  std::int32_t njev = 0, info = 0;
+  orvl::LSQ_Parameter_Vector_Type start;
+  start.count = Parameters;
+  for (int k = 0; k < Parameters; ++k) {
+    start.value[static_cast<std::size_t>(k)] = static_cast<float>(p.start[static_cast<std::size_t>(k)]);
+    start.code[static_cast<std::size_t>(k)] = 1;
+  }
+  orvl::LSQ_Control_Type control;
+  control.nfree_par = Parameters;
+  control.tol = 1.0e-5f;
+  control.ncyc = 100 * (Parameters + 1);
+  bool converged = false;
   for (auto _ : state) {
     model_seconds = 0;
-    std::vector<float> x(p.start.begin(), p.start.end()), fvec(Points);
-    orvl::Real_Matrix_Type fjac;
-    std::vector<std::int32_t> ipvt;
-    std::int32_t nfev = 0;
+    njev = 0;
+    orvl::LSQ_Parameter_Vector_Type v = start;
+    float chi2 = 0;
+    std::string summary(256, ' ');
     const auto t0 = Clock::now();
-    orvl::LM_Der_Iterations(model, Points, Parameters, x, fvec, fjac, 1.0e-5f, 1.0e-5f, 0.0f, 100 * (Parameters + 1), 1,
-                            100.0f, 0, info, nfev, njev, ipvt);
+    orvl::LM_DER(model, Points, control, v, chi2, true, summary);
     const double total = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime((total - model_seconds) / std::max(njev, 1));
+    converged = control.converged;
   }
   state.counters["jacobians"] = njev;
-  state.counters["info"] = info;
+  state.counters["converged"] = converged;
 }
 BENCHMARK(Ours)->Name("Lm_Der_Outer_Iteration/Ours")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
