@@ -40,7 +40,8 @@ struct Profile {
     }
     std::vector<double> f(Points);
     Residuals(truth.data(), f.data());
-    for (int i = 0; i < Points; ++i) y[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)] + 0.5 * std::sin(0.7 * i);
+    for (int i = 0; i < Points; ++i)
+      y[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)] + 0.5 * std::sin(0.7 * i);
   }
   /// f = model - y (y = 0 while the profile is made).
   template <class T>

@@ -91,7 +91,7 @@ inline std::string LSQ_Error_Message(LSQ_Error_Message_Length, ' ');
 inline Real_Matrix_Type LSQ_Curvature_Matrix;
 /// Leading n x n block: normalised curvature matrix, then its inverse / correlations.
 inline Real_Matrix_Type LSQ_Correlation_Matrix;
-/// Entry k-1: name of free parameter k.
+/// Entry k-1: name of free parameter k, blank-padded or cut to 40 characters.
 inline std::vector<std::string> LSQ_Free_Names(LSQ_Capacity);
 /// Indexed like the vector: value of each entry after the last Marquardt step.
 inline std::vector<float> LSQ_New_Values(LSQ_Capacity, 0.0f);
@@ -109,12 +109,12 @@ void Set_LSQ_Error(std::string_view message);
 /// With Jacobian: (m, n, x, fvec, fjac, iflag). iflag 1: fvec at x; 2: fjac (m x n)
 /// at x; 0: print request. A negative iflag stops the minimisation.
 template <class T>
-using LM_Der_Model_Of = std::function<void(std::int32_t m, std::int32_t n, std::span<const T> x,
-                                           std::span<T> fvec, Matrix_Type<T>& fjac, std::int32_t& iflag)>;
+using LM_Der_Model_Of = std::function<void(std::int32_t m, std::int32_t n, std::span<const T> x, std::span<T> fvec,
+                                           Matrix_Type<T>& fjac, std::int32_t& iflag)>;
 /// Without Jacobian: (m, n, x, fvec, iflag). iflag 1 or 2: fvec at x; 0: print request.
 template <class T>
-using LM_Dif_Model_Of = std::function<void(std::int32_t m, std::int32_t n, std::span<const T> x,
-                                           std::span<T> fvec, std::int32_t& iflag)>;
+using LM_Dif_Model_Of =
+    std::function<void(std::int32_t m, std::int32_t n, std::span<const T> x, std::span<T> fvec, std::int32_t& iflag)>;
 using LM_Der_Model = LM_Der_Model_Of<float>;
 using LM_Dif_Model = LM_Dif_Model_Of<float>;
 
@@ -124,8 +124,8 @@ using Point_Model = std::function<void(std::int32_t i, float x_i, float& y_calc_
                                        std::optional<std::span<float>> deriv)>;
 /// Vector model of CURFIT_V2: (i, x_i, y_calc_i, vector, want_derivatives); with
 /// want_derivatives it stores d y_calc_i / d value(e) in vector.derivative(e).
-using Vector_Model = std::function<void(std::int32_t i, float x_i, float& y_calc_i,
-                                        LSQ_Parameter_Vector_Type& vector, bool want_derivatives)>;
+using Vector_Model = std::function<void(std::int32_t i, float x_i, float& y_calc_i, LSQ_Parameter_Vector_Type& vector,
+                                        bool want_derivatives)>;
 
 // ---------------------------------------------------------------------------
 // Levenberg-Marquardt core
@@ -136,16 +136,16 @@ using Vector_Model = std::function<void(std::int32_t i, float x_i, float& y_calc
 /// counts of calls with iflag 1 (nfev) and 2 (njev).
 void LM_Der_Iterations(const LM_Der_Model& model, std::int32_t m, std::int32_t n, std::span<float> x,
                        std::span<float> fvec, Real_Matrix_Type& fjac, float ftol, float xtol, float gtol,
-                       std::int32_t maxfev, std::int32_t mode, float factor, std::int32_t nprint,
-                       std::int32_t& info, std::int32_t& nfev, std::int32_t& njev, std::vector<std::int32_t>& ipvt);
+                       std::int32_t maxfev, std::int32_t mode, float factor, std::int32_t nprint, std::int32_t& info,
+                       std::int32_t& nfev, std::int32_t& njev, std::vector<std::int32_t>& ipvt);
 /// MINPACK lmdif: the same with a forward-difference Jacobian (nfev counts every call).
 void LM_Dif_Iterations(const LM_Dif_Model& model, std::int32_t m, std::int32_t n, std::span<float> x,
-                       std::span<float> fvec, float ftol, float xtol, float gtol, std::int32_t maxfev,
-                       float epsfcn, std::int32_t mode, float factor, std::int32_t nprint, std::int32_t& info,
-                       std::int32_t& nfev, Real_Matrix_Type& fjac, std::vector<std::int32_t>& ipvt);
+                       std::span<float> fvec, float ftol, float xtol, float gtol, std::int32_t maxfev, float epsfcn,
+                       std::int32_t mode, float factor, std::int32_t nprint, std::int32_t& info, std::int32_t& nfev,
+                       Real_Matrix_Type& fjac, std::vector<std::int32_t>& ipvt);
 /// MINPACK qrfac on the m x n matrix a (in place); ipvt from 1 when pivot.
-void QR_Factorization(std::int32_t m, std::int32_t n, Real_Matrix_Type& a, bool pivot,
-                      std::vector<std::int32_t>& ipvt, std::vector<float>& rdiag, std::vector<float>& acnorm);
+void QR_Factorization(std::int32_t m, std::int32_t n, Real_Matrix_Type& a, bool pivot, std::vector<std::int32_t>& ipvt,
+                      std::vector<float>& rdiag, std::vector<float>& acnorm);
 /// MINPACK lmpar (with qrsolv): the parameter par and the step x with |diag x| ~ delta.
 void LM_Parameter_Search(std::int32_t n, Real_Matrix_Type& r, std::span<const std::int32_t> ipvt,
                          std::span<const float> diag, std::span<const float> qtb, float delta, float& par,

@@ -2,11 +2,12 @@
 // The single-precision Levenberg-Marquardt core and its supporting routines: the
 // templates of optimization_lsq_core.hpp for float, with the pivot indices counted
 // from 1 at this boundary.
+#include "library/optimisation/optimization_lsq_core.hpp"
+
 #include <algorithm>
 #include <vector>
 
 #include "library/optimisation/optimization_lsq.hpp"
-#include "library/optimisation/optimization_lsq_core.hpp"
 
 namespace orvl {
 
@@ -57,8 +58,8 @@ void LM_Der_Iterations(const LM_Der_Model& model, std::int32_t m, std::int32_t n
 
 void LM_Dif_Iterations(const LM_Dif_Model& model, std::int32_t m, std::int32_t n, std::span<float> x,
                        std::span<float> fvec, float ftol, float xtol, float gtol, std::int32_t maxfev, float epsfcn,
-                       std::int32_t /*mode*/, float factor, std::int32_t nprint, std::int32_t& info,
-                       std::int32_t& nfev, Real_Matrix_Type& fjac, std::vector<std::int32_t>& ipvt) {
+                       std::int32_t /*mode*/, float factor, std::int32_t nprint, std::int32_t& info, std::int32_t& nfev,
+                       Real_Matrix_Type& fjac, std::vector<std::int32_t>& ipvt) {
   if (!Extents_Fit(m, n, x, fvec)) {
     info = nfev = 0;
     return;
@@ -71,8 +72,8 @@ void LM_Dif_Iterations(const LM_Dif_Model& model, std::int32_t m, std::int32_t n
   Pivots_From_One(ipvt);
 }
 
-void QR_Factorization(std::int32_t m, std::int32_t n, Real_Matrix_Type& a, bool pivot,
-                      std::vector<std::int32_t>& ipvt, std::vector<float>& rdiag, std::vector<float>& acnorm) {
+void QR_Factorization(std::int32_t m, std::int32_t n, Real_Matrix_Type& a, bool pivot, std::vector<std::int32_t>& ipvt,
+                      std::vector<float>& rdiag, std::vector<float>& acnorm) {
   if (m <= 0 || n <= 0 || a.Rows < m || a.Columns < n) return;
   ipvt.resize(Size_Of(n));
   rdiag.assign(Size_Of(n), 0.0f);
@@ -92,8 +93,7 @@ void LM_Parameter_Search(std::int32_t n, Real_Matrix_Type& r, std::span<const st
                          std::span<const float> diag, std::span<const float> qtb, float delta, float& par,
                          std::vector<float>& x, std::vector<float>& sdiag) {
   const auto p = Pivots_From_Zero(ipvt, n);
-  if (n <= 0 || p.empty() || r.Rows < n || r.Columns < n || diag.size() < Size_Of(n) || qtb.size() < Size_Of(n))
-    return;
+  if (n <= 0 || p.empty() || r.Rows < n || r.Columns < n || diag.size() < Size_Of(n) || qtb.size() < Size_Of(n)) return;
   x.assign(Size_Of(n), 0.0f);
   sdiag.assign(Size_Of(n), 0.0f);
   std::vector<float> wa1(Size_Of(n)), wa2(Size_Of(n));

@@ -272,8 +272,12 @@ template <class T>
 struct Work {
   std::vector<T> diag, qtf, wa1, wa2, wa3, wa4;
   Work(std::int32_t m, std::int32_t n)
-      : diag(static_cast<std::size_t>(n)), qtf(static_cast<std::size_t>(n)), wa1(static_cast<std::size_t>(n)),
-        wa2(static_cast<std::size_t>(n)), wa3(static_cast<std::size_t>(n)), wa4(static_cast<std::size_t>(m)) {}
+      : diag(static_cast<std::size_t>(n)),
+        qtf(static_cast<std::size_t>(n)),
+        wa1(static_cast<std::size_t>(n)),
+        wa2(static_cast<std::size_t>(n)),
+        wa3(static_cast<std::size_t>(n)),
+        wa4(static_cast<std::size_t>(m)) {}
 };
 
 /// lmder (with_jacobian) and lmdif (differences) in one: they differ only in how the

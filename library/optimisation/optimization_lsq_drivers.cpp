@@ -83,7 +83,8 @@ Free_Parameters Pick_Free_Parameters(const LSQ_Parameter_Vector_Type& vector, st
       for (std::int32_t i = 0; i < count; ++i)
         if (vector.code[static_cast<std::size_t>(i)] == k) {
           f.x[static_cast<std::size_t>(k - 1)] = vector.value[static_cast<std::size_t>(i)];
-          LSQ_Free_Names[static_cast<std::size_t>(k - 1)] = vector.name[static_cast<std::size_t>(i)];
+          LSQ_Free_Names[static_cast<std::size_t>(k - 1)] =
+              Pad_Text(vector.name[static_cast<std::size_t>(i)], LSQ_Name_Length);
           break;
         }
     f.x0 = f.x;
@@ -93,7 +94,7 @@ Free_Parameters Pick_Free_Parameters(const LSQ_Parameter_Vector_Type& vector, st
       const auto e = static_cast<std::size_t>(i);
       if (vector.code[e] == 0) continue;
       f.x[k] = vector.value[e];
-      LSQ_Free_Names[k] = vector.name[e];
+      LSQ_Free_Names[k] = Pad_Text(vector.name[e], LSQ_Name_Length);
       ++k;
     }
   }
@@ -236,16 +237,17 @@ std::string Verdict(Driver driver, std::int32_t info, std::string_view lead, flo
       return std::string(lead) + reached +
              "Residuals vector is orthogonal to the columns of the Jacobian to machine precision";
     case 5:
-      return Fortran_Write("(a,i6)", "Convergence NOT reached: Number of calls to model function with iflag=1 has reached ",
-                           limit);
+      return Fortran_Write(
+          "(a,i6)", "Convergence NOT reached: Number of calls to model function with iflag=1 has reached ", limit);
     case 6:
       return "Convergence NOT reached: Provided tolerance " + t +
              " is too small! No further reduction in the sum of squares is possible";
     case 7:
       return "Convergence NOT reached: Provided tolerance " + t +
-             (driver == Driver::Derv ? " is too small! No further improvement in the approximate solution x seems to "
-                                       "be possible"
-                                     : " is too small! No further improvement in the approximate solution x is possible");
+             (driver == Driver::Derv
+                  ? " is too small! No further improvement in the approximate solution x seems to "
+                    "be possible"
+                  : " is too small! No further improvement in the approximate solution x is possible");
     default:
       return {};
   }
@@ -291,12 +293,12 @@ void Fit_Vector(Driver driver, const LM_Der_Model* der, const LM_Dif_Model* dif,
     (*dif)(m, n, f.x, fvec, iflag);
   const float chi2_0 = Chi2_From_Norm(Euclidean_Norm(m, fvec), m, n);
   if (der != nullptr) {
-    LM_Der_Iterations(*der, m, n, f.x, fvec, fjac, tol, tol, 0.0f, control.ncyc, 1, 100.0f, control.nprint, info,
-                      nfev, njev, ipvt);
+    LM_Der_Iterations(*der, m, n, f.x, fvec, fjac, tol, tol, 0.0f, control.ncyc, 1, 100.0f, control.nprint, info, nfev,
+                      njev, ipvt);
   } else {
     if (control.ncyc < 5 * n) control.ncyc = 200 * (n + 1);
-    LM_Dif_Iterations(*dif, m, n, f.x, fvec, tol, tol, 0.0f, control.ncyc, 0.0f, 1, 100.0f, control.nprint, info,
-                      nfev, fjac, ipvt);
+    LM_Dif_Iterations(*dif, m, n, f.x, fvec, tol, tol, 0.0f, control.ncyc, 0.0f, 1, 100.0f, control.nprint, info, nfev,
+                      fjac, ipvt);
   }
   chi2 = Chi2_From_Norm(Euclidean_Norm(m, fvec), m, n);
   std::vector<float> sx(Size_Of(n), 0.0f);
@@ -328,8 +330,7 @@ void Fit_Vector(Driver driver, const LM_Der_Model* der, const LM_Dif_Model* dif,
   const std::string verdict = Verdict(driver, info, lead, tol, control.ncyc);
   if (!verdict.empty()) Write_Summary(summary, verdict);
   if (Converged_By(info)) control.converged = true;
-  if (!residuals.empty() && m > 0)
-    std::copy_n(fvec.begin(), std::min(Size_Of(m), residuals.size()), residuals.begin());
+  if (!residuals.empty() && m > 0) std::copy_n(fvec.begin(), std::min(Size_Of(m), residuals.size()), residuals.begin());
 }
 
 /// LM_DERV's regularisation of a singular curvature matrix: up to four passes that raise
@@ -346,6 +347,7 @@ std::pair<float, bool> Regularise_Curvature(std::int32_t n) {
       for (std::int32_t i = 0; i < n; ++i) u(i, j) = c(i, j);
     std::vector<float> w;
     SVDcmp_sp(u, w, v);
+    if (w.size() < Size_Of(n) || v.Rows < n || v.Columns < n) break;  // the decomposition refused the matrix
     lambda = 1.0e-6f * *std::max_element(w.begin(), w.end());
     for (auto& wi : w) wi += lambda;
     // C = U (diag(w) V^T).
@@ -397,8 +399,8 @@ void LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& contro
     return;
   }
   if (x.size() < Size_Of(n) || sigma.size() < Size_Of(n)) {
-    Set_LSQ_Error(Fortran_Write("(a,i0,a)", " => LM_DERV: the parameter or sigma vector holds fewer than ", n,
-                                " elements"));
+    Set_LSQ_Error(
+        Fortran_Write("(a,i0,a)", " => LM_DERV: the parameter or sigma vector holds fewer than ", n, " elements"));
     Write_Summary(summary, Improper_Input_Record(n, m, tol));
     return;
   }

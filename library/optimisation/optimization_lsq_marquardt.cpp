@@ -122,8 +122,8 @@ void Trial_Parameters(std::int32_t n, std::span<const float> a, std::span<const 
   }
 }
 
-float Reduced_Chi2(std::span<const float> y, std::span<const float> y_calc, std::span<const float> w,
-                   std::int32_t npts, std::int32_t n) {
+float Reduced_Chi2(std::span<const float> y, std::span<const float> y_calc, std::span<const float> w, std::int32_t npts,
+                   std::int32_t n) {
   float sum = 0.0f;
   for (std::size_t i = 0; i < Size_Of(npts); ++i) {
     const float d = y[i] - y_calc[i];
@@ -135,8 +135,7 @@ float Reduced_Chi2(std::span<const float> y, std::span<const float> y_calc, std:
 /// Standard deviations of the free parameters from the last inverse.
 void Step_Sigmas(std::int32_t n, std::span<float> sa) {
   for (std::int32_t j = 0; j < n; ++j)
-    sa[static_cast<std::size_t>(j)] =
-        std::sqrt(std::fabs(LSQ_Correlation_Matrix(j, j) / LSQ_Curvature_Matrix(j, j)));
+    sa[static_cast<std::size_t>(j)] = std::sqrt(std::fabs(LSQ_Correlation_Matrix(j, j) / LSQ_Curvature_Matrix(j, j)));
 }
 
 std::int32_t Trial_Limit(std::int32_t npts) { return npts <= 2000 ? 40 : 20; }
@@ -159,8 +158,8 @@ void CURFIT_V1(const Point_Model& model, std::span<const float> x, std::span<con
   ntrials = 0;
   const std::int32_t n = control.nfree_par;
   const std::size_t un = Size_Of(n), up = Size_Of(npts);
-  const bool fit = x.size() >= up && y.size() >= up && w.size() >= up && y_calc.size() >= up && a.size() >= un &&
-                   sa.size() >= un;
+  const bool fit =
+      x.size() >= up && y.size() >= up && w.size() >= up && y_calc.size() >= up && a.size() >= un && sa.size() >= un;
   if (Refuse_Step(npts, n, fit, "CURFIT_V1")) {
     ifail = 2;
     return;
@@ -192,8 +191,7 @@ void CURFIT_V1(const Point_Model& model, std::span<const float> x, std::span<con
       break;
     }
     Trial_Parameters(n, a, s.beta, b);
-    for (std::size_t i = 0; i < up; ++i)
-      model(static_cast<std::int32_t>(i) + 1, x[i], y_calc[i], b, std::nullopt);
+    for (std::size_t i = 0; i < up; ++i) model(static_cast<std::int32_t>(i) + 1, x[i], y_calc[i], b, std::nullopt);
     chi2 = Reduced_Chi2(y, y_calc, w, npts, n);
     if (t == limit || lambda > Large_Lambda) {
       ifail = 1;
@@ -219,8 +217,8 @@ void CURFIT_V2(const Vector_Model& model, LSQ_Observations_Type& observations, c
   const std::int32_t n = control.nfree_par, npts = observations.nobs;
   const std::size_t un = Size_Of(n), up = Size_Of(npts);
   const std::vector<std::size_t> free = Free_Entries(vector);
-  const bool fit = observations.x.size() >= up && observations.y_obs.size() >= up &&
-                   observations.weight.size() >= up && observations.y_calc.size() >= up && free.size() == un &&
+  const bool fit = observations.x.size() >= up && observations.y_obs.size() >= up && observations.weight.size() >= up &&
+                   observations.y_calc.size() >= up && free.size() == un &&
                    vector.count == lsq_internal::Entries_In_Use(vector);
   if (lsq_internal::Refuse_Vector_Count(vector, "CURFIT_V2") || Refuse_Step(npts, n, fit, "CURFIT_V2")) {
     ifail = 2;
@@ -314,8 +312,7 @@ void Write_Marquardt_Final_Report(float chi2, float lambda, std::int32_t nobs, s
                                   const LSQ_Parameter_Vector_Type& vector, bool write_fit_file) {
   const std::int32_t n = control.nfree_par;
   if (lsq_internal::Refuse_Free_Count(n, "Write_Marquardt_Final_Report")) return;
-  const std::size_t count =
-      std::min({Size_Of(nobs), x.size(), y_obs.size(), y_calc.size(), weight.size()});
+  const std::size_t count = std::min({Size_Of(nobs), x.size(), y_obs.size(), y_calc.size(), weight.size()});
   double sy = 0.0, sa = 0.0, sw = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     const float d = y_obs[i] - y_calc[i];
@@ -366,7 +363,8 @@ void Write_Marquardt_Final_Report(float chi2, float lambda, std::int32_t nobs, s
   Write_Record(fit_unit, "!        X             Y-obs          Y-calc           Sigma");
   for (std::size_t i = 0; i < count; ++i)
     Unit_Write(fit_unit, "(4f16.4)", x[i], y_obs[i], y_calc[i], std::sqrt(1.0f / weight[i]));
-  if (Close_Unit(fit_unit) != Iostat_OK) Set_LSQ_Error(" => The file LM_fit.xy cannot be written: " + Fortran_Io_Message());
+  if (Close_Unit(fit_unit) != Iostat_OK)
+    Set_LSQ_Error(" => The file LM_fit.xy cannot be written: " + Fortran_Io_Message());
 }
 
 }  // namespace orvl

@@ -58,7 +58,7 @@ std::int32_t Start_Fit(int unit, std::int32_t nobs, std::span<const float> x, LS
   Unit_Write(unit, "(a,i3,a)", " => Marquardt Least Squares Fitting for ", control.ncyc, " cycles");
   Unit_Write(unit, "(a,/)", " -------------------------------------------------");
   Unit_Write(unit, "(a,i6)", " => Number of observations   : ", nobs);
-  for (std::size_t k = 0; k < free.size(); ++k) LSQ_Free_Names[k] = vector.name[free[k]];
+  for (std::size_t k = 0; k < free.size(); ++k) LSQ_Free_Names[k] = Pad_Text(vector.name[free[k]], LSQ_Name_Length);
   const auto n = static_cast<std::int32_t>(free.size());
   control.nfree_par = n;
   Unit_Write(unit, "(a,i6)", " => Number of free parameters: ", n);
@@ -78,7 +78,7 @@ std::vector<std::size_t> Free_Entries_Of(const LSQ_Parameter_Vector_Type& vector
 /// The restore test of a cycle on the new values (LSQ_New_Values); the standard
 /// deviations stay as computed.
 void Restore_Test(int unit, const LSQ_Control_Type& control, const LSQ_Parameter_Vector_Type& vector,
-                                const std::vector<std::size_t>& free) {
+                  const std::vector<std::size_t>& free) {
   std::vector<float> x(free.size()), s(free.size());
   for (std::size_t k = 0; k < free.size(); ++k) x[k] = LSQ_New_Values[free[k]];
   bool restored = false;
@@ -92,8 +92,8 @@ void Restore_Test(int unit, const LSQ_Control_Type& control, const LSQ_Parameter
   }
 }
 
-std::string Cycle_Line(std::string_view lead, std::int32_t cycle, std::string_view chi2_label, float chi2,
-                       float lambda, std::int32_t ntrials) {
+std::string Cycle_Line(std::string_view lead, std::int32_t cycle, std::string_view chi2_label, float chi2, float lambda,
+                       std::int32_t ntrials) {
   return Fortran_Write("(a,i5,a,f14.6,a,f14.6,a,i3)", lead, cycle, chi2_label, chi2, "  Marquardt-Lambda: ", lambda,
                        "  Ntrials: ", ntrials);
 }
@@ -132,8 +132,8 @@ bool Refuse_Fit(const Fit_Data& d, const LSQ_Parameter_Vector_Type& vector, std:
   if (lsq_internal::Refuse_Vector_Count(vector, routine)) return true;
   const auto need = static_cast<std::size_t>(std::max(d.nobs, 0));
   if (d.nobs < 1 || d.x.size() < need || d.y.size() < need || d.w.size() < need || d.y_calc.size() < need) {
-    Set_LSQ_Error(Fortran_Write("(a,a,a,i0,a)", " => ", routine, ": ", d.nobs,
-                                " observations do not fit the arrays of the fit"));
+    Set_LSQ_Error(
+        Fortran_Write("(a,a,a,i0,a)", " => ", routine, ": ", d.nobs, " observations do not fit the arrays of the fit"));
     return true;
   }
   return false;
@@ -158,8 +158,8 @@ void Run_Cycles(Variant variant, const Fit_Data& d, LSQ_Control_Type& control, L
     std::int32_t ifail = 0, ntrials = 0;
     step(lambda, ifail, ntrials);
     if (ifail != 0) {
-      const std::string failure = Fortran_Write("(a,i3,a,a)", " => IFAIL /= 0 : ", ifail, " ",
-                                                Trim_Text(LSQ_Error_Message));
+      const std::string failure =
+          Fortran_Write("(a,i3,a,a)", " => IFAIL /= 0 : ", ifail, " ", Trim_Text(LSQ_Error_Message));
       if (messages.To_Lines())
         messages.Next(failure);
       else if (ifail != 1)
@@ -237,7 +237,7 @@ void Marquardt_Fit_V1(const Point_Model& model, std::span<const float> x, std::s
         LSQ_Changes[e] = 0.0f;
         continue;
       }
-      if (apply) LSQ_Free_Names[k] = vector.name[e];
+      if (apply) LSQ_Free_Names[k] = Pad_Text(vector.name[e], LSQ_Name_Length);
       LSQ_New_Values[e] = a[k];
       vector.sigma[e] = sa[k];
       LSQ_Changes[e] = a[k] - vector.value[e];
@@ -251,8 +251,9 @@ void Marquardt_Fit_V1(const Point_Model& model, std::span<const float> x, std::s
       for (std::size_t k = 0; k < free.size(); ++k) a[k] = vector.value[free[k]];
     CURFIT_V1(model, x, y, w, nobs, control, a, sa, lambda, y_calc, chi2, ifail, ntrials);
   };
-  Run_Cycles(Variant::Arrays, d, control, vector, unit, chi2, lines, step, [&] { record(false); },
-             [&] { record(true); }, [] {});
+  Run_Cycles(
+      Variant::Arrays, d, control, vector, unit, chi2, lines, step, [&] { record(false); }, [&] { record(true); },
+      [] {});
 }
 
 void Marquardt_Fit_V2(const Vector_Model& model, LSQ_Observations_Type& observations, LSQ_Control_Type& control,
@@ -273,7 +274,8 @@ void Marquardt_Fit_V2(const Vector_Model& model, LSQ_Observations_Type& observat
     chi2 = LSQ_Weighted_Chi2(observations.nobs - control.nfree_par, observations.nobs, observations.y_obs,
                              observations.weight, observations.y_calc);
   };
-  Run_Cycles(Variant::Records, d, control, vector, unit, chi2, lines, step, [] {}, [] {}, failed_chi2);
+  Run_Cycles(
+      Variant::Records, d, control, vector, unit, chi2, lines, step, [] {}, [] {}, failed_chi2);
 }
 
 }  // namespace orvl

@@ -16,8 +16,7 @@ namespace orvl {
 
 float LSQ_Weighted_Chi2(std::int32_t nfree, std::int32_t n, std::span<const float> y, std::span<const float> w,
                         std::span<const float> yc) {
-  const std::size_t count =
-      std::min({static_cast<std::size_t>(std::max(n, 0)), y.size(), w.size(), yc.size()});
+  const std::size_t count = std::min({static_cast<std::size_t>(std::max(n, 0)), y.size(), w.size(), yc.size()});
   float sum = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
     const float d = y[i] - yc[i];
@@ -56,9 +55,9 @@ void Restore_Diverging_Parameters(std::span<float> x, std::span<float> s, bool& 
 namespace lsq_internal {
 
 std::int32_t Vector_Capacity(const LSQ_Parameter_Vector_Type& vector) {
-  const std::size_t smallest = std::min({vector.value.size(), vector.sigma.size(), vector.code.size(),
-                                         vector.name.size(), vector.multiplier.size(), vector.derivative.size(),
-                                         static_cast<std::size_t>(LSQ_Capacity)});
+  const std::size_t smallest =
+      std::min({vector.value.size(), vector.sigma.size(), vector.code.size(), vector.name.size(),
+                vector.multiplier.size(), vector.derivative.size(), static_cast<std::size_t>(LSQ_Capacity)});
   return static_cast<std::int32_t>(smallest);
 }
 
@@ -69,8 +68,7 @@ std::int32_t Entries_In_Use(const LSQ_Parameter_Vector_Type& vector) {
 bool Refuse_Free_Count(std::int32_t n, std::string_view routine) {
   if (n <= LSQ_Capacity) return false;
   Set_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": ", n,
-                              " free parameters, more than the capacity of the least-squares module: ",
-                              LSQ_Capacity));
+                              " free parameters, more than the capacity of the least-squares module: ", LSQ_Capacity));
   return true;
 }
 
@@ -108,8 +106,8 @@ void Write_LM_Results_LSQ(float chi2, int unit, const LSQ_Control_Type& control,
                           std::span<const float> sigmas, std::span<const std::string> names) {
   const std::int32_t n = control.nfree_par;
   if (lsq_internal::Refuse_Free_Count(n, "Write_LM_Results_LSQ")) return;
-  const std::int32_t nn = std::clamp(
-      n, 0, static_cast<std::int32_t>(std::min({values.size(), sigmas.size(), names.size()})));
+  const std::int32_t nn =
+      std::clamp(n, 0, static_cast<std::int32_t>(std::min({values.size(), sigmas.size(), names.size()})));
   Allocate_LSQ_Matrices();
   Real_Matrix_Type& c = LSQ_Correlation_Matrix;
   Unit_Write(unit, "(/,a,/)", " => Correlation Matrix: ");
@@ -158,7 +156,9 @@ void Write_LM_Results_Model(float chi2, int unit, const LSQ_Control_Type& contro
       c(i, j) = c(j, i);
     }
   }
-  const auto free_name = [](std::int32_t i) { return Pad_Text(LSQ_Free_Names[static_cast<std::size_t>(i)], LSQ_Name_Length); };
+  const auto free_name = [](std::int32_t i) {
+    return Pad_Text(LSQ_Free_Names[static_cast<std::size_t>(i)], LSQ_Name_Length);
+  };
   lsq_internal::Write_Correlated_Pairs(
       unit, nn, control.corrmax, [&](std::int32_t i) { return Adjust_Right(free_name(i)); }, free_name);
   Unit_Write(unit, "(/,a,/)",

@@ -23,9 +23,8 @@ class Lsq : public ::testing::Test {
     orvl::LSQ_Error = false;
     orvl::LSQ_Error_Message.assign(orvl::LSQ_Error_Message_Length, ' ');
     orvl::LSQ_Free_Names.assign(orvl::LSQ_Capacity, std::string());
-    dir = std::filesystem::temp_directory_path() /
-          ("orvl_lsq_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("orvl_lsq_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

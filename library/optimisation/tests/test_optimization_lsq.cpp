@@ -11,7 +11,6 @@
 #include "library/optimisation/tests/lsq_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 
-
 using namespace orvl;
 using lsq_test::Trimmed;
 

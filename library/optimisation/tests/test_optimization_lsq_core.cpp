@@ -107,9 +107,9 @@ Outcome Run_Cminpack(std::size_t k, bool der, double tol) {
                    diag.data(), 1, 100.0, 0, &o.nfev, &o.njev, ipvt.data(), qtf.data(), wa1.data(), wa2.data(),
                    wa3.data(), wa4.data());
   else
-    o.info = lmdif(Cminpack_Fcn, &k, m, n, x.data(), fvec.data(), tol, tol, 0.0, 200 * (n + 1), 0.0, diag.data(), 1,
-                   100.0, 0, &o.nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(),
-                   wa4.data());
+    o.info =
+        lmdif(Cminpack_Fcn, &k, m, n, x.data(), fvec.data(), tol, tol, 0.0, 200 * (n + 1), 0.0, diag.data(), 1, 100.0,
+              0, &o.nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
   o.x = x;
   return o;
 }
@@ -393,7 +393,8 @@ TEST(LmCore, QrFactorizationReproducesTheColumnsFromRAndQ) {
         const float ril = i == l ? rdiag[static_cast<std::size_t>(l)] : a(i, l);
         rtr += rik * ril;
       }
-      for (int i = 0; i < 4; ++i) ata += a0(i, ipvt[static_cast<std::size_t>(k)] - 1) * a0(i, ipvt[static_cast<std::size_t>(l)] - 1);
+      for (int i = 0; i < 4; ++i)
+        ata += a0(i, ipvt[static_cast<std::size_t>(k)] - 1) * a0(i, ipvt[static_cast<std::size_t>(l)] - 1);
       EXPECT_NEAR(rtr, ata, 1e-4f * std::max(1.0f, std::fabs(ata)));
     }
 }

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/optimisation/optimization_lsq.hpp"
@@ -146,8 +146,8 @@ TEST_F(LsqDrivers, VectorFitsGiveTheNumpySigmasAndCorrelations) {
     const Real_Matrix_Type& inv = LSQ_Correlation_Matrix;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        EXPECT_NEAR(inv(i, j) / std::sqrt(inv(i, i) * inv(j, j)), d.corr[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)],
-                    der ? 1e-3 : 1e-2);
+        EXPECT_NEAR(inv(i, j) / std::sqrt(inv(i, i) * inv(j, j)),
+                    d.corr[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], der ? 1e-3 : 1e-2);
     // The curvature matrix is J^T J in the order of the parameters: its (3, 3) element is m.
     EXPECT_NEAR(LSQ_Curvature_Matrix(2, 2), static_cast<float>(m), der ? 1e-3 : 2e-2);
     // The residuals are those at the final parameters.
@@ -202,8 +202,8 @@ TEST_F(LsqDrivers, DriversMatchCminpackOnTheStandardProblems) {
   for (std::size_t k = 0; k < lsq_test::Problems().size(); ++k) {
     const auto& p = lsq_test::Problems()[k];
     const int m = p.m, n = static_cast<int>(p.x0.size());
-    std::vector<double> xr = p.x0, fvec(static_cast<std::size_t>(m)), fjac(static_cast<std::size_t>(m * n)), wa(
-                                                                                                                static_cast<std::size_t>(m * n + 5 * n + m));
+    std::vector<double> xr = p.x0, fvec(static_cast<std::size_t>(m)), fjac(static_cast<std::size_t>(m * n)),
+                        wa(static_cast<std::size_t>(m * n + 5 * n + m));
     std::vector<int> iwa(static_cast<std::size_t>(n));
     const int info = lmdif1(Cminpack_Fcn, &k, m, n, xr.data(), fvec.data(), std::sqrt(2.220446049250313e-16),
                             iwa.data(), wa.data(), static_cast<int>(wa.size()));
@@ -267,12 +267,15 @@ TEST_F(LsqDrivers, ImproperInputIsRefusedWithItsRecord) {
     const char* record;
   };
   for (const Case c :
-       {Case{0, 20, 1e-4f, "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     "
-                           "0, number of observations:    20, tolerance:  0.0001000"},
-        Case{3, 2, 1e-4f, "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     "
-                          "3, number of observations:     2, tolerance:  0.0001000"},
-        Case{3, 20, -1e-5f, "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:   "
-                            "  3, number of observations:    20, tolerance: -0.0000100"}}) {
+       {Case{0, 20, 1e-4f,
+             "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     "
+             "0, number of observations:    20, tolerance:  0.0001000"},
+        Case{3, 2, 1e-4f,
+             "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     "
+             "3, number of observations:     2, tolerance:  0.0001000"},
+        Case{3, 20, -1e-5f,
+             "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:   "
+             "  3, number of observations:    20, tolerance: -0.0000100"}}) {
     for (int driver = 0; driver < 3; ++driver) {
       LSQ_Parameter_Vector_Type v = Decay_Vector();
       LSQ_Control_Type control = Control(c.n, c.tol);
@@ -334,7 +337,8 @@ TEST_F(LsqDrivers, FitsBeyondTheCapacityAreRefused) {
   std::string summary(160, ' ');
   LM_DIF(dif, 10, control, v, chi2, summary);
   EXPECT_TRUE(LSQ_Error);
-  EXPECT_NE(Message().find("the parameter vector holds 3001 entries, more than its capacity of 3000"), std::string::npos);
+  EXPECT_NE(Message().find("the parameter vector holds 3001 entries, more than its capacity of 3000"),
+            std::string::npos);
   // Codes that do not give n free parameters.
   LSQ_Error = false;
   v.count = 3;
@@ -365,7 +369,6 @@ TEST_F(LsqDrivers, TheErrorFlagIsNeverLoweredByTheModule) {
   EXPECT_EQ(Message(), "earlier failure");
 }
 
-
 TEST_F(LsqDrivers, EvaluationLimitsAndTheirVerdicts) {
   const Decay d = Read_Decay();
   // LM_DER takes the limit as it is; Rosenbrock needs more than 10 evaluations.
@@ -385,7 +388,8 @@ TEST_F(LsqDrivers, EvaluationLimitsAndTheirVerdicts) {
   LM_DER(rosenbrock, 2, control, v, chi2, true, summary);
   EXPECT_EQ(control.ncyc, 3);
   EXPECT_FALSE(control.converged);
-  EXPECT_EQ(Trimmed(summary), "Convergence NOT reached: Number of calls to model function with iflag=1 has reached      3");
+  EXPECT_EQ(Trimmed(summary),
+            "Convergence NOT reached: Number of calls to model function with iflag=1 has reached      3");
   // LM_DIF raises a limit below 5 n to 200 (n + 1), LM_DERV to 100 (n + 1).
   LSQ_Parameter_Vector_Type dv = Decay_Vector();
   control = Control(3, 1e-5f, 10);
@@ -456,13 +460,15 @@ struct Extended_Decay {
   void Residuals(std::span<const float> p, std::span<float> f) const {
     float a = 0;
     for (std::int32_t k = 0; k < amplitudes; ++k) a += p[static_cast<std::size_t>(k)];
-    const std::vector<float> q = {a, p[static_cast<std::size_t>(amplitudes)], p[static_cast<std::size_t>(amplitudes + 1)]};
+    const std::vector<float> q = {a, p[static_cast<std::size_t>(amplitudes)],
+                                  p[static_cast<std::size_t>(amplitudes + 1)]};
     Decay_Residuals(d, q, f);
   }
   void Jacobian(std::span<const float> p, Real_Matrix_Type& j) const {
     float a = 0;
     for (std::int32_t k = 0; k < amplitudes; ++k) a += p[static_cast<std::size_t>(k)];
-    const std::vector<float> q = {a, p[static_cast<std::size_t>(amplitudes)], p[static_cast<std::size_t>(amplitudes + 1)]};
+    const std::vector<float> q = {a, p[static_cast<std::size_t>(amplitudes)],
+                                  p[static_cast<std::size_t>(amplitudes + 1)]};
     Real_Matrix_Type three(j.Rows, 3);
     Decay_Jacobian(d, q, three);
     for (std::int32_t i = 0; i < j.Rows; ++i) {
@@ -522,7 +528,8 @@ TEST_F(LsqDrivers, AParameterWithoutInfluenceGetsTheSigmaOfTheDiagonal) {
   std::string summary(256, ' ');
   LM_DERV(e.Der(), 20, control, x, sigma, chi2, true, summary);
   EXPECT_TRUE(LSQ_Error);
-  EXPECT_EQ(Message(), "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
+  EXPECT_EQ(Message(),
+            "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
   EXPECT_GT(sigma[3], 100.0f * sigma[0]);
   EXPECT_NEAR(sigma[0], d.sigma[0], 1e-2 * d.sigma[0]);
   EXPECT_TRUE(control.converged);

@@ -147,8 +147,7 @@ TEST_F(Marquardt, FitOverArraysFollowsTheTranscriptionAndReachesTheMinimum) {
     EXPECT_NEAR(lambda, p.cycles[c].lambda, 1e-6);
     EXPECT_EQ(ntrials, p.cycles[c].ntrials);
   }
-  EXPECT_EQ(Trimmed(lines[p.cycles.size()]),
-            " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)");
+  EXPECT_EQ(Trimmed(lines[p.cycles.size()]), " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)");
   EXPECT_EQ(lines[p.cycles.size()].size(), 180u);
   EXPECT_EQ(Trimmed(lines[p.cycles.size() + 1]), "");
   for (std::size_t k = 0; k < 5; ++k) {
@@ -271,9 +270,7 @@ TEST_F(Marquardt, DivergingParametersAreRestoredAndMarked) {
   control.constr = true;
   control.percent = 50.0f;
   float chi2 = 0;
-  const auto listing = Captured([&](int u) {
-    Marquardt_Fit_V1(Peak_Point, p.x, p.y, w, yc, 61, control, v, u, chi2);
-  });
+  const auto listing = Captured([&](int u) { Marquardt_Fit_V1(Peak_Point, p.x, p.y, w, yc, 61, control, v, u, chi2); });
   EXPECT_EQ(v.value[1], -0.001f);
   EXPECT_EQ(Trimmed(LSQ_Free_Names[1]), "Slope-*-*");
   int restored = 0;
@@ -294,8 +291,9 @@ TEST_F(Marquardt, CycleListingCutsLongNames) {
   const auto lines = Captured([&](int u) { Write_Marquardt_Cycle(7, u, 1.25f, v); });
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], " => Cycle No.:    7  Chi2 =      1.250000");
-  EXPECT_EQ(lines[7], " abcdefghijklmnopqrstuvwx     2         1.500000        0.500000        2.000000        0.250000"
-                      "        2.000000");
+  EXPECT_EQ(lines[7],
+            " abcdefghijklmnopqrstuvwx     2         1.500000        0.500000        2.000000        0.250000"
+            "        2.000000");
 }
 
 TEST_F(Marquardt, FinalReportWritesTheFitFileThatReadsBack) {
@@ -316,9 +314,8 @@ TEST_F(Marquardt, FinalReportWritesTheFitFileThatReadsBack) {
   v.name[0] = "Scale";
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  const auto lines = Captured([&](int u) {
-    Write_Marquardt_Final_Report(1.5f, 0.0001f, 61, p.x, p.y, yc, w, u, control, v, true);
-  });
+  const auto lines =
+      Captured([&](int u) { Write_Marquardt_Final_Report(1.5f, 0.0001f, 61, p.x, p.y, yc, w, u, control, v, true); });
   double sy = 0;
   for (float y : p.y) sy += y;
   std::ostringstream rfact;
@@ -365,14 +362,12 @@ TEST_F(Marquardt, ASingularStepEndsTheFitWithItsMessageAndTheDiagonal) {
   control.ncyc = 5;
   float chi2 = 0;
   std::vector<std::string> lines(7);
-  const auto listing = Captured([&](int u) {
-    Marquardt_Fit_V1(Peak_Point, p.x, p.y, w, yc, 61, control, v, u, chi2, &lines);
-  });
+  const auto listing =
+      Captured([&](int u) { Marquardt_Fit_V1(Peak_Point, p.x, p.y, w, yc, 61, control, v, u, chi2, &lines); });
   EXPECT_FALSE(control.converged);
   EXPECT_EQ(Trimmed(lines[0]),
             " => IFAIL /= 0 :   2  => Singular matrix!!, problem with parameter no.:    4 -> Position");
-  EXPECT_EQ(Trimmed(lines[1]),
-            " => Marquardt convergence not reached (F-lambda increased too much, see output file).");
+  EXPECT_EQ(Trimmed(lines[1]), " => Marquardt convergence not reached (F-lambda increased too much, see output file).");
   std::size_t diagonal = 0;
   while (diagonal < listing.size() && listing[diagonal] != " =>  Diagonal elements of LSQ-matrix before inversion")
     ++diagonal;
