@@ -666,6 +666,38 @@ TEST_F(LsqDrivers, LargeFitsFormTheCurvatureMatrixOnAllThreads) {
   }
 }
 
+// chi2 divides the squared norm by m - n, at least by 1, and a norm of 1e15 or more
+// is taken as it is.
+TEST_F(LsqDrivers, Chi2DividesByTheDegreesOfFreedom) {
+  for (const auto& [m, level, expected] :
+       {std::tuple{2, 3.0f, 9.0f}, std::tuple{3, 3.0f, 18.0f}, std::tuple{4, 3.0f, 13.5f},
+        std::tuple{2, 1.0e16f, 1.0e16f}}) {
+    // f1 = x1 - 1 and constant residuals; x2 has no influence.
+    LM_Der_Model model = [level](std::int32_t mm, std::int32_t, std::span<const float> p, std::span<float> f,
+                                 Real_Matrix_Type& j, std::int32_t& iflag) {
+      for (std::int32_t i = 0; i < mm; ++i) {
+        if (iflag == 1) f[static_cast<std::size_t>(i)] = i == 0 ? p[0] - 1.0f : level;
+        if (iflag == 2) {
+          j(i, 0) = i == 0 ? 1.0f : 0.0f;
+          j(i, 1) = 0.0f;
+        }
+      }
+    };
+    LSQ_Parameter_Vector_Type v;
+    v.count = 2;
+    v.code[0] = v.code[1] = 1;
+    LSQ_Control_Type control = Control(2);
+    float chi2 = 0;
+    std::string summary(256, ' ');
+    LM_DER(model, m, control, v, chi2, true, summary);
+    const float norm_of_constants = level * std::sqrt(static_cast<float>(m - 1));
+    EXPECT_FLOAT_EQ(chi2, level > 1e15f ? norm_of_constants : expected) << m;
+    if (level < 1e15f) {
+      EXPECT_NEAR(v.value[0], 1.0f, 1e-5f);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Simple drivers
 // ---------------------------------------------------------------------------

@@ -376,4 +376,36 @@ TEST_F(Marquardt, ASingularStepEndsTheFitWithItsMessageAndTheDiagonal) {
   EXPECT_EQ(listing[diagonal + 5].substr(0, 38), std::string(19, ' ') + "Position  (  4,  4)");
 }
 
+// A model that is worse at every trial point than at the start: every trial raises
+// chi2. The step gives up at the trial limit (40 up to 2000 observations, 20 beyond)
+// or when lambda passes 1e20.
+TEST_F(Marquardt, TrialsEndAtTheTrialLimitOrAtTheLargestLambda) {
+  const Point_Model wrong = [](std::int32_t, float x, float& yc, std::span<const float> a,
+                               std::optional<std::span<float>> d) {
+    yc = a[0] * x;
+    if (d)
+      (*d)[0] = x;
+    else
+      yc += 100.0f;
+  };
+  for (const auto& [npts, trials] : {std::pair{2000, 25}, std::pair{2001, 20}}) {
+    std::vector<float> x(static_cast<std::size_t>(npts)), y(x.size()), w(x.size(), 1.0f), yc(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      x[i] = 0.001f * static_cast<float>(i);
+      y[i] = 2.0f * x[i];
+    }
+    LSQ_Control_Type control;
+    control.nfree_par = 1;
+    std::vector<float> a = {0.0f}, sa(1);
+    float lambda = 0.001f, chi2 = 0.0f;
+    std::int32_t ifail = 0, ntrials = 0;
+    CURFIT_V1(wrong, x, y, w, npts, control, a, sa, lambda, yc, chi2, ifail, ntrials);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(ntrials, trials);
+    EXPECT_EQ(a[0], 0.0f);
+    EXPECT_FLOAT_EQ(lambda, 0.001f * std::pow(10.0f, static_cast<float>(trials - 2)));
+    EXPECT_GT(sa[0], 0.0f);
+  }
+}
+
 }  // namespace
