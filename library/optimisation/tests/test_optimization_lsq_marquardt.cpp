@@ -34,9 +34,9 @@ struct Peak {
   double final_chi2 = 0, final_lambda = 0;
 };
 
-Peak Read_Peak() {
+Peak Read_Peak(const std::string& file = "curfit_peak.txt") {
   Peak p;
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/curfit_peak.txt");
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + file);
   EXPECT_TRUE(in.good());
   const auto numbers = [](std::istringstream& s) {
     std::vector<double> v;
@@ -406,6 +406,57 @@ TEST_F(Marquardt, TrialsEndAtTheTrialLimitOrAtTheLargestLambda) {
     EXPECT_FLOAT_EQ(lambda, 0.001f * std::pow(10.0f, static_cast<float>(trials - 2)));
     EXPECT_GT(sa[0], 0.0f);
   }
+}
+
+/// a0 + a1 exp(-x / a3) + a2 exp(-x / a4): the textbook's decay of silver.
+const Point_Model Silver_Point = [](std::int32_t, float x, float& yc, std::span<const float> a,
+                                    std::optional<std::span<float>> d) {
+  const float e1 = std::exp(-x / a[3]), e2 = std::exp(-x / a[4]);
+  yc = a[0] + a[1] * e1 + a[2] * e2;
+  if (d) {
+    (*d)[0] = 1.0f;
+    (*d)[1] = e1;
+    (*d)[2] = e2;
+    (*d)[3] = a[1] * e1 * x / (a[3] * a[3]);
+    (*d)[4] = a[2] * e2 * x / (a[4] * a[4]);
+  }
+};
+
+// The worked example of the Marquardt fit in the textbook of CURFIT: 59 counts of the
+// decay of silver, two lifetimes on a background, weights 1 / y, from its start values.
+TEST_F(Marquardt, TextbookSilverDecayReachesTheMinimumWithItsSigmas) {
+  const Peak p = Read_Peak("curfit_silver.txt");
+  ASSERT_EQ(p.x.size(), 59u);
+  std::vector<float> w(p.y.size()), yc(p.y.size());
+  for (std::size_t i = 0; i < w.size(); ++i) w[i] = 1.0f / p.y[i];
+  LSQ_Parameter_Vector_Type v;
+  v.count = 5;
+  const float start[] = {10.0f, 900.0f, 80.0f, 27.0f, 225.0f};
+  for (std::size_t i = 0; i < 5; ++i) {
+    v.value[i] = start[i];
+    v.code[i] = 1;
+    v.name[i] = "a" + std::to_string(i + 1);
+  }
+  LSQ_Control_Type control;
+  control.ncyc = 30;
+  float chi2 = 0;
+  std::vector<std::string> lines(32);
+  Captured([&](int u) { Marquardt_Fit_V1(Silver_Point, p.x, p.y, w, yc, 59, control, v, u, chi2, &lines); });
+  EXPECT_TRUE(control.converged);
+  for (std::size_t c = 0; c < p.cycles.size(); ++c) {
+    std::istringstream s(lines[c].substr(27));
+    float chi2_c = 0;
+    s >> chi2_c;
+    EXPECT_NEAR(chi2_c, p.cycles[c].chi2, 2e-5 * p.cycles[c].chi2) << lines[c];
+  }
+  EXPECT_EQ(Trimmed(lines[p.cycles.size()]), " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)");
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(v.value[k], p.a[k], 1e-4 * p.a[k]);
+    EXPECT_NEAR(v.value[k], p.minimum[k], 1e-4 * p.minimum[k]);
+    EXPECT_NEAR(v.sigma[k], p.sigma[k], 2e-3 * p.sigma[k]);
+  }
+  // chi2 = 66.1 for 54 degrees of freedom.
+  EXPECT_NEAR(chi2 * 54.0f, 66.08f, 0.01f);
 }
 
 }  // namespace
