@@ -64,9 +64,7 @@ std::string Codes_Problem(const LSQ_Parameter_Vector_Type& vector, std::int32_t 
         return Fortran_Write("(a,a,a,i0)", " => ", routine, ": no parameter follows free parameter ", k + 1);
     return {};
   }
-  std::int32_t nonzero = 0;
-  for (std::int32_t i = 0; i < count; ++i)
-    if (vector.code[static_cast<std::size_t>(i)] != 0) ++nonzero;
+  const auto nonzero = static_cast<std::int32_t>(lsq_internal::Free_Entries(vector).size());
   if (nonzero != n)
     return Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": the parameter vector has ", nonzero,
                          " refined parameters, the control record ", n);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/optimisation/optimization_lsq.hpp"
 
@@ -18,6 +19,8 @@ inline constexpr std::int32_t Parallel_Order = 256;
 std::int32_t Vector_Capacity(const LSQ_Parameter_Vector_Type& vector);
 /// Entries of the vector that may be read: count, bounded by the arrays and the capacity.
 std::int32_t Entries_In_Use(const LSQ_Parameter_Vector_Type& vector);
+/// Entries of the vector with a nonzero code, in order: the free parameters.
+std::vector<std::size_t> Free_Entries(const LSQ_Parameter_Vector_Type& vector);
 /// True, with LSQ_Error raised and a message naming `routine`, when n exceeds the capacity.
 bool Refuse_Free_Count(std::int32_t n, std::string_view routine);
 /// True, with LSQ_Error raised, when the vector's count exceeds its capacity or arrays.

@@ -23,7 +23,6 @@ constexpr float Alpha_Floor = 1.0e-30f;
 constexpr float Pivot_Floor = 1.0e-20f;
 constexpr float Small_Lambda = 1.0e-20f;
 constexpr float Large_Lambda = 1.0e20f;
-constexpr std::size_t Message_Length = 180;
 
 std::size_t Size_Of(std::int32_t n) { return static_cast<std::size_t>(std::max(n, 0)); }
 
@@ -52,7 +51,7 @@ bool Refuse_Step(std::int32_t npts, std::int32_t n, bool arrays_fit, std::string
 
 /// The state of one Marquardt step: alpha and beta of the current parameters.
 struct Step {
-  std::int32_t n = 0, npts = 0;
+  std::int32_t n = 0;
   std::vector<float> beta, deriv;
 };
 
@@ -140,15 +139,6 @@ void Step_Sigmas(std::int32_t n, std::span<float> sa) {
 
 std::int32_t Trial_Limit(std::int32_t npts) { return npts <= 2000 ? 40 : 20; }
 
-/// Entries of the vector with a nonzero code, in order: the free parameters.
-std::vector<std::size_t> Free_Entries(const LSQ_Parameter_Vector_Type& vector) {
-  std::vector<std::size_t> e;
-  const std::int32_t count = lsq_internal::Entries_In_Use(vector);
-  for (std::int32_t i = 0; i < count; ++i)
-    if (vector.code[static_cast<std::size_t>(i)] != 0) e.push_back(static_cast<std::size_t>(i));
-  return e;
-}
-
 }  // namespace
 
 void CURFIT_V1(const Point_Model& model, std::span<const float> x, std::span<const float> y, std::span<float> w,
@@ -165,7 +155,7 @@ void CURFIT_V1(const Point_Model& model, std::span<const float> x, std::span<con
     return;
   }
   Allocate_LSQ_Matrices();
-  Step s{n, npts, std::vector<float>(un, 0.0f), std::vector<float>(un, 0.0f)};
+  Step s{n, std::vector<float>(un, 0.0f), std::vector<float>(un, 0.0f)};
   Clear_Alpha(n);
   for (std::size_t i = 0; i < up; ++i) {
     model(static_cast<std::int32_t>(i) + 1, x[i], y_calc[i], a.first(un), std::span<float>(s.deriv));
@@ -216,7 +206,7 @@ void CURFIT_V2(const Vector_Model& model, LSQ_Observations_Type& observations, c
   ntrials = 0;
   const std::int32_t n = control.nfree_par, npts = observations.nobs;
   const std::size_t un = Size_Of(n), up = Size_Of(npts);
-  const std::vector<std::size_t> free = Free_Entries(vector);
+  const std::vector<std::size_t> free = lsq_internal::Free_Entries(vector);
   const bool fit = observations.x.size() >= up && observations.y_obs.size() >= up && observations.weight.size() >= up &&
                    observations.y_calc.size() >= up && free.size() == un &&
                    vector.count == lsq_internal::Entries_In_Use(vector);
@@ -227,7 +217,7 @@ void CURFIT_V2(const Vector_Model& model, LSQ_Observations_Type& observations, c
   Allocate_LSQ_Matrices();
   // The model works on a copy of the vector: the caller's record keeps its values.
   LSQ_Parameter_Vector_Type copy = vector;
-  Step s{n, npts, std::vector<float>(un, 0.0f), std::vector<float>(un, 0.0f)};
+  Step s{n, std::vector<float>(un, 0.0f), std::vector<float>(un, 0.0f)};
   Clear_Alpha(n);
   for (std::size_t i = 0; i < up; ++i) {
     model(static_cast<std::int32_t>(i) + 1, observations.x[i], observations.y_calc[i], copy, true);
@@ -295,7 +285,7 @@ void Write_Marquardt_Cycle(std::int32_t cycle, int unit, float chi2, const LSQ_P
              "              Name-Par       No.      Old-Value          Change        New-Value         Sigma        "
              "Change/Sigma");
   std::size_t k = 0;
-  for (const std::size_t e : Free_Entries(vector)) {
+  for (const std::size_t e : lsq_internal::Free_Entries(vector)) {
     const std::string name = k < LSQ_Free_Names.size() ? " " + Trim_Text(LSQ_Free_Names[k]) : " ";
     const std::string field = name.size() < 25 ? std::string(25 - name.size(), ' ') + name : name.substr(0, 25);
     const float sigma = vector.sigma[e];

@@ -67,14 +67,6 @@ std::int32_t Start_Fit(int unit, std::int32_t nobs, std::span<const float> x, LS
   return n;
 }
 
-std::vector<std::size_t> Free_Entries_Of(const LSQ_Parameter_Vector_Type& vector) {
-  std::vector<std::size_t> e;
-  const std::int32_t count = lsq_internal::Entries_In_Use(vector);
-  for (std::int32_t i = 0; i < count; ++i)
-    if (vector.code[static_cast<std::size_t>(i)] != 0) e.push_back(static_cast<std::size_t>(i));
-  return e;
-}
-
 /// The restore test of a cycle on the new values (LSQ_New_Values); the standard
 /// deviations stay as computed.
 void Restore_Test(int unit, const LSQ_Control_Type& control, const LSQ_Parameter_Vector_Type& vector,
@@ -150,7 +142,7 @@ void Run_Cycles(Variant variant, const Fit_Data& d, LSQ_Control_Type& control, L
                 const std::function<void()>& failed_chi2) {
   control.converged = false;
   float lambda = 0.001f;
-  const std::vector<std::size_t> free = Free_Entries_Of(vector);
+  const std::vector<std::size_t> free = lsq_internal::Free_Entries(vector);
   const std::int32_t n = Start_Fit(unit, d.nobs, d.x, control, vector, free);
   Messages messages(lines);
   float chi2_old = 1.0e30f;
@@ -223,7 +215,7 @@ void Marquardt_Fit_V1(const Point_Model& model, std::span<const float> x, std::s
     control.converged = false;
     return;
   }
-  const std::vector<std::size_t> free = Free_Entries_Of(vector);
+  const std::vector<std::size_t> free = lsq_internal::Free_Entries(vector);
   std::vector<float> a(free.size()), sa(free.size());
   // The free values and sigmas of a step into the vector's result arrays.
   const auto record = [&](bool apply) {

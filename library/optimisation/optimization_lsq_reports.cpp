@@ -65,6 +65,14 @@ std::int32_t Entries_In_Use(const LSQ_Parameter_Vector_Type& vector) {
   return std::clamp(vector.count, 0, Vector_Capacity(vector));
 }
 
+std::vector<std::size_t> Free_Entries(const LSQ_Parameter_Vector_Type& vector) {
+  std::vector<std::size_t> e;
+  const std::int32_t count = Entries_In_Use(vector);
+  for (std::int32_t i = 0; i < count; ++i)
+    if (vector.code[static_cast<std::size_t>(i)] != 0) e.push_back(static_cast<std::size_t>(i));
+  return e;
+}
+
 bool Refuse_Free_Count(std::int32_t n, std::string_view routine) {
   if (n <= LSQ_Capacity) return false;
   Set_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": ", n,
