@@ -35,6 +35,20 @@ std::string Improper_Input_Record(std::int32_t n, std::int32_t m, float tol) {
                        " nb of free (refined) parameters: ", n, ", number of observations: ", m, ", tolerance: ", tol);
 }
 
+/// The outputs of a driver reset; false, with the improper-input record in summary,
+/// when n, m or the tolerance cannot make a fit.
+bool Start_Fit(std::int32_t m, LSQ_Control_Type& control, float& chi2, std::string& summary) {
+  control.converged = false;
+  chi2 = Initial_Chi2;
+  summary.assign(summary.size(), ' ');
+  const std::int32_t n = control.nfree_par;
+  if (n <= 0 || n > m || control.tol < 0.0f) {
+    Write_Summary(summary, Improper_Input_Record(n, m, control.tol));
+    return false;
+  }
+  return true;
+}
+
 /// chi2 from the norm of the residuals: squared over the degrees of freedom, or the
 /// norm itself when it is too large to square.
 float Chi2_From_Norm(float fnorm, std::int32_t m, std::int32_t n) {
@@ -259,15 +273,9 @@ void Fit_Vector(Driver driver, const LM_Der_Model* der, const LM_Dif_Model* dif,
                 LSQ_Control_Type& control, LSQ_Parameter_Vector_Type& vector, float& chi2, std::string& summary,
                 std::span<float> residuals, std::optional<int> listing_unit) {
   const std::string_view routine = driver == Driver::Der ? "LM_DER" : "LM_DIF";
-  control.converged = false;
-  chi2 = Initial_Chi2;
-  summary.assign(summary.size(), ' ');
+  if (!Start_Fit(m, control, chi2, summary)) return;
   const std::int32_t n = control.nfree_par;
   const float tol = control.tol;
-  if (n <= 0 || n > m || tol < 0.0f) {
-    Write_Summary(summary, Improper_Input_Record(n, m, tol));
-    return;
-  }
   std::string problem;
   if (lsq_internal::Refuse_Free_Count(n, routine) || lsq_internal::Refuse_Vector_Count(vector, routine)) {
     problem = Trim_Text(LSQ_Error_Message);
@@ -383,15 +391,9 @@ void LM_DIF(const LM_Dif_Model& model, std::int32_t m, LSQ_Control_Type& control
 
 void LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& control, std::span<float> x,
              std::span<float> sigma, float& chi2, bool /*flag*/, std::string& summary, std::span<float> residuals) {
-  chi2 = Initial_Chi2;
-  control.converged = false;
-  summary.assign(summary.size(), ' ');
+  if (!Start_Fit(m, control, chi2, summary)) return;
   const std::int32_t n = control.nfree_par;
   const float tol = control.tol;
-  if (n <= 0 || n > m || tol < 0.0f) {
-    Write_Summary(summary, Improper_Input_Record(n, m, tol));
-    return;
-  }
   if (lsq_internal::Refuse_Free_Count(n, "LM_DERV")) {
     Write_Summary(summary, Improper_Input_Record(n, m, tol));
     return;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,15 @@ bool Refuse_Vector_Count(const LSQ_Parameter_Vector_Type& vector, std::string_vi
 void Write_Correlated_Pairs(int unit, std::int32_t n, std::int32_t threshold,
                             const std::function<std::string(std::int32_t)>& first_name,
                             const std::function<std::string(std::int32_t)>& second_name);
+/// The correlated pairs of the free parameters (LSQ_Free_Names), the final list of
+/// the refined entries of `vector` and chi2: the end of the reports of vector fits.
+void Write_Vector_Results(int unit, std::int32_t n, std::int32_t threshold, const LSQ_Parameter_Vector_Type& vector,
+                          float chi2);
+/// A Marquardt step into LSQ_New_Values and LSQ_Changes from the new values of the
+/// free parameters; fixed entries get sigma 0, free ones `sigmas` (when given); with
+/// `apply` the names of the free parameters are set again and the values applied.
+void Record_Step(LSQ_Parameter_Vector_Type& vector, std::span<const float> new_values, std::span<const float> sigmas,
+                 bool apply);
 /// One line per refined entry: its number among them, name (40), entry number, value, sigma.
 void Write_Final_Parameters(int unit, const LSQ_Parameter_Vector_Type& vector);
 

@@ -139,6 +139,21 @@ void Step_Sigmas(std::int32_t n, std::span<float> sa) {
 
 std::int32_t Trial_Limit(std::int32_t npts) { return npts <= 2000 ? 40 : 20; }
 
+enum class Trial_Outcome { Accepted, Failed, Retry };
+
+/// The end of trial t: failed at the trial limit or beyond the largest lambda (ifail 1),
+/// accepted when chi2 did not rise, otherwise a retry with ten times the damping.
+Trial_Outcome Judge_Trial(std::int32_t t, std::int32_t limit, float& lambda, float chi2, float chi2_start,
+                          std::int32_t& ifail) {
+  if (t == limit || lambda > Large_Lambda) {
+    ifail = 1;
+    return Trial_Outcome::Failed;
+  }
+  if (chi2 <= chi2_start) return Trial_Outcome::Accepted;
+  lambda *= 10.0f;
+  return Trial_Outcome::Retry;
+}
+
 }  // namespace
 
 void CURFIT_V1(const Point_Model& model, std::span<const float> x, std::span<const float> y, std::span<float> w,
@@ -183,15 +198,11 @@ void CURFIT_V1(const Point_Model& model, std::span<const float> x, std::span<con
     Trial_Parameters(n, a, s.beta, b);
     for (std::size_t i = 0; i < up; ++i) model(static_cast<std::int32_t>(i) + 1, x[i], y_calc[i], b, std::nullopt);
     chi2 = Reduced_Chi2(y, y_calc, w, npts, n);
-    if (t == limit || lambda > Large_Lambda) {
-      ifail = 1;
+    const Trial_Outcome outcome = Judge_Trial(t, limit, lambda, chi2, chi2_start, ifail);
+    if (outcome != Trial_Outcome::Retry) {
+      accepted = outcome == Trial_Outcome::Accepted;
       break;
     }
-    if (chi2 <= chi2_start) {
-      accepted = true;
-      break;
-    }
-    lambda *= 10.0f;
   }
   ntrials = t;
   Step_Sigmas(n, sa);
@@ -249,34 +260,17 @@ void CURFIT_V2(const Vector_Model& model, LSQ_Observations_Type& observations, c
     for (std::size_t i = 0; i < up; ++i)
       model(static_cast<std::int32_t>(i) + 1, observations.x[i], observations.y_calc[i], copy, false);
     chi2 = Reduced_Chi2(observations.y_obs, observations.y_calc, observations.weight, npts, n);
-    if (t == limit || lambda > Large_Lambda) {
-      ifail = 1;
+    const Trial_Outcome outcome = Judge_Trial(t, limit, lambda, chi2, chi2_start, ifail);
+    if (outcome != Trial_Outcome::Retry) {
+      accepted = outcome == Trial_Outcome::Accepted;
       break;
     }
-    if (chi2 <= chi2_start) {
-      accepted = true;
-      break;
-    }
-    lambda *= 10.0f;
     copy = vector;
   }
   Step_Sigmas(n, sig);
   lambda /= 10.0f;
-  const std::int32_t count = lsq_internal::Entries_In_Use(vector);
-  std::size_t k = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto e = static_cast<std::size_t>(i);
-    if (vector.code[e] == 0) {
-      vector.sigma[e] = 0.0f;
-      LSQ_New_Values[e] = copy.value[e];
-      LSQ_Changes[e] = 0.0f;
-      continue;
-    }
-    LSQ_New_Values[e] = b[k];
-    LSQ_Changes[e] = b[k] - vector.value[e];
-    if (accepted) vector.sigma[e] = sig[k];
-    ++k;
-  }
+  // A step that took no new parameters stores no standard deviations.
+  lsq_internal::Record_Step(vector, b, accepted ? std::span<const float>(sig) : std::span<const float>(), false);
 }
 
 void Write_Marquardt_Cycle(std::int32_t cycle, int unit, float chi2, const LSQ_Parameter_Vector_Type& vector) {
@@ -333,15 +327,7 @@ void Write_Marquardt_Final_Report(float chi2, float lambda, std::int32_t nobs, s
       c(j, i) = c(i, j);
     }
   }
-  const auto free_name = [](std::int32_t i) {
-    return Pad_Text(LSQ_Free_Names[static_cast<std::size_t>(i)], LSQ_Name_Length);
-  };
-  lsq_internal::Write_Correlated_Pairs(
-      unit, nn, control.corrmax, [&](std::int32_t i) { return Adjust_Right(free_name(i)); }, free_name);
-  Unit_Write(unit, "(/,a,/)",
-             "    #   Parameter name                       No.(Model)         Final-Value   Standard Deviation");
-  lsq_internal::Write_Final_Parameters(unit, vector);
-  Unit_Write(unit, "(/,a,g13.5)", " => Final value of Chi2: ", chi2);
+  lsq_internal::Write_Vector_Results(unit, nn, control.corrmax, vector, chi2);
   if (!write_fit_file) return;
   // The fit file goes on a free unit of its own, so that no unit of the caller is
   // taken over.

@@ -217,26 +217,7 @@ void Marquardt_Fit_V1(const Point_Model& model, std::span<const float> x, std::s
   }
   const std::vector<std::size_t> free = lsq_internal::Free_Entries(vector);
   std::vector<float> a(free.size()), sa(free.size());
-  // The free values and sigmas of a step into the vector's result arrays.
-  const auto record = [&](bool apply) {
-    const std::int32_t count = lsq_internal::Entries_In_Use(vector);
-    std::size_t k = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const auto e = static_cast<std::size_t>(i);
-      if (vector.code[e] == 0) {
-        vector.sigma[e] = 0.0f;
-        LSQ_New_Values[e] = vector.value[e];
-        LSQ_Changes[e] = 0.0f;
-        continue;
-      }
-      if (apply) LSQ_Free_Names[k] = Pad_Text(vector.name[e], LSQ_Name_Length);
-      LSQ_New_Values[e] = a[k];
-      vector.sigma[e] = sa[k];
-      LSQ_Changes[e] = a[k] - vector.value[e];
-      if (apply) vector.value[e] = a[k];
-      ++k;
-    }
-  };
+  const auto record = [&](bool apply) { lsq_internal::Record_Step(vector, a, sa, apply); };
   const auto step = [&](float& lambda, std::int32_t& ifail, std::int32_t& ntrials) {
     // The final step after convergence starts from the converging step's parameters.
     if (!control.converged)

@@ -164,15 +164,7 @@ void Write_LM_Results_Model(float chi2, int unit, const LSQ_Control_Type& contro
       c(i, j) = c(j, i);
     }
   }
-  const auto free_name = [](std::int32_t i) {
-    return Pad_Text(LSQ_Free_Names[static_cast<std::size_t>(i)], LSQ_Name_Length);
-  };
-  lsq_internal::Write_Correlated_Pairs(
-      unit, nn, control.corrmax, [&](std::int32_t i) { return Adjust_Right(free_name(i)); }, free_name);
-  Unit_Write(unit, "(/,a,/)",
-             "    #   Parameter name                       No.(Model)         Final-Value   Standard Deviation");
-  lsq_internal::Write_Final_Parameters(unit, vector);
-  Unit_Write(unit, "(/,a,g13.5)", " => Final value of Chi2: ", chi2);
+  lsq_internal::Write_Vector_Results(unit, nn, control.corrmax, vector, chi2);
 }
 
 namespace lsq_internal {
@@ -187,6 +179,40 @@ void Write_Final_Parameters(int unit, const LSQ_Parameter_Vector_Type& vector) {
     Unit_Write(unit, "(i5,a,i6,2f20.5)", k, "    " + Pad_Text(vector.name[e], LSQ_Name_Length), i + 1, vector.value[e],
                vector.sigma[e]);
   }
+}
+
+void Record_Step(LSQ_Parameter_Vector_Type& vector, std::span<const float> new_values, std::span<const float> sigmas,
+                 bool apply) {
+  const std::int32_t count = Entries_In_Use(vector);
+  std::size_t k = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto e = static_cast<std::size_t>(i);
+    if (vector.code[e] == 0) {
+      vector.sigma[e] = 0.0f;
+      LSQ_New_Values[e] = vector.value[e];
+      LSQ_Changes[e] = 0.0f;
+      continue;
+    }
+    if (apply) LSQ_Free_Names[k] = Pad_Text(vector.name[e], LSQ_Name_Length);
+    LSQ_New_Values[e] = new_values[k];
+    LSQ_Changes[e] = new_values[k] - vector.value[e];
+    if (!sigmas.empty()) vector.sigma[e] = sigmas[k];
+    if (apply) vector.value[e] = new_values[k];
+    ++k;
+  }
+}
+
+void Write_Vector_Results(int unit, std::int32_t n, std::int32_t threshold, const LSQ_Parameter_Vector_Type& vector,
+                          float chi2) {
+  const auto free_name = [](std::int32_t i) {
+    return Pad_Text(LSQ_Free_Names[static_cast<std::size_t>(i)], LSQ_Name_Length);
+  };
+  Write_Correlated_Pairs(
+      unit, n, threshold, [&](std::int32_t i) { return Adjust_Right(free_name(i)); }, free_name);
+  Unit_Write(unit, "(/,a,/)",
+             "    #   Parameter name                       No.(Model)         Final-Value   Standard Deviation");
+  Write_Final_Parameters(unit, vector);
+  Unit_Write(unit, "(/,a,g13.5)", " => Final value of Chi2: ", chi2);
 }
 
 }  // namespace lsq_internal

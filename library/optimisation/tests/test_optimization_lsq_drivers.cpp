@@ -90,6 +90,16 @@ LM_Dif_Model Decay_Dif(const Decay& d) {
   };
 }
 
+/// LM_DER with `der`, LM_DIF with `dif`, as `analytic` says.
+void Fit_Vector(bool analytic, const LM_Der_Model& der, const LM_Dif_Model& dif, std::int32_t m,
+                LSQ_Control_Type& control, LSQ_Parameter_Vector_Type& v, float& chi2, std::string& summary,
+                std::span<float> residuals = {}) {
+  if (analytic)
+    LM_DER(der, m, control, v, chi2, true, summary, residuals);
+  else
+    LM_DIF(dif, m, control, v, chi2, summary, residuals);
+}
+
 /// A vector of three free parameters (flag mode) for the decay, with a fixed entry between.
 LSQ_Parameter_Vector_Type Decay_Vector() {
   LSQ_Parameter_Vector_Type v;
@@ -124,10 +134,7 @@ TEST_F(LsqDrivers, VectorFitsGiveTheNumpySigmasAndCorrelations) {
     float chi2 = 0;
     std::string summary(256, ' ');
     std::vector<float> residuals(static_cast<std::size_t>(m), -1.0f);
-    if (der)
-      LM_DER(Decay_Der(d), m, control, v, chi2, true, summary, residuals);
-    else
-      LM_DIF(Decay_Dif(d), m, control, v, chi2, summary, residuals);
+    Fit_Vector(der, Decay_Der(d), Decay_Dif(d), m, control, v, chi2, summary, residuals);
     EXPECT_TRUE(control.converged) << summary;
     EXPECT_EQ(summary.size(), 256u);
     EXPECT_EQ(summary.rfind("Initial Chi2:", 0), 0u) << summary;
@@ -437,10 +444,7 @@ TEST_F(LsqDrivers, NumberedCodesMoveEntriesByTheirMultipliers) {
     LSQ_Control_Type control = Control(3);
     float chi2 = 0;
     std::string summary(256, ' ');
-    if (der)
-      LM_DER(Decay_Der(d), 20, control, v, chi2, true, summary);
-    else
-      LM_DIF(Decay_Dif(d), 20, control, v, chi2, summary);
+    Fit_Vector(der, Decay_Der(d), Decay_Dif(d), 20, control, v, chi2, summary);
     EXPECT_TRUE(control.converged);
     const float delta = v.value[0] - start[0];
     EXPECT_NEAR(delta, d.x[0] - 1.0, 1e-3);
@@ -512,10 +516,7 @@ TEST_F(LsqDrivers, AParameterWithoutInfluenceGetsTheSigmaOfTheDiagonal) {
     LSQ_Control_Type control = Control(4);
     float chi2 = 0;
     std::string summary(256, ' ');
-    if (der)
-      LM_DER(e.Der(), 20, control, v, chi2, true, summary);
-    else
-      LM_DIF(e.Dif(), 20, control, v, chi2, summary);
+    Fit_Vector(der, e.Der(), e.Dif(), 20, control, v, chi2, summary);
     EXPECT_FALSE(LSQ_Error);
     EXPECT_NEAR(v.sigma[3], der ? 0.999995f : 0.99995f, 2e-6f);
     EXPECT_NEAR(v.sigma[0], d.sigma[0], (der ? 1e-3 : 1e-2) * d.sigma[0]);
@@ -549,10 +550,7 @@ TEST_F(LsqDrivers, ASingularFinalMatrixRaisesTheErrorAndKeepsTheVerdict) {
     LSQ_Control_Type control = Control(14, 1e-5f, der ? 400 : 0);
     float chi2 = 0;
     std::string summary(256, ' ');
-    if (der)
-      LM_DER(e.Der(), 20, control, v, chi2, true, summary);
-    else
-      LM_DIF(e.Dif(), 20, control, v, chi2, summary);
+    Fit_Vector(der, e.Der(), e.Dif(), 20, control, v, chi2, summary);
     EXPECT_TRUE(LSQ_Error);
     if (der) {
       EXPECT_EQ(Message(), " Singular Matrix at the end of LM_Der for calculating std deviations ...");
