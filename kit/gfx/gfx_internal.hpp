@@ -4,6 +4,7 @@
 // every player maps them the same way.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ const char* Font_Family(int32_t font);
 /// Latin-1 to UTF-8.
 std::string Latin1_To_Utf8(const std::string& text);
 
+/// Runs `draw` on a cairo context over `pixels` (width x height, ARGB), flushed after.
+void With_Pixels(uint32_t* pixels, int32_t width, int32_t height, const std::function<void(cairo_t*)>& draw);
 /// The list rendered as an image of width x height pixels (white under everything).
 Raster_Type Render(const Display_List& items, int32_t width, int32_t height, const Play_Options& play = {});
 

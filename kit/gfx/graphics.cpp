@@ -66,13 +66,7 @@ void Picture_Type::Reset(int32_t width, int32_t height) {
 }
 
 void Picture_Type::Draw(const Item_Type& item) {
-  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels.data()),
-                                                           CAIRO_FORMAT_ARGB32, Width, Height, Width * 4);
-  cairo_t* cr = cairo_create(s);
-  Play_Item(cr, item);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  cairo_surface_destroy(s);
+  With_Pixels(Pixels.data(), Width, Height, [&](cairo_t* cr) { Play_Item(cr, item); });
 }
 
 Picture_Type* Window_Picture(int32_t window) {
@@ -139,6 +133,13 @@ Item_Type Styled(Item_Kind kind) {
 }
 
 void Emit(Item_Type item) {
+  // A point at no finite place (a NaN or infinite value of a plot) is left out: cairo
+  // would stop drawing the rest of a file after it.
+  const auto finite = [](const Point_Type& p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
+  if (!std::all_of(item.Points.begin(), item.Points.end(), finite) || !std::isfinite(item.Rx) ||
+      !std::isfinite(item.Ry) || !std::isfinite(item.Char_Width) || !std::isfinite(item.Char_Height)) {
+    return;
+  }
   Gfx_Type& g = Gfx();
   Target_View v = Present();
   if (g.State.Clip) {
@@ -319,13 +320,7 @@ Image_Type Composed(const Picture_Type& p) {
   image.Height = p.Height;
   image.Pixels = p.Pixels;
   if (!p.Overlay.empty()) {
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels.data()),
-                                                             CAIRO_FORMAT_ARGB32, p.Width, p.Height, p.Width * 4);
-    cairo_t* cr = cairo_create(s);
-    Play(cr, p.Overlay);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    cairo_surface_destroy(s);
+    With_Pixels(image.Pixels.data(), p.Width, p.Height, [&](cairo_t* cr) { Play(cr, p.Overlay); });
   }
   return image;
 }
@@ -613,16 +608,11 @@ bool Draw_Png(const std::vector<uint8_t>& png, double x1, double y1, double x2, 
   raster->Width = cairo_image_surface_get_width(s);
   raster->Height = cairo_image_surface_get_height(s);
   raster->Pixels.resize(static_cast<size_t>(raster->Width) * raster->Height);
-  cairo_surface_t* copy = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(raster->Pixels.data()),
-                                                              CAIRO_FORMAT_ARGB32, raster->Width, raster->Height,
-                                                              raster->Width * 4);
-  cairo_t* cr = cairo_create(copy);
-  cairo_set_source_surface(cr, s, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(copy);
-  cairo_surface_destroy(copy);
+  With_Pixels(raster->Pixels.data(), raster->Width, raster->Height, [&](cairo_t* cr) {
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+  });
   cairo_surface_destroy(s);
   Item_Type item = Styled(Item_Kind::Image);
   item.Points = {To_Pixels(x1, y2), To_Pixels(x2, y1)};

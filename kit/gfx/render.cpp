@@ -119,6 +119,15 @@ bool Surface_Ok(cairo_surface_t* s, const std::string& path) {
   return false;
 }
 
+// Ends a file surface: its last page written, the file closed and checked.
+bool Finish_File(cairo_t* cr, cairo_surface_t* s, const std::string& path) {
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  const bool ok = Surface_Ok(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
 }  // namespace
 
 const char* Font_Family(int32_t font) {
@@ -209,6 +218,7 @@ void Play_Item(cairo_t* cr, const Item_Type& item, const Play_Options& play) {
         cairo_stroke(cr);
       } else if (closed && item.Fill == Fill_Kind::Hatched) {
         Hatch(cr);
+        Shape_Path(cr, item);  // the clip of the hatching took the path
         Stroke_Style(cr, item);
         cairo_stroke(cr);
       } else {
@@ -232,19 +242,22 @@ void Play(cairo_t* cr, const Display_List& items, const Play_Options& play) {
   for (const auto& item : items) Play_Item(cr, item, play);
 }
 
+void With_Pixels(uint32_t* pixels, int32_t width, int32_t height, const std::function<void(cairo_t*)>& draw) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                           CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_t* cr = cairo_create(s);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  cairo_surface_destroy(s);
+}
+
 Raster_Type Render(const Display_List& items, int32_t width, int32_t height, const Play_Options& play) {
   Raster_Type image;
   image.Width = std::max(width, 1);
   image.Height = std::max(height, 1);
   image.Pixels.assign(static_cast<size_t>(image.Width) * image.Height, 0xFFFFFFFFu);
-  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels.data()),
-                                                           CAIRO_FORMAT_ARGB32, image.Width, image.Height,
-                                                           image.Width * 4);
-  cairo_t* cr = cairo_create(s);
-  Play(cr, items, play);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  cairo_surface_destroy(s);
+  With_Pixels(image.Pixels.data(), image.Width, image.Height, [&](cairo_t* cr) { Play(cr, items, play); });
   return image;
 }
 
@@ -293,11 +306,7 @@ bool Write_Cairo_File(Export_Format format, const std::string& path, const Displ
   cairo_paint(cr);
   Play(cr, items, play);
   cairo_show_page(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(s);
-  const bool ok = Surface_Ok(s, path);
-  cairo_surface_destroy(s);
-  return ok;
+  return Finish_File(cr, s, path);
 }
 
 bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages, int32_t page_width,
@@ -312,11 +321,7 @@ bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages
     Play(cr, page);
     cairo_show_page(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(s);
-  const bool ok = Surface_Ok(s, path);
-  cairo_surface_destroy(s);
-  return ok;
+  return Finish_File(cr, s, path);
 }
 
 }  // namespace kit::gfx

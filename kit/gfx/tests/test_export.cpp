@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -345,6 +346,59 @@ TEST_F(Export_Test, WmfReadsBackThroughLibuemf) {
       << "every object is deleted";
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Intensity \xB5 \xC5"), texts.end());
 #endif
+}
+
+TEST_F(Export_Test, WmfSplitsLinesLongerThanARecordHolds) {
+#if !defined(KIT_HAVE_UEMF)
+  FAIL() << "libuemf (libuemf-dev) is not installed (.ci/install-deps)";
+#else
+  const std::string path = File("long.wmf");
+  ASSERT_TRUE(kit::Open_Export(kit::Export_Format::WMF, path, kit::Main_Window));
+  kit::Set_Units(0, 0, 40000, 1);
+  std::vector<double> x, y;
+  for (int i = 0; i < 40000; ++i) {
+    x.push_back(i);
+    y.push_back(0.5 + 0.4 * std::sin(i / 100.0));
+  }
+  kit::Polyline(x, y);
+  ASSERT_TRUE(kit::Close_Hardcopy());
+  const std::string data = Read_File(path);
+  const char* limit = data.data() + data.size();
+  U_WMRPLACEABLE placeable;
+  U_WMRHEADER header;
+  const char* at = data.data() + wmfheader_get(data.data(), limit, &placeable, &header);
+  uint32_t points = 0;
+  int pieces = 0;
+  while (at < limit) {
+    const size_t size = U_WMRRECSAFE_get(at, limit);
+    ASSERT_GT(size, 0u);
+    if (U_WMRTYPE(at) == U_WMR_POLYLINE) {
+      uint16_t length;
+      const char* points_data;
+      ASSERT_GT(U_WMRPOLYLINE_get(at, &length, &points_data), 0);
+      points += length;
+      ++pieces;
+    }
+    at += size;
+  }
+  EXPECT_EQ(pieces, 3);
+  EXPECT_EQ(points, 40000u + 2u) << "the pieces share their ends";
+#endif
+}
+
+TEST_F(Export_Test, PointsAtNoFinitePlaceAreLeftOutAndTheRestIsWritten) {
+  const std::string path = File("nan.pdf");
+  ASSERT_TRUE(kit::Open_Export(kit::Export_Format::PDF, path, kit::Main_Window));
+  kit::Set_Units(0, 0, 1, 1);
+  kit::Polyline({0.0, 0.5, 1.0}, {0.0, std::nan(""), 1.0});
+  kit::Circle(0.5, 0.5, std::numeric_limits<double>::infinity());
+  kit::Set_Colour("Black");
+  kit::Rectangle(0.25, 0.25, 0.75, 0.75);
+  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text;
+  const kit::Image_Type back = Read_Back({Tool(KIT_PDFTOPPM, "poppler-utils"), "-r", "72", "-png", "-singlefile",
+                                          path, File("back")});
+  ASSERT_EQ(back.Width, Width);
+  EXPECT_EQ(Pixel(back, Width / 2, Height / 2), 0u) << "the rectangle after them is drawn";
 }
 
 TEST_F(Export_Test, DarkBackgroundIsPrintedWhiteUnlessKept) {

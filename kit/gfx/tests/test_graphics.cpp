@@ -356,6 +356,40 @@ TEST_F(Gfx_Test, PngsAndIconResourcesAreStretchedIntoTheRectangle) {
   EXPECT_FALSE(kit::Draw_Resource_Bitmap("missing", 0, 0, 1, 1));
 }
 
+TEST_F(Gfx_Test, PanesAndChildWindowsHavePicturesOfTheirOwn) {
+  Start(300, 100);
+  const std::vector<int32_t> panes = kit::Split_Window(kit::Main_Window, false, {1, 2});
+  ASSERT_EQ(panes.size(), 2u);
+  ASSERT_TRUE(kit::Draw_On_Window(panes[1]));
+  EXPECT_EQ(kit::Selected_Window(), panes[1]);
+  kit::Clear_Target(kit::Rgb(0, 0, 255));
+  const kit::Image_Type pane = kit::Window_Image(panes[1]);
+  EXPECT_EQ(pane.Width, 200);
+  EXPECT_EQ(Painted(pane, 0, 0, 200, 100, 0x0000FF), 0);
+  EXPECT_EQ(Painted(kit::Window_Image(panes[0]), 0, 0, 100, 100), 0);
+  kit::Window_Spec spec;
+  spec.Width = 120;
+  spec.Height = 80;
+  const int32_t child = kit::Open_Child_Window(spec);
+  const int32_t bitmap = kit::Create_Bitmap(child);
+  EXPECT_EQ(kit::Bitmap_Image(bitmap).Width, 120);
+  kit::Draw_On_Window(child);
+  kit::Clear_Target(kit::Rgb(255, 0, 0));
+  kit::Close_Window(child);
+  EXPECT_TRUE(kit::Window_Image(child).Pixels.empty());
+  EXPECT_FALSE(kit::Create_Bitmap(child) > 0);
+}
+
+TEST_F(Gfx_Test, HatchedShapesKeepTheirOutline) {
+  Start(100, 100);
+  kit::Set_Units(0, 0, 100, 100);
+  kit::Set_Colour("Black");
+  kit::Set_Fill(kit::Fill_Kind::Hatched);
+  kit::Rectangle(10.5, 10.5, 90.5, 90.5);
+  const kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+  EXPECT_GE(Painted(image, 0, 89, 100, 90), 78) << "the top edge is drawn all along";
+}
+
 TEST_F(Gfx_Test, ResizedWindowStartsABlankPictureAtItsNewSize) {
   kit::Start_Kit(kit::Headless_Backend({"resize 300 120"}, "gfx.script"), {"test"});
   kit::Window_Spec spec;
