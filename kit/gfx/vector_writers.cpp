@@ -288,12 +288,20 @@ struct Bytes {
     U16(v & 0xFFFF);
     U16(v >> 16);
   }
-  void I16(double v) { U16(static_cast<uint32_t>(static_cast<int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0))))); }
+  void I16(double v) {
+    U16(static_cast<uint32_t>(static_cast<int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0)))));
+  }
   void I32(double v) { U32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v)))); }
   void Set32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) Data[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
   }
 };
+
+// Angle of a text's baseline in tenths of a degree, counter-clockwise.
+int32_t Escapement(Text_Direction direction) {
+  if (direction == Text_Direction::Up) return 900;
+  return direction == Text_Direction::Down ? 2700 : 0;
+}
 
 uint32_t Colour_Ref(uint32_t c) { return static_cast<uint32_t>(Red(c) | (Green(c) << 8) | (Blue(c) << 16)); }
 
@@ -463,7 +471,7 @@ bool Write_Emf(const std::string& path, const Display_List& items, int32_t width
           b.U32(3);
           b.I32(-item.Char_Height);
           b.I32(item.Char_Width);
-          const int32_t angle = item.Direction == Text_Direction::Up ? 900 : item.Direction == Text_Direction::Down ? 2700 : 0;
+          const int32_t angle = Escapement(item.Direction);
           b.I32(angle);
           b.I32(angle);
           b.I32(item.Bold ? 700 : 400);
@@ -607,7 +615,9 @@ bool Write_Wmf(const std::string& path, const Display_List& items, int32_t width
         w.Pen_Brush(item, colour);
         if (item.Kind == Item_Kind::Ellipse) {
           const Point_Type c = item.Points[0];
-          w.Record(0x0418, [&](Bytes& b) { w.Box_Params(b, {c.X - item.Rx, c.Y - item.Ry, c.X + item.Rx, c.Y + item.Ry}); });
+          w.Record(0x0418, [&](Bytes& b) {
+            w.Box_Params(b, {c.X - item.Rx, c.Y - item.Ry, c.X + item.Rx, c.Y + item.Ry});
+          });
         } else {
           // A record holds at most 32767 points: longer lines go in pieces that share their ends.
           const size_t most = item.Closed ? item.Points.size() : 16000;
@@ -630,7 +640,7 @@ bool Write_Wmf(const std::string& path, const Display_List& items, int32_t width
         w.Record(0x02FB, [&](Bytes& b) {  // META_CREATEFONTINDIRECT, object 0
           b.I16(-item.Char_Height);
           b.I16(item.Char_Width);
-          const double angle = item.Direction == Text_Direction::Up ? 900 : item.Direction == Text_Direction::Down ? 2700 : 0;
+          const double angle = Escapement(item.Direction);
           b.I16(angle);
           b.I16(angle);
           b.I16(item.Bold ? 700 : 400);

@@ -80,7 +80,9 @@ inline double Mean_Difference(const kit::Image_Type& a, const kit::Image_Type& b
   double sum = 0.0;
   for (size_t i = 0; i < a.Pixels.size(); ++i) {
     for (int shift : {0, 8, 16}) {
-      sum += std::abs(static_cast<int>((a.Pixels[i] >> shift) & 0xFF) - static_cast<int>((b.Pixels[i] >> shift) & 0xFF));
+      const int u = static_cast<int>((a.Pixels[i] >> shift) & 0xFF);
+      const int v = static_cast<int>((b.Pixels[i] >> shift) & 0xFF);
+      sum += std::abs(u - v);
     }
   }
   return sum / (3.0 * static_cast<double>(a.Pixels.size()));

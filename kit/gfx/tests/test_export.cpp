@@ -156,7 +156,8 @@ std::vector<std::string> Cgm_Errors(const std::string& text, std::map<std::strin
       {"LINEWIDTHMODE", "ABS"},  {"VDCEXT", point + " " + point}, {"BEGPICBODY", ""},
       {"LINECOLR", colour},      {"FILLCOLR", colour},          {"TEXTCOLR", colour},
       {"LINEWIDTH", number},     {"LINETYPE", "[1-5]"},         {"INTSTYLE", "SOLID|HOLLOW|HATCH"},
-      {"HATCHINDEX", "[1-6]"},   {"CHARHEIGHT", number},        {"TEXTALIGN", "(LEFT|CTR|RIGHT) BASE " + number + " " + number},
+      {"HATCHINDEX", "[1-6]"},   {"CHARHEIGHT", number},
+      {"TEXTALIGN", "(LEFT|CTR|RIGHT) BASE " + number + " " + number},
       {"CHARORI", "(-?[01] ){3}-?[01]"}, {"LINE", "(" + point + " ?){2,}"}, {"POLYGON", "(" + point + " ?){3,}"},
       {"RECT", point + " " + point}, {"ELLIPSE", point + " " + point + " " + point},
       {"TEXT", point + " (FINAL|NOTFINAL) " + string}, {"ENDPIC", ""}, {"ENDMF", ""}};
@@ -204,7 +205,8 @@ TEST_F(Export_Test, CgmFollowsTheClearTextGrammar) {
   EXPECT_EQ(counts["ELLIPSE"], scene.Ellipses);
   EXPECT_EQ(counts["TEXT"], scene.Texts);
   EXPECT_EQ(counts["RECT"], 1) << "the clear";
-  EXPECT_TRUE(std::regex_search(Read_File(path), std::regex("TEXT \\(421\\.00,550\\.3[78]\\) FINAL 'Intensity \xB5 \xC5'")))
+  const std::regex anchored("TEXT \\(421\\.00,550\\.3[78]\\) FINAL 'Intensity \xB5 \xC5'");
+  EXPECT_TRUE(std::regex_search(Read_File(path), anchored))
       << "Latin-1 text at its anchor, y upwards";
   // The checker itself catches the faults it looks for.
   std::map<std::string, int> ignored;

@@ -276,7 +276,9 @@ TEST_F(Gfx_Test, TextFollowsFontStyleSizeAlignmentAndDirection) {
   struct Case {
     kit::Text_Align Align;
     int32_t Min_X, Max_X;
-  } cases[] = {{kit::Text_Align::Left, 300, 380}, {kit::Text_Align::Centre, 260, 340}, {kit::Text_Align::Right, 220, 300}};
+  } cases[] = {{kit::Text_Align::Left, 300, 380},
+               {kit::Text_Align::Centre, 260, 340},
+               {kit::Text_Align::Right, 220, 300}};
   for (const auto& c : cases) {
     kit::Clear_Target(kit::Rgb(255, 255, 255));
     style.Align = c.Align;
