@@ -93,6 +93,118 @@ void Dxf_Head(std::ostringstream& out, const char* entity, uint32_t colour) {
   Dxf_Group(out, 62, std::to_string(Aci(colour)));
 }
 
+// A drawing has no clipping: lines are cut to the clip rectangle here. An open line
+// becomes the runs of its segments inside it; a closed outline is cut by each edge.
+struct Clip_Box {
+  double X1, Y1, X2, Y2;
+  bool Inside(const Point_Type& p) const { return p.X >= X1 && p.X <= X2 && p.Y >= Y1 && p.Y <= Y2; }
+};
+
+// The part of the segment a-b inside the box (Liang and Barsky); false when none.
+bool Clip_Segment(const Clip_Box& box, Point_Type& a, Point_Type& b) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.X - box.X1, box.X2 - a.X, a.Y - box.Y1, box.Y2 - a.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const Point_Type start{a.X + t0 * dx, a.Y + t0 * dy}, end{a.X + t1 * dx, a.Y + t1 * dy};
+  a = start;
+  b = end;
+  return true;
+}
+
+std::vector<std::vector<Point_Type>> Clip_Open(const Clip_Box& box, const std::vector<Point_Type>& points) {
+  std::vector<std::vector<Point_Type>> runs;
+  bool joined = false;
+  for (size_t i = 1; i < points.size(); ++i) {
+    Point_Type a = points[i - 1], b = points[i];
+    if (!Clip_Segment(box, a, b)) {
+      joined = false;
+      continue;
+    }
+    if (!joined) runs.push_back({a});
+    runs.back().push_back(b);
+    joined = box.Inside(points[i]);
+  }
+  return runs;
+}
+
+std::vector<Point_Type> Clip_Closed(const Clip_Box& box, std::vector<Point_Type> points) {
+  // Sutherland and Hodgman: one edge of the box at a time.
+  for (int edge = 0; edge < 4 && !points.empty(); ++edge) {
+    auto inside = [&](const Point_Type& p) {
+      switch (edge) {
+        case 0: return p.X >= box.X1;
+        case 1: return p.X <= box.X2;
+        case 2: return p.Y >= box.Y1;
+        default: return p.Y <= box.Y2;
+      }
+    };
+    auto cross = [&](const Point_Type& a, const Point_Type& b) {
+      const double t = edge == 0   ? (box.X1 - a.X) / (b.X - a.X)
+                       : edge == 1 ? (box.X2 - a.X) / (b.X - a.X)
+                       : edge == 2 ? (box.Y1 - a.Y) / (b.Y - a.Y)
+                                   : (box.Y2 - a.Y) / (b.Y - a.Y);
+      return Point_Type{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
+    };
+    std::vector<Point_Type> kept;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Point_Type& a = points[(i + points.size() - 1) % points.size()];
+      const Point_Type& b = points[i];
+      if (inside(b)) {
+        if (!inside(a)) kept.push_back(cross(a, b));
+        kept.push_back(b);
+      } else if (inside(a)) {
+        kept.push_back(cross(a, b));
+      }
+    }
+    points = std::move(kept);
+  }
+  return points;
+}
+
+void Dxf_Polyline(std::ostringstream& out, const std::vector<Point_Type>& points, bool closed, uint32_t colour,
+                  int32_t height) {
+  auto y_up = [&](double y) { return Number(height - y); };
+  if (points.size() < 2) return;
+  if (points.size() == 2 && !closed) {
+    Dxf_Head(out, "LINE", colour);
+    Dxf_Group(out, 10, Number(points[0].X));
+    Dxf_Group(out, 20, y_up(points[0].Y));
+    Dxf_Group(out, 30, "0.0");
+    Dxf_Group(out, 11, Number(points[1].X));
+    Dxf_Group(out, 21, y_up(points[1].Y));
+    Dxf_Group(out, 31, "0.0");
+    return;
+  }
+  Dxf_Head(out, "POLYLINE", colour);
+  Dxf_Group(out, 66, "1");
+  Dxf_Group(out, 10, "0.0");
+  Dxf_Group(out, 20, "0.0");
+  Dxf_Group(out, 30, "0.0");
+  Dxf_Group(out, 70, closed ? "1" : "0");
+  for (const auto& p : points) {
+    Dxf_Head(out, "VERTEX", colour);
+    Dxf_Group(out, 10, Number(p.X));
+    Dxf_Group(out, 20, y_up(p.Y));
+    Dxf_Group(out, 30, "0.0");
+  }
+  Dxf_Group(out, 0, "SEQEND");
+  Dxf_Group(out, 8, "0");
+}
+
 }  // namespace
 
 bool Write_Dxf(const std::string& path, const Display_List& items, int32_t width, int32_t height,
@@ -118,7 +230,9 @@ bool Write_Dxf(const std::string& path, const Display_List& items, int32_t width
       case Item_Kind::Clear:
       case Item_Kind::Image: break;  // a drawing has no background
       case Item_Kind::Ellipse:
-        if (item.Rx == item.Ry) {
+        if (item.Rx == item.Ry &&
+            (!item.Clip || (item.Points[0].X - item.Rx >= item.Clip_X1 && item.Points[0].X + item.Rx <= item.Clip_X2 &&
+                            item.Points[0].Y - item.Ry >= item.Clip_Y1 && item.Points[0].Y + item.Ry <= item.Clip_Y2))) {
           Dxf_Head(out, "CIRCLE", colour);
           Dxf_Group(out, 10, Number(item.Points[0].X));
           Dxf_Group(out, 20, y_up(item.Points[0].Y));
@@ -129,33 +243,21 @@ bool Write_Dxf(const std::string& path, const Display_List& items, int32_t width
         [[fallthrough]];
       case Item_Kind::Path: {
         const auto points = Outline(item);
-        if (points.size() == 2) {
-          Dxf_Head(out, "LINE", colour);
-          Dxf_Group(out, 10, Number(points[0].X));
-          Dxf_Group(out, 20, y_up(points[0].Y));
-          Dxf_Group(out, 30, "0.0");
-          Dxf_Group(out, 11, Number(points[1].X));
-          Dxf_Group(out, 21, y_up(points[1].Y));
-          Dxf_Group(out, 31, "0.0");
+        const bool closed = item.Closed || item.Kind == Item_Kind::Ellipse;
+        if (!item.Clip) {
+          Dxf_Polyline(out, points, closed, colour, height);
           break;
         }
-        Dxf_Head(out, "POLYLINE", colour);
-        Dxf_Group(out, 66, "1");
-        Dxf_Group(out, 10, "0.0");
-        Dxf_Group(out, 20, "0.0");
-        Dxf_Group(out, 30, "0.0");
-        Dxf_Group(out, 70, item.Closed || item.Kind == Item_Kind::Ellipse ? "1" : "0");
-        for (const auto& p : points) {
-          Dxf_Head(out, "VERTEX", colour);
-          Dxf_Group(out, 10, Number(p.X));
-          Dxf_Group(out, 20, y_up(p.Y));
-          Dxf_Group(out, 30, "0.0");
+        const Clip_Box box{item.Clip_X1, item.Clip_Y1, item.Clip_X2, item.Clip_Y2};
+        if (closed) {
+          Dxf_Polyline(out, Clip_Closed(box, points), true, colour, height);
+        } else {
+          for (const auto& run : Clip_Open(box, points)) Dxf_Polyline(out, run, false, colour, height);
         }
-        Dxf_Group(out, 0, "SEQEND");
-        Dxf_Group(out, 8, "0");
         break;
       }
       case Item_Kind::Text: {
+        if (item.Clip && !Clip_Box{item.Clip_X1, item.Clip_Y1, item.Clip_X2, item.Clip_Y2}.Inside(item.Points[0])) break;
         Dxf_Head(out, "TEXT", colour);
         Dxf_Group(out, 10, Number(item.Points[0].X));
         Dxf_Group(out, 20, y_up(item.Points[0].Y));
@@ -226,8 +328,18 @@ bool Write_Cgm(const std::string& path, const Display_List& items, int32_t width
       << "LINEWIDTHMODE ABS;\n"
       << "VDCEXT (0.00,0.00) (" << Number(width) << "," << Number(height) << ");\n"
       << "BEGPICBODY;\n";
+  bool clipping = false;
+  double clip[4] = {0, 0, 0, 0};
   for (const auto& item : items) {
     const uint32_t colour = Played_Colour(item.Colour, play);
+    // The clip rectangle and indicator, written when they change.
+    if (item.Clip && (!clipping || clip[0] != item.Clip_X1 || clip[1] != item.Clip_Y1 || clip[2] != item.Clip_X2 ||
+                      clip[3] != item.Clip_Y2)) {
+      out << "CLIPRECT " << point({item.Clip_X1, item.Clip_Y2}) << " " << point({item.Clip_X2, item.Clip_Y1}) << ";\n";
+      clip[0] = item.Clip_X1, clip[1] = item.Clip_Y1, clip[2] = item.Clip_X2, clip[3] = item.Clip_Y2;
+    }
+    if (item.Clip != clipping) out << (item.Clip ? "CLIP ON;\n" : "CLIP OFF;\n");
+    clipping = item.Clip;
     switch (item.Kind) {
       case Item_Kind::Image: break;
       case Item_Kind::Clear:

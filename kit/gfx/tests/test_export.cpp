@@ -158,6 +158,7 @@ std::vector<std::string> Cgm_Errors(const std::string& text, std::map<std::strin
       {"LINEWIDTH", number},     {"LINETYPE", "[1-5]"},         {"INTSTYLE", "SOLID|HOLLOW|HATCH"},
       {"HATCHINDEX", "[1-6]"},   {"CHARHEIGHT", number},
       {"TEXTALIGN", "(LEFT|CTR|RIGHT) BASE " + number + " " + number},
+      {"CLIPRECT", point + " " + point}, {"CLIP", "ON|OFF"},
       {"CHARORI", "(-?[01] ){3}-?[01]"}, {"LINE", "(" + point + " ?){2,}"}, {"POLYGON", "(" + point + " ?){3,}"},
       {"RECT", point + " " + point}, {"ELLIPSE", point + " " + point + " " + point},
       {"TEXT", point + " (FINAL|NOTFINAL) " + string}, {"ENDPIC", ""}, {"ENDMF", ""}};
@@ -401,6 +402,64 @@ TEST_F(Export_Test, PointsAtNoFinitePlaceAreLeftOutAndTheRestIsWritten) {
                                           path, File("back")});
   ASSERT_EQ(back.Width, Width);
   EXPECT_EQ(Pixel(back, Width / 2, Height / 2), 0u) << "the rectangle after them is drawn";
+}
+
+// The plot frame (x 100..1100, y 100..700 of 1200 x 800 units) clips a line that
+// crosses it; DXF has no clipping, so the writer cuts the line, CGM names the rectangle.
+void Draw_Clipped_Scene() {
+  kit::Set_Units(0, 0, 1200, 800);
+  kit::Set_Area(100.0 / 1200, 100.0 / 800, 1100.0 / 1200, 700.0 / 800);
+  kit::Set_Units(0, 0, 1, 1);
+  kit::Set_Clipping(true);
+  kit::Set_Colour("Black");
+  kit::Polyline({-0.5, 0.5, 1.5}, {0.5, 0.5, 2.0});  // leaves through the top
+  kit::Set_Fill(kit::Fill_Kind::Hollow);
+  kit::Rectangle(-1.0, -1.0, 0.5, 0.5);  // its inside corner only
+  kit::Set_Clipping(false);
+  kit::Line(-0.5, -0.1, 1.5, -0.1);  // not clipped
+}
+
+TEST_F(Export_Test, ClippedLinesAreCutInDxfAndClippedInCgm) {
+#if defined(KIT_HAVE_DXFLIB)
+  const std::string path = File("clip.dxf");
+  ASSERT_TRUE(kit::Open_Export(kit::Export_Format::DXF, path, kit::Main_Window));
+  Draw_Clipped_Scene();
+  ASSERT_TRUE(kit::Close_Hardcopy());
+  struct Extent : Dxf_Counter {
+    double Line_Min_X = 1e9, Min_X = 1e9, Max_X = -1e9, Min_Y = 1e9;
+    void addLine(const DL_LineData& d) override {
+      Dxf_Counter::addLine(d);
+      Line_Min_X = std::min({Line_Min_X, d.x1, d.x2});
+    }
+    void addVertex(const DL_VertexData& d) override {
+      Dxf_Counter::addVertex(d);
+      Min_X = std::min(Min_X, d.x);
+      Max_X = std::max(Max_X, d.x);
+      Min_Y = std::min(Min_Y, d.y);
+    }
+  } extent;
+  DL_Dxf dxf;
+  ASSERT_TRUE(dxf.in(path, &extent));
+  const double left = 100.0 / 1200 * Width, right = 1100.0 / 1200 * Width, bottom = 100.0 / 800 * Height;
+  EXPECT_EQ(extent.Polylines, 2) << "the clipped line in one run with its bend, and the corner of the rectangle";
+  EXPECT_EQ(extent.Lines, 1) << "the line outside the frame";
+  EXPECT_LT(extent.Line_Min_X, 0.0) << "the unclipped line keeps its length";
+  EXPECT_NEAR(extent.Min_Y, bottom, 0.01) << "the rectangle's corner is cut at the frame";
+  EXPECT_NEAR(extent.Min_X, left, 0.01);
+  EXPECT_LE(extent.Max_X, right + 0.01);
+  EXPECT_EQ(extent.Vertices, 3 + 4) << "the line: entry, bend, exit; the corner: four";
+#else
+  FAIL() << "dxflib (libdxflib-dev) is not installed (.ci/install-deps)";
+#endif
+  const std::string cgm = File("clip.cgm");
+  ASSERT_TRUE(kit::Open_Export(kit::Export_Format::CGM, cgm, kit::Main_Window));
+  Draw_Clipped_Scene();
+  ASSERT_TRUE(kit::Close_Hardcopy());
+  std::map<std::string, int> counts;
+  const auto errors = Cgm_Errors(Read_File(cgm), counts);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(counts["CLIPRECT"], 1);
+  EXPECT_EQ(counts["CLIP"], 2) << "on for the frame, off for the last line";
 }
 
 TEST_F(Export_Test, DarkBackgroundIsPrintedWhiteUnlessKept) {
