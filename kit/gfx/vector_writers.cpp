@@ -100,6 +100,10 @@ struct Clip_Box {
   bool Inside(const Point_Type& p) const { return p.X >= X1 && p.X <= X2 && p.Y >= Y1 && p.Y <= Y2; }
 };
 
+bool Inside_Clip(const Item_Type& item, const Point_Type& p) {
+  return Clip_Box{item.Clip_X1, item.Clip_Y1, item.Clip_X2, item.Clip_Y2}.Inside(p);
+}
+
 // The part of the segment a-b inside the box (Liang and Barsky); false when none.
 bool Clip_Segment(const Clip_Box& box, Point_Type& a, Point_Type& b) {
   double t0 = 0.0, t1 = 1.0;
@@ -226,13 +230,16 @@ bool Write_Dxf(const std::string& path, const Display_List& items, int32_t width
   Dxf_Group(out, 2, "ENTITIES");
   for (const auto& item : items) {
     const uint32_t colour = Played_Colour(item.Colour, play);
+    // A circle that the clip rectangle cuts goes out as a cut outline.
+    const Point_Type& c = item.Points[0];
+    const bool circle = item.Kind == Item_Kind::Ellipse && item.Rx == item.Ry &&
+                        (!item.Clip || (Inside_Clip(item, {c.X - item.Rx, c.Y - item.Ry}) &&
+                                        Inside_Clip(item, {c.X + item.Rx, c.Y + item.Ry})));
     switch (item.Kind) {
       case Item_Kind::Clear:
       case Item_Kind::Image: break;  // a drawing has no background
       case Item_Kind::Ellipse:
-        if (item.Rx == item.Ry &&
-            (!item.Clip || (item.Points[0].X - item.Rx >= item.Clip_X1 && item.Points[0].X + item.Rx <= item.Clip_X2 &&
-                            item.Points[0].Y - item.Ry >= item.Clip_Y1 && item.Points[0].Y + item.Ry <= item.Clip_Y2))) {
+        if (circle) {
           Dxf_Head(out, "CIRCLE", colour);
           Dxf_Group(out, 10, Number(item.Points[0].X));
           Dxf_Group(out, 20, y_up(item.Points[0].Y));
@@ -257,7 +264,7 @@ bool Write_Dxf(const std::string& path, const Display_List& items, int32_t width
         break;
       }
       case Item_Kind::Text: {
-        if (item.Clip && !Clip_Box{item.Clip_X1, item.Clip_Y1, item.Clip_X2, item.Clip_Y2}.Inside(item.Points[0])) break;
+        if (item.Clip && !Inside_Clip(item, item.Points[0])) break;
         Dxf_Head(out, "TEXT", colour);
         Dxf_Group(out, 10, Number(item.Points[0].X));
         Dxf_Group(out, 20, y_up(item.Points[0].Y));
