@@ -71,6 +71,16 @@ bool Send_To_Printer(const std::string& file, std::string& message) {
   return true;
 }
 
+// Characters of each line (UTF-8).
+std::vector<size_t> Utf8_Lengths(const std::vector<std::string>& lines) {
+  std::vector<size_t> lengths;
+  for (const auto& line : lines) {
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    lengths.push_back(static_cast<size_t>(std::count_if(line.begin(), line.end(), starts)));
+  }
+  return lengths;
+}
+
 }  // namespace
 
 bool Format_From_Name(const std::string& path, Export_Format& format) {
@@ -176,8 +186,12 @@ bool Print_Text_File(const std::string& path, const std::string& keep) {
     }
     lines.push_back(Latin1_To_Utf8(expanded));
   }
-  // A4 portrait in points: 60 lines of 9-point fixed-width text a page.
+  // A4 portrait in points: 60 lines of 9-point fixed-width text a page, smaller when the
+  // longest line (a listing of 132 columns) would not fit between the margins.
   constexpr int32_t Page_Width = 595, Page_Height = 842, Lines_Per_Page = 60;
+  size_t longest = 1;
+  for (const auto& line : Utf8_Lengths(lines)) longest = std::max(longest, line);
+  const double char_width = std::min(9.0 * 0.6, (Page_Width - 100.0) / static_cast<double>(longest));
   const std::string file = Blank(keep) ? Temporary_Name("textprint") : keep;
   std::vector<Display_List> pages;
   for (size_t first = 0; first < lines.size() || pages.empty(); first += Lines_Per_Page) {
@@ -187,8 +201,8 @@ bool Print_Text_File(const std::string& path, const std::string& keep) {
       item.Kind = Item_Kind::Text;
       item.Font = 101;
       item.Text = lines[i];
-      item.Char_Width = 9.0 * 0.6;
-      item.Char_Height = 9.0;
+      item.Char_Width = char_width;
+      item.Char_Height = char_width / 0.6;
       item.Points = {{50.0, 60.0 + 12.0 * static_cast<double>(i - first)}};
       page.push_back(std::move(item));
     }

@@ -581,6 +581,18 @@ TEST_F(Export_Test, TextFilePrintsAsPagesOfFixedWidthText) {
                    "-sOutputFile=" + File("page%d.png"), file}));
   EXPECT_TRUE(std::filesystem::exists(File("page2.png")));
   EXPECT_FALSE(std::filesystem::exists(File("page3.png")));
+  // A listing of 132 columns fits the page: its last column is printed.
+  {
+    std::ofstream text(File("wide.txt"), std::ios::binary);
+    text << std::string(131, '-') << "#\n";
+  }
+  ASSERT_TRUE(kit::Print_Text_File(File("wide.txt"), File("wide.ps")));
+  ASSERT_TRUE(Run_Tool({gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
+                        "-sOutputFile=" + File("wide.png"), File("wide.ps")}));
+  const kit::Image_Type wide = Read_Png(File("wide.png"));
+  ASSERT_EQ(wide.Width, 595);
+  EXPECT_EQ(Painted(wide, 550, 0, 595, 842), 0) << "nothing beyond the right margin";
+  EXPECT_GT(Painted(wide, 530, 0, 550, 120), 0) << "the last column before it";
   EXPECT_FALSE(kit::Print_Text_File(File("none.txt")));
   EXPECT_NE(kit::Kit_Error_Text.find("none.txt"), std::string::npos);
 }
