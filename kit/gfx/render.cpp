@@ -1,0 +1,327 @@
+// kit/gfx/render.cpp
+// The cairo player of the display list, and the files cairo writes itself (PNG,
+// PostScript, EPS, SVG, PDF).
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kit/gfx/gfx_internal.hpp"
+#include "kit/system.hpp"
+
+namespace kit::gfx {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+void Set_Source(cairo_t* cr, uint32_t colour) {
+  cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
+}
+
+void Ellipse_Path(cairo_t* cr, const Item_Type& item) {
+  if (item.Rx <= 0.0 || item.Ry <= 0.0) return;
+  cairo_save(cr);
+  cairo_translate(cr, item.Points[0].X, item.Points[0].Y);
+  cairo_scale(cr, item.Rx, item.Ry);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * Pi);
+  cairo_close_path(cr);
+  cairo_restore(cr);
+}
+
+void Shape_Path(cairo_t* cr, const Item_Type& item) {
+  cairo_new_path(cr);
+  if (item.Kind == Item_Kind::Ellipse) {
+    Ellipse_Path(cr, item);
+    return;
+  }
+  if (item.Points.empty()) return;
+  cairo_move_to(cr, item.Points[0].X, item.Points[0].Y);
+  for (size_t i = 1; i < item.Points.size(); ++i) cairo_line_to(cr, item.Points[i].X, item.Points[i].Y);
+  if (item.Closed) cairo_close_path(cr);
+}
+
+void Stroke_Style(cairo_t* cr, const Item_Type& item) {
+  cairo_set_line_width(cr, std::max(item.Width, 0.5));
+  const auto dashes = Dashes(item.Style, item.Width);
+  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0.0);
+  cairo_set_line_cap(cr, item.Style == Line_Style::Dotted ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+// Diagonal lines 8 pixels apart inside the present path.
+void Hatch(cairo_t* cr) {
+  double x1, y1, x2, y2;
+  cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_save(cr);
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  const double h = y2 - y1;
+  for (double x = x1 - h; x <= x2; x += 8.0) {
+    cairo_move_to(cr, x, y2);
+    cairo_line_to(cr, x + h, y1);
+  }
+  cairo_set_line_width(cr, 1.0);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void Play_Text(cairo_t* cr, const Item_Type& item) {
+  if (item.Text.empty() || item.Char_Height <= 0.0 || item.Char_Width <= 0.0) return;
+  cairo_select_font_face(cr, Font_Family(item.Font), item.Italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         item.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_matrix_t m;
+  // The character width is the advance of a fixed-width character, 0.6 of its em.
+  cairo_matrix_init_scale(&m, item.Char_Width / 0.6, item.Char_Height);
+  cairo_set_font_matrix(cr, &m);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, item.Text.c_str(), &e);
+  double shift = 0.0;
+  if (item.Align == Text_Align::Centre) shift = -e.x_advance / 2.0;
+  if (item.Align == Text_Align::Right) shift = -e.x_advance;
+  cairo_save(cr);
+  cairo_translate(cr, item.Points[0].X, item.Points[0].Y);
+  if (item.Direction == Text_Direction::Up) cairo_rotate(cr, -Pi / 2.0);
+  if (item.Direction == Text_Direction::Down) cairo_rotate(cr, Pi / 2.0);
+  cairo_move_to(cr, shift, 0.0);
+  cairo_show_text(cr, item.Text.c_str());
+  cairo_restore(cr);
+}
+
+void Play_Raster(cairo_t* cr, const Item_Type& item) {
+  if (!item.Raster || item.Raster->Width <= 0 || item.Raster->Height <= 0) return;
+  const Raster_Type& r = *item.Raster;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(r.Pixels.data())), CAIRO_FORMAT_ARGB32, r.Width,
+      r.Height, r.Width * 4);
+  const double x = std::min(item.Points[0].X, item.Points[1].X), y = std::min(item.Points[0].Y, item.Points[1].Y);
+  const double w = std::fabs(item.Points[1].X - item.Points[0].X), h = std::fabs(item.Points[1].Y - item.Points[0].Y);
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, w / r.Width, h / r.Height);
+  cairo_set_source_surface(cr, s, 0.0, 0.0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // edges keep their colour
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(s);
+}
+
+bool Surface_Ok(cairo_surface_t* s, const std::string& path) {
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return true;
+  Set_Kit_Error("cannot write the picture file " + path + ": " + cairo_status_to_string(cairo_surface_status(s)));
+  return false;
+}
+
+// Ends a file surface: its last page written, the file closed and checked.
+bool Finish_File(cairo_t* cr, cairo_surface_t* s, const std::string& path) {
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  const bool ok = Surface_Ok(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+}  // namespace
+
+const char* Font_Family(int32_t font) {
+  switch (font) {
+    case 101: return "DejaVu Sans Mono";
+    case 103: return "DejaVu Serif";
+    default: return "DejaVu Sans";
+  }
+}
+
+std::string Latin1_To_Utf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::vector<double> Dashes(Line_Style style, double width) {
+  const double u = std::max(width, 1.0);
+  switch (style) {
+    case Line_Style::Dotted: return {0.5 * u, 3.0 * u};
+    case Line_Style::Dashed: return {6.0 * u, 4.0 * u};
+    case Line_Style::Dot_Dash: return {6.0 * u, 3.0 * u, 1.0 * u, 3.0 * u};
+    case Line_Style::Dot_Dot_Dash: return {6.0 * u, 3.0 * u, 1.0 * u, 3.0 * u, 1.0 * u, 3.0 * u};
+    case Line_Style::Solid: break;
+  }
+  return {};
+}
+
+std::vector<Point_Type> Ellipse_Points(const Item_Type& item, int32_t n) {
+  std::vector<Point_Type> points;
+  for (int32_t i = 0; i < n; ++i) {
+    const double a = 2.0 * Pi * i / n;
+    points.push_back({item.Points[0].X + item.Rx * std::cos(a), item.Points[0].Y + item.Ry * std::sin(a)});
+  }
+  return points;
+}
+
+Play_Options Options_For(const Display_List& list, const Export_Options& options) {
+  Play_Options play;
+  if (options.Dark_Background) return play;
+  for (const auto& item : list) {
+    if (item.Kind != Item_Kind::Clear) continue;
+    const uint32_t c = item.Colour;
+    const double luminance = 0.299 * ((c >> 16) & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * (c & 0xFF);
+    play.Invert_Dark = luminance < 128.0;
+    break;
+  }
+  return play;
+}
+
+uint32_t Played_Colour(uint32_t colour, const Play_Options& play) {
+  if (!play.Invert_Dark) return colour;
+  if (colour == 0xFFFFFF) return 0x000000;
+  return colour;
+}
+
+void Play_Item(cairo_t* cr, const Item_Type& item, const Play_Options& play) {
+  cairo_save(cr);
+  if (item.Clip) {
+    cairo_rectangle(cr, item.Clip_X1, item.Clip_Y1, item.Clip_X2 - item.Clip_X1, item.Clip_Y2 - item.Clip_Y1);
+    cairo_clip(cr);
+  }
+  switch (item.Kind) {
+    case Item_Kind::Clear: {
+      // A dark background printed white: the clear itself becomes white.
+      Set_Source(cr, play.Invert_Dark ? 0xFFFFFF : item.Colour);
+      const auto& p = item.Points;
+      cairo_rectangle(cr, p[0].X, p[0].Y, p[1].X - p[0].X, p[1].Y - p[0].Y);
+      cairo_fill(cr);
+      break;
+    }
+    case Item_Kind::Path:
+    case Item_Kind::Ellipse: {
+      Set_Source(cr, Played_Colour(item.Colour, play));
+      Shape_Path(cr, item);
+      const bool closed = item.Closed || item.Kind == Item_Kind::Ellipse;
+      if (closed && item.Fill == Fill_Kind::Solid) {
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+      } else if (closed && item.Fill == Fill_Kind::Hatched) {
+        Hatch(cr);
+        Shape_Path(cr, item);  // the clip of the hatching took the path
+        Stroke_Style(cr, item);
+        cairo_stroke(cr);
+      } else {
+        Stroke_Style(cr, item);
+        cairo_stroke(cr);
+      }
+      break;
+    }
+    case Item_Kind::Text:
+      Set_Source(cr, Played_Colour(item.Colour, play));
+      Play_Text(cr, item);
+      break;
+    case Item_Kind::Image:
+      Play_Raster(cr, item);
+      break;
+  }
+  cairo_restore(cr);
+}
+
+void Play(cairo_t* cr, const Display_List& items, const Play_Options& play) {
+  for (const auto& item : items) Play_Item(cr, item, play);
+}
+
+void With_Pixels(uint32_t* pixels, int32_t width, int32_t height, const std::function<void(cairo_t*)>& draw) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                           CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_t* cr = cairo_create(s);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  cairo_surface_destroy(s);
+}
+
+Raster_Type Render(const Display_List& items, int32_t width, int32_t height, const Play_Options& play) {
+  Raster_Type image;
+  image.Width = std::max(width, 1);
+  image.Height = std::max(height, 1);
+  image.Pixels.assign(static_cast<size_t>(image.Width) * image.Height, 0xFFFFFFFFu);
+  With_Pixels(image.Pixels.data(), image.Width, image.Height, [&](cairo_t* cr) { Play(cr, items, play); });
+  return image;
+}
+
+void Page_Size(int32_t width, int32_t height, double& page_width, double& page_height) {
+  const double w = std::max(width, 1), h = std::max(height, 1);
+  const double scale = std::min(842.0 / w, 595.0 / h);
+  page_width = w * scale;
+  page_height = h * scale;
+}
+
+bool Write_Cairo_File(Export_Format format, const std::string& path, const Display_List& items, int32_t width,
+                      int32_t height, const Play_Options& play) {
+  if (format == Export_Format::PNG) {
+    Raster_Type image = Render(items, width, height, play);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels.data()),
+                                                             CAIRO_FORMAT_ARGB32, image.Width, image.Height,
+                                                             image.Width * 4);
+    const cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
+    cairo_surface_destroy(s);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      Set_Kit_Error("cannot write the picture file " + path + ": " + cairo_status_to_string(status));
+      return false;
+    }
+    return true;
+  }
+  double pw, ph;
+  Page_Size(width, height, pw, ph);
+  cairo_surface_t* s = nullptr;
+  switch (format) {
+    case Export_Format::PostScript:
+    case Export_Format::EPS:
+      s = cairo_ps_surface_create(path.c_str(), pw, ph);
+      if (format == Export_Format::EPS) cairo_ps_surface_set_eps(s, 1);
+      break;
+    case Export_Format::SVG: s = cairo_svg_surface_create(path.c_str(), pw, ph); break;
+    case Export_Format::PDF: s = cairo_pdf_surface_create(path.c_str(), pw, ph); break;
+    default: Set_Kit_Error("cairo writes no file of this format: " + path); return false;
+  }
+  if (!Surface_Ok(s, path)) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, pw / std::max(width, 1), ph / std::max(height, 1));
+  Set_Source(cr, 0xFFFFFF);
+  cairo_paint(cr);
+  Play(cr, items, play);
+  cairo_show_page(cr);
+  return Finish_File(cr, s, path);
+}
+
+bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages, int32_t page_width,
+                 int32_t page_height) {
+  cairo_surface_t* s = cairo_ps_surface_create(path.c_str(), page_width, page_height);
+  if (!Surface_Ok(s, path)) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  cairo_t* cr = cairo_create(s);
+  for (const auto& page : pages) {
+    Play(cr, page);
+    cairo_show_page(cr);
+  }
+  return Finish_File(cr, s, path);
+}
+
+}  // namespace kit::gfx
