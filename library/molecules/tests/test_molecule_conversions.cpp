@@ -16,6 +16,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/scattering/scattering_tables.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
@@ -773,6 +774,274 @@ TEST(ChainedConversions, RefuseTheWrongKindBeforeTheMissingAtoms) {
     c.convert(none, nullptr);
     EXPECT_EQ(Message(), c.atoms_message);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Atom lists
+// ---------------------------------------------------------------------------
+TEST(MoleculeToAtomList, FillsEachRecordFromItsAtom) {
+  Cell_Type cell;
+  Set_Cell_Metrics({10, 10, 10}, {90, 90, 90}, cell, "AB");
+  Molecule_Type m = Small("F", {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}});
+  m.Atom_Species = {"Fe3+", "o2-"};
+  m.Atom_Z = {26, 8};
+  m.Atom_Coord_Codes[1] = {1, 2, 3};
+  m.Atom_Coord_Refs[1] = {4, 5, 6};
+  m.Atom_Biso = {0.7f, 0.8f};
+  m.Atom_Biso_Code = {11, 12};
+  m.Atom_Biso_Ref = {13, 14};
+  m.Atom_Occ = {0.9f, 1.0f};
+  m.Atom_Occ_Code = {21, 22};
+  m.Atom_Occ_Ref = {23, 24};
+  const Molecule_Type before = m;
+  Atom_Site_List_Type atoms;
+  Init_Err_Molecules();
+  Molecule_to_Atom_List(m, atoms, std::nullopt, &cell);  // fractional by default, no conversion
+  ASSERT_FALSE(Molecules_Error) << Message();
+  EXPECT_EQ(m, before);
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  Atom_Site_Type expected;
+  Init_Atom(expected);
+  expected.Label = "A2";
+  expected.Scat_Symbol = "o2-";
+  expected.Chem_Symbol = "O";
+  expected.Atomic_Z = 8;
+  expected.Mult = 1;
+  expected.Pos = {0.4f, 0.5f, 0.6f};
+  expected.Pos_Multiplier = {1, 2, 3};
+  expected.Pos_Code = {4, 5, 6};
+  expected.Biso = 0.8f;
+  expected.Biso_Multiplier = 12;
+  expected.Biso_Code = 14;
+  expected.Occ = 1.0f;
+  expected.Occ_Multiplier = 22;
+  expected.Occ_Code = 24;
+  EXPECT_EQ(atoms.Atoms[1], expected);
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "Fe");
+}
+
+TEST(MoleculeToAtomList, ChoosesTheConversionFromTheKinds) {
+  Cell_Type cell;
+  Set_Cell_Metrics({10, 10, 10}, {90, 90, 90}, cell, "AB");
+  Molecule_Type c = Small("C", {{0, 0, 0}, {1.5f, 0, 0}, {0.5f, 1.2f, 0}});
+  Atom_Site_List_Type atoms;
+  // A cell needed and not given; the list stays empty.
+  for (const char* kind : {"F", " F"}) {
+    Init_Err_Molecules();
+    atoms.Atom_Count = 5;
+    Molecule_to_Atom_List(c, atoms, kind);
+    EXPECT_EQ(Message(), "You need the Cell_Type on this routine");
+    EXPECT_EQ(atoms.Atom_Count, 0);
+    EXPECT_TRUE(atoms.Atoms.empty());
+  }
+  // Unplaced: the fractional conversion refuses with its own message.
+  Init_Err_Molecules();
+  Molecule_to_Atom_List(c, atoms, std::nullopt, &cell);
+  EXPECT_EQ(Message(), "Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
+  EXPECT_EQ(atoms.Atom_Count, 0);
+  // A lower-case or unknown kind, or a molecule of unknown kind: the coordinates as they are.
+  Molecule_Type unknown = c;
+  unknown.Coordinates_Type = "";
+  for (const auto& [m, kind] : std::vector<std::pair<Molecule_Type, std::string>>{{c, "  s"}, {c, "Q"}, {unknown, "Z"}}) {
+    Init_Err_Molecules();
+    Molecule_to_Atom_List(m, atoms, kind);
+    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_EQ(atoms.Atom_Count, 3);
+    EXPECT_EQ(atoms.Atoms[1].Pos, (Atom_Vector{1.5f, 0, 0}));
+  }
+  // The same kind lists even with an earlier error left set; a conversion does not.
+  Init_Err_Molecules();
+  Molecules_Error = true;
+  Molecule_to_Atom_List(c, atoms, "C");
+  EXPECT_EQ(atoms.Atom_Count, 3);
+  Molecule_to_Atom_List(c, atoms, "S");
+  EXPECT_EQ(atoms.Atom_Count, 0);
+  // Z of a Cartesian molecule needs no cell; spherical comes out about the origin.
+  Init_Err_Molecules();
+  Molecule_to_Atom_List(c, atoms, "Z");
+  ASSERT_FALSE(Molecules_Error) << Message();
+  EXPECT_NEAR(atoms.Atoms[2].Pos[0], 1.3f, 1e-5f);
+  Molecule_to_Atom_List(c, atoms, "S");
+  EXPECT_NEAR(atoms.Atoms[1].Pos[1], 90.0f, 1e-5f);
+  // No atoms: an empty list and no error.
+  Molecule_to_Atom_List(Small("C", {}), atoms, "Q");
+  EXPECT_FALSE(Molecules_Error);
+  EXPECT_EQ(atoms.Atom_Count, 0);
+}
+
+Molecular_Crystal_Type Table_Crystal_Of(const Table& t, const Table_Crystal& c) {
+  Molecular_Crystal_Type x;
+  x.Cell = t.cells[Slot(c.cell)];
+  Set_SpaceGroup(t.groups[Slot(c.cell)], x.SpG);
+  x.N_Free = static_cast<int32_t>(c.free.size());
+  for (std::size_t i = 0; i < c.free.size(); ++i) {
+    Atom_Site_Type a;
+    Init_Atom(a);
+    a.Label = c.free_labels[i];
+    a.Chem_Symbol = c.free[i].first;
+    a.Scat_Symbol = c.free[i].first;
+    a.Pos = c.free[i].second;
+    a.Occ = 1.0f;
+    a.Mult = 1;
+    x.Free_Atoms.push_back(a);
+  }
+  const Table_Placement& p =
+      *std::find_if(t.placements.begin(), t.placements.end(), [&](const auto& q) { return q.cell == c.cell; });
+  x.Mol.push_back(Placed(Cartesian_Of(t.Molecule(c.molecule)), p));
+  x.N_Mol = 1;
+  return x;
+}
+
+Mol_Vector Reduced(const Mol_Vector& v) {
+  Mol_Vector r{};
+  for (std::size_t k = 0; k < 3; ++k) r[k] = v[k] - std::floor(v[k]);
+  return r;
+}
+
+TEST(MolecularCrystalToAtomList, ExpandsLikeCctbx) {
+  const Table& t = The_Table();
+  for (const auto& c : t.crystals) {
+    const Molecular_Crystal_Type x = Table_Crystal_Of(t, c);
+    Atom_Site_List_Type atoms;
+    Init_Err_Molecules();
+    Molecular_Crystal_to_Atom_List(x, atoms);
+    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_EQ(atoms.Atom_Count, 2 + 5);
+    EXPECT_EQ(atoms.Atoms[0], x.Free_Atoms[0]);
+    EXPECT_EQ(atoms.Atoms[2].Label, "O1");
+    Atom_Site_List_Type cell_atoms;
+    Expand_Atom_List_To_Cell(x.SpG, atoms, cell_atoms, true);
+    ASSERT_EQ(cell_atoms.Atom_Count, static_cast<int32_t>(c.p1.size())) << t.groups[Slot(c.cell)];
+    // Every site of cctbx's expansion is one of the list, modulo the lattice.
+    for (const auto& site : c.p1) {
+      const auto near = [&](const Atom_Site_Type& a) {
+        const Mol_Vector r = Reduced(a.Pos);
+        for (std::size_t k = 0; k < 3; ++k) {
+          const float d = std::fabs(r[k] - site[k]);
+          if (std::min(d, 1.0f - d) > 1e-4f) return false;
+        }
+        return true;
+      };
+      EXPECT_TRUE(std::any_of(cell_atoms.Atoms.begin(), cell_atoms.Atoms.end(), near))
+          << t.groups[Slot(c.cell)] << " site " << site[0] << " " << site[1] << " " << site[2];
+    }
+  }
+}
+
+TEST(MolecularCrystalToAtomList, ReservesTheRecordsOfUnplacedMoleculesAndStopsAtAFailure) {
+  Cell_Type cell;
+  Set_Cell_Metrics({10, 10, 10}, {90, 90, 90}, cell, "AB");
+  Molecular_Crystal_Type x;
+  Reset_Molecular_Crystal(x, 2, 2);
+  x.Cell = cell;
+  x.Free_Atoms[0].Label = "Na1";
+  x.Free_Atoms[1].Label = "Cl1";
+  x.Mol[0] = Small("C", {{0, 0, 0}, {1.5f, 0, 0}, {0.5f, 1.2f, 0}});
+  x.Mol[0].In_Crystal = true;
+  x.Mol[0].Centre = {0.5f, 0.5f, 0.5f};
+  x.Mol[1] = Small("F", {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.1f}});
+  Atom_Site_List_Type atoms;
+  Init_Err_Molecules();
+  Molecular_Crystal_to_Atom_List(x, atoms);
+  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 9);
+  EXPECT_EQ(atoms.Atoms[1].Label, "Cl1");
+  EXPECT_EQ(atoms.Atoms[2].Label, "A1");
+  EXPECT_NEAR(atoms.Atoms[3].Pos[0], 0.65f, 1e-6f);
+  Atom_Site_Type blank;
+  Init_Atom(blank);
+  for (std::size_t i = 5; i < 9; ++i) EXPECT_EQ(atoms.Atoms[i], blank) << i;
+
+  // An earlier error stops the filling at the first placed molecule.
+  Init_Err_Molecules();
+  Molecules_Error = true;
+  Molecular_Crystal_to_Atom_List(x, atoms);
+  ASSERT_EQ(atoms.Atom_Count, 9);
+  EXPECT_EQ(atoms.Atoms[1].Label, "Cl1");
+  EXPECT_EQ(atoms.Atoms[2], blank);
+
+  // Counts beyond the lists are refused; nothing at all gives an empty list.
+  x.N_Free = 3;
+  Init_Err_Molecules();
+  Molecular_Crystal_to_Atom_List(x, atoms);
+  EXPECT_EQ(Message(), "Error in Molecular_Crystal_to_Atom_List: the crystal holds 2 free atoms and 2 molecules, not 3 and 2");
+  EXPECT_EQ(atoms.Atom_Count, 0);
+  Init_Err_Molecules();
+  Molecular_Crystal_to_Atom_List(Molecular_Crystal_Type{}, atoms);
+  EXPECT_FALSE(Molecules_Error);
+  EXPECT_EQ(atoms.Atom_Count, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Chemical formula
+// ---------------------------------------------------------------------------
+TEST(GetChemicalFormula, AgreesWithPeriodictableMasses) {
+  const Table& t = The_Table();
+  for (const auto& r : t.molecules) {
+    std::string formula = "stale";
+    float weight = -1;
+    Get_Chemical_Formula(Cartesian_Of(r), formula, &weight);
+    EXPECT_EQ(formula, r.formula);
+    EXPECT_NEAR(weight, r.weight, 2e-4f * r.weight) << r.name;
+    EXPECT_TRUE(Element_Table.empty());
+  }
+  for (const auto& c : t.crystals) {
+    const Molecular_Crystal_Type x = Table_Crystal_Of(t, c);
+    std::string formula;
+    float weight = 0;
+    Get_Chemical_Formula(x, formula, &weight);
+    EXPECT_EQ(formula, c.formula);
+    EXPECT_NEAR(weight, c.weight, 2e-4f * c.weight);
+    // The crystal's atom list counts the same atoms.
+    Atom_Site_List_Type atoms;
+    Init_Err_Molecules();
+    Molecular_Crystal_to_Atom_List(x, atoms);
+    Get_Chemical_Formula(atoms, formula, &weight);
+    EXPECT_EQ(formula, c.formula);
+  }
+}
+
+TEST(GetChemicalFormula, SymbolsByFormAndEdgeCases) {
+  std::string formula;
+  float weight = -1;
+  Atom_Site_List_Type none;
+  Get_Chemical_Formula(none, formula, &weight);
+  EXPECT_EQ(formula, "");
+  EXPECT_EQ(weight, 0.0f);
+
+  Molecule_Type m = Small("C", {{}, {}, {}, {}, {}, {}});
+  m.Atom_Species = {"O2-", "fe", " H", "D", "H1", "DU"};
+  Get_Chemical_Formula(m, formula, &weight);
+  EXPECT_EQ(formula, "H2O1Fe1D1");  // deuterium last, the dummy atom not counted
+  Get_Chemical_Formula(m, formula, nullptr, 5);
+  EXPECT_EQ(formula, "H2O1F");
+
+  // In a crystal the molecule's species counts by its first two characters:
+  // "O2" and " H" are no element, "H1" is none either.
+  Molecular_Crystal_Type x;
+  x.N_Mol = 1;
+  x.Mol = {m};
+  Get_Chemical_Formula(x, formula, &weight);
+  EXPECT_EQ(formula, "Fe1D1");
+
+  Molecule_Type dummies = Small("C", {{}, {}});
+  dummies.Atom_Species = {"DU", "XX"};
+  Get_Chemical_Formula(dummies, formula, &weight);
+  EXPECT_EQ(formula, "");
+  EXPECT_EQ(weight, 0.0f);
+
+  Atom_Site_List_Type water;
+  Allocate_Atom_List(3, water);
+  water.Atoms[0].Chem_Symbol = "O";
+  water.Atoms[1].Chem_Symbol = "H ";
+  water.Atoms[2].Chem_Symbol = "h";
+  Get_Chemical_Formula(water, formula, &weight);
+  EXPECT_EQ(formula, "H2O1");
+  EXPECT_NEAR(weight, 18.015f, 2e-3f);
+  // A count that says more than the list holds counts what is there.
+  water.Atom_Count = 9;
+  Get_Chemical_Formula(water, formula, &weight);
+  EXPECT_EQ(formula, "H2O1");
 }
 
 }  // namespace
