@@ -31,21 +31,9 @@ bool Next_Line(int32_t unit, std::string& buffer) {
   return true;
 }
 
-struct Free_Numbers {
-  std::vector<float> real;
-  std::vector<int32_t> integer;
-  int32_t count = 0;
-  float r(int32_t k) const { return k <= count ? real[Slot(k)] : 0.0f; }
-};
-
-Free_Numbers Numbers_Of(std::string_view text) {
-  Free_Numbers n;
-  GETNUM(text, n.real, n.integer, n.count);
-  return n;
-}
 
 /// The numbers of an atom line beyond the first five are not read.
-int32_t Atom_Numbers(const Free_Numbers& n) { return std::min(n.count, Free_Atom_Numbers); }
+int32_t Atom_Numbers(const Line_Numbers& n) { return std::min(n.count, Free_Atom_Numbers); }
 
 /// Lines 1 to 6 of the free-atom table.
 void Write_Free_Atoms(const std::vector<Atom_Site_Type>& atoms, int32_t n_atoms, int32_t unit) {
@@ -75,7 +63,7 @@ void Read_Free_Atom_Block(int32_t unit, std::vector<Atom_Site_Type>& atoms, int3
   } while (Upper_Case(line.substr(0, 4)) != "ATOM");
 
   Cut_First_Word(line);
-  const Free_Numbers count = Numbers_Of(line);
+  const Line_Numbers count = Read_Numbers(line);
   if (count.count != 1) {
     Set_Molecules_Error("Number of Free atoms not found in file! ");
     return;
@@ -106,7 +94,7 @@ void Read_Free_Atom_Block(int32_t unit, std::vector<Atom_Site_Type>& atoms, int3
     const std::size_t vary = rest.find("VARY");
     const bool codes_follow = vary != std::string::npos;
     if (codes_follow) rest = rest.substr(0, vary);
-    const Free_Numbers v = Numbers_Of(rest);
+    const Line_Numbers v = Read_Numbers(rest);
     const int32_t count_read = Atom_Numbers(v);
     a.Pos = count_read >= 3 ? Atom_Vector{v.r(1), v.r(2), v.r(3)} : Atom_Vector{};
     a.Biso = count_read >= 4 ? v.r(4) : 0.0f;
@@ -119,7 +107,7 @@ void Read_Free_Atom_Block(int32_t unit, std::vector<Atom_Site_Type>& atoms, int3
         return;
       }
     } while (!line.empty() && line[0] == '!');
-    const Free_Numbers codes = Numbers_Of(line);
+    const Line_Numbers codes = Read_Numbers(line);
     if (codes.count != 3 && codes.count != 5) {
       Set_Molecules_Error("Error reading the refinement codes of free atoms  ");
       return;

@@ -81,6 +81,17 @@ bool Open_Conversion(const Molecule_Type& m, Molecule_Type*& new_molecule, std::
                      std::string_view kind, std::string_view kind_message,
                      std::string_view atoms_message = "No atoms are defined");
 
+/// The numbers of a line of keyword input as GETNUM reads them; number k (from
+/// 1) beyond the count reads as 0.
+struct Line_Numbers {
+  std::vector<float> real;
+  std::vector<int32_t> integer;
+  int32_t count = 0;
+  float r(int32_t k) const { return k <= count ? real[static_cast<std::size_t>(k - 1)] : 0.0f; }
+  int32_t i(int32_t k) const { return k <= count ? integer[static_cast<std::size_t>(k - 1)] : 0; }
+};
+Line_Numbers Read_Numbers(std::string_view text);
+
 /// "n (label)" for atom n of m, as the messages name an atom.
 std::string Atom_Reference(const Molecule_Type& m, int32_t n);
 

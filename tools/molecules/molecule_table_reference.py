@@ -34,7 +34,6 @@ molecule_reference.txt holds (openbabel's builder); the linear fragment
 on the line: C1 C2 H3 N4 H5 H6.
 """
 import math
-import sys
 
 import numpy as np
 import periodictable
@@ -42,7 +41,8 @@ from cctbx import crystal, xray
 from cctbx import uctbx
 from openbabel import openbabel as ob
 from openbabel import pybel
-from scipy.spatial.transform import Rotation
+
+from molecule_reference import fmt, orientation, write
 
 OUT = "library/molecules/tests/data/molecule_table_reference.txt"
 FIXTURE = "library/molecules/tests/data/molecule_reference.txt"
@@ -50,15 +50,6 @@ FIXTURE = "library/molecules/tests/data/molecule_reference.txt"
 # The element table's order: by atomic number, deuterium last.
 ORDER = ["H", "C", "N", "O", "S", "Cl", "Si"]
 RANK = {e: periodictable.elements.symbol(e).number for e in ORDER}
-
-
-def fmt(values):
-    return " ".join("%.9g" % v for v in values)
-
-
-def orientation(conv, a1, a2, a3):
-    t1, t2, t3 = (a1 + 90.0, a2, a3 - 90.0) if conv == "E" else (a1, a2, a3)
-    return Rotation.from_euler("ZYZ", [t1, t2, t3], degrees=True).as_matrix()
 
 
 def formula(elements):
@@ -160,9 +151,7 @@ def main():
         lines.append("CFORMULA %s %.9g" % (text, weight))
         lines.append("END")
 
-    with open(OUT, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    print("wrote", OUT, len(lines), "lines", file=sys.stderr)
+    write(OUT, lines)
 
 
 if __name__ == "__main__":
