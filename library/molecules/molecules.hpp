@@ -293,7 +293,8 @@ void Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_Site_List_Type& a
 /// molecules in fractional coordinates, then one record in the state Init_Atom
 /// gives for each atom of an unplaced molecule. A molecule whose conversion fails
 /// ends the filling (the error state set): the records not yet filled stay as
-/// Init_Atom left them. Refuses a crystal whose lists do not hold its counts.
+/// Init_Atom left them. Refuses a crystal whose lists, or a molecule whose
+/// per-atom arrays, do not hold its counts.
 void Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal, Atom_Site_List_Type& atoms);
 
 /// The chemical formula of the atoms, the elements in the order of the element

@@ -137,7 +137,16 @@ void Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal, Atom_
   const int32_t n_free = std::max(crystal.N_Free, 0);
   const int32_t n_mol = std::max(crystal.N_Mol, 0);
   int64_t total = n_free;
-  for (int32_t k = 1; k <= n_mol; ++k) total += std::max(crystal.Mol[Slot(k)].N_Atoms, 0);
+  for (int32_t k = 1; k <= n_mol; ++k) {
+    const Molecule_Type& m = crystal.Mol[Slot(k)];
+    // Records are reserved for every atom a molecule counts: only for atoms it holds.
+    if (!Atom_Arrays_Fit(m)) {
+      Set_Molecules_Error("Error in Molecular_Crystal_to_Atom_List: the per-atom arrays of molecule " +
+                          std::to_string(k) + " do not hold " + std::to_string(m.N_Atoms) + " atoms");
+      return;
+    }
+    total += std::max(m.N_Atoms, 0);
+  }
   if (total <= 0) return;
   if (!Allocate_List(total, atoms, "Molecular_Crystal_to_Atom_List")) return;
   std::copy_n(crystal.Free_Atoms.begin(), n_free, atoms.Atoms.begin());

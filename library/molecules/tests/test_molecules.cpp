@@ -2137,6 +2137,14 @@ TEST(MolecularCrystalToAtomList, ReservesTheRecordsOfUnplacedMoleculesAndStopsAt
   Molecular_Crystal_to_Atom_List(x, atoms);
   EXPECT_EQ(Message(), "Error in Molecular_Crystal_to_Atom_List: the crystal holds 2 free atoms and 2 molecules, not 3 and 2");
   EXPECT_EQ(atoms.Atom_Count, 0);
+  // A molecule that counts atoms it does not hold claims no records.
+  x.N_Free = 2;
+  x.Mol[1].N_Atoms = 2000000000;
+  Init_Err_Molecules();
+  Molecular_Crystal_to_Atom_List(x, atoms);
+  EXPECT_EQ(Message(),
+            "Error in Molecular_Crystal_to_Atom_List: the per-atom arrays of molecule 2 do not hold 2000000000 atoms");
+  EXPECT_EQ(atoms.Atom_Count, 0);
   Init_Err_Molecules();
   Molecular_Crystal_to_Atom_List(Molecular_Crystal_Type{}, atoms);
   EXPECT_FALSE(Molecules_Error);
