@@ -1907,6 +1907,39 @@ TEST(ChainedConversions, AFailingStepReplacesTheTextAndLeavesTheRecords) {
   EXPECT_EQ(f.Coordinates_Type, "S");
 }
 
+TEST(SphericalToZmatrix, APlacedMoleculeAwayFromTheOriginNeedsTheCell) {
+  Cell_Type cell;
+  Set_Cell_Metrics({6.1f, 7.3f, 8.9f}, {81.5f, 97.2f, 112.8f}, cell, "AB");
+  for (const float r1 : {1.0f, 0.0f}) {
+    Molecule_Type m = Small("S", {{r1, 90, 0}, {2.0f, 90, 60}, {2.5f, 45, 30}}, {{}, {1, 0, 0}, {1, 2, 0}});
+    m.In_Crystal = true;
+    m.Orient_Angles = {10, 20, 30};
+    m.Centre = {0.1f, 0.2f, 0.3f};
+    const Molecule_Type before = m;
+    Molecule_Type out;
+    Init_Err_Molecules();
+    Spherical_to_ZMatrix(m, &out);
+    EXPECT_EQ(Molecules_Error, r1 != 0.0f) << r1;
+    if (r1 != 0.0f) {
+      EXPECT_EQ(Message(), "Error in Spherical_to_Zmatrix: Intermediate procedure fail (II)!");
+    }
+    EXPECT_EQ(m, before);
+    Init_Err_Molecules();
+    Spherical_to_ZMatrix(m, nullptr, &cell);
+    ASSERT_FALSE(Molecules_Error) << Message();
+    EXPECT_EQ(m.Coordinates_Type, "Z");
+    EXPECT_EQ(m.Molecule_Name, "small");
+    EXPECT_EQ(m.Atom_Name, before.Atom_Name);
+    // The same atoms, in the crystal, as the spherical molecule put them.
+    Molecule_Type s = before;
+    Init_Err_Molecules();
+    Spherical_to_Fractional(s, cell);
+    Zmatrix_to_Fractional(m, cell);
+    ASSERT_FALSE(Molecules_Error) << Message();
+    for (std::size_t i = 0; i < 3; ++i) Expect_Vec(m.Atom_Coords[i], s.Atom_Coords[i], 1e-5f, "atom");
+  }
+}
+
 TEST(ChainedConversions, RefuseTheWrongKindBeforeTheMissingAtoms) {
   Cell_Type cell;
   Set_Cell_Metrics({10, 10, 10}, {90, 90, 90}, cell, "AB");
