@@ -4,9 +4,11 @@
 // error state, the orientation matrix of a molecule placed in a crystal, the
 // reset and the listing of a molecule record, the reference atoms and internal
 // frame of a molecule, its connectivity found from distances, the Z-matrix
-// coordinates of one atom, the conversions from spherical and fractional to
-// Cartesian coordinates, and the reader of "MOLE"/"MOLEX" blocks of keyword
-// files (from lines held in memory or from an open unit).
+// coordinates of one atom, the twelve conversions between Cartesian,
+// fractional, spherical and Z-matrix descriptions, the reader of "MOLE"/"MOLEX"
+// blocks of keyword files (from lines held in memory or from an open unit),
+// molecules and molecular crystals as atom lists with their chemical formula,
+// and the free atoms, report and reset of a molecular crystal.
 //
 // Conventions:
 // - Reals are single precision, integers int32_t. Texts are ordinary strings
