@@ -4,9 +4,11 @@
 // error state, the orientation matrix of a molecule placed in a crystal, the
 // reset and the listing of a molecule record, the reference atoms and internal
 // frame of a molecule, its connectivity found from distances, the Z-matrix
-// coordinates of one atom, the conversions from spherical and fractional to
-// Cartesian coordinates, and the reader of "MOLE"/"MOLEX" blocks of keyword
-// files (from lines held in memory or from an open unit).
+// coordinates of one atom, the twelve conversions between Cartesian,
+// fractional, spherical and Z-matrix descriptions, the reader of "MOLE"/"MOLEX"
+// blocks of keyword files (from lines held in memory or from an open unit),
+// molecules and molecular crystals as atom lists with their chemical formula,
+// and the free atoms, report and reset of a molecular crystal.
 //
 // Conventions:
 // - Reals are single precision, integers int32_t. Texts are ordinary strings
@@ -53,6 +55,8 @@ inline constexpr std::size_t Molecule_Name_Length = 80;
 inline constexpr std::size_t Molecule_Atom_Name_Length = 20;
 inline constexpr std::size_t Molecule_Species_Length = 4;
 inline constexpr std::size_t Molecule_TLS_Kind_Length = 3;
+/// Length of a chemical formula when the caller gives none.
+inline constexpr std::size_t Formula_Length = 150;
 /// Neighbour slots carried per atom.
 inline constexpr int32_t Molecule_Neighbour_Slots = 10;
 
@@ -188,6 +192,10 @@ void Fix_Orient_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule =
 // ---------------------------------------------------------------------------
 // Connectivity and Z-matrix coordinates
 // ---------------------------------------------------------------------------
+/// The bond-distance window of the connectivity search when none is given (angstrom).
+inline constexpr float Default_Bond_Dist_Min = 0.6f;
+inline constexpr float Default_Bond_Dist_Max = 3.0f;
+
 /// Gives every atom of a Cartesian molecule its reference atoms N1 N2 N3 in
 /// Atom_Connect, from the bonds of distances in [bond_dist_min, bond_dist_max]
 /// (two hydrogens never bond); when an atom comes before all of its bonded
@@ -196,7 +204,8 @@ void Fix_Orient_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule =
 /// bond distance that is not positive, an atom without any bond (the molecule
 /// unchanged) and an atom left without an earlier bonded atom after the
 /// renumbering (which then stays).
-void Connectivity(Molecule_Type& molecule, float bond_dist_min = 0.6f, float bond_dist_max = 3.0f);
+void Connectivity(Molecule_Type& molecule, float bond_dist_min = Default_Bond_Dist_Min,
+                  float bond_dist_max = Default_Bond_Dist_Max);
 
 /// (distance to distance_ref, bond angle position-distance_ref-angle_ref,
 /// torsion position-distance_ref-angle_ref-torsion_ref) in angstrom and degrees,
@@ -217,5 +226,113 @@ void Spherical_to_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule
 /// angles and kept when not yet set; otherwise Cr_Orth_cel x, then the frame of
 /// atoms 1, 2 and 3 (Fix_Orient_Cartesian, which clears the error state).
 void Fractional_to_Cartesian(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
+
+/// Z-matrix (distance, bond angle, torsion to the references N1 N2 N3) to
+/// Cartesian coordinates of the Z-matrix's own frame: atom 1 at the origin, atom
+/// 2 on +X, atom 3 in the XY plane; the references of atoms 1 to 3 are rewritten
+/// ((0,0,0), (1,0,0), then (1,2,0) or (2,1,0)). An atom from the fourth on with a
+/// zero reference keeps its values. Refuses references outside the molecule and
+/// reference atoms that coincide or lie on one line.
+void Zmatrix_to_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr);
+
+// ---------------------------------------------------------------------------
+// Conversions from Cartesian coordinates
+// ---------------------------------------------------------------------------
+/// Cartesian to Z-matrix coordinates. Without Connectivity_Ok the references are
+/// first searched (Connectivity on the molecule itself, in the given window;
+/// the molecule keeps them, with Connectivity_Ok true, whatever follows). A placed
+/// molecule gets the frame of its atoms 1, 2, 3: Orient_Matrix becomes E.F (F the
+/// frame's axes as columns), Orient_Angles its angles in the molecule's
+/// convention, and with a cell the Centre moves to atom 1; without a cell atom 1
+/// must lie at the origin. Refuses fewer than three atoms, references outside
+/// the molecule or zero from the fourth atom on, and reference atoms that
+/// coincide or lie on one line (atoms 1, 2, 3 of a placed molecule included).
+void Cartesian_to_Zmatrix(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr,
+                          const Cell_Type* cell = nullptr, std::optional<float> bond_dist_min = std::nullopt,
+                          std::optional<float> bond_dist_max = std::nullopt);
+
+/// Places a Cartesian molecule in the crystal: Orth_Cr_cel (E x) + Centre for each
+/// atom, E the orientation matrix (computed from the angles and kept when not
+/// yet set). Refuses a molecule that is not placed (In_Crystal false).
+void Cartesian_to_Fractional(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
+
+/// Cartesian to spherical (distance, theta, phi in degrees) coordinates about the
+/// origin of the molecule's frame; phi is 0 on the Z axis.
+void Cartesian_to_Spherical(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr);
+
+// ---------------------------------------------------------------------------
+// Conversions through Cartesian coordinates
+// ---------------------------------------------------------------------------
+// Each runs its two conversions on one working copy; when one fails, the error
+// text becomes "Error in <routine>: Intermediate procedure fail (I)!" (the first)
+// or "(II)!" (the second), the molecule is unchanged and the output record empty.
+// An error state already set on entry counts as a failure of the first step
+// (except where that step clears it: the framing of an unplaced fractional
+// molecule).
+
+void Spherical_to_ZMatrix(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr,
+                          const Cell_Type* cell = nullptr);
+void Zmatrix_to_Fractional(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
+void Spherical_to_Fractional(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
+void Zmatrix_to_Spherical(Molecule_Type& molecule, Molecule_Type* new_molecule = nullptr);
+void Fractional_to_Spherical(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
+void Fractional_to_Zmatrix(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* new_molecule = nullptr);
+
+// ---------------------------------------------------------------------------
+// Atom lists and chemical formulae
+// ---------------------------------------------------------------------------
+/// The atoms of the molecule as an atom list in the kind `kind` (its first
+/// non-blank character, "C", "F", "S" or "Z"; "F" when absent), converted by the
+/// conversion from the molecule's kind; any other kind, or a molecule of unknown
+/// kind, lists the coordinates as they are. `atoms` is emptied first and stays
+/// empty on failure: a conversion that fails (or finds the error state set), a
+/// cell needed and not given ("You need the Cell_Type on this routine"), no
+/// memory for the list. A molecule without atoms gives an empty list, no error.
+void Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_Site_List_Type& atoms,
+                           std::optional<std::string_view> kind = std::nullopt, const Cell_Type* cell = nullptr);
+
+/// One atom list of the crystal: its free atoms, then the atoms of its placed
+/// molecules in fractional coordinates, then one record in the state Init_Atom
+/// gives for each atom of an unplaced molecule. A molecule whose conversion fails
+/// ends the filling (the error state set): the records not yet filled stay as
+/// Init_Atom left them. Refuses a crystal whose lists, or a molecule whose
+/// per-atom arrays, do not hold its counts.
+void Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal, Atom_Site_List_Type& atoms);
+
+/// The chemical formula of the atoms, the elements in the order of the element
+/// table each followed by its count ("H2O1"), cut at `length` characters, and
+/// with `weight` the formula weight; blank and 0 when no atom is of a known
+/// element. The symbol of an atom: its chemical symbol (list and free atoms), the
+/// first two characters of its species (molecule atoms of a crystal), or the
+/// element of its species (a molecule). Fills and releases the element table.
+void Get_Chemical_Formula(const Atom_Site_List_Type& atoms, std::string& formula, float* weight = nullptr,
+                          std::size_t length = Formula_Length);
+void Get_Chemical_Formula(const Molecular_Crystal_Type& crystal, std::string& formula, float* weight = nullptr,
+                          std::size_t length = Formula_Length);
+void Get_Chemical_Formula(const Molecule_Type& molecule, std::string& formula, float* weight = nullptr,
+                          std::size_t length = Formula_Length);
+
+// ---------------------------------------------------------------------------
+// Free atoms and the molecular crystal
+// ---------------------------------------------------------------------------
+/// Reads a free-atom block from the current position of `unit`: the first line
+/// beginning "ATOM" gives the count, then one line per atom (label, species, x,
+/// y, z, Biso, occupancy; a word "VARY" announces a line of 3 or 5 refinement
+/// codes). `n_free` receives the count. Clears the error state on entry; refuses
+/// a count beyond the records of `atoms` before reading any atom.
+void Read_Free_Atom_Block(int32_t unit, std::vector<Atom_Site_Type>& atoms, int32_t& n_free);
+
+/// The table of the first `n_atoms` free atoms (no more than `atoms` holds).
+void List_Free_Atoms(const std::vector<Atom_Site_Type>& atoms, int32_t n_atoms,
+                     std::optional<int32_t> unit = std::nullopt);
+
+/// Cell, space group, free atoms and every molecule of the crystal (the counts
+/// held to what its lists hold).
+void Report_Molecular_Crystal(const Molecular_Crystal_Type& crystal, std::optional<int32_t> unit = std::nullopt);
+
+/// Empties the crystal; with positive counts creates that many free atoms (as
+/// Init_Atom gives them) and empty molecules.
+void Reset_Molecular_Crystal(Molecular_Crystal_Type& crystal, std::optional<int32_t> n_free = std::nullopt,
+                             std::optional<int32_t> n_mol = std::nullopt);
 
 }  // namespace orvl

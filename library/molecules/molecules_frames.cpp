@@ -18,14 +18,6 @@ using namespace molecules_detail;
 
 namespace {
 
-/// Lengths at or below this (angstrom) count as zero when a frame or an angle is built.
-constexpr float Degenerate_Length = 1.0e-5f;
-
-float Norm(const Mol_Vector& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-float Dot(const Mol_Vector& a, const Mol_Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Mol_Vector Minus(const Mol_Vector& a, const Mol_Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Mol_Vector Scaled(const Mol_Vector& v, float f) { return {v[0] / f, v[1] / f, v[2] / f}; }
-
 /// The index, when it addresses an atom (differs from its target place), lies
 /// in the molecule; otherwise the error is set.
 bool Index_In_Molecule(const Molecule_Type& m, int32_t index, int32_t target, const char* role) {

@@ -4,6 +4,7 @@
 // arrays, the check that they hold N_Atoms atoms, the delivery of a result into
 // the molecule or an output record, and the bond search of the connectivity.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,6 +64,33 @@ inline void Deliver(Molecule_Type& work, Molecule_Type& molecule, Molecule_Type*
   else
     molecule = std::move(work);
 }
+
+/// Lengths at or below this (angstrom) count as zero when a frame or an angle is built.
+inline constexpr float Degenerate_Length = 1.0e-5f;
+
+inline float Norm(const Mol_Vector& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+inline float Dot(const Mol_Vector& a, const Mol_Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline Mol_Vector Minus(const Mol_Vector& a, const Mol_Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Mol_Vector Scaled(const Mol_Vector& v, float f) { return {v[0] / f, v[1] / f, v[2] / f}; }
+
+/// The opening of a conversion: the output record (see Output_Record) emptied,
+/// then the checks in their order: the kind (upper case only), the atom count,
+/// the per-atom arrays. Messages are "Error in <routine>: " and the kind or the
+/// atoms message. False with the error set.
+bool Open_Conversion(const Molecule_Type& m, Molecule_Type*& new_molecule, std::string_view routine,
+                     std::string_view kind, std::string_view kind_message,
+                     std::string_view atoms_message = "No atoms are defined");
+
+/// The numbers of a line of keyword input as GETNUM reads them; number k (from
+/// 1) beyond the count reads as 0.
+struct Line_Numbers {
+  std::vector<float> real;
+  std::vector<int32_t> integer;
+  int32_t count = 0;
+  float r(int32_t k) const { return k <= count ? real[static_cast<std::size_t>(k - 1)] : 0.0f; }
+  int32_t i(int32_t k) const { return k <= count ? integer[static_cast<std::size_t>(k - 1)] : 0; }
+};
+Line_Numbers Read_Numbers(std::string_view text);
 
 /// "n (label)" for atom n of m, as the messages name an atom.
 std::string Atom_Reference(const Molecule_Type& m, int32_t n);

@@ -41,7 +41,9 @@ struct Block_Source {
   bool ran_out = false;                     // a fetch found no more lines
 };
 
+using molecules_detail::Read_Numbers;
 using molecules_detail::Set_Molecules_Error;
+using Numbers = molecules_detail::Line_Numbers;
 
 /// The text of `line` up to its first "!".
 std::string Without_Comment(const std::string& line) { return line.substr(0, line.find('!')); }
@@ -61,20 +63,6 @@ bool Fetch_Data(Block_Source& source, std::string& buffer) {
   } while (!buffer.empty() && buffer[0] == '!');
   buffer = Without_Comment(buffer);
   return true;
-}
-
-struct Numbers {
-  std::vector<float> real;
-  std::vector<int32_t> integer;
-  int32_t count = 0;
-  float r(int32_t k) const { return k <= count ? real[Slot(k)] : 0.0f; }
-  int32_t i(int32_t k) const { return k <= count ? integer[Slot(k)] : 0; }
-};
-
-Numbers Read_Numbers(std::string_view text) {
-  Numbers n;
-  GETNUM(text, n.real, n.integer, n.count);
-  return n;
 }
 
 std::vector<std::string> Words_Of(const std::string& text, int32_t& count) {

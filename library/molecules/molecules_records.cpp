@@ -6,6 +6,7 @@
 #include "library/molecules/molecules.hpp"
 #include "library/molecules/molecules_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -23,6 +24,12 @@ bool Atom_Arrays_Fit(const Molecule_Type& m) {
   bool fit = true;
   For_Each_Atom_Array(m, [&](const auto& v) { fit = fit && v.size() == n; });
   return fit;
+}
+
+Line_Numbers Read_Numbers(std::string_view text) {
+  Line_Numbers n;
+  GETNUM(text, n.real, n.integer, n.count);
+  return n;
 }
 
 std::string Atom_Reference(const Molecule_Type& m, int32_t n) {

@@ -62,6 +62,12 @@ def orth(cell):
     return np.array(uctbx.unit_cell(cell).orthogonalization_matrix()).reshape(3, 3)
 
 
+def write(path, lines):
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("wrote", path, len(lines), "lines", file=sys.stderr)
+
+
 def main():
     lines = ["# molecule_reference.txt: written by tools/molecules/molecule_reference.py; do not edit"]
 
@@ -114,9 +120,7 @@ def main():
             lines.append("ZMAT %d %d %d %d %s" % (k, refs[0], refs[1], refs[2], fmt((ic._dst, ic._ang, ic._tor))))
         lines.append("END")
 
-    with open(OUT, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    print("wrote", OUT, len(lines), "lines", file=sys.stderr)
+    write(OUT, lines)
 
 
 if __name__ == "__main__":
