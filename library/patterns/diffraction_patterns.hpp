@@ -143,6 +143,13 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat);
 /// Variable-counting-time layout: title, three skipped lines, a range line, then five
 /// (time, counts) pairs a line; the counts are normalised to the mean time.
 void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat);
+/// Powder profile of a CIF file (the powder-diffraction data names): the first loop holds
+/// the points, its names ended by a blank line; the free chi-square of the observed against
+/// the calculated profile is appended to the title. `sigma` gets standard deviations.
+void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat);
+/// The first scan of a Socabim UXD file: header keywords, then a _COUNTS, _CPS,
+/// _2THETACOUNTS or _2THETACPS block; the abscissae come from the start and the step.
+void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat);
 
 // ---------------------------------------------------------------------------
 // Writers: `excluded` (point i excluded when element i - 1 is true) must cover the points;
