@@ -150,6 +150,18 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat);
 /// The first scan of a Socabim UXD file: header keywords, then a _COUNTS, _CPS,
 /// _2THETACOUNTS or _2THETACPS block; the abscissae come from the start and the step.
 void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical CSV export: labeled header lines up to "[Scan points]", a line of column
+/// titles, then (angle, intensity) lines.
+void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical JCAMP-DX export: the title, labeled lines ("## NPOINTS=" before
+/// "## XYDATA= X++<Y..Y>"), lines of an abscissa and five intensities, "## END=".
+void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical UDF export: the title, labeled lines up to "RawScan", then eight
+/// intensities a line on the grid of the angle range and the step.
+void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical XRDML: the wavelengths, the 2theta range and the intensities (or counts)
+/// of every scan of the first measurement, found line by line; the scans are summed.
+void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat);
 
 // ---------------------------------------------------------------------------
 // Writers: `excluded` (point i excluded when element i - 1 is true) must cover the points;

@@ -1,4 +1,4 @@
-// The points of the DMC, plain XY, UXD and powder-CIF readers against those xylib's xyconv
+// The points of the DMC, plain XY, UXD, powder-CIF and PANalytical readers against those xylib's xyconv
 // reads from the same fixtures (pinned by tools/patterns/pin_xyconv.sh).
 #include <gtest/gtest.h>
 
@@ -84,5 +84,21 @@ TEST(Xyconv, PowderCif) {
     pattern_test::Read_With(Read_Pattern_Cif, Data(f), pat);
     ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
     Expect_Same(pat, Pinned(f), true, true);
+  }
+}
+
+TEST(Xyconv, PanalyticalExports) {
+  struct Case {
+    const char* file;
+    void (*reader)(int, Diffraction_Pattern_Type&);
+  };
+  for (const Case& c : {Case{"csv_small.csv", Read_Pattern_Csv}, Case{"csv_small_crlf.csv", Read_Pattern_Csv},
+                        Case{"udf_small.udf", Read_Pattern_Udf}, Case{"udf_small_crlf.udf", Read_Pattern_Udf},
+                        Case{"xrdml_one.xrdml", Read_Pattern_Xrdml}, Case{"xrdml_one_crlf.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_three_scans.xrdml", Read_Pattern_Xrdml}}) {
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_With(c.reader, Data(c.file), pat);
+    ASSERT_FALSE(Patterns_Error_Flag) << c.file << Error_Text();
+    Expect_Same(pat, Pinned(c.file), false);
   }
 }
