@@ -135,6 +135,8 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
   if (title.size() > Pattern_Title_Length) title.resize(Pattern_Title_Length);
   pat.title = Trim_Text(title);
   pat.has_y = pat.has_ycalc = pat.has_bgr = true;
+  // sigma holds the deviations as the file writes them, and the record says so.
+  pat.sigma_is_variance = false;
   if (n >= 1) {
     pat.xmin = pat.x[0];
     pat.xmax = pat.x[static_cast<std::size_t>(n - 1)];

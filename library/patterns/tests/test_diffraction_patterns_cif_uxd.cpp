@@ -34,7 +34,7 @@ TEST(PowderCif, ReadsTheFirstLoop) {
     EXPECT_FLOAT_EQ(pat.ymin, 81.0f);
     EXPECT_FLOAT_EQ(pat.ymax, 900.0f);
     EXPECT_EQ(pat.scale, 1.0f);
-    EXPECT_TRUE(pat.sigma_is_variance);  // left as it was
+    EXPECT_FALSE(pat.sigma_is_variance);  // deviations, not variances
   }
 }
 
