@@ -31,10 +31,19 @@ bool File_Exists(const std::string& name) {
   return std::filesystem::exists(name, ec);
 }
 
-/// Opens `name` for reading on a free unit; -1 when that fails.
-int Open_For_Reading(const std::string& name) {
+/// Clears the error state and opens `name` for reading on a free unit; -1 (error set,
+/// `open_error` followed by the name when the file exists but cannot be opened) on failure.
+int Open_For_Reading(const std::string& name, std::string_view open_error) {
+  Init_Err_Patterns();
+  if (!File_Exists(name)) {
+    Set_Error(" The file " + name + " doesn't exist");
+    return -1;
+  }
   const int unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) return -1;
+  if (unit < 0 || Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
+    Set_Error(std::string(open_error) + name);
+    return -1;
+  }
   return unit;
 }
 
@@ -75,17 +84,9 @@ std::optional<float> Last_X(const Diffraction_Pattern_Type& pat) {
 
 void Read_Pattern_File(const std::string& filename, Diffraction_Pattern_Type& pat, std::optional<std::string_view> mode,
                        std::string* header, bool standard_deviations) {
-  Init_Err_Patterns();
   const std::string name = Trim_Text(filename);
-  if (!File_Exists(name)) {
-    Set_Error(" The file " + name + " doesn't exist");
-    return;
-  }
-  const int unit = Open_For_Reading(name);
-  if (unit < 0) {
-    Set_Error(" Error opening the file: " + name);
-    return;
-  }
+  const int unit = Open_For_Reading(name, " Error opening the file: ");
+  if (unit < 0) return;
   Record_File_Name(pat, name);
 
   const std::string given = mode ? Trim_Text(*mode) : std::string();
@@ -191,17 +192,9 @@ void Read_Pattern_File(const std::string& filename, Diffraction_Pattern_Type& pa
 
 void Read_Multi_Pattern_File(const std::string& filename, std::span<Diffraction_Pattern_Type> patterns,
                              std::int32_t& n_patterns, std::optional<std::string_view> mode) {
-  Init_Err_Patterns();
   const std::string name = Trim_Text(filename);
-  if (!File_Exists(name)) {
-    Set_Error(" The file " + name + " doesn't exist");
-    return;
-  }
-  const int unit = Open_For_Reading(name);
-  if (unit < 0) {
-    Set_Error(" Error opening the file " + name);
-    return;
-  }
+  const int unit = Open_For_Reading(name, " Error opening the file ");
+  if (unit < 0) return;
   for (Diffraction_Pattern_Type& p : patterns) Record_File_Name(p, name);
   if (mode) {
     const std::string given = Trim_Text(*mode);

@@ -24,8 +24,6 @@ constexpr std::string_view Jcp_Error = " Error reading a profile JCP-DATA file: 
 constexpr std::string_view Udf_Error = " Error reading a profile UDF-DATA file: end of file";
 constexpr std::string_view Xrdml_Error = " Error reading a profile XRDML-DATA file: end of file while trying to read ";
 
-bool Starts(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
-
 /// Columns a to d - cut (from 1) of `line`, d its last non-blank column.
 std::string Value_Text(std::string_view line, std::size_t a, std::size_t cut = 0) {
   const std::size_t d = Len_Trim(line);
@@ -90,15 +88,15 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
       Set_Error(Csv_End);
       return;
     }
-    if (Starts(line, "[Scan points]")) break;
+    if (line.starts_with("[Scan points]")) break;
     bool ok = true;
-    if (Starts(line, "Title 1")) pat.title = Trim_Text(Line_Columns(line, 8, 180));
-    else if (Starts(line, "K-Alpha1 wavelength")) ok = Read_Numbers(Value_Text(line, 21), pat.conv_const[0]);
-    else if (Starts(line, "K-Alpha2 wavelength")) ok = Read_Numbers(Value_Text(line, 21), pat.conv_const[1]);
-    else if (Starts(line, "Ratio K-Alpha2/K-Alpha1")) ok = Read_Numbers(Value_Text(line, 25), pat.conv_const[2]);
-    else if (Starts(line, "Data angle range")) ok = Read_Numbers(Value_Text(line, 18), pat.xmin, pat.xmax);
-    else if (Starts(line, "Scan step size")) ok = Read_Numbers(Value_Text(line, 16), pat.step);
-    else if (Starts(line, "No. of points")) ok = Read_Numbers(Value_Text(line, 15), npts);
+    if (line.starts_with("Title 1")) pat.title = Trim_Text(Line_Columns(line, 8, 180));
+    else if (line.starts_with("K-Alpha1 wavelength")) ok = Read_Numbers(Value_Text(line, 21), pat.conv_const[0]);
+    else if (line.starts_with("K-Alpha2 wavelength")) ok = Read_Numbers(Value_Text(line, 21), pat.conv_const[1]);
+    else if (line.starts_with("Ratio K-Alpha2/K-Alpha1")) ok = Read_Numbers(Value_Text(line, 25), pat.conv_const[2]);
+    else if (line.starts_with("Data angle range")) ok = Read_Numbers(Value_Text(line, 18), pat.xmin, pat.xmax);
+    else if (line.starts_with("Scan step size")) ok = Read_Numbers(Value_Text(line, 16), pat.step);
+    else if (line.starts_with("No. of points")) ok = Read_Numbers(Value_Text(line, 15), npts);
     // A labeled number that cannot be read would leave the pattern on a wrong grid.
     if (!ok) {
       Set_Error(" Error reading a profile CSV-DATA file: wrong value in the line: " + Trim_Text(line));
@@ -145,14 +143,14 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat) {
       continue;
     }
     bool ok = true;
-    if (Starts(line, "##$WAVELENGTH ALPHA1=")) ok = Read_Numbers(Value_Text(line, 22), pat.conv_const[0]);
-    else if (Starts(line, "##$WAVELENGTH ALPHA2=")) ok = Read_Numbers(Value_Text(line, 22), pat.conv_const[1]);
-    else if (Starts(line, "##$INTENSITY RATIO ALPHA2/ALPHA1=")) ok = Read_Numbers(Value_Text(line, 34), pat.conv_const[2]);
-    else if (Starts(line, "## FIRSTX=")) ok = Read_Numbers(Value_Text(line, 11), pat.xmin);
-    else if (Starts(line, "## LASTX= ")) ok = Read_Numbers(Value_Text(line, 11), pat.xmax);
-    else if (Starts(line, "## DELTAX=")) ok = Read_Numbers(Value_Text(line, 11), pat.step);
-    else if (Starts(line, "## NPOINTS=")) ok = Read_Numbers(Value_Text(line, 12), npts);
-    else if (Starts(line, "## XYDATA= X++<Y..Y>")) {
+    if (line.starts_with("##$WAVELENGTH ALPHA1=")) ok = Read_Numbers(Value_Text(line, 22), pat.conv_const[0]);
+    else if (line.starts_with("##$WAVELENGTH ALPHA2=")) ok = Read_Numbers(Value_Text(line, 22), pat.conv_const[1]);
+    else if (line.starts_with("##$INTENSITY RATIO ALPHA2/ALPHA1=")) ok = Read_Numbers(Value_Text(line, 34), pat.conv_const[2]);
+    else if (line.starts_with("## FIRSTX=")) ok = Read_Numbers(Value_Text(line, 11), pat.xmin);
+    else if (line.starts_with("## LASTX= ")) ok = Read_Numbers(Value_Text(line, 11), pat.xmax);
+    else if (line.starts_with("## DELTAX=")) ok = Read_Numbers(Value_Text(line, 11), pat.step);
+    else if (line.starts_with("## NPOINTS=")) ok = Read_Numbers(Value_Text(line, 12), npts);
+    else if (line.starts_with("## XYDATA= X++<Y..Y>")) {
       // The count must come first: the data lines are read into its points.
       if (npts <= 0 || data || !Count_Fits_File(unit, npts)) ok = false;
       else {
@@ -171,7 +169,7 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat) {
           }
         }
       }
-    } else if (Starts(line, "## END=")) {
+    } else if (line.starts_with("## END=")) {
       if (!data) break;
       Finish_Counts(pat);
       return;
@@ -198,17 +196,17 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
       first = false;
       continue;
     }
-    if (Starts(line, "RawScan")) break;
+    if (line.starts_with("RawScan")) break;
     bool ok = true;
-    if (Starts(line, "LabdaAlpha1,")) ok = Read_Numbers(Value_Text(line, 23, 2), pat.conv_const[0]);
-    else if (Starts(line, "LabdaAlpha2,")) ok = Read_Numbers(Value_Text(line, 23, 2), pat.conv_const[1]);
-    else if (Starts(line, "RatioAlpha21,")) ok = Read_Numbers(Value_Text(line, 14, 2), pat.conv_const[2]);
-    else if (Starts(line, "DataAngleRange,")) {
+    if (line.starts_with("LabdaAlpha1,")) ok = Read_Numbers(Value_Text(line, 23, 2), pat.conv_const[0]);
+    else if (line.starts_with("LabdaAlpha2,")) ok = Read_Numbers(Value_Text(line, 23, 2), pat.conv_const[1]);
+    else if (line.starts_with("RatioAlpha21,")) ok = Read_Numbers(Value_Text(line, 14, 2), pat.conv_const[2]);
+    else if (line.starts_with("DataAngleRange,")) {
       const std::string t = Value_Text(line, 16, 2);
       const std::size_t comma = t.find(',');
       ok = comma != std::string::npos && Read_Numbers(std::string_view(t).substr(0, comma), pat.xmin) &&
            Read_Numbers(std::string_view(t).substr(comma + 1), pat.xmax);
-    } else if (Starts(line, "ScanStepSize,")) {
+    } else if (line.starts_with("ScanStepSize,")) {
       ok = Read_Numbers(Value_Text(line, 14, 2), pat.step);
       const auto n = ok && pat.step != 0.0f ? Range_Points(pat, 1.2f) : std::nullopt;
       npts = n ? *n : 0;

@@ -21,15 +21,13 @@ constexpr std::size_t Uxd_Width = 132;
 constexpr std::string_view Mode_Error = " Error on Socabim UXD Intensity file, check your mode parameter!";
 constexpr std::string_view Uxd_Instr_Error = " Error on Socabim UXD Intensity file, check your instr parameter!";
 
-bool Starts(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
-
 enum class Uxd_Block { None, Counts, Cps, Theta_Counts, Theta_Cps };
 
 Uxd_Block Block_Of(std::string_view line) {
-  if (Starts(line, "_COUNTS")) return Uxd_Block::Counts;
-  if (Starts(line, "_CPS")) return Uxd_Block::Cps;
-  if (Starts(line, "_2THETACOUNTS")) return Uxd_Block::Theta_Counts;
-  if (Starts(line, "_2THETACPS")) return Uxd_Block::Theta_Cps;
+  if (line.starts_with("_COUNTS")) return Uxd_Block::Counts;
+  if (line.starts_with("_CPS")) return Uxd_Block::Cps;
+  if (line.starts_with("_2THETACOUNTS")) return Uxd_Block::Theta_Counts;
+  if (line.starts_with("_2THETACPS")) return Uxd_Block::Theta_Cps;
   return Uxd_Block::None;
 }
 
@@ -78,13 +76,13 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
     const auto store = [&](auto& field) {
       if (auto v = Header_Value<std::remove_reference_t<decltype(field)>>(l)) field = *v;
     };
-    if (Starts(l, "_2THETA") || Starts(l, "_START")) store(pat.xmin);
-    else if (Starts(l, "_STEPSIZE")) store(pat.step);
-    else if (Starts(l, "_STEPTIME")) store(step_time);
-    else if (Starts(l, "_STEPCOUNT")) store(pat.npts);
-    else if (Starts(l, "_WL1")) store(pat.conv_const[0]);
-    else if (Starts(l, "_WL2")) store(pat.conv_const[1]);
-    else if (Starts(l, "_WLRATIO")) store(pat.conv_const[2]);
+    if (l.starts_with("_2THETA") || l.starts_with("_START")) store(pat.xmin);
+    else if (l.starts_with("_STEPSIZE")) store(pat.step);
+    else if (l.starts_with("_STEPTIME")) store(step_time);
+    else if (l.starts_with("_STEPCOUNT")) store(pat.npts);
+    else if (l.starts_with("_WL1")) store(pat.conv_const[0]);
+    else if (l.starts_with("_WL2")) store(pat.conv_const[1]);
+    else if (l.starts_with("_WLRATIO")) store(pat.conv_const[2]);
   }
   if (pat.npts < 1) {
     if (pat.step <= 1.0e-6f) {
