@@ -41,6 +41,13 @@ bool Next_Line(int unit, std::string& line, std::size_t width) {
   return true;
 }
 
+std::vector<std::string> Unit_Lines(int unit, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (Next_Line(unit, line, width)) lines.push_back(line);
+  return lines;
+}
+
 std::optional<std::int32_t> Nint_Count(double value) {
   if (!std::isfinite(value) || std::fabs(value) > 2.0e9) return std::nullopt;
   return static_cast<std::int32_t>(std::lround(value));

@@ -143,6 +143,55 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat);
 /// Variable-counting-time layout: title, three skipped lines, a range line, then five
 /// (time, counts) pairs a line; the counts are normalised to the mean time.
 void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat);
+/// Powder profile of a CIF file (the powder-diffraction data names): the first loop holds
+/// the points, its names ended by a blank line; the free chi-square of the observed against
+/// the calculated profile is appended to the title. `sigma` gets standard deviations.
+void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat);
+/// The first scan of a Socabim UXD file: header keywords, then a _COUNTS, _CPS,
+/// _2THETACOUNTS or _2THETACPS block; the abscissae come from the start and the step.
+void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical CSV export: labeled header lines up to "[Scan points]", a line of column
+/// titles, then (angle, intensity) lines.
+void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical JCAMP-DX export: the title, labeled lines ("## NPOINTS=" before
+/// "## XYDATA= X++<Y..Y>"), lines of an abscissa and five intensities, "## END=".
+void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical UDF export: the title, labeled lines up to "RawScan", then eight
+/// intensities a line on the grid of the angle range and the step.
+void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat);
+/// PANalytical XRDML: the wavelengths, the 2theta range and the intensities (or counts)
+/// of every scan of the first measurement, found line by line; the scans are summed.
+void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat);
+
+/// The banks of an ISIS multi-bank file, one a record: on entry `n_patterns` is the
+/// capacity of `patterns` to use, on return the number of banks read.
+void Read_Pattern_Isis(int unit, std::span<Diffraction_Pattern_Type> patterns, std::int32_t& n_patterns);
+
+// ---------------------------------------------------------------------------
+// Reading a pattern file in one call
+// ---------------------------------------------------------------------------
+// The mode of the last call (upper case, 12 characters; "DEFAULT" without a mode), the
+// time-of-flight code passed to the GSAS reader ("TOF" and one character) and the
+// extension of the last file read by extension. Kept between calls like the error state:
+// a "GSASTOF<n>" mode sets the code that later "GSASTOF" calls keep using.
+inline thread_local std::string Pattern_Mode_Text = "DEFAULT";
+inline thread_local std::string Pattern_Tof_Code = "TOF ";
+inline thread_local std::string Pattern_File_Extension;
+
+/// Opens `filename`, records its name and folder in `pat` ("./" without a folder), reads
+/// it with the reader that `mode` names (any case; the free format without a mode or for
+/// an unknown one; "PANALYTICAL" by the extension .CSV, .UDF, .JCP or .XRDML), labels the
+/// pattern (probe_kind, scat_var, legends, instr, const_step) and closes the file.
+/// `header` receives the header lines of an XY-sigma file. With `standard_deviations` the
+/// variances in sigma are returned as standard deviations.
+void Read_Pattern_File(const std::string& filename, Diffraction_Pattern_Type& pat,
+                       std::optional<std::string_view> mode = std::nullopt, std::string* header = nullptr,
+                       bool standard_deviations = false);
+/// Opens `filename`, records its name and folder in every record of `patterns` and, in
+/// mode "ISIS", reads its banks (`n_patterns` as for Read_Pattern_Isis) and labels every
+/// record as time-of-flight data. "XYSIGMA", "GSAS" and no mode read nothing.
+void Read_Multi_Pattern_File(const std::string& filename, std::span<Diffraction_Pattern_Type> patterns,
+                             std::int32_t& n_patterns, std::optional<std::string_view> mode = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Writers: `excluded` (point i excluded when element i - 1 is true) must cover the points;

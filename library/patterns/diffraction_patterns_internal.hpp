@@ -21,6 +21,9 @@ void Set_Error(std::string_view message);
 /// The next record of `unit`, cut to `width` characters; false at the end or on an error.
 bool Next_Line(int unit, std::string& line, std::size_t width = 180);
 
+/// Every remaining record of `unit`, each cut to `width` characters.
+std::vector<std::string> Unit_Lines(int unit, std::size_t width);
+
 /// `value` rounded to the nearest integer (halves away from zero) when that is a count
 /// the module can hold; nullopt for NaN, infinities and magnitudes beyond it.
 std::optional<std::int32_t> Nint_Count(double value);

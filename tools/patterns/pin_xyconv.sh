@@ -1,7 +1,8 @@
 #!/bin/sh
-# Pins the points that xylib's xyconv (Debian's libxy-bin) reads from the DMC and plain XY
-# fixtures of library/patterns, as an independent check of the pattern readers: for each
-# fixture, library/patterns/tests/data/xyconv/<fixture>.xy holds xyconv's columns.
+# Pins the points that xylib's xyconv (Debian's libxy-bin) reads from the fixtures of
+# library/patterns in the layouts it knows (xyconv -l lists them), as an independent check
+# of the pattern readers: for each fixture, library/patterns/tests/data/xyconv/<fixture>.xy
+# holds xyconv's columns (for powder CIFs: 2theta, observed intensity, its deviation).
 #   apt-get install -y libxy-bin; sh tools/patterns/pin_xyconv.sh
 set -eu
 cd "$(dirname "$0")/../.."
@@ -11,9 +12,32 @@ command -v xyconv >/dev/null 2>&1 || { echo "pin_xyconv.sh: xyconv is not instal
 mkdir -p "$out"
 # type:fixture pairs; riet7 is xylib's reader of the DMC layout.
 for entry in riet7:dmc_sigmas.dat riet7:dmc_plain.dat riet7:dmc_sigmas_crlf.dat text:xy_free.xys text:xy_free_crlf.xys \
-             text:xy_two_columns.xy; do
+             text:xy_two_columns.xy uxd:uxd_counts.uxd uxd:uxd_counts_crlf.uxd uxd:uxd_tabs.uxd \
+             philips_udf:udf_small.udf philips_udf:udf_small_crlf.udf xrdml:xrdml_one.xrdml xrdml:xrdml_one_crlf.xrdml; do
   type=${entry%%:*}
   file=${entry#*:}
   xyconv -t "$type" -s "$data/$file" - | grep -v '^#' > "$out/$file.xy"
+  echo "$file: $(wc -l < "$out/$file.xy") points"
+done
+# Powder CIFs: xyconv writes every column of the loop; the three the reader uses are kept.
+for file in cif_small.cif cif_small_crlf.cif pbso4_prof.cif; do
+  xyconv -t pdcif -s "$data/$file" - | awk -F '\t' '
+    /^# proc_/ || /^# meas_/ { for (i = 1; i <= NF; i++) { n = $i; sub(/^# /, "", n); col[n] = i }; next }
+    /^#/ || NF == 0 { next }
+    { print $col["proc_2theta_corrected"] "\t" $col["proc_intensity_total"] "\t" $col["proc_intensity_total_err"] }' \
+    > "$out/$file.xy"
+  echo "$file: $(wc -l < "$out/$file.xy") points"
+done
+# CSV: xyconv reads the labeled header lines as rows with no angle; the scan points are kept.
+for file in csv_small.csv csv_small_crlf.csv; do
+  xyconv -t csv -s "$data/$file" - | grep -v '^#' | grep -v '^nan' > "$out/$file.xy"
+  echo "$file: $(wc -l < "$out/$file.xy") points"
+done
+# XRDML of several scans: xyconv gives one block a scan; the pattern holds their sums.
+for file in xrdml_three_scans.xrdml; do
+  xyconv -t xrdml -s "$data/$file" - | awk -F '\t' '
+    /^#/ || NF < 2 { next }
+    { if (!($1 in y)) order[n++] = $1; y[$1] += $2 }
+    END { for (i = 0; i < n; i++) printf "%s\t%f\n", order[i], y[order[i]] }' > "$out/$file.xy"
   echo "$file: $(wc -l < "$out/$file.xy") points"
 done

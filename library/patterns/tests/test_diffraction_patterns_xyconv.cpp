@@ -1,5 +1,5 @@
-// The points of the DMC and plain XY readers against those xylib's xyconv reads from the
-// same fixtures (pinned by tools/patterns/pin_xyconv.sh).
+// The points of the DMC, plain XY, UXD, powder-CIF and PANalytical readers against those xylib's xyconv
+// reads from the same fixtures (pinned by tools/patterns/pin_xyconv.sh).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,13 +35,14 @@ Column_Points Pinned(const std::string& fixture) {
   return c;
 }
 
-void Expect_Same(const Diffraction_Pattern_Type& pat, const Column_Points& c, bool sigmas) {
+void Expect_Same(const Diffraction_Pattern_Type& pat, const Column_Points& c, bool sigmas,
+                 bool deviations = false) {
   ASSERT_EQ(static_cast<std::size_t>(pat.npts), c.x.size());
   for (std::size_t i = 0; i < c.x.size(); ++i) {
     EXPECT_NEAR(pat.x[i], c.x[i], 1e-4f * std::max(1.0f, std::fabs(c.x[i]))) << i;
     EXPECT_NEAR(pat.y[i], c.y[i], 1e-4f * std::max(1.0f, std::fabs(c.y[i]))) << i;
     if (sigmas) {
-      EXPECT_NEAR(std::sqrt(pat.sigma[i]), c.s[i], 1e-4f * std::max(1.0f, c.s[i])) << i;
+      EXPECT_NEAR(deviations ? pat.sigma[i] : std::sqrt(pat.sigma[i]), c.s[i], 1e-4f * std::max(1.0f, c.s[i])) << i;
     }
   }
 }
@@ -63,5 +64,41 @@ TEST(Xyconv, PlainXY) {
     pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); });
     ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
     Expect_Same(pat, Pinned(f), std::string(f) != "xy_two_columns.xy");
+  }
+}
+
+TEST(Xyconv, SocabimUxd) {
+  for (const char* f : {"uxd_counts.uxd", "uxd_counts_crlf.uxd", "uxd_tabs.uxd"}) {
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_With(Read_Pattern_Uxd, Data(f), pat);
+    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    Expect_Same(pat, Pinned(f), false);
+  }
+}
+
+// pbso4_prof.cif is the refinement program's own powder-profile export
+// (tools/patterns/make_profile_cif.sh).
+TEST(Xyconv, PowderCif) {
+  for (const char* f : {"cif_small.cif", "cif_small_crlf.cif", "pbso4_prof.cif"}) {
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_With(Read_Pattern_Cif, Data(f), pat);
+    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    Expect_Same(pat, Pinned(f), true, true);
+  }
+}
+
+TEST(Xyconv, PanalyticalExports) {
+  struct Case {
+    const char* file;
+    void (*reader)(int, Diffraction_Pattern_Type&);
+  };
+  for (const Case& c : {Case{"csv_small.csv", Read_Pattern_Csv}, Case{"csv_small_crlf.csv", Read_Pattern_Csv},
+                        Case{"udf_small.udf", Read_Pattern_Udf}, Case{"udf_small_crlf.udf", Read_Pattern_Udf},
+                        Case{"xrdml_one.xrdml", Read_Pattern_Xrdml}, Case{"xrdml_one_crlf.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_three_scans.xrdml", Read_Pattern_Xrdml}}) {
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_With(c.reader, Data(c.file), pat);
+    ASSERT_FALSE(Patterns_Error_Flag) << c.file << Error_Text();
+    Expect_Same(pat, Pinned(c.file), false);
   }
 }
