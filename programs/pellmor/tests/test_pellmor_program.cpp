@@ -252,4 +252,14 @@ TEST_F(Pellmor_Input_End, A_Missing_Data_Base_Gives_Its_Message_And_A_Non_Zero_S
   EXPECT_NE(screen.find(" ... Press <cr> to finish\n"), std::string::npos) << screen;
 }
 
+// The bundled example: its script gives the pinned screen and results file.
+TEST_F(Pellmor_Input_End, Bundled_Example_Gives_The_Pinned_Answers) {
+  const fs::path example = fs::path(PM_SOURCE_DIR) / "examples/pellmor";
+  std::string screen;
+  ASSERT_EQ(Run(File_Text(example / "pellmor.in"), PM_SOURCE_DIR, screen), 0) << screen;
+  EXPECT_EQ(screen, File_Text(example / "expected_pellmor.screen"));
+  EXPECT_EQ(File_Text(dir / "pellmor_results.txt"), File_Text(example / "expected_pellmor_results.txt"));
+  EXPECT_EQ(File_Text(dir / "pellmor_results.txt"), Reports_Text({{546}, {546, "b,c,a;0,0,0"}}, false));
+}
+
 }  // namespace
