@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "library/metrics/magnetic_group_data.hpp"
@@ -194,6 +198,118 @@ TEST_F(Pellmor_Database, Look_Ups_Of_Unknown_Answers_Find_Nothing) {
   EXPECT_NE(pm::Find_By_OG_Label("55.4.444"), 0);
   EXPECT_EQ(pm::Find_By_BNS_Symbol("pn'ma'"), 0);   // case counts
   EXPECT_EQ(pm::Find_By_BNS_Label("45.999"), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Reports in a new setting against pymatgen's operators in that setting
+// ---------------------------------------------------------------------------
+/// One operator: rotation, translation in [0,1) and moment matrix, all as numbers.
+struct Operator {
+  std::array<std::array<int, 3>, 3> r{}, m{};
+  std::array<double, 3> t{};
+  bool operator<(const Operator& o) const {
+    if (r != o.r) return r < o.r;
+    if (m != o.m) return m < o.m;
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(t[i] - o.t[i]) > 1e-4) return t[i] < o.t[i];
+    return false;
+  }
+};
+
+/// Coefficients of `symbols` and the constant of one component such as "-x+y+1/2".
+void Parse_Component(const std::string& text, const std::string& symbols, std::array<int, 3>& row, double& constant) {
+  row = {0, 0, 0};
+  constant = 0.0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    int sign = 1;
+    if (text[i] == '+' || text[i] == '-') sign = text[i++] == '-' ? -1 : 1;
+    std::size_t start = i;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '/')) ++i;
+    const std::string number = text.substr(start, i - start);
+    double value = 1.0;
+    if (!number.empty()) {
+      const std::size_t slash = number.find('/');
+      value = slash == std::string::npos ? std::stod(number)
+                                         : std::stod(number.substr(0, slash)) / std::stod(number.substr(slash + 1));
+    }
+    const std::size_t k = i < text.size() ? symbols.find(text[i]) : std::string::npos;
+    if (k != std::string::npos) {
+      row[k] += sign * static_cast<int>(value);
+      ++i;
+    } else {
+      constant += sign * value;
+    }
+  }
+}
+
+/// The operators of "(x+1/2,-y,z;u,-v,-w)".
+Operator Parse_Position(std::string text) {
+  text = text.substr(1, text.size() - 2);
+  const std::size_t semi = text.find(';');
+  Operator op;
+  std::stringstream xyz(text.substr(0, semi)), uvw(text.substr(semi + 1));
+  std::string c;
+  for (int i = 0; i < 3 && std::getline(xyz, c, ','); ++i) {
+    Parse_Component(c, "xyz", op.r[i], op.t[i]);
+    op.t[i] -= std::floor(op.t[i] + 1e-6);
+  }
+  double unused = 0.0;
+  for (int i = 0; i < 3 && std::getline(uvw, c, ','); ++i) Parse_Component(c, "uvw", op.m[i], unused);
+  return op;
+}
+
+TEST_F(Pellmor_Database, Reports_In_A_New_Setting_Hold_The_Operators_Of_Pymatgen) {
+  std::ifstream in(fs::path(PM_SOURCE_DIR) / "programs/pellmor/tests/data/setting_reference.txt");
+  std::map<std::pair<int32_t, std::string>, std::multiset<Operator>> expected;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string item; std::getline(s, item, '\t');) f.push_back(item);
+    ASSERT_EQ(f.size(), 5u) << line;
+    Operator op;
+    std::stringstream r(f[2]), t(f[3]), m(f[4]);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r >> op.r[i][j];
+    for (int i = 0; i < 3; ++i) t >> op.t[i];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m >> op.m[i][j];
+    expected[{std::stoi(f[0]), f[1]}].insert(op);
+  }
+  ASSERT_EQ(expected.size(), 4u);
+  const fs::path file = fs::temp_directory_path() / ("pm_setting_" + std::to_string(::getpid()) + ".txt");
+  for (const auto& [key, ops] : expected) {
+    SCOPED_TRACE(std::to_string(key.first) + " in " + key.second);
+    std::array<std::array<float, 3>, 3> matrix{};
+    std::array<float, 3> origin{};
+    Get_Transformation_From_Text(key.second, matrix, origin);
+    ASSERT_FALSE(Text_Error);
+    const int32_t family = OG_Number_Parts[Slot(key.first)][0];
+    Current_Hexagonal = family >= 143 && family <= 194;
+    const int unit = Find_Free_Unit_Number();
+    ASSERT_EQ(Open_Unit(unit, file.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+    write_magnetic_data(key.first, unit, matrix, origin, true, std::string("BNS"));
+    ASSERT_EQ(Close_Unit(unit), Iostat_OK);
+    Current_Hexagonal = false;
+    // The general position is the first Wyckoff site: one operator a line.
+    std::stringstream report(File_Text(file));
+    std::multiset<Operator> ours;
+    bool general = false;
+    for (std::string l; std::getline(report, l);) {
+      if (l.find("Wyckoff site #  1:") != std::string::npos) {
+        general = true;
+        continue;
+      }
+      if (general && l.find("Wyckoff site #") != std::string::npos) break;
+      const std::size_t open = l.find('(');
+      if (general && open != std::string::npos) ours.insert(Parse_Position(Trim_Text(l.substr(open))));
+    }
+    EXPECT_EQ(ours.size(), ops.size());
+    EXPECT_TRUE(std::equal(ours.begin(), ours.end(), ops.begin(), ops.end(),
+                           [](const Operator& a, const Operator& b) { return !(a < b) && !(b < a); }));
+  }
+  fs::remove(file);
 }
 
 }  // namespace
