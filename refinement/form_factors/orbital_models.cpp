@@ -8,6 +8,7 @@
 
 #include "library/numerics/console_io.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
+#include "refinement/form_factors/orbital_density.hpp"
 #include "refinement/form_factors/real_gaunt.hpp"
 
 namespace ks {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr std::int32_t Max_Components = 7;  // 2l + 1 for l = 3
 constexpr std::int32_t Max_K = 13;          // density harmonics of order 6
-constexpr float Y00 = 0.28209478f;
-
-/// Per order L = 0, 2, 4, 6 (index L/2): the density harmonics at uQ.
-using Harmonic_Values = std::array<std::array<float, Max_K>, 4>;
-
-float Order_Sign(std::int32_t L) { return (L / 2) % 2 == 0 ? 1.0f : -1.0f; }
 
 /// <j0> … <j2l> and their derivatives by the radial model of the atom.
 void Radial_Integrals(std::int32_t l, const Model_Context_Type& context, const Model_Atom_Type& atom, float s2,
@@ -36,9 +31,42 @@ void Radial_Integrals(std::int32_t l, const Model_Context_Type& context, const M
   }
 }
 
-void Clear(std::span<float> d) { std::fill(d.begin(), d.end(), 0.0f); }
 
 }  // namespace
+
+Orbital_Density_Type Orbital_Density(std::int32_t l, const std::array<float, 7>& u, const std::array<float, 7>& phi,
+                                     const orvl::Harmonic_Vector& uQ, const std::array<float, 4>& jl) {
+  // The density harmonics at uQ, per order L = 2, 4, 6 (index L/2).
+  std::array<std::array<float, Max_K>, 4> y{};
+  for (std::int32_t L = 2; L <= 2 * l; L += 2)
+    for (std::int32_t K = 0; K <= 2 * L; ++K) {
+      const Harmonic_Index h = Density_Harmonic(L, K);
+      y[L / 2][K] = orvl::Real_Spher_Harmonic(h.L, h.M, h.Kind, uQ);
+    }
+  Orbital_Density_Type d;
+  for (std::int32_t k = 0; k < 2 * l + 1; ++k) d.S[0] += u[k] * u[k];
+  d.S[0] *= Y00_VALUE * Y00_VALUE;
+  for (const Real_Gaunt_Entry& e : Real_Gaunt_Entries(l)) {
+    const std::int32_t i = e.i - 1, j = e.j - 1;
+    const float G = static_cast<float>(e.G);
+    const float yv = y[e.L / 2][e.K];
+    const float w = Order_Sign(e.L) * jl[e.L / 2] * G * yv;
+    if (i == j) {
+      d.S[e.L / 2] += u[i] * u[i] * G * yv;
+      d.G[i] += 2.0f * u[i] * w;
+      continue;
+    }
+    // A cross term enters twice: 2 u_i u_j cos(phi_i - phi_j) G.
+    const float c = std::cos(phi[i] - phi[j]);
+    const float s = std::sin(phi[i] - phi[j]);
+    d.S[e.L / 2] += 2.0f * u[i] * u[j] * c * G * yv;
+    d.G[i] += 2.0f * u[j] * c * w;
+    d.G[j] += 2.0f * u[i] * c * w;
+    d.Gp[i] -= 2.0f * u[i] * u[j] * s * w;
+    d.Gp[j] += 2.0f * u[i] * u[j] * s * w;
+  }
+  return d;
+}
 
 std::int32_t Amplitude_Slot(std::int32_t k) { return k == 1 ? 20 : 17 + 2 * k; }
 std::int32_t Phase_Slot_Of(std::int32_t k) { return k == 1 ? 0 : 18 + 2 * k; }
@@ -79,37 +107,10 @@ void ORBITAL_FORM_FACTOR(std::int32_t l, const Model_Context_Type& context, Mode
   std::array<float, 4> jl{}, djl{};
   Radial_Integrals(l, context, atom, s2, Q, std::span<float>(jl.data(), l + 1), std::span<float>(djl.data(), l + 1));
 
-  Harmonic_Values y{};
-  for (std::int32_t L = 2; L <= 2 * l; L += 2)
-    for (std::int32_t K = 0; K <= 2 * L; ++K) {
-      const Harmonic_Index h = Density_Harmonic(L, K);
-      y[L / 2][K] = orvl::Real_Spher_Harmonic(h.L, h.M, h.Kind, uQ);
-    }
-
-  // Density terms S_L = Σ_M A_LM y_LM and the gradients of Σ_L σ_L <jL> S_L with respect
-  // to the normalised amplitudes (g) and to the phases (gp), from each Gaunt entry.
-  std::array<float, 4> S{};
-  std::array<float, Max_Components> g{}, gp{};
-  for (std::int32_t k = 0; k < nc; ++k) S[0] += u[k] * u[k];
-  S[0] *= Y00 * Y00;
-  for (const Real_Gaunt_Entry& e : Real_Gaunt_Entries(l)) {
-    const std::int32_t i = e.i - 1, j = e.j - 1;
-    const float G = static_cast<float>(e.G);
-    const float yv = y[e.L / 2][e.K];
-    const float w = Order_Sign(e.L) * jl[e.L / 2] * G * yv;
-    if (i == j) {
-      S[e.L / 2] += u[i] * u[i] * G * yv;
-      g[i] += 2.0f * u[i] * w;
-      continue;
-    }
-    const float c = std::cos(phi[i] - phi[j]);
-    const float s = std::sin(phi[i] - phi[j]);
-    S[e.L / 2] += 2.0f * u[i] * u[j] * c * G * yv;
-    g[i] += 2.0f * u[j] * c * w;
-    g[j] += 2.0f * u[i] * c * w;
-    gp[i] -= 2.0f * u[i] * u[j] * s * w;
-    gp[j] += 2.0f * u[i] * u[j] * s * w;
-  }
+  const Orbital_Density_Type d = Orbital_Density(l, u, phi, uQ, jl);
+  const auto& S = d.S;
+  const auto& g = d.G;
+  const auto& gp = d.Gp;
   float T = 0.0f;
   for (std::int32_t L = 0; L <= 2 * l; L += 2) T += Order_Sign(L) * jl[L / 2] * S[L / 2];
   const float occ = atom.P(19);
