@@ -29,7 +29,8 @@ inline constexpr float DEG_TO_RAD = 0.017453292f;
 struct Model_Atom_Type {
   std::array<float, NAT_P> Par{};
   std::array<std::int32_t, NAT_P> Code{};
-  std::string Label;                      ///< 4 characters
+  std::string Label;                      ///< form-factor label (the atom's type), 4 characters
+  std::string Name;                       ///< the atom's label, 6 characters
   std::array<std::int32_t, 6> Frame{};    ///< radial powers / radial model of the local-frame record
   std::int32_t Mag_Species = 0;
 
