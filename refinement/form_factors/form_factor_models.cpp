@@ -204,22 +204,8 @@ void DISP_FORM_FACTOR(const Model_Context_Type& context, Model_Atom_Type& atom, 
                       std::span<float> d_im) {
   const float Q = Q_Of(s2);
   std::array<float, 4> a{}, phi{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    a[k] = atom.P(Disp_Amplitude[k]);
-    if (k == 0) continue;
-    float& p = atom.P(Disp_Phase[k]);
-    p = Reduce_Phase(p);
-    phi[k] = p * DEG_TO_RAD;
-  }
-  const float norm = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]);
-  f_re = 0.0f;
-  f_im = 0.0f;
-  Clear(d_re);
-  Clear(d_im);
-  if (norm <= 1.0e-5f) {
-    orvl::Error_Message_Stop("Zero norm of an orbital, nothing is calculated");
-    return;
-  }
+  const float norm = Orbital_Components(atom, Disp_Amplitude, Disp_Phase, a, phi, f_re, f_im, d_re, d_im);
+  if (norm == 0.0f) return;
   std::array<float, 7> up{}, php{};
   for (std::size_t k = 0; k < 3; ++k) {
     up[k] = a[k] / norm;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "library/reflections/harmonics.hpp"
+#include "refinement/form_factors/orbital_models.hpp"
 
 namespace ks {
 
@@ -28,5 +29,13 @@ struct Orbital_Density_Type {
 };
 Orbital_Density_Type Orbital_Density(std::int32_t l, const std::array<float, 7>& u, const std::array<float, 7>& phi,
                                      const orvl::Harmonic_Vector& uQ, const std::array<float, 4>& jl);
+
+/// The first steps of an orbital model: the amplitudes of slots `amplitude` into a, the
+/// phases of slots `phase` (0: none, phase 0) reduced modulo 360, stored back and in
+/// radians into phi; F, Fim and the derivative vectors zeroed. Returns the norm of the
+/// amplitudes, or 0 after the message on a zero norm.
+float Orbital_Components(Model_Atom_Type& atom, std::span<const std::int32_t> amplitude,
+                         std::span<const std::int32_t> phase, std::span<float> a, std::span<float> phi, float& F,
+                         float& Fim, std::span<float> dF, std::span<float> dFim);
 
 }  // namespace ks

@@ -68,6 +68,31 @@ Orbital_Density_Type Orbital_Density(std::int32_t l, const std::array<float, 7>&
   return d;
 }
 
+float Orbital_Components(Model_Atom_Type& atom, std::span<const std::int32_t> amplitude,
+                         std::span<const std::int32_t> phase, std::span<float> a, std::span<float> phi, float& F,
+                         float& Fim, std::span<float> dF, std::span<float> dFim) {
+  float norm2 = 0.0f;
+  for (std::size_t k = 0; k < amplitude.size(); ++k) {
+    a[k] = atom.P(amplitude[k]);
+    norm2 += a[k] * a[k];
+    phi[k] = 0.0f;
+    if (phase[k] == 0) continue;
+    float& p = atom.P(phase[k]);
+    p = Reduce_Phase(p);
+    phi[k] = p * DEG_TO_RAD;
+  }
+  F = 0.0f;
+  Fim = 0.0f;
+  Clear(dF);
+  Clear(dFim);
+  const float norm = std::sqrt(norm2);
+  if (norm <= 1.0e-5f) {
+    orvl::Error_Message_Stop("Zero norm of an orbital, nothing is calculated");
+    return 0.0f;
+  }
+  return norm;
+}
+
 std::int32_t Amplitude_Slot(std::int32_t k) { return k == 1 ? 20 : 17 + 2 * k; }
 std::int32_t Phase_Slot_Of(std::int32_t k) { return k == 1 ? 0 : 18 + 2 * k; }
 std::int32_t Zeff_Slot(std::int32_t l) { return 19 + 2 * (2 * l + 1); }
@@ -81,26 +106,15 @@ void ORBITAL_FORM_FACTOR(std::int32_t l, const Model_Context_Type& context, Mode
   const std::int32_t nc = 2 * l + 1;
   const float Q = static_cast<float>(12.566370614359172 * std::sqrt(static_cast<double>(s2)));
 
-  // Amplitudes and phases (radians) of the components; the phases are stored back reduced.
-  std::array<float, Max_Components> a{}, phi{};
+  std::array<std::int32_t, Max_Components> amplitude_slots{}, phase_slots{};
   for (std::int32_t k = 1; k <= nc; ++k) {
-    a[k - 1] = atom.P(Amplitude_Slot(k));
-    if (k == 1) continue;
-    float& p = atom.P(Phase_Slot_Of(k));
-    p = Reduce_Phase(p);
-    phi[k - 1] = p * DEG_TO_RAD;
+    amplitude_slots[k - 1] = Amplitude_Slot(k);
+    phase_slots[k - 1] = Phase_Slot_Of(k);
   }
-  float norm2 = 0.0f;
-  for (std::int32_t k = 0; k < nc; ++k) norm2 += a[k] * a[k];
-  const float norm = std::sqrt(norm2);
-  F = 0.0f;
-  Fim = 0.0f;
-  Clear(dF);
-  Clear(dFim);
-  if (norm <= 1.0e-5f) {
-    orvl::Error_Message_Stop("Zero norm of an orbital, nothing is calculated");
-    return;
-  }
+  std::array<float, Max_Components> a{}, phi{};
+  const float norm = Orbital_Components(atom, std::span(amplitude_slots.data(), nc), std::span(phase_slots.data(), nc),
+                                        a, phi, F, Fim, dF, dFim);
+  if (norm == 0.0f) return;
   std::array<float, Max_Components> u{};
   for (std::int32_t k = 0; k < nc; ++k) u[k] = a[k] / norm;
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
@@ -16,11 +17,7 @@
 namespace ks {
 namespace {
 
-struct Fixture {
-  Messages_Type messages;
-  Species_Slots_Type slots;
-  Model_Context_Type context{messages, slots};
-};
+using Fixture = test::Model_Fixture;
 
 struct Model_Case {
   std::string Kind;
@@ -143,9 +140,7 @@ TEST(FormFactorModels, HybridLimitsAndPhases) {
 
 TEST(FormFactorModels, SphericalFormFactorFromCoefficients) {
   Fixture fx;
-  const std::array<float, 28> c{0.4f, 12.f, 0.5f, 4.f, 0.1f, 1.f, 0.0f, 1.5f, 9.f, 0.8f, 3.f, 0.2f, 1.f, 0.01f,
-                                0.7f, 8.f,  0.3f, 2.f, 0.1f, 1.f, 0.002f, 0.2f, 6.f, 0.1f, 2.f, 0.05f, 1.f, 0.001f};
-  std::copy(c.begin(), c.end(), fx.slots.Coef(4).begin());
+  test::Set_Coefficients(fx.slots, 4);
   Model_Atom_Type a;
   a.Label = "MPOL";
   a.P(19) = 1.0f;

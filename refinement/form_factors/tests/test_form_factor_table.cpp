@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/form_factor_table.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
 
 namespace ks {
 namespace {
 
-struct Fixture {
-  Messages_Type messages;
-  Species_Slots_Type slots;
-  Model_Context_Type context{messages, slots};
-};
+using Fixture = test::Model_Fixture;
 
 Model_Atom_Type Atom(const std::string& name, const std::string& type) {
   Model_Atom_Type a;
@@ -32,9 +29,7 @@ Model_Atom_Type Atom(const std::string& name, const std::string& type) {
 
 /// One atom of every model type, and two that have none ("MUL " and an ordinary species).
 std::vector<Model_Atom_Type> Every_Model(Fixture& fx) {
-  const std::array<float, 28> c{0.4f, 12.f, 0.5f, 4.f, 0.1f, 1.f, 0.0f, 1.5f, 9.f, 0.8f, 3.f, 0.2f, 1.f, 0.01f,
-                                0.7f, 8.f,  0.3f, 2.f, 0.1f, 1.f, 0.002f, 0.2f, 6.f, 0.1f, 2.f, 0.05f, 1.f, 0.001f};
-  std::copy(c.begin(), c.end(), fx.slots.Coef(2).begin());
+  test::Set_Coefficients(fx.slots, 2);
   std::vector<Model_Atom_Type> atoms;
   Model_Atom_Type mpol = Atom("Fe1", "MPOL");
   mpol.Mag_Species = 2;

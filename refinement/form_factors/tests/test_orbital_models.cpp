@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/orbital_models.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
 #include "refinement/form_factors/real_gaunt.hpp"
@@ -81,11 +82,7 @@ TEST(RealGaunt, TableEqualsQuadratureOfTheLibraryHarmonics) {
   EXPECT_NEAR(find(3, 7, 7, 6, 0), 0.23708793, 1e-8);
 }
 
-struct Fixture {
-  Messages_Type messages;
-  Species_Slots_Type slots;
-  Model_Context_Type context{messages, slots};
-};
+using Fixture = test::Model_Fixture;
 
 Model_Atom_Type Orbital_Atom(std::int32_t l, std::int32_t radial, float zeff) {
   Model_Atom_Type a;
@@ -153,9 +150,7 @@ TEST(OrbitalModels, SimpleOrbitalsGiveTheirClosedForms) {
 
 TEST(OrbitalModels, TabulatedRadialFormsAtRadialModelL) {
   Fixture fx;
-  const std::array<float, 21> c{0.4f, 12.f, 0.5f, 4.f, 0.1f, 1.f, 0.0f, 1.5f, 9.f, 0.8f, 3.f,
-                                0.2f, 1.f,  0.01f, 0.7f, 8.f, 0.3f, 2.f, 0.1f, 1.f, 0.002f};
-  std::copy(c.begin(), c.end(), fx.slots.Coef(3).begin());
+  test::Set_Coefficients(fx.slots, 3);
   Model_Atom_Type d = Orbital_Atom(2, 2, 99.0f);
   d.Mag_Species = 3;
   d.P(Amplitude_Slot(5)) = 1.0f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/form_factors/radial_functions.hpp"
+#include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
@@ -133,11 +134,8 @@ TEST(RadialFunctions, ResultTooShortStopsNamingTheTable) {
 TEST(RadialFunctions, AnalyticFormsOfTheSpeciesSlots) {
   Species_Slots_Type slots;
   slots.NUM_SPECIES = 2;
-  const std::array<float, 28> c{0.4f, 12.f, 0.5f, 4.f, 0.1f, 1.f, 0.0f,     //
-                                1.5f, 9.f,  0.8f, 3.f, 0.2f, 1.f, 0.01f,    //
-                                0.7f, 8.f,  0.3f, 2.f, 0.1f, 1.f, 0.002f,   //
-                                0.2f, 6.f,  0.1f, 2.f, 0.05f, 1.f, 0.001f};
-  std::copy(c.begin(), c.end(), slots.Coef(2).begin());
+  const auto& c = test::JL_COEFFICIENTS;
+  test::Set_Coefficients(slots, 2);
   const float s2 = 0.09f;
   auto form = [&](int k) {
     const float* g = &c[7 * k];
