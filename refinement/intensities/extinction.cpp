@@ -13,10 +13,6 @@
 namespace ks {
 namespace {
 
-/// The smallest mosaic spread the Becker-Coppens factor takes: a spread of 0 is the limit of
-/// a very broad mosaic (y = 1), reached here without dividing by 0.
-constexpr float Least_Mosaic_Spread = 1.0e-6f;
-
 /// The multiplier of the factor: the expanded propagation vectors of a satellite of an
 /// EFF_MOMENT phase given in +k/-k pairs, and the own factor of a time-of-flight reflection.
 float Multiplier(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph) {
@@ -78,30 +74,6 @@ Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int3
   const float sin2t = std::sin(2.0f * std::asin(sint));
   if (model == 1) return Isotropic(run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
   return Anisotropic(run, K, ph, H, s2, lambda, ff, sin2t);
-}
-
-void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g, std::int32_t type, float& y,
-                        float* dy_dr, float* dy_dg) {
-  const float c0 = C[0], c1 = C[1], A = C[2], B = C[3];
-  if (std::fabs(g) < Least_Mosaic_Spread) g = Least_Mosaic_Spread;
-  const float f = 1.5f * r / c1;
-  float p = 0.0f, wp = 0.0f;
-  if (type == 1) {
-    p = 1.0f / std::sqrt(1.0f + f * f / (2.0f * g * g));
-    wp = f * p / (2.0f * g * g);
-  } else if (type == 2) {
-    p = 1.0f / (1.0f + f / (1.5f * g));
-    wp = 1.0f / (1.5f * g);
-  }
-  // x = c0 Q r p / c1; x / r is formed directly, so that r = 0 needs no division by r.
-  const float x_r = c0 * Q * p / c1;
-  const float x = x_r * r;
-  y = 1.0f / std::sqrt(1.0f + 2.0f * x + A * x * x / (1.0f + B * x));
-  if (dy_dr == nullptr && dy_dg == nullptr) return;
-  const float bx = 1.0f + B * x;
-  const float dy_dx = -y * y * y * (1.0f + A * x * (1.0f + 0.5f * B * x) / (bx * bx));
-  if (dy_dr != nullptr) *dy_dr = dy_dx * x_r * (1.0f - f * p * wp);
-  if (dy_dg != nullptr) *dy_dg = dy_dx * wp * x * p * f / g;
 }
 
 void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "refinement/dims/run_record.hpp"
+#include "refinement/intensities/becker_coppens.hpp"
 
 namespace ks {
 
@@ -33,12 +34,5 @@ struct Extinction_Factor_Type {
 };
 Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
                                         float s2, float lambda, float ff);
-
-/// Becker-Coppens factor y of a reflection of squared structure factor Q: C holds the
-/// prefactor c0, lambda / sin(2 theta), and the angular coefficients A and B; r is the
-/// domain size, g the mosaic spread; type 1 a Gaussian mosaic, 2 a Lorentzian, any other
-/// gives y = 1. dy/dr and dy/dg are stored where asked for.
-void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g, std::int32_t type, float& y,
-                        float* dy_dr = nullptr, float* dy_dg = nullptr);
 
 }  // namespace ks
