@@ -174,6 +174,70 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
 void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms);
 
 // ----------------------------------------------------------------------------
+// Non-atomic parameters (GVARY, GFIX)
+// ----------------------------------------------------------------------------
+inline constexpr std::size_t NonAtomic_Name_Length = 20;
+
+/// One named global parameter of a model (scale, cell, profile, ...).
+struct NonAtomic_Parameter_Type {
+  float Value = 0.0f;
+  float Sigma = 0.0f;
+  int32_t Code = 0;
+  float Multiplier = 0.0f;
+  std::string Name;  // 20 characters
+};
+
+/// The program's list of named parameters; parameter k (from 1) is Params[Slot(k)].
+struct NonAtomic_Parameter_List_Type {
+  int32_t N_Params = 0;
+  std::vector<NonAtomic_Parameter_Type> Params;
+};
+
+/// Names that cut a GVARY/GFIX line into groups.
+inline constexpr std::array<std::string_view, 87> NonAtomic_Code_Names = {
+    "Scalef", "Cell-a", "Cell-b", "Cell-c", "C-alpha", "C-beta", "C-gamma", "Cell",   "Up",     "Vp",
+    "Wp",     "Xp",     "Yp",     "Xfract", "Size",    "Gsize",  "Strain",  "LStrain", "Qbroad", "Qdamp",
+    "delta1", "delta2", "Lratio", "Sharpf", "Sratio",  "Zero",   "Diff1",   "Diff2",  "eta",    "sig2",
+    "sig1",   "sig0",   "gamm2",  "gamm1",  "gamm0",   "alph0",  "alph1",   "beta0",  "beta1",  "kappa",
+    "Bover",  "Abs1",   "Abs2",   "Extinct", "BCExt1", "BCExt2", "Ext11",   "Ext22",  "Ext33",  "Ext12",
+    "Ext13",  "Ext23",  "S400",   "S040",   "S004",    "S220",   "S202",    "S022",   "S211",   "S121",
+    "S112",   "S310",   "S301",   "S130",   "S103",    "S013",   "S031",    "Sizh2",  "Sizk2",  "Sizl2",
+    "Siz2hk", "Siz2hl", "Siz2kl", "kx",     "ky",      "kz",     "bkg",     "bkg_",   "kx_",    "ky_",
+    "kz_",    "Sc_",    "sycos",  "sysin",  "Dom_",    "sycos_", "sysin_"};
+
+/// Sets every parameter's code to 0 and its multiplier to 0.
+void Clear_Refinement_Codes(NonAtomic_Parameter_List_Type& list);
+
+/// Reads the GVARY and GFIX lines first..last (from 1) of `lines`. The crystal-system
+/// text ("Cubic", "Monoclinic b", ...) ties the cell on GVARY cell; `number` (0..99)
+/// selects the parameters whose names carry its two-digit text.
+void Read_Refinement_Codes_NonAtomic(const File_Lines_Type& lines, int32_t first, int32_t last,
+                                     NonAtomic_Parameter_List_Type& list,
+                                     std::optional<std::string_view> crystal_system = std::nullopt,
+                                     std::optional<int32_t> number = std::nullopt);
+
+/// One group of a GVARY ("gvar") or GFIX ("gfix") line.
+void Get_Codes_Line_NonAtomic(int32_t key, std::string_view mode, std::string_view text, std::string_view name,
+                              NonAtomic_Parameter_List_Type& list,
+                              std::optional<std::string_view> crystal_system = std::nullopt,
+                              std::optional<int32_t> number = std::nullopt);
+
+/// Fixes or varies the parameters that the key (0 a name, 1 bkg, 2 cell, 3 uvw, 4 asize,
+/// 5 astrain, 6 extinct, 7 scalefs, 8 all) and the name select.
+void Set_Codes_Option_NonAtomic(int32_t key, std::string_view mode, std::string_view name,
+                                const std::array<float, 3>& bounds, int32_t condition,
+                                NonAtomic_Parameter_List_Type& list,
+                                std::optional<std::string_view> crystal_system = std::nullopt,
+                                std::optional<int32_t> number = std::nullopt);
+
+/// Code-removal rule over a list of non-atomic parameters.
+void Remove_Code_NonAtomic(int32_t n, NonAtomic_Parameter_List_Type& list);
+
+/// Cuts a GVARY/GFIX line at the code names it holds. More than five groups are refused
+/// (count 0, error set).
+void Split_NonAtomic_Groups(std::string_view text, int32_t& count, std::vector<std::string>& groups);
+
+// ----------------------------------------------------------------------------
 // Restraints
 // ----------------------------------------------------------------------------
 inline constexpr std::size_t Restraint_Sym_Code_Length = 8;

@@ -19,6 +19,34 @@ void Set_Refinement_Error(std::string_view message) {
   Refinement_Error_Message = Pad_Text(message, Refinement_Error_Message_Length);
 }
 
+void Groups_From_Positions(std::string_view text, std::vector<int32_t> positions, int32_t& count,
+                           std::vector<std::string>& groups) {
+  const std::string line(text);
+  std::erase(positions, 0);
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  std::vector<std::string> found;
+  if (positions.empty()) {
+    found.push_back(line);
+  } else {
+    if (positions.front() >= 2) found.push_back(line.substr(0, Slot(positions.front())));
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+      const std::size_t begin = std::min(Slot(positions[j]), line.size());
+      const std::size_t end = j + 1 < positions.size() ? std::min(Slot(positions[j + 1]), line.size()) : line.size();
+      found.push_back(line.substr(begin, end - begin));
+    }
+  }
+  count = 0;
+  groups.assign(Option_Group_Capacity, std::string());
+  if (found.size() > static_cast<std::size_t>(Option_Group_Capacity)) {
+    Set_Refinement_Error("More than " + std::to_string(Option_Group_Capacity) +
+                         " option groups in the refinement line: " + Trim_Text(text));
+    return;
+  }
+  for (std::size_t j = 0; j < found.size(); ++j) groups[j] = found[j];
+  count = static_cast<int32_t>(found.size());
+}
+
 bool Is_Number_Word(std::string_view word) {
   std::vector<float> values;
   std::vector<int32_t> ints;
@@ -183,35 +211,12 @@ int32_t Option_Position(std::string_view upper, std::size_t stem) {
 
 void Split_Option_Groups(std::string_view text, int32_t& count, std::vector<std::string>& groups) {
   Clear_Refinement_Codes_Error();
-  count = 0;
-  groups.assign(Option_Group_Capacity, std::string());
   const std::string line(text.substr(0, std::min(text.size(), std::size_t{150})));
   const std::string upper = Upper_Case(line);
 
   std::vector<int32_t> positions;
-  for (std::size_t k = 0; k < Option_Words.size(); ++k) {
-    const int32_t p = Option_Position(upper, k);
-    if (p > 0) positions.push_back(p);
-  }
-  std::vector<std::string> found;
-  if (positions.empty()) {
-    found.push_back(line);
-  } else {
-    std::sort(positions.begin(), positions.end());
-    if (positions.front() >= 2) found.push_back(line.substr(0, Slot(positions.front())));
-    for (std::size_t j = 0; j < positions.size(); ++j) {
-      const std::size_t begin = Slot(positions[j]);
-      const std::size_t end = j + 1 < positions.size() ? Slot(positions[j + 1]) : line.size();
-      found.push_back(line.substr(begin, end - begin));
-    }
-  }
-  if (found.size() > static_cast<std::size_t>(Option_Group_Capacity)) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Capacity) +
-                         " option groups in the refinement line: " + Trim_Text(text));
-    return;
-  }
-  for (std::size_t j = 0; j < found.size(); ++j) groups[j] = found[j];
-  count = static_cast<int32_t>(found.size());
+  for (std::size_t k = 0; k < Option_Words.size(); ++k) positions.push_back(Option_Position(upper, k));
+  keywords_detail::Groups_From_Positions(line, positions, count, groups);
 }
 
 std::vector<Option_Target_Type> Read_Option_Group(std::string_view group) {
