@@ -238,6 +238,19 @@ void Remove_Code_NonAtomic(int32_t n, NonAtomic_Parameter_List_Type& list);
 void Split_NonAtomic_Groups(std::string_view text, int32_t& count, std::vector<std::string>& groups);
 
 // ----------------------------------------------------------------------------
+// Models from the vector
+// ----------------------------------------------------------------------------
+/// Carries the vector into the atoms: mode "v"/"V" sets each coded quantity to
+/// multiplier x value, "s"/"S" (also when no mode is given) adds multiplier x shift, any
+/// other mode leaves the values; the sigmas become multiplier x sigma in every mode.
+/// A code above Refinable_Count stops the walk with the error set.
+void Set_Atoms_From_Refinable_Vector(Atom_Site_List_Type& atoms, std::optional<std::string_view> mode = std::nullopt);
+
+/// The same for a list of non-atomic parameters.
+void Set_NonAtomic_From_Refinable_Vector(NonAtomic_Parameter_List_Type& list,
+                                         std::optional<std::string_view> mode = std::nullopt);
+
+// ----------------------------------------------------------------------------
 // Restraints
 // ----------------------------------------------------------------------------
 inline constexpr std::size_t Restraint_Sym_Code_Length = 8;

@@ -160,5 +160,72 @@ TEST_F(Atom_Lines, VectorCapacityIsNeverExceeded) {
   EXPECT_EQ(Atom(4).Occ_Code, 0);
 }
 
+
+TEST_F(Atom_Lines, ValuesShiftsAndSigmasFlowBackThroughEveryTie) {
+  Read({"VARY xyz biso", "EQUAL B_Fe1 B_O1 0.5 B_C1 -2"});
+  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  for (int32_t k = 1; k <= Refinable_Count; ++k) {
+    Refinable_Values[Slot(k)] = 0.1f * static_cast<float>(k);
+    Refinable_Shifts[Slot(k)] = 0.01f * static_cast<float>(k);
+    Refinable_Sigmas[Slot(k)] = 0.001f * static_cast<float>(k);
+  }
+  const Atom_Site_List_Type before = atoms;
+  Set_Atoms_From_Refinable_Vector(atoms);  // shifts when no mode is given
+  ASSERT_FALSE(Refinement_Error);
+  for (std::size_t i = 0; i < atoms.Atoms.size(); ++i) {
+    const Atom_Site_Type& a = atoms.Atoms[i];
+    const Atom_Site_Type& b = before.Atoms[i];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const int32_t c = a.Pos_Code[k];
+      const float m = a.Pos_Multiplier[k];
+      EXPECT_FLOAT_EQ(a.Pos[k], b.Pos[k] + (c ? m * Refinable_Shifts[Slot(c)] : 0.0f));
+      EXPECT_FLOAT_EQ(a.Pos_Sigma[k], c ? m * Refinable_Sigmas[Slot(c)] : 0.0f);
+    }
+    const int32_t c = a.Biso_Code;
+    ASSERT_GT(c, 0);
+    EXPECT_FLOAT_EQ(a.Biso, b.Biso + a.Biso_Multiplier * Refinable_Shifts[Slot(c)]);
+    EXPECT_FLOAT_EQ(a.Biso_Sigma, a.Biso_Multiplier * Refinable_Sigmas[Slot(c)]);
+  }
+  EXPECT_EQ(Atom(3).Biso_Multiplier, -2.0f);
+  Set_Atoms_From_Refinable_Vector(atoms, "Values");
+  EXPECT_FLOAT_EQ(Atom(4).Pos[1], Refinable_Values[Slot(Atom(4).Pos_Code[1])]);
+  EXPECT_FLOAT_EQ(Atom(4).Pos[2], -Refinable_Values[Slot(Atom(4).Pos_Code[1])]);
+  EXPECT_FLOAT_EQ(Atom(4).Pos_Sigma[2], -Refinable_Sigmas[Slot(Atom(4).Pos_Code[1])]);
+  EXPECT_FLOAT_EQ(Atom(3).Biso, -2.0f * Refinable_Values[Slot(Atom(1).Biso_Code)]);
+  // Any other mode: values stay, sigmas are written.
+  const Atom_Site_List_Type set = atoms;
+  Refinable_Sigmas[0] = 0.5f;
+  Set_Atoms_From_Refinable_Vector(atoms, "x");
+  EXPECT_EQ(atoms.Atoms[1].Pos, set.Atoms[1].Pos);
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Pos_Sigma[2], 0.5f);
+  // A code beyond the vector stops the walk at that quantity.
+  atoms.Atoms[1].Occ_Code = Refinable_Count + 1;
+  atoms.Atoms[1].Occ_Multiplier = 1.0f;
+  const float biso_c1 = Atom(3).Biso;
+  Set_Atoms_From_Refinable_Vector(atoms, "s");
+  EXPECT_TRUE(Refinement_Error);
+  EXPECT_EQ(Trim_Text(Refinement_Error_Message), "Number of Refinable parameters is wrong");
+  EXPECT_NE(Atom(2).Biso, set.Atoms[1].Biso);  // visited before the occupancy
+  EXPECT_EQ(Atom(3).Biso, biso_c1);           // after it: untouched
+}
+
+TEST(NonAtomic_From_Vector, ValuesAndSigmas) {
+  NonAtomic_Parameter_List_Type list;
+  list.Params = {{1.0f, 0, 1, 1.0f, "Scalef"}, {2.0f, 0, 1, 0.5f, "Tied"}, {3.0f, 0, 0, 0.0f, "Fixed"}};
+  list.N_Params = 3;
+  Refinable_Count = 1;
+  Allocate_Refinable_Vector(1);
+  Refinable_Values[0] = 4.0f;
+  Refinable_Shifts[0] = 0.2f;
+  Refinable_Sigmas[0] = 0.02f;
+  Set_NonAtomic_From_Refinable_Vector(list, "s");
+  EXPECT_FLOAT_EQ(list.Params[0].Value, 1.2f);
+  EXPECT_FLOAT_EQ(list.Params[1].Value, 2.1f);
+  EXPECT_FLOAT_EQ(list.Params[1].Sigma, 0.01f);
+  EXPECT_EQ(list.Params[2].Value, 3.0f);
+  Set_NonAtomic_From_Refinable_Vector(list, "V");
+  EXPECT_FLOAT_EQ(list.Params[1].Value, 2.0f);
+}
+
 }  // namespace
 }  // namespace orvl
