@@ -305,6 +305,10 @@ void Read_DFIX_Line(std::string_view text, const Atom_Site_List_Type& atoms);
 void Read_AFIX_Line(std::string_view text, const Atom_Site_List_Type& atoms);
 void Read_TFIX_Line(std::string_view text, const Atom_Site_List_Type& atoms);
 
+/// Lists the restraints as relations: targets, sigmas and atoms, every atom after the
+/// first with the symmetry operator that carries it to its place.
+void Write_Restraint_Relations(const Atom_Site_List_Type& atoms, const Space_Group_Type& group, int32_t unit = 6);
+
 /// Lists the restraints with their calculated values, sigmas, deviations and costs.
 void Write_Distance_Restraints(const Atom_Site_List_Type& atoms, int32_t unit = 6);
 

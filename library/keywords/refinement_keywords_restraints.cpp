@@ -304,6 +304,84 @@ float Write_Restraint_Row(int32_t unit, int32_t number, const std::vector<std::s
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t Relation_Symmetry_Length = 25;
+
+std::string Label_Of(const Atom_Site_List_Type& atoms, int32_t number) {
+  if (number < 1 || static_cast<std::size_t>(number) > atoms.Atoms.size()) return "?";
+  return Trim_Text(atoms.Atoms[Slot(number)].Label);
+}
+
+/// "label: operator" of an atom placed by symmetry code `code` ("label:" without one).
+std::string Relation_Atom_Field(const Atom_Site_List_Type& atoms, const Space_Group_Type& group, int32_t number,
+                                const std::string& code) {
+  std::string op;
+  if (Len_Trim(code) > 0) {
+    int32_t k = 0;
+    Real_Vector_3 L{};
+    Read_Symmetry_Code(code, k, L);
+    if (k >= 1 && static_cast<std::size_t>(k) <= group.Sym_Ops.size()) {
+      const Sym_Op_Type& s = group.Sym_Ops[Slot(k)];
+      for (std::size_t i = 0; i < 3; ++i) L[i] += s.Translation[i];
+      Sym_Op_To_Text(s.Rotation, L, op, Relation_Symmetry_Length);
+    } else {
+      op = Trim_Text(code);  // an operator the group does not have: the code as written
+    }
+  }
+  const std::string text = (": " + Pad_Text(op, Relation_Symmetry_Length)).substr(0, Relation_Symmetry_Length);
+  return Label_Of(atoms, number) + Trim_Text(text);
+}
+
+void Write_Relations_Head(int32_t unit, std::string_view title, int32_t count, std::string_view header,
+                          std::size_t rule) {
+  Unit_Write(unit, "(a)", " ");
+  Unit_Write(unit, "(a,i5)", title, count);
+  Unit_Write(unit, "(a)", " ");
+  Unit_Write(unit, "(a)", header);
+  Unit_Write(unit, "(a)", " " + std::string(rule, '='));
+}
+
+}  // namespace
+
+void Write_Restraint_Relations(const Atom_Site_List_Type& atoms, const Space_Group_Type& group, int32_t unit) {
+  if (N_Distance_Restraints >= 1) {
+    Write_Relations_Head(unit, " => Distance Restraints relations: ", N_Distance_Restraints,
+                         "   N.Rest  Distance    Sigma    Atom1     Atom2: Symmetry_Op", 63);
+    for (int32_t i = 1; i <= N_Distance_Restraints && Slot(i) < Distance_Restraints.size(); ++i) {
+      const Distance_Restraint_Type& r = Distance_Restraints[Slot(i)];
+      Unit_Write(unit, "(i7,t11,f8.4,t23,f6.3,t34,a,t43,a)", i, r.Dobs, r.Sigma, Label_Of(atoms, r.Atoms[0]),
+                 Relation_Atom_Field(atoms, group, r.Atoms[1], r.Sym_Code));
+    }
+  }
+  if (N_Angle_Restraints >= 1) {
+    Write_Relations_Head(unit, " => Angle Restraints relations: ", N_Angle_Restraints,
+                         "   N.Rest   Atom1        Atom2: Symmetry_Op      Atom3: Symmetry_Op              Angle   Sigma",
+                         94);
+    for (int32_t i = 1; i <= N_Angle_Restraints && Slot(i) < Angle_Restraints.size(); ++i) {
+      const Angle_Restraint_Type& r = Angle_Restraints[Slot(i)];
+      Unit_Write(unit, "(i7,t13,a,t22,a,t50,a,t75,f12.4,t90,f7.4)", i, Label_Of(atoms, r.Atoms[0]),
+                 Relation_Atom_Field(atoms, group, r.Atoms[1], r.Sym_Codes[0]),
+                 Relation_Atom_Field(atoms, group, r.Atoms[2], r.Sym_Codes[1]), r.Ang_Obs, r.Sigma);
+    }
+  }
+  if (N_Torsion_Restraints >= 1) {
+    // The fields stand under the header's words, so that an atom with its operator is not
+    // overwritten by the next one.
+    Write_Relations_Head(unit, " => Torsion Angle Restraints relations: ", N_Torsion_Restraints,
+                         "   N.Rest   Atom1        Atom2: Symmetry_Op      Atom3: Symmetry_Op      Atom4: "
+                         "Symmetry_Op              Angle   Sigma",
+                         118);
+    for (int32_t i = 1; i <= N_Torsion_Restraints && Slot(i) < Torsion_Restraints.size(); ++i) {
+      const Torsion_Restraint_Type& r = Torsion_Restraints[Slot(i)];
+      Unit_Write(unit, "(i7,t13,a,t26,a,t50,a,t74,a,t99,f12.4,t112,f7.4)", i, Label_Of(atoms, r.Atoms[0]),
+                 Relation_Atom_Field(atoms, group, r.Atoms[1], r.Sym_Codes[0]),
+                 Relation_Atom_Field(atoms, group, r.Atoms[2], r.Sym_Codes[1]),
+                 Relation_Atom_Field(atoms, group, r.Atoms[3], r.Sym_Codes[2]), r.Ang_Obs, r.Sigma);
+    }
+  }
+}
+
 void Write_Distance_Restraints(const Atom_Site_List_Type& atoms, int32_t unit) {
   if (N_Distance_Restraints >= 1) {
     Write_Section_Head(unit, 60, "   Distance Restraints: Atoms, Dobs, Dcalc, Sigma, delt/Sigma",

@@ -399,5 +399,41 @@ TEST_F(Keywords, RestraintListing) {
   EXPECT_EQ(Capture([&](int32_t u) { Write_Distance_Restraints(atoms, u); }), expected);
 }
 
+
+TEST_F(Keywords, RestraintRelationListing) {
+  const Atom_Site_List_Type atoms = Restraint_Atoms();
+  const Space_Group_Type group = atoms_test::Make_Group("P 21/c");
+  EXPECT_TRUE(Capture([&](int32_t u) { Write_Restraint_Relations(atoms, group, u); }).empty());
+  Allocate_Module_Restraints(Lines({"DFIX 1.5 C1 O2 C3 O4", "AFIX 1 C1 O2 C3", "TFIX 1 C1 O2 C3 O4"}));
+  Read_DFIX_Line("1234.5 C1 O2_2.655 C3 O4", atoms);
+  Read_AFIX_Line("109.5 0.5 C1 O2_3.545 C3", atoms);
+  Read_TFIX_Line("-60 C1 O2_4 C3 O4_2.556", atoms);
+  ASSERT_FALSE(Refinement_Error) << Error();
+  const std::vector<std::string> expected = {
+      " ",
+      " => Distance Restraints relations:     2",
+      " ",
+      "   N.Rest  Distance    Sigma    Atom1     Atom2: Symmetry_Op",
+      " " + std::string(63, '='),
+      "      1   ********     0.020     C1       O2: -x+1,y+1/2,-z+1/2",
+      "      2   ********     0.020     C3       O4:",
+      " ",
+      " => Angle Restraints relations:     1",
+      " ",
+      "   N.Rest   Atom1        Atom2: Symmetry_Op      Atom3: Symmetry_Op              Angle   Sigma",
+      " " + std::string(94, '='),
+      "      1     C1       O2: -x,-y-1,-z              C3:                          109.5000    0.5000",
+      " ",
+      " => Torsion Angle Restraints relations:     1",
+      " ",
+      "   N.Rest   Atom1        Atom2: Symmetry_Op      Atom3: Symmetry_Op      Atom4: Symmetry_Op              Angle   "
+      "Sigma",
+      " " + std::string(118, '='),
+      "      1     C1           O2: x,-y+1/2,z+1/2      C3:                     O4: -x,y+1/2,-z+3/2          -60.0000  "
+      "0.5000",
+  };
+  EXPECT_EQ(Capture([&](int32_t u) { Write_Restraint_Relations(atoms, group, u); }), expected);
+}
+
 }  // namespace
 }  // namespace orvl
