@@ -372,12 +372,7 @@ void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms
 void Read_Refinement_Codes_Atoms(const File_Lines_Type& lines, int32_t first, int32_t last,
                                  Atom_Site_List_Type& atoms, const Space_Group_Type& group) {
   Clear_Refinement_Codes_Error();
-  const int32_t held = static_cast<int32_t>(
-      std::min(static_cast<std::size_t>(std::max(lines.Line_Count, 0)), lines.Text_Lines.size()));
-  for (int32_t l = std::max(first, 1); l <= std::min(last, held); ++l) {
-    std::string line = Refinement_Working_Line(lines.Text_Lines[Slot(l)]);
-    if (line.empty()) continue;
-    line = Pad_Text(line, Refinement_Line_Length);
+  for (std::string line : keywords_detail::Working_Lines(lines, first, last)) {
     const std::string key = Lower_Case(line.substr(0, 4));
     Cut_First_Word(line);
     if (key == "fix " || key == "fixe" || key == "vary") {

@@ -253,12 +253,7 @@ void Read_Refinement_Codes_NonAtomic(const File_Lines_Type& lines, int32_t first
                                      NonAtomic_Parameter_List_Type& list,
                                      std::optional<std::string_view> crystal_system, std::optional<int32_t> number) {
   Clear_Refinement_Codes_Error();
-  const int32_t held = static_cast<int32_t>(
-      std::min(static_cast<std::size_t>(std::max(lines.Line_Count, 0)), lines.Text_Lines.size()));
-  for (int32_t l = std::max(first, 1); l <= std::min(last, held); ++l) {
-    std::string line = Refinement_Working_Line(lines.Text_Lines[Slot(l)]);
-    if (line.empty()) continue;
-    line = Pad_Text(line, Refinement_Line_Length);
+  for (std::string line : keywords_detail::Working_Lines(lines, first, last)) {
     const std::string key = Lower_Case(line.substr(0, 5));
     std::string mode;
     if (key == "gfix ") mode = "gfix";

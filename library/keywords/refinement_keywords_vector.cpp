@@ -47,6 +47,17 @@ void Groups_From_Positions(std::string_view text, std::vector<int32_t> positions
   count = static_cast<int32_t>(found.size());
 }
 
+std::vector<std::string> Working_Lines(const File_Lines_Type& lines, int32_t first, int32_t last) {
+  std::vector<std::string> out;
+  const int32_t held = static_cast<int32_t>(
+      std::min(static_cast<std::size_t>(std::max(lines.Line_Count, 0)), lines.Text_Lines.size()));
+  for (int32_t l = std::max(first, 1); l <= std::min(last, held); ++l) {
+    const std::string line = Refinement_Working_Line(lines.Text_Lines[Slot(l)]);
+    if (!line.empty()) out.push_back(Pad_Text(line, Refinement_Line_Length));
+  }
+  return out;
+}
+
 bool Is_Number_Word(std::string_view word) {
   std::vector<float> values;
   std::vector<int32_t> ints;
