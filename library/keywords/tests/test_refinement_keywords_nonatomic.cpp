@@ -2,9 +2,12 @@
 // GVARY and GFIX lines of named non-atomic parameters, the cell tied by crystal system.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -139,6 +142,41 @@ TEST_F(NonAtomic, GroupsAtCodeNames) {
   EXPECT_EQ(groups[2], "Vp");
   Split_NonAtomic_Groups("Scalef 1 2", count, groups);
   EXPECT_EQ(count, 1);
+}
+
+
+// The cell ties of GVARY cell against the independent components of the metric that cctbx
+// derives for one group of every crystal system and setting (pinned by
+// tools/cell_constraints). The crystal-system text is the group's own, with the unique
+// axis after it for a monoclinic group.
+TEST_F(NonAtomic, CellTiesHaveTheFreedomOfCctbx) {
+  std::ifstream f(std::string(ORVL_SOURCE_DIR) + "/refinement/codes/tests/data/cell_constraints_reference.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t q = line.find('"', 1);
+    const std::string symbol = line.substr(1, q - 1);
+    std::istringstream in(line.substr(q + 1));
+    int independent = 0;
+    in >> independent;
+    const Space_Group_Type g = atoms_test::Make_Group(symbol);
+    std::string system = Trim_Text(g.Crystal_System);
+    if (system == "Monoclinic") {
+      // "P 1 2/m 1": the unique axis is the one whose symbol is not 1.
+      std::istringstream words(symbol);
+      std::vector<std::string> w;
+      for (std::string x; words >> x;) w.push_back(x);
+      system += w.size() == 4 ? (w[1] != "1" ? " a" : w[2] != "1" ? " b" : " c") : " b";
+    }
+    if (symbol.find(":R") != std::string::npos) continue;  // rhombohedral axes: no rule of the table
+    list = Parameters();
+    Read({"GVARY cell"}, system);
+    ASSERT_FALSE(Refinement_Error) << symbol;
+    EXPECT_EQ(Refinable_Count, independent) << symbol << " as " << system;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 32);
 }
 
 }  // namespace
