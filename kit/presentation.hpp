@@ -1,0 +1,113 @@
+// kit/presentation.hpp
+// Our windowing kit: presentation graphics over the pictures of kit/graphics.hpp. A plot
+// is a frame (its place on the target as fractions of it, its x and y units, axes with
+// ticks and numbers, a title and axis legends), one or more data sets drawn into it,
+// and contour maps of regular grids. Everything is drawn as primitives of the present
+// target, so a plot prints and exports like any other picture.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/graphics.hpp"
+
+namespace kit::pg {
+
+// ---- Axes ----
+
+/// Ticks of an axis: values k * Step for whole k inside the range, Step one of
+/// 1, 2 or 5 times a power of ten; Decimals is the number of decimals the labels need.
+struct Ticks_Type {
+  double Step = 0.0;
+  std::vector<double> Values;
+  int32_t Decimals = 0;
+};
+/// Ticks for the range lo..hi (either order) with about `wanted` intervals. A single
+/// value gets a range around it; a range that is not finite gets no ticks. There are
+/// never more than a few hundred ticks.
+Ticks_Type Nice_Ticks(double lo, double hi, int32_t wanted = 6);
+
+enum class Number_Format { Automatic, Fixed, Exponential };
+/// The label of a tick value: fixed with `decimals` decimals, or exponential (Automatic
+/// takes the exponential form for magnitudes from 10^6 up or below 10^-4).
+std::string Tick_Label(double value, int32_t decimals, Number_Format format = Number_Format::Automatic);
+
+enum class Axis_Position { Bottom_Left, Top_Right, Both, None };
+enum class Key_Place { Top_Right, Top_Left, Bottom_Right, Bottom_Left };
+
+struct Frame_Type {
+  /// Presentation area as fractions of the target.
+  double X1 = 0.15, Y1 = 0.15, X2 = 0.85, Y2 = 0.85;
+  /// User units of the area.
+  double Xmin = 0.0, Xmax = 1.0, Ymin = 0.0, Ymax = 1.0;
+  int32_t Colour = 0;
+  Axis_Position X_Axis = Axis_Position::Bottom_Left;
+  Axis_Position Y_Axis = Axis_Position::Bottom_Left;
+  Number_Format Format = Number_Format::Automatic;
+  int32_t Wanted_Ticks = 6;
+  bool Draw_Box = true;
+  std::string Title, X_Legend, Y_Legend;
+  Text_Style_Type Number_Style{}, Title_Style{}, Legend_Style{};
+};
+/// Sets the area and units of the frame and draws its box, axes, ticks, numbers,
+/// title (centred above) and legends (x centred below, y rotated on the left).
+void Draw_Frame(const Frame_Type& frame);
+
+// ---- Data sets ----
+
+struct Data_Set_Type {
+  std::vector<double> X, Y;
+  std::vector<double> Error;  ///< empty, or one error bar half-length per point
+  bool Lines = true;
+  bool Markers = false;
+  Line_Style Style = Line_Style::Solid;
+  double Width = 1.0;
+  int32_t Colour = 0;
+  Marker_Kind Marker = Marker_Kind::Plus;
+  double Marker_Size = 0.01;
+  std::string Name;  ///< shown in the key
+};
+/// Draws the sets into the present area and units, clipped to the area; points that
+/// are not finite break the line.
+void Draw_Data_Sets(const std::vector<Data_Set_Type>& sets);
+/// A key: a sample of each set's line or marker and its name, in a corner of the frame.
+void Draw_Key(const Frame_Type& frame, const std::vector<Data_Set_Type>& sets,
+              Key_Place place = Key_Place::Top_Right);
+
+// ---- Contours ----
+
+/// A regular grid: Z[j * Nx + i] at x = X1 + i (X2 - X1) / (Nx - 1), y likewise. Points
+/// equal to No_Data (or not finite) are missing; cells with a missing corner are left out.
+struct Grid_Type {
+  int32_t Nx = 0, Ny = 0;
+  double X1 = 0.0, X2 = 1.0, Y1 = 0.0, Y2 = 1.0;
+  std::vector<double> Z;
+  double No_Data = -1.0e30;
+};
+
+using Path_Type = std::vector<Point_Type>;
+/// Contour segments at `level` by marching squares, joined into polylines. A saddle cell
+/// joins the corners on the side of the mean of its four corners.
+std::vector<Path_Type> Contour_Lines(const Grid_Type& grid, double level);
+/// The closed polygons (one or more per cell) where lo <= z < hi.
+std::vector<Path_Type> Filled_Band(const Grid_Type& grid, double lo, double hi);
+
+double Path_Length(const Path_Type& path);
+/// Area of a closed polygon (absolute).
+double Polygon_Area(const Path_Type& path);
+
+struct Contour_Style_Type {
+  std::vector<double> Levels;            ///< increasing
+  std::vector<int32_t> Colours;          ///< per level (lines) or per band (fills)
+  std::vector<Line_Style> Styles;        ///< per level; empty: solid
+  bool Filled = false;                   ///< bands below, between and above the levels
+  bool Lines = true;
+  bool Fine = false;                     ///< "fine": each grid cell cut in four first
+};
+/// Draws a contour map of the grid into the present area and units.
+void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style);
+/// A key of the levels: boxes of the band (or line) colours with the level values, to
+/// the right of the frame.
+void Draw_Contour_Key(const Frame_Type& frame, const Contour_Style_Type& style);
+
+}  // namespace kit::pg
