@@ -111,3 +111,16 @@ void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style);
 void Draw_Contour_Key(const Frame_Type& frame, const Contour_Style_Type& style);
 
 }  // namespace kit::pg
+
+namespace kit::pg {
+
+// ---- Gridding ----
+
+/// Scattered points (x, y, z) onto a regular Nx x Ny grid over x1..x2, y1..y2, by linear
+/// interpolation over their Delaunay triangulation; grid points outside the points'
+/// convex hull take `no_data`. Points that are not finite, or repeat an earlier (x, y),
+/// are left out.
+Grid_Type Grid_Points(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                      int32_t nx, int32_t ny, double x1, double x2, double y1, double y2, double no_data = -1.0e30);
+
+}  // namespace kit::pg
