@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/graphics.hpp"
@@ -122,5 +123,67 @@ namespace kit::pg {
 /// are left out.
 Grid_Type Grid_Points(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                       int32_t nx, int32_t ny, double x1, double x2, double y1, double y2, double no_data = -1.0e30);
+
+}  // namespace kit::pg
+
+namespace kit::pg {
+
+// ---- 3-D plots ----
+
+/// A view of the box x1..x2, y1..y2, z1..z2 (scaled to a unit cube) turned by
+/// `Azimuth` degrees about the vertical and tipped by `Elevation` degrees towards the
+/// viewer, drawn into the present area, whose units are set to -1..1 both ways.
+struct View_3d_Type {
+  double Azimuth = 30.0, Elevation = 30.0;
+  double X1 = 0, X2 = 1, Y1 = 0, Y2 = 1, Z1 = 0, Z2 = 1;
+  int32_t Colour = 0;         ///< lines and the box
+  int32_t Background = 0xFFFFFF;
+  std::string X_Legend, Y_Legend, Z_Legend;
+};
+/// Projection of a point: X, Y in the area's units and the depth (larger: farther).
+struct Projected_Type {
+  double X = 0, Y = 0, Depth = 0;
+};
+Projected_Type Project(const View_3d_Type& view, double x, double y, double z);
+
+/// Stacked lines: curve k is z over X[k] at y = Y[k], drawn from the farthest to the
+/// nearest, each hiding what lies behind it and below it.
+struct Stacked_Line_Type {
+  std::vector<double> X, Z;
+  double Y = 0.0;
+  int32_t Colour = 0;
+};
+void Draw_Stacked_Lines(const View_3d_Type& view, const std::vector<Stacked_Line_Type>& lines);
+
+enum class Surface_Kind {
+  Mesh,           ///< the mesh alone, hidden lines removed
+  Height_Colours, ///< cells in the colour of their height, with the mesh
+  Smooth,         ///< cells in the colour of their height, no mesh
+  Contoured       ///< cells in the colour of their height band, with the contour lines
+};
+/// A surface of the grid (its x and y over the view's x and y), its cells drawn back to
+/// front. Colours: the ramp the heights are spread over (Height_Colours, Smooth), or one
+/// colour per band of `levels` (Contoured, which draws the level lines on the surface).
+void Draw_Surface(const View_3d_Type& view, const Grid_Type& grid, Surface_Kind kind,
+                  const std::vector<int32_t>& colours, const std::vector<double>& levels = {});
+/// The order in which Draw_Surface paints the cells (j * (Nx - 1) + i), farthest first.
+std::vector<int32_t> Painting_Order(const View_3d_Type& view, const Grid_Type& grid);
+
+// ---- Charts ----
+
+/// A histogram: bars between successive edges (edges.size() == counts.size() + 1),
+/// from zero up to each count, in the present area and units.
+void Draw_Histogram(const std::vector<double>& edges, const std::vector<double>& counts, int32_t fill,
+                    int32_t outline = 0);
+/// A polar plot: r against the angle theta (degrees, anticlockwise from the +x axis),
+/// into units -r_max..r_max set on the present area, with rings at the r ticks.
+void Draw_Polar(const std::vector<double>& theta, const std::vector<double>& r, double r_max, int32_t colour,
+                int32_t grid_colour = 0xC0C0C0);
+/// A pie chart: sectors in proportion to the values (those not above zero left out),
+/// from 12 o'clock clockwise, each in its colour, with its label outside.
+void Draw_Pie(const std::vector<double>& values, const std::vector<int32_t>& colours,
+              const std::vector<std::string>& labels = {});
+/// The sectors of a pie: start and end angles in degrees, clockwise from 12 o'clock.
+std::vector<std::pair<double, double>> Pie_Sectors(const std::vector<double>& values);
 
 }  // namespace kit::pg
