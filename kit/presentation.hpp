@@ -104,6 +104,8 @@ struct Contour_Style_Type {
   bool Filled = false;                   ///< bands below, between and above the levels
   bool Lines = true;
   bool Fine = false;                     ///< "fine": each grid cell cut in four first
+  bool Granulated = false;               ///< "granulated": each cell one block in the colour
+                                         ///< of the band of its mean, instead of the bands
 };
 /// Draws a contour map of the grid into the present area and units.
 void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style);
@@ -153,6 +155,9 @@ struct Stacked_Line_Type {
   double Y = 0.0;
   int32_t Colour = 0;
 };
+/// The floor of the box, its vertical edge at the far corner and the legends of the
+/// three axes at the middles of the near floor edges and of that vertical edge.
+void Draw_Box_3d(const View_3d_Type& view);
 void Draw_Stacked_Lines(const View_3d_Type& view, const std::vector<Stacked_Line_Type>& lines);
 
 enum class Surface_Kind {

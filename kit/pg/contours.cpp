@@ -302,7 +302,21 @@ void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style) {
   Set_Clipping(true);
   Set_Line_Width(1.0);
   const size_t n = style.Levels.size();
-  if (style.Filled) {
+  if (style.Granulated) {
+    Set_Fill(Fill_Kind::Solid);
+    const Grid_View v(g);
+    for (int32_t j = 0; v.Usable() && j + 1 < g.Ny; ++j) {
+      for (int32_t i = 0; i + 1 < g.Nx; ++i) {
+        Vertex c[4];
+        if (!v.Cell(i, j, c)) continue;
+        const double mean = 0.25 * (c[0].Z + c[1].Z + c[2].Z + c[3].Z);
+        const size_t band =
+            static_cast<size_t>(std::upper_bound(style.Levels.begin(), style.Levels.end(), mean) - style.Levels.begin());
+        Set_Colour(Cycled(style.Colours, band, int32_t{0}));
+        Rectangle(c[0].X, c[0].Y, c[2].X, c[2].Y);
+      }
+    }
+  } else if (style.Filled) {
     Set_Fill(Fill_Kind::Solid);
     Set_Line_Style(Line_Style::Solid);
     const double inf = std::numeric_limits<double>::infinity();

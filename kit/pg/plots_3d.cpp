@@ -13,6 +13,20 @@ constexpr double Degree = 3.14159265358979323846 / 180.0;
 
 double Unit(double v, double a, double b) { return b != a ? (v - a) / (b - a) - 0.5 : 0.0; }
 
+/// A polyline through projected points, closed back to the first when asked.
+void Draw_Projected(const std::vector<Projected_Type>& p, bool closed) {
+  std::vector<double> x, y;
+  for (const auto& q : p) {
+    x.push_back(q.X);
+    y.push_back(q.Y);
+  }
+  if (closed && !p.empty()) {
+    x.push_back(x.front());
+    y.push_back(y.front());
+  }
+  Polyline(x, y);
+}
+
 void Fill_Polygon(const std::vector<Projected_Type>& p, int32_t fill, int32_t outline, bool with_outline) {
   std::vector<double> x, y;
   for (const auto& q : p) {
@@ -23,10 +37,8 @@ void Fill_Polygon(const std::vector<Projected_Type>& p, int32_t fill, int32_t ou
   Set_Colour(fill);
   Polygon(x, y);
   if (with_outline) {
-    x.push_back(x.front());
-    y.push_back(y.front());
     Set_Colour(outline);
-    Polyline(x, y);
+    Draw_Projected(p, true);
   }
 }
 
@@ -55,6 +67,41 @@ Projected_Type Project(const View_3d_Type& view, double x, double y, double z) {
   return {s * sx, s * (uz * std::cos(e) + depth * std::sin(e)), depth * std::cos(e) - uz * std::sin(e)};
 }
 
+void Draw_Box_3d(const View_3d_Type& view) {
+  Set_View_Units();
+  Set_Colour(view.Colour);
+  const double xs[4] = {view.X1, view.X2, view.X2, view.X1}, ys[4] = {view.Y1, view.Y1, view.Y2, view.Y2};
+  std::vector<Projected_Type> floor;
+  for (int32_t k = 0; k < 4; ++k) floor.push_back(Project(view, xs[k], ys[k], view.Z1));
+  Draw_Projected(floor, true);
+  int32_t far = 0;
+  for (int32_t k = 1; k < 4; ++k) {
+    if (floor[k].Depth > floor[far].Depth) far = k;
+  }
+  const Projected_Type top = Project(view, xs[far], ys[far], view.Z2);
+  Line(floor[far].X, floor[far].Y, top.X, top.Y);
+  Text_Style_Type style = Current_Text_Style();
+  style.Align = Text_Align::Centre;
+  Set_Text_Style(style);
+  // The x legend on the nearer of the two x edges, the y legend on the nearer y edge.
+  const int32_t x_edge = Project(view, 0.5 * (view.X1 + view.X2), view.Y1, view.Z1).Depth <
+                                 Project(view, 0.5 * (view.X1 + view.X2), view.Y2, view.Z1).Depth
+                             ? 0 : 2;
+  const int32_t y_edge = Project(view, view.X1, 0.5 * (view.Y1 + view.Y2), view.Z1).Depth <
+                                 Project(view, view.X2, 0.5 * (view.Y1 + view.Y2), view.Z1).Depth
+                             ? 3 : 1;
+  auto legend = [&](int32_t edge, const std::string& text) {
+    if (text.empty()) return;
+    const Projected_Type& a = floor[edge];
+    const Projected_Type& b = floor[(edge + 1) % 4];
+    Text(0.5 * (a.X + b.X), 0.5 * (a.Y + b.Y) - 0.12, text);
+  };
+  legend(x_edge, view.X_Legend);
+  legend(y_edge, view.Y_Legend);
+  if (!view.Z_Legend.empty()) Text(top.X, top.Y + 0.05, view.Z_Legend);
+  Reset_Text_Style();
+}
+
 void Draw_Stacked_Lines(const View_3d_Type& view, const std::vector<Stacked_Line_Type>& lines) {
   Set_View_Units();
   std::vector<size_t> order(lines.size());
@@ -76,13 +123,8 @@ void Draw_Stacked_Lines(const View_3d_Type& view, const std::vector<Stacked_Line
     area.push_back(Project(view, l.X[n - 1], l.Y, view.Z1));
     area.push_back(Project(view, l.X[0], l.Y, view.Z1));
     Fill_Polygon(area, view.Background, view.Background, false);
-    std::vector<double> x, y;
-    for (const auto& q : p) {
-      x.push_back(q.X);
-      y.push_back(q.Y);
-    }
     Set_Colour(l.Colour);
-    Polyline(x, y);
+    Draw_Projected(p, false);
   }
 }
 

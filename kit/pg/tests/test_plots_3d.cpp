@@ -94,6 +94,34 @@ TEST_F(Presentation_3d_Picture, NearerStackedLinesHideTheFartherOnes) {
   EXPECT_EQ(red_near(0.5, 1.0, 0.2), 0);
 }
 
+TEST_F(Presentation_3d_Picture, BoxAndGranulatedContoursPaint) {
+  gfx_test::Start(300, 300);
+  kit::Clear_Target(kit::Rgb(255, 255, 255));
+  kit::Set_Area(0, 0, 1, 1);
+  kit::pg::View_3d_Type v;
+  v.X_Legend = "x";
+  v.Y_Legend = "y";
+  v.Z_Legend = "z";
+  kit::pg::Draw_Box_3d(v);
+  kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+  const kit::pg::Projected_Type c = kit::pg::Project(v, 0, 0, 0);
+  const kit::Point_Type px = kit::User_To_Pixels(c.X, c.Y);
+  EXPECT_GT(gfx_test::Painted(image, int(px.X) - 2, int(px.Y) - 2, int(px.X) + 3, int(px.Y) + 3), 0);
+  // Granulated: a cell is one block of its band's colour, here the upper band.
+  kit::Clear_Target(kit::Rgb(255, 255, 255));
+  kit::Set_Units(0, 0, 2, 1);
+  kit::pg::Contour_Style_Type s;
+  s.Levels = {0.5};
+  s.Colours = {kit::Rgb(0, 0, 255), kit::Rgb(255, 0, 0)};
+  s.Granulated = true;
+  s.Lines = false;
+  kit::pg::Draw_Contours({3, 2, 0, 2, 0, 1, {0, 0.2, 1, 0, 0.2, 1}, -1e30}, s);
+  image = kit::Window_Image(kit::Main_Window);
+  const kit::Point_Type left = kit::User_To_Pixels(0.5, 0.5), right = kit::User_To_Pixels(1.5, 0.5);
+  EXPECT_EQ(gfx_test::Pixel(image, int(left.X), int(left.Y)), 0x0000FFu);
+  EXPECT_EQ(gfx_test::Pixel(image, int(right.X), int(right.Y)), 0xFF0000u);
+}
+
 TEST(Presentation_Charts, PieSectorsShareTheCircleAndSkipValuesNotAboveZero) {
   const auto s = kit::pg::Pie_Sectors({1, 2, -3, 1, std::nan("")});
   ASSERT_EQ(s.size(), 5u);
