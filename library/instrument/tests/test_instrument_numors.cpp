@@ -11,24 +11,13 @@
 #include "library/instrument/instrument.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/instrument/tests/instrument_test_support.hpp"
 
 namespace orvl {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <class F>
-std::vector<std::string> Captured(F write) {
-  const fs::path path = fs::temp_directory_path() / ("orvl_numors_" + std::to_string(::getpid()) + ".txt");
-  const int unit = Find_Free_Unit_Number();
-  EXPECT_EQ(Open_Unit(unit, path.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
-  write(unit);
-  EXPECT_EQ(Close_Unit(unit), Iostat_OK);
-  std::vector<std::string> lines;
-  EXPECT_TRUE(Read_Text_File(path.string(), lines));
-  fs::remove(path);
-  return lines;
-}
 
 TEST(NumorRecords, InitialisersSizeTheTablesOnlyForPositiveSizes) {
   Powder_Numor_Type p;
