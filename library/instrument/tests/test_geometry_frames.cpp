@@ -95,6 +95,12 @@ TEST(GeometryFrames, BMatrixGivesTheReciprocalMetric) {
   const Geometry_Matrix g = Multiply(Transposed(b), b);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(g[i][j], cell.GR[i][j], 1e-6f) << i << j;
+  // The same metric from cctbx (tools/instrument/b_matrix_reference.py):
+  // a*.a*, b*.b*, c*.c*, a*.b*, a*.c*, b*.c*.
+  const std::array<float, 6> cctbx{0.0412559875f, 0.0271005323f, 0.0173759507f,
+                                   0.00762054556f, 0.00269893652f, -0.00242709327f};
+  const std::array<std::array<int, 2>, 6> at{{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(g[at[k][0]][at[k][1]], cctbx[k], 2e-7f) << k;
   EXPECT_EQ(b[1][0], 0.0f);
   EXPECT_NEAR(b[2][2], 1.0f / 7.7f, 1e-7f);
 }
