@@ -1,0 +1,58 @@
+// diffractometer_geometry.hpp
+// Single-crystal geometry of four-circle and normal-beam diffractometers in the
+// Busing-Levy frames: z1 fixed to the crystal (z1 = UB h), z2 = Phi z1, z3 = X z2,
+// z4 = Omega z3 the laboratory frame (beam along +y, z the omega axis).
+// Angles in degrees, wavelengths in angstroms, scattering vectors in 1/angstrom
+// (length 2 sin(theta)/lambda). Matrices are [row][column].
+#pragma once
+#include <cstdint>
+
+#include "library/math/matrix_3d.hpp"
+#include "library/metrics/cell_metrics.hpp"
+
+namespace orvl {
+
+using Geometry_Vector = Vector_3<float>;
+using Geometry_Matrix = Matrix_3<float>;
+
+/// [[c, 0, s], [0, 1, 0], [-s, 0, c]].
+void Chi_Matrix(float chi, Geometry_Matrix& m);
+/// [[c, s, 0], [-s, c, 0], [0, 0, 1]]; also the omega matrix.
+void Phi_Matrix(float phi, Geometry_Matrix& m);
+/// [[1, 0, 0], [0, c, -s], [0, s, c]]: rotation about x for the azimuth.
+void Psi_Matrix(float psi, Geometry_Matrix& m);
+
+void Get_Z3_From_Z1(const Geometry_Vector& z1, float chi, float phi, Geometry_Vector& z3);
+void Get_Z1_From_Z3(const Geometry_Vector& z3, float chi, float phi, Geometry_Vector& z1);
+void Get_Z3_From_Z4(const Geometry_Vector& z4, float omega, Geometry_Vector& z3);
+void Get_Z4_From_Z3(const Geometry_Vector& z3, float omega, Geometry_Vector& z4);
+void Get_Z1_From_Z4(const Geometry_Vector& z4, float omega, float chi, float phi, Geometry_Vector& z1);
+void Get_Z4_From_Z1(const Geometry_Vector& z1, float omega, float chi, float phi, Geometry_Vector& z4);
+/// (sin g cos n, cos g cos n - 1, sin n) / wave.
+void Get_Z4_From_Gam_Nu(float wave, float gamma, float nu, Geometry_Vector& z4);
+void Get_Z3_From_Gam_Om_Nu(float wave, float gamma, float omega, float nu, Geometry_Vector& z3);
+/// The z1 of a detector in the equatorial plane (nu = 0).
+void Get_Z1_From_Gam_Om_Chi_Phi(float wave, float gamma, float omega, float chi, float phi, Geometry_Vector& z1);
+void Get_Z1_From_Chi_Phi_Gam_Om_Nu(float wave, float chi, float phi, float gamma, float omega, float nu,
+                                   Geometry_Vector& z1);
+/// The z1 of a four-circle setting (2theta, omega, chi, phi).
+void Get_Z1_From_Tth_Om_Chi_Phi(float wave, float tth, float omega, float chi, float phi, Geometry_Vector& z1);
+
+/// d-spacing and Bragg angle of hkl in the cell (a, b, c, alpha, beta, gamma):
+/// ierr -1 for a degenerate cell, 1 when 1/d^2 <= 0 (d then holds it), 2 beyond
+/// the Bragg limit (theta 0), 0 otherwise.
+void Get_Dspacing_Theta_From_Cell(float wave, const Vector_3<float>& hkl, const std::array<float, 6>& cell, float& d,
+                                  float& theta, int32_t& ierr);
+/// d = 1/|z| and the Bragg angle: ierr 1 for |z| <= 1e-4, 2 beyond the Bragg limit.
+void Get_Dspacing_Theta_From_Z(float wave, const Geometry_Vector& z, float& d, float& theta, int32_t& ierr);
+/// Busing-Levy B matrix of the cell.
+void Get_B_Matrix(const Cell_Type& cell, Geometry_Matrix& b);
+/// v scaled to unit length; ierr -1 (v unchanged) for a zero vector.
+void Normalize_Vector(Geometry_Vector& v, int32_t& ierr);
+/// The angle brought into [-180, 180] by whole turns; 180 and -180 stay as they are.
+float Reduce_Angle_180(float angle);
+/// x - 360 trunc((x +- 180)/360): any angle into [-180, 180], 180 becoming -180
+/// and -180 becoming 180.
+float Reduce_Angle(float angle);
+
+}  // namespace orvl

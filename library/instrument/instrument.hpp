@@ -1,0 +1,280 @@
+// instrument.hpp
+// The current diffractometer and crystal orientation, the data and temporary
+// folders of the raw data files, and the error state of the instrument-data
+// module.
+//
+// - Current_Instrument describes the diffractometer in use (detector, motors,
+//   limits, geometry code); Current_Orientation holds the orientation matrix UB,
+//   its inverse and the wavelength. Both are filled by Load_Default_Instrument
+//   (a built-in four-circle or Laue instrument) or by the definition-file reader;
+//   the orientation changes only through Update_Current_Instrm_UB.
+// - Texts are fixed-length and blank-padded; a record never written holds blanks.
+// - A failing routine sets Err_Instrm_Data and Err_Instrm_Data_Mess and returns;
+//   the caller tests the flag. Init_Err_Instrm_Data clears them.
+// - Module state is per thread and lives for the whole run.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/math/matrix_3d.hpp"
+
+namespace orvl {
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+inline constexpr int32_t Max_Angular_Motors = 15;
+inline constexpr int32_t Max_Displacement_Motors = 10;
+inline constexpr int32_t Max_Time_Intervals = 10;
+
+/// Identity of single precision.
+inline constexpr Matrix_3<float> Identity_3x3_sp{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+
+/// N motor names of 12 blanks.
+template <std::size_t N>
+std::array<std::string, N> Blank_Names() {
+  std::array<std::string, N> a;
+  a.fill(std::string(12, ' '));
+  return a;
+}
+
+/// One diffractometer. Texts are blank-padded to their lengths (info 80, name 12,
+/// geom 15, bl_frame 6, dist_units 4, rot_order 3, angl_units 4, det_type 30,
+/// motor names 12).
+struct Diffractometer_Type {
+  std::string info = std::string(80, ' ');
+  std::string name = std::string(12, ' ');
+  /// An instrument is a Laue instrument when geom holds "Laue" anywhere (case-sensitive).
+  std::string geom = std::string(15, ' ');
+  std::string bl_frame = std::string(6, ' ');
+  std::string dist_units = std::string(4, ' ');
+  std::string rot_order = std::string(3, ' ');
+  std::string angl_units = std::string(4, ' ');
+  std::string det_type = std::string(30, ' ');
+  float dist_det = 0.0f;
+  float wave = 0.0f;
+  float wave_min = 0.0f;
+  float wave_max = 0.0f;
+  float vert_size = 0.0f;
+  float horiz_size = 0.0f;
+  float anode_gap = 0.0f;    // vertical pixel spacing
+  float cathode_gap = 0.0f;  // horizontal pixel spacing
+  int32_t num_vert_pixels = 0;
+  int32_t num_horiz_pixels = 0;
+  bool tilted = false;
+  Matrix_3<float> tilt_matrix{};
+  std::array<float, 2> gn_centre{};
+  std::array<float, 3> tilt_angles{};
+  int32_t geom_code = 0;
+  int32_t ipsd = 0;
+  /// Column j holds the components of the basis vector ej.
+  Matrix_3<float> setting{};
+  bool limits_given = false;
+  std::array<float, 2> gamma_plus_limits{};
+  std::array<float, 2> gamma_minus_limits{};
+  std::array<float, 2> nu_limits{};
+  float resol = 0.0f;
+  std::array<float, 2> x_limits{};
+  std::array<float, 2> z_limits{};
+  int32_t num_ang = 0;
+  std::array<std::string, Max_Angular_Motors> ang_names = Blank_Names<Max_Angular_Motors>();
+  /// Per motor: minimum [i][0] and maximum [i][1].
+  std::array<std::array<float, 2>, Max_Angular_Motors> ang_limits{};
+  std::array<float, Max_Angular_Motors> ang_offsets{};
+  std::array<float, Max_Angular_Motors> ang_velocity{};
+  int32_t num_disp = 0;
+  std::array<std::string, Max_Displacement_Motors> disp_names = Blank_Names<Max_Displacement_Motors>();
+  std::array<std::array<float, 2>, Max_Displacement_Motors> disp_limits{};
+  std::array<float, Max_Displacement_Motors> disp_offsets{};
+  std::array<float, 3> det_offsets{};
+  bool range_time_given = false;
+  /// range_time[motor][interval][element]: up to ten intervals per angular motor.
+  std::vector<std::array<std::array<float, 2>, Max_Time_Intervals>> range_time;
+  /// alphas[horizontal pixel][vertical pixel]: efficiency of each detector pixel.
+  std::vector<std::vector<float>> alphas;
+  bool alphas_given = false;
+  bool res_surface_given = false;
+  int32_t res_num_cols = 0;
+  int32_t res_num_rows = 0;
+  /// res_surface[row][column].
+  std::vector<std::vector<float>> res_surface;
+};
+
+/// The orientation of the crystal on the current instrument.
+struct Orientation_Type {
+  bool orient_set = false;
+  float wave = 0.0f;
+  Matrix_3<float> ub{};
+  Matrix_3<float> ub_inv{};
+  /// The matrix that premultiplied the UB given to Update_Current_Instrm_UB (identity when none).
+  Matrix_3<float> setting_matrix{};
+};
+
+/// One raw data file (numor) of a powder instrument. Step_Params[f] holds the
+/// values of frame f (counting time, monitor, total counts, then the angles);
+/// Counts[f] the counts of every cell of frame f. An empty table is unallocated.
+struct Powder_Numor_Type {
+  int32_t Numor = 0;
+  int32_t Principal_Angle = 0;
+  int32_t Calc_Angle_Type = 0;
+  std::string Header = std::string(32, ' ');
+  std::string Instrm = std::string(12, ' ');
+  std::string Title = std::string(32, ' ');
+  std::string Scan_Type = std::string(8, ' ');
+  std::array<float, 5> Angles{};  // phi, chi, omega, gamma, psi
+  std::array<float, 3> Scans{};   // start, step, width
+  float Monitor = 0.0f;
+  float Time = 0.0f;
+  float Wave = 0.0f;
+  /// Set point, regulation and sample temperatures (K), voltmeter, magnetic field.
+  std::array<float, 5> Conditions{};
+  int32_t Num_Pixels = 0;
+  int32_t Num_Frames = 0;
+  int32_t Num_Angles = 0;
+  std::array<int32_t, 11> Desc_Ints{};
+  std::vector<std::vector<float>> Step_Params;
+  std::vector<std::vector<float>> Counts;
+};
+
+/// One raw data file (numor) of a single-crystal instrument; tables as in
+/// Powder_Numor_Type (a frame of a two-dimensional detector is one Counts[f]).
+struct SXTAL_Numor_Type {
+  std::string File_Name = std::string(512, ' ');
+  int32_t Numor = 0;
+  int32_t Principal_Angle = 0;
+  int32_t Calc_Angle_Type = 0;
+  std::string Header = std::string(32, ' ');
+  std::string Instrm = std::string(12, ' ');
+  std::string Title = std::string(60, ' ');
+  std::string Scan_Type = std::string(8, ' ');
+  std::array<float, 3> HKL_Min{};
+  std::array<float, 3> HKL_Max{};
+  std::array<float, 5> Angles{};
+  Matrix_3<float> UB{};
+  std::array<float, 3> Delta_HKL{};
+  std::array<float, 3> Scans{};
+  float Preset = 0.0f;
+  float Wave = 0.0f;
+  float Aux_Param = 0.0f;
+  float Coupling_Factor = 0.0f;
+  std::array<float, 5> Conditions{};
+  int32_t Num_Pixels = 0;
+  int32_t Num_Frames = 0;
+  int32_t Num_Angles = 0;
+  std::array<int32_t, 11> Desc_Ints{};
+  int32_t Num_Header_Lines = 0;
+  int32_t Num_Frame_Lines = 0;
+  std::vector<int32_t> Selected_Frames;
+  std::vector<std::vector<float>> Step_Params;
+  std::vector<std::vector<float>> Counts;
+};
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+inline thread_local Diffractometer_Type Current_Instrument;
+/// Set by Load_Default_Instrument and by the definition-file reader; nothing clears it.
+inline thread_local bool Current_Instrument_Set = false;
+inline thread_local Orientation_Type Current_Orientation;
+
+inline constexpr std::size_t Err_Instrm_Data_Mess_Length = 150;
+inline thread_local bool Err_Instrm_Data = false;
+/// Blank-padded to 150 characters.
+inline thread_local std::string Err_Instrm_Data_Mess(Err_Instrm_Data_Mess_Length, ' ');
+
+/// Folder of the raw data files, ending with '/' once initialised.
+inline thread_local std::string Data_Directory;
+/// Temporary folder into which compressed data files are unpacked, ending with '/'.
+inline thread_local std::string Temp_Directory;
+inline thread_local bool Data_Directory_Exists = false;
+inline thread_local bool Temp_Directory_Exists = false;
+
+// ---------------------------------------------------------------------------
+// Current instrument and orientation
+// ---------------------------------------------------------------------------
+/// True when geom holds "Laue" (case-sensitive, anywhere).
+bool Is_Laue_Instrument(const Diffractometer_Type& instrument);
+
+/// Puts Current_Instrument into the state a definition file is read from:
+/// geometry "Eulerian_4C", frame "z-up", units "mm" and "deg", wavelengths 0.5,
+/// limits of a standard detector, identity matrices, unit motor velocities. The
+/// growable tables, the orientation and Current_Instrument_Set are left as they are.
+void Reset_Current_Instrument();
+
+/// Installs the built-in four-circle instrument (no kind) or, when `kind` is
+/// passed whatever its content, the built-in Laue instrument with `wave_limits`
+/// (minimum, maximum; 0.7 and 5.5 when absent), a default orientation matrix,
+/// and sets Current_Instrument_Set.
+void Load_Default_Instrument(std::optional<std::string_view> kind = std::nullopt,
+                             std::optional<std::array<float, 2>> wave_limits = std::nullopt);
+
+/// Stores an orientation: ub = M ub when the setting matrix M is given (M kept
+/// as setting_matrix, identity otherwise), its inverse by cofactors (zero for a
+/// singular matrix), the wavelength, and orient_set.
+void Update_Current_Instrm_UB(float wave, const Matrix_3<float>& ub,
+                              std::optional<Matrix_3<float>> setting = std::nullopt);
+
+/// Writes the instrument and orientation on `unit` (the standard output when
+/// absent): the listing, or with `file_form` the keyword lines of a definition file.
+void Write_Current_Instrument(std::optional<int32_t> unit = std::nullopt, bool file_form = false);
+
+// ---------------------------------------------------------------------------
+// Numor records
+// ---------------------------------------------------------------------------
+/// Empties the record and stores the sizes (0 when absent); Step_Params
+/// (num_angles rows) and Counts (num_pixels cells) of num_frames frames are
+/// allocated as zeros when the frame count and the table's own size are positive.
+void Init_Powder_Numor(Powder_Numor_Type& numor, std::optional<int32_t> num_angles = std::nullopt,
+                       std::optional<int32_t> num_pixels = std::nullopt,
+                       std::optional<int32_t> num_frames = std::nullopt);
+void Init_SXTAL_Numor(SXTAL_Numor_Type& numor, std::optional<int32_t> num_angles = std::nullopt,
+                      std::optional<int32_t> num_pixels = std::nullopt,
+                      std::optional<int32_t> num_frames = std::nullopt);
+/// Replaces `numors` by max(n, 0) records initialised with the three sizes.
+void Allocate_Powder_Numors(int32_t n, int32_t num_pixels, int32_t num_angles, int32_t num_frames,
+                            std::vector<Powder_Numor_Type>& numors);
+void Allocate_SXTAL_Numors(int32_t n, int32_t num_pixels, int32_t num_angles, int32_t num_frames,
+                           std::vector<SXTAL_Numor_Type>& numors);
+
+/// The counts of frame `frame` (from 1) arranged as image[i][j], with the extents
+/// the caller gave `image` (all rows of equal length), after the layout of the
+/// instrument `instrument` (case and trailing blanks ignored). The integer form
+/// truncates (K6, K23) or rounds the counts. Refuses an unknown or unreadable
+/// instrument, a frame out of range, and an image larger than a frame, through
+/// the error state; the image is then all zero.
+void Get_Counts(int32_t frame, const SXTAL_Numor_Type& numor, std::string_view instrument,
+                std::vector<std::vector<int32_t>>& image);
+void Get_Counts(int32_t frame, const SXTAL_Numor_Type& numor, std::string_view instrument,
+                std::vector<std::vector<float>>& image);
+
+/// Short header of a powder numor on `unit` (standard output when absent).
+void Write_HeaderInfo_Powder_Numor(const Powder_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
+/// Full report of a powder numor, with the counts of every frame, ten a line.
+void Write_Powder_Numor_Info(const Powder_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
+/// Header of a single-crystal numor with its orientation matrix.
+void Write_HeaderInfo_SXTAL_Numor(const SXTAL_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
+/// Full report of a single-crystal numor, one line per frame.
+void Write_SXTAL_Numor_Info(const SXTAL_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Data and temporary folders, error state
+// ---------------------------------------------------------------------------
+/// Data_Directory from VELDUINDATA, else $XDG_DATA_HOME/velduindata (XDG_DATA_HOME
+/// defaulting to .local/share in the home folder), ending with '/'; and whether it exists.
+void Init_Data_Directory();
+/// Temp_Directory from TMPDIR, TEMP, TMP, else the system's temporary folder,
+/// ending with '/'; and whether it exists.
+void Init_Temp_Directory();
+/// Init_Data_Directory, then Init_Temp_Directory.
+void Init_Instrm_Data_Directories();
+/// Err_Instrm_Data false and Err_Instrm_Data_Mess blank.
+void Init_Err_Instrm_Data();
+/// Sets the error state: the flag and `message` blank-padded (cut) to 150 characters.
+void Set_Err_Instrm_Data(std::string_view message);
+
+}  // namespace orvl

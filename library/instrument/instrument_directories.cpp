@@ -1,0 +1,76 @@
+// instrument_directories.cpp
+// The data and temporary folders of the raw data files, and the module's error state.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "library/instrument/instrument.hpp"
+#include "library/numerics/system_utilities.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/path_names.hpp"
+
+namespace orvl {
+namespace {
+
+// The value of an environment variable, "" when it is undefined or blank.
+std::string Environment(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return {};
+  std::string s = Trim_Text(v);
+  return s.find_first_not_of(' ') == std::string::npos ? std::string() : s;
+}
+
+// `folder` ending with one '/' ("" stays "").
+std::string As_Folder(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+void Init_Data_Directory() {
+  std::string folder = Environment("VELDUINDATA");
+  if (folder.empty()) {
+    std::string share = Environment("XDG_DATA_HOME");
+    if (share.empty()) {
+      const std::string home = Environment("HOME");
+      if (!home.empty()) share = Join_Path(Join_Path(home, ".local"), "share");
+    }
+    folder = share.empty() ? std::string() : Join_Path(share, "velduindata");
+  }
+  Data_Directory = As_Folder(folder);
+  Data_Directory_Exists = Directory_Exists(Data_Directory);
+}
+
+void Init_Temp_Directory() {
+  std::string folder;
+  for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
+    folder = Environment(name);
+    if (!folder.empty()) break;
+  }
+  if (folder.empty()) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::temp_directory_path(ec);
+    if (!ec) folder = p.string();
+  }
+  Temp_Directory = As_Folder(folder);
+  Temp_Directory_Exists = Directory_Exists(Temp_Directory);
+}
+
+void Init_Instrm_Data_Directories() {
+  Init_Data_Directory();
+  Init_Temp_Directory();
+}
+
+void Init_Err_Instrm_Data() {
+  Err_Instrm_Data = false;
+  Err_Instrm_Data_Mess.assign(Err_Instrm_Data_Mess_Length, ' ');
+}
+
+void Set_Err_Instrm_Data(std::string_view message) {
+  Err_Instrm_Data = true;
+  Err_Instrm_Data_Mess = Pad_Text(message, Err_Instrm_Data_Mess_Length);
+}
+
+}  // namespace orvl
