@@ -1,6 +1,7 @@
 // standard_settings_lattice.cpp
 // Lattice letter of a setting from its centring translations or from a change of basis,
 // and the BNS lattice type of a magnetic group.
+#include <algorithm>
 #include <array>
 #include <iostream>
 
@@ -41,6 +42,19 @@ V3 First_Three(const Rational_Matrix_Type& m, std::int32_t column) {
   V3 v{};
   for (std::int32_t i = 0; i < 3 && i < m.Rows; ++i) v[static_cast<std::size_t>(i)] = m(i, column);
   return v;
+}
+
+/// Whether g has operators and every rotation part is the identity or the inversion.
+bool Is_Triclinic(const SPG_TYPE& g) {
+  if (g.Multip <= 0 || g.Op.empty()) return false;
+  const Rational_Matrix_Type one = orvl::Rational_Unit_Matrix(3);
+  const Rational_Matrix_Type minus_one = Negated(one);
+  const std::int32_t multip = std::min(g.Multip, static_cast<std::int32_t>(g.Op.size()));
+  for (std::int32_t i = 0; i < multip; ++i) {
+    const Rational_Matrix_Type w = Rotation_Block(g.Op[static_cast<std::size_t>(i)].Matrix);
+    if (!orvl::Rational_Matrices_Equal(w, one) && !orvl::Rational_Matrices_Equal(w, minus_one)) return false;
+  }
+  return true;
 }
 
 /// Letters in the order in which a set flag replaces the previous one.
@@ -170,6 +184,10 @@ void Get_Magnetic_Lattice_Type(const SPG_TYPE& g, std::string& magnetic_lattice_
   std::array<bool, 9> matched{};
   char& sub = magnetic_lattice_type[1];
   const std::int32_t columns = std::min(g.Num_aLat, g.Anti_Translations.Columns);
+  // A zero anti-translation is time inversion itself: the group is grey, every centring
+  // also comes with time inversion, and its lattice has no subscript.
+  for (std::int32_t i = 0; i < columns; ++i)
+    if (orvl::Rational_Is_Zero_Vector(First_Three(g.Anti_Translations, i))) return;
   for (std::int32_t i = 0; i < columns && sub == ' '; ++i) {
     const V3 t = First_Three(g.Anti_Translations, i);
     std::size_t k = 0;
@@ -197,6 +215,11 @@ void Get_Magnetic_Lattice_Type(const SPG_TYPE& g, std::string& magnetic_lattice_
       if (distinct > 1) {
         Set_Std_Error("Error in Get_Magnetic_Lattice_Type. Primitive lattice with more than one anti-translation.");
         return;
+      }
+      // Triclinic groups have no preferred axis: BNS names their one anti-translation S.
+      if (Is_Triclinic(g) && std::any_of(flag.begin(), flag.end(), [](bool f) { return f; })) {
+        sub = 'S';
+        break;
       }
       for (const char c : std::string_view("abcABCI"))
         if (flag[flag_names.find(c)]) {

@@ -584,6 +584,26 @@ TEST_F(Standard_Settings, MagneticLatticeTypes) {
   }
 }
 
+TEST_F(Standard_Settings, MagneticLatticeOfGreyAndTriclinicGroups) {
+  // Grey groups: time inversion itself is an anti-translation of zero length, and every
+  // centring comes with it; their lattice has no subscript.
+  // Triclinic groups: BNS names their anti-translation S whatever its direction.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"x,y,z,-1", "P "},
+      {"-x,-y,-z;x+1/2,y+1/2,z+1/2,1;x,y,z,-1", "I "},
+      {"-x,-y,-z;x,y,z+1/2,-1", "PS"},
+      {"x+1/2,y,z,-1", "PS"},
+      {"-x,y,-z;x,y,z+1/2,-1", "Pc"},
+  };
+  for (const auto& [gens, expected] : cases) {
+    const SPG_TYPE g = Build(gens);
+    std::string type;
+    Get_Magnetic_Lattice_Type(g, type);
+    EXPECT_FALSE(Err_Std) << gens << ": " << Err_Std_Mess;
+    EXPECT_EQ(type, expected) << gens;
+  }
+}
+
 TEST_F(Standard_Settings, MagneticLatticeRefusals) {
   const RATIONAL h = Q(1, 2), z = Q(0);
   const std::string unknown = "Error in Get_Magnetic_Lattice_Type. Unable to identify lattice type.";
