@@ -102,6 +102,7 @@ void Get_Rotation_Axis(const Rational_Matrix_Type& w, std::vector<RATIONAL>& axi
 }
 
 bool Has_Positive_Rotation_Sense(const Rational_Matrix_Type& w, std::span<const RATIONAL> v) {
+  if (v.size() < 3) return false;
   const Rational_Matrix_Type p = orvl::Rational_Determinant(w) < 0 ? Negated(w) : w;
   const RATIONAL x = v[0], y = v[1], z = v[2];
   if (y == 0 && z == 0 && x * p(2, 1) > 0) return true;
