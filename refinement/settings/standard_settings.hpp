@@ -99,9 +99,9 @@ void Get_P_Matrix(const SPG_TYPE& g, Rational_Matrix_Type& p, bool anti = false,
 // ---------------------------------------------------------------------------
 // Magnetic lattice type
 // ---------------------------------------------------------------------------
-/// BNS lattice type of the magnetic group g, two characters: the lattice letter and the
-/// subscript of its anti-translations (blank without anti-translations). Clears the error
-/// flag on entry.
-void Get_Magnetic_Lattice_Type(const SPG_TYPE& g, std::string& magnetic_lattice_type);
+/// Writes g.Magnetic_Lattice_Type, the BNS lattice type of the magnetic group g in two
+/// characters: the lattice letter and the subscript of its anti-translations (blank without
+/// anti-translations). Changes no other field; clears the error flag on entry.
+void Get_Magnetic_Lattice_Type(SPG_TYPE& g);
 
 }  // namespace ks

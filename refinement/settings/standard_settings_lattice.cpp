@@ -158,7 +158,8 @@ void Get_Lattice_Type_from_M(const Rational_Matrix_Type& m, std::string& letter,
 // ---------------------------------------------------------------------------
 // Magnetic lattice type
 // ---------------------------------------------------------------------------
-void Get_Magnetic_Lattice_Type(const SPG_TYPE& g, std::string& magnetic_lattice_type) {
+void Get_Magnetic_Lattice_Type(SPG_TYPE& g) {
+  std::string& magnetic_lattice_type = g.Magnetic_Lattice_Type;
   Clear_Std_Error();
   magnetic_lattice_type = "  ";
   std::string letter = "P";

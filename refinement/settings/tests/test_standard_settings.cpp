@@ -577,8 +577,8 @@ TEST_F(Standard_Settings, MagneticLatticeTypes) {
     g.Num_aLat = static_cast<std::int32_t>(anti.size());
     if (!anti.empty()) g.Anti_Translations = Columns(anti);
     Err_Std = true;
-    std::string type;
-    Get_Magnetic_Lattice_Type(g, type);
+    Get_Magnetic_Lattice_Type(g);
+    const std::string& type = g.Magnetic_Lattice_Type;
     EXPECT_FALSE(Err_Std) << expected << ": " << Err_Std_Mess;
     EXPECT_EQ(type, expected);
   }
@@ -596,11 +596,13 @@ TEST_F(Standard_Settings, MagneticLatticeOfGreyAndTriclinicGroups) {
       {"-x,y,-z;x,y,z+1/2,-1", "Pc"},
   };
   for (const auto& [gens, expected] : cases) {
-    const SPG_TYPE g = Build(gens);
-    std::string type;
-    Get_Magnetic_Lattice_Type(g, type);
+    SPG_TYPE g = Build(gens);
+    const std::string letter = g.Lattice_Symbol;
+    Get_Magnetic_Lattice_Type(g);
+    const std::string& type = g.Magnetic_Lattice_Type;
     EXPECT_FALSE(Err_Std) << gens << ": " << Err_Std_Mess;
     EXPECT_EQ(type, expected) << gens;
+    EXPECT_EQ(g.Lattice_Symbol, letter) << gens;  // the one-letter lattice stays as it was
   }
 }
 
@@ -623,8 +625,8 @@ TEST_F(Standard_Settings, MagneticLatticeRefusals) {
     if (!pure.empty()) g.Centring_Translations = Columns(pure);
     g.Num_aLat = static_cast<std::int32_t>(anti.size());
     g.Anti_Translations = Columns(anti);
-    std::string type;
-    Get_Magnetic_Lattice_Type(g, type);
+    Get_Magnetic_Lattice_Type(g);
+    const std::string& type = g.Magnetic_Lattice_Type;
     EXPECT_TRUE(Err_Std);
     EXPECT_EQ(Err_Std_Mess, message);
     EXPECT_EQ(type[1], 'Z');

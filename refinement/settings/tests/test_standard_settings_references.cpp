@@ -227,10 +227,10 @@ TEST_F(Standard_Settings_References, MagneticLatticeTypesAgreeWithTheDataBaseAnd
     const std::string bns = orvl::Trim_Text(orvl::BNS_Number_Text[g]);
     const std::string expected = BNS_Lattice(orvl::Trim_Text(orvl::BNS_Symbol[g]));
     lattice_of[bns] = expected;
-    const SPG_TYPE group = Data_Base_Group(g);
+    SPG_TYPE group = Data_Base_Group(g);
     ASSERT_FALSE(Err_Group) << bns << ": " << Err_Group_Mess;
-    std::string type;
-    Get_Magnetic_Lattice_Type(group, type);
+    Get_Magnetic_Lattice_Type(group);
+    const std::string& type = group.Magnetic_Lattice_Type;
     EXPECT_FALSE(Err_Std) << bns << " " << orvl::BNS_Symbol[g] << ": " << Err_Std_Mess;
     EXPECT_EQ(type, expected) << bns << " " << orvl::BNS_Symbol[g];
     group_of[bns] = group;
@@ -251,8 +251,8 @@ TEST_F(Standard_Settings_References, MagneticLatticeTypesAgreeWithTheDataBaseAnd
       group.Anti_Translations = Columns_Of(r[4]);
       group.Num_aLat = group.Anti_Translations.Columns;
     }
-    std::string type;
-    Get_Magnetic_Lattice_Type(group, type);
+    Get_Magnetic_Lattice_Type(group);
+    const std::string& type = group.Magnetic_Lattice_Type;
     EXPECT_FALSE(Err_Std) << r[1] << ": " << Err_Std_Mess;
     EXPECT_EQ(type, lattice_of[r[1]]) << r[1] << " (spglib)";
   }
