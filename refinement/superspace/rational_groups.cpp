@@ -64,6 +64,7 @@ void Init_Group(SPG_TYPE& g) {
   g.Num_Lat = 0;
   g.Num_aLat = 0;
   g.Lattice_Symbol.assign(3, ' ');
+  g.Magnetic_Lattice_Type.assign(2, ' ');
   for (std::string* s : {&g.Space_Group_Symbol, &g.Shubnikov_Group_Symbol, &g.Point_Group, &g.Laue_Class,
                          &g.To_Standard_Space_Group, &g.To_Standard_Shubnikov_Group})
     s->assign(31, ' ');

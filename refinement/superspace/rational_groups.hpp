@@ -68,6 +68,7 @@ struct SPG_TYPE : GROUP_TYPE {
   std::string Shubnikov_Group_Symbol;
   std::string Point_Group;
   std::string Laue_Class;
+  std::string Magnetic_Lattice_Type = "  ";  // BNS lattice letter and subscript, set by the settings area
   std::string To_Standard_Space_Group;
   std::string To_Standard_Shubnikov_Group;
   std::string Generators_List;
