@@ -1,0 +1,54 @@
+// space_groups_menu.cpp
+// The Space Groups menu: ten screens on groups built from what the user types.
+#include "programs/denvaro/space_groups/space_groups_menu.hpp"
+
+#include <array>
+#include <string>
+
+namespace dv {
+
+namespace {
+
+struct Menu_Item {
+  std::string_view Line;
+  void (*Run)(Calculator_Type&);  // nullptr: not available in this build
+};
+
+constexpr std::array<Menu_Item, 10> Items{{
+    {" [ 1] Space Group Information (Complete information on the Screen)", Menu_Spgr_Info},
+    {" [ 2] List of the full list of Symmetry Operators (File/Screen)", Menu_Spgr_Operators_List},
+    {" [ 3] Construct a Space Group from a set of Generators", nullptr},
+    {" [ 4] Hall Symbol from a set of Generators", nullptr},
+    {" [ 5] Comparison of Two Space Groups", nullptr},
+    {" [ 6] Determination of the Laue class and Point Group", Menu_Spgr_Laue_Class},
+    {" [ 7] Determination of the Symbol for Symmetry Operators", nullptr},
+    {" [ 8] Conversion of the Symmetry Operators from IT to other tabulated settings", nullptr},
+    {" [ 9] Non-conventional space groups", Menu_Spgr_Non_Standard},
+    {" [10] Space Group in a new base and origin", Menu_Spgr_New_Basis},
+}};
+
+}  // namespace
+
+void Menu_Space_Groups(Calculator_Type& calc) {
+  while (!calc.Input_Ended) {
+    Clear_Screen();
+    Screen({"     CRYSTRALLOGRAPHIC CALCULATOR ", " ", "     Space Groups Menu ", " =========================", " ",
+            " ", " [0] Back...", " "});
+    for (const auto& item : Items) Screen(item.Line);
+    Screen(" ");
+    std::string answer;
+    if (!Ask(calc, " OPTION: ", 2, answer) || answer.empty() || answer == "0") return;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+      if (answer != std::to_string(i + 1)) continue;
+      if (Items[i].Run) {
+        Items[i].Run(calc);
+      } else {
+        // The line without its number: what the user asked for.
+        Screen(" =>" + std::string(Items[i].Line.substr(5)) + ": not available in this build");
+        Wait(calc);
+      }
+    }
+  }
+}
+
+}  // namespace dv

@@ -1,0 +1,22 @@
+// space_groups_menu.hpp
+// The Space Groups menu of the calculator and its screens.
+#pragma once
+#include "programs/denvaro/calculator.hpp"
+
+namespace dv {
+
+/// The menu of the space-group area; returns when the user leaves it.
+void Menu_Space_Groups(Calculator_Type& calc);
+
+/// The complete report of a group, on the screen and in the log.
+void Menu_Spgr_Info(Calculator_Type& calc);
+/// The tabulated Laue class and point group of a group beside those calculated from its operators.
+void Menu_Spgr_Laue_Class(Calculator_Type& calc);
+/// The full operator list of a group, two to a line, on the screen or in symoper.dat.
+void Menu_Spgr_Operators_List(Calculator_Type& calc);
+/// A group generated from typed generators, then shown in a setting given as a transformation text.
+void Menu_Spgr_Non_Standard(Calculator_Type& calc);
+/// A group in a new basis (matrix P) and origin.
+void Menu_Spgr_New_Basis(Calculator_Type& calc);
+
+}  // namespace dv
