@@ -14,6 +14,12 @@ void Menu_Spgr_Info(Calculator_Type& calc);
 void Menu_Spgr_Laue_Class(Calculator_Type& calc);
 /// The full operator list of a group, two to a line, on the screen or in symoper.dat.
 void Menu_Spgr_Operators_List(Calculator_Type& calc);
+/// The Hall symbol of the group of a set of generators.
+void Menu_Spgr_Hall_From_Generators(Calculator_Type& calc);
+/// The full report of the group of a set of generators.
+void Menu_Spgr_From_Generators(Calculator_Type& calc);
+/// The operator text and symmetry-element symbol of each of a set of generators.
+void Menu_Spgr_Derivation_Symbols(Calculator_Type& calc);
 /// A group generated from typed generators, then shown in a setting given as a transformation text.
 void Menu_Spgr_Non_Standard(Calculator_Type& calc);
 /// A group in a new basis (matrix P) and origin.
