@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/denvaro/space_groups/space_group_input.hpp"
 #include "programs/denvaro/space_groups/space_groups_menu.hpp"
 
 namespace dv {
@@ -18,8 +19,6 @@ namespace dv {
 using namespace orvl;
 
 namespace {
-
-constexpr int32_t Max_Generators = 10;
 
 struct Generator_Screen {
   std::string_view Title;
@@ -53,13 +52,7 @@ Input_Result Builtin_Generators(Calculator_Type& calc, const Generator_Screen& s
     Screen(" ");
     return Wait(calc) ? Input_Result::Again : Input_Result::Leave;
   }
-  input.Generators.clear();
-  std::string rest = Trim_Text(gens);
-  for (auto semicolon = rest.find(';'); semicolon != std::string::npos; semicolon = rest.find(';')) {
-    input.Generators.push_back(Pad_Text(rest.substr(0, semicolon), 30));
-    rest = rest.substr(semicolon + 1);
-  }
-  input.Generators.push_back(Pad_Text(rest, 30));
+  input.Generators = Split_Generator_String(gens);
   for (std::size_t i = 0; i < input.Generators.size(); ++i) Screen(Generator_Line(i + 1, input.Generators[i]));
   return Input_Result::Given;
 }
@@ -68,15 +61,8 @@ Input_Result Builtin_Generators(Calculator_Type& calc, const Generator_Screen& s
 Input_Result Typed_Generators(Calculator_Type& calc, Generator_Input& input) {
   Screen(" ");
   int32_t count = 0;
-  for (;;) {
-    std::array<int32_t, 1> n{};
-    if (!Ask_Integers(calc, " Give the number of generators (max 10): ", n)) return Input_Result::Leave;
-    count = n[0];
-    if (count >= 0) break;
-    Screen(" => The number of generators cannot be negative");
-  }
+  if (!Ask_Generator_Count(calc, " Give the number of generators (max 10): ", count)) return Input_Result::Leave;
   if (count == 0) return Input_Result::Leave;
-  count = std::min(count, Max_Generators);
   input.Generators.clear();
   for (int32_t i = 1; i <= count; ++i) {
     std::string gen;

@@ -2,7 +2,11 @@
 // The question for a space group.
 #include "programs/denvaro/space_groups/space_group_input.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
+
+#include "library/text/fixed_text.hpp"
 
 namespace dv {
 
@@ -16,6 +20,29 @@ Group_Answer Ask_Space_Group(Calculator_Type& calc, std::string_view prompt, std
     return calc.Input_Ended ? Group_Answer::Leave : Group_Answer::Again;
   }
   return Group_Answer::Built;
+}
+
+std::vector<std::string> Split_Generator_String(std::string_view text) {
+  std::vector<std::string> gens;
+  std::string rest = orvl::Trim_Text(text);
+  for (auto semicolon = rest.find(';'); semicolon != std::string::npos; semicolon = rest.find(';')) {
+    gens.push_back(orvl::Pad_Text(rest.substr(0, semicolon), 30));
+    rest = rest.substr(semicolon + 1);
+  }
+  gens.push_back(orvl::Pad_Text(rest, 30));
+  return gens;
+}
+
+bool Ask_Generator_Count(Calculator_Type& calc, std::string_view prompt, int32_t& count) {
+  for (;;) {
+    std::array<int32_t, 1> n{};
+    if (!Ask_Integers(calc, prompt, n)) return false;
+    if (n[0] >= 0) {
+      count = std::min(n[0], 10);
+      return true;
+    }
+    Screen(" => The number of generators cannot be negative");
+  }
 }
 
 }  // namespace dv

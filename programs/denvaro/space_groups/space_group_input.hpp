@@ -1,7 +1,9 @@
 // space_group_input.hpp
 // The question for a space group that the space-group and reflection screens share.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/denvaro/calculator.hpp"
@@ -16,5 +18,13 @@ enum class Group_Answer { Built, Leave, Again };
 /// library's message and a wait.
 Group_Answer Ask_Space_Group(Calculator_Type& calc, std::string_view prompt, std::size_t length,
                              orvl::Space_Group_Type& group);
+
+/// The generators of a generator string "g1; g2; ...": every piece before a ";" and the text
+/// after the last one, each as a text of 30 characters (leading blanks kept).
+std::vector<std::string> Split_Generator_String(std::string_view text);
+
+/// Asks a number of generators: text that is not a whole number and a negative number are
+/// refused and asked again; a number above 10 is taken as 10. False at the end of the input.
+bool Ask_Generator_Count(Calculator_Type& calc, std::string_view prompt, int32_t& count);
 
 }  // namespace dv

@@ -20,6 +20,10 @@ void Menu_Spgr_Hall_From_Generators(Calculator_Type& calc);
 void Menu_Spgr_From_Generators(Calculator_Type& calc);
 /// The operator text and symmetry-element symbol of each of a set of generators.
 void Menu_Spgr_Derivation_Symbols(Calculator_Type& calc);
+/// Whether two groups, from generators or from the settings table, are equal.
+void Menu_Spgr_Comparison(Calculator_Type& calc);
+/// The operators of a group converted from the International Tables to four other tabulated settings.
+void Menu_Spgr_Conversions(Calculator_Type& calc);
 /// A group generated from typed generators, then shown in a setting given as a transformation text.
 void Menu_Spgr_Non_Standard(Calculator_Type& calc);
 /// A group in a new basis (matrix P) and origin.
