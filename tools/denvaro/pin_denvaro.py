@@ -6,6 +6,7 @@ Writes programs/denvaro/tests/data/cctbx_reference.txt, read by the program's te
   ABSENT <typed text>|h k l|0 or 1
   MULT   <typed text>|h k l|m
   EQUIV  <typed text>|h k l phi|h k l phase;...
+  WYCKOFF <typed text>|<multiplicity><letter> of each special position, from the last letter
   UNIQUE <typed text>|a b c alpha beta gamma|s1 s2|n|m s;m s;...   (sorted by s)
 Run: /usr/bin/python3 tools/denvaro/pin_denvaro.py > programs/denvaro/tests/data/cctbx_reference.txt
 """
@@ -30,6 +31,8 @@ GROUPS = [
 REFLECTIONS = [(1, 0, 0), (0, 1, 0), (0, 2, 0), (0, 0, 1), (1, 0, 1), (1, 1, 0), (1, 1, 1), (2, 0, 2),
                (0, 0, 3), (0, 0, 4), (2, 2, 0), (1, 2, 3), (-1, 2, 3), (3, 1, 1), (0, 0, 2)]
 S_LIMITS = (0.05, 0.35)
+# The Wyckoff table is asked by Hermann-Mauguin symbol.
+HM_OF = {"-C 2yc": "C 2/c", "19": "P 21 21 21"}
 # The unique list of the bundled example examples/denvaro/p21c.script.
 EXAMPLE_UNIQUE = ("P 21/c", "-P 2ybc", (5.09, 10.45, 6.27, 90, 112.3, 90), (0.05, 0.25))
 
@@ -75,6 +78,9 @@ def main(out):
         group = sgtbx.space_group(hall)
         pg = point_group(group)
         print("GROUP %s|%d|%s|%s|%s" % (typed, group.order_z(), laue_class(group), pg, ops_line(group)), file=out)
+        table = sgtbx.space_group_info(group=group).wyckoff_table()
+        special = [table.position(i) for i in range(table.size()) if table.position(i).multiplicity() < group.order_z()]
+        print("WYCKOFF %s|%s" % (HM_OF.get(typed, typed), " ".join("%d%s" % (w.multiplicity(), w.letter()) for w in special)), file=out)
         for h in REFLECTIONS:
             print("ABSENT %s|%d %d %d|%d" % (typed, *h, int(group.is_sys_absent(h))), file=out)
             print("MULT %s|%d %d %d|%d" % (typed, *h, group.multiplicity(h, False)), file=out)

@@ -1,6 +1,7 @@
 // space_groups_menu.hpp
 // The Space Groups menu of the calculator and its screens.
 #pragma once
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/denvaro/calculator.hpp"
 
 namespace dv {
@@ -28,5 +29,13 @@ void Menu_Spgr_Conversions(Calculator_Type& calc);
 void Menu_Spgr_Non_Standard(Calculator_Type& calc);
 /// A group in a new basis (matrix P) and origin.
 void Menu_Spgr_New_Basis(Calculator_Type& calc);
+
+/// The special positions of a group derived from its operators against the Wyckoff table;
+/// when their numbers differ both lists go to Wyckoff_Positions.inf and to the log.
+void Check_Wyckoff_Positions(Calculator_Type& calc, const orvl::Space_Group_Type& group);
+/// The Wyckoff check of one typed group.
+void Menu_Spgr_Wyckoff(Calculator_Type& calc);
+/// The Wyckoff check of every group named in itgen.spg.
+void Menu_Spgr_Wyckoff_List(Calculator_Type& calc);
 
 }  // namespace dv

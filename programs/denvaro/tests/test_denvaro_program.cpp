@@ -291,6 +291,45 @@ TEST_F(Denvaro, Scripted_Dialogues) {
   }
 }
 
+TEST_F(Denvaro, Wyckoff_Check_Writes_Nothing_When_The_Counts_Agree) {
+  const Run_Result r = Run("1\n11\nP 21/c\n\n0\n");
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {" [11] Check of the Wyckoff positions of a Space Group", "             Wyckoff Information ",
+                                        " Space Group (HM/Hall/Num): ", " => Press <enter> to continue ...",
+                                        "     Space Groups Menu "}));
+  ASSERT_TRUE(fs::exists(dir / "Wyckoff_Positions.inf"));
+  EXPECT_EQ(File_Text(dir / "Wyckoff_Positions.inf"), "");
+  EXPECT_EQ(r.Log.find(" => Special Wyckoff Positions"), std::string::npos);
+}
+
+TEST_F(Denvaro, Wyckoff_Check_Writes_Both_Lists_When_The_Counts_Differ) {
+  const Run_Result r = Run("1\n11\nP 63/m m c\n\n0\n");
+  const std::string file = File_Text(dir / "Wyckoff_Positions.inf");
+  const std::string head = " => Special Wyckoff Positions for P 63/m m c\n";
+  // The tabulated list first, with its eleven orbits, then the derived one.
+  EXPECT_TRUE(Holds_In_Order(file, {head, "     12       k              x,2x,z", "      2       a              0,0,0", head}));
+  EXPECT_TRUE(Holds_In_Order(r.Log, {head, "     12       k              x,2x,z", head}));
+  EXPECT_EQ(r.Status, 0);
+}
+
+TEST_F(Denvaro, Wyckoff_Check_Of_The_Groups_Of_Itgen_Spg) {
+  std::ofstream(dir / "itgen.spg") << "SPGR       P 21/c\nspgr       P 4/m m m\n SPGR      P 4/m m m\nSPGR       P 63/m m c\n"
+                                      "SPGR       Q 99\n";
+  const Run_Result r = Run("1\n12\n\n0\n");
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {" Grupo Espacial: P 21/c" + std::string(34, ' ') + "\n",
+                                        " Grupo Espacial: P 63/m m c", " Grupo Espacial: Q 99",
+                                        " => Press <enter> to continue ...", "     Space Groups Menu "}));
+  EXPECT_EQ(r.Screen.find("P 4/m m m"), std::string::npos);
+  EXPECT_TRUE(Holds_In_Order(r.Log, {"             Wyckoff Information ", " => Special Wyckoff Positions for P 63/m m c"}));
+  EXPECT_EQ(r.Status, 0);
+}
+
+TEST_F(Denvaro, Missing_Itgen_Spg_Is_Reported_Not_Created) {
+  const Run_Result r = Run("1\n12\n\n0\n");
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {" The file ITGEN.SPG is not present or some problems are present",
+                                        " => Press <enter> to continue ...", "     Space Groups Menu "}));
+  EXPECT_FALSE(fs::exists(dir / "itgen.spg"));
+}
+
 TEST_F(Denvaro, Second_Run_Appends_A_Second_Header) {
   Run("0\n");
   const Run_Result r = Run("0\n");
@@ -478,6 +517,27 @@ TEST_F(Denvaro, Equivalents_And_Phases_Agree_With_Cctbx) {
     // The first entry keeps the typed phase; the reference holds it reduced as the others.
     const auto want = Split(f[2], ';');
     EXPECT_EQ(got, std::set<std::string>(want.begin(), want.end()));
+  }
+}
+
+TEST_F(Denvaro, Wyckoff_Table_Agrees_With_Cctbx) {
+  const Reference ref = Read_Reference();
+  auto [b, e] = ref.Records.equal_range("WYCKOFF");
+  ASSERT_GE(std::distance(b, e), 9);
+  for (auto it = b; it != e; ++it) {
+    const auto& f = it->second;
+    SCOPED_TRACE(f[0]);
+    const Run_Result r = Run("1\n1\n" + f[0] + "\n");
+    // Orbit lines: the multiplicity in columns 5-7 and the letter in column 15.
+    std::string got;
+    for (const auto& l : Lines_Of(r.Screen)) {
+      if (l.size() < 16 || l.compare(0, 4, "    ") != 0 || l.compare(7, 7, std::string(7, ' ')) != 0 ||
+          l[14] < 'a' || l[14] > 'z' || l[15] != ' ')
+        continue;
+      if (!got.empty()) got += ' ';
+      got += std::to_string(std::stoi(l.substr(4, 3))) + l[14];
+    }
+    EXPECT_EQ(got, f.size() > 1 ? f[1] : "");
   }
 }
 
