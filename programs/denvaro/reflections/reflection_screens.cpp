@@ -90,6 +90,23 @@ bool Ask_Reflection(Calculator_Type& calc, Hkl_Vector& h) {
   return !Is_Zero(h);
 }
 
+// The visit of a screen on single reflections: the group once, then on every pass its
+// line, the screen's own question and answer (false: leave) and a wait.
+template <class Answer>
+void Run_Reflection_Screen(Calculator_Type& calc, const Refl_Screen& screen, Answer answer) {
+  Space_Group_Type group;
+  bool have_group = false;
+  for (;;) {
+    const Pass pass = Begin_Pass(calc, screen, group, have_group);
+    if (pass == Pass::Leave) return;
+    if (pass == Pass::Again) continue;
+    Show_Group_Line(group);
+    if (!answer(group)) return;
+    Screen(" ");
+    if (!Wait(calc)) return;
+  }
+}
+
 }  // namespace
 
 void Menu_Refl_Asu(Calculator_Type& calc) {
@@ -118,38 +135,25 @@ void Menu_Refl_Asu(Calculator_Type& calc) {
 
 void Menu_Refl_To_Asu(Calculator_Type& calc) {
   const Refl_Screen screen{"     Put Reflections in the Asymmetric Unit", " =============================================="};
-  Space_Group_Type group;
-  bool have_group = false;
-  for (;;) {
-    const Pass pass = Begin_Pass(calc, screen, group, have_group);
-    if (pass == Pass::Leave) return;
-    if (pass == Pass::Again) continue;
-    Show_Group_Line(group);
+  Run_Reflection_Screen(calc, screen, [&calc](const Space_Group_Type& group) {
     Hkl_Vector h{};
     double phi = 0.0;
-    if (!Ask_Phased_Reflection(calc, h, phi, 2)) return;
+    if (!Ask_Phased_Reflection(calc, h, phi, 2)) return false;
     for (const auto& e : Equivalents(h, static_cast<float>(phi), group)) {
       const Hkl_Vector r = Hkl_In_Asu(e.H, group);
       if (Is_Zero(r) || Hkl_Equal(r, Hkl_Vector{-e.H[0], -e.H[1], -e.H[2]})) continue;
       Screen(" Reflection in asymmetric unit: " + Phased_Text({r, e.Phase}));
     }
-    Screen(" ");
-    if (!Wait(calc)) return;
-  }
+    return true;
+  });
 }
 
 void Menu_Refl_Equivalents(Calculator_Type& calc) {
   const Refl_Screen screen{"     List of equivalent reflections ", " ======================================"};
-  Space_Group_Type group;
-  bool have_group = false;
-  for (;;) {
-    const Pass pass = Begin_Pass(calc, screen, group, have_group);
-    if (pass == Pass::Leave) return;
-    if (pass == Pass::Again) continue;
-    Show_Group_Line(group);
+  Run_Reflection_Screen(calc, screen, [&calc](const Space_Group_Type& group) {
     Hkl_Vector h{};
     double phi = 0.0;
-    if (!Ask_Phased_Reflection(calc, h, phi, 1)) return;
+    if (!Ask_Phased_Reflection(calc, h, phi, 1)) return false;
     const auto list = Equivalents(h, static_cast<float>(phi), group);
     int lines = 0;
     for (std::size_t i = 0; i < list.size(); i += 2) {
@@ -158,50 +162,35 @@ void Menu_Refl_Equivalents(Calculator_Type& calc) {
       Screen(line);
       if (++lines % 12 == 0) {
         Screen(" ");
-        if (!Wait(calc)) return;
+        if (!Wait(calc)) return false;
         Screen(" ");
       }
     }
-    Screen(" ");
-    if (!Wait(calc)) return;
-  }
+    return true;
+  });
 }
 
 void Menu_Refl_Absences(Calculator_Type& calc) {
   const Refl_Screen screen{"     Systematic Absence of Reflections", "  ======================================="};
-  Space_Group_Type group;
-  bool have_group = false;
-  for (;;) {
-    const Pass pass = Begin_Pass(calc, screen, group, have_group);
-    if (pass == Pass::Leave) return;
-    if (pass == Pass::Again) continue;
-    Show_Group_Line(group);
+  Run_Reflection_Screen(calc, screen, [&calc](const Space_Group_Type& group) {
     Hkl_Vector h{};
-    if (!Ask_Reflection(calc, h)) return;
+    if (!Ask_Reflection(calc, h)) return false;
     Screen(Is_Hkl_Absent(h, group) ? " This reflexion IS a Systematic Absence"
                                    : " This reflexion IS NOT a Systematic Absence");
-    Screen(" ");
-    if (!Wait(calc)) return;
-  }
+    return true;
+  });
 }
 
 void Menu_Refl_Multiplicity(Calculator_Type& calc) {
   const Refl_Screen screen{"        Multiplicity of Reflections", "  ======================================",
                            "     GENERAL CRYSTALLOGRAPHY CALCULATOR ", " Space Group (HM/Hall/Num): "};
-  Space_Group_Type group;
-  bool have_group = false;
-  for (;;) {
-    const Pass pass = Begin_Pass(calc, screen, group, have_group);
-    if (pass == Pass::Leave) return;
-    if (pass == Pass::Again) continue;
-    Show_Group_Line(group);
+  Run_Reflection_Screen(calc, screen, [&calc](const Space_Group_Type& group) {
     Hkl_Vector h{};
-    if (!Ask_Reflection(calc, h)) return;
+    if (!Ask_Reflection(calc, h)) return false;
     Screen("      Multiplicity of reflection: " + Indices(h) +
            Fortran_Write("(a,i6)", " : ", Hkl_Multiplicity(h, group, true)));
-    Screen(" ");
-    if (!Wait(calc)) return;
-  }
+    return true;
+  });
 }
 
 namespace {

@@ -97,11 +97,9 @@ void Log_Generators(const Calculator_Type& calc, const Generator_Input& input) {
   for (std::size_t i = 0; i < input.Generators.size(); ++i) Log(calc, Generator_Line(i + 1, input.Generators[i]));
 }
 
-}  // namespace
-
-void Menu_Spgr_Hall_From_Generators(Calculator_Type& calc) {
-  const Generator_Screen screen{"     Hall Symbol from a set of Generators", " ============================================",
-                                " Give the number or the space group symbol : ", 30, false};
+// Asks generators until they build a group, shows it with `show`, waits and returns.
+template <class Show>
+void Show_Group_Of_Generators(Calculator_Type& calc, const Generator_Screen& screen, Show show) {
   Generator_Input input;
   while (!calc.Input_Ended) {
     const Input_Result got = Ask_Generators(calc, screen, input);
@@ -109,33 +107,35 @@ void Menu_Spgr_Hall_From_Generators(Calculator_Type& calc) {
     if (got == Input_Result::Again) continue;
     Space_Group_Type group;
     if (!Build_Group(calc, input, group)) continue;
+    show(input, group);
+    Wait(calc);
+    return;
+  }
+}
+
+}  // namespace
+
+void Menu_Spgr_Hall_From_Generators(Calculator_Type& calc) {
+  const Generator_Screen screen{"     Hall Symbol from a set of Generators", " ============================================",
+                                " Give the number or the space group symbol : ", 30, false};
+  Show_Group_Of_Generators(calc, screen, [&calc](const Generator_Input& input, const Space_Group_Type& group) {
     const std::string hall = Pad_Text(group.Hall_Symbol, 16);
     Screen({" ", "   Calculated Hall Symbol : " + hall, " "});
     Log_Generators(calc, input);
     Log(calc, "  Calculated Hall Symbol : " + hall);
-    Wait(calc);
-    return;
-  }
+  });
 }
 
 void Menu_Spgr_From_Generators(Calculator_Type& calc) {
   const Generator_Screen screen{"     Space Group from Generators (Jones Faithful representation)",
                                 " ===================================================================",
                                 " Give the space group symbol: ", 30, false};
-  Generator_Input input;
-  while (!calc.Input_Ended) {
-    const Input_Result got = Ask_Generators(calc, screen, input);
-    if (got == Input_Result::Leave) return;
-    if (got == Input_Result::Again) continue;
-    Space_Group_Type group;
-    if (!Build_Group(calc, input, group)) continue;
+  Show_Group_Of_Generators(calc, screen, [&calc](const Generator_Input& input, const Space_Group_Type& group) {
     Write_SpaceGroup_Info(group, Std_Output_Unit, true);
     Log_Generators(calc, input);
     if (calc.Log_Open) Write_SpaceGroup_Info(group, calc.Log_Unit, true);
     Screen(" ");
-    Wait(calc);
-    return;
-  }
+  });
 }
 
 void Menu_Spgr_Derivation_Symbols(Calculator_Type& calc) {

@@ -18,25 +18,6 @@ using namespace orvl;
 
 namespace {
 
-constexpr std::size_t Max_Generators = 10;
-
-// The generators of a text "g1;g2;...": at most ten, each cut to 60 characters; a blank
-// piece after the last ";" is no generator.
-std::vector<std::string> Split_Generators(const std::string& text) {
-  std::vector<std::string> gens;
-  std::string rest = text;
-  while (gens.size() < Max_Generators) {
-    const auto semicolon = rest.find(';');
-    if (semicolon == std::string::npos) {
-      if (Len_Trim(rest) > 0) gens.push_back(Pad_Text(rest, 60));
-      break;
-    }
-    gens.push_back(Pad_Text(rest.substr(0, semicolon), 60));
-    rest = rest.substr(semicolon + 1);
-  }
-  return gens;
-}
-
 // The line of one operator of the new setting: its text from column 14 and its symbol
 // from column 62, over the end of the text field.
 std::string Operator_Line(int32_t i, const std::string& text) {
@@ -85,7 +66,7 @@ void Menu_Spgr_Non_Standard(Calculator_Type& calc) {
     Screen(" ");
     std::string answer;
     if (!Ask(calc, " Give the string with generators: ", 200, answer) || answer.empty()) return;
-    const auto gens = Split_Generators(answer);
+    const auto gens = Split_Generator_String(answer, 60, 10, true);
     Space_Group_Type group;
     Set_SpaceGroup("", group, gens, static_cast<int32_t>(gens.size()), "gen");
     if (Symmetry_Failed(calc)) continue;

@@ -22,14 +22,17 @@ Group_Answer Ask_Space_Group(Calculator_Type& calc, std::string_view prompt, std
   return Group_Answer::Built;
 }
 
-std::vector<std::string> Split_Generator_String(std::string_view text) {
+std::vector<std::string> Split_Generator_String(std::string_view text, std::size_t length, std::size_t max_count,
+                                                bool skip_blank_last) {
   std::vector<std::string> gens;
   std::string rest = orvl::Trim_Text(text);
   for (auto semicolon = rest.find(';'); semicolon != std::string::npos; semicolon = rest.find(';')) {
-    gens.push_back(orvl::Pad_Text(rest.substr(0, semicolon), 30));
+    if (gens.size() == max_count) return gens;
+    gens.push_back(orvl::Pad_Text(rest.substr(0, semicolon), length));
     rest = rest.substr(semicolon + 1);
   }
-  gens.push_back(orvl::Pad_Text(rest, 30));
+  if (gens.size() < max_count && !(skip_blank_last && orvl::Len_Trim(rest) == 0))
+    gens.push_back(orvl::Pad_Text(rest, length));
   return gens;
 }
 

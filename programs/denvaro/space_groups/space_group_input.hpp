@@ -20,8 +20,10 @@ Group_Answer Ask_Space_Group(Calculator_Type& calc, std::string_view prompt, std
                              orvl::Space_Group_Type& group);
 
 /// The generators of a generator string "g1; g2; ...": every piece before a ";" and the text
-/// after the last one, each as a text of 30 characters (leading blanks kept).
-std::vector<std::string> Split_Generator_String(std::string_view text);
+/// after the last one, each as a text of `length` characters (leading blanks kept), at most
+/// `max_count` of them; with `skip_blank_last` a blank text after the last ";" is no generator.
+std::vector<std::string> Split_Generator_String(std::string_view text, std::size_t length = 30,
+                                                std::size_t max_count = 48, bool skip_blank_last = false);
 
 /// Asks a number of generators: text that is not a whole number and a negative number are
 /// refused and asked again; a number above 10 is taken as 10. False at the end of the input.
