@@ -14,7 +14,7 @@ struct Menu_Item {
   void (*Run)(Calculator_Type&);
 };
 
-constexpr std::array<Menu_Item, 12> Items{{
+constexpr std::array<Menu_Item, 10> Items{{
     {" [ 1] Space Group Information (Complete information on the Screen)", Menu_Spgr_Info},
     {" [ 2] List of the full list of Symmetry Operators (File/Screen)", Menu_Spgr_Operators_List},
     {" [ 3] Construct a Space Group from a set of Generators", Menu_Spgr_From_Generators},
@@ -25,8 +25,6 @@ constexpr std::array<Menu_Item, 12> Items{{
     {" [ 8] Conversion of the Symmetry Operators from IT to other tabulated settings", Menu_Spgr_Conversions},
     {" [ 9] Non-conventional space groups", Menu_Spgr_Non_Standard},
     {" [10] Space Group in a new base and origin", Menu_Spgr_New_Basis},
-    {" [11] Check of the Wyckoff positions of a Space Group", Menu_Spgr_Wyckoff},
-    {" [12] Check of the Wyckoff positions of the Space Groups listed in itgen.spg", Menu_Spgr_Wyckoff_List},
 }};
 
 }  // namespace

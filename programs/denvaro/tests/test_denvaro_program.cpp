@@ -16,16 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "programs/denvaro/tests/denvaro_test_support.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string File_Text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using dv_test::File_Text;
+using dv_test::Holds_In_Order;
 
 std::vector<std::string> Lines_Of(const std::string& text) {
   std::vector<std::string> lines;
@@ -77,17 +74,6 @@ class Denvaro : public ::testing::Test {
   }
 };
 
-/// True when every line of `wanted` is found in `text`, in this order.
-::testing::AssertionResult Holds_In_Order(const std::string& text, const std::vector<std::string>& wanted) {
-  std::size_t at = 0;
-  for (const auto& w : wanted) {
-    const std::size_t p = text.find(w, at);
-    if (p == std::string::npos) return ::testing::AssertionFailure() << "missing \"" << w << "\" in:\n" << text;
-    at = p + w.size();
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // ---------------------------------------------------------------------------
 // The table of scripted dialogues
 // ---------------------------------------------------------------------------
@@ -137,7 +123,8 @@ const std::vector<Dialogue>& Dialogues() {
         " Give the space group symbol (SET1)  : ", "  => Generator #  2:  -x,-y,-z",
         " Generators from International Tables SET2 ?(Y/[N]): ", " \n  These Space Groups are EQUAL\n \n",
         " => Press <enter> to continue ...", " [2] Generators <-> International Tables", "     Space Groups Menu "},
-       {}},
+       {},
+       {"[11]"}},
       {"Typed_Generators_Against_The_Table", "1\n5\n2\n\n2\n-x,-y,-z\n-x,y+1/2,-z+1/2\n14\n\n"
                                              "2\nY\nP 21/c\np 1 21/c 1\n\n2\nY\nP 21/c\n-p 2ybc\n\n"
                                              "2\nY\nP 21/c\nP 21 21 21\n\n2\nY\nP 21/c\nX 99\n\n",
@@ -289,45 +276,6 @@ TEST_F(Denvaro, Scripted_Dialogues) {
     EXPECT_TRUE(r.Screen.ends_with(Closing + "\n<clear>\n")) << r.Screen.substr(r.Screen.size() > 300 ? r.Screen.size() - 300 : 0);
     fs::remove(dir / "Denvaro.log");
   }
-}
-
-TEST_F(Denvaro, Wyckoff_Check_Writes_Nothing_When_The_Counts_Agree) {
-  const Run_Result r = Run("1\n11\nP 21/c\n\n0\n");
-  EXPECT_TRUE(Holds_In_Order(r.Screen, {" [11] Check of the Wyckoff positions of a Space Group", "             Wyckoff Information ",
-                                        " Space Group (HM/Hall/Num): ", " => Press <enter> to continue ...",
-                                        "     Space Groups Menu "}));
-  ASSERT_TRUE(fs::exists(dir / "Wyckoff_Positions.inf"));
-  EXPECT_EQ(File_Text(dir / "Wyckoff_Positions.inf"), "");
-  EXPECT_EQ(r.Log.find(" => Special Wyckoff Positions"), std::string::npos);
-}
-
-TEST_F(Denvaro, Wyckoff_Check_Writes_Both_Lists_When_The_Counts_Differ) {
-  const Run_Result r = Run("1\n11\nP 63/m m c\n\n0\n");
-  const std::string file = File_Text(dir / "Wyckoff_Positions.inf");
-  const std::string head = " => Special Wyckoff Positions for P 63/m m c\n";
-  // The tabulated list first, with its eleven orbits, then the derived one.
-  EXPECT_TRUE(Holds_In_Order(file, {head, "     12       k              x,2x,z", "      2       a              0,0,0", head}));
-  EXPECT_TRUE(Holds_In_Order(r.Log, {head, "     12       k              x,2x,z", head}));
-  EXPECT_EQ(r.Status, 0);
-}
-
-TEST_F(Denvaro, Wyckoff_Check_Of_The_Groups_Of_Itgen_Spg) {
-  std::ofstream(dir / "itgen.spg") << "SPGR       P 21/c\nspgr       P 4/m m m\n SPGR      P 4/m m m\nSPGR       P 63/m m c\n"
-                                      "SPGR       Q 99\n";
-  const Run_Result r = Run("1\n12\n\n0\n");
-  EXPECT_TRUE(Holds_In_Order(r.Screen, {" Grupo Espacial: P 21/c" + std::string(34, ' ') + "\n",
-                                        " Grupo Espacial: P 63/m m c", " Grupo Espacial: Q 99",
-                                        " => Press <enter> to continue ...", "     Space Groups Menu "}));
-  EXPECT_EQ(r.Screen.find("P 4/m m m"), std::string::npos);
-  EXPECT_TRUE(Holds_In_Order(r.Log, {"             Wyckoff Information ", " => Special Wyckoff Positions for P 63/m m c"}));
-  EXPECT_EQ(r.Status, 0);
-}
-
-TEST_F(Denvaro, Missing_Itgen_Spg_Is_Reported_Not_Created) {
-  const Run_Result r = Run("1\n12\n\n0\n");
-  EXPECT_TRUE(Holds_In_Order(r.Screen, {" The file ITGEN.SPG is not present or some problems are present",
-                                        " => Press <enter> to continue ...", "     Space Groups Menu "}));
-  EXPECT_FALSE(fs::exists(dir / "itgen.spg"));
 }
 
 TEST_F(Denvaro, Second_Run_Appends_A_Second_Header) {
