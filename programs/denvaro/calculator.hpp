@@ -1,0 +1,63 @@
+// calculator.hpp
+// The console calculator denvaro: its run record (log file and the state the screens
+// share), the console dialogue every menu and screen follows, and the principal menu.
+// Every read reports the end of the input; the menus then leave one after the other,
+// so that a script that ends anywhere closes the log and ends the run normally.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "library/text/fortran_format.hpp"
+
+namespace dv {
+
+/// What lives for the whole run and is passed to every menu and screen.
+struct Calculator_Type {
+  int32_t Log_Unit = 11;      // unit of Denvaro.log
+  bool Log_Open = false;      // false when the log could not be opened: nothing is logged
+  bool Input_Ended = false;   // the console input has ended: every menu leaves
+};
+
+/// Clears the console (the ANSI sequence; no shell is started).
+void Clear_Screen();
+/// One line on the screen, exactly as given.
+void Screen(std::string_view line);
+/// Several lines on the screen.
+void Screen(std::initializer_list<std::string_view> lines);
+/// One line in the log file (nothing when it is not open).
+void Log(const Calculator_Type& calc, std::string_view line);
+void Log(const Calculator_Type& calc, std::initializer_list<std::string_view> lines);
+/// The same line on the screen, then in the log file.
+void Screen_And_Log(const Calculator_Type& calc, std::string_view line);
+/// Writes `text` without ending the line.
+void Prompt(std::string_view text);
+
+/// Reads one console line into `answer`, cut to `length` characters and without trailing
+/// blanks. False at the end of the input (`Input_Ended` is then set).
+bool Read_Answer(Calculator_Type& calc, std::size_t length, std::string& answer);
+/// Prompt, then Read_Answer; the answer left-adjusted.
+bool Ask(Calculator_Type& calc, std::string_view prompt, std::size_t length, std::string& answer);
+/// An empty line, " => Press <enter> to continue ..." and a line read and ignored.
+bool Wait(Calculator_Type& calc);
+bool Wait(Calculator_Type& calc, std::string_view message);
+
+/// Writes `prompt` and reads `values.size()` numbers in free format (blanks or commas,
+/// over as many lines as they need). Text that is not a number gives a message and the
+/// question again. False at the end of the input.
+bool Ask_Numbers(Calculator_Type& calc, std::string_view prompt, std::span<double> values);
+bool Ask_Integers(Calculator_Type& calc, std::string_view prompt, std::span<int32_t> values);
+/// The same for any list of variables (integers and reals mixed).
+bool Ask_Values(Calculator_Type& calc, std::string_view prompt, std::span<const orvl::Fortran_Target> targets);
+
+/// Shows the text of a library error as one line, trailing blanks removed, and waits.
+bool Show_Error(Calculator_Type& calc, std::string_view text);
+
+/// Opens Denvaro.log for appending and writes its header; a log that cannot be opened is
+/// reported once and the run goes on without it.
+void Open_Log(Calculator_Type& calc);
+/// The principal menu until the user leaves it or the input ends, then the closing wait.
+void Calculator_Main(Calculator_Type& calc);
+
+}  // namespace dv

@@ -1,0 +1,548 @@
+// The calculator denvaro as a user runs it: scripted dialogues piped into the program,
+// each with the screen and log lines it must produce, and its answers on space groups
+// and reflections against reference values from cctbx.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/denvaro/tests/denvaro_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dv_test::File_Text;
+using dv_test::Holds_In_Order;
+
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+/// One run of the program: its screen (the clearing sequence shown as a line "<clear>"),
+/// its error stream, its log and its exit status.
+struct Run_Result {
+  std::string Screen;
+  std::string Errors;
+  std::string Log;
+  int Status = -1;
+};
+
+class Denvaro : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("dv_program_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Run_Result Run(const std::string& input) {
+    std::ofstream(dir / "input.txt", std::ios::binary) << input;
+    const std::string cmd = "cd '" + dir.string() + "' && timeout 60 '" DENVARO_EXE "' < input.txt > screen.txt 2> errors.txt";
+    const int status = std::system(cmd.c_str());
+    Run_Result r;
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Screen = File_Text(dir / "screen.txt");
+    for (std::size_t p; (p = r.Screen.find("\x1b[H\x1b[2J")) != std::string::npos;)
+      r.Screen.replace(p, 7, "\n<clear>\n");
+    r.Errors = File_Text(dir / "errors.txt");
+    if (fs::is_regular_file(dir / "Denvaro.log")) r.Log = File_Text(dir / "Denvaro.log");
+    return r;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The table of scripted dialogues
+// ---------------------------------------------------------------------------
+struct Dialogue {
+  const char* Name;
+  std::string Input;
+  std::vector<std::string> Screen;       // lines found on the screen, in this order
+  std::vector<std::string> Log;          // lines found in the log, in this order
+  std::vector<std::string> Not_On_Screen = {};
+};
+
+const std::string Closing = " => Press <enter> to close the program ...";
+const std::string Group_Info_Title = "     Space Groups Information (Complete information on the Screen)";
+const std::string Refl_Menu = "     Reflections Menu ";
+
+const std::vector<Dialogue>& Dialogues() {
+  static const std::vector<Dialogue> table{
+      {"Empty_Input_Ends_The_Run", "",
+       {"     Principal Menu ", " OPTION: ", Closing},
+       {" LOG-file of the program: Denvaro", " ===================================", "\n\n => Date: ", "  Time: ", "\n  \n"}},
+      {"Zero_Ends_The_Run", "0\n\n", {" [5] Geometry calculations", " OPTION:  \n => Press"}, {}},
+      {"Blank_And_Three_Runs_The_Third_Area", " 3\n\n0\n",
+       {"The atomistic calculations are not available in this build"}, {}},
+      {"Three_Then_Text_Runs_The_Third_Area", "3 and more\n\n0\n",
+       {"The atomistic calculations are not available in this build"}, {}},
+      {"Two_Digit_Answers_Run_Nothing", "31\n10\n0\n", {" OPTION: \n<clear>\n", " OPTION: \n<clear>\n", Closing}, {},
+       {"not available"}},
+      {"Group_By_Number", "1\n1\n14\n",
+       {Group_Info_Title, " =>  Hermann-Mauguin Symbol: P 1 21/c 1", " => SYMM(  4): x,-y+1/2,z+1/2",
+        Closing},
+       {" =>  Hermann-Mauguin Symbol: P 1 21/c 1"}},
+      {"Group_By_Hall_Symbol", "1\n1\n-P 2ybc\n\n\n0\n",
+       {" =>             Hall Symbol: -P 2ybc", " => SYMM(  4): x,-y+1/2,z+1/2", " => Press <enter> to continue ...", Group_Info_Title}, {}},
+      {"Unknown_Group_Is_Asked_Again", "1\n1\nX 99\n\nP 21/c\n",
+       {" Space Group (HM/Hall/Num): ", "X 99", " => Press <enter> to continue ...", "<clear>", Group_Info_Title,
+        " =>  Hermann-Mauguin Symbol: P 21/c", " => Special Wyckoff Positions for P 21/c"},
+       {}},
+      {"Laue_Class_Screen_Logs_Its_Title_At_Every_Pass", "1\n6\nP 31 2 1\n\n\n",
+       {"    Laue Group   Point Group       Laue Group   Point Group",
+        "      -3m1           32                -3m1           32   "},
+       {"     Determination of the Laue class and Point Group ",
+        "      -3m1           32                -3m1           32   ",
+        "     Determination of the Laue class and Point Group "}},
+      {"Unbuilt_Areas_Say_So", "5\n\n0\n", {"The geometry calculations are not available in this build"}, {}},
+      {"Same_Builtin_Generators_Are_Equal", "1\n5\n1\ny\nP 21/c\nY\n14\n\n\n0\n",
+       {"       Comparison of Two Space Groups", " Generators from International Tables SET1 ?(Y/[N]): ",
+        " Give the space group symbol (SET1)  : ", "  => Generator #  2:  -x,-y,-z",
+        " Generators from International Tables SET2 ?(Y/[N]): ", " \n  These Space Groups are EQUAL\n \n",
+        " => Press <enter> to continue ...", " [2] Generators <-> International Tables", "     Space Groups Menu "},
+       {},
+       {"[11]"}},
+      {"Typed_Generators_Against_The_Table", "1\n5\n2\n\n2\n-x,-y,-z\n-x,y+1/2,-z+1/2\n14\n\n"
+                                             "2\nY\nP 21/c\np 1 21/c 1\n\n2\nY\nP 21/c\n-p 2ybc\n\n"
+                                             "2\nY\nP 21/c\nP 21 21 21\n\n2\nY\nP 21/c\nX 99\n\n",
+       {" Give the number of generators SET 1 (max 10): ", " -> Give the generator number 2: ",
+        " Space Group SET2 (HM/Hall/Num): ", "  These Space Groups are EQUAL", "  These Space Groups are EQUAL",
+        "  These Space Groups are EQUAL", "  These Space Groups are NOT EQUAL",
+        " Space Group SET2 (HM/Hall/Num): ", "<clear>", "       Comparison of Two Space Groups", "     Space Groups Menu "},
+       {}},
+      {"Comparison_Refuses_Wrong_Options_And_Counts", "1\n5\n7\n1\nn\nx\n0\n0\n",
+       {"  Wrong Option\n\n<clear>", " Give the number of generators SET 1 (max 10): ",
+        " => Numbers are expected here: give them again", "     Space Groups Menu "},
+       {}},
+      {"Comparison_Of_An_Unknown_Builtin_Symbol", "1\n5\n1\ny\nQQ\n\n\n0\n",
+       {" =>  Error in the symbol or number of the space group\n \n", " => Press <enter> to continue ...",
+        "       Comparison of Two Space Groups"},
+       {}},
+      {"Conversions_To_Four_Tabulated_Settings", "1\n8\nP 21/c\n\n\n\n\n\n0\n",
+       {"     Conversion of Symmetry Operators of Space Groups", " => List of S.O. without inversion", "  IT -> ML",
+        "             Applied Transformation: z,x,y  ", "  Inverse of Applied Transformation: y,z,x  ",
+        " =>            Setting Type: Changed from IT to ML", " => SYMM(  2): -x+1/2,-y,z+1/2", "  IT -> KO", "  IT -> ZA", "  IT -> BC",
+        " =>            Setting Type: Changed from IT to BC", " => Press <enter> to continue ...", "     Space Groups Menu "},
+       {}},
+      {"Failed_Conversion_Shows_The_Message", "1\n8\nP 2yb 2\n\n\n\n\n\n0\n",
+       {"  IT -> ML\n Space Group Not Defined...\n", "  IT -> BC\n Space Group Not Defined...\n", "     Space Groups Menu "},
+       {}},
+      {"Hall_Symbol_Of_Builtin_Generators", "1\n4\ny\nP 21/c\n\n0\n",
+       {"     Hall Symbol from a set of Generators", " Give the number or the space group symbol : ",
+        "  => Generator #  1:  -x,y+1/2,-z+1/2", "  => Generator #  2:  -x,-y,-z",
+        " \n   Calculated Hall Symbol : -P 2ybc         \n \n", " => Press <enter> to continue ...", "     Space Groups Menu "},
+       {" Space Group generated from the set of generators:", "  => Generator #  2:  -x,-y,-z",
+        "  Calculated Hall Symbol : -P 2ybc"}},
+      {"Group_Of_Ten_Typed_Generators", "1\n3\n\n12\nx+1/2,y+1/2,z\n-x,-y,-z\n-x,y,-z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\n\n0\n",
+       {" Give the number of generators (max 10): ", " -> Give the generator number 10: ",
+        " =>  Hermann-Mauguin Symbol: C 1 2/m 1", " => SYMM(  8): x+1/2,-y+1/2,z"},
+       {" Space Group generated from the set of generators:", "  => Generator # 10: x,y,z  ",
+        " =>  Hermann-Mauguin Symbol: C 1 2/m 1"},
+       {" -> Give the generator number 11: "}},
+      {"Generator_Count_Must_Be_A_Non_Negative_Number", "1\n3\nn\ntwo\n-1\n0\n0\n",
+       {" => Numbers are expected here: give them again", " Give the number of generators (max 10): ",
+        " => The number of generators cannot be negative", " Give the number of generators (max 10): ",
+        "     Space Groups Menu "},
+       {}},
+      {"Wrong_Generator_Shows_The_Message", "1\n3\nn\n1\nq,r,s\n\n\n0\n",
+       {"The matrix corresponding to a generator has a determinant", " => Press <enter> to continue ...",
+        "     Space Group from Generators (Jones Faithful representation)"},
+       {}},
+      {"Unknown_Builtin_Group_Shows_The_Tables_Message", "1\n7\nY\nQ 99\n\n\n0\n",
+       {" =>  Error in the symbol or number of the space group", " => Press <enter> to continue ...",
+        "     Derivation symbols for symmetry operations"},
+       {}},
+      {"Symbols_Of_Generators", "1\n7\n\n2\n-x,y+1/2,-z\nx,-y,z+1/2\n\n0\n0\n",
+       {"     Derivation symbols for symmetry operations", " -> Give the generator number 2: ",
+        " Generator: 1     : -x,y+1/2,-z", "    Symbol:       -x,y+1/2,-z   2 (0,1/2,0) 0,y,0",
+        " Generator: 2     : x,-y,z+1/2", "    Symbol:       x,-y,z+1/2   c x,0,z", " => Press <enter> to continue ...",
+        "     Derivation symbols for symmetry operations"},
+       {"     Derivation symbols for symmetry operations", "    Symbol:       -x,y+1/2,-z   2 (0,1/2,0) 0,y,0",
+        "    Symbol:       x,-y,z+1/2   c x,0,z", "     Derivation symbols for symmetry operations"}},
+      {"Generated_Group_In_A_New_Setting", "1\n9\n-x,y+1/2,-z;-x,-y,-z;\n\na+c, b, -a; 0,0,1/2\n\n0\n",
+       {"                Generation of Non-standard Space Groups     ", " Give the string with generators: ",
+        " =>    General multiplicity:   4", " => Press <enter> to continue ...",
+        " Give the string with setting transformation: ",
+        " => Setting: a'=a+c, b'=b, c'=-a  -> Origin: (0,0,1/2) det:   1.00",
+        "SymmOp   2:  -x,y+1/2,-z                                     Symbol: 2 (0,1/2,0) 0,y,0",
+        "SymmOp   4:  x,-y+1/2,z                                      Symbol: m x,1/4,z",
+        " => Press <enter> to continue ...", "     Space Groups Menu "},
+       {"                Generation of Non-standard Space Groups     ", " =>    General multiplicity:   4",
+        " => Setting: a'=a+c, b'=b, c'=-a", "SymmOp   4:  x,-y+1/2,z"},
+       {"Lattice centring vector"}},
+      {"Centred_New_Setting_Lists_Its_Centring", "1\n9\n-x,-y,-z\n\na-b,a+b,c;0,0,0\n",
+       {" => Setting: a'=a-b, b'=a+b, c'=c", "   Lattice centring vector #   1   (1/2,1/2,0)",
+        "SymmOp   3:  x+1/2,y+1/2,z"},
+       {}},
+      {"Identity_Setting_Shows_The_Group_Only", "1\n9\n-x,-y,-z\n\n a,b,c ; 0,0,0\n\n0\n",
+       {" Give the string with setting transformation: ", " => Press <enter> to continue ...", "     Space Groups Menu "},
+       {}, {" => Setting: "}},
+      {"Unreadable_Setting_Shows_The_Message", "1\n9\n-x,-y,-z\n\nq,b,c\n\n\n0\n",
+       {"No appropriate separator (;) is present in the input string", " => Press <enter> to continue ...",
+        " Give the string with generators: ", "     Space Groups Menu "},
+       {}},
+      {"New_Basis_Identity_Keeps_The_Operators", "1\n10\nP 21/c\n1 0 0\n0 1 0\n0 0 1 7\n0 0 0\n\n\n0\n",
+       {"     Space Group in a new base and origin", " Write the P Matrix (3x3)", " Write the new Origin",
+        " => SYMM(  2): -x,y+1/2,-z+1/2", " => SYMM(  4): x,-y+1/2,z+1/2", " => Press <enter> to continue ..."},
+       {}},
+      {"New_Basis_Moves_The_Origin", "1\n10\nP 21/c\n1 0 0\n0 1 0\n0 0 1\n0.25 0 0\n",
+       {" => SYMM(  2): -x+1/2,y+1/2,-z+1/2               Symbol: 2 (0,1/2,0) 1/4,y,1/4"}, {}},
+      {"Singular_Basis_Ends_The_Pass_With_The_Message", "1\n10\nP 21/c\n\n1 1\n\n\n\n\n0\n",
+       {"Inversion Matrix Failed on: Setting_Change_NonConv", " => Press <enter> to continue ...",
+        "     Space Group in a new base and origin", "     Space Groups Menu "},
+       {}, {"Information on Space Group"}},
+      {"Non_Integral_Basis_Ends_The_Pass_With_The_Message", "1\n10\nP 4\n2 0 0\n0 1 0\n0 0 1\n\n\n\n0\n",
+       {"No copy was possible for SpgN to Spg", " => Press <enter> to continue ...", "     Space Groups Menu "},
+       {}, {"Information on Space Group"}},
+      {"Operators_On_The_Screen", "1\n2\nP 21/c\n\n",
+       {" Full list of Symmetry Operators for space group: P 21/c", " General Multiplicity:    4",
+        " => SYMM(  1): x,y,z                    => SYMM(  2): -x,y+1/2,-z+1/2 ",
+        " => SYMM(  3): -x,-y,-z                 => SYMM(  4): x,-y+1/2,z+1/2 ",
+        " => Press <enter> to continue ..."},
+       {}},
+      {"Absence_Of_0k0_In_P21c", "2\n3\nP 21/c\n0 1 0\n\n0,2,0\n\n0 0 0\n",
+       {"  =======================================", " => Space Group (HM/Hall/Num): ", "  Space Group: P 21/c",
+        " This reflexion IS a Systematic Absence", "  Space Group: P 21/c", " This reflexion IS NOT a Systematic Absence",
+        "  Reflection hkl (0 0 0 for exit): ", Refl_Menu, Closing},
+       {}},
+      {"Body_Centring_Makes_100_Absent", "2\n3\nI m m m\n1 0 0\n", {" This reflexion IS a Systematic Absence"}, {}},
+      {"Indices_Over_Two_Lines", "2\n6\nP -1\n1\n2 3\n",
+       {"        Multiplicity of Reflections", " Space Group (HM/Hall/Num): ",
+        "      Multiplicity of reflection:    1   2   3 :      2"},
+       {}},
+      {"Text_For_Numbers_Is_Asked_Again", "2\n6\nP -1\n1 a 3\n1 2 3\n",
+       {" => Numbers are expected here: give them again", "  Reflection hkl (0 0 0 for exit): ",
+        "      Multiplicity of reflection:    1   2   3 :      2"},
+       {}},
+      {"Reflections_Menu_Ignores_Other_Answers", "2\n7\nx\n12\n0\n0\n",
+       {Refl_Menu, Refl_Menu, Refl_Menu, Refl_Menu, "     Principal Menu ", Closing}, {}},
+      {"Equivalents_Keep_The_Typed_Phase_First", "2\n4\nP 21/c\n1 1 0 400\n",
+       {"     List of equivalent reflections ", "  Space Group: P 21/c",
+        "        1   1   0   400.0            -1   1   0   220.0", "       -1  -1   0    40.0             1  -1   0   220.0"},
+       {}},
+      {"Equivalents_In_The_Asymmetric_Unit", "2\n2\nP 21/c\n1 1 0 30\n\n0 0 0 0\n",
+       {"     Put Reflections in the Asymmetric Unit", " Reflection in asymmetric unit:    1   1   0    30.0",
+        " => Press <enter> to continue ...", Refl_Menu},
+       {}},
+      {"Asymmetric_Unit_And_Representatives", "2\n1\nP 21/c\n\n-1 -1 -1\n2 x\n1,0,0\n\n\n0\n",
+       {" => Reciprocal Asymmetric Unit ", " => Press <enter> to continue ...",
+        " Enter a reflection [3 integers] <cr> -> stops: ",
+        " Input reflection:   -1  -1  -1   Equivalent reflection in A.U.: ",
+        " Input reflection:    1   0   0   Equivalent reflection in A.U.:    1   0   0",
+        "     Asymmetric Unit in Reciprocal Space", " => Space Group (HM/Hall/Num): ", Refl_Menu},
+       {}},
+      {"Rejected_Cell_Is_Asked_Again", "2\n5\nP 21/c\n0 0 0 90 90 90\n5 6 7 90 100 90\n0 0\n",
+       {" Unit Cell Parameters ( a b c alpha beta gamma): ", "Bad cell parameters",
+        " Unit Cell Parameters ( a b c alpha beta gamma): ", " INTERVAL in Sin_Theta/Lambda (0 0 for exit): ", Refl_Menu},
+       {}},
+      {"End_Of_Input_Inside_A_Screen", "2\n5\nP 21/c\n5 6 7\n", {" Unit Cell Parameters", Closing}, {}},
+      {"End_Of_Input_At_A_Wait", "1\n1\nP 1\n", {" => Press <enter> to continue ...", Closing}, {}},
+  };
+  return table;
+}
+
+TEST_F(Denvaro, Scripted_Dialogues) {
+  for (const auto& d : Dialogues()) {
+    SCOPED_TRACE(d.Name);
+    const Run_Result r = Run(d.Input);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(Holds_In_Order(r.Screen, d.Screen));
+    EXPECT_TRUE(Holds_In_Order(r.Log, d.Log));
+    for (const auto& n : d.Not_On_Screen) EXPECT_EQ(r.Screen.find(n), std::string::npos) << n;
+    // The run always ends with the closing wait and a cleared screen.
+    EXPECT_TRUE(r.Screen.ends_with(Closing + "\n<clear>\n")) << r.Screen.substr(r.Screen.size() > 300 ? r.Screen.size() - 300 : 0);
+    fs::remove(dir / "Denvaro.log");
+  }
+}
+
+TEST_F(Denvaro, Second_Run_Appends_A_Second_Header) {
+  Run("0\n");
+  const Run_Result r = Run("0\n");
+  const std::string& log = r.Log;
+  const auto first = log.find(" LOG-file of the program: Denvaro");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find(" LOG-file of the program: Denvaro", first + 1), std::string::npos) << log;
+}
+
+TEST_F(Denvaro, A_Log_That_Cannot_Be_Opened_Is_Reported_Once) {
+  fs::create_directory(dir / "Denvaro.log");
+  const Run_Result r = Run("1\n1\nP 1\n\n\n0\n");
+  EXPECT_EQ(r.Status, 0);
+  const std::string message = " => The log file Denvaro.log cannot be opened: nothing will be logged";
+  const auto at = r.Screen.find(message);
+  ASSERT_NE(at, std::string::npos) << r.Screen;
+  EXPECT_EQ(r.Screen.find(message, at + 1), std::string::npos);
+  EXPECT_NE(r.Screen.find(" =>  Hermann-Mauguin Symbol: P 1"), std::string::npos);
+}
+
+TEST_F(Denvaro, Operators_Go_To_Symoper_Dat) {
+  const Run_Result r = Run("1\n2\nC 2/c\nf\n0\n");
+  const std::string file = File_Text(dir / "symoper.dat");
+  EXPECT_TRUE(Holds_In_Order(file, {" Full list of Symmetry Operators for space group: C 2/c\n",
+                                    " General Multiplicity:    8\n\n", " => SYMM(  8): "}));
+  EXPECT_EQ(Lines_Of(file).size(), 4u + 4u);
+  // Back to the menu without a wait.
+  EXPECT_EQ(r.Screen.find(" => Press <enter> to continue ..."), std::string::npos);
+}
+
+TEST_F(Denvaro, Symoper_Dat_That_Cannot_Be_Created_Gets_A_Message) {
+  fs::create_directory(dir / "symoper.dat");
+  const Run_Result r = Run("1\n2\nP 21/c\nF\n\n0\n");
+  EXPECT_NE(r.Screen.find(" => The file symoper.dat cannot be created"), std::string::npos) << r.Screen;
+  EXPECT_EQ(r.Status, 0);
+}
+
+TEST_F(Denvaro, Other_Output_Answer_Lists_On_The_Error_Stream) {
+  const Run_Result r = Run("1\n2\nP -1\nx\n");
+  EXPECT_NE(r.Errors.find(" => SYMM(  1): x,y,z"), std::string::npos) << r.Errors;
+}
+
+TEST_F(Denvaro, Unique_List_File_And_A_Second_Interval) {
+  const Run_Result r = Run("2\n5\nP 21/c\n5,6,7\n90 100 90\n0.3 0\nlist.hkl\n0.1 0.2\n\n\n0.1 0.2\nnone/list.hkl\n\n0 0\n");
+  const std::string file = File_Text(dir / "list.hkl");
+  EXPECT_TRUE(Holds_In_Order(file, {"    LIST OF UNIQUE REFLECTIONS\n ================================\n",
+                                    "        Information on Space Group: ", " => List of S.O. without inversion",
+                                    "Metric information:", " => List of reflections within:   0.3000  0.0000 1/Ang\n\n\n",
+                                    "   h   k   l    m     1/d         #\n   ================================\n",
+                                    "   1   0   0    2   0.10154       1\n"}));
+  // An empty name and a name that cannot be created get a message; the interval is asked again.
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {" => A file name is needed: the list was not written",
+                                        " INTERVAL in Sin_Theta/Lambda (0 0 for exit): ", " => Cannot open file \"none/list.hkl\"",
+                                        " INTERVAL in Sin_Theta/Lambda (0 0 for exit): ", Refl_Menu}));
+  // The group and the cell are asked once per visit.
+  EXPECT_EQ(Split(r.Screen, '\n').size() > 0, true);
+  std::size_t count = 0;
+  for (std::size_t p = 0; (p = r.Screen.find(" Unit Cell Parameters", p)) != std::string::npos; ++p) ++count;
+  EXPECT_EQ(count, 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Answers against cctbx
+// ---------------------------------------------------------------------------
+struct Reference {
+  std::multimap<std::string, std::vector<std::string>> Records;  // kind -> fields
+};
+
+Reference Read_Reference() {
+  Reference ref;
+  std::ifstream in(ORVL_TEST_DATA "/cctbx_reference.txt");
+  for (std::string line; std::getline(in, line);) {
+    const auto blank = line.find(' ');
+    ref.Records.emplace(line.substr(0, blank), Split(line.substr(blank + 1), '|'));
+  }
+  return ref;
+}
+
+std::vector<std::vector<std::string>> Of_Kind(const Reference& ref, const std::string& kind, const std::string& group) {
+  std::vector<std::vector<std::string>> out;
+  auto [b, e] = ref.Records.equal_range(kind);
+  for (auto it = b; it != e; ++it)
+    if (it->second[0] == group) out.push_back(it->second);
+  return out;
+}
+
+/// Every line of `text` that begins with `head`, with the head cut off.
+std::vector<std::string> Lines_After(const std::string& text, const std::string& head) {
+  std::vector<std::string> out;
+  for (std::size_t p = 0; (p = text.find(head, p)) != std::string::npos; p += head.size()) {
+    const auto end = text.find('\n', p);
+    out.push_back(text.substr(p + head.size(), end - p - head.size()));
+  }
+  return out;
+}
+
+std::string Spaced(const std::string& hkl) {  // "1 -2 3" -> "   1  -2   3"
+  std::istringstream in(hkl);
+  std::string out;
+  for (int v; in >> v;) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%4d", v);
+    out += buf;
+  }
+  return out;
+}
+
+TEST_F(Denvaro, Groups_Agree_With_Cctbx) {
+  const Reference ref = Read_Reference();
+  auto [b, e] = ref.Records.equal_range("GROUP");
+  ASSERT_GE(std::distance(b, e), 9);
+  for (auto it = b; it != e; ++it) {
+    const auto& f = it->second;
+    SCOPED_TRACE(f[0]);
+    const Run_Result r = Run("1\n2\n" + f[0] + "\n\n\n6\n" + f[0] + "\n");
+    EXPECT_NE(r.Screen.find(" General Multiplicity: " + Spaced(f[1])), std::string::npos);
+    std::set<std::string> ops;
+    for (const auto& l : Lines_Of(r.Screen)) {
+      if (!l.starts_with(" => SYMM(")) continue;
+      EXPECT_EQ(l.size(), 80u) << l;
+      for (std::size_t at = l.find("): "); at != std::string::npos; at = l.find("): ", at + 1)) {
+        std::istringstream in(l.substr(at + 3));
+        std::string op;
+        in >> op;
+        ops.insert(op);
+      }
+    }
+    const auto want = Split(f[4], ';');
+    EXPECT_EQ(ops, std::set<std::string>(want.begin(), want.end()));
+    char row[80];
+    std::snprintf(row, sizeof row, "      %-5s          %-5s             %-5s          %-5s", f[2].c_str(), f[3].c_str(),
+                  f[2].c_str(), f[3].c_str());
+    EXPECT_NE(r.Screen.find(row), std::string::npos) << row << "\n" << r.Screen;
+  }
+}
+
+TEST_F(Denvaro, Absences_And_Multiplicities_Agree_With_Cctbx) {
+  const Reference ref = Read_Reference();
+  auto [b, e] = ref.Records.equal_range("GROUP");
+  for (auto it = b; it != e; ++it) {
+    const std::string group = it->second[0];
+    SCOPED_TRACE(group);
+    const auto absent = Of_Kind(ref, "ABSENT", group);
+    const auto mult = Of_Kind(ref, "MULT", group);
+    std::string input = "2\n3\n" + group + "\n";
+    for (const auto& a : absent) input += a[1] + "\n\n";
+    input += "0 0 0\n6\n" + group + "\n";
+    for (const auto& m : mult) input += m[1] + "\n\n";
+    const Run_Result r = Run(input + "0 0 0\n");
+    const auto verdicts = Lines_After(r.Screen, " This reflexion IS ");
+    ASSERT_EQ(verdicts.size(), absent.size());
+    for (std::size_t i = 0; i < absent.size(); ++i)
+      EXPECT_EQ(verdicts[i] == "a Systematic Absence", absent[i][2] == "1") << absent[i][1];
+    const auto lines = Lines_After(r.Screen, "      Multiplicity of reflection: ");
+    ASSERT_EQ(lines.size(), mult.size());
+    for (std::size_t i = 0; i < mult.size(); ++i) {
+      char m[16];
+      std::snprintf(m, sizeof m, " : %6d", std::stoi(mult[i][2]));
+      EXPECT_EQ(lines[i], Spaced(mult[i][1]) + m);
+    }
+  }
+}
+
+TEST_F(Denvaro, Equivalents_And_Phases_Agree_With_Cctbx) {
+  const Reference ref = Read_Reference();
+  auto [b, e] = ref.Records.equal_range("EQUIV");
+  ASSERT_GT(std::distance(b, e), 20);
+  for (auto it = b; it != e; ++it) {
+    const auto& f = it->second;
+    SCOPED_TRACE(f[0] + " " + f[1]);
+    const Run_Result r = Run("2\n4\n" + f[0] + "\n" + f[1] + "\n");
+    std::set<std::string> got;
+    for (const auto& l : Lines_Of(r.Screen)) {
+      if (!l.starts_with("     ") || l.size() < 25 || l.find_first_not_of(" -0123456789.") != std::string::npos) continue;
+      for (std::size_t at = 5; at + 20 <= l.size(); at += 30) {
+        std::istringstream in(l.substr(at, 20));
+        int h, k, m;
+        double phase;
+        in >> h >> k >> m >> phase;
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%d %d %d %.1f", h, k, m, std::fmod(phase + 360.0, 360.0) + 0.0);
+        got.insert(buf);
+      }
+    }
+    // The first entry keeps the typed phase; the reference holds it reduced as the others.
+    const auto want = Split(f[2], ';');
+    EXPECT_EQ(got, std::set<std::string>(want.begin(), want.end()));
+  }
+}
+
+TEST_F(Denvaro, Wyckoff_Table_Agrees_With_Cctbx) {
+  const Reference ref = Read_Reference();
+  auto [b, e] = ref.Records.equal_range("WYCKOFF");
+  ASSERT_GE(std::distance(b, e), 9);
+  for (auto it = b; it != e; ++it) {
+    const auto& f = it->second;
+    SCOPED_TRACE(f[0]);
+    const Run_Result r = Run("1\n1\n" + f[0] + "\n");
+    // Orbit lines: the multiplicity in columns 5-7 and the letter in column 15.
+    std::string got;
+    for (const auto& l : Lines_Of(r.Screen)) {
+      if (l.size() < 16 || l.compare(0, 4, "    ") != 0 || l.compare(7, 7, std::string(7, ' ')) != 0 ||
+          l[14] < 'a' || l[14] > 'z' || l[15] != ' ')
+        continue;
+      if (!got.empty()) got += ' ';
+      got += std::to_string(std::stoi(l.substr(4, 3))) + l[14];
+    }
+    EXPECT_EQ(got, f.size() > 1 ? f[1] : "");
+  }
+}
+
+/// The multiplicities and values of s of a unique-reflection file, sorted as texts
+/// ("m s"), since reflections of equal s may come in either order.
+std::vector<std::string> Unique_List_Rows(const fs::path& file) {
+  const auto lines = Lines_Of(File_Text(file));
+  const auto head = std::find(lines.begin(), lines.end(), "   ================================");
+  std::vector<std::string> rows;
+  if (head == lines.end()) return rows;
+  for (auto l = head + 1; l != lines.end(); ++l) {
+    std::istringstream in(*l);
+    int h, k, m, mult, n;
+    double s;
+    in >> h >> k >> m >> mult >> s >> n;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d %.5f", mult, s);
+    rows.push_back(buf);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::vector<std::string> Sorted_Rows(const std::vector<std::string>& unique_record) {
+  auto rows = Split(unique_record[4], ';');
+  EXPECT_EQ(std::to_string(rows.size()), unique_record[3]);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(Denvaro, Unique_Reflections_Agree_With_Cctbx) {
+  const Reference ref = Read_Reference();
+  auto [b, e] = ref.Records.equal_range("UNIQUE");
+  ASSERT_GE(std::distance(b, e), 9);
+  for (auto it = b; it != e; ++it) {
+    const auto& f = it->second;
+    SCOPED_TRACE(f[0] + " " + f[1]);
+    Run("2\n5\n" + f[0] + "\n" + f[1] + "\n" + f[2] + "\nlist.hkl\n0 0\n");
+    EXPECT_EQ(Unique_List_Rows(dir / "list.hkl"), Sorted_Rows(f));
+  }
+}
+
+TEST_F(Denvaro, Bundled_Example_Gives_The_Reference_Answers) {
+  const Run_Result r = Run(File_Text(fs::path(DV_EXAMPLES_DIR) / "denvaro/p21c.script"));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {" =>  Hermann-Mauguin Symbol: P 21/c", " => SYMM(  4): x,-y+1/2,z+1/2",
+                                        "     Systematic Absence of Reflections",
+                                        " This reflexion IS a Systematic Absence",
+                                        " This reflexion IS NOT a Systematic Absence", Closing}));
+  EXPECT_TRUE(r.Screen.ends_with(Closing + "\n<clear>\n"));
+  EXPECT_TRUE(Holds_In_Order(r.Log, {" LOG-file of the program: Denvaro", " =>  Hermann-Mauguin Symbol: P 21/c"}));
+  const Reference ref = Read_Reference();
+  const auto pinned = Of_Kind(ref, "UNIQUE", "P 21/c");
+  const auto example = std::find_if(pinned.begin(), pinned.end(),
+                                    [](const auto& f) { return f[1] == "5.09 10.45 6.27 90 112.3 90"; });
+  ASSERT_NE(example, pinned.end());
+  EXPECT_EQ(Unique_List_Rows(dir / "p21c_unique.hkl"), Sorted_Rows(*example));
+}
+
+}  // namespace
