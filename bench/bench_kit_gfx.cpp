@@ -77,10 +77,10 @@ BENCHMARK(BM_Cairo_Floor)->Unit(benchmark::kMillisecond);
 
 void BM_Draw_On_Window(benchmark::State& state) {
   kit::Start_Kit(kit::Headless_Backend({}, "bench"), {"bench"});
-  kit::Window_Spec spec;
-  spec.Width = Width;
-  spec.Height = Height;
-  kit::Open_Main_Window(spec);
+  kit::Window_Layout layout;
+  layout.Width = Width;
+  layout.Height = Height;
+  kit::Open_Main_Window(layout);
   kit::Draw_On_Window(kit::Main_Window);
   kit::Set_Units(0, Height, Width, 0);  // user units are the pixels
   std::vector<std::vector<double>> xs, ys;

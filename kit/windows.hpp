@@ -16,7 +16,7 @@ inline constexpr int32_t Style_Status_Bar = 4;
 inline constexpr int32_t Style_On_Top = 8;
 inline constexpr int32_t Style_Maximised = 16;
 
-struct Window_Spec {
+struct Window_Layout {
   std::string Title;
   int32_t X = -1;       ///< -1: the kit places it
   int32_t Y = -1;
@@ -27,9 +27,9 @@ struct Window_Spec {
 };
 
 /// Opens the main window (id Main_Window); a second call reports an error.
-bool Open_Main_Window(const Window_Spec& spec);
+bool Open_Main_Window(const Window_Layout& layout);
 /// Opens a child window of the main window; returns its id (from 1), -1 on failure.
-int32_t Open_Child_Window(const Window_Spec& spec);
+int32_t Open_Child_Window(const Window_Layout& layout);
 /// Splits a window's client area into `sizes.size()` panes side by side (`vertical`
 /// false) or one above the other, in proportion to `sizes`; returns the panes' ids.
 std::vector<int32_t> Split_Window(int32_t window, bool vertical, const std::vector<int32_t>& sizes);

@@ -46,9 +46,9 @@ int32_t Open_Text_Child(const std::string& file, bool read_only) {
     Set_Kit_Error("cannot read " + file);
     return -1;
   }
-  Window_Spec spec;
-  spec.Title = file.empty() ? "Untitled" : std::filesystem::path(file).filename().string();
-  const int32_t id = Open_Child_Window(spec);
+  Window_Layout layout;
+  layout.Title = file.empty() ? "Untitled" : std::filesystem::path(file).filename().string();
+  const int32_t id = Open_Child_Window(layout);
   if (id < 0) return -1;
   Window_Record& w = Kit().Windows[id];
   w.Text_Pane = true;
@@ -138,11 +138,11 @@ bool Put_Window_Text(int32_t window, const std::string& text) {
 int32_t Write_Info_Line(const std::string& line, const std::string& title, int32_t height) {
   detail::Kit_Type& kit = Kit();
   if (!Window_Exists(kit.Info_Window)) {
-    Window_Spec spec;
-    spec.Title = title;
-    spec.Height = height;
+    Window_Layout layout;
+    layout.Title = title;
+    layout.Height = height;
     const int32_t selected = kit.Selected_Window;
-    kit.Info_Window = Open_Child_Window(spec);
+    kit.Info_Window = Open_Child_Window(layout);
     kit.Selected_Window = selected;
     if (kit.Info_Window < 0 || !Make_Text_Pane(kit.Info_Window, "", true)) return -1;
   }

@@ -16,17 +16,17 @@ using detail::Kit_Type;
 using detail::Find_Window;
 using detail::Window_Record;
 
-Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Window_Spec& spec) {
+Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Window_Layout& layout) {
   Window_Record w;
   w.Id = id;
   w.Parent = parent;
-  w.Title = spec.Title;
-  w.Style = spec.Style;
+  w.Title = layout.Title;
+  w.Style = layout.Style;
   // The kit's defaults: half the screen, centred.
-  w.Width = spec.Width > 0 ? spec.Width : kit.Backend.Screen_Width / 2;
-  w.Height = spec.Height > 0 ? spec.Height : kit.Backend.Screen_Height / 2;
-  w.X = spec.X >= 0 ? spec.X : (kit.Backend.Screen_Width - w.Width) / 2;
-  w.Y = spec.Y >= 0 ? spec.Y : (kit.Backend.Screen_Height - w.Height) / 2;
+  w.Width = layout.Width > 0 ? layout.Width : kit.Backend.Screen_Width / 2;
+  w.Height = layout.Height > 0 ? layout.Height : kit.Backend.Screen_Height / 2;
+  w.X = layout.X >= 0 ? layout.X : (kit.Backend.Screen_Width - w.Width) / 2;
+  w.Y = layout.Y >= 0 ? layout.Y : (kit.Backend.Screen_Height - w.Height) / 2;
   Window_Record& stored = kit.Windows[id] = std::move(w);
   detail::Notify(Change_Kind::Window_Opened, id, parent, stored.Style, stored.Title);
   if (!stored.Title.empty()) detail::Notify(Change_Kind::Title, id, 0, 0, stored.Title);
@@ -60,19 +60,19 @@ Window_Record* Find_Window(int32_t window) {
 }
 }  // namespace detail
 
-bool Open_Main_Window(const Window_Spec& spec) {
+bool Open_Main_Window(const Window_Layout& layout) {
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
   if (kit.Windows.count(Main_Window)) {
     Set_Kit_Error("the main window is open already");
     return false;
   }
-  Make_Window(kit, Main_Window, -1, spec);
+  Make_Window(kit, Main_Window, -1, layout);
   kit.Selected_Window = Main_Window;
-  return spec.Menu == 0 || Attach_Menu(Main_Window, spec.Menu);
+  return layout.Menu == 0 || Attach_Menu(Main_Window, layout.Menu);
 }
 
-int32_t Open_Child_Window(const Window_Spec& spec) {
+int32_t Open_Child_Window(const Window_Layout& layout) {
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
   if (!kit.Windows.count(Main_Window)) {
@@ -80,9 +80,9 @@ int32_t Open_Child_Window(const Window_Spec& spec) {
     return -1;
   }
   const int32_t id = kit.Next_Child++;
-  Make_Window(kit, id, Main_Window, spec);
+  Make_Window(kit, id, Main_Window, layout);
   kit.Selected_Window = id;
-  if (spec.Menu != 0 && !Attach_Menu(id, spec.Menu)) return -1;
+  if (layout.Menu != 0 && !Attach_Menu(id, layout.Menu)) return -1;
   return id;
 }
 
@@ -99,13 +99,13 @@ std::vector<int32_t> Split_Window(int32_t window, bool vertical, const std::vect
   const int32_t width = parent->Width, height = parent->Height;
   std::vector<int32_t> panes;
   for (int32_t size : sizes) {
-    Window_Spec spec;
-    spec.Width = vertical ? width : static_cast<int32_t>(int64_t{width} * size / total);
-    spec.Height = vertical ? static_cast<int32_t>(int64_t{height} * size / total) : height;
-    spec.X = spec.Y = 0;
-    spec.Style = 0;
+    Window_Layout layout;
+    layout.Width = vertical ? width : static_cast<int32_t>(int64_t{width} * size / total);
+    layout.Height = vertical ? static_cast<int32_t>(int64_t{height} * size / total) : height;
+    layout.X = layout.Y = 0;
+    layout.Style = 0;
     const int32_t id = kit.Next_Child++;
-    Make_Window(kit, id, window, spec);
+    Make_Window(kit, id, window, layout);
     panes.push_back(id);
   }
   Find_Window(window)->Panes = panes;

@@ -252,13 +252,13 @@ void Command(Demo_State& s, int32_t command) {
 }
 
 void Open_Window(Demo_State& s) {
-  kit::Window_Spec spec;
-  spec.Title = "Kit Demo";
-  spec.Width = 960;
-  spec.Height = 720;
-  spec.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
-  spec.Menu = Main_Menu;
-  if (!kit::Open_Main_Window(spec) || !kit::Attach_Toolbar(kit::Main_Window, Main_Toolbar)) {
+  kit::Window_Layout layout;
+  layout.Title = "Kit Demo";
+  layout.Width = 960;
+  layout.Height = 720;
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  layout.Menu = Main_Menu;
+  if (!kit::Open_Main_Window(layout) || !kit::Attach_Toolbar(kit::Main_Window, Main_Toolbar)) {
     throw std::runtime_error(kit::Kit_Error_Text);
   }
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1});

@@ -25,11 +25,11 @@ namespace gfx_test {
 /// Opens a headless kit with a main window of width x height pixels.
 inline void Start(int32_t width = 400, int32_t height = 300) {
   kit::Start_Kit(kit::Headless_Backend({}, "gfx.script"), {"test"});
-  kit::Window_Spec spec;
-  spec.Title = "Pictures";
-  spec.Width = width;
-  spec.Height = height;
-  ASSERT_TRUE(kit::Open_Main_Window(spec));
+  kit::Window_Layout layout;
+  layout.Title = "Pictures";
+  layout.Width = width;
+  layout.Height = height;
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
   ASSERT_TRUE(kit::Draw_On_Window(kit::Main_Window));
 }
 

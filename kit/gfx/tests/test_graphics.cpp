@@ -369,10 +369,10 @@ TEST_F(Gfx_Test, PanesAndChildWindowsHavePicturesOfTheirOwn) {
   EXPECT_EQ(pane.Width, 200);
   EXPECT_EQ(Painted(pane, 0, 0, 200, 100, 0x0000FF), 0);
   EXPECT_EQ(Painted(kit::Window_Image(panes[0]), 0, 0, 100, 100), 0);
-  kit::Window_Spec spec;
-  spec.Width = 120;
-  spec.Height = 80;
-  const int32_t child = kit::Open_Child_Window(spec);
+  kit::Window_Layout layout;
+  layout.Width = 120;
+  layout.Height = 80;
+  const int32_t child = kit::Open_Child_Window(layout);
   const int32_t bitmap = kit::Create_Bitmap(child);
   EXPECT_EQ(kit::Bitmap_Image(bitmap).Width, 120);
   kit::Draw_On_Window(child);
@@ -394,10 +394,10 @@ TEST_F(Gfx_Test, HatchedShapesKeepTheirOutline) {
 
 TEST_F(Gfx_Test, ResizedWindowStartsABlankPictureAtItsNewSize) {
   kit::Start_Kit(kit::Headless_Backend({"resize 300 120"}, "gfx.script"), {"test"});
-  kit::Window_Spec spec;
-  spec.Width = 200;
-  spec.Height = 100;
-  ASSERT_TRUE(kit::Open_Main_Window(spec));
+  kit::Window_Layout layout;
+  layout.Width = 200;
+  layout.Height = 100;
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
   kit::Draw_On_Window(kit::Main_Window);
   kit::Clear_Target(kit::Rgb(0, 0, 0));
   kit::Message_Type message;

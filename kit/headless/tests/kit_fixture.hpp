@@ -105,12 +105,12 @@ inline void Start(std::vector<std::string> lines, std::vector<std::string> argum
 /// ... and a main window with the menu and toolbar.
 inline void Start_With_Window(std::vector<std::string> lines) {
   Start(std::move(lines));
-  kit::Window_Spec spec;
-  spec.Title = "Test Program";
-  spec.Width = 800;
-  spec.Height = 600;
-  spec.Menu = Main_Menu;
-  ASSERT_TRUE(kit::Open_Main_Window(spec));
+  kit::Window_Layout layout;
+  layout.Title = "Test Program";
+  layout.Width = 800;
+  layout.Height = 600;
+  layout.Menu = Main_Menu;
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
   ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, Tools));
 }
 

@@ -181,9 +181,9 @@ TEST_F(Kit_Messages, ScriptFromAFileNamedByTheEnvironment) {
   ::setenv("KIT_SCRIPT", path.c_str(), 1);
   kit::Start_Headless_From_Environment({"prog"});
   kit::Use_Resources(Test_Resources());
-  kit::Window_Spec spec;
-  spec.Menu = Main_Menu;
-  kit::Open_Main_Window(spec);
+  kit::Window_Layout layout;
+  layout.Menu = Main_Menu;
+  kit::Open_Main_Window(layout);
   Message_Type m;
   kit::Wait_Message(m);
   EXPECT_EQ(m.Value, 40001);

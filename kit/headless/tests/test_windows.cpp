@@ -11,22 +11,22 @@ class Kit_Windows : public Kit_Test {};
 
 TEST_F(Kit_Windows, MainWindowAndChildrenHaveTheirIdsAndTitles) {
   Start({});
-  kit::Window_Spec spec;
-  spec.Title = "Kestrane Program";
-  spec.Width = 896;
-  spec.Height = 717;
-  spec.Style = kit::Style_Sizeable | kit::Style_On_Top;
-  spec.Menu = Main_Menu;
-  ASSERT_TRUE(kit::Open_Main_Window(spec));
-  EXPECT_FALSE(kit::Open_Main_Window(spec));
+  kit::Window_Layout layout;
+  layout.Title = "Kestrane Program";
+  layout.Width = 896;
+  layout.Height = 717;
+  layout.Style = kit::Style_Sizeable | kit::Style_On_Top;
+  layout.Menu = Main_Menu;
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  EXPECT_FALSE(kit::Open_Main_Window(layout));
   EXPECT_TRUE(kit::Kit_Error);
   EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Kestrane Program");
   EXPECT_EQ(kit::Window_Width(kit::Main_Window), 896);
   EXPECT_TRUE(Recorded("title 0 Kestrane Program"));
 
-  kit::Window_Spec child_spec;
-  child_spec.Title = "Child";
-  const int32_t child = kit::Open_Child_Window(child_spec);
+  kit::Window_Layout child_layout;
+  child_layout.Title = "Child";
+  const int32_t child = kit::Open_Child_Window(child_layout);
   EXPECT_EQ(child, 1);
   EXPECT_EQ(kit::Selected_Window(), child);
   EXPECT_EQ(kit::Window_Width(child), 640);  // default: half the 1280 x 1024 screen
@@ -36,7 +36,7 @@ TEST_F(Kit_Windows, MainWindowAndChildrenHaveTheirIdsAndTitles) {
   EXPECT_FALSE(kit::Select_Window(42));
   kit::Close_Window(child);
   EXPECT_FALSE(kit::Window_Exists(child));
-  EXPECT_EQ(kit::Open_Child_Window(child_spec), 2);  // ids are not reused
+  EXPECT_EQ(kit::Open_Child_Window(child_layout), 2);  // ids are not reused
 }
 
 TEST_F(Kit_Windows, AChildNeedsTheMainWindow) {
@@ -141,10 +141,10 @@ TEST(Kit_Icons, PngSizeFromItsHeader) {
 
 TEST_F(Kit_Menus, AChildsOwnMenuAndStatusBar) {
   Start_With_Window({"menu 40005", "window 0", "menu 40005", "menu 40005"});
-  kit::Window_Spec spec;
-  spec.Title = "Editor";
-  spec.Menu = Main_Menu;
-  const int32_t child = kit::Open_Child_Window(spec);
+  kit::Window_Layout layout;
+  layout.Title = "Editor";
+  layout.Menu = Main_Menu;
+  const int32_t child = kit::Open_Child_Window(layout);
   ASSERT_GT(child, 0);
   kit::Set_Status_Parts(child, {1, 1});
   kit::Set_Status_Text(child, 2, "Line 1");
