@@ -18,24 +18,13 @@
 #include "refinement/settings/standard_settings.hpp"
 #include "refinement/settings/tests/standard_settings_test_support.hpp"
 #include "refinement/superspace/rational_groups_internal.hpp"
+#include "refinement/superspace/tests/magnetic_data_base_groups.hpp"
 
 namespace ks {
 namespace {
 
-std::vector<std::string> Split(const std::string& s, const std::string& sep) {
-  return ks::rational_groups_detail::Split_At(s, sep);
-}
-
-std::vector<std::vector<std::string>> Fixture(const std::string& name) {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + name);
-  EXPECT_TRUE(in) << name;
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    rows.push_back(Split(line, " | "));
-  }
-  return rows;
-}
+using test_support::Fixture;
+using test_support::Split;
 
 RATIONAL Fraction(const std::string& s) {
   const std::size_t slash = s.find('/');
@@ -187,29 +176,7 @@ std::string BNS_Lattice(const std::string& symbol) {
 
 /// A group of the data base built from its operators and centring translations.
 SPG_TYPE Data_Base_Group(std::size_t g) {
-  const std::int32_t n = orvl::BNS_Number_Parts[g][0];
-  const bool hexagonal = n >= 143 && n <= 194;
-  std::vector<std::string> gens;
-  for (std::int32_t k = 0; k < orvl::Operator_Count[g]; ++k) {
-    const std::int32_t point = orvl::BNS_Op_Point[g][static_cast<std::size_t>(k)];
-    const std::string rot = orvl::Trim_Text(hexagonal ? orvl::Hex_PointOp_Xyz[static_cast<std::size_t>(point - 1)]
-                                                      : orvl::PointOp_Xyz[static_cast<std::size_t>(point - 1)]);
-    const auto& t = orvl::BNS_Op_Translation[g][static_cast<std::size_t>(k)];
-    const std::int32_t den = orvl::BNS_Op_Denominator[g][static_cast<std::size_t>(k)];
-    std::vector<std::string> comps = Split(rot, ",");
-    for (std::size_t i = 0; i < 3; ++i)
-      if (t[i] != 0) comps[i] += (t[i] > 0 ? "+" : "") + std::to_string(t[i]) + "/" + std::to_string(den);
-    gens.push_back(comps[0] + "," + comps[1] + "," + comps[2] + "," +
-                   std::to_string(orvl::BNS_Op_Time_Inversion[g][static_cast<std::size_t>(k)]));
-  }
-  for (std::int32_t k = 0; k < orvl::BNS_Lattice_Count[g]; ++k) {
-    const auto& v = orvl::BNS_Lattice_Vector[g][static_cast<std::size_t>(k)];
-    const std::int32_t den = orvl::BNS_Lattice_Denominator[g][static_cast<std::size_t>(k)];
-    std::string s;
-    for (std::size_t i = 0; i < 3; ++i)
-      s += std::string(i ? "," : "") + "xyz"[i] + "+" + std::to_string(v[i]) + "/" + std::to_string(den);
-    gens.push_back(s + ",1");
-  }
+  const std::vector<std::string> gens = test_support::Data_Base_Generators(g);
   SPG_TYPE group;
   Group_Constructor_Gen(gens, group);
   return group;
