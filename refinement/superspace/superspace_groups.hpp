@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,5 +134,12 @@ void Release_SSG_Tables();
 void Load_SSG_Group(std::string_view folder, std::int32_t num, bool& ok, std::string& mess);
 /// Reads the whole data base (positions found by scanning the data file).
 void Load_SSG_Database(std::string_view folder, bool& ok, std::string& mess);
+
+/// Group num of the data base in its standard setting, with the centring translations of its
+/// Bravais class. Reads the data base unless the whole of it is loaded (ok and mess are then
+/// the reader's, untouched otherwise); failures also set Err_SSG. axis_labels (first 15
+/// characters) names the coordinates of the symbols, "xyz" when absent.
+void Set_SSG_From_Database(std::string_view db_folder, std::int32_t num, SUPERSPACEGROUP_TYPE& group, bool& ok,
+                           std::string& mess, std::optional<std::string_view> axis_labels = std::nullopt);
 
 }  // namespace ks

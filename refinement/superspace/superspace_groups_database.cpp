@@ -117,6 +117,9 @@ Read_Status Read_Class(Data_File& f, std::int32_t k, std::int32_t& found) {
   if (!In_Range(n, 1, Max_SSG_Centrings)) return f.Where() + "centring count " + Idx_Text(n) + " out of 1..16" + what;
   t.Class_Ncentring[i] = n;
   if (!f.Read_Integers(n * (d + 4), t.Class_Centring[i])) return f.Where() + "unreadable centring vectors" + what;
+  for (std::int32_t l = 0; l < n; ++l)
+    if (t.Class_Centring[i][static_cast<std::size_t>(l * (d + 4) + d + 3)] == 0)
+      return f.Where() + "zero denominator of centring vector " + Idx_Text(l + 1) + what;
   return {};
 }
 
@@ -149,6 +152,9 @@ Read_Status Read_Group_Body(Data_File& f, std::int32_t num, bool conditions) {
   if (!In_Range(n, 1, Max_SSG_Operators)) return f.Where() + "operator count " + Idx_Text(n) + " out of 1..48" + what;
   t.Group_Nops[i] = n;
   if (!f.Read_Integers(n * (d + 4) * (d + 4), t.Group_Ops[i])) return f.Where() + "unreadable operators" + what;
+  for (std::int32_t l = 0; l < n; ++l)
+    if (t.Group_Ops[i][static_cast<std::size_t>((l + 1) * (d + 4) * (d + 4) - 1)] == 0)
+      return f.Where() + "zero denominator of operator " + Idx_Text(l + 1) + what;
   if (!conditions) return {};
   std::int32_t nc = 0;
   if (!f.Read_Items(nc)) return f.Where() + "unreadable count of reflection conditions" + what;

@@ -217,6 +217,7 @@ TEST_F(Superspace_Database, MalformedOrTruncatedFilesAreRefusedWithTheirLine) {
       {7, "x", data + ", line 8: unreadable centring count of Bravais class 1"},
       {2534, "49", data + ", line 2535: operator count 49 out of 1..48 of group 2"},
       {2532, "2 4 9 2", data + ", line 2533: Bravais class 9 not in the data base of group 2"},
+      {15, "0 0 0 0 1 1 1 0 0 0", data + ", line 16: zero denominator of centring vector 2 of Bravais class 2"},
   };
   for (const auto& c : cases) {
     Db_Text t = Small_Database();
@@ -255,6 +256,110 @@ TEST_F(Superspace_Database, GroupNumbersOutsideTheDatabaseAreRefused) {
     EXPECT_EQ(Load(num, ok), "Error in ssg_datafile: group number " + std::to_string(num) + " out of 1..16697");
     EXPECT_FALSE(ok);
   }
+}
+
+// Group 3 of the fixture: P-1 in a centred class, the inversion off the origin by
+// (1/2,0,0,0), written in eighths.
+Db_Text Database_With_Shifted_Centre() {
+  Db_Text t = Small_Database();
+  t.data[3] = "2";
+  t.data[2526] = "3";
+  const auto group3_line = static_cast<int>(t.data.size()) + 1;
+  t.data.insert(t.data.end(), {"3 0 2 2", "\"2.1.2.2\" \"P-1\"", "2",
+                               "8 0 0 0 0  0 8 0 0 0  0 0 8 0 0  0 0 0 8 0  0 0 0 0 8",
+                               "-8 0 0 0 0  0 -8 0 0 0  0 0 -8 0 0  0 0 0 -8 0  4 0 0 0 8", "0"});
+  const std::size_t third = t.pos[3].find(' ', t.pos[3].find(' ') + 1);
+  t.pos[3] = t.pos[3].substr(0, third) + " " + std::to_string(group3_line) + t.pos[3].substr(t.pos[3].find(' ', third + 1));
+  return t;
+}
+
+std::vector<std::string> Symbols(const SUPERSPACEGROUP_TYPE& g) {
+  std::vector<std::string> s;
+  for (const auto& x : g.Op_Symb) s.push_back(orvl::Trim_Text(x));
+  return s;
+}
+
+TEST_F(Superspace_Database, BuildsACentredGroupWithItsCentringOperators) {
+  Write(Small_Database());
+  Clear_SSG_Error();
+  ESSGROUP_TYPE g;
+  bool ok = false;
+  std::string mess;
+  Set_SSG_From_Database(dir.string(), 2, g, ok, mess);
+  ASSERT_TRUE(ok) << mess;
+  EXPECT_FALSE(Err_SSG) << Err_SSG_Mess;
+  EXPECT_FALSE(SSG_Tables_Loaded);  // released after the group was built
+  EXPECT_EQ(g.Op_Dim, 5);
+  EXPECT_EQ(g.Num_Q_Vectors, 1);
+  EXPECT_EQ(g.Multip, 4);
+  EXPECT_EQ(g.Num_Lat, 1);
+  EXPECT_EQ(g.Lattice_Symbol[0], 'C');
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.NumOps, 1);
+  EXPECT_EQ(orvl::Trim_Text(g.Centrosymmetry), "Centrosymmetric with centre at origin");
+  EXPECT_EQ(orvl::Trim_Text(g.Parent_Group_Symbol), "C-1");
+  EXPECT_EQ(orvl::Trim_Text(g.SSG_Symbol), "C-1(abg)");
+  EXPECT_EQ(orvl::Trim_Text(g.Bravais_Class_Symbol), "C(00g)");
+  EXPECT_EQ(orvl::Trim_Text(g.SSG_Number_Label), "2.1.2.1");
+  EXPECT_EQ(orvl::Trim_Text(g.Transf_From_Parent), "a,b,c;0,0,0");
+  EXPECT_EQ(g.Parent_Group_Number, 2);
+  EXPECT_EQ(g.Bravais_Class_Number, 2);
+  EXPECT_EQ(g.Q_Vectors.Rows, 3);
+  EXPECT_EQ(g.Q_Vectors.Columns, 1);
+  EXPECT_EQ(Symbols(g), (std::vector<std::string>{"x,y,z,t", "-x,-y,-z,-t", "x+1/2,y+1/2,z,t",
+                                                 "-x+1/2,-y+1/2,-z,-t"}));
+}
+
+TEST_F(Superspace_Database, APrimitiveSymbolInACentredClassGetsLatticeZ) {
+  Write(Database_With_Shifted_Centre());
+  Clear_SSG_Error();
+  SUPERSPACEGROUP_TYPE g;
+  bool ok = false;
+  std::string mess;
+  Set_SSG_From_Database(dir.string(), 3, g, ok, mess, "x1x2x3         cut off after 15 characters");
+  ASSERT_TRUE(ok) << mess;
+  EXPECT_EQ(g.Lattice_Symbol[0], 'Z');
+  EXPECT_EQ(g.Centred, 0);
+  EXPECT_EQ(orvl::Trim_Text(g.Centrosymmetry), "Centrosymmetric with centre at : 1/4,0,0,0");
+  EXPECT_EQ(orvl::Trim_Text(g.Parent_Group_Symbol), "");
+  EXPECT_EQ(Symbols(g)[1], "-x1+1/2,-x2,-x3,-x4");
+}
+
+TEST_F(Superspace_Database, TheDatabaseRouteFailsCleanlyWithoutItsFiles) {
+  Clear_SSG_Error();
+  SUPERSPACEGROUP_TYPE g;
+  g.Multip = 7;
+  bool ok = true;
+  std::string mess;
+  Set_SSG_From_Database(dir.string(), 1, g, ok, mess);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Err_SSG);
+  const std::string expected = "Error opening the database file: " + (dir / "ssg_datafile.txt").string();
+  EXPECT_EQ(orvl::Trim_Text(Err_SSG_Mess), expected.substr(0, 180));
+  EXPECT_EQ(g.Multip, 0);
+  EXPECT_FALSE(SSG_Tables_Loaded);
+  Clear_SSG_Error();
+}
+
+TEST_F(Superspace_Database, AWholeLoadedDatabaseIsUsedWithoutReading) {
+  Write(Small_Database());
+  bool ok = false;
+  std::string mess;
+  Load_SSG_Database(dir.string(), ok, mess);
+  ASSERT_TRUE(ok);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Clear_SSG_Error();
+  SUPERSPACEGROUP_TYPE g;
+  Set_SSG_From_Database(dir.string(), 1, g, ok, mess);
+  EXPECT_FALSE(Err_SSG);
+  EXPECT_EQ(g.Multip, 1);
+  EXPECT_EQ(g.Lattice_Symbol[0], 'P');
+  EXPECT_EQ(orvl::Trim_Text(g.Centrosymmetry), "Acentric");
+  EXPECT_TRUE(SSG_Tables_Loaded);
+  Set_SSG_From_Database(dir.string(), 3, g, ok, mess);
+  EXPECT_TRUE(Err_SSG);
+  Clear_SSG_Error();
 }
 
 }  // namespace
