@@ -193,6 +193,24 @@ Read_Status Read_Classes(Data_File& f, bool check_numbers, std::string& number_m
   return {};
 }
 
+/// Sets ok false and the message: the failure of a reader.
+struct Reader_Result {
+  bool* ok;
+  std::string* mess;
+  void operator()(std::string_view m) const {
+    *ok = false;
+    *mess = std::string(m);
+  }
+};
+
+/// What both readers do first: tables allocated, ok true and the message blank.
+Reader_Result Start_Reader(bool& ok, std::string& mess) {
+  if (!SSG_Tables_Loaded) Allocate_SSG_Tables();
+  ok = true;
+  mess.assign(mess.size(), ' ');
+  return {&ok, &mess};
+}
+
 }  // namespace
 
 void Allocate_SSG_Tables() {
@@ -220,13 +238,7 @@ void Release_SSG_Tables() {
 }
 
 void Load_SSG_Group(std::string_view folder, std::int32_t num, bool& ok, std::string& mess) {
-  if (!SSG_Tables_Loaded) Allocate_SSG_Tables();
-  ok = true;
-  mess.assign(mess.size(), ' ');
-  const auto fail = [&](std::string_view m) {
-    ok = false;
-    mess = std::string(m);
-  };
+  const Reader_Result fail = Start_Reader(ok, mess);
   const std::string data_path = Db_File_Path(folder, SSG_Data_File_Name);
   const std::string pos_path = Db_File_Path(folder, SSG_Position_File_Name);
   Data_File data, pos;
@@ -259,13 +271,7 @@ void Load_SSG_Group(std::string_view folder, std::int32_t num, bool& ok, std::st
 }
 
 void Load_SSG_Database(std::string_view folder, bool& ok, std::string& mess) {
-  if (!SSG_Tables_Loaded) Allocate_SSG_Tables();
-  ok = true;
-  mess.assign(mess.size(), ' ');
-  const auto fail = [&](std::string_view m) {
-    ok = false;
-    mess = std::string(m);
-  };
+  const Reader_Result fail = Start_Reader(ok, mess);
   const std::string data_path = Db_File_Path(folder, SSG_Data_File_Name);
   Data_File data;
   if (!data.Open(data_path)) return fail("Error opening the database file: " + data_path);
