@@ -1,0 +1,145 @@
+// superspace_groups.hpp
+// Superspace groups of modulated phases: the (3+d)-dimensional group record and its
+// per-phase extension, the modulation vectors of a phase, the module's error state, and
+// the superspace data base (Bravais classes and groups read from the installation's
+// "ssg_datafile.txt" and "class+group_pos.txt") held in module tables.
+//
+// The module state (error state, data-base tables) is each thread's own (thread_local),
+// as the state of the rational-group module it builds on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refinement/superspace/rational_groups.hpp"
+
+namespace ks {
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+inline constexpr std::size_t SSG_Symbol_Length = 60;
+inline constexpr std::size_t Bravais_Class_Symbol_Length = 60;
+inline constexpr std::size_t SSG_Number_Label_Length = 40;
+inline constexpr std::size_t Parent_Group_Symbol_Length = 20;
+inline constexpr std::size_t SSG_Transformation_Length = 80;
+inline constexpr std::size_t Centrosymmetry_Length = 80;
+
+/// A superspace group: operators of dimension Op_Dim = 3 + d + 1 with d modulation vectors.
+struct SUPERSPACEGROUP_TYPE : SPG_TYPE {
+  bool Standard_Setting = true;
+  std::string SSG_Symbol = std::string(SSG_Symbol_Length, ' ');
+  std::string Bravais_Class_Symbol = std::string(Bravais_Class_Symbol_Length, ' ');
+  std::string SSG_Number_Label = std::string(SSG_Number_Label_Length, ' ');
+  std::string Parent_Group_Symbol = std::string(Parent_Group_Symbol_Length, ' ');
+  std::string Transf_From_Parent = std::string(SSG_Transformation_Length, ' ');
+  std::string Transf_To_Standard = std::string(SSG_Transformation_Length, ' ');
+  std::string Centrosymmetry = std::string("Acentric").append(Centrosymmetry_Length - 8, ' ');
+  std::int32_t Num_Q_Vectors = 0;
+  std::int32_t Parent_Group_Number = 0;
+  std::int32_t Bravais_Class_Number = 0;
+  orvl::Real_Matrix_Type Q_Vectors;  // 3 x d, column j = vector j; 0 x 0 when unallocated
+};
+
+/// A three-dimensional array of single-precision reals carried with the phase record.
+struct Aux_Array_Type {
+  std::int32_t N1 = 0, N2 = 0, N3 = 0;
+  std::vector<float> Values;  // N1 x N2 x N3, first index fastest
+};
+
+/// The superspace group of a phase of the refinement program.
+struct ESSGROUP_TYPE : SUPERSPACEGROUP_TYPE {
+  Aux_Array_Type Aux_Array;
+};
+
+/// The modulation vectors of a phase with their harmonics, limits and q-coefficient sets.
+struct MODULATION_VECTORS_TYPE {
+  std::int32_t Num_Vectors = 0;
+  orvl::Real_Matrix_Type Vectors;        // 3 x Num_Vectors
+  std::vector<float> Sintl_Max;           // Num_Vectors
+  std::vector<std::int32_t> Nharm;        // Num_Vectors
+  std::int32_t Num_Q_Coeff = 0;
+  orvl::Int_Matrix_Type Q_Coeff;          // Num_Vectors x Num_Q_Coeff
+};
+
+/// Resets rec and allocates it for n_vectors vectors and n_qcoeff q-coefficient sets:
+/// vectors 0, limits 0.5, harmonics 1, coefficients 1. Negative counts are stored as given
+/// and give empty arrays.
+void Allocate_Modulation_Vectors(std::int32_t n_vectors, std::int32_t n_qcoeff, MODULATION_VECTORS_TYPE& rec);
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+inline constexpr std::size_t Err_SSG_Mess_Length = 180;
+inline thread_local bool Err_SSG = false;
+inline thread_local std::string Err_SSG_Mess(Err_SSG_Mess_Length, ' ');
+
+/// Sets Err_SSG and the message, cut or blank-padded to its 180 characters.
+void Set_SSG_Error(std::string_view message);
+/// Clears Err_SSG and blanks the message.
+void Clear_SSG_Error();
+
+// ---------------------------------------------------------------------------
+// Superspace data base
+// ---------------------------------------------------------------------------
+inline constexpr std::int32_t Max_SSG_Classes = 322;
+inline constexpr std::int32_t Max_SSG_Groups = 16697;
+inline constexpr std::int32_t Max_SSG_Centrings = 16;
+inline constexpr std::int32_t Max_SSG_Operators = 48;
+inline constexpr std::int32_t Max_SSG_Conditions = 50;
+inline constexpr std::int32_t Max_SSG_Vectors = 3;
+/// The class records lie within the first lines of the data file; the group records follow.
+inline constexpr std::int32_t SSG_Class_Section_Lines = 2526;
+inline constexpr std::int32_t SSG_Last_Data_Line = 300000;
+inline constexpr std::size_t SSG_Class_Label_Length = 5;
+inline constexpr std::size_t SSG_Class_Symbol_Length = 50;
+inline constexpr std::size_t SSG_Group_Label_Length = 13;
+inline constexpr std::size_t SSG_Group_Symbol_Length = 60;
+
+/// The data-base tables, one entry per class (number k at index k-1) and per group (number
+/// g at index g-1). Per-entry arrays hold what was read for that entry.
+struct SSG_Tables_Type {
+  std::int32_t Num_Classes = 0;
+  std::int32_t Num_Groups = 0;
+  std::vector<std::int32_t> Class_Pos, Group_Pos;
+  std::vector<std::int32_t> Class_Nq, Class_Int1, Class_Int2, Class_Nlist;
+  std::vector<std::vector<std::int32_t>> Class_List;
+  std::vector<std::string> Class_Label, Class_Symbol;
+  std::vector<std::vector<std::int32_t>> Class_Qmat;       // 9 d integers, matrix after matrix
+  std::vector<std::int32_t> Class_Ncentring;
+  std::vector<std::vector<std::int32_t>> Class_Centring;   // Ncentring vectors of d + 4 integers
+  std::vector<std::int32_t> Group_Int1, Group_Class, Group_Parent;
+  std::vector<std::string> Group_Label, Group_Symbol;
+  std::vector<std::int32_t> Group_Nops;
+  std::vector<std::vector<std::int32_t>> Group_Ops;        // Nops (d+4) x (d+4) matrices, column by column
+  std::vector<std::int32_t> Group_Ncond;
+  std::vector<std::vector<std::int32_t>> Group_Cond_Mat;   // Ncond (d+3) x (d+3) matrices
+  std::vector<std::vector<std::int32_t>> Group_Cond_Vec;   // Ncond vectors of d + 4
+};
+
+inline thread_local SSG_Tables_Type SSG_Tables;
+inline thread_local bool SSG_Tables_Loaded = false;
+
+inline constexpr std::string_view SSG_Data_File_Name = "ssg_datafile.txt";
+inline constexpr std::string_view SSG_Position_File_Name = "class+group_pos.txt";
+
+/// Allocates and clears the tables at their capacities, unless already loaded.
+void Allocate_SSG_Tables();
+/// Releases the tables and clears the mark (nothing when the mark is clear).
+void Release_SSG_Tables();
+/// Reads every Bravais class and group num into the tables; ok false with mess on failure.
+void Load_SSG_Group(std::string_view folder, std::int32_t num, bool& ok, std::string& mess);
+/// Reads the whole data base (positions found by scanning the data file).
+void Load_SSG_Database(std::string_view folder, bool& ok, std::string& mess);
+
+/// Group num of the data base in its standard setting, with the centring translations of its
+/// Bravais class. Reads the data base unless the whole of it is loaded (ok and mess are then
+/// the reader's, untouched otherwise); failures also set Err_SSG. axis_labels (first 15
+/// characters) names the coordinates of the symbols, "xyz" when absent.
+void Set_SSG_From_Database(std::string_view db_folder, std::int32_t num, SUPERSPACEGROUP_TYPE& group, bool& ok,
+                           std::string& mess, std::optional<std::string_view> axis_labels = std::nullopt);
+
+}  // namespace ks
