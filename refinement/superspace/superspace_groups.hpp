@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/superspace/rational_groups.hpp"
 
 namespace ks {
@@ -141,5 +143,17 @@ void Load_SSG_Database(std::string_view folder, bool& ok, std::string& mess);
 /// characters) names the coordinates of the symbols, "xyz" when absent.
 void Set_SSG_From_Database(std::string_view db_folder, std::int32_t num, SUPERSPACEGROUP_TYPE& group, bool& ok,
                            std::string& mess, std::optional<std::string_view> axis_labels = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Superspace groups without modulation vectors from three-dimensional groups
+// ---------------------------------------------------------------------------
+/// The space group spg as a superspace group of dimension 4 (d = 0): its operators rebuilt
+/// exactly from their symbols, its centring translations and centre as the nearest
+/// fractions. group is reset on entry; no error is reported.
+void Set_SSG_From_SpaceGroup(const orvl::Space_Group_Type& spg, SUPERSPACEGROUP_TYPE& group);
+/// The magnetic space group mg as a superspace group of dimension 4 (d = 0): each operator
+/// from its symbol followed by ",1" or ",-1" after its time inversion, with the centring
+/// translations and anti-translations of mg. group is reset on entry; no error is reported.
+void Set_SSG_From_Magnetic_Group(const orvl::Magnetic_Space_Group_Type& mg, SUPERSPACEGROUP_TYPE& group);
 
 }  // namespace ks
