@@ -5,7 +5,10 @@
 // Angles in degrees, wavelengths in angstroms, scattering vectors in 1/angstrom
 // (length 2 sin(theta)/lambda). Matrices are [row][column].
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -54,5 +57,37 @@ float Reduce_Angle_180(float angle);
 /// x - 360 trunc((x +- 180)/360): any angle into [-180, 180], 180 becoming -180
 /// and -180 becoming 180.
 float Reduce_Angle(float angle);
+
+// ---------------------------------------------------------------------------
+// Orientation matrix from reflections
+// ---------------------------------------------------------------------------
+// UB maps indices to the phi-axis frame, z1 = UB h: column j is a*, b* or c*.
+
+/// p normalised and T = (p, t2, t3) by columns, t3 = p x q and t2 = t3 x p
+/// normalised; q becomes t2. ierr -1 when p, p x q or t2 has zero length (T
+/// then not filled), 0 otherwise.
+void Orthonormal_Frame(Geometry_Vector& p, Geometry_Vector& q, Geometry_Matrix& t, int32_t& ierr);
+/// UB = U B with U taking the frame of (B h1, B h2) onto that of the observed
+/// (z1a, z1b); on failure UB is zero and ierr -1.
+void Get_UB_From_Two_Frames(const Geometry_Matrix& b, const Geometry_Vector& h1, const Geometry_Vector& h2,
+                            const Geometry_Vector& z1a, const Geometry_Vector& z1b, Geometry_Matrix& ub,
+                            int32_t& ierr);
+/// UB from h1 and h2 measured in the equatorial plane (chi = phi = 0), h2 at
+/// `omega`. ok false with a message (UB unchanged) for parallel reflections or
+/// one beyond the Bragg limit of `wave`.
+void Get_UB_From_Two_Reflections(float wave, const Cell_Type& cell, const Geometry_Vector& h1,
+                                 const Geometry_Vector& h2, float omega, Geometry_Matrix& ub, bool& ok,
+                                 std::string& message);
+/// UB from reflection h measured at `omega` in the equatorial plane and the
+/// zone axis of `zone`, whose plane supplies the second reflection. ok false
+/// with a message for h off the zone plane, no plane basis, or a reflection
+/// beyond the Bragg limit.
+void Get_UB_From_Reflection_Zone(float wave, const Cell_Type& cell, Zone_Axis_Type& zone, const Geometry_Vector& h,
+                                 float omega, Geometry_Matrix& ub, bool& ok, std::string& message);
+/// The direct and reciprocal cells (a, b, c, alpha, beta, gamma) deduced from
+/// UB; with a unit, the report of both cells, UB, its inverse and the angles
+/// between the reciprocal and diffractometer axes.
+void Write_UB_Matrix_Params(const Geometry_Matrix& ub, std::optional<int32_t> unit = std::nullopt,
+                            std::array<float, 6>* direct_cell = nullptr, std::array<float, 6>* reciprocal_cell = nullptr);
 
 }  // namespace orvl
