@@ -90,4 +90,26 @@ void Get_UB_From_Reflection_Zone(float wave, const Cell_Type& cell, Zone_Axis_Ty
 void Write_UB_Matrix_Params(const Geometry_Matrix& ub, std::optional<int32_t> unit = std::nullopt,
                             std::array<float, 6>* direct_cell = nullptr, std::array<float, 6>* reciprocal_cell = nullptr);
 
+// ---------------------------------------------------------------------------
+// Setting angles
+// ---------------------------------------------------------------------------
+/// phi = atan2(zy, zx), chi = atan2(zz, sqrt(zx^2 + zy^2)); phi 0 and chi +-90
+/// for a vector along z.
+void Get_Equatorial_Chi_Phi(const Geometry_Vector& z, float& chi, float& phi);
+/// Bisecting four-circle setting of z1: ierr 1 for |z1| <= 1e-4, 2 beyond the
+/// Bragg limit (all angles 0 on either error).
+void Get_Bisecting_Angles(float wave, const Geometry_Vector& z1, float& tth, float& omega, float& chi, float& phi,
+                          int32_t& ierr);
+/// Wavelength and detector angles of a laboratory vector of a Laue spot; ierr
+/// is set to 1 on failure only (the caller clears it first).
+void Get_Wave_Gam_Nu_From_Z4(const Geometry_Vector& z4, float& wave, float& gamma, float& nu, int32_t& ierr);
+/// Normal-beam setting of a bisecting four-circle setting (omega unused);
+/// ierr 1, 2, 3 when sin nu, cos gamma or the omega cosine leaves [-1, 1],
+/// the angles not yet reached then keeping their values.
+void Four_Circle_To_Normal_Beam(float tth, float omega, float chi, float phi, float& gamma, float& omega_nb, float& nu,
+                                int32_t& ierr);
+/// The bisecting four-circle setting of a normal-beam setting.
+void Normal_Beam_To_Four_Circle(float gamma, float omega_nb, float nu, float& tth, float& omega, float& chi,
+                                float& phi);
+
 }  // namespace orvl

@@ -4,7 +4,6 @@
 // cells and axes deduced from a UB matrix.
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "library/instrument/diffractometer_geometry.hpp"
 #include "library/math/general_maths.hpp"
@@ -14,17 +13,13 @@
 namespace orvl {
 namespace {
 
-constexpr float To_Rad = std::numbers::pi_v<float> / 180.0f;
-
-float Sind(float x) { return std::sin(x * To_Rad); }
-float Cosd(float x) { return std::cos(x * To_Rad); }
 
 // The scattering vector of a reflection of length dstar and Bragg angle theta
 // measured in the equatorial plane at omega with chi = phi = 0.
 Geometry_Vector Equatorial_Z1(float dstar, float theta, float omega) {
   Geometry_Matrix om;
   Phi_Matrix(omega, om);
-  const Geometry_Vector z4{dstar * Cosd(theta), -dstar * Sind(theta), 0.0f};
+  const Geometry_Vector z4{dstar * Cos_Deg_sp(theta), -dstar * Sin_Deg_sp(theta), 0.0f};
   return Multiply(Transposed(om), z4);
 }
 
@@ -48,8 +43,8 @@ bool Pair_Geometry(float wave, const Cell_Type& cell, const Geometry_Vector& h1,
       return false;
     }
   }
-  p.theta1 = std::asin(wave * p.d1 / 2.0f) / To_Rad;
-  p.theta2 = std::asin(wave * p.d2 / 2.0f) / To_Rad;
+  p.theta1 = Asin_Deg_sp(wave * p.d1 / 2.0f);
+  p.theta2 = Asin_Deg_sp(wave * p.d2 / 2.0f);
   p.phi12 = Acos_Deg_sp(Dot(h1, Multiply(cell.GR, h2)) / (p.d1 * p.d2));
   return true;
 }
