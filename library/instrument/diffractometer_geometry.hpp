@@ -112,4 +112,13 @@ void Four_Circle_To_Normal_Beam(float tth, float omega, float chi, float phi, fl
 void Normal_Beam_To_Four_Circle(float gamma, float omega_nb, float nu, float& tth, float& omega, float& chi,
                                 float& phi);
 
+/// Normal-beam setting (gamma, omega, nu) of the vector z with a lifting
+/// detector: ierr 1 for |z| <= 1e-4, 2 beyond the Bragg limit, -1 for z along
+/// the omega axis, -2 when the vector cannot reach the detector cone; the
+/// angles are 0 on every error.
+void Get_Normal_Beam_Angles(float wave, const Geometry_Vector& z, float& gamma, float& omega, float& nu, int32_t& ierr);
+/// As Get_Normal_Beam_Angles for the z3 of z1 at (chi, phi).
+void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float chi, float phi, float& gamma,
+                                    float& omega, float& nu, int32_t& ierr);
+
 }  // namespace orvl

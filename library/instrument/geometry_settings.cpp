@@ -110,3 +110,37 @@ void Normal_Beam_To_Four_Circle(float gamma, float omega_nb, float nu, float& tt
 }
 
 }  // namespace orvl
+
+namespace orvl {
+
+void Get_Normal_Beam_Angles(float wave, const Geometry_Vector& z, float& gamma, float& omega, float& nu,
+                            int32_t& ierr) {
+  gamma = omega = nu = 0.0f;
+  const float len = Norm(z);
+  const float s = wave * len / 2.0f;
+  const float r = std::sqrt(z[0] * z[0] + z[1] * z[1]);
+  ierr = len <= 0.0001f ? 1 : (std::fabs(s) > 1.0f ? 2 : (r <= 1e-10f ? -1 : 0));
+  if (ierr != 0) return;
+  const float x = 2.0f * s * s / (r * wave);
+  if (x > 1.0f) {
+    ierr = -2;
+    return;
+  }
+  const float a = Atan2_Deg_sp(z[1], -z[0]), b = Asin_Deg_sp(x);
+  float omega0 = -b - a;
+  Geometry_Vector v;
+  Get_Z4_From_Z3(z, omega0, v);
+  if (v[0] <= 0.0f) omega0 -= 2.0f * Atan2_Deg_sp(-v[0], -v[1]);
+  omega = Reduce_Angle(omega0);
+  nu = Asin_Deg_sp(wave * z[2]);
+  gamma = Acos_Deg_sp(Cos_Deg_sp(2.0f * Asin_Deg_sp(s)) / Cos_Deg_sp(nu));
+}
+
+void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float chi, float phi, float& gamma,
+                                    float& omega, float& nu, int32_t& ierr) {
+  Geometry_Vector z3;
+  Get_Z3_From_Z1(z1, chi, phi, z3);
+  Get_Normal_Beam_Angles(wave, z3, gamma, omega, nu, ierr);
+}
+
+}  // namespace orvl

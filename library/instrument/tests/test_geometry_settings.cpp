@@ -74,5 +74,24 @@ TEST(GeometrySettings, FourCircleAndNormalBeamRoundTrip) {
   EXPECT_EQ(gamma + omega_nb + nu, 18.0f);
 }
 
+TEST(GeometrySettings, NormalBeamSettingPutsTheVectorOnTheDetector) {
+  const float wave = 1.1f;
+  for (const Geometry_Vector& z : {Geometry_Vector{0.21f, -0.33f, 0.12f}, Geometry_Vector{-0.4f, 0.1f, -0.2f}}) {
+    float gamma, omega, nu;
+    int32_t ierr = 5;
+    Get_Normal_Beam_Angles(wave, z, gamma, omega, nu, ierr);
+    ASSERT_EQ(ierr, 0);
+    Geometry_Vector rotated, detector;
+    Get_Z4_From_Z3(z, omega, rotated);
+    Get_Z4_From_Gam_Nu(wave, gamma, nu, detector);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(rotated[k], detector[k], 2e-5f) << k;
+  }
+  float gamma = 1, omega = 1, nu = 1;
+  int32_t ierr = 0;
+  Get_Normal_Beam_Angles(wave, {0.0f, 0.0f, 0.3f}, gamma, omega, nu, ierr);  // along the omega axis
+  EXPECT_EQ(ierr, -1);
+  EXPECT_EQ(gamma + omega + nu, 0.0f);
+}
+
 }  // namespace
 }  // namespace orvl
