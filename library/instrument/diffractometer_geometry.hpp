@@ -121,4 +121,11 @@ void Get_Normal_Beam_Angles(float wave, const Geometry_Vector& z, float& gamma, 
 void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float chi, float phi, float& gamma,
                                     float& omega, float& nu, int32_t& ierr);
 
+/// Four-circle setting (chi, phi, gamma, omega) of z1 with the detector lifted
+/// by nu: ierr 1 for |z1| <= 1e-4, 2 beyond the Bragg limit, -2 when the
+/// detector cannot reach 2theta at this lift, -1 for nu = +-90 unless theta is
+/// 45; the angles are 0 on every error.
+void Get_Angles_For_Nu(float wave, const Geometry_Vector& z1, float nu, float& chi, float& phi, float& gamma,
+                       float& omega, int32_t& ierr);
+
 }  // namespace orvl

@@ -144,3 +144,40 @@ void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float
 }
 
 }  // namespace orvl
+
+namespace orvl {
+
+void Get_Angles_For_Nu(float wave, const Geometry_Vector& z1, float nu, float& chi, float& phi, float& gamma,
+                       float& omega, int32_t& ierr) {
+  chi = phi = gamma = omega = 0.0f;
+  float elevation = 0.0f, phi1 = 0.0f;
+  Get_Equatorial_Chi_Phi(z1, elevation, phi1);
+  const float len = Norm(z1);
+  const float s = wave * len / 2.0f;
+  ierr = len <= 0.0001f ? 1 : (std::fabs(s) > 1.0f ? 2 : 0);
+  if (ierr != 0) return;
+  const float theta = Asin_Deg_sp(s);
+  const float cnu = Cos_Deg_sp(nu);
+  if (std::fabs(cnu) > 0.0001f) {
+    const float x = Cos_Deg_sp(2.0f * theta) / cnu;
+    if (std::fabs(x) > 1.0f) {
+      ierr = -2;
+      return;
+    }
+    gamma = Acos_Deg_sp(x);
+    Geometry_Vector z4;
+    Get_Z4_From_Gam_Nu(wave, gamma, nu, z4);
+    omega = Atan2_Deg_sp(-z4[1], z4[0]);
+    chi = Reduce_Angle(elevation - Asin_Deg_sp(wave * z4[2] / (2.0f * Sin_Deg_sp(theta))));
+  } else if (theta > 44.99f && theta < 45.01f) {
+    chi = Reduce_Angle(elevation - 45.0f * (nu >= 0.0f ? 1.0f : -1.0f));
+    gamma = 90.0f;
+    omega = 90.0f;
+  } else {
+    ierr = -1;
+    return;
+  }
+  phi = phi1;
+}
+
+}  // namespace orvl

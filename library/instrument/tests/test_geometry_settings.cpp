@@ -93,5 +93,24 @@ TEST(GeometrySettings, NormalBeamSettingPutsTheVectorOnTheDetector) {
   EXPECT_EQ(gamma + omega + nu, 0.0f);
 }
 
+TEST(GeometrySettings, LiftedDetectorSettingReachesTheVector) {
+  const float wave = 1.1f;
+  const Geometry_Vector z1{0.21f, -0.33f, 0.12f};
+  for (const float nu : {0.0f, 12.0f, -20.0f}) {
+    float chi, phi, gamma, omega;
+    int32_t ierr = 5;
+    Get_Angles_For_Nu(wave, z1, nu, chi, phi, gamma, omega, ierr);
+    ASSERT_EQ(ierr, 0) << nu;
+    Geometry_Vector back;
+    Get_Z1_From_Chi_Phi_Gam_Om_Nu(wave, chi, phi, gamma, omega, nu, back);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], z1[k], 2e-5f) << nu << " " << k;
+  }
+  float chi = 1, phi = 1, gamma = 1, omega = 1;
+  int32_t ierr = 0;
+  Get_Angles_For_Nu(wave, z1, 90.0f, chi, phi, gamma, omega, ierr);  // straight up, theta not 45
+  EXPECT_EQ(ierr, -1);
+  EXPECT_EQ(chi + phi + gamma + omega, 0.0f);
+}
+
 }  // namespace
 }  // namespace orvl
