@@ -5,7 +5,10 @@
 // Angles in degrees, wavelengths in angstroms, scattering vectors in 1/angstrom
 // (length 2 sin(theta)/lambda). Matrices are [row][column].
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -54,5 +57,75 @@ float Reduce_Angle_180(float angle);
 /// x - 360 trunc((x +- 180)/360): any angle into [-180, 180], 180 becoming -180
 /// and -180 becoming 180.
 float Reduce_Angle(float angle);
+
+// ---------------------------------------------------------------------------
+// Orientation matrix from reflections
+// ---------------------------------------------------------------------------
+// UB maps indices to the phi-axis frame, z1 = UB h: column j is a*, b* or c*.
+
+/// p normalised and T = (p, t2, t3) by columns, t3 = p x q and t2 = t3 x p
+/// normalised; q becomes t2. ierr -1 when p, p x q or t2 has zero length (T
+/// then not filled), 0 otherwise.
+void Orthonormal_Frame(Geometry_Vector& p, Geometry_Vector& q, Geometry_Matrix& t, int32_t& ierr);
+/// UB = U B with U taking the frame of (B h1, B h2) onto that of the observed
+/// (z1a, z1b); on failure UB is zero and ierr -1.
+void Get_UB_From_Two_Frames(const Geometry_Matrix& b, const Geometry_Vector& h1, const Geometry_Vector& h2,
+                            const Geometry_Vector& z1a, const Geometry_Vector& z1b, Geometry_Matrix& ub,
+                            int32_t& ierr);
+/// UB from h1 and h2 measured in the equatorial plane (chi = phi = 0), h2 at
+/// `omega`. ok false with a message (UB unchanged) for parallel reflections or
+/// one beyond the Bragg limit of `wave`.
+void Get_UB_From_Two_Reflections(float wave, const Cell_Type& cell, const Geometry_Vector& h1,
+                                 const Geometry_Vector& h2, float omega, Geometry_Matrix& ub, bool& ok,
+                                 std::string& message);
+/// UB from reflection h measured at `omega` in the equatorial plane and the
+/// zone axis of `zone`, whose plane supplies the second reflection. ok false
+/// with a message for h off the zone plane, no plane basis, or a reflection
+/// beyond the Bragg limit.
+void Get_UB_From_Reflection_Zone(float wave, const Cell_Type& cell, Zone_Axis_Type& zone, const Geometry_Vector& h,
+                                 float omega, Geometry_Matrix& ub, bool& ok, std::string& message);
+/// The direct and reciprocal cells (a, b, c, alpha, beta, gamma) deduced from
+/// UB; with a unit, the report of both cells, UB, its inverse and the angles
+/// between the reciprocal and diffractometer axes.
+void Write_UB_Matrix_Params(const Geometry_Matrix& ub, std::optional<int32_t> unit = std::nullopt,
+                            std::array<float, 6>* direct_cell = nullptr, std::array<float, 6>* reciprocal_cell = nullptr);
+
+// ---------------------------------------------------------------------------
+// Setting angles
+// ---------------------------------------------------------------------------
+/// phi = atan2(zy, zx), chi = atan2(zz, sqrt(zx^2 + zy^2)); phi 0 and chi +-90
+/// for a vector along z.
+void Get_Equatorial_Chi_Phi(const Geometry_Vector& z, float& chi, float& phi);
+/// Bisecting four-circle setting of z1: ierr 1 for |z1| <= 1e-4, 2 beyond the
+/// Bragg limit (all angles 0 on either error).
+void Get_Bisecting_Angles(float wave, const Geometry_Vector& z1, float& tth, float& omega, float& chi, float& phi,
+                          int32_t& ierr);
+/// Wavelength and detector angles of a laboratory vector of a Laue spot; ierr
+/// is set to 1 on failure only (the caller clears it first).
+void Get_Wave_Gam_Nu_From_Z4(const Geometry_Vector& z4, float& wave, float& gamma, float& nu, int32_t& ierr);
+/// Normal-beam setting of a bisecting four-circle setting (omega unused);
+/// ierr 1, 2, 3 when sin nu, cos gamma or the omega cosine leaves [-1, 1],
+/// the angles not yet reached then keeping their values.
+void Four_Circle_To_Normal_Beam(float tth, float omega, float chi, float phi, float& gamma, float& omega_nb, float& nu,
+                                int32_t& ierr);
+/// The bisecting four-circle setting of a normal-beam setting.
+void Normal_Beam_To_Four_Circle(float gamma, float omega_nb, float nu, float& tth, float& omega, float& chi,
+                                float& phi);
+
+/// Normal-beam setting (gamma, omega, nu) of the vector z with a lifting
+/// detector: ierr 1 for |z| <= 1e-4, 2 beyond the Bragg limit, -1 for z along
+/// the omega axis, -2 when the vector cannot reach the detector cone; the
+/// angles are 0 on every error.
+void Get_Normal_Beam_Angles(float wave, const Geometry_Vector& z, float& gamma, float& omega, float& nu, int32_t& ierr);
+/// As Get_Normal_Beam_Angles for the z3 of z1 at (chi, phi).
+void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float chi, float phi, float& gamma,
+                                    float& omega, float& nu, int32_t& ierr);
+
+/// Four-circle setting (chi, phi, gamma, omega) of z1 with the detector lifted
+/// by nu: ierr 1 for |z1| <= 1e-4, 2 beyond the Bragg limit, -2 when the
+/// detector cannot reach 2theta at this lift, -1 for nu = +-90 unless theta is
+/// 45; the angles are 0 on every error.
+void Get_Angles_For_Nu(float wave, const Geometry_Vector& z1, float nu, float& chi, float& phi, float& gamma,
+                       float& omega, int32_t& ierr);
 
 }  // namespace orvl
