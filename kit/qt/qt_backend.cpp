@@ -211,21 +211,24 @@ class Pointer_Widget : public Base {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
-    Push_Pointer(*Current, window_, Message_Kind::Press, Button_Number(e->button()), e->position(),
+    Push_Pointer(*Current, window_, Message_Kind::Press, Button_Number(e->button()), e->position() - Origin(),
                  Modifiers(e->modifiers(), e->buttons()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    Push_Pointer(*Current, window_, Message_Kind::Release, Button_Number(e->button()), e->position(),
+    Push_Pointer(*Current, window_, Message_Kind::Release, Button_Number(e->button()), e->position() - Origin(),
                  Modifiers(e->modifiers(), e->buttons()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    Push_Pointer(*Current, window_, Message_Kind::Move, 0, e->position(), Modifiers(e->modifiers(), e->buttons()));
+    Push_Pointer(*Current, window_, Message_Kind::Move, 0, e->position() - Origin(),
+                 Modifiers(e->modifiers(), e->buttons()));
   }
   void wheelEvent(QWheelEvent* e) override {
     if (e->angleDelta().y() == 0) return;
     Push_Pointer(*Current, window_, Message_Kind::Press, e->angleDelta().y() > 0 ? Wheel_Up : Wheel_Down,
-                 e->position(), Modifiers(e->modifiers(), e->buttons()));
+                 e->position() - Origin(), Modifiers(e->modifiers(), e->buttons()));
   }
+  // Where the window's client area starts in this widget.
+  virtual QPointF Origin() const { return {}; }
   int32_t window_;
 };
 
@@ -261,12 +264,30 @@ class Canvas : public Pointer_Widget<QWidget> {
   bool exposed_ = false;
 };
 
-// A main or child window: closing asks the program, resizing tells it.
+// The size of a window's client area: what lies between its menu and toolbars and its
+// status bar, the size the program draws at.
+QSize Client_Size(const QMainWindow* top) {
+  const QWidget* central = top->centralWidget();
+  return central ? central->size() : top->size();
+}
+
+// A main or child window: closing asks the program, resizing tells it. Its size in the
+// model is the size of its client area, as the program draws there.
 class Kit_Main : public Pointer_Widget<QMainWindow> {
  public:
   explicit Kit_Main(int32_t window) : Pointer_Widget<QMainWindow>(window) {}
 
+  /// Resizes the window so that its client area is width x height.
+  void Fit_Client(int32_t width, int32_t height) {
+    layout()->activate();
+    const QSize client = Client_Size(this);
+    resize(width + this->width() - client.width(), height + this->height() - client.height());
+  }
+
  protected:
+  QPointF Origin() const override {
+    return centralWidget() ? QPointF(centralWidget()->geometry().topLeft()) : QPointF();
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     Push(*Current, Message_Event(Message_Kind::Close_Request, window_));
@@ -274,7 +295,7 @@ class Kit_Main : public Pointer_Widget<QMainWindow> {
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
     if (!isVisible() || !Window_Exists(window_)) return;
-    const QSize size = e->size();
+    const QSize size = Client_Size(this);  // the layout has placed the client area already
     if (size.width() != Window_Width(window_) || size.height() != Window_Height(window_))
       Push(*Current, Message_Event(Message_Kind::Resize, window_, size.width(), size.height()));
   }
@@ -762,9 +783,10 @@ Dialog_View& Dialog_Form(Qt_State& s, int32_t dialog) {
 
 // ---- Windows ----
 
+// The window a box or chooser stands over: the dialog in front, else the main window of
+// the kit that runs (never a window of a kit closed before, which Qt may still hold).
 QWidget* Parent_For_Boxes() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;
-  if (QWidget* w = QApplication::activeWindow()) return w;
   if (Current) {
     const auto it = Current->Windows.find(Main_Window);
     if (it != Current->Windows.end() && it->second.Top) return it->second.Top;
@@ -901,7 +923,6 @@ Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
   if (!(w.Style & Style_Min_Max)) top->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
   top->resize(w.Width, w.Height);
   if (w.Parent >= 0 || w.X > 0 || w.Y > 0) top->move(w.X, w.Y);
-  if (!(w.Style & Style_Sizeable)) top->setFixedSize(w.Width, w.Height);
   view.Top = top;
   view.Holder = top;
   // Keys of the program's accelerators give their commands in every window with a menu.
@@ -1096,8 +1117,14 @@ void Sync(Qt_State& s) {
     Sync_Status(view, w);
     Sync_Window_Content(s, view, w);
     if (fresh) {
-      if (w.Style & Style_Maximised) view.Top->showMaximized();
-      else view.Top->show();
+      if (w.Style & Style_Maximised) {
+        view.Top->showMaximized();
+      } else {
+        // Fitted once shown, when the menu bar and toolbars have their heights.
+        view.Top->show();
+        view.Top->Fit_Client(w.Width, w.Height);
+        if (!(w.Style & Style_Sizeable)) view.Top->setFixedSize(view.Top->size());
+      }
     }
   }
   // Dialogs shown on their own.

@@ -123,10 +123,8 @@ class Replay {
 
   int32_t Target() const { return window_ >= 0 ? window_ : kit::Main_Window; }
 
-  QWidget* Pointer_Widget() const {
-    if (QMainWindow* top = kit::qt::Top_Window(Target())) return top;
-    return kit::qt::Window_Widget(Target());
-  }
+  // The client area of the window the pointer events go to.
+  QWidget* Pointer_Widget() const { return kit::qt::Window_Widget(Target()); }
 
   QWidget* Field(const std::vector<std::string>& w, int32_t& dialog) {
     const int32_t field = std::stoi(w.at(1));
@@ -254,8 +252,11 @@ class Replay {
       else if (word == "release") QTest::mouseRelease(widget, button, {}, pixel);
       else QTest::mouseMove(widget, pixel);
     } else if (word == "resize") {
-      if (QMainWindow* top = kit::qt::Top_Window(Target())) top->resize(std::stoi(w.at(1)), std::stoi(w.at(2)));
-      else Fail("no window to resize");
+      // The size asked is the client area's, as the program sees it.
+      QMainWindow* top = kit::qt::Top_Window(Target());
+      if (!top) return Fail("no window to resize"), true;
+      const QSize client = top->centralWidget() ? top->centralWidget()->size() : top->size();
+      top->resize(std::stoi(w.at(1)) + top->width() - client.width(), std::stoi(w.at(2)) + top->height() - client.height());
     } else if (word == "close") {
       QWidget* modal = QApplication::activeModalWidget();
       QWidget* window = modal ? modal : kit::qt::Top_Window(Target());

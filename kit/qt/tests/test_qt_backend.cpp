@@ -167,7 +167,8 @@ TEST_F(Qt_Backend_Test, WindowsMenusToolbarsAndStatusBarsFollowTheModel) {
   ASSERT_NE(top, nullptr);
   EXPECT_TRUE(top->isVisible());
   EXPECT_EQ(top->windowTitle(), "Renamed");
-  EXPECT_EQ(top->size(), QSize(640, 480));
+  EXPECT_EQ(top->centralWidget()->size(), QSize(640, 480));  // the client area: what the program draws on
+  EXPECT_GT(top->height(), 480);
   EXPECT_FALSE(kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Save)->isEnabled());
   EXPECT_FALSE(kit::qt::Tool_Action(kit::Main_Window, kit_demo::Cmd_Save)->isEnabled());
   EXPECT_TRUE(kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Expert)->isChecked());
