@@ -1166,6 +1166,9 @@ std::optional<Event_Type> Pop(Qt_State& s) {
 }
 
 std::optional<Event_Type> Next_Event(Qt_State& s, bool wait) {
+  // The widgets are set from the model only once the user's queued actions reached it:
+  // a field the user is typing in is not set back to what the model held before.
+  if (std::optional<Event_Type> e = Pop(s)) return e;
   Sync(s);
   QApplication::processEvents(QEventLoop::AllEvents);
   if (std::optional<Event_Type> e = Pop(s)) return e;

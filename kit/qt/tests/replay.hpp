@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -98,6 +99,14 @@ class Replay {
                                                            : QMessageBox::Cancel;
       if (QAbstractButton* button = box->button(b)) QTest::mouseClick(button, Qt::LeftButton);
       else Fail("the box has no button " + word);
+      return true;
+    }
+    if (auto* colours = qobject_cast<QColorDialog*>(modal)) {
+      if (w[0] == "cancel" || w.size() < 4) return colours->reject(), true;
+      colours->setCurrentColor(QColor(std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3])));
+      auto* buttons = colours->findChild<QDialogButtonBox*>();
+      if (buttons && buttons->button(QDialogButtonBox::Ok)) QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+      else colours->accept();
       return true;
     }
     if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "kit/processes.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
@@ -276,6 +278,7 @@ TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
   title->selectAll();
   QTest::keyClicks(title, "Fe");
   kit::Message_Type m = Next();
+  EXPECT_EQ(title->text(), "Fe");  // the second key still queued: the widget keeps what was typed
   while (m.Kind == kit::Message_Kind::Field_Changed && kit::Get_Text(kit_demo::Title_Field) != "Fe") m = Next();
   EXPECT_EQ(m.Kind, kit::Message_Kind::Field_Changed);
   EXPECT_EQ(m.Value, kit_demo::Title_Field);
@@ -392,6 +395,74 @@ TEST_F(Qt_Backend_Test, BoxesAndChoosersAreQtsOwn) {
   EXPECT_NE(std::find(r.begin(), r.end(), "box question|Ask|Go on? -> no"), r.end());
   EXPECT_NE(std::find(r.begin(), r.end(), "file Again -> cancel"), r.end());
   EXPECT_NE(std::find(r.begin(), r.end(), "box stop|End|Done -> ok"), r.end());
+}
+
+TEST_F(Qt_Backend_Test, FolderAndColourChoosersDialogContentAndCursors) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  fs::create_directories(out_ / "data");
+  fs::current_path(out_);
+  kit_qt_test::Replay answers({"folder data", "colour 10 20 30", "cancel"});
+  const auto folder = kit::Ask_Folder("Where", out_.string());
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(fs::path(*folder).filename(), "data");
+  EXPECT_EQ(kit::Ask_Colour(0xFF0000), std::optional<int32_t>(0x0A141E));
+  EXPECT_FALSE(kit::Ask_Colour(0).has_value());
+  EXPECT_TRUE(answers.Done());
+
+  // A dialog as a window's whole client area: its fields are there, and work.
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  ASSERT_TRUE(kit::Load_Dialog(kit_demo::Note));
+  kit::Put_Text(kit_demo::Note_Text, "in the window");
+  const int32_t child = kit::Open_Child_Window({"Note", -1, -1, 300, 120, kit::Style_Sizeable, 0});
+  ASSERT_TRUE(kit::Set_Window_Content(child, kit_demo::Note));
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(kit_demo::Note), nullptr);
+  auto* note = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(kit_demo::Note, kit_demo::Note_Text));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->window(), kit::qt::Top_Window(child));
+  EXPECT_EQ(note->text(), "in the window");
+  QTest::mouseClick(qobject_cast<QPushButton*>(kit::qt::Field_Widget(kit_demo::Note, kit::Id_Ok)), Qt::LeftButton);
+  const kit::Message_Type m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Push_Button);
+  EXPECT_EQ(m.Window, kit_demo::Note);
+
+  // A modal or semi-modeless dialog keeps the user from the other windows.
+  ASSERT_TRUE(kit::Load_Dialog(kit_demo::Settings));
+  ASSERT_TRUE(kit::Show_Dialog(kit_demo::Settings, kit::Show_Mode::Semi_Modeless));
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(kit_demo::Settings)->windowModality(), Qt::ApplicationModal);
+
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  kit::qt::Refresh();
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+  kit::qt::Refresh();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Qt_Backend_Test, WhileAProgramRunsOnlyRepaintsAreServed) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, kit_demo::Main_Menu}));
+  kit::qt::Refresh();
+  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  QTimer::singleShot(50, [top] {
+    kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Open)->trigger();
+    top->resize(top->width() + 20, top->height());
+  });
+  kit::Run_Request r;
+  r.Arguments = {KIT_STUB_EXE, (out_ / "stub.txt").string(), "0", "400"};
+  r.Wait = true;
+  r.Hide = true;
+  const kit::Run_Result result = kit::Run_Program(r);
+  EXPECT_TRUE(result.Finished) << result.Message;
+  EXPECT_EQ(kit::Window_Width(kit::Main_Window), 420);  // the resize was served meanwhile
+  kit::Message_Type m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Resize);
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Command);  // the command waited, and was not lost
+  EXPECT_EQ(m.Value, kit_demo::Cmd_Open);
 }
 
 TEST_F(Qt_Backend_Test, TimersRunOnTheClockWhileQtIsServed) {
