@@ -364,6 +364,15 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     e.Text = S(text);
     Push(s, std::move(e));
   };
+  // A choice (from 0, -1 none) of a combo, list or tab bar: the choice from 1.
+  const auto choice_event = [&s, dialog, id](Event_Action action) {
+    return [&s, dialog, id, action](int index) {
+      if (index < 0) return;
+      Event_Type e = Field_Event(dialog, id, action);
+      e.Number = index + 1;
+      Push(s, std::move(e));
+    };
+  };
   switch (r.Kind) {
     case Field_Kind::Label: return new QLabel(Q(r.Caption));
     case Field_Kind::Group_Box: {
@@ -399,23 +408,13 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     }
     case Field_Kind::Combo: {
       auto* combo = new QComboBox;
-      QObject::connect(combo, &QComboBox::currentIndexChanged, [&s, dialog, id](int index) {
-        if (index < 0) return;
-        Event_Type e = Field_Event(dialog, id, Event_Action::Set_Option);
-        e.Number = index + 1;
-        Push(s, std::move(e));
-      });
+      QObject::connect(combo, &QComboBox::currentIndexChanged, choice_event(Event_Action::Set_Option));
       return combo;
     }
     case Field_Kind::List: {
       auto* list = new QListWidget;
       list->setMaximumHeight(90);
-      QObject::connect(list, &QListWidget::currentRowChanged, [&s, dialog, id](int row) {
-        if (row < 0) return;
-        Event_Type e = Field_Event(dialog, id, Event_Action::Set_Option);
-        e.Number = row + 1;
-        Push(s, std::move(e));
-      });
+      QObject::connect(list, &QListWidget::currentRowChanged, choice_event(Event_Action::Set_Option));
       return list;
     }
     case Field_Kind::Spin: {
@@ -432,12 +431,7 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     case Field_Kind::Progress: return new QProgressBar;
     case Field_Kind::Tabs: {
       auto* tabs = new QTabBar;
-      QObject::connect(tabs, &QTabBar::currentChanged, [&s, dialog, id](int index) {
-        if (index < 0) return;
-        Event_Type e = Field_Event(dialog, id, Event_Action::Select_Tab);
-        e.Number = index + 1;
-        Push(s, std::move(e));
-      });
+      QObject::connect(tabs, &QTabBar::currentChanged, choice_event(Event_Action::Select_Tab));
       return tabs;
     }
     case Field_Kind::Picture: return new QLabel;
@@ -640,6 +634,17 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
   }
 }
 
+// Sets the choices of a combo or list box when they are not `items` already.
+template <class Box, class Text_Of>
+void Sync_Choices(Box* box, const std::vector<std::string>& items, Text_Of text_of) {
+  QStringList want, shown;
+  for (const std::string& item : items) want << Q(item);
+  for (int i = 0; i < box->count(); ++i) shown << text_of(i);
+  if (shown == want) return;
+  box->clear();
+  box->addItems(want);
+}
+
 void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const Field_Record& f) {
   QWidget* w = view.Widget;
   if (!w) return;
@@ -686,27 +691,13 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     }
     case Field_Kind::Combo: {
       auto* combo = static_cast<QComboBox*>(w);
-      QStringList items;
-      for (const std::string& item : f.Items) items << Q(item);
-      QStringList shown;
-      for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-      if (shown != items) {
-        combo->clear();
-        combo->addItems(items);
-      }
+      Sync_Choices(combo, f.Items, [combo](int i) { return combo->itemText(i); });
       if (combo->currentIndex() != f.Option - 1) combo->setCurrentIndex(f.Option - 1);
       break;
     }
     case Field_Kind::List: {
       auto* list = static_cast<QListWidget*>(w);
-      QStringList items;
-      for (const std::string& item : f.Items) items << Q(item);
-      QStringList shown;
-      for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
-      if (shown != items) {
-        list->clear();
-        list->addItems(items);
-      }
+      Sync_Choices(list, f.Items, [list](int i) { return list->item(i)->text(); });
       if (list->currentRow() != f.Option - 1) list->setCurrentRow(f.Option - 1);
       break;
     }
@@ -796,11 +787,29 @@ QWidget* Parent_For_Boxes() {
 
 void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w);
 
-void Clear_Holder(Window_View& view) {
-  if (view.Shown) {
-    view.Shown->hide();
-    view.Shown->deleteLater();
+// Takes a widget away: hidden at once, deleted when Qt is next served (it may be the
+// sender of the signal being handled).
+void Dispose(QWidget* w) {
+  if (!w) return;
+  w->hide();
+  w->deleteLater();
+}
+
+// Drops the views (and top-level windows) of the windows that are `gone`.
+template <class Gone>
+void Drop_Windows(Qt_State& s, Gone gone) {
+  for (auto it = s.Windows.begin(); it != s.Windows.end();) {
+    if (!gone(it->first)) {
+      ++it;
+      continue;
+    }
+    Dispose(it->second.Top);
+    it = s.Windows.erase(it);
   }
+}
+
+void Clear_Holder(Window_View& view) {
+  Dispose(view.Shown);
   view.Shown = nullptr;
   view.Picture = nullptr;
   view.Text = nullptr;
@@ -1073,18 +1082,7 @@ void Sync(Qt_State& s) {
   detail::Kit_Type* kit = detail::Kit_Or_Null();
   if (!kit) return;
   Sync_Guard guard(s);
-  // Windows that closed.
-  for (auto it = s.Windows.begin(); it != s.Windows.end();) {
-    if (kit->Windows.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (it->second.Top) {
-      it->second.Top->hide();
-      it->second.Top->deleteLater();
-    }
-    it = s.Windows.erase(it);
-  }
+  Drop_Windows(s, [kit](int32_t id) { return kit->Windows.count(id) == 0; });  // windows that closed
   // Dialogs hidden or unloaded: their windows go; a window's content stays with it.
   for (auto it = s.Dialogs.begin(); it != s.Dialogs.end();) {
     const Dialog_Record* d = detail::Find_Dialog(it->first);
@@ -1098,8 +1096,7 @@ void Sync(Qt_State& s) {
       continue;
     }
     if (it->second.Window) {
-      it->second.Window->hide();
-      it->second.Window->deleteLater();
+      Dispose(it->second.Window);
     } else if (it->second.Form && !it->second.Form->parent()) {
       delete it->second.Form.data();
     }
@@ -1198,14 +1195,10 @@ std::vector<Event_Type> Repaint_Events(Qt_State& s) {
   return events;
 }
 
+// The icon's word in the record, as the headless backend writes it.
 const char* Icon_Word(Box_Icon icon) {
-  switch (icon) {
-    case Box_Icon::Information: return "information";
-    case Box_Icon::Question: return "question";
-    case Box_Icon::Exclamation: return "exclamation";
-    case Box_Icon::Stop: return "stop";
-    default: return "none";
-  }
+  static constexpr const char* words[] = {"none", "information", "question", "exclamation", "stop"};
+  return words[static_cast<int>(icon)];
 }
 
 Box_Answer Show_Box(Qt_State& s, const Box_Request& box) {
@@ -1344,24 +1337,9 @@ void Changed(Qt_State& s, const Change_Type& c) {
     case Change_Kind::Message_Dropped: s.Record.push_back("dropped " + c.Text); break;
     case Change_Kind::Window_Closed:
       // Closing the main window (and closing the kit) takes every window and dialog away.
-      for (auto it = s.Windows.begin(); it != s.Windows.end();) {
-        if (c.Window != Main_Window && it->first != c.Window) {
-          ++it;
-          continue;
-        }
-        if (it->second.Top) {
-          it->second.Top->hide();
-          it->second.Top->deleteLater();
-        }
-        it = s.Windows.erase(it);
-      }
+      Drop_Windows(s, [&c](int32_t id) { return c.Window == Main_Window || id == c.Window; });
       if (c.Window == Main_Window) {
-        for (auto& [id, view] : s.Dialogs) {
-          if (view.Window) {
-            view.Window->hide();
-            view.Window->deleteLater();
-          }
-        }
+        for (auto& [id, view] : s.Dialogs) Dispose(view.Window);
         s.Dialogs.clear();
       }
       break;
