@@ -117,6 +117,7 @@ struct Window_View {
   int32_t Dialog = 0;
   bool Picture_Dirty = true;
   bool Text_Dirty = true;
+  std::string Text_Shown;        // the model's text the text pane shows
   // Top-level windows only:
   int32_t Menu = 0;
   std::map<int32_t, std::vector<QPointer<QAction>>> Menu_Actions;
@@ -211,24 +212,28 @@ class Pointer_Widget : public Base {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
+    if (!Inside(e->position())) return;
     Push_Pointer(*Current, window_, Message_Kind::Press, Button_Number(e->button()), e->position() - Origin(),
                  Modifiers(e->modifiers(), e->buttons()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!Inside(e->position())) return;
     Push_Pointer(*Current, window_, Message_Kind::Release, Button_Number(e->button()), e->position() - Origin(),
                  Modifiers(e->modifiers(), e->buttons()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
+    if (!Inside(e->position())) return;
     Push_Pointer(*Current, window_, Message_Kind::Move, 0, e->position() - Origin(),
                  Modifiers(e->modifiers(), e->buttons()));
   }
   void wheelEvent(QWheelEvent* e) override {
-    if (e->angleDelta().y() == 0) return;
+    if (e->angleDelta().y() == 0 || !Inside(e->position())) return;
     Push_Pointer(*Current, window_, Message_Kind::Press, e->angleDelta().y() > 0 ? Wheel_Up : Wheel_Down,
                  e->position() - Origin(), Modifiers(e->modifiers(), e->buttons()));
   }
-  // Where the window's client area starts in this widget.
+  // Where the window's client area starts in this widget, and whether `p` lies in it.
   virtual QPointF Origin() const { return {}; }
+  virtual bool Inside(QPointF) const { return true; }
   int32_t window_;
 };
 
@@ -287,6 +292,9 @@ class Kit_Main : public Pointer_Widget<QMainWindow> {
  protected:
   QPointF Origin() const override {
     return centralWidget() ? QPointF(centralWidget()->geometry().topLeft()) : QPointF();
+  }
+  bool Inside(QPointF p) const override {
+    return !centralWidget() || centralWidget()->geometry().contains(p.toPoint());
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -858,11 +866,14 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
       QObject::connect(text, &QPlainTextEdit::textChanged, [&s, id, text] {
         if (s.Syncing) return;
         // What the user typed is the editor's text: saving writes it.
-        if (Window_Record* record = detail::Find_Window(id); record && !record->Read_Only)
+        if (Window_Record* record = detail::Find_Window(id); record && !record->Read_Only) {
           record->Text = S(text->toPlainText());
+          s.Windows[id].Text_Shown = record->Text;
+        }
       });
       view.Text = text;
       view.Text_Dirty = true;
+      view.Text_Shown.clear();
       Place(view, text);
       break;
     }
@@ -1047,11 +1058,19 @@ void Sync_Window_Content(Qt_State& s, Window_View& view, const Window_Record& w)
   }
   if (view.Text && view.Text_Dirty) {
     view.Text_Dirty = false;
-    const QString text = Q(w.Text);
-    if (view.Text->toPlainText() != text) {
-      view.Text->setPlainText(text);
+    // Lines appended (a log, the info window) are added at the end; any other change
+    // replaces the text.
+    const std::string& shown = view.Text_Shown;
+    if (w.Text.size() > shown.size() && w.Text.compare(0, shown.size(), shown) == 0) {
+      QTextCursor end(view.Text->document());
+      end.movePosition(QTextCursor::End);
+      end.insertText(Q(w.Text.substr(shown.size())));
+      view.Text->moveCursor(QTextCursor::End);
+    } else if (w.Text != shown) {
+      view.Text->setPlainText(Q(w.Text));
       view.Text->moveCursor(QTextCursor::End);
     }
+    view.Text_Shown = w.Text;
     view.Text->setReadOnly(w.Read_Only);
   }
   for (int32_t pane : view.Panes) {

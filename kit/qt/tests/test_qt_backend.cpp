@@ -340,6 +340,9 @@ TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
   kit::Insert_Text(panes[0], kit::Text_Length(panes[0]), "second line\n");
   kit::qt::Refresh();
   EXPECT_EQ(text->toPlainText(), "first line\nsecond line\n");
+  kit::Put_Window_Text(panes[0], "replaced\n");
+  kit::qt::Refresh();
+  EXPECT_EQ(text->toPlainText(), "replaced\n");
 
   // A pointer press on the picture is a press in its graphics units.
   kit::Message_Type m;
