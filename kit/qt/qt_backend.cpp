@@ -1347,8 +1347,10 @@ void Changed(Qt_State& s, const Change_Type& c) {
     case Change_Kind::Dialog_Shown:
       s.Record.push_back("dialog " + window + " shown " + c.Text);
       s.Dialogs[c.Window].Id = c.Window;
-      s.Dialogs[c.Window].X = c.Id;
-      s.Dialogs[c.Window].Y = c.Value;
+      if (c.Text != "content") {  // a dialog on its own: where it was asked to stand
+        s.Dialogs[c.Window].X = c.Id;
+        s.Dialogs[c.Window].Y = c.Value;
+      }
       break;
     case Change_Kind::Dialog_Hidden: s.Record.push_back("dialog " + window + " hidden"); break;
     case Change_Kind::Cursor: s.Record.push_back("cursor " + c.Text); break;
