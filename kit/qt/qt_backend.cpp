@@ -42,6 +42,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -133,6 +134,7 @@ struct Qt_State {
   std::map<int32_t, Dialog_View> Dialogs;
   std::map<int32_t, int32_t> Added_Beside;  // commands added at run time: the entry they follow
   std::vector<std::string> Record;
+  std::map<int32_t, std::unique_ptr<QTimer>> Timers;  // the program's timers, as Qt's
   bool Waiting = false;
   int Syncing = 0;  // widgets are being set from the model: their signals are no user action
   Cursor_Kind Cursor = Cursor_Kind::Arrow;
@@ -150,6 +152,12 @@ struct Sync_Guard {
 
 void Push(Qt_State& s, Event_Type e) {
   if (s.Syncing) return;
+  // A timer that fires again before its last message was taken gives no second one.
+  if (e.Message.Kind == Message_Kind::Timer &&
+      std::any_of(s.Pending.begin(), s.Pending.end(), [&e](const Event_Type& p) {
+        return p.Message.Kind == Message_Kind::Timer && p.Message.Value == e.Message.Value;
+      }))
+    return;
   // Pointer moves are many: a move waiting at the end of the queue is replaced.
   if (e.Message.Kind == Message_Kind::Move && !s.Pending.empty() &&
       s.Pending.back().Message.Kind == Message_Kind::Move && s.Pending.back().Message.Window == e.Message.Window) {
@@ -1097,6 +1105,22 @@ void Apply_Cursor(Qt_State& s, Cursor_Kind cursor) {
   }
 }
 
+// The program's timers run as Qt's, so that a wait sleeps in Qt's event loop until a
+// timer or the user wakes it.
+void Sync_Timers(Qt_State& s, const detail::Kit_Type& kit) {
+  for (auto it = s.Timers.begin(); it != s.Timers.end();) {
+    it = kit.Timers.count(it->first) ? std::next(it) : s.Timers.erase(it);
+  }
+  for (const auto& [number, timer] : kit.Timers) {
+    std::unique_ptr<QTimer>& t = s.Timers[number];
+    if (t && t->interval() == timer.Milliseconds) continue;
+    t = std::make_unique<QTimer>();
+    const int32_t n = number;
+    QObject::connect(t.get(), &QTimer::timeout, [&s, n] { Push(s, Message_Event(Message_Kind::Timer, Main_Window, n)); });
+    t->start(timer.Milliseconds);
+  }
+}
+
 void Sync(Qt_State& s) {
   detail::Kit_Type* kit = detail::Kit_Or_Null();
   if (!kit) return;
@@ -1165,6 +1189,7 @@ void Sync(Qt_State& s) {
   }
   for (auto& [id, view] : s.Dialogs) Sync_Form(s, view);
   Apply_Cursor(s, kit->Cursor);
+  Sync_Timers(s, *kit);
 }
 
 bool Anything_Shown() {
@@ -1466,7 +1491,7 @@ Backend_Type Qt_Backend() {
   const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 1024);
   b.Screen_Width = screen.width();
   b.Screen_Height = screen.height();
-  b.Clock_Timers = true;
+  b.Clock_Timers = false;  // the backend runs the timers
   b.Next_Event = [s](bool wait) { return Next_Event(*s, wait); };
   b.Repaint_Events = [s] { return Repaint_Events(*s); };
   b.Show_Box = [s](const Box_Request& box) { return Show_Box(*s, box); };

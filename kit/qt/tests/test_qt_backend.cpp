@@ -468,16 +468,29 @@ TEST_F(Qt_Backend_Test, WhileAProgramRunsOnlyRepaintsAreServed) {
   EXPECT_EQ(m.Value, kit_demo::Cmd_Open);
 }
 
-TEST_F(Qt_Backend_Test, TimersRunOnTheClockWhileQtIsServed) {
+TEST_F(Qt_Backend_Test, TimersAreQtsAndAWaitSleepsInQt) {
   Start_Qt();
   ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
   kit::Start_Timer(7, 20);
+  bool waited_in_qt = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { waited_in_qt = waited_in_qt || kit::Qt_Waiting(); });
+  watch.start(1);
   kit::Message_Type m;
   do {
     kit::Wait_Message(m);
   } while (m.Kind != kit::Message_Kind::Timer);
   EXPECT_EQ(m.Value, 7);
+  EXPECT_TRUE(waited_in_qt);
+  // A timer that fired many times meanwhile is one message; a stopped one is silent.
+  QTest::qWait(100);
+  int timers = 0;
+  while (kit::Peek_Message(m) != kit::Message_Kind::None) timers += m.Kind == kit::Message_Kind::Timer;
+  EXPECT_GE(timers, 1);
+  EXPECT_LE(timers, 2);  // five fired in the 100 ms; one more may fire while they are taken
   kit::Stop_Timer(7);
+  QTest::qWait(60);
+  EXPECT_EQ(kit::Peek_Message(m), kit::Message_Kind::None);
 }
 
 TEST_F(Qt_Backend_Test, TheBackendIsChosenAtRunTime) {
