@@ -56,6 +56,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "kit/core/kit_state.hpp"
 #include "kit/dialogs.hpp"
@@ -94,6 +95,9 @@ struct Field_View {
   QPointer<QWidget> Widget;
   QPointer<QLabel> Caption;
   std::string Shape;  // of trees and grids: what their rows were built from
+  // Of grids: the cells and row labels shown, so that only cells that changed touch Qt.
+  std::vector<std::vector<detail::Cell_Record>> Cells;
+  std::vector<std::string> Row_Labels;
 };
 
 struct Dialog_View {
@@ -135,6 +139,7 @@ struct Qt_State {
   std::map<int32_t, int32_t> Added_Beside;  // commands added at run time: the entry they follow
   std::vector<std::string> Record;
   std::map<int32_t, std::unique_ptr<QTimer>> Timers;  // the program's timers, as Qt's
+  std::set<std::pair<int32_t, int32_t>> Grids_Edited;  // dialog and grid the user typed in
   bool Waiting = false;
   int Syncing = 0;  // widgets are being set from the model: their signals are no user action
   Cursor_Kind Cursor = Cursor_Kind::Arrow;
@@ -152,6 +157,8 @@ struct Sync_Guard {
 
 void Push(Qt_State& s, Event_Type e) {
   if (s.Syncing) return;
+  // A grid the user edited shows the model again, cell by cell, whatever the kit does with it.
+  if (e.Action == Event_Action::Set_Cell) s.Grids_Edited.insert({e.Message.Window, e.Field});
   // A timer that fires again before its last message was taken gives no second one.
   if (e.Message.Kind == Message_Kind::Timer &&
       std::any_of(s.Pending.begin(), s.Pending.end(), [&e](const Event_Type& p) {
@@ -612,14 +619,25 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
       }
     }
     view.Shape = shape;
+    view.Cells.clear();
+    view.Row_Labels.clear();
   }
+  if (s.Grids_Edited.erase({dialog, field})) view.Cells.clear();
+  const auto same = [](const detail::Cell_Record& a, const detail::Cell_Record& b) {
+    return a.Text == b.Text && a.Check == b.Check && a.Option == b.Option && a.State == b.State &&
+           a.Foreground == b.Foreground && a.Background == b.Background;
+  };
+  const bool cached = view.Cells.size() == g.Rows.size();
+  bool changed = !cached || view.Row_Labels != g.Row_Labels;
   for (int r = 0; r < rows; ++r) {
     const std::string& label = g.Row_Labels[static_cast<std::size_t>(r)];
-    const QString want = label.empty() ? QString::number(r + 1) : Q(label);
-    QTableWidgetItem* header = table->verticalHeaderItem(r);
-    if (!header || header->text() != want) table->setVerticalHeaderItem(r, new QTableWidgetItem(want));
+    if (view.Row_Labels.size() != g.Row_Labels.size() || view.Row_Labels[static_cast<std::size_t>(r)] != label) {
+      table->setVerticalHeaderItem(r, new QTableWidgetItem(label.empty() ? QString::number(r + 1) : Q(label)));
+    }
     for (int c = 0; c < columns; ++c) {
       const detail::Cell_Record& cell = g.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (cached && same(cell, view.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])) continue;
+      changed = true;
       const Cell_Kind kind = g.Columns[static_cast<std::size_t>(c)].Kind;
       if (kind == Cell_Kind::List) {
         auto* combo = static_cast<QComboBox*>(table->cellWidget(r, c));
@@ -648,6 +666,9 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
       if (item->background() != back) item->setBackground(back);
     }
   }
+  if (!changed) return;
+  view.Cells = g.Rows;
+  view.Row_Labels = g.Row_Labels;
 }
 
 // Sets the choices of a combo or list box when they are not `items` already.

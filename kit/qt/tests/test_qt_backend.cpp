@@ -293,6 +293,14 @@ TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
   double x = 0.0;
   EXPECT_TRUE(kit::Get_Cell_Real(kit_demo::Atoms_Field, 3, 2, x));
   EXPECT_DOUBLE_EQ(x, 0.125);
+  // A cell the kit refuses (read-only) shows the model's text again; a cell the program
+  // changes shows at once.
+  grid->item(0, 1)->setText("99");
+  kit::Peek_Message(m);
+  kit::Put_Cell_Text(kit_demo::Atoms_Field, 1, 2, "O1");
+  kit::qt::Refresh();
+  EXPECT_EQ(grid->item(0, 1)->text(), "");
+  EXPECT_EQ(grid->item(1, 0)->text(), "O1");
   QTest::mouseClick(qobject_cast<QPushButton*>(kit::qt::Field_Widget(d, kit_demo::Note_Button)), Qt::LeftButton);
   m = Next();
   EXPECT_EQ(m.Kind, kit::Message_Kind::Push_Button);
