@@ -690,13 +690,12 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
   if (view.Caption && view.Caption->isHidden() != hidden) view.Caption->setHidden(hidden);
   const bool enabled = f.State == Field_State::Enabled || f.State == Field_State::Read_Only;
   if (w->isEnabled() != enabled && view.Kind != Field_Kind::Label) w->setEnabled(enabled);
-  if (f.Foreground >= 0 || f.Background >= 0) {
-    QPalette palette = w->palette();
-    if (f.Foreground >= 0) palette.setColor(QPalette::Text, Field_Colour(f.Foreground));
-    if (f.Foreground >= 0) palette.setColor(QPalette::WindowText, Field_Colour(f.Foreground));
-    if (f.Background >= 0) palette.setColor(QPalette::Base, Field_Colour(f.Background));
-    if (palette != w->palette()) w->setPalette(palette);
-  }
+  // The field's colours over the style's; -1 keeps (or gives back) the style's own.
+  QPalette palette = QApplication::palette(w);
+  if (f.Foreground >= 0) palette.setColor(QPalette::Text, Field_Colour(f.Foreground));
+  if (f.Foreground >= 0) palette.setColor(QPalette::WindowText, Field_Colour(f.Foreground));
+  if (f.Background >= 0) palette.setColor(QPalette::Base, Field_Colour(f.Background));
+  if (palette != w->palette()) w->setPalette(palette);
   const QString text = Q(f.Text);
   const Field_Resource& r = f.Resource;
   switch (view.Kind) {

@@ -261,6 +261,13 @@ TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
   EXPECT_FALSE(qobject_cast<QRadioButton*>(kit::qt::Field_Widget(d, kit_demo::Xray_Field))->isChecked());
   EXPECT_EQ(qobject_cast<QComboBox*>(kit::qt::Field_Widget(d, kit_demo::Shape_Field))->currentText(), "Lorentz");
   EXPECT_FALSE(kit::qt::Field_Widget(d, kit_demo::Weight_Field)->isEnabled());
+  kit::Set_Field_Colour(kit_demo::Title_Field, 0x0000FF, 0xFFFF00);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Field_Widget(d, kit_demo::Title_Field)->palette().color(QPalette::Base), QColor(255, 255, 0));
+  kit::Set_Field_Colour(kit_demo::Title_Field, -1, -1);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Field_Widget(d, kit_demo::Title_Field)->palette().color(QPalette::Base),
+            QApplication::palette(kit::qt::Field_Widget(d, kit_demo::Title_Field)).color(QPalette::Base));
   auto* tree = qobject_cast<QTreeWidget*>(kit::qt::Field_Widget(d, kit_demo::Model_Field));
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "La1");
