@@ -39,10 +39,12 @@ struct Event_Type {
   std::string Origin;   ///< where the event came from ("script.txt:12"), for messages
 };
 
-/// Changes of the model that a backend shows or records.
+/// Changes of the model that a backend shows or records. Picture: what window Window
+/// shows was drawn on (its image is read with Window_Image when it is shown next).
 enum class Change_Kind {
   Window_Opened, Window_Closed, Title, Menu_State, Menu_Text, Tooltips, Status_Text,
-  Dialog_Shown, Dialog_Hidden, Field_Value, Text_Window, Cursor, Document, Message_Dropped
+  Dialog_Shown, Dialog_Hidden, Field_Value, Text_Window, Cursor, Document, Message_Dropped,
+  Picture
 };
 
 struct Change_Type {

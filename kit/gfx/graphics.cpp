@@ -92,6 +92,7 @@ struct Target_View {
   int32_t Width = 1, Height = 1;
   Picture_Type* Picture = nullptr;  // a window or bitmap
   bool Is_Window = false;
+  int32_t Window = -1;              // the window, when Is_Window
   Display_List* List = nullptr;     // a hardcopy
 };
 
@@ -109,7 +110,8 @@ Target_View Present() {
     if (!v.Picture) g.Target_Kind = Target::Selected;
   }
   if (!v.Picture) {
-    v.Picture = Window_Picture(g.Target_Kind == Target::Window ? g.Target_Id : Selected_Window());
+    v.Window = g.Target_Kind == Target::Window ? g.Target_Id : Selected_Window();
+    v.Picture = Window_Picture(v.Window);
     v.Is_Window = true;
   }
   if (v.Picture) {
@@ -163,6 +165,7 @@ void Emit(Item_Type item) {
     } else {
       p.Overlay.push_back(std::move(item));
     }
+    detail::Notify(Change_Kind::Picture, v.Window, 0, 0, "");
     return;
   }
   if (item.Kind == Item_Kind::Clear && item.Points[0].X <= 0 && item.Points[0].Y <= 0 &&
@@ -172,6 +175,7 @@ void Emit(Item_Type item) {
   }
   p.Draw(item);
   p.List.push_back(std::move(item));
+  if (v.Is_Window) detail::Notify(Change_Kind::Picture, v.Window, 0, 0, "");
 }
 
 Point_Type To_Pixels(double x, double y) {
@@ -289,6 +293,7 @@ bool Copy_Bitmap(int32_t bitmap, int32_t window, int32_t x, int32_t y) {
   if (x == 0 && y == 0 && b.Width == w->Width && b.Height == w->Height) {
     w->Pixels = b.Pixels;
     w->List = b.List;
+    detail::Notify(Change_Kind::Picture, window, 0, 0, "");
     return true;
   }
   auto raster = std::make_shared<Raster_Type>();
@@ -301,6 +306,7 @@ bool Copy_Bitmap(int32_t bitmap, int32_t window, int32_t x, int32_t y) {
   item.Raster = std::move(raster);
   w->Draw(item);
   w->List.push_back(std::move(item));
+  detail::Notify(Change_Kind::Picture, window, 0, 0, "");
   return true;
 }
 

@@ -1,0 +1,50 @@
+// kit/qt.hpp
+// The interactive backend of the kit on Qt 6 Widgets, and the choice of backend at run
+// time. Only a program's main links it; the program's code and its tests stay on the
+// kit's calls and run headless.
+//
+// The Qt backend builds real windows from the kit's model: main and child windows with
+// their menus, toolbars and status bars, split panes, text panes, window pictures,
+// dialogs from the program's resources, message boxes and Qt's own file, folder and
+// colour choosers. The user's actions become kit events; waiting for one runs Qt's
+// event loop, so the program's pull loops and nested modal loops stay as they are.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/backend.hpp"
+
+namespace kit {
+
+/// True when this build holds the Qt backend.
+bool Qt_Built();
+/// True when Qt can show windows here: a display is named (DISPLAY, WAYLAND_DISPLAY) or
+/// QT_QPA_PLATFORM names a platform (offscreen, xcb, ...).
+bool Display_Present();
+
+/// The Qt backend; starts Qt's application object on first use. Kit_Failure when the
+/// build has no Qt backend or no display was found.
+Backend_Type Qt_Backend();
+
+/// Starts the kit on the backend that KIT_BACKEND names: "headless" plays the script of
+/// KIT_SCRIPT, "qt" opens real windows. Without KIT_BACKEND a script in KIT_SCRIPT
+/// chooses headless, and Qt is used otherwise. Kit_Failure with a clear message when Qt
+/// is chosen but no display was found, or KIT_BACKEND names no backend.
+void Start_Kit_From_Environment(std::vector<std::string> arguments);
+
+/// Lines recorded by the Qt backend that runs, in the form of Headless_Record: titles,
+/// menu states, status texts, dialogs shown and hidden, boxes and selectors with their
+/// answers, cursors and dropped events.
+const std::vector<std::string>& Qt_Record();
+/// True while the Qt backend waits for the user (the program asked for a message and
+/// none is queued).
+bool Qt_Waiting();
+
+/// Saves what `window` (a window or pane, or a dialog by its id) shows on the screen as
+/// a PNG file. False with the kit's error state set when there is no such window, it
+/// cannot be written, or the picture is blank: one colour, or fewer than `min_pixels`
+/// pixels off its most common colour.
+bool Save_Screenshot(int32_t window, const std::string& path, int32_t min_pixels = 200);
+
+}  // namespace kit

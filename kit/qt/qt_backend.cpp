@@ -1,0 +1,1576 @@
+// kit/qt/qt_backend.cpp
+// The Qt backend: widgets built from the kit's model and kept up to date with it before
+// every wait, and the user's actions queued as kit events.
+//
+// The model is read, never kept twice: before each wait the backend walks the windows,
+// menus and shown dialogs of the model and sets every widget that differs (with its
+// signals ignored), so that a field the program changed, a menu entry it greyed or a
+// window it split shows at once. Pictures and texts are copied only when the model told
+// of a change.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "kit/core/kit_state.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/menus.hpp"
+#include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
+#include "kit/windows.hpp"
+
+namespace kit::qt {
+
+namespace {
+
+using detail::Dialog_Record;
+using detail::Field_Record;
+using detail::Window_Record;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+int32_t To_Int(const std::string& text, int32_t otherwise) {
+  int64_t v = 0;
+  if (!detail::Parse_Integer(text, v)) return otherwise;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// 0xRRGGBB as the fields keep their colours.
+QColor Field_Colour(int32_t rgb) { return QColor((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
+
+class Canvas;
+class Kit_Main;
+class Kit_Dialog;
+
+struct Field_View {
+  Field_Kind Kind = Field_Kind::Text;
+  QPointer<QWidget> Widget;
+  QPointer<QLabel> Caption;
+  std::string Shape;  // of trees and grids: what their rows were built from
+  // Of grids: the cells and row labels shown, so that only cells that changed touch Qt.
+  std::vector<std::vector<detail::Cell_Record>> Cells;
+  std::vector<std::string> Row_Labels;
+};
+
+struct Dialog_View {
+  int32_t Id = 0;
+  QPointer<Kit_Dialog> Window;  // shown on its own
+  QPointer<QWidget> Form;        // the fields, in the dialog window or a window's client area
+  std::map<int32_t, Field_View> Fields;
+  int32_t X = -1, Y = -1;
+};
+
+enum class Content { None, Canvas, Text, Split, Dialog };
+
+struct Window_View {
+  int32_t Id = 0;
+  QPointer<Kit_Main> Top;        // main and child windows
+  QPointer<QWidget> Holder;      // where the content goes
+  Content Kind = Content::None;
+  QPointer<QWidget> Shown;       // the content widget
+  QPointer<Canvas> Picture;
+  QPointer<QPlainTextEdit> Text;
+  std::vector<int32_t> Panes;
+  int32_t Dialog = 0;
+  bool Picture_Dirty = true;
+  bool Text_Dirty = true;
+  std::string Text_Shown;        // the model's text the text pane shows
+  // Top-level windows only:
+  int32_t Menu = 0;
+  std::map<int32_t, std::vector<QPointer<QAction>>> Menu_Actions;
+  std::map<int32_t, QPointer<QMenu>> Menu_Of;
+  std::map<int32_t, std::vector<QPointer<QAction>>> Tool_Actions;
+  std::vector<int32_t> Toolbars;
+  std::vector<QPointer<QLabel>> Status;
+};
+
+struct Qt_State {
+  std::deque<Event_Type> Pending;
+  std::map<int32_t, Window_View> Windows;
+  std::map<int32_t, Dialog_View> Dialogs;
+  std::map<int32_t, int32_t> Added_Beside;  // commands added at run time: the entry they follow
+  std::vector<std::string> Record;
+  std::map<int32_t, std::unique_ptr<QTimer>> Timers;  // the program's timers, as Qt's
+  std::set<std::pair<int32_t, int32_t>> Grids_Edited;  // dialog and grid the user typed in
+  bool Waiting = false;
+  int Syncing = 0;  // widgets are being set from the model: their signals are no user action
+  Cursor_Kind Cursor = Cursor_Kind::Arrow;
+};
+
+// The Qt run that the kit serves, as the headless backend keeps its script: one kit a
+// process, one display, and a test reads the record after the program returned.
+std::shared_ptr<Qt_State> Current;
+
+struct Sync_Guard {
+  explicit Sync_Guard(Qt_State& s) : S(s) { ++S.Syncing; }
+  ~Sync_Guard() { --S.Syncing; }
+  Qt_State& S;
+};
+
+void Push(Qt_State& s, Event_Type e) {
+  if (s.Syncing) return;
+  // A grid the user edited shows the model again, cell by cell, whatever the kit does with it.
+  if (e.Action == Event_Action::Set_Cell) s.Grids_Edited.insert({e.Message.Window, e.Field});
+  // A timer that fires again before its last message was taken gives no second one.
+  if (e.Message.Kind == Message_Kind::Timer &&
+      std::any_of(s.Pending.begin(), s.Pending.end(), [&e](const Event_Type& p) {
+        return p.Message.Kind == Message_Kind::Timer && p.Message.Value == e.Message.Value;
+      }))
+    return;
+  // Pointer moves are many: a move waiting at the end of the queue is replaced.
+  if (e.Message.Kind == Message_Kind::Move && !s.Pending.empty() &&
+      s.Pending.back().Message.Kind == Message_Kind::Move && s.Pending.back().Message.Window == e.Message.Window) {
+    s.Pending.back() = e;
+    return;
+  }
+  s.Pending.push_back(std::move(e));
+}
+
+Event_Type Message_Event(Message_Kind kind, int32_t window, int32_t value = 0, int32_t value2 = 0) {
+  Event_Type e;
+  e.Message.Kind = kind;
+  e.Message.Window = window;
+  e.Message.Value = value;
+  e.Message.Value2 = value2;
+  e.Origin = "qt";
+  return e;
+}
+
+Event_Type Field_Event(int32_t dialog, int32_t field, Event_Action action) {
+  Event_Type e = Message_Event(Message_Kind::None, dialog);
+  e.Action = action;
+  e.Field = field;
+  return e;
+}
+
+int32_t Modifiers(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+  int32_t state = 0;
+  if (mods & Qt::ControlModifier) state += State_Ctrl;
+  if (mods & Qt::ShiftModifier) state += State_Shift;
+  if (buttons & Qt::LeftButton) state += State_Left;
+  if (buttons & Qt::MiddleButton) state += State_Middle;
+  if (buttons & Qt::RightButton) state += State_Right;
+  return state;
+}
+
+int32_t Button_Number(Qt::MouseButton b) {
+  return b == Qt::RightButton ? Button_Right : b == Qt::MiddleButton ? Button_Middle : Button_Left;
+}
+
+// A pointer event of `window` at pixel `p` of its widget, in the window's graphics units
+// (0 to 1 upwards over the size the model gives it).
+void Push_Pointer(Qt_State& s, int32_t window, Message_Kind kind, int32_t value, QPointF p, int32_t state) {
+  const double width = std::max(Window_Width(window), 1), height = std::max(Window_Height(window), 1);
+  Event_Type e = Message_Event(kind, window, value);
+  e.Message.X = p.x() / width;
+  e.Message.Y = 1.0 - p.y() / height;
+  e.Message.State = state;
+  Push(s, std::move(e));
+}
+
+// Pointer events of a window's own widgets: presses, releases, moves and the wheel.
+template <class Base>
+class Pointer_Widget : public Base {
+ public:
+  template <class... Args>
+  explicit Pointer_Widget(int32_t window, Args&&... args) : Base(std::forward<Args>(args)...), window_(window) {
+    this->setMouseTracking(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!Inside(e->position())) return;
+    Push_Pointer(*Current, window_, Message_Kind::Press, Button_Number(e->button()), e->position() - Origin(),
+                 Modifiers(e->modifiers(), e->buttons()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!Inside(e->position())) return;
+    Push_Pointer(*Current, window_, Message_Kind::Release, Button_Number(e->button()), e->position() - Origin(),
+                 Modifiers(e->modifiers(), e->buttons()));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!Inside(e->position())) return;
+    Push_Pointer(*Current, window_, Message_Kind::Move, 0, e->position() - Origin(),
+                 Modifiers(e->modifiers(), e->buttons()));
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    if (e->angleDelta().y() == 0 || !Inside(e->position())) return;
+    Push_Pointer(*Current, window_, Message_Kind::Press, e->angleDelta().y() > 0 ? Wheel_Up : Wheel_Down,
+                 e->position() - Origin(), Modifiers(e->modifiers(), e->buttons()));
+  }
+  // Where the window's client area starts in this widget, and whether `p` lies in it.
+  virtual QPointF Origin() const { return {}; }
+  virtual bool Inside(QPointF) const { return true; }
+  int32_t window_;
+};
+
+// A window's picture: the image the kit's graphics keep, shown at its own size.
+class Canvas : public Pointer_Widget<QWidget> {
+ public:
+  explicit Canvas(int32_t window) : Pointer_Widget<QWidget>(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(16, 16);
+  }
+  void Set_Image(const Image_Type& image) {
+    image_ = QImage(image.Width, image.Height, QImage::Format_ARGB32_Premultiplied);
+    for (int32_t y = 0; y < image.Height; ++y) {
+      std::copy_n(image.Pixels.data() + static_cast<std::size_t>(y) * image.Width, image.Width,
+                  reinterpret_cast<uint32_t*>(image_.scanLine(y)));
+    }
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!image_.isNull()) painter.drawImage(0, 0, image_);
+  }
+  void showEvent(QShowEvent*) override {
+    if (!exposed_) Push(*Current, Message_Event(Message_Kind::Expose, window_));
+    exposed_ = true;
+  }
+
+ private:
+  QImage image_;
+  bool exposed_ = false;
+};
+
+// The size of a window's client area: what lies between its menu and toolbars and its
+// status bar, the size the program draws at.
+QSize Client_Size(const QMainWindow* top) {
+  const QWidget* central = top->centralWidget();
+  return central ? central->size() : top->size();
+}
+
+// A main or child window: closing asks the program, resizing tells it. Its size in the
+// model is the size of its client area, as the program draws there.
+class Kit_Main : public Pointer_Widget<QMainWindow> {
+ public:
+  explicit Kit_Main(int32_t window) : Pointer_Widget<QMainWindow>(window) {}
+
+  /// Resizes the window so that its client area is width x height.
+  void Fit_Client(int32_t width, int32_t height) {
+    layout()->activate();
+    const QSize client = Client_Size(this);
+    resize(width + this->width() - client.width(), height + this->height() - client.height());
+  }
+
+ protected:
+  QPointF Origin() const override {
+    return centralWidget() ? QPointF(centralWidget()->geometry().topLeft()) : QPointF();
+  }
+  bool Inside(QPointF p) const override {
+    return !centralWidget() || centralWidget()->geometry().contains(p.toPoint());
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    Push(*Current, Message_Event(Message_Kind::Close_Request, window_));
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QMainWindow::resizeEvent(e);
+    if (!isVisible() || !Window_Exists(window_)) return;
+    const QSize size = Client_Size(this);  // the layout has placed the client area already
+    if (size.width() != Window_Width(window_) || size.height() != Window_Height(window_))
+      Push(*Current, Message_Event(Message_Kind::Resize, window_, size.width(), size.height()));
+  }
+};
+
+// A dialog shown on its own: closing it (or Escape) is the program's close request.
+class Kit_Dialog : public QDialog {
+ public:
+  Kit_Dialog(int32_t dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    Push(*Current, Message_Event(Message_Kind::Close_Request, dialog_));
+  }
+  void reject() override { Push(*Current, Message_Event(Message_Kind::Close_Request, dialog_)); }
+
+ private:
+  int32_t dialog_;
+};
+
+// A spin box whose arrows keep to the field's range while typing is free: a value out of
+// range reaches the program, which says what is wrong, as with a text field.
+class Kit_Spin : public QSpinBox {
+ public:
+  Kit_Spin() { setRange(INT_MIN + 1, INT_MAX); }
+  void Set_Bounds(int32_t min, int32_t max) {
+    min_ = min;
+    max_ = max;
+  }
+  void stepBy(int steps) override {
+    const int64_t v = static_cast<int64_t>(value()) + steps;
+    setValue(static_cast<int>(min_ < max_ ? std::clamp<int64_t>(v, min_, max_) : v));
+  }
+
+ private:
+  int32_t min_ = 0, max_ = 0;
+};
+
+const Dialog_Resource* Find_Resource(int32_t dialog) {
+  for (const Dialog_Resource& d : detail::Kit().Resources.Dialogs) {
+    if (d.Id == dialog) return &d;
+  }
+  return nullptr;
+}
+
+const Icon_Resource* Find_Icon(const std::string& name) {
+  for (const Icon_Resource& i : detail::Kit().Resources.Icons) {
+    if (i.Name == name) return &i;
+  }
+  return nullptr;
+}
+
+QPixmap Icon_Pixmap(const std::string& name) {
+  QPixmap pixmap;
+  if (const Icon_Resource* icon = Find_Icon(name)) pixmap.loadFromData(icon->Png.data(), static_cast<uint>(icon->Png.size()), "PNG");
+  return pixmap;
+}
+
+// ---- Dialog forms ----
+
+QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
+  const int32_t id = r.Id;
+  const auto text_event = [&s, dialog, id](const QString& text) {
+    Event_Type e = Field_Event(dialog, id, Event_Action::Set_Text);
+    e.Text = S(text);
+    Push(s, std::move(e));
+  };
+  // A choice (from 0, -1 none) of a combo, list or tab bar: the choice from 1.
+  const auto choice_event = [&s, dialog, id](Event_Action action) {
+    return [&s, dialog, id, action](int index) {
+      if (index < 0) return;
+      Event_Type e = Field_Event(dialog, id, action);
+      e.Number = index + 1;
+      Push(s, std::move(e));
+    };
+  };
+  switch (r.Kind) {
+    case Field_Kind::Label: return new QLabel(Q(r.Caption));
+    case Field_Kind::Group_Box: {
+      auto* label = new QLabel(Q(r.Caption));
+      QFont font = label->font();
+      font.setBold(true);
+      label->setFont(font);
+      return label;
+    }
+    case Field_Kind::Text:
+    case Field_Kind::Integer:
+    case Field_Kind::Real: {
+      auto* edit = new QLineEdit;
+      QObject::connect(edit, &QLineEdit::textEdited, text_event);
+      return edit;
+    }
+    case Field_Kind::Check: {
+      auto* box = new QCheckBox(Q(r.Caption));
+      QObject::connect(box, &QCheckBox::clicked, [&s, dialog, id](bool on) {
+        Event_Type e = Field_Event(dialog, id, Event_Action::Set_Check);
+        e.Number = on ? 1 : 0;
+        Push(s, std::move(e));
+      });
+      return box;
+    }
+    case Field_Kind::Radio: {
+      // The kit keeps the group: a button is selected by the model, never by Qt alone.
+      auto* button = new QRadioButton(Q(r.Caption));
+      button->setAutoExclusive(false);
+      QObject::connect(button, &QRadioButton::clicked,
+                       [&s, dialog, id] { Push(s, Field_Event(dialog, id, Event_Action::Set_Radio)); });
+      return button;
+    }
+    case Field_Kind::Combo: {
+      auto* combo = new QComboBox;
+      QObject::connect(combo, &QComboBox::currentIndexChanged, choice_event(Event_Action::Set_Option));
+      return combo;
+    }
+    case Field_Kind::List: {
+      auto* list = new QListWidget;
+      list->setMaximumHeight(90);
+      QObject::connect(list, &QListWidget::currentRowChanged, choice_event(Event_Action::Set_Option));
+      return list;
+    }
+    case Field_Kind::Spin: {
+      auto* spin = new Kit_Spin;
+      QObject::connect(spin, &QSpinBox::textChanged, text_event);
+      return spin;
+    }
+    case Field_Kind::Track_Bar: {
+      auto* slider = new QSlider(Qt::Horizontal);
+      QObject::connect(slider, &QSlider::valueChanged,
+                       [text_event](int value) { text_event(QString::number(value)); });
+      return slider;
+    }
+    case Field_Kind::Progress: return new QProgressBar;
+    case Field_Kind::Tabs: {
+      auto* tabs = new QTabBar;
+      QObject::connect(tabs, &QTabBar::currentChanged, choice_event(Event_Action::Select_Tab));
+      return tabs;
+    }
+    case Field_Kind::Picture: return new QLabel;
+    case Field_Kind::Tree: {
+      auto* tree = new QTreeWidget;
+      tree->setHeaderHidden(true);
+      tree->setMinimumHeight(100);
+      QObject::connect(tree, &QTreeWidget::currentItemChanged, [&s, dialog, id](QTreeWidgetItem* item) {
+        if (!item) return;
+        Event_Type e = Field_Event(dialog, id, Event_Action::Select_Node);
+        e.Number = item->data(0, Qt::UserRole).toInt();
+        Push(s, std::move(e));
+      });
+      return tree;
+    }
+    case Field_Kind::Grid: {
+      auto* table = new QTableWidget;
+      table->setMinimumHeight(120);
+      QObject::connect(table, &QTableWidget::itemChanged, [&s, dialog, id](QTableWidgetItem* item) {
+        Event_Type e = Field_Event(dialog, id, Event_Action::Set_Cell);
+        e.Column = item->column() + 1;
+        e.Row = item->row() + 1;
+        e.Text = (item->flags() & Qt::ItemIsUserCheckable) ? (item->checkState() == Qt::Checked ? "on" : "off")
+                                                            : S(item->text());
+        Push(s, std::move(e));
+      });
+      return table;
+    }
+    case Field_Kind::Push_Button: {
+      auto* button = new QPushButton(Q(r.Caption));
+      button->setAutoDefault(false);
+      if (id == Id_Ok) button->setDefault(true);
+      QObject::connect(button, &QPushButton::clicked,
+                       [&s, dialog, id] { Push(s, Message_Event(Message_Kind::Push_Button, dialog, id)); });
+      return button;
+    }
+  }
+  return new QLabel;
+}
+
+bool Has_Caption(Field_Kind kind) {
+  switch (kind) {
+    case Field_Kind::Text:
+    case Field_Kind::Integer:
+    case Field_Kind::Real:
+    case Field_Kind::Combo:
+    case Field_Kind::List:
+    case Field_Kind::Spin:
+    case Field_Kind::Track_Bar:
+    case Field_Kind::Progress:
+    case Field_Kind::Tree:
+    case Field_Kind::Grid: return true;
+    default: return false;
+  }
+}
+
+// The fields of a dialog in the order of its resource: captions on the left, the wide
+// fields (tabs, trees, grids) across, the push buttons in a row at the bottom.
+QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource) {
+  auto* form = new QWidget;
+  auto* outer = new QVBoxLayout(form);
+  auto* grid = new QGridLayout;
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  outer->addLayout(grid);
+  outer->addStretch(1);
+  outer->addLayout(buttons);
+  int row = 0;
+  for (const Field_Resource& r : resource.Fields) {
+    Field_View f;
+    f.Kind = r.Kind;
+    QWidget* w = Make_Field(s, view.Id, r);
+    f.Widget = w;
+    if (r.Kind == Field_Kind::Push_Button) {
+      buttons->addWidget(w);
+    } else if (Has_Caption(r.Kind) && !r.Caption.empty()) {
+      f.Caption = new QLabel(Q(r.Caption));
+      grid->addWidget(f.Caption, row, 0, Qt::AlignTop);
+      grid->addWidget(w, row++, 1);
+    } else if (r.Kind == Field_Kind::Label || r.Kind == Field_Kind::Check || r.Kind == Field_Kind::Radio ||
+               r.Kind == Field_Kind::Picture) {
+      grid->addWidget(w, row++, 1);
+    } else {
+      grid->addWidget(w, row++, 0, 1, 2);
+    }
+    view.Fields[r.Id] = f;
+  }
+  grid->setColumnStretch(1, 1);
+  return form;
+}
+
+void Sync_Tree(Field_View& view, QTreeWidget* tree, const Field_Record& f) {
+  std::string shape;
+  for (const detail::Node_Record& n : f.Nodes) shape += std::to_string(n.Parent) + "\x1f" + n.Text + "\x1e";
+  if (shape != view.Shape) {
+    tree->clear();
+    std::vector<QTreeWidgetItem*> items;
+    for (std::size_t i = 0; i < f.Nodes.size(); ++i) {
+      const detail::Node_Record& n = f.Nodes[i];
+      QTreeWidgetItem* item = n.Parent >= 1 && n.Parent <= static_cast<int32_t>(items.size())
+                                  ? new QTreeWidgetItem(items[static_cast<std::size_t>(n.Parent - 1)])
+                                  : new QTreeWidgetItem(tree);
+      item->setText(0, Q(n.Text));
+      item->setData(0, Qt::UserRole, static_cast<int>(i + 1));
+      items.push_back(item);
+    }
+    tree->expandAll();
+    view.Shape = shape;
+  }
+  QTreeWidgetItem* want = nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    if ((*it)->data(0, Qt::UserRole).toInt() == f.Option) want = *it;
+  }
+  if (tree->currentItem() != want) {
+    if (want) tree->setCurrentItem(want);
+    else tree->setCurrentItem(nullptr);
+  }
+}
+
+Qt::ItemFlags Cell_Flags(Field_State state, bool check) {
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  if (state == Field_State::Disabled) return Qt::ItemIsSelectable;
+  if (state == Field_State::Enabled) flags |= check ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+  return flags;
+}
+
+void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTableWidget* table,
+               const Field_Record& f) {
+  const detail::Grid_Record& g = f.Grid;
+  std::string shape = std::to_string(g.Rows.size()) + ":";
+  for (const Grid_Column_Resource& c : g.Columns) {
+    shape += c.Label + "\x1f" + std::to_string(static_cast<int>(c.Kind)) + "\x1f";
+    for (const std::string& item : c.Items) shape += item + "\x1d";
+    shape += "\x1e";
+  }
+  const int rows = static_cast<int>(g.Rows.size()), columns = static_cast<int>(g.Columns.size());
+  if (shape != view.Shape) {
+    table->clear();
+    table->setRowCount(rows);
+    table->setColumnCount(columns);
+    QStringList labels;
+    for (const Grid_Column_Resource& c : g.Columns) labels << Q(c.Label);
+    table->setHorizontalHeaderLabels(labels);
+    for (int c = 0; c < columns; ++c) {
+      const Grid_Column_Resource& col = g.Columns[static_cast<std::size_t>(c)];
+      table->setColumnWidth(c, std::max(col.Width, 4) * table->fontMetrics().averageCharWidth() + 12);
+      for (int r = 0; r < rows; ++r) {
+        if (col.Kind == Cell_Kind::List) {
+          auto* combo = new QComboBox;
+          for (const std::string& item : col.Items) combo->addItem(Q(item));
+          QObject::connect(combo, &QComboBox::currentIndexChanged, [&s, dialog, field, c, r](int index) {
+            Event_Type e = Field_Event(dialog, field, Event_Action::Set_Cell);
+            e.Column = c + 1;
+            e.Row = r + 1;
+            e.Text = std::to_string(index + 1);
+            Push(s, std::move(e));
+          });
+          table->setCellWidget(r, c, combo);
+        } else {
+          table->setItem(r, c, new QTableWidgetItem);
+        }
+      }
+    }
+    view.Shape = shape;
+    view.Cells.clear();
+    view.Row_Labels.clear();
+  }
+  if (s.Grids_Edited.erase({dialog, field})) view.Cells.clear();
+  const auto same = [](const detail::Cell_Record& a, const detail::Cell_Record& b) {
+    return a.Text == b.Text && a.Check == b.Check && a.Option == b.Option && a.State == b.State &&
+           a.Foreground == b.Foreground && a.Background == b.Background;
+  };
+  const bool cached = view.Cells.size() == g.Rows.size();
+  bool changed = !cached || view.Row_Labels != g.Row_Labels;
+  for (int r = 0; r < rows; ++r) {
+    const std::string& label = g.Row_Labels[static_cast<std::size_t>(r)];
+    if (view.Row_Labels.size() != g.Row_Labels.size() || view.Row_Labels[static_cast<std::size_t>(r)] != label) {
+      table->setVerticalHeaderItem(r, new QTableWidgetItem(label.empty() ? QString::number(r + 1) : Q(label)));
+    }
+    for (int c = 0; c < columns; ++c) {
+      const detail::Cell_Record& cell = g.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (cached && same(cell, view.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])) continue;
+      changed = true;
+      const Cell_Kind kind = g.Columns[static_cast<std::size_t>(c)].Kind;
+      if (kind == Cell_Kind::List) {
+        auto* combo = static_cast<QComboBox*>(table->cellWidget(r, c));
+        if (!combo) continue;
+        if (combo->currentIndex() != cell.Option - 1) combo->setCurrentIndex(cell.Option - 1);
+        combo->setEnabled(cell.State == Field_State::Enabled);
+        combo->setVisible(cell.State != Field_State::Hidden);
+        continue;
+      }
+      QTableWidgetItem* item = table->item(r, c);
+      if (!item) continue;
+      const bool check = kind == Cell_Kind::Check;
+      const Qt::ItemFlags flags = Cell_Flags(cell.State, check);
+      if (item->flags() != flags) item->setFlags(flags);
+      if (check) {
+        const Qt::CheckState want_check = cell.Check ? Qt::Checked : Qt::Unchecked;
+        if (item->data(Qt::CheckStateRole).isNull() || item->checkState() != want_check)
+          item->setCheckState(want_check);
+      } else {
+        const QString text = cell.State == Field_State::Hidden ? QString() : Q(cell.Text);
+        if (item->text() != text) item->setText(text);
+      }
+      const QBrush fore = cell.Foreground >= 0 ? QBrush(Field_Colour(cell.Foreground)) : QBrush();
+      const QBrush back = cell.Background >= 0 ? QBrush(Field_Colour(cell.Background)) : QBrush();
+      if (item->foreground() != fore) item->setForeground(fore);
+      if (item->background() != back) item->setBackground(back);
+    }
+  }
+  if (!changed) return;
+  view.Cells = g.Rows;
+  view.Row_Labels = g.Row_Labels;
+}
+
+// Sets the choices of a combo or list box when they are not `items` already.
+template <class Box, class Text_Of>
+void Sync_Choices(Box* box, const std::vector<std::string>& items, Text_Of text_of) {
+  QStringList want, shown;
+  for (const std::string& item : items) want << Q(item);
+  for (int i = 0; i < box->count(); ++i) shown << text_of(i);
+  if (shown == want) return;
+  box->clear();
+  box->addItems(want);
+}
+
+void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const Field_Record& f) {
+  QWidget* w = view.Widget;
+  if (!w) return;
+  const bool hidden = f.State == Field_State::Hidden;
+  if (w->isHidden() != hidden) w->setHidden(hidden);
+  if (view.Caption && view.Caption->isHidden() != hidden) view.Caption->setHidden(hidden);
+  const bool enabled = f.State == Field_State::Enabled || f.State == Field_State::Read_Only;
+  if (w->isEnabled() != enabled && view.Kind != Field_Kind::Label) w->setEnabled(enabled);
+  // The field's colours over the style's; -1 keeps (or gives back) the style's own.
+  QPalette palette = QApplication::palette(w);
+  if (f.Foreground >= 0) palette.setColor(QPalette::Text, Field_Colour(f.Foreground));
+  if (f.Foreground >= 0) palette.setColor(QPalette::WindowText, Field_Colour(f.Foreground));
+  if (f.Background >= 0) palette.setColor(QPalette::Base, Field_Colour(f.Background));
+  if (palette != w->palette()) w->setPalette(palette);
+  const QString text = Q(f.Text);
+  const Field_Resource& r = f.Resource;
+  switch (view.Kind) {
+    case Field_Kind::Label:
+    case Field_Kind::Group_Box: {
+      auto* label = static_cast<QLabel*>(w);
+      if (label->text() != text) label->setText(text);
+      break;
+    }
+    case Field_Kind::Text:
+    case Field_Kind::Integer:
+    case Field_Kind::Real: {
+      auto* edit = static_cast<QLineEdit*>(w);
+      if (edit->text() != text) edit->setText(text);
+      edit->setReadOnly(f.State == Field_State::Read_Only);
+      break;
+    }
+    case Field_Kind::Check: {
+      auto* box = static_cast<QCheckBox*>(w);
+      if (box->isChecked() != f.Check) box->setChecked(f.Check);
+      if (box->text() != text) box->setText(text);
+      break;
+    }
+    case Field_Kind::Radio: {
+      auto* button = static_cast<QRadioButton*>(w);
+      if (button->isChecked() != f.Check) button->setChecked(f.Check);
+      if (button->text() != text) button->setText(text);
+      break;
+    }
+    case Field_Kind::Combo: {
+      auto* combo = static_cast<QComboBox*>(w);
+      Sync_Choices(combo, f.Items, [combo](int i) { return combo->itemText(i); });
+      if (combo->currentIndex() != f.Option - 1) combo->setCurrentIndex(f.Option - 1);
+      break;
+    }
+    case Field_Kind::List: {
+      auto* list = static_cast<QListWidget*>(w);
+      Sync_Choices(list, f.Items, [list](int i) { return list->item(i)->text(); });
+      if (list->currentRow() != f.Option - 1) list->setCurrentRow(f.Option - 1);
+      break;
+    }
+    case Field_Kind::Spin: {
+      auto* spin = static_cast<Kit_Spin*>(w);
+      spin->Set_Bounds(r.Min, r.Max);
+      if (spin->text() != text) spin->setValue(To_Int(f.Text, spin->value()));
+      break;
+    }
+    case Field_Kind::Track_Bar: {
+      auto* slider = static_cast<QSlider*>(w);
+      if (r.Min < r.Max && (slider->minimum() != r.Min || slider->maximum() != r.Max)) slider->setRange(r.Min, r.Max);
+      const int32_t v = To_Int(f.Text, slider->value());
+      if (slider->value() != v) slider->setValue(v);
+      break;
+    }
+    case Field_Kind::Progress: {
+      auto* bar = static_cast<QProgressBar*>(w);
+      const int32_t min = r.Min < r.Max ? r.Min : 0, max = r.Min < r.Max ? r.Max : 100;
+      if (bar->minimum() != min || bar->maximum() != max) bar->setRange(min, max);
+      const int32_t v = std::clamp(To_Int(f.Text, min), min, max);
+      if (bar->value() != v) bar->setValue(v);
+      break;
+    }
+    case Field_Kind::Tabs: {
+      auto* tabs = static_cast<QTabBar*>(w);
+      bool same = tabs->count() == static_cast<int>(f.Items.size());
+      for (int i = 0; same && i < tabs->count(); ++i) same = tabs->tabText(i) == Q(f.Items[static_cast<std::size_t>(i)]);
+      if (!same) {
+        while (tabs->count() > 0) tabs->removeTab(0);
+        for (const std::string& item : f.Items) tabs->addTab(Q(item));
+      }
+      if (f.Option >= 1 && tabs->currentIndex() != f.Option - 1) tabs->setCurrentIndex(f.Option - 1);
+      break;
+    }
+    case Field_Kind::Picture: {
+      auto* label = static_cast<QLabel*>(w);
+      if (label->property("kit_icon").toString() != text) {
+        const QPixmap pixmap = Icon_Pixmap(f.Text);
+        label->setPixmap(pixmap.isNull() ? QPixmap() : pixmap.scaled(pixmap.size() * 2));
+        label->setProperty("kit_icon", text);
+      }
+      break;
+    }
+    case Field_Kind::Tree: Sync_Tree(view, static_cast<QTreeWidget*>(w), f); break;
+    case Field_Kind::Grid: Sync_Grid(s, dialog, id, view, static_cast<QTableWidget*>(w), f); break;
+    case Field_Kind::Push_Button: {
+      auto* button = static_cast<QPushButton*>(w);
+      if (button->text() != text) button->setText(text);
+      break;
+    }
+  }
+}
+
+void Sync_Form(Qt_State& s, Dialog_View& view) {
+  const Dialog_Record* d = detail::Find_Dialog(view.Id);
+  if (!d) return;
+  for (auto& [id, field] : view.Fields) {
+    const auto it = d->Fields.find(id);
+    if (it != d->Fields.end()) Sync_Field(s, view.Id, id, field, it->second);
+  }
+}
+
+Dialog_View& Dialog_Form(Qt_State& s, int32_t dialog) {
+  Dialog_View& view = s.Dialogs[dialog];
+  view.Id = dialog;
+  if (!view.Form) {
+    view.Fields.clear();
+    if (const Dialog_Resource* r = Find_Resource(dialog)) view.Form = Build_Form(s, view, *r);
+    else view.Form = new QWidget;
+  }
+  return view;
+}
+
+// ---- Windows ----
+
+// The window a box or chooser stands over: the dialog in front, else the main window of
+// the kit that runs (never a window of a kit closed before, which Qt may still hold).
+QWidget* Parent_For_Boxes() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (Current) {
+    const auto it = Current->Windows.find(Main_Window);
+    if (it != Current->Windows.end() && it->second.Top) return it->second.Top;
+  }
+  return nullptr;
+}
+
+void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w);
+
+// Takes a widget away: hidden at once, deleted when Qt is next served (it may be the
+// sender of the signal being handled).
+void Dispose(QWidget* w) {
+  if (!w) return;
+  w->hide();
+  w->deleteLater();
+}
+
+// Drops the views (and top-level windows) of the windows that are `gone`.
+template <class Gone>
+void Drop_Windows(Qt_State& s, Gone gone) {
+  for (auto it = s.Windows.begin(); it != s.Windows.end();) {
+    if (!gone(it->first)) {
+      ++it;
+      continue;
+    }
+    Dispose(it->second.Top);
+    it = s.Windows.erase(it);
+  }
+}
+
+void Clear_Holder(Window_View& view) {
+  Dispose(view.Shown);
+  view.Shown = nullptr;
+  view.Picture = nullptr;
+  view.Text = nullptr;
+}
+
+void Place(Window_View& view, QWidget* content) {
+  view.Shown = content;
+  if (view.Top) {
+    view.Top->setCentralWidget(content);
+  } else if (view.Holder) {
+    view.Holder->layout()->addWidget(content);
+  }
+}
+
+void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
+  Content kind = Content::Canvas;
+  if (!w.Panes.empty()) kind = Content::Split;
+  else if (w.Content_Dialog != 0 && detail::Find_Dialog(w.Content_Dialog)) kind = Content::Dialog;
+  else if (w.Text_Pane) kind = Content::Text;
+  const bool same = view.Kind == kind && view.Shown && (kind != Content::Split || view.Panes == w.Panes) &&
+                    (kind != Content::Dialog || view.Dialog == w.Content_Dialog);
+  if (same) return;
+  if (view.Top && view.Shown && view.Top->centralWidget() == view.Shown) view.Top->takeCentralWidget();
+  if (kind == Content::Dialog && view.Kind == Content::Dialog && view.Shown) {
+    // The form belongs to the dialog's view: it is handed back, not deleted here.
+    view.Shown->setParent(nullptr);
+    view.Shown = nullptr;
+  }
+  Clear_Holder(view);
+  view.Kind = kind;
+  view.Panes.clear();
+  view.Dialog = 0;
+  switch (kind) {
+    case Content::Canvas: {
+      auto* canvas = new Canvas(w.Id);
+      view.Picture = canvas;
+      view.Picture_Dirty = true;
+      Place(view, canvas);
+      break;
+    }
+    case Content::Text: {
+      auto* text = new QPlainTextEdit;
+      text->setFont(QFont("DejaVu Sans Mono", 10));
+      text->setLineWrapMode(QPlainTextEdit::NoWrap);
+      const int32_t id = w.Id;
+      QObject::connect(text, &QPlainTextEdit::textChanged, [&s, id, text] {
+        if (s.Syncing) return;
+        // What the user typed is the editor's text: saving writes it.
+        if (Window_Record* record = detail::Find_Window(id); record && !record->Read_Only) {
+          record->Text = S(text->toPlainText());
+          s.Windows[id].Text_Shown = record->Text;
+        }
+      });
+      view.Text = text;
+      view.Text_Dirty = true;
+      view.Text_Shown.clear();
+      Place(view, text);
+      break;
+    }
+    case Content::Split: {
+      // Side by side when the panes have the window's height, else one above the other.
+      const Window_Record* first = detail::Find_Window(w.Panes.front());
+      const bool across = first && first->Height == w.Height && first->Width < w.Width;
+      auto* split = new QSplitter(across ? Qt::Horizontal : Qt::Vertical);
+      QList<int> sizes;
+      for (int32_t pane : w.Panes) {
+        const Window_Record* p = detail::Find_Window(pane);
+        auto* holder = new QWidget;
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        split->addWidget(holder);
+        sizes << (p ? (across ? p->Width : p->Height) : 1);
+        Window_View& pv = s.Windows[pane];
+        pv.Id = pane;
+        pv.Holder = holder;
+        pv.Kind = Content::None;
+        pv.Shown = nullptr;
+        if (p) Build_Content(s, pv, *p);
+      }
+      split->setSizes(sizes);
+      view.Panes = w.Panes;
+      Place(view, split);
+      break;
+    }
+    case Content::Dialog: {
+      Dialog_View& d = Dialog_Form(s, w.Content_Dialog);
+      view.Dialog = w.Content_Dialog;
+      Place(view, d.Form);
+      d.Form->show();
+      break;
+    }
+    case Content::None: break;
+  }
+}
+
+void Add_Menu_Items(Qt_State& s, Window_View& view, QMenu* menu, QMenuBar* bar,
+                    const std::vector<Menu_Item_Resource>& items) {
+  for (const Menu_Item_Resource& r : items) {
+    if (!r.Items.empty() || (r.Command == 0 && !r.Text.empty())) {
+      QMenu* popup = menu ? menu->addMenu(Q(r.Text)) : bar->addMenu(Q(r.Text));
+      Add_Menu_Items(s, view, popup, nullptr, r.Items);
+      continue;
+    }
+    if (r.Command <= 0) {
+      if (menu) menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu ? menu->addAction(Q(r.Text)) : bar->addAction(Q(r.Text));
+    action->setStatusTip(Q(r.Help));
+    const int32_t window = view.Id, command = r.Command;
+    QObject::connect(action, &QAction::triggered,
+                     [&s, window, command] { Push(s, Message_Event(Message_Kind::Command, window, command)); });
+    view.Menu_Actions[command].push_back(action);
+    view.Menu_Of[command] = menu;
+  }
+}
+
+Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
+  auto* top = new Kit_Main(w.Id);
+  top->setAttribute(Qt::WA_DeleteOnClose, false);
+  top->setWindowTitle(Q(w.Title));
+  if (w.Style & Style_On_Top) top->setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (!(w.Style & Style_Min_Max)) top->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+  top->resize(w.Width, w.Height);
+  if (w.Parent >= 0 || w.X > 0 || w.Y > 0) top->move(w.X, w.Y);
+  view.Top = top;
+  view.Holder = top;
+  // Keys of the program's accelerators give their commands in every window with a menu.
+  if (w.Menu != 0 || w.Parent < 0) {
+    for (const Accelerator_Resource& a : detail::Kit().Resources.Accelerators) {
+      auto* shortcut = new QShortcut(QKeySequence(Q(a.Key)), top);
+      const int32_t window = w.Id;
+      const std::string key = a.Key;
+      QObject::connect(shortcut, &QShortcut::activated, [&s, window, key] {
+        Event_Type e = Message_Event(Message_Kind::None, window);
+        e.Action = Event_Action::Accelerator;
+        e.Text = key;
+        Push(s, std::move(e));
+      });
+    }
+  }
+  return top;
+}
+
+void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
+  detail::Kit_Type& kit = detail::Kit();
+  if (view.Menu != w.Menu) {
+    view.Top->menuBar()->clear();
+    view.Menu_Actions.clear();
+    view.Menu_Of.clear();
+    for (const Menu_Resource& m : kit.Resources.Menus) {
+      if (m.Id == w.Menu) Add_Menu_Items(s, view, nullptr, view.Top->menuBar(), m.Items);
+    }
+    view.Menu = w.Menu;
+  }
+  // Entries added at run time go after the entry they were added beside.
+  for (const auto& [command, beside] : s.Added_Beside) {
+    const auto item = kit.Items.find(command);
+    if (item == kit.Items.end() || view.Menu_Actions.count(command)) continue;
+    const auto& holders = item->second.Windows;
+    if (std::find(holders.begin(), holders.end(), w.Id) == holders.end()) continue;
+    QMenu* menu = view.Menu_Of.count(beside) ? view.Menu_Of[beside].data() : nullptr;
+    QAction* action = menu ? menu->addAction(Q(item->second.Text)) : view.Top->menuBar()->addAction(Q(item->second.Text));
+    const int32_t window = w.Id, cmd = command;
+    QObject::connect(action, &QAction::triggered,
+                     [&s, window, cmd] { Push(s, Message_Event(Message_Kind::Command, window, cmd)); });
+    view.Menu_Actions[command].push_back(action);
+    view.Menu_Of[command] = menu;
+  }
+  // Toolbars attached since the last look.
+  for (std::size_t i = view.Toolbars.size(); i < w.Toolbars.size(); ++i) {
+    const auto bar = kit.Toolbars.find(w.Toolbars[i]);
+    QToolBar* toolbar = view.Top->addToolBar(QString::number(w.Toolbars[i]));
+    toolbar->setIconSize(QSize(16, 16));
+    toolbar->setMovable(false);
+    if (bar != kit.Toolbars.end()) {
+      for (const Tool_Button_Resource& b : bar->second.Buttons) {
+        if (b.Command <= 0) {
+          toolbar->addSeparator();
+          continue;
+        }
+        QAction* action = toolbar->addAction(QIcon(Icon_Pixmap(b.Icon)), Q(b.Tooltip));
+        const int32_t window = w.Id, command = b.Command;
+        QObject::connect(action, &QAction::triggered,
+                         [&s, window, command] { Push(s, Message_Event(Message_Kind::Command, window, command)); });
+        action->setProperty("kit_toolbar", w.Toolbars[i]);
+        view.Tool_Actions[command].push_back(action);
+      }
+    }
+    view.Toolbars.push_back(w.Toolbars[i]);
+  }
+  // States, texts and tooltips.
+  for (auto* table : {&view.Menu_Actions, &view.Tool_Actions}) {
+    const bool menu = table == &view.Menu_Actions;
+    for (auto& [command, actions] : *table) {
+      const auto item = kit.Items.find(command);
+      for (const QPointer<QAction>& action : actions) {
+        if (!action) continue;
+        const bool exists = item != kit.Items.end();
+        if (action->isVisible() != exists) action->setVisible(exists);
+        if (!exists) continue;
+        const detail::Item_Record& it = item->second;
+        if (action->isEnabled() == it.Greyed) action->setEnabled(!it.Greyed);
+        if (it.Checked && !action->isCheckable()) action->setCheckable(true);
+        if (action->isCheckable() && action->isChecked() != it.Checked) action->setChecked(it.Checked);
+        if (menu && action->text() != Q(it.Text)) action->setText(Q(it.Text));
+        if (!menu) {
+          const QString tip = Q(Tooltip(action->property("kit_toolbar").toInt(), command));
+          if (action->toolTip() != tip) action->setToolTip(tip);
+        }
+      }
+    }
+  }
+}
+
+void Sync_Status(Window_View& view, const Window_Record& w) {
+  if (w.Status_Widths.empty() && !(w.Style & Style_Status_Bar)) return;
+  QStatusBar* bar = view.Top->statusBar();
+  if (view.Status.size() != w.Status_Widths.size()) {
+    for (QPointer<QLabel>& label : view.Status) delete label.data();
+    view.Status.clear();
+    for (int32_t width : w.Status_Widths) {
+      auto* label = new QLabel;
+      bar->addWidget(label, width);
+      view.Status.push_back(label);
+    }
+  }
+  for (std::size_t i = 0; i < view.Status.size() && i < w.Status_Texts.size(); ++i) {
+    if (view.Status[i] && view.Status[i]->text() != Q(w.Status_Texts[i])) view.Status[i]->setText(Q(w.Status_Texts[i]));
+  }
+}
+
+void Sync_Window_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
+  Build_Content(s, view, w);
+  if (view.Picture && view.Picture_Dirty) {
+    view.Picture_Dirty = false;
+    view.Picture->Set_Image(Window_Image(w.Id));
+  }
+  if (view.Text && view.Text_Dirty) {
+    view.Text_Dirty = false;
+    // Lines appended (a log, the info window) are added at the end; any other change
+    // replaces the text.
+    const std::string& shown = view.Text_Shown;
+    if (w.Text.size() > shown.size() && w.Text.compare(0, shown.size(), shown) == 0) {
+      QTextCursor end(view.Text->document());
+      end.movePosition(QTextCursor::End);
+      end.insertText(Q(w.Text.substr(shown.size())));
+      view.Text->moveCursor(QTextCursor::End);
+    } else if (w.Text != shown) {
+      view.Text->setPlainText(Q(w.Text));
+      view.Text->moveCursor(QTextCursor::End);
+    }
+    view.Text_Shown = w.Text;
+    view.Text->setReadOnly(w.Read_Only);
+  }
+  for (int32_t pane : view.Panes) {
+    const Window_Record* p = detail::Find_Window(pane);
+    if (p) Sync_Window_Content(s, s.Windows[pane], *p);
+  }
+}
+
+bool Is_Pane(const detail::Kit_Type& kit, int32_t window) {
+  for (const auto& [id, w] : kit.Windows) {
+    if (std::find(w.Panes.begin(), w.Panes.end(), window) != w.Panes.end()) return true;
+  }
+  return false;
+}
+
+void Apply_Cursor(Qt_State& s, Cursor_Kind cursor) {
+  if (s.Cursor == cursor) return;
+  if (s.Cursor == Cursor_Kind::Busy) QApplication::restoreOverrideCursor();
+  s.Cursor = cursor;
+  const Qt::CursorShape shape = cursor == Cursor_Kind::Cross ? Qt::CrossCursor : Qt::ArrowCursor;
+  if (cursor == Cursor_Kind::Busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (auto& [id, view] : s.Windows) {
+    if (view.Picture) view.Picture->setCursor(shape);
+  }
+}
+
+// The program's timers run as Qt's, so that a wait sleeps in Qt's event loop until a
+// timer or the user wakes it.
+void Sync_Timers(Qt_State& s, const detail::Kit_Type& kit) {
+  for (auto it = s.Timers.begin(); it != s.Timers.end();) {
+    it = kit.Timers.count(it->first) ? std::next(it) : s.Timers.erase(it);
+  }
+  for (const auto& [number, timer] : kit.Timers) {
+    std::unique_ptr<QTimer>& t = s.Timers[number];
+    if (t && t->interval() == timer.Milliseconds) continue;
+    t = std::make_unique<QTimer>();
+    const int32_t n = number;
+    QObject::connect(t.get(), &QTimer::timeout, [&s, n] { Push(s, Message_Event(Message_Kind::Timer, Main_Window, n)); });
+    t->start(timer.Milliseconds);
+  }
+}
+
+void Sync(Qt_State& s) {
+  detail::Kit_Type* kit = detail::Kit_Or_Null();
+  if (!kit) return;
+  Sync_Guard guard(s);
+  Drop_Windows(s, [kit](int32_t id) { return kit->Windows.count(id) == 0; });  // windows that closed
+  // Dialogs hidden or unloaded: their windows go; a window's content stays with it.
+  for (auto it = s.Dialogs.begin(); it != s.Dialogs.end();) {
+    const Dialog_Record* d = detail::Find_Dialog(it->first);
+    const bool content = d && d->Window >= 0 && kit->Windows.count(d->Window);
+    if (d && d->Shown && (content || it->second.Window)) {
+      ++it;
+      continue;
+    }
+    if (d && content) {
+      ++it;
+      continue;
+    }
+    if (it->second.Window) {
+      Dispose(it->second.Window);
+    } else if (it->second.Form && !it->second.Form->parent()) {
+      delete it->second.Form.data();
+    }
+    it = s.Dialogs.erase(it);
+  }
+  // Windows: top-level ones with their menus and status bars, then every content.
+  for (const auto& [id, w] : *&kit->Windows) {
+    if (Is_Pane(*kit, id)) continue;
+    Window_View& view = s.Windows[id];
+    view.Id = id;
+    const bool fresh = !view.Top;
+    if (fresh) Make_Top(s, view, w);
+    if (view.Top->windowTitle() != Q(w.Title)) view.Top->setWindowTitle(Q(w.Title));
+    Sync_Menus(s, view, w);
+    Sync_Status(view, w);
+    Sync_Window_Content(s, view, w);
+    if (fresh) {
+      if (w.Style & Style_Maximised) {
+        view.Top->showMaximized();
+      } else {
+        // Fitted once shown, when the menu bar and toolbars have their heights.
+        view.Top->show();
+        view.Top->Fit_Client(w.Width, w.Height);
+        if (!(w.Style & Style_Sizeable)) view.Top->setFixedSize(view.Top->size());
+      }
+    }
+  }
+  // Dialogs shown on their own.
+  for (auto& [id, d] : kit->Dialogs) {
+    if (!d.Shown || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
+    Dialog_View& view = Dialog_Form(s, id);
+    if (!view.Window) {
+      auto* window = new Kit_Dialog(id, s.Windows.count(Main_Window) ? s.Windows[Main_Window].Top.data() : nullptr);
+      window->setWindowTitle(Q(d.Title));
+      auto* layout = new QVBoxLayout(window);
+      layout->addWidget(view.Form);
+      if (const Dialog_Resource* r = Find_Resource(id); r && r->Width > 0 && r->Height > 0)
+        window->resize(r->Width, r->Height);
+      if (d.Mode != Show_Mode::Modeless) window->setWindowModality(Qt::ApplicationModal);
+      if (view.X >= 0 && view.Y >= 0) window->move(view.X, view.Y);
+      view.Window = window;
+      Sync_Form(s, view);
+      window->show();
+      window->raise();
+      window->activateWindow();
+    }
+  }
+  for (auto& [id, view] : s.Dialogs) Sync_Form(s, view);
+  Apply_Cursor(s, kit->Cursor);
+  Sync_Timers(s, *kit);
+}
+
+bool Anything_Shown() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) return true;
+  }
+  return false;
+}
+
+std::optional<Event_Type> Pop(Qt_State& s) {
+  if (s.Pending.empty()) return std::nullopt;
+  Event_Type e = std::move(s.Pending.front());
+  s.Pending.pop_front();
+  return e;
+}
+
+std::optional<Event_Type> Next_Event(Qt_State& s, bool wait) {
+  // The widgets are set from the model only once the user's queued actions reached it:
+  // a field the user is typing in is not set back to what the model held before.
+  if (std::optional<Event_Type> e = Pop(s)) return e;
+  Sync(s);
+  QApplication::processEvents(QEventLoop::AllEvents);
+  if (std::optional<Event_Type> e = Pop(s)) return e;
+  if (!wait) return std::nullopt;
+  for (;;) {
+    if (!Anything_Shown()) throw Kit_Failure("the program waits for the user, but it shows no window");
+    s.Waiting = true;
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    s.Waiting = false;
+    if (std::optional<Event_Type> e = Pop(s)) return e;
+  }
+}
+
+std::vector<Event_Type> Repaint_Events(Qt_State& s) {
+  Sync(s);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  std::vector<Event_Type> events;
+  for (auto it = s.Pending.begin(); it != s.Pending.end();) {
+    const Message_Kind kind = it->Message.Kind;
+    if (kind == Message_Kind::Expose || kind == Message_Kind::Resize) {
+      events.push_back(std::move(*it));
+      it = s.Pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return events;
+}
+
+// The icon's word in the record, as the headless backend writes it.
+const char* Icon_Word(Box_Icon icon) {
+  static constexpr const char* words[] = {"none", "information", "question", "exclamation", "stop"};
+  return words[static_cast<int>(icon)];
+}
+
+Box_Answer Show_Box(Qt_State& s, const Box_Request& box) {
+  Sync(s);
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (box.Icon) {
+    case Box_Icon::Information: icon = QMessageBox::Information; break;
+    case Box_Icon::Question: icon = QMessageBox::Question; break;
+    case Box_Icon::Exclamation: icon = QMessageBox::Warning; break;
+    case Box_Icon::Stop: icon = QMessageBox::Critical; break;
+    case Box_Icon::None: break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton Button;
+    Box_Answer Answer;
+    const char* Word;
+  };
+  std::vector<Choice> choices;
+  switch (box.Buttons) {
+    case Box_Buttons::Ok: choices = {{QMessageBox::Ok, Box_Answer::Ok, "ok"}}; break;
+    case Box_Buttons::Ok_Cancel:
+      choices = {{QMessageBox::Ok, Box_Answer::Ok, "ok"}, {QMessageBox::Cancel, Box_Answer::Cancel, "cancel"}};
+      break;
+    case Box_Buttons::Yes_No:
+      choices = {{QMessageBox::Yes, Box_Answer::Yes, "yes"}, {QMessageBox::No, Box_Answer::No, "no"}};
+      break;
+    case Box_Buttons::Yes_No_Cancel:
+      choices = {{QMessageBox::Yes, Box_Answer::Yes, "yes"},
+                 {QMessageBox::No, Box_Answer::No, "no"},
+                 {QMessageBox::Cancel, Box_Answer::Cancel, "cancel"}};
+      break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice& c : choices) buttons |= c.Button;
+  QMessageBox message(icon, Q(box.Title), Q(box.Text), buttons, Parent_For_Boxes());
+  const std::size_t first = static_cast<std::size_t>(std::clamp<int32_t>(box.Default_Button, 1,
+                                                                          static_cast<int32_t>(choices.size())) - 1);
+  message.setDefaultButton(choices[first].Button);
+  // Closing the box without a button is its last answer (Cancel, else No, else OK).
+  message.setEscapeButton(choices.back().Button);
+  const auto pressed = static_cast<QMessageBox::StandardButton>(message.exec());
+  Choice answer = choices.back();
+  for (const Choice& c : choices) {
+    if (c.Button == pressed) answer = c;
+  }
+  s.Record.push_back(std::string("box ") + Icon_Word(box.Icon) + "|" + box.Title + "|" + box.Text + " -> " +
+                     answer.Word);
+  return answer.Answer;
+}
+
+QString Qt_Filter(const std::string& filter) {
+  std::vector<Filter_Entry> entries;
+  if (!Parse_Filter(filter, entries)) return QString();
+  QStringList parts;
+  for (const Filter_Entry& e : entries) {
+    QStringList patterns;
+    for (const std::string& p : e.Patterns) patterns << Q(p);
+    parts << Q(e.Description) + " (" + patterns.join(' ') + ")";
+  }
+  return parts.join(";;");
+}
+
+File_Answer Ask_File(Qt_State& s, const File_Request& request) {
+  Sync(s);
+  namespace fs = std::filesystem;
+  QFileDialog dialog(Parent_For_Boxes(), Q(request.Title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilter(Qt_Filter(request.Filter));
+  std::error_code ec;
+  if (!request.Name.empty() && fs::is_directory(request.Name, ec)) {
+    dialog.setDirectory(Q(request.Name));
+  } else {
+    dialog.setDirectory(Q(Current_Folder()));
+    if (!request.Name.empty()) dialog.selectFile(Q(request.Name));
+  }
+  switch (request.Mode) {
+    case File_Mode::Open: dialog.setFileMode(QFileDialog::ExistingFile); break;
+    case File_Mode::Open_Many: dialog.setFileMode(QFileDialog::ExistingFiles); break;
+    case File_Mode::Save:
+      // The kit itself asks before a file is replaced.
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+      break;
+  }
+  File_Answer names;
+  if (dialog.exec() == QDialog::Accepted) {
+    for (const QString& name : dialog.selectedFiles()) names.push_back(S(name));
+  }
+  std::string chosen;
+  for (const std::string& n : names) chosen += " " + n;
+  s.Record.push_back("file " + request.Title + " ->" + (names.empty() ? std::string(" cancel") : chosen));
+  return names;
+}
+
+std::optional<std::string> Ask_Folder(Qt_State& s, const std::string& title, const std::string& start) {
+  Sync(s);
+  QFileDialog dialog(Parent_For_Boxes(), Q(title), Q(start.empty() ? Current_Folder() : start));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  std::optional<std::string> folder;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) folder = S(dialog.selectedFiles().front());
+  s.Record.push_back("folder " + title + " -> " + (folder ? *folder : std::string("cancel")));
+  return folder;
+}
+
+std::optional<int32_t> Ask_Colour(Qt_State& s, int32_t initial) {
+  Sync(s);
+  QColorDialog dialog(Field_Colour(initial), Parent_For_Boxes());
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QColor c = dialog.selectedColor();
+  return (c.red() << 16) | (c.green() << 8) | c.blue();
+}
+
+void Changed(Qt_State& s, const Change_Type& c) {
+  const std::string window = std::to_string(c.Window);
+  switch (c.Kind) {
+    case Change_Kind::Title: s.Record.push_back("title " + window + " " + c.Text); break;
+    case Change_Kind::Menu_State: s.Record.push_back("menu " + std::to_string(c.Id) + " " + c.Text); break;
+    case Change_Kind::Menu_Text:
+      s.Record.push_back("menu " + std::to_string(c.Id) + " text " + c.Text);
+      if (c.Value != 0 || !s.Added_Beside.count(c.Id)) s.Added_Beside.emplace(c.Id, c.Value);
+      break;
+    case Change_Kind::Status_Text: s.Record.push_back("status " + window + " " + std::to_string(c.Id) + " " + c.Text); break;
+    case Change_Kind::Dialog_Shown:
+      s.Record.push_back("dialog " + window + " shown " + c.Text);
+      s.Dialogs[c.Window].Id = c.Window;
+      if (c.Text != "content") {  // a dialog on its own: where it was asked to stand
+        s.Dialogs[c.Window].X = c.Id;
+        s.Dialogs[c.Window].Y = c.Value;
+      }
+      break;
+    case Change_Kind::Dialog_Hidden: s.Record.push_back("dialog " + window + " hidden"); break;
+    case Change_Kind::Cursor: s.Record.push_back("cursor " + c.Text); break;
+    case Change_Kind::Document: s.Record.push_back("document " + c.Text); break;
+    case Change_Kind::Message_Dropped: s.Record.push_back("dropped " + c.Text); break;
+    case Change_Kind::Window_Closed:
+      // Closing the main window (and closing the kit) takes every window and dialog away.
+      Drop_Windows(s, [&c](int32_t id) { return c.Window == Main_Window || id == c.Window; });
+      if (c.Window == Main_Window) {
+        for (auto& [id, view] : s.Dialogs) Dispose(view.Window);
+        s.Dialogs.clear();
+      }
+      break;
+    case Change_Kind::Picture:
+      if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) it->second.Picture_Dirty = true;
+      break;
+    case Change_Kind::Text_Window:
+      if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) it->second.Text_Dirty = true;
+      break;
+    default: break;
+  }
+}
+
+// Qt's application object: one a process, made on first use and never destroyed, so that
+// it outlives every widget and the platform plugin at the process's end.
+QApplication* Application = nullptr;
+int Application_Argc = 1;
+char Application_Name[] = "kit";
+char* Application_Argv[] = {Application_Name, nullptr};
+
+}  // namespace
+
+QMainWindow* Top_Window(int32_t window) {
+  if (!Current) return nullptr;
+  const auto it = Current->Windows.find(window);
+  return it == Current->Windows.end() ? nullptr : it->second.Top.data();
+}
+
+QWidget* Window_Widget(int32_t window) {
+  if (!Current) return nullptr;
+  const auto it = Current->Windows.find(window);
+  return it == Current->Windows.end() ? nullptr : it->second.Shown.data();
+}
+
+QDialog* Dialog_Window(int32_t dialog) {
+  if (!Current) return nullptr;
+  const auto it = Current->Dialogs.find(dialog);
+  return it == Current->Dialogs.end() ? nullptr : it->second.Window.data();
+}
+
+QWidget* Field_Widget(int32_t dialog, int32_t field) {
+  if (!Current) return nullptr;
+  const auto it = Current->Dialogs.find(dialog);
+  if (it == Current->Dialogs.end()) return nullptr;
+  const auto f = it->second.Fields.find(field);
+  return f == it->second.Fields.end() ? nullptr : f->second.Widget.data();
+}
+
+namespace {
+QAction* First_Action(const std::map<int32_t, std::vector<QPointer<QAction>>>& table, int32_t command) {
+  const auto it = table.find(command);
+  if (it == table.end()) return nullptr;
+  for (const QPointer<QAction>& a : it->second) {
+    if (a) return a.data();
+  }
+  return nullptr;
+}
+}  // namespace
+
+QAction* Menu_Action(int32_t window, int32_t command) {
+  if (!Current || !Current->Windows.count(window)) return nullptr;
+  return First_Action(Current->Windows[window].Menu_Actions, command);
+}
+
+QAction* Tool_Action(int32_t window, int32_t command) {
+  if (!Current || !Current->Windows.count(window)) return nullptr;
+  return First_Action(Current->Windows[window].Tool_Actions, command);
+}
+
+int32_t Front_Dialog(int32_t field) { return detail::Kit_Or_Null() ? detail::Event_Dialog(field) : 0; }
+
+void Refresh() {
+  if (Current) Sync(*Current);
+}
+
+}  // namespace kit::qt
+
+namespace kit {
+
+bool Qt_Built() { return true; }
+
+Backend_Type Qt_Backend() {
+  using namespace qt;
+  if (!Display_Present()) {
+    throw Kit_Failure("no display was found: set DISPLAY, or QT_QPA_PLATFORM=offscreen, or run headless "
+                      "with KIT_BACKEND=headless and a script in KIT_SCRIPT");
+  }
+  if (!QApplication::instance()) Application = new QApplication(Application_Argc, Application_Argv);
+  auto s = std::make_shared<Qt_State>();
+  // A kit started again starts with no windows of the one before.
+  if (Current) {
+    for (auto& [id, view] : Current->Windows) {
+      if (view.Top) delete view.Top.data();
+    }
+    for (auto& [id, view] : Current->Dialogs) {
+      if (view.Window) delete view.Window.data();
+    }
+    if (Current->Cursor == Cursor_Kind::Busy) QApplication::restoreOverrideCursor();
+  }
+  Current = s;
+  Backend_Type b;
+  b.Name = "qt";
+  const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 1024);
+  b.Screen_Width = screen.width();
+  b.Screen_Height = screen.height();
+  b.Clock_Timers = false;  // the backend runs the timers
+  b.Next_Event = [s](bool wait) { return Next_Event(*s, wait); };
+  b.Repaint_Events = [s] { return Repaint_Events(*s); };
+  b.Show_Box = [s](const Box_Request& box) { return Show_Box(*s, box); };
+  b.Ask_File = [s](const File_Request& r) { return Ask_File(*s, r); };
+  b.Ask_Folder = [s](const std::string& title, const std::string& start) { return Ask_Folder(*s, title, start); };
+  b.Ask_Colour = [s](int32_t initial) { return Ask_Colour(*s, initial); };
+  b.Changed = [s](const Change_Type& c) { Changed(*s, c); };
+  b.Open_Document = [s](const std::string& document) {
+    s->Record.push_back("document " + document);
+    if (QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(document)))) return true;
+    Set_Kit_Error("cannot show " + document + ": no viewer took it");
+    return false;
+  };
+  return b;
+}
+
+const std::vector<std::string>& Qt_Record() {
+  static const std::vector<std::string> none;
+  return qt::Current ? qt::Current->Record : none;
+}
+
+bool Qt_Waiting() { return qt::Current && qt::Current->Waiting; }
+
+bool Save_Screenshot(int32_t window, const std::string& path, int32_t min_pixels) {
+  Clear_Kit_Error();
+  qt::Refresh();
+  QApplication::processEvents();
+  QWidget* widget = qt::Top_Window(window);
+  if (!widget) widget = qt::Window_Widget(window);
+  if (!widget) widget = qt::Dialog_Window(window);
+  if (!widget) {
+    Set_Kit_Error("no window " + std::to_string(window) + " to take a picture of");
+    return false;
+  }
+  // On a real screen the picture is read back from the display, as the user sees it
+  // (menus and boxes over the window included); elsewhere the widget paints it.
+  QScreen* screen = widget->screen();
+  const bool on_display = QGuiApplication::platformName() != "offscreen" && screen && widget->isVisible();
+  const QPixmap pixmap = on_display ? screen->grabWindow(widget->winId()) : widget->grab();
+  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+  // Blank: a single colour, or too few pixels off the most common one.
+  std::map<QRgb, int64_t> counts;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) ++counts[line[x]];
+  }
+  int64_t most = 0;
+  for (const auto& [colour, n] : counts) most = std::max(most, n);
+  const int64_t off = static_cast<int64_t>(image.width()) * image.height() - most;
+  if (counts.size() < 2 || off < min_pixels) {
+    Set_Kit_Error("the picture of window " + std::to_string(window) + " is blank (" + std::to_string(off) +
+                  " pixels off its background)");
+    return false;
+  }
+  if (!image.save(QString::fromStdString(path), "PNG")) {
+    Set_Kit_Error("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit

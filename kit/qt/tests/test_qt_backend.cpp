@@ -1,0 +1,553 @@
+// Tests of the Qt backend on Qt's offscreen platform: the kit's test program replayed
+// through real widgets against its headless run, and each group of calls shown and
+// driven through Qt.
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/demo/demo.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/grids.hpp"
+#include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+// Documents the program hands to the viewer land here instead of a browser.
+class Viewer : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> Shown;
+ public slots:
+  void Show(const QUrl& url) { Shown.push_back(url.toString().toStdString()); }
+};
+
+std::vector<std::string> Read_Lines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// A record without the events a user could not have given, with chosen files by name
+// (Qt's chooser gives full paths, a script the names it typed).
+std::vector<std::string> Comparable(const std::vector<std::string>& record) {
+  std::vector<std::string> out;
+  for (const std::string& line : record) {
+    if (line.rfind("dropped ", 0) == 0) continue;
+    const auto arrow = line.find(" -> ");
+    if (line.rfind("file ", 0) == 0 && arrow != std::string::npos) {
+      std::string names;
+      for (const std::string& n : Split(line.substr(arrow + 4)))
+        names += " " + fs::path(n).filename().string();
+      out.push_back(line.substr(0, arrow) + " ->" + names);
+      continue;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Line numbers of the events the headless kit dropped.
+std::vector<int> Dropped_Lines(const std::vector<std::string>& record) {
+  std::vector<int> lines;
+  for (const std::string& line : record) {
+    const std::string mark = "dropped demo.script:";
+    if (line.rfind(mark, 0) == 0) lines.push_back(std::stoi(line.substr(mark.size())));
+  }
+  return lines;
+}
+
+class Qt_Backend_Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ::setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    out_ = fs::temp_directory_path() / ("kit_qt_" + std::to_string(::getpid()));
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    saved_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    kit::Close_Kit();
+    QApplication::processEvents();
+    fs::remove_all(out_);
+  }
+  // The kit on the Qt backend with the demo's resources.
+  void Start_Qt() {
+    kit::Start_Kit(kit::Qt_Backend(), {"kit_demo"});
+    kit::Use_Resources(kit_demo::Demo_Resources());
+  }
+  // Waits (serving Qt) until `done`, at most a few seconds.
+  template <class F>
+  static bool Until(F done) {
+    for (int i = 0; i < 300 && !done(); ++i) QTest::qWait(10);
+    return done();
+  }
+  static kit::Message_Type Next() {
+    kit::Message_Type m;
+    for (int i = 0; i < 300; ++i) {
+      if (kit::Peek_Message(m) != kit::Message_Kind::None) return m;
+      QTest::qWait(10);
+    }
+    return m;
+  }
+  fs::path out_, saved_;
+};
+
+TEST_F(Qt_Backend_Test, TheTestProgramLeavesTheSameStateAsHeadless) {
+  const std::vector<std::string> script = Read_Lines(fs::path(KIT_DEMO_DATA) / "demo.script");
+  const std::vector<std::string> arguments = {"kit_demo", "--stub", KIT_STUB_EXE, "--out", out_.string()};
+  fs::current_path(KIT_DEMO_DATA);  // the script names demo_view.txt beside it
+
+  kit::Start_Kit(kit::Headless_Backend(script, "demo.script"), {"kit_demo"});
+  kit::Use_Resources(kit_demo::Demo_Resources());
+  const kit_demo::Demo_Result headless = kit_demo::Run_Demo(arguments);
+  const std::vector<std::string> headless_record = kit::Headless_Record();
+  kit::Close_Kit();
+
+  Viewer viewer;
+  QDesktopServices::setUrlHandler("https", &viewer, "Show");
+  Start_Qt();
+  kit_qt_test::Replay replay(script);
+  const kit_demo::Demo_Result shown = kit_demo::Run_Demo(arguments);
+  QDesktopServices::unsetUrlHandler("https");
+
+  EXPECT_TRUE(replay.Done());
+  EXPECT_TRUE(replay.Failures.empty()) << replay.Failures.front();
+  EXPECT_EQ(shown.Status, headless.Status);
+  EXPECT_EQ(Split(shown.Log), Split(headless.Log));
+  EXPECT_EQ(Comparable(kit::Qt_Record()), Comparable(headless_record));
+  // What the kit dropped headless, the widgets did not let the user do.
+  EXPECT_EQ(replay.Refused, Dropped_Lines(headless_record));
+  EXPECT_EQ(viewer.Shown, std::vector<std::string>{"https://example.org/kit-demo/manual.html"});
+}
+
+TEST_F(Qt_Backend_Test, WindowsMenusToolbarsAndStatusBarsFollowTheModel) {
+  Start_Qt();
+  kit::Window_Layout layout{"Main", -1, -1, 640, 480, kit::Style_Sizeable | kit::Style_Status_Bar,
+                            kit_demo::Main_Menu};
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, kit_demo::Main_Toolbar));
+  kit::Set_Status_Parts(kit::Main_Window, {2, 1});
+  kit::Set_Status_Text(kit::Main_Window, 2, "Expert");
+  kit::Grey_Item(kit_demo::Cmd_Save, true);
+  kit::Check_Item(kit_demo::Cmd_Expert, true);
+  kit::Rename_Item(kit_demo::Cmd_Open, "Open a file...");
+  kit::Add_Menu_Item(kit::Main_Window, kit_demo::Cmd_Help, 40099, "About");
+  kit::Set_Window_Title(kit::Main_Window, "Renamed");
+  kit::qt::Refresh();
+
+  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(top->isVisible());
+  EXPECT_EQ(top->windowTitle(), "Renamed");
+  EXPECT_EQ(top->centralWidget()->size(), QSize(640, 480));  // the client area: what the program draws on
+  EXPECT_GT(top->height(), 480);
+  EXPECT_FALSE(kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Save)->isEnabled());
+  EXPECT_FALSE(kit::qt::Tool_Action(kit::Main_Window, kit_demo::Cmd_Save)->isEnabled());
+  EXPECT_TRUE(kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Expert)->isChecked());
+  EXPECT_EQ(kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Open)->text(), "Open a file...");
+  ASSERT_NE(kit::qt::Menu_Action(kit::Main_Window, 40099), nullptr);
+  EXPECT_EQ(kit::qt::Menu_Action(kit::Main_Window, 40099)->text(), "About");
+  const QList<QLabel*> labels = top->statusBar()->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Expert"; }));
+
+  kit::Set_Tooltips(kit_demo::Main_Toolbar, {"One", "Two", "Three"});
+  kit::Remove_Menu_Item(40099);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Tool_Action(kit::Main_Window, kit_demo::Cmd_Run_Wait)->toolTip(), "Three");
+  EXPECT_FALSE(kit::qt::Menu_Action(kit::Main_Window, 40099)->isVisible());
+
+  // A menu entry, a toolbar button and an accelerator give their commands.
+  kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Open)->trigger();
+  kit::Message_Type m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Command);
+  EXPECT_EQ(m.Value, kit_demo::Cmd_Open);
+  for (QObject* o : kit::qt::Tool_Action(kit::Main_Window, kit_demo::Cmd_Run_Wait)->associatedObjects()) {
+    if (auto* b = qobject_cast<QToolButton*>(o)) QTest::mouseClick(b, Qt::LeftButton);
+  }
+  m = Next();
+  EXPECT_EQ(m.Value, kit_demo::Cmd_Run_Wait);
+  top->activateWindow();
+  QApplication::setActiveWindow(top);
+  QTest::keySequence(top, QKeySequence("F5"));
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Command);
+  EXPECT_EQ(m.Value, kit_demo::Cmd_Run_Wait);
+
+  // Resizing tells the program and the model; closing asks the program.
+  top->resize(700, 500);
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Resize);
+  EXPECT_EQ(m.Value, 700);
+  EXPECT_EQ(kit::Window_Width(kit::Main_Window), 700);
+  top->close();
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Close_Request);
+  EXPECT_TRUE(top->isVisible());
+
+  const int32_t child = kit::Open_Child_Window({"Child", 10, 10, 300, 200, kit::Style_Sizeable | kit::Style_On_Top, 0});
+  kit::qt::Refresh();
+  ASSERT_NE(kit::qt::Top_Window(child), nullptr);
+  EXPECT_TRUE(kit::qt::Top_Window(child)->windowFlags() & Qt::WindowStaysOnTopHint);
+  kit::Close_Window(child);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Top_Window(child), nullptr);
+}
+
+TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  kit::Set_Report(kit::Report_Kind::Tab_Change, true);
+  ASSERT_TRUE(kit::Load_Dialog(kit_demo::Settings));
+  kit::Put_Text(kit_demo::Title_Field, "LaMnO3");
+  kit::Put_Integer(kit_demo::Order_Field, 5);
+  kit::Put_Integer(kit_demo::Progress_Field, 40);
+  kit::Put_Check(kit_demo::Refine_Field, true);
+  kit::Put_Radio(kit_demo::Neutron_Field);
+  kit::Put_Option(kit_demo::Shape_Field, 2);
+  kit::Set_Field_State(kit_demo::Weight_Field, kit::Field_State::Disabled);
+  kit::Tree_Add(kit_demo::Model_Field, 0, "Phase 1");
+  kit::Tree_Add(kit_demo::Model_Field, 1, "La1");
+  kit::Set_Grid_Rows(kit_demo::Atoms_Field, 2);
+  kit::Put_Cell_Text(kit_demo::Atoms_Field, 1, 1, "Mn1");
+  kit::Put_Cell_Check(kit_demo::Atoms_Field, 4, 2, true);
+  kit::Put_Cell_Option(kit_demo::Atoms_Field, 5, 1, 2);
+  kit::Set_Cell_Colour(kit_demo::Atoms_Field, 1, 1, -1, 0xFF0000);
+  kit::Set_Cell_State(kit_demo::Atoms_Field, 2, 1, kit::Field_State::Read_Only);
+  ASSERT_TRUE(kit::Show_Dialog(kit_demo::Settings, kit::Show_Mode::Modeless));
+  kit::qt::Refresh();
+
+  const int32_t d = kit_demo::Settings;
+  ASSERT_NE(kit::qt::Dialog_Window(d), nullptr);
+  EXPECT_TRUE(kit::qt::Dialog_Window(d)->isVisible());
+  EXPECT_EQ(kit::qt::Dialog_Window(d)->windowTitle(), "Settings");
+  auto* title = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(d, kit_demo::Title_Field));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "LaMnO3");
+  EXPECT_EQ(qobject_cast<QSpinBox*>(kit::qt::Field_Widget(d, kit_demo::Order_Field))->value(), 5);
+  EXPECT_EQ(qobject_cast<QProgressBar*>(kit::qt::Field_Widget(d, kit_demo::Progress_Field))->value(), 40);
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(kit::qt::Field_Widget(d, kit_demo::Refine_Field))->isChecked());
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(kit::qt::Field_Widget(d, kit_demo::Neutron_Field))->isChecked());
+  EXPECT_FALSE(qobject_cast<QRadioButton*>(kit::qt::Field_Widget(d, kit_demo::Xray_Field))->isChecked());
+  EXPECT_EQ(qobject_cast<QComboBox*>(kit::qt::Field_Widget(d, kit_demo::Shape_Field))->currentText(), "Lorentz");
+  EXPECT_FALSE(kit::qt::Field_Widget(d, kit_demo::Weight_Field)->isEnabled());
+  kit::Set_Field_Colour(kit_demo::Title_Field, 0x0000FF, 0xFFFF00);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Field_Widget(d, kit_demo::Title_Field)->palette().color(QPalette::Base), QColor(255, 255, 0));
+  kit::Set_Field_Colour(kit_demo::Title_Field, -1, -1);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Field_Widget(d, kit_demo::Title_Field)->palette().color(QPalette::Base),
+            QApplication::palette(kit::qt::Field_Widget(d, kit_demo::Title_Field)).color(QPalette::Base));
+  auto* tree = qobject_cast<QTreeWidget*>(kit::qt::Field_Widget(d, kit_demo::Model_Field));
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "La1");
+  auto* grid = qobject_cast<QTableWidget*>(kit::qt::Field_Widget(d, kit_demo::Atoms_Field));
+  ASSERT_EQ(grid->rowCount(), 2);
+  ASSERT_EQ(grid->columnCount(), 5);
+  EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), "x");
+  EXPECT_EQ(grid->item(0, 0)->text(), "Mn1");
+  EXPECT_EQ(grid->item(0, 0)->background().color(), QColor(255, 0, 0));
+  EXPECT_EQ(grid->item(1, 3)->checkState(), Qt::Checked);
+  EXPECT_FALSE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(qobject_cast<QComboBox*>(grid->cellWidget(0, 4))->currentText(), "magnetic");
+
+  // The user's changes reach the model and the program.
+  title->selectAll();
+  QTest::keyClicks(title, "Fe");
+  kit::Message_Type m = Next();
+  EXPECT_EQ(title->text(), "Fe");  // the second key still queued: the widget keeps what was typed
+  while (m.Kind == kit::Message_Kind::Field_Changed && kit::Get_Text(kit_demo::Title_Field) != "Fe") m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Field_Changed);
+  EXPECT_EQ(m.Value, kit_demo::Title_Field);
+  EXPECT_EQ(kit::Get_Text(kit_demo::Title_Field), "Fe");
+  auto* tabs = qobject_cast<QTabBar*>(kit::qt::Field_Widget(d, kit_demo::Pages_Field));
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Tab_Changed);
+  EXPECT_EQ(kit::Get_Tab(kit_demo::Pages_Field), 3);
+  grid->item(1, 2)->setText("0.125");
+  m = Next();
+  double x = 0.0;
+  EXPECT_TRUE(kit::Get_Cell_Real(kit_demo::Atoms_Field, 3, 2, x));
+  EXPECT_DOUBLE_EQ(x, 0.125);
+  // A cell the kit refuses (read-only) shows the model's text again; a cell the program
+  // changes shows at once.
+  grid->item(0, 1)->setText("99");
+  kit::Peek_Message(m);
+  kit::Put_Cell_Text(kit_demo::Atoms_Field, 1, 2, "O1");
+  kit::qt::Refresh();
+  EXPECT_EQ(grid->item(0, 1)->text(), "");
+  EXPECT_EQ(grid->item(1, 0)->text(), "O1");
+  QTest::mouseClick(qobject_cast<QPushButton*>(kit::qt::Field_Widget(d, kit_demo::Note_Button)), Qt::LeftButton);
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Push_Button);
+  EXPECT_EQ(m.Window, d);
+  EXPECT_EQ(m.Value, kit_demo::Note_Button);
+
+  // The program changes a shown field: the widget shows it before the next wait.
+  kit::Put_Integer(kit_demo::Progress_Field, 90);
+  kit::Peek_Message(m);
+  EXPECT_EQ(qobject_cast<QProgressBar*>(kit::qt::Field_Widget(d, kit_demo::Progress_Field))->value(), 90);
+  kit::Hide_Dialog(d);
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(d), nullptr);
+}
+
+TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  const std::vector<int32_t> panes = kit::Split_Window(kit::Main_Window, false, {1, 1});
+  ASSERT_EQ(panes.size(), 2u);
+  ASSERT_TRUE(kit::Make_Text_Pane(panes[0]));
+  kit::Put_Window_Text(panes[0], "first line\n");
+  const fs::path blank = out_ / "blank.png";
+  kit::qt::Refresh();
+  EXPECT_FALSE(kit::Save_Screenshot(panes[1], blank.string()));  // nothing drawn: all white
+  EXPECT_NE(kit::Kit_Error_Text.find("blank"), std::string::npos);
+  EXPECT_FALSE(fs::exists(blank));
+
+  ASSERT_TRUE(kit::Draw_On_Window(panes[1]));
+  kit::Set_Colour(kit::Rgb(0, 0, 255));
+  kit::Set_Fill(kit::Fill_Kind::Solid);
+  kit::Rectangle(0.2, 0.2, 0.8, 0.8);
+  kit::qt::Refresh();
+  const QImage shown = kit::qt::Window_Widget(panes[1])->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(100, 75)), QColor(0, 0, 255));   // the middle of the pane
+  EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(255, 255, 255));
+  const fs::path picture = out_ / "picture.png";
+  EXPECT_TRUE(kit::Save_Screenshot(panes[1], picture.string())) << kit::Kit_Error_Text;
+  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, (out_ / "main.png").string())) << kit::Kit_Error_Text;
+
+  auto* text = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(panes[0]));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->toPlainText(), "first line\n");
+  kit::Insert_Text(panes[0], kit::Text_Length(panes[0]), "second line\n");
+  kit::qt::Refresh();
+  EXPECT_EQ(text->toPlainText(), "first line\nsecond line\n");
+  kit::Put_Window_Text(panes[0], "replaced\n");
+  kit::qt::Refresh();
+  EXPECT_EQ(text->toPlainText(), "replaced\n");
+
+  // A pointer press on the picture is a press in its graphics units.
+  kit::Message_Type m;
+  while (kit::Peek_Message(m) != kit::Message_Kind::None) {
+  }
+  QTest::mouseClick(kit::qt::Window_Widget(panes[1]), Qt::LeftButton, {}, QPoint(50, 75));
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Press);
+  EXPECT_EQ(m.Window, panes[1]);
+  EXPECT_EQ(m.Pixel_X, 50);
+  EXPECT_EQ(m.Pixel_Y, 75);
+}
+
+TEST_F(Qt_Backend_Test, WhatTheUserTypesInAnEditorIsSaved) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  const fs::path file = out_ / "notes.txt";
+  std::ofstream(file) << "old\n";
+  const int32_t editor = kit::Open_Editor(file.string());
+  ASSERT_GT(editor, 0);
+  kit::qt::Refresh();
+  auto* text = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(editor));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->toPlainText(), "old\n");
+  text->moveCursor(QTextCursor::End);
+  QTest::keyClicks(text, "new");
+  EXPECT_EQ(kit::Window_Text(editor), "old\nnew");
+  ASSERT_TRUE(kit::Save_Editor(editor));
+  EXPECT_EQ(Read_Lines(file), (std::vector<std::string>{"old", "new"}));
+
+  const int32_t viewer = kit::Open_Viewer(file.string());
+  kit::qt::Refresh();
+  EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(viewer))->isReadOnly());
+}
+
+TEST_F(Qt_Backend_Test, BoxesAndChoosersAreQtsOwn) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  std::ofstream(out_ / "a.txt") << "a\n";
+  std::ofstream(out_ / "b.txt") << "b\n";
+  fs::current_path(out_);
+  kit_qt_test::Replay answers({"answer no", "file a.txt", "cancel", "answer ok"});
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, "Go on?", "Ask"),
+            kit::Box_Answer::No);
+  const auto names = kit::Ask_File({kit::File_Mode::Open, "Open", "Text files|*.txt|All files|*|", "", false});
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(fs::path(names[0]).filename(), "a.txt");
+  EXPECT_TRUE(kit::Ask_File({kit::File_Mode::Open, "Again", "Text files|*.txt|", "", false}).empty());
+  EXPECT_EQ(kit::Dialog_Result(), 2);
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, "Done", "End"), kit::Box_Answer::Ok);
+  EXPECT_TRUE(answers.Done());
+  const auto& r = kit::Qt_Record();
+  EXPECT_NE(std::find(r.begin(), r.end(), "box question|Ask|Go on? -> no"), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), "file Again -> cancel"), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), "box stop|End|Done -> ok"), r.end());
+}
+
+TEST_F(Qt_Backend_Test, FolderAndColourChoosersDialogContentAndCursors) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  fs::create_directories(out_ / "data");
+  fs::current_path(out_);
+  kit_qt_test::Replay answers({"folder data", "colour 10 20 30", "cancel"});
+  const auto folder = kit::Ask_Folder("Where", out_.string());
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(fs::path(*folder).filename(), "data");
+  EXPECT_EQ(kit::Ask_Colour(0xFF0000), std::optional<int32_t>(0x0A141E));
+  EXPECT_FALSE(kit::Ask_Colour(0).has_value());
+  EXPECT_TRUE(answers.Done());
+
+  // A dialog as a window's whole client area: its fields are there, and work.
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  ASSERT_TRUE(kit::Load_Dialog(kit_demo::Note));
+  kit::Put_Text(kit_demo::Note_Text, "in the window");
+  const int32_t child = kit::Open_Child_Window({"Note", -1, -1, 300, 120, kit::Style_Sizeable, 0});
+  ASSERT_TRUE(kit::Set_Window_Content(child, kit_demo::Note));
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(kit_demo::Note), nullptr);
+  auto* note = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(kit_demo::Note, kit_demo::Note_Text));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->window(), kit::qt::Top_Window(child));
+  EXPECT_EQ(note->text(), "in the window");
+  QTest::mouseClick(qobject_cast<QPushButton*>(kit::qt::Field_Widget(kit_demo::Note, kit::Id_Ok)), Qt::LeftButton);
+  const kit::Message_Type m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Push_Button);
+  EXPECT_EQ(m.Window, kit_demo::Note);
+
+  // A modal or semi-modeless dialog keeps the user from the other windows.
+  ASSERT_TRUE(kit::Load_Dialog(kit_demo::Settings));
+  ASSERT_TRUE(kit::Show_Dialog(kit_demo::Settings, kit::Show_Mode::Semi_Modeless));
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(kit_demo::Settings)->windowModality(), Qt::ApplicationModal);
+
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  kit::qt::Refresh();
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+  kit::qt::Refresh();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Qt_Backend_Test, WhileAProgramRunsOnlyRepaintsAreServed) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, kit_demo::Main_Menu}));
+  kit::qt::Refresh();
+  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  QTimer::singleShot(50, [top] {
+    kit::qt::Menu_Action(kit::Main_Window, kit_demo::Cmd_Open)->trigger();
+    top->resize(top->width() + 20, top->height());
+  });
+  kit::Run_Request r;
+  r.Arguments = {KIT_STUB_EXE, (out_ / "stub.txt").string(), "0", "400"};
+  r.Wait = true;
+  r.Hide = true;
+  const kit::Run_Result result = kit::Run_Program(r);
+  EXPECT_TRUE(result.Finished) << result.Message;
+  EXPECT_EQ(kit::Window_Width(kit::Main_Window), 420);  // the resize was served meanwhile
+  kit::Message_Type m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Resize);
+  m = Next();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Command);  // the command waited, and was not lost
+  EXPECT_EQ(m.Value, kit_demo::Cmd_Open);
+}
+
+TEST_F(Qt_Backend_Test, TimersAreQtsAndAWaitSleepsInQt) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  kit::Start_Timer(7, 20);
+  bool waited_in_qt = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { waited_in_qt = waited_in_qt || kit::Qt_Waiting(); });
+  watch.start(1);
+  kit::Message_Type m;
+  do {
+    kit::Wait_Message(m);
+  } while (m.Kind != kit::Message_Kind::Timer);
+  EXPECT_EQ(m.Value, 7);
+  EXPECT_TRUE(waited_in_qt);
+  // A timer that fired many times meanwhile is one message; a stopped one is silent.
+  QTest::qWait(100);
+  int timers = 0;
+  while (kit::Peek_Message(m) != kit::Message_Kind::None) timers += m.Kind == kit::Message_Kind::Timer;
+  EXPECT_GE(timers, 1);
+  EXPECT_LE(timers, 2);  // five fired in the 100 ms; one more may fire while they are taken
+  kit::Stop_Timer(7);
+  QTest::qWait(60);
+  EXPECT_EQ(kit::Peek_Message(m), kit::Message_Kind::None);
+}
+
+TEST_F(Qt_Backend_Test, TheBackendIsChosenAtRunTime) {
+  struct Saved {
+    std::string Name, Value;
+    bool Set;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"KIT_BACKEND", "KIT_SCRIPT", "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+    ::unsetenv(name);
+  }
+  const auto failure = [](const std::string& backend) {
+    ::setenv("KIT_BACKEND", backend.c_str(), 1);
+    try {
+      kit::Start_Kit_From_Environment({"kit_demo"});
+    } catch (const kit::Kit_Failure& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_NE(failure("qt").find("no display was found"), std::string::npos);
+  EXPECT_NE(failure("gtk").find("KIT_BACKEND names no backend"), std::string::npos);
+  EXPECT_NE(failure("headless").find("KIT_SCRIPT"), std::string::npos);
+  const fs::path script = out_ / "one.script";
+  std::ofstream(script) << "menu 40009\n";
+  ::unsetenv("KIT_BACKEND");
+  ::setenv("KIT_SCRIPT", script.c_str(), 1);
+  kit::Start_Kit_From_Environment({"kit_demo"});  // a script without a backend: headless
+  EXPECT_EQ(kit::Headless_Lines_Left(), 1);
+  ::unsetenv("KIT_SCRIPT");
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  kit::Start_Kit_From_Environment({"kit_demo"});  // no script, a platform: Qt
+  EXPECT_TRUE(kit::Kit_Started());
+  EXPECT_GT(kit::Screen_Width(), 0);
+  for (const Saved& s : saved) {
+    if (s.Set) ::setenv(s.Name.c_str(), s.Value.c_str(), 1);
+    else ::unsetenv(s.Name.c_str());
+  }
+}
+
+}  // namespace
+
+#include "test_qt_backend.moc"
