@@ -75,26 +75,39 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
   }
 }
 
+bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
+  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
+         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+}
+
+/// FF of reflection r of its phase and the magnetic part Im (kept in BK when the phase has
+/// one); false when a routine refused.
+bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+                         const Reflection_Geometry_Type& x, const Intensity_Routines_Type& rt, char& mode,
+                         std::vector<float>& domains, float& Im) {
+  const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
+  Im = 0.0f;
+  bool magnetic = false;
+  domains.clear();
+  const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
+  if (Take_Structure_Factor_Refusal(run)) return false;
+  if (magnetic) Store_Magnetic_Part(run, K, r, Im);
+  run.Store.FF(r, K) = I;
+  return true;
+}
+
 /// False when a routine refused.
 bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) {
   const Phase_Range_Type range = Phase_Range(run, K, ph);
   const Metric_Type g = Phase_Metric(run, K, ph);
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const bool flipping =
-      Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+  const bool flipping = Is_Flipping_Phase(run, K, ph);
   const Intensity_Routines_Type& rt = Intensity_Routines(run);
   std::vector<float> domains;
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     const Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
-    const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
     float Im = 0.0f;
-    bool magnetic = false;
-    domains.clear();
-    const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
-    if (Take_Structure_Factor_Refusal(run)) return false;
-    if (magnetic) Store_Magnetic_Part(run, K, r, Im);
-    run.Store.FF(r, K) = I;
+    if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
     if (!flipping)
       EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
     Write_Domain_Line(run, K, ph, x.H, Im, domains);
@@ -108,9 +121,7 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
   const Phase_Range_Type range = Phase_Range(run, K, ph);
   const Metric_Type g = Phase_Metric(run, K, ph);
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const bool flipping =
-      Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+  const bool flipping = Is_Flipping_Phase(run, K, ph);
   const Param_Slot_Type& half = run.Store.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K);
   const bool half_on = half.Number != 0 || half.Value > 0.0001f;
   const bool calculation = run.Store.RUN_ITEMS.Cry == 4;
@@ -129,18 +140,12 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
       run.Store.CORR(r, K) = 1.0f;
       if (half_on) s = scale_of(run.Store.IWW(r, K));
     } else {
-      const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
       float Im = 0.0f;
-      bool magnetic = false;
-      domains.clear();
-      const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
-      if (Take_Structure_Factor_Refusal(run)) return false;
-      if (magnetic) Store_Magnetic_Part(run, K, r, Im);
-      run.Store.FF(r, K) = I;
+      if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
       if (flipping) {
         // The ratio carries its own extinction.
         s = 1.0f;
-        if (calculation) run.Store.FOBS(r, K) = I;
+        if (calculation) run.Store.FOBS(r, K) = run.Store.FF(r, K);
       } else {
         s = scale_of(run.Store.ICOD(r, K));
         EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
