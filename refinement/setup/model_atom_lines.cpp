@@ -106,7 +106,9 @@ std::vector<std::string> Model_Atom_Lines(const Model_Atom_Listing_Type& a) {
   }
   if (!Is_Density_Model(typ)) return out;
   static const std::array<std::int32_t, 6> none{};
-  for (const std::string& l : Density_Model(typ, a.Frame ? a.Frame->Radial : none)) out.push_back("  " + l);
+  Lines model = Density_Model(typ, a.Frame ? a.Frame->Radial : none);
+  if (!a.Frame) model.pop_back();  // the radial model is a field of the frame set
+  for (const std::string& l : model) out.push_back("  " + l);
   if (a.Frame) Frame_Lines(out, *a.Frame);
   return out;
 }

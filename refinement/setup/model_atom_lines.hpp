@@ -30,7 +30,7 @@ struct Model_Atom_Listing_Type {
 /// parameters (1, 3), the betas (2, 3, 5) and the rows of form-factor coefficients (4, 5:
 /// five rows for "MULT", two otherwise), each with its codes; for N_t 4 or 5 the harmonics
 /// of a "SASH" shape, or the density model of a "MULT", "DIPO", "QUAD", "HXAP" or "DISP"
-/// atom with its radial model and the description of its local frame.
+/// atom with, when its frame set is given, its radial model and the description of the frame.
 std::vector<std::string> Model_Atom_Lines(const Model_Atom_Listing_Type& atom);
 
 }  // namespace ks

@@ -89,7 +89,7 @@ TEST(ModelAtomLines, GroupsByNtAndNoModelForOtherSpecies) {
   EXPECT_EQ(Model_Atom_Lines(Atom("FE3+", 3)).size(), 4u);
   EXPECT_TRUE(Model_Atom_Lines(Atom("FE3+", 0)).empty());
   EXPECT_EQ(Model_Atom_Lines(Atom("MUL", 4)).size(), 4u);  // "MUL " is no model: two Formf rows only
-  EXPECT_EQ(Model_Atom_Lines(Atom("DIPO", 4)).size(), 4u + 4u);  // without its frame set
+  EXPECT_EQ(Model_Atom_Lines(Atom("DIPO", 4)).size(), 4u + 3u);  // without its frame set: no radial model
 }
 
 TEST(ModelAtomLines, ShapeHarmonicsListTheirIndices) {
