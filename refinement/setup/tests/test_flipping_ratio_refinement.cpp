@@ -13,8 +13,10 @@
 
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/form_factors/flipr.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
+#include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -135,6 +137,52 @@ TEST_F(Ferromagnet_Refinement, RecoversTheMomentAndTheJ2CoefficientWithinThreeEs
   const std::int32_t r = run.Store.MaxREFLX;
   EXPECT_GT(run.Store.GGI(r, 1), 0.0f);
   EXPECT_GT(run.Store.ASFA(r, 1), 0.0f);
+}
+
+// What the run's flipping ratios refuse: a model atom without its local frame, a shaped
+// object, a species beyond the table; and a given nuclear structure factor replaces the sum.
+TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGivenNuclearFactor) {
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const std::int32_t r = run.Store.MaxREFLX;
+  const auto ratio = [&] {
+    Clear_Structure_Factor_Error(run);
+    using namespace intensity_detail;
+    const Reflection_Geometry_Type x = Reflection_Geometry(run, 1, r, 1, Phase_Metric(run, 1, 1));
+    float R = 0.0f;
+    FLIPR(run, Reflection_Call(run, 1, r, 1, x.Hkl, x.H, x.S2), R);
+    return R;
+  };
+  const float R = ratio();
+  EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
+  EXPECT_GT(R, 1.0f);
+  const struct {
+    const char* Typ;
+    std::int32_t Species;
+    const char* Text;
+  } cases[] = {{"DIPO", -1, "local frames of atom Fe1"},
+               {"SPHS", -1, "shaped objects of atom Fe1"},
+               {"MPOL", -3, "scattering species 3 of atom Fe1"}};
+  for (const auto& c : cases) {
+    run.Store.Atom_Data_Set(1).Typ = c.Typ;
+    run.Store.Atom_Pattern_Items(1, 1, 1).I = c.Species;
+    EXPECT_EQ(ratio(), 0.0f) << c.Typ;
+    EXPECT_TRUE(run.Structure_Factors.Structure_Factor_Error) << c.Typ;
+    EXPECT_NE(run.Structure_Factors.Structure_Factor_Error_Text.find(c.Text), std::string::npos)
+        << run.Structure_Factors.Structure_Factor_Error_Text;
+  }
+  run.Store.Atom_Data_Set(1).Typ = "MPOL";
+  run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
+  // FN given with the ratios: twice the summed one halves the magnetic effect on R - 1 nearly.
+  const float fn = run.Store.GGI(r, 1) / 2.0f;  // fO = Cen / norm = 2
+  run.Store.NUCLEAR_SF = 1;
+  run.Store.REFS(r, 5, 1) = 2.0f * fn;
+  run.Store.REFS(r, 6, 1) = 0.0f;
+  const float R2 = ratio();
+  run.Store.NUCLEAR_SF = 0;
+  EXPECT_FLOAT_EQ(run.Store.GGI(r, 1), 4.0f * fn);
+  EXPECT_LT(R2, R);
+  EXPECT_GT(R2, 1.0f);
 }
 
 }  // namespace
