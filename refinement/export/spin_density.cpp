@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <exception>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
+#include "refinement/form_factors/flipr.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
 namespace {
@@ -45,11 +48,28 @@ std::size_t Grid_Offset(const std::array<std::int32_t, 3>& n, std::int32_t h, st
 
 }  // namespace
 
-void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                        std::int32_t, float, float, float, float, float& modulus, float& phase_rad, float& a,
-                        float& b) {
+void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+                        std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
+                        float& modulus, float& phase_rad, float& a, float& b) {
   modulus = phase_rad = a = b = 0.0f;
-  Export_Failure(run, " The spin-density coefficients of the magnetic form factors are not available in this build");
+  if (phase >= 1 && phase <= NPHT && (nsym <= 0 || cen <= 0)) {
+    // No magnetic symmetry line: the reduced set of the phase's space group.
+    Crystal_Phase_Type symmetry;
+    Set_Phase_Symmetry(symmetry, run.Store.Phase_Data_Set(phase).Space_Group);
+    nsym = symmetry.NSYM;
+    cen = symmetry.Centric;
+  }
+  Flipr_Phase_Type ph;
+  if (!Flipr_Phase_Of_Run(run, pattern, phase, nsym, nat, atoms_before, cen, ph)) {
+    Export_Failure(run, run.Structure_Factors.Structure_Factor_Error_Text);
+    return;
+  }
+  const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(pattern)};
+  const std::complex<float> fm = Magnetic_Structure_Factor(context, ph, {h, k, l}, s2);
+  a = fm.real();
+  b = fm.imag();
+  modulus = std::abs(fm);
+  phase_rad = Magnetic_Phase(a, b, ph.Cen != 1);
 }
 
 std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
@@ -65,9 +85,23 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
 
 void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
   const auto n = rq.N;
-  density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
+  // A grid that cannot be allocated gives no map: the error state keeps the .pgrid unwritten.
+  try {
+    density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
+    WRITE_MESSAGE(run.Messages, " => Error Allocating memory for RHO array");
+    Export_Failure(run, " => Error Allocating memory for RHO array");
+    return;
+  }
   const std::size_t cells = density.Node_Count();
-  std::vector<std::complex<float>> grid(cells);
+  std::vector<std::complex<float>> grid;
+  try {
+    grid.assign(cells, {});
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
+    WRITE_MESSAGE(run.Messages, " => Error Allocating memory for Re[RHO]");
+    Export_Failure(run, " => Error Allocating memory for Re[RHO]");
+    return;
+  }
   const auto& phd = run.Store.Phase_Data_Set(rq.Phase);
   const float volume = phd.Cell.Dir_Vol != 0.0f
                            ? phd.Cell.Dir_Vol

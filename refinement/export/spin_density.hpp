@@ -39,9 +39,10 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m);
 
 /// The spin-density Fourier coefficient of reflection (h, k, l) (s2 = (sin(theta)/lambda)^2)
 /// of phase `phase` in pattern `pattern` from its refined magnetic form-factor model: the
-/// modulus, the phase in radians (0 to 2 pi) and the real and imaginary parts. Until the
-/// magnetic form factors are built it refuses: it sets the writers' error state
-/// (result_files.hpp) with a message naming the feature.
+/// modulus, the phase in radians (0 to 2 pi) and the real and imaginary parts of the
+/// magnetic structure factor in Bohr magnetons, summed over the magnetic atoms and the
+/// `nsym` operators (the reduced set of the space group when the phase gives none). A
+/// phase whose model cannot be evaluated sets the writers' error state (result_files.hpp).
 void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
                         float& modulus, float& phase_rad, float& a, float& b);

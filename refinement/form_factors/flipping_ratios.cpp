@@ -34,6 +34,13 @@ std::array<float, 6>& Vector_Of(Flipr_Extinction_Type& e, std::size_t k) {
 }
 float& Factor_Of(Flipr_Extinction_Type& e, std::size_t k) { return k == 0 ? e.Y_Plus : k == 1 ? e.Y_Minus : e.Y_Sf; }
 
+/// No intensity in the minus state (a reflection without any structure factor): the ratio
+/// is taken as 1, without derivatives, rather than 0/0.
+Flipping_Ratio_Type Unmeasurable(Flipping_Ratio_Type& r) {
+  r.R = 1.0f;
+  return r;
+}
+
 }  // namespace
 
 Flipr_Extinction_Type FLIPR_EXTINCTION(const Flipr_Extinction_Input_Type& in, const std::array<float, 3>& hkl, float s2,
@@ -112,6 +119,7 @@ Flipping_Ratio_Type FLIPPING_RATIO(float FN_re, float FN_im, float FM_re, float 
       dN[i] = 2.0f * q * fm[i] + 2.0f * polarp * q * fn[i];
       dD[i] = 2.0f * q * fm[i] - 2.0f * polarm * q * fn[i];
     }
+    if (r.D == 0.0f) return Unmeasurable(r);
     r.R = r.N / r.D;
     r.dR_dFM_re = (dN[0] - r.R * dD[0]) / r.D;
     r.dR_dFM_im = (dN[1] - r.R * dD[1]) / r.D;
@@ -127,6 +135,7 @@ Flipping_Ratio_Type FLIPPING_RATIO(float FN_re, float FN_im, float FM_re, float 
   const float F = ysf * q * (1.0f - q) * fm2;
   r.N = S * r.A_Plus + 2.0f * q * r.B_Plus * x + F;
   r.D = S * r.A_Minus + 2.0f * q * r.B_Minus * x + F;
+  if (r.D == 0.0f) return Unmeasurable(r);
   r.R = r.N / r.D;
   auto ratio = [&](float n, float d) { return (n - r.R * d) / r.D; };
   // The factors: dN/dy and dD/dy.

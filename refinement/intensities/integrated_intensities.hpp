@@ -2,8 +2,8 @@
 // Integrated intensities in the least-squares cycle: the terms that single-crystal,
 // powder-cluster and Laue data add to the normal equations, the simulation of
 // single-crystal intensities and flipping ratios, and the R-factors of the phases given as
-// integrated intensities. Until the subsystem is built each entry refuses: it sets
-// Intensities_Error with a message naming what is missing, and the caller ends the run.
+// integrated intensities. A structure-factor routine that refuses sets Intensities_Error
+// with its message, and the caller ends the run.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,8 +26,9 @@ void CALC_LAUE_INTENS_2(Run_Type& run, std::int32_t pattern, std::int32_t n_refi
 void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern);
 /// Simulates the flipping ratios of the starting model for pattern `pattern` and sets, for
 /// every phase k, ratio(k) to the sum of the observed over the sum of the calculated ratios
-/// of its significant reflections (0 when the calculated sum is not positive); `ratio` is
-/// left as it is while the entry refuses.
+/// of its significant reflections (0 when the calculated sum is not positive). The phases
+/// handled are those of SIM_SC_INTENSITIES; a flipping-ratio phase of a calculation run
+/// (Cry 4) also gets its calculated ratios as observations.
 void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio);
 /// R-factors and listings of a phase given as integrated intensities (Laue: Uni 10), leaving
 /// INT_PHASE_CHI2(pattern, phase).

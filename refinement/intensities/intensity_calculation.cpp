@@ -138,7 +138,8 @@ class Intensity_Pass_Type {
           Scale_Deriv(s);
           scale.Derivatives(code, run.Store.FF(r, K_), Npar_);
         }
-        Accumulate(run.Store.CORR(r, K_));
+        // A flipping ratio carries its extinction already; CORR keeps the spin-flip factor.
+        Accumulate(flipping ? 1.0f : run.Store.CORR(r, K_));
         partner = half_on;
       }
       if (partner && run.Store.IWW(r, K_) != 0) {
@@ -151,7 +152,8 @@ class Intensity_Pass_Type {
         P = Partner(c, x, r2, lambda, s, code, half, scale);
         if (run.Intensities.Intensities_Error) return false;
       }
-      const float ic = U + s * (P + run.Store.FF(r, K_) * run.Store.CORR(r, K_));
+      const float corr = flipping && run.Store.ICOD(r, K_) != 0 ? 1.0f : run.Store.CORR(r, K_);
+      const float ic = U + s * (P + run.Store.FF(r, K_) * corr);
       Observe(r, ph, ic, U);
     }
     return true;

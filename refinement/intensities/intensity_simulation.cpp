@@ -1,6 +1,7 @@
 // intensity_simulation.cpp
 // Simulated single-crystal intensities of a calculation run: FF and CORR (and the magnetic
-// part in BK) of every reflection of every phase, per unit scale, without derivatives.
+// part in BK) of every reflection of every phase, per unit scale, without derivatives; and
+// the simulated flipping ratios with the ratio of observed to calculated sums per phase.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -74,26 +75,39 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
   }
 }
 
+bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
+  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
+         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+}
+
+/// FF of reflection r of its phase and the magnetic part Im (kept in BK when the phase has
+/// one); false when a routine refused.
+bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+                         const Reflection_Geometry_Type& x, const Intensity_Routines_Type& rt, char& mode,
+                         std::vector<float>& domains, float& Im) {
+  const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
+  Im = 0.0f;
+  bool magnetic = false;
+  domains.clear();
+  const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
+  if (Take_Structure_Factor_Refusal(run)) return false;
+  if (magnetic) Store_Magnetic_Part(run, K, r, Im);
+  run.Store.FF(r, K) = I;
+  return true;
+}
+
 /// False when a routine refused.
 bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) {
   const Phase_Range_Type range = Phase_Range(run, K, ph);
   const Metric_Type g = Phase_Metric(run, K, ph);
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const bool flipping =
-      Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+  const bool flipping = Is_Flipping_Phase(run, K, ph);
   const Intensity_Routines_Type& rt = Intensity_Routines(run);
   std::vector<float> domains;
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     const Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
-    const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
     float Im = 0.0f;
-    bool magnetic = false;
-    domains.clear();
-    const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
-    if (Take_Structure_Factor_Refusal(run)) return false;
-    if (magnetic) Store_Magnetic_Part(run, K, r, Im);
-    run.Store.FF(r, K) = I;
+    if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
     if (!flipping)
       EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
     Write_Domain_Line(run, K, ph, x.H, Im, domains);
@@ -101,7 +115,68 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
   return true;
 }
 
+/// The simulated values of one phase and the sums of its significant observations (To) and
+/// of what is calculated for them (Tc); false when a routine refused.
+bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode, double& To, double& Tc) {
+  const Phase_Range_Type range = Phase_Range(run, K, ph);
+  const Metric_Type g = Phase_Metric(run, K, ph);
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
+  const bool flipping = Is_Flipping_Phase(run, K, ph);
+  const Param_Slot_Type& half = run.Store.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K);
+  const bool half_on = half.Number != 0 || half.Value > 0.0001f;
+  const bool calculation = run.Store.RUN_ITEMS.Cry == 4;
+  const Intensity_Routines_Type& rt = Intensity_Routines(run);
+  std::vector<float> domains;
+  float U = 0.0f;
+  auto scale_of = [&](std::int32_t code) {
+    const std::int32_t slot = Scale_Slot(code);
+    return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(ph, slot, K).Value;
+  };
+  for (std::int32_t r = range.Last; r >= range.First; --r) {
+    const Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
+    float s = 0.0f, corr = 1.0f;
+    if (run.Store.ICOD(r, K) == 0) {
+      run.Store.FF(r, K) = 0.0f;
+      run.Store.CORR(r, K) = 1.0f;
+      if (half_on) s = scale_of(run.Store.IWW(r, K));
+    } else {
+      float Im = 0.0f;
+      if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
+      if (flipping) {
+        // The ratio carries its own extinction.
+        s = 1.0f;
+        if (calculation) run.Store.FOBS(r, K) = run.Store.FF(r, K);
+      } else {
+        s = scale_of(run.Store.ICOD(r, K));
+        EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+        corr = run.Store.CORR(r, K);
+      }
+    }
+    const float ic = U + s * run.Store.FF(r, K) * corr;
+    const float fo = run.Store.FOBS(r, K), sigma = run.Store.SIGM(r, K);
+    if (fo < pp.Rmub * sigma) {
+      U = fo >= 0.0f ? 0.0f : ic;  // a negative observation is carried by the next reflection
+      continue;
+    }
+    Tc += ic;
+    To += fo;
+    U = 0.0f;
+  }
+  return true;
+}
+
 }  // namespace
+
+void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
+  if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  char mode = 'N';
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
+    if (!Phase_Handled(run, pattern, ph)) continue;
+    double To = 0.0, Tc = 0.0;
+    if (!Simulate_Ratios(run, pattern, ph, mode, To, Tc)) return;
+    ratio(ph) = Tc > 0.0 ? static_cast<float>(To / Tc) : 0.0f;
+  }
+}
 
 void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern) {
   if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;

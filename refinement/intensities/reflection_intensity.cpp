@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/form_factors/flipr.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"

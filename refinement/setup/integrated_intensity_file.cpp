@@ -50,6 +50,9 @@ namespace {
 constexpr int Int_Unit = 15;
 constexpr std::size_t Line_Length = 200;
 constexpr std::int32_t Max_Code_Index = 127;
+// Items of REFS that hold the nuclear structure factor given with a flipping ratio.
+constexpr std::int32_t Nuclear_Re_Item = 5;
+constexpr std::int32_t Nuclear_Im_Item = 6;
 
 const char* const Extinction_Names[] = {"No correction", "Shelx-like Isotropic", "Becker-Coppens Gaussian",
                                         "Becker-Coppens Lorentzian", "Shelx-like Anisotropic"};
@@ -75,7 +78,7 @@ struct Record_Type {
   float F2 = 0.0f;
   float Sigma = 0.0f;
   std::int32_t Code = 0;
-  std::array<float, 4> Extra{};  ///< L, M, N, O
+  std::array<float, 6> Extra{};  ///< L, M, N, O (flipping ratios: up to Q)
 };
 
 class Int_File_Reader {
@@ -96,12 +99,6 @@ class Int_File_Reader {
     if (!Set_Up()) return;
     Read_Title_And_Format();
     Read_Wavelength_Line();
-    if (header_.Itypdata == 2) {
-      orvl::Close_Unit(Int_Unit);
-      Set_PCR_Error(run.Read, " => Flipping ratios (file " + name_ +
-                    ") are not available in this build: flipping-ratio calculations are not built");
-      return;
-    }
     List_Header();
     Read_Powder_Line();
     Read_Orientation();
@@ -219,8 +216,11 @@ class Int_File_Reader {
     mu_r_ = h.Polarp;
   }
 
+  bool Flipping() const { return header_.Itypdata == 2; }
+
   void List_Header() {
-    Line(" => Header of the Integrated Intensity file:");
+    if (Flipping()) header_.iPow = 0;
+    Line(Flipping() ? " => Header of the Flipping Ratios file:" : " => Header of the Integrated Intensity file:");
     Line(" -> Title: " + title_);
     Line(" -> Format of data: " + format_);
     std::int32_t width = 0;
@@ -278,6 +278,8 @@ class Int_File_Reader {
                                : " F2 and Sig(F2) have been input";
     else if (header_.Itypdata == 1)
       text = " F and Sig(F) have been converted to F2, Sig(F2)";
+    else if (Flipping())
+      text = Flipping_Type_Of_Data();
     if (header_.iPow == 2) text = " Powder integrated intensities of peak-clusters (C.W.)";
     if (header_.iPow == -2) text = " Powder F^2 of peak-clusters (T.O.F.)";
     Line(" -> Type of data: " + text);
@@ -301,9 +303,12 @@ class Int_File_Reader {
       if (!repeat.empty() && orvl::List_Read(repeat, r) != orvl::Iostat_OK) r = 1;
       reals += r > 0 ? r : 1;
     }
-    if (reals >= 5) return;
-    format_ = format_.substr(0, format_.size() - 1) + "," + std::to_string(5 - reals) + "f8.0)";
-    WRITE_MESSAGE(run.Messages, " WARNING: For integrated intensity data the program expect to read 3 final real numbers");
+    const std::int32_t wanted = Flipping() ? Flipping_Format_Reals() : 5;
+    if (reals >= wanted) return;
+    format_ = format_.substr(0, format_.size() - 1) + "," + std::to_string(wanted - reals) + "f8.0)";
+    WRITE_MESSAGE(run.Messages, !Flipping()                ? " WARNING: For integrated intensity data the program expect to read 3 final real numbers"
+                                : header_.Nuclear_SF != 0 ? " WARNING: For flipping ratio data the program expect to read 6 final real numbers"
+                                                          : " WARNING: For flipping ratio data the program expect to read 5 final real numbers");
     WRITE_MESSAGE(run.Messages, " WARNING: The format has been changed accordingly to: " + format_);
   }
 
@@ -350,7 +355,8 @@ class Int_File_Reader {
     orvl::fortran_detail::Add(t, r.F2);
     orvl::fortran_detail::Add(t, r.Sigma);
     orvl::fortran_detail::Add(t, r.Code);
-    for (std::size_t i = 0; i < (tof ? 4u : 3u); ++i) orvl::fortran_detail::Add(t, r.Extra[i]);
+    const std::size_t extra = nvk_ == 0 && Flipping() ? (header_.Nuclear_SF != 0 ? 6u : 5u) : tof ? 4u : 3u;
+    for (std::size_t i = 0; i < extra; ++i) orvl::fortran_detail::Add(t, r.Extra[i]);
     return orvl::Fortran_Read_Targets(padded, format_, t) == orvl::Iostat_OK;
   }
 
@@ -500,6 +506,10 @@ class Int_File_Reader {
   void Count(std::int32_t j, const Record_Type& r) {
     if (run.Store.ICOD(j, p_) == 0) return;
     const float f2 = run.Store.FOBS(j, p_), sigma = run.Store.SIGM(j, p_);
+    if (Flipping()) {
+      Count_Flipping_Ratio(f2, sigma);
+      return;
+    }
     if (f2 < pp_.Rmub * sigma) return;
     intensity_detail::Count_Observation(st_, f2, sigma, nvk_ != 0, r.Nvk != 0);
   }
@@ -526,9 +536,13 @@ class Int_File_Reader {
       }
       return;
     }
-    run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = e[0];
-    run.Store.REFS(j, Refl_Col::Extinction_A, p_) = e[1];
-    run.Store.REFS(j, Refl_Col::Extinction_B, p_) = e[2];
+    if (nvk_ == 0 && Flipping()) {
+      Flipping_Ratio_Factors(j, r);
+    } else {
+      run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = e[0];
+      run.Store.REFS(j, Refl_Col::Extinction_A, p_) = e[1];
+      run.Store.REFS(j, Refl_Col::Extinction_B, p_) = e[2];
+    }
     if (header_.Extinction == 0 || nvk_ != 0) return;
     const float sn = header_.Lambda * s;
     if (!(sn > 0.0f) || sn >= 1.0f) Sin_Theta_Error(r);
@@ -543,6 +557,70 @@ class Int_File_Reader {
       run.Store.REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
       run.Store.REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
     }
+  }
+
+  // ---------------------------------------------------------------------------
+  // Flipping ratios
+  // ---------------------------------------------------------------------------
+
+  /// The type of data of a flipping-ratio file; a beam polarisation of magnitude below
+  /// 1e-5 is taken as a full polarisation.
+  std::string Flipping_Type_Of_Data() {
+    for (float* p : {&header_.Polarp, &header_.Polarm})
+      if (std::fabs(*p) < 1.0e-5f) *p = 1.0f;
+    run.Store.RUN_ITEMS.Polarp = header_.Polarp;
+    run.Store.RUN_ITEMS.Polarm = header_.Polarm;
+    return " Flipping Ratios  R= I+/I- have been input";
+  }
+
+  /// The real items the format must hold, with the polarisation lines of the listing.
+  std::int32_t Flipping_Format_Reals() {
+    Line(orvl::Fortran_Write("(a,f8.4)", "   Polarization degree of beam +: ", header_.Polarp));
+    Line(orvl::Fortran_Write("(a,f8.4)", "   Polarization degree of beam -: ", header_.Polarm));
+    if (header_.Nuclear_SF == 0) return 7;
+    Line("   Nuclear structure factors read from input flipping-ratios file ");
+    return 8;
+  }
+
+  /// A ratio counts when it differs from 1 by n sigma or more.
+  void Count_Flipping_Ratio(float R, float sigma) {
+    const float dev = std::fabs(R - 1.0f);
+    if (pp_.Rmub * sigma > dev) return;
+    ++st_.Nobserv;
+    st_.SumF2 += R;
+    st_.Sum_Flip_Dev += dev;
+    st_.Sum_Sigma2 += sigma * sigma;
+    if (sigma > 0.0f) {
+      st_.SumF2w += (R / sigma) * (R / sigma);
+      st_.Sum_Flip_Dev_w += (dev / sigma) * (dev / sigma);
+    }
+  }
+
+  /// The interaction factor q and the extinction record of a flipping ratio, with the
+  /// given nuclear structure factor in items 5 and 6. Without an orientation matrix q is
+  /// the line's first value; with one it is 1 - u3^2/|u|^2, u = UB h.
+  void Flipping_Ratio_Factors(std::int32_t j, const Record_Type& r) {
+    const auto& e = r.Extra;
+    const bool nuclear = header_.Nuclear_SF != 0;
+    const std::size_t first = header_.UB_mat == 0 ? 1 : 0;
+    if (header_.UB_mat == 0) {
+      run.Store.GAM(j, p_) = e[0];
+    } else {
+      const auto& ub = run.Store.PHASE_ORIENTATION(k_).UB;
+      std::array<float, 3> u{};
+      for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) u[a] += ub[a][b] * static_cast<float>(r.H[b]);
+      const float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+      run.Store.GAM(j, p_) = u2 > 0.0f ? 1.0f - u[2] * u[2] / u2 : 1.0f;
+    }
+    std::size_t i = first;
+    if (nuclear) {
+      run.Store.REFS(j, Nuclear_Re_Item, p_) = e[i++];
+      run.Store.REFS(j, Nuclear_Im_Item, p_) = e[i++];
+    }
+    run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = e[i++];
+    run.Store.REFS(j, Refl_Col::Extinction_A, p_) = e[i++];
+    run.Store.REFS(j, Refl_Col::Extinction_B, p_) = e[i];
   }
 
   /// Step 14.10: powder peak clusters.
@@ -634,6 +712,10 @@ class Int_File_Reader {
           run.Store.ICOD(j, p_) = 0;
         }
       }
+      return;
+    }
+    if (Flipping()) {
+      st_.SumF = st_.Sum_Flip_Dev;
       return;
     }
     for (std::int32_t j = hi; j >= lo; --j) {

@@ -21,6 +21,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/cell_setup.hpp"
+#include "refinement/setup/model_atom_lines.hpp"
 #include "refinement/setup/setup_checks.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -153,6 +154,22 @@ void Magnetic_Heading(const Phase_Items_Type& it) {
   for (const char* line : h) Out(line);
 }
 
+/// The form-factor rows and the density model of an atom with form-factor parameters.
+void Model_Atom_Table_Lines(Run_Type& run, std::int32_t a) {
+  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+  Model_Atom_Listing_Type m;
+  m.Typ = d.Typ;
+  m.N_t = d.Items.N_t;
+  for (std::int32_t s = 1; s <= NAT_P; ++s) {
+    m.Value[static_cast<std::size_t>(s - 1)] = Value(run, a, s);
+    m.Code[static_cast<std::size_t>(s - 1)] = Code(run, a, s);
+  }
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+  if (d.Items.Spc >= 1 && d.Items.Spc <= std::min(r.N_Shapes, N_SHAPE_RECORDS))
+    m.Shape = &r.Shapes[static_cast<std::size_t>(d.Items.Spc - 1)];
+  for (const std::string& line : Model_Atom_Lines(m)) Out(line);
+}
+
 std::string Label_And_Type(const Atom_Data_Type& d) { return " " + Padded(d.Label, 6) + " " + Padded(d.Typ, 4); }
 
 void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
@@ -183,6 +200,7 @@ void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
       Out(std::string(22, ' ') + Values(run, a, Atom_Slot::Beta_Line));
       Out(Codes_Line(run, a, Atom_Slot::Beta_Line, std::string(14, ' ')));
     }
+    if (d.Items.N_t == 4 || d.Items.N_t == 5) Model_Atom_Table_Lines(run, a);
   }
 }
 

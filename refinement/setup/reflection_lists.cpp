@@ -13,6 +13,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/intensities/laue_raw_data.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/setup/initial_form_factors.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_generation.hpp"
@@ -250,7 +251,8 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
     if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
         run.Store.NATM(k) > 0 && (irf == 0 || irf == -1) && run.Store.RUN_ITEMS.Cry != 4)
       Starting_Structure_Intensities(run, k, p, first, last);
-    WRITE_MAGNETIC_FORM_TABLE(k, p);
+    WRITE_MAGNETIC_FORM_TABLE(run, k, p);
+    if (run.Read.PCR_Error) return;
     if (run.Store.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run, k, p, first, last);
     for (std::int32_t i = first; i <= last; ++i)
       run.Store.REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(run.Store.MLT(i, p));

@@ -16,8 +16,6 @@ void Refuse(Run_Type& run, const char* feature) {
 }
 }  // namespace
 
-void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
-
 void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t, std::int32_t) { Refuse(run, "The superspace reflection generation"); }
 
 }  // namespace ks

@@ -38,7 +38,6 @@ void WRITE_PHASE_DATA(Run_Type& run, std::int32_t phase);  ///< counts, symmetry
 void WRITE_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit);
 /// Soft constraints (the propagation vectors are not listed yet).
 void WRITE_PHASE_CONSTRAINTS(Run_Type& run, std::int32_t phase);
-void WRITE_MAGNETIC_FORM_TABLE(std::int32_t phase, std::int32_t pattern);
 
 // Other sources of reflection lists (refuse until built).
 void GEN_REFLECTIONS_LAUE(Run_Type& run, std::int32_t capacity, std::int32_t phase,

@@ -70,6 +70,5 @@ void STFAC_RBG(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
 void UPDATE_RBG_ATOMS(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
   Refuse(run, "Rigid-body structure factors", r);
 }
-void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) { Refuse(run, "Flipping ratios", r); }
 
 }  // namespace ks

@@ -1,11 +1,11 @@
 // structure_factor_entries.hpp
 // The structure factors of the phase kinds beyond the crystal one, as the integrated
 // intensities call them: magnetic structures (plain, by basis functions, helical, conical,
-// magnetic modes, nuclear and magnetic in one list), symmetry modes, superspace phases, rigid
-// bodies and flipping ratios. Each takes the leading arguments of STFAC_CRYST and leaves the
-// derivatives of what it returns in DERIV at the parameter numbers of the phase. Until their
-// subsystems are built each refuses: it sets Structure_Factor_Error with a message naming
-// what is missing and returns 0.
+// magnetic modes, nuclear and magnetic in one list), symmetry modes, superspace phases and
+// rigid bodies (the flipping ratios are in refinement/form_factors/flipr.hpp). Each takes the
+// leading arguments of STFAC_CRYST and leaves the derivatives of what it returns in DERIV at
+// the parameter numbers of the phase. Until their subsystems are built each refuses: it sets
+// Structure_Factor_Error with a message naming what is missing and returns 0.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -74,7 +74,5 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
 /// Rigid-body phase (Jbt 4): with derivatives, and the intensity alone.
 void STFAC_RBG(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
 void UPDATE_RBG_ATOMS(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
-/// Calculated flipping ratio of the reflection; leaves its correction in CORR.
-void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
 
 }  // namespace ks

@@ -1,8 +1,11 @@
-// The spin-density map: grid sizes, the summation of the coefficients and the refusal of the
-// coefficient service that is not built yet.
+// The spin-density map: grid sizes, the summation of the coefficients, and the coefficients
+// and map of a one-atom ferromagnet against numpy (pinned).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,7 +90,7 @@ TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
   EXPECT_EQ(info[1], "   0   1   0      64.0000      0.0000     -1.0000     -0.0000");
 }
 
-TEST_F(SpinDensityMap, RefusesWhileTheCoefficientsAreNotBuilt) {
+TEST_F(SpinDensityMap, ListOverflowWritesNoMapAndAnEmptyPhaseAFlatOne) {
   Set_Phase(1, "P 1", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
   run.Store.Phase_Data_Set(1).Cell = orvl::Cell_Type{};
   orvl::Set_Cell_Metrics({3.0f, 3.0f, 3.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
@@ -101,12 +104,115 @@ TEST_F(SpinDensityMap, RefusesWhileTheCoefficientsAreNotBuilt) {
   EXPECT_EQ(log[log.size() - 2].substr(0, 70),
             " => Maximum number or reflections attained! Increase MaxREFLX above   ");
   EXPECT_EQ(log.back(), " => Spin Density not calculated!");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "abc_dens.pgrid"));
   run.Store.MaxREFLX = 5000;  // the list of this call only
   GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
+  EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+  const auto fou = Lines_Of_File(dir_ / "abc_dens.fou");
+  ASSERT_FALSE(fou.empty());
+  EXPECT_EQ(fou[0].substr(12), "      0.0000      0.0000      0.0000");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "abc_dens.pgrid"));
+}
+
+TEST_F(SpinDensityMap, GridThatCannotBeAllocatedGivesNoMap) {
+  Set_Phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  Density_Request_Type rq;
+  rq.Phase = 1;
+  rq.N = {1 << 21, 1 << 21, 1 << 4};  // 2^48 bytes: beyond the address space
+  orvl::Grid_3D_Type<float> rho;
+  DO_FFT(run, rq, rho);
   EXPECT_TRUE(run.Export.Export_Error);
-  EXPECT_NE(run.Export.Export_Error_Text.find("not available in this build"), std::string::npos)
+  EXPECT_NE(run.Export.Export_Error_Text.find("Error Allocating memory for RHO array"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "do_fft_Kestrane.inf"));
+}
+
+/// The one-atom ferromagnet of tools/form_factors/spin_density_map.py in the store.
+class FerromagnetDensity : public SpinDensityMap {
+ protected:
+  void SetUp() override {
+    SpinDensityMap::SetUp();
+    Set_Phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+    orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
+    run.Store.NATM(1) = 1;
+    Atom_Data_Type& d = run.Store.Atom_Data_Set(1);
+    d.Label = "Fe1";
+    d.Typ = "MPOL";
+    const std::array<float, 5> xbo{0.1f, 0.2f, 0.3f, 0.5f, 1.0f};
+    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q) = Param_Slot_Type{0.0f, 0.0f, 0};
+    for (std::int32_t q = 1; q <= 5; ++q) run.Store.ATOM_PARAMS(1, q).Value = xbo[static_cast<std::size_t>(q - 1)];
+    run.Store.ATOM_PARAMS(1, 19).Value = 2.0f;
+    run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
+    run.Store.Atom_Pattern_Items(1, 2, 1).I = -1;
+    Species_Slots_Type& s = run.Structure_Factors.SPECIES_SLOTS(1);
+    s = Species_Slots_Type{};
+    s.NUM_SPECIES = 1;
+    const std::array<float, 7> j0{0.4f, 12.0f, 0.5f, 4.0f, 0.1f, 1.0f, 0.0f};
+    std::copy(j0.begin(), j0.end(), s.Coef(1).begin());
+  }
+  void TearDown() override {
+    run.Store.NATM(1) = 0;
+    run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
+    run.Store.Atom_Pattern_Items(1, 1, 1).I = run.Store.Atom_Pattern_Items(1, 2, 1).I = 0;
+    run.Structure_Factors.SPECIES_SLOTS(1) = Species_Slots_Type{};
+    SpinDensityMap::TearDown();
+  }
+  static float S2(float h, float k, float l) { return (h * h + k * k + l * l) / 64.0f; }
+};
+
+TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/spin_density_map.txt");
+  ASSERT_TRUE(in.good());
+  Density_Request_Type rq;
+  rq.Phase = 1;
+  rq.N = {64, 64, 64};
+  for (std::int32_t h = -3; h <= 3; ++h)
+    for (std::int32_t k = -3; k <= 3; ++k)
+      for (std::int32_t l = -3; l <= 3; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        Spin_Coefficient_Type c;
+        c.H = h, c.K = k, c.L = l;
+        float phase = 0.0f;
+        SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, float(h), float(k), float(l), S2(h, k, l), c.Modulus, phase, c.A, c.B);
+        ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+        rq.Reflections.push_back(c);
+      }
+  orvl::Grid_3D_Type<float> rho;
+  DO_FFT(run, rq, rho);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+  std::string line;
+  std::int32_t coefficients = 0, nodes = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    char kind = 0;
+    s >> kind;
+    if (kind == 'C') {
+      float h, k, l;
+      double modulus, degrees;
+      s >> h >> k >> l >> modulus >> degrees;
+      float m = 0, phase = 0, a = 0, b = 0;
+      SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, h, k, l, S2(h, k, l), m, phase, a, b);
+      EXPECT_NEAR(m, modulus, 2e-6 * modulus + 1e-7) << line;
+      EXPECT_NEAR(phase * 57.29578, degrees, 2e-3) << line;
+      ++coefficients;
+    } else if (kind == 'R') {
+      std::int32_t i, j, k;
+      double want;
+      s >> i >> j >> k >> want;
+      EXPECT_NEAR(rho(i + 1, j + 1, k + 1), want, 2e-5 * std::fabs(want) + 2e-5) << line;
+      ++nodes;
+    }
+  }
+  EXPECT_EQ(coefficients, 6);
+  EXPECT_EQ(nodes, 8);
+}
+
+TEST_F(FerromagnetDensity, AtomWithoutItsSpeciesStopsTheMap) {
+  run.Structure_Factors.SPECIES_SLOTS(1).NUM_SPECIES = 0;
+  float m = 0, phase = 0, a = 0, b = 0;
+  SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, 1, 0, 0, S2(1, 0, 0), m, phase, a, b);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("outside the species table"), std::string::npos)
       << run.Export.Export_Error_Text;
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "abc_dens.pgrid"));
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
   const std::int32_t r = Slot(0);
   EXPECT_EQ(run.Store.FF(r, 1), 1.25f);
   EXPECT_EQ(run.Store.CORR(r, 1), 0.5f);
-  // Scale 1 and the scale not derived: Ic = 0.625, no term for parameter 1.
+  // Scale 1 and the scale not derived: Ic = 1.25 (the ratio carries its own extinction),
+  // no term for parameter 1.
   EXPECT_EQ(run.Store.VX(1), 0.0f);
 }
 

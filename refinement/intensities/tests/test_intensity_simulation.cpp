@@ -108,6 +108,40 @@ TEST_F(IntensitySimulation, FlippingRatiosKeepTheirOwnCorrection) {
   EXPECT_EQ(run.Store.CORR(Slot(0), 1), 0.25f);
 }
 
+// Flipping ratios: in a calculation run they become the observations; the factor per phase
+// is the observed over the calculated sum of the significant reflections, the ratio taken
+// without the correction that it keeps in CORR.
+TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculatedSum) {
+  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  Fixed_Table<float, NPHT> ratio;
+  ratio(2) = 7.0f;
+  run.Store.RUN_ITEMS.Cry = 0;
+  for (std::size_t i = 0; i < 3; ++i) run.Store.SIGM(Slot(i), 1) = 0.1f;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
+  // Observations 11 (kept), -2 (carried by the next) and 0 (unobserved: the carry dropped).
+  SIM_FLIPPING_RATIOS(run, 1, ratio);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
+  EXPECT_FLOAT_EQ(ratio(1), 11.0f / 0.8f);
+  EXPECT_EQ(ratio(2), 7.0f);  // a phase the pattern does not hold keeps its entry
+  EXPECT_EQ(run.Store.FOBS(Slot(0), 1), 11.0f);
+  // The second reflection carries its value into the third, which is observed.
+  run.Store.FOBS(Slot(2), 1) = 3.0f;
+  SIM_FLIPPING_RATIOS(run, 1, ratio);
+  EXPECT_FLOAT_EQ(ratio(1), (11.0f + 3.0f) / (0.8f + 1.6f));
+  // Nothing significant: 0.
+  for (std::size_t i = 0; i < 3; ++i) run.Store.FOBS(Slot(i), 1) = 0.01f;
+  SIM_FLIPPING_RATIOS(run, 1, ratio);
+  EXPECT_EQ(ratio(1), 0.0f);
+  // A calculation run writes the ratios as observations.
+  run.Store.RUN_ITEMS.Cry = 4;
+  SIM_FLIPPING_RATIOS(run, 1, ratio);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(run.Store.FOBS(Slot(i), 1), 0.8f) << i;
+  EXPECT_FLOAT_EQ(ratio(1), 1.0f);
+}
+
 TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 6;
   SIM_SC_INTENSITIES(run, 1);

@@ -246,11 +246,12 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
   }
+  // Flipping ratios are built: a phase without atoms has the ratio 1.
   Phase().Jbt = 10;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   Clear_Intensities_Error(run);
-  Intensity();
-  EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Flipping ratios"), std::string::npos);
+  EXPECT_EQ(Intensity(), 1.0f);
+  EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
 }
 
 TEST_F(ReflectionIntensity, DomainLineIsWrittenInTheFirstCycle) {

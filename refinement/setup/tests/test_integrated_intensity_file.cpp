@@ -263,12 +263,60 @@ TEST_F(Int_File_Test, SatellitesOfPropagationVectors) {
   EXPECT_FLOAT_EQ(st.SumF2_Nuc, 40.0f);
 }
 
-TEST_F(Int_File_Test, FlippingRatiosAreRefused) {
-  Write_Int("t\n(3i4,2f8.2,i4,5f8.4)\n0.8 2 0 0.9 0.9 0\n");
+// Flipping ratios: q and the extinction record from the line, the polarisations (a zero
+// one taken as full), the statistics of |R - 1| against n sigma and the header lines.
+TEST_F(Int_File_Test, FlippingRatiosGiveQAndTheirStatistics) {
+  Write_Int("Ferromagnet\n(3i4,2f8.4,i4,5f8.4)\n0.8 2 1 0.95 0 0 0 0\n"
+            "   1   1   0  1.2000  0.0100   1  0.8000  0.1000  0.2000  0.3000  9.0000\n"
+            "   0   0   2  1.0100  0.0100   1  0.5000  0.0000  0.0000  0.0000  0.0000\n"
+            "   2   0   0  0.7000  0.0200   1  1.0000  0.0000  0.0000  0.0000  0.0000\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_TRUE(run.Read.PCR_Error);
-  EXPECT_NE(run.Read.PCR_Error_Text.find("Flipping ratios"), std::string::npos);
-  EXPECT_NE(run.Read.PCR_Error_Text.find("not available in this build"), std::string::npos);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Store.NREF_INT(1, 1), 3);
+  EXPECT_EQ(run.Store.INT_FILE_DATA(1, 1).Itypdata, 2);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, 0);  // iPow forced to 0
+  EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 1.2f);
+  EXPECT_FLOAT_EQ(run.Store.GAM(100, 1), 0.8f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
+  EXPECT_FLOAT_EQ(run.Store.GAM(99, 1), 0.5f);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Polarp, 0.95f);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Polarm, 1.0f);
+  // 1 1 0 (0.2 >= 0.03) and 2 0 0 (0.3 >= 0.06) count; 0 0 2 (0.01 < 0.03) does not.
+  const Int_File_Data_Type& st = run.Store.INT_FILE_DATA(1, 1);
+  EXPECT_EQ(st.Nobserv, 2);
+  EXPECT_FLOAT_EQ(st.SumF2, 1.9f);
+  EXPECT_NEAR(st.SumF, 0.5f, 1e-6f);
+  EXPECT_NEAR(st.Sum_Flip_Dev_w, 400.0f + 225.0f, 1e-2f);
+  EXPECT_NEAR(st.SumF2w, 14400.0f + 1225.0f, 1e-1f);
+  const std::string out = Read("listing.txt");
+  EXPECT_NE(out.find(" => Header of the Flipping Ratios file:"), std::string::npos) << out;
+  EXPECT_NE(out.find(" -> Type of data:  Flipping Ratios  R= I+/I- have been input"), std::string::npos) << out;
+  EXPECT_NE(out.find("   Polarization degree of beam +:   0.9500"), std::string::npos) << out;
+  EXPECT_NE(out.find("   Polarization degree of beam -:   1.0000"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Nuclear structure factors read"), std::string::npos);
+}
+
+// With nuclear structure factors and an orientation matrix: FN in items 5 and 6, q from
+// the field direction along the third Cartesian axis of UB h; a short format is completed.
+TEST_F(Int_File_Test, FlippingRatiosWithNuclearFactorsAndAnOrientationMatrix) {
+  Write_Int("t\n(3i4,2f8.4,i4,3f8.4)\n0.8 2 0 0.9 0.9 1 0 1\n0.2 0 0\n0 0.2 0\n0 0 0.1\n"
+            "   1   0   1  1.5000  0.0100   1  2.0000 -0.5000  0.1000  0.2000  0.3000\n");
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, 5, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, 6, 1), -0.5f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
+  // u = (0.2, 0, 0.1): q = 1 - 0.01 / 0.05.
+  EXPECT_FLOAT_EQ(run.Store.GAM(100, 1), 0.8f);
+  EXPECT_EQ(run.Store.NUCLEAR_SF, 1);
+  const std::string out = Read("listing.txt");
+  EXPECT_NE(out.find("   Nuclear structure factors read from input flipping-ratios file "), std::string::npos);
+  const std::string screen = Messages();
+  EXPECT_NE(screen.find(" WARNING: For flipping ratio data the program expect to read 6 final real numbers"),
+            std::string::npos) << screen;
+  EXPECT_NE(screen.find("(3i4,2f8.4,i4,3f8.4,3f8.0)"), std::string::npos) << screen;
 }
 
 TEST(Int_File_Factors, BeckerCoppensLorentzianBranches) {

@@ -404,6 +404,17 @@ TEST_F(Phase_Listing, RigidBodyAndModulatedTablesListTheirParameterGroups) {
   EXPECT_EQ(test::Count_Containing(lines, "FIRST GIVEN SITE"), 0);
 }
 
+TEST_F(Phase_Listing, FormFactorAtomsListTheirCoefficientsAndDensityModel) {
+  Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Cu1", "QUAD", 0.0f, 0.0f, 0.0f, 1.0f, 5}}, 0);
+  run.Store.ATOM_PARAMS(1, 19).Value = 0.9f;
+  WRITE_PHASE_DATA(run, 1);
+  const auto lines = Listing();
+  EXPECT_EQ(test::Count_Containing(lines, "                 Betas: "), 1);
+  EXPECT_EQ(test::Count_Containing(lines, "                 Formf:    0.90000"), 1);
+  EXPECT_EQ(test::Count_Containing(lines, "                 Formf: "), 2);
+  EXPECT_EQ(test::Count_Containing(lines, "   Scattering density from a d-orbital (l=2) "), 1);
+}
+
 TEST_F(Phase_Listing, CovalentRadiusComesFromTheTypeOrTheLabel) {
   struct Case {
     std::int32_t jbt, nt;

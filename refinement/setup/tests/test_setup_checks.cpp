@@ -302,9 +302,7 @@ TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
   EXPECT_FALSE(run.Read.PCR_Error);  // domains: no simulation
   Phase().N_Domains = 0;
   FINAL_SETUP_CHECKS(run);
-  // The simulation is built with the flipping-ratio calculation: until then it refuses.
-  EXPECT_TRUE(run.Read.PCR_Error);
-  EXPECT_NE(run.Read.PCR_Error_Text.find("Simulated flipping ratios are not available"), std::string::npos);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;  // simulated: no reflections, nothing rescaled
   Clear_Read_State(ks::test::Test_Run().Read);
   run.Store.RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
   FINAL_SETUP_CHECKS(run);

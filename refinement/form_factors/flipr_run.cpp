@@ -1,0 +1,157 @@
+// flipr_run.cpp
+// The flipping ratios on the run's store: the phase record built from the store, the
+// per-reflection results written back and the derivatives added to DERIV.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "library/numerics/console_io.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/form_factors/flipr.hpp"
+
+namespace ks {
+namespace {
+
+constexpr std::array<std::int32_t, 6> Scale_Slots{1, 2, 3, 4, 5, 12};
+
+/// Shaped objects: their nuclear part needs the shape form factor.
+bool Is_Shape_Object(const std::string& typ) {
+  static constexpr std::array<std::string_view, 8> shapes{"SPHS", "PARA", "ELLI", "CYLI",
+                                                          "SASH", "TORE", "SPHE", "ANOM"};
+  const std::string t = orvl::Pad_Text(typ, 4);
+  return std::find(shapes.begin(), shapes.end(), t) != shapes.end();
+}
+
+bool Refuse(Run_Type& run, const std::string& text) {
+  Structure_Factors_State_Type& sf = run.Structure_Factors;
+  sf.Structure_Factor_Error = true;
+  sf.Structure_Factor_Error_Text = text.substr(0, 150);
+  return false;
+}
+
+Flipr_Parameter_Type Parameter(const Param_Slot_Type& p) { return {p.Value, p.Number, p.Code < 0.0f ? -1.0f : 1.0f}; }
+
+bool Species_Ok(const Species_Slots_Type& s, std::int32_t k) { return k >= 1 && k <= std::min(s.NUM_SPECIES, N_SPE); }
+
+}  // namespace
+
+bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+                        std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out) {
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS)
+    return Refuse(run, " Flipping ratios: pattern, phase or atom range outside the tables");
+  const Store_Type& store = run.Store;
+  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
+  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pattern);
+  const bool nuclear_given = store.NUCLEAR_SF != 0;
+  out = Flipr_Phase_Type{};
+  out.Atoms.resize(static_cast<std::size_t>(nat));
+  for (std::int32_t i = 1; i <= nat; ++i) {
+    const std::int32_t n = offset + i;
+    const Atom_Data_Type& d = store.Atom_Data_Set(n);
+    Flipr_Atom_Type& a = out.Atoms[static_cast<std::size_t>(i - 1)];
+    a.Model.Label = orvl::Pad_Text(d.Typ, 4);
+    a.Model.Name = orvl::Pad_Text(d.Label, 6);
+    a.N_t = d.Items.N_t;
+    for (std::int32_t q = 1; q <= NAT_P; ++q) {
+      const Param_Slot_Type& p = store.ATOM_PARAMS(n, q);
+      const auto k = static_cast<std::size_t>(q - 1);
+      a.Model.Par[k] = p.Value;
+      a.Model.Code[k] = p.Number;
+      a.Sign[k] = p.Code < 0.0f ? -1.0f : 1.0f;
+    }
+    a.Scatt_Index = store.Atom_Pattern_Items(n, 1, pattern).I;
+    a.Model.Mag_Species = -store.Atom_Pattern_Items(n, 2, pattern).I;
+    const std::int32_t species = std::abs(a.Scatt_Index);
+    const std::string where = " of atom " + orvl::Trim_Text(d.Label) + " in pattern " + std::to_string(pattern);
+    if (species != 0) {
+      if (!Species_Ok(slots, species))
+        return Refuse(run, " Flipping ratios: scattering species " + std::to_string(species) + where +
+                               " is outside the species table");
+      a.B = {slots.Fp(species), slots.Fpp(species)};
+    }
+    if (a.Scatt_Index > 0) continue;
+    if (a.Model.Label == "MPOL" && !Species_Ok(slots, a.Model.Mag_Species))
+      return Refuse(run, " Flipping ratios: magnetic form-factor species " + std::to_string(a.Model.Mag_Species) +
+                             where + " is outside the species table");
+    if (Is_Model_Label(a.Model.Label))
+      return Refuse(run, " Flipping ratios of atoms with a multipolar or orbital form factor (local frames" + where +
+                             ") are not available in this build");
+    if (!nuclear_given && Is_Shape_Object(a.Model.Label))
+      return Refuse(run, " Flipping ratios of shaped objects" + where + " are not available in this build");
+  }
+  const std::int32_t nops = std::clamp(nsym, 0, static_cast<std::int32_t>(pd.Space_Group.Sym_Ops.size()));
+  out.Ops.assign(pd.Space_Group.Sym_Ops.begin(), pd.Space_Group.Sym_Ops.begin() + nops);
+  out.Cen = cen;
+  out.Cell = pd.Cell;
+  out.Sf_Norm = Phase_Sf_Norm(out.Atoms, pd.Space_Group);
+  Flipr_Extinction_Input_Type& ext = out.Extinction;
+  ext.Model = pd.Items.Ext_Model;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const Param_Slot_Type& p = store.PHASE_PARAMS(phase, Phase_Slot::Ext1 + static_cast<std::int32_t>(i), pattern);
+    ext.Par[i] = p.Value;
+    out.Ext_Par[i] = Parameter(p);
+  }
+  ext.Refined = {out.Ext_Par[0].Number != 0, out.Ext_Par[1].Number != 0};
+  ext.IPow = pp.INT_DATA_TYPE;
+  ext.Lambda = pp.Lambda;
+  for (std::size_t i = 0; i < 6; ++i) out.Scale[i] = Parameter(store.PHASE_PARAMS(phase, Scale_Slots[i], pattern));
+  out.Polarp = store.RUN_ITEMS.Polarp;
+  out.Polarm = store.RUN_ITEMS.Polarm;
+  out.Nuclear_Given = nuclear_given;
+  out.Fou = store.Pattern_Data_Set(pattern).Items.Fou;
+  out.Cry = store.RUN_ITEMS.Cry;
+  out.Derivatives = store.NPAR_REFINED != 0 && std::abs(out.Cry) < 2;
+  return true;
+}
+
+void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
+  result = 1.0f;
+  Flipr_Phase_Type ph;
+  if (!Flipr_Phase_Of_Run(run, c.Pattern, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, ph)) {
+    result = 0.0f;
+    return;
+  }
+  Store_Type& s = run.Store;
+  const std::int32_t K = c.Pattern, j = c.Reflection;
+  Flipr_Reflection_Type r;
+  r.H = c.H;
+  r.S2 = c.S2;
+  r.Icod = s.ICOD(j, K);
+  r.Q = s.GAM(j, K);
+  for (std::int32_t i = 1; i <= 6; ++i) r.Refs[static_cast<std::size_t>(i - 1)] = s.REFS(j, i, K);
+  r.Fobs = s.FOBS(j, K);
+  r.Sigm = s.SIGM(j, K);
+  const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(K)};
+  const Flipr_Output_Type o = FLIPR_PHASE(context, ph, r);
+  if (o.Scale_Warning)
+    orvl::Error_Message_Stop("  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
+  result = o.R;
+  s.GGI(j, K) = o.GGI;
+  s.CCI(j, K) = o.CCI;
+  s.ASFA(j, K) = o.ASFA;
+  s.BSFA(j, K) = o.BSFA;
+  s.BK(s.MaxPOINT - s.MaxREFLX + j, K) = o.BK;
+  if (o.Extinction) {
+    s.HALFL(j, K) = o.HALFL;
+    s.HALFG(j, K) = o.HALFG;
+    s.CORR(j, K) = o.CORR;
+  }
+  if (o.Extra) {
+    s.FHASEN(j, K) = o.FHASEN;
+    if (o.Alfi) {
+      s.ALFI(j, K) = o.ALFI;
+      s.BETI(j, K) = o.BETI;
+    }
+    if (o.Aux) {
+      s.Aux_Arr(Aux_Item::Solution_Plus, j) = o.Aux_Arr[0];
+      s.Aux_Arr(Aux_Item::Solution_Minus, j) = o.Aux_Arr[1];
+    }
+  }
+  for (const auto& [number, value] : o.Deriv) s.DERIV(number) += value;
+}
+
+}  // namespace ks

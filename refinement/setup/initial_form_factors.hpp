@@ -1,0 +1,17 @@
+// initial_form_factors.hpp
+// The listing of the starting form factors of the model atoms of a phase, written once the
+// scattering factors of the phase are set for a pattern.
+#pragma once
+#include <cstdint>
+
+#include "refinement/dims/run_record.hpp"
+
+namespace ks {
+
+/// Writes to the listing the starting form factor of every atom of `phase` typed "MPOL",
+/// "MULT", "DIPO", "QUAD", "HXAP" or "DISP" in `pattern`, from the species the scattering
+/// factors left. The orbital and multipolar models need their local-frame records, which
+/// this build does not hold: a phase with such an atom sets PCR_Error and lists nothing.
+void WRITE_MAGNETIC_FORM_TABLE(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+
+}  // namespace ks
