@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/superspace/rational_groups.hpp"
 
@@ -155,5 +156,19 @@ void Set_SSG_From_SpaceGroup(const orvl::Space_Group_Type& spg, SUPERSPACEGROUP_
 /// from its symbol followed by ",1" or ",-1" after its time inversion, with the centring
 /// translations and anti-translations of mg. group is reset on entry; no error is reported.
 void Set_SSG_From_Magnetic_Group(const orvl::Magnetic_Space_Group_Type& mg, SUPERSPACEGROUP_TYPE& group);
+
+// ---------------------------------------------------------------------------
+// Superspace group from the keyword lines of a phase
+// ---------------------------------------------------------------------------
+/// The group of a modulated phase from its keyword lines ("SSG_NUM", "SPGR", "SHUBGR",
+/// "DIMD"/"N_KV", "N_QC", "CELL", "KVEC", "Q_COEFF", "GENR", "GENERATORS"), by the first of
+/// the routes: generator string, generator list, data base (db_folder), space-group symbol,
+/// magnetic symbol. With cell, "CELL" sets it; with modvec, "KVEC" and "Q_COEFF" fill it
+/// (both sized by "DIMD"/"N_KV" and "N_QC" given before them). Failures set Err_SSG, which
+/// is not cleared on entry; the group is then incomplete.
+void Set_SSG_From_Keywords(std::string_view db_folder, const std::vector<std::string>& lines,
+                           SUPERSPACEGROUP_TYPE& group, orvl::Cell_Type* cell = nullptr,
+                           MODULATION_VECTORS_TYPE* modvec = nullptr,
+                           std::optional<std::string_view> axis_labels = std::nullopt);
 
 }  // namespace ks

@@ -152,6 +152,7 @@ TEST(Superspace_From_3D, MagneticGroupOfTheDataBaseCarriesItsTimeInversion) {
   EXPECT_EQ(g.Multip, 4);
   EXPECT_EQ(g.Op_Dim, 4);
   EXPECT_EQ(g.MagType, 2);
+  EXPECT_EQ(g.Centred, 1);  // acentric, whatever code the magnetic record uses
   EXPECT_FALSE(g.Standard_Setting);
   Expect_Operators_From_Symbols(g);
   int inverted = 0;
