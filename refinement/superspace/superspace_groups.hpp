@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,5 +171,57 @@ void Set_SSG_From_Keywords(std::string_view db_folder, const std::vector<std::st
                            SUPERSPACEGROUP_TYPE& group, orvl::Cell_Type* cell = nullptr,
                            MODULATION_VECTORS_TYPE* modvec = nullptr,
                            std::optional<std::string_view> axis_labels = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Superspace reflections
+// ---------------------------------------------------------------------------
+/// One reflection h k l m1 ... md with its multiplicity, sin(theta)/lambda, kind of scattering
+/// (0 nuclear, 1 magnetic only, 2 both) and harmonic set (column of Q_Coeff, from 1; 0 none).
+struct SREFLECT_TYPE {
+  std::vector<std::int32_t> Indices;
+  std::int32_t Multiplicity = 0;
+  float Sintl = 0.0F;
+  std::int32_t Scatter_Kind = 0;
+  std::int32_t Harmonic_Set = 0;
+};
+
+struct SREFLECT_LIST_TYPE {
+  std::int32_t Num_Refs = 0;
+  std::vector<SREFLECT_TYPE> Refs;
+};
+
+/// sin(theta)/lambda of h, the satellite indices adding their vectors (columns of vectors)
+/// when nk > 0 and vectors are given.
+float SSG_Reflection_Sintl(std::span<const std::int32_t> h, const orvl::Cell_Type& cell,
+                           std::optional<std::int32_t> nk = std::nullopt,
+                           const orvl::Real_Matrix_Type* vectors = nullptr);
+/// Quick lattice test: the first centring translation t gives an odd nearest integer of 2 h.t.
+bool Centring_Absent_SSG(std::span<const std::int32_t> h, const Rational_Matrix_Type& translations,
+                         std::int32_t n_trans);
+/// An operator leaving h invariant with a phase h.t off the integers by more than 0.0002.
+/// Operators of another dimension than h's length + 1 are not used by these tests.
+bool Nuclear_Absent_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group);
+/// Magnetic systematic absence by MagType (2 always, 1 and 3 by the traces of the
+/// operators leaving h invariant, 4 by the anti-translations, others never).
+bool MH_ABSENT_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group);
+/// Distinct images of h under the reduced set (h and -h counted once), doubled when friedel
+/// or the group has its centre at the origin.
+std::int32_t Multiplicity_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group, bool friedel);
+/// h2 is an image of h1 (or, with friedel, its opposite) under the first operators.
+bool Equiv_SSG_Reflections(std::span<const std::int32_t> h1, std::span<const std::int32_t> h2, const SPG_TYPE& group,
+                           std::optional<bool> friedel = std::nullopt);
+/// a(i) = b(i) for every i of a.
+bool Equal_Leading_Ints(std::span<const std::int32_t> a, std::span<const std::int32_t> b);
+
+/// Main reflections up to smax and their satellites (one per q-coefficient set and sign) up
+/// to the largest Sintl_Max, without the zero reflection and the absent ones; ordered by
+/// sin(theta)/lambda with ordering or powder, equivalents merged with powder and a group.
+void Gen_SSG_Reflections(const orvl::Cell_Type& cell, float smax, std::int32_t& n, std::vector<SREFLECT_TYPE>& list,
+                         bool mag, const MODULATION_VECTORS_TYPE* modulation = nullptr, bool ordering = false,
+                         const SPG_TYPE* group = nullptr, bool powder = false);
+/// The same without powder merging, ordered only with ordering, into a list record.
+void Gen_SSG_Reflection_List(const orvl::Cell_Type& cell, float smax, SREFLECT_LIST_TYPE& result, bool mag,
+                             const MODULATION_VECTORS_TYPE* modulation = nullptr, bool ordering = false,
+                             const SPG_TYPE* group = nullptr);
 
 }  // namespace ks
