@@ -224,4 +224,14 @@ void Gen_SSG_Reflection_List(const orvl::Cell_Type& cell, float smax, SREFLECT_L
                              const MODULATION_VECTORS_TYPE* modulation = nullptr, bool ordering = false,
                              const SPG_TYPE* group = nullptr);
 
+// ---------------------------------------------------------------------------
+// Report
+// ---------------------------------------------------------------------------
+/// The report of group on unit (6 = standard output): labels, numbers, centre, the
+/// modulation vectors when given, the centring vectors and all Multip operators with
+/// long_form (else the NumOps of the reduced set), symbols rebuilt from the matrices in
+/// the x1x2x3 letters with matrix_symbols.
+void Write_SSG_Info(const SUPERSPACEGROUP_TYPE& group, int unit = 6, bool long_form = false,
+                    bool matrix_symbols = false, const MODULATION_VECTORS_TYPE* modulation = nullptr);
+
 }  // namespace ks
