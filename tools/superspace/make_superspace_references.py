@@ -100,10 +100,6 @@ def spglib_ops(bns):
     raise SystemExit("BNS " + bns + " not found in spglib")
 
 
-def reciprocal_metric(cell):
-    return np.array(uctbx.unit_cell(cell).reciprocal_metrical_matrix()), uctbx.unit_cell(cell)
-
-
 def gr_matrix(cell):
     g = uctbx.unit_cell(cell).reciprocal_metrical_matrix()  # (a*a*, b*b*, c*c*, a*b*, a*c*, b*c*)
     return np.array([[g[0], g[3], g[4]], [g[3], g[1], g[5]], [g[4], g[5], g[2]]])
@@ -233,7 +229,7 @@ def parent_and_common():
         ga, gb = sgtbx.space_group_info(a).group(), sgtbx.space_group_info(b).group()
         common = set(o.as_xyz() for o in ga.all_ops()) & set(o.as_xyz() for o in gb.all_ops())
         sg = sgtbx.space_group()
-        for o in common:
+        for o in sorted(common):
             sg.expand_smx(o)
         rows.append("COMMON | " + a + " | " + b + " | " + ";".join(cctbx_ops(sg)))
     return rows

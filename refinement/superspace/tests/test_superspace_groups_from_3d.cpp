@@ -8,6 +8,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
+#include "refinement/superspace/tests/rational_groups_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -128,19 +129,13 @@ TEST(Superspace_From_3D, AGroupWithoutOperatorsGivesEmptyLists) {
 }
 
 TEST(Superspace_From_3D, MagneticGroupOfTheDataBaseCarriesItsTimeInversion) {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Kestrane_Scope kestrane(ORVL_SOURCE_DIR);
   orvl::Magnetic_Space_Group_Type mg;
   const std::vector<std::string> lines = {"P2'2'2   number:   <--Magnetic Space Group",
                                           "Transform to standard:  a,b,c;0,0,0    <--",
                                           "Parent Space Group:       IT_number:   <--",
                                           "Transform from Parent:  a,b,c;0,0,0    <--"};
   orvl::Set_Magnetic_Group_From_Source(lines, 1, 4, mg, "database");
-  if (saved)
-    setenv("KESTRANE", saved->c_str(), 1);
-  else
-    unsetenv("KESTRANE");
   ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Magnetic_Group(mg, g);

@@ -8,6 +8,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
+#include "refinement/superspace/tests/rational_groups_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -89,13 +90,10 @@ TEST_F(Superspace_Keywords, ASpaceGroupSymbolGivesAGroupWithoutVectors) {
 }
 
 TEST_F(Superspace_Keywords, AMagneticSymbolIsTakenFromTheMagneticDataBase) {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Kestrane_Scope kestrane(ORVL_SOURCE_DIR);
   SUPERSPACEGROUP_TYPE g, centric;
   const std::string mess = Set({"SHUBGR P2'2'2"}, g);
   const std::string mess_centric = Set({"SHUBGR P-1"}, centric);
-  if (saved) setenv("KESTRANE", saved->c_str(), 1); else unsetenv("KESTRANE");
   ASSERT_EQ(mess, "");
   EXPECT_EQ(g.Op_Dim, 4);
   EXPECT_EQ(g.Multip, 4);

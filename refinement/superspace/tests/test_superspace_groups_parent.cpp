@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,43 +72,39 @@ TEST(Superspace_Parent, GroupsWithoutTheFourthCoordinateOrGeneratorsAreRefused) 
   Clear_Group_Error();
 }
 
+/// What `run` writes on standard output.
+std::string Stdout_Of(const std::function<void()>& run) {
+  testing::internal::CaptureStdout();
+  run();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
 orvl::Space_Group_Type Space_Group(const std::string& symbol) {
   orvl::Space_Group_Type g;
   orvl::Set_SpaceGroup(symbol, g);
   return g;
 }
 
-TEST(Superspace_Common, OperatorsMissingElsewhereAreDiscarded) {
+TEST(Superspace_Common, TheReferenceIsTheGroupOfLeastMultiplicity) {
   const std::vector<orvl::Space_Group_Type> same = {Space_Group("P 2/m"), Space_Group("P 2/m")};
   orvl::Space_Group_Type r;
-  testing::internal::CaptureStdout();
-  Common_SpaceGroup(same, r);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Stdout_Of([&] { Common_SpaceGroup(same, r); }), "");
   EXPECT_EQ(r.Multiplicity, 4);
 
   // P 2/m against P -1: the two-fold and the mirror go, the inversion stays.
   const std::vector<orvl::Space_Group_Type> mixed = {Space_Group("P 2/m"), Space_Group("P -1")};
-  testing::internal::CaptureStdout();
-  Common_SpaceGroup(mixed, r);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = Stdout_Of([&] { Common_SpaceGroup(mixed, r); });
   EXPECT_EQ(r.Multiplicity, 2);
   EXPECT_EQ(out, "");  // the reference is P -1, whose operators P 2/m has
 
   const std::vector<orvl::Space_Group_Type> lacking = {Space_Group("P 2/m"), Space_Group("P m m m")};
-  testing::internal::CaptureStdout();
-  Common_SpaceGroup(lacking, r);
-  std::fflush(stdout);
-  const std::string lines = testing::internal::GetCapturedStdout();
+  const std::string lines = Stdout_Of([&] { Common_SpaceGroup(lacking, r); });
   EXPECT_EQ(r.Multiplicity, 4);
   EXPECT_EQ(lines, "");
 
   const std::vector<orvl::Space_Group_Type> p1 = {Space_Group("P 2/m"), Space_Group("P 1")};
-  testing::internal::CaptureStdout();
-  Common_SpaceGroup(p1, r);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Stdout_Of([&] { Common_SpaceGroup(p1, r); }), "");
   EXPECT_EQ(r.Multiplicity, 1);
 }
 
@@ -115,10 +112,7 @@ TEST(Superspace_Common, TheLinesNumberTheOperatorsKept) {
   // P 2/m (b unique) against P 2/m with c unique: only the identity and the inversion are common.
   const std::vector<orvl::Space_Group_Type> groups = {Space_Group("P 1 2/m 1"), Space_Group("P 1 1 2/m")};
   orvl::Space_Group_Type r;
-  testing::internal::CaptureStdout();
-  Common_SpaceGroup(groups, r);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = Stdout_Of([&] { Common_SpaceGroup(groups, r); });
   EXPECT_EQ(r.Multiplicity, 2);
   EXPECT_NE(out.find("  Operator: -x,y,-z  Discarded  ng=  1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  Discarded  ng=  2\n"), std::string::npos) << out;
@@ -130,10 +124,7 @@ TEST(Superspace_Common, LittleGroupsOfTwoVectorsAreListed) {
   k(0, 0) = 0.5F;
   k(1, 1) = 0.3F;
   Set_SSG_Error("stale");
-  testing::internal::CaptureStdout();
-  Common_Kvector_Group(parent, 2, k);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = Stdout_Of([&] { Common_Kvector_Group(parent, 2, k); });
   EXPECT_FALSE(Err_SSG);
   // Three reports: the little groups of (1/2,0,0), (0,0.3,0) and their common group.
   std::size_t reports = 0;

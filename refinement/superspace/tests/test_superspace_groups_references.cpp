@@ -15,6 +15,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
+#include "refinement/superspace/tests/rational_groups_test_support.hpp"
 #include "refinement/superspace/tests/magnetic_data_base_groups.hpp"
 
 namespace ks {
@@ -105,14 +106,11 @@ TEST(Superspace_References, SpaceGroupOperatorsAgreeWithCctbx) {
 }
 
 TEST(Superspace_References, MagneticGroupOperatorsAgreeWithSpglib) {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Kestrane_Scope kestrane(ORVL_SOURCE_DIR);
   for (const auto& row : References("SHUBGR")) {
     const SUPERSPACEGROUP_TYPE g = From_Keywords({"SHUBGR " + row.at(1)});
     EXPECT_EQ(Keys(g), Keys(row.at(2))) << row.at(1);
   }
-  if (saved) setenv("KESTRANE", saved->c_str(), 1); else unsetenv("KESTRANE");
 }
 
 TEST(Superspace_References, MainReflectionAbsencesAgreeWithCctbx) {

@@ -1,32 +1,19 @@
 // Tests of the report of a superspace group.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
+#include "refinement/superspace/tests/rational_groups_test_support.hpp"
 
 namespace ks {
 namespace {
 
 std::vector<std::string> Report(const SUPERSPACEGROUP_TYPE& g, bool long_form, bool matrix_symbols,
                                 const MODULATION_VECTORS_TYPE* m) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("ssg_report_" + std::to_string(::getpid()) + ".txt")).string();
-  const int unit = orvl::Find_Free_Unit_Number();
-  EXPECT_EQ(orvl::Open_Unit(unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  Write_SSG_Info(g, unit, long_form, matrix_symbols, m);
-  orvl::Close_Unit(unit);
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove(path);
-  return lines;
+  return Captured([&](int unit) { Write_SSG_Info(g, unit, long_form, matrix_symbols, m); });
 }
 
 TEST(Superspace_Report, ACentredGroupWithItsVectorsIsListedToTheCharacter) {
