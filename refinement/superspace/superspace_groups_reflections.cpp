@@ -4,6 +4,7 @@
 // the generation of the main and satellite reflections up to their limits, ordered and
 // merged for powder data.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,25 +19,40 @@ namespace ks {
 
 namespace {
 
-/// The D x D integer block R (column by column) and the translation t of an operator of
-/// dimension D + 1; false when the operator has another dimension.
-bool Integer_Block(const SYMM_OPER_TYPE& op, std::size_t d, std::vector<std::int32_t>& r) {
-  if (op.Matrix.Rows != static_cast<std::int32_t>(d) + 1 || op.Matrix.Columns != op.Matrix.Rows) return false;
-  r.resize(d * d);
+/// Nearest integer of a fraction; the entries of a rotation block are mostly whole numbers.
+std::int32_t Nearest_Int(const RATIONAL& q) {
+  return q.Denominator == 1 ? static_cast<std::int32_t>(q.Numerator) : orvl::Rational_To_Int(q);
+}
+
+/// Most indices of a reflection: operators have at most Max_Symbol_Axes + 1 rows.
+inline constexpr std::size_t Max_Indices = Max_Symbol_Axes;
+using Block = std::array<std::int32_t, Max_Indices * Max_Indices>;
+/// An image h.R: its first D entries.
+struct Image {
+  std::array<std::int32_t, Max_Indices> v{};
+  std::size_t d = 0;
+  std::span<const std::int32_t> span() const { return {v.data(), d}; }
+};
+
+/// The D x D integer block R (column by column) of an operator of dimension D + 1; false
+/// when the operator has another dimension.
+bool Integer_Block(const SYMM_OPER_TYPE& op, std::size_t d, Block& r) {
+  if (d > Max_Indices || op.Matrix.Rows != static_cast<std::int32_t>(d) + 1 || op.Matrix.Columns != op.Matrix.Rows)
+    return false;
   for (std::size_t c = 0; c < d; ++c)
     for (std::size_t i = 0; i < d; ++i)
-      r[c * d + i] = orvl::Rational_To_Int(op.Matrix(static_cast<std::int32_t>(i), static_cast<std::int32_t>(c)));
+      r[c * d + i] = Nearest_Int(op.Matrix(static_cast<std::int32_t>(i), static_cast<std::int32_t>(c)));
   return true;
 }
 
 /// h.R, component c = sum over r of h(r) R(r, c).
-void Row_Times(std::span<const std::int32_t> h, const std::vector<std::int32_t>& r, std::vector<std::int32_t>& out) {
+void Row_Times(std::span<const std::int32_t> h, const Block& r, Image& out) {
   const std::size_t d = h.size();
-  out.assign(d, 0);
+  out.d = d;
   for (std::size_t c = 0; c < d; ++c) {
     std::int32_t s = 0;
     for (std::size_t i = 0; i < d; ++i) s += h[i] * r[c * d + i];
-    out[c] = s;
+    out.v[c] = s;
   }
 }
 
@@ -208,7 +224,8 @@ Candidates Powder_Merge(const Candidates& t, const SPG_TYPE& group) {
   std::vector<std::int64_t> label(n, -1);
   std::vector<std::size_t> first, last;
   const std::int32_t neq = Equivalence_Count(group);
-  std::vector<std::int32_t> r, image;
+  Block r{};
+  Image image;
   for (std::size_t i = 0; i < n; ++i) {
     if (label[i] >= 0) continue;
     first.push_back(i);
@@ -220,7 +237,7 @@ Candidates Powder_Merge(const Candidates& t, const SPG_TYPE& group) {
       for (std::int32_t k = 0; k < neq; ++k) {
         if (!Integer_Block(group.Op[static_cast<std::size_t>(k)], t.d, r)) continue;
         Row_Times(hi, r, image);
-        if (Equal_Vectors(hj, image) || Equal_Negated(hj, image)) {
+        if (Equal_Vectors(hj, image.span()) || Equal_Negated(hj, image.span())) {
           label[j] = static_cast<std::int64_t>(i);
           last.back() = j;
           break;
@@ -308,12 +325,13 @@ bool Centring_Absent_SSG(std::span<const std::int32_t> h, const Rational_Matrix_
 }
 
 bool Nuclear_Absent_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group) {
-  std::vector<std::int32_t> r, image;
+  Block r{};
+  Image image;
   for (std::int32_t k = 0; k < Operator_Count(group); ++k) {
     const SYMM_OPER_TYPE& op = group.Op[static_cast<std::size_t>(k)];
     if (!Integer_Block(op, h.size(), r)) continue;
     Row_Times(h, r, image);
-    if (!Equal_Vectors(h, image)) continue;
+    if (!Equal_Vectors(h, image.span())) continue;
     const float p = Phase_Of(h, op.Matrix);
     if (std::fabs(p - static_cast<float>(std::lround(p))) > 0.0002F) return true;
   }
@@ -327,13 +345,14 @@ bool MH_ABSENT_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group) {
     case 1:
     case 3: {
       std::int64_t sum = 0;
-      std::vector<std::int32_t> r, image;
+      Block r{};
+      Image image;
       const std::size_t d = h.size();
       for (std::int32_t k = 0; k < Operator_Count(group); ++k) {
         const SYMM_OPER_TYPE& op = group.Op[static_cast<std::size_t>(k)];
         if (!Integer_Block(op, d, r)) continue;
         Row_Times(h, r, image);
-        if (!Equal_Vectors(h, image)) continue;
+        if (!Equal_Vectors(h, image.span())) continue;
         const std::int32_t n = Cosine_Sign(Phase_Of(h, op.Matrix));
         std::int64_t trace = 0;
         for (std::size_t i = 0; i < d; ++i) trace += r[i * d + i];
@@ -357,14 +376,17 @@ bool MH_ABSENT_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group) {
 std::int32_t Multiplicity_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group, bool friedel) {
   std::int32_t m = 1;
   if (group.NumOps >= 2) {
-    std::vector<std::vector<std::int32_t>> seen{std::vector<std::int32_t>(h.begin(), h.end())};
-    std::vector<std::int32_t> r, image;
+    std::vector<Image> seen(1);
+    seen[0].d = h.size();
+    std::copy_n(h.begin(), std::min(h.size(), Max_Indices), seen[0].v.begin());
+    Block r{};
+    Image image;
     const std::int32_t n = std::min(group.NumOps, static_cast<std::int32_t>(group.Op.size()));
     for (std::int32_t k = 1; k < n; ++k) {
       if (!Integer_Block(group.Op[static_cast<std::size_t>(k)], h.size(), r)) continue;
       Row_Times(h, r, image);
-      const bool known = std::any_of(seen.begin(), seen.end(), [&](const std::vector<std::int32_t>& s) {
-        return Equal_Vectors(s, image) || Equal_Negated(s, image);
+      const bool known = std::any_of(seen.begin(), seen.end(), [&](const Image& s) {
+        return Equal_Vectors(s.span(), image.span()) || Equal_Negated(s.span(), image.span());
       });
       if (known) continue;
       ++m;
@@ -377,13 +399,15 @@ std::int32_t Multiplicity_SSG(std::span<const std::int32_t> h, const SPG_TYPE& g
 
 bool Equiv_SSG_Reflections(std::span<const std::int32_t> h1, std::span<const std::int32_t> h2, const SPG_TYPE& group,
                            std::optional<bool> friedel) {
-  std::vector<std::int32_t> r, image;
+  Block r{};
+  Image image;
   for (std::int32_t k = 0; k < Equivalence_Count(group); ++k) {
     if (!Integer_Block(group.Op[static_cast<std::size_t>(k)], h1.size(), r)) continue;
     Row_Times(h1, r, image);
-    const auto lead = std::span<const std::int32_t>(image).first(std::min(image.size(), h2.size()));
-    if (h2.size() <= image.size() && Equal_Vectors(h2, lead)) return true;
-    if (friedel.value_or(false) && h2.size() <= image.size() && Equal_Negated(h2, lead)) return true;
+    if (h2.size() > image.d) continue;
+    const auto lead = image.span().first(h2.size());
+    if (Equal_Vectors(h2, lead)) return true;
+    if (friedel.value_or(false) && Equal_Negated(h2, lead)) return true;
   }
   return false;
 }
