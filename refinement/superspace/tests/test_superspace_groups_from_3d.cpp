@@ -146,7 +146,7 @@ TEST(Superspace_From_3D, MagneticGroupOfTheDataBaseCarriesItsTimeInversion) {
   EXPECT_EQ(g.Lattice_Symbol[0], 'P');
   EXPECT_EQ(g.Multip, 4);
   EXPECT_EQ(g.Op_Dim, 4);
-  EXPECT_EQ(g.MagType, 2);
+  EXPECT_EQ(g.MagType, 3);  // time-inverted operators, not a grey group
   EXPECT_EQ(g.Centred, 1);  // acentric, whatever code the magnetic record uses
   EXPECT_FALSE(g.Standard_Setting);
   Expect_Operators_From_Symbols(g);
@@ -196,6 +196,7 @@ TEST(Superspace_From_3D, MagneticCentringsAndAntiTranslationsAreAllTaken) {
   EXPECT_EQ(g.Op_Symb[0], "x,y,z,1");
   EXPECT_EQ(g.Op_Symb[1], "-x,y,-z,-1");
   EXPECT_EQ(g.Op[1].Time_Inv, -1);
+  EXPECT_EQ(g.MagType, 4);
   EXPECT_EQ(g.Centrosymmetry, orvl::Pad_Text("Acentric", Centrosymmetry_Length));
 }
 
