@@ -172,6 +172,74 @@ TEST_F(Superspace_Fixture, TheReportOfAFixtureGroupIsPinned) {
   EXPECT_EQ(lines.size(), expected.size());
 }
 
+/// The lines of a keyword fixture up to the first line holding "Atom", as the control-file
+/// reader hands them over.
+std::vector<std::string> Phase_Lines(const std::string& name) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/ssg_keywords/" + name);
+  EXPECT_TRUE(in) << name;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line) && line.find("Atom") == std::string::npos;) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Superspace_Fixture, KeywordFixturesBuildTheGroupByEachRoute) {
+  const Kestrane_Scope kestrane(ORVL_SOURCE_DIR);
+  struct Case {
+    std::string file;
+    std::int32_t multip, op_dim, magtype;
+    std::string point_group;
+    char lattice;
+    bool records;  // with the cell and the modulation record, else as the refinement program
+  };
+  const std::vector<Case> cases = {
+      {"generators.txt", 16, 5, 1, "mmm", 'C', true},
+      {"generator_string.txt", 16, 5, 1, "mmm", 'C', false},
+      {"data_base.txt", 16, 5, 1, "mmm", 'C', true},
+      {"space_group.txt", 8, 4, 2, "mmm", 'P', false},
+      {"magnetic_group.txt", 8, 4, 3, "mmm", 'P', false},
+  };
+  std::vector<SUPERSPACEGROUP_TYPE> groups;
+  for (const Case& c : cases) {
+    SUPERSPACEGROUP_TYPE g;
+    orvl::Cell_Type cell;
+    MODULATION_VECTORS_TYPE m;
+    Clear_SSG_Error();
+    Set_SSG_From_Keywords(Db_Folder, Phase_Lines(c.file), g, c.records ? &cell : nullptr, c.records ? &m : nullptr);
+    ASSERT_FALSE(Err_SSG) << c.file << ": " << Err_SSG_Mess;
+    EXPECT_EQ(g.Multip, c.multip) << c.file;
+    EXPECT_EQ(g.Op_Dim, c.op_dim) << c.file;
+    EXPECT_EQ(g.Num_Q_Vectors, c.op_dim - 4) << c.file;
+    EXPECT_EQ(g.MagType, c.magtype) << c.file;
+    EXPECT_EQ(g.Point_Group, c.point_group) << c.file;
+    EXPECT_EQ(g.Lattice_Symbol[0], c.lattice) << c.file;
+    if (c.file == "generators.txt") {
+      EXPECT_FLOAT_EQ(cell.Cell_Len[1], 6.1F);
+      EXPECT_EQ(m.Num_Q_Coeff, 2);
+      EXPECT_EQ(m.Q_Coeff.Elements, (std::vector<std::int32_t>{1, 2}));
+      EXPECT_EQ(m.Nharm[0], 2);
+      EXPECT_FLOAT_EQ(g.Q_Vectors(2, 0), 0.2871F);
+    }
+    groups.push_back(g);
+  }
+  // The generators, the string and the data base give one group.
+  EXPECT_TRUE(Same_Operators(groups[0], groups[1]));
+  EXPECT_TRUE(Same_Operators(groups[0], groups[2]));
+  // Pn'ma': its primed operators carry the time inversion.
+  std::int32_t primed = 0;
+  for (const SYMM_OPER_TYPE& op : groups[4].Op) primed += op.Time_Inv == -1 ? 1 : 0;
+  EXPECT_EQ(primed, 4);
+  // and its reflections scatter magnetically, some of them only magnetically.
+  orvl::Cell_Type cell;
+  orvl::Set_Cell_Metrics({5.5F, 7.7F, 5.4F}, {90.0F, 90.0F, 90.0F}, cell);
+  std::int32_t n = 0;
+  std::vector<SREFLECT_TYPE> list;
+  Gen_SSG_Reflections(cell, 0.3F, n, list, true, nullptr, false, &groups[4], true);
+  std::map<std::int32_t, int> kinds;
+  for (const SREFLECT_TYPE& r : list) ++kinds[r.Scatter_Kind];
+  EXPECT_GT(kinds[1], 0);
+  EXPECT_GT(kinds[2], 0);
+}
+
 /// The hand-pinned conditions of a fixture group: reflections of the class (zeros where the
 /// pattern has a 0) whose listed indices sum to an odd number are absent.
 struct Condition {
