@@ -2,7 +2,10 @@
 // Superspace groups of modulated phases: the (3+d)-dimensional group record and its
 // per-phase extension, the modulation vectors of a phase, the module's error state, and
 // the superspace data base (Bravais classes and groups read from the installation's
-// "ssg_datafile.txt" and "class+group_pos.txt") held in module tables.
+// "ssg_datafile.txt" and "class+group_pos.txt") held in module tables. A phase's group is
+// built from its keyword lines (generators, data-base number, space-group or magnetic
+// symbol); its main and satellite reflections are generated without absences, and the
+// group is reported, together with its parent group and the group common to several.
 //
 // The module state (error state, data-base tables) is each thread's own (thread_local),
 // as the state of the rational-group module it builds on.
