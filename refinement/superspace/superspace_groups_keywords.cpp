@@ -212,6 +212,12 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
   if (!v.spg_symbol.empty()) {
     orvl::Space_Group_Type spg;
     orvl::Set_SpaceGroup(v.spg_symbol, spg);
+    // A symbol the builder does not know gives no group; the run must not go on with it.
+    if (spg.Multiplicity < 1) {
+      Set_SSG_Error(" Error in generating SSG: " + orvl::Trim_Text(orvl::Symmetry_Error_Text) +
+                    " from the space-group symbol: " + v.spg_symbol);
+      return false;
+    }
     Set_SSG_From_SpaceGroup(spg, group);
     return true;
   }
@@ -223,6 +229,11 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
         orvl::Pad_Text("Transform from Parent:  a,b,c;0,0,0    <--", Magnetic_Line_Length)};
     orvl::Magnetic_Space_Group_Type mg;
     orvl::Set_Magnetic_Group_From_Source(lines, 1, 4, mg, "database");
+    if (mg.Multiplicity < 1) {
+      Set_SSG_Error(" Error in generating SSG: " + orvl::Trim_Text(orvl::Err_MagSym_Mess) +
+                    " from the magnetic space-group symbol: " + v.shubnikov_symbol);
+      return false;
+    }
     Set_SSG_From_Magnetic_Group(mg, group);
     return true;
   }

@@ -105,6 +105,17 @@ TEST_F(Superspace_Keywords, AMagneticSymbolIsTakenFromTheMagneticDataBase) {
   EXPECT_EQ(centric.Point_Group, "-1");
 }
 
+TEST_F(Superspace_Keywords, UnknownSymbolsAreRefusedWithTheSymbol) {
+  const Kestrane_Scope kestrane(ORVL_SOURCE_DIR);
+  SUPERSPACEGROUP_TYPE g;
+  const std::string spgr = Set({"SPGR P 21/x"}, g);
+  EXPECT_EQ(spgr.rfind(" Error in generating SSG: ", 0), 0U) << spgr;
+  EXPECT_NE(spgr.find(" from the space-group symbol: P 21/x"), std::string::npos) << spgr;
+  const std::string shubgr = Set({"SHUBGR Pxx'"}, g);
+  EXPECT_NE(shubgr.find("Pxx' is illegal"), std::string::npos) << shubgr;
+  EXPECT_NE(shubgr.find(" from the magnetic space-group symbol: Pxx'"), std::string::npos) << shubgr;
+}
+
 TEST_F(Superspace_Keywords, TheModulationRecordIsFilledFromItsKeywords) {
   SUPERSPACEGROUP_TYPE g;
   MODULATION_VECTORS_TYPE m;
