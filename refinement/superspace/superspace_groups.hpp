@@ -2,7 +2,10 @@
 // Superspace groups of modulated phases: the (3+d)-dimensional group record and its
 // per-phase extension, the modulation vectors of a phase, the module's error state, and
 // the superspace data base (Bravais classes and groups read from the installation's
-// "ssg_datafile.txt" and "class+group_pos.txt") held in module tables.
+// "ssg_datafile.txt" and "class+group_pos.txt") held in module tables. A phase's group is
+// built from its keyword lines (generators, data-base number, space-group or magnetic
+// symbol); its main and satellite reflections are generated without absences, and the
+// group is reported, together with its parent group and the group common to several.
 //
 // The module state (error state, data-base tables) is each thread's own (thread_local),
 // as the state of the rational-group module it builds on.
@@ -10,11 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/superspace/rational_groups.hpp"
 
@@ -155,5 +160,95 @@ void Set_SSG_From_SpaceGroup(const orvl::Space_Group_Type& spg, SUPERSPACEGROUP_
 /// from its symbol followed by ",1" or ",-1" after its time inversion, with the centring
 /// translations and anti-translations of mg. group is reset on entry; no error is reported.
 void Set_SSG_From_Magnetic_Group(const orvl::Magnetic_Space_Group_Type& mg, SUPERSPACEGROUP_TYPE& group);
+
+// ---------------------------------------------------------------------------
+// Superspace group from the keyword lines of a phase
+// ---------------------------------------------------------------------------
+/// The group of a modulated phase from its keyword lines ("SSG_NUM", "SPGR", "SHUBGR",
+/// "DIMD"/"N_KV", "N_QC", "CELL", "KVEC", "Q_COEFF", "GENR", "GENERATORS"), by the first of
+/// the routes: generator string, generator list, data base (db_folder), space-group symbol,
+/// magnetic symbol. With cell, "CELL" sets it; with modvec, "KVEC" and "Q_COEFF" fill it
+/// (both sized by "DIMD"/"N_KV" and "N_QC" given before them). Failures set Err_SSG, which
+/// is not cleared on entry; the group is then incomplete.
+void Set_SSG_From_Keywords(std::string_view db_folder, const std::vector<std::string>& lines,
+                           SUPERSPACEGROUP_TYPE& group, orvl::Cell_Type* cell = nullptr,
+                           MODULATION_VECTORS_TYPE* modvec = nullptr,
+                           std::optional<std::string_view> axis_labels = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Superspace reflections
+// ---------------------------------------------------------------------------
+/// One reflection h k l m1 ... md with its multiplicity, sin(theta)/lambda, kind of scattering
+/// (0 nuclear, 1 magnetic only, 2 both) and harmonic set (column of Q_Coeff, from 1; 0 none).
+struct SREFLECT_TYPE {
+  std::vector<std::int32_t> Indices;
+  std::int32_t Multiplicity = 0;
+  float Sintl = 0.0F;
+  std::int32_t Scatter_Kind = 0;
+  std::int32_t Harmonic_Set = 0;
+};
+
+struct SREFLECT_LIST_TYPE {
+  std::int32_t Num_Refs = 0;
+  std::vector<SREFLECT_TYPE> Refs;
+};
+
+/// sin(theta)/lambda of h, the satellite indices adding their vectors (columns of vectors)
+/// when nk > 0 and vectors are given.
+float SSG_Reflection_Sintl(std::span<const std::int32_t> h, const orvl::Cell_Type& cell,
+                           std::optional<std::int32_t> nk = std::nullopt,
+                           const orvl::Real_Matrix_Type* vectors = nullptr);
+/// Quick lattice test: the first centring translation t gives an odd nearest integer of 2 h.t.
+bool Centring_Absent_SSG(std::span<const std::int32_t> h, const Rational_Matrix_Type& translations,
+                         std::int32_t n_trans);
+/// An operator leaving h invariant with a phase h.t off the integers by more than 0.0002.
+/// Operators of another dimension than h's length + 1 are not used by these tests.
+bool Nuclear_Absent_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group);
+/// Magnetic systematic absence by MagType (2 always, 1 and 3 by the traces of the
+/// operators leaving h invariant, 4 by the anti-translations, others never).
+bool MH_ABSENT_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group);
+/// Distinct images of h under the reduced set (h and -h counted once), doubled when friedel
+/// or the group has its centre at the origin.
+std::int32_t Multiplicity_SSG(std::span<const std::int32_t> h, const SPG_TYPE& group, bool friedel);
+/// h2 is an image of h1 (or, with friedel, its opposite) under the first operators.
+bool Equiv_SSG_Reflections(std::span<const std::int32_t> h1, std::span<const std::int32_t> h2, const SPG_TYPE& group,
+                           std::optional<bool> friedel = std::nullopt);
+/// a(i) = b(i) for every i of a.
+bool Equal_Leading_Ints(std::span<const std::int32_t> a, std::span<const std::int32_t> b);
+
+/// Main reflections up to smax and their satellites (one per q-coefficient set and sign) up
+/// to the largest Sintl_Max, without the zero reflection and the absent ones; ordered by
+/// sin(theta)/lambda with ordering or powder, equivalents merged with powder and a group.
+void Gen_SSG_Reflections(const orvl::Cell_Type& cell, float smax, std::int32_t& n, std::vector<SREFLECT_TYPE>& list,
+                         bool mag, const MODULATION_VECTORS_TYPE* modulation = nullptr, bool ordering = false,
+                         const SPG_TYPE* group = nullptr, bool powder = false);
+/// The same without powder merging, ordered only with ordering, into a list record.
+void Gen_SSG_Reflection_List(const orvl::Cell_Type& cell, float smax, SREFLECT_LIST_TYPE& result, bool mag,
+                             const MODULATION_VECTORS_TYPE* modulation = nullptr, bool ordering = false,
+                             const SPG_TYPE* group = nullptr);
+
+// ---------------------------------------------------------------------------
+// Report
+// ---------------------------------------------------------------------------
+/// The report of group on unit (6 = standard output): labels, numbers, centre, the
+/// modulation vectors when given, the centring vectors and all Multip operators with
+/// long_form (else the NumOps of the reduced set), symbols rebuilt from the matrices in
+/// the x1x2x3 letters with matrix_symbols.
+void Write_SSG_Info(const SUPERSPACEGROUP_TYPE& group, int unit = 6, bool long_form = false,
+                    bool matrix_symbols = false, const MODULATION_VECTORS_TYPE* modulation = nullptr);
+
+// ---------------------------------------------------------------------------
+// Three-dimensional groups of superspace groups and of several space groups
+// ---------------------------------------------------------------------------
+/// The parent space group of ssg: its generators (Generators_List) cut to their first three
+/// coordinates and closed. spg is reset on entry; failures are left in Err_Group.
+void Get_Parent_SpaceGroup(const SPG_TYPE& ssg, orvl::Space_Group_Type& spg);
+/// The space group generated by the operators (compared as symbol texts) of the group of
+/// least multiplicity that every group of the list has; each operator it lacks elsewhere is
+/// reported on standard output ("  Operator: ...  Discarded  ng=").
+void Common_SpaceGroup(std::span<const orvl::Space_Group_Type> groups, orvl::Space_Group_Type& result);
+/// Lists on standard output the space group of the little group of each of the first nk
+/// propagation vectors (columns of vectors) in parent, then the group common to them.
+void Common_Kvector_Group(const orvl::Space_Group_Type& parent, std::int32_t nk, const orvl::Real_Matrix_Type& vectors);
 
 }  // namespace ks

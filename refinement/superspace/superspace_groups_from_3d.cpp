@@ -63,6 +63,40 @@ void Set_Operators(SUPERSPACEGROUP_TYPE& group, const std::vector<std::string>& 
   }
 }
 
+/// The centre of the operators themselves: the first one with rotation -1 and no time
+/// inversion gives 2 at the origin, 0 with its centre elsewhere; 1 without one. The magnetic
+/// builders of the library code their own centre flag in more than one way, so the code is
+/// not copied from the record.
+void Set_Centre_From_Operators(SUPERSPACEGROUP_TYPE& group) {
+  group.Centred = 1;
+  for (const SYMM_OPER_TYPE& op : group.Op) {
+    if (op.Matrix.Rows != Dim_3D || !Is_Inversion_Oper(op)) continue;
+    bool origin = true;
+    for (std::int32_t r = 0; r < 3; ++r) origin = origin && op.Matrix(r, 3).Numerator == 0;
+    group.Centred = origin ? 2 : 0;
+    for (std::int32_t r = 0; r < 3; ++r)
+      group.Centre_coord[static_cast<std::size_t>(r)] =
+          origin ? orvl::Rational_From_Int8_Pair(0, 1) : orvl::Rational_Reduce(op.Matrix(r, 3) / 2);
+    return;
+  }
+}
+
+/// The magnetic type of the operators and anti-translations: 4 with anti-translations, 2
+/// with the time inversion 1' itself (a grey group), 3 with time-inverted operators, 1
+/// without any. A magnetic group kept as grey (type 2) would lose every magnetic reflection.
+void Set_Magnetic_Type_From_Operators(SUPERSPACEGROUP_TYPE& group) {
+  bool inverted = false, grey = false;
+  for (const SYMM_OPER_TYPE& op : group.Op) {
+    if (op.Time_Inv != -1) continue;
+    inverted = true;
+    if (op.Matrix.Rows != Dim_3D || !Is_Translation_Oper(SYMM_OPER_TYPE{1, 1, op.Matrix})) continue;
+    bool zero = true;
+    for (std::int32_t r = 0; r < 3; ++r) zero = zero && op.Matrix(r, 3).Numerator == 0;
+    grey = grey || zero;
+  }
+  group.MagType = group.Num_aLat > 0 ? 4 : grey ? 2 : inverted ? 3 : 1;
+}
+
 }  // namespace
 
 void Set_SSG_From_SpaceGroup(const orvl::Space_Group_Type& spg, SUPERSPACEGROUP_TYPE& group) {
@@ -110,6 +144,8 @@ void Set_SSG_From_Magnetic_Group(const orvl::Magnetic_Space_Group_Type& mg, SUPE
   }
   symbols.resize(std::min(symbols.size(), mg.Sym_Op_Texts.size()));
   Set_Operators(group, symbols);
+  Set_Centre_From_Operators(group);
+  Set_Magnetic_Type_From_Operators(group);
 }
 
 }  // namespace ks

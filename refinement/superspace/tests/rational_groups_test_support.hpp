@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,26 @@ inline std::vector<std::string> Captured(const std::function<void(int)>& write) 
   std::filesystem::remove(path);
   return lines;
 }
+
+/// Sets KESTRANE (the installation folder of the data bases) for the life of the object.
+class Kestrane_Scope {
+ public:
+  explicit Kestrane_Scope(const char* value) {
+    if (const char* old = std::getenv("KESTRANE")) saved_ = old;
+    setenv("KESTRANE", value, 1);
+  }
+  ~Kestrane_Scope() {
+    if (saved_)
+      setenv("KESTRANE", saved_->c_str(), 1);
+    else
+      unsetenv("KESTRANE");
+  }
+  Kestrane_Scope(const Kestrane_Scope&) = delete;
+  Kestrane_Scope& operator=(const Kestrane_Scope&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 class Rational_Groups : public ::testing::Test {
  protected:

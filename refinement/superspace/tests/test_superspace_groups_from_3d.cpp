@@ -8,6 +8,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
+#include "refinement/superspace/tests/rational_groups_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -128,19 +129,13 @@ TEST(Superspace_From_3D, AGroupWithoutOperatorsGivesEmptyLists) {
 }
 
 TEST(Superspace_From_3D, MagneticGroupOfTheDataBaseCarriesItsTimeInversion) {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Kestrane_Scope kestrane(ORVL_SOURCE_DIR);
   orvl::Magnetic_Space_Group_Type mg;
   const std::vector<std::string> lines = {"P2'2'2   number:   <--Magnetic Space Group",
                                           "Transform to standard:  a,b,c;0,0,0    <--",
                                           "Parent Space Group:       IT_number:   <--",
                                           "Transform from Parent:  a,b,c;0,0,0    <--"};
   orvl::Set_Magnetic_Group_From_Source(lines, 1, 4, mg, "database");
-  if (saved)
-    setenv("KESTRANE", saved->c_str(), 1);
-  else
-    unsetenv("KESTRANE");
   ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Magnetic_Group(mg, g);
@@ -151,7 +146,8 @@ TEST(Superspace_From_3D, MagneticGroupOfTheDataBaseCarriesItsTimeInversion) {
   EXPECT_EQ(g.Lattice_Symbol[0], 'P');
   EXPECT_EQ(g.Multip, 4);
   EXPECT_EQ(g.Op_Dim, 4);
-  EXPECT_EQ(g.MagType, 2);
+  EXPECT_EQ(g.MagType, 3);  // time-inverted operators, not a grey group
+  EXPECT_EQ(g.Centred, 1);  // acentric, whatever code the magnetic record uses
   EXPECT_FALSE(g.Standard_Setting);
   Expect_Operators_From_Symbols(g);
   int inverted = 0;
@@ -200,6 +196,7 @@ TEST(Superspace_From_3D, MagneticCentringsAndAntiTranslationsAreAllTaken) {
   EXPECT_EQ(g.Op_Symb[0], "x,y,z,1");
   EXPECT_EQ(g.Op_Symb[1], "-x,y,-z,-1");
   EXPECT_EQ(g.Op[1].Time_Inv, -1);
+  EXPECT_EQ(g.MagType, 4);
   EXPECT_EQ(g.Centrosymmetry, orvl::Pad_Text("Acentric", Centrosymmetry_Length));
 }
 
