@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/zorvek/files/buffer_list.hpp"
+
 namespace zv {
 
 struct Zorvek_Type;
@@ -39,23 +41,6 @@ void Open_Buffer_File(Zorvek_Type& z, const std::string& name);
 void Save_Buffer_File(Zorvek_Type& z);
 /// Reopens a recent-file entry by its extension.
 void Open_Recent_File(Zorvek_Type& z, const std::string& name);
-
-/// A buffer file as read: the caption of its header and its pattern files.
-struct Buffer_Entry {
-  std::string directory;  ///< blank for a line without a folder
-  std::string name;
-  std::string path;       ///< where the file is read from
-};
-struct Buffer_List_Type {
-  bool ok = false;
-  std::string error;
-  bool has_caption = false;
-  std::string caption;  // 50
-  std::vector<Buffer_Entry> entries;
-};
-/// Reads the header and the file lines of a buffer file; names without a folder are taken
-/// beside the buffer file. `separator` is the path separator of the running system.
-Buffer_List_Type Read_Buffer_List(const std::string& buffer_file, char separator);
 
 /// The preferences-file reader: not in this build; err stays set and errmess says so.
 void Read_Preferences_File(Zorvek_Type& z, const std::string& path, bool& err, std::string& errmess);

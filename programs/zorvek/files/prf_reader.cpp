@@ -64,7 +64,7 @@ struct Prf_Context {
   std::array<int32_t, Max_Phases> kvec_count{};
   std::array<Refl_Columns, Max_Phases> refl_format{};
   std::array<bool, Max_Phases> superspace{};
-  std::array<int32_t, Max_Phases> mark_offset{};
+  std::array<int64_t, Max_Phases> mark_offset{};
 };
 
 std::string At_Line(const Prf_Context& c, int32_t line) {
@@ -73,6 +73,13 @@ std::string At_Line(const Prf_Context& c, int32_t line) {
 
 float Corrected(const Prf_Context& c, float v) {
   return c.tof ? v - c.glb1 : v - Prf_Position_Shift(v, c.glb1, c.glb8, c.glb9);
+}
+
+/// True when every value is a finite number: a field read as NaN or infinity counts as unreadable.
+bool Finite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 /// Number of places in the left-adjusted line where a non-blank follows a blank.
@@ -122,7 +129,8 @@ void Read_Counts(Prf_Context& c, Profile_Info_Type& info) {
 
 void Read_Vectors(Prf_Context& c, Profile_Info_Type& info) {
   const int32_t n = c.n_phases;
-  int32_t most = 0, total = 0;
+  int32_t most = 0;
+  int64_t total = 0;
   for (int32_t p = 0; p < n; ++p) {
     most = std::max(most, c.kvec_count[static_cast<std::size_t>(p)]);
     total += c.kvec_count[static_cast<std::size_t>(p)];
@@ -153,7 +161,7 @@ void Read_Vectors(Prf_Context& c, Profile_Info_Type& info) {
     }
   }
   info.kvectors_max = most;
-  info.kvectors.assign(static_cast<std::size_t>(3 * most * n), 0.0f);
+  info.kvectors.assign(std::size_t{3} * static_cast<std::size_t>(most) * static_cast<std::size_t>(n), 0.0f);
   std::size_t r = 0;
   for (int32_t p = 1; p <= n; ++p)
     for (int32_t j = 1; j <= c.kvec_count[static_cast<std::size_t>(p - 1)]; ++j, ++r)
@@ -164,7 +172,7 @@ void Read_Excluded(Prf_Context& c, Profile_Info_Type& info) {
   for (int32_t j = 0; j < info.n_excluded; ++j) {
     std::string line;
     float lo = 0.0f, hi = 0.0f;
-    if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(2f14.5)", lo, hi) != orvl::Iostat_OK)
+    if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(2f14.5)", lo, hi) != orvl::Iostat_OK || !Finite({lo, hi}))
       throw Prf_Failure{"Error reading excluded regions"};
     info.excl_min[static_cast<std::size_t>(j)] = Corrected(c, lo);
     info.excl_max[static_cast<std::size_t>(j)] = Corrected(c, hi);
@@ -173,18 +181,21 @@ void Read_Excluded(Prf_Context& c, Profile_Info_Type& info) {
 
 bool Read_Point(const std::string& line, float& x, float& y, float& yc, float& b) {
   float diff = 0.0f;
-  return orvl::Fortran_Read(line, "(f12.4,1x,f8.0,1x,f8.0,1x,f8.0,1x,f8.0)", x, y, yc, diff, b) == orvl::Iostat_OK;
+  return orvl::Fortran_Read(line, "(f12.4,1x,f8.0,1x,f8.0,1x,f8.0,1x,f8.0)", x, y, yc, diff, b) == orvl::Iostat_OK &&
+         Finite({x, y, yc, b});
 }
 
 bool Read_Refl_A(const std::string& line, Refl_Read& r) {
   return orvl::Fortran_Read(line, "(f12.4,37x,i8,2x,3i3,2x,2i3)", r.position, r.offset, r.hkl[0], r.hkl[1], r.hkl[2],
-                            r.kindex, r.wave) == orvl::Iostat_OK;
+                            r.kindex, r.wave) == orvl::Iostat_OK &&
+         Finite({r.position});
 }
 
 /// The reflection half of a layout-C line, behind its point (columns 50 on).
 bool Read_Refl_C(const std::string& line, Refl_Read& r) {
   return orvl::Fortran_Read(line, "(49x,f12.4,1x,i8,2x,3i3,2x,2i3)", r.position, r.offset, r.hkl[0], r.hkl[1],
-                            r.hkl[2], r.kindex, r.wave) == orvl::Iostat_OK;
+                            r.hkl[2], r.kindex, r.wave) == orvl::Iostat_OK &&
+         Finite({r.position});
 }
 
 bool Read_Refl_Super(const std::string& line, Refl_Read& r, int32_t d) {
@@ -194,7 +205,7 @@ bool Read_Refl_Super(const std::string& line, Refl_Read& r, int32_t d) {
   for (int32_t i = 0; i < 3 + d; ++i) t.push_back({orvl::Fortran_Target::Kind::Int32, &r.hkl[static_cast<std::size_t>(i)]});
   t.push_back({orvl::Fortran_Target::Kind::Int32, &r.kindex});
   t.push_back({orvl::Fortran_Target::Kind::Int32, &r.wave});
-  return orvl::Fortran_Read_Targets(line, f, t) == orvl::Iostat_OK;
+  return orvl::Fortran_Read_Targets(line, f, t) == orvl::Iostat_OK && Finite({r.position});
 }
 
 /// The phase behind the last ":" of a layout-B line (1 without one).
@@ -231,9 +242,11 @@ void Finish_Reflections(Prf_Context& c, const std::vector<Refl_Read>& refl, orvl
     ymax0 = any ? std::max(ymax0, m) : m;
     any = true;
   }
-  const int32_t step = static_cast<int32_t>(ymax0 * 0.0625f);
+  // The level of a phase's marks; intensities beyond any offset a file can hold give no level.
+  const double level = std::trunc(static_cast<double>(ymax0) * 0.0625);
+  const int64_t step = std::isfinite(level) && std::fabs(level) < 1.0e12 ? static_cast<int64_t>(level) : 0;
   for (int32_t p = 1; p <= c.n_phases; ++p) c.mark_offset[static_cast<std::size_t>(p - 1)] = -(p - 1) * step;
-  int32_t total_vectors = 0;
+  int64_t total_vectors = 0;
   for (int32_t p = 0; p < c.n_phases; ++p) total_vectors += c.kvec_count[static_cast<std::size_t>(p)];
   const std::size_t n = refl.size();
   info.n_reflections = static_cast<int32_t>(n);
@@ -293,12 +306,14 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
   float l1 = 0.0f, l2 = 0.0f;
   if (words == 7) {
     if (orvl::Fortran_Read(line2, "(i3,i7,5f12.5)", c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) !=
-        orvl::Iostat_OK)
+            orvl::Iostat_OK ||
+        !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
       throw Prf_Failure{"Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."};
     c.tof = c.glb8 > 10.0f;
   } else if (words == 8) {
     if (orvl::Fortran_Read(line2, "(i3,i7,5f12.5,i5)", c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9, job) !=
-        orvl::Iostat_OK)
+            orvl::Iostat_OK ||
+        !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
       throw Prf_Failure{"Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ..."};
     c.tof = job == 1;
   } else {
@@ -337,7 +352,7 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
     throw Prf_Failure{std::string("Error! Prf is not => Prf=+3 or Prf=-3!") + '\r' + "Line read: " +
                       orvl::Trim_Text(heading)};
 
-  int32_t n_refl = 0;
+  int64_t n_refl = 0;
   for (int32_t p = 0; p < c.n_phases; ++p) n_refl += c.refl_count[static_cast<std::size_t>(p)];
   const std::size_t reserve = static_cast<std::size_t>(std::min(npts, 100000));
   pat.x.reserve(reserve);
@@ -367,7 +382,7 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
         throw Prf_Failure{"Error reading profile for Prf=+3"};
       Push_Point(pat, c, x, y, yc, b);
     }
-    for (int32_t i = 1; i <= n_refl; ++i) {
+    for (int64_t i = 1; i <= n_refl; ++i) {
       Refl_Read r;
       const bool got = c.lines->Next(line);
       r.line = c.lines->Number();

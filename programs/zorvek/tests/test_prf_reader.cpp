@@ -177,4 +177,146 @@ INSTANTIATE_TEST_SUITE_P(Examples, Refined_Profiles,
                                            Example_Case{"zorvek", "pbso4_excluded.pcr", "pbso4.dat", false}),
                          [](const auto& info) { return std::string(info.param.folder); });
 
+struct Read_Result {
+  orvl::Diffraction_Pattern_Type pat;
+  zv::Profile_Info_Type info;
+  bool err = false;
+  std::string message;
+};
+
+Read_Result Read(const std::string& path) {
+  Read_Result r;
+  zv::Read_PRF_File(path, r.pat, r.info, r.err, r.message);
+  return r;
+}
+
+std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+
+TEST(Prf_Layouts, TwoPhasesWithExcludedRegionAndZeroShift) {
+  const Read_Result r = Read(Data("layout_a.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.title, " two phases  TEMP: 295.5");
+  EXPECT_FLOAT_EQ(r.pat.tsamp, 295.5f);
+  EXPECT_FLOAT_EQ(r.pat.x[0], 9.9f);
+  EXPECT_FLOAT_EQ(r.info.excl_min[0], 9.9f);
+  EXPECT_FLOAT_EQ(r.info.excl_max[0], 10.9f);
+  EXPECT_EQ(r.pat.ymax, 140.0f);
+  EXPECT_EQ(r.pat.ymin, 90.0f);
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_EQ(r.info.refl_phase, (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ(r.info.refl_label[1], " (  1  1  0) ph: 1  Lambda:  2");
+  EXPECT_EQ(r.info.refl_label[2], " (  2  0  0) ph: 2 -> Nuc.+Mag.");
+  EXPECT_EQ(r.info.refl_code[2], zv::Prf_Reflection_Code(2, 0, 0, 1, 2));
+  EXPECT_EQ(r.info.file_path, ORVL_TEST_DATA);
+}
+
+TEST(Prf_Layouts, PointsAndReflectionsOnTheSameLines) {
+  const Read_Result r = Read(Data("layout_c.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.npts, 8);
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_FLOAT_EQ(r.info.refl_position[2], 13.5f);
+  EXPECT_EQ(r.info.refl_label[0], " (  1  1  1) ph: 1  Lambda:  1");
+  EXPECT_FLOAT_EQ(r.pat.bgr[7], 50.0f);
+}
+
+TEST(Prf_Layouts, SuperspaceAndPropagationVectorPhases) {
+  const Read_Result r = Read(Data("layout_b.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_EQ(r.info.refl_label[0], " (  1  0  0  1) ph: 1,  Lambda:  1 ->    Mag.");
+  EXPECT_EQ(r.info.refl_label[1], " (  1  1  0 -1) ph: 1,  Lambda:  1 -> Nuc.+Mag.");
+  EXPECT_EQ(r.info.refl_label[2], " (  0  1  1) ph: 2, nvk[ 0.5000 0.0000 0.0000]  Lambda:  1");
+  EXPECT_EQ(r.info.refl_phase[2], 2);
+  EXPECT_FLOAT_EQ(zv::Kvector(const_cast<zv::Profile_Info_Type&>(r.info), 3, 1, 1), 0.35f);
+}
+
+/// layout_a.prf with line `n` (from 1) replaced by `text` (or left out when `drop`).
+std::vector<std::string> Edited(int n, const std::string& text, bool drop = false) {
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("layout_a.prf"));
+  if (drop)
+    lines.erase(lines.begin() + (n - 1));
+  else
+    lines[static_cast<std::size_t>(n - 1)] = text;
+  return lines;
+}
+
+TEST(Prf_Layouts, RefusalsNameTheirReason) {
+  Scratch scratch("prf_refusals");
+  std::string many_phases = " 17      8     1.54056     1.54439     0.00000     0.00000     0.00000    0";
+  struct Case {
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::string file = (scratch.path() / "bad.prf").string();
+  const std::vector<Case> cases{
+      {{"only one line"}, "ERROR: Reading line 2"},
+      {{"IGOR", "x"}, "ERROR: file type IGOR"},
+      {Edited(2, "  2      8     1.54056     1.54439"), "Error in number of columns"},
+      {Edited(2, "  2      0     1.54056     1.54439     0.10000     0.00000     0.00000    0"),
+       "ERROR Format Special: npts <= 0"},
+      {Edited(2, many_phases), "ERROR: " + file + ", line 2: 17 phases, at most 16 are allowed"},
+      {Edited(3, "     2     1     0     0   101"), "ERROR: " + file + ", line 3: 101 excluded regions, at most 100 are allowed"},
+      {Edited(3, "     2     x"), "Error reading: ic, nvk"},
+      {Edited(5, " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"),
+       "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"},
+      {Edited(14, "", true), "Error reading reflections for Prf=+3"},
+      {Edited(8, "  bad point line"), "Error reading profile for Prf=+3"},
+      {Edited(8, "         nan\t   100.0\t    90.0\t    10.0\t    50.0"), "Error reading profile for Prf=+3"},
+      {Edited(4, "           inf      11.00000"), "Error reading excluded regions"},
+  };
+  for (const Case& c : cases) {
+    scratch.File("bad.prf", c.lines);
+    const Read_Result r = Read(file);
+    EXPECT_TRUE(r.err);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.pat.npts, 0);  // a failed read leaves no points of an earlier content
+  }
+  EXPECT_EQ(Read((scratch.path() / "none.prf").string()).message, "ERROR 00: File not found");
+  std::vector<std::string> b = zv_test::Read_Lines(Data("layout_b.prf"));
+  b.back() += "7";  // phase 27 behind ":"
+  scratch.File("bad.prf", b);
+  EXPECT_EQ(Read(file).message, "ERROR: " + file + ", line 17: the phase behind \":\" is not a number from 1 to 2");
+  scratch.File("x.qvm", {"t", "anything"});
+  EXPECT_NE(Read((scratch.path() / "x.qvm").string()).message.find("not available in this build"), std::string::npos);
+}
+
+TEST(Prf_Layouts, NinePhasesAndTimeOfFlightByJob) {
+  Scratch scratch("prf_nine");
+  std::vector<std::string> lines{"nine phases",
+                                 "  9      2     1.00000     1.00000     5.00000  7000.00000    -2.00000    1    3",
+                                 "  0  0  0  0  0  0  0  0", "  0  0  0  0  0  0  0  0",
+                                 "  1  0  0", std::string(" T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"),
+                                 "   4000.0000\t   100.0\t    90.0\t    10.0\t    50.0",
+                                 "   4010.0000\t   100.0\t    90.0\t    10.0\t    50.0",
+                                 "   4005.0000\t        \t        \t        \t        \t       0\t(  1  2  3)\t  0  1"};
+  const std::string file = scratch.File("nine.prf", lines);
+  Read_Result r = Read(file);
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.scat_var, "TOF");
+  EXPECT_FLOAT_EQ(r.pat.conv_const[0], 7000.0f);
+  EXPECT_FLOAT_EQ(r.pat.x[0], 3995.0f);  // time of flight: minus the zero only
+  EXPECT_EQ(r.info.n_phases, 9);
+  ASSERT_EQ(r.info.n_reflections, 1);
+  // Every mark at level 0 is phase 1 (the largest intensity is below 16 x 8).
+  EXPECT_EQ(r.info.refl_phase[0], 1);
+  lines[1] = "  9      2     1.00000     1.00000     5.00000  7000.00000    -2.00000    0    3";
+  scratch.File("nine.prf", lines);
+  r = Read(file);
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.scat_var, "2theta");  // the job, not the sixth number, decides
+  EXPECT_EQ(zv::Prf_Reflection_Code(1, 2, 3, 1, 8 - 9) < 0, true);
+}
+
+TEST(Prf_Layouts, ReciprocalLatticeUnitsHeading) {
+  Scratch scratch("prf_rlu");
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("layout_a.prf"));
+  lines[4] = " r.l.u.\tLog";
+  const Read_Result r = Read(scratch.File("rlu.prf", lines));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.scat_var, "r.l.u.");
+  EXPECT_EQ(r.pat.legend_x, "Reciprocal Lattice Units (r.l.u.)");
+  EXPECT_EQ(r.pat.legend_y, "Log(Intensity)(arb. units)");
+}
+
 }  // namespace
