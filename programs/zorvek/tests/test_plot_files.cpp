@@ -5,6 +5,7 @@
 #include "kit/menus.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
 namespace {
@@ -227,6 +228,48 @@ TEST(Buffer_List, CaptionsAndEnds) {
   EXPECT_EQ(list.entries[1].path, "/abs/b.dat");
   EXPECT_EQ(list.entries[1].directory, "/abs");
   EXPECT_FALSE(zv::Read_Buffer_List((s.path() / "none.buf").string(), '/').ok);
+}
+
+TEST_F(Files, CalculatedColumnMakesARefinementPatternUpToTwentyProfiles) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12; ++i) lines.push_back(std::to_string(10 + i) + " 100 10 0.0001");
+  const std::string rietv = scratch.File("calc.xy", lines);
+  Begin({});
+  zv::Open_Pattern_Files(z, rietv);
+  ASSERT_EQ(z.Store.N_Profiles, 1);
+  EXPECT_EQ(zv::Slot_Info(z.Store, 1).kind, "RIETV");  // points 2..10 sum to 9e-4
+  EXPECT_TRUE(zv::Slot_Flag(z.Store.Profile_Has_Calc, 1));
+  z.Store.N_Profiles = 20;
+  zv::Open_Pattern_Files(z, rietv);
+  EXPECT_EQ(zv::Slot_Info(z.Store, 21).kind, "DATA");
+  EXPECT_FALSE(zv::Slot_Flag(z.Store.Profile_Has_Calc, 21));
+}
+
+TEST_F(Files, TimeOfFlightJoiningDSpaceMakesTheScatteringVariablesDiffer) {
+  const std::string tth = scratch.File("tth.xy", Xy_Lines(10, 0.1f, 20));
+  const std::string tof = scratch.File("tof.xy", Xy_Lines(2000, 10, 20));
+  Begin({"field 1316 5000", "field 1317 0", "button 1", "answer ok"});
+  zv::Open_Pattern_Files(z, tth);
+  zv::Plot_ReMake(z);
+  EXPECT_FALSE(kit::Item_Greyed(40042));
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Command;
+  m.Value = 40017;
+  zv::Slot_Pattern(z.Store, 1).conv_const[0] = 1.5406f;  // the file gives no wavelength
+  zv::Ihand_WinRoot(z, m);
+  EXPECT_EQ(z.Plot.xspace, "d-space");
+  zv::Open_Pattern_Files(z, tof);  // dtt1 0 in the file: dialog 134 asks for it
+  ASSERT_EQ(z.Store.N_Profiles, 2);
+  EXPECT_FLOAT_EQ(zv::Slot_Pattern(z.Store, 2).x.back(), 2190.0f / 5000.0f);
+  zv::Plot_ReMake(z);
+  EXPECT_TRUE(z.Plot.diff_scat_var);
+  EXPECT_TRUE(kit::Item_Greyed(40042));
+  EXPECT_TRUE(kit::Item_Greyed(40043));
+  m.Value = 40042;
+  zv::Ihand_WinRoot(z, m);
+  EXPECT_EQ(z.Plot.xspace, "d-space");
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Profiles with diferent scat_var were loaded.\rUnable to "
+                       "converter xspace to scar_var of origin. -> ok"));
 }
 
 }  // namespace
