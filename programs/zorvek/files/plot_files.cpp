@@ -2,8 +2,10 @@
 // Pattern, profile and buffer files into the profile store; the recent-file list.
 #include "programs/zorvek/files/plot_files.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "kit/dialogs.hpp"
 #include "kit/resources.hpp"

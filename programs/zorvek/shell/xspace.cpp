@@ -3,13 +3,14 @@
 // pattern and the X space menu with its legends.
 #include "programs/zorvek/shell/xspace.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "kit/dialogs.hpp"
-#include "kit/resources.hpp"
 #include "kit/grids.hpp"
 #include "kit/menus.hpp"
+#include "kit/resources.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
