@@ -1,0 +1,24 @@
+// Fuzz target of the plotting program's reader of buffer files: the bytes are the file.
+// What it lists must be non-blank file names, each with the path it is read from, and a
+// caption of at most 50 characters.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "programs/zorvek/files/buffer_list.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const std::string path = "/tmp/fuzz_buffer_" + std::to_string(::getpid()) + ".buf";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const zv::Buffer_List_Type list = zv::Read_Buffer_List(path, '/');
+  std::remove(path.c_str());
+  if (!list.ok) return 0;
+  if (list.caption.size() > 50) __builtin_trap();
+  for (const zv::Buffer_Entry& e : list.entries)
+    if (e.path.empty() || e.path.size() > 256 + path.size()) __builtin_trap();
+  return 0;
+}

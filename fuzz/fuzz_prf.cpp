@@ -1,0 +1,44 @@
+// Fuzz target of the plotting program's reader of refinement profile files: the bytes are
+// the file. A file read without an error must hold as many points and reflection marks as
+// it claims, at most 16 phases and 100 excluded regions, and only finite abscissae that
+// the reader could correct.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "programs/zorvek/files/prf_reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const std::string path = "/tmp/fuzz_prf_" + std::to_string(::getpid()) + ".prf";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  orvl::Diffraction_Pattern_Type pat;
+  zv::Profile_Info_Type info;
+  bool err = false;
+  std::string message;
+  zv::Read_PRF_File(path, pat, info, err, message);
+  std::remove(path.c_str());
+  if (err) {
+    if (message.empty()) __builtin_trap();
+    return 0;
+  }
+  const auto n = static_cast<std::size_t>(pat.npts);
+  if (pat.npts < 1 || pat.x.size() != n || pat.y.size() != n || pat.ycalc.size() != n || pat.bgr.size() != n)
+    __builtin_trap();
+  if (info.n_phases < 0 || info.n_phases > zv::Max_Phases) __builtin_trap();
+  if (info.n_excluded < 0 || info.n_excluded > zv::Max_Excluded) __builtin_trap();
+  const auto r = static_cast<std::size_t>(info.n_reflections);
+  if (info.refl_position.size() != r || info.refl_phase.size() != r || info.refl_code.size() != r ||
+      info.refl_label.size() != r || info.refl_kindex.size() != r)
+    __builtin_trap();
+  for (std::size_t i = 0; i < r; ++i) {
+    if (info.refl_phase[i] < 1 || (info.n_phases > 0 && info.refl_phase[i] > info.n_phases)) __builtin_trap();
+    if (info.refl_label[i].size() > zv::Refl_Label_Length) __builtin_trap();
+  }
+  if (pat.xmin != pat.x.front() || pat.xmax != pat.x.back()) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,98 @@
+// plot_state.hpp
+// The state of the main window of the plotting program: plot mode, calculation tool, X
+// space and legends, show switches, every drawing preference with its default, and the
+// routines that switch the mode as a whole (menus, toolbars, status bar, mouse reports),
+// reset the fitting state and empty the profile store.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+struct Zorvek_Type;
+
+/// A colour as the preferences hold it: red + 256 green + 65536 blue.
+constexpr int32_t RGB(int32_t r, int32_t g, int32_t b) { return r + 256 * g + 65536 * b; }
+
+struct Profile_Style_Type {
+  int32_t line_colour = 0;
+  int32_t line_style = 0;   ///< -1 none, 0 solid, 1 dotted, 2 dashed, 3 dot-dash, 4 dot-dot-dash
+  int32_t line_width = 1;
+  int32_t marker_colour = 0;
+  int32_t marker_type = 2;  ///< 1-based: "-none-", "circle", "custom1" ...
+  int32_t marker_size = 5;
+  bool match = true;
+};
+
+/// Every drawing preference of the main window, the quick view and the environment flags.
+struct Preferences_Type {
+  std::array<Profile_Style_Type, 12> ProfileStyle{};
+  std::string Title_Single;
+  std::string Title_Multi;
+  int32_t Graph2D_BackColour = 0, Graph2D_ForeColour = 0;
+  std::array<int32_t, 3> Text_Position{}, Text_Colour{}, Text_Font{}, Text_Style{}, Text_Size{};
+  std::array<int32_t, 2> Scale_Format{}, Scale_Colour{}, Scale_Font{}, Scale_Style{}, Scale_Size{};
+  int32_t Legend_Position = 3, Legend_Font = 1, Legend_Style = 1, Legend_Size = 10;
+  int32_t Ycalc_Colour = 0, Ydiff_Colour = 0, Refl_Colour = 0;
+  int32_t Ycalc_LineStyle = 0, Ydiff_LineStyle = 0;
+  int32_t Ycalc_LineWidth = 1, Ydiff_LineWidth = 1, Refl_LineWidth = 1;
+  int32_t Ycalc_Marker = 2, Ydiff_Marker = 2, Ycalc_MarkerSize = 5, Ydiff_MarkerSize = 5;
+  bool Refl_LiveMode = false, Excl_Show = true;
+  int32_t Excl_Colour = 0;
+  bool Excl_MatchFore = true, Excl_IgnoreSides = false, Hide_Negative = true;
+  std::string Contour_Title;
+  int32_t Contour_BackColour = 0, Contour_ForeColour = 0, Contour_MinZColour = 0, Contour_MaxZColour = 0;
+  int32_t Contour_Type = 1, Contour_NColours = 20, Contour_Levels = 30;
+  std::array<int32_t, 20> Contour_Palette{};
+  std::string Graph3D_Title;
+  int32_t Graph3D_BackColour = 0;
+  std::string Surf_Title;
+  int32_t Surf_BackColour = 0, Surf_LatticeColour = 0, Surf_MinZColour = 0, Surf_MaxZColour = 0, Surf_Type = 1;
+  int32_t QV_BackColour = 0, QV_ForeColour = 0;
+  bool QV_HideExcl = true;
+  int32_t QV_ExclColour = 0;
+  bool Save_Context = false, Internal_Editor = true;
+};
+
+/// The main-window state that every Part of the program reads.
+struct Plot_State_Type {
+  std::string PlotMode = "none";  // 20
+  int32_t CalcTool = 0;
+  int32_t MoveMode = 0;
+  std::string xspace = "----";    // 20
+  bool diff_scat_var = false;
+  std::string xlegend, ylegend;   // 40 each
+  bool ShowYcalc = true, ShowYdiff = true, ShowRefl = true, ShowBackg = false;
+  bool HKLGen_Open = false, ClipBoard_Open = false, ViewTarget = false, QV_Open = false;
+  int32_t HKLGen_NRefl = 0;
+  bool FitDone = false;
+  bool PeakInsert = false, PeakDelete = false, BackgInsert = false, BackgDelete = false;
+  float ShiftX = 0.0f, ShiftY = 0.0f;
+  bool Detector_Mode = false;
+  int32_t Raw_Files_Read = 0;
+  Preferences_Type Prefs;
+};
+
+// Menus, toolbars and status bar of the main window.
+inline constexpr int32_t Main_Menu = 30001;
+
+/// Stores every default of the drawing preferences.
+void Init_Plot_Colours(Preferences_Type& prefs);
+
+void Set_Mode_single(Zorvek_Type& z);
+/// "multi", or "multi_log" when `log` is given (whatever its value).
+void Set_Mode_multi(Zorvek_Type& z, const bool* log = nullptr);
+void Set_Mode_graph2dcontour(Zorvek_Type& z);
+void Set_Mode_graph2dcontour_log(Zorvek_Type& z);
+void Set_Mode_graph3d(Zorvek_Type& z);
+void Set_Mode_graph3dsurf(Zorvek_Type& z);
+/// Selects calculation tool 0..4 and puts the window into mode "calculation".
+void Set_Calculation_Tool(Zorvek_Type& z, int32_t tool);
+/// The empty state: tool 0, then mode "none" with the X space reset.
+void Set_Mode_calculation(Zorvek_Type& z);
+void Reset_Peaks_And_Background(Zorvek_Type& z);
+/// Empties the profile store and resets the plot state that belongs to it.
+void Clear_All_Profiles(Zorvek_Type& z);
+
+}  // namespace zv

@@ -1,0 +1,228 @@
+// main_window.cpp
+// Start-up, message loop, the main window's commands of this build and the exit sequence.
+#include "programs/zorvek/shell/main_window.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/guard.hpp"
+#include "kit/menus.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "programs/zorvek/engine/redraw.hpp"
+#include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/xspace.hpp"
+#include "programs/zorvek/zorvek_state.hpp"
+
+namespace zv {
+
+namespace {
+
+constexpr char CR = '\r';
+
+/// Argument 1 with a leading and a trailing double quote blanked, left-adjusted.
+std::string Clean_File_Argument(std::string text) {
+  text = text.substr(0, 256);
+  if (!text.empty() && text[0] == '"') text[0] = ' ';
+  const std::size_t n = orvl::Len_Trim(text);
+  if (n > 0 && text[n - 1] == '"') text[n - 1] = ' ';
+  return orvl::Strip_Text(text);
+}
+
+/// The preferences file that start-up looks for; blank when there is none.
+std::string Find_Preferences_File(const Config_Type& c) {
+  std::error_code ec;
+  auto exists = [&ec](const std::string& p) { return std::filesystem::is_regular_file(p, ec); };
+  if (c.OpSystem == "WIND") {
+    for (const std::string& folder : {kit::Current_Folder(), orvl::Trim_Text(c.Kestrane_Dir)}) {
+      if (folder.empty()) continue;
+      const std::string p = folder + c.DirSep + c.setfilename;
+      if (exists(p)) return p;
+    }
+    return {};
+  }
+  const std::string p = orvl::Trim_Text(kit::Environment_Variable("HOME")) + c.DirSep + ".kst" + c.DirSep + c.setfilename;
+  return exists(p) ? p : std::string();
+}
+
+void Preferences_Box(const std::string& text) {
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, text, "Loading preferences file");
+}
+
+void Run_XSpace_Command(Zorvek_Type& z, const std::string& target) {
+  bool err = true;
+  std::string errmess;
+  Convert_XSpace(z, target, err, errmess);
+  if (err)
+    Show_Refusal(errmess);
+  else
+    Plot_ReMake(z);
+}
+
+}  // namespace
+
+void Error_Message(const std::string& text) {
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), "Error Message");
+}
+
+void Info_Message(const std::string& text) {
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information, orvl::Trim_Text(text), "Information Message");
+}
+
+void Show_Refusal(const std::string& text) {
+  if (orvl::Trim_Text(text) != "Cancelled") Error_Message(text);
+}
+
+void Open_Command_Line_File(Zorvek_Type& z, const std::string& name) {
+  kit::Change_Folder(z.Config.StartDir);
+  // The extension is that of the file's own name, not of a folder on its path.
+  std::string ext = orvl::Path_Extension(name);
+  if (ext.empty()) {
+    kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, "ERROR: Unkown Data File format", "Zorvek-2006");
+    return;
+  }
+  ext = ext.substr(1, 6);
+  for (char& ch : ext)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (ext == "prf" || ext == "zar") {
+    Open_Prf_File(z, name);
+    Plot_ReMake(z);
+  } else if (ext == "dat" || ext == "xys" || ext == "xy" || ext == "uxd" || ext == "xrdml" || ext == "csv" ||
+             ext == "xye" || ext == "udf") {
+    Open_Pattern_Files(z, name);
+    Plot_ReMake(z);
+  }
+}
+
+void Exit_Sequence(Zorvek_Type& z) {
+  Config_Type& c = z.Config;
+  c.LastDir = kit::Current_Folder().substr(0, 512);
+  const std::string folder = Last_Dir_Folder(c);
+  if (!folder.empty()) {
+    std::ofstream out(folder + c.DirSep + "zorvek.dir", std::ios::trunc);
+    if (out) out << orvl::Trim_Text(c.LastDir) << '\n';
+  }
+  Write_Recent_Files(z);
+  kit::Close_Window(kit::Main_Window);
+  z.Running = false;
+}
+
+void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
+  if (m.Kind == kit::Message_Kind::Close_Request) {
+    Exit_Sequence(z);
+    return;
+  }
+  if (m.Kind != kit::Message_Kind::Command) return;
+  const int32_t command = m.Value;
+  for (int32_t i = 0; i < N_Recent_Files; ++i)
+    if (command == Recent_File_Commands[static_cast<std::size_t>(i)]) {
+      Open_Recent_File(z, z.Config.Recent_Files[static_cast<std::size_t>(i)]);
+      Plot_ReMake(z);
+      return;
+    }
+  switch (command) {
+    case Cmd_Exit: Exit_Sequence(z); return;
+    case Cmd_Open_Pattern:
+      Open_Pattern_Files(z, " ");
+      Plot_ReMake(z);
+      return;
+    case Cmd_Open_Buffer:
+      Open_Buffer_File(z, " ");
+      Plot_ReMake(z);
+      return;
+    case Cmd_Open_Prf: {
+      const std::vector<std::string> chosen =
+          kit::Ask_File({kit::File_Mode::Open, "Select PRF file to open", "Input PRF File (*.prf)|*.prf;*.qvm|", "",
+                         false});
+      if (!chosen.empty()) Open_Prf_File(z, chosen.front());
+      Plot_ReMake(z);
+      return;
+    }
+    case Cmd_Save_Buffer: Save_Buffer_File(z); return;
+    case Cmd_XSpace_2Theta:
+    case Cmd_XSpace_TOF:
+      if (z.Plot.diff_scat_var) {
+        Error_Message(std::string("Profiles with diferent scat_var were loaded.") + CR +
+                      "Unable to converter xspace to scar_var of origin.");
+        return;
+      }
+      Run_XSpace_Command(z, command == Cmd_XSpace_2Theta ? "2theta" : "TOF");
+      return;
+    case Cmd_XSpace_D: Run_XSpace_Command(z, "d-space"); return;
+    case Cmd_XSpace_Q: Run_XSpace_Command(z, "q-space"); return;
+    case Cmd_XSpace_S: Run_XSpace_Command(z, "s-space"); return;
+    case Cmd_Change_Wavelength: {
+      bool err = false;
+      Edit_Wavelengths(z, err);
+      return;
+    }
+    case Cmd_Change_Dtt: {
+      bool err = false;
+      Edit_Dtt(z, err);
+      return;
+    }
+    default: break;
+  }
+  if (command >= 40002 && command <= 40227 && kit::Item_Exists(command))
+    Error_Message("\"" + kit::Item_Text(command) + "\" is not available in this build");
+}
+
+void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
+  const int32_t n_args = static_cast<int32_t>(arguments.size()) - 1;
+  const std::string file = n_args >= 1 ? Clean_File_Argument(arguments[1]) : std::string();
+  init_configure(z);
+  z.Config.StartDir = kit::Current_Folder();
+  Settings_And_LastDir(z.Config);
+  Init_Plot_Colours(z.Plot.Prefs);
+  const std::string prefs = Find_Preferences_File(z.Config);
+  bool prefs_failed = false;
+  std::string prefs_error;
+  if (!prefs.empty()) {
+    bool err = true;
+    Read_Preferences_File(z, prefs, err, prefs_error);
+    if (err) {
+      Init_Plot_Colours(z.Plot.Prefs);
+      prefs_failed = true;
+    }
+  }
+  int32_t width = z.Config.MainWin_Width;
+  int32_t height = z.Config.MainWin_Height;
+  if (n_args >= 3) {
+    int32_t v = 0;
+    if (orvl::List_Read(arguments[2], v) == orvl::Iostat_OK) width = v;
+    if (orvl::List_Read(arguments[3], v) == orvl::Iostat_OK) height = v;
+  }
+  kit::Window_Layout layout;
+  layout.Title = orvl::Trim_Text(z.Config.Prog_Title) + " " + orvl::Trim_Text(z.Config.Prog_Version) + "-2012";
+  layout.Width = width;
+  layout.Height = height;
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  layout.Menu = Main_Menu;
+  kit::Open_Main_Window(layout);
+  kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
+  Read_Recent_Files(z);
+  Update_Recent_Files_Menu(z.Config);
+  if (prefs.empty())
+    Preferences_Box(std::string("WARNING: No preferences file.") + CR + "Default preferences will be used" + CR +
+                    "Go to <Options> menu, click on <Preferences>" + CR + "and then on <Save global preferences>");
+  else if (prefs_failed)
+    Preferences_Box(std::string("ERROR: loading preferences file.") + CR + orvl::Trim_Text(prefs_error) + CR +
+                    "Default preferences will be used");
+  Plot_Blank_Window(z);
+  Clear_All_Profiles(z);
+  Set_Mode_calculation(z);
+  Plot_Blank_Window(z);
+  kit::Select_Window(kit::Main_Window);
+  if (!file.empty()) kit::Run_Guarded([&] { Open_Command_Line_File(z, file); });
+  while (z.Running) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    if (m.Window == kit::Main_Window) kit::Run_Guarded([&] { Ihand_WinRoot(z, m); });
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,322 @@
+// Tests of the reader of refinement profile files: the files the refinement program
+// writes for the bundled examples, read back against a plain split of their columns, and
+// hand-made files for the other layouts and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "library/text/fortran_format.hpp"
+#include "programs/zorvek/files/prf_reader.hpp"
+#include "programs/zorvek/tests/zorvek_test_support.hpp"
+
+namespace {
+
+using zv_test::Scratch;
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) out.push_back(part);
+  return out;
+}
+
+std::vector<double> Numbers(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<double> v;
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+/// What the refinement program wrote, from a split of the file's words and tab columns.
+struct Written {
+  int nph = 0, npts = 0;
+  double l1 = 0, l2 = 0, zero = 0, c1 = 0, c2 = 0;
+  std::vector<int> refl_counts;
+  std::vector<std::pair<double, double>> regions;
+  std::vector<std::array<double, 4>> points;  // x, yobs, ycal, backg
+  struct Mark {
+    double pos;
+    int offset, h, k, l, kindex, wave;
+  };
+  std::vector<Mark> marks;
+};
+
+Written Split_Prf(const std::string& path) {
+  const std::vector<std::string> lines = zv_test::Read_Lines(path);
+  Written w;
+  std::size_t i = 1;
+  const std::vector<double> l2 = Numbers(lines[i++]);
+  w.nph = static_cast<int>(l2[0]);
+  w.npts = static_cast<int>(l2[1]);
+  w.l1 = l2[2];
+  w.l2 = l2[3];
+  w.zero = l2[4];
+  w.c1 = l2[5];
+  w.c2 = l2[6];
+  const std::vector<double> counts = Numbers(lines[i++]);
+  for (int p = 0; p < w.nph; ++p) w.refl_counts.push_back(static_cast<int>(counts[static_cast<std::size_t>(p)]));
+  const int nexcl = static_cast<int>(counts.back());
+  for (int r = 0; r < nexcl; ++r) {
+    const std::vector<double> v = Numbers(lines[i++]);
+    w.regions.push_back({v[0], v[1]});
+  }
+  ++i;  // heading
+  for (int p = 0; p < w.npts; ++p) {
+    const std::vector<std::string> c = Split(lines[i++], '\t');
+    w.points.push_back({std::stod(c[0]), std::stod(c[1]), std::stod(c[2]), std::stod(c[4])});
+  }
+  for (; i < lines.size(); ++i) {
+    const std::vector<std::string> c = Split(lines[i], '\t');
+    const std::string hkl = c[6].substr(1, c[6].size() - 2);
+    const std::vector<double> m = Numbers(hkl), kw = Numbers(c[7]);
+    w.marks.push_back({std::stod(c[0]), std::stoi(c[5]), static_cast<int>(m[0]), static_cast<int>(m[1]),
+                       static_cast<int>(m[2]), static_cast<int>(kw[0]), static_cast<int>(kw[1])});
+  }
+  return w;
+}
+
+struct Example_Case {
+  const char* folder;
+  const char* pcr;
+  const char* dat;
+  bool tof;
+};
+
+void PrintTo(const Example_Case& c, std::ostream* os) { *os << c.folder << "/" << c.pcr; }
+
+class Refined_Profiles : public ::testing::TestWithParam<Example_Case> {};
+
+TEST_P(Refined_Profiles, EveryCurveMarkAndRegionAsWritten) {
+  const Example_Case& e = GetParam();
+  Scratch scratch(std::string("prf_") + e.folder);
+  const std::string prf = zv_test::Refine_Example(scratch.path(), e.folder, e.pcr, e.dat);
+  ASSERT_FALSE(prf.empty()) << "the refinement of " << e.pcr << " failed";
+  const Written w = Split_Prf(prf);
+
+  orvl::Diffraction_Pattern_Type pat;
+  zv::Profile_Info_Type info;
+  bool err = false;
+  std::string msg;
+  zv::Read_PRF_File(prf, pat, info, err, msg);
+  ASSERT_FALSE(err) << msg;
+  EXPECT_EQ(pat.scat_var, e.tof ? "TOF" : "2theta");
+  EXPECT_EQ(info.kind, "PRF");
+  EXPECT_EQ(info.file_name, std::string(e.pcr).substr(0, std::string(e.pcr).size() - 4) + ".prf");
+  EXPECT_EQ(info.file_path, scratch.path().string());
+  auto corrected = [&](double v) {
+    if (e.tof) return v - w.zero;
+    const double t = v / 2.0 * M_PI / 180.0;
+    return v - (w.zero + w.c1 * std::cos(t) + w.c2 * std::sin(t));
+  };
+  EXPECT_FLOAT_EQ(pat.conv_const[0], static_cast<float>(e.tof ? w.c1 : w.l1));
+  EXPECT_FLOAT_EQ(pat.conv_const[1], static_cast<float>(e.tof ? w.c2 : w.l2));
+  ASSERT_EQ(pat.npts, w.npts);
+  ASSERT_EQ(pat.x.size(), w.points.size());
+  for (std::size_t p = 0; p < w.points.size(); ++p) {
+    EXPECT_NEAR(pat.x[p], corrected(w.points[p][0]), 2e-4 * std::max(1.0, std::fabs(w.points[p][0]))) << p;
+    EXPECT_FLOAT_EQ(pat.y[p], static_cast<float>(w.points[p][1])) << p;
+    EXPECT_FLOAT_EQ(pat.ycalc[p], static_cast<float>(w.points[p][2])) << p;
+    EXPECT_FLOAT_EQ(pat.bgr[p], static_cast<float>(w.points[p][3])) << p;
+  }
+  EXPECT_EQ(pat.xmin, pat.x.front());
+  EXPECT_EQ(pat.xmax, pat.x.back());
+
+  ASSERT_EQ(info.n_phases, w.nph);
+  ASSERT_EQ(static_cast<std::size_t>(info.n_reflections), w.marks.size());
+  double ymax0 = 0;
+  for (const auto& pt : w.points) ymax0 = std::max({ymax0, pt[1], pt[2]});
+  const int level = static_cast<int>(static_cast<float>(ymax0) * 0.0625f);
+  for (std::size_t r = 0; r < w.marks.size(); ++r) {
+    const Written::Mark& m = w.marks[r];
+    EXPECT_NEAR(info.refl_position[r], corrected(m.pos), 2e-4 * std::max(1.0, std::fabs(m.pos))) << r;
+    const int phase = level == 0 ? 1 : 1 - m.offset / level;
+    EXPECT_EQ(info.refl_phase[r], phase) << r;
+    EXPECT_EQ(info.refl_kindex[r], m.kindex);
+    const int code = info.refl_code[r];
+    EXPECT_EQ(code % 256 - 128, m.l);
+    EXPECT_EQ(code / 256 % 256 - 128, m.k);
+    EXPECT_EQ(code / 65536 % 256 - 128, m.h);
+    EXPECT_EQ(code / (1 << 24) % 8, 1);
+    EXPECT_EQ(code / (1 << 27), phase);
+    const std::string label = orvl::Fortran_Write("(a,3i3,a,i2,a,i2)", " (", m.h, m.k, m.l, ") ph:", phase,
+                                                  "  Lambda: ", m.wave);
+    EXPECT_EQ(info.refl_label[r], label);
+  }
+  int count = 0;
+  for (int p = 1; p <= w.nph; ++p) {
+    int n = 0;
+    for (int ph : info.refl_phase) n += ph == p;
+    EXPECT_EQ(n, w.refl_counts[static_cast<std::size_t>(p - 1)]) << "phase " << p;
+    count += n;
+  }
+  EXPECT_EQ(count, info.n_reflections);
+  ASSERT_EQ(static_cast<std::size_t>(info.n_excluded), w.regions.size());
+  for (std::size_t r = 0; r < w.regions.size(); ++r) {
+    EXPECT_NEAR(info.excl_min[r], corrected(w.regions[r].first), 1e-4);
+    EXPECT_NEAR(info.excl_max[r], corrected(w.regions[r].second), 1e-4);
+  }
+  // The largest intensity outside the excluded regions, the smallest over all points.
+  float ymax = 0, ymin = pat.y[0];
+  for (std::size_t p = 0; p < pat.x.size(); ++p) {
+    bool out = true;
+    for (int r = 0; r < info.n_excluded; ++r)
+      out = out && !(info.excl_min[static_cast<std::size_t>(r)] <= pat.x[p] && pat.x[p] <= info.excl_max[static_cast<std::size_t>(r)]);
+    if (out) ymax = std::max({ymax, pat.y[p], pat.ycalc[p]});
+    ymin = std::min({ymin, pat.y[p], pat.ycalc[p]});
+  }
+  EXPECT_EQ(pat.ymax, ymax);
+  EXPECT_EQ(pat.ymin, ymin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Refined_Profiles,
+                         ::testing::Values(Example_Case{"pbso4_xray", "pbso4.pcr", "pbso4.dat", false},
+                                           Example_Case{"corundum_silicon_neutron", "al2o3_si.pcr", "al2o3_si.dat", false},
+                                           Example_Case{"spinel_tof_neutron", "spinel.pcr", "spinel.dat", true},
+                                           Example_Case{"zorvek", "pbso4_excluded.pcr", "pbso4.dat", false}),
+                         [](const auto& info) { return std::string(info.param.folder); });
+
+struct Read_Result {
+  orvl::Diffraction_Pattern_Type pat;
+  zv::Profile_Info_Type info;
+  bool err = false;
+  std::string message;
+};
+
+Read_Result Read(const std::string& path) {
+  Read_Result r;
+  zv::Read_PRF_File(path, r.pat, r.info, r.err, r.message);
+  return r;
+}
+
+std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+
+TEST(Prf_Layouts, TwoPhasesWithExcludedRegionAndZeroShift) {
+  const Read_Result r = Read(Data("layout_a.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.title, " two phases  TEMP: 295.5");
+  EXPECT_FLOAT_EQ(r.pat.tsamp, 295.5f);
+  EXPECT_FLOAT_EQ(r.pat.x[0], 9.9f);
+  EXPECT_FLOAT_EQ(r.info.excl_min[0], 9.9f);
+  EXPECT_FLOAT_EQ(r.info.excl_max[0], 10.9f);
+  EXPECT_EQ(r.pat.ymax, 140.0f);
+  EXPECT_EQ(r.pat.ymin, 90.0f);
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_EQ(r.info.refl_phase, (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ(r.info.refl_label[1], " (  1  1  0) ph: 1  Lambda:  2");
+  EXPECT_EQ(r.info.refl_label[2], " (  2  0  0) ph: 2 -> Nuc.+Mag.");
+  EXPECT_EQ(r.info.refl_code[2], zv::Prf_Reflection_Code(2, 0, 0, 1, 2));
+  EXPECT_EQ(r.info.file_path, ORVL_TEST_DATA);
+}
+
+TEST(Prf_Layouts, PointsAndReflectionsOnTheSameLines) {
+  const Read_Result r = Read(Data("layout_c.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.npts, 8);
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_FLOAT_EQ(r.info.refl_position[2], 13.5f);
+  EXPECT_EQ(r.info.refl_label[0], " (  1  1  1) ph: 1  Lambda:  1");
+  EXPECT_FLOAT_EQ(r.pat.bgr[7], 50.0f);
+}
+
+TEST(Prf_Layouts, SuperspaceAndPropagationVectorPhases) {
+  const Read_Result r = Read(Data("layout_b.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_EQ(r.info.refl_label[0], " (  1  0  0  1) ph: 1,  Lambda:  1 ->    Mag.");
+  EXPECT_EQ(r.info.refl_label[1], " (  1  1  0 -1) ph: 1,  Lambda:  1 -> Nuc.+Mag.");
+  EXPECT_EQ(r.info.refl_label[2], " (  0  1  1) ph: 2, nvk[ 0.5000 0.0000 0.0000]  Lambda:  1");
+  EXPECT_EQ(r.info.refl_phase[2], 2);
+  EXPECT_FLOAT_EQ(zv::Kvector(const_cast<zv::Profile_Info_Type&>(r.info), 3, 1, 1), 0.35f);
+}
+
+/// layout_a.prf with line `n` (from 1) replaced by `text` (or left out when `drop`).
+std::vector<std::string> Edited(int n, const std::string& text, bool drop = false) {
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("layout_a.prf"));
+  if (drop)
+    lines.erase(lines.begin() + (n - 1));
+  else
+    lines[static_cast<std::size_t>(n - 1)] = text;
+  return lines;
+}
+
+TEST(Prf_Layouts, RefusalsNameTheirReason) {
+  Scratch scratch("prf_refusals");
+  std::string many_phases = " 17      8     1.54056     1.54439     0.00000     0.00000     0.00000    0";
+  struct Case {
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::string file = (scratch.path() / "bad.prf").string();
+  const std::vector<Case> cases{
+      {{"only one line"}, "ERROR: Reading line 2"},
+      {{"IGOR", "x"}, "ERROR: file type IGOR"},
+      {Edited(2, "  2      8     1.54056     1.54439"), "Error in number of columns"},
+      {Edited(2, "  2      0     1.54056     1.54439     0.10000     0.00000     0.00000    0"),
+       "ERROR Format Special: npts <= 0"},
+      {Edited(2, many_phases), "ERROR: " + file + ", line 2: 17 phases, at most 16 are allowed"},
+      {Edited(3, "     2     1     0     0   101"), "ERROR: " + file + ", line 3: 101 excluded regions, at most 100 are allowed"},
+      {Edited(3, "     2     x"), "Error reading: ic, nvk"},
+      {Edited(5, " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"),
+       "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"},
+      {Edited(14, "", true), "Error reading reflections for Prf=+3"},
+      {Edited(8, "  bad point line"), "Error reading profile for Prf=+3"},
+      {Edited(8, "         nan\t   100.0\t    90.0\t    10.0\t    50.0"), "Error reading profile for Prf=+3"},
+      {Edited(4, "           inf      11.00000"), "Error reading excluded regions"},
+  };
+  for (const Case& c : cases) {
+    scratch.File("bad.prf", c.lines);
+    const Read_Result r = Read(file);
+    EXPECT_TRUE(r.err);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.pat.npts, 0);  // a failed read leaves no points of an earlier content
+  }
+  EXPECT_EQ(Read((scratch.path() / "none.prf").string()).message, "ERROR 00: File not found");
+  std::vector<std::string> b = zv_test::Read_Lines(Data("layout_b.prf"));
+  b.back() += "7";  // phase 27 behind ":"
+  scratch.File("bad.prf", b);
+  EXPECT_EQ(Read(file).message, "ERROR: " + file + ", line 17: the phase behind \":\" is not a number from 1 to 2");
+  scratch.File("x.qvm", {"t", "anything"});
+  EXPECT_NE(Read((scratch.path() / "x.qvm").string()).message.find("not available in this build"), std::string::npos);
+}
+
+TEST(Prf_Layouts, NinePhasesAndTimeOfFlightByJob) {
+  Scratch scratch("prf_nine");
+  std::vector<std::string> lines{"nine phases",
+                                 "  9      2     1.00000     1.00000     5.00000  7000.00000    -2.00000    1    3",
+                                 "  0  0  0  0  0  0  0  0", "  0  0  0  0  0  0  0  0",
+                                 "  1  0  0", std::string(" T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"),
+                                 "   4000.0000\t   100.0\t    90.0\t    10.0\t    50.0",
+                                 "   4010.0000\t   100.0\t    90.0\t    10.0\t    50.0",
+                                 "   4005.0000\t        \t        \t        \t        \t       0\t(  1  2  3)\t  0  1"};
+  const std::string file = scratch.File("nine.prf", lines);
+  Read_Result r = Read(file);
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.scat_var, "TOF");
+  EXPECT_FLOAT_EQ(r.pat.conv_const[0], 7000.0f);
+  EXPECT_FLOAT_EQ(r.pat.x[0], 3995.0f);  // time of flight: minus the zero only
+  EXPECT_EQ(r.info.n_phases, 9);
+  ASSERT_EQ(r.info.n_reflections, 1);
+  // Every mark at level 0 is phase 1 (the largest intensity is below 16 x 8).
+  EXPECT_EQ(r.info.refl_phase[0], 1);
+  lines[1] = "  9      2     1.00000     1.00000     5.00000  7000.00000    -2.00000    0    3";
+  scratch.File("nine.prf", lines);
+  r = Read(file);
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.scat_var, "2theta");  // the job, not the sixth number, decides
+  EXPECT_EQ(zv::Prf_Reflection_Code(1, 2, 3, 1, 8 - 9) < 0, true);
+}
+
+TEST(Prf_Layouts, ReciprocalLatticeUnitsHeading) {
+  Scratch scratch("prf_rlu");
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("layout_a.prf"));
+  lines[4] = " r.l.u.\tLog";
+  const Read_Result r = Read(scratch.File("rlu.prf", lines));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.scat_var, "r.l.u.");
+  EXPECT_EQ(r.pat.legend_x, "Reciprocal Lattice Units (r.l.u.)");
+  EXPECT_EQ(r.pat.legend_y, "Log(Intensity)(arb. units)");
+}
+
+}  // namespace

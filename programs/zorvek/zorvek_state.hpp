@@ -1,0 +1,41 @@
+// zorvek_state.hpp
+// The whole state of a run of the plotting program, created by its main program and
+// passed by reference to every handler: configuration, plot state, profile store, peak
+// and fit tables, and the state of the file openers.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/profiles/profile_store.hpp"
+#include "programs/zorvek/shell/configuration.hpp"
+
+namespace zv {
+
+/// State kept by the pattern openers between calls.
+struct Files_State_Type {
+  int32_t Input_Format_Code = 1;
+  std::string Current_Directory;  // 200
+  std::string Current_File_Name;  // 200
+  std::string Prf_File_Name;      // 250
+  std::string Multi_Plot_Title;   // 50, caption set by a buffer file
+};
+
+struct Zorvek_Type {
+  Config_Type Config;
+  Plot_State_Type Plot;
+  Profile_Store_Type Store;
+  Peak_Tables_Type Tables;
+  Fit_Setup_Type Fit;
+  Files_State_Type Files;
+  bool Running = true;  ///< false once the exit sequence has run
+};
+
+/// Shows `text` in a modal box titled "Error Message" with an OK button.
+void Error_Message(const std::string& text);
+/// Shows `text` in a modal box titled "Information Message" with an OK button.
+void Info_Message(const std::string& text);
+/// Shows the text of a refusal unless it is "Cancelled" (a cancel by the user).
+void Show_Refusal(const std::string& text);
+
+}  // namespace zv
