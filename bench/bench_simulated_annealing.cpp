@@ -138,37 +138,27 @@ struct Tavrin_Example {
   }
 };
 
-void BM_Tavrin_Cost_Incremental(benchmark::State& state) {
+/// The cost of one move on the example: `moved` parameters change at each call (one: the
+/// incremental path, two: the full path).
+void Tavrin_Cost_Per_Move(benchmark::State& state, int32_t moved) {
   Tavrin_Example ex;
   std::vector<float> v = ex.Values();
   const int32_t n = Refinable_Count;
   int64_t k = 0;
   for (auto _ : state) {
-    // One parameter moves: the incremental path.
-    v[static_cast<std::size_t>(k % n)] += (k & 1) ? -0.01f : 0.011f;
+    for (int32_t m = 0; m < moved; ++m)
+      v[static_cast<std::size_t>((k + m) % n)] += ((k + m) & 1) ? -0.01f : 0.011f;
     ++k;
     float f = 0.0f;
     tavrin::General_Cost_Function(ex.run, v, f);
     benchmark::DoNotOptimize(f);
   }
 }
+
+void BM_Tavrin_Cost_Incremental(benchmark::State& state) { Tavrin_Cost_Per_Move(state, 1); }
 BENCHMARK(BM_Tavrin_Cost_Incremental)->Unit(benchmark::kMicrosecond);
 
-void BM_Tavrin_Cost_Full(benchmark::State& state) {
-  Tavrin_Example ex;
-  std::vector<float> v = ex.Values();
-  const int32_t n = Refinable_Count;
-  int64_t k = 0;
-  for (auto _ : state) {
-    // Two parameters move: the full path.
-    v[static_cast<std::size_t>(k % n)] += (k & 1) ? -0.01f : 0.011f;
-    v[static_cast<std::size_t>((k + 1) % n)] += (k & 1) ? 0.01f : -0.011f;
-    ++k;
-    float f = 0.0f;
-    tavrin::General_Cost_Function(ex.run, v, f);
-    benchmark::DoNotOptimize(f);
-  }
-}
+void BM_Tavrin_Cost_Full(benchmark::State& state) { Tavrin_Cost_Per_Move(state, 2); }
 BENCHMARK(BM_Tavrin_Cost_Full)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

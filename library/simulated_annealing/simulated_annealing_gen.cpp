@@ -33,14 +33,7 @@ struct Gen_Work {
 };
 
 void Report_Start(const SimAnn_Conditions_Type& c, const SimAnn_StateV_Type& st, float f, int32_t unit) {
-  const std::string title = " ---- Simulated Annealing to minimize General Cost Functions ----";
-  Write_Record(unit, "");
-  Write_Record(unit, title);
-  Write_Record(unit, "     Cost-function name:  " + Trim_Text(c.cost_function_name));
-  Write_Record(unit, "");
-  Print_Message("");
-  Print_Message(title);
-  Print_Message("");
+  SAnn_Start_Title(unit, " ---- Simulated Annealing to minimize General Cost Functions ----", c.cost_function_name);
   SAnn_Write_Both(unit, Fortran_Write("(a,g16.6)", " => Initial configuration cost: ", f));
   SAnn_Write_Both(unit, " => Initial configuration state vector: ");
   for (int32_t i = 1; i <= st.npar; ++i) {
@@ -53,6 +46,27 @@ void Report_Final(const SAnn_Cost_Funct& model, SimAnn_StateV_Type& st, const Ge
                   int32_t unit) {
   float cost = 0.0f;
   model(st.best_conf, cost);
+  // The cost is evaluated after the local optimisation when there was one.
+  const std::string label = optimised ? " -> Best Solution Cost (after local optimization)="
+                                      : " -> Best Solution Cost (before eventual local optimization)=";
+  SAnn_Final_Report(unit, Fortran_Write("(a,f16.4,a)", label, cost, " :: "), st.npar, st.par_name, st.best_conf,
+                    w.x_sigma);
+}
+
+}  // namespace
+
+void SAnn_Start_Title(int32_t unit, std::string_view title, const std::string& cost_name) {
+  Write_Record(unit, "");
+  Write_Record(unit, title);
+  Write_Record(unit, "     Cost-function name:  " + Trim_Text(cost_name));
+  Write_Record(unit, "");
+  Print_Message("");
+  Print_Message(title);
+  Print_Message("");
+}
+
+void SAnn_Final_Report(int32_t unit, const std::string& cost_line, int32_t npar, std::span<const std::string> names,
+                       std::span<const float> best, std::span<const float> sigma) {
   const std::string title =
       " => Best configuration found by Simulated Annealing (Sigma of the last Montecarlo Cycles):";
   Print_Message("");
@@ -60,23 +74,17 @@ void Report_Final(const SAnn_Cost_Funct& model, SimAnn_StateV_Type& st, const Ge
   Write_Record(unit, "");
   Write_Record(unit, "     " + title);
   Write_Record(unit, "");
-  // The cost is evaluated after the local optimisation when there was one.
-  const std::string label = optimised ? " -> Best Solution Cost (after local optimization)="
-                                      : " -> Best Solution Cost (before eventual local optimization)=";
-  const std::string line = Fortran_Write("(a,f16.4,a)", label, cost, " :: ");
-  Print_Message(line);
+  Print_Message(cost_line);
   Write_Record(unit, "");
-  Write_Record(unit, line);
+  Write_Record(unit, cost_line);
   Print_Message(" -> Configuration parameters :");
   Write_Record(unit, " -> Configuration parameters :");
   Write_Record(unit, "");
-  for (int32_t i = 1; i <= st.npar; ++i) {
+  for (int32_t i = 1; i <= npar; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
-    SAnn_Write_Both(unit, Fortran_Write("(i6,a,2f16.5)", i, "  " + st.par_name[k], st.best_conf[k], w.x_sigma[k]));
+    SAnn_Write_Both(unit, Fortran_Write("(i6,a,2f16.5)", i, "  " + names[k], best[k], sigma[k]));
   }
 }
-
-}  // namespace
 
 void SAnn_Log_Header(std::string_view log_name, const std::string& cost_name, int32_t npar,
                      std::span<const std::string> names) {

@@ -53,6 +53,13 @@ inline float SAnn_Corana_Step(float step, float ratio, float c, float range) {
   return std::fmin(step, range);
 }
 
+/// The opening title of a run: on the listing with the cost-function name, on the console alone.
+void SAnn_Start_Title(int32_t unit, std::string_view title, const std::string& cost_name);
+/// The final report: the title, the cost line, and each parameter with its best value and
+/// its standard deviation over the last Monte-Carlo cycles.
+void SAnn_Final_Report(int32_t unit, const std::string& cost_line, int32_t npar, std::span<const std::string> names,
+                       std::span<const float> best, std::span<const float> sigma);
+
 /// The log file ".anl": its two header records (replacing an old file) and one record
 /// appended per temperature. A file that cannot be written raises the module's error
 /// state and the run goes on without it.

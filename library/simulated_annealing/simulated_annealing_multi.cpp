@@ -48,15 +48,8 @@ struct Multi_Best {
 
 void Report_Start(const SimAnn_Conditions_Type& c, const SimAnn_MStateV_Type& st, const Multi_Work& w,
                   int32_t unit) {
-  const std::string title =
-      " ---- MultiConfiguration Simulated Annealing to minimize General Cost Functions ----";
-  Write_Record(unit, "");
-  Write_Record(unit, title);
-  Write_Record(unit, "     Cost-function name:  " + Trim_Text(c.cost_function_name));
-  Write_Record(unit, "");
-  Print_Message("");
-  Print_Message(title);
-  Print_Message("");
+  SAnn_Start_Title(unit, " ---- MultiConfiguration Simulated Annealing to minimize General Cost Functions ----",
+                   c.cost_function_name);
   for (int32_t j = 1; j <= st.nconf; ++j)
     SAnn_Write_Both(unit, Fortran_Write("(a,i2,a,g12.5)", " => Initial configuration cost(", j, "): ",
                                         w.conf_f[static_cast<std::size_t>(j - 1)]));
@@ -160,30 +153,17 @@ void Duplicate_Sums(const Multi_Work& w, int32_t j, int32_t k, float& d1, float&
 void Report_Final(const SAnn_Cost_Funct& model, SimAnn_MStateV_Type& st, Multi_Work& w, Multi_Best& b,
                   bool with_opt, int32_t unit) {
   model(st.best_conf, b.cost_best);
-  const std::string title =
-      " => Best configuration found by Simulated Annealing (Sigma of the last Montecarlo Cycles):";
-  Print_Message("");
-  Print_Message(title);
-  Write_Record(unit, "");
-  Write_Record(unit, "     " + title);
-  Write_Record(unit, "");
-  const std::string label = b.refined ? " -> Best Solution Cost (after local optimization) = "
-                                      : " -> Best Solution Cost (before eventual local optimization)= ";
-  const std::string line = with_opt
-                               ? Fortran_Write("(a,f16.4,a,i2)", label, b.cost_best, " :: from configuration: ",
-                                               b.conf_best)
-                               : Fortran_Write("(a,f16.4,a)", label, b.cost_best, " :: ");
-  Print_Message(line);
-  Write_Record(unit, "");
-  Write_Record(unit, line);
-  Print_Message(" -> Configuration parameters :");
-  Write_Record(unit, " -> Configuration parameters :");
-  Write_Record(unit, "");
-  for (int32_t i = 1; i <= st.npar; ++i) {
-    const auto p = static_cast<std::size_t>(i - 1);
-    const float sigma = with_opt ? st.sigma[p] : w.conf_x2sum[SAnn_Index(i, b.conf_best)];
-    SAnn_Write_Both(unit, Fortran_Write("(i6,a,2f16.5)", i, "  " + st.par_name[p], st.best_conf[p], sigma));
-  }
+  // A best configuration refined by the local optimisation is labelled so.
+  const std::string line =
+      with_opt ? Fortran_Write("(a,f16.4,a,i2)",
+                               b.refined ? " -> Best Solution Cost (after local optimization) = "
+                                         : " -> Best Solution Cost (before eventual local optimization) = ",
+                               b.cost_best, " :: from configuration: ", b.conf_best)
+               : Fortran_Write("(a,f16.4,a)", " -> Best Solution Cost (before eventual local optimization)= ",
+                               b.cost_best, " :: ");
+  const std::span<const float> sigma =
+      with_opt ? std::span<const float>(st.sigma) : std::span<const float>(Column(w.conf_x2sum, b.conf_best));
+  SAnn_Final_Report(unit, line, st.npar, st.par_name, st.best_conf, sigma);
 }
 
 void Run_MultiConf(const SAnn_Cost_Funct& model, SimAnn_Conditions_Type& c, SimAnn_MStateV_Type& st, int32_t unit,

@@ -131,6 +131,13 @@ void Coordination_Step(Tavrin_Run_Type& run, const Path& path, bool& done) {
 /// The scale between observed values and a sum of calculated ones.
 float Scale_Of(float sum_obs, float sum_calc) { return sum_calc <= 1.0e-7f ? 1.0f : sum_obs / sum_calc; }
 
+/// Scale of the structure-factor moduli: Sum_Obs over the sum of |Fc|.
+float Modulus_Scale(const Tavrin_Run_Type& run) {
+  float s = 0.0f;
+  for (const Hkl_Refl_Type& r : run.Obs_Reflections.Ref) s += std::fabs(r.Fc);
+  return Scale_Of(run.Sum_Obs, s);
+}
+
 /// Whether refinable parameter k (from 1) is a position of its atom.
 bool Is_Position(const Atom_Site_Type& a, int32_t k) {
   return a.Pos_Code[0] == k || a.Pos_Code[1] == k || a.Pos_Code[2] == k;
@@ -211,9 +218,7 @@ void Cost_F2obs_F2cal(Tavrin_Run_Type& run, float& cost) {
 }
 
 void Cost_Fobs_Fcal(Tavrin_Run_Type& run, float& cost) {
-  float s = 0.0f;
-  for (const Hkl_Refl_Type& r : run.Obs_Reflections.Ref) s += std::fabs(r.Fc);
-  run.Scale = Scale_Of(run.Sum_Obs, s);
+  run.Scale = Modulus_Scale(run);
   float d = 0.0f;
   for (const Hkl_Refl_Type& r : run.Obs_Reflections.Ref) d += std::fabs(r.Fo - run.Scale * r.Fc);
   cost = 100.0f * d / run.Sum_Obs;
@@ -227,9 +232,7 @@ void Cost_Tor_Restr(Tavrin_Run_Type& run, float& cost) { cost = Torsions(run, 0)
 void Cost_Tor_Restr_Atom(Tavrin_Run_Type& run, int32_t atom, float& cost) { cost = Torsions(run, atom); }
 
 void Cost_FoFc_Powder(Tavrin_Run_Type& run, float& cost) {
-  float s = 0.0f;
-  for (const Hkl_Refl_Type& r : run.Obs_Reflections.Ref) s += std::fabs(r.Fc);
-  run.Scale = Scale_Of(run.Sum_Obs, s);
+  run.Scale = Modulus_Scale(run);
   float d = 0.0f;
   for (int32_t g = 0; g < run.Obs_Groups.N_Groups; ++g) {
     const Obs_Group_Type& grp = run.Obs_Groups.Groups[static_cast<std::size_t>(g)];
@@ -281,16 +284,15 @@ void General_Cost_Function(Tavrin_Run_Type& run, std::span<const float> v, float
     cost += cf.Weight[static_cast<std::size_t>(k)] * value;
   };
   float value = 0.0f;
-  if (on(C_F2obs_F2cal)) {
-    Structure_Factor_Step(run, path, cf.Wavelength);
-    Cost_F2obs_F2cal(run, value);
-    add(C_F2obs_F2cal, value);
-  }
-  if (on(C_Fobs_Fcal)) {
-    Structure_Factor_Step(run, path, cf.Wavelength);
-    Cost_Fobs_Fcal(run, value);
-    add(C_Fobs_Fcal, value);
-  }
+  // A term of the structure factors: their step (once per term), then the term itself.
+  auto sf_term = [&](int32_t k, float wavelength, void (*term)(Tavrin_Run_Type&, float&)) {
+    if (!on(k)) return;
+    Structure_Factor_Step(run, path, wavelength);
+    term(run, value);
+    add(k, value);
+  };
+  sf_term(C_F2obs_F2cal, cf.Wavelength, Cost_F2obs_F2cal);
+  sf_term(C_Fobs_Fcal, cf.Wavelength, Cost_Fobs_Fcal);
   if (on(C_Dis_Restr)) add(C_Dis_Restr, Distances(run, path.incremental ? path.atom : 0));
   if (on(C_Ang_Restr)) add(C_Ang_Restr, Angles(run, path.incremental ? path.atom : 0));
   if (on(C_Tor_Restr)) add(C_Tor_Restr, Torsions(run, path.incremental ? path.atom : 0));
@@ -307,11 +309,7 @@ void General_Cost_Function(Tavrin_Run_Type& run, std::span<const float> v, float
     add(C_Bond_Valence, value);
     add(C_Coulomb, erep);
   }
-  if (on(C_FoFc_Powder)) {
-    Structure_Factor_Step(run, path, run.Lambda_Obs);
-    Cost_FoFc_Powder(run, value);
-    add(C_FoFc_Powder, value);
-  }
+  sf_term(C_FoFc_Powder, run.Lambda_Obs, Cost_FoFc_Powder);
   if (on(C_Coordination)) {
     Cost_Coordination(run, value);
     add(C_Coordination, value);
@@ -321,12 +319,8 @@ void General_Cost_Function(Tavrin_Run_Type& run, std::span<const float> v, float
     Cost_Anti_Bump(run, value);
     add(C_Anti_Bump, value);
   }
-  for (int32_t k : {C_Powder_Profile, C_Powder_WProfile}) {
-    if (!on(k)) continue;
-    Structure_Factor_Step(run, path, cf.Wavelength);
-    Cost_Powder_Profile(run, value);
-    add(k, value);
-  }
+  sf_term(C_Powder_Profile, cf.Wavelength, Cost_Powder_Profile);
+  sf_term(C_Powder_WProfile, cf.Wavelength, Cost_Powder_Profile);
 }
 
 }  // namespace tavrin

@@ -168,6 +168,15 @@ std::string Term_Text(int32_t k, bool final_listing) {
   }
 }
 
+/// A listing title framed by lines of "=" as long as the title.
+void Listing_Title(int32_t unit, const std::string& title) {
+  Write_Record(unit, "");
+  Write_Record(unit, std::string(title.size(), '='));
+  Write_Record(unit, title);
+  Write_Record(unit, std::string(title.size(), '='));
+  Write_Record(unit, "");
+}
+
 constexpr const char* Coulomb_Text = "  => Cost(Coulomb): Optimization of C6=Sum{qi qj/dij},          with weight: ";
 
 }  // namespace
@@ -229,11 +238,7 @@ void Readn_Set_CostFunctPars(Tavrin_Run_Type& run, const File_Lines_Type& lines)
 
 void Write_CostFunctPars(const Tavrin_Run_Type& run, int32_t unit) {
   const CostFunctPars_Type& cf = run.CostFunctPars;
-  Write_Record(unit, "");
-  Write_Record(unit, std::string(34, '='));
-  Write_Record(unit, "= Cost functions to be minimized =");
-  Write_Record(unit, std::string(34, '='));
-  Write_Record(unit, "");
+  Listing_Title(unit, "= Cost functions to be minimized =");
   const bool both = cf.Active[C_Bond_Valence] == 1 && cf.Active[C_Coulomb] == 1;
   for (int32_t k = 0; k < N_Cost_Terms; ++k) {
     if (cf.Active[static_cast<std::size_t>(k)] != 1) continue;
@@ -250,11 +255,7 @@ void Write_CostFunctPars(const Tavrin_Run_Type& run, int32_t unit) {
 
 void Write_FinalCost(const Tavrin_Run_Type& run, int32_t unit) {
   const CostFunctPars_Type& cf = run.CostFunctPars;
-  Write_Record(unit, "");
-  Write_Record(unit, std::string(37, '='));
-  Write_Record(unit, "= Final Cost of minimized functions =");
-  Write_Record(unit, std::string(37, '='));
-  Write_Record(unit, "");
+  Listing_Title(unit, "= Final Cost of minimized functions =");
   const bool both = cf.Active[C_Bond_Valence] == 1 && cf.Active[C_Coulomb] == 1;
   auto line = [&](const std::string& text, int32_t weight_term, int32_t cost_term) {
     Write_Record(unit, Fortran_Write("(a,f8.4,a,f12.4)", text, cf.Weight[static_cast<std::size_t>(weight_term)],

@@ -67,6 +67,24 @@ std::vector<std::size_t> Order_By(const std::vector<float>& s) {
   return idx;
 }
 
+/// The three header lines of the .int layout: title, format and the wavelength first on
+/// line 3. On success `next` is the first record line.
+bool Read_Int_Header(Tavrin_Run_Type& run, const std::string& file_name, const std::vector<std::string>& lines,
+                     std::size_t& next) {
+  if (lines.size() < 3) {
+    Obs_Failure(run, Line_Message(file_name, lines.size() + 1, "missing header line of the .int layout"));
+    return false;
+  }
+  float lambda = 0.0f;
+  if (List_Read(lines[2], lambda) != Iostat_OK) {
+    Obs_Failure(run, Line_Message(file_name, 3, "the wavelength cannot be read"));
+    return false;
+  }
+  run.Lambda_Obs = lambda;
+  next = 3;
+  return true;
+}
+
 struct Int_Record {
   Hkl_Vector h{};
   float f = 0.0f, sigma = 0.0f, two_theta = 0.0f, s = 0.0f;
@@ -85,20 +103,7 @@ void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bo
   }
   const bool int_layout = file_name.find(".int") != std::string::npos;
   std::size_t next = 0;
-  if (int_layout) {
-    if (lines.size() < 3) {
-      Obs_Failure(run, Line_Message(file_name, lines.size() + 1, "missing header line of the .int layout"));
-      return;
-    }
-    next = 2;
-    float lambda = 0.0f;
-    if (Read_Free_Items(lines, next, lambda) != Iostat_OK) {
-      Obs_Failure(run, Line_Message(file_name, 3, "the wavelength cannot be read"));
-      return;
-    }
-    run.Lambda_Obs = lambda;
-    next = 3;
-  }
+  if (int_layout && !Read_Int_Header(run, file_name, lines, next)) return;
   std::vector<Int_Record> recs;
   for (;;) {
     Int_Record r;
@@ -152,20 +157,7 @@ void Read_Int_Groups(Tavrin_Run_Type& run, const std::string& file_name, bool fr
   const bool int_layout =
       file_name.find(".int") != std::string::npos || file_name.find(".INT") != std::string::npos;
   std::size_t next = 0;
-  if (int_layout) {
-    if (lines.size() < 3) {
-      Obs_Failure(run, Line_Message(file_name, lines.size() + 1, "missing header line of the .int layout"));
-      return;
-    }
-    next = 2;
-    float lambda = 0.0f;
-    if (Read_Free_Items(lines, next, lambda) != Iostat_OK) {
-      Obs_Failure(run, Line_Message(file_name, 3, "the wavelength cannot be read"));
-      return;
-    }
-    run.Lambda_Obs = lambda;
-    next = 3;
-  }
+  if (int_layout && !Read_Int_Header(run, file_name, lines, next)) return;
   // Records: members gather until one with F > 0 closes their group.
   std::vector<Int_Record> recs;
   std::vector<int32_t> group_of, member_of;

@@ -434,6 +434,34 @@ TEST_F(SimAnnDrivers, DriversRefuseABadVectorWithoutCallingTheCost) {
   EXPECT_EQ(p.calls, 0);
 }
 
+TEST_F(SimAnnDrivers, LogFileHoldsItsHeaderAndOneRecordPerTemperature) {
+  Probe p{Rastrigin, 2, -5.12f, 5.12f};
+  SimAnn_StateV_Type st = Vector(2, -5.12f, 5.12f);
+  SimAnn_Conditions_Type c = Conditions(3, 6, 8);
+  c.nalgor = 2;
+  const std::string base = (std::filesystem::temp_directory_path() / "test_simann_log").string();
+  Simanneal_Gen(p.Cost(), c, st, unit_, base);
+  std::ifstream in(base + ".anl");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::filesystem::remove(base + ".anl");
+  ASSERT_EQ(lines.size(), 2u + 3u);
+  EXPECT_EQ(lines[0], "! Simulated Anneling Run with cost function: analytic");
+  EXPECT_EQ(lines[1], "! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp     Par_1            Par_2          ");
+  EXPECT_EQ(lines[2].substr(0, 14), "   1   10.0000");
+  EXPECT_EQ(lines[4].size(), 4u + 7u * 10u);  // NT, then T, cost, acceptance, step, Cp and two means
+
+  SimAnn_MStateV_Type ms = Multi(2, 2, -5.12f, 5.12f);
+  c.num_conf = 2;
+  SimAnneal_MultiConf(p.Cost(), c, ms, unit_, base);
+  std::ifstream in2(base + ".anl");
+  lines.clear();
+  for (std::string l; std::getline(in2, l);) lines.push_back(l);
+  std::filesystem::remove(base + ".anl");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2].size(), 4u + 4u * 10u);  // NT, T, the best cost and the two parameters
+}
+
 TEST_F(SimAnnDrivers, ListingsOfConditionsAndVectors) {
   SimAnn_Conditions_Type c = Conditions(12, 8, 17);
   Write_SimAnn_Cond(unit_, c);

@@ -29,6 +29,14 @@ inline void Write_File(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+/// The lines of a text.
+inline std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
 /// The pinned values of tools/tavrin/cost_terms_oracle.py.
 inline std::map<std::string, double> Expected_Terms() {
   std::map<std::string, double> v;

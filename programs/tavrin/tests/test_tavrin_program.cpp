@@ -17,15 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tavrin_test::Lines_Of;
 using tavrin_test::Read_File;
 using tavrin_test::Write_File;
-
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 class Tavrin_Program : public ::testing::Test {
  protected:
