@@ -198,3 +198,62 @@ TEST_F(ObservedData, ProfileFileWithItsLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+class RunSetUp : public tavrin_test::Run_Folder {
+ protected:
+  /// terms.qkd with its OPTI and HKL-OBS lines replaced by `lines`.
+  void Variant(const std::string& code, const std::string& lines) {
+    std::string qkd = tavrin_test::Read_File("terms.qkd");
+    const std::size_t a = qkd.find("OPTI");
+    const std::size_t b = qkd.find("VARY");
+    qkd.replace(a, b - a, lines);
+    tavrin_test::Write_File(code + ".qkd", qkd);
+  }
+};
+
+TEST_F(RunSetUp, ResolutionLimitKeepsTheFirstReflectionBeyondIt) {
+  Variant("dmin", "OPTI fobs-fcal\nHKL-OBS terms.hkl\nMIN-DSPACING 2.0\n");
+  testing::internal::CaptureStdout();
+  Set_Up("dmin");
+  const std::string screen = testing::internal::GetCapturedStdout();
+  const float limit = 1.01f * 0.5f / 2.0f;
+  const auto& refs = run_.Obs_Reflections.Ref;
+  ASSERT_GE(refs.size(), 2u);
+  EXPECT_GT(refs.back().S, limit);
+  EXPECT_LE(refs[refs.size() - 2].S, limit);
+  EXPECT_EQ(run_.Max_Refl_Index, run_.Obs_Reflections.NRef);
+  float sum = 0.0f;
+  for (const auto& r : refs) sum += std::fabs(r.Fo);
+  EXPECT_FLOAT_EQ(run_.Sum_Obs, sum);
+  EXPECT_NE(screen.find(" => Number of reflections to consider: "), std::string::npos);
+}
+
+TEST_F(RunSetUp, WeightLineCountsOnlyBeforeTheProfileLine) {
+  Variant("after", "OPTI powder_wprofile\nHKL-OBS terms.hkl\nPROFILE-OBS terms\nWEIGHT 2\n");
+  Set_Up("after");
+  EXPECT_FALSE(run_.Weighted_Profile);
+  EXPECT_EQ(run_.Profile_Points.N_Points, 20);
+  orvl::Close_Unit(run_.Listing);
+  Variant("before", "OPTI powder_profile\nHKL-OBS terms.hkl\nWEIGHT 2\nPROFILE-OBS terms.spr\n");
+  Set_Up("before");
+  EXPECT_TRUE(run_.Weighted_Profile);
+  EXPECT_EQ(run_.Variance_Mode, 2);
+  float cost = 0.0f;
+  General_Cost_Function(run_, Values(), cost);
+  EXPECT_TRUE(std::isfinite(cost));
+  EXPECT_GT(cost, 0.0f);
+}
+
+TEST_F(RunSetUp, MissingProfileFileSwitchesTheProfileTermsOff) {
+  Variant("noprof", "OPTI powder_profile 1 dis-restr 1\nHKL-OBS terms.hkl\nPROFILE-OBS nowhere.spr\n");
+  testing::internal::CaptureStdout();
+  Set_Up("noprof");
+  const std::string screen = testing::internal::GetCapturedStdout();
+  EXPECT_NE(screen.find(" => No profile-file (or wrong name!) has been provided! "), std::string::npos);
+  EXPECT_EQ(run_.CostFunctPars.Active[C_Powder_Profile], 0);
+  EXPECT_EQ(run_.CostFunctPars.Active[C_Dis_Restr], 1);
+}
+
+}  // namespace
