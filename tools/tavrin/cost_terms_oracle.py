@@ -3,6 +3,7 @@
 
 numpy transcriptions of each term's formula (no code of the suite is used):
   C0  F2obs-F2cal  100 sum|Fo - s Fc^2| / sum|Fo|,  s = sum|Fo| / sum Fc^2
+  C1  Fobs-Fcal    100 sum|Fo - s Fc| / sum|Fo|,  s = sum|Fo| / sum|Fc| (the same file read as F)
   C2  distances    sum ((dobs - dcalc) / sigma)^2
   C3  angles       sum ((aobs - acalc) / sigma)^2, the angle at the second atom
   C4  torsions     sum ((tobs - tcalc) / sigma)^2, tcalc with the sign opposite to IUPAC's
@@ -98,6 +99,14 @@ def c0():
     f2 = np.array([fc(r[0])[0] ** 2 for r in rows])
     s = np.abs(fo).sum() / f2.sum()
     return 100.0 * np.abs(fo - s * f2).sum() / np.abs(fo).sum()
+
+
+def c1():
+    rows = read_hkl("terms.hkl")
+    fo = np.array([r[1] for r in rows])
+    f = np.array([fc(r[0])[0] for r in rows])
+    s = np.abs(fo).sum() / np.abs(f).sum()
+    return 100.0 * np.abs(fo - s * f).sum() / np.abs(fo).sum()
 
 
 IDX = {a[0]: i for i, a in enumerate(ATOMS)}
@@ -225,7 +234,7 @@ def c10_c11(rows, pts, n_refinable):
 def main():
     rows, groups = write_groups()
     rows, pts = write_profile()
-    values = {"C0": c0(), "C2": c2(), "C3": c3(), "C4": c4(), "C9": c9(), "C7": c7(rows, groups)}
+    values = {"C0": c0(), "C1": c1(), "C2": c2(), "C3": c3(), "C4": c4(), "C9": c9(), "C7": c7(rows, groups)}
     # 13 refinable parameters: x, y, z of the four atoms and Biso of Si1.
     values["C10"], values["C11"], values["C11_mean"] = c10_c11(rows, pts, 13)
     with open(os.path.join(DATA, "terms_expected.txt"), "w") as fh:

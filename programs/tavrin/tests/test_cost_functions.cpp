@@ -39,6 +39,10 @@ TEST_F(CostTerms, EachTermEqualsItsIndependentFormula) {
                       3.0 * want.at("C9")) /
                      6.75;
   Expect_Relative(cost, sum, 1e-4, "total");
+  // The same observations taken as moduli.
+  float c1 = 0.0f;
+  Cost_Fobs_Fcal(run_, c1);
+  Expect_Relative(c1, want.at("C1"), 2e-4, "C1");
 }
 
 TEST_F(CostTerms, PowderGroupsAndProfileTerms) {
