@@ -322,6 +322,40 @@ void Check_Cost_Normalisers(Tavrin_Run_Type& run) {
       Cost_Failure(run, std::string(" => Zero Sigma in ") + r.kind + " restraint number " + std::to_string(r.zero));
       return;
     }
+  // The restraint geometry takes its atoms and symmetry operators by number.
+  auto bad_code = [&](const auto& list, int32_t n) {
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(list.size()); ++i) {
+      const auto& r = list[static_cast<std::size_t>(i)];
+      for (int32_t a : r.Atoms)
+        if (a < 1 || a > run.Atm.Atom_Count) return i + 1;
+      auto codes = [&r]() {
+        if constexpr (requires { r.Sym_Code; })
+          return std::vector<std::string>{r.Sym_Code};
+        else
+          return std::vector<std::string>(r.Sym_Codes.begin(), r.Sym_Codes.end());
+      }();
+      for (const std::string& code : codes) {
+        int32_t op = 1;
+        Real_Vector_3 t{};
+        Read_Symmetry_Code(code, op, t);
+        if (op < 1 || op > run.SpG.Multiplicity || op > static_cast<int32_t>(run.SpG.Sym_Ops.size())) return i + 1;
+      }
+    }
+    return 0;
+  };
+  const struct {
+    int32_t term;
+    int32_t bad;
+    const char* kind;
+  } geometry[] = {{C_Dis_Restr, bad_code(Distance_Restraints, N_Distance_Restraints), "distance"},
+                  {C_Ang_Restr, bad_code(Angle_Restraints, N_Angle_Restraints), "angle"},
+                  {C_Tor_Restr, bad_code(Torsion_Restraints, N_Torsion_Restraints), "torsion"}};
+  for (const auto& g : geometry)
+    if (on(g.term) && g.bad > 0) {
+      Cost_Failure(run, std::string(" => The ") + g.kind + " restraint number " + std::to_string(g.bad) +
+                            " names an atom or a symmetry operator that the structure does not have");
+      return;
+    }
 }
 
 }  // namespace tavrin

@@ -147,17 +147,22 @@ TEST_F(CostTerms, CostsThatCannotBeFiniteAreRefusedAtSetUp) {
        },
        "N_Points"},
       {"no term left", [](Tavrin_Run_Type& r) { r.CostFunctPars.Active.fill(0); }, "No cost function term"},
+      {"operator beyond the group",
+       [](Tavrin_Run_Type&) { orvl::Distance_Restraints[2].Sym_Code = "_3.555"; }, "symmetry operator"},
+      {"atom beyond the list", [](Tavrin_Run_Type&) { orvl::Angle_Restraints[0].Atoms[2] = 9; }, "names an atom"},
   };
   for (const Case& c : cases) {
     Tavrin_Run_Type copy = run_;
     const auto saved_d = orvl::Distance_Restraints;
     const auto saved_t = orvl::Torsion_Restraints;
+    const auto saved_a = orvl::Angle_Restraints;
     c.spoil(copy);
     Check_Cost_Normalisers(copy);
     EXPECT_TRUE(copy.Cost_Error) << c.what;
     EXPECT_NE(copy.Cost_Error_Mess.find(c.message), std::string::npos) << c.what << ": " << copy.Cost_Error_Mess;
     orvl::Distance_Restraints = saved_d;
     orvl::Torsion_Restraints = saved_t;
+    orvl::Angle_Restraints = saved_a;
   }
   Check_Cost_Normalisers(run_);
   EXPECT_FALSE(run_.Cost_Error) << run_.Cost_Error_Mess;
