@@ -195,9 +195,12 @@ void Write_FoFc_List(const Tavrin_Run_Type& run, int32_t unit, std::optional<std
   Write_Record(unit, "   H   K   L   Mult  SinTh/Lda    |Fobs|      SFobs        |Fc|       Delta     Delta/Sigma");
   Write_Record(unit, "");
   const float s = run.Scale;
+  // Observations of squared moduli (the F2obs-F2cal term alone) are compared with s Fc^2,
+  // as that term compares them: with s Fc the deviations would mix F^2 and F.
+  const bool squared = run.CostFunctPars.Active[C_F2obs_F2cal] != 0 && run.CostFunctPars.Active[C_Fobs_Fcal] == 0;
   float sum_delta = 0.0f, sum_fo = 0.0f;
   for (const Hkl_Refl_Type& r : run.Obs_Reflections.Ref) {
-    const float delta = r.Fo - s * r.Fc;
+    const float delta = r.Fo - s * (squared ? r.Fc * r.Fc : r.Fc);
     sum_delta += std::fabs(delta);
     sum_fo += r.Fo;
     Write_Record(unit, Fortran_Write("(3i4,i5,6f12.5)", r.H[0], r.H[1], r.H[2], r.Mult, r.S, r.Fo / s, r.SFo, r.Fc,

@@ -124,6 +124,10 @@ TEST_F(Tavrin_Program, SolvesTheBundledExampleFromItsIntensities) {
 
   // The listing.
   const std::string out = File("sns.out");
+  // The R-factor of the structure-factor list is the cost of the squared moduli.
+  const std::size_t r = out.find("  =>  R-Factor(%) (Sum {|Fo-Fc|}/Sum{|Fo|} = ");
+  ASSERT_NE(r, std::string::npos);
+  EXPECT_LT(std::stof(out.substr(r + 46, 12)), 5.0f);
   for (const char* text : {"T A V R I N", "= Cost functions to be minimized =", "=  SIMULATED ANNEALING CONDITIONS  =",
                            "=> SIMULATED ANNEALING STATE VECTOR: INITIAL STATE", "STATE VECTOR: FINAL STATE",
                            "= Final Cost of minimized functions =", "LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)",
