@@ -363,10 +363,10 @@ void Run_Steps(Tavrin_Run_Type& run);
 int Run_Tavrin(const std::vector<std::string>& args) {
   Tavrin_Run_Type run;
   std::string code;
+  for (const std::string& l : Banner()) Screen(l);
   if (!args.empty()) {
     code = args[0];
   } else {
-    for (const std::string& l : Banner()) Screen(l);
     Write_Partial(Std_Output_Unit, " => Code of the file xx.qkd (give xx): ");
     if (Read_Record(Std_Input_Unit, code) != Iostat_OK) code.clear();
   }
