@@ -20,6 +20,7 @@ namespace {
 
 void Screen(std::string_view text) { Write_Record(Std_Output_Unit, text); }
 
+/// Ends the run with `message` (one or more lines), which main writes on the console.
 [[noreturn]] void Stop(const std::string& message, bool prompt = true) { throw Tavrin_Stop(message, 1, prompt); }
 
 std::vector<std::string> Banner() {
@@ -225,8 +226,7 @@ void Read_Observations(Tavrin_Run_Type& run) {
   else
     Read_Int_Reflections(run, run.Hkl_File, true);
   if (run.Obs_Error) {
-    Screen(" => Error reading observations");
-    Stop(Trim_Text(run.Obs_Error_Mess), false);
+    Stop(std::string(" => Error reading observations") + "\n" + Trim_Text(run.Obs_Error_Mess), false);
   }
   if (On(run, C_FoFc_Powder) || On(run, C_Powder_Profile) || On(run, C_Powder_WProfile))
     run.CostFunctPars.Wavelength = run.Lambda_Obs;
@@ -253,8 +253,7 @@ void Read_Observations(Tavrin_Run_Type& run) {
     } else {
       Read_Profile_Obs(run, run.Profile_File);
       if (run.Obs_Error) {
-        Screen(" => Error reading powder profile file");
-        Stop(Trim_Text(run.Obs_Error_Mess));
+        Stop(std::string(" => Error reading powder profile file") + "\n" + Trim_Text(run.Obs_Error_Mess));
       }
     }
   }
@@ -264,8 +263,7 @@ void Read_Observations(Tavrin_Run_Type& run) {
     Structure_Factors(run.SF_Work, run.Atm, run.SpG, run.Obs_Reflections, run.CostFunctPars.Radiation,
                       run.CostFunctPars.Wavelength);
   if (Err_SF) {
-    Screen(" => Error in Structure factor calculations");
-    Stop(Trim_Text(Err_SF_Mess));
+    Stop(std::string(" => Error in Structure factor calculations") + "\n" + Trim_Text(Err_SF_Mess));
   }
 }
 
@@ -290,8 +288,7 @@ void Anneal(Tavrin_Run_Type& run) {
   if (c.num_conf == 1) {
     Set_SimAnn_StateV(npar, bcond, limits, names, values, run.StateV);
     if (SAnn_Error) {
-      Screen(" => Error setting Simulated Annealing State Vector");
-      Stop(Trim_Text(SAnn_Error_Mess));
+      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Mess));
     }
     Write_SimAnn_StateV(run.Listing, run.StateV, "INITIAL STATE");
     Simanneal_Gen(cost, c, run.StateV, run.Listing, std::nullopt, viewer);
@@ -300,8 +297,7 @@ void Anneal(Tavrin_Run_Type& run) {
   } else {
     Set_SimAnn_MStateV(npar, c.num_conf, bcond, limits, names, values, run.MStateV);
     if (SAnn_Error) {
-      Screen(" => Error setting Simulated Annealing State Vector");
-      Stop(Trim_Text(SAnn_Error_Mess));
+      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Mess));
     }
     Write_SimAnn_MStateV(run.Listing, run.MStateV, "INITIAL STATE");
     if (run.Local_Opt)
@@ -396,8 +392,7 @@ void Set_Up_Run(Tavrin_Run_Type& run) {
   if (run.Cost_Error) Stop(run.Cost_Error_Mess);
   Read_SimAnn_Cond(run.File_List.Text_Lines, run.Conditions);
   if (SAnn_Error) {
-    Screen(" => Error setting Simulated Annealing conditions");
-    Stop(Trim_Text(SAnn_Error_Mess));
+    Stop(std::string(" => Error setting Simulated Annealing conditions") + "\n" + Trim_Text(SAnn_Error_Mess));
   }
   Write_SimAnn_Cond(run.Listing, run.Conditions);
 }

@@ -270,4 +270,27 @@ TEST_F(Tavrin_Program, StopsAndTheirMessages) {
   EXPECT_EQ(File("badobs.txt").find("Press <Enter>"), std::string::npos);
 }
 
+TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"SIM_ANN", "! no block", " => No Simulated Annealing conditions in input file"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  31  20  2  0.1", " => Error setting Simulated Annealing State Vector"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  20  20  0.1", "NUM_THERM"},
+      {"TEMPARM  20.0  0.90  80", "TEMPARM  20.0  0.90", "TemParM T_ini anneal num_temps"},
+  };
+  for (const auto& c : cases) {
+    std::string qkd = File("sns.qkd");
+    qkd.replace(qkd.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "cond.qkd", qkd);
+    EXPECT_EQ(Run("cond", "cond.txt"), 1) << c.to;
+    EXPECT_NE(File("cond.txt").find(c.message), std::string::npos) << c.to << "\n" << File("cond.txt");
+    EXPECT_FALSE(fs::exists(dir / "cond_sol.qkd")) << c.to;
+    EXPECT_NE(File("cond.out").find(c.message), std::string::npos) << c.to;  // the listing has it too
+    fs::remove(dir / "cond.out");
+  }
+}
+
 }  // namespace
