@@ -299,6 +299,18 @@ void Check_Cost_Normalisers(Tavrin_Run_Type& run) {
       Cost_Failure(run, " => The sum of the observed profile (Profile_Yobs_Sum) is zero");
       return;
     }
+    // The profile factors refer to the reflections by number.
+    const auto points = std::min<std::size_t>(static_cast<std::size_t>(std::max(run.Profile_Points.N_Points, 0)),
+                                               run.Profile_Points.Points.size());
+    for (int32_t i = 0; i < static_cast<int32_t>(points); ++i) {
+      const Profile_Point_Type& p = run.Profile_Points.Points[static_cast<std::size_t>(i)];
+      if (p.NContrib > 0 && (p.Ref1 < 1 || p.Ref2 > run.Obs_Reflections.NRef)) {
+        Cost_Failure(run, " => Profile point " + std::to_string(i + 1) + " refers to reflections " +
+                              std::to_string(p.Ref1) + " to " + std::to_string(p.Ref2) + " of " +
+                              std::to_string(run.Obs_Reflections.NRef));
+        return;
+      }
+    }
     if (run.Weighted_Profile && run.Profile_Points.N_Points <= Refinable_Count) {
       Cost_Failure(run, " => The number of profile points (N_Points) does not exceed the number of free "
                         "parameters (N_Refinable)");

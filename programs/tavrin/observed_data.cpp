@@ -254,6 +254,11 @@ void Read_Profile_Obs(Tavrin_Run_Type& run, const std::string& file_name) {
     Obs_Failure(run, Line_Message(name, 2, "the numbers of points and reflections cannot be read"));
     return;
   }
+  // Every point takes a line at least: a count beyond the file is not believed.
+  if (npts < 0 || static_cast<std::size_t>(npts) > lines.size() - 4) {
+    Obs_Failure(run, Line_Message(name, 2, "the file holds fewer than the " + std::to_string(npts) + " points it announces"));
+    return;
+  }
   if (run.Max_Refl_Index == 0) run.Max_Refl_Index = neff;
   Profile_List_Type& prof = run.Profile_Points;
   prof.N_Points = npts;
@@ -276,6 +281,13 @@ void Read_Profile_Obs(Tavrin_Run_Type& run, const std::string& file_name) {
         Iostat_OK)
       next = line_no + 1;
     var_sum += p.Var;
+    // Eight profile factors a line: a range beyond the rest of the file is not believed.
+    if (static_cast<int64_t>(nref2) - nref1 + 1 > 8 * static_cast<int64_t>(lines.size() - std::min(next, lines.size()))) {
+      Obs_Failure(run, Line_Message(name, line_no + 1, "the reflection range of point " + std::to_string(i) +
+                                                           " has more profile factors than the file holds"));
+      prof.N_Points = i - 1;
+      return;
+    }
     p.NContrib = nref2 - nref1 + 1;
     p.Ref1 = nref1;
     p.Ref2 = nref2;

@@ -146,6 +146,17 @@ TEST_F(CostTerms, CostsThatCannotBeFiniteAreRefusedAtSetUp) {
          r.Profile_Points.N_Points = orvl::Refinable_Count;
        },
        "N_Points"},
+      {"profile beyond the reflections",
+       [](Tavrin_Run_Type& r) {
+         r.CostFunctPars.Active[C_Powder_Profile] = 1;
+         r.Profile_Yobs_Sum = 10.0f;
+         r.Profile_Points.N_Points = 1;
+         r.Profile_Points.Points.assign(1, Profile_Point_Type{});
+         r.Profile_Points.Points[0].Ref1 = 9;
+         r.Profile_Points.Points[0].Ref2 = 11;
+         r.Profile_Points.Points[0].NContrib = 3;
+       },
+       "refers to reflections 9 to 11 of 10"},
       {"no term left", [](Tavrin_Run_Type& r) { r.CostFunctPars.Active.fill(0); }, "No cost function term"},
       {"operator beyond the group",
        [](Tavrin_Run_Type&) { orvl::Distance_Restraints[2].Sym_Code = "_3.555"; }, "symmetry operator"},

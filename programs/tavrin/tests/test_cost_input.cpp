@@ -187,6 +187,17 @@ TEST_F(ObservedData, ProfileFileWithItsLimits) {
   EXPECT_FLOAT_EQ(p2.Contrib[8], 1.2345f);  // no decimal point: four implied decimals
   EXPECT_FLOAT_EQ(run_.Profile_Points.Points[0].Contrib[1], 0.25f);
 
+  tavrin_test::Write_File("huge.spr", "! Npoi\n999999999 5\na\nb\n1 1 1 2 1 1 0 0 1\n");
+  Read_Profile_Obs(run_, "huge.spr");
+  EXPECT_TRUE(run_.Obs_Error);
+  EXPECT_NE(run_.Obs_Error_Mess.find("huge.spr, line 2"), std::string::npos) << run_.Obs_Error_Mess;
+  run_.Obs_Error = false;
+  run_.Max_Refl_Index = 2000000000;
+  tavrin_test::Write_File("wide.spr", "! Npoi\n1 5\na\nb\n1 1 1 1999999999 1 1 0 0 1\n");
+  Read_Profile_Obs(run_, "wide.spr");
+  EXPECT_TRUE(run_.Obs_Error);
+  EXPECT_NE(run_.Obs_Error_Mess.find("wide.spr, line 5"), std::string::npos) << run_.Obs_Error_Mess;
+  run_.Obs_Error = false;
   tavrin_test::Write_File("short.spr", "! Npoi\nnot a count\n");
   Read_Profile_Obs(run_, "short.spr");
   EXPECT_TRUE(run_.Obs_Error);
