@@ -12,6 +12,8 @@
 
 namespace tavrin {
 
+using namespace orvl;
+
 namespace {
 
 /// Which path this call takes and, on the incremental one, the moved atom (from 1) and

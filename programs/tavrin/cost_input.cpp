@@ -17,6 +17,8 @@
 
 namespace tavrin {
 
+using namespace orvl;
+
 namespace {
 
 /// A line as the instructions are recognised: left-adjusted, cut to 132 characters and
@@ -125,6 +127,8 @@ void Read_Anti_Bump(Tavrin_Run_Type& run, const File_Lines_Type& lines) {
   cf.N_AntiBump = n;
 }
 
+constexpr float Dmax_Limit = 10.0f;
+
 void Set_Bond_Valence_List(Tavrin_Run_Type& run, std::optional<float> tol) {
   CostFunctPars_Type& cf = run.CostFunctPars;
   if (run.Atm.Atom_Count <= 0) {
@@ -138,6 +142,11 @@ void Set_Bond_Valence_List(Tavrin_Run_Type& run, std::optional<float> tol) {
   Species_List_From_Atoms(run.Ac_BVS, run.SpG.Multiplicity, tol);
   if (Err_Bond_Valence) {
     Cost_Failure(run, Err_Bond_Valence_Mess);
+    return;
+  }
+  // The neighbour tables grow with the cube of the distance limit.
+  if (!(cf.Dmax > 0.0f && cf.Dmax <= Dmax_Limit)) {
+    Cost_Failure(run, " => The neighbour distance DMAX must lie above 0 and not above 10 angstrom");
     return;
   }
   Allocate_Coordination_Info(run.Atm.Atom_Count, run.SpG.Multiplicity, cf.Dmax, cf.Max_Coor);

@@ -15,6 +15,8 @@
 
 namespace tavrin {
 
+using namespace orvl;
+
 namespace {
 
 /// The lines of a file; false when it cannot be opened.

@@ -14,6 +14,8 @@
 
 namespace tavrin {
 
+using namespace orvl;
+
 namespace {
 
 constexpr std::size_t Command_Length = 30;

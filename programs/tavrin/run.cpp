@@ -16,6 +16,8 @@
 
 namespace tavrin {
 
+using namespace orvl;
+
 namespace {
 
 void Screen(std::string_view text) { Write_Record(Std_Output_Unit, text); }

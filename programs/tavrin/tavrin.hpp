@@ -24,7 +24,18 @@
 
 namespace tavrin {
 
-using namespace orvl;
+using orvl::Atom_Site_List_Type;
+using orvl::BVS_Atom_List_Type;
+using orvl::Cell_Type;
+using orvl::File_Lines_Type;
+using orvl::Hkl_List_Type;
+using orvl::Hkl_Vector;
+using orvl::Real_Matrix_Type;
+using orvl::SimAnn_Conditions_Type;
+using orvl::SimAnn_MStateV_Type;
+using orvl::SimAnn_StateV_Type;
+using orvl::Space_Group_Type;
+using orvl::StrFactor_Work_Type;
 
 /// A stop of the run: the message, already written, and the exit status.
 struct Tavrin_Stop : std::runtime_error {

@@ -101,6 +101,10 @@ TEST_F(CostInput, AntiBumpRadiationDistancesAndWavelength) {
   EXPECT_EQ(other.CostFunctPars.Radiation, "ELE");
   Readn_Set_CostFunctPars(other, Lines("opti dis-restr"));
   EXPECT_EQ(other.CostFunctPars.Radiation, "ELE");  // left as it was
+  // A neighbour limit whose tables would not fit in memory.
+  Readn_Set_CostFunctPars(run_, Lines("dmax 360\nopti anti_bump"));
+  EXPECT_TRUE(run_.Cost_Error);
+  EXPECT_NE(run_.Cost_Error_Mess.find("DMAX"), std::string::npos);
   // A bond-valence term without atoms.
   Readn_Set_CostFunctPars(other, Lines("opti bond-valence"));
   EXPECT_TRUE(other.Cost_Error);
