@@ -1,0 +1,413 @@
+// run.cpp
+// One run of the structure optimiser: the command line, the listing, the reading of the
+// structure, the cost-function instructions, restraints, refinement codes, observations and
+// annealing conditions, the annealing itself and the result files, in this order.
+#include <ctime>
+#include <filesystem>
+
+#include "library/atoms/structure_geometry.hpp"
+#include "library/keywords/refinement_keywords.hpp"
+#include "library/numerics/console_io.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/tavrin/tavrin.hpp"
+
+namespace tavrin {
+
+using namespace orvl;
+
+namespace {
+
+void Screen(std::string_view text) { Write_Record(Std_Output_Unit, text); }
+
+/// Ends the run with `message` (one or more lines), which main writes on the console.
+[[noreturn]] void Stop(const std::string& message, bool prompt = true) { throw Tavrin_Stop(message, 1, prompt); }
+
+std::vector<std::string> Banner() {
+  return {"",
+          "",
+          std::string(41, ' ') + "T A V R I N",
+          "                     ------ Global Optimization by Simulated Annealing ------",
+          "                             ------  of Crystal Structures  ------",
+          "                                  ------  Version 0.5  ------",
+          "    " + std::string(88, '*'),
+          "    * Optimizes X-tal structures against combined cost functions described in a *.QKD file *",
+          "    " + std::string(88, '*'),
+          " "};
+}
+
+/// The line as the keyword searches see it: upper-cased and left-adjusted.
+std::string Keyword_Text(const std::string& line) { return Adjust_Left(Upper_Case(line)); }
+
+/// Text of `line` from column `column` on, cut at its first "!", left-adjusted and trimmed.
+std::string Value_Text(const std::string& line, std::size_t column) {
+  std::string t = line.size() >= column ? line.substr(column - 1) : std::string();
+  const std::size_t bang = t.find('!');
+  if (bang != std::string::npos) t = t.substr(0, bang);
+  return Strip_Text(t);
+}
+
+/// The first line that, upper-cased and left-adjusted, begins with `key` (nullptr if none).
+const std::string* First_Line(const File_Lines_Type& lines, std::string_view key) {
+  for (const std::string& l : lines.Text_Lines)
+    if (Keyword_Text(l).compare(0, key.size(), key) == 0) return &l;
+  return nullptr;
+}
+
+bool On(const Tavrin_Run_Type& run, int32_t k) { return run.CostFunctPars.Active[static_cast<std::size_t>(k)] != 0; }
+
+void Switch_Off(Tavrin_Run_Type& run, std::initializer_list<int32_t> terms) {
+  for (int32_t k : terms) {
+    run.CostFunctPars.Active[static_cast<std::size_t>(k)] = 0;
+    run.CostFunctPars.Weight[static_cast<std::size_t>(k)] = 0.0f;
+  }
+}
+
+std::string File_Code_Of(std::string code) {
+  const std::size_t p = code.find(".qkd");
+  if (p != std::string::npos) code = code.substr(0, p);
+  return Trim_Text(code);
+}
+
+/// The listing of the refinable parameters: name, number, value, limits, step and condition.
+void Write_Refinable_Parameters(int32_t unit) {
+  Write_Record(unit, "");
+  Write_Record(unit, " => Refinable Parameters:");
+  Write_Record(unit, "");
+  Write_Record(unit, "  Name                 Number      Value     Low_lim    High_lim        Step  BCond  Owner");
+  for (int32_t i = 1; i <= Refinable_Count; ++i) {
+    const std::size_t k = Slot(i);
+    Write_Record(unit, Fortran_Write("(2x,a20,i7,4f12.5,2i7)", Pad_Text(Refinable_Names[k], 20), i, Refinable_Values[k],
+                                     Refinable_Bounds[k][0], Refinable_Bounds[k][1], Refinable_Bounds[k][2],
+                                     Refinable_Conditions[k], Refinable_Owners[k]));
+  }
+}
+
+void Read_Structure(Tavrin_Run_Type& run) {
+  const std::string input = run.File_Code + ".qkd";
+  if (!std::filesystem::exists(input)) Stop(" File: " + run.File_Code + ".cif (or .qkd) does'nt exist!");
+  Formats_Error = false;
+  Readn_Set_Crystal_Structure(input, run.Cell, run.SpG, run.Atm, "QKD", std::nullopt, nullptr, &run.File_List);
+  if (Formats_Error) {
+    Close_Unit(run.Listing);
+    Stop(Trim_Text(Formats_Error_Message));
+  }
+  run.Metric = Real_Matrix_Type(run.Cell.GD);
+  Write_Cell_Info(run.Cell, run.Listing);
+  Write_SpaceGroup_Info(run.SpG, run.Listing);
+  Write_Atom_List(run.Atm, 0, run.Listing);
+}
+
+void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
+  // The parameter and restraint lists start empty, whatever an earlier run on this thread left.
+  Allocate_Refinable_Vector(11 * run.Atm.Atom_Count);
+  Refinable_Count = 0;
+  Constraint_Count = 0;
+  N_Distance_Restraints = N_Angle_Restraints = N_Torsion_Restraints = 0;
+  Readn_Set_CostFunctPars(run, run.File_List);
+  if (run.Cost_Error) Stop(run.Cost_Error_Mess);
+  Write_CostFunctPars(run, run.Listing);
+
+  if (On(run, C_Dis_Restr) || On(run, C_Ang_Restr) || On(run, C_Tor_Restr)) {
+    if (const std::string* l = First_Line(run.File_List, "RESTR_FILE")) {
+      Formats_Error = false;
+      Load_File_Lines(Value_Text(Keyword_Text(*l), 12), run.Restr_List);
+      if (Formats_Error) Stop(Trim_Text(Formats_Error_Message));
+      run.Restraints_From_File = true;
+    }
+    Allocate_Module_Restraints(run.Restraints_From_File ? run.Restr_List : run.File_List);
+  }
+  if (On(run, C_Bond_Valence)) {
+    if (const std::string* l = First_Line(run.File_List, "BVS_RESTR")) {
+      const std::string text = Value_Text(Keyword_Text(*l), 10);
+      std::vector<int32_t> q(static_cast<std::size_t>(run.Atm.Atom_Count), 0);
+      const std::vector<Fortran_Target> targets = Fortran_Targets(q);
+      if (!q.empty() && List_Read_Targets(text, targets) == Iostat_OK)
+        for (std::size_t i = 0; i < q.size(); ++i) {
+          run.Atm.Atoms[i].Extra[4] = static_cast<float>(q[i]);
+          if (i < run.Ac_BVS.Atom.size()) run.Ac_BVS.Atom[i].Extra[4] = static_cast<float>(q[i]);
+        }
+    }
+  }
+  Clear_Refinement_Codes(run.Atm);
+  Refinement_Error = false;
+  Read_Refinement_Codes_Atoms(run.File_List, 1, run.File_List.Line_Count, run.Atm, run.SpG);
+  if (Refinement_Error) Screen(Trim_Text(Refinement_Error_Message));
+  if (run.Restraints_From_File) {
+    Refinement_Error = false;
+    Read_Refinement_Codes_Atoms(run.Restr_List, 1, run.Restr_List.Line_Count, run.Atm, run.SpG);
+    if (Refinement_Error) Screen(Trim_Text(Refinement_Error_Message));
+  }
+}
+
+void Listings_And_Options(Tavrin_Run_Type& run) {
+  const CostFunctPars_Type& cf = run.CostFunctPars;
+  const int32_t u = run.Listing;
+  if (cf.N_AntiBump > 0) {
+    Write_Record(u, "");
+    Write_Record(u, Fortran_Write("(a,i5)", " =>   Anti-Bump relations: ", cf.N_AntiBump));
+    Write_Record(u, " => Repulsion of the form: (dmin/d)**power ");
+    Write_Record(u, "");
+    Write_Record(u, "   N.A-Bump   Minimal-Distance   Power    Species1  Species2");
+    Write_Record(u, " ===========================================================");
+    for (int32_t k = 0; k < cf.N_AntiBump; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      Write_Record(u, Fortran_Write("(i7,8x,f8.4,i11,9x,a,9x,a)", k + 1, cf.AB_Dmin[kk], cf.AB_Power[kk],
+                                    cf.AB_Species1[kk], cf.AB_Species2[kk]));
+    }
+  }
+  Write_Refinable_Parameters(u);
+  run.VTL_Commands.clear();
+  if (const std::string* l = First_Line(run.File_List, "VTL_CMD")) {
+    run.VTL_Commands = Value_Text(Adjust_Left(*l), 9);
+    run.Viewer_Commands = true;
+    const std::string problem = Check_Viewer_Commands(run);
+    if (!problem.empty()) Stop(problem);
+  }
+  run.Local_Opt = First_Line(run.File_List, "LOCAL_OPT") != nullptr;
+}
+
+/// Cuts the reflections (and groups) at the resolution limit of MIN-DSPACING.
+void Resolution_Limit(Tavrin_Run_Type& run) {
+  const float limit = 1.01f * 0.5f / run.Min_Dspacing;
+  int32_t n = run.Obs_Reflections.NRef;
+  for (int32_t i = 1; i <= run.Obs_Reflections.NRef; ++i)
+    if (run.Obs_Reflections.Ref[Slot(i)].S > limit) {
+      n = i;
+      run.Obs_Reflections.NRef = n;
+      run.Obs_Reflections.Ref.resize(static_cast<std::size_t>(n));
+      run.Max_Refl_Index = n;
+      break;
+    }
+  run.Sum_Obs = 0.0f;
+  if (On(run, C_FoFc_Powder)) {
+    int32_t kept = 0;
+    for (const Obs_Group_Type& g : run.Obs_Groups.Groups) {
+      if (g.Refl_Index.empty() || g.Refl_Index.back() > n) break;
+      ++kept;
+      run.Sum_Obs += g.Gobs;
+    }
+    run.Obs_Groups.N_Groups = kept;
+    run.Obs_Groups.Groups.resize(static_cast<std::size_t>(kept));
+  } else {
+    for (int32_t i = 0; i < n; ++i) run.Sum_Obs += std::fabs(run.Obs_Reflections.Ref[static_cast<std::size_t>(i)].Fo);
+  }
+  for (int32_t u : {Std_Output_Unit, run.Listing}) {
+    Write_Record(u, "");
+    Write_Record(u, Fortran_Write("(a,i5)", " => Number of reflections to consider: ", n));
+    Write_Record(u, Fortran_Write("(a,f8.4)", "    Resolution: ", run.Min_Dspacing));
+    if (On(run, C_FoFc_Powder))
+      Write_Record(u, Fortran_Write("(a,i5)", " => Number of Observations to consider: ", run.Obs_Groups.N_Groups));
+  }
+}
+
+void Read_Observations(Tavrin_Run_Type& run) {
+  if (!(On(run, C_F2obs_F2cal) || On(run, C_Fobs_Fcal) || On(run, C_FoFc_Powder) || On(run, C_Powder_Profile) ||
+        On(run, C_Powder_WProfile)))
+    return;
+  const std::string* l = First_Line(run.File_List, "HKL-OBS");
+  run.Hkl_File = l ? Value_Text(Adjust_Left(*l), 9) : std::string();
+  if (run.Hkl_File.empty() || !std::filesystem::is_regular_file(run.Hkl_File)) {
+    // As the message says, the run goes on without the observation terms.
+    Screen(" => No hkl-file (or wrong name!) has been provided! ");
+    Switch_Off(run, {C_F2obs_F2cal, C_Fobs_Fcal, C_FoFc_Powder, C_Powder_Profile, C_Powder_WProfile});
+    return;
+  }
+  run.Min_Dspacing = 0.0f;
+  for (const std::string& line : run.File_List.Text_Lines)
+    if (Upper_Case(line).compare(0, 12, "MIN-DSPACING") == 0) {
+      float d = 0.0f;
+      run.Min_Dspacing = List_Read(line.size() >= 14 ? line.substr(13) : std::string(), d) == Iostat_OK ? d : 0.0f;
+      break;
+    }
+  run.Obs_Error = false;
+  if (On(run, C_FoFc_Powder))
+    Read_Int_Groups(run, run.Hkl_File, true);
+  else
+    Read_Int_Reflections(run, run.Hkl_File, true);
+  if (run.Obs_Error) {
+    Stop(std::string(" => Error reading observations") + "\n" + Trim_Text(run.Obs_Error_Mess), false);
+  }
+  if (On(run, C_FoFc_Powder) || On(run, C_Powder_Profile) || On(run, C_Powder_WProfile))
+    run.CostFunctPars.Wavelength = run.Lambda_Obs;
+  if (run.Min_Dspacing > 0.001f) Resolution_Limit(run);
+
+  if (On(run, C_Powder_Profile) || On(run, C_Powder_WProfile)) {
+    run.Profile_File.clear();
+    for (const std::string& line : run.File_List.Text_Lines) {
+      const std::string k = Keyword_Text(line);
+      if (k.compare(0, 6, "WEIGHT") == 0) {
+        run.Weighted_Profile = true;
+        int32_t mode = 0;
+        run.Variance_Mode = List_Read(k.size() >= 7 ? k.substr(6) : std::string(), mode) == Iostat_OK ? mode : 0;
+      } else if (k.compare(0, 11, "PROFILE-OBS") == 0) {
+        run.Profile_File = Value_Text(Adjust_Left(line), 12);
+        break;
+      }
+    }
+    std::string name = run.Profile_File;
+    if (!name.empty() && name.find('.') == std::string::npos) name += ".spr";
+    if (name.empty() || !std::filesystem::is_regular_file(name)) {
+      Screen(" => No profile-file (or wrong name!) has been provided! ");
+      Switch_Off(run, {C_Powder_Profile, C_Powder_WProfile});
+    } else {
+      Read_Profile_Obs(run, run.Profile_File);
+      if (run.Obs_Error) {
+        Stop(std::string(" => Error reading powder profile file") + "\n" + Trim_Text(run.Obs_Error_Mess));
+      }
+    }
+  }
+  Alloc_StrFactor_Arrays(run.SF_Work, run.Obs_Reflections, run.Atm, run.SpG, run.CostFunctPars.Radiation,
+                         run.CostFunctPars.Wavelength, run.Listing);
+  if (!Err_SF)
+    Structure_Factors(run.SF_Work, run.Atm, run.SpG, run.Obs_Reflections, run.CostFunctPars.Radiation,
+                      run.CostFunctPars.Wavelength);
+  if (Err_SF) {
+    Stop(std::string(" => Error in Structure factor calculations") + "\n" + Trim_Text(Err_SF_Mess));
+  }
+}
+
+void Anneal(Tavrin_Run_Type& run) {
+  const int32_t npar = Refinable_Count;
+  std::vector<float> limits;
+  for (int32_t i = 0; i < npar; ++i)
+    limits.insert(limits.end(), Refinable_Bounds[static_cast<std::size_t>(i)].begin(),
+                  Refinable_Bounds[static_cast<std::size_t>(i)].end());
+  const auto n = static_cast<std::size_t>(std::max(npar, 0));
+  std::span<const int32_t> bcond(Refinable_Conditions.data(), n);
+  std::span<const std::string> names(Refinable_Names.data(), n);
+  std::vector<float> values(Refinable_Values.begin(), Refinable_Values.begin() + static_cast<std::ptrdiff_t>(n));
+  SAnn_Cost_Funct cost = [&run](std::span<const float> v, float& c) { General_Cost_Function(run, v, c); };
+  SAnn_Viewer viewer;
+  if (run.Viewer_Commands) {
+    const std::string text = run.File_Code + ".vtl" + "  " + Trim_Text(run.VTL_Commands);
+    viewer = [&run, text](std::span<const float> v, float c) { Write_VTL(run, text, v, c); };
+  }
+  SimAnn_Conditions_Type& c = run.Conditions;
+  SAnn_Error = false;
+  if (c.num_conf == 1) {
+    Set_SimAnn_StateV(npar, bcond, limits, names, values, run.StateV);
+    if (SAnn_Error) {
+      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Mess));
+    }
+    Write_SimAnn_StateV(run.Listing, run.StateV, "INITIAL STATE");
+    Simanneal_Gen(cost, c, run.StateV, run.Listing, std::nullopt, viewer);
+    if (SAnn_Error) Stop(" => Simulated annealing not done: " + Strip_Text(SAnn_Error_Mess));
+    Write_SimAnn_StateV(run.Listing, run.StateV, "FINAL STATE");
+  } else {
+    Set_SimAnn_MStateV(npar, c.num_conf, bcond, limits, names, values, run.MStateV);
+    if (SAnn_Error) {
+      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Mess));
+    }
+    Write_SimAnn_MStateV(run.Listing, run.MStateV, "INITIAL STATE");
+    if (run.Local_Opt)
+      SAnn_Opt_MultiConf(cost, c, run.MStateV, run.Listing, std::nullopt, viewer);
+    else
+      SimAnneal_MultiConf(cost, c, run.MStateV, run.Listing, std::nullopt, viewer);
+    if (SAnn_Error) Stop(" => Simulated annealing not done: " + Strip_Text(SAnn_Error_Mess));
+    Write_SimAnn_MStateV(run.Listing, run.MStateV, "FINAL STATE", true);
+  }
+}
+
+void Write_Solution(Tavrin_Run_Type& run, const std::string& file, const std::string& title) {
+  const int u = Find_Free_Unit_Number();
+  if (u < 0 || Open_Unit(u, file, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    Stop(" => The solution file " + file + " cannot be written");
+  Write_QKD(u, run.Cell, run.SpG, run.Atm_Sol, title);
+  if (Close_Unit(u) != Iostat_OK) Stop(" => The solution file " + file + " cannot be written");
+}
+
+void Results(Tavrin_Run_Type& run, std::clock_t start) {
+  const int32_t u = run.Listing;
+  Copy_Atom_List(run.Atm, run.Atm_Sol);
+  if (run.Conditions.num_conf == 1) {
+    Write_Solution(run, run.File_Code + "_sol.qkd",
+                   Fortran_Write("(a,f12.2)", "  Best Configuration found by Simanneal_Gen,  cost=", run.StateV.cost));
+  } else {
+    for (int32_t k = 1; k <= run.MStateV.nconf; ++k) {
+      for (int32_t i = 1; i <= Refinable_Count; ++i) Refinable_Values[Slot(i)] = run.MStateV.value[SAnn_Index(i, k)];
+      Set_Atoms_From_Refinable_Vector(run.Atm_Sol, "V");
+      Write_Solution(run, run.File_Code + Fortran_Write("(a,i2.2,a)", "_sol", k, ".qkd"),
+                     Fortran_Write("(a,i2,a,f12.2)", "  Configuration #", k, " found by SimAnneal_MultiConf,  cost=",
+                                   run.MStateV.cost[Slot(k)]));
+    }
+  }
+  Write_FinalCost(run, u);
+  Write_Atom_List(run.Atm, 0, u);
+  if (On(run, C_F2obs_F2cal) || On(run, C_Fobs_Fcal)) Write_FoFc_List(run, u, run.CostFunctPars.Radiation);
+  if (On(run, C_FoFc_Powder)) Write_Gobs_List(run, u, run.CostFunctPars.Radiation);
+  if (On(run, C_Dis_Restr) || On(run, C_Ang_Restr) || On(run, C_Tor_Restr)) Write_Distance_Restraints(run.Atm, u);
+  if (On(run, C_Bond_Valence) || On(run, C_Coulomb)) Calc_BVS(run.Ac_BVS, u);
+  if (On(run, C_Powder_Profile) || On(run, C_Powder_WProfile)) Write_Prf_File(run, run.File_Code);
+  run.Cif_Title = " CIF file generated by Tavrin ";
+  Write_CIF_Submission_Form(run.File_Code + "_gen.cif", 2, run.Cif_Title, run.Cell, run.SpG, run.Atm);
+  Write_VESTA_File(run);
+  const float t = static_cast<float>(std::clock() - start) / CLOCKS_PER_SEC;
+  Screen(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES ");
+  Screen(" Results in File: " + run.File_Code + ".out");
+  Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
+  Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t / 60.0f, " minutes"));
+  Write_Record(u, "");
+  Write_Record(u, Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
+  Close_Unit(u);
+}
+
+void Run_Steps(Tavrin_Run_Type& run);
+
+}  // namespace
+
+int Run_Tavrin(const std::vector<std::string>& args) {
+  Tavrin_Run_Type run;
+  std::string code;
+  for (const std::string& l : Banner()) Screen(l);
+  if (!args.empty()) {
+    code = args[0];
+  } else {
+    Write_Partial(Std_Output_Unit, " => Code of the file xx.qkd (give xx): ");
+    if (Read_Record(Std_Input_Unit, code) != Iostat_OK) code.clear();
+  }
+  run.File_Code = File_Code_Of(code);
+  if (run.File_Code.empty()) return -1;
+
+  run.Listing = Find_Free_Unit_Number();
+  if (run.Listing < 0 ||
+      Open_Unit(run.Listing, run.File_Code + ".out", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    Stop(" => The listing " + run.File_Code + ".out cannot be written");
+  for (const std::string& l : Banner()) Write_Record(run.Listing, l);
+  try {
+    Run_Steps(run);
+  } catch (const Tavrin_Stop& stop) {
+    if (Unit_Is_Connected(run.Listing)) Write_Record(run.Listing, stop.what());
+    throw;
+  }
+  return 0;
+}
+
+void Set_Up_Run(Tavrin_Run_Type& run) {
+  Read_Structure(run);
+  Read_Cost_Functions_And_Codes(run);
+  Listings_And_Options(run);
+  Read_Observations(run);
+  Check_Cost_Normalisers(run);
+  if (run.Cost_Error) Stop(run.Cost_Error_Mess);
+  Read_SimAnn_Cond(run.File_List.Text_Lines, run.Conditions);
+  if (SAnn_Error) {
+    Stop(std::string(" => Error setting Simulated Annealing conditions") + "\n" + Trim_Text(SAnn_Error_Mess));
+  }
+  Write_SimAnn_Cond(run.Listing, run.Conditions);
+}
+
+namespace {
+
+void Run_Steps(Tavrin_Run_Type& run) {
+  Set_Up_Run(run);
+  const std::clock_t start = std::clock();
+  Anneal(run);
+  Results(run, start);
+}
+
+}  // namespace
+
+}  // namespace tavrin

@@ -1,0 +1,296 @@
+// The program end to end: the bundled example solved from its cctbx intensities, the result
+// files read back, and the stops and refusals of the run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "library/formats/structure_files.hpp"
+#include "library/structure_factors/structure_factors.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "programs/tavrin/tavrin.hpp"
+#include "programs/tavrin/tests/tavrin_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavrin_test::Lines_Of;
+using tavrin_test::Read_File;
+using tavrin_test::Write_File;
+
+class Tavrin_Program : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tavrin_program_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(TAVRIN_EXAMPLES_DIR))
+      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  int Run(const std::string& args, const std::string& screen = "screen.txt") {
+    const std::string cmd = "cd '" + dir.string() + "' && '" TAVRIN_EXE "' " + args + " < /dev/null > '" +
+                            (dir / screen).string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string File(const std::string& name) { return Read_File(dir / name); }
+};
+
+// The cctbx structure of tools/tavrin/sns_intensities.py.
+const orvl::Atom_Vector Known_Sn = {0.1194f, 0.25f, 0.1198f};
+const orvl::Atom_Vector Known_S = {0.8508f, 0.25f, 0.4788f};
+
+/// Largest distance (angstrom) between the found atoms and the known ones, minimised over the
+/// transformations that keep the intensities of Pnma: the origin shifts by halves and the
+/// sign changes of the axes, applied to all atoms together; each atom compared with every
+/// image of the group and the lattice.
+float Deviation(const orvl::Cell_Type& cell, const orvl::Space_Group_Type& g, const std::vector<orvl::Atom_Vector>& found,
+                const std::vector<orvl::Atom_Vector>& known) {
+  float best = 1e9f;
+  for (int signs = 0; signs < 8; ++signs)
+    for (int shifts = 0; shifts < 8; ++shifts) {
+      float worst = 0.0f;
+      for (std::size_t a = 0; a < found.size(); ++a) {
+        orvl::Real_Vector_3 x{};
+        for (int k = 0; k < 3; ++k)
+          x[static_cast<std::size_t>(k)] = ((signs >> k) & 1 ? -1.0f : 1.0f) * found[a][static_cast<std::size_t>(k)] +
+                                           ((shifts >> k) & 1 ? 0.5f : 0.0f);
+        float nearest = 1e9f;
+        for (const orvl::Sym_Op_Type& op : g.Sym_Ops) {
+          orvl::Real_Vector_3 y = orvl::Apply_Sym_Op(op, x);
+          orvl::Atom_Vector d{};
+          for (int k = 0; k < 3; ++k) {
+            float t = y[static_cast<std::size_t>(k)] - known[a][static_cast<std::size_t>(k)];
+            d[static_cast<std::size_t>(k)] = t - std::round(t);
+          }
+          nearest = std::min(nearest, orvl::Distance_Fractional(d, orvl::Atom_Vector{0, 0, 0}, cell));
+        }
+        worst = std::max(worst, nearest);
+      }
+      best = std::min(best, worst);
+    }
+  return best;
+}
+
+TEST_F(Tavrin_Program, SolvesTheBundledExampleFromItsIntensities) {
+  ASSERT_EQ(Run("sns"), 0) << File("screen.txt");
+  const std::string screen = File("screen.txt");
+  EXPECT_NE(screen.find(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES "), std::string::npos);
+  EXPECT_NE(screen.find(" => Press <Enter> to finish ..."), std::string::npos);
+
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type g;
+  orvl::Atom_Site_List_Type sol;
+  orvl::Formats_Error = false;
+  orvl::Readn_Set_Crystal_Structure((dir / "sns_sol.qkd").string(), cell, g, sol, "QKD");
+  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_EQ(sol.Atom_Count, 2);
+  EXPECT_LT(Deviation(cell, g, {sol.Atoms[0].Pos, sol.Atoms[1].Pos}, {Known_Sn, Known_S}), 0.05f);
+  EXPECT_GT(Deviation(cell, g, {Known_S, Known_Sn}, {Known_Sn, Known_S}), 0.5f);  // the measure discriminates
+
+  // R of the solution against the cctbx intensities, through the library's structure factors.
+  orvl::Hkl_List_Type refl;
+  std::vector<float> f2obs;
+  for (const std::string& l : Lines_Of(File("sns.hkl"))) {
+    std::istringstream in(l);
+    orvl::Hkl_Refl_Type r;
+    float f2 = 0.0f, s = 0.0f;
+    if (!(in >> r.H[0] >> r.H[1] >> r.H[2] >> f2 >> s)) continue;
+    r.S = orvl::Hkl_Sinth_Lambda(r.H, cell);
+    refl.Ref.push_back(r);
+    f2obs.push_back(f2);
+  }
+  refl.NRef = static_cast<int32_t>(refl.Ref.size());
+  ASSERT_GT(refl.NRef, 100);
+  orvl::StrFactor_Work_Type work;
+  orvl::Alloc_StrFactor_Arrays(work, refl, sol, g, "NUC");
+  orvl::Structure_Factors(work, sol, g, refl, "NUC");
+  ASSERT_FALSE(orvl::Err_SF) << orvl::Err_SF_Mess;
+  double so = 0.0, sc = 0.0, sd = 0.0;
+  for (std::size_t i = 0; i < f2obs.size(); ++i) {
+    so += f2obs[i];
+    sc += static_cast<double>(refl.Ref[i].Fc) * refl.Ref[i].Fc;
+  }
+  for (std::size_t i = 0; i < f2obs.size(); ++i)
+    sd += std::fabs(f2obs[i] - so / sc * refl.Ref[i].Fc * refl.Ref[i].Fc);
+  EXPECT_LT(100.0 * sd / so, 5.0);
+
+  // The listing.
+  const std::string out = File("sns.out");
+  // The R-factor of the structure-factor list is the cost of the squared moduli.
+  const std::size_t r = out.find("  =>  R-Factor(%) (Sum {|Fo-Fc|}/Sum{|Fo|} = ");
+  ASSERT_NE(r, std::string::npos);
+  EXPECT_LT(std::stof(out.substr(r + 46, 12)), 5.0f);
+  for (const char* text : {"T A V R I N", "= Cost functions to be minimized =", "=  SIMULATED ANNEALING CONDITIONS  =",
+                           "=> SIMULATED ANNEALING STATE VECTOR: INITIAL STATE", "STATE VECTOR: FINAL STATE",
+                           "= Final Cost of minimized functions =", "LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)",
+                           "  CPU-Time: "})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+}
+
+TEST_F(Tavrin_Program, ResultFilesFollowTheirLayouts) {
+  ASSERT_EQ(Run("sns.qkd"), 0) << File("screen.txt");
+  // The VESTA file, read line by line.
+  const std::vector<std::string> vesta = Lines_Of(File("sns.vesta"));
+  const std::vector<std::string> want = {"#VESTA_FORMAT_VERSION 3.1.9",
+                                         "",
+                                         "",
+                                         "CRYSTAL",
+                                         "TITLE",
+                                         "  file generated by Tavrin",
+                                         "",
+                                         "IMPORT_STRUCTURE",
+                                         "sns_gen.cif",
+                                         "",
+                                         "",
+                                         "BOUND",
+                                         " -0.5 1.5 -0.5 1.5 -0.5 1.5",
+                                         "  0   0   0   0  0",
+                                         "SBOND",
+                                         "  1  Sn S 0 3.2  0  1  1  0  1",
+                                         "  0 0 0 0",
+                                         "",
+                                         "STYLE",
+                                         "MODEL   2  1  0",
+                                         "SURFS   0  1  1",
+                                         "SECTS  96  0",
+                                         "POLYS  1"};
+  EXPECT_EQ(vesta, want);
+
+  // The viewer file: header, one line per atom, the commands and the closing "!".
+  const std::vector<std::string> vtl = Lines_Of(File("sns.vtl"));
+  ASSERT_EQ(vtl.size(), 10u);
+  EXPECT_EQ(vtl[0], "TITLE  VTL-file generated with Write_VTL");
+  EXPECT_EQ(vtl[1], "SPACEG P n m a");
+  EXPECT_EQ(vtl[2], "CELL     11.20000     3.99000     4.33000  90.000  90.000  90.000");
+  EXPECT_EQ(vtl[3], "BOX   -0.20  1.20   -0.20  1.20    -0.20  1.20 ");
+  EXPECT_EQ(vtl[4].substr(0, 29), "Atom Sn1                 Sn  ");
+  EXPECT_EQ(vtl[5].substr(0, 29), "Atom S1                  S   ");
+  EXPECT_EQ(vtl[6], "CONN Sn S 0 3.2");
+  EXPECT_EQ(vtl[7], "POLY Sn");
+  EXPECT_EQ(vtl[8], "BOX -0.5 1.5 -0.5 1.5 -0.5 1.5");
+  EXPECT_EQ(vtl[9], "!");
+  // The viewer shows the best configuration, as the solution file does.
+  orvl::Cell_Type cell, cell2;
+  orvl::Space_Group_Type g, g2;
+  orvl::Atom_Site_List_Type sol, cif;
+  orvl::Readn_Set_Crystal_Structure((dir / "sns_sol.qkd").string(), cell, g, sol, "QKD");
+  std::istringstream atom(vtl[4].substr(29));
+  float x = 0, y = 0, z = 0;
+  atom >> x >> y >> z;
+  EXPECT_NEAR(x, sol.Atoms[0].Pos[0], 1e-4f);
+  EXPECT_NEAR(z, sol.Atoms[0].Pos[2], 1e-4f);
+
+  // The CIF reads back through the library with the solution's atoms.
+  orvl::Formats_Error = false;
+  orvl::Readn_Set_Crystal_Structure((dir / "sns_gen.cif").string(), cell2, g2, cif, "CIF");
+  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_EQ(cif.Atom_Count, 2);
+  EXPECT_EQ(g2.Multiplicity, 8);
+  for (int a = 0; a < 2; ++a)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(cif.Atoms[static_cast<std::size_t>(a)].Pos[static_cast<std::size_t>(k)],
+                  sol.Atoms[static_cast<std::size_t>(a)].Pos[static_cast<std::size_t>(k)], 1e-4f);
+  EXPECT_NEAR(cell2.Cell_Len[0], 11.2f, 1e-4f);
+}
+
+TEST_F(Tavrin_Program, SeveralConfigurationsWriteOneSolutionEach) {
+  std::string qkd = File("sns.qkd");
+  qkd.replace(qkd.find("ALGOR_T  0  1  20"), 17, "ALGOR_T  0  3  20");
+  qkd.replace(qkd.find("VTL_CMD"), 7, "! no viewer");
+  Write_File(dir / "multi.qkd", qkd + "LOCAL_OPT\n");
+  ASSERT_EQ(Run("multi"), 0) << File("screen.txt");
+  for (const char* f : {"multi_sol01.qkd", "multi_sol02.qkd", "multi_sol03.qkd"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "multi_sol.qkd"));
+  EXPECT_FALSE(fs::exists(dir / "multi.vtl"));
+  const std::string sol = File("multi_sol02.qkd");
+  EXPECT_NE(sol.find("  Configuration # 2 found by SimAnneal_MultiConf,  cost="), std::string::npos);
+  EXPECT_NE(File("multi.out").find("MULTI-STATE VECTOR: FINAL STATE"), std::string::npos);
+}
+
+TEST_F(Tavrin_Program, StopsAndTheirMessages) {
+  // No argument and no answer: nothing is written.
+  EXPECT_EQ(Run("", "none.txt"), 0);
+  EXPECT_FALSE(fs::exists(dir / ".out"));
+  EXPECT_EQ(File("none.txt").find("Press <Enter>"), std::string::npos);
+  // A missing input file: the listing holds the banner, the exit status is not 0.
+  EXPECT_EQ(Run("abc", "abc.txt"), 1);
+  EXPECT_NE(File("abc.txt").find(" File: abc.cif (or .qkd) does'nt exist!"), std::string::npos);
+  EXPECT_NE(File("abc.out").find("T A V R I N"), std::string::npos);
+  EXPECT_NE(File("abc.txt").find(" => Press <Enter> to finish ..."), std::string::npos);
+
+  // No hkl-file: the observation terms are switched off and the run goes on with the others.
+  std::string qkd = File("sns.qkd");
+  qkd.replace(qkd.find("OPTI f2obs-f2cal"), 16, "OPTI f2obs-f2cal dis-restr");
+  qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS missing.hkl\nDFIX 2.65 0.05 Sn1 S1");
+  Write_File(dir / "nohkl.qkd", qkd);
+  EXPECT_EQ(Run("nohkl", "nohkl.txt"), 0) << File("nohkl.txt");
+  EXPECT_NE(File("nohkl.txt").find(" => No hkl-file (or wrong name!) has been provided! "), std::string::npos);
+  EXPECT_NE(File("nohkl.out").find("Distance Restraints"), std::string::npos);
+
+  // Only observation terms and no hkl-file: nothing is left to minimise.
+  qkd = File("sns.qkd");
+  qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS missing.hkl");
+  Write_File(dir / "nothing.qkd", qkd);
+  EXPECT_EQ(Run("nothing", "nothing.txt"), 1);
+  EXPECT_NE(File("nothing.txt").find("No cost function term is left to minimize"), std::string::npos);
+
+  // Viewer commands beyond what the writers hold.
+  const struct {
+    const char* commands;
+    const char* message;
+  } refused[] = {{"a;b;c;d;e;f;g;h;i;j;k", "Too many viewer commands"},
+                 {"CONN Sn S 0 3.2 and a much longer tail", "longer than 30 characters"},
+                 {"CONN Sn S;CONN S Sn;CONN Sn Sn", "More CONN or POLY"}};
+  for (const auto& r : refused) {
+    qkd = File("sns.qkd");
+    const std::size_t p = qkd.find("VTL_CMD ");
+    qkd.replace(p, qkd.find('\n', p) - p, std::string("VTL_CMD ") + r.commands);
+    Write_File(dir / "viewer.qkd", qkd);
+    EXPECT_EQ(Run("viewer", "viewer.txt"), 1) << r.commands;
+    EXPECT_NE(File("viewer.txt").find(r.message), std::string::npos) << r.commands << File("viewer.txt");
+  }
+
+  // A bad observation file stops without the closing prompt.
+  Write_File(dir / "bad.int", "title\nformat\nnot a wavelength\n");
+  qkd = File("sns.qkd");
+  qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS bad.int");
+  Write_File(dir / "badobs.qkd", qkd);
+  EXPECT_EQ(Run("badobs", "badobs.txt"), 1);
+  EXPECT_NE(File("badobs.txt").find(" => Error reading observations"), std::string::npos);
+  EXPECT_NE(File("badobs.txt").find("bad.int, line 3"), std::string::npos);
+  EXPECT_EQ(File("badobs.txt").find("Press <Enter>"), std::string::npos);
+}
+
+TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"SIM_ANN", "! no block", " => No Simulated Annealing conditions in input file"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  31  20  2  0.1", " => Error setting Simulated Annealing State Vector"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  20  20  0.1", "NUM_THERM"},
+      {"TEMPARM  20.0  0.90  80", "TEMPARM  20.0  0.90", "TemParM T_ini anneal num_temps"},
+  };
+  for (const auto& c : cases) {
+    std::string qkd = File("sns.qkd");
+    qkd.replace(qkd.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "cond.qkd", qkd);
+    EXPECT_EQ(Run("cond", "cond.txt"), 1) << c.to;
+    EXPECT_NE(File("cond.txt").find(c.message), std::string::npos) << c.to << "\n" << File("cond.txt");
+    EXPECT_FALSE(fs::exists(dir / "cond_sol.qkd")) << c.to;
+    EXPECT_NE(File("cond.out").find(c.message), std::string::npos) << c.to;  // the listing has it too
+    fs::remove(dir / "cond.out");
+  }
+}
+
+}  // namespace
