@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <numeric>
 #include <cstdlib>
@@ -287,7 +288,11 @@ struct Probe {
 class SimAnnDrivers : public ::testing::Test {
  protected:
   void SetUp() override {
-    listing_ = (std::filesystem::temp_directory_path() / "test_simann_listing.out").string();
+    // One listing per test: ctest runs the tests of this fixture side by side.
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    listing_ = (std::filesystem::temp_directory_path() /
+                ("test_simann_" + std::string(info->name()) + "_" + std::to_string(::getpid()) + ".out"))
+                   .string();
     unit_ = Find_Free_Unit_Number();
     ASSERT_EQ(Open_Unit(unit_, listing_, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   }
@@ -439,7 +444,7 @@ TEST_F(SimAnnDrivers, LogFileHoldsItsHeaderAndOneRecordPerTemperature) {
   SimAnn_StateV_Type st = Vector(2, -5.12f, 5.12f);
   SimAnn_Conditions_Type c = Conditions(3, 6, 8);
   c.nalgor = 2;
-  const std::string base = (std::filesystem::temp_directory_path() / "test_simann_log").string();
+  const std::string base = (std::filesystem::temp_directory_path() / ("test_simann_log_" + std::to_string(::getpid()))).string();
   Simanneal_Gen(p.Cost(), c, st, unit_, base);
   std::ifstream in(base + ".anl");
   std::vector<std::string> lines;
