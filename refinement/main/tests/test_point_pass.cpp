@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
@@ -298,7 +300,8 @@ TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
   for (const Case& c : cases) {
     for (const int threads : {1, 4, 15}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(c.slots) + " slots");
-      const std::string listing = testing::TempDir() + "ks_reflection_notes.out";
+      // Named after the process: suites of other build trees may run this test at the same time.
+      const std::string listing = testing::TempDir() + "ks_reflection_notes_" + std::to_string(::getpid()) + ".out";
       ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
       std::vector<CW_Context_Type> contexts(static_cast<std::size_t>(threads));
       std::vector<int> done(N + 1, 0);
