@@ -140,28 +140,30 @@ struct Mem_Reader {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
-  bool Fail_Here(const std::string& what) {
+  /// The error at the line just read (`next`: at the line that could not be read).
+  bool Fail_Here(const std::string& what, bool next = false) {
     return Fail(job, "Maximum Entropy Density file " + orvl::Trim_Text(job.mem_file) + ", line " +
-                         std::to_string(number + 1) + ": " + what);
+                         std::to_string(number + (next ? 1 : 0)) + ": " + what);
   }
 };
 
 bool Read_Mem_Header(Mem_Reader& rd, std::array<int32_t, 3>& count, std::array<std::array<float, 2>, 3>& range,
                      std::array<std::array<float, 3>, 3>& m) {
   std::string line;
-  if (!rd.Line(line)) return rd.Fail_Here("the title line is missing");
-  if (!rd.Line(line) || orvl::Fortran_Read(line, "(3I4)", count[0], count[1], count[2]) != orvl::Iostat_OK)
+  if (!rd.Line(line)) return rd.Fail_Here("the title line is missing", true);
+  if (!rd.Line(line)) return rd.Fail_Here("the numbers of points along the axes are missing", true);
+  if (orvl::Fortran_Read(line, "(3I4)", count[0], count[1], count[2]) != orvl::Iostat_OK)
     return rd.Fail_Here("three integers of 4 columns expected (the points along the axes)");
   for (int32_t c : count)
     if (c < 1 || c > 4096) return rd.Fail_Here("the number of points along an axis must be 1 to 4096");
   for (int r = 0; r < 3; ++r) {
     auto& row = m[static_cast<std::size_t>(r)];
     auto& rg = range[static_cast<std::size_t>(r)];
-    if (!rd.Line(line) ||
-        orvl::Fortran_Read(line, "(2F6.3,2X,3F6.3)", rg[0], rg[1], row[0], row[1], row[2]) != orvl::Iostat_OK)
+    if (!rd.Line(line)) return rd.Fail_Here("an axis line (range and orientation row) is missing", true);
+    if (orvl::Fortran_Read(line, "(2F6.3,2X,3F6.3)", rg[0], rg[1], row[0], row[1], row[2]) != orvl::Iostat_OK)
       return rd.Fail_Here("an axis line (range and orientation row) expected");
   }
-  if (!rd.Line(line)) return rd.Fail_Here("the line before the values is missing");
+  if (!rd.Line(line)) return rd.Fail_Here("the line before the values is missing", true);
   return true;
 }
 
@@ -171,15 +173,17 @@ bool Read_Mem_Values(Mem_Reader& rd, std::size_t total, std::vector<float>& valu
   values.reserve(total);
   std::string line;
   while (values.size() < total) {
-    if (!rd.Line(line)) return rd.Fail_Here("too few density values (" + std::to_string(values.size()) + " of " +
-                                            std::to_string(total) + ")");
+    if (!rd.Line(line))
+      return rd.Fail_Here("too few density values (" + std::to_string(values.size()) + " of " + std::to_string(total) +
+                              ")",
+                          true);
     for (std::size_t p = 0; p < 80 && p < line.size() && values.size() < total; p += 10) {
       const std::string field = line.substr(p, 10);
       if (field.find_first_not_of(' ') == std::string::npos) break;
       float v = 0.0f;
       if (orvl::Fortran_Read(field, "(E10.3)", v) != orvl::Iostat_OK || !std::isfinite(v)) {
-        --rd.number;
-        return rd.Fail_Here("the density value \"" + orvl::Trim_Text(field) + "\" is not a number");
+        const std::string shown = orvl::Trim_Text(field.substr(field.find_first_not_of(' ')));
+        return rd.Fail_Here("the density value \"" + shown + "\" is not a number");
       }
       values.push_back(v);
     }

@@ -433,3 +433,70 @@ TEST(Fourier_Grid, TableOfCellsAndIndexRanges) {
 
 }  // namespace
 }  // namespace fr
+
+namespace fr {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Maximum-entropy densities and failing writes
+// ---------------------------------------------------------------------------
+/// A density file of 4 x 4 x 4 points over 0..0.5 along a (value 100 i + 10 j + k).
+std::string Mem_File(int32_t values, const std::string& bad = "") {
+  std::string s = "density of a test\n   4   4   4\n 0.000 0.500   1.000 0.000 0.000\n"
+                  " 0.000 1.000   0.000 1.000 0.000\n 0.000 1.000   0.000 0.000 1.000\nvalues\n";
+  int32_t n = 0;
+  for (int32_t k = 1; k <= 4; ++k)
+    for (int32_t j = 1; j <= 4; ++j)
+      for (int32_t i = 1; i <= 4; ++i) {
+        if (n == values) break;
+        char field[16];
+        std::snprintf(field, sizeof field, "%10.3E", 100.0 * i + 10.0 * j + k);
+        s += (n == 5 && !bad.empty()) ? bad : std::string(field);
+        if (++n % 8 == 0) s += "\n";
+      }
+  return s + "\n";
+}
+
+TEST(Fourier_Mem_Map, ReadAndCompletedBySymmetry) {
+  const fs::path dir = Scratch("mem");
+  std::ofstream(dir / "dens.txt") << Mem_File(64);
+  std::ofstream(dir / "m.inp") << "CELL 5 5 5 90 90 90\nSPGR P -1\nFOUR FOBS MEM dens.txt\nFILE BIN\n";
+  ASSERT_EQ(Run_Fourier_In(dir, {"m"}), 0);
+  const Binary_Map b = Read_Binary(dir / "m.bin");
+  ASSERT_EQ(b.Nx, 8);
+  ASSERT_EQ(b.Ny, 4);
+  ASSERT_EQ(b.Nz, 4);
+  EXPECT_EQ(b.Ranges, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(b.Step[0], 0.125f);
+  const auto at = [&](int32_t i, int32_t j, int32_t k) { return b.Rho[static_cast<std::size_t>((i - 1) + 8 * ((j - 1) + 4 * (k - 1)))]; };
+  EXPECT_FLOAT_EQ(at(2, 3, 4), 234.0f);
+  // (1/8, 2/4, 3/4) read; its inverse (7/8, 2/4, 1/4) lies in the half not read.
+  EXPECT_FLOAT_EQ(at(8, 3, 2), at(2, 3, 4));
+  EXPECT_TRUE(b.At_End);
+}
+
+TEST(Fourier_Mem_Map, FilesNotAsLaidOutFailWithTheirLine) {
+  const fs::path dir = Scratch("mem_bad");
+  std::ofstream(dir / "m.inp") << "CELL 5 5 5 90 90 90\nSPGR P -1\nFOUR FOBS MEM dens.txt\n";
+  std::ofstream(dir / "dens.txt") << Mem_File(64, "   abc    ");
+  EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "Maximum Entropy Density file dens.txt, line 7: the density value \"abc\" "
+                                              "is not a number"));
+  std::ofstream(dir / "dens.txt") << Mem_File(60);
+  EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "too few density values (60 of 64)"));
+  std::ofstream(dir / "dens.txt") << "title\n   4   x   4\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "Maximum Entropy Density file dens.txt, line 2: three integers"));
+}
+
+TEST(Fourier_Binary_Map, AFailingWriteIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path dir = Prepare("acentric", "FOUR FCAL", "FILE BIN full.bin\n");
+  fs::create_symlink("/dev/full", dir / "full.bin");
+  EXPECT_NE(Run_Fourier_In(dir, {"acentric"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "acentric.fout"), " => Message Error: Writing the Binary File: full.bin"));
+}
+
+}  // namespace
+}  // namespace fr
