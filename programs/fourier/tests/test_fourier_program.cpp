@@ -500,3 +500,28 @@ TEST(Fourier_Binary_Map, AFailingWriteIsReported) {
 
 }  // namespace
 }  // namespace fr
+
+namespace fr {
+namespace {
+
+TEST(Fourier_Example, PyriteFromTheRefinementsReflectionFile) {
+  const fs::path dir = Scratch("example");
+  for (const char* f : {"pyrite.inp", "pyrite.fou"})
+    fs::copy_file(fs::path(FOURIER_EXAMPLES_DIR) / "fourier" / f, dir / f);
+  ASSERT_EQ(Run_Fourier_In(dir, {"pyrite"}), 0);
+  for (const char* ext : {".fout", ".bin", ".pks", ".vts", ".pdb", ".pgrid"})
+    EXPECT_TRUE(fs::exists(dir / (std::string("pyrite") + ext))) << ext;
+  const auto pks = Lines(dir / "pyrite.pks");
+  ASSERT_GE(pks.size(), 6u);
+  EXPECT_EQ(pks[4].substr(0, 41), "       Pk_1    0.0000    0.0000    0.0000");
+  std::istringstream w(pks[5]);
+  std::string label;
+  float x, y, z;
+  w >> label >> x >> y >> z;
+  EXPECT_NEAR(x, 0.3845f, 0.02f);
+  EXPECT_NEAR(y, 0.3845f, 0.02f);
+  EXPECT_NEAR(z, 0.3845f, 0.02f);
+}
+
+}  // namespace
+}  // namespace fr
