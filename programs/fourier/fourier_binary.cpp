@@ -9,6 +9,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
 
@@ -63,16 +64,14 @@ void Write_Binary_Map(Fourier_Job& job) {
   job.ierr = 0;
   std::ofstream out(job.bin_file, std::ios::binary | std::ios::trunc);
   if (!out) {
-    orvl::Error_Message_Stop("Opening the Binary File: " + orvl::Trim_Text(job.bin_file), job.output_unit);
-    job.ierr = -1;
+    Step_Fail(job, "Opening the Binary File: " + orvl::Trim_Text(job.bin_file));
     return;
   }
   Write_Binary_Map_Sections(job, out);
   out.close();
   // A write that fails after the opening (a full disk) is an error as well.
   if (!out) {
-    orvl::Error_Message_Stop("Writing the Binary File: " + orvl::Trim_Text(job.bin_file), job.output_unit);
-    job.ierr = -1;
+    Step_Fail(job, "Writing the Binary File: " + orvl::Trim_Text(job.bin_file));
   }
 }
 

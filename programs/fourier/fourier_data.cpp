@@ -17,28 +17,17 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_grid.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
 namespace {
 
-bool Fail(Fourier_Job& job, std::string_view message) {
-  orvl::Error_Message_Stop(message, job.output_unit);
-  job.ierr = -1;
-  return false;
-}
+bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
 /// The next line of a data file: the text and its line number; false at the end.
 bool Next_Line(int32_t unit, std::string& line, int32_t& number, bool& error) {
-  error = false;
-  const int ios = orvl::Read_Record(unit, line);
-  if (ios == orvl::Iostat_End) return false;
-  if (ios != orvl::Iostat_OK) {
-    error = true;
-    return false;
-  }
+  if (!Next_Text_Line(unit, line, error)) return false;
   ++number;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > 80) line.resize(80);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // fourier_instructions.cpp
 // The reader of the Fourier instruction file.
 #include "programs/fourier/fourier_instructions.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +26,14 @@ struct Numbers {
   explicit Numbers(std::string_view text) { orvl::GETNUM(text, v, i, n); }
 };
 
-/// A failure of the reader: written on the listing, the reading ends.
-bool Fail(Fourier_Job& job, std::string_view message) {
-  orvl::Error_Message_Stop(message, job.output_unit);
-  job.ierr = -1;
-  return false;
-}
+bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
 std::string Left_Adjusted(std::string s) {
   const auto p = s.find_first_not_of(' ');
   return p == std::string::npos ? std::string() : s.substr(p);
 }
 
-/// The next line of the open file, cut to 80 characters; false at its end or on an error.
-bool Next_Line(int32_t unit, std::string& line, bool& error) {
-  error = false;
-  const int ios = orvl::Read_Record(unit, line);
-  if (ios == orvl::Iostat_End) return false;
-  if (ios != orvl::Iostat_OK) {
-    error = true;
-    return false;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > 80) line.resize(80);
-  return true;
-}
+bool Next_Line(int32_t unit, std::string& line, bool& error) { return Next_Text_Line(unit, line, error); }
 
 bool Title_Line(Fourier_Job& job, const std::string& rest) {
   const std::string t = orvl::Trim_Text(rest);

@@ -4,11 +4,11 @@
 // peak and the peaks file.
 #include <string>
 
-#include "library/numerics/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
 
@@ -18,18 +18,14 @@ void Search_Map_Peaks(Fourier_Job& job) {
   job.npeaks = 0;
   // A count below 1 asks for no peak: refused like a count of 0.
   if (job.npeaks_wanted <= 0) {
-    orvl::Error_Message_Stop(job.npeaks_wanted == 0 ? "Number of peaks to found is zero"
-                                                    : "Number of peaks to found is negative",
-                             job.output_unit);
-    job.ierr = -1;
+    Step_Fail(job, job.npeaks_wanted == 0 ? "Number of peaks to found is zero" : "Number of peaks to found is negative");
     return;
   }
   job.peaks = orvl::Real_Matrix_Type(5, job.npeaks_wanted);
   int32_t n = job.npeaks_wanted;
   orvl::SEARCH_PEAKS(job.rho, job.spg, job.cell, n, job.peaks, true);
   if (orvl::Maps_Error_Flag) {
-    orvl::Error_Message_Stop(orvl::Trim_Text(orvl::Maps_Error_Text), job.output_unit);
-    job.ierr = -1;
+    Step_Fail(job, orvl::Trim_Text(orvl::Maps_Error_Text));
     return;
   }
   job.npeaks = n;
@@ -40,14 +36,12 @@ void Search_Map_Peaks(Fourier_Job& job) {
   const int32_t unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 ||
       orvl::Open_Unit(unit, job.peaks_file, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    orvl::Error_Message_Stop("Opening the Peaks Information File: " + orvl::Trim_Text(job.peaks_file), job.output_unit);
-    job.ierr = -1;
+    Step_Fail(job, "Opening the Peaks Information File: " + orvl::Trim_Text(job.peaks_file));
     return;
   }
   Write_Peaks_List(job, unit);
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    orvl::Error_Message_Stop("Writing the Peaks Information File: " + orvl::Trim_Text(job.peaks_file), job.output_unit);
-    job.ierr = -1;
+    Step_Fail(job, "Writing the Peaks Information File: " + orvl::Trim_Text(job.peaks_file));
   }
 }
 

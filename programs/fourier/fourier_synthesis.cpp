@@ -17,15 +17,12 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
 namespace {
 
-bool Fail(Fourier_Job& job, std::string_view message) {
-  orvl::Error_Message_Stop(message, job.output_unit);
-  job.ierr = -1;
-  return false;
-}
+bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
 /// The coefficient of one reflection for the synthesis kind.
 std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind) {
