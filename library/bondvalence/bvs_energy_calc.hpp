@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/formats/visual_export.hpp"
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -87,6 +88,12 @@ inline BVEL_Par_Type& BVEL_Table_Row(int32_t i) { return Table_Entry(BVEL_Table,
 
 void Set_Ion_Table();
 void Set_BVEL_Table();
+/// Row (from 1) of the first entry whose symbol equals `symbol`, trailing blanks
+/// ignored (a 4-character symbol never finds the 5-character NH4+1); 0 when none.
+int32_t Ion_Table_Index(std::string_view symbol);
+int32_t BVEL_Table_Index(std::string_view symbol);
+/// Row (from 1) of the first ion whose 4-character symbol is `symbol` blank-padded to 4.
+int32_t Ion_Table_Index_Exact(std::string_view symbol);
 /// Releases the table; does nothing when it is empty.
 void Deallocate_Ion_Table();
 void Deallocate_BVEL_Table();
@@ -226,6 +233,32 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
 void Bond_Valence_From_Distance(float d0, float b0, float d, float sigma_d, float& s, float& sigma_s);
 
 // ---------------------------------------------------------------------------
+// Bond-valence-energy pair tables
+// ---------------------------------------------------------------------------
+/// N_Spec x N_Spec, symmetric, indexed (species - 1, species - 1): the Morse-potential
+/// parameters of every cation-anion pair; Table_Ref holds their references.
+inline thread_local Real_Matrix_Type BVEL_Table_Nc;
+inline thread_local Real_Matrix_Type BVEL_Table_R0;
+inline thread_local Real_Matrix_Type BVEL_Table_Cutoff;
+inline thread_local Real_Matrix_Type BVEL_Table_D0;
+inline thread_local Real_Matrix_Type BVEL_Table_Rmin;
+inline thread_local Real_Matrix_Type BVEL_Table_Alpha;
+
+/// The seven bond-valence-energy pair tables of the species, from the table of
+/// cation-O-2 parameters, or (`soft`) derived from the soft bond-valence parameters and
+/// the ion table. `user_lines` ("cation anion Nc R0 Cutoff D0 Rmin alpha") supply the
+/// pairs the built-in data lack; in soft mode `bvs_lines` ("... cation ... anion R0 b
+/// Nc") supply R0, b and Nc of pairs without soft parameters. The soft partner of a
+/// cation is the anion's own ion-table row, its charge taken as a magnitude. Does not
+/// clear the error state.
+void Set_Table_BVEL_Params(const BVS_Atom_List_Type& a,
+                           std::optional<std::span<const std::string>> user_lines = std::nullopt, bool soft = false,
+                           std::optional<std::span<const std::string>> bvs_lines = std::nullopt);
+/// Applies user lines "cation anion Nc R0 Cutoff D0 Rmin alpha" (either order of the
+/// two ions, any case) to the bond-valence-energy pair tables, reference 0.
+void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::string> lines);
+
+// ---------------------------------------------------------------------------
 // Bond-valence sums and distortions
 // ---------------------------------------------------------------------------
 /// Bond-valence sums, distortions and the global instability indices of the atoms
@@ -237,6 +270,35 @@ void Bond_Valence_From_Distance(float d0, float b0, float d, float sigma_d, floa
 void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external = false,
               std::optional<std::span<const std::string>> user_lines = std::nullopt,
               std::optional<std::string_view> filecod = std::nullopt, std::string* info = nullptr);
+
+// ---------------------------------------------------------------------------
+// Bond-valence-energy landscape and bond-valence maps
+// ---------------------------------------------------------------------------
+/// The energy (eV) of a test ion of species `atname` ("LI+1") at every point of an
+/// ndimx x ndimy x ndimz grid over the cell: Morse terms with the counter-ions and
+/// screened Coulomb terms with the like ions of the framework (every other atom,
+/// expanded to the conventional cell) within `drmax` angstrom. With `delta`, `vol`,
+/// `emin` and `npix` all given, the minimum, the points within `delta` of it and their
+/// volume. Writes "<filecod>_bvel.pgrid", the map file "<filecod>.map" when `outp` is
+/// given (its value chooses the values block or the point list), and the grid into
+/// `bvel` when given. Sets the error state for a test species no atom carries, an atom
+/// without species, a like-ion species without principal quantum number and files
+/// that cannot be written; an empty list or grid returns at once.
+void Calc_BVEL_Map(const BVS_Atom_List_Type& a, const Space_Group_Type& spg, const Cell_Type& cell,
+                   std::string_view filecod, int32_t ndimx, int32_t ndimy, int32_t ndimz, std::string_view atname,
+                   float drmax, std::optional<float> delta = std::nullopt, float* vol = nullptr, float* emin = nullptr,
+                   int32_t* npix = nullptr, std::optional<bool> outp = std::nullopt,
+                   Grid_3D_Type<float>* bvel = nullptr);
+
+/// The bond-valence sum of a test ion of species `atname` at every grid point. With
+/// `delta`, only the points whose sum is within `delta` of the ion's valence and no
+/// like ion is too close, and (with `vol`) their volume; without it, every sum and the
+/// distinct favourable positions (deviation below 0.15, at most ndimx of them, best
+/// first) in the map file. Writes "<filecod>.map" and "<filecod>_bvs.pgrid". Errors as
+/// Calc_BVEL_Map.
+void Calc_BVS_Map(const BVS_Atom_List_Type& a, const Space_Group_Type& spg, const Cell_Type& cell,
+                  std::string_view filecod, int32_t ndimx, int32_t ndimy, int32_t ndimz, std::string_view atname,
+                  float drmax, std::optional<float> delta = std::nullopt, float* vol = nullptr);
 
 // ---------------------------------------------------------------------------
 // Cost functions of the structure optimiser (silent, no allocation)

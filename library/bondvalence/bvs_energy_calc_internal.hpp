@@ -1,13 +1,20 @@
 // bvs_energy_calc_internal.hpp
 // What the sources of the bond-valence module share and its users do not see.
 #pragma once
+#include <string>
 #include "library/math/error_state.hpp"
 #include "library/atoms/atom_records.hpp"
+#include "library/bondvalence/bvs_energy_calc.hpp"
 
 namespace orvl::bvs_detail {
 
 /// The module's error state: Err_Bond_Valence and its 150-character text.
 const Error_State& Bond_Valence_Error();
+
+/// The trimmed text of a reference index (the number itself outside the list).
+std::string Reference_Text(int32_t ref);
+/// The d0, B0, reference and radius records of every cation-anion pair of the species.
+void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun);
 
 /// The bond tolerance of a list: Tol percent as a fraction, 0.2 when it is 0.1 percent or less.
 inline float Bond_Tolerance(float tol_percent) {

@@ -30,6 +30,24 @@ int32_t Species_Of_Word(const BVS_Atom_List_Type& a, const std::string& word) {
   return 0;
 }
 
+/// The species of the two ions a user line names, the lower index first; false with the
+/// error set when either is not a species or both are anions.
+bool Line_Pair(const BVS_Atom_List_Type& a, const std::string& w1, const std::string& w2, int32_t& lo, int32_t& hi) {
+  const auto& err = bvs_detail::Bond_Valence_Error();
+  const int32_t c = a.N_Spec < 1 ? 0 : Species_Of_Word(a, w1), an = a.N_Spec < 1 ? 0 : Species_Of_Word(a, w2);
+  if (c == 0 || an == 0) {
+    err.Set("The given Cation or Anion cannot be found in the atom list");
+    return false;
+  }
+  lo = std::min(c, an);
+  hi = std::max(c, an);
+  if (lo > a.N_Cations) {
+    err.Set("One of the given cations is not found in the atom list");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Bond_Valence_From_Distance(float d0, float b0, float d, float sigma_d, float& s, float& sigma_s) {
@@ -49,16 +67,8 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
       err.Set("Cation-Anion D0,b parameters must be provided");
       return;
     }
-    const int32_t c = Species_Of_Word(a, words[0]), an = Species_Of_Word(a, words[1]);
-    if (a.N_Spec == 0 || c == 0 || an == 0) {
-      err.Set("The given Cation or Anion cannot be found in the atom list");
-      return;
-    }
-    const int32_t i1 = std::min(c, an), i2 = std::max(c, an);
-    if (i1 > a.N_Cations) {
-      err.Set("One of the given cations is not found in the atom list");
-      return;
-    }
+    int32_t i1 = 0, i2 = 0;
+    if (!Line_Pair(a, words[0], words[1], i1, i2)) return;
     float d0 = 0.0f, b0 = 0.37f;
     if (List_Read(words[2], d0) != Iostat_OK || (nc >= 4 && List_Read(words[3], b0) != Iostat_OK)) {
       err.Set("The d0 or B0 of the bond-valence line is not a number: " + Trim_Text(line));
@@ -112,6 +122,201 @@ void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const s
   }
   Deallocate_BVS_Table();
   if (soft) Deallocate_SoftBVS_Table();
+}
+
+}  // namespace orvl
+
+// ---------------------------------------------------------------------------
+// Bond-valence-energy pair tables
+// ---------------------------------------------------------------------------
+namespace orvl {
+namespace {
+
+/// The seven bond-valence-energy parameters of one pair.
+struct BVEL_Pair {
+  float Nc = 0.0f, R0 = 0.0f, Cutoff = 0.0f, D0 = 0.0f, Rmin = 0.0f, Alpha = 0.0f;
+  int32_t Ref = 0;
+};
+
+void Set_BVEL_Pair(int32_t i, int32_t j, const BVEL_Pair& p) {
+  const auto set = [&](Real_Matrix_Type& t, float v) { t(i - 1, j - 1) = t(j - 1, i - 1) = v; };
+  set(BVEL_Table_Nc, p.Nc);
+  set(BVEL_Table_R0, p.R0);
+  set(BVEL_Table_Cutoff, p.Cutoff);
+  set(BVEL_Table_D0, p.D0);
+  set(BVEL_Table_Rmin, p.Rmin);
+  set(BVEL_Table_Alpha, p.Alpha);
+  Table_Ref(i - 1, j - 1) = Table_Ref(j - 1, i - 1) = p.Ref;
+}
+
+void Zero_BVEL_Tables(int32_t n) {
+  for (Real_Matrix_Type* t : {&BVEL_Table_Nc, &BVEL_Table_R0, &BVEL_Table_Cutoff, &BVEL_Table_D0, &BVEL_Table_Rmin,
+                              &BVEL_Table_Alpha})
+    *t = Real_Matrix_Type(n, n, 0.0f);
+  Table_Ref = Int_Matrix_Type(n, n, 0);
+}
+
+bool BVEL_Tables_Cover(int32_t n) {
+  for (const Real_Matrix_Type* t : {&BVEL_Table_Nc, &BVEL_Table_R0, &BVEL_Table_Cutoff, &BVEL_Table_D0,
+                                    &BVEL_Table_Rmin, &BVEL_Table_Alpha})
+    if (t->Rows < n || t->Columns < n) return false;
+  return Table_Ref.Rows >= n && Table_Ref.Columns >= n;
+}
+
+/// What a missing parameter leads to: the user lines when there are any (true when the
+/// build may go on), else the error `message`.
+bool Use_User_Lines(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines,
+                    const std::string& message) {
+  if (!user_lines) {
+    bvs_detail::Bond_Valence_Error().Set(message);
+    return false;
+  }
+  Set_User_BVEL_Pairs(a, *user_lines);
+  return !Err_Bond_Valence;
+}
+
+bool BVEL_Table_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines) {
+  Set_BVEL_Table();
+  for (int32_t i = 1; i <= a.N_Cations; ++i) {
+    const std::string& cation = Species_Row(a, i);
+    int32_t k = BVEL_Table_Index(cation);
+    // A row without parameters (reference 0) is a cation the compiled table lacks.
+    if (k != 0 && BVEL_Table_Row(k).Ref == 0) k = 0;
+    if (k == 0) {
+      if (!Use_User_Lines(a, user_lines, " Cation not found on the internal list: " + Pad_Text(cation, 4))) return false;
+      continue;
+    }
+    const BVEL_Par_Type& row = BVEL_Table_Row(k);
+    for (int32_t s = a.N_Cations + 1; s <= a.N_Cations + a.N_Anions; ++s) {
+      if (Pad_Text(Species_Row(a, s), 4) == "O-2 ") {
+        Set_BVEL_Pair(i, s, {row.Nc, row.R0, row.Cutoff, row.D0, row.Rmin, row.Alpha, row.Ref});
+      } else if (!Use_User_Lines(a, user_lines, " Anion not found on the internal list: " + Species_Row(a, s))) {
+        return false;
+      }
+    }
+  }
+  Deallocate_BVEL_Table();
+  return true;
+}
+
+/// R0, b and Nc of a pair from the first line that names both ions: the three numbers
+/// after the first blank that follows the anion's symbol. False with the error set.
+bool Soft_Parameters_From_Lines(std::span<const std::string> lines, const std::string& cation,
+                                const std::string& anion, std::string_view anion_entry, float& r0, float& b,
+                                float& nc) {
+  const auto& err = bvs_detail::Bond_Valence_Error();
+  for (const std::string& line : lines) {
+    if (line.find(cation) == std::string::npos) continue;
+    const auto at = line.find(anion);
+    if (at == std::string::npos) continue;
+    const std::string text = Pad_Text(line.substr(at), 80);
+    const auto blank = text.find(' ');
+    if (List_Read(text.substr(blank), r0, b, nc) != Iostat_OK) {
+      err.Set(" The R0, b and Nc of the bond-valence line are not numbers: " + Trim_Text(line));
+      return false;
+    }
+    return true;
+  }
+  err.Set(" In the user-provided bond-Valence parameters there's no pair: " + cation + "-" + std::string(anion_entry));
+  return false;
+}
+
+bool BVEL_Soft_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines,
+                    std::optional<std::span<const std::string>> bvs_lines) {
+  Set_Ion_Table();
+  Set_SoftBVS_Table();
+  for (int32_t i = 1; i <= a.N_Cations; ++i) {
+    const std::string& cation = Species_Row(a, i);
+    const int32_t kk = SoftBVS_Table_Index(cation);
+    const int32_t kc = kk != 0 ? Ion_Table_Index(cation) : 0;
+    if (kk == 0 || kc == 0) {
+      if (!Use_User_Lines(a, user_lines, " Cation not found on the internal list: " + Pad_Text(cation, 4))) return false;
+      continue;
+    }
+    const Ion_Par_Type& ci = Ion_Table_Row(kc);
+    const SoftBVS_Par_Type& row = SoftBVS_Table_Row(kk);
+    for (int32_t s = a.N_Cations + 1; s <= a.N_Cations + a.N_Anions; ++s) {
+      const std::string& anion = Species_Row(a, s);
+      const int32_t m = Default_Anion_Index(anion);
+      // The partner of the cation in the Morse depth and minimum is the anion itself.
+      const int32_t kp = m != 0 ? Ion_Table_Index_Exact(anion) : 0;
+      if (kp == 0) {
+        if (!Use_User_Lines(a, user_lines, " Anion not found on the internal list: " + anion)) return false;
+        continue;
+      }
+      const Ion_Par_Type& pi = Ion_Table_Row(kp);
+      const auto c = static_cast<std::size_t>(m - 1);
+      const std::string_view entry = Default_Anions[c];
+      float r0 = row.R0[c], b = row.B0[c], nc = row.Nc[c];
+      if (r0 + b < 1.0e-5f) {
+        if (!bvs_lines) {
+          if (!Use_User_Lines(a, user_lines,
+                              " Bond-Valence parameters not found for pair: " + Trim_Text(cation) + "-" +
+                                  std::string(entry)))
+            return false;
+          continue;
+        }
+        if (!Soft_Parameters_From_Lines(*bvs_lines, Trim_Text(cation), Trim_Text(anion), entry, r0, b, nc))
+          return false;
+      }
+      if (nc < 0.1f) nc = 6.0f;
+      const float cutoff = std::max(row.Cutoff[c], 4.5f);
+      const float alpha = 1.0f / b;
+      // Anion charges are stored negative: the products take their magnitudes.
+      const int32_t vc = ci.Charge, vp = std::abs(pi.Charge);
+      const int32_t nn = ci.N_Principal * pi.N_Principal;
+      const float rmin =
+          r0 * (0.9185f + 0.2285f * std::fabs(ci.Softness - pi.Softness)) - b * std::log(static_cast<float>(vc) / nc);
+      const float root_n = std::sqrt(static_cast<float>(nn));
+      const float d0 = ci.Block <= 1
+                           ? 14.4f * b * b * static_cast<float>(vc * vp) / (2.0f * rmin * root_n)
+                           : 14.4f * b * b * std::sqrt(static_cast<float>(vc * vp)) / (rmin * root_n);
+      Set_BVEL_Pair(i, s, {nc, r0, cutoff, d0, rmin, alpha, row.Ref[c]});
+    }
+  }
+  Deallocate_SoftBVS_Table();
+  Deallocate_Ion_Table();
+  return true;
+}
+
+}  // namespace
+
+void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::string> lines) {
+  const auto& err = bvs_detail::Bond_Valence_Error();
+  if (!BVEL_Tables_Cover(a.N_Spec)) Zero_BVEL_Tables(a.N_Spec);
+  for (const std::string& line : lines) {
+    std::vector<std::string> words(9);
+    int32_t nw = 0;
+    Split_Words(line, words, nw, 12);
+    nw = std::min(nw, 9);
+    if (nw == 0) continue;
+    if (nw < 8) {
+      err.Set("Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} parameters must be provided");
+      return;
+    }
+    int32_t lo = 0, hi = 0;
+    if (!Line_Pair(a, words[0], words[1], lo, hi)) return;
+    std::array<float, 6> v{};
+    for (std::size_t n = 0; n < v.size(); ++n)
+      if (List_Read(words[n + 2], v[n]) != Iostat_OK) {
+        err.Set("The Cation-Anion parameters of the line are not numbers: " + Trim_Text(line));
+        return;
+      }
+    Set_BVEL_Pair(lo, hi, {v[0], v[1], v[2], v[3], v[4], v[5], 0});
+  }
+}
+
+void Set_Table_BVEL_Params(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines,
+                           bool soft, std::optional<std::span<const std::string>> bvs_lines) {
+  if (a.N_Spec <= 0) {
+    bvs_detail::Bond_Valence_Error().Set(" The number of different species is zero, tables cannot be set");
+    return;
+  }
+  Zero_BVEL_Tables(a.N_Spec);
+  if (soft)
+    (void)BVEL_Soft_Mode(a, user_lines, bvs_lines);
+  else
+    (void)BVEL_Table_Mode(a, user_lines);
 }
 
 }  // namespace orvl

@@ -32,21 +32,6 @@ void Heading(int32_t lun, bool external) {
                    external ? "   (read from external conditions)" : "   (data read from internal table)");
 }
 
-void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun) {
-  for (int32_t c = 1; c <= a.N_Cations; ++c)
-    for (int32_t n = a.N_Cations + 1; n <= a.N_Cations + a.N_Anions; ++n) {
-      const int32_t ref = Table_Ref(c - 1, n - 1);
-      const std::string ref_text =
-          ref >= 0 && ref < BV_References_Size ? Trim_Text(BV_References(ref)) : std::to_string(ref);
-      (void)Unit_Write(lun, "(2(A,I3,A,A4),2(A,F6.3),A)", "   Type", c, ": ", Species_Row(a, c), " with type", n, ": ",
-                       Species_Row(a, n), " d0=", Table_d0(c - 1, n - 1), "    B0=", Table_B0(c - 1, n - 1),
-                       "   => Reference: " + ref_text);
-      (void)Unit_Write(lun, "(2(A,A,A,F6.3,A),/)", "   Cation (Eff. radius): ", Species_Row(a, c), "(",
-                       Radius_Row(a, c), ")   ", "   Anion  (Eff. radius): ", Species_Row(a, n), "(",
-                       Radius_Row(a, n), ")");
-    }
-}
-
 /// Opens the summary file and writes its banner; -1 when it cannot be opened.
 int Open_Summary(std::optional<std::string_view> filecod) {
   const std::string name = filecod ? Trim_Text(*filecod) + "_sum.bvs" : std::string("summary.bvs");
@@ -202,6 +187,27 @@ bool Inputs_Fit(const BVS_Atom_List_Type& a) {
 
 }  // namespace
 
+namespace bvs_detail {
+
+std::string Reference_Text(int32_t ref) {
+  return ref >= 0 && ref < BV_References_Size ? Trim_Text(BV_References(ref)) : std::to_string(ref);
+}
+
+void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun) {
+  for (int32_t c = 1; c <= a.N_Cations; ++c)
+    for (int32_t n = a.N_Cations + 1; n <= a.N_Cations + a.N_Anions; ++n) {
+      const std::string ref_text = Reference_Text(Table_Ref(c - 1, n - 1));
+      (void)Unit_Write(lun, "(2(A,I3,A,A4),2(A,F6.3),A)", "   Type", c, ": ", Species_Row(a, c), " with type", n, ": ",
+                       Species_Row(a, n), " d0=", Table_d0(c - 1, n - 1), "    B0=", Table_B0(c - 1, n - 1),
+                       "   => Reference: " + ref_text);
+      (void)Unit_Write(lun, "(2(A,A,A,F6.3,A),/)", "   Cation (Eff. radius): ", Species_Row(a, c), "(",
+                       Radius_Row(a, c), ")   ", "   Anion  (Eff. radius): ", Species_Row(a, n), "(",
+                       Radius_Row(a, n), ")");
+    }
+}
+
+}  // namespace bvs_detail
+
 void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
               std::optional<std::span<const std::string>> user_lines, std::optional<std::string_view> filecod,
               std::string* info) {
@@ -212,7 +218,7 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
     if (Err_Bond_Valence) return;
   }
   if (!Inputs_Fit(a)) return;
-  Pair_Parameters(a, lun);
+  bvs_detail::Pair_Parameters(a, lun);
   const int sum_unit = Open_Summary(filecod);
 
   const float t = bvs_detail::Bond_Tolerance(a.Tol);

@@ -43,6 +43,15 @@ void Set_BVEL_Table() {
   }
 }
 
+int32_t Ion_Table_Index(std::string_view symbol) { return Index_By_Symbol(Ion_Table, symbol); }
+int32_t BVEL_Table_Index(std::string_view symbol) { return Index_By_Symbol(BVEL_Table, symbol); }
+int32_t Ion_Table_Index_Exact(std::string_view symbol) {
+  const std::string s = Pad_Text(symbol, 4);
+  for (std::size_t k = 0; k < Ion_Table.size(); ++k)
+    if (Ion_Table[k].Symbol == s) return static_cast<int32_t>(k + 1);
+  return 0;
+}
+
 void Deallocate_Ion_Table() { std::vector<Ion_Par_Type>().swap(Ion_Table); }
 void Deallocate_BVEL_Table() { std::vector<BVEL_Par_Type>().swap(BVEL_Table); }
 

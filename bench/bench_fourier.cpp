@@ -1,0 +1,94 @@
+// Timings of the Fourier synthesis of the Fourier-map program: Calc_Fourier_Map on a
+// 128^3 grid with about 20000 unique reflections in P m -3 m (coefficients, spreading
+// over the 48 operators, the transform and the real map), against FFTW's single
+// complex-to-real transform of the same grid as the floor. Both on one thread.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include <omp.h>
+
+#include "library/reflections/hkl_utilities.hpp"
+#include "programs/fourier/fourier_job.hpp"
+#include "programs/fourier/fourier_run.hpp"
+
+#ifdef ORVL_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+constexpr int32_t N = 128;
+constexpr int32_t H = 49;  // h >= k >= l >= 0 up to 49: 22100 reflections
+
+const fr::Fourier_Job& Job() {
+  static const fr::Fourier_Job job = [] {
+    fr::Fourier_Job j;
+    fr::Init_Fourier_Job(j);
+    orvl::Set_Cell_Metrics({20, 20, 20}, {90, 90, 90}, j.cell);
+    orvl::Set_SpaceGroup("P m -3 m", j.spg);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int32_t h = 0; h <= H; ++h)
+      for (int32_t k = 0; k <= h; ++k)
+        for (int32_t l = 0; l <= k; ++l) {
+          if (h + k + l == 0) continue;
+          fr::Fourier_Reflection r;
+          r.h = h;
+          r.k = k;
+          r.l = l;
+          r.fobs = r.fcal = 10.0f * u(rng);
+          r.phase = u(rng) < 0.5f ? 0.0f : 180.0f;
+          r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, j.cell);
+          j.refl.push_back(r);
+        }
+    j.smin = 0.0f;
+    j.smax = 10.0f;
+    j.nx = j.ny = j.nz = N;
+    j.output_unit = 6;
+    return j;
+  }();
+  return job;
+}
+
+void BM_Calc_Fourier_Map(benchmark::State& state) {
+  omp_set_num_threads(1);
+  fr::Fourier_Job job = Job();
+  for (auto _ : state) {
+    fr::Calc_Fourier_Map(job);
+    benchmark::DoNotOptimize(job.rho.Values.data());
+  }
+  if (job.ierr != 0) state.SkipWithError("the synthesis failed");
+  state.counters["reflections"] = static_cast<double>(job.refl.size());
+}
+BENCHMARK(BM_Calc_Fourier_Map)->Unit(benchmark::kMillisecond);
+
+#ifdef ORVL_HAVE_FFTW
+void BM_FFTW_Complex_To_Real(benchmark::State& state) {
+  const std::size_t half = static_cast<std::size_t>(N) * N * (N / 2 + 1);
+  auto* in = fftwf_alloc_complex(half);
+  auto* out = fftwf_alloc_real(static_cast<std::size_t>(N) * N * N);
+  fftwf_plan plan = fftwf_plan_dft_r2c_3d(N, N, N, out, in, FFTW_ESTIMATE);
+  fftwf_destroy_plan(plan);
+  plan = fftwf_plan_dft_c2r_3d(N, N, N, in, out, FFTW_MEASURE);
+  for (std::size_t p = 0; p < half; ++p) {
+    in[p][0] = std::cos(static_cast<float>(p));
+    in[p][1] = 0.0f;
+  }
+  for (auto _ : state) {
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(out);
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(in);
+  fftwf_free(out);
+}
+BENCHMARK(BM_FFTW_Complex_To_Real)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

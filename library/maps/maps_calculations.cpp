@@ -1,0 +1,100 @@
+// maps_calculations.cpp
+// The maps module's error state, the map array, the map statistics and the
+// interpolation functions.
+#include "library/maps/maps_calculations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/maps/maps_calculations_internal.hpp"
+
+namespace orvl {
+
+namespace maps_detail {
+
+const Error_State& Maps_Error() {
+  static thread_local const Error_State state{Maps_Error_Flag, Maps_Error_Text, Maps_Error_Text_Length,
+                                              Error_Text_Rule::Pad};
+  return state;
+}
+
+bool Grid_Fits(const Map_Array_Type& rho, const Map_Grid& grid, const char* routine) {
+  for (int a = 0; a < 3; ++a)
+    if (grid[a] < 1 || grid[a] > rho.Extent[a]) {
+      Maps_Error().Set(std::string(routine) + ": the grid " + std::to_string(grid[0]) + " x " +
+                       std::to_string(grid[1]) + " x " + std::to_string(grid[2]) + " does not fit the map array " +
+                       std::to_string(rho.Extent[0]) + " x " + std::to_string(rho.Extent[1]) + " x " +
+                       std::to_string(rho.Extent[2]));
+      return false;
+    }
+  if (rho.Values.size() < rho.Size()) {
+    Maps_Error().Set(std::string(routine) + ": the map array holds fewer values than its extents");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace maps_detail
+
+void Clear_Maps_Error() { maps_detail::Maps_Error().Clear(); }
+
+Map_Array_Type::Map_Array_Type(int32_t n1, int32_t n2, int32_t n3, float fill)
+    : Extent{std::max(n1, 0), std::max(n2, 0), std::max(n3, 0)}, Values(Size(), fill) {}
+
+std::size_t Map_Array_Type::Size() const {
+  return static_cast<std::size_t>(std::max(Extent[0], 0)) * static_cast<std::size_t>(std::max(Extent[1], 0)) *
+         static_cast<std::size_t>(std::max(Extent[2], 0));
+}
+
+void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma) {
+  Clear_Maps_Error();
+  const std::size_t n = rho.Size();
+  if (n == 0 || rho.Values.size() < n) {
+    maps_detail::Maps_Error().Set("Some dimension on Rho is zero");
+    return;
+  }
+  float big = rho.Values[0], small = rho.Values[0];
+  for (std::size_t p = 0; p < n; ++p) {
+    big = std::max(big, rho.Values[p]);
+    small = std::min(small, rho.Values[p]);
+  }
+  // Summed in single precision, first index outermost and third innermost, as the
+  // listings of the Fourier programs print it.
+  float sum = 0.0f, sum2 = 0.0f;
+  for (int32_t i = 1; i <= rho.Extent[0]; ++i)
+    for (int32_t j = 1; j <= rho.Extent[1]; ++j)
+      for (int32_t k = 1; k <= rho.Extent[2]; ++k) {
+        const float v = rho(i, j, k);
+        sum += v;
+        sum2 += v * v;
+      }
+  const float count = static_cast<float>(n);
+  const float mean = sum / count;
+  const float variance = sum2 / count - mean * mean;
+  mx = big;
+  mn = small;
+  av = mean;
+  sigma = variance > 1.0e-4f ? std::sqrt(variance) : 0.0f;
+}
+
+float Linear_Interpolation(float t, float a, float b) { return (1.0f - t) * a + t * b; }
+
+float Bilinear_Interpolation(float x, float y, float f00, float f01, float f10, float f11) {
+  return f00 + x * (f10 - f00) + y * ((f01 - f00) + x * (f00 - f01 - f10 + f11));
+}
+
+float Trilinear_Interpolation(float x, float y, float z, float c000, float c001, float c010, float c011, float c100,
+                              float c101, float c110, float c111) {
+  return c000 + x * (c100 - c000) + y * (c010 - c000) + x * y * (c000 - c010 - c100 + c110) +
+         z * ((c001 - c000) + x * (c000 - c001 - c100 + c101) + y * (c000 - c001 - c010 + c011) +
+              x * y * (c001 + c010 + c100 + c111 - c000 - c011 - c101 - c110));
+}
+
+float Zero_Crossing(int32_t i1, int32_t i2, std::span<const float> f, std::span<const float> x) {
+  const float f1 = Table_Entry(f, i1, "f"), f2 = Table_Entry(f, i2, "f");
+  const float x1 = Table_Entry(x, i1, "x"), x2 = Table_Entry(x, i2, "x");
+  return (x1 * f2 - x2 * f1) / (f2 - f1);
+}
+
+}  // namespace orvl

@@ -1,0 +1,222 @@
+// fourier_data.cpp
+// The data of a Fourier job: the checks of the instructions a synthesis needs, the atom
+// file, the reflection file written by the refinement program, the index and
+// sin(theta)/lambda ranges and the choice of the power-of-two grid.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/console_io.hpp"
+#include "library/reflections/hkl_utilities.hpp"
+#include "library/scattering/scattering_tables.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/fourier/fourier_grid.hpp"
+#include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
+
+namespace fr {
+namespace {
+
+bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
+
+/// The next line of a data file: the text and its line number; false at the end.
+bool Next_Line(int32_t unit, std::string& line, int32_t& number, bool& error) {
+  if (!Next_Text_Line(unit, line, error)) return false;
+  ++number;
+  return true;
+}
+
+std::string Where(const std::string& file, int32_t line) {
+  return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(line) + ")";
+}
+
+bool Read_Atom_File(Fourier_Job& job) {
+  job.atoms = orvl::Atom_Site_List_Type();
+  std::string line;
+  int32_t number = 0;
+  bool error = false, ok = true;
+  while (ok && Next_Line(job.atom_unit, line, number, error)) {
+    std::string rest = line, label;
+    int32_t remaining = 0;
+    orvl::Cut_First_Word(rest, remaining, label);
+    std::vector<float> v;
+    std::vector<int32_t> iv;
+    int32_t n = 0;
+    orvl::GETNUM(label, v, iv, n);
+    if (n > 0) {
+      ok = Fail(job, "Name of the atom not found" + Where(job.atom_file, number));
+      break;
+    }
+    orvl::GETNUM(rest, v, iv, n);
+    if (n < 3) {
+      ok = Fail(job, "In coordinates of the atom" + Where(job.atom_file, number));
+      break;
+    }
+    if (job.atoms.Atom_Count >= Max_Atoms) {
+      orvl::Info_Message("You have exceeded the maximum number of atoms", job.output_unit);
+      continue;
+    }
+    orvl::Atom_Site_Type a;
+    a.Label = label.substr(0, std::min<std::size_t>(label.size(), 10));
+    orvl::Get_Chem_Symbol(a.Label, a.Chem_Symbol);
+    a.Pos = {v[0], v[1], v[2]};
+    a.Active = true;
+    a.Occ = n == 4 ? v[3] : 0.0f;
+    job.atoms.Atoms.push_back(a);
+    job.atoms.Atom_Count = static_cast<int32_t>(job.atoms.Atoms.size());
+  }
+  if (error) ok = Fail(job, "Reading the Atom File..." + Where(job.atom_file, number + 1));
+  orvl::Close_Unit(job.atom_unit);
+  job.atom_unit = -1;
+  if (!ok) return false;
+  job.has_atoms = true;
+  for (orvl::Atom_Site_Type& a : job.atoms.Atoms) a.Mult = orvl::Site_Multiplicity(a.Pos, job.spg);
+  return true;
+}
+
+/// Value of column `c` (from 1) of a line's numbers; refuses a column beyond them.
+bool Column(const std::vector<float>& v, int32_t n, int32_t c, float& value) {
+  if (c == 0) {
+    value = 0.0f;
+    return true;
+  }
+  if (c > n) return false;
+  value = v[static_cast<std::size_t>(c - 1)];
+  return true;
+}
+
+bool Read_Reflections(Fourier_Job& job) {
+  if (!job.has_form) job.col = Reflection_Columns{1, 2, 3, 4, 5, 0, 6, 0, 0};
+  const Reflection_Columns& c = job.col;
+  if (c.h == 0 || c.k == 0 || c.l == 0) {
+    orvl::Close_Unit(job.refl_unit);
+    job.refl_unit = -1;
+    return Fail(job, "No defined HKL-index");
+  }
+  std::string line;
+  int32_t number = 0, counted = 0, headers = 0;
+  bool error = false, ok = true;
+  while (Next_Line(job.refl_unit, line, number, error)) {
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    ++counted;
+    if (counted > 5 && line.find("Phase") != std::string::npos) break;
+    std::vector<float> v;
+    std::vector<int32_t> iv;
+    int32_t n = 0;
+    orvl::GETNUM(line, v, iv, n);
+    if (n < 5) {
+      if (++headers > 3) {
+        ok = Fail(job, "In the Reflections File..." + Where(job.refl_file, number));
+        break;
+      }
+      continue;
+    }
+    Fourier_Reflection r;
+    float h = 0, k = 0, l = 0;
+    const bool columns = Column(v, n, c.h, h) && Column(v, n, c.k, k) && Column(v, n, c.l, l) &&
+                         Column(v, n, c.fo, r.fobs) && Column(v, n, c.fc, r.fcal) && Column(v, n, c.sf, r.sigma) &&
+                         Column(v, n, c.ph, r.phase) && Column(v, n, c.a, r.a) && Column(v, n, c.b, r.b);
+    // A column of the format beyond the numbers of the line would leave a value unread.
+    if (!columns) {
+      ok = Fail(job, "The format names a column beyond the numbers of the line" + Where(job.refl_file, number));
+      break;
+    }
+    r.h = static_cast<int32_t>(std::lround(h));
+    r.k = static_cast<int32_t>(std::lround(k));
+    r.l = static_cast<int32_t>(std::lround(l));
+    if (c.h) r.h = iv[static_cast<std::size_t>(c.h - 1)];
+    if (c.k) r.k = iv[static_cast<std::size_t>(c.k - 1)];
+    if (c.l) r.l = iv[static_cast<std::size_t>(c.l - 1)];
+    if (r.h == 0 && r.k == 0 && r.l == 0) break;
+    if (c.fc == 0 && (r.a != 0.0f || r.b != 0.0f)) r.fcal = std::sqrt(r.a * r.a + r.b * r.b);
+    if (c.ph == 0 && std::fabs(r.a) > 0.0f) r.phase = orvl::Atan2_Deg_sp(r.b, r.a);
+    if (job.signed_fobs) {
+      r.phase = r.fobs >= 0.0f ? 0.0f : 180.0f;
+      r.fobs = r.fcal = std::fabs(r.fobs);
+      r.a = r.fobs * orvl::Cos_Deg_sp(r.phase);
+      r.b = r.fobs * orvl::Sin_Deg_sp(r.phase);
+    }
+    if (static_cast<int32_t>(job.refl.size()) >= Max_Reflections) {
+      orvl::Info_Message("You have more than " + std::to_string(Max_Reflections) + " reflections", job.output_unit);
+      break;
+    }
+    const orvl::Hkl_Vector hkl{r.h, r.k, r.l};
+    r.mult = orvl::Hkl_Multiplicity(hkl, job.spg, false);
+    r.stl = orvl::Hkl_Sinth_Lambda(hkl, job.cell);
+    r.weight = 1.0f;
+    r.phase = std::fmod(r.phase + 3600.0f, 360.0f);
+    if (r.phase < 0.0f) r.phase += 360.0f;
+    job.refl.push_back(r);
+  }
+  if (error) ok = Fail(job, "In the Reflections File" + Where(job.refl_file, number + 1));
+  orvl::Close_Unit(job.refl_unit);
+  job.refl_unit = -1;
+  return ok;
+}
+
+void Ranges(Fourier_Job& job) {
+  job.hmax = job.kmax = job.lmax = std::numeric_limits<int32_t>::min();
+  job.hmin = job.kmin = job.lmin = std::numeric_limits<int32_t>::max();
+  float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+  for (const Fourier_Reflection& r : job.refl) {
+    job.hmax = std::max(job.hmax, r.h);
+    job.hmin = std::min(job.hmin, r.h);
+    job.kmax = std::max(job.kmax, r.k);
+    job.kmin = std::min(job.kmin, r.k);
+    job.lmax = std::max(job.lmax, r.l);
+    job.lmin = std::min(job.lmin, r.l);
+    lo = std::min(lo, r.stl);
+    hi = std::max(hi, r.stl);
+  }
+  // A limit that was not given is no limit.
+  job.smin = job.smin_given ? std::max(job.smin, lo) : lo;
+  job.smax = job.smax_given ? std::min(job.smax, hi) : hi;
+}
+
+}  // namespace
+
+void Read_Fourier_Data(Fourier_Job& job) {
+  job.ierr = 0;
+  if (!job.has_cell) {
+    Fail(job, "You must provide cell parameters");
+    return;
+  }
+  if (!job.has_spgr) {
+    Fail(job, "You must provide the symbol of the Space Group");
+    return;
+  }
+  if ((job.file_state == 2 || job.file_state == 3) && !Read_Atom_File(job)) return;
+  for (orvl::Atom_Site_Type& a : job.atoms.Atoms) a.Occ = orvl::Site_Occ_Factor(a.Pos, job.spg);
+  if (!job.has_four) {
+    Fail(job, "You need give the type of Fourier synthesis");
+    return;
+  }
+  if (job.use_mem) return;
+  if (job.file_state != 1 && job.file_state != 3) {
+    Fail(job, "You must provide a Reflections File");
+    return;
+  }
+  if (!Read_Reflections(job)) return;
+  Ranges(job);
+  const std::array<int32_t, 3> bound{
+      job.refl.empty() ? 0 : std::max(std::abs(job.hmin), job.hmax),
+      job.refl.empty() ? 0 : std::max(std::abs(job.kmin), job.kmax),
+      job.refl.empty() ? 0 : std::max(std::abs(job.lmin), job.lmax)};
+  std::array<int32_t, 3> grid{job.nx, job.ny, job.nz};
+  std::string message;
+  if (!Choose_Grid(job.cell.Cell_Len, bound, job.has_grid, grid, message)) {
+    Fail(job, message);
+    return;
+  }
+  if (!message.empty()) orvl::Info_Message(message, job.output_unit);
+  job.nx = grid[0];
+  job.ny = grid[1];
+  job.nz = grid[2];
+}
+
+}  // namespace fr

@@ -1,0 +1,54 @@
+// fourier_job.cpp
+// Initial values of the Fourier job and the names derived from its instruction file.
+#include "programs/fourier/fourier_job.hpp"
+
+#include <filesystem>
+
+#include "library/numerics/console_io.hpp"
+#include "library/text/file_units.hpp"
+#include "programs/fourier/fourier_steps.hpp"
+
+namespace fr {
+
+void Init_Fourier_Job(Fourier_Job& job) {
+  job = Fourier_Job{};
+  job.output_file = "fourier.out";
+  job.atoms.Atoms.reserve(Max_Atoms);
+}
+
+std::string File_Stem(std::string_view name) {
+  std::string s(name);
+  const auto slash = s.find_last_of("/\\");
+  if (slash != std::string::npos) s.erase(0, slash + 1);
+  const auto dot = s.find_last_of('.');
+  if (dot != std::string::npos) s.erase(dot);
+  return s;
+}
+
+std::string Derived_Name(std::string_view input_file, std::string_view extension) {
+  const std::string s(input_file);
+  const auto slash = s.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+  return folder + File_Stem(s) + std::string(extension);
+}
+
+bool Step_Fail(Fourier_Job& job, std::string_view message) {
+  orvl::Error_Message_Stop(message, job.output_unit);
+  job.ierr = -1;
+  return false;
+}
+
+bool Next_Text_Line(int32_t unit, std::string& line, bool& error) {
+  error = false;
+  const int ios = orvl::Read_Record(unit, line);
+  if (ios == orvl::Iostat_End) return false;
+  if (ios != orvl::Iostat_OK) {
+    error = true;
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > 80) line.resize(80);
+  return true;
+}
+
+}  // namespace fr

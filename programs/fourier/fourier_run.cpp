@@ -1,0 +1,207 @@
+// fourier_run.cpp
+// Command line, job files, banner, closing messages and the order of the run steps of
+// the Fourier-map program.
+#include "programs/fourier/fourier_run.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "library/formats/visual_export.hpp"
+#include "library/numerics/console_io.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "programs/fourier/fourier_instructions.hpp"
+
+namespace fr {
+namespace {
+
+constexpr int32_t Console = 6;
+
+void Line(int32_t unit, const std::string& text) { (void)orvl::Write_Record(unit, text); }
+
+std::string Border() { return " !" + std::string(75, '*') + "!"; }
+
+/// "Date: dd/mm/yyyy" from column 1 and "Time: hh:mm:ss" from column 50, 63 columns.
+std::string Date_Time_Text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char date[32], time[32];
+  std::strftime(date, sizeof date, "Date: %d/%m/%Y", &t);
+  std::strftime(time, sizeof time, "Time: %H:%M:%S", &t);
+  std::string s = orvl::Pad_Text(date, 49) + time;
+  return orvl::Pad_Text(s, 63);
+}
+
+double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+/// Reads one answer of up to 150 characters; false at the end of the input or for a
+/// blank answer.
+bool Prompt(std::istream& in, const char* text, std::string& answer) {
+  orvl::Write_Partial(Console, text);
+  std::cout.flush();
+  if (!std::getline(in, answer)) return false;
+  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+  answer = orvl::Trim_Text(answer);
+  const auto p = answer.find_first_not_of(' ');
+  answer = p == std::string::npos ? std::string() : answer.substr(p, 150);
+  return !answer.empty();
+}
+
+/// True when the base name of a path holds a ".".
+bool Has_Extension(const std::string& name) {
+  const auto slash = name.find_last_of("/\\");
+  return name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
+void Derive_Names(Fourier_Job& job, const std::string& output) {
+  if (!Has_Extension(job.input_file)) job.input_file += ".inp";
+  job.code = Derived_Name(job.input_file, "");
+  if (output.empty())
+    job.output_file = job.code + ".fout";
+  else
+    job.output_file = Has_Extension(output) ? output : output + ".fout";
+  job.peaks_file = job.code + ".pks";
+  job.bin_file = job.code + ".bin";
+  job.refl_file = job.code + ".fou";
+}
+
+void Close(int32_t& unit) {
+  if (unit >= 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
+  unit = -1;
+}
+
+/// The grid and structure files of the library, each only when it has a name and
+/// content: the map files with a map, the structure file with a cell, a group and atoms.
+void Write_Library_Files(const Fourier_Job& job) {
+  if (orvl::Trim_Text(job.code).empty()) return;
+  if (job.rho.Size() > 0) {
+    orvl::Grid_3D_Type<float> g(job.rho.Extent[0], job.rho.Extent[1], job.rho.Extent[2]);
+    g.Values = job.rho.Values;
+    orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1], job.z_range[0],
+                         job.z_range[1], job.code);
+    orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P");
+  }
+  if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code);
+}
+
+}  // namespace
+
+void Get_Command_Line(Fourier_Job& job, const std::vector<std::string>& args, std::istream& in) {
+  job.ierr = 0;
+  std::string input, output;
+  if (args.empty()) {
+    Write_Fourier_Banner(job, Console);
+    if (!Prompt(in, " Input Data File (.inp): ", input) || !Prompt(in, " Output Data File (.out): ", output)) {
+      job.ierr = -1;
+      return;
+    }
+  } else if (args.size() <= 2) {
+    input = orvl::Trim_Text(args[0]);
+    if (args.size() == 2) output = orvl::Trim_Text(args[1]);
+  } else {
+    orvl::Error_Message_Stop("Wrong arguments in command line", Console);
+    job.ierr = -1;
+    return;
+  }
+  // A blank first argument names no instruction file: the run cannot start.
+  if (input.find_first_not_of(' ') == std::string::npos) {
+    orvl::Error_Message_Stop("No name of the Input Control File", Console);
+    job.ierr = -1;
+    return;
+  }
+  job.input_file = input;
+  Derive_Names(job, output);
+}
+
+void Open_Job_Files(Fourier_Job& job) {
+  job.ierr = 0;
+  if (!std::filesystem::is_regular_file(job.input_file)) {
+    orvl::Error_Message_Stop("Input Control File does not exist", Console);
+    job.ierr = -1;
+    return;
+  }
+  job.input_unit = orvl::Find_Free_Unit_Number();
+  if (job.input_unit < 0 ||
+      orvl::Open_Unit(job.input_unit, job.input_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+    orvl::Error_Message_Stop("Opening the Input Control File: " + orvl::Trim_Text(job.input_file), Console);
+    job.input_unit = -1;
+    job.ierr = -1;
+    return;
+  }
+  job.output_unit = orvl::Find_Free_Unit_Number();
+  if (job.output_unit < 0 || orvl::Open_Unit(job.output_unit, job.output_file, orvl::Unit_Status::Replace,
+                                             orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    orvl::Error_Message_Stop("Opening the Output File", Console);
+    job.output_unit = -1;
+    job.ierr = -1;
+    return;
+  }
+  Write_Fourier_Banner(job, job.output_unit);
+}
+
+void Write_Fourier_Banner(const Fourier_Job&, int32_t unit) {
+  Line(unit, Border());
+  Line(unit, std::string(" !****  FOURIER MAPS CALCULATION PROGRAM ") + Version_Text + "****!");
+  Line(unit, " !****" + std::string(51, ' ') + "Release:  " + Release + " ****!");
+  Line(unit, " !****" + std::string(67, ' ') + "****!");
+  Line(unit, " !****  " + Date_Time_Text() + "  ****!");
+  Line(unit, Border());
+  Line(unit, " ");
+}
+
+void Write_End_Of_Run(const Fourier_Job& job, int32_t unit) {
+  if (job.ierr != 0) Write_Fourier_Banner(job, unit);
+  Line(unit, " ");
+  (void)orvl::Unit_Write(unit, "(7X,A,F8.2,A)", "Cpu Time: ", static_cast<float>(job.cpu_end - job.cpu_start), " secs");
+  Line(unit, " ");
+  Line(unit, job.ierr != 0 ? "       Fourier Program finished in Error" : "       Fourier Program finished OK");
+  Line(unit, " ");
+  Line(unit, Border());
+  Line(unit, " !****  " + orvl::Pad_Text(job.title_box.substr(0, std::min<std::size_t>(job.title_box.size(), 63)), 63) +
+                 "  ****!");
+  Line(unit, " !****  " + Date_Time_Text() + "  ****!");
+  Line(unit, " !****" + std::string(67, ' ') + "****!");
+  Line(unit, Border());
+}
+
+void Close_Job_Files(Fourier_Job& job) {
+  Close(job.input_unit);
+  Close(job.refl_unit);
+  Close(job.atom_unit);
+  Close(job.output_unit);
+}
+
+int Run_Fourier(const std::vector<std::string>& args, std::istream& in) {
+  Fourier_Job job;
+  Init_Fourier_Job(job);
+  job.cpu_start = Cpu_Seconds();
+  Get_Command_Line(job, args, in);
+  if (job.ierr != 0) return 1;
+  for (int step = 1; step <= 7 && job.ierr == 0; ++step) {
+    switch (step) {
+      case 1: Open_Job_Files(job); break;
+      case 2: Read_Fourier_Instructions(job); break;
+      case 3: Read_Fourier_Data(job); break;
+      case 4: job.use_mem ? Read_Mem_Map(job) : Calc_Fourier_Map(job); break;
+      case 5: if (job.has_scan) Search_Map_Peaks(job); break;
+      case 6: Write_Fourier_Listing(job, job.output_unit); break;
+      default: if (job.write_bin) Write_Binary_Map(job); break;
+    }
+  }
+  Write_Library_Files(job);
+  job.rho = orvl::Map_Array_Type();
+  job.peaks = orvl::Real_Matrix_Type();
+  job.cpu_end = Cpu_Seconds();
+  // Without a listing the closing messages go to the console.
+  Write_End_Of_Run(job, job.output_unit >= 0 ? job.output_unit : Console);
+  const bool failed = job.ierr != 0;
+  Close_Job_Files(job);
+  return failed ? 1 : 0;
+}
+
+}  // namespace fr

@@ -1,0 +1,20 @@
+// fourier_steps.hpp
+// What the run steps of the Fourier-map program share: the failure of a step, written on
+// the listing, and the reading of a line of a text file of the job.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "programs/fourier/fourier_job.hpp"
+
+namespace fr {
+
+/// Writes " => Message Error: " + `message` on the listing and sets job.ierr = -1;
+/// returns false, so that a step can end with it.
+bool Step_Fail(Fourier_Job& job, std::string_view message);
+
+/// The next line of the open file `unit`, without its line end and cut to 80
+/// characters; false at the end of the file and on a read error (`error` true).
+bool Next_Text_Line(int32_t unit, std::string& line, bool& error);
+
+}  // namespace fr

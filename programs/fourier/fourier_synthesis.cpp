@@ -1,0 +1,288 @@
+// fourier_synthesis.cpp
+// The map of a Fourier job: the synthesis of the coefficients of the reflections,
+// spread over their symmetry equivalents into a half-space of the transform array and
+// transformed by FFT, or a maximum-entropy density read from its text file and
+// completed over the cell by symmetry.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/console_io.hpp"
+#include "library/numerics/fft.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
+
+namespace fr {
+namespace {
+
+bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
+
+/// The coefficient of one reflection for the synthesis kind.
+std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind) {
+  const float c = orvl::Cos_Deg_sp(r.phase), s = orvl::Sin_Deg_sp(r.phase);
+  switch (kind) {
+    case Fourier_Fo: return {r.fobs * r.weight * c, r.fobs * r.weight * s};
+    case Fourier_Fc: return {r.fcal * r.weight * c, r.fcal * r.weight * s};
+    case Difference: return {(r.fobs - r.fcal) * c, (r.fobs - r.fcal) * s};
+    case Patterson_Fo: return {r.fobs * r.fobs, 0.0f};
+    case Patterson_Fc: return {r.fcal * r.fcal, 0.0f};
+    default: return {r.a, r.b};
+  }
+}
+
+int32_t Modulo(int32_t v, int32_t n) {
+  const int32_t r = v % n;
+  return r < 0 ? r + n : r;
+}
+
+bool Positive_Half(const std::array<int32_t, 3>& h) {
+  return h[2] > 0 || (h[2] == 0 && (h[0] > 0 || (h[0] == 0 && h[1] >= 0)));
+}
+
+void Set_Synthesis_Frame(Fourier_Job& job) {
+  job.x_range = job.y_range = job.z_range = {0.0f, 1.0f};
+  job.step = {1.0f / static_cast<float>(job.nx), 1.0f / static_cast<float>(job.ny), 1.0f / static_cast<float>(job.nz)};
+}
+
+void Statistics(Fourier_Job& job) {
+  orvl::Map_Statistics(job.rho, job.rho_max, job.rho_min, job.rho_mean, job.rho_sigma);
+}
+
+}  // namespace
+
+void Calc_Fourier_Map(Fourier_Job& job) {
+  job.ierr = 0;
+  job.nref_used = job.ncoef = 0;
+  if (job.nx < 1 || job.ny < 1 || job.nz < 1) {
+    Fail(job, "The grid of the map is not set");
+    return;
+  }
+  Set_Synthesis_Frame(job);
+  const float volume = job.cell.Dir_Vol;
+  for (Fourier_Reflection& r : job.refl) {
+    const std::complex<float> c = Coefficient(r, job.synth_type);
+    r.coef_re = c.real();
+    r.coef_im = c.imag();
+  }
+  job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
+  const std::array<int32_t, 3> n{job.nx, job.ny, job.nz};
+  std::vector<std::complex<float>> t(job.rho.Size());
+  const auto at = [&](const std::array<int32_t, 3>& h) -> std::complex<float>& {
+    return t[static_cast<std::size_t>(Modulo(h[0], n[0])) +
+             static_cast<std::size_t>(n[0]) * (static_cast<std::size_t>(Modulo(h[1], n[1])) +
+                                               static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(Modulo(h[2], n[2])))];
+  };
+  float c0 = 0.0f;
+  for (const Fourier_Reflection& r : job.refl) {
+    if (r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs) continue;
+    ++job.nref_used;
+    c0 = job.f000 / volume;
+    const std::complex<float> c(r.coef_re / volume, r.coef_im / volume);
+    for (int32_t m = 0; m < job.spg.Multiplicity; ++m) {
+      const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
+      const std::array<int32_t, 3> hkl{r.h, r.k, r.l};
+      std::array<int32_t, 3> hp{};
+      for (int j = 0; j < 3; ++j)
+        hp[j] = hkl[0] * op.Rotation[0][j] + hkl[1] * op.Rotation[1][j] + hkl[2] * op.Rotation[2][j];
+      const float ht = static_cast<float>(r.h) * op.Translation[0] + static_cast<float>(r.k) * op.Translation[1] +
+                       static_cast<float>(r.l) * op.Translation[2];
+      // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
+      // shift from the translations.
+      const bool patterson = job.synth_type == Patterson_Fo || job.synth_type == Patterson_Fc;
+      const double theta = patterson ? 0.0 : -2.0 * std::numbers::pi * static_cast<double>(ht);
+      const std::complex<float> cp =
+          c * std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
+      // Only the half-space is stored; each element counts once in the map.
+      if (Positive_Half(hp))
+        at(hp) = cp;
+      else
+        at({-hp[0], -hp[1], -hp[2]}) = std::conj(cp);
+      ++job.ncoef;
+    }
+  }
+  int32_t status = 0;
+  orvl::HFFT(std::span<std::complex<float>>(t), n, -1, status);
+  if (status != 0) {
+    job.rho = orvl::Map_Array_Type();
+    Fail(job, "The Fourier transform of the " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
+                  std::to_string(n[2]) + " grid failed");
+    return;
+  }
+  const float points = static_cast<float>(job.rho.Size());
+  for (std::size_t p = 0; p < t.size(); ++p) job.rho.Values[p] = job.scale * (points * t[p].real() + c0);
+  Statistics(job);
+}
+
+// ---------------------------------------------------------------------------
+// Maximum-entropy density
+// ---------------------------------------------------------------------------
+namespace {
+
+/// The text file of a maximum-entropy density, line by line with its line number.
+struct Mem_Reader {
+  Fourier_Job& job;
+  int32_t unit = -1;
+  int32_t number = 0;
+
+  bool Line(std::string& line) {
+    if (orvl::Read_Record(unit, line) != orvl::Iostat_OK) return false;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  /// The error at the line just read (`next`: at the line that could not be read).
+  bool Fail_Here(const std::string& what, bool next = false) {
+    return Fail(job, "Maximum Entropy Density file " + orvl::Trim_Text(job.mem_file) + ", line " +
+                         std::to_string(number + (next ? 1 : 0)) + ": " + what);
+  }
+};
+
+bool Read_Mem_Header(Mem_Reader& rd, std::array<int32_t, 3>& count, std::array<std::array<float, 2>, 3>& range,
+                     std::array<std::array<float, 3>, 3>& m) {
+  std::string line;
+  if (!rd.Line(line)) return rd.Fail_Here("the title line is missing", true);
+  if (!rd.Line(line)) return rd.Fail_Here("the numbers of points along the axes are missing", true);
+  if (orvl::Fortran_Read(line, "(3I4)", count[0], count[1], count[2]) != orvl::Iostat_OK)
+    return rd.Fail_Here("three integers of 4 columns expected (the points along the axes)");
+  for (int32_t c : count)
+    if (c < 1 || c > 4096) return rd.Fail_Here("the number of points along an axis must be 1 to 4096");
+  for (int r = 0; r < 3; ++r) {
+    auto& row = m[static_cast<std::size_t>(r)];
+    auto& rg = range[static_cast<std::size_t>(r)];
+    if (!rd.Line(line)) return rd.Fail_Here("an axis line (range and orientation row) is missing", true);
+    if (orvl::Fortran_Read(line, "(2F6.3,2X,3F6.3)", rg[0], rg[1], row[0], row[1], row[2]) != orvl::Iostat_OK)
+      return rd.Fail_Here("an axis line (range and orientation row) expected");
+  }
+  if (!rd.Line(line)) return rd.Fail_Here("the line before the values is missing", true);
+  return true;
+}
+
+/// The values, eight 10-column fields a line, the first index fastest.
+bool Read_Mem_Values(Mem_Reader& rd, std::size_t total, std::vector<float>& values) {
+  values.clear();
+  values.reserve(total);
+  std::string line;
+  while (values.size() < total) {
+    if (!rd.Line(line))
+      return rd.Fail_Here("too few density values (" + std::to_string(values.size()) + " of " + std::to_string(total) +
+                              ")",
+                          true);
+    for (std::size_t p = 0; p < 80 && p < line.size() && values.size() < total; p += 10) {
+      const std::string field = line.substr(p, 10);
+      if (field.find_first_not_of(' ') == std::string::npos) break;
+      float v = 0.0f;
+      if (orvl::Fortran_Read(field, "(E10.3)", v) != orvl::Iostat_OK || !std::isfinite(v)) {
+        const std::string shown = orvl::Trim_Text(field.substr(field.find_first_not_of(' ')));
+        return rd.Fail_Here("the density value \"" + shown + "\" is not a number");
+      }
+      values.push_back(v);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Read_Mem_Map(Fourier_Job& job) {
+  job.ierr = 0;
+  Mem_Reader rd{job};
+  rd.unit = orvl::Find_Free_Unit_Number();
+  if (rd.unit < 0 || orvl::Open_Unit(rd.unit, job.mem_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) !=
+                         orvl::Iostat_OK) {
+    Fail(job, "Opening the Maximum Entropy Density file: " + orvl::Trim_Text(job.mem_file));
+    return;
+  }
+  std::array<int32_t, 3> count{};
+  std::array<std::array<float, 2>, 3> range{};
+  std::array<std::array<float, 3>, 3> m{};
+  std::vector<float> values;
+  const bool ok = Read_Mem_Header(rd, count, range, m) &&
+                  Read_Mem_Values(rd, static_cast<std::size_t>(count[0]) * count[1] * count[2], values);
+  orvl::Close_Unit(rd.unit);
+  if (!ok) return;
+  // The crystal axis of each file axis: by the orientation matrix when it has one.
+  std::array<int, 3> axis{0, 1, 2};
+  float sum = 0.0f;
+  for (const auto& row : m)
+    for (float v : row) sum += std::fabs(v);
+  if (sum > 1.5f)
+    for (int r = 0; r < 3; ++r) {
+      const auto& row = m[static_cast<std::size_t>(r)];
+      axis[static_cast<std::size_t>(r)] = static_cast<int>(
+          std::max_element(row.begin(), row.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+          row.begin());
+    }
+  if (!(axis[0] != axis[1] && axis[1] != axis[2] && axis[0] != axis[2])) {
+    Fail(job, "Maximum Entropy Density file " + orvl::Trim_Text(job.mem_file) +
+                  ": the orientation matrix does not map the file axes onto the crystal axes");
+    return;
+  }
+  std::array<int32_t, 3> n{};
+  std::array<std::array<float, 2>, 3> cr{};
+  for (int r = 0; r < 3; ++r) {
+    n[static_cast<std::size_t>(axis[r])] = count[static_cast<std::size_t>(r)];
+    cr[static_cast<std::size_t>(axis[r])] = range[static_cast<std::size_t>(r)];
+  }
+  bool complete = false;
+  for (const auto& rg : cr) complete = complete || rg[1] < 1.0f;
+  std::array<int32_t, 3> f{1, 1, 1};
+  if (complete)
+    for (int a = 0; a < 3; ++a) {
+      auto& rg = cr[static_cast<std::size_t>(a)];
+      f[static_cast<std::size_t>(a)] = rg[1] > 0.0f ? std::max(1, static_cast<int32_t>(std::lround(1.0f / rg[1]))) : 1;
+      rg[1] = 1.0f;
+    }
+  const std::array<int32_t, 3> g{f[0] * n[0], f[1] * n[1], f[2] * n[2]};
+  job.rho = orvl::Map_Array_Type(g[0], g[1], g[2]);
+  std::vector<uint8_t> mark(job.rho.Size(), 0);
+  std::size_t p = 0;
+  for (int32_t i3 = 1; i3 <= count[2]; ++i3)
+    for (int32_t i2 = 1; i2 <= count[1]; ++i2)
+      for (int32_t i1 = 1; i1 <= count[0]; ++i1, ++p) {
+        std::array<int32_t, 3> idx{};
+        idx[static_cast<std::size_t>(axis[0])] = i1;
+        idx[static_cast<std::size_t>(axis[1])] = i2;
+        idx[static_cast<std::size_t>(axis[2])] = i3;
+        job.rho(idx[0], idx[1], idx[2]) = values[p];
+        mark[job.rho.Offset(idx[0], idx[1], idx[2])] = 1;
+      }
+  job.step = {1.0f / static_cast<float>(g[0]), 1.0f / static_cast<float>(g[1]), 1.0f / static_cast<float>(g[2])};
+  if (complete) {
+    std::vector<orvl::Real_Vector_3> orbit;
+    int32_t mult = 0;
+    for (int32_t k = 1; k <= n[2]; ++k)
+      for (int32_t j = 1; j <= n[1]; ++j)
+        for (int32_t i = 1; i <= n[0]; ++i) {
+          const orvl::Real_Vector_3 x{static_cast<float>(i - 1) * job.step[0], static_cast<float>(j - 1) * job.step[1],
+                                      static_cast<float>(k - 1) * job.step[2]};
+          orvl::Site_Orbit(x, job.spg, mult, orbit);
+          for (std::size_t o = 1; o < orbit.size() && o < static_cast<std::size_t>(std::max(mult, 0)); ++o) {
+            std::array<int32_t, 3> q{};
+            bool inside = true;
+            for (int a = 0; a < 3; ++a) {
+              q[a] = static_cast<int32_t>(std::lround(orbit[o][a] / job.step[a])) + 1;
+              inside = inside && q[a] >= 1 && q[a] <= g[a];
+            }
+            if (!inside || mark[job.rho.Offset(q[0], q[1], q[2])]) continue;
+            job.rho(q[0], q[1], q[2]) = job.rho(i, j, k);
+            mark[job.rho.Offset(q[0], q[1], q[2])] = 1;
+          }
+        }
+  }
+  job.nx = g[0];
+  job.ny = g[1];
+  job.nz = g[2];
+  job.x_range = cr[0];
+  job.y_range = cr[1];
+  job.z_range = cr[2];
+  Statistics(job);
+}
+
+}  // namespace fr

@@ -1,0 +1,527 @@
+// The Fourier-map program end to end: its maps of three small structures against the
+// full Fourier sums of numpy, cctbx and gemmi (through the relation of its half-space
+// sum), the binary map file read back section by section, the peaks at the atoms, and
+// the command line, the instruction reader, the reflection reader and the grid choice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "library/atoms/atom_records.hpp"
+#include "library/atoms/structure_geometry.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/byte_stream.hpp"
+#include "programs/fourier/fourier_grid.hpp"
+#include "programs/fourier/fourier_job.hpp"
+
+namespace fs = std::filesystem;
+
+namespace fr {
+namespace {
+
+std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+
+/// A scratch folder of its own for each run.
+fs::path Scratch(const std::string& name) {
+  const fs::path p = fs::temp_directory_path() / ("fourier_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+/// Runs the program in `dir` with `args`, standard input from /dev/null; its exit status.
+int Run_Fourier_In(const fs::path& dir, const std::vector<std::string>& args, std::string* console = nullptr) {
+  std::string cmd = "cd '" + dir.string() + "' && '" + std::string(FOURIER_EXE) + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " < /dev/null > console.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  if (console) {
+    std::ifstream in(dir / "console.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    *console = s.str();
+  }
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::vector<std::string> Lines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+/// Copies a case and writes its instruction file with `four` replaced.
+fs::path Prepare(const std::string& name, const std::string& four, const std::string& extra = "") {
+  const fs::path dir = Scratch(name);
+  fs::copy_file(Data(name + ".fou"), dir / (name + ".fou"));
+  std::ofstream out(dir / (name + ".inp"));
+  for (const std::string& l : Lines(Data(name + ".inp"))) out << (l.rfind("FOUR", 0) == 0 ? four : l) << "\n";
+  out << extra;
+  return dir;
+}
+
+// ---------------------------------------------------------------------------
+// The binary map file, read back section by section
+// ---------------------------------------------------------------------------
+struct Binary_Map {
+  std::string Title, Release;
+  orvl::Cell_Type Cell;
+  orvl::Space_Group_Type Group;
+  orvl::Atom_Site_List_Type Atoms, Peaks;
+  std::array<std::string, 4> Files;
+  std::array<int32_t, 9> Columns{};
+  int32_t List_State = 0, Synth = 0, Npeaks = 0, Nx = 0, Ny = 0, Nz = 0;
+  std::array<float, 3> Dist{};
+  float F000 = 0, Scale = 0, Smin = 0, Smax = 0, Sig = 0, Rho_Min = 0, Rho_Max = 0, Mean = 0, Sigma = 0;
+  std::array<float, 6> Ranges{};
+  std::array<float, 3> Step{};
+  std::vector<float> Rho;
+  bool At_End = false;
+};
+
+Binary_Map Read_Binary(const fs::path& p) {
+  namespace bs = orvl::byte_stream;
+  std::ifstream in(p, std::ios::binary);
+  Binary_Map b;
+  bool ok = bs::Get_Text(in, b.Title, 80) && bs::Get_Text(in, b.Release, 5);
+  EXPECT_TRUE(ok);
+  orvl::Read_Bin_Cell(b.Cell, in, ok);
+  EXPECT_TRUE(ok) << "cell";
+  orvl::Read_Bin_SpaceGroup(b.Group, in, ok);
+  EXPECT_TRUE(ok) << "group";
+  orvl::Read_Binary_Atom_List(b.Atoms, in, ok);
+  EXPECT_TRUE(ok) << "atoms";
+  for (auto& f : b.Files) ok = ok && bs::Get_Text(in, f, 150);
+  for (auto& c : b.Columns) ok = ok && bs::Get_Int32(in, c);
+  ok = ok && bs::Get_Int32(in, b.List_State);
+  for (auto& d : b.Dist) ok = ok && bs::Get_Float(in, d);
+  ok = ok && bs::Get_Float(in, b.F000) && bs::Get_Float(in, b.Scale) && bs::Get_Int32(in, b.Synth) &&
+       bs::Get_Float(in, b.Smin) && bs::Get_Float(in, b.Smax) && bs::Get_Float(in, b.Sig) &&
+       bs::Get_Int32(in, b.Npeaks);
+  ok = ok && bs::Get_Int32(in, b.Nx) && bs::Get_Int32(in, b.Ny) && bs::Get_Int32(in, b.Nz) &&
+       bs::Get_Float(in, b.Rho_Min) && bs::Get_Float(in, b.Rho_Max);
+  for (auto& r : b.Ranges) ok = ok && bs::Get_Float(in, r);
+  for (auto& s : b.Step) ok = ok && bs::Get_Float(in, s);
+  ok = ok && bs::Get_Float(in, b.Mean) && bs::Get_Float(in, b.Sigma);
+  EXPECT_TRUE(ok) << "files, variables, grid, statistics";
+  b.Rho.resize(static_cast<std::size_t>(b.Nx) * b.Ny * b.Nz);
+  for (auto& v : b.Rho) ok = ok && bs::Get_Float(in, v);
+  EXPECT_TRUE(ok) << "map";
+  if (b.Npeaks > 0) {
+    orvl::Read_Binary_Atom_List(b.Peaks, in, ok);
+    EXPECT_TRUE(ok) << "peaks";
+  }
+  in.peek();
+  b.At_End = in.eof();
+  return b;
+}
+
+struct Reference {
+  double Volume = 0;
+  int32_t Reflections = 0;
+  std::vector<std::pair<std::string, orvl::Real_Vector_3>> Sites;
+  struct Point {
+    int32_t i, j, k;
+    std::array<double, 5> rho;
+  };
+  std::vector<Point> Points;
+};
+
+Reference Read_Reference(const std::string& name) {
+  Reference r;
+  for (const std::string& l : Lines(Data(name + "_maps.txt"))) {
+    std::istringstream w(l);
+    std::string key;
+    w >> key;
+    if (key == "VOLUME") w >> r.Volume;
+    if (key == "REFLECTIONS") w >> r.Reflections;
+    if (key == "SITE") {
+      std::string label;
+      orvl::Real_Vector_3 x;
+      w >> label >> x[0] >> x[1] >> x[2];
+      r.Sites.emplace_back(label, x);
+    }
+    if (key == "POINT") {
+      Reference::Point p{};
+      w >> p.i >> p.j >> p.k;
+      for (double& v : p.rho) w >> v;
+      r.Points.push_back(p);
+    }
+  }
+  return r;
+}
+
+struct Synthesis_Case {
+  const char* Four;
+  int32_t Type;
+  int Column;  // of the reference maps
+};
+
+const std::vector<Synthesis_Case> Syntheses{{"FOUR FOBS", 1, 0}, {"FOUR FCAL", 2, 1}, {"FOUR DIFF", 3, 2},
+                                            {"FOUR PATT FOSQ", 4, 3}, {"FOUR PATT FCSQ", 5, 4}};
+
+class Fourier_Maps : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Fourier_Maps, AgreeWithTheFullFourierSums) {
+  const std::string name = GetParam();
+  const Reference ref = Read_Reference(name);
+  for (const Synthesis_Case& s : Syntheses) {
+    const fs::path dir = Prepare(name, s.Four);
+    ASSERT_EQ(Run_Fourier_In(dir, {name}), 0) << name << " " << s.Four;
+    const Binary_Map b = Read_Binary(dir / (name + ".bin"));
+    EXPECT_TRUE(b.At_End);
+    EXPECT_EQ(b.Synth, s.Type);
+    ASSERT_EQ(b.Nx, 32);
+    ASSERT_EQ(b.Rho.size(), 32u * 32u * 32u);
+    double top = 0;
+    for (const auto& p : ref.Points) top = std::max(top, std::fabs(p.rho[static_cast<std::size_t>(s.Column)]));
+    for (const auto& p : ref.Points) {
+      // Each stored half-space element counts once: the map is (rho_full + F000/V)/2,
+      // F000 = 0 here.
+      const double want = 0.5 * p.rho[static_cast<std::size_t>(s.Column)];
+      const float got = b.Rho[static_cast<std::size_t>(p.i + 32 * (p.j + 32 * p.k))];
+      EXPECT_NEAR(got, want, 2e-5 * top + 1e-5) << name << " " << s.Four << " at " << p.i << " " << p.j << " " << p.k;
+    }
+  }
+}
+
+TEST_P(Fourier_Maps, BinaryFileAndPeaks) {
+  const std::string name = GetParam();
+  const Reference ref = Read_Reference(name);
+  const fs::path dir = Prepare(name, "FOUR FCAL");
+  ASSERT_EQ(Run_Fourier_In(dir, {name}), 0);
+  for (const char* ext : {".fout", ".bin", ".pks", ".vts", ".pdb", ".pgrid"})
+    EXPECT_TRUE(fs::exists(dir / (name + ext))) << ext;
+  const Binary_Map b = Read_Binary(dir / (name + ".bin"));
+  EXPECT_EQ(b.Title.substr(0, name.size()), name);
+  EXPECT_EQ(b.Release, "04.06");
+  EXPECT_NEAR(b.Cell.Dir_Vol, ref.Volume, 1e-3 * ref.Volume);
+  EXPECT_EQ(b.Atoms.Atom_Count, static_cast<int32_t>(ref.Sites.size()));
+  EXPECT_EQ(orvl::Trim_Text(b.Files[0]), name + ".inp");
+  EXPECT_EQ(orvl::Trim_Text(b.Files[1]), name + ".bin");
+  EXPECT_EQ(orvl::Trim_Text(b.Files[2]), name + ".fou");
+  EXPECT_EQ(b.Files[3], std::string(150, ' '));
+  EXPECT_EQ(b.Columns, (std::array<int32_t, 9>{1, 2, 3, 4, 5, 0, 6, 0, 0}));
+  EXPECT_EQ(b.List_State, 2);
+  EXPECT_EQ(b.Dist, (std::array<float, 3>{1.0f, 3.0f, 0.0f}));
+  EXPECT_EQ(b.Scale, 1.0f);
+  EXPECT_EQ(b.Npeaks, 10);
+  EXPECT_EQ(b.Ranges, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(b.Step[0], 1.0f / 32.0f);
+  float mx = b.Rho[0], mn = b.Rho[0];
+  for (float v : b.Rho) {
+    mx = std::max(mx, v);
+    mn = std::min(mn, v);
+  }
+  EXPECT_EQ(b.Rho_Max, mx);
+  EXPECT_EQ(b.Rho_Min, mn);
+  EXPECT_TRUE(b.At_End);
+  // The three highest peaks of the calculated map are the three atoms.
+  const auto pks = Lines(dir / (name + ".pks"));
+  ASSERT_GE(pks.size(), 7u);
+  EXPECT_EQ(pks[0], "       Number of Peaks =    10");
+  for (int p = 0; p < 3; ++p) {
+    std::istringstream w(pks[static_cast<std::size_t>(4 + p)]);
+    std::string label;
+    orvl::Real_Vector_3 x;
+    float occ, dens;
+    w >> label >> x[0] >> x[1] >> x[2] >> occ >> dens;
+    float best = 1e9f;
+    for (const auto& [lab, site] : ref.Sites)
+      for (int32_t m = 0; m < b.Group.Multiplicity; ++m) {
+        orvl::Real_Vector_3 y = orvl::Apply_Sym_Op(b.Group.Sym_Ops[static_cast<std::size_t>(m)], site);
+        for (int c = 0; c < 3; ++c) y[c] -= std::round(y[c] - x[c]);
+        best = std::min(best, orvl::Distance_Fractional(y, x, b.Cell));
+      }
+    EXPECT_LT(best, 0.15f) << name << " " << label;
+  }
+  // The atoms and peaks: every atom is marked with its peak's number.
+  EXPECT_GE(b.Peaks.Atom_Count, b.Atoms.Atom_Count);
+  for (int32_t a = 0; a < b.Atoms.Atom_Count; ++a)
+    EXPECT_NE(orvl::Trim_Text(b.Peaks.Atoms[static_cast<std::size_t>(a)].Chem_Symbol), "**");
+  const auto listing = Lines(dir / (name + ".fout"));
+  EXPECT_EQ(listing[listing.size() - 7], "       Fourier Program finished OK");
+  EXPECT_TRUE(Contains(listing, "       Reflections used: " + std::string(8 - std::to_string(ref.Reflections).size(), ' ') +
+                                    std::to_string(ref.Reflections)));
+  EXPECT_TRUE(Contains(listing, "     List of Distance/Angles (Atoms - Peaks)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, Fourier_Maps, ::testing::Values("centric", "acentric", "centred"));
+
+// ---------------------------------------------------------------------------
+// Command line and file names
+// ---------------------------------------------------------------------------
+TEST(Fourier_Command_Line, NamesComeFromTheStemOfTheBaseName) {
+  EXPECT_EQ(File_Stem("dir.x/job.inp"), "job");
+  EXPECT_EQ(File_Stem("dir.x\\job.v2.inp"), "job.v2");
+  EXPECT_EQ(File_Stem("job"), "job");
+  EXPECT_EQ(Derived_Name("dir.x/job.inp", ".pks"), "dir.x/job.pks");
+  const fs::path dir = Scratch("names");
+  fs::create_directories(dir / "dir.x");
+  fs::copy_file(Data("acentric.fou"), dir / "dir.x" / "acentric.fou");
+  std::ofstream(dir / "dir.x" / "job.inp") << "TITL names\nCELL 6 7 8 90 90 90\nSPGR P 21 21 21\nFOUR FCAL\n"
+                                              "FILE FOU dir.x/acentric.fou\nSCAN 3\n";
+  ASSERT_EQ(Run_Fourier_In(dir, {"dir.x/job"}), 0);
+  for (const char* f : {"dir.x/job.fout", "dir.x/job.pks", "dir.x/job.vts", "dir.x/job.pgrid"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  // Without atoms there is no structure file, and without "file bin" no map file.
+  EXPECT_FALSE(fs::exists(dir / "dir.x/job.pdb"));
+  EXPECT_FALSE(fs::exists(dir / "dir.x/job.bin"));
+  ASSERT_EQ(Run_Fourier_In(dir, {"dir.x/job.inp", "out"}), 0);
+  EXPECT_TRUE(fs::exists(dir / "out.fout"));
+  ASSERT_EQ(Run_Fourier_In(dir, {"dir.x/job.inp", "out.txt"}), 0);
+  EXPECT_TRUE(fs::exists(dir / "out.txt"));
+}
+
+TEST(Fourier_Command_Line, FailuresEndWithANonZeroStatus) {
+  const fs::path dir = Scratch("failures");
+  std::string console;
+  EXPECT_NE(Run_Fourier_In(dir, {"a", "b", "c"}, &console), 0);
+  EXPECT_NE(console.find("Wrong arguments in command line"), std::string::npos);
+  EXPECT_NE(Run_Fourier_In(dir, {"missing"}, &console), 0);
+  EXPECT_NE(console.find("Input Control File does not exist"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "missing.fout"));
+  // Both prompts end the run at the end of the input.
+  EXPECT_NE(Run_Fourier_In(dir, {}, &console), 0);
+  EXPECT_NE(console.find("Input Data File (.inp): "), std::string::npos);
+  // An error of a later step: the listing closes with the banner and the error line, and
+  // no map file is written without a map.
+  std::ofstream(dir / "bad.inp") << "TITL bad\nCELL 5.4 5.4 5.4 90 90\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"bad"}), 0);
+  const auto listing = Lines(dir / "bad.fout");
+  EXPECT_TRUE(Contains(listing, " => Message Error: Cell Parameters in Input File"));
+  EXPECT_EQ(listing[listing.size() - 7], "       Fourier Program finished in Error");
+  EXPECT_FALSE(fs::exists(dir / "bad.vts"));
+  EXPECT_FALSE(fs::exists(dir / "bad.pgrid"));
+}
+
+// ---------------------------------------------------------------------------
+// Instruction file
+// ---------------------------------------------------------------------------
+/// The error line of the listing of a run of `text` (with the acentric reflections).
+std::string Instruction_Error(const std::string& text) {
+  const fs::path dir = Scratch("instructions");
+  fs::copy_file(Data("acentric.fou"), dir / "acentric.fou");
+  std::ofstream(dir / "job.inp") << text;
+  Run_Fourier_In(dir, {"job"});
+  for (const std::string& l : Lines(dir / "job.fout"))
+    if (l.rfind(" => Message Error: ", 0) == 0) return l.substr(19);
+  return "";
+}
+
+TEST(Fourier_Instructions, ErrorsOfTheLines) {
+  const std::string head = "CELL 6 7 8 90 90 90\nSPGR P 21 21 21\n";
+  struct Case {
+    std::string text, error;
+  };
+  const std::vector<Case> cases{
+      {"CELL 5.4 5.4 5.4 90 90\n", "Cell Parameters in Input File"},
+      {"F000 1 2 3\n", "F000 Parameters in Input File"},
+      {head + "ATOM 12 0 0 0\n", "Name of the atom not found"},
+      {head + "ATOM Fe1 0 0\n", "Coordinates of the atom are wrong"},
+      {head + "FOUR PATT\n", "Patterson type wrong"},
+      {head + "FOUR XXXX\n", "Fourier Synthesis Type Wrong"},
+      {head + "FOUR FOBS MEM dens.txt\n", "File with Maximum Entropy Density doesn't exist!"},
+      {head + "TRAN MATR 1 0\n", "In U transformation matrix"},
+      {head + "TRAN MATR 1 0 0\n0 1\n0 0 1\n", "Invalid format for transformation U matrix"},
+      {head + "TRAN MATR\n1 0 0\n", "Reading the Matrix..."},
+      {head + "REFL SRAN 0.5\n", "You must write the values for (Smax-Smin) range"},
+      {head + "REFL SMAX\n", "Write the value for Smax"},
+      {head + "REFL SMIN 1 2\n", "Write the value for Smin"},
+      {head + "REFL SIGM\n", "Write the value for Sigma"},
+      {head + "REFL XXXX 1\n", "In reflections limits"},
+      {head + "GRID 64 64\n", "In Grid values"},
+      {head + "FORM h k l fobs sigma\n", "In the format instructions"},
+      {head + "FORM h k l x\n", "In the format instructions"},
+      {head + "FORM\n", "You are using an incorrect format for reading data..."},
+      {head + "FILE XXX name\n", "In File command..."},
+      {head + "FILE FOU\n", "File command without the name of the HKL - F's Data File"},
+      {head + "FILE ATOM\n", "File command without the name of the ATM Data File"},
+      {head + "FILE FOU nothing.fou\n", "Opening the HKL - F's Data File: nothing.fou"},
+      {head + "ATOM O1 0 0 0\nFILE ATOM x.atm\n", "Atom command incompatible with atoms file"},
+      {head + "SCAN\n", "You need indicate the number of peaks to found..."},
+      {head + "LIST XXXX\n", "In List command..."},
+      {head + "LIST DIST 2\n", "In List Dist values"},
+      {head + "CEL 1 2 3\n", "Unknown command name: cel"},
+      {head + "FOUR FCAL\nFILE FOU acentric.fou\nSCAN 0\n", "Number of peaks to found is zero"},
+      {head + "FOUR FCAL\nFILE FOU acentric.fou\nSCAN -3\n", "Number of peaks to found is negative"},
+      {head + "FOUR FCAL\n", "You must provide a Reflections File"},
+      {"SPGR P 1\nFOUR FCAL\n", "You must provide cell parameters"},
+      {head + "FILE FOU acentric.fou\n", "You need give the type of Fourier synthesis"},
+      {head + "FOUR FCAL\nFILE FOU acentric.fou\nGRID 4194304 32 32\n",
+       "The grid of 4194304 points along an axis is beyond the 2^20 points of the Fourier transform"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Instruction_Error(c.text), c.error) << c.text;
+  // An "end" line stops the reading before the bad line.
+  EXPECT_EQ(Instruction_Error(head + "FOUR FCAL\nFILE FOU acentric.fou\nEND\nCEL 1\n"), "");
+}
+
+TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {
+  const fs::path dir = Scratch("columns");
+  std::ofstream(dir / "r.fou") << "title one\ntitle two\n  h k l Fo sig Fc\n# skipped\n"
+                                  "1 0 0 10.0 1.0 9.0 1 2\n0 1 0 -5.0 1.0 4.0 1 2\n0 0 1 8.0 1.0 7.0 1 2\n"
+                                  "0 0 0 1 1 1 1 1\n2 0 0 99 1 99 1 1\n";
+  std::ofstream(dir / "r.inp") << "CELL 5 5 5 90 90 90\nSPGR P 1\nFOUR FOBS MSF SFLIST\nFILE FOU r.fou\n"
+                                  "FORM h k l fo sf fc\nREFL SMIN 0.15\nFILE BIN\n";
+  ASSERT_EQ(Run_Fourier_In(dir, {"r"}), 0);
+  const auto listing = Lines(dir / "r.fout");
+  // Three header lines are skipped; 0 0 0 ends the list; signed Fo: phase 180, |Fo|.
+  EXPECT_TRUE(Contains(listing, "        1   0   0         10.00000      10.00000         0.000         0.10000"));
+  EXPECT_TRUE(Contains(listing, "        0   1   0          5.00000       5.00000       180.000         0.10000"));
+  EXPECT_FALSE(Contains(listing, "        2   0   0"));
+  // A lower limit alone leaves the upper one at the largest sin(theta)/lambda.
+  const Binary_Map b = Read_Binary(dir / "r.bin");
+  EXPECT_EQ(b.Smin, 0.15f);
+  EXPECT_EQ(b.Smax, 0.1f);
+  EXPECT_EQ(b.Columns, (std::array<int32_t, 9>{1, 2, 3, 4, 6, 5, 0, 0, 0}));
+  // A column beyond the numbers of a line is refused with the file and line.
+  std::ofstream(dir / "s.fou") << "1 0 0 10.0 1.0\n";
+  std::ofstream(dir / "s.inp") << "CELL 5 5 5 90 90 90\nSPGR P 1\nFOUR FOBS\nFILE FOU s.fou\nFORM h k l fo sf fc\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"s"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "s.fout"),
+                       " => Message Error: The format names a column beyond the numbers of the line (file s.fou, line 1)"));
+}
+
+// ---------------------------------------------------------------------------
+// Grid choice
+// ---------------------------------------------------------------------------
+TEST(Fourier_Grid, TableOfCellsAndIndexRanges) {
+  struct Case {
+    float a;
+    int32_t h;
+    bool given;
+    int32_t n;
+    int32_t want;
+    bool message;
+  };
+  const std::vector<Case> cases{{10.2f, 12, false, 0, 64, false}, {10.2f, 30, false, 0, 64, false},
+                                {10.2f, 40, false, 0, 128, false}, {10.2f, 10, true, 16, 64, true},
+                                {10.2f, 3, true, 30, 32, false},  {10.2f, 3, true, 50, 64, false},
+                                {1.0f, 0, false, 0, 8, false}};
+  for (const Case& c : cases) {
+    std::array<int32_t, 3> grid{c.n, c.n, c.n};
+    std::string message;
+    ASSERT_TRUE(Choose_Grid({c.a, c.a, c.a}, {c.h, c.h, c.h}, c.given, grid, message));
+    EXPECT_EQ(grid[0], c.want) << c.a << " " << c.h << " " << c.n;
+    EXPECT_EQ(message.empty(), !c.message);
+  }
+  std::array<int32_t, 3> grid{30, 40, 50};
+  std::string message;
+  ASSERT_TRUE(Choose_Grid({10, 10, 10}, {2, 2, 2}, true, grid, message));
+  EXPECT_EQ(grid, (std::array<int32_t, 3>{32, 64, 64}));
+  grid = {(1 << 20) + 1, 8, 8};
+  EXPECT_FALSE(Choose_Grid({10, 10, 10}, {2, 2, 2}, true, grid, message));
+}
+
+}  // namespace
+}  // namespace fr
+
+namespace fr {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Maximum-entropy densities and failing writes
+// ---------------------------------------------------------------------------
+/// A density file of 4 x 4 x 4 points over 0..0.5 along a (value 100 i + 10 j + k).
+std::string Mem_File(int32_t values, const std::string& bad = "") {
+  std::string s = "density of a test\n   4   4   4\n 0.000 0.500   1.000 0.000 0.000\n"
+                  " 0.000 1.000   0.000 1.000 0.000\n 0.000 1.000   0.000 0.000 1.000\nvalues\n";
+  int32_t n = 0;
+  for (int32_t k = 1; k <= 4; ++k)
+    for (int32_t j = 1; j <= 4; ++j)
+      for (int32_t i = 1; i <= 4; ++i) {
+        if (n == values) break;
+        char field[16];
+        std::snprintf(field, sizeof field, "%10.3E", 100.0 * i + 10.0 * j + k);
+        s += (n == 5 && !bad.empty()) ? bad : std::string(field);
+        if (++n % 8 == 0) s += "\n";
+      }
+  return s + "\n";
+}
+
+TEST(Fourier_Mem_Map, ReadAndCompletedBySymmetry) {
+  const fs::path dir = Scratch("mem");
+  std::ofstream(dir / "dens.txt") << Mem_File(64);
+  std::ofstream(dir / "m.inp") << "CELL 5 5 5 90 90 90\nSPGR P -1\nFOUR FOBS MEM dens.txt\nFILE BIN\n";
+  ASSERT_EQ(Run_Fourier_In(dir, {"m"}), 0);
+  const Binary_Map b = Read_Binary(dir / "m.bin");
+  ASSERT_EQ(b.Nx, 8);
+  ASSERT_EQ(b.Ny, 4);
+  ASSERT_EQ(b.Nz, 4);
+  EXPECT_EQ(b.Ranges, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(b.Step[0], 0.125f);
+  const auto at = [&](int32_t i, int32_t j, int32_t k) { return b.Rho[static_cast<std::size_t>((i - 1) + 8 * ((j - 1) + 4 * (k - 1)))]; };
+  EXPECT_FLOAT_EQ(at(2, 3, 4), 234.0f);
+  // (1/8, 2/4, 3/4) read; its inverse (7/8, 2/4, 1/4) lies in the half not read.
+  EXPECT_FLOAT_EQ(at(8, 3, 2), at(2, 3, 4));
+  EXPECT_TRUE(b.At_End);
+}
+
+TEST(Fourier_Mem_Map, FilesNotAsLaidOutFailWithTheirLine) {
+  const fs::path dir = Scratch("mem_bad");
+  std::ofstream(dir / "m.inp") << "CELL 5 5 5 90 90 90\nSPGR P -1\nFOUR FOBS MEM dens.txt\n";
+  std::ofstream(dir / "dens.txt") << Mem_File(64, "   abc    ");
+  EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "Maximum Entropy Density file dens.txt, line 7: the density value \"abc\" "
+                                              "is not a number"));
+  std::ofstream(dir / "dens.txt") << Mem_File(60);
+  EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "too few density values (60 of 64)"));
+  std::ofstream(dir / "dens.txt") << "title\n   4   x   4\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "Maximum Entropy Density file dens.txt, line 2: three integers"));
+}
+
+TEST(Fourier_Binary_Map, AFailingWriteIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path dir = Prepare("acentric", "FOUR FCAL", "FILE BIN full.bin\n");
+  fs::create_symlink("/dev/full", dir / "full.bin");
+  EXPECT_NE(Run_Fourier_In(dir, {"acentric"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "acentric.fout"), " => Message Error: Writing the Binary File: full.bin"));
+}
+
+}  // namespace
+}  // namespace fr
+
+namespace fr {
+namespace {
+
+TEST(Fourier_Example, PyriteFromTheRefinementsReflectionFile) {
+  const fs::path dir = Scratch("example");
+  for (const char* f : {"pyrite.inp", "pyrite.fou"})
+    fs::copy_file(fs::path(FOURIER_EXAMPLES_DIR) / "fourier" / f, dir / f);
+  ASSERT_EQ(Run_Fourier_In(dir, {"pyrite"}), 0);
+  for (const char* ext : {".fout", ".bin", ".pks", ".vts", ".pdb", ".pgrid"})
+    EXPECT_TRUE(fs::exists(dir / (std::string("pyrite") + ext))) << ext;
+  const auto pks = Lines(dir / "pyrite.pks");
+  ASSERT_GE(pks.size(), 6u);
+  EXPECT_EQ(pks[4].substr(0, 41), "       Pk_1    0.0000    0.0000    0.0000");
+  std::istringstream w(pks[5]);
+  std::string label;
+  float x, y, z;
+  w >> label >> x >> y >> z;
+  EXPECT_NEAR(x, 0.3845f, 0.02f);
+  EXPECT_NEAR(y, 0.3845f, 0.02f);
+  EXPECT_NEAR(z, 0.3845f, 0.02f);
+}
+
+}  // namespace
+}  // namespace fr
