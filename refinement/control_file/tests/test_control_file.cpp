@@ -1045,14 +1045,6 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
       {"symmetry modes", phase("   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0"), "Symmetry-mode blocks"},
       {"rigid bodies", phase("   2   1   0 0.0 0.0 0.0   4   0   0   0   0  1000.0    0   0   0"), "Rigid-body atom lines"},
       {"superspace", phase("   2   1   0 0.0 0.0 0.0   7   0   0   0   0  1000.0    0   0   0"), "Superspace groups"},
-      {"magnetic group", phase("   2   1   0 0.0 0.0 0.0  -6   0   1   0   0  1000.0    0   0   0"),
-       "Magnetic space groups given by their symbol"},
-      {"nuclear and magnetic atoms", phase("   2   1   0 0.0 0.0 0.0  10   0   0   0   0  1000.0    0   0   0"),
-       "nuclear-plus-magnetic phases"},
-      {"operators as matrices", phase("   2   1   0 0.0 0.0 0.0   0   0   1   0   0  1000.0    0   0   0"),
-       "Symmetry operators, magnetic matrices and basis functions"},
-      {"propagation vectors", phase("   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0    1   0   0"),
-       "Propagation vectors"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1077,11 +1069,11 @@ TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
   Read(Edit(modes, "^PbSO4", "PbSO4 VARY xyz"));
   EXPECT_EQ(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Name), "PbSO4");
-  // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis functions are refused later).
+  // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis-function block is then expected).
   Read(Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
             "   2   1   0 0.0 0.0 0.0  -1   0  -2   0   0  1000.0    0   0   0"));
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Jbt, 1);
-  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
 }
 
 TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
@@ -1511,6 +1503,221 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
   EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic phases: operators, magnetic matrices, basis functions, time reversal, magnetic
+// groups given by their symbol, propagation vectors with chirality, and the atoms of
+// nuclear-plus-magnetic phases with their multipole frames.
+// ---------------------------------------------------------------------------
+
+TEST_F(Reader_Test, OperatorsAsMatricesWithMagneticMatrices) {
+  Read(Fixture_Text("mag_matrices.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 4);
+  EXPECT_EQ(d.Items.Ireps, 2);
+  EXPECT_EQ(d.Space_Group.Multiplicity, 4);
+  // Operator 2 (-x, y+1/2, -z+1/2): matrices -u,v,-w and u,-v,w with phases 0 and 0.25.
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 2), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][1].R, 0.25f);
+  // A matrix that is not a rotation of determinant 1 is kept by its negated reference.
+  EXPECT_EQ(Magnetic_Matrix(d, 1, 2), (orvl::Int_Matrix_3x3{{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Table_Operator(d, 2).Translation, (orvl::Real_Vector_3{0.0f, 0.5f, 0.5f}));
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Code, 31.0f);
+  EXPECT_FALSE(d.Chiral);
+  // k = (1/2, 0, 1/2) is equivalent to -k: the profile-only Irf 0 becomes -1.
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, -1);
+}
+
+TEST_F(Reader_Test, ShubnikovOperatorsInTheirThreeForms) {
+  Read(Fixture_Text("mag_shubnikov_ops.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 4);
+  EXPECT_EQ(d.Items.Ireps, 1);
+  EXPECT_EQ(d.Items.N_Symmetry_Lines, 4);
+  // x,y,z,+1; -x,y,-z with u,-v,w; -x,-y,-z with mx,my,mz; x,-y,z with -1.
+  EXPECT_EQ(Magnetic_Matrix(d, 1, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 3, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 4, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  // k = (0.1, 0, 0) is not equivalent to -k: the chiral fraction of the pattern is read.
+  EXPECT_TRUE(d.Chiral);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Value, 0.75f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Code, 41.0f);
+  // Nvk -1: the opposite vector is added.
+  EXPECT_EQ(d.Items.Nvk, 2);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 1).Value, -0.1f);
+  const Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+  EXPECT_TRUE(m.Chiral);
+  EXPECT_EQ(m.N_Domains, 2);
+}
+
+TEST_F(Reader_Test, ShubnikovOperatorLineErrorsNameTheLine) {
+  const std::string t = Fixture_Text("mag_shubnikov_ops.pcr");
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (const Case& c : {Case{"SHUB x,y,z,a", "Error Reading the time inversion part of the operator: x,y,z,a"},
+                        Case{"SHUB", "Error in Shubnikov operator: SHUB, for phase:   1"},
+                        Case{"SHUB x,y,z 1 2 3", "Error in Shubnikov operator"}}) {
+    Read(Edit(t, "SHUB x,y,z,+1", c.line));
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << c.line;
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+  }
+  // After an integer time inversion the block's later magnetic parts must be integers too.
+  std::string u = Edit(t, "SHUB -x,y,-z u,-v,w", "SHUB -x,y,-z -1");
+  u = Edit(u, "SHUB x,-y,z -1", "SHUB x,-y,z u,-v,w");
+  Read(u);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("must be an integer time inversion"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("'SHUB -x,-y,-z mx,my,mz'"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("at line:     30"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, ComplexBasisFunctions) {
+  Read(Fixture_Text("mag_basis.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Ireps, -1);
+  EXPECT_EQ(d.Items.N_Bas, 2);
+  EXPECT_EQ(d.Basis_Imaginary[1], 1);
+  ASSERT_EQ(d.Basis_Functions.size(), 4u);
+  // Operator 2, function 2: real (0, 1, 0), imaginary (0, 0, -1).
+  EXPECT_EQ(d.Basis_Functions[3][1], std::complex<float>(1.0f, 0.0f));
+  EXPECT_EQ(d.Basis_Functions[3][2], std::complex<float>(0.0f, -1.0f));
+  EXPECT_EQ(d.Items.N_Symmetry_Lines, 6);
+}
+
+TEST_F(Reader_Test, BasisFunctionCountsAreBounded) {
+  const std::string t = Fixture_Text("mag_basis.pcr");
+  Read(Edit(t, "     2     2     2    -1     2", "     2     2     2    -1    13"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("N_Bas"), std::string::npos) << Messages();
+  Read(Edit(t, "BASI  0  0  0  0  0 -1", "BASI  0  0  0  0"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error Reading BASI! ...less Basis Functions than asked. Phase:   1"), std::string::npos)
+      << Messages();
+  Read(Edit(t, "     2     2     2    -1     2", "     2     2     2   -10     2"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Too many irreducible representations. Phase:   1"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, TimeReversalOfAGroupWithTheCentreOffTheOrigin) {
+  Read(Fixture_Text("mag_time_reversal.pcr"));
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Cen, 1);
+  EXPECT_EQ(d.Space_Group.Multiplicity, 192) << d.Space_Group_Symbol;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(d.Items.Nsym, 48);
+  // All 48 symbols are read, over two lines.
+  ASSERT_EQ(d.N_Time_Reversal, 48);
+  EXPECT_EQ(d.Time_Reversal[0], 1);
+  EXPECT_EQ(d.Time_Reversal[25], -1);
+  EXPECT_EQ(d.Time_Reversal[47], -1);
+  for (std::int32_t l = 0; l < 48; ++l) {
+    const std::int32_t ind = d.Operator_Items[0][static_cast<std::size_t>(l)].I;
+    EXPECT_EQ(d.Operator_Matrices[0][static_cast<std::size_t>(l)][0].I,
+              d.Time_Reversal[static_cast<std::size_t>(l)] * std::abs(ind));
+  }
+  Read(Edit(Fixture_Text("mag_time_reversal.pcr"), "  1 -1  1 -1  1", "  1  0  1 -1  1 -1  1 -1  1 -1  1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first  48"),
+            std::string::npos)
+      << Messages();
+}
+
+TEST_F(Reader_Test, NuclearMagneticAtomsAndMultipoleFrames) {
+  Read(Fixture_Text("mag_time_reversal.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0002f);
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Remark.substr(0, 8), "#Co site");
+  // MULT: five groups from slot 19; its frame record 1 with an axis of zeros made (0, 0, 1).
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 31).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 32).Value, 3.5f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11).Value, 0.001f);
+  ASSERT_EQ(run.Store.RUN_ITEMS.N_Frames, 2);
+  const Multipole_Frame_Type& f1 = run.Store.RUN_ITEMS.Frames[0];
+  EXPECT_EQ(run.Store.Atom_Data_Set(3).Items.Spc, 1);
+  EXPECT_EQ(f1.Exponents, (std::array<std::int32_t, 6>{2, 2, 2, 4, 4, 4}));
+  EXPECT_FLOAT_EQ(f1.Angle, 45.0f);
+  EXPECT_EQ(f1.Axis, (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(f1.Flag, 0);
+  // DIPO: a frame line of atom labels.
+  const Multipole_Frame_Type& f2 = run.Store.RUN_ITEMS.Frames[1];
+  EXPECT_EQ(run.Store.Atom_Data_Set(4).Items.Spc, 2);
+  EXPECT_EQ(f2.Flag, -1);
+  EXPECT_EQ(f2.Frame_Line, "1  2  O      Co     O      Cr");
+  EXPECT_EQ(f2.Exponents[1], 1);
+}
+
+TEST_F(Reader_Test, MultipoleFramesAreBounded) {
+  // Every DIPO atom takes a frame record: the 51st is refused naming its line.
+  const std::string t = Fixture_Text("mag_time_reversal.pcr");
+  const auto from = t.find("O      DIPO");
+  const auto to = t.find("!Cr");
+  std::string dipo = t.substr(from, t.find(" 1  2  O      Co     O      Cr") + 31 - from);
+  std::string atoms;
+  for (int i = 0; i < 51; ++i) atoms += dipo;
+  std::string u = t;
+  u.replace(from, dipo.size(), atoms);
+  (void)to;
+  u = Edit(u, "   4   0   0 0.0 0.0 1.0  10", "  55   0   0 0.0 0.0 1.0  10   0   0   0   0     0.0   0   0   0");
+  Read(u);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("the maximum number of frame records is 50"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, MagneticGroupGivenByItsSymbol) {
+  Read(Fixture_Text("mag_shubnikov_group.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Magnetic_Group, -1);
+  EXPECT_EQ(orvl::Trim_Text(d.Magnetic_Group.Group.BNS_Symbol), "P_Cc");
+  // 2 operators times the three translations (origin, C centring, anti-translation).
+  EXPECT_EQ(d.Space_Group.Multiplicity, 6);
+  EXPECT_EQ(d.Space_Group.Num_Lattice, 3);
+  EXPECT_EQ(d.Space_Group.Number, 9);
+  EXPECT_EQ(d.Items.Multiplicity_1, 1);
+  EXPECT_FLOAT_EQ(d.Items.Multiplicity_2, 3.0f);
+  EXPECT_EQ(d.Items.Multiplicity_3, 9);
+  Read(Edit(Fixture_Text("mag_shubnikov_group.pcr"), "     2     1     1     1", "     2     1     x     1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("numbers of operators and translations"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
+  Read(Fixture_Text("mag_conical.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 2);
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][0].R, 0.5f);
+  // The second phase, from its symbol: the I centring copies are dropped, the centre at the
+  // origin keeps the operators of positive index.
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).Items.Nsym, 4);
+  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(2).Items.Multiplicity_2, 4.0f);
+}
+
+TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
+  const std::string t = Fixture_Text("mag_shubnikov_ops.pcr");
+  Read(Edit(t, "   1   0   0 0.0 0.0 1.0  -1   0   2   0   0     0.0  -1   0   1",
+            "   1   0   0 0.0 0.0 1.0  -1   0   2   0   0     0.0   1   0   1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, -2);
+  EXPECT_NE(Messages().find("put Nvk=-1!"), std::string::npos) << Messages();
+  // Without the chiral line the next line is given back and no fraction is read.
+  Read(Edit(t, "! Chiral fraction + code", nullptr));
+  EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
+  std::string u = Edit(t, "! Chiral fraction + code", nullptr);
+  u = Edit(u, "       0.75000      41.00000", nullptr);
+  Read(With_Count(u, 3));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FALSE(run.Store.Phase_Data_Set(1).Chiral);
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
