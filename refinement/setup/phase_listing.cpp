@@ -339,6 +339,7 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
                         dom.Population[0][k], "  Code:", dom.Code[0][k]));
     for (const auto& row : dom.Rotation[k]) Out(Fortran_Write("(20x,3i4)", row[0], row[1], row[2]));
   }
+  if (run.Store.Pattern_Data_Set(pattern).Items.Hkl == 10) WRITE_DOMAIN_FILE_HEADER(run, phase);
 }
 
 void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
