@@ -1691,6 +1691,27 @@ TEST_F(Reader_Test, MagneticGroupGivenByItsSymbol) {
   EXPECT_NE(Messages().find("numbers of operators and translations"), std::string::npos) << Messages();
 }
 
+TEST_F(Reader_Test, MomentsOfAMagneticGroupFollowTheSiteSymmetry) {
+  // A mirror m' through y = 0: a moment on it keeps only its components along x and z.
+  std::string t = Fixture_Text("mag_shubnikov_group.pcr");
+  t = Edit(t, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+           "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1");
+  t = Edit(t, "SYMM_2  x,-y,z+1/2,+1", "SYMM_2  x,-y,z,-1");
+  t = Edit(t, "   1   0   0 0.0 0.0 1.0 -10   0   2", "   1   0   0 0.0 0.0 1.0  10   0   2   0   0     0.0   0   0   0");
+  t = Edit(t, "Mn     MMN2      1  0   0.10000   0.20000   0.30000",
+           "Mn     MMN2      1  0   0.10000   0.00000   0.30000   0.30000   1.00000    1    0");
+  t = Edit(t, "    1.00000   0.00000   2.00000   0.00000", "    1.00000   0.70000   2.00000   0.00000   0.00000   0.00000   0.00000");
+  t = Edit(t, "       0.00      0.00      0.00      0.00      0.00      0.00      0.00",
+           "       1.00      1.00      1.00      0.00      0.00      0.00      0.00");
+  Read(With_Count(t, 3));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Code, 0.0f);
+  EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code), 10.0f);
+  EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Code), 10.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 2.0f);
+}
+
 TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   Read(Fixture_Text("mag_conical.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
