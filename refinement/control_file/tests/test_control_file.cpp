@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1710,6 +1713,107 @@ TEST_F(Reader_Test, MomentsOfAMagneticGroupFollowTheSiteSymmetry) {
   EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code), 10.0f);
   EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Code), 10.0f);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 2.0f);
+}
+
+/// One operator of a magnetic group as a comparable tuple: rotation, translation in
+/// thousandths reduced to [0, 1000), time reversal.
+using Magnetic_Op_Key = std::tuple<std::array<std::int32_t, 9>, std::array<std::int32_t, 3>, std::int32_t>;
+
+Magnetic_Op_Key Op_Key(const orvl::Int_Matrix_3x3& r, const orvl::Real_Vector_3& t, std::int32_t tr) {
+  Magnetic_Op_Key k;
+  for (std::size_t i = 0; i < 9; ++i) std::get<0>(k)[i] = r[i / 3][i % 3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::int32_t v = static_cast<std::int32_t>(std::lround(t[i] * 1000.0f)) % 1000;
+    std::get<1>(k)[i] = v < 0 ? v + 1000 : v;
+  }
+  std::get<2>(k) = tr;
+  return k;
+}
+
+TEST(Magnetic_Groups, GroupsReadFromTheirBlocksHaveTheOperatorsOfTheDataBase) {
+  // The reduced operators, centring and anti-centring translations of each group, written as
+  // the magnetic-group block of a phase, give every operator of the group with its time
+  // reversal (pinned from python3-spglib by tools/magnetic_pcr).
+  Run_Type& run = test::Test_Run();
+  std::ifstream in(fs::path(ORVL_TEST_DATA) / "shubnikov_reference.txt");
+  std::string word;
+  int groups = 0;
+  while (in >> word) {
+    ASSERT_EQ(word, "group");
+    std::string bns;
+    std::size_t nred = 0, ncen = 0, nanti = 0, nall = 0;
+    in >> bns >> word >> nred >> ncen >> nanti >> nall;
+    std::vector<std::string> lines = {"  X  number: " + bns + "   <--Magnetic Space Group (BNS symbol and number)",
+                                      "Parent Space Group: P 1  IT_number:    1  <--Parent space group",
+                                      "!  Nsym   Cen  N_Clat  N_Ant",
+                                      orvl::Fortran_Write("(4i6)", static_cast<int>(nred), 1, static_cast<int>(ncen),
+                                                          static_cast<int>(nanti))};
+    std::vector<std::string> ops, cen, anti;
+    for (std::size_t i = 0; i < nred; ++i) {
+      orvl::Int_Matrix_3x3 r{};
+      orvl::Real_Vector_3 t{};
+      std::int32_t tr = 0;
+      in >> word;
+      for (auto& row : r)
+        for (auto& v : row) in >> v;
+      in >> t[0] >> t[1] >> t[2] >> tr;
+      std::string text;
+      orvl::Sym_Op_To_Text(r, t, text, 40);
+      ops.push_back("SYMM_" + std::to_string(i + 1) + "  " + orvl::Trim_Text(text) + (tr > 0 ? ",+1" : ",-1"));
+    }
+    for (auto* list : {&cen, &anti})
+      for (std::size_t i = 0; i < (list == &cen ? ncen : nanti); ++i) {
+        float x, y, z;
+        in >> word >> x >> y >> z;
+        list->push_back(orvl::Fortran_Write("(3f10.6)", x, y, z));
+      }
+    if (ncen > 0) {
+      lines.push_back("! Centring vectors");
+      lines.insert(lines.end(), cen.begin(), cen.end());
+    }
+    if (nanti > 0) {
+      lines.push_back("! Anti-Centring vectors");
+      lines.insert(lines.end(), anti.begin(), anti.end());
+    }
+    lines.insert(lines.end(), ops.begin(), ops.end());
+    std::set<Magnetic_Op_Key> expected;
+    for (std::size_t i = 0; i < nall; ++i) {
+      orvl::Int_Matrix_3x3 r{};
+      orvl::Real_Vector_3 t{};
+      std::int32_t tr = 0;
+      in >> word;
+      for (auto& row : r)
+        for (auto& v : row) in >> v;
+      in >> t[0] >> t[1] >> t[2] >> tr;
+      expected.insert(Op_Key(r, t, tr));
+    }
+    SCOPED_TRACE(bns);
+    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
+    d.Items.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
+    Clear_Read_State(run.Read);
+    ASSERT_TRUE(Build_Magnetic_Group_From_Lines(run, 1)) << run.Read.LINE_READ_MESSAGES.Line[0];
+    const orvl::Magnetic_Space_Group_Type& g = d.Magnetic_Group.Group;
+    ASSERT_EQ(d.Space_Group.Multiplicity, static_cast<std::int32_t>(nall));
+    std::set<Magnetic_Op_Key> got;
+    for (std::int32_t k = 0; k < d.Space_Group.Multiplicity; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      const orvl::Sym_Op_Type& op = d.Space_Group.Sym_Ops[u];
+      // The moment rotation is det(R) R times the time reversal.
+      const orvl::Int_Matrix_3x3& m = g.MSym_Ops[u].Rot;
+      std::int32_t det = op.Rotation[0][0] * (op.Rotation[1][1] * op.Rotation[2][2] - op.Rotation[1][2] * op.Rotation[2][1]) -
+                         op.Rotation[0][1] * (op.Rotation[1][0] * op.Rotation[2][2] - op.Rotation[1][2] * op.Rotation[2][0]) +
+                         op.Rotation[0][2] * (op.Rotation[1][0] * op.Rotation[2][1] - op.Rotation[1][1] * op.Rotation[2][0]);
+      std::int32_t tr = 0;
+      for (std::size_t i = 0; i < 3 && tr == 0; ++i)
+        for (std::size_t j = 0; j < 3 && tr == 0; ++j)
+          if (op.Rotation[i][j] != 0) tr = m[i][j] == det * op.Rotation[i][j] ? 1 : -1;
+      got.insert(Op_Key(op.Rotation, op.Translation, tr));
+    }
+    EXPECT_EQ(got, expected);
+    ++groups;
+  }
+  EXPECT_EQ(groups, 9);
 }
 
 TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {

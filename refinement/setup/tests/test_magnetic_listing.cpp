@@ -3,6 +3,8 @@
 // pinned line for line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "library/text/file_units.hpp"
@@ -99,6 +101,26 @@ TEST_F(Magnetic_Listing_Test, VectorsOfABodyCentredLattice) {
             "          Code:   2      0.00      0.00      0.00\n"
             " => Vector [K]:   3    0.5000    0.0000    0.0000\n"
             "          Code:   3      0.00      0.00      0.00\n");
+}
+
+TEST_F(Magnetic_Listing_Test, EquivalenceToTheOppositeAgreesWithTheReciprocalLattice) {
+  // k and -k are equivalent when 2k is a vector of the reciprocal lattice of the centred
+  // lattice (pinned with numpy by tools/magnetic_pcr).
+  std::ifstream in(std::filesystem::path(ORVL_TEST_DATA) / "kvector_equivalence.txt");
+  std::string letter;
+  float x, y, z;
+  std::int32_t expected;
+  int n = 0;
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  while (in >> letter >> x >> y >> z >> expected) {
+    d.Space_Group.Lattice_Letter = letter;
+    d.Items.Nvk = 1;
+    Vector(1, x, y, z);
+    LIST_PROPAGATION_VECTORS(run, 1);
+    EXPECT_EQ(d.IBZ[0], expected) << letter << " " << x << " " << y << " " << z;
+    ++n;
+  }
+  EXPECT_EQ(n, 490);
 }
 
 TEST_F(Magnetic_Listing_Test, CompletedListMarksTheRepeatedOpposites) {
