@@ -445,11 +445,6 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
          test::Test_Run().Store.Phase_Data_Set(1).Items.Sol = 1;
          test::Test_Run().Store.Phase_Data_Set(1).Items.ModS = -11;
        }},
-      {"propagation vectors of a superspace phase",
-       [] {
-         test::Test_Run().Store.Phase_Data_Set(1).Items.Nvk = 1;
-         test::Test_Run().Store.Phase_Data_Set(1).Items.Superspace = 1;
-       }},
       {"special reflections that the reflection table",
        [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
       {"rigid-body", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = -4; }},
@@ -818,6 +813,25 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   EXPECT_EQ(*(mhead + 1), "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000");
   EXPECT_EQ(*(mhead + 2), "   1   0   0   0  -1   0   0   0   1    0.500000");
   EXPECT_EQ((mhead + 2 * d.Items.Nsym + 1)->substr(0, 7), "!Atom  ");
+}
+
+TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
+  Read_Fixture(Reader_Data / "magnetic_soft.pcr");
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Nvk = 1;
+  d.Items.Superspace = 1;
+  d.Kvect_Info.Nk = 1;
+  d.Kvect_Info.Nharm = {2};
+  d.Kvect_Info.Sintl_Lim = {0.55f};
+  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.25f;
+  run.Store.KVEC_PARAMS(1, 1, 3).Code = 41.0f;
+  Pcr_Lines_Type out;
+  WRITE_PHASE_TRAILING_LINES(run, out, 1);
+  ASSERT_GE(out.Lines.size(), 3u);
+  EXPECT_EQ(out.Lines[0], "! Propagation vectors: ");
+  EXPECT_EQ(out.Lines[1], "   0.2500000   0.0000000   0.0000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1");
+  EXPECT_EQ(out.Lines[2], "    0.000000    0.000000   41.000000");
+  EXPECT_TRUE(out.Refusal.empty());
 }
 
 TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
