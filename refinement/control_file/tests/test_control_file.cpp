@@ -1816,6 +1816,74 @@ TEST(Magnetic_Groups, GroupsReadFromTheirBlocksHaveTheOperatorsOfTheDataBase) {
   EXPECT_EQ(groups, 9);
 }
 
+/// Reads the atom lines of `text` as the atoms of a modulated phase 1.
+void Read_Modulated_Atoms(Run_Type& run, const std::string& text, std::int32_t nat) {
+  std::ofstream("atoms.pcr", std::ios::binary) << text;
+  Clear_Read_State(run.Read);
+  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
+  run.Store.NATM(1) = nat;
+  for (std::int32_t a = 1; a <= nat; ++a)
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+  ASSERT_EQ(orvl::Open_Unit(1, "atoms.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_ATOMS_MODULATED(run, 1, nat);
+  orvl::Close_Unit(1);
+}
+
+TEST_F(Reader_Test, ModulatedAtomsKeepMomentAndDisplacementHarmonicsApart) {
+  // Four moment harmonics and four displacement harmonics: both sets are kept whole.
+  std::string t =
+      "!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc\n"
+      "Fe     MFE3   -4   0.10000   0.20000   0.30000   0.50000   1.00000    3    0\n"
+      "                   0.00      0.00      0.00      0.00      0.00\n"
+      "MagM0-Moment:  1.0  2.0  3.0\n"
+      "  0.00  0.00  0.00\n";
+  for (int j = 1; j <= 4; ++j) {
+    t += "Mcos-Msin-" + std::to_string(j);
+    for (int c = 1; c <= 6; ++c) t += " " + std::to_string(10 * j + c);
+    t += "\n  0 0 0 0 0 " + std::to_string(j) + "1.0\n";
+  }
+  for (int j = 1; j <= 4; ++j) {
+    t += "Dcos-Dsin-" + std::to_string(j);
+    for (int c = 1; c <= 6; ++c) t += " 0.0" + std::to_string(c) + std::to_string(j);
+    t += "\n  0 0 0 0 0 0\n";
+  }
+  t += "Beta_0(i,j): 0.001 0.002 0.003 0.0 0.0 0.0\n  0 0 0 0 0 0 0\n";
+  Read_Modulated_Atoms(run, t, 1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Mag, -4);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 3.0f);
+  for (int j = 1; j <= 4; ++j)
+    for (int c = 1; c <= 6; ++c) {
+      EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 6 * j - 6 + c).Value,
+                      static_cast<float>(10 * j + c))
+          << j << " " << c;
+      EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Displacement_Harmonic + 6 * j - 6 + c).Value,
+                      std::stof("0.0" + std::to_string(c) + std::to_string(j)))
+          << j << " " << c;
+    }
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 24).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.003f);
+}
+
+TEST_F(Reader_Test, ModulatedAtomsWithTooManyHarmonicsOrNoMoment) {
+  const std::string head = "Fe     MFE3   ";
+  const std::string rest = "   0.10000   0.20000   1.30000   0.50000   1.00000    2    0\n"
+                           "  0.00 0.00 0.00 0.00 0.00\n"
+                           "Beta_0(i,j): 0.001 0.002 0.003 0.0 0.0 0.0\n  0 0 0 0 0 0 0\n";
+  for (const char* n : {"5", "-5"}) {
+    Read_Modulated_Atoms(run, head + n + rest, 1);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << n;
+    EXPECT_NE(Messages().find(" Error in the number of harmonics for atom: Fe, the maximum allowed is nharm=4 ! "),
+              std::string::npos)
+        << Messages();
+  }
+  // N_type 2: no moment lines, the beta lines only.
+  Read_Modulated_Atoms(run, head + "2" + rest, 1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta22).Value, 0.002f);
+}
+
 TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   Read(Fixture_Text("mag_conical.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
