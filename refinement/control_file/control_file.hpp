@@ -19,6 +19,7 @@
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/superspace/superspace_groups.hpp"
 
 namespace ks {
 
@@ -93,6 +94,11 @@ void COPY_GROUP_TO_SPACE_GROUP(const orvl::Magnetic_Space_Group_Type& msg, orvl:
 /// starts with its symbol line), copied into the phase's space group, and the multiplicity
 /// fields of the phase. False with the group's message (status 100) when it builds none.
 bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase);
+/// The three-dimensional group of a superspace phase: the generators of `ssg` without
+/// their internal coordinate (x4, or t when no generator names x4), closed into a group
+/// whose operators with their time reversal, centring and anti-centring translations and
+/// centre fill `msg` (magnetic type 4).
+void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Space_Group_Type& msg);
 void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase);
 /// The `nat` atoms of a modulated phase (|Jbt| = 7): position, homogeneous moment, moment
 /// and displacement harmonics, betas.

@@ -1884,6 +1884,42 @@ TEST_F(Reader_Test, ModulatedAtomsWithTooManyHarmonicsOrNoMoment) {
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta22).Value, 0.002f);
 }
 
+TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeReversal) {
+  for (const char* gens : {"x1,x2,x3,x4,+1;-x1,-x2,-x3,-x4,-1;x1+1/2,x2+1/2,x3,x4,+1",
+                           "x,y,z,t,+1;-x,-y,-z,-t,-1;x+1/2,y+1/2,z,t,+1"}) {
+    SCOPED_TRACE(gens);
+    SUPERSPACEGROUP_TYPE ssg;
+    Group_Constructor_Str(gens, ssg, std::string(gens).find("x4") != std::string::npos ? "x1x2x3x4" : "xyzt");
+    ASSERT_FALSE(Err_Group) << Err_Group_Mess;
+    orvl::Magnetic_Space_Group_Type msg;
+    BUILD_SUPERSPACE_SYMBOLS(ssg, msg);
+    EXPECT_EQ(msg.Group_Kind, 4);
+    // Identity, the inversion with time reversal and their C-centred copies.
+    ASSERT_EQ(msg.Multiplicity, 4);
+    ASSERT_EQ(msg.N_Lattice_Vectors, 2);
+    EXPECT_EQ(msg.Lattice_Vectors[1], (orvl::Real_Vector_3{0.5f, 0.5f, 0.0f}));
+    std::int32_t inverted = 0;
+    for (std::int32_t k = 0; k < msg.Multiplicity; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      if (msg.Sym_Ops[u].Rotation[0][0] != -1) continue;
+      ++inverted;
+      // -1': the moment is reversed by time reversal, kept by the (proper) inversion.
+      EXPECT_EQ(msg.MSym_Ops[u].Rot, (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}));
+      EXPECT_FLOAT_EQ(msg.MSym_Ops[u].Phase, -1.0f);
+      EXPECT_EQ(msg.Sym_Op_Texts[u].find("x4"), std::string::npos) << msg.Sym_Op_Texts[u];
+      EXPECT_EQ(std::count(msg.Sym_Op_Texts[u].begin(), msg.Sym_Op_Texts[u].end(), ','), 2) << msg.Sym_Op_Texts[u];
+    }
+    EXPECT_EQ(inverted, 2);
+    // The copy into the phase's space group keeps every operator and both translations.
+    orvl::Space_Group_Type spg;
+    COPY_GROUP_TO_SPACE_GROUP(msg, spg);
+    COPY_GROUP_TO_SPACE_GROUP(msg, spg);
+    EXPECT_EQ(spg.Multiplicity, 4);
+    EXPECT_EQ(spg.Num_Lattice, 2);
+    EXPECT_EQ(static_cast<std::int32_t>(spg.Op_Texts.size()), 4);
+  }
+}
+
 TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   Read(Fixture_Text("mag_conical.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
