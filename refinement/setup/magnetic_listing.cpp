@@ -5,6 +5,7 @@
 // opposites.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "library/metrics/kvector_groups.hpp"
@@ -110,6 +111,28 @@ void LIST_MAGNETIC_BANNERS(Run_Type& run, std::int32_t phase) {
   if (d.N_Time_Reversal > 0) Out(" => Time reversal operations used to describe magnetic symmetry");
 }
 
+void Domain_Matrix_Lines(const Magdom_Record_Type& dom, bool file, const std::function<void(const std::string&)>& w) {
+  // The file gives the populations and codes in wider fields, and the translations.
+  const char* two = file ? "(a,i2,a,2f12.4,a,2f12.4)" : "(a,i3,a,2f8.4,a,2f8.2)";
+  const char* one = file ? "(a,i2,a,f12.4,a,f12.4)" : "(a,i3,a,f8.4,a,f8.2)";
+  const std::int32_t n = std::clamp(dom.N_Domains, 0, N_MAGDOM_DOMAINS);
+  for (std::int32_t d = 0; d < n; ++d) {
+    const auto k = static_cast<std::size_t>(d);
+    if (dom.Chiral)
+      w(Fortran_Write(two, "      Matrix of Magnetic Domain #:", d + 1, " -> Populations: ", dom.Population[0][k],
+                      dom.Population[1][k], "  Codes:", dom.Code[0][k], dom.Code[1][k]));
+    else
+      w(Fortran_Write(one, "      Matrix of Magnetic Domain #:", d + 1, " -> Population: ", dom.Population[0][k],
+                      "  Code:", dom.Code[0][k]));
+    for (std::size_t r = 0; r < 3; ++r) {
+      const auto& row = dom.Rotation[k][r];
+      std::string line = Fortran_Write("(20x,3i4)", row[0], row[1], row[2]);
+      if (file && dom.Crystallographic) line += Fortran_Write("(f8.4)", dom.Translation[k][r]);
+      w(line);
+    }
+  }
+}
+
 void WRITE_DOMAIN_FILE_HEADER(Run_Type& run, std::int32_t phase) {
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
@@ -129,21 +152,7 @@ void WRITE_DOMAIN_FILE_HEADER(Run_Type& run, std::int32_t phase) {
   w(" => Calculations displayed only for the first cycle");
   if (dom.Chiral) w("  => Chirality domains are included for this phase");
   const std::int32_t n = std::clamp(dom.N_Domains, 0, N_MAGDOM_DOMAINS);
-  for (std::int32_t d = 0; d < n; ++d) {
-    const auto k = static_cast<std::size_t>(d);
-    if (dom.Chiral)
-      w(Fortran_Write("(a,i2,a,2f12.4,a,2f12.4)", "      Matrix of Magnetic Domain #:", d + 1, " -> Populations: ",
-                      dom.Population[0][k], dom.Population[1][k], "  Codes:", dom.Code[0][k], dom.Code[1][k]));
-    else
-      w(Fortran_Write("(a,i2,a,f12.4,a,f12.4)", "      Matrix of Magnetic Domain #:", d + 1, " -> Population: ",
-                      dom.Population[0][k], "  Code:", dom.Code[0][k]));
-    for (std::size_t r = 0; r < 3; ++r) {
-      const auto& row = dom.Rotation[k][r];
-      std::string line = Fortran_Write("(20x,3i4)", row[0], row[1], row[2]);
-      if (dom.Crystallographic) line += Fortran_Write("(f8.4)", dom.Translation[k][r]);
-      w(line);
-    }
-  }
+  Domain_Matrix_Lines(dom, true, w);
   w("   ");
   w("  =====================================================================================");
   w(dom.Chiral ? "  = h      k      l      F2mag      F2-for each domain + F2-for each chirality domain ="
