@@ -372,7 +372,7 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
         d.Time_Reversal[static_cast<std::size_t>(l)] * (ind < 0 ? -1 : 1) * ind;
     d.Operator_Matrices[1][static_cast<std::size_t>(l)][0].R = 0.0f;
   }
-  if (d.Time_Reversal[static_cast<std::size_t>(k - 1)] == -1)
+  if (k > 0 && d.Time_Reversal[static_cast<std::size_t>(k - 1)] == -1)
     for (std::int32_t l = 0; l < it.Nsym && it.Nsym + l < N_EQ; ++l) {
       d.Operator_Matrices[0][static_cast<std::size_t>(it.Nsym + l)][0].I =
           -d.Operator_Matrices[0][static_cast<std::size_t>(l)][0].I;

@@ -3,14 +3,18 @@
 // pinned line for line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
+#include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
@@ -186,6 +190,73 @@ TEST_F(Magnetic_Listing_Test, DomainFileHeaderOneFileForThePhases) {
   phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("_mdom.hkl"), std::string::npos) << run.Read.PCR_Error_Text;
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+/// The listing of each magnetic fixture of the control-file reader, phase by phase: its
+/// model in the pattern, its data and symmetry, its vectors and constraints. Pinned in
+/// magnetic_listings.txt, one block per fixture after a line "== <fixture>".
+class Fixture_Listing_Test : public testing_support::Setup_Test {};
+
+std::string Fixture_Listing(Run_Type& run, const std::filesystem::path& dir, const std::string& name) {
+  const auto reader_data = std::filesystem::path(ORVL_TEST_DATA) / ".." / ".." / ".." / "control_file" / "tests" / "data";
+  std::filesystem::copy_file(reader_data / name, dir / "job.pcr", std::filesystem::copy_options::overwrite_existing);
+  run.Store.JOB_CODE = (dir / "job").string();
+  run.Read.CONSOLE_PROMPT = false;
+  run.Store.Pattern_Data_Set(1).Data_File = "job";
+  run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+  EXPECT_EQ(orvl::Open_Unit(1, (dir / "job.pcr").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
+            orvl::Iostat_OK);
+  READ_CONTROL_FILE(run);
+  orvl::Close_Unit(1);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << name;
+  orvl::Close_Unit(7);
+  orvl::Open_Unit(7, (dir / "listing.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    WRITE_PHASE_IN_PATTERN(run, k, 1);
+    WRITE_PHASE_DATA(run, k);
+    WRITE_PHASE_CONSTRAINTS(run, k);
+  }
+  orvl::Close_Unit(7);
+  std::ifstream in(dir / "listing.txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(Fixture_Listing_Test, ListingOfEachMagneticFixtureIsPinned) {
+  Prepare(100, 100, 1);
+  std::ifstream pinned(std::filesystem::path(ORVL_TEST_DATA) / "magnetic_listings.txt");
+  std::stringstream all;
+  all << pinned.rdbuf();
+  const std::string text = all.str();
+  int n = 0;
+  // KS_PIN_LISTINGS=<file> writes the listings there, to pin them again after a change that
+  // is meant to alter them.
+  const char* repin = std::getenv("KS_PIN_LISTINGS");
+  std::ofstream out;
+  if (repin != nullptr) out.open(repin, std::ios::binary);
+  for (const char* f : {"mag_matrices.pcr", "mag_shubnikov_ops.pcr", "mag_basis.pcr", "mag_conical.pcr",
+                        "mag_shubnikov_group.pcr"}) {
+    const std::string got = Fixture_Listing(run, dir, f);
+    ++n;
+    if (repin != nullptr) {
+      out << "== " << f << "\n" << got;
+      continue;
+    }
+    const std::string head = std::string("== ") + f + "\n";
+    const auto at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << head << got;
+    const auto from = at + head.size();
+    const auto to = text.find("\n== ", from);
+    EXPECT_EQ(text.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from), got) << f;
+  }
+  EXPECT_EQ(n, 5);
 }
 
 }  // namespace
