@@ -1920,6 +1920,51 @@ TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeRe
   }
 }
 
+/// Reads `vectors` as the propagation-vector lines of a superspace phase 1 whose stored
+/// superspace lines are `lines`, with `nvk` vectors.
+void Read_Superspace_Vectors(Run_Type& run, const std::vector<std::string>& lines, const std::string& vectors,
+                             std::int32_t nvk) {
+  std::ofstream("vectors.pcr", std::ios::binary) << vectors;
+  Clear_Read_State(run.Read);
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items = Phase_Items_Type{};
+  d.Items.Jbt = 7;
+  d.Items.Superspace = 1;
+  d.Items.Nvk = nvk;
+  for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
+  d.Items.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
+  ASSERT_EQ(orvl::Open_Unit(1, "vectors.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_PROPAGATION_VECTORS(run, 1);
+  orvl::Close_Unit(1);
+}
+
+TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
+  const std::string two = "  0.1 0.0 0.0  2 0.5\n  11.0 0.0 0.0  0 0.0\n  0.0 0.0 0.3  1 0.6\n  0.0 0.0 0.0\n";
+  Read_Superspace_Vectors(run, {"SSG  P-1(abg)0", "N_QC 2", "Q_COEFF", " 1 0", " 1 1"}, two, 2);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Kvect_Info_Type& k = run.Store.Phase_Data_Set(1).Kvect_Info;
+  EXPECT_EQ(k.Nk, 2);
+  EXPECT_EQ(k.Nq, 2);
+  EXPECT_EQ(k.Nharm, (std::vector<std::int32_t>{2, 1}));
+  EXPECT_FLOAT_EQ(k.Sintl_Lim[1], 0.6f);
+  EXPECT_EQ(k.Q_Coeff, (std::vector<std::int32_t>{1, 0, 1, 1}));
+  EXPECT_FLOAT_EQ(k.Kv[1][2], 0.3f);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 1).Code, 11.0f);
+  // Without "n_qc" there are no modulation vectors.
+  Read_Superspace_Vectors(run, {"SSG  P-1(abg)0"}, two, 2);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Kvect_Info.Nq, 0);
+  EXPECT_TRUE(run.Store.Phase_Data_Set(1).Kvect_Info.Q_Coeff.empty());
+  // Fewer rows than n_qc, an unreadable row or an unreadable count are refused.
+  for (const auto& lines : {std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0"},
+                            std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0", " 1 x"},
+                            std::vector<std::string>{"n_qc two"}}) {
+    Read_Superspace_Vectors(run, lines, two, 2);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << lines.back();
+    EXPECT_NE(Messages().find("q"), std::string::npos) << Messages();
+  }
+}
+
 TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   Read(Fixture_Text("mag_conical.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
