@@ -302,7 +302,8 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"mag_basis.pcr", true, {}},
       Fixture_Case{"mag_conical.pcr", true, {}},
       Fixture_Case{"mag_time_reversal.pcr", true, {}},
-      Fixture_Case{"mag_shubnikov_group.pcr", true, {}}};
+      Fixture_Case{"mag_shubnikov_group.pcr", true, {}},
+      Fixture_Case{"mag_crystal_matrices.pcr", true, {}}};
   return cases;
 }
 
