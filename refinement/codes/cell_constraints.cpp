@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/text/fixed_text.hpp"
@@ -439,11 +440,33 @@ void Same_B(Run_Type& run, std::int32_t atom, const Phase_Commands_Type& c) {
   }
 }
 
-/// Moments of magnetic atoms of phases whose symmetry is a magnetic group: the store keeps
-/// no magnetic group of a phase yet (such phases are refused while they are read).
-bool Moment_Constraints(Run_Type& run, std::int32_t) {
-  Refuse(run, " Site-symmetry constraints of magnetic moments is not available in this build");
-  return false;
+/// Moments of magnetic atoms of phases whose symmetry is a magnetic group: the moment and
+/// its codes made to obey the magnetic site symmetry of the atom, new parameters numbered
+/// after Maximum_Lcode. The stabilizer is found in the magnetic group itself, whose
+/// operators carry their time reversal.
+bool Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom) {
+  const orvl::Magnetic_Space_Group_Type& g = run.Store.Phase_Data_Set(phase).Magnetic_Group.Group;
+  if (g.Multiplicity < 1) return true;
+  orvl::Real_Vector_3 x{}, m{};
+  std::array<float, 3> codes{};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    x[u] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    m[u] = run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value;
+    codes[u] = run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code;
+  }
+  orvl::Init_Err_MagSym();
+  orvl::Get_Magnetic_Moment_Codes(x, m, g, run.Store.Maximum_Lcode, codes);
+  if (orvl::Err_MagSym) {
+    Refuse(run, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + run.Store.Atom_Data_Set(atom).Label + ")");
+    return false;
+  }
+  for (std::int32_t i = 0; i < 3; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value = m[u];
+    run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code = codes[u];
+  }
+  return true;
 }
 
 /// Harmonics of the modulated moments of a phase: only superspace phases have them, and
@@ -500,7 +523,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     }
     Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical &&
-        !Moment_Constraints(run, atom))
+        !Moment_Constraints(run, phase, atom))
       return false;
   }
   return true;

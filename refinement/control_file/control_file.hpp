@@ -16,8 +16,10 @@
 #include <optional>
 #include <string_view>
 
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/superspace/superspace_groups.hpp"
 
 namespace ks {
 
@@ -84,12 +86,27 @@ void READ_SPECIAL_REFLECTIONS(Run_Type& run, std::int32_t phase, std::int32_t pa
 // Entries of blocks whose subsystems are not built yet: each refuses with status 100.
 void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase);
 void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase);
-/// The magnetic space group of a phase built from its stored symmetry lines, copied into
-/// the phase's space group.
-void COPY_GROUP_TO_SPACE_GROUP(Run_Type& run, std::int32_t phase);
+/// Resets `spg` and fills it from the magnetic group `msg`: the parent group's number and
+/// symbol, the crystal system, the centring and anti-centring translations as lattice
+/// translations, the centre and every operator of the general position.
+void COPY_GROUP_TO_SPACE_GROUP(const orvl::Magnetic_Space_Group_Type& msg, orvl::Space_Group_Type& spg);
+/// The magnetic space group of a phase built from its stored symmetry lines (the block that
+/// starts with its symbol line), copied into the phase's space group, and the multiplicity
+/// fields of the phase. False with the group's message (status 100) when it builds none.
+bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase);
+/// The three-dimensional group of a superspace phase: the generators of `ssg` without
+/// their internal coordinate (x4, or t when no generator names x4), closed into a group
+/// whose operators with their time reversal, centring and anti-centring translations and
+/// centre fill `msg` (magnetic type 4).
+void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Space_Group_Type& msg);
 void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase);
-void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase);
-void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase);
+/// The `nat` atoms of a modulated phase (|Jbt| = 7): position, homogeneous moment, moment
+/// and displacement harmonics, betas.
+void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase, std::int32_t nat);
+/// The `nat` atoms of a nuclear-plus-magnetic phase (|Jbt| = 10) or of a magnetic
+/// symmetry-mode phase (Jbt = -6): position, moment, betas, form-factor groups with their
+/// shape or multipole-frame lines.
+void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase, std::int32_t nat);
 void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
 void READ_SPR_FILE(Run_Type& run, std::int32_t pattern);
 

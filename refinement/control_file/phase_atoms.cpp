@@ -7,6 +7,7 @@
 #include <span>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -60,12 +61,20 @@ void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
     }
 }
 
-void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row) {
+/// The checks of a position line. Crystal and magnetic atoms of a layered phase have a
+/// stacking coordinate in angstroms, so their coordinates are checked only without layers;
+/// the atoms of modulated and nuclear-plus-magnetic phases are checked in every phase.
+void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row, bool every_phase = false) {
   const std::string& label = run.Store.Atom_Data_Set(row).Label;
-  if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0)
+  if (every_phase) {
+    for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
+      if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
+        Atom_Warning(run, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
+  } else if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
       if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
         Atom_Warning(run, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
+  }
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
     Atom_Warning(run, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
@@ -172,6 +181,126 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   return true;
 }
 
+/// Slots first .. first + n - 1.
+std::vector<std::int32_t> Slot_Run(std::int32_t first, std::int32_t n) {
+  std::vector<std::int32_t> s(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = first + i;
+  return s;
+}
+
+/// A line of a label word and the values of `slots`, then the line of their codes.
+bool Read_Labelled_Pair(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots) {
+  std::string word;
+  std::vector<float> v(slots.size(), 0.0f);
+  if (!Read_Fields(run, "e" + std::string(slots.size(), 'f'), orvl::Fixed(word, 20), v)) return false;
+  std::size_t i = 0;
+  for (std::int32_t s : slots) run.Store.ATOM_PARAMS(row, s).Value = v[i++];
+  return Read_Atom_Slots(run, row, slots, true);
+}
+
+bool Multipole_Type(const std::string& typ) {
+  return typ == "MULT" || typ == "DIPO" || typ == "QUAD" || typ == "HXAP" || typ == "DISP";
+}
+
+/// The exponents and the local frame of a multipolar atom: a new multipole-frame record.
+bool Read_Multipole_Frame(Run_Type& run, std::int32_t row) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
+  if (r.N_Frames >= N_MULTIPOLE_FRAMES) {
+    Content_Error(run, orvl::Fortran_Write("(a,i0,a)", " Too many multipolar atoms: the maximum number of frame records is ",
+                                           N_MULTIPOLE_FRAMES, " (atom " + run.Store.Atom_Data_Set(row).Label + ")"));
+    return false;
+  }
+  Multipole_Frame_Type& f = r.Frames[static_cast<std::size_t>(r.N_Frames)];
+  run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Frames;
+  if (!Read_Fields(run, "iiiiii", f.Exponents)) return false;
+  if (!Read_Fields(run, "ffff", f.Angle, f.Axis)) {
+    // Not an angle and an axis: the same line as a frame of atom labels.
+    run.Read.LINE_READ_STATUS = 0;
+    run.Read.LINE_READ_MESSAGES = {};
+    std::string work = run.Read.Current_Line, format;
+    orvl::FindFMT_Message_Count = 0;
+    const std::int32_t saved = orvl::FindFMT_Line_Number;
+    orvl::FindFMT(0, work, "ii6666", format);
+    orvl::FindFMT_Line_Number = saved;
+    if (orvl::FindFMT_Error_Code != 0) {
+      Content_Error(run, " Error reading the local frame of atom " + run.Store.Atom_Data_Set(row).Label +
+                             ": give an angle and an axis, or Ia Ip and four atom labels");
+      return false;
+    }
+    f.Flag = -1;
+    f.Frame_Line = orvl::Trim_Text(orvl::Adjust_Left(run.Read.Current_Line)).substr(0, 80);
+  }
+  if (std::fabs(f.Axis[0]) + std::fabs(f.Axis[1]) + std::fabs(f.Axis[2]) <= 1.0e-7f) f.Axis = {0.0f, 0.0f, 1.0f};
+  return true;
+}
+
+bool Read_Nuclear_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
+  Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+  Atom_Items_Type& it = a.Items;
+  std::string label, typ;
+  auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
+  if (!Read_Fields(run, "64iifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+                   v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
+    return false;
+  Store_Label(run, row, label, typ);
+  if (run.Store.Phase_Data_Set(phase).Items.Nvk == 0) it.Vek = 0;
+  Check_Position(run, phase, row, true);
+  if (!Read_Atom_Slots(run, row, Atom_Slot::Position_Line, true)) return false;
+  if (it.N_t == 1 || std::abs(it.N_t) == 3) {
+    const auto s = Slot_Run(Atom_Slot::Moment_1, 7);
+    if (!Read_Atom_Slots(run, row, s, false) || !Read_Atom_Slots(run, row, s, true)) return false;
+  }
+  if (it.N_t == 2 || it.N_t == 3) {
+    if (!Read_Betas(run, row)) return false;
+    Check_Betas(run, row, Atom_Slot::Beta23);
+  }
+  if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
+    const std::int32_t groups = a.Typ == "MULT" ? 5 : a.Typ == "HXAP" ? 3 : 2;
+    for (std::int32_t g = 0; g < groups; ++g) {
+      const auto s = Slot_Run(Atom_Slot::Form_Factor + 1 + 7 * g, 7);
+      if (!Read_Atom_Slots(run, row, s, false) || !Read_Atom_Slots(run, row, s, true)) return false;
+    }
+    if (a.Typ == "SASH" && !Read_Shape(run, row)) return false;
+    if (Multipole_Type(a.Typ) && !Read_Multipole_Frame(run, row)) return false;
+  }
+  if (it.N_t == 5) {
+    if (!Read_Betas(run, row)) return false;
+    Check_Betas(run, row, Atom_Slot::Beta23);
+  }
+  return true;
+}
+
+bool Read_Modulated_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
+  Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
+  std::string label, typ;
+  auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
+  if (!Read_Fields(run, "64ifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, v(Atom_Slot::X),
+                   v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
+    return false;
+  Store_Label(run, row, label, typ);
+  if (std::abs(it.Mag) > Atom_Slot::Max_Harmonics) {
+    Content_Error(run, " Error in the number of harmonics for atom: " + run.Store.Atom_Data_Set(row).Label +
+                           ", the maximum allowed is nharm=4 ! ", 100, false);
+    return false;
+  }
+  Check_Position(run, phase, row, true);
+  if (!Read_Atom_Slots(run, row, Atom_Slot::Position_Line, true)) return false;
+  if (it.N_t == 1 || std::abs(it.N_t) == 3) {
+    if (!Read_Labelled_Pair(run, row, Slot_Run(Atom_Slot::Moment_1, 3))) return false;
+    const std::int32_t n = std::abs(it.Mag);
+    for (std::int32_t j = 1; j <= n; ++j)
+      if (!Read_Labelled_Pair(run, row, Slot_Run(Atom_Slot::Moment_Harmonic + 6 * j - 5, 6))) return false;
+    if (it.Mag < 0)
+      for (std::int32_t j = 1; j <= n; ++j)
+        if (!Read_Labelled_Pair(run, row, Slot_Run(Atom_Slot::Displacement_Harmonic + 6 * j - 5, 6))) return false;
+  }
+  if (it.N_t == 2 || it.N_t == 3) {
+    if (!Read_Labelled_Pair(run, row, Atom_Slot::Beta_Line)) return false;
+    Check_Betas(run, row, Atom_Slot::Beta23);
+  }
+  return true;
+}
+
 /// CONN normalisation of the element symbols after "CONN" in an atom's comment.
 void Normalise_Conn(std::string& text) {
   const auto at = Upper(text).find("CONN");
@@ -223,9 +352,9 @@ void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
     READ_ATOMS_RIGID_BODY(run, phase);
   } else if (Model_Of(kind) == Phase_Kind::Modulated) {
-    READ_ATOMS_MODULATED(run, phase);
+    READ_ATOMS_MODULATED(run, phase, nat);
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
-    READ_ATOMS_NUCLEAR_MAGNETIC(run, phase);
+    READ_ATOMS_NUCLEAR_MAGNETIC(run, phase, nat);
   } else {
     const bool crystal = kind == Phase_Kind::Crystal || Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed ||
                          kind == Phase_Kind::Symmetry_Modes;
@@ -243,6 +372,18 @@ void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
       if (!Read_Fields(run, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
     }
   for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(run.Store.Atom_Data_Set(base + i).Remark);
+}
+
+void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase, std::int32_t nat) {
+  const std::int32_t base = Row_Offset(run, phase);
+  for (std::int32_t i = 1; i <= nat; ++i)
+    if (!Read_Modulated_Atom(run, phase, base + i)) return;
+}
+
+void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase, std::int32_t nat) {
+  const std::int32_t base = Row_Offset(run, phase);
+  for (std::int32_t i = 1; i <= nat; ++i)
+    if (!Read_Nuclear_Magnetic_Atom(run, phase, base + i)) return;
 }
 
 }  // namespace ks

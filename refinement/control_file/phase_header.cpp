@@ -465,7 +465,7 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
   std::string symbol = line.substr(0, 20);
   const std::string remark = line.size() > 20 ? line.substr(20, 10) : std::string();
   if (it.Magnetic_Group != 0) {
-    d.Symmetry_Lines[0] = line.substr(0, 256);
+    d.Symmetry_Lines[0] = orvl::Trim_Text(line.substr(0, 256));
   } else {
     if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
     symbol = Single_Blanks(orvl::Adjust_Left(symbol));
@@ -490,14 +490,14 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
         return false;
       }
       if (Contains(line, "Atom")) break;
-      if (n < static_cast<std::int32_t>(d.Symmetry_Lines.size())) d.Symmetry_Lines[static_cast<std::size_t>(n++)] = line.substr(0, 256);
+      if (n < static_cast<std::int32_t>(d.Symmetry_Lines.size())) d.Symmetry_Lines[static_cast<std::size_t>(n++)] = orvl::Trim_Text(line.substr(0, 256));
     }
     it.N_Symmetry_Lines = n;
-    if (it.Superspace)
+    if (it.Superspace) {
       READ_SUPERSPACE_GROUP(run, phase);
-    else
-      COPY_GROUP_TO_SPACE_GROUP(run, phase);
-    return false;
+      return run.Read.LINE_READ_STATUS == 0;
+    }
+    return Build_Magnetic_Group_From_Lines(run, phase);
   } else {
     it.Hall_Marker = 2;
   }
@@ -547,56 +547,6 @@ bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::arra
                        : " => Rhombohedral axes need a = b = c, alpha = beta = gamma: write the symbol with :H, or"
                          " give the cell on rhombohedral axes");
   return false;
-}
-
-void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view, std::int32_t) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  Phase_Items_Type& it = d.Items;
-  if (it.Isy != 0) {
-    Content_Error(
-        run, " Symmetry operators, magnetic matrices and basis functions of a phase are not available in this build");
-    return;
-  }
-  const orvl::Space_Group_Type& g = d.Space_Group;
-  it.Nsym = g.Multiplicity;
-  it.Laue = orvl::Laue_Class_Number(g.Laue_Class);
-  it.Cen = std::max(g.Centric_Code, 1);
-  it.Ireps = 0;
-  it.Multiplicity_2 = static_cast<float>(std::max(g.Num_Lattice, 1) * it.Cen);
-  it.Multiplicity_3 = static_cast<std::int32_t>(it.Multiplicity_2 * it.Multiplicity_2);
-  // Operator table: reference index of each rotation and its translation, centring copies
-  // and (with a centre at the origin) the operators of negative index left out.
-  const std::int32_t first = g.Hexagonal_Axes ? 25 : 1, last = g.Hexagonal_Axes ? 36 : 24;
-  std::int32_t kept = 0;
-  for (std::int32_t j = 1; j <= g.Multiplicity && j <= static_cast<std::int32_t>(g.Sym_Ops.size()); ++j) {
-    const orvl::Sym_Op_Type& op = g.Sym_Ops[static_cast<std::size_t>(j - 1)];
-    std::int32_t ind = 0;
-    orvl::Rotation_Indices_In_Reference(op.Rotation, first, last, ind);
-    if (it.Cen == 2 && ind < 0) continue;
-    bool copy = false;
-    for (std::int32_t i = 0; i < kept && !copy && g.Num_Lattice > 1; ++i) {
-      if (d.Operator_Items[0][static_cast<std::size_t>(i)].I != ind) continue;
-      for (const auto& c : g.Centring_Vectors) {
-        float diff = 0.0f;
-        for (std::size_t m = 0; m < 3; ++m) {
-          float t = op.Translation[m] + c[m];
-          if (t >= 1.0f) t -= 1.0f;
-          diff += std::fabs(t - d.Operator_Vectors[static_cast<std::size_t>(i) + N_EQ * m].R);
-        }
-        copy = copy || (diff < 1.0e-4f && (c[0] != 0.0f || c[1] != 0.0f || c[2] != 0.0f));
-      }
-    }
-    if (copy) continue;
-    if (kept >= N_EQ) {
-      WRITE_MESSAGE(run.Messages, " Warning!!, symmetry op. are possibly wrong!");
-      WRITE_MESSAGE(run.Messages, " Please, supply your own symmetry operators");
-      continue;
-    }
-    d.Operator_Items[0][static_cast<std::size_t>(kept)].I = ind;
-    for (std::size_t m = 0; m < 3; ++m) d.Operator_Vectors[static_cast<std::size_t>(kept) + N_EQ * m].R = op.Translation[m];
-    ++kept;
-  }
-  it.Nsym = kept;
 }
 
 }  // namespace ks

@@ -159,18 +159,6 @@ void READ_PATTERN_PHASE_BLOCKS(Run_Type& run) {
 
 void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t) { Not_Available(run, "Symmetry-mode blocks"); }
 void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t) { Not_Available(run, "Superspace groups"); }
-void COPY_GROUP_TO_SPACE_GROUP(Run_Type& run, std::int32_t) {
-  Not_Available(run, "Magnetic space groups given by their symbol");
-}
 void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t) { Not_Available(run, "Rigid-body atom lines"); }
-void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t) { Not_Available(run, "Atom lines of modulated phases"); }
-void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t) {
-  Not_Available(run, "Atom lines of nuclear-plus-magnetic phases");
-}
-
-void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
-  if (run.Store.Phase_Data_Set(phase).Items.Nvk != 0 || run.Store.Phase_Data_Set(phase).Items.Superspace)
-    Not_Available(run, "Propagation vectors of a phase");
-}
 
 }  // namespace ks

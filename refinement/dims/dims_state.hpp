@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/agreement_items.hpp"
@@ -155,6 +156,34 @@ struct O_Mode_Line_Type {
   bool operator==(const O_Mode_Line_Type&) const = default;
 };
 
+/// The magnetic group of a phase given by its symbol lines (or derived from its superspace
+/// group). It is rebuilt from the stored lines whenever the control file is read, so two
+/// records compare equal when their operators are the same.
+struct Phase_Magnetic_Group_Type {
+  orvl::Magnetic_Space_Group_Type Group;
+  bool operator==(const Phase_Magnetic_Group_Type& o) const {
+    return Group.Multiplicity == o.Group.Multiplicity && Group.Sym_Op_Texts == o.Group.Sym_Op_Texts &&
+           Group.MSym_Op_Texts == o.Group.MSym_Op_Texts && Group.BNS_Symbol == o.Group.BNS_Symbol;
+  }
+};
+
+/// The propagation vectors of a superspace phase with their harmonics and sin(theta)/lambda
+/// limits, and the integer coefficients that build its modulation vectors from them:
+/// Q_Coeff[(q - 1) * Nk + j - 1] is the coefficient of vector j in modulation vector q.
+struct Kvect_Info_Type {
+  std::int32_t Nk = 0;
+  std::vector<std::array<float, 3>> Kv;  ///< Nk vectors
+  std::vector<float> Sintl_Lim;          ///< Nk limits
+  std::vector<std::int32_t> Nharm;       ///< Nk harmonic counts
+  std::int32_t Nq = 0;                   ///< modulation vectors ("n_qc")
+  std::vector<std::int32_t> Q_Coeff;     ///< Nk x Nq
+  bool operator==(const Kvect_Info_Type&) const = default;
+};
+
+/// Time-reversal symbols of a phase: one per operator, and one more for the centre of
+/// symmetry (48 when a group's centre is not at the origin).
+inline constexpr std::int32_t N_TIME_REVERSAL = 48;
+
 /// One phase's slot of the fixed per-phase arrays (what COPY_PHASE copies besides the
 /// phase's part of the phase-by-pattern and code tables and its atoms).
 struct Phase_Data_Type {
@@ -165,6 +194,26 @@ struct Phase_Data_Type {
   std::array<Value_4_Type, 3 * N_EQ> Operator_Vectors{};  ///< (N_EQ, 3)
   std::array<std::array<std::array<Value_4_Type, 8>, N_EQ>, 4> Operator_Matrices{};
   std::array<std::int32_t, NBASIS> Basis_Imaginary{};  ///< 0 real, 1 imaginary coefficient
+  // Operators read from the control file. Operator_Matrices[0][j][k] holds the signed
+  // reference index of magnetic matrix k + 1 of the operator in position j + 1 of the block
+  // (.I) and Operator_Matrices[1][j][k] its phase (.R).
+  /// Representations of the phases before this one: the basis functions of the phase are
+  /// numbered after them.
+  std::int32_t First_Irrep = 0;
+  std::int32_t DepMat = 0;  ///< displacement matrices per operator of a |Jbt| = 15 phase
+  /// Basis functions of operator j (from 1) in representation r (1 to |Ireps|), function f
+  /// (1 to N_Bas) at [((j - 1) |Ireps| + r - 1) N_Bas + f - 1]: the real vector and, for
+  /// complex functions, the imaginary one.
+  std::vector<std::array<std::complex<float>, 3>> Basis_Functions;
+  std::int32_t N_Time_Reversal = 0;  ///< time-reversal symbols read
+  std::array<std::int32_t, N_TIME_REVERSAL> Time_Reversal{};
+  bool Rebuilt_Group = false;  ///< the group was rebuilt from a list of operators (not of generators)
+  Phase_Magnetic_Group_Type Magnetic_Group;
+  // Propagation vectors
+  Kvect_Info_Type Kvect_Info;  ///< superspace phases only
+  bool Chiral = false;         ///< some vector is not equivalent to its opposite: chiral lines read
+  /// 1 when vector k is equivalent to its opposite (set by the run set-up), else 0.
+  std::array<std::int32_t, N_EQ> IBZ{};
   std::array<std::array<float, 3>, 3> Cell_Transformation{};  ///< rows of the multiple-cell matrix
   std::array<std::array<Value_4_Type, 9>, 3> Lists_9{};
   std::array<Value_4_Type, 30> List_30{};

@@ -2,7 +2,9 @@
 // Copying a phase into a new phase slot, its atoms appended after the last atom of
 // the model.
 #include <algorithm>
+#include <cstdlib>
 
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
@@ -82,6 +84,44 @@ bool COPY_PHASE(Run_Type& run, std::int32_t n) {
   Copy_Fixed_Phase_Slot(run, n, store.NPHASE + 1);
   Append_Phase_Atoms(store, b, t);
   return true;
+}
+
+}  // namespace ks
+
+namespace ks {
+
+std::string Phase_Lattice_Letter(const Phase_Data_Type& d) {
+  if (!d.Space_Group.Lattice_Letter.empty() && d.Space_Group.Lattice_Letter != " ") return d.Space_Group.Lattice_Letter;
+  return orvl::Adjust_Left(d.Space_Group_Symbol).substr(0, 1);
+}
+
+orvl::Real_Vector_3 Propagation_Vector(const Store_Type& store, std::int32_t phase, std::int32_t k) {
+  return {store.KVEC_PARAMS(phase, k, 1).Value, store.KVEC_PARAMS(phase, k, 2).Value,
+          store.KVEC_PARAMS(phase, k, 3).Value};
+}
+
+}  // namespace ks
+
+namespace ks {
+
+orvl::Int_Matrix_3x3 Reference_Rotation(std::int32_t code) {
+  const std::int32_t a = std::abs(code);
+  if (a < 1 || a > static_cast<std::int32_t>(orvl::Ref_Rotations.size())) return {};
+  orvl::Int_Matrix_3x3 m = orvl::Ref_Rotations[static_cast<std::size_t>(a - 1)];
+  if (code < 0)
+    for (auto& row : m)
+      for (auto& v : row) v = -v;
+  return m;
+}
+
+orvl::Int_Matrix_3x3 Magnetic_Matrix(const Phase_Data_Type& d, std::int32_t j, std::int32_t k) {
+  return Reference_Rotation(d.Operator_Matrices[0][static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(k - 1)].I);
+}
+
+orvl::Sym_Op_Type Table_Operator(const Phase_Data_Type& d, std::int32_t i) {
+  const auto u = static_cast<std::size_t>(i - 1);
+  return {Reference_Rotation(d.Operator_Items[0][u].I),
+          {d.Operator_Vectors[u].R, d.Operator_Vectors[u + N_EQ].R, d.Operator_Vectors[u + 2 * N_EQ].R}};
 }
 
 }  // namespace ks

@@ -357,6 +357,19 @@ struct Shape_Record_Type {
 inline constexpr std::int32_t N_SHAPE_RECORDS = 50;
 inline constexpr std::int32_t N_SHAPE_TERMS = 12;
 
+/// The local frame and radial exponents of one atom with a multipolar or orbital form factor
+/// (types MULT, DIPO, QUAD, HXAP, DISP): either a frame line of atom labels ("Ia Ip Atom1
+/// Atom2 Atom3 Atom4") or an angle and an axis of rotation to the local orthogonal frame.
+struct Multipole_Frame_Type {
+  std::int32_t Flag = 0;    ///< -1: the frame is given by Frame_Line
+  std::string Frame_Line;   ///< the frame line, trimmed (80 characters)
+  std::array<std::int32_t, 6> Exponents{};  ///< ns1, ns2, n1, n2, n3, n4
+  float Angle = 0.0f;
+  std::array<float, 3> Axis{};
+  bool operator==(const Multipole_Frame_Type&) const = default;
+};
+inline constexpr std::int32_t N_MULTIPOLE_FRAMES = 50;
+
 /// The job and output items of the whole run, the search-job lines and the switches the
 /// readers derive. Counts of patterns and phases are NPATTERNS and NPHASE.
 struct Run_Items_Type {
@@ -424,6 +437,8 @@ struct Run_Items_Type {
   std::array<std::int32_t, 30> Content_Count{};
   std::int32_t N_Shapes = 0;  ///< shape records in use
   std::array<Shape_Record_Type, N_SHAPE_RECORDS> Shapes;
+  std::int32_t N_Frames = 0;  ///< multipole-frame records in use, in reading order
+  std::array<Multipole_Frame_Type, N_MULTIPOLE_FRAMES> Frames;
   std::array<Linear_Restraint_Type, 30> Linear_Restraints;
   // Comparison of whole run records (the control-file writer's read-back tests).
   bool operator==(const Run_Items_Type&) const = default;
@@ -622,6 +637,14 @@ inline constexpr std::int32_t Rgb_Internal = 9;
 inline constexpr std::int32_t Rgb_Origin = 12;  ///< P12-P14: X0, Y0, Z0
 inline constexpr std::int32_t Chi_RGB = 15;
 inline constexpr std::int32_t Rgb_Indicator = 16;  ///< P16
+// Modulated atoms (|Jbt| = 7): the homogeneous moment in Moment_1 (slots 6-8), the betas in
+// 13-18, moment harmonic j (1-4) in slots Moment_Harmonic + 6j - 5 to + 6j (21-44: Mcos x, y,
+// z, Msin x, y, z) and displacement harmonic j in Displacement_Harmonic + 6j - 5 to + 6j
+// (45-68: Ucos, Usin). The two kinds are kept apart so that four moment harmonics and the
+// displacement harmonics of the same atom are all kept.
+inline constexpr std::int32_t Moment_Harmonic = 20;
+inline constexpr std::int32_t Displacement_Harmonic = 44;
+inline constexpr std::int32_t Max_Harmonics = 4;
 
 // The slots of the control-file lines of an atom, in the order of their fields: the reader
 // and the writer of the control file take the lines from here.

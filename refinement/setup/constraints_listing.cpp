@@ -114,6 +114,9 @@ void LIST_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
 }
 
 // The propagation vectors of the phase are not listed yet; its soft constraints are.
-void WRITE_PHASE_CONSTRAINTS(Run_Type& run, std::int32_t phase) { LIST_SOFT_CONSTRAINTS(run, phase); }
+void WRITE_PHASE_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
+  LIST_PROPAGATION_VECTORS(run, phase);
+  LIST_SOFT_CONSTRAINTS(run, phase);
+}
 
 }  // namespace ks

@@ -346,17 +346,8 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
   const Magdom_Record_Type& dom = run.Store.MAGDOM_PARAMS(it.Magdom_Set);
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
   if (dom.Chiral) Out("    Chirality domains are included for this phase");
-  const std::int32_t n = std::clamp(dom.N_Domains, 0, N_MAGDOM_DOMAINS);
-  for (std::int32_t d = 0; d < n; ++d) {
-    const auto k = static_cast<std::size_t>(d);
-    if (dom.Chiral)
-      Out(Fortran_Write("(a,i3,a,2f8.4,a,2f8.2)", "      Matrix of Magnetic Domain #:", d + 1, " -> Populations: ",
-                        dom.Population[0][k], dom.Population[1][k], "  Codes:", dom.Code[0][k], dom.Code[1][k]));
-    else
-      Out(Fortran_Write("(a,i3,a,f8.4,a,f8.2)", "      Matrix of Magnetic Domain #:", d + 1, " -> Population: ",
-                        dom.Population[0][k], "  Code:", dom.Code[0][k]));
-    for (const auto& row : dom.Rotation[k]) Out(Fortran_Write("(20x,3i4)", row[0], row[1], row[2]));
-  }
+  Domain_Matrix_Lines(dom, false, [](const std::string& line) { Out(line); });
+  if (run.Store.Pattern_Data_Set(pattern).Items.Hkl == 10) WRITE_DOMAIN_FILE_HEADER(run, phase);
 }
 
 void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t pattern) {

@@ -58,6 +58,14 @@ void LIST_SITE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t atom, st
 /// The distance, angle and moment constraints of the phase: in full on the listing (with
 /// the symmetry operation applied to the second and third atoms), in brief on the summary.
 void LIST_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase);
+/// The propagation vectors of a phase with their equivalence to their opposites (IBZ of the
+/// phase, kept for the magnetic reflections), the vectors that only repeat an earlier one
+/// marked when the list was completed with the opposites.
+void LIST_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
+/// The comments of the conical model of a phase, to the listing.
+void WRITE_CONICAL_COMMENTS(std::int32_t phase);
+/// The five banner lines of a rigid-body phase, to the listing.
+void WRITE_RIGID_BODY_BANNER(std::int32_t phase);
 
 /// Site occupations, first-site scale (Occ_Ref), chemical content, normalised site
 /// occupations, density and ATZ of the phase; replaces ATZ when it was not given.

@@ -1,6 +1,7 @@
 // phase_listing_internal.hpp
 // Helpers that the parts of the phase listing share.
 #pragma once
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ float& Site_Occupation(Setup_State_Type& setup, std::int32_t atom);
 /// by the cell edge (for a rigid-body phase the body origins, slots 12-14 of the atoms
 /// numbered 1). Runs once per phase, where the phase listing reaches its cell content.
 void Layered_To_Fractional(Run_Type& run, std::int32_t phase);
+/// The magnetic and modulated model banners of a phase in a pattern, after its structural
+/// model: listing and summary.
+void LIST_MAGNETIC_BANNERS(Run_Type& run, std::int32_t phase);
+/// The header of the phase's magnetic domains in the domain-contributions file
+/// (<job>_mdom.hkl on unit 30, one file for the run, opened by its first header). A file
+/// that cannot be created stops the set-up with PCR_Error naming it.
+void WRITE_DOMAIN_FILE_HEADER(Run_Type& run, std::int32_t phase);
+/// The population, code and matrix lines of every domain of a set: to the listing, or with
+/// wider fields and the translations to the domain-contributions file.
+void Domain_Matrix_Lines(const Magdom_Record_Type& dom, bool file, const std::function<void(const std::string&)>& out);
 /// The symmetry description on the listing with the space-group report, and, when Sym = 1,
 /// the phase's section of the symmetry file up to the site-symmetry heading.
 void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase);

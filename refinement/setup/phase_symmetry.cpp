@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/magnetic/magnetic_space_group_report.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
@@ -50,6 +51,50 @@ void Operator_Line(int unit, std::int32_t i, std::int32_t entry, const std::arra
                                        rotation, " + {", t[0], t[1], t[2], "}"));
 }
 
+/// Reference entry (1-72) of a signed magnetic-matrix index (1-24 cubic, 25-36 hexagonal).
+std::int32_t Matrix_Entry(std::int32_t code) {
+  const std::int32_t a = std::abs(code);
+  if (a >= 1 && a <= 24) return code > 0 ? code : 24 + a;
+  if (a > 24 && a <= 36) return code > 0 ? 48 + a - 24 : 48 + a - 12;
+  return 0;
+}
+
+/// The magnetic matrices of operator i with their phases.
+void Magnetic_Matrix_Lines(const Phase_Data_Type& pd, std::int32_t i, bool hexagonal, int unit) {
+  const auto k = static_cast<std::size_t>(i - 1);
+  for (std::int32_t j = 1; j <= std::clamp(pd.Items.Ireps, 0, NMAGM); ++j) {
+    const auto m = static_cast<std::size_t>(j - 1);
+    const std::int32_t entry = Matrix_Entry(pd.Operator_Matrices[0][k][m].I);
+    const std::string text = entry > 0 ? orvl::Trim_Text(orvl::Ref_Magnetic_Symbols[static_cast<std::size_t>(entry - 1)]) : "";
+    Setup_Write_Line(unit, Fortran_Write("(a,i2,a,a,a,f12.4)", "  (", j, "): ", Padded(text, hexagonal ? 19 : 13),
+                                         " MPhas: ", pd.Operator_Matrices[1][k][m].R));
+  }
+}
+
+/// The basis vectors of operator i in each representation: real parts, then imaginary ones
+/// when the functions are complex; six vectors a line.
+void Basis_Vector_Lines(const Phase_Data_Type& pd, std::int32_t i, int unit) {
+  const std::int32_t reps = std::abs(pd.Items.Ireps);
+  const std::int32_t nb = std::clamp(pd.Items.N_Bas, 0, NBASIS);
+  for (std::int32_t r = 1; r <= reps; ++r)
+    for (std::int32_t part = 0; part < (pd.Items.Ireps < 0 ? 2 : 1); ++part) {
+      std::string line = part == 0 ? "  Basis Vectors (Real) : " : "  Basis Vectors (Imag) : ";
+      for (std::int32_t f = 1; f <= nb; ++f) {
+        const std::size_t at = static_cast<std::size_t>(((i - 1) * reps + r - 1) * nb + f - 1);
+        std::array<float, 3> v{};
+        if (at < pd.Basis_Functions.size())
+          for (std::size_t c = 0; c < 3; ++c)
+            v[c] = part == 0 ? pd.Basis_Functions[at][c].real() : pd.Basis_Functions[at][c].imag();
+        if (f == 7) {
+          Setup_Write_Line(unit, line);
+          line = std::string(26, ' ');
+        }
+        line += Fortran_Write("(a,3f8.4,a)", "(", v[0], v[1], v[2], ") ");
+      }
+      Setup_Write_Line(unit, line);
+    }
+}
+
 const char* Operator_Heading() {
   return "  No.  IT   Symmetry symbol    Rotation part     Associated Translation";
 }
@@ -83,9 +128,11 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 0, static_cast<std::int32_t>(pd.Symmetry_Lines.size()));
     for (std::int32_t k = 0; k < n; ++k) line("      " + orvl::Trim_Text(pd.Symmetry_Lines[static_cast<std::size_t>(k)]));
     line("      ");
-    // The magnetic space-group report of a phase with |Jbt| = 10 replaces the operator
-    // list; magnetic groups given by their symbol are not kept by this build's reader.
-    if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic) return;
+    // The magnetic space-group report of a phase with |Jbt| = 10 replaces the operator list.
+    if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic) {
+      orvl::Write_MagSpaceGroup_Info(pd.Magnetic_Group.Group, unit);
+      return;
+    }
     hexagonal = g.Hexagonal_Axes;
   } else {
     line(" => Symmetry operators read from file");
@@ -103,9 +150,11 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     const std::array<float, 3> t{pd.Operator_Vectors[k].R, pd.Operator_Vectors[k + N_EQ].R,
                                  pd.Operator_Vectors[k + 2 * N_EQ].R};
     Operator_Line(unit, i, entry, t);
+    if (basis_functions)
+      Basis_Vector_Lines(pd, i, unit);
+    else if (magnetic && it.Isy != 0)
+      Magnetic_Matrix_Lines(pd, i, hexagonal, unit);
   }
-  // Basis functions, displacement and magnetic matrices come only with operators read from
-  // the control file, which this build's reader does not keep.
   if (basis_functions) {
     line(" => Real(0)-Imaginary(1) indicators of basis functions coefficients");
     std::string s;
@@ -133,9 +182,11 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
     orvl::Write_SpaceGroup_Info(pd.Space_Group, SETUP_LISTING_UNIT, true);
   } else if (it.Magnetic_Group == 0) {
     orvl::Write_SpaceGroup_Info(pd.Space_Group, SETUP_LISTING_UNIT, false);
+  } else if (Model_Of(it.Jbt) != Phase_Kind::Modulated) {
+    orvl::Write_MagSpaceGroup_Info(pd.Magnetic_Group.Group, SETUP_LISTING_UNIT);
   }
-  // Magnetic and superspace groups given by their symbols are refused by this build's
-  // reader, so their reports have no record to print.
+  // Superspace groups are refused by this build's reader, so their reports have no record
+  // to print.
   if (run.Store.RUN_ITEMS.Sym != 1) return;
   const int u = SETUP_SYMMETRY_UNIT;
   Setup_Write_Line(u, "");

@@ -201,11 +201,15 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
   std::string symbol;
-  if (ph.Isy == 0) {
+  if (ph.Isy == 0 || ph.Magnetic_Group != 0) {
     if ((model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic) && ph.Mag != 0) {
       symbol = pd.Space_Group.Lattice_Letter.substr(0, 1) + Laue_Group_Text(pd.Space_Group.Laue_Class);
       List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
       List_Line(" => Only Lattice reflection conditions are considered (magnetic phase)");
+    } else if (ph.Magnetic_Group != 0) {
+      List_Line(" => Full List of symmetry operators for the Shubnikov group " +
+                orvl::Trim_Text(pd.Magnetic_Group.Group.BNS_Symbol) + For_Pattern(pattern));
+      return pd.Space_Group;
     } else {
       List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
       return pd.Space_Group;
@@ -327,6 +331,7 @@ class Generator {
     n_ = s0_;
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
     multiplier_ = augmented_ ? static_cast<float>(nvk_) : 1.0f;
+    shubnikov_ = ph_.Magnetic_Group != 0 && ph_.Superspace == 0;
     two_wavelengths_ = std::abs(pi_.Lambda2) >= 0.001f && std::abs(pi_.Lambda2 - pi_.Lambda1) >= 1.0e-6f;
     Load_Profile_Model();
   }
@@ -337,9 +342,21 @@ class Generator {
     group_ = Generation_Group(run, p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
-    if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f)
+    if (shubnikov_ && uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f) {
+      // The magnetic group marks each reflection nuclear, magnetic or both.
+      s_mag_ = lim_.S_Max + 0.1f;
+      orvl::Gen_Mag_Reflections(run.Store.Phase_Data_Set(k_).Cell, run.Store.Phase_Data_Set(k_).Magnetic_Group.Group,
+                                s_mag_, count, primary);
+      count = std::min<std::int32_t>(count, static_cast<std::int32_t>(primary.size()));
+      if (User_Limit_Active(ppi_.Dmin_Mag)) {
+        s_mag_ = std::min(0.5f / ppi_.Dmin_Mag, s_mag_);
+        List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of magnetic reflections limited by user to d > dmin: ",
+                                      ppi_.Dmin_Mag, " Angstroms"));
+      }
+    } else if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f) {
       orvl::Gen_Hkl_Arrays_Ext_B(run.Store.Phase_Data_Set(k_).Cell, group_, true, lim_.S_Min, lim_.S_Max, count,
                                  primary);
+    }
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)]);
     run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
@@ -455,6 +472,13 @@ class Generator {
 
   void Record(const orvl::Hkl_Refl_Short_Type& rec) {
     if (ph_.MAG_ONLY != 0 && rec.Kind != 1) return;
+    tag_ = rec.Kind;
+    if (shubnikov_ && tag_ > 0 && rec.S > s_mag_) {
+      // Beyond the magnetic limit a purely magnetic reflection is dropped, a mixed one kept
+      // as nuclear.
+      if (tag_ == 1) return;
+      tag_ = 0;
+    }
     const Hkl_Vector& h = rec.H;
     if (std::abs(h[0]) > Max_Code_Index || std::abs(h[1]) > Max_Code_Index || std::abs(h[2]) > Max_Code_Index) return;
     if (Off_Layer(h)) return;
@@ -529,7 +553,8 @@ class Generator {
     }
     run.Store.MLT(n_, p_) = mult;
     run.Store.IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
-    run.Store.IHKL(n_, p_) = j;
+    // A Shubnikov phase keeps the kind of the reflection (nuclear, magnetic or both) there.
+    run.Store.IHKL(n_, p_) = shubnikov_ ? tag_ : j;
     Mark_Special(code_h, j);
     run.Store.GGI(n_, p_) = run.Store.CCI(n_, p_) = run.Store.ALFI(n_, p_) = run.Store.BETI(n_, p_) = 0.0f;
     run.Store.REFS(n_, Refl_Col::Position, p_) = pos.Stored;
@@ -730,6 +755,10 @@ class Generator {
   std::int32_t nvk_ = 0;
   bool two_wavelengths_ = false;
   bool origin_done_ = false;
+  /// A phase whose symmetry is a magnetic (Shubnikov) group, not a superspace one.
+  bool shubnikov_ = false;
+  float s_mag_ = 0.0f;     ///< magnetic limit of sin(theta)/lambda
+  std::int32_t tag_ = 0;   ///< kind of the record being stored
   Generation_Limits_Type lim_;
   orvl::Space_Group_Type group_;
   Pattern_Settings_Type settings_;
@@ -791,12 +820,6 @@ void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity,
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
     WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections generated");
-    run.Store.NREF(phase, pattern) = 0;
-    return;
-  }
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
-  if (ph.Magnetic_Group != 0 && ph.Superspace == 0) {
-    WRITE_MESSAGE(run.Messages, " => Reflections of a Shubnikov group are not available in this build");
     run.Store.NREF(phase, pattern) = 0;
     return;
   }

@@ -43,11 +43,7 @@ constexpr std::string_view Layer_Texts[3] = {
 
 void Rigid_Body_Block(std::int32_t phase) {
   Listing_And_Summary(" => Structural model: Rigid-Body refinement", " => Rigid-Body refinement for phase:", phase);
-  Out(Fortran_Write("(a,i3)", " ==>  Rigid Body constraints for phase ", phase));
-  Out("==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <==");
-  Out("                 Rigid bodies, Z-matrices and TLS of the Kestrane suite");
-  Out("                 See Kestrane Manual for more informations");
-  Out("                 =========================================");
+  WRITE_RIGID_BODY_BANNER(phase);
 }
 
 }  // namespace
@@ -108,6 +104,7 @@ void LIST_STRUCTURAL_MODEL(Run_Type& run, std::int32_t phase, std::int32_t patte
   if (Kind_Of(it.Jbt) == Phase_Kind::Symmetry_Modes)
     Listing_And_Summary(" => Structural model: Refinement in terms of amplitudes of symmetry modes",
                         " => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:", phase);
+  LIST_MAGNETIC_BANNERS(run, phase);
 }
 
 }  // namespace ks

@@ -1,6 +1,7 @@
 // atom_lists.cpp
-// The atom lists of ordinary and magnetic phases, each value line followed by the line of
-// its codes, and the shape records of SASH atoms.
+// The atom lists of ordinary and magnetic phases and of phases with nuclear and magnetic
+// scattering together, each value line followed by the line of its codes, with the shape
+// records of SASH atoms and the exponents and local frames of multipolar atoms.
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -135,6 +136,150 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
                Value(run, row, Atom_Slot::Moment_1 + 1), Value(run, row, Atom_Slot::Moment_1 + 2), remark,
                Slots(run, row, Atom_Slot::Magnetic_Line, true), Slots(run, row, Atom_Slot::Magnetic_Second_Line, false),
                Slots(run, row, Atom_Slot::Magnetic_Second_Line, true));
+  }
+}
+
+namespace {
+
+/// One form-factor group of a multipolar or orbital atom: its comment header (none when
+/// empty), the values of form-factor parameters first .. first + n - 1 with a tail on the
+/// first group, and their codes.
+struct Form_Group {
+  const char* header;
+  std::int32_t first;
+  std::int32_t n;
+};
+
+struct Form_Kind {
+  const char* typ;
+  const char* tail;
+  std::vector<Form_Group> groups;
+  const char* exponents_header;
+  std::int32_t n_exponents;
+};
+
+const std::vector<Form_Kind>& Form_Kinds() {
+  static const std::vector<Form_Kind> kinds = {
+      {"MULT", " <-Multipole",
+       {{"!   A(00+)   Zed(s1)    B(00+)   Zed(s2)    A(11-)    A(10+)    A(11+)   ", 1, 7},
+        {"!   Zed(1)    A(22-)    A(21-)    A(20+)    A(21+)    A(22+)    Zed(2)  ", 8, 7},
+        {"!   A(33-)    A(32-)    A(31-)    A(30+)    A(31+)    A(32+)    A(33+) ", 15, 7},
+        {"!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ", 22, 7},
+        {"!   A(42+)    A(43+)    A(44+)    Zed(4)", 29, 4}},
+       "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", 6},
+      {"DIPO", " <- p-orbital",
+       {{"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff", 1, 7}, {"", 8, 7}},
+       "! Exponent(n) & Radial Model :", 2},
+      {"QUAD", " <- d-orbital",
+       {{"!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)", 1, 7},
+        {"! Phi(21-)    A(20+)  Phi(20+)      Zeff", 8, 4}},
+       "! Exponent(n) & Radial Model :", 2},
+      {"HXAP", " <- f-orbital",
+       {{"!      Occ    A(33+)    A(33-)  Phi(33-)    A(32+)  Phi(32+)    A(32-)", 1, 7},
+        {"! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)", 8, 7},
+        {"!     Zeff", 15, 1}},
+       "! Exponent(n) & Radial Model :", 2},
+      {"DISP", " <- sp-hybrid orbital",
+       {{"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ", 1, 7},
+        {"! Phi(00+)   Zeff(p)   Zeff(s)", 8, 3}},
+       "! Exponents(np, ns) & Radial Model :", 3}};
+  return kinds;
+}
+
+/// The form-factor groups, exponents and local frame of a form-factor atom (N_t 4 or 5).
+void Write_Form_Factor_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row) {
+  const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+  const std::string typ = orvl::Trim_Text(a.Typ);
+  const auto& kinds = Form_Kinds();
+  const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Form_Kind& k) { return typ == k.typ; });
+  const auto group_lines = [&](std::int32_t first, std::int32_t n, const char* tail) {
+    std::vector<float> v, k;
+    for (std::int32_t s = first; s < first + n; ++s) {
+      v.push_back(Value(run, row, Atom_Slot::Form_Factor + s));
+      k.push_back(Code(run, row, Atom_Slot::Form_Factor + s));
+    }
+    const std::string f = std::to_string(n);
+    if (tail)
+      out.Write("(" + f + "F10.5,A,/," + f + "F10.2)", v, tail, k);
+    else
+      out.Write("(" + f + "F10.5,/," + f + "F10.2)", v, k);
+  };
+  if (kind == kinds.end()) {
+    group_lines(1, 7, " <-FormFactor");
+    group_lines(8, 7, nullptr);
+    if (typ == "SASH") Write_Shape_Record(run, out);
+    return;
+  }
+  for (std::size_t g = 0; g < kind->groups.size(); ++g) {
+    const Form_Group& fg = kind->groups[g];
+    if (*fg.header) out.Text(fg.header);
+    group_lines(fg.first, fg.n, g == 0 ? kind->tail : nullptr);
+  }
+  const std::int32_t k = ++run.Writer.FORM_FACTOR_RECORD_COUNTER;
+  if (k < 1 || k > run.Store.RUN_ITEMS.N_Frames) {
+    out.Refuse("A multipolar atom without its frame record");
+    return;
+  }
+  const Multipole_Frame_Type& f = run.Store.RUN_ITEMS.Frames[static_cast<std::size_t>(k - 1)];
+  out.Text(kind->exponents_header);
+  out.Write("(" + std::to_string(kind->n_exponents) + "I3)",
+            std::span<const std::int32_t>(f.Exponents.data(), static_cast<std::size_t>(kind->n_exponents)));
+  if (f.Flag != 0) {
+    out.Text("! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame");
+    out.Trimmed(f.Frame_Line);
+  } else {
+    out.Text("! Angle and axis of rotation matrix to local orthogonal frame");
+    out.Write("(F8.4,2X,3F8.4)", f.Angle, f.Axis);
+  }
+}
+
+}  // namespace
+
+void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
+  Pcr_Lines_Type& out = *c.Unit;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
+  out.Text("!Atom   Typ    Mag Vek      X         Y    "
+           "     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
+  if (ph.Jbt >= 0 || ph.Jbt == -6) {
+    if (ph.Isy == -2)
+      out.Text("!       C1       C2        C3        C4   "
+               "     C5        C6      MagPh  / Line below:Codes");
+    else
+      out.Text("!       Rx       Ry        Rz        Ix   "
+               "     Iy        Iz      MagPh  / Line below:Codes");
+  } else if (ph.Hel == 2) {
+    out.Text("!       Mr       Mi        Chi        Phi   "
+             "   Theta   unused      MagPh  / Line below:Codes");
+  } else {
+    out.Text("!       Rm      Rphi   Rtheta        Im   "
+             "    Iphi     Itheta      MagPh  / Line below:Codes");
+  }
+  out.Text("!      beta11   beta22   beta33   beta12"
+           "   beta13   beta23  / Line below:Codes");
+  for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
+    const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+    const Atom_Items_Type& it = a.Items;
+    const std::string remark = orvl::Trim_Text(a.Remark);
+    Atom_Lines(c, "(a,1x,a,3x,i4,1x,i2,1x,5f10.5,2i5,2x,a/22x,5f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
+               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(run, row, Atom_Slot::Position_Line, false), it.N_t,
+               it.Spc, remark, Slots(run, row, Atom_Slot::Position_Line, true));
+    // The lines follow the reader's conditions on N_t (a negative 3, 4 or 5 reads its lines
+    // too), so that every line read is written back.
+    std::vector<std::int32_t> magnetic(7);
+    for (std::int32_t i = 0; i < 7; ++i) magnetic[static_cast<std::size_t>(i)] = Atom_Slot::Moment_1 + i;
+    if (it.N_t == 1 || std::abs(it.N_t) == 3)
+      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(run, row, magnetic, false), " <-MagPar",
+                Slots(run, row, magnetic, true));
+    if (it.N_t == 2 || it.N_t == 3)
+      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(run, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(run, row, Atom_Slot::Beta_Line, true));
+    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Block(run, out, row);
+    if (it.N_t == 5) {
+      out.Text("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
+      out.Write("(6F10.5,A,/,6F10.2)", Slots(run, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(run, row, Atom_Slot::Beta_Line, true));
+    }
   }
 }
 

@@ -93,7 +93,7 @@ void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32
 // Atom-list writers, chosen by the phase's Jbt.
 void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_MAGFF(Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_RIGID(Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& context);
 void WRITE_MODES(Phase_Writing_Context_Type& context);

@@ -144,7 +144,7 @@ void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   if (it.Magnetic_Group != 0) {
     const std::int32_t n = std::min(std::max(it.N_Symmetry_Lines, 1), static_cast<std::int32_t>(d.Symmetry_Lines.size()));
-    for (std::int32_t k = 0; k < n; ++k) out.Text(orvl::Pad_Text(d.Symmetry_Lines[static_cast<std::size_t>(k)], 256));
+    for (std::int32_t k = 0; k < n; ++k) out.Trimmed(d.Symmetry_Lines[static_cast<std::size_t>(k)]);
   } else if (it.Mag != 0) {
     out.Write("(A20,A)", orvl::Pad_Text(symbol, 20), " Magnetic symmetry below");
   } else if (it.Hall_Marker == 1) {
@@ -166,8 +166,13 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   if (it.Isy == 0 || it.Magnetic_Group != 0) {
     const bool time_reversal = model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic ||
                                Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
-    if (it.Mag == 1 && time_reversal && it.Isy != 2)
-      out.Refuse("Writing the time-reversal operations of a phase");
+    if (it.Mag == 1 && time_reversal && it.Isy != 2) {
+      out.Text("! Time Reversal Operations on Crystal Space Group");
+      const std::int32_t n = std::clamp(it.Nsym + (it.Cen != 1 ? 1 : 0), 0, N_TIME_REVERSAL);
+      const std::span<const std::int32_t> values(d.Time_Reversal.data(), static_cast<std::size_t>(n));
+      for (std::size_t first = 0; first < values.size(); first += 25)
+        out.Write("(25I3)", values.subspan(first, std::min<std::size_t>(25, values.size() - first)));
+    }
     return;
   }
   if (model == Phase_Kind::Modulated_Crystal_Magnetic) {
@@ -192,12 +197,15 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   if (it.Nsym == 0) return;
-  if (it.Ireps != 0 && (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)) {
-    out.Refuse("Writing the magnetic matrices of symmetry operators");
-    return;
-  }
+  const bool matrices = it.Ireps != 0 && (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic);
   out.Text("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
-  const auto& ops = d.Space_Group.Sym_Ops;
+  if (matrices) out.Text("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
+  // The magnetic matrices belong to the operators of the block as read, in their order.
+  std::vector<orvl::Sym_Op_Type> ops = d.Space_Group.Sym_Ops;
+  if (matrices) {
+    ops.clear();
+    for (std::int32_t i = 1; i <= std::min(it.Nsym, N_EQ); ++i) ops.push_back(Table_Operator(d, i));
+  }
   for (std::int32_t i = 0; i < it.Nsym && i < static_cast<std::int32_t>(ops.size()); ++i) {
     const auto& op = ops[static_cast<std::size_t>(i)];
     std::vector<orvl::Fortran_Item> items;
@@ -207,6 +215,12 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
       items.insert(items.end(), row.begin(), row.end());
     }
     for (auto& rec : out.Records_Of_Items("(3(3I4,F12.6))", items)) out.Text(rec);
+    if (!matrices) continue;
+    for (std::int32_t k = 0; k < std::min(it.Ireps, NMAGM); ++k) {
+      const orvl::Int_Matrix_3x3 m = Magnetic_Matrix(d, i + 1, k + 1);
+      out.Write("(9I4,F12.6)", m[0], m[1], m[2],
+                d.Operator_Matrices[1][static_cast<std::size_t>(i)][static_cast<std::size_t>(k)].R);
+    }
   }
 }
 
@@ -241,7 +255,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   else if (model == Phase_Kind::Modulated)
     WRITE_ATOMS_SUPERSPACE(c);
   else if (model == Phase_Kind::Crystal_Magnetic)
-    WRITE_ATOMS_MAGFF(c);
+    WRITE_ATOMS_MAGFF(run, c);
   else
     WRITE_ATOMS_MAG(run, c);
 }

@@ -3,8 +3,7 @@
 // in one pattern, the lines of a phase after its pattern loop (propagation vectors, chiral
 // fractions, soft constraints), and of the run after the last phase (parameter limits,
 // search and single-crystal lines, linear restraints, plot range). Blocks that this build
-// cannot write yet (magnetic form-factor, rigid-body and modulated atoms, symmetry modes,
-// the vectors of superspace phases) refuse the file when the model holds them, so that
+// cannot write yet (rigid-body and modulated atoms, symmetry modes) refuse the file when the model holds them, so that
 // nothing is written that would read back as another model.
 #include <cmath>
 #include <span>
@@ -17,9 +16,6 @@
 
 namespace ks {
 
-void WRITE_ATOMS_MAGFF(Phase_Writing_Context_Type& c) {
-  c.Unit->Refuse("Writing the atoms of phases with magnetic form-factor descriptions");
-}
 void WRITE_ATOMS_RIGID(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing rigid-body atom lists"); }
 void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing modulated atom lists"); }
 void WRITE_MODES(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing symmetry-mode blocks"); }
@@ -90,15 +86,21 @@ bool Has_Chiral_Fractions(Run_Type& run, std::int32_t phase, std::int32_t count)
 void Write_Propagation_Vectors(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase) {
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   if (it.Nvk == 0) return;
-  if (it.Superspace != 0) {
-    out.Refuse("Writing the propagation vectors of a superspace phase");
-    return;
-  }
   const std::int32_t count = std::min(std::abs(Written_Nvk(run, phase)), N_EQ);
+  const Kvect_Info_Type& info = run.Store.Phase_Data_Set(phase).Kvect_Info;
   out.Text("! Propagation vectors: ");
   for (std::int32_t k = 1; k <= count; ++k) {
     const auto c = [&](std::int32_t i) -> const Param_Slot_Type& { return run.Store.KVEC_PARAMS(phase, k, i); };
-    out.Write("(3F12.7,10X,A,I2)", c(1).Value, c(2).Value, c(3).Value, "Propagation Vector ", k);
+    if (it.Superspace != 0) {
+      // A superspace phase gives each vector its harmonics and sin(theta)/lambda limit.
+      const auto u = static_cast<std::size_t>(k - 1);
+      const std::int32_t nharm = u < info.Nharm.size() ? info.Nharm[u] : 0;
+      const float limit = u < info.Sintl_Lim.size() ? info.Sintl_Lim[u] : 0.0f;
+      out.Write("(3F12.7,4X,I3,F10.4,A,I2)", c(1).Value, c(2).Value, c(3).Value, nharm, limit,
+                "  <-- Propagation Vector, nharm, sintl_lim ", k);
+    } else {
+      out.Write("(3F12.7,10X,A,I2)", c(1).Value, c(2).Value, c(3).Value, "Propagation Vector ", k);
+    }
     out.Write("(3F12.6)", c(1).Code, c(2).Code, c(3).Code);
   }
   if (!Has_Chiral_Fractions(run, phase, count)) return;

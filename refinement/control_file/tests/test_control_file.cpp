@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1045,14 +1048,6 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
       {"symmetry modes", phase("   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0"), "Symmetry-mode blocks"},
       {"rigid bodies", phase("   2   1   0 0.0 0.0 0.0   4   0   0   0   0  1000.0    0   0   0"), "Rigid-body atom lines"},
       {"superspace", phase("   2   1   0 0.0 0.0 0.0   7   0   0   0   0  1000.0    0   0   0"), "Superspace groups"},
-      {"magnetic group", phase("   2   1   0 0.0 0.0 0.0  -6   0   1   0   0  1000.0    0   0   0"),
-       "Magnetic space groups given by their symbol"},
-      {"nuclear and magnetic atoms", phase("   2   1   0 0.0 0.0 0.0  10   0   0   0   0  1000.0    0   0   0"),
-       "nuclear-plus-magnetic phases"},
-      {"operators as matrices", phase("   2   1   0 0.0 0.0 0.0   0   0   1   0   0  1000.0    0   0   0"),
-       "Symmetry operators, magnetic matrices and basis functions"},
-      {"propagation vectors", phase("   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0    1   0   0"),
-       "Propagation vectors"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1077,11 +1072,11 @@ TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
   Read(Edit(modes, "^PbSO4", "PbSO4 VARY xyz"));
   EXPECT_EQ(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Name), "PbSO4");
-  // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis functions are refused later).
+  // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis-function block is then expected).
   Read(Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
             "   2   1   0 0.0 0.0 0.0  -1   0  -2   0   0  1000.0    0   0   0"));
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Jbt, 1);
-  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
 }
 
 TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
@@ -1511,6 +1506,492 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
   EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic phases: operators, magnetic matrices, basis functions, time reversal, magnetic
+// groups given by their symbol, propagation vectors with chirality, and the atoms of
+// nuclear-plus-magnetic phases with their multipole frames.
+// ---------------------------------------------------------------------------
+
+TEST_F(Reader_Test, OperatorsAsMatricesWithMagneticMatrices) {
+  Read(Fixture_Text("mag_matrices.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 4);
+  EXPECT_EQ(d.Items.Ireps, 2);
+  EXPECT_EQ(d.Space_Group.Multiplicity, 4);
+  // Operator 2 (-x, y+1/2, -z+1/2): matrices -u,v,-w and u,-v,w with phases 0 and 0.25.
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 2), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][1].R, 0.25f);
+  // A matrix that is not a rotation of determinant 1 is kept by its negated reference.
+  EXPECT_EQ(Magnetic_Matrix(d, 1, 2), (orvl::Int_Matrix_3x3{{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Table_Operator(d, 2).Translation, (orvl::Real_Vector_3{0.0f, 0.5f, 0.5f}));
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Code, 31.0f);
+  EXPECT_FALSE(d.Chiral);
+  // k = (1/2, 0, 1/2) is equivalent to -k: the profile-only Irf 0 becomes -1.
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, -1);
+}
+
+TEST_F(Reader_Test, ShubnikovOperatorsInTheirThreeForms) {
+  Read(Fixture_Text("mag_shubnikov_ops.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 4);
+  EXPECT_EQ(d.Items.Ireps, 1);
+  EXPECT_EQ(d.Items.N_Symmetry_Lines, 4);
+  // x,y,z,+1; -x,y,-z with u,-v,w; -x,-y,-z with mx,my,mz; x,-y,z with -1.
+  EXPECT_EQ(Magnetic_Matrix(d, 1, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 3, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(Magnetic_Matrix(d, 4, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  // k = (0.1, 0, 0) is not equivalent to -k: the chiral fraction of the pattern is read.
+  EXPECT_TRUE(d.Chiral);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Value, 0.75f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Code, 41.0f);
+  // Nvk -1: the opposite vector is added.
+  EXPECT_EQ(d.Items.Nvk, 2);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 1).Value, -0.1f);
+  const Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+  EXPECT_TRUE(m.Chiral);
+  EXPECT_EQ(m.N_Domains, 2);
+}
+
+TEST_F(Reader_Test, ShubnikovOperatorLineErrorsNameTheLine) {
+  const std::string t = Fixture_Text("mag_shubnikov_ops.pcr");
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (const Case& c : {Case{"SHUB x,y,z,a", "Error Reading the time inversion part of the operator: x,y,z,a"},
+                        Case{"SHUB", "Error in Shubnikov operator: SHUB, for phase:   1"},
+                        Case{"SHUB x,y,z 1 2 3", "Error in Shubnikov operator"}}) {
+    Read(Edit(t, "SHUB x,y,z,+1", c.line));
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << c.line;
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+  }
+  // After an integer time inversion the block's later magnetic parts must be integers too.
+  std::string u = Edit(t, "SHUB -x,y,-z u,-v,w", "SHUB -x,y,-z -1");
+  u = Edit(u, "SHUB x,-y,z -1", "SHUB x,-y,z u,-v,w");
+  Read(u);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("must be an integer time inversion"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("'SHUB -x,-y,-z mx,my,mz'"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("at line:     30"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, ComplexBasisFunctions) {
+  Read(Fixture_Text("mag_basis.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Ireps, -1);
+  EXPECT_EQ(d.Items.N_Bas, 2);
+  EXPECT_EQ(d.Basis_Imaginary[1], 1);
+  ASSERT_EQ(d.Basis_Functions.size(), 4u);
+  // Operator 2, function 2: real (0, 1, 0), imaginary (0, 0, -1).
+  EXPECT_EQ(d.Basis_Functions[3][1], std::complex<float>(1.0f, 0.0f));
+  EXPECT_EQ(d.Basis_Functions[3][2], std::complex<float>(0.0f, -1.0f));
+  EXPECT_EQ(d.Items.N_Symmetry_Lines, 6);
+}
+
+TEST_F(Reader_Test, BasisFunctionCountsAreBounded) {
+  const std::string t = Fixture_Text("mag_basis.pcr");
+  Read(Edit(t, "     2     2     2    -1     2", "     2     2     2    -1    13"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("N_Bas"), std::string::npos) << Messages();
+  Read(Edit(t, "BASI  0  0  0  0  0 -1", "BASI  0  0  0  0"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error Reading BASI! ...less Basis Functions than asked. Phase:   1"), std::string::npos)
+      << Messages();
+  Read(Edit(t, "     2     2     2    -1     2", "     2     2     2   -10     2"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Too many irreducible representations. Phase:   1"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, TimeReversalOfAGroupWithTheCentreOffTheOrigin) {
+  Read(Fixture_Text("mag_time_reversal.pcr"));
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Cen, 1);
+  EXPECT_EQ(d.Space_Group.Multiplicity, 192) << d.Space_Group_Symbol;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(d.Items.Nsym, 48);
+  // All 48 symbols are read, over two lines.
+  ASSERT_EQ(d.N_Time_Reversal, 48);
+  EXPECT_EQ(d.Time_Reversal[0], 1);
+  EXPECT_EQ(d.Time_Reversal[25], -1);
+  EXPECT_EQ(d.Time_Reversal[47], -1);
+  for (std::int32_t l = 0; l < 48; ++l) {
+    const std::int32_t ind = d.Operator_Items[0][static_cast<std::size_t>(l)].I;
+    EXPECT_EQ(d.Operator_Matrices[0][static_cast<std::size_t>(l)][0].I,
+              d.Time_Reversal[static_cast<std::size_t>(l)] * std::abs(ind));
+  }
+  Read(Edit(Fixture_Text("mag_time_reversal.pcr"), "  1 -1  1 -1  1", "  1  0  1 -1  1 -1  1 -1  1 -1  1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first  48"),
+            std::string::npos)
+      << Messages();
+}
+
+TEST_F(Reader_Test, NuclearMagneticAtomsAndMultipoleFrames) {
+  Read(Fixture_Text("mag_time_reversal.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0002f);
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Remark.substr(0, 8), "#Co site");
+  // MULT: five groups from slot 19; its frame record 1 with an axis of zeros made (0, 0, 1).
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 31).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 32).Value, 3.5f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11).Value, 0.001f);
+  ASSERT_EQ(run.Store.RUN_ITEMS.N_Frames, 2);
+  const Multipole_Frame_Type& f1 = run.Store.RUN_ITEMS.Frames[0];
+  EXPECT_EQ(run.Store.Atom_Data_Set(3).Items.Spc, 1);
+  EXPECT_EQ(f1.Exponents, (std::array<std::int32_t, 6>{2, 2, 2, 4, 4, 4}));
+  EXPECT_FLOAT_EQ(f1.Angle, 45.0f);
+  EXPECT_EQ(f1.Axis, (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(f1.Flag, 0);
+  // DIPO: a frame line of atom labels.
+  const Multipole_Frame_Type& f2 = run.Store.RUN_ITEMS.Frames[1];
+  EXPECT_EQ(run.Store.Atom_Data_Set(4).Items.Spc, 2);
+  EXPECT_EQ(f2.Flag, -1);
+  EXPECT_EQ(f2.Frame_Line, "1  2  O      Co     O      Cr");
+  EXPECT_EQ(f2.Exponents[1], 1);
+}
+
+TEST_F(Reader_Test, MultipoleFramesAreBounded) {
+  // Every DIPO atom takes a frame record: the 51st is refused naming its line.
+  const std::string t = Fixture_Text("mag_time_reversal.pcr");
+  const auto from = t.find("O      DIPO");
+  const auto to = t.find("!Cr");
+  std::string dipo = t.substr(from, t.find(" 1  2  O      Co     O      Cr") + 31 - from);
+  std::string atoms;
+  for (int i = 0; i < 51; ++i) atoms += dipo;
+  std::string u = t;
+  u.replace(from, dipo.size(), atoms);
+  (void)to;
+  u = Edit(u, "   4   0   0 0.0 0.0 1.0  10", "  55   0   0 0.0 0.0 1.0  10   0   0   0   0     0.0   0   0   0");
+  Read(u);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("the maximum number of frame records is 50"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, MagneticGroupGivenByItsSymbol) {
+  Read(Fixture_Text("mag_shubnikov_group.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Magnetic_Group, -1);
+  EXPECT_EQ(orvl::Trim_Text(d.Magnetic_Group.Group.BNS_Symbol), "P_Cc");
+  // 2 operators times the three translations (origin, C centring, anti-translation).
+  EXPECT_EQ(d.Space_Group.Multiplicity, 6);
+  EXPECT_EQ(d.Space_Group.Num_Lattice, 3);
+  EXPECT_EQ(d.Space_Group.Number, 9);
+  EXPECT_EQ(d.Items.Multiplicity_1, 1);
+  EXPECT_FLOAT_EQ(d.Items.Multiplicity_2, 3.0f);
+  EXPECT_EQ(d.Items.Multiplicity_3, 9);
+  Read(Edit(Fixture_Text("mag_shubnikov_group.pcr"), "     2     1     1     1", "     2     1     x     1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("numbers of operators and translations"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, MomentsOfAMagneticGroupFollowTheSiteSymmetry) {
+  // A mirror m' through y = 0: a moment on it keeps only its components along x and z.
+  std::string t = Fixture_Text("mag_shubnikov_group.pcr");
+  t = Edit(t, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+           "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1");
+  t = Edit(t, "SYMM_2  x,-y,z+1/2,+1", "SYMM_2  x,-y,z,-1");
+  t = Edit(t, "   1   0   0 0.0 0.0 1.0 -10   0   2", "   1   0   0 0.0 0.0 1.0  10   0   2   0   0     0.0   0   0   0");
+  t = Edit(t, "Mn     MMN2      1  0   0.10000   0.20000   0.30000",
+           "Mn     MMN2      1  0   0.10000   0.00000   0.30000   0.30000   1.00000    1    0");
+  t = Edit(t, "    1.00000   0.00000   2.00000   0.00000", "    1.00000   0.70000   2.00000   0.00000   0.00000   0.00000   0.00000");
+  t = Edit(t, "       0.00      0.00      0.00      0.00      0.00      0.00      0.00",
+           "       1.00      1.00      1.00      0.00      0.00      0.00      0.00");
+  Read(With_Count(t, 3));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Code, 0.0f);
+  EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code), 10.0f);
+  EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Code), 10.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 2.0f);
+}
+
+/// One operator of a magnetic group as a comparable tuple: rotation, translation in
+/// thousandths reduced to [0, 1000), time reversal.
+using Magnetic_Op_Key = std::tuple<std::array<std::int32_t, 9>, std::array<std::int32_t, 3>, std::int32_t>;
+
+Magnetic_Op_Key Op_Key(const orvl::Int_Matrix_3x3& r, const orvl::Real_Vector_3& t, std::int32_t tr) {
+  Magnetic_Op_Key k;
+  for (std::size_t i = 0; i < 9; ++i) std::get<0>(k)[i] = r[i / 3][i % 3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::int32_t v = static_cast<std::int32_t>(std::lround(t[i] * 1000.0f)) % 1000;
+    std::get<1>(k)[i] = v < 0 ? v + 1000 : v;
+  }
+  std::get<2>(k) = tr;
+  return k;
+}
+
+TEST(Magnetic_Groups, GroupsReadFromTheirBlocksHaveTheOperatorsOfTheDataBase) {
+  // The reduced operators, centring and anti-centring translations of each group, written as
+  // the magnetic-group block of a phase, give every operator of the group with its time
+  // reversal (pinned from python3-spglib by tools/magnetic_pcr).
+  Run_Type& run = test::Test_Run();
+  std::ifstream in(fs::path(ORVL_TEST_DATA) / "shubnikov_reference.txt");
+  std::string word;
+  int groups = 0;
+  while (in >> word) {
+    ASSERT_EQ(word, "group");
+    std::string bns;
+    std::size_t nred = 0, ncen = 0, nanti = 0, nall = 0;
+    in >> bns >> word >> nred >> ncen >> nanti >> nall;
+    std::vector<std::string> lines = {"  X  number: " + bns + "   <--Magnetic Space Group (BNS symbol and number)",
+                                      "Parent Space Group: P 1  IT_number:    1  <--Parent space group",
+                                      "!  Nsym   Cen  N_Clat  N_Ant",
+                                      orvl::Fortran_Write("(4i6)", static_cast<int>(nred), 1, static_cast<int>(ncen),
+                                                          static_cast<int>(nanti))};
+    std::vector<std::string> ops, cen, anti;
+    for (std::size_t i = 0; i < nred; ++i) {
+      orvl::Int_Matrix_3x3 r{};
+      orvl::Real_Vector_3 t{};
+      std::int32_t tr = 0;
+      in >> word;
+      for (auto& row : r)
+        for (auto& v : row) in >> v;
+      in >> t[0] >> t[1] >> t[2] >> tr;
+      std::string text;
+      orvl::Sym_Op_To_Text(r, t, text, 40);
+      ops.push_back("SYMM_" + std::to_string(i + 1) + "  " + orvl::Trim_Text(text) + (tr > 0 ? ",+1" : ",-1"));
+    }
+    for (auto* list : {&cen, &anti})
+      for (std::size_t i = 0; i < (list == &cen ? ncen : nanti); ++i) {
+        float x, y, z;
+        in >> word >> x >> y >> z;
+        list->push_back(orvl::Fortran_Write("(3f10.6)", x, y, z));
+      }
+    if (ncen > 0) {
+      lines.push_back("! Centring vectors");
+      lines.insert(lines.end(), cen.begin(), cen.end());
+    }
+    if (nanti > 0) {
+      lines.push_back("! Anti-Centring vectors");
+      lines.insert(lines.end(), anti.begin(), anti.end());
+    }
+    lines.insert(lines.end(), ops.begin(), ops.end());
+    std::set<Magnetic_Op_Key> expected;
+    for (std::size_t i = 0; i < nall; ++i) {
+      orvl::Int_Matrix_3x3 r{};
+      orvl::Real_Vector_3 t{};
+      std::int32_t tr = 0;
+      in >> word;
+      for (auto& row : r)
+        for (auto& v : row) in >> v;
+      in >> t[0] >> t[1] >> t[2] >> tr;
+      expected.insert(Op_Key(r, t, tr));
+    }
+    SCOPED_TRACE(bns);
+    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
+    d.Items.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
+    Clear_Read_State(run.Read);
+    ASSERT_TRUE(Build_Magnetic_Group_From_Lines(run, 1)) << run.Read.LINE_READ_MESSAGES.Line[0];
+    const orvl::Magnetic_Space_Group_Type& g = d.Magnetic_Group.Group;
+    ASSERT_EQ(d.Space_Group.Multiplicity, static_cast<std::int32_t>(nall));
+    std::set<Magnetic_Op_Key> got;
+    for (std::int32_t k = 0; k < d.Space_Group.Multiplicity; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      const orvl::Sym_Op_Type& op = d.Space_Group.Sym_Ops[u];
+      // The moment rotation is det(R) R times the time reversal.
+      const orvl::Int_Matrix_3x3& m = g.MSym_Ops[u].Rot;
+      std::int32_t det = op.Rotation[0][0] * (op.Rotation[1][1] * op.Rotation[2][2] - op.Rotation[1][2] * op.Rotation[2][1]) -
+                         op.Rotation[0][1] * (op.Rotation[1][0] * op.Rotation[2][2] - op.Rotation[1][2] * op.Rotation[2][0]) +
+                         op.Rotation[0][2] * (op.Rotation[1][0] * op.Rotation[2][1] - op.Rotation[1][1] * op.Rotation[2][0]);
+      std::int32_t tr = 0;
+      for (std::size_t i = 0; i < 3 && tr == 0; ++i)
+        for (std::size_t j = 0; j < 3 && tr == 0; ++j)
+          if (op.Rotation[i][j] != 0) tr = m[i][j] == det * op.Rotation[i][j] ? 1 : -1;
+      got.insert(Op_Key(op.Rotation, op.Translation, tr));
+    }
+    EXPECT_EQ(got, expected);
+    ++groups;
+  }
+  EXPECT_EQ(groups, 9);
+}
+
+/// Reads the atom lines of `text` as the atoms of a modulated phase 1.
+void Read_Modulated_Atoms(Run_Type& run, const std::string& text, std::int32_t nat) {
+  std::ofstream("atoms.pcr", std::ios::binary) << text;
+  Clear_Read_State(run.Read);
+  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
+  run.Store.NATM(1) = nat;
+  for (std::int32_t a = 1; a <= nat; ++a)
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+  ASSERT_EQ(orvl::Open_Unit(1, "atoms.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_ATOMS_MODULATED(run, 1, nat);
+  orvl::Close_Unit(1);
+}
+
+TEST_F(Reader_Test, ModulatedAtomsKeepMomentAndDisplacementHarmonicsApart) {
+  // Four moment harmonics and four displacement harmonics: both sets are kept whole.
+  std::string t =
+      "!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc\n"
+      "Fe     MFE3   -4   0.10000   0.20000   0.30000   0.50000   1.00000    3    0\n"
+      "                   0.00      0.00      0.00      0.00      0.00\n"
+      "MagM0-Moment:  1.0  2.0  3.0\n"
+      "  0.00  0.00  0.00\n";
+  for (int j = 1; j <= 4; ++j) {
+    t += "Mcos-Msin-" + std::to_string(j);
+    for (int c = 1; c <= 6; ++c) t += " " + std::to_string(10 * j + c);
+    t += "\n  0 0 0 0 0 " + std::to_string(j) + "1.0\n";
+  }
+  for (int j = 1; j <= 4; ++j) {
+    t += "Dcos-Dsin-" + std::to_string(j);
+    for (int c = 1; c <= 6; ++c) t += " 0.0" + std::to_string(c) + std::to_string(j);
+    t += "\n  0 0 0 0 0 0\n";
+  }
+  t += "Beta_0(i,j): 0.001 0.002 0.003 0.0 0.0 0.0\n  0 0 0 0 0 0 0\n";
+  Read_Modulated_Atoms(run, t, 1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Mag, -4);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 3.0f);
+  for (int j = 1; j <= 4; ++j)
+    for (int c = 1; c <= 6; ++c) {
+      EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 6 * j - 6 + c).Value,
+                      static_cast<float>(10 * j + c))
+          << j << " " << c;
+      EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Displacement_Harmonic + 6 * j - 6 + c).Value,
+                      std::stof("0.0" + std::to_string(c) + std::to_string(j)))
+          << j << " " << c;
+    }
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 24).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.003f);
+}
+
+TEST_F(Reader_Test, ModulatedAtomsWithTooManyHarmonicsOrNoMoment) {
+  const std::string head = "Fe     MFE3   ";
+  const std::string rest = "   0.10000   0.20000   1.30000   0.50000   1.00000    2    0\n"
+                           "  0.00 0.00 0.00 0.00 0.00\n"
+                           "Beta_0(i,j): 0.001 0.002 0.003 0.0 0.0 0.0\n  0 0 0 0 0 0 0\n";
+  for (const char* n : {"5", "-5"}) {
+    Read_Modulated_Atoms(run, head + n + rest, 1);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << n;
+    EXPECT_NE(Messages().find(" Error in the number of harmonics for atom: Fe, the maximum allowed is nharm=4 ! "),
+              std::string::npos)
+        << Messages();
+  }
+  // N_type 2: no moment lines, the beta lines only.
+  Read_Modulated_Atoms(run, head + "2" + rest, 1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta22).Value, 0.002f);
+}
+
+TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeReversal) {
+  for (const char* gens : {"x1,x2,x3,x4,+1;-x1,-x2,-x3,-x4,-1;x1+1/2,x2+1/2,x3,x4,+1",
+                           "x,y,z,t,+1;-x,-y,-z,-t,-1;x+1/2,y+1/2,z,t,+1"}) {
+    SCOPED_TRACE(gens);
+    SUPERSPACEGROUP_TYPE ssg;
+    Group_Constructor_Str(gens, ssg, std::string(gens).find("x4") != std::string::npos ? "x1x2x3x4" : "xyzt");
+    ASSERT_FALSE(Err_Group) << Err_Group_Mess;
+    orvl::Magnetic_Space_Group_Type msg;
+    BUILD_SUPERSPACE_SYMBOLS(ssg, msg);
+    EXPECT_EQ(msg.Group_Kind, 4);
+    // Identity, the inversion with time reversal and their C-centred copies.
+    ASSERT_EQ(msg.Multiplicity, 4);
+    ASSERT_EQ(msg.N_Lattice_Vectors, 2);
+    EXPECT_EQ(msg.Lattice_Vectors[1], (orvl::Real_Vector_3{0.5f, 0.5f, 0.0f}));
+    std::int32_t inverted = 0;
+    for (std::int32_t k = 0; k < msg.Multiplicity; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      if (msg.Sym_Ops[u].Rotation[0][0] != -1) continue;
+      ++inverted;
+      // -1': the moment is reversed by time reversal, kept by the (proper) inversion.
+      EXPECT_EQ(msg.MSym_Ops[u].Rot, (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}));
+      EXPECT_FLOAT_EQ(msg.MSym_Ops[u].Phase, -1.0f);
+      EXPECT_EQ(msg.Sym_Op_Texts[u].find("x4"), std::string::npos) << msg.Sym_Op_Texts[u];
+      EXPECT_EQ(std::count(msg.Sym_Op_Texts[u].begin(), msg.Sym_Op_Texts[u].end(), ','), 2) << msg.Sym_Op_Texts[u];
+    }
+    EXPECT_EQ(inverted, 2);
+    // The copy into the phase's space group keeps every operator and both translations.
+    orvl::Space_Group_Type spg;
+    COPY_GROUP_TO_SPACE_GROUP(msg, spg);
+    COPY_GROUP_TO_SPACE_GROUP(msg, spg);
+    EXPECT_EQ(spg.Multiplicity, 4);
+    EXPECT_EQ(spg.Num_Lattice, 2);
+    EXPECT_EQ(static_cast<std::int32_t>(spg.Op_Texts.size()), 4);
+  }
+}
+
+/// Reads `vectors` as the propagation-vector lines of a superspace phase 1 whose stored
+/// superspace lines are `lines`, with `nvk` vectors.
+void Read_Superspace_Vectors(Run_Type& run, const std::vector<std::string>& lines, const std::string& vectors,
+                             std::int32_t nvk) {
+  std::ofstream("vectors.pcr", std::ios::binary) << vectors;
+  Clear_Read_State(run.Read);
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items = Phase_Items_Type{};
+  d.Items.Jbt = 7;
+  d.Items.Superspace = 1;
+  d.Items.Nvk = nvk;
+  for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
+  d.Items.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
+  ASSERT_EQ(orvl::Open_Unit(1, "vectors.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_PROPAGATION_VECTORS(run, 1);
+  orvl::Close_Unit(1);
+}
+
+TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
+  const std::string two = "  0.1 0.0 0.0  2 0.5\n  11.0 0.0 0.0  0 0.0\n  0.0 0.0 0.3  1 0.6\n  0.0 0.0 0.0\n";
+  Read_Superspace_Vectors(run, {"SSG  P-1(abg)0", "N_QC 2", "Q_COEFF", " 1 0", " 1 1"}, two, 2);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Kvect_Info_Type& k = run.Store.Phase_Data_Set(1).Kvect_Info;
+  EXPECT_EQ(k.Nk, 2);
+  EXPECT_EQ(k.Nq, 2);
+  EXPECT_EQ(k.Nharm, (std::vector<std::int32_t>{2, 1}));
+  EXPECT_FLOAT_EQ(k.Sintl_Lim[1], 0.6f);
+  EXPECT_EQ(k.Q_Coeff, (std::vector<std::int32_t>{1, 0, 1, 1}));
+  EXPECT_FLOAT_EQ(k.Kv[1][2], 0.3f);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 1).Code, 11.0f);
+  // Without "n_qc" there are no modulation vectors.
+  Read_Superspace_Vectors(run, {"SSG  P-1(abg)0"}, two, 2);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Kvect_Info.Nq, 0);
+  EXPECT_TRUE(run.Store.Phase_Data_Set(1).Kvect_Info.Q_Coeff.empty());
+  // Fewer rows than n_qc, an unreadable row or an unreadable count are refused.
+  for (const auto& lines : {std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0"},
+                            std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0", " 1 x"},
+                            std::vector<std::string>{"n_qc two"}}) {
+    Read_Superspace_Vectors(run, lines, two, 2);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << lines.back();
+    EXPECT_NE(Messages().find("q"), std::string::npos) << Messages();
+  }
+}
+
+TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
+  Read(Fixture_Text("mag_conical.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 2);
+  EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][0].R, 0.5f);
+  // The second phase, from its symbol: the I centring copies are dropped, the centre at the
+  // origin keeps the operators of positive index.
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).Items.Nsym, 4);
+  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(2).Items.Multiplicity_2, 4.0f);
+}
+
+TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
+  const std::string t = Fixture_Text("mag_shubnikov_ops.pcr");
+  Read(Edit(t, "   1   0   0 0.0 0.0 1.0  -1   0   2   0   0     0.0  -1   0   1",
+            "   1   0   0 0.0 0.0 1.0  -1   0   2   0   0     0.0   1   0   1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, -2);
+  EXPECT_NE(Messages().find("put Nvk=-1!"), std::string::npos) << Messages();
+  // Without the chiral line the next line is given back and no fraction is read.
+  Read(Edit(t, "! Chiral fraction + code", nullptr));
+  EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
+  std::string u = Edit(t, "! Chiral fraction + code", nullptr);
+  u = Edit(u, "       0.75000      41.00000", nullptr);
+  Read(With_Count(u, 3));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FALSE(run.Store.Phase_Data_Set(1).Chiral);
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {

@@ -560,9 +560,12 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
        {" => Rigid-Body refinement for phase:  1"}},
       {6, 0, 0, {" => Structural model: Refinement in terms of amplitudes of symmetry modes"},
        {" => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:  1"}},
-      // The structural and magnetic modes and the magnetic jobs have banners of their own.
-      {-6, 0, 0, {}, {}},
-      {1, 0, 0, {}, {}},
+      // The structural and magnetic modes and the magnetic jobs follow with their model banners.
+      {-6, 0, 0,
+       {" => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic symmetry modes"},
+       {" => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic symmetry modes for "
+        "phase: 1"}},
+      {1, 0, 0, {" => Magnetic Structure Refinement"}, {" => Magnetic Structure Refinement for phase: 1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.irf) + " " + std::to_string(c.layer));

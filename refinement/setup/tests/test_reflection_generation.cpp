@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/text/file_units.hpp"
@@ -460,6 +461,41 @@ TEST_F(Generation_Test, TriclinicMagneticSymbolBecomesCentric) {
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "C -1");
   EXPECT_GT(run.Store.NREF(1, 1), 0);
+}
+
+TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
+  // P_Cc: the anti-translation c/2 makes l-odd reflections purely magnetic.
+  Set_Phase(1, "C c", {6.0f, 7.0f, 8.0f, 90.0f, 100.0f, 90.0f});
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  const std::vector<std::string> lines = {"  P_Cc  number:  9.41   <--Magnetic Space Group (BNS symbol and number)",
+                                          "!  Nsym   Cen  N_Clat  N_Ant", "     2     1     1     1",
+                                          "! Centring vectors", "  0.50000  0.50000  0.00000",
+                                          "! Anti-Centring vectors", "  0.00000  0.00000  0.50000",
+                                          "SYMM_1  x,y,z,+1", "SYMM_2  x,-y,z+1/2,+1"};
+  orvl::Init_Err_MagSym();
+  orvl::Set_Magnetic_Group_From_Source(lines, 1, static_cast<std::int32_t>(lines.size()), pd.Magnetic_Group.Group,
+                                       "pcr", true);
+  ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+  pd.Items.Isy = 2;
+  pd.Items.Jbt = 10;
+  pd.Items.Magnetic_Group = -1;
+  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+  const std::int32_t n = run.Store.NREF(1, 1);
+  ASSERT_GT(n, 0);
+  std::array<int, 3> kinds{};
+  for (std::int32_t r = First(1); r < First(1) + n; ++r) {
+    const std::int32_t tag = run.Store.IHKL(r, 1);
+    ASSERT_GE(tag, 0);
+    ASSERT_LE(tag, 2);
+    ++kinds[static_cast<std::size_t>(tag)];
+  }
+  EXPECT_GT(kinds[1], 0);  // purely magnetic reflections
+  EXPECT_GT(kinds[0] + kinds[2], 0);
+  // MAG_ONLY keeps the purely magnetic ones.
+  pd.Items.MAG_ONLY = -1;
+  run.Store.NREF(1, 1) = 0;
+  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+  EXPECT_EQ(run.Store.NREF(1, 1), kinds[1]);
 }
 
 // The section of the listing: symmetry, limits, count, announced file and user limit.

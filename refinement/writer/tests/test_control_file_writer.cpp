@@ -99,7 +99,25 @@ std::string First_Difference(const Store_Copy& a, const Store_Copy& b) {
     for (std::size_t k = 0; k < a.patterns.size(); ++k)
       if (!(a.patterns[k] == b.patterns[k])) return "pattern " + std::to_string(k + 1);
   }
-  if (a.phases != b.phases) return "phases";
+  if (a.phases != b.phases) {
+    for (std::size_t k = 0; k < a.phases.size(); ++k) {
+      const Phase_Data_Type &p = a.phases[k], &q = b.phases[k];
+      const std::string n = "phase " + std::to_string(k + 1) + ": ";
+      if (!(p.Items == q.Items)) return n + "items";
+      if (!(p.Space_Group == q.Space_Group)) return n + "space group";
+      if (!(p.Cell == q.Cell)) return n + "cell";
+      if (p.Symmetry_Lines != q.Symmetry_Lines) return n + "symmetry lines";
+      if (!(p.Magnetic_Group == q.Magnetic_Group)) return n + "magnetic group";
+      if (p.Operator_Items != q.Operator_Items || p.Operator_Vectors != q.Operator_Vectors ||
+          p.Operator_Matrices != q.Operator_Matrices)
+        return n + "operator table";
+      if (p.Time_Reversal != q.Time_Reversal || p.Basis_Functions != q.Basis_Functions) return n + "magnetic data";
+      if (p.Space_Group_Symbol != q.Space_Group_Symbol || p.Name != q.Name || p.Commands != q.Commands)
+        return n + "texts";
+      if (!(p == q)) return n + "other fields";
+    }
+    return "phases";
+  }
   if (a.phase_patterns != b.phase_patterns) return "phase-pattern items";
   if (a.atoms != b.atoms || a.nat != b.nat) return "atoms";
   if (a.global != b.global) {
@@ -126,6 +144,15 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
     EXPECT_FALSE(back.run_items.SINGLE_PATTERN_LAYOUT);
     r.SINGLE_PATTERN_LAYOUT = false;
   }
+  // The populations and codes of MAGDOM commands are written back in their own fields.
+  for (std::size_t p = 0; p < read.phases.size(); ++p)
+    for (std::size_t c = 0; c < read.phases[p].Commands.size(); ++c) {
+      std::string& line = read.phases[p].Commands[c];
+      const std::string& written = back.phases[p].Commands[c];
+      if (line.rfind("MAGDOM", 0) != 0) continue;
+      EXPECT_EQ(line.substr(0, line.find(':')), written.substr(0, written.find(':')));
+      line = written;
+    }
   bool matching = false;
   for (std::int32_t ph = 1; ph <= read.nphase; ++ph) {
     const Phase_Kind kind = Kind_Of(read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt);
@@ -269,7 +296,14 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"laue_models.pcr", false, {"set1.int"}},
       Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}},
       Fixture_Case{"size_strain_shift.pcr", true, {}},
-      Fixture_Case{"model_blocks.pcr", false, {}}};
+      Fixture_Case{"model_blocks.pcr", false, {}},
+      Fixture_Case{"mag_matrices.pcr", true, {}},
+      Fixture_Case{"mag_shubnikov_ops.pcr", true, {}},
+      Fixture_Case{"mag_basis.pcr", true, {}},
+      Fixture_Case{"mag_conical.pcr", true, {}},
+      Fixture_Case{"mag_time_reversal.pcr", true, {}},
+      Fixture_Case{"mag_shubnikov_group.pcr", true, {}},
+      Fixture_Case{"mag_crystal_matrices.pcr", true, {}}};
   return cases;
 }
 
@@ -412,14 +446,8 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
          test::Test_Run().Store.Phase_Data_Set(1).Items.Sol = 1;
          test::Test_Run().Store.Phase_Data_Set(1).Items.ModS = -11;
        }},
-      {"propagation vectors of a superspace phase",
-       [] {
-         test::Test_Run().Store.Phase_Data_Set(1).Items.Nvk = 1;
-         test::Test_Run().Store.Phase_Data_Set(1).Items.Superspace = 1;
-       }},
       {"special reflections that the reflection table",
        [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
-      {"magnetic form-factor", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 10; }},
       {"rigid-body", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = -4; }},
       {"modulated", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 7; }},
       {"symmetry-mode", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 6; }},
@@ -772,14 +800,39 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   EXPECT_EQ(*(head + 2), "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
   EXPECT_EQ(*(head + 3), "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000");
   EXPECT_EQ((head + 7)->substr(0, 7), "!Atom  ");  // four operators, then the atoms
-  // Magnetic matrices have no place in the store yet: such a phase is refused.
+  // A magnetic phase writes each operator of its table followed by its magnetic matrices,
+  // each the signed reference rotation of its index with its phase.
   Read_Fixture(Reader_Data / "magnetic_soft.pcr");
-  run.Store.Phase_Data_Set(1).Items.Isy = 1;
-  run.Store.Phase_Data_Set(1).Items.Ireps = 1;
-  Clear_Read_State(run.Read);
-  WRITE_PCR(run);
-  EXPECT_TRUE(run.Read.PCR_Error);
-  EXPECT_TRUE(Has_Text(run.Read.PCR_Error_Text, "magnetic matrices")) << run.Read.PCR_Error_Text;
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Isy = 1;
+  d.Items.Ireps = 1;
+  d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
+  d.Operator_Matrices[1][0][0].R = 0.5f;
+  const auto m = Lines_Of(Write());
+  const auto mhead = std::find(m.begin(), m.end(), "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
+  ASSERT_NE(mhead, m.end());
+  EXPECT_EQ(*(mhead + 1), "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000");
+  EXPECT_EQ(*(mhead + 2), "   1   0   0   0  -1   0   0   0   1    0.500000");
+  EXPECT_EQ((mhead + 2 * d.Items.Nsym + 1)->substr(0, 7), "!Atom  ");
+}
+
+TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
+  Read_Fixture(Reader_Data / "magnetic_soft.pcr");
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Nvk = 1;
+  d.Items.Superspace = 1;
+  d.Kvect_Info.Nk = 1;
+  d.Kvect_Info.Nharm = {2};
+  d.Kvect_Info.Sintl_Lim = {0.55f};
+  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.25f;
+  run.Store.KVEC_PARAMS(1, 1, 3).Code = 41.0f;
+  Pcr_Lines_Type out;
+  WRITE_PHASE_TRAILING_LINES(run, out, 1);
+  ASSERT_GE(out.Lines.size(), 3u);
+  EXPECT_EQ(out.Lines[0], "! Propagation vectors: ");
+  EXPECT_EQ(out.Lines[1], "   0.2500000   0.0000000   0.0000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1");
+  EXPECT_EQ(out.Lines[2], "    0.000000    0.000000   41.000000");
+  EXPECT_TRUE(out.Refusal.empty());
 }
 
 TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {

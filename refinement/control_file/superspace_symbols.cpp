@@ -1,0 +1,85 @@
+// superspace_symbols.cpp
+// The ordinary (three-dimensional) magnetic group of a superspace phase: its generators
+// without the internal coordinate, closed into a group whose operators, centring and
+// anti-centring translations fill the phase's magnetic-group record.
+#include <cmath>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/control_file.hpp"
+
+namespace ks {
+
+namespace {
+
+orvl::Real_Vector_3 Column(const orvl::Rational_Matrix_Type& m, std::int32_t j) {
+  orvl::Real_Vector_3 v{};
+  for (std::int32_t i = 0; i < 3 && i < m.Rows; ++i) v[static_cast<std::size_t>(i)] = orvl::Rational_To_Real(m(i, j));
+  return v;
+}
+
+}  // namespace
+
+void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Space_Group_Type& msg) {
+  msg = orvl::Magnetic_Space_Group_Type{};
+  std::int32_t d = 0, n_gen = 0;
+  std::vector<std::string> gen;
+  Get_Generators_From_Str(ssg.Generators_List, d, n_gen, gen);
+  n_gen = std::min<std::int32_t>(n_gen, static_cast<std::int32_t>(gen.size()));
+  bool numbered = false;
+  for (std::int32_t i = 0; i < n_gen; ++i) numbered = numbered || gen[static_cast<std::size_t>(i)].find("x4") != std::string::npos;
+  const std::string internal = numbered ? "x4" : "t";
+  // Each generator loses its internal coordinate and keeps its time reversal.
+  std::string text;
+  for (std::int32_t i = 0; i < n_gen; ++i) {
+    const std::string g = orvl::Trim_Text(gen[static_cast<std::size_t>(i)]);
+    const auto last = g.rfind(',');
+    std::int32_t time = 1;
+    if (last != std::string::npos) orvl::List_Read(std::string_view(g).substr(last + 1), time);
+    // The external part ends at the comma before the internal coordinate, so that a sign
+    // written before that coordinate ("-x4") is not kept.
+    const auto at = g.find(internal);
+    const auto comma = at == std::string::npos || at == 0 ? last : g.rfind(',', at);
+    std::string cut = g.substr(0, comma == std::string::npos ? 0 : comma + 1);
+    text += orvl::Trim_Text(cut + std::to_string(time)) + ";";
+  }
+  SPG_TYPE g3;
+  Group_Constructor_Str(text, g3, numbered ? "x1x2x3" : "xyz");
+  msg.Group_Kind = 4;
+  msg.N_Lattice_Vectors = g3.Num_Lat + 1;
+  msg.Lattice_Vectors.assign(1, orvl::Real_Vector_3{});
+  for (std::int32_t j = 0; j < g3.Num_Lat; ++j) msg.Lattice_Vectors.push_back(Column(g3.Centring_Translations, j));
+  msg.N_Anti_Lattice_Vectors = g3.Num_aLat;
+  for (std::int32_t j = 0; j < g3.Num_aLat; ++j) msg.Anti_Lattice_Vectors.push_back(Column(g3.Anti_Translations, j));
+  msg.Centred = g3.Centred;
+  for (std::size_t i = 0; i < 3 && i < g3.Centre_coord.size(); ++i)
+    msg.Centre_Coord[i] = orvl::Rational_To_Real(g3.Centre_coord[i]);
+  msg.N_Reduced_Ops = g3.NumOps;
+  msg.Multiplicity = g3.Multip;
+  msg.N_Generators = n_gen;
+  for (std::int32_t k = 0; k < g3.Multip && k < static_cast<std::int32_t>(g3.Op.size()); ++k) {
+    const SYMM_OPER_TYPE& op = g3.Op[static_cast<std::size_t>(k)];
+    const std::string symbol = k < static_cast<std::int32_t>(g3.Op_Symb.size()) ? orvl::Trim_Text(g3.Op_Symb[static_cast<std::size_t>(k)]) : "";
+    msg.Sym_Op_Texts.push_back(orvl::Pad_Text(symbol.substr(0, symbol.rfind(',')), orvl::Mag_Op_Text_Length));
+    orvl::Sym_Op_Type s;
+    orvl::Rational_Matrix_Type axial(3, 3);
+    const std::int32_t factor = op.Time_Inv * op.Rot_Det;
+    for (std::int32_t i = 0; i < 3; ++i) {
+      for (std::int32_t j = 0; j < 3; ++j) {
+        s.Rotation[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = orvl::Rational_To_Int(op.Matrix(i, j));
+        axial(i, j) = orvl::Rational_Multiply(op.Matrix(i, j), orvl::Rational_From_Int(factor));
+      }
+      s.Translation[static_cast<std::size_t>(i)] = orvl::Rational_To_Real(op.Matrix(i, op.Matrix.Columns - 1));
+    }
+    msg.Sym_Ops.push_back(s);
+    msg.MSym_Op_Texts.push_back(orvl::Pad_Text(Get_Symb_From_Rational_Mat(axial, numbered ? "x1x2x3" : "xyz"),
+                                               orvl::Mag_Op_Text_Length));
+    orvl::MSym_Op_Type m;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) m.Rot[i][j] = s.Rotation[i][j] * factor;
+    m.Phase = static_cast<float>(op.Time_Inv);
+    msg.MSym_Ops.push_back(m);
+  }
+}
+
+}  // namespace ks
