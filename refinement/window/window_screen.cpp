@@ -4,7 +4,6 @@
 #include "refinement/window/window_screen.hpp"
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 
 #include "kit/selectors.hpp"
@@ -119,8 +118,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     // A fresh control file for a starting code: made only when it is missing, so that the
     // file a user wrote is read as it is and never emptied before the run reads it.
     const std::string name = orvl::Trim_Text(run.Store.JOB_CODE) + (nopf == 1 ? ".pcr" : ".new");
-    std::error_code ec;
-    if (!Existing_File_Name(name) && !std::filesystem::exists(name, ec)) std::ofstream(name, std::ios::app).close();
+    if (!Existing_File_Name(name)) std::ofstream(name, std::ios::app).close();
   }
   ks::OPEN_FILE_BY_CODE(run, nopf, n, k, alternative);
 }

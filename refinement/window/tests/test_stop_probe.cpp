@@ -11,24 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "refinement/window/tests/window_test_support.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> File_Lines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
+using ks::test::File_Lines;
 class StopProbe : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ks_stop_probe_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = ks::test::Fresh_Test_Folder("ks_stop_probe_");
   }
   void TearDown() override { fs::remove_all(dir_); }
   /// Runs the probe on `script`; its exit status, -1 when it did not end normally.

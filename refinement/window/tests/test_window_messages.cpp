@@ -19,33 +19,20 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 
+#include "refinement/window/tests/window_test_support.hpp"
+
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> File_Lines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-/// The boxes the headless kit recorded, in order.
-std::vector<std::string> Boxes() {
-  std::vector<std::string> boxes;
-  for (const std::string& line : kit::Headless_Record())
-    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
-  return boxes;
-}
+using test::File_Lines;
+using test::Boxes;
 
 class WindowMessages : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ks_window_messages_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::Fresh_Test_Folder("ks_window_messages_");
   }
   void TearDown() override {
     orvl::Close_All_Units();
