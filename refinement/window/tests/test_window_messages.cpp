@@ -1,0 +1,197 @@
+// The windowed programs' messages: the boxes with their titles, icons, buttons and
+// answers, the framed records on a unit, the stop that ends the program, and the Info
+// Window.
+#include "refinement/window/window_messages.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/dialogs.hpp"
+#include "kit/headless.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
+
+#include "refinement/window/tests/window_test_support.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::File_Lines;
+using test::Boxes;
+
+class WindowMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test::Fresh_Test_Folder("ks_window_messages_");
+  }
+  void TearDown() override {
+    orvl::Close_All_Units();
+    if (kit::Kit_Started()) kit::Close_Kit();
+    fs::remove_all(dir_);
+  }
+  void Start(std::vector<std::string> script) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "test"), {"prog"});
+    kit::Window_Layout main;
+    main.Title = "prog";
+    ASSERT_TRUE(kit::Open_Main_Window(main)) << kit::Kit_Error_Text;
+  }
+  /// A listing on `unit` in the test's folder.
+  fs::path Open_Listing(int unit, const std::string& name) {
+    const fs::path p = dir_ / name;
+    EXPECT_EQ(orvl::Open_Unit(unit, p.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
+    return p;
+  }
+  fs::path dir_;
+};
+
+TEST_F(WindowMessages, EachBoxShowsItsTitleIconAndButtonsAndLeavesTheAnswer) {
+  struct Case {
+    std::function<void()> Show;
+    const char* Answer;
+    const char* Record;
+    int32_t Result;
+  };
+  const std::vector<Case> cases = {
+      {[] { Info_Message("Run finished  "); }, "ok", "box information|Information Message|Run finished   -> ok", 1},
+      {[] { Warning_Message("Low counts"); }, "ok", "box exclamation|Warning Message|Low counts -> ok", 1},
+      {[] { Error_Message("No phase"); }, "ok", "box exclamation|Error Message|No phase -> ok", 1},
+      {[] { Question_Message("Go on?", "Convergence"); }, "yes", "box question|Convergence|Go on? -> yes", 1},
+      {[] { Question_Message("Go on?", "Convergence"); }, "no", "box question|Convergence|Go on? -> no", 2},
+      {[] { Question_Message("Go on?"); }, "yes", "box question||Go on? -> yes", 1},
+      {[] { Stop_Message("Stop the run?", "Stop"); }, "yes", "box stop|Stop|Stop the run? -> yes", 1},
+      {[] { Stop_Message("Stop the run?"); }, "no", "box stop||Stop the run? -> no", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Record);
+    Start({std::string("answer ") + c.Answer});
+    c.Show();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.Record});
+    EXPECT_EQ(kit::Dialog_Result(), c.Result);
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(WindowMessages, ButtonSetsRefuseAnswersTheyDoNotHave) {
+  // An OK box has no Yes; a Yes/No box has no OK.
+  Start({"answer yes"});
+  EXPECT_THROW(Info_Message("x"), kit::Kit_Failure);
+  Start({"answer ok"});
+  EXPECT_THROW(Question_Message("x"), kit::Kit_Failure);
+  Start({"answer ok"});
+  EXPECT_THROW(Stop_Message("x", "T"), kit::Kit_Failure);
+}
+
+TEST_F(WindowMessages, TitlesAreKeptInEightyColumns) {
+  Start({"answer yes", "answer no"});
+  const std::string long_title(100, 'T');
+  Question_Message("q", long_title);
+  EXPECT_EQ(Question_Title(), std::string(80, 'T'));
+  Stop_Message("s");
+  EXPECT_EQ(Stop_Title(), std::string(80, ' '));
+  EXPECT_EQ(Boxes()[0], "box question|" + std::string(80, 'T') + "|q -> yes");
+}
+
+TEST_F(WindowMessages, FramedRecordsOnTheUnit) {
+  struct Case {
+    std::function<void(int32_t)> Write;
+    std::vector<std::string> Lines;
+  };
+  const std::vector<Case> cases = {
+      {[](int32_t u) { Info_Message("Done.   ", u); }, {"  ", "  Done.", "  "}},
+      {[](int32_t u) { Warning_Message("Few points ", u); }, {" ****", " **** WARNING: Few points", " ****"}},
+      {[](int32_t u) { Error_Message("Bad cell", u); }, {" ****", " **** ERROR: Bad cell", " ****", "  "}},
+      {[](int32_t u) { Error_Message("Bad cell", u, "READ_CELL  "); },
+       {" ****", " **** ERROR: Bad cell", " ****", "  ", " **** Subroutine: READ_CELL"}},
+      {[](int32_t) { Info_Message("nothing written"); }, {}},
+      {[](int32_t) { Error_Message("nothing written", std::nullopt, "R"); }, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    Start({"answer ok"});
+    const fs::path p = Open_Listing(41, "case" + std::to_string(n++) + ".out");
+    c.Write(41);
+    orvl::Close_Unit(41);
+    EXPECT_EQ(File_Lines(p), c.Lines);
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(WindowMessages, AnErrorWithTheStopFlagEndsTheProgramWithItsFilesIntact) {
+  Start({"answer ok"});
+  const fs::path out = Open_Listing(41, "run.out");
+  const fs::path other = Open_Listing(42, "run.sum");
+  orvl::Write_Record(42, " summary line");
+  try {
+    Error_Message("Fatal", 41, "SETUP", true);
+    FAIL() << "the program went on";
+  } catch (const Window_Stop& stop) {
+    EXPECT_NE(stop.Status, 0);
+    EXPECT_STREQ(stop.what(), "Fatal");
+  }
+  EXPECT_FALSE(orvl::Unit_Is_Connected(41));
+  EXPECT_FALSE(orvl::Unit_Is_Connected(42));
+  EXPECT_EQ(File_Lines(out), (std::vector<std::string>{" ****", " **** ERROR: Fatal", " ****", "  ",
+                                                       " **** Subroutine: SETUP", "",
+                                                       " **** The Program Will Stop Here."}));
+  EXPECT_EQ(File_Lines(other), std::vector<std::string>{" summary line"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"box exclamation|Error Message|Fatal -> ok"});
+}
+
+TEST_F(WindowMessages, TheStopFlagIsHonouredWithoutAUnit) {
+  Start({"answer ok"});
+  EXPECT_THROW(Error_Message("Fatal", std::nullopt, std::nullopt, true), Window_Stop);
+  Start({"answer ok"});
+  EXPECT_NO_THROW(Error_Message("Not fatal", std::nullopt, std::nullopt, false));
+}
+
+TEST_F(WindowMessages, AnUnattendedStopIsLoggedAndDoesNotWait) {
+  // A script without an answer: the stop still ends the program; a box that does not stop
+  // it is a fault of the script.
+  Start({});
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(Error_Message("Fatal", std::nullopt, std::nullopt, true), Window_Stop);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "box exclamation|Error Message|Fatal\n");
+  EXPECT_THROW(Error_Message("Not fatal"), kit::Kit_Failure);
+  kit::Close_Kit();
+  // Without a kit at all every box is logged and answered by its preselected button.
+  ::testing::internal::CaptureStderr();
+  Question_Message("Go on?", "Q");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "box question|Q|Go on?\n");
+}
+
+TEST_F(WindowMessages, TheInfoWindowOpensOnceAtHalfTheScreenAndOnlyGrows) {
+  Start({});
+  EXPECT_EQ(Info_Window(), -1);
+  Write_Scroll_Text("first line   ", 0);
+  const int32_t w = Info_Window();
+  ASSERT_GE(w, 1) << kit::Kit_Error_Text;
+  EXPECT_EQ(kit::Window_Title(w), "Info Window");
+  EXPECT_EQ(kit::Selected_Window(), kit::Main_Window);
+  EXPECT_EQ(kit::Window_Height(w), (kit::Screen_Height() + 1) / 2);
+  Write_Scroll_Text("second line", 1);  // the kind of a later call is not applied
+  Write_Scroll_Text("", 0);
+  EXPECT_EQ(Info_Window(), w);
+  EXPECT_EQ(kit::Window_Text(w), "first line\nsecond line\n\n");
+  // A kit started afresh has no Info Window: the next line opens one again.
+  kit::Close_Kit();
+  Start({});
+  EXPECT_EQ(Info_Window(), -1);
+  Write_Scroll_Text("again", 7);
+  ASSERT_GE(Info_Window(), 1);
+  EXPECT_EQ(kit::Window_Text(Info_Window()), "again\n");
+}
+
+}  // namespace
+}  // namespace ks
