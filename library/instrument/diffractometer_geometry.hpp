@@ -128,4 +128,26 @@ void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float
 void Get_Angles_For_Nu(float wave, const Geometry_Vector& z1, float nu, float& chi, float& phi, float& gamma,
                        float& omega, int32_t& ierr);
 
+/// Four-circle setting of the reflection hkl for the geometry code (1 and 2
+/// four-circle with chi about the beam-free axis, 2 the other chi sense; 3 and
+/// 4 with chi at -90 and 90), from `wave`, `ub` and `geom_code`, or from
+/// Current_Orientation and Current_Instrument where they are absent. ierr 1
+/// beyond the Bragg limit (outputs untouched) or when 2theta lies outside the
+/// first motor's limits (2theta and omega then written); chi is kept below
+/// min(chi maximum of motor 3, 200 for code 2, 170 otherwise).
+void Get_Angles_From_Hkl(const Geometry_Vector& hkl, float& tth, float& omega, float& chi, float& phi, int32_t& ierr,
+                         std::optional<float> wave = std::nullopt, const Geometry_Matrix* ub = nullptr,
+                         std::optional<int32_t> geom_code = std::nullopt);
+
+/// Normal-beam angles (gamma, omega, nu, theta signed by the branch) of hkl
+/// with a lifting detector. `branch` 0 becomes 1 (written back); `up_down` is
+/// the sign of the detector lift (1 when absent); `offsets` are added to gamma,
+/// omega and nu. ierr 4 for a zero vector, 1 beyond the Bragg limit, 3 when the
+/// detector cone misses the vector, 2 when the lift cannot be reached; the
+/// angles are 0 on every error.
+void Get_Normal_Beam_Angles_From_Hkl(float wave, const Geometry_Matrix& ub, const Geometry_Vector& hkl,
+                                     int32_t& branch, std::array<float, 4>& angles, int32_t& ierr,
+                                     const std::array<float, 3>* offsets = nullptr,
+                                     std::optional<int32_t> up_down = std::nullopt);
+
 }  // namespace orvl
