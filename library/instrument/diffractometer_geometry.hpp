@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/formats/structure_files.hpp"
 #include "library/instrument/instrument.hpp"
 #include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -275,5 +277,41 @@ void Set_TOF_Detector(const TOF_Detector_Type& detector);
 /// otherwise untouched.
 void Convert_TOF_Pixel(int32_t mode, float gamma_c, float& wave, float& nu, float& gamma, float& x_mm, float& z_mm,
                        float& px, float& time, float& pz, int32_t& ierr);
+
+
+// ---------------------------------------------------------------------------
+// Twin laws
+// ---------------------------------------------------------------------------
+inline constexpr int32_t Max_Twin_Domains = 48;
+
+/// A twin law: its kind (1 to 4, 0 when not given) and one matrix per domain.
+/// Kind 1: (hkl)n = P (hkl); kind 2: superlattice domains related to the
+/// parent cell; kind 3: Cartesian directions of each domain's a, b, c (rows);
+/// kind 4: domain n turned by an axis and angle in the Busing-Levy frame.
+struct Twin_Law_Type {
+  std::string twin_name = Pad_Twin_Name(" No-name ");
+  int32_t twin_kind = 0;
+  int32_t num_domains = 0;
+  std::array<Geometry_Matrix, Max_Twin_Domains> twin_mat{};
+  std::array<Geometry_Matrix, Max_Twin_Domains> twin_inv{};
+  std::array<Geometry_Vector, Max_Twin_Domains> twin_axis{};
+  std::array<float, Max_Twin_Domains> twin_angle{};
+
+  static std::string Pad_Twin_Name(std::string_view name);
+};
+
+/// Reads a twin law from the keyword lines of `unit` (read on from where it
+/// stands) or, without a unit, from `lines`: "TWIN_nam", "TWIN_typ", "TWIN_rot"
+/// (axis, angle), "TWIN_uma" (three angles), "TWIN_mat" (nine values by rows),
+/// "TWIN_end". Clears the error state on entry; ok false with the error state
+/// set on a bad line, a law of more than 48 domains, or several domains
+/// without a kind.
+void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::optional<int32_t> unit = std::nullopt,
+                   const File_Lines_Type* lines = nullptr);
+/// Lists the law on `unit` and completes its matrices: the inverses (kind 1),
+/// the matrices relative to domain 1 (kind 2), the index transformations from
+/// the domains' axis directions in `cell` (kind 3, which needs the cell).
+/// Clears the error state on entry.
+void Write_Twin_Law(Twin_Law_Type& twin, int32_t unit, const Cell_Type* cell = nullptr);
 
 }  // namespace orvl
