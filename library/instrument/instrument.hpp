@@ -277,4 +277,43 @@ void Init_Err_Instrm_Data();
 /// Sets the error state: the flag and `message` blank-padded (cut) to 150 characters.
 void Set_Err_Instrm_Data(std::string_view message);
 
+
+// ---------------------------------------------------------------------------
+// Detector calibrations of the powder instruments
+// ---------------------------------------------------------------------------
+/// The calibration of a multidetector: the angular position of each detector
+/// and, per point p and detector d, efficiency[p][d] and whether the point is
+/// used, active[p][d]. A cleared record has no name, counts 0 and no tables.
+struct Detector_Calibration_Type {
+  std::string cal_instrument = std::string(12, ' ');
+  int32_t num_detectors = 0;
+  int32_t num_points = 0;
+  std::vector<float> det_position;
+  std::vector<std::vector<float>> efficiency;
+  std::vector<std::vector<bool>> active;
+};
+
+/// The Dovex cells in increasing order of position (cell numbers from 1), left
+/// by the last Dovex calibration read; the Dovex conversion reads it.
+inline thread_local std::vector<int32_t> Dovex_Cell_Order;
+
+/// Reads the calibration file of the instrument named (ABREL, CADRO, ESKOR or
+/// DOVEX in any case, trailing blanks ignored). Clears the error state, sets it
+/// for an unknown instrument or a file its reader refuses.
+void Read_Calibration_File(const std::string& file_name, std::string_view instrument,
+                           Detector_Calibration_Type& calibration);
+/// Line 3: the 25 detector positions; line 4: their efficiencies (a negative
+/// one makes the detector inactive).
+void Read_Calibration_Abrel(const std::string& file_name, Detector_Calibration_Type& calibration);
+/// 128 detectors of 128 cells: blocks after the lines holding "angles",
+/// "zones" (active cell ranges of two detectors a line) and "efficiencies".
+void Read_Calibration_Cadro(const std::string& file_name, Detector_Calibration_Type& calibration);
+/// 9 detectors of 64 points: "angles" (index, position a line) and "effic"
+/// (detector, point, efficiency a line) blocks; "#" lines and blank lines skipped.
+void Read_Calibration_Eskor(const std::string& file_name, Detector_Calibration_Type& calibration);
+/// The number of cells in parentheses on the first line, then the positions
+/// and the efficiencies in free format; efficiencies are stored as their
+/// reciprocals (0 or less: the cell is inactive), and Dovex_Cell_Order is set.
+void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_Type& calibration);
+
 }  // namespace orvl
