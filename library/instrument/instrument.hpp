@@ -316,4 +316,42 @@ void Read_Calibration_Eskor(const std::string& file_name, Detector_Calibration_T
 /// reciprocals (0 or less: the cell is inactive), and Dovex_Cell_Order is set.
 void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_Type& calibration);
 
+
+// ---------------------------------------------------------------------------
+// Sectioned numors
+// ---------------------------------------------------------------------------
+/// One section of named parameters: names of 40 characters and their values
+/// (count of each, except the counts section of a Dovex numor, which holds the
+/// single name " N. of Counts" and all the counts).
+template <class T>
+struct Numor_Section_Type {
+  int32_t count = 0;
+  std::vector<std::string> names;
+  std::vector<T> values;
+};
+
+/// A numor whose header is grouped into named sections.
+struct Sectioned_Numor_Type {
+  int32_t numor = 0;
+  std::string instrument = std::string(12, ' ');
+  std::string exp_name = std::string(10, ' ');
+  std::string date = std::string(20, ' ');
+  std::string title = std::string(80, ' ');
+  Numor_Section_Type<std::string> sample_info;      // 1: values of 80 characters
+  Numor_Section_Type<float> optics_reactor;         // 2: diffractometer optics and reactor
+  Numor_Section_Type<float> monochromator_motors;   // 3
+  Numor_Section_Type<float> diffractometer_motors;  // 4
+  Numor_Section_Type<float> detector_das;           // 5: detector and acquisition system
+  Numor_Section_Type<int32_t> acquisition_flags;    // 6
+  Numor_Section_Type<float> acquisition_params;     // 7
+  Numor_Section_Type<float> sample_status;          // 8
+  Numor_Section_Type<int32_t> counts_info;          // 9
+  Numor_Section_Type<float> further;                // 10: kept by the reader, not listed
+};
+
+/// The "#### Numor Information ####" block on `unit` (standard output when
+/// absent): identity and sample information, then every section for Dovex,
+/// the acquisition and counts sections for Belsk.
+void Write_Numor_Information(const Sectioned_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
+
 }  // namespace orvl
