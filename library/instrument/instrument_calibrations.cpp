@@ -78,6 +78,17 @@ bool Calibration_Lines(const std::string& file_name, std::vector<std::string>& l
   return true;
 }
 
+// The start of the line-based readers: the record and the error state cleared,
+// the lines of the file read; false (error state set) for a missing or empty file.
+bool Start_Line_Reader(const std::string& file_name, std::string_view instrument, Detector_Calibration_Type& c,
+                       std::vector<std::string>& lines) {
+  Clear_Calibration(c);
+  Init_Err_Instrm_Data();
+  if (Calibration_Lines(file_name, lines)) return true;
+  Set_Err_Instrm_Data(" Problems reading Calibration File for " + std::string(instrument) + " Instrument");
+  return false;
+}
+
 // Index of the line after the first one that holds `keyword`; none when absent.
 std::optional<std::size_t> Block_Start(const std::vector<std::string>& lines, std::string_view keyword) {
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -266,13 +277,8 @@ void Dovex_Body(int unit, const std::string& file_name, Detector_Calibration_Typ
 }  // namespace
 
 void Read_Calibration_Abrel(const std::string& file_name, Detector_Calibration_Type& c) {
-  Clear_Calibration(c);
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Calibration_Lines(file_name, lines)) {
-    Set_Err_Instrm_Data(" Problems reading Calibration File for Abrel Instrument");
-    return;
-  }
+  if (!Start_Line_Reader(file_name, "Abrel", c, lines)) return;
   Size_Calibration(c, "ABREL", Abrel_Detectors, 1, true);
   std::vector<float> v;
   std::vector<int32_t> iv;
@@ -291,26 +297,16 @@ void Read_Calibration_Abrel(const std::string& file_name, Detector_Calibration_T
 }
 
 void Read_Calibration_Cadro(const std::string& file_name, Detector_Calibration_Type& c) {
-  Clear_Calibration(c);
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Calibration_Lines(file_name, lines)) {
-    Set_Err_Instrm_Data(" Problems reading Calibration File for Cadro Instrument");
-    return;
-  }
+  if (!Start_Line_Reader(file_name, "Cadro", c, lines)) return;
   Size_Calibration(c, "CADRO", Cadro_Detectors, Cadro_Points, false);
   if (!Cadro_Angles(lines, c) || !Cadro_Zones(lines, c) || !Cadro_Efficiencies(lines, c)) return;
   Deactivate_Negative(c);
 }
 
 void Read_Calibration_Eskor(const std::string& file_name, Detector_Calibration_Type& c) {
-  Clear_Calibration(c);
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Calibration_Lines(file_name, lines)) {
-    Set_Err_Instrm_Data(" Problems reading Calibration File for Eskor Instrument");
-    return;
-  }
+  if (!Start_Line_Reader(file_name, "Eskor", c, lines)) return;
   Size_Calibration(c, "ESKOR", Eskor_Detectors, Eskor_Points, true);
   if (!Eskor_Angles(lines, c) || !Eskor_Efficiencies(lines, c)) return;
   Deactivate_Negative(c);
