@@ -354,4 +354,59 @@ struct Sectioned_Numor_Type {
 /// the acquisition and counts sections for Belsk.
 void Write_Numor_Information(const Sectioned_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
 
+
+// ---------------------------------------------------------------------------
+// Lettered blocks of numor files
+// ---------------------------------------------------------------------------
+// A block starts at a separator line whose first ten characters are one
+// letter ten times (R, A, S, F, I, J, V: kinds 1 to 7) and runs to the line
+// before the next separator. Kinds R to J have a header line of ten I8
+// fields; the header gives the number of text lines that follow it. Line
+// numbers count from 1.
+
+inline constexpr int32_t Numor_Block_Kinds = 7;
+inline constexpr int32_t Block_R = 1, Block_A = 2, Block_S = 3, Block_F = 4, Block_I = 5, Block_J = 6, Block_V = 7;
+/// Length of the kept text lines of a block.
+inline constexpr std::size_t Numor_Line_Length = 80;
+
+/// Separators of each kind in the text counted last (index: kind - 1).
+inline thread_local std::array<int32_t, Numor_Block_Kinds> NBlocks_Numor{};
+/// Numor_Block_Lines[kind - 1][occurrence - 1] = {separator line, last line}
+/// (0 where none); every kind holds as many occurrences as the most frequent;
+/// empty when the text has no separator.
+inline thread_local std::array<std::vector<std::array<int32_t, 2>>, Numor_Block_Kinds> Numor_Block_Lines;
+/// Text lines of the block read last (80 characters) and their count.
+inline thread_local std::vector<std::string> Block_Text_Lines;
+inline thread_local int32_t NBlock_Text_Lines = 0;
+/// Values of the F block read last and the count it announced.
+inline thread_local std::vector<float> Block_Real_Values;
+inline thread_local int32_t NBlock_Real_Values = 0;
+/// Values of the I or J block read last and the count it announced.
+inline thread_local std::vector<int32_t> Block_Int_Values;
+inline thread_local int32_t NBlock_Int_Values = 0;
+
+/// The block kind (1 to 7) of a separator line, 0 for any other line.
+int32_t Numor_Block_Kind(std::string_view line);
+/// Sets NBlocks_Numor from lines 1 to n.
+void Count_Numor_Blocks(const std::vector<std::string>& lines, int32_t n);
+/// Builds Numor_Block_Lines from NBlocks_Numor.
+void Locate_Numor_Blocks(const std::vector<std::string>& lines, int32_t n);
+/// The numor number and the third header value; the text lines.
+void Read_Block_R(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& numor,
+                  int32_t& third);
+/// The character count and the text of its data lines, each followed by a
+/// line feed, cut to `text_length`.
+void Read_Block_A(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& num_chars,
+                  std::string& text, std::size_t text_length = Numor_Line_Length);
+/// Header values 1 to 4 and 6; the text lines.
+void Read_Block_S(const std::vector<std::string>& lines, int32_t first, int32_t last, std::array<int32_t, 5>& values);
+/// Block_Real_Values: five F16.8 values a line.
+void Read_Block_F(const std::vector<std::string>& lines, int32_t first, int32_t last);
+/// Block_Int_Values: ten I8 values a line.
+void Read_Block_I(const std::vector<std::string>& lines, int32_t first, int32_t last);
+/// Block_Int_Values: eight I10 values a line.
+void Read_Block_J(const std::vector<std::string>& lines, int32_t first, int32_t last);
+/// The lines after the separator up to and including `last` as text lines.
+void Read_Block_V(const std::vector<std::string>& lines, int32_t first, int32_t last);
+
 }  // namespace orvl
