@@ -409,4 +409,25 @@ void Read_Block_J(const std::vector<std::string>& lines, int32_t first, int32_t 
 /// The lines after the separator up to and including `last` as text lines.
 void Read_Block_V(const std::vector<std::string>& lines, int32_t first, int32_t last);
 
+
+// ---------------------------------------------------------------------------
+// Powder numor readers
+// ---------------------------------------------------------------------------
+/// True while a reader runs for a header-only request: it stops before the counts.
+inline thread_local bool Header_Only_Mode = false;
+/// The most cells (pixels times frames) a numor record takes from a file.
+inline constexpr int64_t Max_Numor_Cells = int64_t{1} << 26;
+
+/// Reads a powder numor with the reader of the instrument (K3P, K3R, K5R, K8,
+/// K74: the first four characters of the name, any case); a blank file or
+/// instrument name leaves the record reset. A compressed ".Z" file is refused.
+/// With `header_only` the readers stop before the counts.
+void Read_Powder_Numor(const std::string& file_name, std::string_view instrument, Powder_Numor_Type& numor,
+                       bool header_only = false);
+void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor);
+void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor);
+void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor);
+void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor);
+void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor);
+
 }  // namespace orvl

@@ -70,6 +70,12 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
   if (m <= 0) return;
   values.assign(static_cast<std::size_t>(m), T(0));
   const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  // The last block of a text that ends before the lines of its announced
+  // values: the file was cut short.
+  const int32_t needed = (m + k - 1) / k;
+  if (last >= static_cast<int32_t>(lines.size()) && end - (first + t + 1) < needed) {
+    Set_Block_Error(std::string(" The numor text ends inside a Block ") + letter + "-Type: its values are incomplete");
+  }
   std::vector<T> buffer(static_cast<std::size_t>(k));
   std::size_t p = 0;
   for (int32_t j = first + t + 2; j <= end; ++j) {

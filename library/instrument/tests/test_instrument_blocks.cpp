@@ -132,10 +132,15 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
   EXPECT_EQ(Block_Real_Values, (std::vector<float>{1, 2, 3}));
   const std::vector<std::string> past{Sep('F'), Header({3, 4}), "label"};
   Read_Block_F(past, 1, 3);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_TRUE(Err_Instrm_Data);  // the text ends before its values
   EXPECT_EQ(NBlock_Text_Lines, 4);
   EXPECT_EQ(Block_Text_Lines[3], std::string(80, ' '));
   EXPECT_EQ(Block_Real_Values, (std::vector<float>{0, 0, 0}));
+  // The last block of a text cut before its values: zeros, and the fault reported.
+  const std::vector<std::string> cut{Sep('J'), Header({9, 0}), std::string(80, ' ')};
+  Read_Block_J(cut, 1, 3);
+  EXPECT_EQ(Message(), " The numor text ends inside a Block J-Type: its values are incomplete");
+  EXPECT_EQ(Block_Int_Values.size(), 9u);
   const std::vector<std::string> bad{Sep('I'), Header({2, 0}), "   x   1"};
   Read_Block_I(bad, 1, 3);
   EXPECT_TRUE(Err_Instrm_Data);

@@ -1,0 +1,389 @@
+// instrument_powder_numors.cpp
+// Powder numors: the choice of reader by instrument, and the readers of the
+// K3P counter bank, the K3R multidetector and the frame-wise K5R files.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "library/instrument/instrument.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+namespace {
+
+using Signature = std::array<int32_t, Numor_Block_Kinds>;
+
+// The text lines of a numor file with its blocks counted and located; false
+// (error state set with `instrument`'s message) for a missing or empty file.
+bool Load_Numor_Text(const std::string& file_name, std::string_view instrument, std::vector<std::string>& lines) {
+  int32_t n = 0;
+  Count_File_Lines(file_name, n);
+  if (n >= 1) {
+    Read_File_Lines(file_name, n, lines);
+    if (Text_Error) {
+      Init_Text_Error();
+      n = 0;
+    }
+  }
+  if (n < 1) {
+    Set_Err_Instrm_Data(" Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " +
+                        Trim_Text(file_name));
+    return false;
+  }
+  lines.resize(static_cast<std::size_t>(n));
+  Count_Numor_Blocks(lines, n);
+  Locate_Numor_Blocks(lines, n);
+  return true;
+}
+
+// Separator and last line of occurrence `i` of `kind`; {0, 0} when the file has none.
+std::array<int32_t, 2> Block(int32_t kind, int32_t i) {
+  const auto& table = Numor_Block_Lines[static_cast<std::size_t>(kind - 1)];
+  if (i < 1 || static_cast<std::size_t>(i) > table.size()) return {0, 0};
+  return table[static_cast<std::size_t>(i - 1)];
+}
+
+int32_t Read_R(const std::vector<std::string>& lines) {
+  int32_t numor = 0, third = 0;
+  const auto b = Block(Block_R, 1);
+  Read_Block_R(lines, b[0], b[1], numor, third);
+  return numor;
+}
+
+// The 80-character text of A#i and its character count.
+int32_t Read_A(const std::vector<std::string>& lines, int32_t i, std::string& text) {
+  int32_t chars = 0;
+  const auto b = Block(Block_A, i);
+  Read_Block_A(lines, b[0], b[1], chars, text);
+  return chars;
+}
+
+void Read_F(const std::vector<std::string>& lines, int32_t i) {
+  const auto b = Block(Block_F, i);
+  Read_Block_F(lines, b[0], b[1]);
+}
+
+void Read_I(const std::vector<std::string>& lines, int32_t i) {
+  const auto b = Block(Block_I, i);
+  Read_Block_I(lines, b[0], b[1]);
+}
+
+// Value k (from 1) of the F or I block read last; 0 past its values.
+float F(int32_t k) {
+  return k >= 1 && static_cast<std::size_t>(k) <= Block_Real_Values.size()
+             ? Block_Real_Values[static_cast<std::size_t>(k - 1)]
+             : 0.0f;
+}
+int32_t I(int32_t k) {
+  return k >= 1 && static_cast<std::size_t>(k) <= Block_Int_Values.size()
+             ? Block_Int_Values[static_cast<std::size_t>(k - 1)]
+             : 0;
+}
+int32_t Real_Count() { return static_cast<int32_t>(Block_Real_Values.size()); }
+int32_t Int_Count() { return static_cast<int32_t>(Block_Int_Values.size()); }
+
+std::string Six_Digits(int32_t numor) { return Fortran_Write("(i6.6)", numor); }
+
+// Instrm and Header from A#1, Title from A#2 (whole text, cut to 32).
+void Header_Texts(const std::vector<std::string>& lines, Powder_Numor_Type& numor) {
+  std::string text;
+  if (Read_A(lines, 1, text) >= 1) {
+    numor.Instrm = Pad_Text(text.substr(0, 4), 12);
+    numor.Header = Pad_Text(text.substr(4, 10) + "   " + text.substr(14, 18), 32);
+  }
+  if (Read_A(lines, 2, text) >= 1) numor.Title = Pad_Text(Trim_Text(text), 32);
+}
+
+void Conditions_From(Powder_Numor_Type& numor, int32_t first, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) numor.Conditions[static_cast<std::size_t>(k)] = F(first + k);
+}
+
+// Sizes the record can take: none negative, the cells within the module's limit.
+bool Sizes_Fit(Powder_Numor_Type& numor) {
+  const bool fit = numor.Num_Pixels >= 0 && numor.Num_Frames >= 0 && numor.Num_Angles >= 0 &&
+                   numor.Num_Angles <= 1000 &&
+                   int64_t{numor.Num_Pixels} * int64_t{numor.Num_Frames} <= Max_Numor_Cells &&
+                   int64_t{numor.Num_Angles + 4} * int64_t{numor.Num_Frames} <= Max_Numor_Cells;
+  if (!fit)
+    Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames, angles) are not valid");
+  return fit;
+}
+
+void Allocate_Tables(Powder_Numor_Type& numor, int32_t rows) {
+  const auto frames = static_cast<std::size_t>(numor.Num_Frames);
+  numor.Counts.assign(frames, std::vector<float>(static_cast<std::size_t>(numor.Num_Pixels), 0.0f));
+  numor.Step_Params.assign(frames, std::vector<float>(static_cast<std::size_t>(rows), 0.0f));
+}
+
+// Restores Header_Only_Mode on every way out of Read_Powder_Numor.
+class Header_Only_Scope {
+ public:
+  explicit Header_Only_Scope(bool on) : on_(on) {
+    if (on_) Header_Only_Mode = true;
+  }
+  ~Header_Only_Scope() {
+    if (on_) Header_Only_Mode = false;
+  }
+  Header_Only_Scope(const Header_Only_Scope&) = delete;
+  Header_Only_Scope& operator=(const Header_Only_Scope&) = delete;
+
+ private:
+  bool on_;
+};
+
+}  // namespace
+
+void Read_Powder_Numor(const std::string& file_name, std::string_view instrument, Powder_Numor_Type& numor,
+                       bool header_only) {
+  numor = Powder_Numor_Type{};
+  Init_Err_Instrm_Data();
+  if (Len_Trim(file_name) == 0 || Len_Trim(instrument) == 0) return;
+  std::string key = Upper_Case(Adjust_Left(instrument)).substr(0, std::min<std::size_t>(4, instrument.size()));
+  key = Trim_Text(key);
+  // A compressed file has the extension ".Z"; a folder may hold any name.
+  const Path_Parts parts = Split_Path(Trim_Text(file_name));
+  if (parts.name.size() >= 2 && parts.name.compare(parts.name.size() - 2, 2, ".Z") == 0) {
+    Set_Err_Instrm_Data(" Numor file is compressed. Please uncompress the numor before to use this routine");
+    return;
+  }
+  const Header_Only_Scope scope(header_only);
+  const std::string path = Trim_Text(file_name);
+  if (key == "K3P") {
+    Read_Numor_K3P(path, numor);
+  } else if (key == "K3R") {
+    Read_Numor_K3R(path, numor);
+  } else if (key == "K5R") {
+    Read_Numor_K5R(path, numor);
+  } else if (key == "K8") {
+    Read_Numor_K8(path, numor);
+  } else if (key == "K74") {
+    Read_Numor_K74(path, numor);
+  } else {
+    Set_Err_Instrm_Data(" Not Implemented for the Powder Instrument name: " + Trim_Text(instrument));
+  }
+}
+
+void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
+  numor = Powder_Numor_Type{};
+  Init_Err_Instrm_Data();
+  std::vector<std::string> lines;
+  if (!Load_Numor_Text(file_name, "K5R", lines)) return;
+  std::string text;
+  Read_A(lines, 1, text);
+  if (Upper_Case(text.substr(0, 4)).find("K5R") == std::string::npos) {
+    Set_Err_Instrm_Data("This numor does not correspond to K5R Format");
+    return;
+  }
+  numor.Numor = Read_R(lines);
+  Header_Texts(lines, numor);
+  if (Read_A(lines, 2, text) >= 1) {
+    numor.Title = Pad_Text(Trim_Text(text.substr(0, 60)), 32);
+    numor.Scan_Type = text.substr(72, 8);
+  }
+  Read_I(lines, 1);
+  if (Int_Count() > 0) {
+    numor.Principal_Angle = I(4);
+    numor.Num_Angles = I(5);
+    numor.Num_Frames = I(7);
+    numor.Calc_Angle_Type = I(9);
+    numor.Num_Pixels = I(24);
+    for (int32_t k = 0; k < 7; ++k) numor.Desc_Ints[static_cast<std::size_t>(k)] = I(25 + k);
+  }
+  Read_F(lines, 1);
+  if (Real_Count() > 0) {
+    numor.Wave = F(18);
+    numor.Scans = {F(36), F(37), F(38)};
+    Conditions_From(numor, 46, 5);
+  }
+  if (!Sizes_Fit(numor)) return;
+  Allocate_Tables(numor, numor.Num_Angles + 3);
+  numor.Time = numor.Monitor = 0.0f;
+  for (int32_t f = 1; f <= numor.Num_Frames; ++f) {
+    Read_F(lines, f + 1);
+    if (Real_Count() == 0 || Real_Count() != numor.Num_Angles + 3) {
+      Set_Err_Instrm_Data("Problem reading Time, Monitor, Counts, Angles parameters in Frame: " + std::to_string(f) +
+                          " Numor:" + Six_Digits(numor.Numor));
+      return;
+    }
+    auto& step = numor.Step_Params[static_cast<std::size_t>(f - 1)];
+    step[0] = 0.001f * F(1);
+    step[1] = F(2);
+    step[2] = F(3);
+    for (int32_t a = 0; a < numor.Num_Angles; ++a) step[static_cast<std::size_t>(3 + a)] = 0.001f * F(4 + a);
+    numor.Time += step[0];
+    numor.Monitor += step[1];
+    if (Header_Only_Mode) return;
+    Read_I(lines, f + 1);
+    if (Err_Instrm_Data) return;
+    if (Int_Count() != numor.Num_Pixels) {
+      Set_Err_Instrm_Data("Problem reading Counts in Frame: " + std::to_string(f));
+      return;
+    }
+    auto& counts = numor.Counts[static_cast<std::size_t>(f - 1)];
+    for (int32_t c = 0; c < numor.Num_Pixels; ++c) counts[static_cast<std::size_t>(c)] = static_cast<float>(I(c + 1));
+  }
+  if (numor.Num_Frames > 0) numor.Monitor /= static_cast<float>(numor.Num_Frames);  // the mean per frame
+}
+
+void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor) {
+  numor = Powder_Numor_Type{};
+  Init_Err_Instrm_Data();
+  std::vector<std::string> lines;
+  if (!Load_Numor_Text(file_name, "K3P", lines)) return;
+  if (NBlocks_Numor != Signature{1, 2, 1, 1, 2, 0, 0}) {
+    Set_Err_Instrm_Data("This numor does not correspond with K3P Format");
+    return;
+  }
+  numor.Numor = Read_R(lines);
+  Header_Texts(lines, numor);
+  if (Upper_Case(numor.Instrm).find("K3P") == std::string::npos) {
+    Set_Err_Instrm_Data("This numor does not correspond with K3P Format");
+    return;
+  }
+  Read_I(lines, 1);
+  if (Int_Count() > 0) {
+    numor.Principal_Angle = I(4);
+    numor.Num_Angles = I(5);
+    numor.Num_Frames = I(7);
+    numor.Num_Pixels = I(24);
+  }
+  Read_F(lines, 1);
+  if (Real_Count() > 0) {
+    numor.Scan_Type = Pad_Text("2theta", 8);
+    numor.Wave = F(18);
+    Conditions_From(numor, 46, 5);
+  }
+  if (Header_Only_Mode || !Sizes_Fit(numor)) return;
+  Allocate_Tables(numor, numor.Num_Angles + 2);
+  Read_I(lines, 2);
+  if (Int_Count() == 0 || Err_Instrm_Data) return;  // no counts, or a file cut inside them
+  // A frame holds the monitor, the time, the angles and the cells, as the header sizes it.
+  const int32_t frame = numor.Num_Pixels + numor.Num_Angles + 2;
+  if (int64_t{Int_Count()} != int64_t{numor.Num_Frames} * frame) {
+    Set_Err_Instrm_Data("Counts problems in Numor format for K3P Instrument");
+    return;
+  }
+  float monitor = 0.0f;
+  for (int32_t f = 0; f < numor.Num_Frames; ++f) {
+    const int32_t b = frame * f;
+    auto& step = numor.Step_Params[static_cast<std::size_t>(f)];
+    step[0] = 0.001f * static_cast<float>(I(b + 2));
+    step[1] = static_cast<float>(I(b + 1));
+    if (numor.Num_Angles > 0) step[2] = 0.001f * static_cast<float>(I(b + 3));
+    auto& counts = numor.Counts[static_cast<std::size_t>(f)];
+    for (int32_t c = 1; c <= numor.Num_Pixels; ++c)
+      counts[static_cast<std::size_t>(c - 1)] = static_cast<float>(I(b + numor.Num_Angles + 2 + c));
+    numor.Time += step[0];
+    monitor += step[1];
+  }
+  if (numor.Num_Frames > 0) numor.Monitor = monitor / static_cast<float>(numor.Num_Frames);
+}
+
+void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
+  numor = Powder_Numor_Type{};
+  Init_Err_Instrm_Data();
+  std::vector<std::string> lines;
+  if (!Load_Numor_Text(file_name, "K3R", lines)) return;
+  int32_t layout = 0;
+  if (NBlocks_Numor == Signature{1, 2, 1, 2, 2, 0, 0}) layout = 1;
+  else if (NBlocks_Numor == Signature{1, 2, 1, 1, 2, 0, 0}) layout = 2;
+  else if (NBlocks_Numor == Signature{1, 2, 1, 2, 1, 0, 0}) layout = 3;
+  if (layout == 0) {
+    Set_Err_Instrm_Data("This numor does not correspond with K3R Format");
+    return;
+  }
+  Init_Powder_Numor(numor);
+  numor.Scan_Type = Pad_Text("2theta", 8);
+  numor.Num_Frames = 1;
+  numor.Numor = Read_R(lines);
+  numor.Scans[1] = numor.Numor < 102577 ? 0.2f : 0.1f;
+  Header_Texts(lines, numor);
+  Read_I(lines, 1);
+  if (Int_Count() > 0) {
+    if (layout == 1) {
+      numor.Principal_Angle = I(4);
+      numor.Num_Angles = I(5);
+      numor.Calc_Angle_Type = I(9);
+      numor.Num_Pixels = I(24);
+      for (int32_t k = 0; k < 7; ++k) numor.Desc_Ints[static_cast<std::size_t>(k)] = I(25 + k);
+    } else {
+      numor.Desc_Ints[0] = I(8);
+    }
+  }
+  Read_F(lines, 1);
+  if (Real_Count() > 0) {
+    numor.Wave = F(18);
+    if (layout == 1) {
+      Conditions_From(numor, 46, 5);
+      numor.Scans[0] = F(7);
+    } else if (layout == 2) {
+      Conditions_From(numor, 46, 3);
+    } else {
+      numor.Monitor = F(1);
+      numor.Time = F(2);
+      numor.Scans[0] = F(3);
+      Conditions_From(numor, 15, 3);
+    }
+  }
+  if (layout == 1) {
+    if (!Sizes_Fit(numor)) return;
+    Allocate_Tables(numor, numor.Num_Angles + 4);
+    numor.Monitor = numor.Time = 0.0f;
+    Read_F(lines, 2);
+    if (Real_Count() == 0) {
+      Set_Err_Instrm_Data("Problem reading Time, Monitor, Counts, Angles parameters in Numor:" +
+                          Six_Digits(numor.Numor));
+      return;
+    }
+    // Time, monitor, counts, then the angles in thousandths; values past the rows are not kept.
+    auto& step = numor.Step_Params[0];
+    for (int32_t k = 1; k <= std::min<int32_t>(Real_Count(), static_cast<int32_t>(step.size())); ++k)
+      step[static_cast<std::size_t>(k - 1)] = (k == 1 || k > 3) ? 0.001f * F(k) : F(k);
+    numor.Time = step[0];
+    numor.Monitor = step.size() > 1 ? step[1] : 0.0f;
+    if (Header_Only_Mode) return;
+    Read_I(lines, 2);
+    if (Err_Instrm_Data) return;
+    if (Int_Count() != numor.Num_Pixels) {
+      Set_Err_Instrm_Data("Problem reading Counts in Numor:" + Six_Digits(numor.Numor));
+      return;
+    }
+    for (int32_t c = 0; c < numor.Num_Pixels; ++c) numor.Counts[0][static_cast<std::size_t>(c)] = static_cast<float>(I(c + 1));
+    return;
+  }
+  numor.Counts.clear();
+  if (layout == 2) {
+    Read_I(lines, 2);
+    if (Int_Count() == 0 || Err_Instrm_Data) return;
+    numor.Num_Pixels = Int_Count() - 3;
+    numor.Monitor = static_cast<float>(I(1));
+    numor.Time = 0.001f * static_cast<float>(I(2));
+    numor.Scans[0] = 0.001f * static_cast<float>(I(3));
+    if (Header_Only_Mode || numor.Num_Pixels < 1) return;
+    std::vector<float> counts(static_cast<std::size_t>(numor.Num_Pixels));
+    for (int32_t c = 0; c < numor.Num_Pixels; ++c) counts[static_cast<std::size_t>(c)] = static_cast<float>(I(c + 4));
+    numor.Counts.push_back(std::move(counts));
+    return;
+  }
+  Read_F(lines, 2);
+  if (Real_Count() == 0 || Err_Instrm_Data) return;
+  numor.Num_Pixels = Real_Count();
+  if (Header_Only_Mode) return;
+  numor.Counts.push_back(Block_Real_Values);
+}
+
+// The multidetector and liquids readers come with their own file layouts.
+void Read_Numor_K8(const std::string& /*file_name*/, Powder_Numor_Type& numor) {
+  numor = Powder_Numor_Type{};
+  Set_Err_Instrm_Data(" Reading K8 numors is not available in this build");
+}
+
+void Read_Numor_K74(const std::string& /*file_name*/, Powder_Numor_Type& numor) {
+  numor = Powder_Numor_Type{};
+  Set_Err_Instrm_Data(" Reading K74 numors is not available in this build");
+}
+
+}  // namespace orvl

@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""Writes the synthetic powder numors of library/instrument/tests/data.
+
+Each numor is a text of lettered blocks: a separator line of one letter, a
+header line of ten I8 fields (number of values or characters, number of text
+lines, ...), the text lines, then the data (F: five F16.8 values a line, I:
+ten I8 values a line). The values are chosen so that every field a reader
+takes has a distinct, recognisable value. The expected record of each file is
+written out in library/instrument/tests/test_instrument_powder_numors.cpp.
+Run: /usr/bin/python3 tools/instrument/make_numor_fixtures.py
+"""
+import os
+
+OUT = os.path.join(os.path.dirname(__file__), "..", "..", "library", "instrument", "tests", "data")
+
+
+def header(*fields):
+    return "".join("%8d" % f for f in fields)
+
+
+def block_r(numor):
+    return ["R" * 80, header(numor, 0, 1)]
+
+
+def block_a(text, text_lines=()):
+    lines = ["A" * 80, header(len(text), len(text_lines))] + list(text_lines)
+    for i in range(0, len(text), 80):
+        lines.append(text[i:i + 80])
+    return lines
+
+
+def block_s():
+    return ["S" * 80, header(1, 2, 3, 4, 0, 6)]
+
+
+def block_f(values, text_lines=()):
+    lines = ["F" * 80, header(len(values), len(text_lines))] + list(text_lines)
+    for i in range(0, len(values), 5):
+        lines.append("".join("%16.8f" % v for v in values[i:i + 5]))
+    return lines
+
+
+def block_i(values):
+    lines = ["I" * 80, header(len(values), 0)]
+    for i in range(0, len(values), 10):
+        lines.append("".join("%8d" % v for v in values[i:i + 10]))
+    return lines
+
+
+def ints(n, **at):  # n values k*100 (k from 1), with chosen ones replaced
+    v = [100 * k for k in range(1, n + 1)]
+    for k, x in at.items():
+        v[int(k[1:]) - 1] = x
+    return v
+
+
+def reals(n, **at):
+    v = [0.5 * k for k in range(1, n + 1)]
+    for k, x in at.items():
+        v[int(k[1:]) - 1] = x
+    return v
+
+
+def conditions():
+    return dict(v46=300.0, v47=301.0, v48=302.5, v49=1.25, v50=0.75)
+
+
+def write(name, blocks):
+    with open(os.path.join(OUT, name), "w") as f:
+        for b in blocks:
+            f.write("\n".join(b) + "\n")
+
+
+head = "K3P " + "2024-03-12" + "extra field text  "
+# K3P: 3 frames of 2 angles and 25 cells; a frame: monitor, time, angles, cells.
+k3p_frames = []
+for fr in range(3):
+    k3p_frames += [1000 + fr, 60000 + 10 * fr, 5000 + 100 * fr, 9999] + [fr * 100 + c for c in range(1, 26)]
+write("numor_k3p.dat", [block_r(12345), block_a(head), block_a("K3P test title"), block_s(),
+                        block_f(reals(50, v18=2.52, **conditions()), ["labels of the values"]),
+                        block_i(ints(31, v4=1, v5=2, v7=3, v24=25)), block_i(k3p_frames)])
+
+# K3R layout 1: one frame, 2 angles, 10 cells.
+write("numor_k3r_1.dat", [block_r(102576), block_a("K3R " + "2024-03-13" + "layout one"), block_a("K3R layout 1"),
+                          block_s(), block_f(reals(50, v7=4.5, v18=1.28, **conditions())),
+                          block_f([30000.0, 2500.0, 777.0, 12000.0, 24000.0]),
+                          block_i(ints(31, v4=3, v5=2, v9=7, v24=10)), block_i(list(range(11, 21)))])
+# K3R layout 2: I#2 holds monitor, time, start, then 8 cells.
+write("numor_k3r_2.dat", [block_r(102577), block_a("K3R " + "2024-03-14" + "layout two"), block_a("K3R layout 2"),
+                          block_s(), block_f(reals(50, v18=1.91, **conditions())),
+                          block_i(ints(31, v8=42)), block_i([4000, 90000, 12500] + list(range(1, 9)))])
+# K3R layout 3: F#1 holds monitor, time, start, conditions; F#2 the 7 cells.
+write("numor_k3r_3.dat", [block_r(200000), block_a("K3R " + "2024-03-15" + "layout three"), block_a("K3R layout 3"),
+                          block_s(), block_f(reals(50, v1=5000.0, v2=120.0, v3=3.0, v15=10.0, v16=11.0, v17=12.0,
+                                                   v18=2.41)),
+                          block_f([1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5]), block_i(ints(31, v8=43))])
+# K5R: 3 frames of 2 angles and 6 cells; each frame an F block (time, monitor,
+# counts, angles) and an I block (cells).
+title = ("K5R frames title".ljust(72) + "omega   ")
+frames = []
+for fr in range(3):
+    frames.append(block_f([2000.0 + fr, 500.0 + 10 * fr, 60.0 + fr, 10000.0 + 100 * fr, 20000.0]))
+    frames.append(block_i([fr * 10 + c for c in range(1, 7)]))
+write("numor_k5r.dat", [block_r(54321), block_a("k5r " + "2024-03-16" + "frames"), block_a(title), block_s(),
+                        block_f(reals(50, v18=2.0, v36=5.0, v37=0.05, v38=3.0, **conditions())),
+                        block_i(ints(31, v4=2, v5=2, v7=3, v9=1, v24=6))] + frames)
