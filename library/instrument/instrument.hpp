@@ -427,7 +427,39 @@ void Read_Powder_Numor(const std::string& file_name, std::string_view instrument
 void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor);
 void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor);
 void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor);
+/// K8: nine banks of 64 cells, one frame a bank.
 void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor);
+/// K74: one frame of the cells of the J block over 160 degrees.
 void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor);
+
+/// Named values: Count entries, names of 40 characters.
+template <class T>
+struct Labelled_Set_Type {
+  int32_t Count = 0;
+  std::vector<std::string> Names;
+  std::vector<T> Values;
+};
+using Labelled_Texts_Type = Labelled_Set_Type<std::string>;
+using Labelled_Reals_Type = Labelled_Set_Type<float>;
+using Labelled_Ints_Type = Labelled_Set_Type<int32_t>;
+
+/// A K74 numor with every value of its F and J blocks named.
+struct Labelled_Numor_Type {
+  int32_t Numor = 0;
+  std::string Instrument;  // 4 characters
+  std::string Header_1;    // 10 characters
+  std::string Header_2;    // 20 characters
+  std::string Title;       // 80 characters
+  Labelled_Texts_Type Experiment;
+  Labelled_Reals_Type F_Block_1, F_Block_2, F_Block_3, F_Block_4;
+  Labelled_Reals_Type Spare_Set_1;
+  Labelled_Reals_Type F_Block_5, F_Block_6;
+  Labelled_Ints_Type J_Block;
+  Labelled_Reals_Type Spare_Set_2;
+};
+
+/// A K74 numor into the labelled record: the values of F#1 to F#6 with the
+/// names their text lines give, the counts of J#1, and the experiment texts.
+void Read_Labelled_Numor_K74(const std::string& file_name, Labelled_Numor_Type& numor);
 
 }  // namespace orvl

@@ -375,15 +375,231 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
   numor.Counts.push_back(Block_Real_Values);
 }
 
-// The multidetector and liquids readers come with their own file layouts.
-void Read_Numor_K8(const std::string& /*file_name*/, Powder_Numor_Type& numor) {
-  numor = Powder_Numor_Type{};
-  Set_Err_Instrm_Data(" Reading K8 numors is not available in this build");
+namespace {
+
+// 1-based position of `what` in `text`, 0 when absent.
+std::size_t Position(const std::string& text, std::string_view what) {
+  const std::size_t p = text.find(what);
+  return p == std::string::npos ? 0 : p + 1;
 }
 
-void Read_Numor_K74(const std::string& /*file_name*/, Powder_Numor_Type& numor) {
+// Characters a to b (from 1) of `text`, "" when b < a; blanks past the end.
+std::string Characters(const std::string& text, std::size_t a, std::size_t b) {
+  if (b < a || a < 1) return {};
+  return Pad_Text(text, b).substr(a - 1, b - a + 1);
+}
+
+bool Signature_K74(const std::string& file_name) {
+  if (NBlocks_Numor == Signature{1, 2, 1, 6, 0, 1, 0}) return true;
+  Set_Err_Instrm_Data("This numor: " + Trim_Text(file_name) + " does not correspond with K74 Format");
+  return false;
+}
+
+std::string Header_Of(const std::string& text) { return Pad_Text(text.substr(4, 10) + "   " + text.substr(14, 18), 32); }
+
+// The K74 title: the sample, "--" and the title of the experiment texts.
+std::string K74_Title(const std::string& text) {
+  std::string title;
+  if (const std::size_t i = Position(text, "Title :"); i >= 1) {
+    const std::size_t j = Position(text, "Local");
+    if (j >= 2) title = Characters(text, i + 7, j - 2);
+  }
+  if (const std::size_t k = Position(text, "SAMPLE             :"); k >= 1) {
+    const std::size_t l = Position(text, "Experimentalist");
+    const std::string sample = l >= 2 ? Characters(text, k + 20, l - 2) : std::string();
+    title = Trim_Text(sample) + "--" + Trim_Text(title);
+  }
+  return Pad_Text(title.substr(0, std::min<std::size_t>(title.size(), 32)), 32);
+}
+
+// The K74 text of an A block in 1024 characters and its count.
+int32_t Read_A_Long(const std::vector<std::string>& lines, int32_t i, std::string& text) {
+  int32_t chars = 0;
+  const auto b = Block(Block_A, i);
+  Read_Block_A(lines, b[0], b[1], chars, text, 1024);
+  return chars;
+}
+
+// The values of the F block read last, named by its text lines 2 on (five
+// names of 16 columns a line).
+Labelled_Reals_Type Labelled_F() {
+  Labelled_Reals_Type set;
+  if (NBlock_Real_Values < 1) return set;
+  set.Count = NBlock_Real_Values;
+  set.Values = Block_Real_Values;
+  set.Names.assign(set.Values.size(), std::string(40, ' '));
+  std::size_t v = 0;
+  for (std::size_t t = 1; t < Block_Text_Lines.size(); ++t)
+    for (std::size_t f = 0; f < 5 && v < set.Names.size(); ++f, ++v)
+      set.Names[v] = Pad_Text(Pad_Text(Block_Text_Lines[t], 80).substr(16 * f, 16), 40);
+  return set;
+}
+
+// Entries "name: value" of the long experiment text, separated by TABs.
+Labelled_Texts_Type Experiment_Entries(std::string rest) {
+  Labelled_Texts_Type set;
+  std::replace(rest.begin(), rest.end(), '\n', ' ');  // the joins of the block's data lines
+  while (Len_Trim(rest) > 0) {
+    const std::size_t tab = rest.find('\t');
+    std::string piece = rest.substr(0, tab);
+    rest = tab == std::string::npos ? std::string() : rest.substr(tab + 1);
+    if (piece.size() > 80) piece.resize(80);
+    const std::size_t colon = piece.find(':');
+    set.Names.push_back(Pad_Text(colon == std::string::npos ? std::string() : piece.substr(0, colon), 40));
+    set.Values.push_back(Trim_Text(colon == std::string::npos ? piece : piece.substr(colon + 1)));
+  }
+  set.Count = static_cast<int32_t>(set.Names.size());
+  return set;
+}
+
+}  // namespace
+
+void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor) {
   numor = Powder_Numor_Type{};
-  Set_Err_Instrm_Data(" Reading K74 numors is not available in this build");
+  Init_Err_Instrm_Data();
+  std::vector<std::string> lines;
+  if (!Load_Numor_Text(file_name, "K8", lines)) return;
+  std::string text;
+  Read_A(lines, 1, text);
+  if (Upper_Case(text.substr(0, 4)).find("K8") == std::string::npos) {
+    Set_Err_Instrm_Data("This numor does not correspond with K8 Format");
+    return;
+  }
+  constexpr int32_t cells = 64, banks = 9;
+  numor.Num_Pixels = cells;
+  numor.Num_Frames = banks;
+  numor.Counts.assign(banks, std::vector<float>(cells, 0.0f));
+  numor.Step_Params.assign(banks, std::vector<float>(9, 0.0f));
+  numor.Numor = Read_R(lines);
+  if (Read_A(lines, 1, text) >= 1) {
+    numor.Instrm = Pad_Text(Upper_Case(text.substr(0, 4)), 12);
+    numor.Header = Header_Of(text);
+  }
+  if (Read_A(lines, 2, text) >= 1) {
+    if (const std::size_t i = Position(text, "Title"); i >= 1) {
+      const std::size_t j = Position(text, "Subtitle");
+      const std::string part = j >= 1 ? Adjust_Left(Characters(text, i + 5, j - 1)) : std::string();
+      if (const std::size_t c = Position(part, ":"); c >= 1)
+        numor.Title = Pad_Text(Trim_Text(Characters(Pad_Text(part, 80), c + 1, 80)).substr(0, 32), 32);
+    }
+    numor.Scan_Type = "2Theta  ";
+  }
+  Read_F(lines, 1);
+  if (NBlock_Real_Values >= 1) {
+    numor.Monitor = F(1);
+    numor.Time = F(2);
+    numor.Wave = F(5);
+    numor.Scans[0] = F(12);
+    // Frame 1: time, monitor and the 2theta of the first cell; the further
+    // values of the block have no row of their own.
+    numor.Step_Params[0][0] = F(2);
+    numor.Step_Params[0][1] = F(1);
+    numor.Step_Params[0][2] = F(11);
+  }
+  Read_F(lines, 2);
+  if (NBlock_Real_Values >= 1) {
+    numor.Conditions[2] = F(1);
+    numor.Conditions[1] = F(2);
+    numor.Conditions[0] = F(3);
+  }
+  if (Header_Only_Mode) return;
+  for (int32_t b = 1; b <= banks; ++b) {
+    Read_I(lines, b);
+    if (NBlock_Int_Values != cells || Int_Count() != cells) {
+      Set_Err_Instrm_Data("Problem reading Counts for Detector " + std::to_string(b) + " for K8 Instrument");
+      return;
+    }
+    if (Err_Instrm_Data) return;  // a bank cut short at the end of the file
+    for (int32_t k = 0; k < cells; ++k)
+      numor.Counts[static_cast<std::size_t>(b - 1)][static_cast<std::size_t>(k)] = static_cast<float>(I(k + 1));
+  }
+}
+
+void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor) {
+  numor = Powder_Numor_Type{};
+  Init_Err_Instrm_Data();
+  std::vector<std::string> lines;
+  if (!Load_Numor_Text(file_name, "K74", lines)) {
+    Set_Err_Instrm_Data(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
+    return;
+  }
+  if (!Signature_K74(file_name)) return;
+  Init_Powder_Numor(numor);
+  numor.Scan_Type = "2theta  ";
+  numor.Num_Frames = 1;
+  numor.Numor = Read_R(lines);
+  std::string text;
+  if (Read_A_Long(lines, 1, text) >= 1) {
+    numor.Instrm = Pad_Text(text.substr(0, 4), 12);
+    numor.Header = Header_Of(text);
+  }
+  if (Read_A_Long(lines, 2, text) >= 1) numor.Title = K74_Title(text);
+  Read_F(lines, 1);
+  if (NBlock_Real_Values >= 1) numor.Wave = F(4);
+  Read_F(lines, 5);
+  if (NBlock_Real_Values >= 1) {
+    numor.Monitor = F(51);
+    numor.Time = F(52);
+  }
+  Read_F(lines, 6);
+  if (NBlock_Real_Values >= 1) {
+    numor.Conditions[0] = F(2);
+    numor.Conditions[1] = F(3);
+    numor.Conditions[2] = F(4);
+    numor.Scans[0] = F(5);
+  }
+  if (Header_Only_Mode) return;
+  const auto j = Block(Block_J, 1);
+  Read_Block_J(lines, j[0], j[1]);
+  if (Err_Instrm_Data) return;
+  const int32_t n = Int_Count();
+  numor.Num_Pixels = n;
+  if (n < 1) return;  // no cells: no step
+  numor.Scans[1] = 160.0f / static_cast<float>(n);
+  numor.Counts.assign(1, std::vector<float>(Block_Int_Values.begin(), Block_Int_Values.end()));
+}
+
+void Read_Labelled_Numor_K74(const std::string& file_name, Labelled_Numor_Type& numor) {
+  numor = Labelled_Numor_Type{};
+  Init_Err_Instrm_Data();
+  std::vector<std::string> lines;
+  if (!Load_Numor_Text(file_name, "K74", lines)) {
+    Set_Err_Instrm_Data(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
+    return;
+  }
+  if (!Signature_K74(file_name)) return;
+  numor.Numor = Read_R(lines);
+  std::string text;
+  if (Read_A_Long(lines, 1, text) >= 1) {
+    numor.Instrument = text.substr(0, 4);
+    numor.Header_1 = text.substr(4, 10);
+    numor.Header_2 = Pad_Text(text.substr(14, 18), 20);
+  }
+  const int32_t c = Read_A_Long(lines, 2, text);
+  if (c >= 1 && c <= 80) {
+    numor.Experiment.Count = 4;
+    for (const char* name : {"Name", "Local Contact", "Experimentalist", "Proposal Number"}) {
+      numor.Experiment.Names.push_back(Pad_Text(name, 40));
+      numor.Experiment.Values.push_back(std::string());
+    }
+    numor.Title = Trim_Text(text.substr(0, 80));
+    numor.Experiment.Values[0] = numor.Title;
+  } else if (c > 80) {
+    numor.Experiment = Experiment_Entries(text.substr(0, Len_Trim(text)));
+  }
+  Labelled_Reals_Type* sets[6] = {&numor.F_Block_1, &numor.F_Block_2, &numor.F_Block_3,
+                                  &numor.F_Block_4, &numor.F_Block_5, &numor.F_Block_6};
+  for (int32_t k = 1; k <= 6; ++k) {
+    Read_F(lines, k);
+    *sets[k - 1] = Labelled_F();
+  }
+  const auto j = Block(Block_J, 1);
+  Read_Block_J(lines, j[0], j[1]);
+  if (NBlock_Int_Values >= 1) {
+    numor.J_Block.Count = NBlock_Int_Values;
+    numor.J_Block.Names = {Pad_Text(" N. of Counts", 40)};
+    numor.J_Block.Values = Block_Int_Values;
+  }
 }
 
 }  // namespace orvl

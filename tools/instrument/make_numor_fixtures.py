@@ -104,3 +104,30 @@ for fr in range(3):
 write("numor_k5r.dat", [block_r(54321), block_a("k5r " + "2024-03-16" + "frames"), block_a(title), block_s(),
                         block_f(reals(50, v18=2.0, v36=5.0, v37=0.05, v38=3.0, **conditions())),
                         block_i(ints(31, v4=2, v5=2, v7=3, v9=1, v24=6))] + frames)
+
+
+def block_j(values):
+    lines = ["J" * 80, header(len(values), 0)]
+    for i in range(0, len(values), 8):
+        lines.append("".join("%10d" % v for v in values[i:i + 8]))
+    return lines
+
+
+# K8: nine banks of 64 cells; F#1 monitor, time, wavelength, first 2theta, start.
+banks = [block_i([1000 * b + c for c in range(1, 65)]) for b in range(1, 10)]
+write("numor_k8.dat", [block_r(777), block_a("k8  " + "2024-03-17" + "liquids"),
+                       block_a("Title   : Vanadium rod   Subtitle : none"), block_s(),
+                       block_f(reals(39, v1=90000.0, v2=600.0, v5=0.7, v11=1.5, v12=1.25)),
+                       block_f([293.0, 292.5, 295.0])] + banks)
+# K74: one R, two A, one S, six F, one J of 1600 cells. F#1 names its values on
+# its text lines 2 and 3 (five names of 16 columns a line).
+names = "".join(n.ljust(16) for n in ("Wave 1", "Wave 2", "Wave 3", "Lambda", "Five")) + "\n" + \
+    "".join(n.ljust(16) for n in ("Six", "Seven", "Eight", "Nine", "Ten"))
+experiment = ["Title : X".ljust(80), "Local contact : somebody".ljust(80),
+              ("SAMPLE" + " " * 13 + ": Y").ljust(80), "Experimentalist : someone".ljust(80)]
+write("numor_k74.dat", [block_r(424242), block_a("K74 " + "2024-03-18" + "high intensity"),
+                        block_a("".join(experiment)), block_s(),
+                        block_f(reals(7, v4=2.5), ["labels"] + names.split("\n")),
+                        block_f(reals(3)), block_f(reals(3)), block_f(reals(3)),
+                        block_f(reals(52, v51=123456.0, v52=300.0)),
+                        block_f([0.0, 10.0, 11.0, 12.0, 4.0]), block_j(list(range(1, 1601)))])

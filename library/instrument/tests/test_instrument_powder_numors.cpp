@@ -226,3 +226,110 @@ TEST(PowderNumors, TruncatedAndOversizedNumors) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST(PowderNumors, K8Banks) {
+  Powder_Numor_Type n;
+  Read_Powder_Numor(Fixture("numor_k8.dat"), "k8", n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Numor, 777);
+  EXPECT_EQ(Trim_Text(n.Instrm), "K8");  // upper-cased
+  EXPECT_EQ(n.Title, Pad_Text(" Vanadium rod", 32));
+  EXPECT_EQ(n.Scan_Type, "2Theta  ");
+  EXPECT_FLOAT_EQ(n.Monitor, 90000.0f);
+  EXPECT_FLOAT_EQ(n.Time, 600.0f);
+  EXPECT_FLOAT_EQ(n.Wave, 0.7f);
+  EXPECT_FLOAT_EQ(n.Scans[0], 1.25f);
+  EXPECT_EQ(n.Conditions, (std::array<float, 5>{295.0f, 292.5f, 293.0f, 0.0f, 0.0f}));
+  ASSERT_EQ(n.Step_Params.size(), 9u);
+  EXPECT_EQ(n.Step_Params[0], (std::vector<float>{600.0f, 90000.0f, 1.5f, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(n.Step_Params[1], std::vector<float>(9, 0.0f));  // nothing spills into frame 2
+  ASSERT_EQ(n.Counts.size(), 9u);
+  EXPECT_EQ(n.Counts[8][63], 9064.0f);
+  Read_Powder_Numor(Fixture("numor_k8.dat"), "K8", n, true);
+  EXPECT_EQ(n.Counts[8][63], 0.0f);
+  EXPECT_FLOAT_EQ(n.Step_Params[0][2], 1.5f);
+  // Eight banks only: banks 1 to 8 read, the ninth refused.
+  auto lines = Fixture_Lines("numor_k8.dat");
+  lines.resize(lines.size() - 9);
+  const Variant eight(lines);
+  Read_Powder_Numor(eight.path(), "K8", n);
+  EXPECT_EQ(Message(), "Problem reading Counts for Detector 9 for K8 Instrument");
+  EXPECT_EQ(n.Counts[7][0], 8001.0f);
+  EXPECT_EQ(n.Counts[8][0], 0.0f);
+  Read_Powder_Numor(Fixture("numor_k3p.dat"), "K8", n);
+  EXPECT_EQ(Message(), "This numor does not correspond with K8 Format");
+}
+
+TEST(PowderNumors, K74Detector) {
+  Powder_Numor_Type n;
+  Read_Powder_Numor(Fixture("numor_k74.dat"), "K74", n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Numor, 424242);
+  EXPECT_EQ(Trim_Text(n.Instrm), "K74");
+  EXPECT_EQ(Trim_Text(n.Header), "2024-03-18   high intensity");
+  EXPECT_EQ(Trim_Text(n.Title), " Y-- X");
+  EXPECT_EQ(n.Scan_Type, "2theta  ");
+  EXPECT_FLOAT_EQ(n.Wave, 2.5f);
+  EXPECT_FLOAT_EQ(n.Monitor, 123456.0f);
+  EXPECT_FLOAT_EQ(n.Time, 300.0f);
+  EXPECT_EQ(n.Conditions, (std::array<float, 5>{10.0f, 11.0f, 12.0f, 0.0f, 0.0f}));
+  EXPECT_FLOAT_EQ(n.Scans[0], 4.0f);
+  EXPECT_EQ(n.Num_Pixels, 1600);
+  EXPECT_FLOAT_EQ(n.Scans[1], 0.1f);
+  ASSERT_EQ(n.Counts.size(), 1u);
+  EXPECT_EQ(n.Counts[0][1599], 1600.0f);
+  EXPECT_TRUE(n.Step_Params.empty());
+  Read_Powder_Numor(Fixture("numor_k74.dat"), "K74", n, true);
+  EXPECT_TRUE(n.Counts.empty());
+  EXPECT_EQ(n.Num_Pixels, 0);
+  EXPECT_EQ(n.Scans[1], 0.0f);
+  Read_Powder_Numor(Fixture("numor_k8.dat"), "K74", n);
+  EXPECT_EQ(Message(), "This numor: " + Fixture("numor_k8.dat") + " does not correspond with K74 Format");
+  Read_Powder_Numor("/no/such/numor", "K74", n);
+  EXPECT_EQ(Message(), " Problems trying to read the numor for K74 Instrument in file /no/such/numor");
+}
+
+TEST(PowderNumors, LabelledK74) {
+  Labelled_Numor_Type n;
+  Read_Labelled_Numor_K74(Fixture("numor_k74.dat"), n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Numor, 424242);
+  EXPECT_EQ(n.Instrument, "K74 ");
+  EXPECT_EQ(n.Header_1, "2024-03-18");
+  EXPECT_EQ(n.Header_2, Pad_Text("high intensity", 20));
+  ASSERT_EQ(n.F_Block_1.Count, 7);
+  EXPECT_EQ(Trim_Text(n.F_Block_1.Names[3]), "Lambda");
+  EXPECT_EQ(Trim_Text(n.F_Block_1.Names[6]), "Seven");  // names past the seven values dropped
+  EXPECT_FLOAT_EQ(n.F_Block_1.Values[3], 2.5f);
+  EXPECT_EQ(Trim_Text(n.F_Block_2.Names[0]), "");  // no text lines: blank names
+  EXPECT_EQ(n.F_Block_5.Count, 52);
+  EXPECT_EQ(n.J_Block.Count, 1600);
+  EXPECT_EQ(n.J_Block.Names, std::vector<std::string>{Pad_Text(" N. of Counts", 40)});
+  EXPECT_EQ(n.Spare_Set_1.Count, 0);
+  // The experiment text is longer than 80: entries between TABs, the last one kept.
+  auto lines = Fixture_Lines("numor_k74.dat");
+  lines[7] = "Name: a powder\tLocal Contact: somebody\tExperimentalist: someone";
+  lines[8] = lines[9] = lines[10] = "";
+  const Variant tabs(lines);
+  Read_Labelled_Numor_K74(tabs.path(), n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_EQ(n.Experiment.Count, 3);
+  EXPECT_EQ(Trim_Text(n.Experiment.Names[1]), "Local Contact");
+  EXPECT_EQ(n.Experiment.Values[1], " somebody");
+  EXPECT_EQ(Trim_Text(n.Experiment.Values[2]), " someone");
+  lines[6] = "      40       0";  // a short experiment text: four fixed names
+  lines[7] = "Title of a short one";
+  lines.erase(lines.begin() + 8, lines.begin() + 11);
+  const Variant short_text(lines);
+  Read_Labelled_Numor_K74(short_text.path(), n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Experiment.Count, 4);
+  EXPECT_EQ(Trim_Text(n.Experiment.Names[2]), "Experimentalist");
+  EXPECT_EQ(n.Title, "Title of a short one");
+}
+
+}  // namespace
+}  // namespace orvl
