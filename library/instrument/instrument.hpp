@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "library/math/matrix_3d.hpp"
+#include "library/patterns/diffraction_patterns.hpp"
 
 namespace orvl {
 
@@ -461,5 +462,49 @@ struct Labelled_Numor_Type {
 /// A K74 numor into the labelled record: the values of F#1 to F#6 with the
 /// names their text lines give, the counts of J#1, and the experiment texts.
 void Read_Labelled_Numor_K74(const std::string& file_name, Labelled_Numor_Type& numor);
+
+
+// ---------------------------------------------------------------------------
+// Numors summed into patterns
+// ---------------------------------------------------------------------------
+// Numor lists: positions 1 to n of `numors` (no more than it holds) take part
+// where `active` is true. A numor whose monitor (or frame monitor, or time)
+// would divide its counts by zero is left out with the error state naming it;
+// the others are still summed.
+
+/// The active numors of a position-sensitive detector summed cell by cell
+/// (each count divided by its cell's efficiency with a calibration); all must
+/// share the wavelength and start angle within 0.1.
+void Adding_Numors_PSD_Numors(const std::vector<Powder_Numor_Type>& numors, int32_t n, const std::vector<bool>& active,
+                              Powder_Numor_Type& sum, const Detector_Calibration_Type* calibration = nullptr);
+/// Frame 1 of a numor as a pattern, one point per cell, variances equal to the
+/// counts; normalised to the monitor `vnorm` (a counting time |vnorm| when
+/// negative). With a calibration the abscissae may come from the cell
+/// positions, or the cells in calibrated order (Dovex_Cell_Order).
+void Numor_To_Diffpattern(const Powder_Numor_Type& numor, Diffraction_Pattern_Type& pat,
+                          std::optional<float> vnorm = std::nullopt,
+                          const Detector_Calibration_Type* calibration = nullptr, bool use_cal_positions = false,
+                          bool use_cal_order = false);
+/// The active numors as one pattern, summed by the method of the first one's
+/// instrument (K3R, K74: cell by cell; K3P, K8: averaged splines of every curve
+/// on a regular grid), its title ending with the numbers of the first and last.
+void Adding_Numors_Diffpattern(const std::vector<Powder_Numor_Type>& numors, int32_t n,
+                               const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
+                               std::optional<float> vnorm = std::nullopt, std::optional<int32_t> detector = std::nullopt,
+                               const Detector_Calibration_Type* calibration = nullptr,
+                               bool use_cal_positions = false, bool use_cal_order = false);
+/// K8 numors: the splines of the 9 x 64 cells of every numor averaged on a
+/// grid of 0.125 degrees; `detector` keeps one bank.
+void ADDING_NUMORS_K8_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors, int32_t n,
+                                  const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
+                                  std::optional<float> vnorm = std::nullopt,
+                                  std::optional<int32_t> detector = std::nullopt,
+                                  const Detector_Calibration_Type* calibration = nullptr);
+/// K3P numors: the spline of every counter over the frames, averaged on the
+/// grid of the first active numor's step.
+void ADDING_NUMORS_K3P_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors, int32_t n,
+                                   const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
+                                   std::optional<float> vnorm = std::nullopt,
+                                   const Detector_Calibration_Type* calibration = nullptr);
 
 }  // namespace orvl
