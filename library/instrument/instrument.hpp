@@ -507,4 +507,60 @@ void ADDING_NUMORS_K3P_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors,
                                    std::optional<float> vnorm = std::nullopt,
                                    const Detector_Calibration_Type* calibration = nullptr);
 
+
+// ---------------------------------------------------------------------------
+// Numor files in the data tree
+// ---------------------------------------------------------------------------
+// The tree: Data_Directory, a cycle folder ("243": year 24, cycle 3), "data" or
+// "data-1", the instrument folder (its name in lower case), for some
+// instruments a sub-folder of the numor's second digit ("k74_1"), and the file
+// named by the six-digit numor, possibly compressed as ".Z".
+
+/// Folder of the numors of one instrument, ending with '/' once set.
+inline thread_local std::string Instrm_Directory;
+inline thread_local bool Instrm_Directory_Exists = false;
+/// Folder of the instrument-geometry files, ending with '/' once set.
+inline thread_local std::string Instrm_Geometry_Directory;
+inline thread_local bool Instrm_Geometry_Directory_Exists = false;
+/// The program and options that write a ".Z" file uncompressed to standard
+/// output (the file is added as the last argument); "7z e -y -so" when blank.
+inline thread_local std::string Uncompress_Command;
+/// The cycle being tried by the search: two-digit year and cycle 1 to 7.
+inline thread_local int32_t Cycle_Year = 0;
+inline thread_local int32_t Cycle_Number = 0;
+/// The numor file last extracted into Temp_Directory, removed by the reader
+/// that reads it ("" when none is waiting).
+inline thread_local std::string Extracted_Numor_File;
+
+/// The path of numor `numor` of the instrument, tried in the cycle folder of
+/// (year, cycle) when both are given, then "data", "data-1", then the cycles
+/// from the current one back to 1973; a compressed file is extracted into
+/// Temp_Directory and that path returned (`compressed_path` gets the ".Z"
+/// path). A blank path when nothing is found; a failing extraction also sets
+/// the error state.
+void Locate_Numor_File(int32_t numor, std::string_view instrument, std::string& path,
+                       std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt,
+                       std::string* compressed_path = nullptr);
+/// The next cycle folder back from the current one ("247", "246", ...);
+/// restart true starts at the current year's cycle 7, false repeats the
+/// current one. Blank once the search reaches 1972.
+void Get_Cycle_Name(std::string& name, std::optional<bool> restart = std::nullopt);
+/// Sets Uncompress_Command.
+void Set_Uncompress_Command(std::string_view command);
+/// Data_Directory from `folder` (blank: the working folder); error state when it does not exist.
+void Set_Data_Directory(std::string_view folder);
+/// Instrm_Directory: the working folder when given, else the instrument's
+/// folder of the cycle (year and cycle given) or of "data"; error state when
+/// none is given or the folder does not exist.
+void Set_Instrm_Directory(std::optional<std::string_view> working_folder = std::nullopt,
+                          std::optional<std::string_view> instrument = std::nullopt,
+                          std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt);
+/// Instrm_Geometry_Directory (none given: the working folder); error state when it does not exist.
+void Set_Instrm_Geometry_Directory(std::optional<std::string_view> folder = std::nullopt);
+/// Removes `path` when it is the numor file last extracted (a reader calls it
+/// once the file is read).
+void Remove_Extracted_Numor(const std::string& path);
+/// The cycle folder name of a year (two or four digits) and a cycle: "243" for (24, 3).
+std::string Cycle_Text(int32_t year, int32_t cycle);
+
 }  // namespace orvl

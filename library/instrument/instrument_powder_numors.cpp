@@ -2,6 +2,7 @@
 // Powder numors: the choice of reader by instrument, and the readers of the
 // K3P counter bank, the K3R multidetector and the frame-wise K5R files.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,13 @@ class Header_Only_Scope {
 
 }  // namespace
 
+void Remove_Extracted_Numor(const std::string& path) {
+  if (Extracted_Numor_File.empty() || path != Extracted_Numor_File) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  Extracted_Numor_File.clear();
+}
+
 void Read_Powder_Numor(const std::string& file_name, std::string_view instrument, Powder_Numor_Type& numor,
                        bool header_only) {
   numor = Powder_Numor_Type{};
@@ -164,6 +172,7 @@ void Read_Powder_Numor(const std::string& file_name, std::string_view instrument
   } else {
     Set_Err_Instrm_Data(" Not Implemented for the Powder Instrument name: " + Trim_Text(instrument));
   }
+  Remove_Extracted_Numor(path);
 }
 
 void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
