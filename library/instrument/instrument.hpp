@@ -563,4 +563,21 @@ void Remove_Extracted_Numor(const std::string& path);
 /// The cycle folder name of a year (two or four digits) and a cycle: "243" for (24, 3).
 std::string Cycle_Text(int32_t year, int32_t cycle);
 
+
+// ---------------------------------------------------------------------------
+// Single-crystal numor readers
+// ---------------------------------------------------------------------------
+/// Reads a single-crystal numor with the reader of the instrument (K6, K23,
+/// K27, K28, K28_HB: the whole name, any case); a blank file or instrument
+/// name, a compressed ".Z" file or an unknown instrument leaves the record as
+/// it was. `frames` chooses the frames of a K28 frame file.
+void Read_SXTAL_Numor(const std::string& file_name, std::string_view instrument, SXTAL_Numor_Type& numor,
+                      bool header_only = false, const std::vector<int32_t>* frames = nullptr);
+void Read_Numor_K6(const std::string& file_name, SXTAL_Numor_Type& numor);
+void Read_Numor_K23(const std::string& file_name, SXTAL_Numor_Type& numor);
+void Read_Numor_K27(const std::string& file_name, SXTAL_Numor_Type& numor);
+/// The frame files of the two-dimensional K28 detectors.
+void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor,
+                    const std::vector<int32_t>* frames = nullptr);
+
 }  // namespace orvl

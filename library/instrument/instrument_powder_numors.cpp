@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/instrument/numor_reading_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -15,88 +16,7 @@
 namespace orvl {
 namespace {
 
-using Signature = std::array<int32_t, Numor_Block_Kinds>;
-
-// The text lines of a numor file with its blocks counted and located; false
-// (error state set with `instrument`'s message) for a missing or empty file.
-bool Load_Numor_Text(const std::string& file_name, std::string_view instrument, std::vector<std::string>& lines) {
-  int32_t n = 0;
-  Count_File_Lines(file_name, n);
-  if (n >= 1) {
-    Read_File_Lines(file_name, n, lines);
-    if (Text_Error) {
-      Init_Text_Error();
-      n = 0;
-    }
-  }
-  if (n < 1) {
-    Set_Err_Instrm_Data(" Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " +
-                        Trim_Text(file_name));
-    return false;
-  }
-  lines.resize(static_cast<std::size_t>(n));
-  Count_Numor_Blocks(lines, n);
-  Locate_Numor_Blocks(lines, n);
-  return true;
-}
-
-// Separator and last line of occurrence `i` of `kind`; {0, 0} when the file has none.
-std::array<int32_t, 2> Block(int32_t kind, int32_t i) {
-  const auto& table = Numor_Block_Lines[static_cast<std::size_t>(kind - 1)];
-  if (i < 1 || static_cast<std::size_t>(i) > table.size()) return {0, 0};
-  return table[static_cast<std::size_t>(i - 1)];
-}
-
-int32_t Read_R(const std::vector<std::string>& lines) {
-  int32_t numor = 0, third = 0;
-  const auto b = Block(Block_R, 1);
-  Read_Block_R(lines, b[0], b[1], numor, third);
-  return numor;
-}
-
-// The 80-character text of A#i and its character count.
-int32_t Read_A(const std::vector<std::string>& lines, int32_t i, std::string& text) {
-  int32_t chars = 0;
-  const auto b = Block(Block_A, i);
-  Read_Block_A(lines, b[0], b[1], chars, text);
-  return chars;
-}
-
-void Read_F(const std::vector<std::string>& lines, int32_t i) {
-  const auto b = Block(Block_F, i);
-  Read_Block_F(lines, b[0], b[1]);
-}
-
-void Read_I(const std::vector<std::string>& lines, int32_t i) {
-  const auto b = Block(Block_I, i);
-  Read_Block_I(lines, b[0], b[1]);
-}
-
-// Value k (from 1) of the F or I block read last; 0 past its values.
-float F(int32_t k) {
-  return k >= 1 && static_cast<std::size_t>(k) <= Block_Real_Values.size()
-             ? Block_Real_Values[static_cast<std::size_t>(k - 1)]
-             : 0.0f;
-}
-int32_t I(int32_t k) {
-  return k >= 1 && static_cast<std::size_t>(k) <= Block_Int_Values.size()
-             ? Block_Int_Values[static_cast<std::size_t>(k - 1)]
-             : 0;
-}
-int32_t Real_Count() { return static_cast<int32_t>(Block_Real_Values.size()); }
-int32_t Int_Count() { return static_cast<int32_t>(Block_Int_Values.size()); }
-
-std::string Six_Digits(int32_t numor) { return Fortran_Write("(i6.6)", numor); }
-
-// Instrm and Header from A#1, Title from A#2 (whole text, cut to 32).
-void Header_Texts(const std::vector<std::string>& lines, Powder_Numor_Type& numor) {
-  std::string text;
-  if (Read_A(lines, 1, text) >= 1) {
-    numor.Instrm = Pad_Text(text.substr(0, 4), 12);
-    numor.Header = Pad_Text(text.substr(4, 10) + "   " + text.substr(14, 18), 32);
-  }
-  if (Read_A(lines, 2, text) >= 1) numor.Title = Pad_Text(Trim_Text(text), 32);
-}
+using namespace numor_detail;
 
 void Conditions_From(Powder_Numor_Type& numor, int32_t first, int32_t count) {
   for (int32_t k = 0; k < count; ++k) numor.Conditions[static_cast<std::size_t>(k)] = F(first + k);
@@ -152,8 +72,7 @@ void Read_Powder_Numor(const std::string& file_name, std::string_view instrument
   std::string key = Upper_Case(Adjust_Left(instrument)).substr(0, std::min<std::size_t>(4, instrument.size()));
   key = Trim_Text(key);
   // A compressed file has the extension ".Z"; a folder may hold any name.
-  const Path_Parts parts = Split_Path(Trim_Text(file_name));
-  if (parts.name.size() >= 2 && parts.name.compare(parts.name.size() - 2, 2, ".Z") == 0) {
+  if (Is_Compressed_Name(file_name)) {
     Set_Err_Instrm_Data(" Numor file is compressed. Please uncompress the numor before to use this routine");
     return;
   }
@@ -187,7 +106,7 @@ void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
     return;
   }
   numor.Numor = Read_R(lines);
-  Header_Texts(lines, numor);
+  Read_Header_Texts(lines, numor, 32);
   if (Read_A(lines, 2, text) >= 1) {
     numor.Title = Pad_Text(Trim_Text(text.substr(0, 60)), 32);
     numor.Scan_Type = text.substr(72, 8);
@@ -247,7 +166,7 @@ void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor) {
     return;
   }
   numor.Numor = Read_R(lines);
-  Header_Texts(lines, numor);
+  Read_Header_Texts(lines, numor, 32);
   if (Upper_Case(numor.Instrm).find("K3P") == std::string::npos) {
     Set_Err_Instrm_Data("This numor does not correspond with K3P Format");
     return;
@@ -309,7 +228,7 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
   numor.Num_Frames = 1;
   numor.Numor = Read_R(lines);
   numor.Scans[1] = numor.Numor < 102577 ? 0.2f : 0.1f;
-  Header_Texts(lines, numor);
+  Read_Header_Texts(lines, numor, 32);
   Read_I(lines, 1);
   if (Int_Count() > 0) {
     if (layout == 1) {

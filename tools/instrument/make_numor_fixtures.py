@@ -131,3 +131,27 @@ write("numor_k74.dat", [block_r(424242), block_a("K74 " + "2024-03-18" + "high i
                         block_f(reals(3)), block_f(reals(3)), block_f(reals(3)),
                         block_f(reals(52, v51=123456.0, v52=300.0)),
                         block_f([0.0, 10.0, 11.0, 12.0, 4.0]), block_j(list(range(1, 1601)))])
+
+
+# Single-crystal numors: I#1 (value 2 the detector kind, 2 for an area
+# detector), F#1 (hkl, angles, UB by rows, wavelength, scan, temperatures),
+# then per frame an F block (time in ms, monitor, counts, angles in
+# thousandths) and an I block (pixel counts).
+def sxtal(name, code, angles, frame_values, scan_type, detector_kind=2):
+    f1 = reals(50, v1=1.0, v2=2.0, v3=3.0, v4=10.0, v5=20.0, v6=30.0, v7=40.0, v8=0.0,
+               v9=0.11, v10=0.02, v11=-0.03, v12=-0.01, v13=0.12, v14=0.04, v15=0.02, v16=-0.05, v17=0.09,
+               v18=1.1, v22=1.0, v23=2.0, v24=5.0, v25=0.0, v26=0.0, v27=0.1, v30=7.5,
+               v36=-1.0, v37=0.05, v38=2.0, v39=1000.0, v43=1.5, **conditions())
+    frames = []
+    for fr in range(2):
+        values = [2500.0 + fr, 4000.0 + fr, 99.0 + fr] + [10000.0 * (a + 1) + fr for a in range(frame_values - 3)]
+        frames.append(block_f(values))
+        frames.append(block_i([100 * (fr + 1) + c for c in range(1, 5)]))
+    write(name, [block_r(4711), block_a(code.ljust(4) + "2024-03-19" + "single crystal"),
+                 block_a("Sxtal title".ljust(72) + scan_type.ljust(8)), block_s(),
+                 block_i(ints(31, v2=detector_kind, v4=3, v5=angles, v7=2, v9=1, v24=4)), block_f(f1)] + frames)
+
+
+sxtal("numor_k6.dat", "K6", 4, 7, "omega")   # frames of 7 values: a q-scan
+sxtal("numor_k23.dat", "K23", 1, 4, "phi")
+sxtal("numor_k27.dat", "K27", 3, 6, "omega")

@@ -1,0 +1,157 @@
+// Tests of the single-crystal numor readers on the synthetic numors of
+// tests/data (tools/instrument/make_numor_fixtures.py) and variants of them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library/instrument/instrument.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace orvl {
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+
+class Variant {
+ public:
+  explicit Variant(const std::vector<std::string>& lines)
+      : path_(::testing::TempDir() + "orvl_sxtal_variant_" + std::to_string(++count_) + ".dat") {
+    std::ofstream out(path_);
+    for (const auto& l : lines) out << l << '\n';
+  }
+  ~Variant() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+};
+
+std::vector<std::string> Lines(const std::string& name) {
+  std::vector<std::string> l;
+  EXPECT_TRUE(Read_Text_File(Fixture(name), l));
+  return l;
+}
+
+// Index of the header line of the k-th block of a letter (from 1).
+std::size_t Header_Of(const std::vector<std::string>& l, char letter, int k) {
+  for (std::size_t i = 0; i < l.size(); ++i)
+    if (l[i].rfind(std::string(10, letter), 0) == 0 && --k == 0) return i + 1;
+  return 0;
+}
+
+TEST(SxtalNumors, K6HeaderFramesAndQScan) {
+  SXTAL_Numor_Type n;
+  Read_SXTAL_Numor(Fixture("numor_k6.dat"), " k6", n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Numor, 4711);
+  EXPECT_EQ(Trim_Text(n.Instrm), "K6");
+  EXPECT_EQ(Trim_Text(n.Header), "2024-03-19   single crystal");
+  EXPECT_EQ(Trim_Text(n.Title), "Sxtal title");
+  EXPECT_EQ(n.Scan_Type, "q-scan  ");  // frames of 7 values
+  EXPECT_EQ(n.Principal_Angle, 3);
+  EXPECT_EQ(n.Num_Angles, 4);
+  EXPECT_EQ(n.Num_Frames, 2);
+  EXPECT_EQ(n.Num_Pixels, 4);
+  EXPECT_EQ(n.HKL_Min, (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(n.Angles, (std::array<float, 5>{10, 20, 30, 40, 0}));
+  EXPECT_FLOAT_EQ(n.UB[0][2], -0.03f);
+  EXPECT_FLOAT_EQ(n.UB[2][1], -0.05f);
+  EXPECT_FLOAT_EQ(n.Wave, 1.1f);
+  EXPECT_EQ(n.HKL_Max, (std::array<float, 3>{1, 2, 5}));
+  EXPECT_FLOAT_EQ(n.Delta_HKL[2], 0.1f);
+  EXPECT_FLOAT_EQ(n.Aux_Param, 7.5f);
+  EXPECT_EQ(n.Scans, (std::array<float, 3>{-1.0f, 0.05f, 2.0f}));
+  EXPECT_EQ(n.Preset, 1000.0f);
+  EXPECT_EQ(n.Coupling_Factor, 1.5f);
+  EXPECT_EQ(n.Conditions[2], 302.5f);
+  ASSERT_EQ(n.Step_Params.size(), 2u);
+  EXPECT_FLOAT_EQ(n.Step_Params[1][0], 2.501f);  // time in seconds
+  EXPECT_EQ(n.Step_Params[1][1], 4001.0f);
+  EXPECT_EQ(n.Step_Params[1][2], 100.0f);
+  EXPECT_FLOAT_EQ(n.Step_Params[1][6], 40.001f);
+  EXPECT_EQ(n.Counts[1], (std::vector<float>{201, 202, 203, 204}));
+  Read_SXTAL_Numor(Fixture("numor_k6.dat"), "K6", n, true);
+  EXPECT_EQ(n.Numor, 4711);
+  EXPECT_TRUE(n.Counts.empty());
+  EXPECT_TRUE(n.Step_Params.empty());
+  EXPECT_FALSE(Header_Only_Mode);
+}
+
+TEST(SxtalNumors, K23AndK27) {
+  SXTAL_Numor_Type n;
+  Read_SXTAL_Numor(Fixture("numor_k23.dat"), "K23", n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Scan_Type, "phi     ");
+  EXPECT_EQ(n.Step_Params[0].size(), 4u);
+  EXPECT_FLOAT_EQ(n.Step_Params[0][3], 10.0f);
+  Read_SXTAL_Numor(Fixture("numor_k27.dat"), "K27", n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Scan_Type, "omega   ");  // K27 keeps the scan type of its title block
+  EXPECT_FLOAT_EQ(n.Step_Params[1][5], 30.001f);
+  // A point-detector numor is refused after its texts are read.
+  auto l = Lines("numor_k23.dat");
+  const std::size_t i1 = Header_Of(l, 'I', 1);
+  l[i1 + 1] = l[i1 + 1].substr(0, 8) + "       1" + l[i1 + 1].substr(16);
+  const Variant point(l);
+  Read_SXTAL_Numor(point.path(), "K23", n);
+  EXPECT_EQ(Message(), "This numor was made using Point detector in the K23 Instrument");
+  EXPECT_EQ(n.Numor, 4711);
+  EXPECT_EQ(n.Num_Pixels, 0);
+  // A K27 frame of the wrong size.
+  l = Lines("numor_k27.dat");
+  const std::size_t f3 = Header_Of(l, 'F', 3);
+  l[f3] = "       7       0";
+  l[f3 + 2] = l[f3 + 2].substr(0, 16) + "      1.00000000";
+  const Variant wrong(l);
+  Read_SXTAL_Numor(wrong.path(), "K27", n);
+  EXPECT_EQ(Message(), "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: 2, Numor:004711");
+}
+
+TEST(SxtalNumors, RefusalsAndFrameFaults) {
+  SXTAL_Numor_Type n;
+  n.Numor = 99;
+  Read_SXTAL_Numor("/data/004711.Z", "K22", n);
+  EXPECT_EQ(Message(), " Numor file is compressed. Please uncompress the numor before to use this routine");
+  EXPECT_EQ(n.Numor, 99);  // the record as it was
+  Read_SXTAL_Numor(Fixture("numor_k6.dat"), "K22", n);
+  EXPECT_EQ(Message(), " Not Implemented for the SXTAL Instrument name: K22");
+  Read_SXTAL_Numor("", "K6", n);
+  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_EQ(n.Numor, 99);
+  Read_SXTAL_Numor(Fixture("numor_k6.dat"), "K23", n);
+  EXPECT_EQ(Message(), "This numor does not correspond with K23 Format");
+  Read_SXTAL_Numor("/no/such/numor", "K27", n);
+  EXPECT_EQ(Message(), " Problems trying to read the Numor for K27 Instrument in file /no/such/numor");
+  Read_SXTAL_Numor(Fixture("numor_k6.dat"), "k28_hb", n);
+  EXPECT_TRUE(Err_Instrm_Data);
+  // K6: a frame F block of three values stops; one without values goes on.
+  auto l = Lines("numor_k6.dat");
+  const std::size_t f2 = Header_Of(l, 'F', 2);
+  l[f2] = "       3       0";
+  const Variant three(l);
+  Read_SXTAL_Numor(three.path(), "K6", n);
+  EXPECT_EQ(Message(), "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: 1, Numor:004711");
+  l[f2] = "       0       0";
+  const Variant none(l);
+  Read_SXTAL_Numor(none.path(), "K6", n);
+  EXPECT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Step_Params[0], std::vector<float>(7, 0.0f));
+  EXPECT_EQ(n.Counts[0][0], 101.0f);
+  // An I block with one count too few.
+  l = Lines("numor_k6.dat");
+  const std::size_t i3 = Header_Of(l, 'I', 3);
+  l[i3] = "       3       0";
+  const Variant counts(l);
+  Read_SXTAL_Numor(counts.path(), "K6", n);
+  EXPECT_EQ(Message(), "Problem reading Counts in the Frame: 2");
+  EXPECT_EQ(n.Counts[0][3], 104.0f);  // the frames before stay read
+}
+
+}  // namespace
+}  // namespace orvl
