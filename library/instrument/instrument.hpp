@@ -576,8 +576,14 @@ void Read_SXTAL_Numor(const std::string& file_name, std::string_view instrument,
 void Read_Numor_K6(const std::string& file_name, SXTAL_Numor_Type& numor);
 void Read_Numor_K23(const std::string& file_name, SXTAL_Numor_Type& numor);
 void Read_Numor_K27(const std::string& file_name, SXTAL_Numor_Type& numor);
-/// The frame files of the two-dimensional K28 detectors.
+/// A K28 frame file: a header of blocks, then frames that each start with an
+/// S separator line. Reads the header when the record holds another file, then
+/// the selected frames (all when `frames` is absent; numbers outside 1 to
+/// Num_Frames are dropped), column s of Step_Params and Counts holding frame
+/// Selected_Frames[s].
 void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor,
                     const std::vector<int32_t>* frames = nullptr);
+/// The number of header lines of a frame file and the length in lines of its first frame.
+void Count_Header_Frame_Lines(const std::string& file_name, int32_t& header_lines, int32_t& frame_lines);
 
 }  // namespace orvl

@@ -150,12 +150,6 @@ void Read_Numor_K27(const std::string& file_name, SXTAL_Numor_Type& numor) {
   Read_Family(file_name, numor, Family::K27);
 }
 
-// The two-dimensional frame files have a layout of their own.
-void Read_Numor_K28(const std::string& /*file_name*/, SXTAL_Numor_Type& /*numor*/,
-                    const std::vector<int32_t>* /*frames*/) {
-  Set_Err_Instrm_Data(" Reading K28 frame files is not available in this build");
-}
-
 void Read_SXTAL_Numor(const std::string& file_name, std::string_view instrument, SXTAL_Numor_Type& numor,
                       bool header_only, const std::vector<int32_t>* frames) {
   Init_Err_Instrm_Data();

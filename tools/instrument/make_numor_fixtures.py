@@ -155,3 +155,20 @@ def sxtal(name, code, angles, frame_values, scan_type, detector_kind=2):
 sxtal("numor_k6.dat", "K6", 4, 7, "omega")   # frames of 7 values: a q-scan
 sxtal("numor_k23.dat", "K23", 1, 4, "phi")
 sxtal("numor_k27.dat", "K27", 3, 6, "omega")
+
+
+# K28 frame file: the header blocks, then 4 frames of 2 angles and 6 pixels,
+# each an S block (its header line, frame number first), an F block (time,
+# monitor, counts, angles) and an I block. Frame 3 carries a text line more in
+# its S block, so the frames are not all of one length.
+def k28_frame(number, extra_text):
+    s = ["S" * 80, header(number, len(extra_text))] + list(extra_text)
+    f = block_f([1000.0 * number, 500.0 + number, 60.0 + number, 10000.0 + number, 20000.0 + number])
+    i = block_i([10 * number + c for c in range(1, 7)])
+    return s + f + i
+
+
+head_blocks = [block_r(28001), block_a("K28 " + "2024-03-20" + "area detector"),
+               block_a("K28 frames".ljust(80)), block_i(ints(31, v2=2, v4=2, v5=2, v7=4, v9=1, v24=6)),
+               block_f(reals(50, v18=0.84, **conditions()))]
+write("numor_k28.dat", head_blocks + [k28_frame(n, ["comment of frame 3"] if n == 3 else []) for n in range(1, 5)])

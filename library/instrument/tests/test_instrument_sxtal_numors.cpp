@@ -155,3 +155,69 @@ TEST(SxtalNumors, RefusalsAndFrameFaults) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST(SxtalNumors, K28FrameFiles) {
+  const std::string file = Fixture("numor_k28.dat");
+  int32_t header = 0, frame = 0;
+  Count_Header_Frame_Lines(file, header, frame);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(header, 26);
+  EXPECT_EQ(frame, 8);
+  SXTAL_Numor_Type n;
+  Read_SXTAL_Numor(file, "K28", n);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Numor, 28001);
+  EXPECT_EQ(Trim_Text(n.File_Name), file);
+  EXPECT_EQ(n.Num_Header_Lines, 26);
+  EXPECT_EQ(n.Scan_Type, "        ");  // no q-scan default here
+  EXPECT_EQ(n.Selected_Frames, (std::vector<int32_t>{1, 2, 3, 4}));
+  ASSERT_EQ(n.Counts.size(), 4u);
+  EXPECT_EQ(n.Counts[3], (std::vector<float>{41, 42, 43, 44, 45, 46}));  // after the longer frame 3
+  EXPECT_FLOAT_EQ(n.Step_Params[2][0], 3.0f);
+  EXPECT_FLOAT_EQ(n.Step_Params[2][4], 20.003f);
+  // Frames in any order, repeated, invalid numbers dropped; the header is not read again.
+  n.Numor = -1;
+  const std::vector<int32_t> pick{5, 4, 0, 2, 4};
+  Read_Numor_K28(file, n, &pick);
+  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(n.Numor, -1);
+  EXPECT_EQ(n.Selected_Frames, (std::vector<int32_t>{4, 2, 4}));
+  EXPECT_EQ(n.Counts[0][0], 41.0f);
+  EXPECT_EQ(n.Counts[1][0], 21.0f);
+  EXPECT_EQ(n.Counts[2][0], 41.0f);
+  const std::vector<int32_t> none{0, 11};
+  Read_Numor_K28(file, n, &none);
+  EXPECT_EQ(Message(), " Invalid frames selection.");
+  EXPECT_TRUE(n.Selected_Frames.empty());
+  Read_SXTAL_Numor(file, "K28_HB", n, true);  // same file, header only: nothing read
+  EXPECT_FALSE(Err_Instrm_Data);
+  // Faults of the file.
+  auto l = Lines("numor_k28.dat");
+  const std::vector<std::string> no_header(l.begin() + 26, l.end());
+  const Variant bare(no_header);
+  SXTAL_Numor_Type m;
+  Read_Numor_K28(bare.path(), m);
+  EXPECT_EQ(Message(), " " + bare.path() + " has no header.");
+  const std::vector<std::string> header_only(l.begin(), l.begin() + 27);
+  const Variant no_frame(header_only);
+  Read_Numor_K28(no_frame.path(), m);
+  EXPECT_EQ(Message(), " " + no_frame.path() + " has no frame.");
+  Read_Numor_K28("/no/such/frames", m);
+  EXPECT_EQ(Message(), " The file /no/such/frames does not exist.");
+  auto cut = l;
+  cut.resize(26 + 8 + 8 + 3);  // the file ends inside frame 3's S block
+  const Variant short_file(cut);
+  Read_Numor_K28(short_file.path(), m);
+  EXPECT_EQ(Message(), "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: 3, Numor:028001");
+  auto other = l;
+  other[4] = "K6  " + other[4].substr(4);
+  const Variant k6(other);
+  Read_Numor_K28(k6.path(), m);
+  EXPECT_EQ(Message(), "This numor does not match with K28 Format");
+}
+
+}  // namespace
+}  // namespace orvl
