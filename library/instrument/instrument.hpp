@@ -99,6 +99,8 @@ struct Diffractometer_Type {
   /// alphas[horizontal pixel][vertical pixel]: efficiency of each detector pixel.
   std::vector<std::vector<float>> alphas;
   bool alphas_given = false;
+  /// The efficiency file named by ALPHA_FILE (512 characters).
+  std::string alpha_file = std::string(512, ' ');
   bool res_surface_given = false;
   int32_t res_num_cols = 0;
   int32_t res_num_rows = 0;
@@ -585,5 +587,25 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor,
                     const std::vector<int32_t>* frames = nullptr);
 /// The number of header lines of a frame file and the length in lines of its first frame.
 void Count_Header_Frame_Lines(const std::string& file_name, int32_t& header_lines, int32_t& frame_lines);
+
+
+// ---------------------------------------------------------------------------
+// Current-instrument definition file
+// ---------------------------------------------------------------------------
+/// Fills Current_Instrument from the keyword lines of a definition file (the
+/// form Write_Current_Instrument writes), stores its UBMAT (with SETTING) in
+/// Current_Orientation and sets Current_Instrument_Set. On a bad line the
+/// error state names the file and the item, and the orientation is unchanged.
+void Read_Current_Instrm(const std::string& file_name);
+/// Writes the wavelength and UB into the definition file (kept first as
+/// file_name + ".bak"), replacing its WAVE and UBMAT lines or adding them, and
+/// stores the orientation. Needs a definition file read before.
+void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<float>& ub, float wave);
+/// The counts of frame `frame` (from 1) as image[h][v] of the current
+/// instrument's detector, in orientation `code` (1, 2 as stored; 3 stored by
+/// columns, horizontally reversed; 4 turned by 180 degrees), optionally
+/// multiplied by the pixel efficiencies. Pixels the image or the frame lack are left alone.
+void Get_Frame_Image(int32_t frame, int32_t code, const SXTAL_Numor_Type& numor,
+                     std::vector<std::vector<float>>& image, bool efficiency = false);
 
 }  // namespace orvl
