@@ -74,38 +74,17 @@ bool Read_Header(const std::string& name, SXTAL_Numor_Type& numor) {
     return false;
   }
   numor.Numor = Read_R(lines);
-  if (Read_A(lines, 1, text) >= 1) {
-    numor.Instrm = Pad_Text(text.substr(0, 4), 12);
-    numor.Header = Pad_Text(text.substr(4, 10) + "   " + text.substr(14, 18), 32);
-  }
+  if (Read_A(lines, 1, text) >= 1) Take_Instrument_Header(text, numor);
   if (Read_A(lines, 2, text) >= 1) {
     numor.Title = text.substr(0, 60);
     numor.Scan_Type = text.substr(72, 8);
   }
   Read_I(lines, 1);
   if (Int_Count() >= 1) {
-    numor.Principal_Angle = I(4);
-    numor.Num_Angles = I(5);
-    numor.Num_Frames = I(7);
-    numor.Calc_Angle_Type = I(9);
-    numor.Num_Pixels = I(24);
-    for (int32_t k = 0; k < 7; ++k) numor.Desc_Ints[static_cast<std::size_t>(k)] = I(25 + k);
+    Take_Scan_Integers(numor);
   }
   Read_F(lines, 1);
-  if (Real_Count() >= 1) {
-    numor.HKL_Min = {F(1), F(2), F(3)};
-    for (int32_t k = 0; k < 5; ++k) numor.Angles[static_cast<std::size_t>(k)] = F(4 + k);
-    for (int32_t r = 0; r < 3; ++r)
-      for (int32_t c = 0; c < 3; ++c) numor.UB[r][c] = F(9 + 3 * r + c);
-    numor.Wave = F(18);
-    numor.HKL_Max = {F(22), F(23), F(24)};
-    numor.Delta_HKL = {F(25), F(26), F(27)};
-    numor.Aux_Param = F(30);
-    numor.Scans = {F(36), F(37), F(38)};
-    numor.Preset = F(39);
-    numor.Coupling_Factor = F(43);
-    for (int32_t k = 0; k < 5; ++k) numor.Conditions[static_cast<std::size_t>(k)] = F(46 + k);
-  }
+  if (Real_Count() >= 1) Take_SXTAL_Reals(numor);
   return true;
 }
 

@@ -95,16 +95,9 @@ void Read_Powder_Numor(const std::string& file_name, std::string_view instrument
 }
 
 void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
-  numor = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Load_Numor_Text(file_name, "K5R", lines)) return;
+  if (!Start_Reader(file_name, "K5R", numor, lines, "This numor does not correspond to K5R Format", true)) return;
   std::string text;
-  Read_A(lines, 1, text);
-  if (Upper_Case(text.substr(0, 4)).find("K5R") == std::string::npos) {
-    Set_Err_Instrm_Data("This numor does not correspond to K5R Format");
-    return;
-  }
   numor.Numor = Read_R(lines);
   Read_Header_Texts(lines, numor, 32);
   if (Read_A(lines, 2, text) >= 1) {
@@ -112,14 +105,7 @@ void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
     numor.Scan_Type = text.substr(72, 8);
   }
   Read_I(lines, 1);
-  if (Int_Count() > 0) {
-    numor.Principal_Angle = I(4);
-    numor.Num_Angles = I(5);
-    numor.Num_Frames = I(7);
-    numor.Calc_Angle_Type = I(9);
-    numor.Num_Pixels = I(24);
-    for (int32_t k = 0; k < 7; ++k) numor.Desc_Ints[static_cast<std::size_t>(k)] = I(25 + k);
-  }
+  if (Int_Count() > 0) Take_Scan_Integers(numor);
   Read_F(lines, 1);
   if (Real_Count() > 0) {
     numor.Wave = F(18);
@@ -317,7 +303,15 @@ std::string Characters(const std::string& text, std::size_t a, std::size_t b) {
   return Pad_Text(text, b).substr(a - 1, b - a + 1);
 }
 
-bool Signature_K74(const std::string& file_name) {
+// The first steps of both K74 readers: the record reset, the file read, its block signature tested.
+template <class Numor>
+bool Start_K74(const std::string& file_name, Numor& numor, std::vector<std::string>& lines) {
+  numor = Numor{};
+  Init_Err_Instrm_Data();
+  if (!Load_Numor_Text(file_name, "K74", lines)) {
+    Set_Err_Instrm_Data(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
+    return false;
+  }
   if (NBlocks_Numor == Signature{1, 2, 1, 6, 0, 1, 0}) return true;
   Set_Err_Instrm_Data("This numor: " + Trim_Text(file_name) + " does not correspond with K74 Format");
   return false;
@@ -383,16 +377,9 @@ Labelled_Texts_Type Experiment_Entries(std::string rest) {
 }  // namespace
 
 void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor) {
-  numor = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Load_Numor_Text(file_name, "K8", lines)) return;
+  if (!Start_Reader(file_name, "K8", numor, lines, "This numor does not correspond with K8 Format", true)) return;
   std::string text;
-  Read_A(lines, 1, text);
-  if (Upper_Case(text.substr(0, 4)).find("K8") == std::string::npos) {
-    Set_Err_Instrm_Data("This numor does not correspond with K8 Format");
-    return;
-  }
   constexpr int32_t cells = 64, banks = 9;
   numor.Num_Pixels = cells;
   numor.Num_Frames = banks;
@@ -444,14 +431,8 @@ void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor) {
 }
 
 void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor) {
-  numor = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Load_Numor_Text(file_name, "K74", lines)) {
-    Set_Err_Instrm_Data(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
-    return;
-  }
-  if (!Signature_K74(file_name)) return;
+  if (!Start_K74(file_name, numor, lines)) return;
   Init_Powder_Numor(numor);
   numor.Scan_Type = "2theta  ";
   numor.Num_Frames = 1;
@@ -488,14 +469,8 @@ void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor) {
 }
 
 void Read_Labelled_Numor_K74(const std::string& file_name, Labelled_Numor_Type& numor) {
-  numor = Labelled_Numor_Type{};
-  Init_Err_Instrm_Data();
   std::vector<std::string> lines;
-  if (!Load_Numor_Text(file_name, "K74", lines)) {
-    Set_Err_Instrm_Data(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
-    return;
-  }
-  if (!Signature_K74(file_name)) return;
+  if (!Start_K74(file_name, numor, lines)) return;
   numor.Numor = Read_R(lines);
   std::string text;
   if (Read_A_Long(lines, 1, text) >= 1) {

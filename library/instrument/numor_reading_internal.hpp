@@ -96,15 +96,65 @@ inline bool Is_Compressed_Name(std::string_view file_name) {
   return parts.name.size() >= 2 && parts.name.compare(parts.name.size() - 2, 2, ".Z") == 0;
 }
 
+/// The first steps of a reader: the record reset, the file read with its
+/// blocks located, and the instrument code sought in characters 1-4 of A 1
+/// (upper-cased first with `upper`); false with the error state set.
+template <class Numor>
+bool Start_Reader(const std::string& file_name, std::string_view code, Numor& numor, std::vector<std::string>& lines,
+                  std::string_view refusal, bool upper) {
+  numor = Numor{};
+  Init_Err_Instrm_Data();
+  if (!Load_Numor_Text(file_name, code, lines)) return false;
+  std::string text;
+  Read_A(lines, 1, text);
+  const std::string head = upper ? Upper_Case(text.substr(0, 4)) : text.substr(0, 4);
+  if (head.find(code) != std::string::npos) return true;
+  Set_Err_Instrm_Data(refusal);
+  return false;
+}
+
+/// The scan integers of I 1 (read last): principal angle, angles, frames,
+/// angle calculation, pixels, the seven description integers.
+template <class Numor>
+void Take_Scan_Integers(Numor& numor) {
+  numor.Principal_Angle = I(4);
+  numor.Num_Angles = I(5);
+  numor.Num_Frames = I(7);
+  numor.Calc_Angle_Type = I(9);
+  numor.Num_Pixels = I(24);
+  for (int32_t k = 0; k < 7; ++k) numor.Desc_Ints[static_cast<std::size_t>(k)] = I(25 + k);
+}
+
+/// The real parameters of a single-crystal numor from F 1 (read last).
+inline void Take_SXTAL_Reals(SXTAL_Numor_Type& numor) {
+  numor.HKL_Min = {F(1), F(2), F(3)};
+  for (int32_t k = 0; k < 5; ++k) numor.Angles[static_cast<std::size_t>(k)] = F(4 + k);
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 0; c < 3; ++c) numor.UB[r][c] = F(9 + 3 * r + c);
+  numor.Wave = F(18);
+  numor.HKL_Max = {F(22), F(23), F(24)};
+  numor.Delta_HKL = {F(25), F(26), F(27)};
+  numor.Aux_Param = F(30);
+  numor.Scans = {F(36), F(37), F(38)};
+  numor.Preset = F(39);
+  numor.Coupling_Factor = F(43);
+  for (int32_t k = 0; k < 5; ++k) numor.Conditions[static_cast<std::size_t>(k)] = F(46 + k);
+}
+
+/// Instrm and Header from the 80-character text of A 1.
+template <class Numor>
+void Take_Instrument_Header(const std::string& text, Numor& numor) {
+  numor.Instrm = Pad_Text(text.substr(0, 4), 12);
+  numor.Header = Pad_Text(text.substr(4, 10) + "   " + text.substr(14, 18), 32);
+}
+
 /// The instrument, header, title texts of A 1 and A 2 (the title cut to `title_length`).
 template <class Numor>
 void Read_Header_Texts(const std::vector<std::string>& lines, Numor& numor, std::size_t title_length) {
   std::string text;
-  if (Read_A(lines, 1, text) >= 1) {
-    numor.Instrm = Pad_Text(text.substr(0, 4), 12);
-    numor.Header = Pad_Text(text.substr(4, 10) + "   " + text.substr(14, 18), 32);
-  }
+  if (Read_A(lines, 1, text) >= 1) Take_Instrument_Header(text, numor);
   if (Read_A(lines, 2, text) >= 1) numor.Title = Pad_Text(Trim_Text(text), title_length);
 }
+
 
 }  // namespace orvl::numor_detail
