@@ -160,6 +160,7 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
   numor.Selected_Frames = selection;
   numor.Counts.assign(count, std::vector<float>(static_cast<std::size_t>(pixels), 0.0f));
   numor.Step_Params.assign(count, std::vector<float>(static_cast<std::size_t>(rows), 0.0f));
+  if (selection.empty()) return;  // a numor without frames
   // One pass over the frames: each frame read is stored in every column that selects it.
   const int32_t last = *std::max_element(selection.begin(), selection.end());
   std::ifstream in(name);

@@ -212,6 +212,15 @@ TEST(SxtalNumors, K28FrameFiles) {
   const Variant short_file(cut);
   Read_Numor_K28(short_file.path(), m);
   EXPECT_EQ(Message(), "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: 3, Numor:028001");
+  auto frameless = l;  // a header announcing no frame: nothing to read, no fault
+  const std::size_t i1 = Header_Of(frameless, 'I', 1);
+  frameless[i1 + 1] = frameless[i1 + 1].substr(0, 48) + "       0" + frameless[i1 + 1].substr(56);
+  const Variant empty(frameless);
+  Init_Err_Instrm_Data();
+  Read_Numor_K28(empty.path(), m);
+  EXPECT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_EQ(m.Num_Frames, 0);
+  EXPECT_TRUE(m.Counts.empty());
   auto other = l;
   other[4] = "K6  " + other[4].substr(4);
   const Variant k6(other);
