@@ -378,7 +378,8 @@ inline thread_local std::array<int32_t, Numor_Block_Kinds> NBlocks_Numor{};
 /// (0 where none); every kind holds as many occurrences as the most frequent;
 /// empty when the text has no separator.
 inline thread_local std::array<std::vector<std::array<int32_t, 2>>, Numor_Block_Kinds> Numor_Block_Lines;
-/// Text lines of the block read last (80 characters) and their count.
+/// Text lines of the block read last (80 characters, no more than the text
+/// holds) and the count its header announced.
 inline thread_local std::vector<std::string> Block_Text_Lines;
 inline thread_local int32_t NBlock_Text_Lines = 0;
 /// Values of the F block read last and the count it announced.

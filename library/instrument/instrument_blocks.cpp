@@ -50,12 +50,15 @@ bool Copy_Text_Lines(const std::vector<std::string>& lines, int32_t first, int32
                      std::string_view message) {
   NBlock_Text_Lines = t;
   if (t <= 0) return true;
-  Block_Text_Lines.assign(static_cast<std::size_t>(t), std::string(Numor_Line_Length, ' '));
+  // Only lines of the text are kept: a header may announce more than the file holds.
+  const int32_t kept = std::min<int64_t>(t, std::max<int64_t>(int64_t{static_cast<int64_t>(lines.size())} - first - 1, 0));
+  Block_Text_Lines.assign(static_cast<std::size_t>(kept), std::string(Numor_Line_Length, ' '));
   for (int32_t i = 1; i <= t; ++i) {
     if (bounded && first + 1 + i > last) {
       Set_Block_Error(message);
       return false;
     }
+    if (i > kept) break;  // past the end of the text
     Block_Text_Lines[static_cast<std::size_t>(i - 1)] = Line_At(lines, first + 1 + i).substr(0, Numor_Line_Length);
   }
   return true;
@@ -68,6 +71,11 @@ template <class T>
 void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t t, int32_t m,
                        int32_t k, std::string_view format, std::vector<T>& values, char letter) {
   if (m <= 0) return;
+  // More values than the whole text could hold is no count of this file.
+  if (int64_t{m} > int64_t{k} * (static_cast<int64_t>(lines.size()) + 1)) {
+    Set_Block_Error(std::string(" The Block ") + letter + "-Type announces more values than the numor holds");
+    return;
+  }
   values.assign(static_cast<std::size_t>(m), T(0));
   const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
   // The last block of a text that ends before the lines of its announced

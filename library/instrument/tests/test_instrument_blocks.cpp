@@ -134,13 +134,23 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
   Read_Block_F(past, 1, 3);
   EXPECT_TRUE(Err_Instrm_Data);  // the text ends before its values
   EXPECT_EQ(NBlock_Text_Lines, 4);
-  EXPECT_EQ(Block_Text_Lines[3], std::string(80, ' '));
+  EXPECT_EQ(Block_Text_Lines.size(), 1u);  // the text holds one of the four
   EXPECT_EQ(Block_Real_Values, (std::vector<float>{0, 0, 0}));
   // The last block of a text cut before its values: zeros, and the fault reported.
   const std::vector<std::string> cut{Sep('J'), Header({9, 0}), std::string(80, ' ')};
   Read_Block_J(cut, 1, 3);
   EXPECT_EQ(Message(), " The numor text ends inside a Block J-Type: its values are incomplete");
   EXPECT_EQ(Block_Int_Values.size(), 9u);
+  // Counts no file of this size can hold: refused, nothing allocated for them.
+  const std::vector<std::string> huge{Sep('I'), Header({99999999, 0}), "       1"};
+  Read_Block_I(huge, 1, 3);
+  EXPECT_EQ(Message(), " The Block I-Type announces more values than the numor holds");
+  EXPECT_TRUE(Block_Int_Values.empty());
+  const std::vector<std::string> many_lines{Sep('R'), Header({5, 40000000}), "one"};
+  int32_t r_numor = 0, r_third = 0;
+  Read_Block_R(many_lines, 1, 3, r_numor, r_third);
+  EXPECT_EQ(NBlock_Text_Lines, 40000000);
+  EXPECT_EQ(Block_Text_Lines.size(), 1u);
   const std::vector<std::string> bad{Sep('I'), Header({2, 0}), "   x   1"};
   Read_Block_I(bad, 1, 3);
   EXPECT_TRUE(Err_Instrm_Data);
