@@ -6,10 +6,15 @@
 // (length 2 sin(theta)/lambda). Matrices are [row][column].
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "library/formats/structure_files.hpp"
+#include "library/instrument/instrument.hpp"
 #include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
 
@@ -127,5 +132,186 @@ void Get_Normal_Beam_Angles_Chi_Phi(float wave, const Geometry_Vector& z1, float
 /// 45; the angles are 0 on every error.
 void Get_Angles_For_Nu(float wave, const Geometry_Vector& z1, float nu, float& chi, float& phi, float& gamma,
                        float& omega, int32_t& ierr);
+
+/// Four-circle setting of the reflection hkl for the geometry code (1 and 2
+/// four-circle with chi about the beam-free axis, 2 the other chi sense; 3 and
+/// 4 with chi at -90 and 90), from `wave`, `ub` and `geom_code`, or from
+/// Current_Orientation and Current_Instrument where they are absent. ierr 1
+/// beyond the Bragg limit (outputs untouched) or when 2theta lies outside the
+/// first motor's limits (2theta and omega then written); chi is kept below
+/// min(chi maximum of motor 3, 200 for code 2, 170 otherwise).
+void Get_Angles_From_Hkl(const Geometry_Vector& hkl, float& tth, float& omega, float& chi, float& phi, int32_t& ierr,
+                         std::optional<float> wave = std::nullopt, const Geometry_Matrix* ub = nullptr,
+                         std::optional<int32_t> geom_code = std::nullopt);
+
+/// Normal-beam angles (gamma, omega, nu, theta signed by the branch) of hkl
+/// with a lifting detector. `branch` 0 becomes 1 (written back); `up_down` is
+/// the sign of the detector lift (1 when absent); `offsets` are added to gamma,
+/// omega and nu. ierr 4 for a zero vector, 1 beyond the Bragg limit, 3 when the
+/// detector cone misses the vector, 2 when the lift cannot be reached; the
+/// angles are 0 on every error.
+void Get_Normal_Beam_Angles_From_Hkl(float wave, const Geometry_Matrix& ub, const Geometry_Vector& hkl,
+                                     int32_t& branch, std::array<float, 4>& angles, int32_t& ierr,
+                                     const std::array<float, 3>* offsets = nullptr,
+                                     std::optional<int32_t> up_down = std::nullopt);
+
+
+// ---------------------------------------------------------------------------
+// Azimuthal settings and scans about a vector
+// ---------------------------------------------------------------------------
+// The azimuth psi of a setting is measured about the scattering vector from the
+// reference M (0, 0, 1) (M (0, 1, 0) when h is parallel to (0, 0, 1)), with
+// psi = 0 when the reference leans toward laboratory +z.
+
+/// r = M times the reference direction of h and e = (0, 0, 1); ierr -1 (r and
+/// e untouched) for a zero h.
+void Psi_Reference_Vectors(const Geometry_Vector& h, const Geometry_Matrix& m, Geometry_Vector& r,
+                           Geometry_Vector& e, int32_t& ierr);
+/// The setting (omega, chi, phi) of z1 at azimuth psi, from a diffracting
+/// setting given in (omega, chi, phi); on a frame error ierr is not 0 and the
+/// angles are unchanged.
+void Get_Angles_For_Psi(const Geometry_Vector& h, const Geometry_Vector& z1, float psi, const Geometry_Matrix& ub,
+                        float& omega, float& chi, float& phi, int32_t& ierr);
+/// The azimuth of the setting (omega, chi, phi) of z1; psi unchanged on a frame error.
+void Get_Psi_From_Angles(const Geometry_Vector& h, const Geometry_Vector& z1, float omega, float chi, float phi,
+                         const Geometry_Matrix& ub, float& psi, int32_t& ierr);
+/// A setting of the reflection z1 with the direct axis [uvw] in the plane the
+/// detector lifts in: psi, chi, phi, the detector gamma and nu, and omega.
+/// uvw is negated when it makes an obtuse angle with z1. ierr -1 for a zero
+/// axis or one the wavelength cannot reach, 1 and 2 as for the bisecting
+/// setting, -2 when the detector cannot reach 2theta; all angles 0 on error.
+void Get_Axis_Setting(float wave, const Geometry_Vector& z1, const Geometry_Matrix& ub, Geometry_Vector& uvw,
+                      float& psi, float& chi, float& phi, float& gamma, float& omega, float& nu, int32_t& ierr);
+/// n settings of a rotation about the laboratory axis e = (0, sin alpha, cos
+/// alpha) from `start` to `end`, after the rotation R0 that turns v onto e.
+/// limits[0] and limits[1] are the minima and maxima of (omega, chi, phi); a
+/// step accepted in its own or its equivalent setting (omega + 180, -chi,
+/// phi + 180) has ok true and its angle; a refused one keeps ok false, angle 0
+/// and the first setting. Fewer than two steps give cleared arrays only.
+void Scan_Rotation_About_Vector(const Geometry_Vector& v, float alpha, float start, float end, int32_t n,
+                                const std::array<std::array<float, 3>, 2>& limits, std::vector<float>& angle,
+                                std::vector<float>& omega, std::vector<float>& chi, std::vector<float>& phi,
+                                std::vector<bool>& ok, Geometry_Matrix* r0 = nullptr);
+
+
+// ---------------------------------------------------------------------------
+// Error state of the module
+// ---------------------------------------------------------------------------
+inline constexpr std::size_t Geometry_Error_Text_Length = 150;
+/// Set by the twin-law routines and by a pixel of a frame the numor lacks;
+/// cleared on entry by the routines that set it.
+inline thread_local bool Geometry_Error_Flag = false;
+inline thread_local std::string Geometry_Error_Text(Geometry_Error_Text_Length, ' ');
+/// Geometry_Error_Flag false and Geometry_Error_Text blank.
+void Init_Err_Geometry();
+
+// ---------------------------------------------------------------------------
+// Position-sensitive detectors
+// ---------------------------------------------------------------------------
+/// An area detector: pixel (px, pz) from 0, centre ((num_horiz - 1)/2,
+/// (num_vert - 1)/2); detector_code 1 curved vertically, 2 flat, 3 curved
+/// horizontally. Offsets and spacings in the units of the distance.
+struct PSD_Geometry_Type {
+  float x_offset = 0.0f;
+  float z_offset = 0.0f;
+  float distance = 0.0f;
+  float y_offset = 0.0f;
+  float horiz_spacing = 0.0f;
+  float vert_spacing = 0.0f;
+  int32_t num_horiz = 0;
+  int32_t num_vert = 0;
+  int32_t detector_code = 0;
+};
+
+/// A time-of-flight area detector, pixels counted from its centre.
+struct TOF_Detector_Type {
+  float L0 = 0.0f;        // flight-path offset
+  float distance = 0.0f;  // sample-detector distance
+  float width = 0.0f;
+  float height = 0.0f;
+  float x_offset = 0.0f;
+  float y_offset = 0.0f;
+  float z_offset = 0.0f;
+  float t0 = 0.0f;  // time offset
+  float C = 0.0f;   // time-to-wavelength constant
+  int32_t num_horiz = 0;
+  int32_t num_vert = 0;
+};
+
+/// The detector of the current run; changed only by Set_PSD_Geometry.
+inline thread_local PSD_Geometry_Type PSD_Geometry;
+/// The time-of-flight detector; changed only by Set_TOF_Detector.
+inline thread_local TOF_Detector_Type TOF_Detector;
+
+/// With all six values: those, offsets 0. With any missing: every field from
+/// Current_Instrument (dist_det, cathode_gap, anode_gap, pixel counts, ipsd,
+/// det_offsets).
+void Set_PSD_Geometry(std::optional<float> distance = std::nullopt, std::optional<float> horiz_spacing = std::nullopt,
+                      std::optional<float> vert_spacing = std::nullopt, std::optional<int32_t> num_horiz = std::nullopt,
+                      std::optional<int32_t> num_vert = std::nullopt,
+                      std::optional<int32_t> detector_code = std::nullopt);
+/// Mode >= 0: the angles (gamma, nu) and millimetres of pixel (px, pz) with the
+/// detector arm at gamma_c (ierr 0). Mode < 0: the pixel of (gamma, nu); ierr
+/// -1 when it is off the detector (px, pz still computed). An unknown detector
+/// code leaves the outputs unchanged.
+void Convert_PSD_Pixel(int32_t mode, float gamma_c, float& gamma, float& nu, float& x_mm, float& z_mm, float& px,
+                       float& pz, int32_t& ierr);
+/// A vertically curved detector. Mode >= 0: gamma (the arm on input) and nu of
+/// pixel (px, pz), ierr untouched. Mode < 0: the pixel of the column the arm
+/// points at for elevation nu; ierr -1 when it is off the detector.
+void Convert_PSD_Column(int32_t mode, float& gamma, float& nu, float& px, float& pz, int32_t& ierr);
+/// z1 of pixel (px, pz) of frame `frame` (from 1) of the numor, with the
+/// angles its scan type changes taken from the frame and the wavelength of
+/// Current_Orientation. A frame the numor lacks sets the error state and gives z1 = 0.
+void Get_Z1_From_Numor_Pixel(int32_t px, int32_t pz, int32_t frame, const SXTAL_Numor_Type& numor,
+                             Geometry_Vector& z1);
+/// z1 of pixel (px, pz) with the detector arm at gamma and the crystal at (omega, chi, phi).
+void Get_Z1_From_Pixel(float wave, int32_t px, int32_t pz, float gamma, float omega, float chi, float phi,
+                       Geometry_Vector& z1);
+/// Stores the time-of-flight detector.
+void Set_TOF_Detector(const TOF_Detector_Type& detector);
+/// Mode >= 0: angles, millimetres and the wavelength of pixel (px, pz) at
+/// flight time `time`. Mode < 0: the pixel of (gamma, nu) and, when it lies on
+/// the detector, the time of wavelength `wave`. ierr -1 for a pixel off the
+/// detector, an arm turned 90 degrees or more away, or a detector never set;
+/// otherwise untouched.
+void Convert_TOF_Pixel(int32_t mode, float gamma_c, float& wave, float& nu, float& gamma, float& x_mm, float& z_mm,
+                       float& px, float& time, float& pz, int32_t& ierr);
+
+
+// ---------------------------------------------------------------------------
+// Twin laws
+// ---------------------------------------------------------------------------
+inline constexpr int32_t Max_Twin_Domains = 48;
+
+/// A twin law: its kind (1 to 4, 0 when not given) and one matrix per domain.
+/// Kind 1: (hkl)n = P (hkl); kind 2: superlattice domains related to the
+/// parent cell; kind 3: Cartesian directions of each domain's a, b, c (rows);
+/// kind 4: domain n turned by an axis and angle in the Busing-Levy frame.
+struct Twin_Law_Type {
+  std::string twin_name = Pad_Twin_Name(" No-name ");
+  int32_t twin_kind = 0;
+  int32_t num_domains = 0;
+  std::array<Geometry_Matrix, Max_Twin_Domains> twin_mat{};
+  std::array<Geometry_Matrix, Max_Twin_Domains> twin_inv{};
+  std::array<Geometry_Vector, Max_Twin_Domains> twin_axis{};
+  std::array<float, Max_Twin_Domains> twin_angle{};
+
+  static std::string Pad_Twin_Name(std::string_view name);
+};
+
+/// Reads a twin law from the keyword lines of `unit` (read on from where it
+/// stands) or, without a unit, from `lines`: "TWIN_nam", "TWIN_typ", "TWIN_rot"
+/// (axis, angle), "TWIN_uma" (three angles), "TWIN_mat" (nine values by rows),
+/// "TWIN_end". Clears the error state on entry; ok false with the error state
+/// set on a bad line, a law of more than 48 domains, or several domains
+/// without a kind.
+void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::optional<int32_t> unit = std::nullopt,
+                   const File_Lines_Type* lines = nullptr);
+/// Lists the law on `unit` and completes its matrices: the inverses (kind 1),
+/// the matrices relative to domain 1 (kind 2), the index transformations from
+/// the domains' axis directions in `cell` (kind 3, which needs the cell).
+/// Clears the error state on entry.
+void Write_Twin_Law(Twin_Law_Type& twin, int32_t unit, const Cell_Type* cell = nullptr);
 
 }  // namespace orvl

@@ -2,9 +2,11 @@
 // Setting angles: the bisecting four-circle setting of a scattering vector,
 // the wavelength and detector angles of a Laue spot, and the conversions
 // between bisecting four-circle and normal-beam settings.
+#include <algorithm>
 #include <cmath>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/instrument/instrument.hpp"
 #include "library/math/general_maths.hpp"
 
 namespace orvl {
@@ -178,6 +180,113 @@ void Get_Angles_For_Nu(float wave, const Geometry_Vector& z1, float nu, float& c
     return;
   }
   phi = phi1;
+}
+
+}  // namespace orvl
+
+namespace orvl {
+namespace {
+
+// phi into [-180, 180] by one turn at most, as the angle limits expect.
+float One_Turn_180(float a) {
+  if (a > 180.0f) a -= 360.0f;
+  if (a < -180.0f) a += 360.0f;
+  return a;
+}
+
+}  // namespace
+
+void Get_Angles_From_Hkl(const Geometry_Vector& hkl, float& tth, float& omega, float& chi, float& phi, int32_t& ierr,
+                         std::optional<float> wave, const Geometry_Matrix* ub, std::optional<int32_t> geom_code) {
+  const float lambda = wave.value_or(Current_Orientation.wave);
+  const Geometry_Matrix& m = ub != nullptr ? *ub : Current_Orientation.ub;
+  const int32_t code = geom_code.value_or(Current_Instrument.geom_code);
+  const auto& limits = Current_Instrument.ang_limits;
+  const float chi_max = std::min(limits[2][1], code == 2 ? 200.0f : 170.0f);
+
+  const Geometry_Vector z = Multiply(m, hkl);
+  const float s = lambda * Norm(z) / 2.0f;
+  if (std::fabs(s) > 1.0f) {
+    ierr = 1;
+    return;
+  }
+  ierr = 0;
+  const float theta = Asin_Deg_sp(s);
+  omega = theta;
+  tth = 2.0f * theta;
+  if (tth < std::max(limits[0][0], 0.0f) || tth > std::min(limits[0][1], 180.0f)) {
+    ierr = 1;
+    return;
+  }
+  const float r = std::sqrt(z[0] * z[0] + z[1] * z[1]);
+  switch (code) {
+    case 1:
+    case 2: {
+      float c = Atan2_Deg_sp(z[2], r);
+      float p = Atan2_Deg_sp(z[1], z[0]);
+      if (code == 2) {
+        p += 180.0f;
+        c = 180.0f - c;
+      }
+      phi = One_Turn_180(p);
+      const float n = One_Turn_180(c);
+      chi = (chi_max > 180.0f && n < chi_max - 360.0f && n >= -180.0f) ? n + 360.0f : n;
+      break;
+    }
+    case 3:
+      chi = -90.0f;
+      phi = -Atan2_Deg_sp(z[0], z[1]);
+      omega = theta + 90.0f - Atan2_Deg_sp(z[2], r);
+      break;
+    case 4:
+      chi = 90.0f;
+      phi = Atan2_Deg_sp(z[0], -z[1]);
+      omega = theta + Atan2_Deg_sp(-r, z[2]);
+      break;
+    default:
+      break;
+  }
+}
+
+void Get_Normal_Beam_Angles_From_Hkl(float wave, const Geometry_Matrix& ub, const Geometry_Vector& hkl,
+                                     int32_t& branch, std::array<float, 4>& angles, int32_t& ierr,
+                                     const std::array<float, 3>* offsets, std::optional<int32_t> up_down) {
+  angles = {0.0f, 0.0f, 0.0f, 0.0f};
+  const float sigma = static_cast<float>(up_down.value_or(1));
+  if (branch == 0) branch = 1;
+  const float n = static_cast<float>(branch);
+  const Geometry_Vector z = Multiply(ub, hkl);
+  const float len = Norm(z);
+  if (len < 1.0e-6f) {
+    ierr = 4;
+    return;
+  }
+  const float s = wave * len / 2.0f;
+  if (std::fabs(s) > 1.0f) {
+    ierr = 1;
+    return;
+  }
+  ierr = 0;
+  const float theta = Asin_Deg_sp(s);
+  const float r2 = z[0] * z[0] + z[1] * z[1];
+  const float u = z[2] * sigma * wave;
+  if (!(std::fabs(u) <= 1.0f && r2 >= 1.0e-5f)) {
+    ierr = 2;
+    return;
+  }
+  const float cnu = std::sqrt(1.0f - u * u);
+  const float c = ((1.0f - wave * wave * r2) + cnu * cnu) / (2.0f * cnu);
+  if (std::fabs(c) > 1.0f) {
+    ierr = 3;
+    return;
+  }
+  const float f = n * n * cnu * std::sqrt(1.0f - c * c);
+  const float g = 1.0f - cnu * c;
+  const float a = z[0] * f - z[1] * g;
+  const float b = n * (z[1] * f + z[0] * g);
+  angles = {n * Acos_Deg_sp(c), Atan2_Deg_sp(b, a), Asin_Deg_sp(u), n * theta};
+  if (offsets != nullptr)
+    for (int k = 0; k < 3; ++k) angles[k] += (*offsets)[k];
 }
 
 }  // namespace orvl

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "library/math/matrix_3d.hpp"
+#include "library/patterns/diffraction_patterns.hpp"
 
 namespace orvl {
 
@@ -98,6 +99,8 @@ struct Diffractometer_Type {
   /// alphas[horizontal pixel][vertical pixel]: efficiency of each detector pixel.
   std::vector<std::vector<float>> alphas;
   bool alphas_given = false;
+  /// The efficiency file named by ALPHA_FILE (512 characters).
+  std::string alpha_file = std::string(512, ' ');
   bool res_surface_given = false;
   int32_t res_num_cols = 0;
   int32_t res_num_rows = 0;
@@ -276,5 +279,334 @@ void Init_Instrm_Data_Directories();
 void Init_Err_Instrm_Data();
 /// Sets the error state: the flag and `message` blank-padded (cut) to 150 characters.
 void Set_Err_Instrm_Data(std::string_view message);
+
+
+// ---------------------------------------------------------------------------
+// Detector calibrations of the powder instruments
+// ---------------------------------------------------------------------------
+/// The calibration of a multidetector: the angular position of each detector
+/// and, per point p and detector d, efficiency[p][d] and whether the point is
+/// used, active[p][d]. A cleared record has no name, counts 0 and no tables.
+struct Detector_Calibration_Type {
+  std::string cal_instrument = std::string(12, ' ');
+  int32_t num_detectors = 0;
+  int32_t num_points = 0;
+  std::vector<float> det_position;
+  std::vector<std::vector<float>> efficiency;
+  std::vector<std::vector<bool>> active;
+};
+
+/// The Dovex cells in increasing order of position (cell numbers from 1), left
+/// by the last Dovex calibration read; the Dovex conversion reads it.
+inline thread_local std::vector<int32_t> Dovex_Cell_Order;
+
+/// Reads the calibration file of the instrument named (ABREL, CADRO, ESKOR or
+/// DOVEX in any case, trailing blanks ignored). Clears the error state, sets it
+/// for an unknown instrument or a file its reader refuses.
+void Read_Calibration_File(const std::string& file_name, std::string_view instrument,
+                           Detector_Calibration_Type& calibration);
+/// Line 3: the 25 detector positions; line 4: their efficiencies (a negative
+/// one makes the detector inactive).
+void Read_Calibration_Abrel(const std::string& file_name, Detector_Calibration_Type& calibration);
+/// 128 detectors of 128 cells: blocks after the lines holding "angles",
+/// "zones" (active cell ranges of two detectors a line) and "efficiencies".
+void Read_Calibration_Cadro(const std::string& file_name, Detector_Calibration_Type& calibration);
+/// 9 detectors of 64 points: "angles" (index, position a line) and "effic"
+/// (detector, point, efficiency a line) blocks; "#" lines and blank lines skipped.
+void Read_Calibration_Eskor(const std::string& file_name, Detector_Calibration_Type& calibration);
+/// The number of cells in parentheses on the first line, then the positions
+/// and the efficiencies in free format; efficiencies are stored as their
+/// reciprocals (0 or less: the cell is inactive), and Dovex_Cell_Order is set.
+void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_Type& calibration);
+
+
+// ---------------------------------------------------------------------------
+// Sectioned numors
+// ---------------------------------------------------------------------------
+/// One section of named parameters: names of 40 characters and their values
+/// (count of each, except the counts section of a Dovex numor, which holds the
+/// single name " N. of Counts" and all the counts).
+template <class T>
+struct Numor_Section_Type {
+  int32_t count = 0;
+  std::vector<std::string> names;
+  std::vector<T> values;
+};
+
+/// A numor whose header is grouped into named sections.
+struct Sectioned_Numor_Type {
+  int32_t numor = 0;
+  std::string instrument = std::string(12, ' ');
+  std::string exp_name = std::string(10, ' ');
+  std::string date = std::string(20, ' ');
+  std::string title = std::string(80, ' ');
+  Numor_Section_Type<std::string> sample_info;      // 1: values of 80 characters
+  Numor_Section_Type<float> optics_reactor;         // 2: diffractometer optics and reactor
+  Numor_Section_Type<float> monochromator_motors;   // 3
+  Numor_Section_Type<float> diffractometer_motors;  // 4
+  Numor_Section_Type<float> detector_das;           // 5: detector and acquisition system
+  Numor_Section_Type<int32_t> acquisition_flags;    // 6
+  Numor_Section_Type<float> acquisition_params;     // 7
+  Numor_Section_Type<float> sample_status;          // 8
+  Numor_Section_Type<int32_t> counts_info;          // 9
+  Numor_Section_Type<float> further;                // 10: kept by the reader, not listed
+};
+
+/// The "#### Numor Information ####" block on `unit` (standard output when
+/// absent): identity and sample information, then every section for Dovex,
+/// the acquisition and counts sections for Belsk.
+void Write_Numor_Information(const Sectioned_Numor_Type& numor, std::optional<int32_t> unit = std::nullopt);
+
+
+// ---------------------------------------------------------------------------
+// Lettered blocks of numor files
+// ---------------------------------------------------------------------------
+// A block starts at a separator line whose first ten characters are one
+// letter ten times (R, A, S, F, I, J, V: kinds 1 to 7) and runs to the line
+// before the next separator. Kinds R to J have a header line of ten I8
+// fields; the header gives the number of text lines that follow it. Line
+// numbers count from 1.
+
+inline constexpr int32_t Numor_Block_Kinds = 7;
+inline constexpr int32_t Block_R = 1, Block_A = 2, Block_S = 3, Block_F = 4, Block_I = 5, Block_J = 6, Block_V = 7;
+/// Length of the kept text lines of a block.
+inline constexpr std::size_t Numor_Line_Length = 80;
+
+/// Separators of each kind in the text counted last (index: kind - 1).
+inline thread_local std::array<int32_t, Numor_Block_Kinds> NBlocks_Numor{};
+/// Numor_Block_Lines[kind - 1][occurrence - 1] = {separator line, last line}
+/// (0 where none); every kind holds as many occurrences as the most frequent;
+/// empty when the text has no separator.
+inline thread_local std::array<std::vector<std::array<int32_t, 2>>, Numor_Block_Kinds> Numor_Block_Lines;
+/// Text lines of the block read last (80 characters, no more than the text
+/// holds) and the count its header announced.
+inline thread_local std::vector<std::string> Block_Text_Lines;
+inline thread_local int32_t NBlock_Text_Lines = 0;
+/// Values of the F block read last and the count it announced.
+inline thread_local std::vector<float> Block_Real_Values;
+inline thread_local int32_t NBlock_Real_Values = 0;
+/// Values of the I or J block read last and the count it announced.
+inline thread_local std::vector<int32_t> Block_Int_Values;
+inline thread_local int32_t NBlock_Int_Values = 0;
+
+/// The block kind (1 to 7) of a separator line, 0 for any other line.
+int32_t Numor_Block_Kind(std::string_view line);
+/// Sets NBlocks_Numor from lines 1 to n.
+void Count_Numor_Blocks(const std::vector<std::string>& lines, int32_t n);
+/// Builds Numor_Block_Lines from NBlocks_Numor.
+void Locate_Numor_Blocks(const std::vector<std::string>& lines, int32_t n);
+/// The numor number and the third header value; the text lines.
+void Read_Block_R(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& numor,
+                  int32_t& third);
+/// The character count and the text of its data lines, each followed by a
+/// line feed, cut to `text_length`.
+void Read_Block_A(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& num_chars,
+                  std::string& text, std::size_t text_length = Numor_Line_Length);
+/// Header values 1 to 4 and 6; the text lines.
+void Read_Block_S(const std::vector<std::string>& lines, int32_t first, int32_t last, std::array<int32_t, 5>& values);
+/// Block_Real_Values: five F16.8 values a line.
+void Read_Block_F(const std::vector<std::string>& lines, int32_t first, int32_t last);
+/// Block_Int_Values: ten I8 values a line.
+void Read_Block_I(const std::vector<std::string>& lines, int32_t first, int32_t last);
+/// Block_Int_Values: eight I10 values a line.
+void Read_Block_J(const std::vector<std::string>& lines, int32_t first, int32_t last);
+/// The lines after the separator up to and including `last` as text lines.
+void Read_Block_V(const std::vector<std::string>& lines, int32_t first, int32_t last);
+
+
+// ---------------------------------------------------------------------------
+// Powder numor readers
+// ---------------------------------------------------------------------------
+/// True while a reader runs for a header-only request: it stops before the counts.
+inline thread_local bool Header_Only_Mode = false;
+/// The most cells (pixels times frames) a numor record takes from a file.
+inline constexpr int64_t Max_Numor_Cells = int64_t{1} << 26;
+
+/// Reads a powder numor with the reader of the instrument (K3P, K3R, K5R, K8,
+/// K74: the first four characters of the name, any case); a blank file or
+/// instrument name leaves the record reset. A compressed ".Z" file is refused.
+/// With `header_only` the readers stop before the counts.
+void Read_Powder_Numor(const std::string& file_name, std::string_view instrument, Powder_Numor_Type& numor,
+                       bool header_only = false);
+void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor);
+void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor);
+void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor);
+/// K8: nine banks of 64 cells, one frame a bank.
+void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor);
+/// K74: one frame of the cells of the J block over 160 degrees.
+void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor);
+
+/// Named values: Count entries, names of 40 characters.
+template <class T>
+struct Labelled_Set_Type {
+  int32_t Count = 0;
+  std::vector<std::string> Names;
+  std::vector<T> Values;
+};
+using Labelled_Texts_Type = Labelled_Set_Type<std::string>;
+using Labelled_Reals_Type = Labelled_Set_Type<float>;
+using Labelled_Ints_Type = Labelled_Set_Type<int32_t>;
+
+/// A K74 numor with every value of its F and J blocks named.
+struct Labelled_Numor_Type {
+  int32_t Numor = 0;
+  std::string Instrument;  // 4 characters
+  std::string Header_1;    // 10 characters
+  std::string Header_2;    // 20 characters
+  std::string Title;       // 80 characters
+  Labelled_Texts_Type Experiment;
+  Labelled_Reals_Type F_Block_1, F_Block_2, F_Block_3, F_Block_4;
+  Labelled_Reals_Type Spare_Set_1;
+  Labelled_Reals_Type F_Block_5, F_Block_6;
+  Labelled_Ints_Type J_Block;
+  Labelled_Reals_Type Spare_Set_2;
+};
+
+/// A K74 numor into the labelled record: the values of F#1 to F#6 with the
+/// names their text lines give, the counts of J#1, and the experiment texts.
+void Read_Labelled_Numor_K74(const std::string& file_name, Labelled_Numor_Type& numor);
+
+
+// ---------------------------------------------------------------------------
+// Numors summed into patterns
+// ---------------------------------------------------------------------------
+// Numor lists: positions 1 to n of `numors` (no more than it holds) take part
+// where `active` is true. A numor whose monitor (or frame monitor, or time)
+// would divide its counts by zero is left out with the error state naming it;
+// the others are still summed.
+
+/// The active numors of a position-sensitive detector summed cell by cell
+/// (each count divided by its cell's efficiency with a calibration); all must
+/// share the wavelength and start angle within 0.1.
+void Adding_Numors_PSD_Numors(const std::vector<Powder_Numor_Type>& numors, int32_t n, const std::vector<bool>& active,
+                              Powder_Numor_Type& sum, const Detector_Calibration_Type* calibration = nullptr);
+/// Frame 1 of a numor as a pattern, one point per cell, variances equal to the
+/// counts; normalised to the monitor `vnorm` (a counting time |vnorm| when
+/// negative). With a calibration the abscissae may come from the cell
+/// positions, or the cells in calibrated order (Dovex_Cell_Order).
+void Numor_To_Diffpattern(const Powder_Numor_Type& numor, Diffraction_Pattern_Type& pat,
+                          std::optional<float> vnorm = std::nullopt,
+                          const Detector_Calibration_Type* calibration = nullptr, bool use_cal_positions = false,
+                          bool use_cal_order = false);
+/// The active numors as one pattern, summed by the method of the first one's
+/// instrument (K3R, K74: cell by cell; K3P, K8: averaged splines of every curve
+/// on a regular grid), its title ending with the numbers of the first and last.
+void Adding_Numors_Diffpattern(const std::vector<Powder_Numor_Type>& numors, int32_t n,
+                               const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
+                               std::optional<float> vnorm = std::nullopt, std::optional<int32_t> detector = std::nullopt,
+                               const Detector_Calibration_Type* calibration = nullptr,
+                               bool use_cal_positions = false, bool use_cal_order = false);
+/// K8 numors: the splines of the 9 x 64 cells of every numor averaged on a
+/// grid of 0.125 degrees; `detector` keeps one bank.
+void ADDING_NUMORS_K8_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors, int32_t n,
+                                  const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
+                                  std::optional<float> vnorm = std::nullopt,
+                                  std::optional<int32_t> detector = std::nullopt,
+                                  const Detector_Calibration_Type* calibration = nullptr);
+/// K3P numors: the spline of every counter over the frames, averaged on the
+/// grid of the first active numor's step.
+void ADDING_NUMORS_K3P_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors, int32_t n,
+                                   const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
+                                   std::optional<float> vnorm = std::nullopt,
+                                   const Detector_Calibration_Type* calibration = nullptr);
+
+
+// ---------------------------------------------------------------------------
+// Numor files in the data tree
+// ---------------------------------------------------------------------------
+// The tree: Data_Directory, a cycle folder ("243": year 24, cycle 3), "data" or
+// "data-1", the instrument folder (its name in lower case), for some
+// instruments a sub-folder of the numor's second digit ("k74_1"), and the file
+// named by the six-digit numor, possibly compressed as ".Z".
+
+/// Folder of the numors of one instrument, ending with '/' once set.
+inline thread_local std::string Instrm_Directory;
+inline thread_local bool Instrm_Directory_Exists = false;
+/// Folder of the instrument-geometry files, ending with '/' once set.
+inline thread_local std::string Instrm_Geometry_Directory;
+inline thread_local bool Instrm_Geometry_Directory_Exists = false;
+/// The program and options that write a ".Z" file uncompressed to standard
+/// output (the file is added as the last argument); "7z e -y -so" when blank.
+inline thread_local std::string Uncompress_Command;
+/// The cycle being tried by the search: two-digit year and cycle 1 to 7.
+inline thread_local int32_t Cycle_Year = 0;
+inline thread_local int32_t Cycle_Number = 0;
+/// The numor file last extracted into Temp_Directory, removed by the reader
+/// that reads it ("" when none is waiting).
+inline thread_local std::string Extracted_Numor_File;
+
+/// The path of numor `numor` of the instrument, tried in the cycle folder of
+/// (year, cycle) when both are given, then "data", "data-1", then the cycles
+/// from the current one back to 1973; a compressed file is extracted into
+/// Temp_Directory and that path returned (`compressed_path` gets the ".Z"
+/// path). A blank path when nothing is found; a failing extraction also sets
+/// the error state.
+void Locate_Numor_File(int32_t numor, std::string_view instrument, std::string& path,
+                       std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt,
+                       std::string* compressed_path = nullptr);
+/// The next cycle folder back from the current one ("247", "246", ...);
+/// restart true starts at the current year's cycle 7, false repeats the
+/// current one. Blank once the search reaches 1972.
+void Get_Cycle_Name(std::string& name, std::optional<bool> restart = std::nullopt);
+/// Sets Uncompress_Command.
+void Set_Uncompress_Command(std::string_view command);
+/// Data_Directory from `folder` (blank: the working folder); error state when it does not exist.
+void Set_Data_Directory(std::string_view folder);
+/// Instrm_Directory: the working folder when given, else the instrument's
+/// folder of the cycle (year and cycle given) or of "data"; error state when
+/// none is given or the folder does not exist.
+void Set_Instrm_Directory(std::optional<std::string_view> working_folder = std::nullopt,
+                          std::optional<std::string_view> instrument = std::nullopt,
+                          std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt);
+/// Instrm_Geometry_Directory (none given: the working folder); error state when it does not exist.
+void Set_Instrm_Geometry_Directory(std::optional<std::string_view> folder = std::nullopt);
+/// Removes `path` when it is the numor file last extracted (a reader calls it
+/// once the file is read).
+void Remove_Extracted_Numor(const std::string& path);
+/// The cycle folder name of a year (two or four digits) and a cycle: "243" for (24, 3).
+std::string Cycle_Text(int32_t year, int32_t cycle);
+
+
+// ---------------------------------------------------------------------------
+// Single-crystal numor readers
+// ---------------------------------------------------------------------------
+/// Reads a single-crystal numor with the reader of the instrument (K6, K23,
+/// K27, K28, K28_HB: the whole name, any case); a blank file or instrument
+/// name, a compressed ".Z" file or an unknown instrument leaves the record as
+/// it was. `frames` chooses the frames of a K28 frame file.
+void Read_SXTAL_Numor(const std::string& file_name, std::string_view instrument, SXTAL_Numor_Type& numor,
+                      bool header_only = false, const std::vector<int32_t>* frames = nullptr);
+void Read_Numor_K6(const std::string& file_name, SXTAL_Numor_Type& numor);
+void Read_Numor_K23(const std::string& file_name, SXTAL_Numor_Type& numor);
+void Read_Numor_K27(const std::string& file_name, SXTAL_Numor_Type& numor);
+/// A K28 frame file: a header of blocks, then frames that each start with an
+/// S separator line. Reads the header when the record holds another file, then
+/// the selected frames (all when `frames` is absent; numbers outside 1 to
+/// Num_Frames are dropped), column s of Step_Params and Counts holding frame
+/// Selected_Frames[s].
+void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor,
+                    const std::vector<int32_t>* frames = nullptr);
+/// The number of header lines of a frame file and the length in lines of its first frame.
+void Count_Header_Frame_Lines(const std::string& file_name, int32_t& header_lines, int32_t& frame_lines);
+
+
+// ---------------------------------------------------------------------------
+// Current-instrument definition file
+// ---------------------------------------------------------------------------
+/// Fills Current_Instrument from the keyword lines of a definition file (the
+/// form Write_Current_Instrument writes), stores its UBMAT (with SETTING) in
+/// Current_Orientation and sets Current_Instrument_Set. On a bad line the
+/// error state names the file and the item, and the orientation is unchanged.
+void Read_Current_Instrm(const std::string& file_name);
+/// Writes the wavelength and UB into the definition file (kept first as
+/// file_name + ".bak"), replacing its WAVE and UBMAT lines or adding them, and
+/// stores the orientation. Needs a definition file read before.
+void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<float>& ub, float wave);
+/// The counts of frame `frame` (from 1) as image[h][v] of the current
+/// instrument's detector, in orientation `code` (1, 2 as stored; 3 stored by
+/// columns, horizontally reversed; 4 turned by 180 degrees), optionally
+/// multiplied by the pixel efficiencies. Pixels the image or the frame lack are left alone.
+void Get_Frame_Image(int32_t frame, int32_t code, const SXTAL_Numor_Type& numor,
+                     std::vector<std::vector<float>>& image, bool efficiency = false);
 
 }  // namespace orvl

@@ -138,15 +138,16 @@ void Write_Definition_File(int32_t unit) {
              d.num_vert_pixels);
   Unit_Write(unit, "(a,2f8.4)", "GAPS_CA_AN  ", d.cathode_gap, d.anode_gap);
   Unit_Write(unit, "(a,f8.5)", "WAVE        ", o.wave);
-  Unit_Write(unit, "(a,2f8.5)", "GN_CENTRE   ", d.gn_centre);
+  Unit_Write(unit, "(a,2f10.4)", "GN_CENTRE   ", d.gn_centre);
   Unit_Write(unit, "(a,3f8.5)", "TILT_ANGLES ", d.tilt_angles);
   Unit_Write(unit, "(a,f8.5)", "RESOL       ", d.resol);
+  // Limits run to hundreds of degrees or millimetres: F10.4 holds them where F8.5 gave asterisks.
   if (d.limits_given) {
-    Unit_Write(unit, "(a,2f8.5)", "GAM+_LIMITS ", d.gamma_plus_limits);
-    Unit_Write(unit, "(a,2f8.5)", "GAM-_LIMITS ", d.gamma_minus_limits);
-    Unit_Write(unit, "(a,2f8.5)", "NU_LIMITS   ", d.nu_limits);
-    Unit_Write(unit, "(a,2f8.5)", "X_LIMITS    ", d.x_limits);
-    Unit_Write(unit, "(a,2f8.5)", "Z_LIMITS    ", d.z_limits);
+    Unit_Write(unit, "(a,2f10.4)", "GAM+_LIMITS ", d.gamma_plus_limits);
+    Unit_Write(unit, "(a,2f10.4)", "GAM-_LIMITS ", d.gamma_minus_limits);
+    Unit_Write(unit, "(a,2f10.4)", "NU_LIMITS   ", d.nu_limits);
+    Unit_Write(unit, "(a,2f10.4)", "X_LIMITS    ", d.x_limits);
+    Unit_Write(unit, "(a,2f10.4)", "Z_LIMITS    ", d.z_limits);
   }
   if (!laue) {
     Write_Record(unit, "UBMAT");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/instrument/instrument.hpp"
 #include "library/instrument/tests/instrument_test_support.hpp"
 
 namespace orvl {
@@ -195,6 +196,45 @@ TEST(GeometryOrientation, CellsAndReportFromUB) {
   const std::array<float, 6> want{5.1f, 6.3f, 7.7f, 82.0f, 97.5f, 104.0f};
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(direct[k], want[k], k < 3 ? 2e-4f : 2e-3f) << k;
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(reciprocal[k], cell.Rec_Len[k], 1e-6f) << k;
+}
+
+
+// The two-reflection method on measured bisecting settings (read to 0.01
+// degree) of a monoclinic crystal, against an independent double-precision
+// computation (tools/instrument/two_reflection_ub_reference.py): the UB matrix
+// and the settings of four further reflections to the printed digits.
+TEST(GeometryOrientation, TwoReflectionExampleReproducesTheReference) {
+  const float wave = 0.7107f;
+  Cell_Type cell;
+  Set_Cell_Metrics({5.28f, 7.14f, 9.07f}, {90.0f, 103.5f, 90.0f}, cell);
+  Geometry_Vector z1, z2;
+  Get_Z1_From_Tth_Om_Chi_Phi(wave, 7.94f, 3.97f, -14.23f, -129.96f, z1);
+  Get_Z1_From_Tth_Om_Chi_Phi(wave, 7.34f, 3.67f, 63.95f, -99.71f, z2);
+  Geometry_Matrix ub;
+  int32_t ierr = 5;
+  Get_UB_From_Two_Frames(cell.BL_M, {1, 0, 0}, {0, 1, 1}, z1, z2, ub, ierr);
+  ASSERT_EQ(ierr, 0);
+  const Geometry_Matrix reference{{{-0.12125683f, 0.06971148f, -0.08306028f},
+                                   {-0.14471331f, -0.08659668f, 0.00859263f},
+                                   {-0.04787876f, 0.08518811f, 0.07670493f}}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(ub[i][j], reference[i][j], 5e-7f) << i << j;
+  Reset_Current_Instrument();
+  Current_Instrument.ang_limits[0] = {0.0f, 180.0f};
+  Current_Instrument.ang_limits[2] = {-180.0f, 180.0f};
+  const std::vector<std::pair<Geometry_Vector, std::array<float, 4>>> settings{
+      {{1, 2, -3}, {18.3422f, 9.1711f, -13.8828f, -52.1212f}},
+      {{2, -1, 1}, {18.5102f, 9.2551f, -13.3157f, -153.8312f}},
+      {{0, 0, 4}, {18.5493f, 9.2747f, 42.5700f, 174.0937f}},
+      {{-3, 1, 2}, {24.2930f, 12.1465f, 40.2054f, 53.7570f}}};
+  for (const auto& [h, expected] : settings) {
+    float tth, om, chi, phi;
+    Get_Angles_From_Hkl(h, tth, om, chi, phi, ierr, wave, &ub, 1);
+    ASSERT_EQ(ierr, 0);
+    const std::array<float, 4> got{tth, om, chi, phi};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], expected[k], 1e-3f) << h[0] << h[1] << h[2] << " " << k;
+  }
+  Reset_Current_Instrument();
 }
 
 }  // namespace

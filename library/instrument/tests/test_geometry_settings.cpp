@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/instrument/instrument.hpp"
+#include "library/math/general_maths.hpp"
 
 namespace orvl {
 namespace {
@@ -110,6 +112,143 @@ TEST(GeometrySettings, LiftedDetectorSettingReachesTheVector) {
   Get_Angles_For_Nu(wave, z1, 90.0f, chi, phi, gamma, omega, ierr);  // straight up, theta not 45
   EXPECT_EQ(ierr, -1);
   EXPECT_EQ(chi + phi + gamma + omega, 0.0f);
+}
+
+
+// A general orientation matrix, and an instrument whose limits let every chi through.
+const Geometry_Matrix Test_UB{{{0.11f, 0.02f, -0.03f}, {-0.01f, 0.12f, 0.04f}, {0.02f, -0.05f, 0.09f}}};
+
+void Open_Limits(float chi_max) {
+  Reset_Current_Instrument();
+  Current_Instrument.ang_limits[0] = {0.0f, 180.0f};
+  Current_Instrument.ang_limits[2] = {-chi_max, chi_max};
+}
+
+TEST(GeometrySettings, AnglesFromHklBringTheReflectionIntoPosition) {
+  Open_Limits(200.0f);
+  const Geometry_Vector hkl{2.0f, -1.0f, 3.0f};
+  const Geometry_Vector z = Multiply(Test_UB, hkl);
+  // Codes 1, 2 and 4 are settings of the same circles; code 3 turns chi the
+  // other way, so the standard circles at its setting give z mirrored in z.
+  for (const auto& [code, mirror] : std::vector<std::pair<int32_t, float>>{{1, 1}, {2, 1}, {3, -1}, {4, 1}}) {
+    float tth = 0, om = 0, chi = 0, phi = 0;
+    int32_t ierr = 9;
+    Get_Angles_From_Hkl(hkl, tth, om, chi, phi, ierr, 1.2f, &Test_UB, code);
+    ASSERT_EQ(ierr, 0) << code;
+    Geometry_Vector back;
+    Get_Z1_From_Tth_Om_Chi_Phi(1.2f, tth, om, chi, phi, back);
+    EXPECT_NEAR(back[0], z[0], 2e-6f) << code;
+    EXPECT_NEAR(back[1], z[1], 2e-6f) << code;
+    EXPECT_NEAR(back[2], mirror * z[2], 2e-6f) << code;
+    EXPECT_LE(std::fabs(phi), 180.0f);
+  }
+  // Code 2 is the code-1 setting with phi + 180 and 180 - chi.
+  float t1, o1, c1, p1, t2, o2, c2, p2;
+  int32_t e1, e2;
+  Get_Angles_From_Hkl(hkl, t1, o1, c1, p1, e1, 1.2f, &Test_UB, 1);
+  Get_Angles_From_Hkl(hkl, t2, o2, c2, p2, e2, 1.2f, &Test_UB, 2);
+  EXPECT_NEAR(std::fabs(Reduce_Angle_180(p2 - p1)), 180.0f, 1e-3f);
+  EXPECT_NEAR(c2, 180.0f - c1, 1e-3f);
+  EXPECT_EQ(t1, t2);
+  // Without arguments the current orientation and instrument serve.
+  Update_Current_Instrm_UB(1.2f, Test_UB);
+  Current_Instrument.geom_code = 2;
+  float t3, o3, c3, p3;
+  int32_t e3;
+  Get_Angles_From_Hkl(hkl, t3, o3, c3, p3, e3);
+  EXPECT_EQ(e3, 0);
+  EXPECT_TRUE((std::array<float, 4>{t3, o3, c3, p3} == std::array<float, 4>{t2, o2, c2, p2}));
+  Reset_Current_Instrument();
+}
+
+TEST(GeometrySettings, AnglesFromHklKeepChiBelowItsMaximum) {
+  // Elevation -15: code 2 gives chi 195 = -165 reduced; a motor maximum of 202
+  // (chi max 200) keeps 195, one of 170 keeps -165.
+  const Geometry_Matrix ub{{{Cos_Deg_sp(15.0f) * 0.3f, 0, 0}, {0, 0.3f, 0}, {-Sin_Deg_sp(15.0f) * 0.3f, 0, 0.3f}}};
+  for (const auto& [limit, expected] : std::vector<std::pair<float, float>>{{202.0f, 195.0f}, {170.0f, -165.0f}}) {
+    Open_Limits(limit);
+    float tth, om, chi, phi;
+    int32_t ierr;
+    Get_Angles_From_Hkl({1.0f, 0.0f, 0.0f}, tth, om, chi, phi, ierr, 1.0f, &ub, 2);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(chi, expected, 1e-3f) << limit;
+    EXPECT_NEAR(std::fabs(phi), 180.0f, 1e-3f);
+  }
+  Open_Limits(202.0f);  // code 1: chi max 170, no wrap
+  float tth, om, chi, phi;
+  int32_t ierr;
+  Get_Angles_From_Hkl({1.0f, 0.0f, 0.0f}, tth, om, chi, phi, ierr, 1.0f, &ub, 1);
+  EXPECT_NEAR(chi, -15.0f, 1e-3f);
+  Reset_Current_Instrument();
+}
+
+TEST(GeometrySettings, AnglesFromHklRefusals) {
+  Open_Limits(200.0f);
+  Current_Instrument.ang_limits[0] = {30.0f, 120.0f};
+  const Geometry_Vector hkl{2.0f, -1.0f, 3.0f};  // 2theta 26.14 at 1.2 A
+  float tth = -7, om = -7, chi = -7, phi = -7;
+  int32_t ierr = 0;
+  Get_Angles_From_Hkl(hkl, tth, om, chi, phi, ierr, 1.2f, &Test_UB, 1);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_NEAR(tth, 26.144f, 1e-3f);  // below the first motor: 2theta and omega still given
+  EXPECT_NEAR(om, 13.072f, 1e-3f);
+  EXPECT_EQ(chi, -7.0f);
+  EXPECT_EQ(phi, -7.0f);
+  tth = om = -7;
+  ierr = 0;
+  Get_Angles_From_Hkl({20.0f, 0.0f, 0.0f}, tth, om, chi, phi, ierr, 1.2f, &Test_UB, 1);  // beyond the Bragg limit
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(tth + om + chi + phi, -28.0f);
+  Open_Limits(200.0f);
+  Get_Angles_From_Hkl(hkl, tth, om, chi, phi, ierr, 1.2f, &Test_UB, 7);  // unknown code: 2theta and omega only
+  EXPECT_EQ(ierr, 0);
+  EXPECT_NEAR(om, 13.072f, 1e-3f);
+  EXPECT_EQ(chi, -7.0f);
+  Reset_Current_Instrument();
+}
+
+TEST(GeometrySettings, NormalBeamAnglesFromHkl) {
+  const Geometry_Vector hkl{2.0f, -1.0f, 3.0f};
+  const Geometry_Vector z = Multiply(Test_UB, hkl);
+  int32_t branch = 0, ierr = 9;
+  std::array<float, 4> a{};
+  Get_Normal_Beam_Angles_From_Hkl(1.2f, Test_UB, hkl, branch, a, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(branch, 1);
+  Geometry_Vector z3;
+  Get_Z3_From_Gam_Om_Nu(1.2f, a[0], a[1], a[2], z3);  // the detector sees the vector
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(z3[k], z[k], 2e-6f) << k;
+  EXPECT_NEAR(a[3], 13.0721f, 1e-3f);
+  float g, w, n;
+  Get_Normal_Beam_Angles(1.2f, z, g, w, n, ierr);  // the general solver agrees
+  EXPECT_NEAR(g, a[0], 1e-3f);
+  EXPECT_NEAR(w, a[1], 1e-3f);
+  EXPECT_NEAR(n, a[2], 1e-3f);
+  // The other branch turns gamma, omega and theta the other way; a lift
+  // measured downwards changes the sign of nu; offsets are added.
+  std::array<float, 4> b{};
+  branch = -1;
+  Get_Normal_Beam_Angles_From_Hkl(1.2f, Test_UB, hkl, branch, b, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_NEAR(b[0], -a[0], 1e-4f);
+  EXPECT_NEAR(b[1], -a[1], 1e-4f);
+  EXPECT_NEAR(b[2], a[2], 1e-4f);
+  EXPECT_NEAR(b[3], -a[3], 1e-4f);
+  branch = 1;
+  const std::array<float, 3> offsets{1.0f, 2.0f, 3.0f};
+  Get_Normal_Beam_Angles_From_Hkl(1.2f, Test_UB, hkl, branch, b, ierr, &offsets, -1);
+  EXPECT_NEAR(b[0], a[0] + 1.0f, 1e-4f);
+  EXPECT_NEAR(b[1], a[1] + 2.0f, 1e-4f);
+  EXPECT_NEAR(b[2], -a[2] + 3.0f, 1e-4f);
+  const Geometry_Matrix unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (const auto& [h, code] : std::vector<std::pair<Geometry_Vector, int32_t>>{
+           {{0, 0, 0}, 4}, {{3, 0, 0}, 1}, {{0, 0, 0.5f}, 2}, {{0.01f, 0, 0.995f}, 3}}) {
+    branch = 1;
+    b = {5, 5, 5, 5};
+    Get_Normal_Beam_Angles_From_Hkl(1.0f, unit, h, branch, b, ierr);
+    EXPECT_EQ(ierr, code) << h[0] << " " << h[2];
+    EXPECT_EQ(b, (std::array<float, 4>{0, 0, 0, 0}));
+  }
 }
 
 }  // namespace
