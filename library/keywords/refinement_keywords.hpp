@@ -209,7 +209,8 @@ inline constexpr std::array<std::string_view, 87> NonAtomic_Code_Names = {
 void Clear_Refinement_Codes(NonAtomic_Parameter_List_Type& list);
 
 /// Reads the GVARY and GFIX lines first..last (from 1) of `lines`. The crystal-system
-/// text ("Cubic", "Monoclinic b", ...) ties the cell on GVARY cell; `number` (0..99)
+/// text ("Cubic", "Monoclinic b", ...) ties the cell on GVARY cell ("Trigonal R", or
+/// "Trigonal" with a rhombohedral cell: a = b = c, alpha = beta = gamma); `number` (0..99)
 /// selects the parameters whose names carry its two-digit text.
 void Read_Refinement_Codes_NonAtomic(const File_Lines_Type& lines, int32_t first, int32_t last,
                                      NonAtomic_Parameter_List_Type& list,
