@@ -24,6 +24,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/molecules/molecules.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace orvl {
@@ -78,6 +79,14 @@ void Remove_Code_Atoms(int32_t n, Atom_Site_List_Type& atoms);
 /// Sets every refinement code of every atom to 0 and its multiplier to 0.
 /// The vector and its counts are not touched.
 void Clear_Refinement_Codes(Atom_Site_List_Type& atoms);
+/// The same for magnetic atoms: the real and imaginary moment components, phases and
+/// basis coefficients of all twelve sets (positions, occupancy and displacements stay).
+void Clear_Refinement_Codes(Magnetic_Atom_Site_List_Type& atoms);
+/// The same for a molecule: every atom's coordinates, Biso and occupancy, the centre,
+/// orientation angles and the T, L and S terms.
+void Clear_Refinement_Codes(Molecule_Type& molecule);
+/// The same for a molecular crystal: its free atoms and each of its molecules.
+void Clear_Refinement_Codes(Molecular_Crystal_Type& crystal);
 
 // ----------------------------------------------------------------------------
 // Site-symmetry constraints of positions and displacement tensors
@@ -246,6 +255,16 @@ void Split_NonAtomic_Groups(std::string_view text, int32_t& count, std::vector<s
 /// other mode leaves the values; the sigmas become multiplier x sigma in every mode.
 /// A code above Refinable_Count stops the walk with the error set.
 void Set_Atoms_From_Refinable_Vector(Atom_Site_List_Type& atoms, std::optional<std::string_view> mode = std::nullopt);
+
+/// The same for one molecule, visiting each atom's coordinates (in the molecule's own
+/// coordinate kind), Biso and occupancy, then the centre, the orientation angles, T, L
+/// and S (S11, S12, ..., S33). A molecule keeps no sigmas.
+void Set_Molecule_From_Refinable_Vector(Molecule_Type& molecule, std::optional<std::string_view> mode = std::nullopt);
+
+/// The same for a molecular crystal: its free atoms (without sigmas), then each molecule
+/// as above, the body after that molecule's atoms.
+void Set_Molecular_Crystal_From_Refinable_Vector(Molecular_Crystal_Type& crystal,
+                                                 std::optional<std::string_view> mode = std::nullopt);
 
 /// The same for a list of non-atomic parameters.
 void Set_NonAtomic_From_Refinable_Vector(NonAtomic_Parameter_List_Type& list,

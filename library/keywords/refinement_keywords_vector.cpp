@@ -178,6 +178,42 @@ void Clear_Refinement_Codes(Atom_Site_List_Type& atoms) {
   }
 }
 
+void Clear_Refinement_Codes(Magnetic_Atom_Site_List_Type& atoms) {
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    Magnetic_Atom_Site_Type& a = atoms.Atoms[i];
+    for (std::size_t s = 0; s < static_cast<std::size_t>(Max_Magnetic_Coef_Sets); ++s) {
+      a.Coef_Re_Code[s] = {};
+      a.Coef_Re_Multiplier[s] = {};
+      a.Coef_Im_Code[s] = {};
+      a.Coef_Im_Multiplier[s] = {};
+      a.Coef_Phase_Code[s] = 0;
+      a.Coef_Phase_Multiplier[s] = 0.0f;
+      a.Basis_Coef_Code[s] = {};
+      a.Basis_Coef_Multiplier[s] = {};
+    }
+  }
+}
+
+void Clear_Refinement_Codes(Molecule_Type& molecule) {
+  keywords_detail::For_Each_Molecule_Quantity(molecule, [](float&, int32_t& code, float& multiplier) {
+    code = 0;
+    multiplier = 0.0f;
+  });
+}
+
+void Clear_Refinement_Codes(Molecular_Crystal_Type& crystal) {
+  const std::size_t free = std::min(static_cast<std::size_t>(std::max(crystal.N_Free, 0)), crystal.Free_Atoms.size());
+  for (std::size_t i = 0; i < free; ++i) {
+    For_Each_Atom_Code(crystal.Free_Atoms[i], [](int32_t& code, float& multiplier) {
+      code = 0;
+      multiplier = 0.0f;
+    });
+  }
+  const std::size_t molecules = std::min(static_cast<std::size_t>(std::max(crystal.N_Mol, 0)), crystal.Mol.size());
+  for (std::size_t i = 0; i < molecules; ++i) Clear_Refinement_Codes(crystal.Mol[i]);
+}
+
 // ----------------------------------------------------------------------------
 // Lines, option groups, words and numbers
 // ----------------------------------------------------------------------------
