@@ -183,6 +183,37 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
 void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms);
 
 // ----------------------------------------------------------------------------
+// Refinement codes of one molecule
+// ----------------------------------------------------------------------------
+/// Reads the VARY, FIX and EQUAL lines first..last (from 1) of `lines` for a molecule:
+/// its atoms' coordinates (xyz, X_ Y_ Z_), occupancy (occ, Occ_) and Biso (biso, B_), the
+/// centre (cent, Xc_ Yc_ Zc_) and orientation (orie, Theta_ Phi_ Chi_) of its body, all
+/// of them with "all". A bani group ends the reading without an error; ther does nothing.
+/// Free coordinates obey the symmetry of the atom's site, found from its fractional
+/// coordinates: those stored for a fractional molecule, else converted with `cell` (a
+/// molecule of another kind without a cell has its coordinates refused).
+void Read_Refinement_Codes_Molecule(const File_Lines_Type& lines, int32_t first, int32_t last,
+                                    Molecule_Type& molecule, const Space_Group_Type& group,
+                                    const Cell_Type* cell = nullptr);
+
+/// One option group (its option word removed) of a FIX ("fix") or VARY ("var") line.
+void Get_Codes_Line_Molecule(int32_t option, std::string_view mode, std::string_view text, Molecule_Type& molecule,
+                             const Space_Group_Type& group, const Cell_Type* cell = nullptr);
+
+/// Fixes or frees the quantities that the option index (0..8) or, with option 0, the
+/// code-name index selects, for atom `atom` (from 1; needed for body quantities too).
+void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t atom, int32_t code_name,
+                               const std::array<float, 3>& bounds, int32_t condition, Molecule_Type& molecule,
+                               const Space_Group_Type& group, const Cell_Type* cell = nullptr);
+
+/// One EQUAL line after its keyword: the quantities named after the first one follow it,
+/// each with the factor written after it or the first one's multiplier.
+void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule);
+
+/// Code-removal rule over a molecule's body and atom codes.
+void Remove_Code_Molecule(int32_t n, Molecule_Type& molecule);
+
+// ----------------------------------------------------------------------------
 // Non-atomic parameters (GVARY, GFIX)
 // ----------------------------------------------------------------------------
 inline constexpr std::size_t NonAtomic_Name_Length = 20;

@@ -2,6 +2,7 @@
 // Helpers shared by the sources of the refinement keywords.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,17 @@ std::vector<std::string> Working_Lines(const File_Lines_Type& lines, int32_t fir
 
 /// True when GETNUM finds exactly one number in `word`.
 bool Is_Number_Word(std::string_view word);
+
+/// Index (1..21) of the Atom_Code_Names prefix that begins `word` up to its first "_";
+/// 0 when none.
+int32_t Code_Name_Index(std::string_view word);
+
+/// Refuses (error set) when `needed` more entries do not fit in the vector.
+bool Room_For(int32_t needed, const std::string& name);
+
+/// Fills entry k (within the capacity) for a parameter of owner `owner`.
+void Fill_Entry(int32_t k, float value, const std::string& name, const std::array<float, 3>& bounds,
+                int32_t condition, int32_t owner);
 
 /// The atoms of a molecule whose per-atom arrays are all held: at most N_Atoms.
 inline std::size_t Molecule_Atoms_In_Use(const Molecule_Type& m) {
