@@ -30,6 +30,14 @@ std::vector<std::string> Working_Lines(const File_Lines_Type& lines, int32_t fir
 /// True when GETNUM finds exactly one number in `word`.
 bool Is_Number_Word(std::string_view word);
 
+/// The trimmed words of an EQUAL line (after its keyword); empty with the error set when
+/// the line holds more than thirty words or fewer than two, or its first word no "_".
+std::vector<std::string> Equal_Words(std::string_view text);
+
+/// The factor of the related word k (from 1): the number of word k + 1 when it is one
+/// (next = k + 2), else `fallback` (next = k + 1).
+float Equal_Factor(const std::vector<std::string>& words, int32_t k, float fallback, int32_t& next);
+
 /// Index (1..21) of the Atom_Code_Names prefix that begins `word` up to its first "_";
 /// 0 when none.
 int32_t Code_Name_Index(std::string_view word);

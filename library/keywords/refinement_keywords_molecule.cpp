@@ -239,25 +239,11 @@ void Get_Codes_Line_Molecule(int32_t option, std::string_view mode, std::string_
 
 void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule) {
   Clear_Refinement_Codes_Error();
-  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
-  int32_t n = 0;
-  Split_Words(text, words, n, Option_Group_Word_Length);
-  const std::string trimmed = Strip_Text(text);
-  if (n > Option_Group_Word_Capacity) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) + " words in the EQUAL line: " +
-                         trimmed);
-    return;
-  }
-  if (n < 2) {
-    Set_Refinement_Error("EQUAL keyword needs two labels: " + trimmed);
-    return;
-  }
-  auto word = [&](int32_t k) { return Trim_Text(words[Slot(k)]); };
+  const std::vector<std::string> words = keywords_detail::Equal_Words(text);
+  if (words.empty()) return;
+  const int32_t n = static_cast<int32_t>(words.size());
+  auto word = [&](int32_t k) { return words[Slot(k)]; };
   const std::string father_word = word(1);
-  if (father_word.find('_') == std::string::npos) {
-    Set_Refinement_Error("The name " + father_word + " does not fit any known code-name of Oranvel ");
-    return;
-  }
   const int32_t father_atom = Atom_Of_Word(father_word, molecule);
   const int32_t father_name = Code_Name_Index(father_word);
   if (father_name == 0) {
@@ -289,16 +275,8 @@ void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule
       Set_Refinement_Error("Code-name not found for " + w);
       return;
     }
-    float factor = *father().multiplier;
-    int32_t next = k + 1;
-    if (k + 1 <= n && keywords_detail::Is_Number_Word(word(k + 1))) {
-      std::vector<float> values;
-      std::vector<int32_t> ints;
-      int32_t iv = 0;
-      GETNUM(word(k + 1), values, ints, iv);
-      factor = values[0];
-      next = k + 2;
-    }
+    int32_t next = 0;
+    const float factor = keywords_detail::Equal_Factor(words, k, *father().multiplier, next);
     if (code_name <= 5 && atom == 0) {
       Set_Refinement_Error("Incompatible relation: " + w);
       return;

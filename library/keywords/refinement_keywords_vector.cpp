@@ -66,6 +66,40 @@ bool Is_Number_Word(std::string_view word) {
   return n == 1;
 }
 
+std::vector<std::string> Equal_Words(std::string_view text) {
+  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
+  int32_t n = 0;
+  Split_Words(text, words, n, Option_Group_Word_Length);
+  const std::string trimmed = Strip_Text(text);
+  if (n > Option_Group_Word_Capacity) {
+    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) + " words in the EQUAL line: " +
+                         trimmed);
+    return {};
+  }
+  if (n < 2) {
+    Set_Refinement_Error("EQUAL keyword needs two labels: " + trimmed);
+    return {};
+  }
+  words.resize(static_cast<std::size_t>(n));
+  for (std::string& w : words) w = Trim_Text(w);
+  if (words[0].find('_') == std::string::npos) {
+    Set_Refinement_Error("The name " + words[0] + " does not fit any known code-name of Oranvel ");
+    return {};
+  }
+  return words;
+}
+
+float Equal_Factor(const std::vector<std::string>& words, int32_t k, float fallback, int32_t& next) {
+  next = k + 1;
+  if (static_cast<std::size_t>(k) >= words.size() || !Is_Number_Word(words[Slot(k + 1)])) return fallback;
+  std::vector<float> values;
+  std::vector<int32_t> ints;
+  int32_t iv = 0;
+  GETNUM(words[Slot(k + 1)], values, ints, iv);
+  next = k + 2;
+  return values[0];
+}
+
 }  // namespace keywords_detail
 
 using keywords_detail::Set_Refinement_Error;
