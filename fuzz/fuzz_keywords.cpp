@@ -1,6 +1,6 @@
 // Fuzz target: refinement lines (VARY, FIX, EQUAL, GVARY, GFIX, DFIX, AFIX, TFIX) read for
-// a small atom list and a list of non-atomic parameters in the programs' order, then the
-// vector carried back into both.
+// a small atom list, a list of non-atomic parameters and a placed Cartesian molecule in the
+// programs' order, then the vector carried back into all three.
 #include "fuzz/fuzz_input.hpp"
 #include "library/keywords/refinement_keywords.hpp"
 
@@ -42,25 +42,55 @@ NonAtomic_Parameter_List_Type Parameters() {
   return list;
 }
 
+/// Three atoms of a Cartesian molecule placed in the crystal, its cell tetragonal.
+Molecule_Type Molecule() {
+  Molecule_Type m;
+  Init_Molecule(m, 3);
+  m.Coordinates_Type = "C";
+  m.In_Crystal = true;
+  m.Centre = {0.25f, 0.25f, 0};
+  const std::array<const char*, 3> names = {"C1", "O1", "H1"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    m.Atom_Name[i] = names[i];
+    m.Atom_Coords[i] = {static_cast<float>(i), 0.5f * static_cast<float>(i), 0};
+    m.Atom_Occ[i] = 1;
+  }
+  return m;
+}
+
+const Cell_Type& Cell() {
+  static const Cell_Type cell = [] {
+    Cell_Type c;
+    Set_Cell_Metrics({4.6f, 4.6f, 3.0f}, {90, 90, 90}, c);
+    return c;
+  }();
+  return cell;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const File_Lines_Type lines = orvl_fuzz::File_Lines_Of(data, size);
   Atom_Site_List_Type atoms = Atoms();
   NonAtomic_Parameter_List_Type parameters = Parameters();
+  Molecule_Type molecule = Molecule();
   Refinable_Count = 0;
   Constraint_Count = 0;
-  Allocate_Refinable_Vector(11 * atoms.Atom_Count + parameters.N_Params);
+  Allocate_Refinable_Vector(11 * atoms.Atom_Count + parameters.N_Params + 5 * molecule.N_Atoms + 6);
   Allocate_Module_Restraints(lines);
   Clear_Refinement_Codes(atoms);
   Clear_Refinement_Codes(parameters);
-  Read_Refinement_Codes_NonAtomic(lines, 1, lines.Line_Count, parameters, size % 2 ? "Tetragonal" : "Cubic");
+  Clear_Refinement_Codes(molecule);
+  const std::array<const char*, 3> systems = {"Tetragonal", "Cubic", "Trigonal R"};
+  Read_Refinement_Codes_NonAtomic(lines, 1, lines.Line_Count, parameters, systems[size % 3]);
   Read_Refinement_Codes_Atoms(lines, 1, lines.Line_Count, atoms, Group());
+  Read_Refinement_Codes_Molecule(lines, 1, lines.Line_Count, molecule, Group(), &Cell());
   if (Refinable_Count < 0 || Refinable_Count > Refinable_Capacity) __builtin_trap();
   if (N_Distance_Restraints > static_cast<int32_t>(Distance_Restraints.size())) __builtin_trap();
   for (int32_t k = 1; k <= Refinable_Count; ++k) Refinable_Shifts[Slot(k)] = 0.001f * static_cast<float>(k);
   Set_NonAtomic_From_Refinable_Vector(parameters, "s");
   Set_Atoms_From_Refinable_Vector(atoms, "V");
+  Set_Molecule_From_Refinable_Vector(molecule, "s");
   // Every code stays within the vector.
   for (const Atom_Site_Type& a : atoms.Atoms) {
     for (int32_t c : a.Pos_Code)
@@ -68,5 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int32_t c : a.Aniso_Code)
       if (c < 0 || c > Refinable_Count) __builtin_trap();
   }
+  for (const Int_Vector_3& codes : molecule.Atom_Coord_Refs)
+    for (int32_t c : codes)
+      if (c < 0 || c > Refinable_Count) __builtin_trap();
+  for (int32_t c : molecule.Centre_Refs)
+    if (c < 0 || c > Refinable_Count) __builtin_trap();
   return 0;
 }

@@ -24,6 +24,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/molecules/molecules.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace orvl {
@@ -78,6 +79,14 @@ void Remove_Code_Atoms(int32_t n, Atom_Site_List_Type& atoms);
 /// Sets every refinement code of every atom to 0 and its multiplier to 0.
 /// The vector and its counts are not touched.
 void Clear_Refinement_Codes(Atom_Site_List_Type& atoms);
+/// The same for magnetic atoms: the real and imaginary moment components, phases and
+/// basis coefficients of all twelve sets (positions, occupancy and displacements stay).
+void Clear_Refinement_Codes(Magnetic_Atom_Site_List_Type& atoms);
+/// The same for a molecule: every atom's coordinates, Biso and occupancy, the centre,
+/// orientation angles and the T, L and S terms.
+void Clear_Refinement_Codes(Molecule_Type& molecule);
+/// The same for a molecular crystal: its free atoms and each of its molecules.
+void Clear_Refinement_Codes(Molecular_Crystal_Type& crystal);
 
 // ----------------------------------------------------------------------------
 // Site-symmetry constraints of positions and displacement tensors
@@ -174,6 +183,37 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
 void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms);
 
 // ----------------------------------------------------------------------------
+// Refinement codes of one molecule
+// ----------------------------------------------------------------------------
+/// Reads the VARY, FIX and EQUAL lines first..last (from 1) of `lines` for a molecule:
+/// its atoms' coordinates (xyz, X_ Y_ Z_), occupancy (occ, Occ_) and Biso (biso, B_), the
+/// centre (cent, Xc_ Yc_ Zc_) and orientation (orie, Theta_ Phi_ Chi_) of its body, all
+/// of them with "all". A bani group ends the reading without an error; ther does nothing.
+/// Free coordinates obey the symmetry of the atom's site, found from its fractional
+/// coordinates: those stored for a fractional molecule, else converted with `cell` (a
+/// molecule of another kind without a cell has its coordinates refused).
+void Read_Refinement_Codes_Molecule(const File_Lines_Type& lines, int32_t first, int32_t last,
+                                    Molecule_Type& molecule, const Space_Group_Type& group,
+                                    const Cell_Type* cell = nullptr);
+
+/// One option group (its option word removed) of a FIX ("fix") or VARY ("var") line.
+void Get_Codes_Line_Molecule(int32_t option, std::string_view mode, std::string_view text, Molecule_Type& molecule,
+                             const Space_Group_Type& group, const Cell_Type* cell = nullptr);
+
+/// Fixes or frees the quantities that the option index (0..8) or, with option 0, the
+/// code-name index selects, for atom `atom` (from 1; needed for body quantities too).
+void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t atom, int32_t code_name,
+                               const std::array<float, 3>& bounds, int32_t condition, Molecule_Type& molecule,
+                               const Space_Group_Type& group, const Cell_Type* cell = nullptr);
+
+/// One EQUAL line after its keyword: the quantities named after the first one follow it,
+/// each with the factor written after it or the first one's multiplier.
+void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule);
+
+/// Code-removal rule over a molecule's body and atom codes.
+void Remove_Code_Molecule(int32_t n, Molecule_Type& molecule);
+
+// ----------------------------------------------------------------------------
 // Non-atomic parameters (GVARY, GFIX)
 // ----------------------------------------------------------------------------
 inline constexpr std::size_t NonAtomic_Name_Length = 20;
@@ -209,7 +249,8 @@ inline constexpr std::array<std::string_view, 87> NonAtomic_Code_Names = {
 void Clear_Refinement_Codes(NonAtomic_Parameter_List_Type& list);
 
 /// Reads the GVARY and GFIX lines first..last (from 1) of `lines`. The crystal-system
-/// text ("Cubic", "Monoclinic b", ...) ties the cell on GVARY cell; `number` (0..99)
+/// text ("Cubic", "Monoclinic b", ...) ties the cell on GVARY cell ("Trigonal R", or
+/// "Trigonal" with a rhombohedral cell: a = b = c, alpha = beta = gamma); `number` (0..99)
 /// selects the parameters whose names carry its two-digit text.
 void Read_Refinement_Codes_NonAtomic(const File_Lines_Type& lines, int32_t first, int32_t last,
                                      NonAtomic_Parameter_List_Type& list,
@@ -245,6 +286,16 @@ void Split_NonAtomic_Groups(std::string_view text, int32_t& count, std::vector<s
 /// other mode leaves the values; the sigmas become multiplier x sigma in every mode.
 /// A code above Refinable_Count stops the walk with the error set.
 void Set_Atoms_From_Refinable_Vector(Atom_Site_List_Type& atoms, std::optional<std::string_view> mode = std::nullopt);
+
+/// The same for one molecule, visiting each atom's coordinates (in the molecule's own
+/// coordinate kind), Biso and occupancy, then the centre, the orientation angles, T, L
+/// and S (S11, S12, ..., S33). A molecule keeps no sigmas.
+void Set_Molecule_From_Refinable_Vector(Molecule_Type& molecule, std::optional<std::string_view> mode = std::nullopt);
+
+/// The same for a molecular crystal: its free atoms (without sigmas), then each molecule
+/// as above, the body after that molecule's atoms.
+void Set_Molecular_Crystal_From_Refinable_Vector(Molecular_Crystal_Type& crystal,
+                                                 std::optional<std::string_view> mode = std::nullopt);
 
 /// The same for a list of non-atomic parameters.
 void Set_NonAtomic_From_Refinable_Vector(NonAtomic_Parameter_List_Type& list,

@@ -11,7 +11,44 @@
 
 namespace orvl {
 
+using keywords_detail::Code_Name_Index;
+using keywords_detail::Fill_Entry;
+using keywords_detail::Room_For;
 using keywords_detail::Set_Refinement_Error;
+
+namespace keywords_detail {
+
+/// Index (1..21) of the code-name prefix that begins `word` up to its first "_"; 0 when none.
+int32_t Code_Name_Index(std::string_view word) {
+  const std::size_t u = word.find('_');
+  if (u == std::string_view::npos) return 0;
+  const std::string prefix = Upper_Case(word.substr(0, u + 1));
+  for (std::size_t k = 0; k < Atom_Code_Names.size(); ++k) {
+    if (prefix == Upper_Case(Atom_Code_Names[k])) return static_cast<int32_t>(k + 1);
+  }
+  return 0;
+}
+
+/// Refuses (error set) when `needed` more entries do not fit in the vector.
+bool Room_For(int32_t needed, const std::string& name) {
+  if (Refinable_Count + needed <= Refinable_Capacity) return true;
+  Set_Refinement_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
+                       ") for the parameter " + name);
+  return false;
+}
+
+/// Fills entry k (within the capacity) for a parameter of atom `owner`.
+void Fill_Entry(int32_t k, float value, const std::string& name, const std::array<float, 3>& bounds,
+                int32_t condition, int32_t owner) {
+  const std::size_t s = Slot(k);
+  Refinable_Values[s] = value;
+  Refinable_Names[s] = Pad_Text(name, Refinable_Name_Length);
+  Refinable_Bounds[s] = bounds;
+  Refinable_Conditions[s] = condition;
+  Refinable_Owners[s] = owner;
+}
+
+}  // namespace keywords_detail
 
 namespace {
 
@@ -40,17 +77,6 @@ Parameter_Ref Parameter_Of(Atom_Site_Type& a, int32_t code_name) {
   return {};
 }
 
-/// Index (1..21) of the code-name prefix that begins `word` up to its first "_"; 0 when none.
-int32_t Code_Name_Index(std::string_view word) {
-  const std::size_t u = word.find('_');
-  if (u == std::string_view::npos) return 0;
-  const std::string prefix = Upper_Case(word.substr(0, u + 1));
-  for (std::size_t k = 0; k < Atom_Code_Names.size(); ++k) {
-    if (prefix == Upper_Case(Atom_Code_Names[k])) return static_cast<int32_t>(k + 1);
-  }
-  return 0;
-}
-
 /// Number (from 1) of the first atom whose label equals the six characters after the
 /// first "_" of `word` (its first six without "_"); 0 when none.
 int32_t Atom_Of_Word(std::string_view word, const Atom_Site_List_Type& atoms) {
@@ -67,25 +93,6 @@ int32_t Atom_Of_Word(std::string_view word, const Atom_Site_List_Type& atoms) {
 /// Vector entry name: the trimmed prefix followed by the trimmed label.
 std::string Entry_Name(int32_t code_name, const Atom_Site_Type& a) {
   return Trim_Text(Atom_Code_Names[Slot(code_name)]) + Trim_Text(a.Label);
-}
-
-/// Refuses (error set) when `needed` more entries do not fit in the vector.
-bool Room_For(int32_t needed, const std::string& name) {
-  if (Refinable_Count + needed <= Refinable_Capacity) return true;
-  Set_Refinement_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
-                       ") for the parameter " + name);
-  return false;
-}
-
-/// Fills entry k (within the capacity) for a parameter of atom `owner`.
-void Fill_Entry(int32_t k, float value, const std::string& name, const std::array<float, 3>& bounds,
-                int32_t condition, int32_t owner) {
-  const std::size_t s = Slot(k);
-  Refinable_Values[s] = value;
-  Refinable_Names[s] = Pad_Text(name, Refinable_Name_Length);
-  Refinable_Bounds[s] = bounds;
-  Refinable_Conditions[s] = condition;
-  Refinable_Owners[s] = owner;
 }
 
 /// Removes the code of a parameter when it has one (the code is read each time anew).
@@ -281,25 +288,12 @@ void Get_Codes_Line_Atoms(int32_t option, std::string_view mode, std::string_vie
 
 void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms) {
   Clear_Refinement_Codes_Error();
-  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
-  int32_t n = 0;
-  Split_Words(text, words, n, Option_Group_Word_Length);
+  const std::vector<std::string> words = keywords_detail::Equal_Words(text);
+  if (words.empty()) return;
+  const int32_t n = static_cast<int32_t>(words.size());
   const std::string trimmed = Strip_Text(text);
-  if (n > Option_Group_Word_Capacity) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) + " words in the EQUAL line: " +
-                         trimmed);
-    return;
-  }
-  if (n < 2) {
-    Set_Refinement_Error("EQUAL keyword needs two labels: " + trimmed);
-    return;
-  }
-  auto word = [&](int32_t k) { return Trim_Text(words[Slot(k)]); };
+  auto word = [&](int32_t k) { return words[Slot(k)]; };
   const std::string father_word = word(1);
-  if (father_word.find('_') == std::string::npos) {
-    Set_Refinement_Error("The name " + father_word + " does not fit any known code-name of Oranvel ");
-    return;
-  }
   const int32_t father = Atom_Of_Word(father_word, atoms);
   if (father == 0) {
     Set_Refinement_Error(" Atom label not found for " + trimmed);
@@ -344,16 +338,8 @@ void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms
       Set_Refinement_Error("Code-name not found for " + w);
       return;
     }
-    float factor = *Parameter_Of(atoms.Atoms[Slot(father)], father_name).multiplier;
-    int32_t next = k + 1;
-    if (k + 1 <= n && keywords_detail::Is_Number_Word(word(k + 1))) {
-      std::vector<float> values;
-      std::vector<int32_t> ints;
-      int32_t iv = 0;
-      GETNUM(word(k + 1), values, ints, iv);
-      factor = values[0];
-      next = k + 2;
-    }
+    int32_t next = 0;
+    const float factor = keywords_detail::Equal_Factor(words, k, *Parameter_Of(atoms.Atoms[Slot(father)], father_name).multiplier, next);
     if (code_name > Atom_Code_Name_Count) {
       Set_Refinement_Error("Incompatible Code-name for parameter name: " + w);
       return;

@@ -1,12 +1,16 @@
 // refinement_keywords_internal.hpp
 // Helpers shared by the sources of the refinement keywords.
 #pragma once
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
+#include "library/molecules/molecules.hpp"
 
 namespace orvl::keywords_detail {
 
@@ -25,5 +29,54 @@ std::vector<std::string> Working_Lines(const File_Lines_Type& lines, int32_t fir
 
 /// True when GETNUM finds exactly one number in `word`.
 bool Is_Number_Word(std::string_view word);
+
+/// The trimmed words of an EQUAL line (after its keyword); empty with the error set when
+/// the line holds more than thirty words or fewer than two, or its first word no "_".
+std::vector<std::string> Equal_Words(std::string_view text);
+
+/// The factor of the related word k (from 1): the number of word k + 1 when it is one
+/// (next = k + 2), else `fallback` (next = k + 1).
+float Equal_Factor(const std::vector<std::string>& words, int32_t k, float fallback, int32_t& next);
+
+/// Index (1..21) of the Atom_Code_Names prefix that begins `word` up to its first "_";
+/// 0 when none.
+int32_t Code_Name_Index(std::string_view word);
+
+/// Refuses (error set) when `needed` more entries do not fit in the vector.
+bool Room_For(int32_t needed, const std::string& name);
+
+/// Fills entry k (within the capacity) for a parameter of owner `owner`.
+void Fill_Entry(int32_t k, float value, const std::string& name, const std::array<float, 3>& bounds,
+                int32_t condition, int32_t owner);
+
+/// The atoms of a molecule whose per-atom arrays are all held: at most N_Atoms.
+inline std::size_t Molecule_Atoms_In_Use(const Molecule_Type& m) {
+  std::size_t n = static_cast<std::size_t>(std::max(m.N_Atoms, 0));
+  for (std::size_t size : {m.Atom_Coords.size(), m.Atom_Coord_Codes.size(), m.Atom_Coord_Refs.size(),
+                           m.Atom_Biso.size(), m.Atom_Biso_Code.size(), m.Atom_Biso_Ref.size(), m.Atom_Occ.size(),
+                           m.Atom_Occ_Code.size(), m.Atom_Occ_Ref.size()})
+    n = std::min(n, size);
+  return n;
+}
+
+/// Visits every refinable quantity of a molecule as f(value, code, multiplier): for each
+/// atom its three coordinates, Biso and occupancy, then the body: centre, orientation
+/// angles, T (6), L (6) and S (S11, S12, ..., S33). The record keeps the code of a
+/// quantity in its integer "Refs" field and the multiplier in its real "Codes" field.
+template <class F>
+void For_Each_Molecule_Quantity(Molecule_Type& m, F&& f) {
+  const std::size_t n = Molecule_Atoms_In_Use(m);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) f(m.Atom_Coords[i][k], m.Atom_Coord_Refs[i][k], m.Atom_Coord_Codes[i][k]);
+    f(m.Atom_Biso[i], m.Atom_Biso_Ref[i], m.Atom_Biso_Code[i]);
+    f(m.Atom_Occ[i], m.Atom_Occ_Ref[i], m.Atom_Occ_Code[i]);
+  }
+  for (std::size_t k = 0; k < 3; ++k) f(m.Centre[k], m.Centre_Refs[k], m.Centre_Codes[k]);
+  for (std::size_t k = 0; k < 3; ++k) f(m.Orient_Angles[k], m.Orient_Refs[k], m.Orient_Codes[k]);
+  for (std::size_t k = 0; k < 6; ++k) f(m.T_Tensor[k], m.T_Refs[k], m.T_Codes[k]);
+  for (std::size_t k = 0; k < 6; ++k) f(m.L_Tensor[k], m.L_Refs[k], m.L_Codes[k]);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) f(m.S_Tensor[i][j], m.S_Refs[i][j], m.S_Codes[i][j]);
+}
 
 }  // namespace orvl::keywords_detail

@@ -40,18 +40,43 @@ class Vector_To_Model {
   bool failed_ = false;
 };
 
+/// One atom: positions, Biso, occupancy and the six displacement terms, with their
+/// sigmas when `sigmas` is set.
+void Apply_Atom(Vector_To_Model& v, Atom_Site_Type& a, bool sigmas) {
+  auto sigma = [&](float& s) { return sigmas ? &s : nullptr; };
+  for (std::size_t k = 0; k < 3; ++k) v.Apply(a.Pos[k], a.Pos_Code[k], a.Pos_Multiplier[k], sigma(a.Pos_Sigma[k]));
+  v.Apply(a.Biso, a.Biso_Code, a.Biso_Multiplier, sigma(a.Biso_Sigma));
+  v.Apply(a.Occ, a.Occ_Code, a.Occ_Multiplier, sigma(a.Occ_Sigma));
+  for (std::size_t k = 0; k < 6; ++k)
+    v.Apply(a.Aniso[k], a.Aniso_Code[k], a.Aniso_Multiplier[k], sigma(a.Aniso_Sigma[k]));
+}
+
+/// A molecule's atoms, then its body; a molecule keeps no sigmas.
+void Apply_Molecule(Vector_To_Model& v, Molecule_Type& m) {
+  keywords_detail::For_Each_Molecule_Quantity(
+      m, [&](float& value, int32_t code, float multiplier) { v.Apply(value, code, multiplier, nullptr); });
+}
+
 }  // namespace
 
 void Set_Atoms_From_Refinable_Vector(Atom_Site_List_Type& atoms, std::optional<std::string_view> mode) {
   Vector_To_Model v(mode);
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
-  for (std::size_t i = 0; i < count && !v.Failed(); ++i) {
-    Atom_Site_Type& a = atoms.Atoms[i];
-    for (std::size_t k = 0; k < 3; ++k) v.Apply(a.Pos[k], a.Pos_Code[k], a.Pos_Multiplier[k], &a.Pos_Sigma[k]);
-    v.Apply(a.Biso, a.Biso_Code, a.Biso_Multiplier, &a.Biso_Sigma);
-    v.Apply(a.Occ, a.Occ_Code, a.Occ_Multiplier, &a.Occ_Sigma);
-    for (std::size_t k = 0; k < 6; ++k) v.Apply(a.Aniso[k], a.Aniso_Code[k], a.Aniso_Multiplier[k], &a.Aniso_Sigma[k]);
-  }
+  for (std::size_t i = 0; i < count && !v.Failed(); ++i) Apply_Atom(v, atoms.Atoms[i], true);
+}
+
+void Set_Molecule_From_Refinable_Vector(Molecule_Type& molecule, std::optional<std::string_view> mode) {
+  Vector_To_Model v(mode);
+  Apply_Molecule(v, molecule);
+}
+
+void Set_Molecular_Crystal_From_Refinable_Vector(Molecular_Crystal_Type& crystal,
+                                                 std::optional<std::string_view> mode) {
+  Vector_To_Model v(mode);
+  const std::size_t free = std::min(static_cast<std::size_t>(std::max(crystal.N_Free, 0)), crystal.Free_Atoms.size());
+  for (std::size_t i = 0; i < free && !v.Failed(); ++i) Apply_Atom(v, crystal.Free_Atoms[i], false);
+  const std::size_t molecules = std::min(static_cast<std::size_t>(std::max(crystal.N_Mol, 0)), crystal.Mol.size());
+  for (std::size_t i = 0; i < molecules && !v.Failed(); ++i) Apply_Molecule(v, crystal.Mol[i]);
 }
 
 void Set_NonAtomic_From_Refinable_Vector(NonAtomic_Parameter_List_Type& list, std::optional<std::string_view> mode) {

@@ -82,9 +82,20 @@ void Vary_Cell(NonAtomic_Parameter_List_Type& list, std::string_view crystal_sys
   const std::string_view system = crystal_system.substr(0, blank);
   const std::string_view axis =
       blank == std::string_view::npos ? std::string_view() : crystal_system.substr(blank + 1, 5);
+  // A trigonal cell on rhombohedral axes keeps a = b = c and alpha = beta = gamma: one
+  // length and one angle. The axes are rhombohedral when the axis text holds "R"
+  // ("Trigonal R") or the cell's values already have that metric (angles not 90);
+  // a cell on hexagonal axes (gamma 120) never does.
+  const bool rhombohedral =
+      system == "Trigonal" &&
+      (Has_Char(axis, 'R') ||
+       Rhombohedral_Cell({value(a), value(b), value(c), value(alpha), value(beta), value(gamma)}));
   std::vector<int32_t> entries;              // new entries, in order
   std::vector<std::vector<int32_t>> ties;   // tied right after each entry
-  if (system == "Triclinic") {
+  if (rhombohedral) {
+    entries = {a, alpha};
+    ties = {{b, c}, {beta, gamma}};
+  } else if (system == "Triclinic") {
     entries = {a, b, c, alpha, beta, gamma};
   } else if (system == "Monoclinic") {
     entries = {a, b, c};
@@ -111,7 +122,10 @@ void Vary_Cell(NonAtomic_Parameter_List_Type& list, std::string_view crystal_sys
                          ") for the cell parameters of " + Trim_Text(list.Params[j].Name));
     return;
   }
-  if (system == "Monoclinic") {
+  if (rhombohedral) {
+    value(b) = value(c) = value(a);
+    value(beta) = value(gamma) = value(alpha);
+  } else if (system == "Monoclinic") {
     if (Has_Char(axis, 'b')) value(alpha) = value(gamma) = 90.0f;
     else if (Has_Char(axis, 'c')) value(alpha) = value(beta) = 90.0f;
     else if (Has_Char(axis, 'a')) value(beta) = value(gamma) = 90.0f;
@@ -121,7 +135,8 @@ void Vary_Cell(NonAtomic_Parameter_List_Type& list, std::string_view crystal_sys
     value(alpha) = value(beta) = 90.0f;
     value(gamma) = 120.0f;
   }
-  if (system == "Tetragonal" || system == "Trigonal" || system == "Hexagonal" || system == "Cubic") value(b) = value(a);
+  if (!rhombohedral && (system == "Tetragonal" || system == "Trigonal" || system == "Hexagonal" || system == "Cubic"))
+    value(b) = value(a);
   if (system == "Cubic") value(c) = value(a);
   for (std::size_t e = 0; e < entries.size(); ++e) {
     Code_NonAtomic_Parameter(list, entries[e], bounds, condition);

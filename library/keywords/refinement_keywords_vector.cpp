@@ -66,6 +66,40 @@ bool Is_Number_Word(std::string_view word) {
   return n == 1;
 }
 
+std::vector<std::string> Equal_Words(std::string_view text) {
+  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
+  int32_t n = 0;
+  Split_Words(text, words, n, Option_Group_Word_Length);
+  const std::string trimmed = Strip_Text(text);
+  if (n > Option_Group_Word_Capacity) {
+    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) + " words in the EQUAL line: " +
+                         trimmed);
+    return {};
+  }
+  if (n < 2) {
+    Set_Refinement_Error("EQUAL keyword needs two labels: " + trimmed);
+    return {};
+  }
+  words.resize(static_cast<std::size_t>(n));
+  for (std::string& w : words) w = Trim_Text(w);
+  if (words[0].find('_') == std::string::npos) {
+    Set_Refinement_Error("The name " + words[0] + " does not fit any known code-name of Oranvel ");
+    return {};
+  }
+  return words;
+}
+
+float Equal_Factor(const std::vector<std::string>& words, int32_t k, float fallback, int32_t& next) {
+  next = k + 1;
+  if (static_cast<std::size_t>(k) >= words.size() || !Is_Number_Word(words[Slot(k + 1)])) return fallback;
+  std::vector<float> values;
+  std::vector<int32_t> ints;
+  int32_t iv = 0;
+  GETNUM(words[Slot(k + 1)], values, ints, iv);
+  next = k + 2;
+  return values[0];
+}
+
 }  // namespace keywords_detail
 
 using keywords_detail::Set_Refinement_Error;
@@ -176,6 +210,42 @@ void Clear_Refinement_Codes(Atom_Site_List_Type& atoms) {
       multiplier = 0.0f;
     });
   }
+}
+
+void Clear_Refinement_Codes(Magnetic_Atom_Site_List_Type& atoms) {
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    Magnetic_Atom_Site_Type& a = atoms.Atoms[i];
+    for (std::size_t s = 0; s < static_cast<std::size_t>(Max_Magnetic_Coef_Sets); ++s) {
+      a.Coef_Re_Code[s] = {};
+      a.Coef_Re_Multiplier[s] = {};
+      a.Coef_Im_Code[s] = {};
+      a.Coef_Im_Multiplier[s] = {};
+      a.Coef_Phase_Code[s] = 0;
+      a.Coef_Phase_Multiplier[s] = 0.0f;
+      a.Basis_Coef_Code[s] = {};
+      a.Basis_Coef_Multiplier[s] = {};
+    }
+  }
+}
+
+void Clear_Refinement_Codes(Molecule_Type& molecule) {
+  keywords_detail::For_Each_Molecule_Quantity(molecule, [](float&, int32_t& code, float& multiplier) {
+    code = 0;
+    multiplier = 0.0f;
+  });
+}
+
+void Clear_Refinement_Codes(Molecular_Crystal_Type& crystal) {
+  const std::size_t free = std::min(static_cast<std::size_t>(std::max(crystal.N_Free, 0)), crystal.Free_Atoms.size());
+  for (std::size_t i = 0; i < free; ++i) {
+    For_Each_Atom_Code(crystal.Free_Atoms[i], [](int32_t& code, float& multiplier) {
+      code = 0;
+      multiplier = 0.0f;
+    });
+  }
+  const std::size_t molecules = std::min(static_cast<std::size_t>(std::max(crystal.N_Mol, 0)), crystal.Mol.size());
+  for (std::size_t i = 0; i < molecules; ++i) Clear_Refinement_Codes(crystal.Mol[i]);
 }
 
 // ----------------------------------------------------------------------------

@@ -111,6 +111,40 @@ TEST_F(NonAtomic, CellTiesByCrystalSystem) {
   EXPECT_EQ(Refinable_Count, 3);  // names holding "cell": Cell-a, Cell-b, Cell-c
 }
 
+// R groups on rhombohedral axes: a = b = c and alpha = beta = gamma (one length, one
+// angle), never the hexagonal gamma of 120 degrees.
+TEST_F(NonAtomic, TrigonalCellOnRhombohedralAxes) {
+  auto cell = [&](std::array<float, 6> v) {
+    list = Parameters();
+    for (int32_t k = 0; k < 6; ++k) P(5 + k).Value = v[Slot(k + 1)];
+  };
+  struct Case {
+    std::array<float, 6> cell;
+    std::string_view system;
+  };
+  for (const Case& c : {Case{{5.4f, 5.4f, 5.4f, 55.2f, 55.2f, 55.2f}, "Trigonal"},
+                        Case{{5.4f, 5.5f, 5.3f, 55.2f, 55.0f, 55.4f}, "Trigonal R"}}) {
+    cell(c.cell);
+    Read({"GVARY cell"}, c.system);
+    ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Cell-a_01", "C-alpha_01"})) << c.system;
+    for (int32_t k : {5, 6, 7}) {
+      EXPECT_EQ(P(k).Code, 1);
+      EXPECT_EQ(P(k).Multiplier, 1.0f);
+      EXPECT_EQ(P(k).Value, 5.4f);
+    }
+    for (int32_t k : {8, 9, 10}) {
+      EXPECT_EQ(P(k).Code, 2);
+      EXPECT_EQ(P(k).Value, 55.2f);
+    }
+  }
+  cell({4.9f, 4.9f, 5.4f, 90, 90, 120});  // hexagonal axes keep the hexagonal rule
+  Read({"GVARY cell"}, "Trigonal");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Cell-a_01", "Cell-c_01"}));
+  EXPECT_EQ(P(10).Value, 120.0f);
+  EXPECT_EQ(P(8).Code, 0);
+}
+
 TEST_F(NonAtomic, Failures) {
   Read({"GVARY Nothing", "GVARY Up"});
   EXPECT_TRUE(Refinement_Error);
