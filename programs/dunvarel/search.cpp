@@ -178,6 +178,12 @@ void Compute_Metric(Dunvarel_Run_Type& run) {
 void Generate_Parents(Dunvarel_Run_Type& run) {
   run.Parent_Reflections.clear();
   const auto& mx = run.Hkl_Max;
+  // A negative limit (observations at a negative d*) leaves the box empty: without this the
+  // outer loops would run through their whole range without ever reaching the inner one.
+  if (mx[0] < 0 || mx[1] < 0 || mx[2] < 0) {
+    run.M = 0;
+    return;
+  }
   for (int32_t h = -mx[0]; h <= mx[0]; ++h)
     for (int32_t k = -mx[1]; k <= mx[1]; ++k)
       for (int32_t l = -mx[2]; l <= mx[2]; ++l) {

@@ -142,6 +142,11 @@ TEST(Parents, Limits_Centring_And_The_Cut) {
   EXPECT_TRUE(has(1, 0, 1));
   EXPECT_TRUE(has(0, 0, 3));
 
+  auto negative = Cubic(10, 1, -0.35f);  // a negative d* gives no parents, at once
+  Compute_Metric(negative);
+  Generate_Parents(negative);
+  EXPECT_EQ(negative.M, 0);
+
   auto big = Cubic(60, 1, 0.5f);  // a 61^3 box
   std::ostringstream kup;
   Prepare_Parents(big, kup);
