@@ -1,0 +1,52 @@
+// main.cpp
+// Entry point of dunvarel, the search of the propagation vector of a modulated structure
+// from its observed satellites: banner, file names, the run and the closing prompt.
+#include <iostream>
+#include <string>
+
+#include "programs/dunvarel/dunvarel.hpp"
+
+namespace {
+
+/// One line of the console; the end of the input gives an empty line.
+std::string Ask(const char* prompt) {
+  std::cout << prompt << std::flush;
+  std::string line;
+  if (!std::getline(std::cin, line)) line.clear();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+void Finish() {
+  std::cout << "\n => Press <enter> to finish " << std::flush;
+  std::string line;
+  std::getline(std::cin, line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::cout << "\n\n   *******************************************\n"
+               "   *            PROGRAM DUNVAREL             *\n"
+               "   *******************************************\n"
+               "   (ORVL suite: k-vector search, 2026)     \n\n";
+  dunvarel::Dunvarel_Run_Type run;
+  if (argc > 1) {
+    dunvarel::Set_File_Names(argv[1], run.Input_Name, run.Result_Name);
+  } else {
+    run.Input_Name = Ask(" => Name of the  input file: ");
+    if (run.Input_Name.empty()) run.Input_Name = "dunvarel.sat";
+    run.Result_Name = Ask(" => Name of the output file: ");
+    if (run.Result_Name.empty()) run.Result_Name = "dunvarel.kup";
+  }
+  int status = 0;
+  try {
+    dunvarel::Run_Dunvarel(run, std::cout);
+  } catch (const std::exception& e) {
+    std::cout << e.what() << "\n => Some errors have been found \n";
+    status = 1;
+  }
+  Finish();
+  return status;
+}

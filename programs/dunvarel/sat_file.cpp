@@ -1,0 +1,245 @@
+// sat_file.cpp
+// The .sat file of dunvarel: keywords, observation lists and their conversion to d* and
+// error windows, the checks that make a file usable, and the echo of the input.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/dunvarel/dunvarel.hpp"
+
+namespace dunvarel {
+namespace {
+
+constexpr float Deg_To_Rad = 0.017453292f;
+constexpr float Half_Deg_To_Rad = 0.008726646f;
+constexpr float Two_Pi = 6.2831855f;
+
+enum class List_Kind { Two_Theta, Dstar, Q, D, Tof };
+
+[[noreturn]] void Refuse(const std::string& message, const std::string& file, std::size_t line) {
+  throw Dunvarel_Error(message + " (file " + file + ", line " + std::to_string(line) + ")");
+}
+
+/// The observed satellites of a list keyword at line `at` (from 0), converted with the mode in force.
+void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string>& lines, std::size_t at,
+               const std::string& args, const std::string& file, const std::string& count_message) {
+  int32_t n = 0;
+  if (orvl::List_Read(args, n) != orvl::Iostat_OK) Refuse(count_message, file, at + 1);
+  if (n < 1) Refuse(" => The number of observations must be at least 1", file, at + 1);
+  if (n > Max_Observations)
+    Refuse(" => Too many observations: " + std::to_string(n) + " (at most 80)", file, at + 1);
+  if (at + static_cast<std::size_t>(n) >= lines.size())
+    Refuse(" => The list of " + std::to_string(n) + " observations runs past the end of the file", file,
+           at + 1);
+  const bool tof_used = kind == List_Kind::Tof || (in.TOF && kind != List_Kind::Two_Theta);
+  if (tof_used && in.Dtt1 == 0.0f)
+    Refuse(" => Time-of-flight observations need a TOFTOL line with dtt1 > 0 before the list", file, at + 1);
+  std::vector<float> x(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const std::size_t li = at + 1 + static_cast<std::size_t>(i);
+    if (orvl::List_Read(lines[li], x[static_cast<std::size_t>(i)]) != orvl::Iostat_OK)
+      Refuse(" => The observation line does not begin with a number", file, li + 1);
+  }
+  if (x.front() > x.back()) std::reverse(x.begin(), x.end());
+  in.N_Obs = n;
+  in.Dstar_Obs.assign(x.size(), 0.0f);
+  in.Pos_Obs.assign(x.size(), 0.0f);
+  in.Dstar_Err.assign(x.size(), 0.0f);
+  const float lam = in.Lambda, tau = in.Tolerance, dtt1 = in.Dtt1;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const float v = x[i];
+    float ds = 0.0f, pos = 0.0f, err = 0.0f;
+    if (kind == List_Kind::Two_Theta) {
+      ds = 2.0f * std::sin(v * Half_Deg_To_Rad) / lam;
+      pos = v;
+      err = tau * Deg_To_Rad * std::cos(v * Half_Deg_To_Rad) / lam;
+    } else if (kind == List_Kind::Tof) {
+      ds = dtt1 / v;
+      pos = v;
+      err = tau * dtt1 / (v * v);
+    } else {
+      ds = kind == List_Kind::Dstar ? v : kind == List_Kind::Q ? v / Two_Pi : 1.0f / v;
+      if (in.CW) {
+        pos = 2.0f * std::asin(lam * ds / 2.0f) / Deg_To_Rad;
+        err = std::sqrt(4.0f - (lam * ds) * (lam * ds)) * tau * Half_Deg_To_Rad / lam;
+        if (kind == List_Kind::D) err *= v;
+      } else {
+        pos = kind == List_Kind::D ? dtt1 * v : dtt1 / ds;
+        err = kind == List_Kind::D ? tau / (dtt1 * v * v) : tau * ds * ds / dtt1;
+      }
+    }
+    in.Dstar_Obs[i] = ds;
+    in.Pos_Obs[i] = pos;
+    in.Dstar_Err[i] = err;
+  }
+  in.List_Given = true;
+}
+
+/// The first value of CWTOL or TOFTOL is required; the tolerance falls back to the mode's default.
+void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std::string& file, std::size_t line) {
+  float first = 0.0f;
+  if (orvl::List_Read(args, first) != orvl::Iostat_OK)
+    Refuse(tof ? " => Error reading the dtt1 value of TOFTOL" : " => Error reading the wavelength of CWTOL", file,
+           line);
+  float tau = 0.0f;
+  if (orvl::List_Read(args, first, tau) != orvl::Iostat_OK) tau = tof ? 20.0f : 0.3f;
+  (tof ? in.Dtt1 : in.Lambda) = first;
+  in.Tolerance = tau;
+  in.TOF = tof;
+  in.CW = !tof;
+}
+
+}  // namespace
+
+void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file_lines, const std::string& file) {
+  // The lines as the program holds them: 132 characters, without a carriage return.
+  std::vector<std::string> lines(file_lines);
+  for (auto& l : lines) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > Line_Length) l.resize(Line_Length);
+  }
+  Sat_Input_Type& in = run.Input;
+  in = Sat_Input_Type{};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = orvl::Upper_Case(lines[i]);
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    line.erase(0, first);
+    const auto blank = line.find(' ');
+    const std::string key = line.substr(0, std::min<std::size_t>(blank, 15));
+    const std::string args = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    const std::size_t ln = i + 1;
+    if (key == "TITLE") {
+      in.Title = args;
+    } else if (key == "SPGR") {
+      const auto c = args.find_first_not_of(' ');
+      const std::string codes = "PRFICAB";
+      if (c != std::string::npos) {
+        const auto p = codes.find(args[c]);
+        if (p != std::string::npos) in.Lattice = static_cast<int32_t>(p) + 1;
+      }
+    } else if (key == "LONG-OUTPUT") {
+      in.Long_Output = true, in.Short_Output = false;
+    } else if (key == "NO-OUTPUT") {
+      in.Long_Output = false, in.Short_Output = false;
+    } else if (key == "SHORT-OUTPUT") {
+      in.Long_Output = false, in.Short_Output = true;
+    } else if (key == "NSOL") {
+      int32_t n = 0;
+      in.NSol = orvl::List_Read(args, n) == orvl::Iostat_OK ? n : 10;
+      if (in.NSol < 1 || in.NSol > Max_Solutions)
+        Refuse(" => The number of solutions must be from 1 to 6000", file, ln);
+    } else if (key == "K_COMMENSURATE") {
+      in.Commensurate_Only = true;
+    } else if (key == "CWTOL" || key == "TOFTOL") {
+      Read_Mode(in, args, key == "TOFTOL", file, ln);
+    } else if (key == "CELL") {
+      auto& c = in.Cell;
+      if (orvl::List_Read(args, c[0], c[1], c[2], c[3], c[4], c[5]) != orvl::Iostat_OK)
+        Refuse(" => Error reading the cell parameters", file, ln);
+      in.Cell_Given = true;
+    } else if (key == "HARMONIC") {
+      if (orvl::List_Read(args, in.Harmonic) != orvl::Iostat_OK)
+        Refuse(" => Error reading the HARMONIC value", file, ln);
+    } else if (key == "2THETA_LIST") {
+      Read_List(in, List_Kind::Two_Theta, lines, i, args, file,
+                " => Error reading the number of observation in 2THETA_LIST");
+    } else if (key == "D*_LIST") {
+      Read_List(in, List_Kind::Dstar, lines, i, args, file, " => Error reading the number of observation in D*_LIST");
+    } else if (key == "Q_LIST") {
+      Read_List(in, List_Kind::Q, lines, i, args, file, " => Error reading the number of observation in Q_LIST");
+    } else if (key == "D_LIST") {
+      Read_List(in, List_Kind::D, lines, i, args, file, " => Error reading the number of observation in D_LIST");
+    } else if (key == "TOF_LIST") {
+      Read_List(in, List_Kind::Tof, lines, i, args, file, " => Error reading the number of observation in TOF_LIST");
+    } else if (key == "K_RANGE") {
+      if (orvl::List_Read(args, in.K_Min[0], in.K_Max[0], in.K_Min[1], in.K_Max[1], in.K_Min[2], in.K_Max[2]) !=
+          orvl::Iostat_OK)
+        Refuse(" => Error reading the k-vectors range values", file, ln);
+    } else if (key == "K_DIV") {
+      auto& d = in.K_Div;
+      if (orvl::List_Read(args, d[0], d[1], d[2]) != orvl::Iostat_OK || d[0] < 1 || d[1] < 1 || d[2] < 1)
+        Refuse(" => Error reading number of divisions of k-vector ranges", file, ln);
+    }
+  }
+  if (!in.Cell_Given) throw Dunvarel_Error(" => No unit cell parameters have been provided!");
+  if (!in.List_Given) throw Dunvarel_Error(" => No list of satellite peak positions has been provided!");
+  float sum = 0.0f;
+  for (int32_t j = 0; j < in.N_Obs; ++j) sum += in.Dstar_Err[static_cast<std::size_t>(j)] / in.Dstar_Obs[static_cast<std::size_t>(j)];
+  in.R_Expected = 100.0f * sum;
+  in.Threshold = 2.0f * in.R_Expected;
+}
+
+void Read_Sat_File(Dunvarel_Run_Type& run, std::ostream& screen, std::ostream& kup) {
+  std::ifstream f(run.Input_Name);
+  if (!f) throw Dunvarel_Error(" => Warning! ... File: " + run.Input_Name + ", not found! ");
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(f, line)) lines.push_back(line);
+  if (lines.empty()) throw Dunvarel_Error(" => The file " + run.Input_Name + " contains nothing");
+  Read_Sat_Lines(run, lines, run.Input_Name);
+  Write_Sat_Echo(run, kup);
+  screen << orvl::Fortran_Write("(a,f10.4)", " => The expected maximum R-factor for a solution is: ",
+                                run.Input.R_Expected)
+         << "\n\n => Writing partial results ...\n\n";
+}
+
+void Write_Sat_Echo(const Dunvarel_Run_Type& run, std::ostream& kup) {
+  const Sat_Input_Type& in = run.Input;
+  const std::string stars = "   *********************************************";
+  std::string title = in.Title;
+  title.resize(Title_Length, ' ');
+  kup << "\n\n" << stars << "\n   *            PROGRAM DUNVAREL               *\n" << stars << "\n"
+      << "   (ORVL suite: propagation-vector search, 2026)  \n\n => Title: " << title << "\n";
+  kup << orvl::Fortran_Write("(a,i5)", " => NO. of observations:", in.N_Obs) << "\n";
+  if (in.CW)
+    kup << orvl::Fortran_Write("(a,f8.4)", " => Angular tolerance (degrees 2theta):", in.Tolerance) << "\n";
+  else
+    kup << orvl::Fortran_Write("(a,f12.4)", " => TOF tolerance (micro-seconds):", in.Tolerance) << "\n";
+  const auto& c = in.Cell;
+  kup << " => Cell parameters\n"
+      << orvl::Fortran_Write("(a,f10.4,a,f10.4,a,f10.4)", "              a=", c[0], "    b=", c[1], "      c=", c[2])
+      << "\n"
+      << orvl::Fortran_Write("(a,f10.4,a,f10.4,a,f10.4)", "          alpha=", c[3], " beta=", c[4], "  gamma=", c[5])
+      << "\n";
+  if (in.CW)
+    kup << orvl::Fortran_Write("(a,f8.5)", "     Wavelength=", in.Lambda) << "\n";
+  else
+    kup << orvl::Fortran_Write("(a,f12.3)", "     TOF = dtt1 * d,  dtt1=", in.Dtt1) << "\n";
+  kup << "\n" << orvl::Fortran_Write("(a,i2)", " => Number of solutions to be retained: ", in.NSol) << "\n";
+  kup << " => Input superstructure reflections:\n\n";
+  kup << (in.CW ? "     2*Theta      Dstar      Error(Dstar)\n" : "             TOF       Dstar      Error(Dstar)\n");
+  for (int32_t j = 0; j < in.N_Obs; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    kup << orvl::Fortran_Write(in.CW ? "(5x,f7.3,4x,f7.4,4x,f7.4,i5)" : "(5x,f12.3,4x,f7.4,4x,f7.4,i5)", in.Pos_Obs[u],
+                               in.Dstar_Obs[u], in.Dstar_Err[u], j + 1)
+        << "\n";
+  }
+  kup << "\n => The R_factor used below is defined as:\n"
+      << "    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d\n"
+      << orvl::Fortran_Write("(a,i3,a)", "    (where the sum is extended to", in.N_Obs, " terms)") << "\n"
+      << orvl::Fortran_Write("(a,f10.4)", " => The expected maximum R-factor for a solution is: ", in.R_Expected)
+      << "\n";
+  static const char* const lattice_names[] = {" => Primitive lattice",   " => Rhombohedral lattice on hexagonal indices",
+                                              " => F-Centered lattice",  " => I-Centered lattice",
+                                              " => C-Centered lattice",  " => A-Centered lattice",
+                                              " => B-Centered lattice"};
+  kup << "\n"
+      << orvl::Fortran_Write("(a,i2,a,i2)", " => Lattice = ", in.Lattice, " => Harmonic index = ", in.Harmonic) << "\n"
+      << lattice_names[in.Lattice - 1] << "\n";
+  if (!in.Commensurate_Only) {
+    kup << "\n => Propagation vector to be searched between:\n";
+    const char* heads[] = {"     (Kxmin, Kxmax) =  (", "     (Kymin, Kymax) =  (", "     (Kzmin, Kzmax) =  ("};
+    for (int a = 0; a < 3; ++a)
+      kup << orvl::Fortran_Write("(a,2f8.4,a)", heads[a], in.K_Min[static_cast<std::size_t>(a)],
+                                 in.K_Max[static_cast<std::size_t>(a)], ")")
+          << "\n";
+    kup << "\n";
+  }
+  kup << "\n => Writing partial results ...\n\n";
+}
+
+}  // namespace dunvarel
