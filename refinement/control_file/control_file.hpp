@@ -83,9 +83,15 @@ void READ_SHIFT_LINES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// 1800 profile slots are refused with status 100 naming the line.
 void READ_SPECIAL_REFLECTIONS(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
+/// The superspace group of a modulated phase from its stored keyword lines (tables of the
+/// data base under $KESTRANE/Databases), and its three-dimensional group: the one named after
+/// "Average_SPG" in those lines, else the superspace generators without their internal
+/// coordinate. The phase's multiplicity fields follow the superspace group. A group that
+/// cannot be built is refused with status 100 and the group's message.
+void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase);
+
 // Entries of blocks whose subsystems are not built yet: each refuses with status 100.
 void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase);
-void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase);
 /// Resets `spg` and fills it from the magnetic group `msg`: the parent group's number and
 /// symbol, the crystal system, the centring and anti-centring translations as lattice
 /// translations, the centre and every operator of the general position.

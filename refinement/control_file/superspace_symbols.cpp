@@ -2,11 +2,15 @@
 // The ordinary (three-dimensional) magnetic group of a superspace phase: its generators
 // without the internal coordinate, closed into a group whose operators, centring and
 // anti-centring translations fill the phase's magnetic-group record.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
 
 namespace ks {
 
@@ -80,6 +84,61 @@ void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Sp
     m.Phase = static_cast<float>(op.Time_Inv);
     msg.MSym_Ops.push_back(m);
   }
+}
+
+namespace {
+
+/// The folder of the superspace data-base tables: "Databases" under the installation
+/// directory named by KESTRANE (either separator accepted), else under the working directory.
+std::string Superspace_Database_Folder() {
+  const char* env = std::getenv("KESTRANE");
+  std::string folder = env ? orvl::Trim_Text(env) : std::string();
+#ifndef _WIN32
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+#endif
+  return (std::filesystem::path(folder) / "Databases").string();
+}
+
+}  // namespace
+
+void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  Phase_Items_Type& it = d.Items;
+  const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 1, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) lines.push_back(orvl::Adjust_Left(d.Symmetry_Lines[static_cast<std::size_t>(i)]));
+  SUPERSPACEGROUP_TYPE& g = d.Superspace_Group.Group;
+  g = SUPERSPACEGROUP_TYPE{};
+  Clear_SSG_Error();
+  Set_SSG_From_Keywords(Superspace_Database_Folder(), lines, g);
+  if (Err_SSG || g.Multip < 1) {
+    const std::string why = Err_SSG ? orvl::Trim_Text(Err_SSG_Mess) : "No superspace group could be built";
+    pcr::Content_Error(run, " " + why + " Phase:" + pcr::I3(phase), 100, false);
+    return;
+  }
+  const auto average = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.find("Average_SPG") != std::string::npos; });
+  if (average != lines.end()) {
+    const std::string symbol = orvl::Trim_Text(orvl::Adjust_Left(average->substr(average->find("Average_SPG") + 11)));
+    orvl::Clear_Symmetry_Error();
+    orvl::Set_SpaceGroup(symbol, d.Space_Group);
+    if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
+      pcr::Content_Error(run, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
+                                  orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
+      return;
+    }
+  } else {
+    BUILD_SUPERSPACE_SYMBOLS(g, d.Magnetic_Group.Group);
+    COPY_GROUP_TO_SPACE_GROUP(d.Magnetic_Group.Group, d.Space_Group);
+  }
+  const std::int32_t c = std::max(1, g.Centred);
+  // Centring translations with the zero one, and anti-translations, as for a magnetic group.
+  const std::int32_t t = g.Num_Lat + 1 + g.Num_aLat;
+  it.Multiplicity_1 = c;
+  it.Multiplicity_2 = static_cast<float>(c * t);
+  it.Multiplicity_3 = c * c * t * t;
+  it.N_Operators = g.NumOps;
 }
 
 }  // namespace ks

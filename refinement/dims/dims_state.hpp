@@ -25,6 +25,7 @@
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/work_array.hpp"
+#include "refinement/superspace/superspace_groups.hpp"
 
 namespace ks {
 
@@ -167,6 +168,16 @@ struct Phase_Magnetic_Group_Type {
   }
 };
 
+/// The superspace group of a modulated phase, built from its stored keyword lines whenever
+/// the control file is read, so two records compare equal when their operators are the same.
+struct Phase_Superspace_Group_Type {
+  SUPERSPACEGROUP_TYPE Group;
+  bool operator==(const Phase_Superspace_Group_Type& o) const {
+    return Group.Multip == o.Group.Multip && Group.Op_Symb == o.Group.Op_Symb &&
+           Group.Generators_List == o.Group.Generators_List;
+  }
+};
+
 /// The propagation vectors of a superspace phase with their harmonics and sin(theta)/lambda
 /// limits, and the integer coefficients that build its modulation vectors from them:
 /// Q_Coeff[(q - 1) * Nk + j - 1] is the coefficient of vector j in modulation vector q.
@@ -209,6 +220,7 @@ struct Phase_Data_Type {
   std::array<std::int32_t, N_TIME_REVERSAL> Time_Reversal{};
   bool Rebuilt_Group = false;  ///< the group was rebuilt from a list of operators (not of generators)
   Phase_Magnetic_Group_Type Magnetic_Group;
+  Phase_Superspace_Group_Type Superspace_Group;  ///< superspace phases only
   // Propagation vectors
   Kvect_Info_Type Kvect_Info;  ///< superspace phases only
   bool Chiral = false;         ///< some vector is not equivalent to its opposite: chiral lines read

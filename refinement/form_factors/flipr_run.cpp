@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
+#include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/flipr.hpp"
 
 namespace ks {
@@ -77,9 +78,15 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
     if (a.Model.Label == "MPOL" && !Species_Ok(slots, a.Model.Mag_Species))
       return Refuse(run, " Flipping ratios: magnetic form-factor species " + std::to_string(a.Model.Mag_Species) +
                              where + " is outside the species table");
-    if (Is_Model_Label(a.Model.Label))
-      return Refuse(run, " Flipping ratios of atoms with a multipolar or orbital form factor (local frames" + where +
-                             ") are not available in this build");
+    if (Is_Model_Label(a.Model.Label)) {
+      std::vector<std::string> warning;
+      if (!Local_Axes_Of_Atom(store, phase, n, a.Local_Axes, warning))
+        return Refuse(run, " Flipping ratios: the multipolar or orbital atom" + where.substr(8) +
+                               " names no local-frame record");
+      Local_Frame_Type frame;
+      Frame_Of_Atom(store, n, frame);
+      a.Model.Frame = frame.Radial;
+    }
     if (!nuclear_given && Is_Shape_Object(a.Model.Label))
       return Refuse(run, " Flipping ratios of shaped objects" + where + " are not available in this build");
   }

@@ -16,6 +16,7 @@
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
@@ -56,6 +57,29 @@ bool Stage_Refused(Run_Type& run) {
   else if (run.Export.Export_Error) Refuse(run, " =>" + run.Export.Export_Error_Text);
   else if (run.Results.Results_Error) Refuse(run, " =>" + run.Results.Results_Error_Text);
   return run.Read.PCR_Error;
+}
+
+/// A contributing phase of a profile pattern whose kind has no structure-factor routine in
+/// this build (the magnetic and modulated models): the run stops before its first cycle with
+/// a message naming them, instead of refining intensities of zero. True when it stops.
+bool Structure_Factors_Missing(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Cry != 0) return false;
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
+    if (!Pattern_On(run, p) || run.Store.INTEGRATED_DATA(p)) continue;
+    for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+      if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
+      const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
+      const Phase_Kind kind = Kind_Of(jbt);
+      if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
+      const bool magnetic = Is_Magnetic(kind) || Model_Of(kind) == Phase_Kind::Modulated;
+      Refuse(run, orvl::Fortran_Write("(a,i3,a,i4,a)",
+                                      magnetic ? " => The magnetic structure factors of phase" : " => The structure factors of phase",
+                                      ph, " (Jbt =", jbt,
+                                      ") are not available in this build: the refinement stops before its first cycle"));
+      return true;
+    }
+  }
+  return false;
 }
 
 /// The integrated-intensity phases of pattern p: their R-factor routine (unless final) and
@@ -345,6 +369,10 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   bool negative_width = false;
   const std::int32_t limit = items.NCY;
   const bool pattern_calc = std::abs(Items(run, 1).Job) > 1 && Items(run, 1).Job != 4;
+  if (Structure_Factors_Missing(run)) {
+    result = 1;
+    return;
+  }
   for (std::int32_t c = 1; c <= limit; ++c) {
     for (std::int32_t ph = 1; ph <= NPHT; ++ph) run.Cycle.MODES_READY(ph) = run.Cycle.MAG_READY(ph) = 0;
     run.Cycle.CURRENT_CYCLE = c;

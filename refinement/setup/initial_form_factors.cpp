@@ -6,6 +6,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/form_factor_table.hpp"
 #include "refinement/setup/setup_output.hpp"
 
@@ -23,12 +24,14 @@ void WRITE_MAGNETIC_FORM_TABLE(Run_Type& run, std::int32_t phase, std::int32_t p
     const Atom_Data_Type& d = store.Atom_Data_Set(offset + i);
     const std::string type = orvl::Pad_Text(d.Typ, 4);
     if (type != "MPOL" && !Is_Model_Label(type)) continue;
-    if (type != "MPOL") {
+    Local_Frame_Type frame;
+    if (type != "MPOL" && !Frame_Of_Atom(store, offset + i, frame)) {
       Set_PCR_Error(run.Read, " => The starting form factor of atom " + orvl::Trim_Text(d.Label) + " (" + type +
-                                  ") needs its local-frame record: not available in this build");
+                                  ") needs its local-frame record, which the atom does not name");
       return;
     }
     Model_Atom_Type& a = atoms.emplace_back();
+    a.Frame = frame.Radial;
     a.Label = type;
     a.Name = orvl::Pad_Text(d.Label, 6);
     for (std::int32_t s = 1; s <= NAT_P; ++s) {
@@ -38,7 +41,7 @@ void WRITE_MAGNETIC_FORM_TABLE(Run_Type& run, std::int32_t phase, std::int32_t p
     a.Mag_Species = -store.Atom_Pattern_Items(offset + i, 2, pattern).I;
     const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pattern);
     if (a.Mag_Species < 1 || a.Mag_Species > std::min(slots.NUM_SPECIES, N_SPE)) {
-      Set_PCR_Error(run.Read, " => Atom " + orvl::Trim_Text(d.Label) + " (MPOL) has no magnetic form-factor species in pattern " +
+      Set_PCR_Error(run.Read, " => Atom " + orvl::Trim_Text(d.Label) + " (" + type + ") has no magnetic form-factor species in pattern " +
                                   std::to_string(pattern));
       return;
     }

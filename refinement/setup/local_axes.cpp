@@ -2,13 +2,22 @@
 // Local Cartesian frames of multipolar atoms.
 #include "refinement/setup/local_axes.hpp"
 
+#include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/form_factors/atom_frames.hpp"
+#include "refinement/setup/setup_output.hpp"
 
 namespace ks {
 
-bool LOCAL_AXES_OF_ATOM(Run_Type& run, std::int32_t, std::int32_t, std::array<std::array<float, 3>, 3>&) {
-  Set_PCR_Error(run.Read, " => The local axes of multipolar atoms are not available in this build");
-  return false;
+bool LOCAL_AXES_OF_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std::array<std::array<float, 3>, 3>& matrix) {
+  std::vector<std::string> warning;
+  const bool named = Local_Axes_Of_Atom(run.Store, phase, atom, matrix, warning);
+  for (const std::string& line : warning) Setup_List_Line(line);
+  if (!named) {
+    const std::string label = atom >= 1 && atom <= NATS ? orvl::Trim_Text(run.Store.Atom_Data_Set(atom).Label) : "";
+    Set_PCR_Error(run.Read, " => The multipolar atom " + label + " names no local-frame record");
+  }
+  return named;
 }
 
 }  // namespace ks

@@ -17,10 +17,9 @@
 namespace ks {
 
 /// Fills `matrix` with the rotation to the local Cartesian axes of atom `atom` (row of
-/// the atom table) of phase `phase` and returns true. The run does not hold the frame
-/// records of the atoms yet: it refuses by setting PCR_Error with a message naming the
-/// feature, and returns false. LOCAL_FRAME_MATRIX (local_frames.hpp) computes the matrix
-/// of a frame record.
+/// the atom table) of phase `phase`, from the multipole-frame record the atom names
+/// (LOCAL_FRAME_MATRIX; its warning lines go to the set-up listing), and returns true. An
+/// atom that names no record sets PCR_Error with a message naming it and returns false.
 bool LOCAL_AXES_OF_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std::array<std::array<float, 3>, 3>& matrix);
 
 }  // namespace ks

@@ -19,6 +19,8 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/form_factors/atom_frames.hpp"
+#include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/model_atom_lines.hpp"
@@ -167,6 +169,8 @@ void Model_Atom_Table_Lines(Run_Type& run, std::int32_t a) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (d.Items.Spc >= 1 && d.Items.Spc <= std::min(r.N_Shapes, N_SHAPE_RECORDS))
     m.Shape = &r.Shapes[static_cast<std::size_t>(d.Items.Spc - 1)];
+  Local_Frame_Type frame;
+  if (Is_Model_Label(orvl::Pad_Text(d.Typ, 4)) && Frame_Of_Atom(run.Store, a, frame)) m.Frame = &frame;
   for (const std::string& line : Model_Atom_Lines(m)) Out(line);
 }
 

@@ -1047,7 +1047,6 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
   } cases[] = {
       {"symmetry modes", phase("   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0"), "Symmetry-mode blocks"},
       {"rigid bodies", phase("   2   1   0 0.0 0.0 0.0   4   0   0   0   0  1000.0    0   0   0"), "Rigid-body atom lines"},
-      {"superspace", phase("   2   1   0 0.0 0.0 0.0   7   0   0   0   0  1000.0    0   0   0"), "Superspace groups"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1918,6 +1917,45 @@ TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeRe
     EXPECT_EQ(spg.Num_Lattice, 2);
     EXPECT_EQ(static_cast<std::int32_t>(spg.Op_Texts.size()), 4);
   }
+}
+
+TEST_F(Reader_Test, ModulatedPhaseReadsItsSuperspaceGroupAtomsAndVectors) {
+  Read(Fixture_Text("mod_superspace.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Superspace, 1);
+  const SUPERSPACEGROUP_TYPE& g = d.Superspace_Group.Group;
+  EXPECT_EQ(g.Op_Dim, 5);
+  EXPECT_EQ(g.Multip, 16);
+  EXPECT_EQ(g.Num_Lat, 1);
+  // The average group: C m m m without the internal coordinate, every operator kept.
+  EXPECT_EQ(d.Space_Group.Multiplicity, 16);
+  EXPECT_EQ(d.Space_Group.Num_Lattice, 2);
+  EXPECT_EQ(d.Items.N_Operators, g.NumOps);
+  EXPECT_EQ(d.Items.Multiplicity_1, std::max(1, g.Centred));
+  EXPECT_FLOAT_EQ(d.Items.Multiplicity_2, static_cast<float>(std::max(1, g.Centred) * 2));
+  // Atoms and vectors.
+  EXPECT_EQ(run.Store.NATM(1), 1);
+  EXPECT_EQ(orvl::Trim_Text(run.Store.Atom_Data_Set(1).Label), "Fe");
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 3).Value, 2.5f);
+  EXPECT_EQ(d.Kvect_Info.Nk, 1);
+  EXPECT_EQ(d.Kvect_Info.Nq, 1);
+  EXPECT_FLOAT_EQ(d.Kvect_Info.Kv[0][2], 0.2871f);
+}
+
+TEST_F(Reader_Test, SuperspaceGroupsThatCannotBeBuiltOrNameAnAverageGroup) {
+  const std::string t = Fixture_Text("mod_superspace.pcr");
+  // A generator that is not an operator: the group's message, naming the phase.
+  Read(Edit(t, "GENR x1,-x2,x3,x4,+1", "GENR x1,-x2,x3,q4,+1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("Missing ( x4 ) from the generators"), std::string::npos) << Messages();
+  // "Average_SPG" names the three-dimensional group instead.
+  Read(Edit(t, "DIMD 1", "Average_SPG P m m m\nDIMD 1"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Space_Group.HM_Symbol), "P m m m");
+  Read(Edit(t, "DIMD 1", "Average_SPG Q q q\nDIMD 1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("Error in the average space group Q q q of phase  1"), std::string::npos) << Messages();
 }
 
 /// Reads `vectors` as the propagation-vector lines of a superspace phase 1 whose stored

@@ -260,6 +260,39 @@ TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
   EXPECT_FALSE(fs::exists(dir_ / "abc.prf"));
 }
 
+// Magnetic phases are read and set up, but their structure factors are not built: the run
+// stops before its first cycle with a message naming them and a failure status, rather than
+// refining zero intensities into a singular matrix.
+TEST_F(Program, MagneticPhasesStopBeforeTheCyclesNamingTheirStructureFactors) {
+  // A flat pattern from 5 to 150 degrees in steps of 0.1, as the fixtures give.
+  std::string dat = "   5.0000   0.1000 150.0000  flat\n";
+  for (int i = 0; i < 1451; ++i) dat += i % 10 == 9 || i == 1450 ? "   100.0\n" : "   100.0";
+  const struct {
+    const char* name;
+    const char* jbt;
+  } cases[] = {{"mag_basis", "   1"},       {"mag_conical", "   5"}, {"mag_crystal_matrices", " -10"},
+               {"mag_matrices", "   1"},    {"mag_shubnikov_group", " -10"}, {"mag_shubnikov_ops", "  -1"},
+               {"magnetic_soft", "   1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    fs::copy_file(fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data" / (name + ".pcr"),
+                  dir_ / (name + ".pcr"), fs::copy_options::overwrite_existing);
+    Write(name + ".dat", dat);
+    EXPECT_NE(Run(name), 0);
+    const std::string message = std::string(" => The magnetic structure factors of phase  1 (Jbt =") + c.jbt +
+                                ") are not available in this build: the refinement stops before its first cycle";
+    EXPECT_NE(screen_.find(message), std::string::npos) << screen_;
+    EXPECT_NE(screen_.find(" => End of preliminary calculations !"), std::string::npos) << screen_;
+    EXPECT_EQ(screen_.find("CYCLE:"), std::string::npos) << screen_;
+    EXPECT_EQ(screen_.find("Singular"), std::string::npos) << screen_;
+    const std::string out = Read(name + ".out");
+    EXPECT_NE(out.find(message), std::string::npos);
+    EXPECT_NE(out.find("Atom"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / (name + ".prf")));
+  }
+}
+
 // The phase block of the set-up: banner, reduced operators, atom table with the site
 // multiplicities, cell content and density, on the listing and the summary.
 TEST_F(Program, SetUpListsThePhaseAtomsAndCellContent) {

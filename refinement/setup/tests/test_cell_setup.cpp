@@ -264,19 +264,36 @@ TEST_F(Cell_Setup_Test, CellLineOfEachPatternAndTheMetricReportOnce) {
 
 // The local axes of multipolar atoms come with the form factors that use them: until then
 // the listing refuses them rather than printing a made-up frame.
-TEST_F(Cell_Setup_Test, LocalAxesOfMultipolarAtomsAreRefused) {
+TEST_F(Cell_Setup_Test, LocalAxesOfMultipolarAtomsComeFromTheirFrameRecords) {
   run.Store.Phase_Pattern_Data(2, 1).Items.Contribution = 1;
   run.Store.NATM(1) = 1;
   run.Store.NATM(2) = 2;
   run.Store.Atom_Data_Set(2).Typ = "O";
   run.Store.Atom_Data_Set(3).Typ = "MULT";
   run.Store.Atom_Data_Set(3).Label = "Fe1";
-  test::Caught_Output out("cell_mult");
+  {
+    // An atom that names no frame record is refused, naming it.
+    test::Caught_Output out("cell_mult");
+    PROFILE_BLOCK(run, 2);
+    const auto lines = test::Listing_Of(out);
+    EXPECT_TRUE(run.Read.PCR_Error);
+    EXPECT_NE(run.Read.PCR_Error_Text.find("The multipolar atom Fe1 names no local-frame record"), std::string::npos)
+        << run.Read.PCR_Error_Text;
+    EXPECT_EQ(Count_Containing(lines, "Rotation matrix to local cartesian axis"), 0);
+  }
+  // Its record: no rotation gives the unit matrix.
+  Clear_Read_State(run.Read);
+  run.Store.RUN_ITEMS.N_Frames = 1;
+  run.Store.RUN_ITEMS.Frames[0] = Multipole_Frame_Type{};
+  run.Store.RUN_ITEMS.Frames[0].Axis = {0.0f, 0.0f, 1.0f};
+  run.Store.Atom_Data_Set(3).Items.Spc = 1;
+  test::Caught_Output out("cell_mult_frame");
   PROFILE_BLOCK(run, 2);
   const auto lines = test::Listing_Of(out);
-  EXPECT_TRUE(run.Read.PCR_Error);
-  EXPECT_NE(run.Read.PCR_Error_Text.find("local axes of multipolar atoms are not available"), std::string::npos);
-  EXPECT_EQ(Count_Containing(lines, "Rotation matrix to local cartesian axis"), 0);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(Count_Containing(lines, " => Rotation matrix to local cartesian axis for atom: Fe1     MULT"), 1);
+  EXPECT_EQ(Count_Containing(lines, "      1.0000      0.0000      0.0000"), 1);
+  EXPECT_EQ(Count_Containing(lines, "      0.0000      0.0000      1.0000"), 1);
 }
 
 TEST_F(Cell_Setup_Test, MultipleCellMatrixByItsConvention) {

@@ -160,7 +160,7 @@ TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGiven
     const char* Typ;
     std::int32_t Species;
     const char* Text;
-  } cases[] = {{"DIPO", -1, "local frames of atom Fe1"},
+  } cases[] = {{"DIPO", -1, "atom Fe1 in pattern 1 names no local-frame record"},
                {"SPHS", -1, "shaped objects of atom Fe1"},
                {"MPOL", -3, "scattering species 3 of atom Fe1"}};
   for (const auto& c : cases) {
@@ -171,6 +171,16 @@ TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGiven
     EXPECT_NE(run.Structure_Factors.Structure_Factor_Error_Text.find(c.Text), std::string::npos)
         << run.Structure_Factors.Structure_Factor_Error_Text;
   }
+  // With the frame record it names, the orbital atom gives a ratio.
+  run.Store.Atom_Data_Set(1).Typ = "DIPO";
+  run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
+  run.Store.RUN_ITEMS.N_Frames = 1;
+  run.Store.RUN_ITEMS.Frames[0] = Multipole_Frame_Type{};
+  run.Store.RUN_ITEMS.Frames[0].Axis = {0.0f, 0.0f, 1.0f};
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  EXPECT_GT(ratio(), 0.0f);
+  EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
+  run.Store.Atom_Data_Set(1).Items.Spc = 0;
   run.Store.Atom_Data_Set(1).Typ = "MPOL";
   run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
   // FN given with the ratios: twice the summed one halves the magnetic effect on R - 1 nearly.

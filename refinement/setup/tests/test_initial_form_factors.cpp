@@ -1,6 +1,6 @@
 // The starting form factors of the model atoms of a phase in the set-up listing: spherical
 // atoms from their species, nothing for other atoms or for profile-matching phases, and a
-// stop for the models whose local frames the run does not hold.
+// stop for the models whose atoms name no local-frame record.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +79,15 @@ TEST_F(Initial_Form_Factor_Test, ModelsWithoutFramesAndMissingSpeciesStop) {
   EXPECT_NE(run.Read.PCR_Error_Text.find("no magnetic form-factor species"), std::string::npos);
   Clear_Read_State(run.Read);
   EXPECT_EQ(Read("listing.txt"), "");
+  // The frame record it names lets the table of the orbital atom be written.
+  run.Store.Atom_Data_Set(1).Typ = "DIPO";
+  run.Store.RUN_ITEMS.N_Frames = 1;
+  run.Store.RUN_ITEMS.Frames[0] = Multipole_Frame_Type{};
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  run.Store.Atom_Pattern_Items(1, 2, 1).I = -1;
+  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_NE(Read("listing.txt").find(" => Initial magnetic form-factor for atom:Fe1     DIPO"), std::string::npos);
 }
 
 }  // namespace
