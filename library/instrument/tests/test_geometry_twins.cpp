@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/instrument/diffractometer_geometry.hpp"
 #include "library/instrument/tests/instrument_test_support.hpp"
 #include "library/text/fixed_text.hpp"
@@ -89,7 +91,7 @@ TEST(GeometryTwins, RotationTwinMatchesItsClosure) {
 }
 
 TEST(GeometryTwins, MerohedralTwinFromAFileIsCompletedAndListed) {
-  const std::string path = ::testing::TempDir() + "orvl_twin_law.txt";
+  const std::string path = ::testing::TempDir() + "orvl_twin_law_" + std::to_string(::getpid()) + ".txt";
   {
     std::FILE* f = std::fopen(path.c_str(), "w");
     std::fputs("TWIN_nam fourfold\r\nTWIN_typ 1\r\nTWIN_mat 1 0 0 0 1 0 0 0 1\r\nTWIN_mat 0 -1 0 1 0 0 0 0 1\r\n"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/instrument/instrument.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -19,7 +21,7 @@ std::string Fixture(const std::string& name) { return std::string(ORVL_TEST_DATA
 class Scratch_File {
  public:
   explicit Scratch_File(const std::vector<std::string>& lines)
-      : path_(::testing::TempDir() + "orvl_calibration_" + std::to_string(++count_) + ".dat") {
+      : path_(::testing::TempDir() + "orvl_calibration_" + std::to_string(::getpid()) + "_" + std::to_string(++count_) + ".dat") {
     std::ofstream out(path_);
     for (const auto& l : lines) out << l << '\n';
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/instrument/instrument.hpp"
 #include "library/instrument/tests/instrument_test_support.hpp"
 #include "library/text/file_units.hpp"
@@ -21,7 +23,7 @@ std::string Fixture(const std::string& name) { return std::string(ORVL_TEST_DATA
 std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
 
 std::string Scratch(const std::vector<std::string>& lines, const std::string& tag) {
-  const std::string path = ::testing::TempDir() + "orvl_definition_" + tag + ".dat";
+  const std::string path = ::testing::TempDir() + "orvl_definition_" + tag + "_" + std::to_string(::getpid()) + ".dat";
   std::ofstream out(path);
   for (const auto& l : lines) out << l << '\n';
   return path;

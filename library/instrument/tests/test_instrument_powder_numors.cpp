@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/instrument/instrument.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/file_units.hpp"
@@ -28,7 +30,7 @@ std::vector<std::string> Fixture_Lines(const std::string& name) {
 class Variant {
  public:
   explicit Variant(const std::vector<std::string>& lines, std::string suffix = ".dat")
-      : path_(::testing::TempDir() + "orvl_numor_variant_" + std::to_string(++count_) + suffix) {
+      : path_(::testing::TempDir() + "orvl_numor_variant_" + std::to_string(::getpid()) + "_" + std::to_string(++count_) + suffix) {
     std::ofstream out(path_);
     for (const auto& l : lines) out << l << '\n';
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/instrument/instrument.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -20,7 +22,7 @@ std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
 class Variant {
  public:
   explicit Variant(const std::vector<std::string>& lines)
-      : path_(::testing::TempDir() + "orvl_sxtal_variant_" + std::to_string(++count_) + ".dat") {
+      : path_(::testing::TempDir() + "orvl_sxtal_variant_" + std::to_string(::getpid()) + "_" + std::to_string(++count_) + ".dat") {
     std::ofstream out(path_);
     for (const auto& l : lines) out << l << '\n';
   }
