@@ -104,8 +104,19 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
     if (table) *table = orvl::Int_Matrix_Type(n_max, n_max);
     return;
   }
-  for (std::int32_t i = 0; i < n_gen; ++i)
-    ops[static_cast<std::size_t>(i)].Rot_Det = Rotation_Determinant(ops[static_cast<std::size_t>(i)].Matrix);
+  for (std::int32_t i = 0; i < n_gen; ++i) {
+    SYMM_OPER_TYPE& g = ops[static_cast<std::size_t>(i)];
+    g.Rot_Det = Rotation_Determinant(g.Matrix);
+    // Only an isometry, with or without time inversion, generates a finite group: the powers
+    // of any other operator grow without bound.
+    const bool isometry = g.Rot_Det == 1 || g.Rot_Det == -1;
+    if (!isometry || (g.Time_Inv != 1 && g.Time_Inv != -1)) {
+      Set_Group_Error("The generator " + Int_Field(i + 1, 3) + " is not a symmetry operation: " +
+                      (isometry ? "its time inversion" : "the determinant of its rotation part") + " is not 1 or -1");
+      order = n_gen;
+      return;
+    }
+  }
 
   // The product and done tables only ever hold pairs of listed operators, so they grow
   // with the list instead of taking n_max x n_max from the start.

@@ -389,6 +389,19 @@ TEST_F(Rational_Groups, ClosureFindsTheWholeGroupAndItsTable) {
   EXPECT_EQ(table.Rows, 0);
 }
 
+// A generator that is not an isometry is refused before any product: its powers grow
+// without bound (and their determinants overflow).
+TEST_F(Rational_Groups, ClosureRefusesAGeneratorThatIsNotAnIsometry) {
+  std::int32_t order = 0;
+  for (const char* gen : {"5x,y,z,t", "x+y,y,2z,t", "-x,y,3z,t", "x,-y,z,t,+5"}) {
+    auto ops = Work_List(64, {"-y,x,z,t", gen});
+    Generate_Group_From_Gens(3, ops, order, nullptr);
+    EXPECT_TRUE(Err_Group) << gen;
+    EXPECT_EQ(order, 3) << gen;
+    EXPECT_NE(Err_Group_Mess.find("The generator   3 is not a symmetry operation"), std::string::npos) << Err_Group_Mess;
+  }
+}
+
 // A full list is an overflow: the largest group closed is one smaller than the list.
 TEST_F(Rational_Groups, AGroupAsLargeAsTheListIsAnOverflow) {
   std::int32_t order = 0;
