@@ -261,29 +261,12 @@ void Get_Codes_Line_Atoms(int32_t option, std::string_view mode, std::string_vie
   if (Refinement_Error) return;
   const int32_t count =
       static_cast<int32_t>(std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size()));
-  if (targets.size() == 1 && targets[0].Name.empty()) {
-    for (int32_t i = 1; i <= count; ++i) {
-      Set_Codes_Option_Atoms(option, mode, i, 0, targets[0].Bounds, targets[0].Condition, atoms, group);
-    }
-    return;
-  }
-  for (const Option_Target_Type& t : targets) {
-    int32_t code_name = 0;
-    if (t.Name.find('_') != std::string::npos) {
-      code_name = Code_Name_Index(t.Name);
-      if (code_name == 0) {
-        Set_Refinement_Error("Code-name not found for " + t.Name);
-        return;
-      }
-    }
-    const int32_t atom = Atom_Of_Word(t.Name, atoms);
-    if (atom == 0) {
-      Set_Refinement_Error(" Atom label not found for " + Strip_Text(text));
-      return;
-    }
-    Set_Codes_Option_Atoms(option, mode, atom, code_name, t.Bounds, t.Condition, atoms, group);
-    if (Refinement_Error) return;
-  }
+  keywords_detail::Apply_Option_Targets(
+      targets, text, count, [&](const std::string& name) { return Atom_Of_Word(name, atoms); },
+      [&](int32_t atom, int32_t code_name, const Option_Target_Type& t) {
+        Set_Codes_Option_Atoms(option, mode, atom, code_name, t.Bounds, t.Condition, atoms, group);
+        return !Refinement_Error;
+      });
 }
 
 void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms) {

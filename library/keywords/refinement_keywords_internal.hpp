@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
+#include "library/keywords/refinement_keywords.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/text/fixed_text.hpp"
 
 namespace orvl::keywords_detail {
 
@@ -41,6 +43,35 @@ float Equal_Factor(const std::vector<std::string>& words, int32_t k, float fallb
 /// Index (1..21) of the Atom_Code_Names prefix that begins `word` up to its first "_";
 /// 0 when none.
 int32_t Code_Name_Index(std::string_view word);
+
+/// Applies the targets of one option group of the line `text`: a group that names no
+/// object goes to objects 1..count; otherwise each named object (found by atom_of, 0 when
+/// none), with the code name its word begins with when the word holds a "_".
+/// apply(object, code_name, target) returns false to stop after a named target.
+template <class Atom_Of, class Apply>
+void Apply_Option_Targets(const std::vector<Option_Target_Type>& targets, std::string_view text, int32_t count,
+                          Atom_Of&& atom_of, Apply&& apply) {
+  if (targets.size() == 1 && targets[0].Name.empty()) {
+    for (int32_t i = 1; i <= count; ++i) apply(i, 0, targets[0]);
+    return;
+  }
+  for (const Option_Target_Type& t : targets) {
+    int32_t code_name = 0;
+    if (t.Name.find('_') != std::string::npos) {
+      code_name = Code_Name_Index(t.Name);
+      if (code_name == 0) {
+        Set_Refinement_Error("Code-name not found for " + t.Name);
+        return;
+      }
+    }
+    const int32_t object = atom_of(t.Name);
+    if (object == 0) {
+      Set_Refinement_Error(" Atom label not found for " + Strip_Text(text));
+      return;
+    }
+    if (!apply(object, code_name, t)) return;
+  }
+}
 
 /// Refuses (error set) when `needed` more entries do not fit in the vector.
 bool Room_For(int32_t needed, const std::string& name);

@@ -213,28 +213,12 @@ void Get_Codes_Line_Molecule(int32_t option, std::string_view mode, std::string_
   const std::vector<Option_Target_Type> targets = Read_Option_Group(text);
   if (Refinement_Error) return;
   const int32_t count = static_cast<int32_t>(Molecule_Atoms_In_Use(molecule));
-  if (targets.size() == 1 && targets[0].Name.empty()) {
-    for (int32_t i = 1; i <= count; ++i)
-      Set_Codes_Option_Molecule(option, mode, i, 0, targets[0].Bounds, targets[0].Condition, molecule, group, cell);
-    return;
-  }
-  for (const Option_Target_Type& t : targets) {
-    int32_t code_name = 0;
-    if (t.Name.find('_') != std::string::npos) {
-      code_name = Code_Name_Index(t.Name);
-      if (code_name == 0) {
-        Set_Refinement_Error("Code-name not found for " + t.Name);
-        return;
-      }
-    }
-    const int32_t atom = Atom_Of_Word(t.Name, molecule);
-    if (atom == 0) {
-      Set_Refinement_Error(" Atom label not found for " + Strip_Text(text));
-      return;
-    }
-    Set_Codes_Option_Molecule(option, mode, atom, code_name, t.Bounds, t.Condition, molecule, group, cell);
-    if (Refinement_Error) return;
-  }
+  keywords_detail::Apply_Option_Targets(
+      targets, text, count, [&](const std::string& name) { return Atom_Of_Word(name, molecule); },
+      [&](int32_t atom, int32_t code_name, const Option_Target_Type& t) {
+        Set_Codes_Option_Molecule(option, mode, atom, code_name, t.Bounds, t.Condition, molecule, group, cell);
+        return !Refinement_Error;
+      });
 }
 
 void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule) {
