@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
@@ -24,6 +25,7 @@ struct Files_State_Type {
 struct Zorvek_Type {
   Config_Type Config;
   Plot_State_Type Plot;
+  Plot_Limits_Type Limits;
   Profile_Store_Type Store;
   Peak_Tables_Type Tables;
   Fit_Setup_Type Fit;
