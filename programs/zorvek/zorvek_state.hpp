@@ -10,6 +10,7 @@
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
+#include "programs/zorvek/shell/quick_view.hpp"
 
 namespace zv {
 
@@ -30,6 +31,7 @@ struct Zorvek_Type {
   Peak_Tables_Type Tables;
   Fit_Setup_Type Fit;
   Files_State_Type Files;
+  Quick_View_Type QV;
   bool Running = true;  ///< false once the exit sequence has run
 };
 

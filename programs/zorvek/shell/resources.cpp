@@ -1,6 +1,8 @@
 // resources.cpp
 // Menus and dialogs of the plotting program.
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/engine/printing.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
@@ -125,6 +127,32 @@ kit::Dialog_Resource Constants_Dialog(int32_t id, const std::string& title, int3
   return d;
 }
 
+kit::Dialog_Resource Graphic_Format_Dialog() {
+  kit::Dialog_Resource d{Dialog_Graphic_Format, "Select Graphic Format File", 360, 300, {}};
+  const std::array<std::pair<int32_t, const char*>, 6> choices{
+      {{Radio_PostScript, "PostScript (PS)"},
+       {Radio_SVG, "Scalable Vector Graphics (SVG)"},
+       {Radio_Bitmap, "BMP, PCX or PNG"},
+       {Radio_DXF, "Autocad (DXF)"},
+       {Radio_CGM, "Computer Graphics Metafile (CGM)"},
+       {Radio_Metafile, "Windows Metafile (XMF, EMF)"}}};
+  for (const auto& [id, caption] : choices) {
+    d.Fields.push_back(Field(id, Field_Kind::Radio, caption));
+    d.Fields.back().Group = 1;
+  }
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
+  return d;
+}
+
+kit::Dialog_Resource Hardcopy_Dialog() {
+  kit::Dialog_Resource d{Dialog_Hardcopy, "Hardcopy options", 420, 140, {}};
+  d.Fields.push_back(Field(Field_Hardcopy_File, Field_Kind::Text, "PostScript file :"));
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
+  return d;
+}
+
 }  // namespace
 
 kit::Resources_Type Zorvek_Resources() {
@@ -154,6 +182,8 @@ kit::Resources_Type Zorvek_Resources() {
   dtt.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
   dtt.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
   r.Dialogs.push_back(dtt);
+  r.Dialogs.push_back(Graphic_Format_Dialog());
+  r.Dialogs.push_back(Hardcopy_Dialog());
   return r;
 }
 

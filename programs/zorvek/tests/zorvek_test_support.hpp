@@ -61,6 +61,14 @@ inline std::string Refine_Example(const fs::path& folder, const std::string& exa
   return (folder / (job + ".prf")).string();
 }
 
+/// The profile file of the bundled PbSO4 example with excluded regions, refined once per
+/// test program; blank when the refinement program did not run.
+inline const std::string& Bundled_Prf() {
+  static Scratch scratch("bundled_prf");
+  static const std::string prf = Refine_Example(scratch.path(), "zorvek", "pbso4_excluded.pcr", "pbso4.dat");
+  return prf;
+}
+
 }  // namespace zv_test
 
 #include <algorithm>
@@ -78,13 +86,15 @@ inline std::string Refine_Example(const fs::path& folder, const std::string& exa
 namespace zv_test {
 
 /// The kit started headless on `script` with the program's resources and its main window
-/// open, and a run state configured for Linux.
-inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script) {
+/// open (width x height pixels; 0 the kit's default), and a run state configured for Linux.
+inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script, int32_t width = 0, int32_t height = 0) {
   kit::Start_Kit(kit::Headless_Backend(std::move(script), "test.script"), {"zorvek"});
   kit::Use_Resources(zv::Zorvek_Resources());
   kit::Window_Layout layout;
   layout.Title = "zorvek test";
   layout.Menu = zv::Main_Menu;
+  layout.Width = width;
+  layout.Height = height;
   layout.Style |= kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
