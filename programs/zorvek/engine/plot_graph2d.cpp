@@ -190,29 +190,14 @@ void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, doubl
   if (pr.Text_Position[2] != 1) {
     const std::string legend = orvl::Trim_Text(Slot_Pattern(z.Store, 1).legend_y);
     if (!legend.empty() && !z.Store.PRF_In_Main) z.Plot.ylegend = legend;
-    style = Preference_Text_Style(pr.Text_Font[2], pr.Text_Style[2], pr.Text_Size[2]);
-    const int32_t code = std::clamp(pr.Text_Position[2], 2, 10);
-    const int32_t place = (code - 2) / 3;  // 0 top, 1 centre, 2 bottom
-    const int32_t turn = (code - 2) % 3;   // 0 upright, 1 one way, 2 the other
-    const double y = place == 0 ? 0.85 * H : place == 1 ? 0.5 * H : 0.15 * H;
-    style.Direction = turn == 0 ? kit::Text_Direction::Upright
-                                : turn == 1 ? kit::Text_Direction::Down : kit::Text_Direction::Up;
-    if (turn == 0) {
-      style.Align = kit::Text_Align::Left;
-      Write_Text(pr.Text_Colour[2], style, 0.01 * W, place == 0 ? 0.87 * H : y, orvl::Trim_Text(z.Plot.ylegend));
-    } else {
-      // Along the turned text: its end at the top, its middle at the centre, its start at the bottom.
-      const bool up = style.Direction == kit::Text_Direction::Up;
-      style.Align = place == 1 ? kit::Text_Align::Centre
-                               : ((place == 0) == up ? kit::Text_Align::Right : kit::Text_Align::Left);
-      Write_Text(pr.Text_Colour[2], style, 0.05 * W, y, orvl::Trim_Text(z.Plot.ylegend));
-    }
+    Draw_Axis_Label(z, true, pr.Text_Position[2], pr.Text_Colour[2],
+                    Preference_Text_Style(pr.Text_Font[2], pr.Text_Style[2], pr.Text_Size[2]),
+                    orvl::Trim_Text(z.Plot.ylegend));
   }
-  if (pr.Text_Position[1] != 1) {
-    style = Preference_Text_Style(pr.Text_Font[1], pr.Text_Style[1], pr.Text_Size[1]);
-    Place(pr.Text_Position[1], 0.15 * W, 0.85 * W, x, style.Align);
-    Write_Text(pr.Text_Colour[1], style, x, 0.06 * H, orvl::Trim_Text(z.Plot.xlegend));
-  }
+  if (pr.Text_Position[1] != 1)
+    Draw_Axis_Label(z, false, pr.Text_Position[1], pr.Text_Colour[1],
+                    Preference_Text_Style(pr.Text_Font[1], pr.Text_Style[1], pr.Text_Size[1]),
+                    orvl::Trim_Text(z.Plot.xlegend));
 }
 
 void Draw_Prf_Profile(Zorvek_Type& z, int32_t n, double x1, double x2, double y1, double y2) {
@@ -329,6 +314,34 @@ void Draw_Frame_Target_Legend(Zorvek_Type& z, int32_t n) {
 }
 
 }  // namespace
+
+void Draw_Axis_Label(const Zorvek_Type& z, bool y_axis, int32_t code, int32_t colour, kit::Text_Style_Type style,
+                     const std::string& text) {
+  const auto& u = z.Limits.WinUnits;
+  const double W = u[1], H = u[3];
+  if (!y_axis) {
+    double x = 0.0;
+    Place(code, 0.15 * W, 0.85 * W, x, style.Align);
+    Write_Text(colour, style, x, 0.06 * H, text);
+    return;
+  }
+  code = std::clamp(code, 2, 10);
+  const int32_t place = (code - 2) / 3;  // 0 top, 1 centre, 2 bottom
+  const int32_t turn = (code - 2) % 3;   // 0 upright, 1 one way, 2 the other
+  const double y = place == 0 ? 0.85 * H : place == 1 ? 0.5 * H : 0.15 * H;
+  if (turn == 0) {
+    style.Align = kit::Text_Align::Left;
+    style.Direction = kit::Text_Direction::Upright;
+    Write_Text(colour, style, 0.01 * W, place == 0 ? 0.87 * H : y, text);
+    return;
+  }
+  // Along the turned text: its end at the top, its middle at the centre, its start at the bottom.
+  style.Direction = turn == 1 ? kit::Text_Direction::Down : kit::Text_Direction::Up;
+  const bool up = style.Direction == kit::Text_Direction::Up;
+  style.Align = place == 1 ? kit::Text_Align::Centre
+                           : ((place == 0) == up ? kit::Text_Align::Right : kit::Text_Align::Left);
+  Write_Text(colour, style, 0.05 * W, y, text);
+}
 
 double Font_Height_Factor(int32_t size) { return 2.0 * size / 1000.0; }
 double Font_Width_Factor(int32_t size) { return size / 1000.0; }

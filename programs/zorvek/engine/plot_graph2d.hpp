@@ -31,6 +31,12 @@ const Profile_Style_Type& Profile_Style(const Zorvek_Type& z, int32_t p);
 /// Title of a pattern with everything from "CELL:" onwards removed.
 std::string Title_Without_Cell(const std::string& title);
 
+/// An axis label in the whole window's units: the x label at position code 2-4 ("L",
+/// "C", "R") under the frame, the y label at code 2-10 (top, centre, bottom; upright,
+/// turned one way or the other) left of it.
+void Draw_Axis_Label(const Zorvek_Type& z, bool y_axis, int32_t code, int32_t colour, kit::Text_Style_Type style,
+                     const std::string& text);
+
 /// Draws profiles 1..n over x1..x2, y1..y2 (user units); `log` draws ln(y) for y > 1.
 void plot_graph2d(Zorvek_Type& z, int32_t n, float x1, float x2, float y1, float y2, bool log = false);
 

@@ -5,6 +5,7 @@
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
+#include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 
 namespace zv {
@@ -153,6 +154,10 @@ kit::Dialog_Resource Hardcopy_Dialog() {
   return d;
 }
 
+const std::vector<kit::Icon_Resource> Icons = {
+#include "programs/zorvek/shell/icons.inc"
+};
+
 }  // namespace
 
 kit::Resources_Type Zorvek_Resources() {
@@ -184,6 +189,19 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(dtt);
   r.Dialogs.push_back(Graphic_Format_Dialog());
   r.Dialogs.push_back(Hardcopy_Dialog());
+  r.Toolbars.push_back({QV_Toolbar,
+                        {{Cmd_QV_Folder, "qv_folder", "Select the directory to view"},
+                         {0, "", ""},
+                         {Cmd_QV_Previous, "qv_previous", "Previous file"},
+                         {Cmd_QV_Next, "qv_next", "Next file"},
+                         {0, "", ""},
+                         {Cmd_QV_To_Main, "qv_to_main", "Set PRF file to Main Window"},
+                         {0, "", ""},
+                         {Cmd_QV_Close, "qv_close", "Close QuickView PRF window"}}});
+  kit::Dialog_Resource scan{Dialog_QV_Scan, "Analizing directory for PRF files", 360, 100, {}};
+  scan.Fields.push_back(Field(QV_Progress, Field_Kind::Progress));
+  r.Dialogs.push_back(scan);
+  r.Icons = Icons;
   return r;
 }
 
