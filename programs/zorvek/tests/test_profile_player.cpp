@@ -109,7 +109,8 @@ TEST_F(Players, StepsWrapWithRepeatReverseAndKeep) {
     std::vector<int32_t> shown;  // the profiles drawn when the script ends inside the panel
   } cases[] = {
       {"three steps", {"button 1354", "button 1354", "button 1354"}, {4}},
-      {"keep accumulates", {"check 1734 on", "button 1354", "button 1354"}, {1, 2, 3}},
+      {"keep accumulates", {"check 1734 on", "button 1354", "button 1354", "button 1354", "button 1354"},
+       {1, 2, 3, 4, 5}},
       {"reverse from the first wraps to the last", {"check 1355 on", "button 1354"}, {10}},
       {"back to the first", {"button 1354", "button 1354", "button 1350"}, {1}},
       {"no repeat stays on the first going back", {"check 1353 off", "check 1355 on", "button 1354"}, {1}},
@@ -127,6 +128,7 @@ TEST_F(Players, StepsWrapWithRepeatReverseAndKeep) {
     EXPECT_THROW(zv::Profile_Player(z), kit::Kit_Failure) << c.what;
     EXPECT_EQ(Shown().size(), 10u) << c.what << ": the flags are put back on every way out";
     EXPECT_EQ(Drawn(), c.shown) << c.what;
+    if (c.shown.size() == 5) zv_test::Screenshot(kit::Main_Window, "player_keep.png");
   }
 }
 

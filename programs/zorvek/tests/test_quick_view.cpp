@@ -168,6 +168,9 @@ TEST_F(Quick_View, BandZoomsRightClickShowsAllAndSteppingKeepsTheZoom) {
   Send(kit::Message_Kind::Press, kit::Button_Right);
   EXPECT_EQ(z.QV.QV_DrawnLimits, z.QV.QV_FullLimits);
   EXPECT_NE(z.QV.QV_FullLimits, full) << "file 2 is another profile";
+  Command(zv::Cmd_QV_Next);
+  Send(kit::Message_Kind::Press, kit::Button_Right);
+  zv_test::Screenshot(z.QV.QV_Window, "quick_view.png");
 }
 
 TEST_F(Quick_View, MarksOfEachPhaseInTheirOwnRowCutAtTheBottom) {

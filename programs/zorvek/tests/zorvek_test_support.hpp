@@ -75,6 +75,7 @@ inline const std::string& Bundled_Prf() {
 #include <optional>
 #include <utility>
 
+#include "kit/graphics.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
@@ -125,6 +126,12 @@ class Environment_Guard {
   fs::path folder_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+/// Keeps a picture of `window` as `name` in the folder named by ZV_SCREENSHOTS, when set,
+/// for a look at what the user sees.
+inline void Screenshot(int32_t window, const std::string& name) {
+  if (const char* folder = std::getenv("ZV_SCREENSHOTS")) kit::Save_Window_Png(window, std::string(folder) + "/" + name);
+}
 
 inline bool Recorded(const std::string& line) {
   const auto& r = kit::Headless_Record();
