@@ -177,6 +177,14 @@ TEST_F(Players, ShowDialogWithAProfileFileSwitchesItsCurves) {
   EXPECT_FALSE(z.Plot.ShowRefl);
   EXPECT_TRUE(z.Plot.ShowBackg);
   EXPECT_EQ(Shown(), std::vector<int32_t>{1});
+  // The caption names the profile file and its switches are enabled (the script ends with the dialog open).
+  kit::Close_Kit();
+  zv_test::Start(z, {}, 1200, 800);
+  EXPECT_THROW(zv::ShowProfile_Config(z), kit::Kit_Failure);
+  EXPECT_EQ(kit::Get_Text(zv::Show_Prf_Group), "File PRF loaded : pbso4_excluded.prf ");
+  EXPECT_EQ(kit::Get_Field_State(zv::Show_Backg), kit::Field_State::Enabled);
+  EXPECT_TRUE(kit::Get_Check(zv::Show_Backg));
+  EXPECT_FALSE(kit::Get_Check(zv::Show_Ycalc));
 }
 
 }  // namespace
