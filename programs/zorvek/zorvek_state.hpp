@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
+#include "programs/zorvek/shell/quick_view.hpp"
 
 namespace zv {
 
@@ -24,10 +26,12 @@ struct Files_State_Type {
 struct Zorvek_Type {
   Config_Type Config;
   Plot_State_Type Plot;
+  Plot_Limits_Type Limits;
   Profile_Store_Type Store;
   Peak_Tables_Type Tables;
   Fit_Setup_Type Fit;
   Files_State_Type Files;
+  Quick_View_Type QV;
   bool Running = true;  ///< false once the exit sequence has run
 };
 

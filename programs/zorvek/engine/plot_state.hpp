@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -55,6 +56,13 @@ struct Preferences_Type {
   bool Save_Context = false, Internal_Editor = true;
 };
 
+/// A reflection of the HKL generator: abscissa in the present X space, top of its mark.
+struct HKLGen_Refl_Type {
+  float x = 0.0f;
+  float top = 0.0f;
+  std::string label;  // 30
+};
+
 /// The main-window state that every Part of the program reads.
 struct Plot_State_Type {
   std::string PlotMode = "none";  // 20
@@ -66,6 +74,9 @@ struct Plot_State_Type {
   bool ShowYcalc = true, ShowYdiff = true, ShowRefl = true, ShowBackg = false;
   bool HKLGen_Open = false, ClipBoard_Open = false, ViewTarget = false, QV_Open = false;
   int32_t HKLGen_NRefl = 0;
+  std::vector<HKLGen_Refl_Type> HKLGen_Refl;  ///< HKLGen_NRefl records
+  int32_t WinBitmap = 0;  ///< off-screen picture of the main window, 0 before the first
+  bool Hardcopy_Open = false;  ///< a print or export receives the drawing
   bool FitDone = false;
   bool PeakInsert = false, PeakDelete = false, BackgInsert = false, BackgDelete = false;
   float ShiftX = 0.0f, ShiftY = 0.0f;

@@ -1,20 +1,37 @@
 // redraw.hpp
-// The redraw entries of the main window. This build keeps the plot state in step with
-// the profile store (mode by the number of profiles, the PRF slot, the X space items);
-// the picture itself is not drawn yet, and the window's status bar says so.
+// The redraw dispatch of the main window: the picture made anew after the set of loaded
+// profiles changed (limits, PRF slot, X-space items, mode), the picture of the present
+// mode drawn again with the present limits, and the overlays of the calculation tools.
 #pragma once
+#include <cstdint>
+#include <string>
 
 namespace zv {
 
 struct Zorvek_Type;
 
-/// After the set of loaded profiles changed: the mode, the PRF slot and the X space items
-/// follow the store.
+/// After the set of loaded profiles changed: limits, reflection rows, menu items, the
+/// mode single or multi, and the 2-D picture.
 void Plot_ReMake(Zorvek_Type& z);
-/// The start screen of an empty plot.
-void Plot_Blank_Window(Zorvek_Type& z);
+/// The picture of the present mode with the present limits; changes no state.
+void Plot_Draw_Mode(Zorvek_Type& z);
+/// The overlay of the present calculation tool, drawn on the present target.
+void Draw_Tool_Overlay(Zorvek_Type& z);
 
-/// Text shown where the picture would be.
-inline constexpr const char* Drawing_Not_Available = "Drawing of profiles is not available in this build";
+/// Black strokes from YminPlot up to each detected peak (at least 1), on the present target.
+void Draw_Peak_Marks(Zorvek_Type& z, float x1, float x2, float y1, float y2);
+/// Green strokes from YminPlot up to each reflection of the HKL generator (at least 1).
+void Draw_HKLGen_Marks(Zorvek_Type& z, float x1, float x2, float y1, float y2);
+/// The background points (at least 2) joined in table order, each with its marker pair.
+void Draw_Background_Points(Zorvek_Type& z, float x1, float x2, float y1, float y2);
+/// The marker pair of one background point: radius 1.2 d, then d, aspect 0.75.
+void Draw_Background_Marker(double x, double y, double d);
+
+// Pictures of the contour, 3-D and surface modes, built by the issue of those views.
+// Until then each refuses in the status bar with Views_Not_Available and returns false.
+bool plot_graph2dcontour(Zorvek_Type& z, float x1, float x2, int32_t first, int32_t last);
+bool plot_graph3d(Zorvek_Type& z, float x1, float x2, float y1, float y2);
+bool plot_graph3dsurf(Zorvek_Type& z);
+inline constexpr const char* Views_Not_Available = "Contour, 3-D and surface plots are not available in this build";
 
 }  // namespace zv

@@ -133,12 +133,12 @@ struct Fit_Peak_Type {
   std::string label;  // 10
   float position = 0.0f;
   float intensity = 0.0f;
-  bool mark_a = false;
-  float aux1 = 0.0f;
-  float aux2 = 0.0f;
+  bool mark_a = false;    ///< the record is in use
+  float aux1 = 0.0f;      ///< position of the half-width point
+  float aux2 = 0.0f;      ///< height of the half-width point
   float width = 0.0f;
   float shift_eta = 0.0f;
-  bool mark_b = false;
+  bool mark_b = false;    ///< the half-width point is set
   int32_t use = 1;
   std::array<int32_t, 6> codes{1, 1, 1, 0, 0, 0};
 };
@@ -147,6 +147,9 @@ struct Fit_Setup_Type {
   std::array<Fit_Peak_Type, Max_Peaks> Fit_Peaks{};
   int32_t Npeak = 0;
   float Fit_X_Init = 0.0f, Fit_X_Fin = 0.0f, Fit_Y_Init = 0.0f, Fit_Y_Fin = 0.0f;
+  /// Ends of the fitting range chosen by the mouse: abscissa and background level.
+  float Fit_Xmin = 0.0f, Fit_Bmin = 0.0f, Fit_Xmax = 0.0f, Fit_Bmax = 0.0f;
+  bool Fit_MinSet = false, Fit_MaxSet = false;
   int32_t Dialog_Cycles = 30;
   bool Fit_Prepared = false;
 };

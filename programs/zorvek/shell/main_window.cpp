@@ -14,7 +14,9 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
@@ -221,7 +223,10 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
   while (z.Running) {
     kit::Message_Type m;
     kit::Wait_Message(m);
-    if (m.Window == kit::Main_Window) kit::Run_Guarded([&] { Ihand_WinRoot(z, m); });
+    if (m.Window == kit::Main_Window)
+      kit::Run_Guarded([&] { Ihand_WinRoot(z, m); });
+    else if (z.Plot.QV_Open && m.Window == z.QV.QV_Window)
+      kit::Run_Guarded([&] { Ihand_WinQVPRF(z, m); });
   }
 }
 

@@ -1,8 +1,13 @@
 // resources.cpp
 // Menus and dialogs of the plotting program.
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/engine/printing.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
+#include "programs/zorvek/shell/profile_config.hpp"
+#include "programs/zorvek/shell/profile_player.hpp"
+#include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 
 namespace zv {
@@ -125,6 +130,80 @@ kit::Dialog_Resource Constants_Dialog(int32_t id, const std::string& title, int3
   return d;
 }
 
+kit::Dialog_Resource Graphic_Format_Dialog() {
+  kit::Dialog_Resource d{Dialog_Graphic_Format, "Select Graphic Format File", 360, 300, {}};
+  const std::array<std::pair<int32_t, const char*>, 6> choices{
+      {{Radio_PostScript, "PostScript (PS)"},
+       {Radio_SVG, "Scalable Vector Graphics (SVG)"},
+       {Radio_Bitmap, "BMP, PCX or PNG"},
+       {Radio_DXF, "Autocad (DXF)"},
+       {Radio_CGM, "Computer Graphics Metafile (CGM)"},
+       {Radio_Metafile, "Windows Metafile (XMF, EMF)"}}};
+  for (const auto& [id, caption] : choices) {
+    d.Fields.push_back(Field(id, Field_Kind::Radio, caption));
+    d.Fields.back().Group = 1;
+  }
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
+  return d;
+}
+
+kit::Dialog_Resource Hardcopy_Dialog() {
+  kit::Dialog_Resource d{Dialog_Hardcopy, "Hardcopy options", 420, 140, {}};
+  d.Fields.push_back(Field(Field_Hardcopy_File, Field_Kind::Text, "PostScript file :"));
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
+  return d;
+}
+
+kit::Dialog_Resource Show_Dialog() {
+  kit::Dialog_Resource d{Dialog_Show, "GRAPH SHOW", 640, 480, {}};
+  d.Fields.push_back(Field(1013, Field_Kind::Label, "SHOW LOADED PROFILES"));
+  d.Fields.push_back(Field(Show_Prf_Group, Field_Kind::Group_Box, "File PRF : <<< none >>>"));
+  d.Fields.push_back(Field(Show_Ycalc, Field_Kind::Check, "Y calc."));
+  d.Fields.push_back(Field(Show_Ydiff, Field_Kind::Check, "Y obs. - Y calc."));
+  d.Fields.push_back(Field(Show_Refl, Field_Kind::Check, "Reflexions"));
+  d.Fields.push_back(Field(Show_Backg, Field_Kind::Check, "Background"));
+  d.Fields.push_back(Field(1034, Field_Kind::Group_Box, "Files Loaded"));
+  kit::Field_Resource grid = Field(Show_Grid, Field_Kind::Grid);
+  grid.Columns = {kit::Column("Filename", kit::Cell_Kind::Text), kit::Column("Type", kit::Cell_Kind::Text),
+                  kit::Column("Show", kit::Cell_Kind::Check), kit::Column("Title", kit::Cell_Kind::Text)};
+  grid.Columns[0].Width = 30;
+  grid.Columns[1].Width = 8;
+  grid.Columns[2].Width = 5;
+  grid.Columns[3].Width = 50;
+  d.Fields.push_back(grid);
+  d.Fields.push_back(Field(Show_Select_All, Field_Kind::Push_Button, "Select all"));
+  d.Fields.push_back(Field(Show_Deselect_All, Field_Kind::Push_Button, "Deselect all"));
+  d.Fields.push_back(Field(Show_Apply, Field_Kind::Push_Button, "Apply"));
+  d.Fields.push_back(Field(Show_Return, Field_Kind::Push_Button, "Return"));
+  return d;
+}
+
+kit::Dialog_Resource Player_Dialog() {
+  kit::Dialog_Resource d{Dialog_Player, "Playing control", 420, 260, {}};
+  for (int32_t b : {Player_Play, Player_Pause, Player_First, Player_Step, Player_Close})
+    d.Fields.push_back(Field(b, Field_Kind::Push_Button));
+  kit::Field_Resource speed = Field(Player_Speed, Field_Kind::Track_Bar, "Speed");
+  speed.Min = 2;
+  speed.Max = 100;
+  d.Fields.push_back(speed);
+  d.Fields.push_back(Field(1356, Field_Kind::Label, "0.2 files/s"));
+  d.Fields.push_back(Field(1357, Field_Kind::Label, "10 files/s"));
+  d.Fields.push_back(Field(Player_Repeat, Field_Kind::Check, "Auto repeat"));
+  d.Fields.push_back(Field(Player_Reverse, Field_Kind::Check, "Reverse"));
+  d.Fields.push_back(Field(Player_Keep, Field_Kind::Check, "Keep"));
+  d.Fields.push_back(Field(Player_File, Field_Kind::Text, "Profile :"));
+  d.Fields.push_back(Field(Player_Title, Field_Kind::Text, "Title :"));
+  d.Fields.push_back(Field(Player_Temperature, Field_Kind::Text, "Temperature :"));
+  d.Fields.push_back(Field(Player_Progress, Field_Kind::Progress));
+  return d;
+}
+
+const std::vector<kit::Icon_Resource> Icons = {
+#include "programs/zorvek/shell/icons.inc"
+};
+
 }  // namespace
 
 kit::Resources_Type Zorvek_Resources() {
@@ -154,6 +233,23 @@ kit::Resources_Type Zorvek_Resources() {
   dtt.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
   dtt.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
   r.Dialogs.push_back(dtt);
+  r.Dialogs.push_back(Graphic_Format_Dialog());
+  r.Dialogs.push_back(Hardcopy_Dialog());
+  r.Toolbars.push_back({QV_Toolbar,
+                        {{Cmd_QV_Folder, "qv_folder", "Select the directory to view"},
+                         {0, "", ""},
+                         {Cmd_QV_Previous, "qv_previous", "Previous file"},
+                         {Cmd_QV_Next, "qv_next", "Next file"},
+                         {0, "", ""},
+                         {Cmd_QV_To_Main, "qv_to_main", "Set PRF file to Main Window"},
+                         {0, "", ""},
+                         {Cmd_QV_Close, "qv_close", "Close QuickView PRF window"}}});
+  kit::Dialog_Resource scan{Dialog_QV_Scan, "Analizing directory for PRF files", 360, 100, {}};
+  scan.Fields.push_back(Field(QV_Progress, Field_Kind::Progress));
+  r.Dialogs.push_back(scan);
+  r.Dialogs.push_back(Show_Dialog());
+  r.Dialogs.push_back(Player_Dialog());
+  r.Icons = Icons;
   return r;
 }
 

@@ -61,12 +61,21 @@ inline std::string Refine_Example(const fs::path& folder, const std::string& exa
   return (folder / (job + ".prf")).string();
 }
 
+/// The profile file of the bundled PbSO4 example with excluded regions, refined once per
+/// test program; blank when the refinement program did not run.
+inline const std::string& Bundled_Prf() {
+  static Scratch scratch("bundled_prf");
+  static const std::string prf = Refine_Example(scratch.path(), "zorvek", "pbso4_excluded.pcr", "pbso4.dat");
+  return prf;
+}
+
 }  // namespace zv_test
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "kit/graphics.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
@@ -78,13 +87,15 @@ inline std::string Refine_Example(const fs::path& folder, const std::string& exa
 namespace zv_test {
 
 /// The kit started headless on `script` with the program's resources and its main window
-/// open, and a run state configured for Linux.
-inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script) {
+/// open (width x height pixels; 0 the kit's default), and a run state configured for Linux.
+inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script, int32_t width = 0, int32_t height = 0) {
   kit::Start_Kit(kit::Headless_Backend(std::move(script), "test.script"), {"zorvek"});
   kit::Use_Resources(zv::Zorvek_Resources());
   kit::Window_Layout layout;
   layout.Title = "zorvek test";
   layout.Menu = zv::Main_Menu;
+  layout.Width = width;
+  layout.Height = height;
   layout.Style |= kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
@@ -115,6 +126,12 @@ class Environment_Guard {
   fs::path folder_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+/// Keeps a picture of `window` as `name` in the folder named by ZV_SCREENSHOTS, when set,
+/// for a look at what the user sees.
+inline void Screenshot(int32_t window, const std::string& name) {
+  if (const char* folder = std::getenv("ZV_SCREENSHOTS")) kit::Save_Window_Png(window, std::string(folder) + "/" + name);
+}
 
 inline bool Recorded(const std::string& line) {
   const auto& r = kit::Headless_Record();

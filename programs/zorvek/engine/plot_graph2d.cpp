@@ -1,0 +1,418 @@
+// plot_graph2d.cpp
+// The 2-D picture of the main window.
+#include "programs/zorvek/engine/plot_graph2d.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "kit/presentation.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
+#include "programs/zorvek/zorvek_state.hpp"
+
+namespace zv {
+
+namespace {
+
+using Values = std::vector<double>;
+
+/// Colours of the reflection marks of "Distance" profiles, by code modulo 20.
+constexpr std::array<int32_t, 20> Distance_Colours{
+    RGB(0, 255, 0),     RGB(255, 0, 0),   RGB(0, 0, 255),    RGB(255, 255, 0), RGB(255, 0, 255),
+    RGB(0, 255, 255),   RGB(0, 0, 0),     RGB(31, 131, 184), RGB(0, 0, 191),   RGB(234, 234, 0),
+    RGB(255, 62, 62),   RGB(255, 0, 0),   RGB(249, 87, 9),   RGB(206, 86, 0),  RGB(28, 209, 67),
+    RGB(179, 21, 0),    RGB(7, 178, 1),   RGB(41, 130, 0),   RGB(75, 46, 10),  RGB(246, 90, 1)};
+
+/// The points of a pattern that are there (npts, and no more than the arrays hold).
+std::size_t Point_Count(const orvl::Diffraction_Pattern_Type& p) {
+  return std::min({static_cast<std::size_t>(std::max(p.npts, 0)), p.x.size(), p.y.size()});
+}
+
+Values Abscissae(const orvl::Diffraction_Pattern_Type& p, std::size_t n) { return Values(p.x.begin(), p.x.begin() + n); }
+
+/// The values of a curve, ln-transformed in logarithmic mode (ln y where y > 1, else 0).
+Values Curve(const std::vector<float>& v, std::size_t n, bool log) {
+  Values out(n, 0.0);
+  for (std::size_t i = 0; i < n && i < v.size(); ++i)
+    out[i] = log ? (v[i] > 1.0f ? std::log(static_cast<double>(v[i])) : 0.0) : v[i];
+  return out;
+}
+
+kit::pg::Data_Set_Type Line_Set(Values x, Values y, int32_t style, int32_t colour, int32_t width) {
+  kit::pg::Data_Set_Type d;
+  d.X = std::move(x);
+  d.Y = std::move(y);
+  d.Lines = true;
+  d.Style = Preference_Line_Style(style);
+  d.Colour = colour;
+  d.Width = width;
+  return d;
+}
+
+kit::pg::Data_Set_Type Marker_Set(Values x, Values y, int32_t marker, int32_t size, int32_t colour) {
+  kit::pg::Data_Set_Type d;
+  d.X = std::move(x);
+  d.Y = std::move(y);
+  d.Lines = false;
+  d.Markers = Preference_Marker(marker, d.Marker);
+  d.Marker_Size = Font_Width_Factor(size);
+  d.Colour = colour;
+  d.Width = 1.0;
+  return d;
+}
+
+void Draw(const kit::pg::Data_Set_Type& set) { kit::pg::Draw_Data_Sets({set}); }
+
+/// Presentation area `PlotArea` with user units x1..x2, y1..y2.
+void Plot_Area_Units(const Zorvek_Type& z, double x1, double x2, double y1, double y2) {
+  const auto& a = z.Limits.PlotArea;
+  kit::Set_Area(a[0], a[1], a[2], a[3]);
+  kit::Set_Units(x1, y1, x2, y2);
+}
+
+void Draw_Profile(Zorvek_Type& z, int32_t p, double x1, double x2, bool log) {
+  orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(z.Store, p);
+  const Profile_Info_Type& info = Slot_Info(z.Store, p);
+  const Profile_Style_Type& e = Profile_Style(z, p);
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const std::size_t n = Point_Count(pat);
+  const bool mono = orvl::Trim_Text(info.kind) == "MONO";
+  const Values x = Abscissae(pat, n);
+  const Values y = Curve(pat.y, n, log);
+  kit::pg::Data_Set_Type marks = Marker_Set(x, y, e.marker_type, e.marker_size, e.marker_colour);
+  if (marks.Markers) Draw(marks);
+  if (mono && !pat.sigma.empty()) {
+    kit::Set_Colour(e.line_colour);
+    kit::Set_Line_Width(1.0);
+    for (std::size_t i = 0; i < n && i < pat.sigma.size(); ++i) {
+      const double s = pat.sigma_is_variance ? std::sqrt(std::max(0.0f, pat.sigma[i])) : pat.sigma[i];
+      kit::Line(x[i], pat.y[i] - s, x[i], pat.y[i] + s);
+    }
+  }
+  const bool lines = e.line_style != -1 && !mono;
+  if (lines) Draw(Line_Set(x, y, e.line_style, e.line_colour, e.line_width));
+  const bool calc = Slot_Flag(z.Store.Profile_Has_Calc, p) && pat.ycalc.size() >= n;
+  if (calc) Draw(Line_Set(x, Curve(pat.ycalc, n, log), pr.Ycalc_LineStyle, pr.Ycalc_Colour, pr.Ycalc_LineWidth));
+  if (Slot_Flag(z.Store.Profile_Has_Bgr, p) && pat.bgr.size() >= n)
+    Draw(Line_Set(x, Curve(pat.bgr, n, log), pr.Ydiff_LineStyle, pr.Ydiff_Colour, pr.Ydiff_LineWidth));
+  if (calc) {
+    Values d(n);
+    for (std::size_t i = 0; i < n; ++i) d[i] = pat.y[i] - pat.ycalc[i];
+    Draw(Line_Set(x, std::move(d), pr.Ydiff_LineStyle, pr.Ydiff_Colour, pr.Ydiff_LineWidth));
+  }
+  if (!pr.Excl_Show) return;
+  const int32_t nexcl = std::clamp(info.n_excluded, 0, Max_Excluded);
+  for (int32_t j = 0; j < nexcl; ++j) {
+    const auto range = Excluded_Point_Range(pat, info.excl_min[static_cast<std::size_t>(j)],
+                                            info.excl_max[static_cast<std::size_t>(j)], static_cast<float>(x1),
+                                            static_cast<float>(x2));
+    if (!range) continue;
+    const auto a = static_cast<std::ptrdiff_t>(range->first - 1), b = static_cast<std::ptrdiff_t>(range->second);
+    Values ex(x.begin() + a, x.begin() + b), ey(y.begin() + a, y.begin() + b);
+    kit::pg::Data_Set_Type m = Marker_Set(ex, ey, e.marker_type, e.marker_size, pr.Excl_Colour);
+    if (m.Markers) Draw(m);
+    if (lines) Draw(Line_Set(ex, ey, e.line_style, pr.Excl_Colour, e.line_width));
+  }
+}
+
+/// Horizontal place of a text by a position code 2, 3, 4 ("L", "C", "R") between a and b.
+void Place(int32_t code, double a, double b, double& x, kit::Text_Align& align) {
+  if (code == 2) {
+    x = a;
+    align = kit::Text_Align::Left;
+  } else if (code == 4) {
+    x = b;
+    align = kit::Text_Align::Right;
+  } else {
+    x = 0.5 * (a + b);
+    align = kit::Text_Align::Centre;
+  }
+}
+
+void Write_Text(int32_t colour, kit::Text_Style_Type style, double x, double y, const std::string& text) {
+  kit::Set_Colour(colour);
+  kit::Set_Text_Style(style);
+  kit::Text(x, y, text);
+}
+
+void Draw_Axis(const Zorvek_Type& z, double x1, double x2, double y1, double y2, bool y_axis) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const std::size_t e = y_axis ? 1 : 0;
+  kit::pg::Frame_Type f;
+  const auto& a = z.Limits.PlotArea;
+  f.X1 = a[0];
+  f.Y1 = a[1];
+  f.X2 = a[2];
+  f.Y2 = a[3];
+  f.Xmin = x1;
+  f.Xmax = x2;
+  f.Ymin = y1;
+  f.Ymax = y2;
+  f.Colour = pr.Scale_Colour[e];
+  f.Draw_Box = false;
+  f.X_Axis = y_axis ? kit::pg::Axis_Position::None : kit::pg::Axis_Position::Bottom_Left;
+  f.Y_Axis = y_axis ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
+  f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
+  kit::pg::Draw_Frame(f);
+}
+
+void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, double y1, double y2) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const auto& u = z.Limits.WinUnits;
+  const double W = u[1], H = u[3];
+  kit::Text_Style_Type style;
+  double x = 0.0;
+  if (pr.Text_Position[0] != 1) {
+    std::string title = Title_Without_Cell(Slot_Pattern(z.Store, n).title);
+    if (n < 2) {
+      if (orvl::Len_Trim(pr.Title_Single) >= 5) title = orvl::Trim_Text(pr.Title_Single);
+    } else {
+      title = orvl::Trim_Text(pr.Title_Multi);
+    }
+    style = Preference_Text_Style(pr.Text_Font[0], pr.Text_Style[0], pr.Text_Size[0]);
+    Place(pr.Text_Position[0], 0.15 * W, 0.85 * W, x, style.Align);
+    Write_Text(pr.Text_Colour[0], style, x, 0.89 * H, title);
+  }
+  Draw_Axis(z, x1, x2, y1, y2, true);
+  Whole_Window_Units(z);
+  if (z.Store.PRF_In_Main && pr.Hide_Negative && y2 > y1) {
+    const double y0 = 0.15 * H + (0.0 - y1) / (y2 - y1) * 0.7 * H;
+    if (y0 > 0.15 * H) {
+      kit::Set_Colour(pr.Graph2D_BackColour);
+      kit::Set_Fill(kit::Fill_Kind::Solid);
+      kit::Rectangle(0.0, 0.9 * 0.15 * H, 0.15 * W, 0.9 * y0);
+    }
+  }
+  Draw_Axis(z, x1, x2, y1, y2, false);
+  Whole_Window_Units(z);
+  if (pr.Text_Position[2] != 1) {
+    const std::string legend = orvl::Trim_Text(Slot_Pattern(z.Store, 1).legend_y);
+    if (!legend.empty() && !z.Store.PRF_In_Main) z.Plot.ylegend = legend;
+    Draw_Axis_Label(z, true, pr.Text_Position[2], pr.Text_Colour[2],
+                    Preference_Text_Style(pr.Text_Font[2], pr.Text_Style[2], pr.Text_Size[2]),
+                    orvl::Trim_Text(z.Plot.ylegend));
+  }
+  if (pr.Text_Position[1] != 1)
+    Draw_Axis_Label(z, false, pr.Text_Position[1], pr.Text_Colour[1],
+                    Preference_Text_Style(pr.Text_Font[1], pr.Text_Style[1], pr.Text_Size[1]),
+                    orvl::Trim_Text(z.Plot.xlegend));
+}
+
+void Draw_Prf_Profile(Zorvek_Type& z, int32_t n, double x1, double x2, double y1, double y2) {
+  Profile_Store_Type& s = z.Store;
+  const int32_t k = s.Main_PRF_Slot;
+  if (k < 1) throw Zorvek_Fault("Fault /vkz_graphics/plot_graph2d/034");
+  if (k > n) throw Zorvek_Fault("Fault /vkz_graphics/plot_graph2d/035");
+  orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, k);
+  const Profile_Info_Type& info = Slot_Info(s, k);
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const Plot_Limits_Type& l = z.Limits;
+  const std::size_t npts = Point_Count(pat);
+  const bool mono = orvl::Trim_Text(info.kind) == "MONO";
+  const int32_t nrefl = std::clamp(info.n_reflections, 0, static_cast<int32_t>(std::min(
+                                                              {info.refl_position.size(), info.refl_phase.size(),
+                                                               info.refl_label.size(), info.refl_code.size()})));
+  bool magnetic = false;
+  for (int32_t j = 0; j < nrefl && !magnetic; ++j) magnetic = info.refl_label[j].find("Mag.") != std::string::npos;
+  Plot_Area_Units(z, x1, x2, y1, y2);
+  const Values x = Abscissae(pat, npts);
+  const bool calc = pat.ycalc.size() >= npts;
+  if (z.Plot.ShowYcalc && calc) {
+    if (mono)
+      Draw(Marker_Set(x, Curve(pat.ycalc, npts, false), pr.Ycalc_Marker, pr.Ycalc_MarkerSize, pr.Ycalc_Colour));
+    else
+      Draw(Line_Set(x, Curve(pat.ycalc, npts, false), pr.Ycalc_LineStyle, pr.Ycalc_Colour, pr.Ycalc_LineWidth));
+  }
+  if (z.Plot.ShowYdiff && calc) {
+    Values d(npts);
+    const int32_t nexcl = std::clamp(info.n_excluded, 0, Max_Excluded);
+    for (std::size_t i = 0; i < npts; ++i) {
+      double v = pat.y[i] - pat.ycalc[i];
+      // Excluded points of a profile carry no difference.
+      for (int32_t j = 0; j < nexcl && !mono; ++j)
+        if (pat.x[i] >= info.excl_min[static_cast<std::size_t>(j)] &&
+            pat.x[i] <= info.excl_max[static_cast<std::size_t>(j)])
+          v = 0.0;
+      d[i] = v + l.YbaseRefl;
+    }
+    if (mono)
+      Draw(Marker_Set(x, std::move(d), pr.Ydiff_Marker, pr.Ydiff_MarkerSize, pr.Ydiff_Colour));
+    else
+      Draw(Line_Set(x, std::move(d), pr.Ydiff_LineStyle, pr.Ydiff_Colour, pr.Ydiff_LineWidth));
+  }
+  if (z.Plot.ShowBackg && pat.bgr.size() >= npts)
+    Draw(Marker_Set(x, Curve(pat.bgr, npts, false), pr.Ydiff_Marker, pr.Ydiff_MarkerSize, pr.Ydiff_Colour));
+  Plot_Area_Units(z, x1, x2, y1, y2);
+  kit::Set_Clipping(true);
+  kit::Set_Line_Style(kit::Line_Style::Solid);
+  kit::Set_Line_Width(pr.Refl_LineWidth);
+  if (!z.Plot.ShowRefl || info.n_phases <= 0) return;
+  const bool distance = orvl::Trim_Text(pat.scat_var) == "Distance" && pat.legend_x.find("ixel") == std::string::npos;
+  const int32_t rows = std::clamp(l.NphasePRF, 0, Max_Phases);
+  for (int32_t j = 0; j < nrefl; ++j) {
+    const int32_t phase = info.refl_phase[static_cast<std::size_t>(j)];
+    if (phase < 1 || phase > rows) continue;  // no row laid out for it
+    int32_t colour = pr.Refl_Colour;
+    const std::string& label = info.refl_label[static_cast<std::size_t>(j)];
+    if (distance) {
+      const int32_t r = info.refl_code[static_cast<std::size_t>(j)] % 20;
+      colour = Distance_Colours[static_cast<std::size_t>(r <= 0 ? 0 : r - 1)];
+    } else if (magnetic) {
+      if (label.find("Nuc.+Mag.") != std::string::npos)
+        colour = RGB(0, 0, 255);
+      else if (label.find("Mag.") != std::string::npos)
+        colour = RGB(255, 0, 0);
+    }
+    kit::Set_Colour(colour);
+    const double xr = info.refl_position[static_cast<std::size_t>(j)];
+    kit::Line(xr, l.YbaseRefl + l.ReflMarkTop[static_cast<std::size_t>(phase - 1)], xr,
+              l.YbaseRefl + l.ReflMarkBottom[static_cast<std::size_t>(phase - 1)]);
+  }
+}
+
+void Draw_Frame_Target_Legend(Zorvek_Type& z, int32_t n) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  Whole_Window_Units(z);
+  kit::Set_Clipping(false);
+  const auto& u = z.Limits.WinUnits;
+  const double W = u[1], H = u[3];
+  kit::Set_Line_Style(kit::Line_Style::Solid);
+  kit::Set_Fill(kit::Fill_Kind::Hollow);
+  if (z.Plot.ViewTarget) {
+    kit::Set_Colour(RGB(0, 0, 0));
+    kit::Set_Line_Width(1.0);
+    kit::Line(0.5 * W, 0.15 * H, 0.5 * W, 0.85 * H);
+    kit::Line(0.15 * W, 0.5 * H, 0.85 * W, 0.5 * H);
+    kit::Rectangle(500.0, 320.0, 700.0, 480.0);
+    kit::Rectangle(400.0, 240.0, 800.0, 560.0);
+  }
+  const auto& a = z.Limits.PlotArea;
+  kit::Set_Colour(RGB(0, 0, 0));
+  kit::Set_Line_Width(2.0);
+  kit::Rectangle(a[0] * W, a[1] * H, a[2] * W, a[3] * H);
+  kit::Set_Line_Width(1.0);
+  if (pr.Legend_Position == 1 || n > 32) return;
+  const double left = pr.Legend_Position == 2 ? 0.18 * W : pr.Legend_Position == 4 ? 0.87 * W : 0.7 * W;
+  kit::Text_Style_Type style = Preference_Text_Style(pr.Legend_Font, pr.Legend_Style, pr.Legend_Size);
+  for (int32_t p = 1; p <= n; ++p) {
+    const Profile_Style_Type& e = Profile_Style(z, p);
+    const double y = (0.8 - 0.02 * (p - 1)) * H;
+    const double key = 0.04 * W;
+    kit::Set_Colour(e.line_colour);
+    kit::Line(left, y, left + key, y);
+    kit::Marker_Kind m{};
+    if (Preference_Marker(e.marker_type, m)) {
+      kit::Set_Colour(e.marker_colour);
+      kit::Marker(left + 0.5 * key, y, m, Font_Width_Factor(e.marker_size));
+    }
+    style.Align = kit::Text_Align::Left;
+    Write_Text(e.line_colour, style, left + key + 0.01 * W, y - 0.005 * H,
+               orvl::Trim_Text(Slot_Info(z.Store, p).file_name));
+  }
+}
+
+}  // namespace
+
+void Draw_Axis_Label(const Zorvek_Type& z, bool y_axis, int32_t code, int32_t colour, kit::Text_Style_Type style,
+                     const std::string& text) {
+  const auto& u = z.Limits.WinUnits;
+  const double W = u[1], H = u[3];
+  if (!y_axis) {
+    double x = 0.0;
+    Place(code, 0.15 * W, 0.85 * W, x, style.Align);
+    Write_Text(colour, style, x, 0.06 * H, text);
+    return;
+  }
+  code = std::clamp(code, 2, 10);
+  const int32_t place = (code - 2) / 3;  // 0 top, 1 centre, 2 bottom
+  const int32_t turn = (code - 2) % 3;   // 0 upright, 1 one way, 2 the other
+  const double y = place == 0 ? 0.85 * H : place == 1 ? 0.5 * H : 0.15 * H;
+  if (turn == 0) {
+    style.Align = kit::Text_Align::Left;
+    style.Direction = kit::Text_Direction::Upright;
+    Write_Text(colour, style, 0.01 * W, place == 0 ? 0.87 * H : y, text);
+    return;
+  }
+  // Along the turned text: its end at the top, its middle at the centre, its start at the bottom.
+  style.Direction = turn == 1 ? kit::Text_Direction::Down : kit::Text_Direction::Up;
+  const bool up = style.Direction == kit::Text_Direction::Up;
+  style.Align = place == 1 ? kit::Text_Align::Centre
+                           : ((place == 0) == up ? kit::Text_Align::Right : kit::Text_Align::Left);
+  Write_Text(colour, style, 0.05 * W, y, text);
+}
+
+double Font_Height_Factor(int32_t size) { return 2.0 * size / 1000.0; }
+double Font_Width_Factor(int32_t size) { return size / 1000.0; }
+
+kit::Text_Style_Type Preference_Text_Style(int32_t font, int32_t style, int32_t size) {
+  // Style index 1..9 to the kit's bits: bold 1, italic 2, underline 4, opaque 8.
+  constexpr std::array<int32_t, 9> bits{0, 1, 2, 4, 8, 3, 7, 6, 5};
+  const int32_t b = bits[static_cast<std::size_t>(std::clamp(style, 1, 9) - 1)];
+  kit::Text_Style_Type t;
+  t.Font = 100 + std::clamp(font, 1, 4);
+  t.Bold = (b & 1) != 0;
+  t.Italic = (b & 2) != 0;
+  t.Width = Font_Width_Factor(size);
+  t.Height = Font_Height_Factor(size);
+  return t;
+}
+
+bool Preference_Marker(int32_t index, kit::Marker_Kind& kind) {
+  // "-none-", "circle", "custom1" ... "custom6".
+  constexpr std::array<kit::Marker_Kind, 7> kinds{kit::Marker_Kind::Circle,        kit::Marker_Kind::Square,
+                                                  kit::Marker_Kind::Triangle,      kit::Marker_Kind::Diamond,
+                                                  kit::Marker_Kind::Plus,          kit::Marker_Kind::Cross,
+                                                  kit::Marker_Kind::Filled_Circle};
+  if (index <= 1 || index > 8) return false;
+  kind = kinds[static_cast<std::size_t>(index - 2)];
+  return true;
+}
+
+kit::Line_Style Preference_Line_Style(int32_t style) {
+  switch (style) {
+    case 1: return kit::Line_Style::Dotted;
+    case 2: return kit::Line_Style::Dashed;
+    case 3: return kit::Line_Style::Dot_Dash;
+    case 4: return kit::Line_Style::Dot_Dot_Dash;
+    default: return kit::Line_Style::Solid;
+  }
+}
+
+const Profile_Style_Type& Profile_Style(const Zorvek_Type& z, int32_t p) {
+  return z.Plot.Prefs.ProfileStyle[static_cast<std::size_t>((std::max(p, 1) - 1) % 12)];
+}
+
+std::string Title_Without_Cell(const std::string& title) {
+  const std::size_t at = title.find("CELL:");
+  return orvl::Trim_Text(at == std::string::npos ? title : title.substr(0, at));
+}
+
+void plot_graph2d(Zorvek_Type& z, int32_t n, float x1, float x2, float y1, float y2, bool log) {
+  Plot_Limits_Type& l = z.Limits;
+  Begin_Main_Picture(z);
+  l.FrameXmin = x1;
+  l.FrameXmax = x2;
+  l.FrameYmin = y1;
+  l.FrameYmax = y2;
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const auto& u = l.WinUnits;
+  const auto& a = l.PlotArea;
+  kit::Clear_Target(pr.Graph2D_BackColour);
+  kit::Set_Colour(pr.Graph2D_ForeColour);
+  kit::Set_Fill(kit::Fill_Kind::Solid);
+  kit::Rectangle(a[0] * u[1], a[1] * u[3], a[2] * u[1], a[3] * u[3]);
+  n = std::clamp(n, 0, z.Store.N_Profiles);
+  for (int32_t p = 1; p <= n; ++p) {
+    if (!Slot_Flag(z.Store.Profile_Shown, p)) continue;
+    Plot_Area_Units(z, x1, x2, y1, y2);
+    Draw_Profile(z, p, x1, x2, log);
+  }
+  if (n >= 1) Draw_Titles_And_Axes(z, n, x1, x2, y1, y2);
+  if (z.Store.PRF_In_Main) Draw_Prf_Profile(z, n, x1, x2, y1, y2);
+  Draw_Frame_Target_Legend(z, n);
+  End_Main_Picture(z);
+}
+
+}  // namespace zv

@@ -1,0 +1,48 @@
+// printing.cpp
+// The print command of the main window.
+#include "programs/zorvek/engine/printing.hpp"
+
+#include <string>
+
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/messages.hpp"
+#include "kit/resources.hpp"
+#include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
+#include "programs/zorvek/zorvek_state.hpp"
+
+namespace zv {
+
+void Print_Graphics(Zorvek_Type& z) {
+  std::string name = "filename.ps";
+  const std::string os = orvl::Trim_Text(z.Config.OpSystem);
+  if (os == "LINU" || os == "MACO") {
+    if (!kit::Load_Dialog(Dialog_Hardcopy)) return;
+    kit::Put_Text(Field_Hardcopy_File, name);
+    const int32_t answer = kit::Show_Modal(Dialog_Hardcopy);
+    name = kit::Get_Text(Field_Hardcopy_File);
+    kit::Unload_Dialog(Dialog_Hardcopy);
+    if (answer != kit::Id_Ok) return;
+    if (orvl::Trim_Text(name).empty()) {
+      Error_Message("Incorrect Filename");
+      return;
+    }
+    if (!kit::Open_Export(kit::Export_Format::PostScript, orvl::Strip_Text(name), kit::Main_Window)) {
+      Error_Message(kit::Kit_Error_Text);
+      return;
+    }
+  } else if (os == "WIND") {
+    if (!kit::Open_Printer(kit::Main_Window)) {
+      Error_Message(kit::Kit_Error_Text);
+      return;
+    }
+  } else {
+    Error_Message("Error detecting the Operating System");
+    return;
+  }
+  Finish_Hardcopy(z);
+}
+
+}  // namespace zv
