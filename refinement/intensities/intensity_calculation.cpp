@@ -101,8 +101,7 @@ class Intensity_Pass_Type {
     const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
     const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
     const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
-    const bool flipping =
-        !laue && Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K_).Itypdata == 2;
+    const bool flipping = !laue && Is_Flipping_Phase(run, K_, ph);
     // A phase without twin domains in a twinned run is one domain of fraction 1.
     Scale_Model_Type scale{run, K_, ph, Twinned_, std::max(it.N_Domains, 1)};
     const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run, K_);

@@ -75,11 +75,6 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
   }
 }
 
-bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
-  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
-         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
-}
-
 /// FF of reflection r of its phase and the magnetic part Im (kept in BK when the phase has
 /// one); false when a routine refused.
 bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,

@@ -204,6 +204,11 @@ std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, run.Store.MaxREFLX));
 }
 
+bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
+  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
+         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+}
+
 bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph) {
   return std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
 }

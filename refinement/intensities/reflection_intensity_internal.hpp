@@ -97,6 +97,11 @@ std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K);
 /// The phase takes part in the integrated-intensity pass of pattern K.
 bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph);
 
+/// Flipping ratios of a crystal-and-magnetic phase in pattern K: the calculated ratio
+/// carries its own magnetic scale and extinction, so no scale factor or correction is
+/// applied to it.
+bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph);
+
 /// Indices of reflection r, its scattering vector (with the propagation vector of a satellite)
 /// and (sin(theta)/lambda)^2 from the six reciprocal-metric coefficients of the phase.
 struct Reflection_Geometry_Type {
