@@ -38,6 +38,7 @@ const std::vector<Example>& Examples() {
       {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
       {"spinel_tof_neutron", "spinel", "spinel.dat"},
       {"pyrite_single_crystal_neutron", "pyrite", "pyrite.int", 0.4},
+      {"ferromagnet_flipping_ratios", "fe", "fe.int", 0.5},
   };
   return list;
 }
@@ -65,12 +66,14 @@ int Convergence_Cycle(const std::string& out) {
 }
 
 /// Chi2 of the first R-factor line of the summary (all non-excluded points), or that of the
-/// integrated intensities of a single-crystal pattern.
+/// integrated intensities or flipping ratios of a single-crystal pattern.
 double Summary_Chi2(const std::string& sum) {
   static const std::regex line(R"(=> Rp: .*Chi2: +(\S+))");
   static const std::regex intensities(R"(=> +Chi2\(Intens\): +(\S+))");
+  static const std::regex ratios(R"(=> +Chi2\(I\+/I-\) += +\S+ += +(\S+))");
   std::smatch m;
-  if (std::regex_search(sum, m, line) || std::regex_search(sum, m, intensities)) return std::stod(m[1]);
+  if (std::regex_search(sum, m, line) || std::regex_search(sum, m, intensities) || std::regex_search(sum, m, ratios))
+    return std::stod(m[1]);
   return -1.0;
 }
 
