@@ -115,6 +115,16 @@ float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H);
 Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
                                              const Metric_Type& g);
 
+/// Slot of the next lambda/2 partner, below the `below` top slots of the phases (m counts the
+/// partners so far); 0, with the error state set, when the arrays have no room for it.
+std::int32_t Next_Partner_Slot(Run_Type& run, std::int32_t below, std::int32_t& m);
+
+/// The lambda/2 partner of reflection c (geometry x) in slot r2 of pattern c.Pattern: its
+/// intensity at 2H in FF and its extinction correction at lambda/2 in CORR, lambda being the
+/// reflection's wavelength.
+void Half_Lambda_Partner(Run_Type& run, const Sf_Reflection_Call_Type& c, const Reflection_Geometry_Type& x,
+                         std::int32_t r2, float lambda);
+
 /// The slot of the scale factor of reflection code n (0 counting as 1), 0 above 24.
 std::int32_t Scale_Slot(std::int32_t n);
 
