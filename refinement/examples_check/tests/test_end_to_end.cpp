@@ -187,6 +187,27 @@ TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquare
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+TEST(FlippingRatioExample, EndsNormallySayingThatItsMagneticCifFileIsNotWritten) {
+  // The magnetic CIF writer is not built yet: the run says so on the screen and ends
+  // normally with its refined model, control file and summary written.
+  const fs::path dir = fs::temp_directory_path() / ("ks_flipping_ratio_example_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / "ferromagnet_flipping_ratios"))
+    fs::copy_file(e.path(), dir / e.path().filename());
+  const std::string start = Read(dir / "fe.pcr");
+  ASSERT_EQ(Run_Program(dir, "fe"), 0) << Read(dir / "fe.log");
+  const std::string log = Read(dir / "fe.log");
+  EXPECT_NE(log.find("Writing the magnetic CIF file of the P1 description is not available in this build"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" => END"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir / "fe1.mcif"));
+  EXPECT_NE(Read(dir / "fe.pcr"), start);
+  EXPECT_NE(Read(dir / "fe.sum").find("Chi2(I+/I-)"), std::string::npos);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 /// The words of a line, and a line made of words again (free format).
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
