@@ -157,15 +157,22 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
   EXPECT_NEAR(Summary_Chi2(Read(again / (ex.Job + ".sum"))), chi2, 0.01);
 }
 
+/// A fresh folder of this process (named `prefix` and the process id) holding the files of
+/// the bundled example `example`.
+fs::path Private_Copy(const std::string& example, const std::string& prefix) {
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / example))
+    fs::copy_file(e.path(), dir / e.path().filename());
+  return dir;
+}
+
 TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquaresFit) {
   // The minimum scipy found on the generator's own model of the same intensities (F^2 with
   // isotropic extinction): the program lands on it to a small fraction of each esd, and its
   // esds agree, so that the example's recovery of the true values is no accident of the start.
-  const fs::path dir = fs::temp_directory_path() / ("ks_single_crystal_fit_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / "pyrite_single_crystal_neutron"))
-    fs::copy_file(e.path(), dir / e.path().filename());
+  const fs::path dir = Private_Copy("pyrite_single_crystal_neutron", "ks_single_crystal_fit_");
   ASSERT_EQ(Run_Program(dir, "pyrite"), 0) << Read(dir / "pyrite.log");
   const std::map<std::string, Value> refined = Final_Parameters(Read(dir / "pyrite.out"));
   std::istringstream fit(Read(fs::path(ORVL_TEST_DATA) / "pyrite_single_crystal_neutron_fit.txt"));
@@ -190,11 +197,7 @@ TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquare
 TEST(FlippingRatioExample, EndsNormallySayingThatItsMagneticCifFileIsNotWritten) {
   // The magnetic CIF writer is not built yet: the run says so on the screen and ends
   // normally with its refined model, control file and summary written.
-  const fs::path dir = fs::temp_directory_path() / ("ks_flipping_ratio_example_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / "ferromagnet_flipping_ratios"))
-    fs::copy_file(e.path(), dir / e.path().filename());
+  const fs::path dir = Private_Copy("ferromagnet_flipping_ratios", "ks_flipping_ratio_example_");
   const std::string start = Read(dir / "fe.pcr");
   ASSERT_EQ(Run_Program(dir, "fe"), 0) << Read(dir / "fe.log");
   const std::string log = Read(dir / "fe.log");
