@@ -40,6 +40,8 @@ for dir in "$here"/*/; do
     if [ -z "$line" ]; then
       # Integrated intensities (single crystal): no profile, the chi2 of the intensities.
       chi2=$(sed -n 's/.*Chi2(Intens): *\([^ ]*\).*/\1/p' "$out/$job.sum" 2>/dev/null | head -n 1)
+      # Flipping ratios: the chi2 of the ratios.
+      [ -n "$chi2" ] || chi2=$(sed -n 's/.*Chi2(I+\/I-).*= *\([^ ]*\) *$/\1/p' "$out/$job.sum" 2>/dev/null | head -n 1)
       echo "$name: results in $out (${job}.out, ${job}.sum); Chi2 ${chi2:-?}"
       continue
     fi

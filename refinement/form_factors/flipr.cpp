@@ -54,10 +54,11 @@ orvl::Harmonic_Vector Local_Direction(const orvl::Cell_Type& cell, const orvl::C
   return {u[0], u[1], u[2]};
 }
 
-/// The sums of one atom; `derivatives` asks for those of the magnetic part.
+/// The sums of atom `at`, number `index` of the phase's atoms; `derivatives` asks for those
+/// of the magnetic part.
 Atom_Sums_Type Atom_Sums(const Model_Context_Type& context, const Flipr_Phase_Type& ph, Flipr_Atom_Type& at,
-                         const std::array<float, 3>& H, float s2, const orvl::Real_Vector_3& e, bool nuclear,
-                         bool derivatives) {
+                         std::size_t index, const std::array<float, 3>& H, float s2, const orvl::Real_Vector_3& e,
+                         bool nuclear, bool derivatives) {
   Atom_Sums_Type s;
   Model_Atom_Type& m = at.Model;
   s.Magnetic = at.Scatt_Index <= 0;
@@ -76,7 +77,7 @@ Atom_Sums_Type Atom_Sums(const Model_Context_Type& context, const Flipr_Phase_Ty
                                2.0f * m.P(16) * h[0] * h[1] + 2.0f * m.P(17) * h[0] * h[2] +
                                2.0f * m.P(18) * h[1] * h[2]));
     const Complex t{T * std::cos(phi), centric ? 0.0f : T * std::sin(phi)};
-    if (nuclear) s.Nuc += t;
+    if (nuclear) s.Nuc += at.Shape && ph.Shape_Factor ? ph.Shape_Factor(index, s2, h) * t : t;
     if (mpol) {
       s.Mag += t;
     } else if (model) {
@@ -204,9 +205,10 @@ Flipr_Output_Type FLIPR_PHASE(const Model_Context_Type& context, Flipr_Phase_Typ
   std::vector<Atom_Sums_Type> sums(ph.Atoms.size());
   for (std::size_t i = 0; i < ph.Atoms.size(); ++i) {
     Flipr_Atom_Type& at = ph.Atoms[i];
-    sums[i] = Atom_Sums(context, ph, at, r.H, r.S2, e, nuclear, derivatives && at.N_t >= 4);
+    sums[i] = Atom_Sums(context, ph, at, i, r.H, r.S2, e, nuclear, derivatives && at.N_t >= 4);
     const float w = Weight(at.Model, r.S2);
-    if (nuclear) FN += w * at.B * sums[i].Nuc;
+    // A shaped object's amplitude holds the scattering length of its species already.
+    if (nuclear) FN += w * (at.Shape ? Complex{1.0f, 0.0f} : at.B) * sums[i].Nuc;
     if (sums[i].Magnetic) FM += w * sums[i].Mag;
   }
   if (!nuclear) FN = {r.Refs[4], r.Refs[5]};
@@ -276,9 +278,10 @@ std::complex<float> Magnetic_Structure_Factor(const Model_Context_Type& context,
                                               const std::array<float, 3>& H, float s2) {
   const orvl::HklR_Vector e = orvl::HklR_Unit_Cart_Vector({H[0], H[1], H[2]}, ph.Cell);
   Complex FM{};
-  for (Flipr_Atom_Type& at : ph.Atoms) {
+  for (std::size_t i = 0; i < ph.Atoms.size(); ++i) {
+    Flipr_Atom_Type& at = ph.Atoms[i];
     if (at.Scatt_Index >= 1) continue;
-    const Atom_Sums_Type s = Atom_Sums(context, ph, at, H, s2, e, false, false);
+    const Atom_Sums_Type s = Atom_Sums(context, ph, at, i, H, s2, e, false, false);
     FM += Weight(at.Model, s2) * s.Mag;
   }
   return FM * (static_cast<float>(ph.Cen) / ph.Sf_Norm / MAGNETIC_SCATTERING_CONSTANT);

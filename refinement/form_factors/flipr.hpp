@@ -9,6 +9,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Flipr_Atom_Type {
   std::int32_t N_t = 0;                    ///< 4 or more: the atom carries form-factor parameters
   std::int32_t Scatt_Index = 0;            ///< >= 1 a non-magnetic species; <= 0 minus the species of a magnetic atom
   std::complex<float> B{};                 ///< scattering length of that species
+  bool Shape = false;                      ///< a shaped object: its nuclear factor is its shape amplitude
   orvl::Cell_Matrix Local_Axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};  ///< local-axes matrix (model atoms)
 };
 
@@ -53,6 +55,10 @@ struct Flipr_Phase_Type {
   bool Nuclear_Given = false;              ///< FN read with the ratios
   std::int32_t Fou = 0, Cry = 0;
   bool Derivatives = false;                ///< refined parameters and |Cry| < 2
+  /// The nuclear amplitude of shaped-object atom i (index into Atoms) at the reflection
+  /// turned by an operator, h', with (sin(theta)/lambda)^2 s2: the amplitude holds the
+  /// scattering length of its species. Needed when an atom has Shape set.
+  std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>&)> Shape_Factor;
 };
 
 /// One reflection.

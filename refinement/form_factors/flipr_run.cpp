@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "library/numerics/console_io.hpp"
@@ -12,6 +14,7 @@
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/flipr.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
 namespace {
@@ -36,6 +39,30 @@ bool Refuse(Run_Type& run, const std::string& text) {
 Flipr_Parameter_Type Parameter(const Param_Slot_Type& p) { return {p.Value, p.Number, p.Code < 0.0f ? -1.0f : 1.0f}; }
 
 bool Species_Ok(const Species_Slots_Type& s, std::int32_t k) { return k >= 1 && k <= std::min(s.NUM_SPECIES, N_SPE); }
+
+/// The shape amplitudes of the phase's shaped objects, computed as the crystal structure
+/// factor computes them (harmonic objects by their own routine), without derivatives.
+std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>&)> Shape_Factors_Of_Run(
+    Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
+    std::int32_t cen) {
+  struct Objects {
+    std::vector<Sf_Atom_Type> Atoms;
+    Crystal_Phase_Type Phase;
+  };
+  auto objects = std::make_shared<Objects>();
+  Store_Atoms(run, pattern, offset, nat, objects->Atoms, false);
+  objects->Phase = Store_Crystal_Phase(run, pattern, phase, nsym, cen);
+  objects->Phase.Atoms = objects->Atoms;
+  return [objects](std::size_t i, float s2, const std::array<float, 3>& h) {
+    const Sf_Atom_Type& at = objects->Atoms[i];
+    float F1 = 1.0f, F2 = 0.0f;
+    if (orvl::Pad_Text(at.Typ, 4) == "SASH")
+      OBJECT_FORM_FACTOR(objects->Phase, at, s2, h, F1, F2);
+    else
+      SHAPE_FORM_FACTOR(objects->Phase, at, s2, h, F1, F2);
+    return std::complex<float>{F1, F2};
+  };
+}
 
 }  // namespace
 
@@ -87,9 +114,10 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
       Frame_Of_Atom(store, n, frame);
       a.Model.Frame = frame.Radial;
     }
-    if (!nuclear_given && Is_Shape_Object(a.Model.Label))
-      return Refuse(run, " Flipping ratios of shaped objects" + where + " are not available in this build");
+    a.Shape = !nuclear_given && Is_Shape_Object(a.Model.Label);
   }
+  if (std::any_of(out.Atoms.begin(), out.Atoms.end(), [](const Flipr_Atom_Type& a) { return a.Shape; }))
+    out.Shape_Factor = Shape_Factors_Of_Run(run, pattern, phase, nsym, nat, offset, cen);
   const std::int32_t nops = std::clamp(nsym, 0, static_cast<std::int32_t>(pd.Space_Group.Sym_Ops.size()));
   out.Ops.assign(pd.Space_Group.Sym_Ops.begin(), pd.Space_Group.Sym_Ops.begin() + nops);
   out.Cen = cen;

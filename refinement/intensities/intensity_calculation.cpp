@@ -101,8 +101,7 @@ class Intensity_Pass_Type {
     const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
     const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
     const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
-    const bool flipping =
-        !laue && Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K_).Itypdata == 2;
+    const bool flipping = !laue && Is_Flipping_Phase(run, K_, ph);
     // A phase without twin domains in a twinned run is one domain of fraction 1.
     Scale_Model_Type scale{run, K_, ph, Twinned_, std::max(it.N_Domains, 1)};
     const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run, K_);
@@ -143,12 +142,8 @@ class Intensity_Pass_Type {
         partner = half_on;
       }
       if (partner && run.Store.IWW(r, K_) != 0) {
-        const std::int32_t r2 = below - ++m;
-        if (r2 < 1) {
-          run.Intensities.Intensities_Error = true;
-          run.Intensities.Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
-          return false;
-        }
+        const std::int32_t r2 = Next_Partner_Slot(run, below, m);
+        if (r2 == 0) return false;
         P = Partner(c, x, r2, lambda, s, code, half, scale);
         if (run.Intensities.Intensities_Error) return false;
       }
@@ -174,14 +169,9 @@ class Intensity_Pass_Type {
   /// before the scale.
   float Partner(const Sf_Reflection_Call_Type& c, const Reflection_Geometry_Type& x, std::int32_t r2, float lambda,
                 float s, std::int32_t code, const Param_Slot_Type& half, const Scale_Model_Type& scale) {
-    const std::array<std::int32_t, 3> hkl2{2 * x.Hkl[0], 2 * x.Hkl[1], 2 * x.Hkl[2]};
-    const std::array<float, 3> H2{2.0f * x.H[0], 2.0f * x.H[1], 2.0f * x.H[2]};
-    const float s2 = 4.0f * x.S2;
     Clear_Deriv();
-    CALC_REFL_INTENS(run, K_, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, hkl2, H2, s2,
-                     run.Store.FF(r2, K_));
+    Half_Lambda_Partner(run, c, x, r2, lambda);
     if (run.Intensities.Intensities_Error) return 0.0f;
-    EXTINCTION_CORR(run, K_, r2, c.Phase, H2, s2, lambda / 2.0f);
     Scale_Deriv(s);
     scale.Derivatives(code, run.Store.FF(r2, K_), Npar_);
     const float x_half = half.Value;

@@ -14,6 +14,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
 #include "refinement/intensities/intensity_weights.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 
@@ -151,6 +152,9 @@ Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i,
     sc = Slot_Scale(run, call, std::abs(run.Store.IWW(i, call.Pattern)));
   }
   const std::int32_t p = call.Pattern;
+  // A calculated flipping ratio is compared as it is, as the cycle fits it.
+  const float corr = call.Ratio && code != 0 ? 1.0f : run.Store.CORR(i, p);
+  if (call.Ratio && code != 0) sc = 1.0f;
   // The partners lie below all phases, one for every reflection the calculation gave one.
   if (half.Active && run.Store.IWW(i, p) != 0) {
     ++half.J;
@@ -159,7 +163,7 @@ Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i,
       v.L2 = sc * half.X * run.Store.CORR(static_cast<std::int32_t>(r2), p) *
              run.Store.FF(static_cast<std::int32_t>(r2), p);
   }
-  v.G = sc * run.Store.CORR(i, p) * run.Store.FF(i, p) + v.L2;
+  v.G = sc * corr * run.Store.FF(i, p) + v.L2;
   const std::int64_t b = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
   if (b >= 1 && b <= run.Store.MaxPOINT)
     v.Gmag = sc * run.Store.BK(static_cast<std::int32_t>(b), p) * run.Store.CORR(i, p);
@@ -323,6 +327,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   call.Mode = mode;
   call.Range = Int_Reflection_Range(run, pattern, phase);
   call.Flipping = run.Store.INT_FILE_DATA(phase, pattern).Itypdata == 2;
+  call.Ratio = intensity_detail::Is_Flipping_Phase(run, pattern, phase);
   const auto& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
   const auto& it = run.Store.Pattern_Data_Set(pattern).Items;
   call.iPow = pp.INT_DATA_TYPE;

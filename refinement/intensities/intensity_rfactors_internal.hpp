@@ -18,6 +18,7 @@ struct Call_Type {
   std::int32_t Pattern = 1, Phase = 1, Mode = 0;
   Int_Range_Type Range;
   bool Flipping = false;  ///< Itypdata 2
+  bool Ratio = false;     ///< flipping ratios of a crystal-and-magnetic phase, fitted as calculated
   std::int32_t iPow = 0;
   std::int32_t Nvk = 0;
   std::int32_t Mem_Unit = 0;  ///< unit of the maximum-entropy data set, 0 when none

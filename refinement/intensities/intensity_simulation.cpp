@@ -75,11 +75,6 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
   }
 }
 
-bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
-  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
-         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
-}
-
 /// FF of reflection r of its phase and the magnetic part Im (kept in BK when the phase has
 /// one); false when a routine refused.
 bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
@@ -128,6 +123,9 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
   const Intensity_Routines_Type& rt = Intensity_Routines(run);
   std::vector<float> domains;
   float U = 0.0f;
+  // The partners lie below all phases, as the cycle stores them.
+  const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run, K);
+  std::int32_t m = 0;
   auto scale_of = [&](std::int32_t code) {
     const std::int32_t slot = Scale_Slot(code);
     return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(ph, slot, K).Value;
@@ -151,6 +149,14 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
         EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
         corr = run.Store.CORR(r, K);
       }
+    }
+    // The lambda/2 partner is stored for the listings, but it is no part of the simulated value.
+    if (half_on && run.Store.IWW(r, K) != 0) {
+      const std::int32_t r2 = Next_Partner_Slot(run, below, m);
+      if (r2 == 0) return false;
+      const float lambda = pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
+      Half_Lambda_Partner(run, Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2), x, r2, lambda);
+      if (run.Intensities.Intensities_Error) return false;
     }
     const float ic = U + s * run.Store.FF(r, K) * corr;
     const float fo = run.Store.FOBS(r, K), sigma = run.Store.SIGM(r, K);

@@ -10,6 +10,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/form_factors/flipr.hpp"
+#include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -204,6 +205,11 @@ std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, run.Store.MaxREFLX));
 }
 
+bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
+  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
+         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+}
+
 bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph) {
   return std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
 }
@@ -232,6 +238,25 @@ Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std:
     for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += run.Store.KVEC_PARAMS(ph, t, i + 1).Value;
   x.S2 = Metric_S2(g, x.H);
   return x;
+}
+
+std::int32_t Next_Partner_Slot(Run_Type& run, std::int32_t below, std::int32_t& m) {
+  const std::int32_t r2 = below - ++m;
+  if (r2 >= 1) return r2;
+  run.Intensities.Intensities_Error = true;
+  run.Intensities.Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
+  return 0;
+}
+
+void Half_Lambda_Partner(Run_Type& run, const Sf_Reflection_Call_Type& c, const Reflection_Geometry_Type& x,
+                         std::int32_t r2, float lambda) {
+  const std::array<std::int32_t, 3> hkl2{2 * x.Hkl[0], 2 * x.Hkl[1], 2 * x.Hkl[2]};
+  const std::array<float, 3> H2{2.0f * x.H[0], 2.0f * x.H[1], 2.0f * x.H[2]};
+  const float s2 = 4.0f * x.S2;
+  CALC_REFL_INTENS(run, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, hkl2, H2, s2,
+                   run.Store.FF(r2, c.Pattern));
+  if (run.Intensities.Intensities_Error) return;
+  EXTINCTION_CORR(run, c.Pattern, r2, c.Phase, H2, s2, lambda / 2.0f);
 }
 
 std::int32_t Scale_Slot(std::int32_t n) {

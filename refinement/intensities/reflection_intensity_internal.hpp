@@ -97,6 +97,11 @@ std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K);
 /// The phase takes part in the integrated-intensity pass of pattern K.
 bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph);
 
+/// Flipping ratios of a crystal-and-magnetic phase in pattern K: the calculated ratio
+/// carries its own magnetic scale and extinction, so no scale factor or correction is
+/// applied to it.
+bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph);
+
 /// Indices of reflection r, its scattering vector (with the propagation vector of a satellite)
 /// and (sin(theta)/lambda)^2 from the six reciprocal-metric coefficients of the phase.
 struct Reflection_Geometry_Type {
@@ -109,6 +114,16 @@ Metric_Type Phase_Metric(Run_Type& run, std::int32_t K, std::int32_t ph);
 float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H);
 Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
                                              const Metric_Type& g);
+
+/// Slot of the next lambda/2 partner, below the `below` top slots of the phases (m counts the
+/// partners so far); 0, with the error state set, when the arrays have no room for it.
+std::int32_t Next_Partner_Slot(Run_Type& run, std::int32_t below, std::int32_t& m);
+
+/// The lambda/2 partner of reflection c (geometry x) in slot r2 of pattern c.Pattern: its
+/// intensity at 2H in FF and its extinction correction at lambda/2 in CORR, lambda being the
+/// reflection's wavelength.
+void Half_Lambda_Partner(Run_Type& run, const Sf_Reflection_Call_Type& c, const Reflection_Geometry_Type& x,
+                         std::int32_t r2, float lambda);
 
 /// The slot of the scale factor of reflection code n (0 counting as 1), 0 above 24.
 std::int32_t Scale_Slot(std::int32_t n);

@@ -35,7 +35,8 @@ std::int32_t First_Atom_Offset(const Run_Type& run, std::int32_t ph) {
 }
 
 /// A writer that is not built yet refuses with "not available in this build": the viewer
-/// file it would write is then missing, as the writer said, and the run goes on.
+/// or magnetic CIF file it would write is then missing, as the writer said, and the run
+/// goes on.
 bool Viewer_Writer_Missing(Run_Type& run) {
   return run.Export.Export_Error &&
          run.Export.Export_Error_Text.find("not available in this build") != std::string::npos;
@@ -105,6 +106,8 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
     if (run.Export.Export_Error) return;
     WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
+  // A magnetic CIF writer that is not built yet has said so: the refined model stands.
+  if (Viewer_Writer_Missing(run)) Clear_Export_Error(run);
   if (run.Export.Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
     WRITE_STRUCTURE_PLOT_FILE(run, ph);

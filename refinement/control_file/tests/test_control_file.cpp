@@ -2016,6 +2016,61 @@ TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(2).Items.Multiplicity_2, 4.0f);
 }
 
+TEST_F(Reader_Test, ConicalPhasesInEverySymmetryForm) {
+  // Both conical models, each with its operators read as matrices, as Shubnikov operators
+  // and as basis functions.
+  for (const char* f : {"mag_conical_forms.pcr", "mag_spherical_conical_forms.pcr"}) {
+    SCOPED_TRACE(f);
+    Read(Fixture_Text(f));
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    ASSERT_EQ(run.Store.NPHASE, 3);
+    const std::int32_t jbt = std::string(f) == "mag_conical_forms.pcr" ? 5 : -5;
+    const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
+    const Phase_Data_Type& s = run.Store.Phase_Data_Set(2);
+    const Phase_Data_Type& b = run.Store.Phase_Data_Set(3);
+    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(run.Store.Phase_Data_Set(k).Items.Jbt, jbt);
+    EXPECT_EQ(m.Items.Isy, 1);
+    EXPECT_EQ(m.Items.Nsym, 2);
+    EXPECT_EQ(Magnetic_Matrix(m, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+    EXPECT_FLOAT_EQ(m.Operator_Matrices[1][1][0].R, 0.5f);
+    EXPECT_EQ(s.Items.Isy, 2);
+    EXPECT_EQ(s.Items.Nsym, 4);
+    EXPECT_EQ(Magnetic_Matrix(s, 2, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+    EXPECT_EQ(b.Items.Isy, -2);
+    ASSERT_EQ(b.Basis_Functions.size(), 4u);
+    EXPECT_EQ(b.Basis_Functions[3][2], std::complex<float>(0.0f, -1.0f));
+    // The vectors and the magnetic scales of the three phases.
+    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.15f);
+    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(2, 1, 1).Value, 0.1f);
+    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(3, 1, 3).Value, 0.125f);
+    for (std::int32_t k = 1; k <= 3; ++k)
+      EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(k, Phase_Slot::Scale_Factors[0], 1).Code, 10.0f * k + 1.0f);
+  }
+}
+
+TEST_F(Reader_Test, MagneticAndCrystalMagneticPhasesFromTheGroupSymbol) {
+  Read(Fixture_Text("mag_group_symbols.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& c = run.Store.Phase_Data_Set(2);
+  // P 1 21/c 1 has its centre at the origin: the operators of positive index are kept.
+  EXPECT_EQ(m.Items.Jbt, -1);
+  EXPECT_EQ(m.Items.Isy, 0);
+  EXPECT_EQ(m.Items.Nsym, 2);
+  EXPECT_EQ(m.Items.Ireps, 0);
+  EXPECT_EQ(m.N_Time_Reversal, 0);
+  EXPECT_EQ(c.Items.Jbt, -10);
+  EXPECT_EQ(c.Items.Mag, 1);
+  EXPECT_EQ(c.Items.Nsym, 2);
+  ASSERT_EQ(c.N_Time_Reversal, 3);
+  EXPECT_EQ(c.Time_Reversal[0], 1);
+  EXPECT_EQ(c.Time_Reversal[1], -1);
+  EXPECT_EQ(c.Time_Reversal[2], -1);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Moment_1).Code, 51.0f);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(2, 1, 3).Code, 61.0f);
+}
+
 TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
   const std::string t = Fixture_Text("mag_shubnikov_ops.pcr");
   Read(Edit(t, "   1   0   0 0.0 0.0 1.0  -1   0   2   0   0     0.0  -1   0   1",

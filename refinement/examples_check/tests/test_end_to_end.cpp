@@ -38,6 +38,7 @@ const std::vector<Example>& Examples() {
       {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
       {"spinel_tof_neutron", "spinel", "spinel.dat"},
       {"pyrite_single_crystal_neutron", "pyrite", "pyrite.int", 0.4},
+      {"ferromagnet_flipping_ratios", "fe", "fe.int", 0.5},
   };
   return list;
 }
@@ -65,12 +66,14 @@ int Convergence_Cycle(const std::string& out) {
 }
 
 /// Chi2 of the first R-factor line of the summary (all non-excluded points), or that of the
-/// integrated intensities of a single-crystal pattern.
+/// integrated intensities or flipping ratios of a single-crystal pattern.
 double Summary_Chi2(const std::string& sum) {
   static const std::regex line(R"(=> Rp: .*Chi2: +(\S+))");
   static const std::regex intensities(R"(=> +Chi2\(Intens\): +(\S+))");
+  static const std::regex ratios(R"(=> +Chi2\(I\+/I-\) += +\S+ += +(\S+))");
   std::smatch m;
-  if (std::regex_search(sum, m, line) || std::regex_search(sum, m, intensities)) return std::stod(m[1]);
+  if (std::regex_search(sum, m, line) || std::regex_search(sum, m, intensities) || std::regex_search(sum, m, ratios))
+    return std::stod(m[1]);
   return -1.0;
 }
 
@@ -154,15 +157,22 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
   EXPECT_NEAR(Summary_Chi2(Read(again / (ex.Job + ".sum"))), chi2, 0.01);
 }
 
+/// A fresh folder of this process (named `prefix` and the process id) holding the files of
+/// the bundled example `example`.
+fs::path Private_Copy(const std::string& example, const std::string& prefix) {
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / example))
+    fs::copy_file(e.path(), dir / e.path().filename());
+  return dir;
+}
+
 TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquaresFit) {
   // The minimum scipy found on the generator's own model of the same intensities (F^2 with
   // isotropic extinction): the program lands on it to a small fraction of each esd, and its
   // esds agree, so that the example's recovery of the true values is no accident of the start.
-  const fs::path dir = fs::temp_directory_path() / ("ks_single_crystal_fit_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / "pyrite_single_crystal_neutron"))
-    fs::copy_file(e.path(), dir / e.path().filename());
+  const fs::path dir = Private_Copy("pyrite_single_crystal_neutron", "ks_single_crystal_fit_");
   ASSERT_EQ(Run_Program(dir, "pyrite"), 0) << Read(dir / "pyrite.log");
   const std::map<std::string, Value> refined = Final_Parameters(Read(dir / "pyrite.out"));
   std::istringstream fit(Read(fs::path(ORVL_TEST_DATA) / "pyrite_single_crystal_neutron_fit.txt"));
@@ -181,6 +191,23 @@ TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquare
   }
   EXPECT_EQ(compared, static_cast<int>(refined.size()));
   EXPECT_EQ(compared, 5);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(FlippingRatioExample, EndsNormallySayingThatItsMagneticCifFileIsNotWritten) {
+  // The magnetic CIF writer is not built yet: the run says so on the screen and ends
+  // normally with its refined model, control file and summary written.
+  const fs::path dir = Private_Copy("ferromagnet_flipping_ratios", "ks_flipping_ratio_example_");
+  const std::string start = Read(dir / "fe.pcr");
+  ASSERT_EQ(Run_Program(dir, "fe"), 0) << Read(dir / "fe.log");
+  const std::string log = Read(dir / "fe.log");
+  EXPECT_NE(log.find("Writing the magnetic CIF file of the P1 description is not available in this build"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" => END"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir / "fe1.mcif"));
+  EXPECT_NE(Read(dir / "fe.pcr"), start);
+  EXPECT_NE(Read(dir / "fe.sum").find("Chi2(I+/I-)"), std::string::npos);
   if (!HasFailure()) fs::remove_all(dir);
 }
 

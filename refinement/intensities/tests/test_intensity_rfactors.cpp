@@ -230,6 +230,35 @@ TEST_F(Rfact_Test, FlippingRatioFactorsAndListing) {
 }
 
 
+TEST_F(Rfact_Test, CalculatedFlippingRatiosAreComparedAsTheCycleFitsThem) {
+  // A crystal-and-magnetic phase: the ratio carries its magnetic scale and extinction, so
+  // neither the scale factor of the code nor the stored correction (0 where the ratio
+  // routine had no extinction to leave) enters the comparison.
+  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  run.Store.NREF_INT(1, 1) = 2;
+  Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
+  Put(Slot(2), 0, 0, 1, 0.8f, 0.1f, 0.9f, 0.2f);
+  run.Store.CORR(Slot(1), 1) = 0.0f;
+  run.Store.CORR(Slot(2), 1) = 0.5f;
+  auto& d = run.Store.INT_FILE_DATA(1, 1);
+  d.SumF2 = 2.0f;
+  d.Sum_Flip_Dev = 0.4f;
+  d.Nobserv = 2;
+  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), (1.0f + 1.0f) / 2.0f, 1e-4f);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  EXPECT_NE(Out().find(orvl::Fortran_Write("(A,G11.4)",
+                                           " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = ",
+                                           100.0f * 0.2f / 2.0f)),
+            std::string::npos)
+      << Out();
+  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+}
+
 TEST_F(Rfact_Test, WeightingSchemes) {
   run.Store.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.5f);

@@ -27,6 +27,9 @@ void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) 
   run.Store.CORR(c.Reflection, c.Pattern) = 0.25f;
 }
 
+/// A ratio that tells the reflection from its lambda/2 partner (2H).
+void Fake_Ratio_Of_H(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 0.5f + 0.1f * c.H[0]; }
+
 class IntensitySimulation : public Intensity_Store {
  protected:
   void SetUp() override {
@@ -140,6 +143,34 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculated
   SIM_FLIPPING_RATIOS(run, 1, ratio);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(run.Store.FOBS(Slot(i), 1), 0.8f) << i;
   EXPECT_FLOAT_EQ(ratio(1), 1.0f);
+}
+
+// With the lambda/2 treatment on, the partners of the reflections that have one are stored
+// below the phases, as the cycle stores them, but they add nothing to the simulated ratios.
+TEST_F(IntensitySimulation, SimulatedFlippingRatiosStoreTheirHalfLambdaPartnersApart) {
+  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  intensity_detail::Intensity_Routines(run).Flipr = Fake_Ratio_Of_H;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Store.RUN_ITEMS.Cry = 0;
+  for (std::size_t i = 0; i < 3; ++i) run.Store.SIGM(Slot(i), 1) = 0.1f;
+  run.Store.FOBS(Slot(1), 1) = 2.0f;
+  run.Store.IWW(Slot(0), 1) = 1;
+  run.Store.IWW(Slot(2), 1) = 1;
+  const std::int32_t below = run.Store.MaxREFLX - 3;
+  for (std::int32_t r : {below - 1, below - 2}) run.Store.FF(r, 1) = -9.0f;
+  Fixed_Table<float, NPHT> without, with;
+  SIM_FLIPPING_RATIOS(run, 1, without);
+  EXPECT_EQ(run.Store.FF(below - 1, 1), -9.0f);  // no lambda/2 treatment, no partners
+  run.Store.PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value = 0.2f;
+  SIM_FLIPPING_RATIOS(run, 1, with);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
+  EXPECT_FLOAT_EQ(run.Store.FF(below - 1, 1), 0.5f + 0.1f * 2.0f);  // 2H of (1 2 3)
+  EXPECT_FLOAT_EQ(run.Store.FF(below - 2, 1), 0.5f);                // 2H of (0 3 2)
+  EXPECT_FLOAT_EQ(with(1), without(1));
+  EXPECT_FLOAT_EQ(without(1), (11.0f + 2.0f + 0.0f) / (0.6f + 0.7f + 0.5f));
+  run.Store.PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value = 0.0f;
 }
 
 TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {

@@ -272,7 +272,8 @@ TEST_F(Program, MagneticPhasesStopBeforeTheCyclesNamingTheirStructureFactors) {
     const char* jbt;
   } cases[] = {{"mag_basis", "   1"},       {"mag_conical", "   5"}, {"mag_crystal_matrices", " -10"},
                {"mag_matrices", "   1"},    {"mag_shubnikov_group", " -10"}, {"mag_shubnikov_ops", "  -1"},
-               {"magnetic_soft", "   1"}};
+               {"magnetic_soft", "   1"},       {"mag_conical_forms", "   5"},
+               {"mag_spherical_conical_forms", "  -5"}, {"mag_group_symbols", "  -1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = c.name;

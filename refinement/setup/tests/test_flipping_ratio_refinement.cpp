@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
@@ -139,8 +141,8 @@ TEST_F(Ferromagnet_Refinement, RecoversTheMomentAndTheJ2CoefficientWithinThreeEs
   EXPECT_GT(run.Store.ASFA(r, 1), 0.0f);
 }
 
-// What the run's flipping ratios refuse: a model atom without its local frame, a shaped
-// object, a species beyond the table; and a given nuclear structure factor replaces the sum.
+// What the run's flipping ratios refuse: a model atom without its local frame, a species
+// beyond the table; and a given nuclear structure factor replaces the sum.
 TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGivenNuclearFactor) {
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -161,7 +163,6 @@ TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGiven
     std::int32_t Species;
     const char* Text;
   } cases[] = {{"DIPO", -1, "atom Fe1 in pattern 1 names no local-frame record"},
-               {"SPHS", -1, "shaped objects of atom Fe1"},
                {"MPOL", -3, "scattering species 3 of atom Fe1"}};
   for (const auto& c : cases) {
     run.Store.Atom_Data_Set(1).Typ = c.Typ;
@@ -193,6 +194,47 @@ TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGiven
   EXPECT_FLOAT_EQ(run.Store.GGI(r, 1), 4.0f * fn);
   EXPECT_LT(R2, R);
   EXPECT_GT(R2, 1.0f);
+}
+
+// A shaped object beside the magnetic atom: its nuclear factor is its shape amplitude, which
+// holds its species' scattering length (a sphere of radius R and scale P at the origin:
+// f P sin(QR)/(QR) for every operator), with no magnetic part.
+TEST_F(Ferromagnet_Refinement, ShapedObjectGivesItsAmplitudeToTheNuclearFactor) {
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  run.Store.NATM(1) = 2;
+  Atom_Data_Type& d = run.Store.Atom_Data_Set(2);
+  d = Atom_Data_Type{};
+  d.Label = "Sph";
+  d.Typ = "SPHS";
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(2, q) = run.Store.ATOM_PARAMS(1, q);
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(2, q).Number = 0;
+  run.Store.Atom_Pattern_Items(2, 1, 1).I = -1;  // an object of species 1 (b = 0.954)
+  run.Store.Atom_Pattern_Items(2, 2, 1).I = 0;
+  const std::int32_t r = run.Store.MaxREFLX;  // (1 0 0)
+  const auto nuclear = [&](float radius, float scale) {
+    run.Store.ATOM_PARAMS(2, Atom_Slot::Object_Shape).Value = radius;
+    run.Store.ATOM_PARAMS(2, Atom_Slot::Object_Shape + 1).Value = scale;
+    Clear_Structure_Factor_Error(run);
+    using namespace intensity_detail;
+    const Reflection_Geometry_Type x = Reflection_Geometry(run, 1, r, 1, Phase_Metric(run, 1, 1));
+    float R = 0.0f;
+    FLIPR(run, Reflection_Call(run, 1, r, 1, x.Hkl, x.H, x.S2), R);
+    EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
+    return std::pair{run.Store.GGI(r, 1), run.Store.ASFA(r, 1)};
+  };
+  const auto [fn0, fm0] = nuclear(0.0f, 0.0f);
+  const double QR = 4.0 * 3.14159265358979 * std::sqrt(1.0 / (4.0 * A * A)) * 1.5;
+  for (const auto& [radius, scale, amplitude] :
+       {std::tuple{0.0f, 0.5f, 0.5}, std::tuple{1.5f, 0.5f, 0.5 * std::sin(QR) / QR}}) {
+    SCOPED_TRACE(radius);
+    const auto [fn, fm] = nuclear(radius, scale);
+    EXPECT_NEAR(fn / fn0, 1.0 + amplitude, 1e-5);
+    EXPECT_FLOAT_EQ(fm, fm0);
+  }
+  run.Store.NATM(1) = 1;
+  run.Store.Atom_Data_Set(2) = Atom_Data_Type{};
+  run.Store.Atom_Pattern_Items(2, 1, 1).I = 0;
 }
 
 }  // namespace

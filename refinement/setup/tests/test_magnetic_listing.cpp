@@ -242,7 +242,8 @@ TEST_F(Fixture_Listing_Test, ListingOfEachMagneticFixtureIsPinned) {
   std::ofstream out;
   if (repin != nullptr) out.open(repin, std::ios::binary);
   for (const char* f : {"mag_matrices.pcr", "mag_shubnikov_ops.pcr", "mag_basis.pcr", "mag_conical.pcr",
-                        "mag_shubnikov_group.pcr", "mag_crystal_matrices.pcr"}) {
+                        "mag_shubnikov_group.pcr", "mag_crystal_matrices.pcr", "mag_conical_forms.pcr",
+                        "mag_spherical_conical_forms.pcr", "mag_group_symbols.pcr"}) {
     const std::string got = Fixture_Listing(run, dir, f);
     ++n;
     if (repin != nullptr) {
@@ -256,7 +257,7 @@ TEST_F(Fixture_Listing_Test, ListingOfEachMagneticFixtureIsPinned) {
     const auto to = text.find("\n== ", from);
     EXPECT_EQ(text.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from), got) << f;
   }
-  EXPECT_EQ(n, 6);
+  EXPECT_EQ(n, 9);
 }
 
 }  // namespace

@@ -303,7 +303,10 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"mag_conical.pcr", true, {}},
       Fixture_Case{"mag_time_reversal.pcr", true, {}},
       Fixture_Case{"mag_shubnikov_group.pcr", true, {}},
-      Fixture_Case{"mag_crystal_matrices.pcr", true, {}}};
+      Fixture_Case{"mag_crystal_matrices.pcr", true, {}},
+      Fixture_Case{"mag_conical_forms.pcr", true, {}},
+      Fixture_Case{"mag_spherical_conical_forms.pcr", true, {}},
+      Fixture_Case{"mag_group_symbols.pcr", true, {}}};
   return cases;
 }
 
