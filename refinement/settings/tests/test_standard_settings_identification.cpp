@@ -364,6 +364,25 @@ TEST_F(Identification, SpaceGroupInAnotherSettingIsIdentified) {
   EXPECT_EQ(Last_Standard_Setting.Lattice_Letter, "P");
 }
 
+TEST_F(Identification, SpaceGroupOfAMagneticGroupCountsItsAntiTranslations) {
+  // P_S-1 with the anti-translation a/2: the space group of its operators without time
+  // inversion has the cell halved along a.
+  SPG_TYPE g = Build("x+1/2,y,z,-1;-x,-y,-z,1");
+  Identify_Crystallographic_Point_Group(g);
+  Identify_Laue_Class(g);
+  Identify_Space_Group(g);
+  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  EXPECT_EQ(g.Space_Group_Number, 2);
+  EXPECT_EQ(g.To_Standard_Space_Group, "a/2,b,c;0,0,0");
+  // As a magnetic group, in a basis that puts its anti-translation where the data base has it.
+  Kestrane_Folder folder(ORVL_SOURCE_DIR);
+  SPG_TYPE m = Build("x+1/2,y,z,-1;-x,-y,-z,1");
+  Identify_Group(m);
+  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  EXPECT_EQ(orvl::Trim_Text(m.Shubnikov_Group_Symbol), "P_S-1");
+  EXPECT_EQ(m.Shubnikov_Group_Number, 7);
+}
+
 TEST_F(Identification, MatchingRefusesAnUnknownLaueClass) {
   SPG_TYPE g = Build("-x,-y,-z");
   g.Laue_Class = "5/m";
