@@ -291,17 +291,7 @@ def cb_from_basis(basis, origin):
     new origin lies at origin (old coordinates): x' = basis^-1 (x - origin)."""
     inv = inverse(basis)
     t = [-sum(inv[i][k] * origin[k] for k in range(3)) for i in range(3)]
-    terms = []
-    for i in range(3):
-        s = ""
-        for k, axis in enumerate("xyz"):
-            c = inv[i][k]
-            if c == 0:
-                continue
-            s += ("-" if c < 0 else ("+" if s else "")) + ("" if abs(c) == 1 else frac_text(abs(c)) + "*") + axis
-        if t[i] != 0:
-            s += ("+" if t[i] > 0 else "-") + frac_text(abs(t[i]))
-        terms.append(s)
+    terms = xyz_terms(inv, t, "*")
     return sgtbx.change_of_basis_op(",".join(terms))
 
 
@@ -367,19 +357,25 @@ def transform_op(r, t, basis, origin):
     return rn, [x % 1 for x in tn]
 
 
-def op_symbol(r, t, tr):
-    comps = []
+def xyz_terms(m, t, multiply=""):
+    """The components of the operator (m, t) in x, y, z; `multiply` between a fractional
+    coefficient and its axis."""
+    terms = []
     for i in range(3):
         s = ""
         for k, axis in enumerate("xyz"):
-            c = r[i][k]
+            c = m[i][k]
             if c == 0:
                 continue
-            s += ("-" if c < 0 else ("+" if s else "")) + ("" if abs(c) == 1 else frac_text(abs(c))) + axis
+            s += ("-" if c < 0 else ("+" if s else "")) + ("" if abs(c) == 1 else frac_text(abs(c)) + multiply) + axis
         if t[i] != 0:
-            s += "+" + frac_text(t[i])
-        comps.append(s)
-    return ",".join(comps) + ("," + ("-1" if tr else "1"))
+            s += ("+" if t[i] > 0 else "-") + frac_text(abs(t[i]))
+        terms.append(s)
+    return terms
+
+
+def op_symbol(r, t, tr):
+    return ",".join(xyz_terms(r, t)) + ("," + ("-1" if tr else "1"))
 
 
 def system_of(number):
