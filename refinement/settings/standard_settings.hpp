@@ -2,7 +2,13 @@
 // Identification of a group given only as a list of exact operators (a space, magnetic or
 // superspace group of rational_groups.hpp): its lattice type from centring translations or
 // from a change of basis, its crystallographic point group and Laue class, the order, axis
-// and sense of its rotations, a primitive basis, and the BNS lattice type of a magnetic group.
+// and sense of its rotations, a primitive basis, and the BNS lattice type of a magnetic group;
+// then the chain of settings given basis -> primitive (P) -> quasi-standard along the
+// symmetry axes (M') -> standard (Mc), and the match against the standard space groups or
+// the standard Shubnikov groups of the magnetic data base, with the origin shift.
+//
+// Changes of basis are 3 x 3 matrices whose column j is the j-th new basis vector in the
+// old basis; an operator X becomes (P,0)^-1 X (P,0) in the basis of P.
 //
 // The module error state is each thread's own (thread_local), as the state of the rational
 // groups it builds on. Its text holds exactly the last message, without padding.
@@ -103,5 +109,87 @@ void Get_P_Matrix(const SPG_TYPE& g, Rational_Matrix_Type& p, bool anti = false,
 /// characters: the lattice letter and the subscript of its anti-translations (blank without
 /// anti-translations). Changes no other field; clears the error flag on entry.
 void Get_Magnetic_Lattice_Type(SPG_TYPE& g);
+
+// ---------------------------------------------------------------------------
+// Quasi-standard and standard settings
+// ---------------------------------------------------------------------------
+/// (M',0): from the primitive basis p of g to a basis along the symmetry axes of the Laue
+/// class of g, with a non-negative determinant. The error flag is not cleared on entry; the
+/// routines called clear and set it, and a group without the rotations of its Laue class
+/// sets it. mp is left as passed for a Laue class outside the seventeen symbols.
+void Get_Mp_Matrix(const SPG_TYPE& g, const Rational_Matrix_Type& p, Rational_Matrix_Type& mp, bool verbose = false);
+/// a, b: the two of the four vectors v perpendicular to the axis c of w that span the
+/// smallest cell with c (for a threefold, fourfold or sixfold w: v_j and w v_j). Clears the
+/// error flag on entry; a and b unchanged on failure or when w is of order 1.
+void Build_Complete_Basis(const Rational_Matrix_Type& w, const Rational_Matrix_Type& v, std::span<const RATIONAL> c,
+                          std::vector<RATIONAL>& a, std::vector<RATIONAL>& b);
+/// (Mc,0): corrects mp to the standard basis of the Laue class (axis order of the
+/// monoclinic class, C/F tetragonal, S/H trigonal and hexagonal cells). Neither clears nor
+/// sets the error flag; a failure of the lattice letter of mp leaves mc unchanged.
+void Get_Mc_Matrix(std::string_view laue, const Rational_Matrix_Type& mp, Rational_Matrix_Type& mc,
+                   bool verbose = false);
+/// Exchanges columns 1 and 2 of a when its determinant is negative.
+void Set_Right_Handed_Basis(Rational_Matrix_Type& a);
+/// The changes of basis of the standard setting that keep the axes of the Laue class, for
+/// the matching against the standard space groups: 6 for "2/m" and "mmm", 2 for "m-3",
+/// else the identity alone. Entries beyond n of list are left as they were (list grows to n).
+void Get_Alternative_Settings(std::string_view laue, std::vector<Rational_Matrix_Type>& list, std::int32_t& n);
+/// The same for the matching against the standard Shubnikov groups: 6 for "2/m" and "mmm",
+/// 2 for the trigonal classes, else the identity alone.
+void Get_Setting_Matrices(std::string_view laue, std::vector<Rational_Matrix_Type>& s, std::int32_t& n);
+
+// ---------------------------------------------------------------------------
+// Generators and origin shift
+// ---------------------------------------------------------------------------
+/// Up to three operators of ops(1..n) generating the group in the standard order of the
+/// Laue class: the principal rotation along c, a secondary rotation, and the inversion when
+/// the group holds one; gen always has three slots. Clears the error flag on entry; sets it
+/// for an unknown Laue class and for a group without the principal rotation of its class.
+void Get_Generators(std::string_view laue, const std::vector<SYMM_OPER_TYPE>& ops, std::int32_t n,
+                    std::vector<SYMM_OPER_TYPE>& gen, std::int32_t& n_gen);
+/// Whether a(1..n_gen) becomes b(1..n_gen), up to lattice translations of the primitive
+/// basis p, by moving the origin; shift (in the basis of the operators) written only when
+/// found. The rotation parts of b enter the equations. Touches no error flag.
+void Get_Origin_Shift(const std::vector<SYMM_OPER_TYPE>& a, const std::vector<SYMM_OPER_TYPE>& b, std::int32_t n_gen,
+                      const Rational_Matrix_Type& p, std::vector<RATIONAL>& shift, bool& found);
+
+// ---------------------------------------------------------------------------
+// Matching and identification
+// ---------------------------------------------------------------------------
+/// The changes of basis of the last identification of this thread: given -> primitive (P),
+/// primitive -> quasi-standard (Mp), quasi-standard -> standard (Mc), M = Mp Mc, and the
+/// lattice letter of M. Overwritten by each identification.
+struct Standard_Setting_Matrices_Type {
+  Rational_Matrix_Type P;
+  Rational_Matrix_Type Mp;
+  Rational_Matrix_Type Mc;
+  Rational_Matrix_Type M;
+  std::string Lattice_Letter;
+};
+inline thread_local Standard_Setting_Matrices_Type Last_Standard_Setting;
+
+/// Identifies g (in the basis p -> primitive, m primitive -> standard) among the standard
+/// space groups of its crystal system, trying the n settings a(k) chained after m: writes
+/// Space_Group_Number, Space_Group_Symbol (20 characters) and To_Standard_Space_Group (the
+/// change of basis and origin from the given setting, "abc" notation). Sets the error flag
+/// on failure without clearing it on entry.
+void Match_Space_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rational_Matrix_Type& m,
+                       const std::vector<Rational_Matrix_Type>& a, std::int32_t n, bool verbose = false);
+/// Identifies the magnetic group g among the standard Shubnikov groups of the magnetic data
+/// base: writes Shubnikov_Group_Number (1 to 1651 in the data base's order),
+/// Shubnikov_Group_Symbol (the 14-character BNS symbol) and To_Standard_Shubnikov_Group.
+/// Reads the data base when it is not loaded; a data base that cannot be read sets the error
+/// flag with its message. Does not clear the error flag on entry.
+void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rational_Matrix_Type& m,
+                           bool verbose = false);
+/// The whole chain for a space group whose Laue_Class is set: primitive basis (counting
+/// anti-translations), quasi-standard and standard bases, and Match_Space_Group.
+void Identify_Space_Group(SPG_TYPE& g, bool verbose = false);
+/// The whole chain for a magnetic group of 4 x 4 operators: point group, Laue class, the
+/// bases and Match_Shubnikov_Group. Other dimensions are refused.
+void Identify_Group(SPG_TYPE& g, bool verbose = false);
+/// Identify_Group without the test of the operator dimension (the chain reads the 3 x 3
+/// blocks of the operators).
+void Identify_Group_Unchecked(SPG_TYPE& g, bool verbose = false);
 
 }  // namespace ks

@@ -2,8 +2,12 @@
 // Small helpers shared by the sources of the standard-settings module.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/text/fixed_text.hpp"
 #include "library/text/rational_arithmetic.hpp"
 #include "refinement/superspace/rational_groups.hpp"
 
@@ -64,6 +68,33 @@ inline std::int64_t Trace_Of_Order(std::int32_t order) {
     case 6: return 2;
     default: return 99;
   }
+}
+
+/// The Laue class text, without its trailing blanks, is one of the names.
+inline bool Laue_Is(std::string_view laue, std::initializer_list<std::string_view> names) {
+  const std::string_view l = laue.substr(0, orvl::Len_Trim(laue));
+  for (std::string_view n : names)
+    if (l == n) return true;
+  return false;
+}
+
+/// The 4 x 4 change of basis (y, 0).
+inline Rational_Matrix_Type Augmented(const Rational_Matrix_Type& y) {
+  Rational_Matrix_Type t = orvl::Rational_Unit_Matrix(4);
+  for (std::int32_t i = 0; i < 3; ++i)
+    for (std::int32_t j = 0; j < 3; ++j) t(i, j) = y(i, j);
+  return t;
+}
+
+/// The "abc" symbol of the change of basis y with the new origin o (both in the old basis):
+/// one term per new basis vector (column of y), then the origin; o empty for the origin kept.
+inline std::string Setting_Symbol(const Rational_Matrix_Type& y, const std::vector<RATIONAL>& o = {}) {
+  Rational_Matrix_Type s = orvl::Rational_Unit_Matrix(4);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    for (std::int32_t j = 0; j < 3; ++j) s(i, j) = y(j, i);
+    if (o.size() >= 3) s(i, 3) = o[static_cast<std::size_t>(i)];
+  }
+  return orvl::Trim_Text(Get_Symb_From_Rational_Mat(s, "abc"));
 }
 
 }  // namespace ks::standard_settings_detail

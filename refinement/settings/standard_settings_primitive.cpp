@@ -133,16 +133,8 @@ void Get_P_Matrix(const SPG_TYPE& g, Rational_Matrix_Type& p, bool anti, bool ve
     Set_Std_Error("Error in Get_P_Matrix subroutine. A primitive basis cannot be found");
     return;
   }
-  if (verbose) {
-    Rational_Matrix_Type m = orvl::Rational_Unit_Matrix(4);
-    Rational_Matrix_Type mt(4, 4);
-    for (std::int32_t r = 0; r < 3; ++r)
-      for (std::int32_t c = 0; c < 3; ++c) m(r, c) = p(r, c);
-    for (std::int32_t r = 0; r < 4; ++r)
-      for (std::int32_t c = 0; c < 4; ++c) mt(r, c) = m(c, r);
-    std::cout << "            Original setting --> Primitive setting transformation: "
-              << orvl::Trim_Text(Get_Symb_From_Rational_Mat(mt, "abc")) << '\n';
-  }
+  if (verbose)
+    std::cout << "            Original setting --> Primitive setting transformation: " << Setting_Symbol(p) << '\n';
 }
 
 }  // namespace ks

@@ -154,18 +154,6 @@ TEST_F(Standard_Settings_References, RotationsAgreeWithCctbx) {
   }
 }
 
-/// The data base read from the source tree.
-void Read_Data_Base() {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-  orvl::Read_Magnetic_Database();
-  if (saved)
-    setenv("KESTRANE", saved->c_str(), 1);
-  else
-    unsetenv("KESTRANE");
-}
-
 /// The lattice part of a BNS symbol: its letter and the subscript after "_", if any.
 std::string BNS_Lattice(const std::string& symbol) {
   std::string s(2, ' ');
