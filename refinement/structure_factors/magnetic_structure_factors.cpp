@@ -139,14 +139,19 @@ class Moment_Model {
       has_d_ = true;
       d_ = orvl::Matrix_Cast<float>(*d.Rotation);
     }
-    if (mp.Model != Magnetic_Model::Basis) Build_Matrices();
+    // Without a domain the magnetic matrices act as they are; the operators of a magnetic
+    // space group act on components in cell units.
+    if (mp.Model != Magnetic_Model::Basis && (has_d_ || mp.Model == Magnetic_Model::Crystal_Magnetic)) Build_Matrices();
   }
 
   /// Moment of the image; `slot` 0 for the moment itself, otherwise the moment slot whose
   /// derivative is wanted.
   Vec_C Of(const Magnetic_Atom_Type& a, std::int32_t s, std::int32_t slot) const {
     if (mp_.Model == Magnetic_Model::Basis) return Basis_Moment(a, s, slot);
-    const Mat& m = A_[static_cast<std::size_t>(s * std::max(mp_.MagMat, 1) + Set_Of(a) - 1)];
+    const std::size_t at = static_cast<std::size_t>(s * std::max(mp_.MagMat, 1) + Set_Of(a) - 1);
+    const std::vector<Mat>& matrices = A_.empty() ? mp_.M : A_;
+    if (at >= matrices.size()) return {};
+    const Mat& m = matrices[at];
     Vec_C v;
     if (slot == 0) {
       v = Apply(m, a.R, a.I, rf_.Kappa, rf_.Drop_I);

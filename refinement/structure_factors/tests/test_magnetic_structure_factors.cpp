@@ -583,6 +583,43 @@ TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
   run.Read.PCR_Error_Text.clear();
 }
 
+TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
+  Atoms(1);
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  pd.Items.Jbt = 10;  // nuclear and magnetic, operators of a space group with time reversal
+  pd.Items.Isy = 0;
+  pd.Items.Magnetic_Group = 0;
+  pd.Items.Nsym = 2;
+  pd.Items.Cen = 2;
+  pd.Items.Ireps = 1;
+  pd.Operator_Items[0][0].I = 1;   // x, y, z
+  pd.Operator_Items[0][1].I = 4;   // x, -y, -z
+  pd.Operator_Vectors[1].R = 0.5f;
+  pd.Operator_Matrices[0][0][0].I = 1;
+  pd.Operator_Matrices[0][1][0].I = -4;
+  pd.Operator_Matrices[0][2][0].I = -1;  // the copies under the centre, as the reader stores them
+  pd.Operator_Matrices[0][3][0].I = 4;
+  pd.N_Time_Reversal = 3;
+  pd.Time_Reversal[0] = pd.Time_Reversal[1] = 1;
+  pd.Time_Reversal[2] = -1;  // the centre
+  Magnetic_Phase_Type mp;
+  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  EXPECT_EQ(mp.Nsym, 4);
+  EXPECT_EQ(mp.Cen, 1);
+  EXPECT_FLOAT_EQ(mp.V, 0.5f);
+  EXPECT_FLOAT_EQ(mp.K, static_cast<float>(Magnetic_Constant));
+  EXPECT_EQ(mp.Rot[2][0][0], -1.0f);  // the inverted identity
+  EXPECT_EQ(mp.Rot[3][1][1], 1.0f);   // the inverted x, -y, -z
+  EXPECT_FLOAT_EQ(mp.Trans[3][0], -0.5f);
+  EXPECT_EQ(mp.M[2][0][0], -1.0f);
+  // Without time inversion at the centre the list stays and the constant is halved.
+  pd.Time_Reversal[2] = 1;
+  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  EXPECT_EQ(mp.Nsym, 2);
+  EXPECT_EQ(mp.Cen, 2);
+  EXPECT_FLOAT_EQ(mp.K, static_cast<float>(Magnetic_Constant / 2.0));
+}
+
 TEST(MagneticListings, StructureFactorFileIsNamedAfterCodePhaseAndPattern) {
   EXPECT_EQ(Mstf_File_Name("run", 12, 3), "run_ph12_pat3.mstf");
   EXPECT_EQ(Mstf_File_Name("abc", 1, 2), "abc_ph1_pat2.mstf");
