@@ -7,6 +7,7 @@
 // of the crystal structure factors). The routines stay in refinement/structure_factors.
 #pragma once
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +63,16 @@ struct Sf_Atom_Type {
   float P(std::int32_t slot) const { return Par[static_cast<std::size_t>(slot - 1)]; }
 };
 
+/// Work storage of the magnetic structure factors (magnetic_structure_factors.hpp), part of
+/// the work storage of a thread.
+struct Magnetic_Sf_Work_Type {
+  std::vector<std::complex<float>> E;                   ///< per atom and operator: T exp(i arg)
+  std::vector<std::array<float, 3>> Hs;                 ///< per operator: h R
+  std::vector<double> Ht;                               ///< per operator: h . t
+  std::vector<std::array<std::complex<float>, 3>> Mu;   ///< per atom and operator: the moment of the image
+  std::vector<std::array<std::complex<float>, 3>> Fj;   ///< per atom: its term without the amplitude
+};
+
 /// Work storage of the crystal structure factor: one per thread that computes them.
 struct Crystal_Sf_Work_Type {
   struct Operator {
@@ -83,6 +94,7 @@ struct Crystal_Sf_Work_Type {
   std::array<float, 3> CUR_SYMOP{};               ///< h R of the operator being summed
   std::array<float, N_SPE> Species_F{}, Species_Fpp{};  ///< f and f'' of each slot at the reflection
   std::array<bool, N_SPE> Species_Done{};
+  Magnetic_Sf_Work_Type Magnetic;  ///< the magnetic part of phases that have one
 };
 
 /// Work storage of the fast crystal structure factor: one per thread that computes them.
@@ -142,6 +154,12 @@ struct Structure_Factors_State_Type {
   Crystal_Sf_Work_Type Store_Work;
   std::vector<Sf_Atom_Type> Store_Atom_View;
   Fast_Sf_Work_Type Store_Fast_Work;
+
+  /// The real parts of the Fourier coefficients of the magnetic atoms of each phase (1 to
+  /// NPHT; entry 0 unused) along the cell axes and their standard deviations, as the listing
+  /// of the Fourier coefficients keeps them: one entry per magnetic atom of the phase.
+  std::array<std::vector<std::array<float, 3>>, NPHT + 1> MOM_CRYST;
+  std::array<std::vector<std::array<float, 3>>, NPHT + 1> MOM_CRYST_SIG;
 
   /// Work storage of the cycle's reflection pass, one per thread, made by the first pass
   /// that needs it and reused by every later one (cycle_structure_factors.hpp).

@@ -23,6 +23,7 @@
 #include "refinement/results/atom_masses.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
+#include "refinement/structure_factors/magnetic_listings.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 namespace ks {
@@ -31,10 +32,6 @@ namespace {
 constexpr int Pcr_Unit = 1;
 constexpr int Micro_Unit = 29;
 constexpr int Viewer_Unit_Base = 130;
-
-void Refuse(Run_Type& run, std::string_view feature) {
-  Set_PCR_Error(run.Read, " => " + std::string(feature) + " is not available in this build");
-}
 
 /// The error state of a step (the opener's, a writer's or a refusal): the run ends there.
 bool Failed(Run_Type& run) {
@@ -308,8 +305,8 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
     const std::int32_t irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
     if (phi.Isy != 0 && irf <= 0 && irf != -4) {
-      Refuse(run, "The list of magnetic structure factors");
-      return false;
+      WRITE_MSTF(run, p, nref, ph);
+      if (Failed(run)) return false;
     }
   }
   if (tof_table) WRITE_TOF_IRF_FILE(run, 2, p);

@@ -173,6 +173,12 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
   if (Is_Profile_Matching(kind)) return run.Store.FF(r, pat);
   if (kind == Phase_Kind::Crystal)
     return ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv) : run.Store.FF(r, pat);
+  // Magnetic phases (Fourier components, basis functions, helices, cones, nuclear and
+  // magnetic in one phase) have their routine in the same structure factors.
+  const Phase_Kind model = Model_Of(kind);
+  if ((model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic) &&
+      ctx.Structure_Factor)
+    return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)
     Reflection_Note(run, ctx, r,
                     " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +

@@ -128,10 +128,6 @@ class Int_File_Reader {
     st_ = Int_File_Data_Type{};
     st_.Variance_Factor = factor;
     run.Store.NREF_INT(k_, p_) = 0;
-    if (ph_.Magnetic_Group != 0) {
-      Set_PCR_Error(run.Read, " => Integrated intensities of a phase with a Shubnikov group are not available in this build");
-      return false;
-    }
     // The half-wavelength codes go to IWW, a point array: entry MaxREFLX must exist there.
     if (!run.Store.IREFS.Allocated() || !run.Store.IWW.Allocated() || p_ > run.Store.IREFS.Upper(1) ||
         run.Store.IWW.Extent(0) < run.Store.MaxREFLX || run.Store.IREFS.Extent(0) < run.Store.MaxREFLX) {
@@ -424,6 +420,34 @@ class Int_File_Reader {
     WRITE_MESSAGE(run.Messages, where);
   }
 
+  /// The phase is described by a magnetic space group (not a superspace group).
+  bool Shubnikov() const { return ph_.Magnetic_Group != 0 && ph_.Superspace == 0; }
+
+  /// A reflection of a phase with a magnetic space group: tag 2 (nuclear and magnetic), 1
+  /// (magnetic only: the nuclear part is extinct) or 0 (nuclear only), by the extinctions of
+  /// the group; one that breaks the centring of the lattice is excluded.
+  void Tag_By_Magnetic_Group(std::int32_t j, const Record_Type& r, std::int32_t code) {
+    const orvl::Magnetic_Space_Group_Type& g = pd_.Magnetic_Group.Group;
+    run.Store.IHKL(j, p_) = 2;
+    run.Store.ICOD(j, p_) = code;
+    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(g.N_Lattice_Vectors, 0)),
+                                                                   g.Lattice_Vectors.size()));
+    if (orvl::Is_Hkl_Half_Translation(r.H, g.Lattice_Vectors, n)) {
+      Line(orvl::Fortran_Write("(a,3i4,a,i3,a)", " -> Reflection: (", r.H, ")  of domain ", code,
+                               " is forbidden (excluded)"));
+      run.Store.ICOD(j, p_) = 0;
+      return;
+    }
+    const bool nuclear_absent = orvl::Is_Hkl_Absent_MagGroup(r.H, g);
+    const bool magnetic_absent = orvl::Is_Mag_Hkl_Absent(r.H, g);
+    if (nuclear_absent && !magnetic_absent) {
+      run.Store.IHKL(j, p_) = 1;
+      run.Store.ICOD(j, p_) = -code;
+    } else if (!nuclear_absent && magnetic_absent) {
+      run.Store.IHKL(j, p_) = 0;
+    }
+  }
+
   void Keep(Record_Type& r, const std::string& text, bool absences_count) {
     for (std::int32_t v : r.H)
       if (std::abs(v) > Max_Code_Index) Stop_At_Line(run, " Reflection indices beyond 127 in the integrated intensity file");
@@ -463,7 +487,9 @@ class Int_File_Reader {
     } else {
       run.Store.IHKL(j, p_) = 0;
       run.Store.ICOD(j, p_) = code;
-      if (absences_count && orvl::Is_Hkl_Absent(r.H, *group_)) {
+      if (Shubnikov()) {
+        Tag_By_Magnetic_Group(j, r, code);
+      } else if (absences_count && orvl::Is_Hkl_Absent(r.H, *group_)) {
         if (ph_.Mag != 0 || ph_.Ireps != 0) {
           run.Store.ICOD(j, p_) = -code;
         } else {

@@ -27,6 +27,7 @@
 #include "refinement/setup/run_conditions.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
+#include "refinement/structure_factors/magnetic_structure_factors.hpp"
 
 namespace ks {
 
@@ -166,6 +167,9 @@ void WRITE_OUT(Run_Type& run) {
     Phase(run, k);
     if (Failed(run)) return;
   }
+  // The magnetic structure factors take the first operator as the identity and read nine
+  // coefficients per atom: a phase that breaks either is refused here, before any cycle.
+  if (!Check_Magnetic_Phases(run)) return;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (run.Store.Pattern_Data_Set(p).Items.Uni == 10) {
       LAUE_WAVELENGTH_HISTOGRAM(run);

@@ -8,20 +8,11 @@
 
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/reflection_codes.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/structure_factors/magnetic_structure_factors.hpp"
 
 namespace ks {
-namespace {
-
-/// The multiplier of an atom slot: the code itself once the tables are split, otherwise the
-/// code word less ten times the parameter number, with the code's sign.
-float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& s) {
-  if (store.CODES_SPLIT) return s.Code;
-  const float a = std::abs(s.Code) - 10.0f * static_cast<float>(s.Number);
-  return s.Code < 0.0f ? -a : a;
-}
-
-}  // namespace
 
 bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structure_Factors_Type& sf) {
   const Store_Type& store = run.Store;
@@ -40,7 +31,13 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     Cycle_Sf_Phase_Type& rec = sf.Phases[static_cast<std::size_t>(ph)];
     const Phase_Data_Type& pd = store.Phase_Data_Set(ph);
     rec.Jbt = pd.Items.Jbt;
-    rec.Crystal = Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal && n >= 0 && offset + n <= NATS;
+    if (!Load_Magnetic_Phase(run, pat, ph, rec.Magnetic)) return false;
+    const Magnetic_Model model = rec.Magnetic.Model;
+    rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
+                               model != Magnetic_Model::Crystal_Magnetic;
+    rec.Magnetic_At_Lattice_Points = (pd.Items.Ireps >= 1 && pd.Items.Nvk == 0) || pd.Items.K0_MAGNETIC != 0;
+    rec.Crystal = (Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal || rec.Nuclear_And_Magnetic) && n >= 0 &&
+                  offset + n <= NATS;
     if (rec.Crystal) {
       const orvl::Space_Group_Type& g = pd.Space_Group;
       // With the centre away from the origin the group's list holds the reduced operators
@@ -55,7 +52,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
         for (std::int32_t q = 1; q <= NAT_P; ++q) {
           auto& v = rec.Atoms[static_cast<std::size_t>(m - 1)];
           if (v.Code[static_cast<std::size_t>(q - 1)] != 0)
-            v.Mult[static_cast<std::size_t>(q - 1)] = Slot_Multiplier(store, store.ATOM_PARAMS(offset + m, q));
+            v.Mult[static_cast<std::size_t>(q - 1)] = Full_Slot_Multiplier(store, store.ATOM_PARAMS(offset + m, q));
         }
     }
     offset += std::max(n, 0);
@@ -71,16 +68,75 @@ float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, s
   return Cycle_Structure_Factor(sf, sf.Work, r, ph, h, s2, deriv);
 }
 
+namespace {
+
+/// The magnetic structure factor of reflection r of the phase: its Mhv, and for a phase with
+/// a magnetic space group the nuclear A, B and phase angle, written to the run's tables.
+Magnetic_Result_Type Cycle_Magnetic(const Cycle_Structure_Factors_Type& sf, const Cycle_Sf_Phase_Type& rec,
+                                    Crystal_Sf_Work_Type& work, std::int32_t r, const std::array<float, 3>& h,
+                                    float s2, std::span<float> d0) {
+  Store_Type& store = sf.Run->Store;
+  const std::int32_t pat = sf.Pat;
+  const bool in_table = store.IREFS.Allocated() && r >= 1 && r <= store.IREFS.Upper(0) && pat <= store.IREFS.Upper(1);
+  Magnetic_Reflection_Type x;
+  x.H = h;
+  x.S2 = s2;
+  if (in_table) {
+    const Reflection_Code_Type code = Decode_Reflection(store.IREFS(r, pat));
+    x.Hkl = {code.H, code.K, code.L};
+    x.N = store.IHKL(r, pat);
+  }
+  const Magnetic_Result_Type res = Magnetic_Structure_Factor(rec.Magnetic, x, Magnetic_Domain_Call_Type{}, d0, work);
+  if (!in_table) return res;
+  if (store.Mhv.Allocated() && r <= store.Mhv.Upper(1) && pat <= store.Mhv.Upper(2))
+    for (std::int32_t i = 1; i <= 3; ++i)
+      store.Mhv(i, r, pat) = res.Magnetic ? res.Mhv[static_cast<std::size_t>(i - 1)] : std::complex<float>{};
+  if (res.Nuclear_Done && store.ASFA.Allocated() && r <= store.ASFA.Upper(0)) {
+    store.ASFA(r, pat) = res.Nuclear_Refl.ASFA;
+    store.BSFA(r, pat) = res.Nuclear_Refl.BSFA;
+    if (store.FHASEN.Allocated()) store.FHASEN(r, pat) = res.Nuclear_Refl.FHASEN;
+  }
+  return res;
+}
+
+/// Keeps the magnetic part of reflection r of a phase with a nuclear and a magnetic part,
+/// after the backgrounds of the points, for the phase R-factors and the output.
+void Keep_Magnetic_Part(Store_Type& store, std::int32_t pat, std::int32_t r, float im) {
+  const std::int64_t q = static_cast<std::int64_t>(store.MaxPOINT) - store.MaxREFLX + r;
+  if (store.BK.Allocated() && q >= store.BK.Lower(0) && q <= store.BK.Upper(0) && pat <= store.BK.Upper(1))
+    store.BK(q, pat) = im;
+}
+
+}  // namespace
+
 float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_Work_Type& work, std::int32_t r,
                              std::int32_t ph, const std::array<float, 3>& h, float s2, std::span<float> deriv) {
   if (ph < 1 || ph >= static_cast<std::int32_t>(sf.Phases.size())) return 0.0f;
   const Cycle_Sf_Phase_Type& rec = sf.Phases[static_cast<std::size_t>(ph)];
-  if (!rec.Crystal) return 0.0f;
-  Crystal_Phase_Type cp = rec.Phase;
-  cp.Atoms = rec.Atoms;
-  if (deriv.empty()) cp.N_REFINED = 0;  // no derivative sums when nobody reads them
   const std::span<float> d0 = deriv.empty() ? deriv : deriv.subspan(1);
-  return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, work);
+  const Magnetic_Model model = rec.Magnetic.Model;
+  Store_Type& store = sf.Run->Store;
+  const auto crystal = [&] {
+    Crystal_Phase_Type cp = rec.Phase;
+    cp.Atoms = rec.Atoms;
+    if (deriv.empty()) cp.N_REFINED = 0;  // no derivative sums when nobody reads them
+    return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, work);
+  };
+  if (model == Magnetic_Model::None) return rec.Crystal ? crystal() : 0.0f;
+  if (model == Magnetic_Model::Crystal_Magnetic) {
+    const Magnetic_Result_Type m = Cycle_Magnetic(sf, rec, work, r, h, s2, d0);
+    Keep_Magnetic_Part(store, sf.Pat, r, m.Intensity);
+    return m.Nuclear + m.Intensity;
+  }
+  if (!rec.Nuclear_And_Magnetic) return Cycle_Magnetic(sf, rec, work, r, h, s2, d0).Intensity;
+  // A nuclear and a magnetic part: the main reflections are nuclear (with the magnetic part
+  // when the phase puts one there), the satellites purely magnetic.
+  const bool satellite = store.IHKL.Allocated() && r >= 1 && r <= store.IHKL.Upper(0) && store.IHKL(r, sf.Pat) != 0;
+  float nuclear = 0.0f, magnetic = 0.0f;
+  if (!satellite && rec.Crystal) nuclear = crystal();
+  if (satellite || rec.Magnetic_At_Lattice_Points) magnetic = Cycle_Magnetic(sf, rec, work, r, h, s2, d0).Intensity;
+  Keep_Magnetic_Part(store, sf.Pat, r, magnetic);
+  return nuclear + magnetic;
 }
 
 std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Run_Type& run, int threads) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -20,6 +21,11 @@ struct Cycle_Sf_Phase_Type {
   bool Crystal = false;              ///< the job code has the crystal routine
   Crystal_Phase_Type Phase;          ///< symmetry and run flags (Atoms is set at each call)
   std::vector<Sf_Atom_Type> Atoms;   ///< the phase's atoms, codes with their full multipliers
+  /// The magnetic part (Model None for a phase without one). A phase with a nuclear and a
+  /// magnetic part outside a magnetic space group has both Crystal and a magnetic model.
+  Magnetic_Phase_Type Magnetic;
+  bool Nuclear_And_Magnetic = false;  ///< |Jbt| = 10 outside a magnetic space group
+  bool Magnetic_At_Lattice_Points = false;  ///< such a phase adds its magnetic part to the main reflections
 };
 
 /// The structure factors of one pattern for one cycle, read-only while the reflections are
@@ -41,10 +47,12 @@ struct Cycle_Structure_Factors_Type {
 bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structure_Factors_Type& sf);
 
 /// |F|^2 of reflection r (1-based) of phase `ph` at indices h with s2 = (sin(theta)/lambda)^2,
-/// as the profile multiplies it by the scale; with a non-empty `deriv` (1-based: parameter n
+/// as the profile multiplies it by the scale (for a magnetic phase the magnetic intensity, for a
+/// phase with both parts their sum, the magnetic part kept for the output and the
+/// magnetic vector in Mhv); with a non-empty `deriv` (1-based: parameter n
 /// at deriv[n]) its derivatives are added for every refined structural parameter, times the
 /// multiplier of its code. A, B and the phase angle go to the reflection's tables. A phase
-/// without the crystal routine gives 0.
+/// without a structure-factor routine gives 0.
 float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
                              const std::array<float, 3>& h, float s2, std::span<float> deriv);
 /// The same with the work storage of the calling thread: several threads may compute

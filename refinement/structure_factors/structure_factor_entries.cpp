@@ -1,5 +1,6 @@
 // structure_factor_entries.cpp
-// Entries of the structure factors whose subsystems are not built yet: each refuses.
+// Entries of the structure factors whose subsystems are not built yet: each refuses. (The
+// magnetic entries are in magnetic_structure_factors_store.cpp.)
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 
 #include <string_view>
@@ -20,8 +21,6 @@ void Refuse(Run_Type& run, std::string_view feature, float& a, float& b) {
   Refuse(run, feature, a);
 }
 
-constexpr std::string_view Magnetic = "Magnetic structure factors";
-
 }  // namespace
 
 void Clear_Structure_Factor_Error(Run_Type& run) {
@@ -29,31 +28,9 @@ void Clear_Structure_Factor_Error(Run_Type& run) {
   run.Structure_Factors.Structure_Factor_Error_Text.clear();
 }
 
-void STFAC_MAG(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& r,
-               std::int32_t) {
-  Refuse(run, Magnetic, r);
-}
-void STFAC_MAG_BASIS(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& r,
-                     std::int32_t) {
-  Refuse(run, Magnetic, r);
-}
-void STFAC_MAG_HELICAL(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& r) {
-  Refuse(run, Magnetic, r);
-}
-void STFAC_MAG_CONICAL(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) { Refuse(run, Magnetic, r); }
-void STFAC_MAG_ND(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& r) {
-  Refuse(run, Magnetic, r);
-}
-void STFAC_MAG_BASIS_ND(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& r) {
-  Refuse(run, Magnetic, r);
-}
 void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& n,
                      float& m) {
   Refuse(run, "Magnetic symmetry-mode structure factors", n, m);
-}
-void STFAC_CRYST_MAG(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float& n,
-                     float& m) {
-  Refuse(run, Magnetic, n, m);
 }
 void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type&, float& n, float& m) {
   Refuse(run, "Superspace structure factors", n, m);

@@ -238,13 +238,20 @@ TEST_F(ReflectionIntensity, KindsWithoutARoutineGiveNothingNotThePreviousValue) 
 
 TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-  for (std::int32_t jbt : {1, 4, 5, 6, -6, 7}) {
+  for (std::int32_t jbt : {4, 6, -6, 7}) {
     Phase().Jbt = jbt;
     Clear_Intensities_Error(run);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_TRUE(run.Intensities.Intensities_Error) << jbt;
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
+  }
+  // Magnetic structure factors are built: a phase without atoms has no intensity.
+  for (std::int32_t jbt : {1, -1, 5}) {
+    Phase().Jbt = jbt;
+    Clear_Intensities_Error(run);
+    EXPECT_EQ(Intensity(), 0.0f) << jbt;
+    EXPECT_FALSE(run.Intensities.Intensities_Error) << jbt << run.Intensities.Intensities_Error_Text;
   }
   // Flipping ratios are built: a phase without atoms has the ratio 1.
   Phase().Jbt = 10;

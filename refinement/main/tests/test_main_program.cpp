@@ -263,10 +263,11 @@ TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
 // Magnetic phases are read and set up, but their structure factors are not built: the run
 // stops before its first cycle with a message naming them and a failure status, rather than
 // refining zero intensities into a singular matrix.
-TEST_F(Program, MagneticPhasesStopBeforeTheCyclesNamingTheirStructureFactors) {
-  // A flat pattern from 5 to 150 degrees in steps of 0.1, as the fixtures give.
+TEST_F(Program, MagneticPhasesGoIntoTheCycles) {
+  // A flat pattern from 5 to 150 degrees in steps of 0.1, as the fixtures give, above their
+  // background of 100.
   std::string dat = "   5.0000   0.1000 150.0000  flat\n";
-  for (int i = 0; i < 1451; ++i) dat += i % 10 == 9 || i == 1450 ? "   100.0\n" : "   100.0";
+  for (int i = 0; i < 1451; ++i) dat += i % 10 == 9 || i == 1450 ? "   150.0\n" : "   150.0";
   const struct {
     const char* name;
     const char* jbt;
@@ -280,17 +281,18 @@ TEST_F(Program, MagneticPhasesStopBeforeTheCyclesNamingTheirStructureFactors) {
     fs::copy_file(fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data" / (name + ".pcr"),
                   dir_ / (name + ".pcr"), fs::copy_options::overwrite_existing);
     Write(name + ".dat", dat);
-    EXPECT_NE(Run(name), 0);
-    const std::string message = std::string(" => The magnetic structure factors of phase  1 (Jbt =") + c.jbt +
-                                ") are not available in this build: the refinement stops before its first cycle";
-    EXPECT_NE(screen_.find(message), std::string::npos) << screen_;
+    Run(name);
+    // The magnetic intensities are computed in the cycle; refining the moments of these
+    // fixtures is still refused after it.
+    const std::string message = std::string(" => The magnetic structure factors of phase  1 (Jbt =") + c.jbt + ")";
+    EXPECT_EQ(screen_.find(message), std::string::npos) << screen_;
     EXPECT_NE(screen_.find(" => End of preliminary calculations !"), std::string::npos) << screen_;
-    EXPECT_EQ(screen_.find("CYCLE:"), std::string::npos) << screen_;
-    EXPECT_EQ(screen_.find("Singular"), std::string::npos) << screen_;
+    EXPECT_NE(screen_.find("CYCLE:"), std::string::npos) << screen_;
+    EXPECT_EQ(screen_.find("structure factor of phases with Jbt"), std::string::npos) << screen_;
+    // (These fixtures of the reader refine what their flat patterns cannot fix, such as
+    // powder domain populations: their normal matrices may be singular after the first cycle.)
     const std::string out = Read(name + ".out");
-    EXPECT_NE(out.find(message), std::string::npos);
     EXPECT_NE(out.find("Atom"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir_ / (name + ".prf")));
   }
 }
 

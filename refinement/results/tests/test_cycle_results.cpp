@@ -216,11 +216,25 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
 
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
+  run.Store.NATM(1) = 1;
+  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 1.0f, 1};  // a refined moment
   BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("is not available in this build"), std::string::npos);
   EXPECT_NE(Screen().find("The magnetic moment update is not available in this build"), std::string::npos);
+}
+
+TEST_F(Cycle_Results, MagneticPhaseWithoutRefinedAtomsGoesOn) {
+  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.NATM(1) = 1;
+  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 0.0f, 0};
+  BUILD_REFINED_SET(run);
+  CYCLE_RESULTS(run, 1, 0);
+  EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
+  EXPECT_NE(Screen().find("The listing of magnetic atom parameters is not available in this build"), std::string::npos);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <regex>
 #include <string>
 
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/integrated_intensity_file.hpp"
 #include "refinement/setup/reflection_generation.hpp"
@@ -325,6 +327,34 @@ TEST(Int_File_Factors, BeckerCoppensLorentzianBranches) {
   EXPECT_FLOAT_EQ(BC_LORENTZ_A(1.0f), 0.31f);
   // Neutrons take no polarisation term.
   EXPECT_FLOAT_EQ(POWDER_LPA_FACTOR(1, 0.8f, 0.0f, 0.0f, 0.25f, 0.5f), std::exp(-0.0f) / (2.0f * 0.25f * 0.5f));
+}
+
+// A phase with a magnetic space group (BNS 62.448 of the data base): each reflection is
+// tagged nuclear and magnetic (2) or magnetic only (1, its nuclear part extinct) by the
+// extinctions of the group.
+TEST_F(Int_File_Test, MagneticSpaceGroupTagsTheReflections) {
+  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  pd.Items.Jbt = 10;
+  pd.Items.Isy = 2;
+  pd.Items.Magnetic_Group = -1;
+  orvl::Set_Magnetic_Group_From_Database("546", "", pd.Magnetic_Group.Group);
+  ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+  ASSERT_EQ(orvl::Trim_Text(pd.Magnetic_Group.Group.BNS_Number), "62.448");
+  Write_Int(
+      "Magnetic crystal\n(3i4,2f8.2,i4)\n  0.8000  0  0\n"
+      "   0   1   0  100.00    2.00   1\n"
+      "   1   1   1   50.00    1.00   1\n"
+      "   0   0   0    0.00    0.00   0\n");
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Store.NREF_INT(1, 1), 2);
+  EXPECT_EQ(run.Store.IHKL(100, 1), 1);  // 0 1 0: 0k0 with k odd is extinct for the nuclei
+  EXPECT_EQ(run.Store.ICOD(100, 1), -1);
+  EXPECT_EQ(run.Store.IHKL(99, 1), 2);
+  EXPECT_EQ(run.Store.ICOD(99, 1), 1);
+  pd = Phase_Data_Type{};
+  Set_Phase(1, "P 21 21 21", 5.0f, 6.0f, 7.0f);
 }
 
 // Files that end the run: each stop names what went wrong, and the file and its line.

@@ -1,0 +1,31 @@
+// magnetic_listings.hpp
+// Result files and listings of the magnetic structure factors: the magnetic
+// structure-factor file (.mstf) of a phase in a pattern with the magnetic interaction
+// vector of every reflection, the list of observed and calculated squared structure
+// factors of a magnetic phase (.hkl) with its RF2, and the listing of the Fourier
+// coefficients of the moments along the cell axes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "refinement/dims/run_record.hpp"
+
+namespace ks {
+
+/// The name of the magnetic structure-factor file of a phase in a pattern: the job code,
+/// "_ph", the phase, "_pat", the pattern and ".mstf", without blanks.
+std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int32_t pattern);
+
+/// Writes, for phase `phase` of pattern `pattern` (whose list holds `nref` reflections), the
+/// .mstf file when the phase asks for it (SAVE_MAG_STRF) and, unless the phase is described
+/// by a magnetic group, the .hkl list. A list that cannot be opened sets the reader's
+/// failure state with the opener's text.
+void WRITE_MSTF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t phase);
+
+/// Lists on unit 7 the components along the cell axes of the Fourier coefficients of the
+/// moments of the phase's atoms (given in spherical form) and keeps the real parts of those
+/// of the magnetic atoms, with their standard deviations, in MOM_CRYST and MOM_CRYST_SIG,
+/// one entry per atom.
+void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset);
+
+}  // namespace ks
