@@ -101,15 +101,13 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
     GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
   } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
     GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info));
-    // A magnetic phase's pattern and reflection files do not wait for its P1 magnetic CIF
-    // file: a writer not built yet said so, and the file is missing.
-    if (Viewer_Writer_Missing(run)) Clear_Export_Error(run);
   } else if (nuclear_magnetic) {
     WRITE_VESTA(run, pattern, "p", ph);
     if (run.Export.Export_Error) return;
     WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
-  // A magnetic CIF writer that is not built yet has said so: the refined model stands.
+  // A magnetic CIF writer that is not built yet has said so: the refined model stands, and
+  // the phase's other files do not wait for the missing one.
   if (Viewer_Writer_Missing(run)) Clear_Export_Error(run);
   if (run.Export.Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
