@@ -20,13 +20,24 @@ namespace keywords_detail {
 
 /// Index (1..21) of the code-name prefix that begins `word` up to its first "_"; 0 when none.
 int32_t Code_Name_Index(std::string_view word) {
+  return Prefix_Index(word, Atom_Code_Names.data(), Atom_Code_Names.size());
+}
+
+int32_t Prefix_Index(std::string_view word, const std::string_view* table, std::size_t size) {
   const std::size_t u = word.find('_');
   if (u == std::string_view::npos) return 0;
   const std::string prefix = Upper_Case(word.substr(0, u + 1));
-  for (std::size_t k = 0; k < Atom_Code_Names.size(); ++k) {
-    if (prefix == Upper_Case(Atom_Code_Names[k])) return static_cast<int32_t>(k + 1);
+  for (std::size_t k = 0; k < size; ++k) {
+    if (prefix == Upper_Case(Trim_Text(table[k]))) return static_cast<int32_t>(k + 1);
   }
   return 0;
+}
+
+std::string Word_Label(std::string_view word) {
+  constexpr std::size_t label_characters = 6;
+  const std::size_t u = word.find('_');
+  const std::string_view rest = u == std::string_view::npos ? word : word.substr(u + 1);
+  return Upper_Case(rest.substr(0, std::min(rest.size(), label_characters)));
 }
 
 /// Refuses (error set) when `needed` more entries do not fit in the vector.
@@ -54,7 +65,6 @@ namespace {
 
 constexpr int32_t Atom_Code_Name_Count = 12;  // indices 13 to 21 belong to molecules
 constexpr int32_t Bns_Code_Name = 12;
-constexpr std::size_t Atom_Name_Characters = 6;
 
 /// Code and multiplier of the parameter of an atom that code-name index 1..11 names.
 struct Parameter_Ref {
@@ -80,9 +90,7 @@ Parameter_Ref Parameter_Of(Atom_Site_Type& a, int32_t code_name) {
 /// Number (from 1) of the first atom whose label equals the six characters after the
 /// first "_" of `word` (its first six without "_"); 0 when none.
 int32_t Atom_Of_Word(std::string_view word, const Atom_Site_List_Type& atoms) {
-  const std::size_t u = word.find('_');
-  const std::string_view rest = u == std::string_view::npos ? word : word.substr(u + 1);
-  const std::string name = Upper_Case(rest.substr(0, std::min(rest.size(), Atom_Name_Characters)));
+  const std::string name = keywords_detail::Word_Label(word);
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
   for (std::size_t i = 0; i < count; ++i) {
     if (Equal_Text(name, Upper_Case(atoms.Atoms[i].Label))) return static_cast<int32_t>(i + 1);
@@ -102,9 +110,12 @@ void Fix_Parameter(Atom_Site_List_Type& atoms, std::size_t atom, int32_t code_na
 }
 
 /// Frees coordinate i (1..3) of atom `number` under the symmetry of its site.
-void Vary_Coordinate(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
-                     int32_t condition, const Space_Group_Type& group) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+}  // namespace
+
+namespace keywords_detail {
+
+void Vary_Atom_Coordinate(Atom_Site_Type& a, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
+                          int32_t condition, const Space_Group_Type& group) {
   if (a.Pos_Code[i] != 0) return;
   const int32_t code_name = static_cast<int32_t>(i + 1);
   a.Pos_Multiplier[i] = 1.0f;
@@ -123,9 +134,8 @@ void Vary_Coordinate(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, 
 }
 
 /// Frees the occupancy (code-name 5) or Biso (4) of atom `number`.
-void Vary_Scalar(Atom_Site_List_Type& atoms, int32_t number, int32_t code_name, const std::array<float, 3>& bounds,
-                 int32_t condition) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+void Vary_Atom_Scalar(Atom_Site_Type& a, int32_t number, int32_t code_name, const std::array<float, 3>& bounds,
+                      int32_t condition) {
   const Parameter_Ref p = Parameter_Of(a, code_name);
   if (*p.code != 0) return;
   const int32_t k = Add_Refinable_Parameter(*p.value, Entry_Name(code_name, a), bounds, condition, number);
@@ -136,9 +146,8 @@ void Vary_Scalar(Atom_Site_List_Type& atoms, int32_t number, int32_t code_name, 
 
 /// Frees the six displacement terms of atom `number` under the symmetry of its site.
 /// New numbers follow the terms in order; a term tied to another keeps following it.
-void Vary_All_Betas(Atom_Site_List_Type& atoms, int32_t number, const std::array<float, 3>& bounds, int32_t condition,
-                    const Space_Group_Type& group) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+void Vary_Atom_Betas(Atom_Site_Type& a, int32_t number, const std::array<float, 3>& bounds, int32_t condition,
+                     const Space_Group_Type& group) {
   int32_t numbered = 0;
   for (std::size_t k = 0; k < 6; ++k) numbered += a.Aniso_Code[k] < 1;
   if (!Room_For(numbered, Entry_Name(6, a))) return;
@@ -160,9 +169,8 @@ void Vary_All_Betas(Atom_Site_List_Type& atoms, int32_t number, const std::array
 }
 
 /// Frees displacement term i (0..5) of atom `number` alone.
-void Vary_One_Beta(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
-                   int32_t condition, const Space_Group_Type& group) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+void Vary_Atom_One_Beta(Atom_Site_Type& a, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
+                        int32_t condition, const Space_Group_Type& group) {
   if (a.Aniso_Code[i] != 0) return;
   const int32_t code_name = static_cast<int32_t>(6 + i);
   if (!Room_For(1, Entry_Name(code_name, a))) return;
@@ -178,7 +186,7 @@ void Vary_One_Beta(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, co
   }
 }
 
-}  // namespace
+}  // namespace keywords_detail
 
 void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom, int32_t code_name,
                             const std::array<float, 3>& bounds, int32_t condition, Atom_Site_List_Type& atoms,
@@ -219,10 +227,11 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
     }
     return;
   }
+  Atom_Site_Type& a = atoms.Atoms[s];
   auto vary = [&](int32_t p) {
-    if (p <= 3) Vary_Coordinate(atoms, atom, Slot(p), bounds, condition, group);
-    else if (p <= 5) Vary_Scalar(atoms, atom, p, bounds, condition);
-    else Vary_One_Beta(atoms, atom, Slot(p - 5), bounds, condition, group);
+    if (p <= 3) keywords_detail::Vary_Atom_Coordinate(a, atom, Slot(p), bounds, condition, group);
+    else if (p <= 5) keywords_detail::Vary_Atom_Scalar(a, atom, p, bounds, condition);
+    else keywords_detail::Vary_Atom_One_Beta(a, atom, Slot(p - 5), bounds, condition, group);
   };
   if (option > 5 || (option == 0 && code_name > Atom_Code_Name_Count)) {
     Set_Refinement_Error("Option Not defined by this type of variables");
@@ -233,7 +242,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
     return;
   }
   if (option == 4 || (option == 0 && code_name == Bns_Code_Name)) {
-    Vary_All_Betas(atoms, atom, bounds, condition, group);
+    keywords_detail::Vary_Atom_Betas(a, atom, bounds, condition, group);
     return;
   }
   if (option == 5) {
@@ -241,7 +250,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
       vary(p);
       if (Refinement_Error) return;
     }
-    Vary_All_Betas(atoms, atom, bounds, condition, group);
+    keywords_detail::Vary_Atom_Betas(a, atom, bounds, condition, group);
     return;
   }
   if (option >= 1) {

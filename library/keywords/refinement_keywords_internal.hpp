@@ -33,8 +33,16 @@ std::vector<std::string> Working_Lines(const File_Lines_Type& lines, int32_t fir
 bool Is_Number_Word(std::string_view word);
 
 /// The trimmed words of an EQUAL line (after its keyword); empty with the error set when
-/// the line holds more than thirty words or fewer than two, or its first word no "_".
-std::vector<std::string> Equal_Words(std::string_view text);
+/// the line holds more than thirty words or fewer than two, or its first word no `marker`.
+std::vector<std::string> Equal_Words(std::string_view text, char marker = '_');
+
+/// The label a word names: the six characters after its first "_" (its first six without
+/// one), upper case.
+std::string Word_Label(std::string_view word);
+
+/// Index (from 1) of the entry of `table` equal (ignoring case and trailing blanks) to
+/// `word` up to and including its first "_"; 0 when none or without "_".
+int32_t Prefix_Index(std::string_view word, const std::string_view* table, std::size_t size);
 
 /// The factor of the related word k (from 1): the number of word k + 1 when it is one
 /// (next = k + 2), else `fallback` (next = k + 1).
@@ -48,9 +56,10 @@ int32_t Code_Name_Index(std::string_view word);
 /// object goes to objects 1..count; otherwise each named object (found by atom_of, 0 when
 /// none), with the code name its word begins with when the word holds a "_".
 /// apply(object, code_name, target) returns false to stop after a named target.
-template <class Atom_Of, class Apply>
+/// `code_name_of(word)` gives the index of the word's prefix (0 when none).
+template <class Code_Name_Of, class Atom_Of, class Apply>
 void Apply_Option_Targets(const std::vector<Option_Target_Type>& targets, std::string_view text, int32_t count,
-                          Atom_Of&& atom_of, Apply&& apply) {
+                          Code_Name_Of&& code_name_of, Atom_Of&& atom_of, Apply&& apply) {
   if (targets.size() == 1 && targets[0].Name.empty()) {
     for (int32_t i = 1; i <= count; ++i) apply(i, 0, targets[0]);
     return;
@@ -58,7 +67,7 @@ void Apply_Option_Targets(const std::vector<Option_Target_Type>& targets, std::s
   for (const Option_Target_Type& t : targets) {
     int32_t code_name = 0;
     if (t.Name.find('_') != std::string::npos) {
-      code_name = Code_Name_Index(t.Name);
+      code_name = code_name_of(t.Name);
       if (code_name == 0) {
         Set_Refinement_Error("Code-name not found for " + t.Name);
         return;
@@ -71,6 +80,45 @@ void Apply_Option_Targets(const std::vector<Option_Target_Type>& targets, std::s
     }
     if (!apply(object, code_name, t)) return;
   }
+}
+
+/// The same with the prefixes of Atom_Code_Names.
+template <class Atom_Of, class Apply>
+void Apply_Option_Targets(const std::vector<Option_Target_Type>& targets, std::string_view text, int32_t count,
+                          Atom_Of&& atom_of, Apply&& apply) {
+  Apply_Option_Targets(
+      targets, text, count, [](std::string_view w) { return Code_Name_Index(w); }, atom_of, apply);
+}
+
+/// Frees coordinate i (0..2) of atom `a` (number `number`, its entries' owner) under the
+/// symmetry of its site.
+void Vary_Atom_Coordinate(Atom_Site_Type& a, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
+                          int32_t condition, const Space_Group_Type& group);
+/// Frees the occupancy (code-name 5) or Biso (4) of atom `a`.
+void Vary_Atom_Scalar(Atom_Site_Type& a, int32_t number, int32_t code_name, const std::array<float, 3>& bounds,
+                      int32_t condition);
+/// Frees the six displacement terms of atom `a` under the symmetry of its site.
+void Vary_Atom_Betas(Atom_Site_Type& a, int32_t number, const std::array<float, 3>& bounds, int32_t condition,
+                     const Space_Group_Type& group);
+/// Frees displacement term i (0..5) of atom `a` alone.
+void Vary_Atom_One_Beta(Atom_Site_Type& a, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
+                        int32_t condition, const Space_Group_Type& group);
+
+/// Frees coordinate i (0..2) of atom `atom` (from 1) of a molecule under the symmetry of
+/// its site (found from fractional coordinates, converted with `cell` where needed); its
+/// entry gets `name` and `owner`.
+void Vary_Molecule_Coordinate(Molecule_Type& m, int32_t atom, std::size_t i, const std::string& name, int32_t owner,
+                              const std::array<float, 3>& bounds, int32_t condition, const Space_Group_Type& group,
+                              const Cell_Type* cell);
+
+/// Calls f(code, multiplier) for every refinement code field of an atom: positions,
+/// occupancy, Biso, the six displacement terms.
+template <class F>
+void For_Each_Atom_Code(Atom_Site_Type& atom, F&& f) {
+  for (std::size_t i = 0; i < 3; ++i) f(atom.Pos_Code[i], atom.Pos_Multiplier[i]);
+  f(atom.Occ_Code, atom.Occ_Multiplier);
+  f(atom.Biso_Code, atom.Biso_Multiplier);
+  for (std::size_t i = 0; i < 6; ++i) f(atom.Aniso_Code[i], atom.Aniso_Multiplier[i]);
 }
 
 /// Refuses (error set) when `needed` more entries do not fit in the vector.

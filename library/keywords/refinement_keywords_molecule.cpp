@@ -19,8 +19,6 @@ using keywords_detail::Set_Refinement_Error;
 
 namespace {
 
-constexpr std::size_t Molecule_Name_Characters = 6;
-
 /// Code, multiplier and value of one quantity of a molecule.
 struct Quantity_Ref {
   int32_t* code = nullptr;
@@ -55,9 +53,7 @@ Quantity_Ref Quantity_Of(Molecule_Type& m, int32_t atom, int32_t code_name) {
 /// Number (from 1) of the first atom whose name equals the six characters after the
 /// first "_" of `word` (its first six without "_"); 0 when none.
 int32_t Atom_Of_Word(std::string_view word, const Molecule_Type& m) {
-  const std::size_t u = word.find('_');
-  const std::string_view rest = u == std::string_view::npos ? word : word.substr(u + 1);
-  const std::string name = Upper_Case(rest.substr(0, std::min(rest.size(), Molecule_Name_Characters)));
+  const std::string name = keywords_detail::Word_Label(word);
   const std::size_t count = std::min(Molecule_Atoms_In_Use(m), m.Atom_Name.size());
   for (std::size_t i = 0; i < count; ++i)
     if (Equal_Text(name, Upper_Case(m.Atom_Name[i]))) return static_cast<int32_t>(i + 1);
@@ -98,31 +94,33 @@ std::optional<Real_Vector_3> Fractional_Position(const Molecule_Type& m, int32_t
   return atoms.Atoms[Slot(atom)].Pos;
 }
 
-/// Frees coordinate i (0..2) of atom `atom` under the symmetry of its site.
-void Vary_Coordinate(Molecule_Type& m, int32_t atom, std::size_t i, const std::array<float, 3>& bounds,
-                     int32_t condition, const Space_Group_Type& group, const Cell_Type* cell) {
+}  // namespace
+
+void keywords_detail::Vary_Molecule_Coordinate(Molecule_Type& m, int32_t atom, std::size_t i, const std::string& name,
+                                               int32_t owner, const std::array<float, 3>& bounds, int32_t condition,
+                                               const Space_Group_Type& group, const Cell_Type* cell) {
   const std::size_t a = Slot(atom);
   Atom_Code_Vector& codes = m.Atom_Coord_Refs[a];
   Atom_Vector& multipliers = m.Atom_Coord_Codes[a];
   if (codes[i] != 0) return;
-  const int32_t code_name = static_cast<int32_t>(i + 1);
   const std::optional<Real_Vector_3> x = Fractional_Position(m, atom, cell);
   if (!x) return;
   multipliers[i] = 1.0f;
   int32_t numbered = 0;
   for (std::size_t k = 0; k < 3; ++k) numbered += codes[k] < 1 && std::fabs(multipliers[k]) > 0.001f;
-  if (!Room_For(numbered, Entry_Name(m, atom, code_name, Naming::Alone))) {
+  if (!Room_For(numbered, name)) {
     multipliers[i] = 0.0f;
     return;
   }
   Get_Position_Codes_From_Stabilizer(*x, group, Refinable_Count, codes, multipliers);
   if (codes[i] == Refinable_Count && Refinable_Count >= 1) {
-    Fill_Entry(Refinable_Count, m.Atom_Coords[a][i], Entry_Name(m, atom, code_name, Naming::Alone), bounds,
-               condition, atom);
+    Fill_Entry(Refinable_Count, m.Atom_Coords[a][i], name, bounds, condition, owner);
   } else {
     --Refinable_Count;
   }
 }
+
+namespace {
 
 /// Frees one Biso, occupancy, centre coordinate or orientation angle.
 void Vary_Scalar(Molecule_Type& m, int32_t atom, int32_t code_name, Naming naming,
@@ -200,7 +198,9 @@ void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t at
     }
   } else if (mode == "var") {
     for (int32_t p : selected) {
-      if (p <= 3) Vary_Coordinate(molecule, atom, Slot(p), bounds, condition, group, cell);
+      if (p <= 3)
+        keywords_detail::Vary_Molecule_Coordinate(molecule, atom, Slot(p), Entry_Name(molecule, atom, p, Naming::Alone),
+                                                  atom, bounds, condition, group, cell);
       else Vary_Scalar(molecule, atom, p, naming, bounds, condition);
       if (Refinement_Error) return;
     }

@@ -66,7 +66,7 @@ bool Is_Number_Word(std::string_view word) {
   return n == 1;
 }
 
-std::vector<std::string> Equal_Words(std::string_view text) {
+std::vector<std::string> Equal_Words(std::string_view text, char marker) {
   std::vector<std::string> words(Option_Group_Word_Capacity + 1);
   int32_t n = 0;
   Split_Words(text, words, n, Option_Group_Word_Length);
@@ -82,7 +82,7 @@ std::vector<std::string> Equal_Words(std::string_view text) {
   }
   words.resize(static_cast<std::size_t>(n));
   for (std::string& w : words) w = Trim_Text(w);
-  if (words[0].find('_') == std::string::npos) {
+  if (words[0].find(marker) == std::string::npos) {
     Set_Refinement_Error("The name " + words[0] + " does not fit any known code-name of Oranvel ");
     return {};
   }
@@ -166,14 +166,7 @@ int32_t Add_Refinable_Parameter(float value, std::string_view name, const std::a
 
 namespace {
 
-/// Calls f(code, multiplier) for every refinement code field of an atom.
-template <class F>
-void For_Each_Atom_Code(Atom_Site_Type& atom, F&& f) {
-  for (std::size_t i = 0; i < 3; ++i) f(atom.Pos_Code[i], atom.Pos_Multiplier[i]);
-  f(atom.Occ_Code, atom.Occ_Multiplier);
-  f(atom.Biso_Code, atom.Biso_Multiplier);
-  for (std::size_t i = 0; i < 6; ++i) f(atom.Aniso_Code[i], atom.Aniso_Multiplier[i]);
-}
+using keywords_detail::For_Each_Atom_Code;
 
 /// The atoms in use of a list: at most Atom_Count, never beyond the records held.
 std::size_t Atoms_In_Use(const Atom_Site_List_Type& atoms) {
