@@ -385,6 +385,31 @@ void Set_NonAtomic_From_Refinable_Vector(NonAtomic_Parameter_List_Type& list,
                                          std::optional<std::string_view> mode = std::nullopt);
 
 // ----------------------------------------------------------------------------
+// Listings of the refinable parameters
+// ----------------------------------------------------------------------------
+// One row per coded quantity joined to its vector entry (name, value, bounds, step,
+// condition, multiplier, owner); a code the vector does not hold is listed as invalid.
+// Then, where the family has them and Constraint_Count >= 1, the constraint relations:
+// every quantity that shares its entry with another one and did not name it. Nothing
+// is listed but the restraints (atoms) and the constraint heading while the vector is empty.
+
+/// Atoms: rows, constraint relations, then the restraint relations.
+void Write_Refinable_Params_Atoms(const Atom_Site_List_Type& atoms, const Space_Group_Type& group, int32_t unit = 6);
+/// A molecular crystal: free atoms, then each molecule's atoms and body; constraints of
+/// the free atoms and of each body.
+void Write_Refinable_Params_Molecular_Crystal(const Molecular_Crystal_Type& crystal, int32_t unit = 6);
+/// One molecule: its atoms and body, with the constraints of both.
+void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, int32_t unit = 6);
+/// Magnetic atoms (moments named by the frame of `structure`, phase, then the twelve
+/// coefficients of every atom) and the domain populations.
+void Write_Refinable_Params_Magnetic(const Magnetic_Atom_Site_List_Type& atoms, const Magnetic_Domain_Type& domains,
+                                     const MagSymm_k_Type& structure, int32_t unit = 6);
+/// Non-atomic parameters; the title carries the number of parameters of the list.
+void Write_Refinable_Params_NonAtomic(const NonAtomic_Parameter_List_Type& list, int32_t unit = 6);
+/// Every entry of the vector.
+void Write_Refinable_Vector(int32_t unit = 6);
+
+// ----------------------------------------------------------------------------
 // Restraints
 // ----------------------------------------------------------------------------
 inline constexpr std::size_t Restraint_Sym_Code_Length = 8;
