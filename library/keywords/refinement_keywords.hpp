@@ -218,6 +218,39 @@ void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule
 void Remove_Code_Molecule(int32_t n, Molecule_Type& molecule);
 
 // ----------------------------------------------------------------------------
+// Refinement codes of molecular crystals
+// ----------------------------------------------------------------------------
+// Atoms are numbered across the crystal: free atoms 1..N_Free, then the atoms of
+// molecule 1, 2, ... A selector addresses the free atoms (-1), all molecules (0) or
+// molecule m (m >= 1).
+
+/// Reads the VARY, FIX and EQUAL lines first..last (from 1) of `lines` for a molecular
+/// crystal. After VARY/FIX comes the selector word (MOL: all molecules, MOLm: molecule m,
+/// any other word: the free atoms), then the option groups (xyz, occ, biso, bani, all,
+/// cent, orie, ther). A failing VARY/FIX group ends the reading with the error set; a
+/// failing EQUAL line leaves it set and the reading goes on.
+void Read_Refinement_Codes_Molecular_Crystal(const File_Lines_Type& lines, int32_t first, int32_t last,
+                                             Molecular_Crystal_Type& crystal);
+
+/// One option group (its option word removed) of a FIX ("fix") or VARY ("var") line: its
+/// labels are looked up among the atoms the selector addresses.
+void Get_Codes_Line_Molecular_Crystal(int32_t key, std::string_view mode, std::string_view text,
+                                      Molecular_Crystal_Type& crystal, int32_t selector);
+
+/// Fixes or frees, for crystal atom `atom`, what the key (0..8) or, with key 0, the
+/// code-name index selects; centres and orientations in the molecules of the selector.
+void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int32_t atom, int32_t code_name,
+                                        const std::array<float, 3>& bounds, int32_t condition,
+                                        Molecular_Crystal_Type& crystal, int32_t selector);
+
+/// One EQUAL line after its keyword: names such as X_C1, Occ_O1, Xc_entre_Mol2 (molecule
+/// 2) or Xc_Mol (every molecule).
+void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crystal_Type& crystal);
+
+/// Code-removal rule over the free atoms and the molecules (atoms and bodies) of a crystal.
+void Remove_Code_Molecular_Crystal(int32_t n, Molecular_Crystal_Type& crystal);
+
+// ----------------------------------------------------------------------------
 // Refinement codes of magnetic atoms and magnetic-domain populations
 // ----------------------------------------------------------------------------
 // Every moment, phase and coefficient a line addresses sits in the coefficient set
