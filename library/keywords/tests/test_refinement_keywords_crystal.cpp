@@ -270,25 +270,39 @@ TEST(Crystal_Equal, Refusals) {
   EXPECT_EQ(c.Free_Atoms[1].Pos_Code[0], 1);
 }
 
-/// A molecule atom on the site x, x, 0 of P 4/m m m: its coordinates follow the site
-/// symmetry of its fractional position whatever the molecule's coordinate kind.
+/// A molecule atom on the site x, x, 0 of P 4/m m m (a 10 A cell): its coordinates follow
+/// the site symmetry of its fractional position whatever the molecule's coordinate kind.
 TEST(Crystal_Lines, MoleculeAtomsOnSpecialPositions) {
-  for (const std::string kind : {"F", "C"}) {
+  Molecule_Type fractional;
+  Init_Molecule(fractional, 1);
+  fractional.Coordinates_Type = "F";
+  fractional.Atom_Name[0] = Pad_Text("C1", 20);
+  fractional.Atom_Coords[0] = {0.1f, 0.1f, 0};
+  // Cartesian and spherical: the atom at (1, 1, 0) of a molecule at the origin.
+  Molecule_Type cartesian = fractional;
+  cartesian.Coordinates_Type = "C";
+  cartesian.In_Crystal = true;
+  cartesian.Atom_Coords[0] = {1, 1, 0};
+  Molecule_Type spherical;
+  Cartesian_to_Spherical(cartesian, &spherical);
+  ASSERT_FALSE(Molecules_Error) << Trim_Text(Molecules_Error_Text);
+  // Z-matrix: atom 1 at the molecule's origin, the molecule centred on the site.
+  Molecule_Type zmatrix;
+  Init_Molecule(zmatrix, 3);
+  zmatrix.Coordinates_Type = "Z";
+  zmatrix.In_Crystal = true;
+  zmatrix.Centre = {0.1f, 0.1f, 0.0f};
+  for (int32_t i = 0; i < 3; ++i) zmatrix.Atom_Name[static_cast<std::size_t>(i)] = Pad_Text("C" + std::to_string(i + 1), 20);
+  zmatrix.Atom_Coords = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 109.5f, 0}};
+  zmatrix.Atom_Connect = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}};
+  for (const Molecule_Type* kind : {&fractional, &cartesian, &spherical, &zmatrix}) {
     Molecular_Crystal_Type c = Crystal("P 4/m m m");
-    Molecule_Type& m = c.Mol[0];
-    m.Coordinates_Type = kind;
-    m.In_Crystal = true;
-    if (kind == "C") {
-      m.Centre = {0, 0, 0};
-      m.Orient_Angles = {0, 0, 0};
-      m.Atom_Coords[0] = {1, 1, 0};  // 10 A cell: fractional 0.1, 0.1, 0
-    } else {
-      m.Atom_Coords[0] = {0.1f, 0.1f, 0};
-    }
+    c.Mol[0] = *kind;
+    Clear_Refinement_Codes(c);
     Read({"VARY MOL1 XYZ C1"}, c);
-    ASSERT_FALSE(Refinement_Error) << kind << ": " << Message();
-    EXPECT_EQ(m.Atom_Coord_Refs[0], (Mol_Int_Vector{1, 1, 0})) << kind;
-    EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1"})) << kind;
+    ASSERT_FALSE(Refinement_Error) << kind->Coordinates_Type << ": " << Message();
+    EXPECT_EQ(c.Mol[0].Atom_Coord_Refs[0], (Mol_Int_Vector{1, 1, 0})) << kind->Coordinates_Type;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1"})) << kind->Coordinates_Type;
   }
 }
 

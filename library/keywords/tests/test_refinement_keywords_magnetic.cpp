@@ -269,6 +269,12 @@ TEST(Magnetic_Domains, EqualFindsNamesByTheirLowerCaseD) {
   EXPECT_FLOAT_EQ(d.Population_Multipliers[1][0], 0.5f);
   EXPECT_EQ(Constraint_Count, 1);
 
+  // The father named again keeps its entry and takes the factor.
+  Read_Equal_Relation_Magnetic_Domains("pop_d1 pop_d1 1.0 pop_d2 0.5", d, &atoms);
+  ASSERT_FALSE(Refinement_Error) << Message();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"pop_d1"}));
+  EXPECT_EQ(d.Population_Codes[0][0], 1);
+  EXPECT_EQ(d.Population_Codes[1][0], 1);
   Read_Equal_Relation_Magnetic_Domains("Dom1 pop_d2", d, &atoms);
   EXPECT_EQ(Message(), "The name Dom1 does not fit any known code-name of Oranvel");
   // A related name with a "d" that matches no label is refused; the populations tied
