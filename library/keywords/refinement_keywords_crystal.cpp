@@ -62,45 +62,21 @@ std::string Molecule_Number_Text(int32_t m) {
   return m >= 0 && m <= 99 ? std::to_string(m) : std::string("**");
 }
 
-/// Code, multiplier and value of one quantity.
-struct Quantity {
-  int32_t* code = nullptr;
-  float* multiplier = nullptr;
-  float* value = nullptr;
-};
-
-/// Quantity of a free atom named by code-name index 1..11.
-Quantity Free_Quantity(Atom_Site_Type& a, int32_t code_name) {
-  if (code_name >= 1 && code_name <= 3) {
-    const std::size_t i = Slot(code_name);
-    return {&a.Pos_Code[i], &a.Pos_Multiplier[i], &a.Pos[i]};
-  }
-  if (code_name == 4) return {&a.Biso_Code, &a.Biso_Multiplier, &a.Biso};
-  if (code_name == 5) return {&a.Occ_Code, &a.Occ_Multiplier, &a.Occ};
-  if (code_name >= 6 && code_name <= 11) {
-    const std::size_t i = Slot(code_name - 5);
-    return {&a.Aniso_Code[i], &a.Aniso_Multiplier[i], &a.Aniso[i]};
-  }
-  return {};
+/// True when the crystal holds molecule m (0 for all of them); else the error is set,
+/// naming the word.
+bool Molecule_Held(const Molecular_Crystal_Type& c, int32_t m, const std::string& word) {
+  if (m <= static_cast<int32_t>(Molecules_In_Use(c))) return true;
+  Set_Refinement_Error("No molecule " + std::to_string(m) + " in the crystal for " + word);
+  return false;
 }
+
+using Quantity = keywords_detail::Quantity_Ref;
+
+Quantity Free_Quantity(Atom_Site_Type& a, int32_t code_name) { return keywords_detail::Atom_Quantity_Of(a, code_name); }
 
 /// Quantity of atom `index` of a molecule (code-name 1..5) or of its body (13..18).
 Quantity Molecule_Quantity(Molecule_Type& m, int32_t index, int32_t code_name) {
-  if (code_name >= 1 && code_name <= 3) {
-    const std::size_t a = Slot(index), i = Slot(code_name);
-    return {&m.Atom_Coord_Refs[a][i], &m.Atom_Coord_Codes[a][i], &m.Atom_Coords[a][i]};
-  }
-  if (code_name == 4) return {&m.Atom_Biso_Ref[Slot(index)], &m.Atom_Biso_Code[Slot(index)], &m.Atom_Biso[Slot(index)]};
-  if (code_name == 5) return {&m.Atom_Occ_Ref[Slot(index)], &m.Atom_Occ_Code[Slot(index)], &m.Atom_Occ[Slot(index)]};
-  if (code_name >= 13 && code_name <= 15) {
-    const std::size_t i = Slot(code_name - 12);
-    return {&m.Centre_Refs[i], &m.Centre_Codes[i], &m.Centre[i]};
-  }
-  if (code_name >= 16 && code_name <= 18) {
-    const std::size_t i = Slot(code_name - 15);
-    return {&m.Orient_Refs[i], &m.Orient_Codes[i], &m.Orient_Angles[i]};
-  }
-  return {};
+  return keywords_detail::Molecule_Quantity_Of(m, index, code_name);
 }
 
 /// Quantity `code_name` (1..5, 6..11 for free atoms) of crystal atom `place`.
@@ -175,15 +151,7 @@ void Fix(Molecular_Crystal_Type& c, const Quantity& q) {
 void Remove_Code_Molecular_Crystal(int32_t n, Molecular_Crystal_Type& crystal) {
   if (n < 1) return;
   bool held = false;
-  auto rule = [&](int32_t& code, float& multiplier) {
-    if (code == n) {
-      code = 0;
-      multiplier = 0.0f;
-      held = true;
-    } else if (code > n) {
-      --code;
-    }
-  };
+  auto rule = [&](int32_t& code, float& multiplier) { keywords_detail::Remove_Code_Field(n, code, multiplier, held); };
   for (std::size_t i = 0; i < Free_In_Use(crystal); ++i) keywords_detail::For_Each_Atom_Code(crystal.Free_Atoms[i], rule);
   for (std::size_t m = 0; m < Molecules_In_Use(crystal); ++m)
     keywords_detail::For_Each_Molecule_Quantity(crystal.Mol[m],
@@ -371,11 +339,7 @@ bool Equal_Molecule(const Molecular_Crystal_Type& c, const std::string& word, in
     return false;
   }
   molecule = std::stoi(digits);
-  if (molecule > static_cast<int32_t>(Molecules_In_Use(c))) {
-    Set_Refinement_Error("No molecule " + digits + " in the crystal for " + word);
-    return false;
-  }
-  return true;
+  return Molecule_Held(c, molecule, word);
 }
 
 /// Reads a name of an EQUAL line; false (error set) when it cannot be used. `father`
@@ -423,12 +387,9 @@ void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crys
     return;
   }
   const float father_multiplier = *father_quantity().multiplier;
-  // Ties one quantity to `father_code()`: a quantity that already follows the father's
-  // entry only takes its factor (removing that code would delete the father's own entry).
   auto tie = [&](const Quantity& q, auto&& father_code, float factor) {
-    if (*q.code != 0 && *q.code != father_code()) Remove_Code_Molecular_Crystal(*q.code, crystal);
-    *q.multiplier = factor;
-    *q.code = father_code();
+    keywords_detail::Tie_To_Father(*q.code, *q.multiplier, factor, father_code,
+                                   [&](int32_t code) { Remove_Code_Molecular_Crystal(code, crystal); });
   };
   auto father_code = [&] { return *father_quantity().code; };
   const int32_t n = static_cast<int32_t>(words.size());
@@ -465,59 +426,54 @@ void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crys
   }
 }
 
+namespace {
+
+/// The selector a FIX/VARY word gives: MOL, MOLECULES and the like all molecules (0),
+/// MOLm molecule m, any other word the free atoms (-1). Anything else after MOL (MOL2a,
+/// MOL1.5) or a molecule the crystal does not hold is refused (false, error set) rather
+/// than read as all molecules.
+bool Selector_Of(const std::string& word, const Molecular_Crystal_Type& crystal, int32_t& selector) {
+  selector = Free_Atoms_Selector;
+  if (Upper_Case(word.substr(0, std::min<std::size_t>(3, word.size()))) != "MOL") return true;
+  const std::string rest = word.substr(3);
+  selector = All_Molecules;
+  if (std::all_of(rest.begin(), rest.end(), [](unsigned char ch) { return std::isalpha(ch); })) return true;
+  std::vector<float> values;
+  std::vector<int32_t> ints;
+  int32_t iv = 0;
+  GETNUM(rest, values, ints, iv);
+  if (iv != 1 || values[0] != static_cast<float>(ints[0]) || ints[0] < 0) {
+    Set_Refinement_Error("No molecule number after MOL in " + word);
+    return false;
+  }
+  if (!Molecule_Held(crystal, ints[0], word)) return false;
+  selector = ints[0];
+  return true;
+}
+
+}  // namespace
+
 void Read_Refinement_Codes_Molecular_Crystal(const File_Lines_Type& lines, int32_t first, int32_t last,
                                              Molecular_Crystal_Type& crystal) {
   Clear_Refinement_Codes_Error();
-  for (std::string line : keywords_detail::Working_Lines(lines, first, last)) {
-    const std::string key = Lower_Case(line.substr(0, 4));
-    Cut_First_Word(line);
-    if (key == "fix " || key == "fixe" || key == "vary") {
-      const std::string mode = key == "vary" ? "var" : "fix";
-      // The selector word: MOL (all molecules), MOLm (molecule m) or any other word (the
-      // free atoms); it is always consumed.
-      int32_t selector = Free_Atoms_Selector;
+  for (keywords_detail::Refinement_Line_Type& l : keywords_detail::Refinement_Lines(lines, first, last)) {
+    if (!l.Mode.empty()) {
+      // The selector word is always consumed.
       std::string word;
       int32_t remaining = 0;
-      Cut_First_Word(line, remaining, word);
-      word = Trim_Text(word);
-      if (Upper_Case(word.substr(0, std::min<std::size_t>(3, word.size()))) == "MOL") {
-        const std::string rest = word.substr(3);
-        selector = All_Molecules;
-        // MOL, MOLECULES and the like select all molecules; MOLm molecule m; anything
-        // else after MOL (MOL2a, MOL1.5) is refused rather than read as all molecules.
-        const bool letters = std::all_of(rest.begin(), rest.end(), [](unsigned char ch) { return std::isalpha(ch); });
-        if (!letters) {
-          std::vector<float> values;
-          std::vector<int32_t> ints;
-          int32_t iv = 0;
-          GETNUM(rest, values, ints, iv);
-          if (iv != 1 || values[0] != static_cast<float>(ints[0]) || ints[0] < 0) {
-            Set_Refinement_Error("No molecule number after MOL in " + word);
-            return;
-          }
-          if (ints[0] > static_cast<int32_t>(Molecules_In_Use(crystal))) {
-            Set_Refinement_Error("No molecule " + std::to_string(ints[0]) + " in the crystal for " + word);
-            return;
-          }
-          selector = ints[0];
-        }
-      }
-      int32_t count = 0;
-      std::vector<std::string> groups;
-      Split_Option_Groups(line, count, groups);
+      Cut_First_Word(l.Rest, remaining, word);
+      int32_t selector = Free_Atoms_Selector;
+      if (!Selector_Of(Trim_Text(word), crystal, selector)) return;
+      const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups, Option_Group_Words.data(),
+                                                         Option_Group_Words.size());
       if (Refinement_Error) return;
-      for (int32_t g = 1; g <= count; ++g) {
-        std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
-        const std::string option = Lower_Case(text.substr(0, 4));
-        int32_t option_key = 0;
-        for (std::size_t k = 0; k < Option_Group_Words.size(); ++k)
-          if (option == Option_Group_Words[k]) option_key = static_cast<int32_t>(k + 1);
-        if (option_key > 0) Cut_First_Word(text);
-        Get_Codes_Line_Molecular_Crystal(option_key, mode, text, crystal, selector);
+      for (auto [key, text] : groups) {
+        if (key > 0) Cut_First_Word(text);
+        Get_Codes_Line_Molecular_Crystal(key, l.Mode, text, crystal, selector);
         if (Refinement_Error) return;
       }
-    } else if (key == "equa") {
-      Read_Equal_Relation_Molecular_Crystal(line, crystal);
+    } else if (l.Key == "equa") {
+      Read_Equal_Relation_Molecular_Crystal(l.Rest, crystal);
     }
   }
 }

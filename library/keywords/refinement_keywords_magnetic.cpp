@@ -18,12 +18,7 @@ constexpr int32_t First_Coefficient_Code_Name = 14;
 constexpr int32_t Last_Varied_Code_Name = 22;  // C9_: C10_..C12_ are never freed by a line
 constexpr int32_t Magd_Option = 4;
 
-/// Code, multiplier and value of one magnetic parameter.
-struct Magnetic_Ref {
-  int32_t* code = nullptr;
-  float* multiplier = nullptr;
-  float* value = nullptr;
-};
+using Magnetic_Ref = keywords_detail::Quantity_Ref;
 
 /// The magnetic atoms in use: at most Atom_Count, never beyond the records held.
 std::size_t Magnetic_Atoms_In_Use(const Magnetic_Atom_Site_List_Type& atoms) {
@@ -137,20 +132,6 @@ std::vector<int32_t> Option_Parameters(int32_t option) {
   if (option == 1) return {1, 2, 3};
   if (option == 2) return {4, 5, 6};
   return {1, 2, 3, 4, 5, 6};
-}
-
-/// The words of an option group; empty with the error set when it holds more than thirty.
-std::vector<std::string> Group_Words(std::string_view text) {
-  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
-  int32_t n = 0;
-  Split_Words(text, words, n, Option_Group_Word_Length);
-  if (n > Option_Group_Word_Capacity) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) +
-                         " words in the option group: " + Trim_Text(text));
-    return {};
-  }
-  words.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return words;
 }
 
 /// The population a domain EQUAL word names: the word up to 8 characters past its first
@@ -289,7 +270,6 @@ void Read_Equal_Relation_Magnetic(std::string_view text, Magnetic_Atom_Site_List
   Clear_Refinement_Codes_Error();
   const std::vector<std::string> words = keywords_detail::Equal_Words(text);
   if (words.empty()) return;
-  const int32_t n = static_cast<int32_t>(words.size());
   auto word = [&](int32_t k) { return words[Slot(k)]; };
   const std::string father_word = word(1);
   const int32_t father = Atom_Of_Word(father_word, atoms);
@@ -313,37 +293,21 @@ void Read_Equal_Relation_Magnetic(std::string_view text, Magnetic_Atom_Site_List
     Set_Refinement_Error("No refinable parameter was selected for " + father_word);
     return;
   }
-  for (int32_t k = 2; k <= n;) {
-    const std::string w = word(k);
-    if (w.find('_') == std::string::npos) {
-      Set_Refinement_Error("No Oranvel code-name was found for " + w);
-      return;
-    }
-    const int32_t atom = Atom_Of_Word(w, atoms);
-    if (atom == 0) {
-      Set_Refinement_Error(" Atom label not found for " + w);
-      return;
-    }
-    const int32_t code_name = Magnetic_Code_Name_Index(w);
-    if (code_name == 0) {
-      Set_Refinement_Error("Code-name not found for " + w);
-      return;
-    }
-    // The related parameter sits in its own atom's set: that is the one the listing and
-    // the carry-back read.
-    const int32_t set = Set_Of(atoms.Atoms[Slot(atom)]);
-    if (set == 0) return;
-    int32_t next = 0;
-    const float factor = keywords_detail::Equal_Factor(words, k, *father_ref().multiplier, next);
-    const Magnetic_Ref child = Parameter_Of(atoms.Atoms[Slot(atom)], set, code_name);
-    // A child that already follows the father's entry only takes its factor: removing
-    // that code would delete the father's own entry.
-    if (*child.code != 0 && *child.code != *father_ref().code) Remove_Code_Magnetic(*child.code, atoms, domains);
-    *child.multiplier = factor;
-    *child.code = *father_ref().code;
-    ++Constraint_Count;
-    k = next;
-  }
+  keywords_detail::For_Each_Related_Word(
+      words, [&](const std::string& w) { return Atom_Of_Word(w, atoms); }, Magnetic_Code_Name_Index,
+      [&] { return *father_ref().multiplier; },
+      [&](int32_t atom, int32_t code_name, float factor, const std::string&) {
+        // The related parameter sits in its own atom's set: that is the one the listing
+        // and the carry-back read.
+        const int32_t set = Set_Of(atoms.Atoms[Slot(atom)]);
+        if (set == 0) return false;
+        const Magnetic_Ref child = Parameter_Of(atoms.Atoms[Slot(atom)], set, code_name);
+        keywords_detail::Tie_To_Father(
+            *child.code, *child.multiplier, factor, [&] { return *father_ref().code; },
+            [&](int32_t code) { Remove_Code_Magnetic(code, atoms, domains); });
+        ++Constraint_Count;
+        return true;
+      });
 }
 
 // ----------------------------------------------------------------------------
@@ -399,7 +363,7 @@ void Get_Codes_Line_Magnetic_Domains(int32_t option, std::string_view mode, std:
         Set_Codes_Option_Magnetic_Domains(option, mode, d, p, {0.0f, 0.0f, 0.0f}, 0, domains, atoms);
     return;
   }
-  const std::vector<std::string> words = Group_Words(text);
+  const std::vector<std::string> words = keywords_detail::Group_Words(text);
   if (Refinement_Error) return;
   // A population varied through a group gets the bounds 0 and 1, step 0.01, condition 1;
   // numbers written on the group play no part.
@@ -439,11 +403,9 @@ void Read_Equal_Relation_Magnetic_Domains(std::string_view text, Magnetic_Domain
     }
     int32_t next = 0;
     const float factor = keywords_detail::Equal_Factor(words, k, father_multiplier, next);
-    int32_t& code = domains.Population_Codes[Slot(d)][Slot(p)];
-    // A population that already follows the father's entry only takes its factor.
-    if (code != 0 && code != father_code()) Remove_Code_Magnetic_Domains(code, domains, atoms);
-    domains.Population_Multipliers[Slot(d)][Slot(p)] = factor;
-    code = father_code();
+    keywords_detail::Tie_To_Father(domains.Population_Codes[Slot(d)][Slot(p)],
+                                   domains.Population_Multipliers[Slot(d)][Slot(p)], factor, father_code,
+                                   [&](int32_t code) { Remove_Code_Magnetic_Domains(code, domains, atoms); });
     ++Constraint_Count;
     k = next;
   }
@@ -456,34 +418,25 @@ void Read_Equal_Relation_Magnetic_Domains(std::string_view text, Magnetic_Domain
 void Read_Refinement_Codes_Magnetic(const File_Lines_Type& lines, int32_t first, int32_t last,
                                     Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type& domains) {
   Clear_Refinement_Codes_Error();
-  int32_t last_option = 0;  // the option of the last group read: 4 sends EQUAL to the domains
+  int32_t last_option = 0;  // the option of the last group read: magd sends EQUAL to the domains
   static constexpr std::array<std::string_view, 4> words = {"rxyz", "ixyz", "mxyz", "magd"};
-  for (std::string line : keywords_detail::Working_Lines(lines, first, last)) {
-    const std::string key = Lower_Case(line.substr(0, 4));
-    Cut_First_Word(line);
-    if (key == "fix " || key == "fixe" || key == "vary") {
-      const std::string mode = key == "vary" ? "var" : "fix";
-      int32_t count = 0;
-      std::vector<std::string> groups;
-      Split_Option_Groups_Magnetic(line, count, groups);
+  for (keywords_detail::Refinement_Line_Type& l : keywords_detail::Refinement_Lines(lines, first, last)) {
+    if (!l.Mode.empty()) {
+      const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups_Magnetic, words.data(), words.size());
       if (Refinement_Error) return;
-      for (int32_t g = 1; g <= count; ++g) {
-        std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
-        const std::string word = Lower_Case(text.substr(0, 4));
-        last_option = 0;
-        for (std::size_t k = 0; k < words.size(); ++k)
-          if (word == words[k]) last_option = static_cast<int32_t>(k + 1);
-        if (last_option == Magd_Option) {
-          Get_Codes_Line_Magnetic_Domains(last_option, mode, text, domains, &atoms);
+      for (auto [option, text] : groups) {
+        last_option = option;
+        if (option == Magd_Option) {
+          Get_Codes_Line_Magnetic_Domains(option, l.Mode, text, domains, &atoms);
         } else {
-          if (last_option > 0) Cut_First_Word(text);
-          Get_Codes_Line_Magnetic(last_option, mode, text, atoms, &domains);
+          if (option > 0) Cut_First_Word(text);
+          Get_Codes_Line_Magnetic(option, l.Mode, text, atoms, &domains);
         }
         if (Refinement_Error) return;
       }
-    } else if (key == "equa") {
-      if (last_option == Magd_Option) Read_Equal_Relation_Magnetic_Domains(line, domains, &atoms);
-      else Read_Equal_Relation_Magnetic(line, atoms, &domains);
+    } else if (l.Key == "equa") {
+      if (last_option == Magd_Option) Read_Equal_Relation_Magnetic_Domains(l.Rest, domains, &atoms);
+      else Read_Equal_Relation_Magnetic(l.Rest, atoms, &domains);
     }
   }
 }

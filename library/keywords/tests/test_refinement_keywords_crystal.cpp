@@ -8,32 +8,21 @@
 
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 namespace {
 
+using keywords_test::Lines;
+using keywords_test::Names;
+using keywords_test::Message;
 using atoms_test::Make_Atom;
 using atoms_test::Make_Group;
-
-File_Lines_Type Lines(const std::vector<std::string>& lines) {
-  File_Lines_Type f;
-  f.Line_Count = static_cast<int32_t>(lines.size());
-  for (const std::string& l : lines) f.Text_Lines.push_back(Pad_Text(l, 256));
-  return f;
-}
-
-std::vector<std::string> Names() {
-  std::vector<std::string> n;
-  for (int32_t k = 1; k <= Refinable_Count; ++k) n.push_back(Trim_Text(Refinable_Names[Slot(k)]));
-  return n;
-}
 
 std::vector<int32_t> Owners() {
   return std::vector<int32_t>(Refinable_Owners.begin(), Refinable_Owners.begin() + Refinable_Count);
 }
-
-std::string Message() { return Trim_Text(Refinement_Error_Message); }
 
 /// Free atoms O1 (1) and O2 (2); molecules 1 and 3 of atoms C1..C5, molecule 2 of atoms
 /// N1..N5 (crystal atoms 3-7, 8-12, 13-17), fractional, in P 1.

@@ -9,20 +9,15 @@
 
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 namespace {
 
+constexpr auto Capture = keywords_test::Listing;
 using atoms_test::Make_Atom;
 using atoms_test::Make_Group;
-
-/// What `write` lists, each line ended by a newline.
-std::string Capture(const std::function<void(int32_t)>& write) {
-  std::string text;
-  for (const std::string& line : atoms_test::Capture(write)) text += line + "\n";
-  return text;
-}
 
 /// A vector of the given entries (name, value, lower, upper, step, condition, owner).
 struct Entry {

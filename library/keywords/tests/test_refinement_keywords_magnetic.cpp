@@ -7,27 +7,16 @@
 #include <vector>
 
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
 namespace {
 
-File_Lines_Type Lines(const std::vector<std::string>& lines) {
-  File_Lines_Type f;
-  f.Line_Count = static_cast<int32_t>(lines.size());
-  for (const std::string& l : lines) f.Text_Lines.push_back(Pad_Text(l, 256));
-  return f;
-}
-
-std::vector<std::string> Names() {
-  std::vector<std::string> n;
-  for (int32_t k = 1; k <= Refinable_Count; ++k) n.push_back(Trim_Text(Refinable_Names[Slot(k)]));
-  return n;
-}
-
-std::string Message() { return Trim_Text(Refinement_Error_Message); }
-
+using keywords_test::Lines;
+using keywords_test::Names;
+using keywords_test::Message;
 /// Empty vector of 60 entries.
 void Fresh_Vector() {
   Refinable_Count = 0;

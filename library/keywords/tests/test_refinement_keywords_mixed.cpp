@@ -11,19 +11,15 @@
 
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 namespace {
 
+constexpr auto Capture = keywords_test::Listing;
 using atoms_test::Make_Atom;
 using atoms_test::Make_Group;
-
-std::string Capture(const std::function<void(int32_t)>& write) {
-  std::string text;
-  for (const std::string& line : atoms_test::Capture(write)) text += line + "\n";
-  return text;
-}
 
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/library/keywords/tests/data/" + name);
