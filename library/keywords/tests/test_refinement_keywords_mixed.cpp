@@ -36,19 +36,21 @@ const std::vector<std::string> Text = {
     "  vary biso O1 0.1 2.0 0.05",             // 5
     "EQUAL Occ_Ti1 Occ_O1 2",                  // 6
     "DFIX 1.95 0.02 Ti1 O1",                   // 7
-    "! magnetic atoms and domains",            // 8
-    "VARY Rxyz Mn1 Mn2",                       // 9
-    "EQUAL Rx_Mn1 Rx_Mn2 -1",                  // 10
-    "VARY MagPh_Mn2 Ixyz Mn1",                 // 11
-    "VARY magd pop_d1 pop_d2",                 // 12
-    "EQUAL pop_d1 pop_d2 -1",                  // 13
-    "! molecular crystal",                     // 14
-    "VARY ATOMS OCC O2",                       // 15
-    "VARY MOL1 CENT",                          // 16
-    "EQUAL Xc_entre_Mol1 Zc_entre_Mol1 0.5",   // 17
-    "! one molecule",                          // 18
-    "VARY XYZ C1 ORIE C1",                     // 19
-    "EQUAL X_C1 X_C2 -1",                      // 20
+    "AFIX 90.0 0.5 O1 Ti1 O1_2",               // 8
+    "TFIX 180 1.0 O1 Ti1 O1_2 Ti1_1.655",      // 9
+    "! magnetic atoms and domains",            // 10
+    "VARY Rxyz Mn1 Mn2",                       // 11
+    "EQUAL Rx_Mn1 Rx_Mn2 -1",                  // 12
+    "VARY MagPh_Mn2 Ixyz Mn1",                 // 13
+    "VARY magd pop_d1 pop_d2",                 // 14
+    "EQUAL pop_d1 pop_d2 -1",                  // 15
+    "! molecular crystal",                     // 16
+    "VARY ATOMS OCC O2",                       // 17
+    "VARY MOL1 CENT",                          // 18
+    "EQUAL Xc_entre_Mol1 Zc_entre_Mol1 0.5",   // 19
+    "! one molecule",                          // 20
+    "VARY XYZ C1 ORIE C1",                     // 21
+    "EQUAL X_C1 X_C2 -1",                      // 22
 };
 
 struct Model {
@@ -143,13 +145,13 @@ TEST(Mixed_Text, FiveFamiliesGiveThePinnedVectorAndListings) {
   Clear_Refinement_Codes(m.molecule);
   Read_Refinement_Codes_NonAtomic(lines, 1, 2, m.parameters, "Tetragonal");
   ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
-  Read_Refinement_Codes_Atoms(lines, 3, 7, m.atoms, m.group);
+  Read_Refinement_Codes_Atoms(lines, 3, 9, m.atoms, m.group);
   ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
-  Read_Refinement_Codes_Magnetic(lines, 8, 13, m.magnetic, m.domains);
+  Read_Refinement_Codes_Magnetic(lines, 10, 15, m.magnetic, m.domains);
   ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
-  Read_Refinement_Codes_Molecular_Crystal(lines, 14, 17, m.crystal);
+  Read_Refinement_Codes_Molecular_Crystal(lines, 16, 19, m.crystal);
   ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
-  Read_Refinement_Codes_Molecule(lines, 18, 20, m.molecule, m.group);
+  Read_Refinement_Codes_Molecule(lines, 20, 22, m.molecule, m.group);
   ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
 
   const std::string listing = Capture([&](int32_t u) {
@@ -212,6 +214,8 @@ TEST(Mixed_Text, FiveFamiliesGiveThePinnedVectorAndListings) {
   EXPECT_FLOAT_EQ(m.crystal.Mol[0].Centre[2], 0.5f * m.crystal.Mol[0].Centre[0]);
   EXPECT_FLOAT_EQ(m.molecule.Atom_Coords[1][0], -m.molecule.Atom_Coords[0][0]);
   EXPECT_EQ(N_Distance_Restraints, 1);
+  EXPECT_EQ(N_Angle_Restraints, 1);
+  EXPECT_EQ(N_Torsion_Restraints, 1);
 }
 
 }  // namespace
