@@ -217,6 +217,7 @@ using Basis_Code_Table = std::array<std::array<int32_t, Max_Basis_Functions>, Ma
 /// of set s + 1; the 12 x 12 basis tables hold function f + 1 of set s + 1 at [s][f].
 struct Magnetic_Atom_Site_Type {
   std::string Label;                        // 10 characters
+  int32_t Propagation_Index = 1;            // the coefficient set (1..12) refinement lines address
   std::string Chem_Symbol;                  // 2
   std::string Scat_Symbol;                  // 4
   std::string Site_Letter = ".";            // 1

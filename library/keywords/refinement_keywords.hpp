@@ -24,6 +24,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -82,6 +83,9 @@ void Clear_Refinement_Codes(Atom_Site_List_Type& atoms);
 /// The same for magnetic atoms: the real and imaginary moment components, phases and
 /// basis coefficients of all twelve sets (positions, occupancy and displacements stay).
 void Clear_Refinement_Codes(Magnetic_Atom_Site_List_Type& atoms);
+/// The same for magnetic domains: both population codes of domains 1..N_Domains (at most
+/// the 24 the record holds), whatever the chirality.
+void Clear_Refinement_Codes(Magnetic_Domain_Type& domains);
 /// The same for a molecule: every atom's coordinates, Biso and occupancy, the centre,
 /// orientation angles and the T, L and S terms.
 void Clear_Refinement_Codes(Molecule_Type& molecule);
@@ -214,6 +218,108 @@ void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule
 void Remove_Code_Molecule(int32_t n, Molecule_Type& molecule);
 
 // ----------------------------------------------------------------------------
+// Refinement codes of molecular crystals
+// ----------------------------------------------------------------------------
+// Atoms are numbered across the crystal: free atoms 1..N_Free, then the atoms of
+// molecule 1, 2, ... A selector addresses the free atoms (-1), all molecules (0) or
+// molecule m (m >= 1).
+
+/// Reads the VARY, FIX and EQUAL lines first..last (from 1) of `lines` for a molecular
+/// crystal. After VARY/FIX comes the selector word (MOL: all molecules, MOLm: molecule m,
+/// any other word: the free atoms), then the option groups (xyz, occ, biso, bani, all,
+/// cent, orie, ther). A failing VARY/FIX group ends the reading with the error set; a
+/// failing EQUAL line leaves it set and the reading goes on.
+void Read_Refinement_Codes_Molecular_Crystal(const File_Lines_Type& lines, int32_t first, int32_t last,
+                                             Molecular_Crystal_Type& crystal);
+
+/// One option group (its option word removed) of a FIX ("fix") or VARY ("var") line: its
+/// labels are looked up among the atoms the selector addresses.
+void Get_Codes_Line_Molecular_Crystal(int32_t key, std::string_view mode, std::string_view text,
+                                      Molecular_Crystal_Type& crystal, int32_t selector);
+
+/// Fixes or frees, for crystal atom `atom`, what the key (0..8) or, with key 0, the
+/// code-name index selects; centres and orientations in the molecules of the selector.
+void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int32_t atom, int32_t code_name,
+                                        const std::array<float, 3>& bounds, int32_t condition,
+                                        Molecular_Crystal_Type& crystal, int32_t selector);
+
+/// One EQUAL line after its keyword: names such as X_C1, Occ_O1, Xc_entre_Mol2 (molecule
+/// 2) or Xc_Mol (every molecule).
+void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crystal_Type& crystal);
+
+/// Code-removal rule over the free atoms and the molecules (atoms and bodies) of a crystal.
+void Remove_Code_Molecular_Crystal(int32_t n, Molecular_Crystal_Type& crystal);
+
+// ----------------------------------------------------------------------------
+// Refinement codes of magnetic atoms and magnetic-domain populations
+// ----------------------------------------------------------------------------
+// Every moment, phase and coefficient a line addresses sits in the coefficient set
+// Propagation_Index (1..12) of its atom. Removing a code renumbers the codes of the
+// atoms and, when they are given, of the domain populations (and the other way round):
+// both follow the one vector.
+
+/// Stems of the magnetic option words, upper case; index = position + 1 (rxyz, ixyz,
+/// mxyz, magd).
+inline constexpr std::array<std::string_view, 4> Magnetic_Option_Words = {"RXYZ", "IXYZ", "MXYZ", "MAGD"};
+
+/// Code-name prefixes of magnetic atoms: real and imaginary moment components (crystal
+/// frame 1..6, spherical 7..12, sharing the codes of 1..6), the phase (13) and the basis
+/// coefficients C1_..C12_ (14..25).
+inline constexpr std::array<std::string_view, 25> Magnetic_Code_Names = {
+    "Rx_",  "Ry_",  "Rz_",  "Ix_",  "Iy_",  "Iz_",  "Rm_",  "Rphi_", "Rth_", "Im_",  "Iphi_", "Ith_", "MagPh_",
+    "C1_",  "C2_",  "C3_",  "C4_",  "C5_",  "C6_",  "C7_",  "C8_",   "C9_",  "C10_", "C11_",  "C12_"};
+
+/// Reads the VARY, FIX and EQUAL lines first..last (from 1) of `lines` for magnetic atoms
+/// and their domains: option words rxyz, ixyz, mxyz (atoms) and magd (populations), code
+/// names of Magnetic_Code_Names. An EQUAL line after a magd group ties populations,
+/// otherwise atom parameters. A failing VARY/FIX group ends the reading with the error
+/// set; a failing EQUAL line leaves it set and the reading goes on.
+void Read_Refinement_Codes_Magnetic(const File_Lines_Type& lines, int32_t first, int32_t last,
+                                    Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type& domains);
+
+/// Cuts the remainder of a VARY/FIX line at the magnetic option words (each group keeps
+/// its word, left-adjusted). More than five groups are refused (count 0, error set).
+void Split_Option_Groups_Magnetic(std::string_view text, int32_t& count, std::vector<std::string>& groups);
+
+/// One option group (option 1..3 without its word, or 0) of a FIX ("fix") or VARY ("var") line.
+void Get_Codes_Line_Magnetic(int32_t option, std::string_view mode, std::string_view text,
+                             Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type* domains = nullptr);
+
+/// Fixes or frees the parameters of magnetic atom `atom` (from 1) that the option (1 real
+/// part, 2 imaginary part, 3 both) or, with option 0, the code-name index selects.
+void Set_Codes_Option_Magnetic(int32_t option, std::string_view mode, int32_t atom, int32_t code_name,
+                               const std::array<float, 3>& bounds, int32_t condition,
+                               Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type* domains = nullptr);
+
+/// One EQUAL line after its keyword for magnetic atoms.
+void Read_Equal_Relation_Magnetic(std::string_view text, Magnetic_Atom_Site_List_Type& atoms,
+                                  Magnetic_Domain_Type* domains = nullptr);
+
+/// Code-removal rule over magnetic atoms (moments, phases and coefficients of every set)
+/// and, when given, the domain populations.
+void Remove_Code_Magnetic(int32_t n, Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type* domains = nullptr);
+
+/// One magd group (its option word included: the words are compared with the population
+/// labels); a population freed here gets bounds 0 and 1, step 0.01 and condition 1.
+void Get_Codes_Line_Magnetic_Domains(int32_t option, std::string_view mode, std::string_view text,
+                                     Magnetic_Domain_Type& domains, Magnetic_Atom_Site_List_Type* atoms = nullptr);
+
+/// Fixes or frees population `population` (1, or 2 with chirality) of domain `domain`
+/// (from 1); option 4 acts, option 1 does nothing, any other is refused.
+void Set_Codes_Option_Magnetic_Domains(int32_t option, std::string_view mode, int32_t domain, int32_t population,
+                                       const std::array<float, 3>& bounds, int32_t condition,
+                                       Magnetic_Domain_Type& domains, Magnetic_Atom_Site_List_Type* atoms = nullptr);
+
+/// One EQUAL line after its keyword for domain populations: each name is found by its
+/// first lower-case "d" (the word up to 8 characters past it against the labels).
+void Read_Equal_Relation_Magnetic_Domains(std::string_view text, Magnetic_Domain_Type& domains,
+                                          Magnetic_Atom_Site_List_Type* atoms = nullptr);
+
+/// Code-removal rule over the domain populations and, when given, the magnetic atoms.
+void Remove_Code_Magnetic_Domains(int32_t n, Magnetic_Domain_Type& domains,
+                                  Magnetic_Atom_Site_List_Type* atoms = nullptr);
+
+// ----------------------------------------------------------------------------
 // Non-atomic parameters (GVARY, GFIX)
 // ----------------------------------------------------------------------------
 inline constexpr std::size_t NonAtomic_Name_Length = 20;
@@ -297,9 +403,44 @@ void Set_Molecule_From_Refinable_Vector(Molecule_Type& molecule, std::optional<s
 void Set_Molecular_Crystal_From_Refinable_Vector(Molecular_Crystal_Type& crystal,
                                                  std::optional<std::string_view> mode = std::nullopt);
 
+/// The same for magnetic atoms, in each atom's set Propagation_Index: the real and
+/// imaginary moment components (written to the spherical components when the frame of
+/// `structure` is "Spherical_Frame", else to the crystal-frame ones; their sigmas in modes
+/// "v" and "s" only), the phase and the twelve coefficients, then the domain populations
+/// (one per domain, two with chirality). A set outside 1..12 or more than 24 domains stop
+/// the walk with the error set.
+void Set_Magnetic_From_Refinable_Vector(Magnetic_Atom_Site_List_Type& atoms, const MagSymm_k_Type& structure,
+                                        Magnetic_Domain_Type& domains,
+                                        std::optional<std::string_view> mode = std::nullopt);
+
 /// The same for a list of non-atomic parameters.
 void Set_NonAtomic_From_Refinable_Vector(NonAtomic_Parameter_List_Type& list,
                                          std::optional<std::string_view> mode = std::nullopt);
+
+// ----------------------------------------------------------------------------
+// Listings of the refinable parameters
+// ----------------------------------------------------------------------------
+// One row per coded quantity joined to its vector entry (name, value, bounds, step,
+// condition, multiplier, owner); a code the vector does not hold is listed as invalid.
+// Then, where the family has them and Constraint_Count >= 1, the constraint relations:
+// every quantity that shares its entry with another one and did not name it. Nothing
+// is listed but the restraints (atoms) and the constraint heading while the vector is empty.
+
+/// Atoms: rows, constraint relations, then the restraint relations.
+void Write_Refinable_Params_Atoms(const Atom_Site_List_Type& atoms, const Space_Group_Type& group, int32_t unit = 6);
+/// A molecular crystal: free atoms, then each molecule's atoms and body; constraints of
+/// the free atoms and of each body.
+void Write_Refinable_Params_Molecular_Crystal(const Molecular_Crystal_Type& crystal, int32_t unit = 6);
+/// One molecule: its atoms and body, with the constraints of both.
+void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, int32_t unit = 6);
+/// Magnetic atoms (moments named by the frame of `structure`, phase, then the twelve
+/// coefficients of every atom) and the domain populations.
+void Write_Refinable_Params_Magnetic(const Magnetic_Atom_Site_List_Type& atoms, const Magnetic_Domain_Type& domains,
+                                     const MagSymm_k_Type& structure, int32_t unit = 6);
+/// Non-atomic parameters; the title carries the number of parameters of the list.
+void Write_Refinable_Params_NonAtomic(const NonAtomic_Parameter_List_Type& list, int32_t unit = 6);
+/// Every entry of the vector.
+void Write_Refinable_Vector(int32_t unit = 6);
 
 // ----------------------------------------------------------------------------
 // Restraints

@@ -20,13 +20,38 @@ namespace keywords_detail {
 
 /// Index (1..21) of the code-name prefix that begins `word` up to its first "_"; 0 when none.
 int32_t Code_Name_Index(std::string_view word) {
+  return Prefix_Index(word, Atom_Code_Names.data(), Atom_Code_Names.size());
+}
+
+int32_t Prefix_Index(std::string_view word, const std::string_view* table, std::size_t size) {
   const std::size_t u = word.find('_');
   if (u == std::string_view::npos) return 0;
   const std::string prefix = Upper_Case(word.substr(0, u + 1));
-  for (std::size_t k = 0; k < Atom_Code_Names.size(); ++k) {
-    if (prefix == Upper_Case(Atom_Code_Names[k])) return static_cast<int32_t>(k + 1);
+  for (std::size_t k = 0; k < size; ++k) {
+    if (prefix == Upper_Case(Trim_Text(table[k]))) return static_cast<int32_t>(k + 1);
   }
   return 0;
+}
+
+Quantity_Ref Atom_Quantity_Of(Atom_Site_Type& a, int32_t code_name) {
+  if (code_name >= 1 && code_name <= 3) {
+    const std::size_t i = Slot(code_name);
+    return {&a.Pos_Code[i], &a.Pos_Multiplier[i], &a.Pos[i]};
+  }
+  if (code_name == 4) return {&a.Biso_Code, &a.Biso_Multiplier, &a.Biso};
+  if (code_name == 5) return {&a.Occ_Code, &a.Occ_Multiplier, &a.Occ};
+  if (code_name >= 6 && code_name <= 11) {
+    const std::size_t i = Slot(code_name - 5);
+    return {&a.Aniso_Code[i], &a.Aniso_Multiplier[i], &a.Aniso[i]};
+  }
+  return {};
+}
+
+std::string Word_Label(std::string_view word) {
+  constexpr std::size_t label_characters = 6;
+  const std::size_t u = word.find('_');
+  const std::string_view rest = u == std::string_view::npos ? word : word.substr(u + 1);
+  return Upper_Case(rest.substr(0, std::min(rest.size(), label_characters)));
 }
 
 /// Refuses (error set) when `needed` more entries do not fit in the vector.
@@ -54,35 +79,15 @@ namespace {
 
 constexpr int32_t Atom_Code_Name_Count = 12;  // indices 13 to 21 belong to molecules
 constexpr int32_t Bns_Code_Name = 12;
-constexpr std::size_t Atom_Name_Characters = 6;
 
-/// Code and multiplier of the parameter of an atom that code-name index 1..11 names.
-struct Parameter_Ref {
-  int32_t* code = nullptr;
-  float* multiplier = nullptr;
-  float* value = nullptr;
-};
+using keywords_detail::Quantity_Ref;
 
-Parameter_Ref Parameter_Of(Atom_Site_Type& a, int32_t code_name) {
-  if (code_name >= 1 && code_name <= 3) {
-    const std::size_t i = Slot(code_name);
-    return {&a.Pos_Code[i], &a.Pos_Multiplier[i], &a.Pos[i]};
-  }
-  if (code_name == 4) return {&a.Biso_Code, &a.Biso_Multiplier, &a.Biso};
-  if (code_name == 5) return {&a.Occ_Code, &a.Occ_Multiplier, &a.Occ};
-  if (code_name >= 6 && code_name <= 11) {
-    const std::size_t i = Slot(code_name - 5);
-    return {&a.Aniso_Code[i], &a.Aniso_Multiplier[i], &a.Aniso[i]};
-  }
-  return {};
-}
+Quantity_Ref Parameter_Of(Atom_Site_Type& a, int32_t code_name) { return keywords_detail::Atom_Quantity_Of(a, code_name); }
 
 /// Number (from 1) of the first atom whose label equals the six characters after the
 /// first "_" of `word` (its first six without "_"); 0 when none.
 int32_t Atom_Of_Word(std::string_view word, const Atom_Site_List_Type& atoms) {
-  const std::size_t u = word.find('_');
-  const std::string_view rest = u == std::string_view::npos ? word : word.substr(u + 1);
-  const std::string name = Upper_Case(rest.substr(0, std::min(rest.size(), Atom_Name_Characters)));
+  const std::string name = keywords_detail::Word_Label(word);
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
   for (std::size_t i = 0; i < count; ++i) {
     if (Equal_Text(name, Upper_Case(atoms.Atoms[i].Label))) return static_cast<int32_t>(i + 1);
@@ -102,9 +107,12 @@ void Fix_Parameter(Atom_Site_List_Type& atoms, std::size_t atom, int32_t code_na
 }
 
 /// Frees coordinate i (1..3) of atom `number` under the symmetry of its site.
-void Vary_Coordinate(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
-                     int32_t condition, const Space_Group_Type& group) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+}  // namespace
+
+namespace keywords_detail {
+
+void Vary_Atom_Coordinate(Atom_Site_Type& a, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
+                          int32_t condition, const Space_Group_Type& group) {
   if (a.Pos_Code[i] != 0) return;
   const int32_t code_name = static_cast<int32_t>(i + 1);
   a.Pos_Multiplier[i] = 1.0f;
@@ -123,10 +131,9 @@ void Vary_Coordinate(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, 
 }
 
 /// Frees the occupancy (code-name 5) or Biso (4) of atom `number`.
-void Vary_Scalar(Atom_Site_List_Type& atoms, int32_t number, int32_t code_name, const std::array<float, 3>& bounds,
-                 int32_t condition) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
-  const Parameter_Ref p = Parameter_Of(a, code_name);
+void Vary_Atom_Scalar(Atom_Site_Type& a, int32_t number, int32_t code_name, const std::array<float, 3>& bounds,
+                      int32_t condition) {
+  const Quantity_Ref p = Parameter_Of(a, code_name);
   if (*p.code != 0) return;
   const int32_t k = Add_Refinable_Parameter(*p.value, Entry_Name(code_name, a), bounds, condition, number);
   if (k == 0) return;
@@ -136,9 +143,8 @@ void Vary_Scalar(Atom_Site_List_Type& atoms, int32_t number, int32_t code_name, 
 
 /// Frees the six displacement terms of atom `number` under the symmetry of its site.
 /// New numbers follow the terms in order; a term tied to another keeps following it.
-void Vary_All_Betas(Atom_Site_List_Type& atoms, int32_t number, const std::array<float, 3>& bounds, int32_t condition,
-                    const Space_Group_Type& group) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+void Vary_Atom_Betas(Atom_Site_Type& a, int32_t number, const std::array<float, 3>& bounds, int32_t condition,
+                     const Space_Group_Type& group) {
   int32_t numbered = 0;
   for (std::size_t k = 0; k < 6; ++k) numbered += a.Aniso_Code[k] < 1;
   if (!Room_For(numbered, Entry_Name(6, a))) return;
@@ -160,9 +166,8 @@ void Vary_All_Betas(Atom_Site_List_Type& atoms, int32_t number, const std::array
 }
 
 /// Frees displacement term i (0..5) of atom `number` alone.
-void Vary_One_Beta(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
-                   int32_t condition, const Space_Group_Type& group) {
-  Atom_Site_Type& a = atoms.Atoms[Slot(number)];
+void Vary_Atom_One_Beta(Atom_Site_Type& a, int32_t number, std::size_t i, const std::array<float, 3>& bounds,
+                        int32_t condition, const Space_Group_Type& group) {
   if (a.Aniso_Code[i] != 0) return;
   const int32_t code_name = static_cast<int32_t>(6 + i);
   if (!Room_For(1, Entry_Name(code_name, a))) return;
@@ -178,7 +183,7 @@ void Vary_One_Beta(Atom_Site_List_Type& atoms, int32_t number, std::size_t i, co
   }
 }
 
-}  // namespace
+}  // namespace keywords_detail
 
 void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom, int32_t code_name,
                             const std::array<float, 3>& bounds, int32_t condition, Atom_Site_List_Type& atoms,
@@ -219,10 +224,11 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
     }
     return;
   }
+  Atom_Site_Type& a = atoms.Atoms[s];
   auto vary = [&](int32_t p) {
-    if (p <= 3) Vary_Coordinate(atoms, atom, Slot(p), bounds, condition, group);
-    else if (p <= 5) Vary_Scalar(atoms, atom, p, bounds, condition);
-    else Vary_One_Beta(atoms, atom, Slot(p - 5), bounds, condition, group);
+    if (p <= 3) keywords_detail::Vary_Atom_Coordinate(a, atom, Slot(p), bounds, condition, group);
+    else if (p <= 5) keywords_detail::Vary_Atom_Scalar(a, atom, p, bounds, condition);
+    else keywords_detail::Vary_Atom_One_Beta(a, atom, Slot(p - 5), bounds, condition, group);
   };
   if (option > 5 || (option == 0 && code_name > Atom_Code_Name_Count)) {
     Set_Refinement_Error("Option Not defined by this type of variables");
@@ -233,7 +239,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
     return;
   }
   if (option == 4 || (option == 0 && code_name == Bns_Code_Name)) {
-    Vary_All_Betas(atoms, atom, bounds, condition, group);
+    keywords_detail::Vary_Atom_Betas(a, atom, bounds, condition, group);
     return;
   }
   if (option == 5) {
@@ -241,7 +247,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
       vary(p);
       if (Refinement_Error) return;
     }
-    Vary_All_Betas(atoms, atom, bounds, condition, group);
+    keywords_detail::Vary_Atom_Betas(a, atom, bounds, condition, group);
     return;
   }
   if (option >= 1) {
@@ -273,7 +279,6 @@ void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms
   Clear_Refinement_Codes_Error();
   const std::vector<std::string> words = keywords_detail::Equal_Words(text);
   if (words.empty()) return;
-  const int32_t n = static_cast<int32_t>(words.size());
   const std::string trimmed = Strip_Text(text);
   auto word = [&](int32_t k) { return words[Slot(k)]; };
   const std::string father_word = word(1);
@@ -291,88 +296,58 @@ void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms
     Set_Refinement_Error("Incompatible Code-name for parameter name: " + father_word);
     return;
   }
-  const Parameter_Ref father_ref = Parameter_Of(atoms.Atoms[Slot(father)], father_name);
+  const Quantity_Ref father_ref = Parameter_Of(atoms.Atoms[Slot(father)], father_name);
   if (father_name == Bns_Code_Name || *father_ref.code == 0) {
     Set_Refinement_Error("No refinable parameter was selected for " + father_word);
     return;
   }
-  // Ties `child` to the father's parameter `father_parameter`; a child that already
-  // follows the father's entry is only given its factor (removing that code would
-  // delete the father's own entry).
-  auto tie = [&](Parameter_Ref child, int32_t father_parameter, float factor) {
-    const int32_t father_code = *Parameter_Of(atoms.Atoms[Slot(father)], father_parameter).code;
-    if (*child.code != 0 && *child.code != father_code) Remove_Code_Atoms(*child.code, atoms);
-    *child.multiplier = factor;
-    *child.code = *Parameter_Of(atoms.Atoms[Slot(father)], father_parameter).code;
+  auto father_of = [&](int32_t parameter) { return Parameter_Of(atoms.Atoms[Slot(father)], parameter); };
+  auto tie = [&](Quantity_Ref child, int32_t father_parameter, float factor) {
+    keywords_detail::Tie_To_Father(
+        *child.code, *child.multiplier, factor, [&] { return *father_of(father_parameter).code; },
+        [&](int32_t code) { Remove_Code_Atoms(code, atoms); });
   };
-  for (int32_t k = 2; k <= n;) {
-    const std::string w = word(k);
-    if (w.find('_') == std::string::npos) {
-      Set_Refinement_Error("No Oranvel code-name was found for " + w);
-      return;
-    }
-    const int32_t atom = Atom_Of_Word(w, atoms);
-    if (atom == 0) {
-      Set_Refinement_Error(" Atom label not found for " + w);
-      return;
-    }
-    const int32_t code_name = Code_Name_Index(w);
-    if (code_name == 0) {
-      Set_Refinement_Error("Code-name not found for " + w);
-      return;
-    }
-    int32_t next = 0;
-    const float factor = keywords_detail::Equal_Factor(words, k, *Parameter_Of(atoms.Atoms[Slot(father)], father_name).multiplier, next);
-    if (code_name > Atom_Code_Name_Count) {
-      Set_Refinement_Error("Incompatible Code-name for parameter name: " + w);
-      return;
-    }
-    if (code_name == Bns_Code_Name) {
-      for (int32_t p = 6; p <= 11; ++p) tie(Parameter_Of(atoms.Atoms[Slot(atom)], p), p, factor);
-      Constraint_Count += 6;
-    } else {
-      tie(Parameter_Of(atoms.Atoms[Slot(atom)], code_name), father_name, factor);
-      Constraint_Count += 1;
-    }
-    k = next;
-  }
+  keywords_detail::For_Each_Related_Word(
+      words, [&](const std::string& w) { return Atom_Of_Word(w, atoms); }, Code_Name_Index,
+      [&] { return *father_of(father_name).multiplier; },
+      [&](int32_t atom, int32_t code_name, float factor, const std::string& w) {
+        if (code_name > Atom_Code_Name_Count) {
+          Set_Refinement_Error("Incompatible Code-name for parameter name: " + w);
+          return false;
+        }
+        if (code_name == Bns_Code_Name) {
+          for (int32_t p = 6; p <= 11; ++p) tie(Parameter_Of(atoms.Atoms[Slot(atom)], p), p, factor);
+          Constraint_Count += 6;
+        } else {
+          tie(Parameter_Of(atoms.Atoms[Slot(atom)], code_name), father_name, factor);
+          Constraint_Count += 1;
+        }
+        return true;
+      });
 }
 
 void Read_Refinement_Codes_Atoms(const File_Lines_Type& lines, int32_t first, int32_t last,
                                  Atom_Site_List_Type& atoms, const Space_Group_Type& group) {
   Clear_Refinement_Codes_Error();
-  for (std::string line : keywords_detail::Working_Lines(lines, first, last)) {
-    const std::string key = Lower_Case(line.substr(0, 4));
-    Cut_First_Word(line);
-    if (key == "fix " || key == "fixe" || key == "vary") {
-      const std::string mode = key == "vary" ? "var" : "fix";
-      int32_t count = 0;
-      std::vector<std::string> groups;
-      Split_Option_Groups(line, count, groups);
+  for (keywords_detail::Refinement_Line_Type& l : keywords_detail::Refinement_Lines(lines, first, last)) {
+    if (!l.Mode.empty()) {
+      const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups, Option_Group_Words.data(),
+                                                         Option_Group_Words.size());
       if (Refinement_Error) return;
-      for (int32_t g = 1; g <= count; ++g) {
-        std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
-        const std::string word = Lower_Case(text.substr(0, 4));
-        int32_t option = 0;
-        for (std::size_t k = 0; k < 5; ++k) {
-          if (word == Option_Group_Words[k]) option = static_cast<int32_t>(k + 1);
-        }
-        if (option > 0) {
-          Cut_First_Word(text);
-        } else if (word == "cent" || word == "orie" || word == "ther") {
-          return;  // options of molecules: the rest is not for an atom list
-        }
-        Get_Codes_Line_Atoms(option, mode, text, atoms, group);
+      for (auto [option, text] : groups) {
+        if (option > 5) return;  // options of molecules (cent, orie, ther): the rest is not for an atom list
+        if (option > 0) Cut_First_Word(text);
+        Get_Codes_Line_Atoms(option, l.Mode, text, atoms, group);
         if (Refinement_Error) return;
       }
-    } else if (key == "equa") {
-      Read_Equal_Relation_Atoms(line, atoms);
-    } else if (key == "afix") {
-      Read_AFIX_Line(line, atoms);
-    } else if (key == "dfix") {
-      Read_DFIX_Line(line, atoms);
-    } else if (key == "tfix") {
-      Read_TFIX_Line(line, atoms);
+    } else if (l.Key == "equa") {
+      Read_Equal_Relation_Atoms(l.Rest, atoms);
+    } else if (l.Key == "afix") {
+      Read_AFIX_Line(l.Rest, atoms);
+    } else if (l.Key == "dfix") {
+      Read_DFIX_Line(l.Rest, atoms);
+    } else if (l.Key == "tfix") {
+      Read_TFIX_Line(l.Rest, atoms);
     }
     // Any other keyword (AEQU, DEQU, FLAT, TEQU among them) changes nothing.
   }

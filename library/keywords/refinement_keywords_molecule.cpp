@@ -19,45 +19,16 @@ using keywords_detail::Set_Refinement_Error;
 
 namespace {
 
-constexpr std::size_t Molecule_Name_Characters = 6;
+using keywords_detail::Quantity_Ref;
 
-/// Code, multiplier and value of one quantity of a molecule.
-struct Quantity_Ref {
-  int32_t* code = nullptr;
-  float* multiplier = nullptr;
-  float* value = nullptr;
-};
-
-/// The quantity that code-name index 1..5 (of atom `atom`, from 1) or 13..18 (the body)
-/// names; empty for any other index.
 Quantity_Ref Quantity_Of(Molecule_Type& m, int32_t atom, int32_t code_name) {
-  if (code_name >= 1 && code_name <= 5) {
-    if (atom < 1 || static_cast<std::size_t>(atom) > Molecule_Atoms_In_Use(m)) return {};
-    const std::size_t a = Slot(atom);
-    if (code_name <= 3) {
-      const std::size_t i = Slot(code_name);
-      return {&m.Atom_Coord_Refs[a][i], &m.Atom_Coord_Codes[a][i], &m.Atom_Coords[a][i]};
-    }
-    if (code_name == 4) return {&m.Atom_Biso_Ref[a], &m.Atom_Biso_Code[a], &m.Atom_Biso[a]};
-    return {&m.Atom_Occ_Ref[a], &m.Atom_Occ_Code[a], &m.Atom_Occ[a]};
-  }
-  if (code_name >= 13 && code_name <= 15) {
-    const std::size_t i = Slot(code_name - 12);
-    return {&m.Centre_Refs[i], &m.Centre_Codes[i], &m.Centre[i]};
-  }
-  if (code_name >= 16 && code_name <= 18) {
-    const std::size_t i = Slot(code_name - 15);
-    return {&m.Orient_Refs[i], &m.Orient_Codes[i], &m.Orient_Angles[i]};
-  }
-  return {};
+  return keywords_detail::Molecule_Quantity_Of(m, atom, code_name);
 }
 
 /// Number (from 1) of the first atom whose name equals the six characters after the
 /// first "_" of `word` (its first six without "_"); 0 when none.
 int32_t Atom_Of_Word(std::string_view word, const Molecule_Type& m) {
-  const std::size_t u = word.find('_');
-  const std::string_view rest = u == std::string_view::npos ? word : word.substr(u + 1);
-  const std::string name = Upper_Case(rest.substr(0, std::min(rest.size(), Molecule_Name_Characters)));
+  const std::string name = keywords_detail::Word_Label(word);
   const std::size_t count = std::min(Molecule_Atoms_In_Use(m), m.Atom_Name.size());
   for (std::size_t i = 0; i < count; ++i)
     if (Equal_Text(name, Upper_Case(m.Atom_Name[i]))) return static_cast<int32_t>(i + 1);
@@ -98,31 +69,55 @@ std::optional<Real_Vector_3> Fractional_Position(const Molecule_Type& m, int32_t
   return atoms.Atoms[Slot(atom)].Pos;
 }
 
-/// Frees coordinate i (0..2) of atom `atom` under the symmetry of its site.
-void Vary_Coordinate(Molecule_Type& m, int32_t atom, std::size_t i, const std::array<float, 3>& bounds,
-                     int32_t condition, const Space_Group_Type& group, const Cell_Type* cell) {
+}  // namespace
+
+Quantity_Ref keywords_detail::Molecule_Quantity_Of(Molecule_Type& m, int32_t atom, int32_t code_name) {
+  if (code_name >= 1 && code_name <= 5) {
+    if (atom < 1 || static_cast<std::size_t>(atom) > Molecule_Atoms_In_Use(m)) return {};
+    const std::size_t a = Slot(atom);
+    if (code_name <= 3) {
+      const std::size_t i = Slot(code_name);
+      return {&m.Atom_Coord_Refs[a][i], &m.Atom_Coord_Codes[a][i], &m.Atom_Coords[a][i]};
+    }
+    if (code_name == 4) return {&m.Atom_Biso_Ref[a], &m.Atom_Biso_Code[a], &m.Atom_Biso[a]};
+    return {&m.Atom_Occ_Ref[a], &m.Atom_Occ_Code[a], &m.Atom_Occ[a]};
+  }
+  if (code_name >= 13 && code_name <= 15) {
+    const std::size_t i = Slot(code_name - 12);
+    return {&m.Centre_Refs[i], &m.Centre_Codes[i], &m.Centre[i]};
+  }
+  if (code_name >= 16 && code_name <= 18) {
+    const std::size_t i = Slot(code_name - 15);
+    return {&m.Orient_Refs[i], &m.Orient_Codes[i], &m.Orient_Angles[i]};
+  }
+  return {};
+}
+
+void keywords_detail::Vary_Molecule_Coordinate(Molecule_Type& m, int32_t atom, std::size_t i, const std::string& name,
+                                               int32_t owner, const std::array<float, 3>& bounds, int32_t condition,
+                                               const Space_Group_Type& group, const Cell_Type* cell) {
   const std::size_t a = Slot(atom);
   Atom_Code_Vector& codes = m.Atom_Coord_Refs[a];
   Atom_Vector& multipliers = m.Atom_Coord_Codes[a];
   if (codes[i] != 0) return;
-  const int32_t code_name = static_cast<int32_t>(i + 1);
   const std::optional<Real_Vector_3> x = Fractional_Position(m, atom, cell);
   if (!x) return;
   multipliers[i] = 1.0f;
   int32_t numbered = 0;
   for (std::size_t k = 0; k < 3; ++k) numbered += codes[k] < 1 && std::fabs(multipliers[k]) > 0.001f;
-  if (!Room_For(numbered, Entry_Name(m, atom, code_name, Naming::Alone))) {
+  if (!Room_For(numbered, name)) {
     multipliers[i] = 0.0f;
     return;
   }
   Get_Position_Codes_From_Stabilizer(*x, group, Refinable_Count, codes, multipliers);
   if (codes[i] == Refinable_Count && Refinable_Count >= 1) {
-    Fill_Entry(Refinable_Count, m.Atom_Coords[a][i], Entry_Name(m, atom, code_name, Naming::Alone), bounds,
-               condition, atom);
+    Fill_Entry(Refinable_Count, m.Atom_Coords[a][i], name, bounds, condition, owner);
   } else {
     --Refinable_Count;
   }
 }
+
+namespace {
 
 /// Frees one Biso, occupancy, centre coordinate or orientation angle.
 void Vary_Scalar(Molecule_Type& m, int32_t atom, int32_t code_name, Naming naming,
@@ -146,13 +141,7 @@ void Remove_Code_Molecule(int32_t n, Molecule_Type& molecule) {
   // The body first, then each atom: the order the carry-back visits, body last, does
   // not matter for the rule.
   keywords_detail::For_Each_Molecule_Quantity(molecule, [&](float&, int32_t& code, float& multiplier) {
-    if (code == n) {
-      code = 0;
-      multiplier = 0.0f;
-      held = true;
-    } else if (code > n) {
-      --code;
-    }
+    keywords_detail::Remove_Code_Field(n, code, multiplier, held);
   });
   if (held) Delete_Refinable_Parameter(n);
 }
@@ -200,7 +189,9 @@ void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t at
     }
   } else if (mode == "var") {
     for (int32_t p : selected) {
-      if (p <= 3) Vary_Coordinate(molecule, atom, Slot(p), bounds, condition, group, cell);
+      if (p <= 3)
+        keywords_detail::Vary_Molecule_Coordinate(molecule, atom, Slot(p), Entry_Name(molecule, atom, p, Naming::Alone),
+                                                  atom, bounds, condition, group, cell);
       else Vary_Scalar(molecule, atom, p, naming, bounds, condition);
       if (Refinement_Error) return;
     }
@@ -270,13 +261,9 @@ void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule
       return;
     }
     const Quantity_Ref child = Quantity_Of(molecule, atom, code_name);
-    if (child.code != nullptr) {
-      // A child that already follows the father's entry only takes its factor: removing
-      // that code would delete the father's own entry.
-      if (*child.code != 0 && *child.code != *father().code) Remove_Code_Molecule(*child.code, molecule);
-      *child.multiplier = factor;
-      *child.code = *father().code;
-    }
+    if (child.code != nullptr)
+      keywords_detail::Tie_To_Father(*child.code, *child.multiplier, factor, [&] { return *father().code; },
+                                     [&](int32_t code) { Remove_Code_Molecule(code, molecule); });
     ++Constraint_Count;
     k = next;
   }
@@ -285,28 +272,19 @@ void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule
 void Read_Refinement_Codes_Molecule(const File_Lines_Type& lines, int32_t first, int32_t last,
                                     Molecule_Type& molecule, const Space_Group_Type& group, const Cell_Type* cell) {
   Clear_Refinement_Codes_Error();
-  for (std::string line : keywords_detail::Working_Lines(lines, first, last)) {
-    const std::string key = Lower_Case(line.substr(0, 4));
-    Cut_First_Word(line);
-    if (key == "fix " || key == "fixe" || key == "vary") {
-      const std::string mode = key == "vary" ? "var" : "fix";
-      int32_t count = 0;
-      std::vector<std::string> groups;
-      Split_Option_Groups(line, count, groups);
+  for (keywords_detail::Refinement_Line_Type& l : keywords_detail::Refinement_Lines(lines, first, last)) {
+    if (!l.Mode.empty()) {
+      const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups, Option_Group_Words.data(),
+                                                         Option_Group_Words.size());
       if (Refinement_Error) return;
-      for (int32_t g = 1; g <= count; ++g) {
-        std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
-        const std::string word = Lower_Case(text.substr(0, 4));
-        int32_t option = 0;
-        for (std::size_t k = 0; k < Option_Group_Words.size(); ++k)
-          if (word == Option_Group_Words[k]) option = static_cast<int32_t>(k + 1);
+      for (auto [option, text] : groups) {
         if (option == 4) return;  // displacement tensors: not for a molecule, the reading ends
         if (option > 0) Cut_First_Word(text);
-        Get_Codes_Line_Molecule(option, mode, text, molecule, group, cell);
+        Get_Codes_Line_Molecule(option, l.Mode, text, molecule, group, cell);
         if (Refinement_Error) return;
       }
-    } else if (key == "equa") {
-      Read_Equal_Relation_Molecule(line, molecule);
+    } else if (l.Key == "equa") {
+      Read_Equal_Relation_Molecule(l.Rest, molecule);
     }
   }
 }

@@ -58,6 +58,56 @@ std::vector<std::string> Working_Lines(const File_Lines_Type& lines, int32_t fir
   return out;
 }
 
+std::vector<Refinement_Line_Type> Refinement_Lines(const File_Lines_Type& lines, int32_t first, int32_t last) {
+  std::vector<Refinement_Line_Type> out;
+  for (std::string line : Working_Lines(lines, first, last)) {
+    Refinement_Line_Type l;
+    l.Key = Lower_Case(line.substr(0, 4));
+    if (l.Key == "fix " || l.Key == "fixe") l.Mode = "fix";
+    if (l.Key == "vary") l.Mode = "var";
+    Cut_First_Word(line);
+    l.Rest = line;
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+int32_t Group_Option(std::string_view group, const std::string_view* words, std::size_t size) {
+  const std::string word = Lower_Case(Pad_Text(group.substr(0, std::min<std::size_t>(4, group.size())), 4));
+  for (std::size_t k = 0; k < size; ++k)
+    if (word == words[k]) return static_cast<int32_t>(k + 1);
+  return 0;
+}
+
+std::vector<Option_Group_Type> Option_Groups(std::string_view rest,
+                                             void (*split)(std::string_view, int32_t&, std::vector<std::string>&),
+                                             const std::string_view* words, std::size_t size) {
+  int32_t count = 0;
+  std::vector<std::string> groups;
+  split(rest, count, groups);
+  std::vector<Option_Group_Type> out;
+  if (Refinement_Error) return out;
+  for (int32_t g = 1; g <= count; ++g) {
+    std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
+    out.push_back({Group_Option(text, words, size), std::move(text)});
+  }
+  return out;
+}
+
+std::vector<std::string> Group_Words(std::string_view text) {
+  // One place more than a group may hold, so that a longer group is seen and refused.
+  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
+  int32_t n = 0;
+  Split_Words(text, words, n, Option_Group_Word_Length);
+  if (n > Option_Group_Word_Capacity) {
+    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) +
+                         " words in the option group: " + Trim_Text(text));
+    return {};
+  }
+  words.resize(static_cast<std::size_t>(std::max(n, 0)));
+  return words;
+}
+
 bool Is_Number_Word(std::string_view word) {
   std::vector<float> values;
   std::vector<int32_t> ints;
@@ -66,7 +116,7 @@ bool Is_Number_Word(std::string_view word) {
   return n == 1;
 }
 
-std::vector<std::string> Equal_Words(std::string_view text) {
+std::vector<std::string> Equal_Words(std::string_view text, char marker) {
   std::vector<std::string> words(Option_Group_Word_Capacity + 1);
   int32_t n = 0;
   Split_Words(text, words, n, Option_Group_Word_Length);
@@ -82,7 +132,7 @@ std::vector<std::string> Equal_Words(std::string_view text) {
   }
   words.resize(static_cast<std::size_t>(n));
   for (std::string& w : words) w = Trim_Text(w);
-  if (words[0].find('_') == std::string::npos) {
+  if (words[0].find(marker) == std::string::npos) {
     Set_Refinement_Error("The name " + words[0] + " does not fit any known code-name of Oranvel ");
     return {};
   }
@@ -166,14 +216,7 @@ int32_t Add_Refinable_Parameter(float value, std::string_view name, const std::a
 
 namespace {
 
-/// Calls f(code, multiplier) for every refinement code field of an atom.
-template <class F>
-void For_Each_Atom_Code(Atom_Site_Type& atom, F&& f) {
-  for (std::size_t i = 0; i < 3; ++i) f(atom.Pos_Code[i], atom.Pos_Multiplier[i]);
-  f(atom.Occ_Code, atom.Occ_Multiplier);
-  f(atom.Biso_Code, atom.Biso_Multiplier);
-  for (std::size_t i = 0; i < 6; ++i) f(atom.Aniso_Code[i], atom.Aniso_Multiplier[i]);
-}
+using keywords_detail::For_Each_Atom_Code;
 
 /// The atoms in use of a list: at most Atom_Count, never beyond the records held.
 std::size_t Atoms_In_Use(const Atom_Site_List_Type& atoms) {
@@ -307,15 +350,9 @@ std::vector<Option_Target_Type> Read_Option_Group(std::string_view group) {
     targets.push_back({std::string(), {0.0f, 0.0f, 0.0f}, 0});
     return targets;
   }
-  // One place more than the group may hold, so that a longer group is seen and refused.
-  std::vector<std::string> words(Option_Group_Word_Capacity + 1);
-  int32_t n = 0;
-  Split_Words(group, words, n, Option_Group_Word_Length);
-  if (n > Option_Group_Word_Capacity) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) +
-                         " words in the option group: " + Trim_Text(group));
-    return targets;
-  }
+  const std::vector<std::string> words = keywords_detail::Group_Words(group);
+  if (Refinement_Error) return targets;
+  const int32_t n = static_cast<int32_t>(words.size());
   std::vector<bool> numeric(static_cast<std::size_t>(n));
   bool all_numbers = true;
   for (int32_t i = 0; i < n; ++i) {

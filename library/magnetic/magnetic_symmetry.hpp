@@ -175,6 +175,11 @@ struct Magnetic_Domain_Type {
   std::array<std::array<float, 2>, Max_Mag_Domains> Populations{{{1.0f, 0.0f}}};  // [domain][partner]
   std::array<std::array<std::array<float, 2>, Max_Mag_Domains>, 3> Reserved_Pop_Items{};
   std::array<std::array<std::string, 2>, Max_Mag_Domains> Dom_Labels;             // 10 characters
+  // Refinement of the populations: standard deviations, multipliers and codes (0 fixed,
+  // k the refinable entry k), [domain][partner] as Populations.
+  std::array<std::array<float, 2>, Max_Mag_Domains> Population_Sigmas{};
+  std::array<std::array<float, 2>, Max_Mag_Domains> Population_Multipliers{};
+  std::array<std::array<int32_t, 2>, Max_Mag_Domains> Population_Codes{};
 };
 
 /// A magnetic group given by its Shubnikov symbol.

@@ -2,6 +2,7 @@
 // The refinable vector and its code rules, option groups and their numbers, and the
 // DFIX, AFIX and TFIX restraints with their listing.
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace orvl {
 namespace {
 
+using keywords_test::Lines;
 using atoms_test::Capture;
 using atoms_test::Make_Atom;
 using atoms_test::Make_List;
@@ -29,13 +31,6 @@ class Keywords : public ::testing::Test {
     Allocate_Module_Restraints(File_Lines_Type{});
   }
 };
-
-File_Lines_Type Lines(const std::vector<std::string>& lines) {
-  File_Lines_Type f;
-  f.Line_Count = static_cast<int32_t>(lines.size());
-  for (const std::string& l : lines) f.Text_Lines.push_back(Pad_Text(l, 256));
-  return f;
-}
 
 std::string Error() { return Trim_Text(Refinement_Error_Message); }
 

@@ -8,25 +8,15 @@
 
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 namespace {
 
+using keywords_test::Lines;
+using keywords_test::Names;
 using atoms_test::Make_Group;
-
-File_Lines_Type Lines(const std::vector<std::string>& lines) {
-  File_Lines_Type f;
-  f.Line_Count = static_cast<int32_t>(lines.size());
-  for (const std::string& l : lines) f.Text_Lines.push_back(Pad_Text(l, 256));
-  return f;
-}
-
-std::vector<std::string> Names() {
-  std::vector<std::string> n;
-  for (int32_t k = 1; k <= Refinable_Count; ++k) n.push_back(Trim_Text(Refinable_Names[Slot(k)]));
-  return n;
-}
 
 /// A vector of n entries: value k, shift 0.1 k, sigma 0.01 k for entry k.
 void Vector(int32_t n) {

@@ -9,18 +9,14 @@
 
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 namespace {
 
-File_Lines_Type Lines(const std::vector<std::string>& lines) {
-  File_Lines_Type f;
-  f.Line_Count = static_cast<int32_t>(lines.size());
-  for (const std::string& l : lines) f.Text_Lines.push_back(Pad_Text(l, 256));
-  return f;
-}
-
+using keywords_test::Lines;
+using keywords_test::Names;
 NonAtomic_Parameter_List_Type Parameters() {
   NonAtomic_Parameter_List_Type list;
   const std::vector<std::pair<std::string, float>> p = {
@@ -30,12 +26,6 @@ NonAtomic_Parameter_List_Type Parameters() {
   for (const auto& [name, value] : p) list.Params.push_back({value, 0, 0, 0, name});
   list.N_Params = static_cast<int32_t>(list.Params.size());
   return list;
-}
-
-std::vector<std::string> Names() {
-  std::vector<std::string> n;
-  for (int32_t k = 1; k <= Refinable_Count; ++k) n.push_back(Trim_Text(Refinable_Names[Slot(k)]));
-  return n;
 }
 
 class NonAtomic : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/keywords/tests/keywords_test_support.hpp"
 
 namespace orvl {
 namespace {
@@ -248,6 +249,65 @@ TEST(Site_Constraints, Listings) {
       "                            0.0000      0.0000    264.0000",
   };
   EXPECT_EQ(beta, expected_beta);
+}
+
+/// Molecule atoms on the special positions of a few groups with orthogonal axes, stored
+/// as Cartesian and as spherical coordinates of a molecule of a crystal: freeing their
+/// coordinates gives the free parameters of cctbx's site_constraints() at the fractional
+/// site (tools/keywords/make_molecule_site_reference.py).
+TEST(Site_Constraints, MoleculeAtomsOfEveryKindHaveTheFreeParametersOfCctbx) {
+  std::ifstream f(std::string(ORVL_SOURCE_DIR) + "/library/keywords/tests/data/molecule_site_constraints.txt");
+  std::string line;
+  int positions = 0;
+  std::map<std::string, Space_Group_Type> groups;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t s1 = line.find(" ; "), s2 = line.find(" ; ", s1 + 3);
+    const std::string hall = line.substr(0, s1);
+    std::istringstream cell_in(line.substr(s1 + 3, s2 - s1 - 3)), in(line.substr(s2 + 3));
+    float a = 0, b = 0, c = 0;
+    cell_in >> a >> b >> c;
+    std::string letter;
+    Real_Vector_3 x{};
+    int n = 0;
+    in >> letter >> x[0] >> x[1] >> x[2] >> n;
+    Matrix A(3, std::vector<double>(static_cast<std::size_t>(n)));
+    for (auto& r : A)
+      for (auto& v : r) in >> v;
+    ASSERT_TRUE(static_cast<bool>(in)) << line;
+    auto it = groups.find(hall);
+    if (it == groups.end()) {
+      Space_Group_Type g;
+      Set_SpaceGroup(hall, g, std::nullopt, std::nullopt, "HAL");
+      it = groups.emplace(hall, g).first;
+    }
+    Molecule_Type cartesian;
+    Init_Molecule(cartesian, 1);
+    cartesian.Coordinates_Type = "C";
+    cartesian.In_Crystal = true;
+    cartesian.Atom_Name[0] = Pad_Text("C1", 20);
+    cartesian.Atom_Coords[0] = {a * x[0], b * x[1], c * x[2]};
+    Molecule_Type spherical;
+    Cartesian_to_Spherical(cartesian, &spherical);
+    for (const Molecule_Type* kind : {&cartesian, &spherical}) {
+      Molecular_Crystal_Type crystal;
+      crystal.SpG = it->second;
+      Set_Cell_Metrics({a, b, c}, {90, 90, 90}, crystal.Cell);
+      crystal.Mol = {*kind};
+      crystal.N_Mol = 1;
+      Clear_Refinement_Codes(crystal);
+      Refinable_Count = 0;
+      Allocate_Refinable_Vector(3);
+      const File_Lines_Type lines = keywords_test::Lines({"VARY MOL1 XYZ C1"});
+      Read_Refinement_Codes_Molecular_Crystal(lines, 1, 1, crystal);
+      ASSERT_FALSE(Refinement_Error) << line << ": " << Trim_Text(Refinement_Error_Message);
+      EXPECT_EQ(Refinable_Count, n) << kind->Coordinates_Type << " " << line;
+      EXPECT_TRUE(Same_Space(Code_Shifts(crystal.Mol[0].Atom_Coord_Refs[0], crystal.Mol[0].Atom_Coord_Codes[0]), A, n))
+          << kind->Coordinates_Type << " " << line;
+    }
+    ++positions;
+  }
+  EXPECT_EQ(positions, 96);
 }
 
 }  // namespace
