@@ -135,10 +135,13 @@ void Write_PDF_Vesta(Sorbanel_Model_Type& model) {
   const auto n_atoms = static_cast<std::size_t>(std::max(Table_Entry(model.Phase_Atoms, 1, "Phase_Atoms").Atom_Count, 0));
   std::vector<std::string> bonds, poly;
   std::string bound;
+  bool box = false;
   for (const std::string& cmd : model.VTL_Commands) {
     const std::string up = Upper_Case(cmd);
-    if (bound.empty())
-      if (const std::size_t p = up.find("BOX"); p != std::string::npos) bound = Trim_Text(cmd.substr(p + 3));
+    if (const std::size_t p = up.find("BOX"); !box && p != std::string::npos) {
+      box = true;
+      bound = Trim_Text(cmd.substr(p + 3));
+    }
     if (const std::size_t p = up.find("CONN"); p != std::string::npos) {
       std::string rest = Adjust_Left(cmd.substr(p + 4));
       const std::size_t blank = rest.find(' ');
@@ -168,7 +171,7 @@ void Write_PDF_Vesta(Sorbanel_Model_Type& model) {
   f.Line(" ");
   f.Line(" ");
   f.Line("BOUND");
-  f.Line(bound.empty() ? std::string("    -0.1      1.1      -0.1      1.1      -0.1     1.1 ") : " " + bound);
+  f.Line(Len_Trim(bound) == 0 ? std::string("    -0.1      1.1      -0.1      1.1      -0.1     1.1 ") : bound);
   f.Line("  0   0   0   0  0");
   f.Line("SBOND");
   for (std::size_t n = 0; n < bonds.size(); ++n) {

@@ -155,6 +155,10 @@ void Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, int32_t
   const float rlo = std::max(rmin - d, 0.1f), rhi = rmax + d;
   auto reach = [&](int k) { return Nint_Clamped(rhi / cell.Cell_Len[k], 0, 100000) + 2; };
   const int32_t na = reach(0), nb = reach(1), nc = reach(2);
+  // A cell far smaller than the range would need more translations than can be looked at.
+  if ((2.0 * na + 1.0) * (2.0 * nb + 1.0) * (2.0 * nc + 1.0) > 5.0e7)
+    STOP_PROGRAM(Fortran_Write("(a,3f10.4,a,f10.3,a)", "The cell ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
+                               " is too small for distances up to ", rhi, " angstrom"));
   std::vector<std::array<float, 3>> kept = {{0.0f, 0.0f, 0.0f}};
   std::vector<float> length2 = {0.0f};
   for (int32_t i = -na; i <= na; ++i)

@@ -10,7 +10,11 @@ G(r) = sum / (N r) - 4 pi rho0 r, damped by exp(-(r Qdamp)^2 / 2), multiplied by
 concentration and the scale, and low-pass filtered at Qmax. The neighbour lists also give
 the distance shells and their pair counts, which the pairs file must list.
 
-Run:  /usr/bin/python3 tools/sorbanel/pdf_oracle.py   (writes examples/sorbanel/*_reference.dat)
+Also the sine transform of tabulated data to G(r), with and without the modification
+function, whose values the tests pin.
+
+Run:  /usr/bin/python3 tools/sorbanel/pdf_oracle.py   (writes examples/sorbanel/*_reference.dat
+and prints the sine-transform values)
 """
 import os
 
@@ -90,5 +94,27 @@ def main():
     write("two_phase_reference.dat", r, g, sh)
 
 
+def sine_transform(q, f, r, modif=None):
+    """(2/pi) sum_k Q dQ f(Q) sin(Q r) M(Q, r), M the modification function of MODIF (A, C, B)."""
+    dq = q[1] - q[0]
+    m = np.ones((len(r), len(q)))
+    if modif is not None:
+        a, c, b = modif
+        w = (2.0 * np.pi / q[-1]) * (1.0 - a * np.exp(-4.0 * np.log(2.0) * (r - b) ** 2 / c))
+        x = q[None, :] * w[:, None]
+        m = 3.0 * (np.sin(x) - x * np.cos(x)) / x ** 3
+    return 2.0 / np.pi * (q[None, :] * dq * f[None, :] * np.sin(q[None, :] * r[:, None]) * m).sum(axis=1)
+
+
+def print_sine_transforms():
+    """The values pinned in programs/sorbanel/tests/test_model.cpp (SineTransformAgainstNumpy)."""
+    q = 0.05 * np.arange(1, 601)
+    f = np.exp(-0.02 * q ** 2) * np.sin(2.5 * q)
+    r = np.array([1.0, 2.5, 4.0, 7.5])
+    print("plain:", ", ".join("%.6f" % v for v in sine_transform(q, f, r)))
+    print("modif:", ", ".join("%.6f" % v for v in sine_transform(q, f, r, (0.95, 10.0, 0.0))))
+
+
 if __name__ == "__main__":
     main()
+    print_sine_transforms()

@@ -423,4 +423,23 @@ TEST(Sorbanel_Numerics, SineTransformOfAGaussian) {
   }
 }
 
+TEST(Sorbanel_Numerics, SineTransformAgainstNumpy) {
+  // Pinned by tools/sorbanel/pdf_oracle.py (print_sine_transforms).
+  std::vector<std::array<float, 2>> data;
+  for (int k = 1; k <= 600; ++k) {
+    const double q = 0.05 * k;
+    data.push_back({static_cast<float>(q), static_cast<float>(std::exp(-0.02 * q * q) * std::sin(2.5 * q))});
+  }
+  const std::array<double, 4> plain = {-0.123544, 7.970541, -0.142231, -0.009606};
+  const std::array<double, 4> modif = {-0.123698, 6.882933, -0.144236, -0.009619};
+  for (const bool with_modif : {false, true}) {
+    Sorbanel_Model_Type m;
+    m.Module_Pattern.R = {1.0f, 2.5f, 4.0f, 7.5f};
+    m.Module_Pattern.Modif_On = with_modif;
+    Fourier_Transform_Data(m, data);
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(m.Module_Pattern.Gobs[k], with_modif ? modif[k] : plain[k], 2e-4) << k << " " << with_modif;
+  }
+}
+
 }  // namespace
