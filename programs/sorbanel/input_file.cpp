@@ -305,7 +305,9 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
       if (n < 2) r.Stop("The instruction SPHSIZE should be given as: SPHSIZE  n  D Given as: " + k.upper);
       ph.Size = v[1];
       ph.Size_Std = sd[1];
-      ph.Nsize = v[0] >= 3.0f && v[0] < 1000.0f ? static_cast<int32_t>(std::lround(v[0])) : 5;
+      // The envelope sums n terms at every point: an order beyond 1000 is not a size distribution.
+      if (v[0] >= 1000.0f) r.Stop("The order n of SPHSIZE must be below 1000: " + Trim_Text(k.raw));
+      ph.Nsize = v[0] >= 3.0f ? static_cast<int32_t>(std::lround(v[0])) : 5;
     } else if (k.key == "PAIRFILE") {
       ph.Write_Pairs = true;
       ph.Pairfile = k.text.empty() ? std::string("pdf_pairs.dat") : k.text.substr(0, 140);

@@ -112,6 +112,17 @@ TEST_F(Sorbanel_Program, CalculationWithoutPWritesNoCurveFile) {
   EXPECT_TRUE(fs::exists(dir / "nickel_pairs.lst"));
 }
 
+TEST_F(Sorbanel_Program, CalculationWithoutRangeTakesTheDefaultGrid) {
+  std::string job = Read_File(dir / "nickel.qkd");
+  job.erase(job.find("PDF_RANGE"), job.find('\n', job.find("PDF_RANGE")) - job.find("PDF_RANGE") + 1);
+  Write_File(dir / "grid.qkd", job);
+  ASSERT_EQ(Run("grid calcp"), 0) << Screen();
+  const std::string curve = Read_File(dir / "grid_cmp_gr.dat");
+  EXPECT_NE(curve.find("NPOINTS:   1991"), std::string::npos);
+  EXPECT_NE(curve.find("       0.10000"), std::string::npos);
+  EXPECT_NE(curve.find("      20.00000"), std::string::npos);
+}
+
 TEST_F(Sorbanel_Program, StopsNameTheirReason) {
   struct Case {
     std::string args, text;
