@@ -263,7 +263,8 @@ bool Read_Ascii_Pattern(Sorbanel_Model_Type& model, int32_t p) {
     pattern.Gobs[static_cast<std::size_t>(k - 1)] = table.At(first + k - 1, 2);
   }
   Set_Limits(pattern);
-  pattern.Dr = (pattern.Rmax - pattern.Rmin) / static_cast<float>(n + 1);
+  // The step of the points read (the requested range over n + 1 would miss it).
+  if (n > 1) pattern.Dr = (pattern.R[Slot(n)] - pattern.R[0]) / static_cast<float>(n - 1);
   const float c = pattern.Gmin - 0.01f * (pattern.Gmax - pattern.Gmin);
   for (int32_t k = 1; k <= n; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);

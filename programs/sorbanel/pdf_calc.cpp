@@ -84,6 +84,13 @@ void Add_Gaussian(std::span<float> g, std::span<const float> r, int32_t k1, int3
   }
 }
 
+/// The first r and the step of a grid: those of its points, so that the windows fall on the
+/// points also where the data do not start at the requested Rmin.
+std::array<float, 2> Grid_Of(std::span<const float> r, float rmin, float dr) {
+  if (r.size() < 2) return {r.empty() ? rmin : r.front(), dr};
+  return {r.front(), (r.back() - r.front()) / static_cast<float>(r.size() - 1)};
+}
+
 /// The point window of a Gaussian: centre +- `reach` FWHM.
 std::array<int32_t, 2> Window(float d, float fwhm, float reach, float rmin, float dr, int32_t n) {
   if (!(dr > 0.0f)) return {1, n};
@@ -272,6 +279,7 @@ void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phas
     if (parent[j] == 0) Stop_Outside_Table("parent atoms of the super-cell (" + Trim_Text(l) + ")", 0, asym.Atoms.size());
   }
 
+  const std::array<float, 2> grid = Grid_Of(r, pattern.Rmin, pattern.Dr);
   Pair_Records rec;
   std::vector<Atom_Site_Type>& atoms_a = model.Phase_Atoms[s].Atoms;
   for (std::size_t i = 0; i < atoms_a.size(); ++i) {
@@ -306,7 +314,7 @@ void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phas
         if (d < ph.Rcut) fwhm *= ph.Sratio;
         // A peak without width has no Gaussian to lay.
         if (!(fwhm > 0.0f) || !std::isfinite(fwhm)) continue;
-        const auto [k1, k2] = Window(d, fwhm, 2.15f, pattern.Rmin, pattern.Dr, n);
+        const auto [k1, k2] = Window(d, fwhm, 2.15f, grid[0], grid[1], n);
         Add_Gaussian(raw, r, k1, k2, d, fwhm, w);
         ++model.N_Gaussians;
         rec.type.push_back(type);
@@ -383,7 +391,8 @@ void Update_PDF_From_Histograms(Sorbanel_Model_Type& model) {
       // A negative width product has no Gaussian, as in the calculation from the pairs.
       if (!(product > 0.0f)) continue;
       const float fwhm = std::sqrt(product) * (d <= w.Rcut ? w.Sratio * Fwhm_Of_Sigma : Fwhm_Of_Sigma);
-      const auto [k1, k2] = Window(d, fwhm, 2.12f, pat.Rmin, pat.Dr, n);
+      const std::array<float, 2> grid = Grid_Of(std::span<const float>(pat.R.data(), static_cast<std::size_t>(n)), pat.Rmin, pat.Dr);
+      const auto [k1, k2] = Window(d, fwhm, 2.12f, grid[0], grid[1], n);
       Add_Gaussian(pat.Gcalc, pat.R, k1, k2, d, fwhm, weight);
     }
   }

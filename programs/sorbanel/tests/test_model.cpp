@@ -200,6 +200,7 @@ TEST_F(Sorbanel_Input, AsciiDataKeepAPatternInactive) {
   EXPECT_NEAR(m.Patterns[0].R.front(), 1.2f, 1e-5);
   EXPECT_NEAR(m.Patterns[0].R.back(), 5.0f, 1e-5);
   EXPECT_EQ(m.Patterns[0].Npts, 39);
+  EXPECT_NEAR(m.Patterns[0].Dr, 0.1f, 1e-5);  // the step of the points
 }
 
 class Sorbanel_Cells : public Folder_Test {};
@@ -324,6 +325,16 @@ TEST_F(Sorbanel_Gr, SupercellGivesTheSameCurve) {
   const std::vector<float>& super = m.Patterns[0].Gcalc;
   ASSERT_EQ(super.size(), unit.size());
   for (std::size_t k = 0; k < unit.size(); ++k) EXPECT_NEAR(super[k], unit[k], 2e-4) << k;
+}
+
+TEST_F(Sorbanel_Gr, PeaksFallOnThePointsOfTheData) {
+  // Data that begin above the requested Rmin (as a PDFgui file with points from 1.0 for a
+  // range from 0.5): the peaks are laid on the points read.
+  Nickel("", 1.0f, 0.01f, 801);
+  const std::vector<float> same = m.Patterns[0].Gcalc;
+  m.Patterns[0].Rmin = 0.5f;
+  Compute_PDF(m, 1, 1, m.Patterns[0]);
+  for (std::size_t k = 0; k < same.size(); ++k) EXPECT_NEAR(m.Patterns[0].Gcalc[k], same[k], 1e-5) << k;
 }
 
 TEST_F(Sorbanel_Gr, HistogramsGroupPairs) {
