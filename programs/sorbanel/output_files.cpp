@@ -104,11 +104,11 @@ void Write_Calculated_GR(const PDF_Pattern_Type& pattern, const std::string& fil
   f.Line("TITLE Calculated PDF(r) for ''");
   f.Line("Scattering variable: Distance");
   f.Line("# R           Gcalc(R)");
-  f.Format("(a,i6)", "NPOINTS: ", pattern.Npts);
-  f.Line("Legend_X    Distance");
-  f.Line("Legend_Y      G(R)");
   const auto n = std::min({static_cast<std::size_t>(std::max(pattern.Npts, 0)), pattern.R.size(), pattern.Gcalc.size(),
                            pattern.Sigma.size()});
+  f.Format("(a,i6)", "NPOINTS: ", static_cast<int32_t>(n));
+  f.Line("Legend_X    Distance");
+  f.Line("Legend_Y      G(R)");
   for (std::size_t k = 0; k < n; ++k) f.Format("(2x,f12.5,2(1x,f13.6))", pattern.R[k], pattern.Gcalc[k], pattern.Sigma[k]);
   f.Close();
 }
@@ -120,11 +120,12 @@ void Write_PDF_Prf(Sorbanel_Model_Type& model, const PDF_Pattern_Type& pattern, 
   f.Line("# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)");
   for (const PDF_Phase_Type& ph : model.Phases)
     f.Line("Pairs file for phase '" + Trim_Text(ph.Title) + "' : " + Trim_Text(ph.Pairfile));
-  f.Format("(a,i6)", "NPOINTS: ", pattern.Npts);
-  f.Line("Legend_X    Distance(Angstroms)");
-  f.Line("Legend_Y      G(R)");
+  // The points that have values: a pattern of a calculation that was not computed has none.
   const auto n = std::min({static_cast<std::size_t>(std::max(pattern.Npts, 0)), pattern.R.size(), pattern.Gobs.size(),
                            pattern.Sigma.size(), pattern.Gcalc.size()});
+  f.Format("(a,i6)", "NPOINTS: ", static_cast<int32_t>(n));
+  f.Line("Legend_X    Distance(Angstroms)");
+  f.Line("Legend_Y      G(R)");
   for (std::size_t k = 0; k < n; ++k)
     f.Format("(2x,f10.5,3(1x,f12.6))", pattern.R[k], pattern.Gobs[k], pattern.Sigma[k], pattern.Gcalc[k]);
   f.Close();

@@ -93,6 +93,11 @@ TEST_F(Sorbanel_Files, CurveFilesKeepABlankBetweenColumns) {
   const std::vector<std::string> f = Lines_Of(Read_File(dir / "x.prf"));
   EXPECT_EQ(f[6], "   123.45678 -1234.500000     0.500000 -1234.500000");
   EXPECT_EQ(f[2], "Pairs file for phase 'Rock salt' : ");
+  // A pattern without values (a second pattern of a calculation) says it has no points.
+  PDF_Pattern_Type empty;
+  empty.Npts = 451;
+  Write_PDF_Prf(m, empty, (dir / "e").string());
+  EXPECT_NE(Read_File(dir / "e.prf").find("NPOINTS:      0"), std::string::npos);
 }
 
 }  // namespace
