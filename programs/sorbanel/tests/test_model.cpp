@@ -337,6 +337,15 @@ TEST_F(Sorbanel_Gr, PeaksFallOnThePointsOfTheData) {
   for (std::size_t k = 0; k < same.size(); ++k) EXPECT_NEAR(m.Patterns[0].Gcalc[k], same[k], 1e-5) << k;
 }
 
+TEST_F(Sorbanel_Gr, PeaksAboveTheGridAddAtItsLastPoint) {
+  Nickel("", 1.0f, 0.01f, 51);  // 1.0 to 1.5: the first shell (2.49) lies wholly above
+  const PDF_Pattern_Type& p = m.Patterns[0];
+  const double rho0 = m.Phases[0].Number_Density;
+  for (std::size_t k = 0; k < p.R.size(); ++k)
+    EXPECT_NEAR(p.Gcalc[k], -4.0 * std::numbers::pi * rho0 * p.R[k], 1e-5) << k;
+  EXPECT_GT(m.N_Gaussians, 0);  // the pairs are laid (at the last point, where their tails are 0) and recorded
+}
+
 TEST_F(Sorbanel_Gr, HistogramsGroupPairs) {
   Nickel("", 1.0f, 0.01f, 801);
   const Pairs_PDF_Type& pairs = m.Pairs_PDF;
