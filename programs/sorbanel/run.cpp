@@ -1,0 +1,216 @@
+// run.cpp
+// One run of the PDF program: the command line, the listing, the input file and the pair
+// tables, the observed data or the calculation grid, the calculation (the refinement is
+// not part of this build), the result files and the CPU time, in this order.
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "library/math/error_state.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/sorbanel/sorbanel.hpp"
+
+namespace sorbanel {
+
+using namespace orvl;
+
+namespace {
+
+void Screen(std::string_view text) { Write_Record(Std_Output_Unit, text); }
+
+float Cpu_Seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
+
+/// The code of the job: the argument up to its last ".".
+std::string Code_Of(const std::string& arg) {
+  const std::size_t dot = arg.rfind('.');
+  return Trim_Text(dot == std::string::npos ? arg : arg.substr(0, dot));
+}
+
+/// The input reader failed: its reason and place, then the abort.
+[[noreturn]] void Abort_Reading(const Sorbanel_Model_Type& model) {
+  std::vector<std::string> lines = {""};
+  if (!Trim_Text(Formats_Error_Message).empty()) lines.push_back(" => " + Trim_Text(Formats_Error_Message));
+  if (!model.Input_Error_Where.empty()) lines.push_back(" => In " + model.Input_Error_Where);
+  lines.push_back(" => Error reading the QKD file!");
+  lines.push_back(" => Sorbanel aborted! ");
+  throw Sorbanel_Stop(lines);
+}
+
+void Read_Observed_Data(Sorbanel_Model_Type& model) {
+  for (int32_t i = 1; i <= model.N_Patterns; ++i) {
+    PDF_Pattern_Type& pat = Pattern_Of(model, i);
+    const std::string format = Upper_Case(Trim_Text(pat.Format));
+    bool ok = false;
+    if (format == "PDFGUI") {
+      Screen(" => Reading the data G(r) (PDF_GUI format) file ");
+      ok = Read_PDFgui_File(pat, pat.Rmin, pat.Rmax);
+    } else if (format == "XYSIGMA") {
+      Screen(" => Reading the data G(r) (XYSIGMA) file ");
+      ok = Read_XYSigma_File(pat);
+    } else {
+      Screen(" => Reading the data G(r) (ascii format) file ");
+      ok = Read_Ascii_Pattern(model, i);
+    }
+    Screen(Fortran_Write("(t2,a,2f8.3,a)", "=> Data is limited to range: ", pat.Rmin, pat.Rmax, " for refinement"));
+    if (!ok) Abort_Program("Error reading the PDF experimental data file: " + Trim_Text(pat.Datafile));
+  }
+  model.Observed = true;
+}
+
+void Set_Calculation_Grid(Sorbanel_Model_Type& model) {
+  model.Pattern_Active[0] = true;
+  model.Observed = false;
+  PDF_Pattern_Type& pat = Pattern_Of(model, 1);
+  if (pat.Rmax < 1.01f) pat.Rmax = 20.0f;
+  pat.Rmin = std::max(pat.Rmin, 0.1f);
+  if (pat.Dr < 0.005f) pat.Dr = 0.01f;
+  const double n = std::nearbyint(static_cast<double>(pat.Rmax - pat.Rmin) / pat.Dr) + 1.0;
+  if (!(n >= 1.0) || n > 1.0e7)
+    STOP_PROGRAM(Fortran_Write("(a,2f12.4,a,f10.5)", "No grid of r can be made from ", pat.Rmin, pat.Rmax, " in steps of ", pat.Dr));
+  Allocate_PDF_Pattern(pat, static_cast<int32_t>(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1);
+  for (int32_t k = 1; k <= pat.Npts; ++k) pat.R[Slot(k)] = pat.Rmin + static_cast<float>(k - 1) * pat.Dr;
+  pat.Datafile = Trim_Text(model.Output_Code);
+  PDF_Phase_Type& ph = Phase_Of(model, 1);
+  ph.Write_Pairs = true;
+  ph.Pairfile = Trim_Text(model.Output_Code) + "_pairs.lst";
+}
+
+bool Any(const std::vector<bool>& flags) {
+  for (bool b : flags)
+    if (b) return true;
+  return false;
+}
+
+void Calculation_Outputs(Sorbanel_Model_Type& model) {
+  if (Any(model.Sharpen)) Write_Sharpened_Distances(model, model.Output_Code, model.Write_Sharp_Distances);
+  PDF_Pattern_Type& pat = Pattern_Of(model, 1);
+  Compute_PDF(model, 1, 1, pat);
+  if (!model.Observed) pat.Gobs = pat.Gcalc;
+  const PDF_Phase_Type& ph = Phase_Of(model, 1);
+  Screen(" => Writing pairs-file in " + Trim_Text(ph.Pairfile));
+  Write_Pairs_File(model, 1, 1);
+  if (model.Keyword.find('p') != std::string::npos) {
+    const std::string data = Adjust_Left(pat.Datafile);
+    const std::size_t dot = Trim_Text(data).rfind('.');
+    const std::string name = (dot == std::string::npos ? Trim_Text(data) : data.substr(0, dot)) + "_cmp_gr.dat";
+    Screen(" => Writing calculated PDF in file: " + name);
+    Write_Calculated_GR(pat, name);
+  }
+}
+
+void Nanocrystal_Report(Sorbanel_Model_Type& model) {
+  bool any = false;
+  for (const PDF_Phase_Type& ph : model.Phases) any = any || ph.Size > 0.1f;
+  if (!any) return;
+  const int32_t u = model.Listing;
+  Write_Record(u, "");
+  Write_Record(u, "");
+  Write_Record(u, "   INFORMATION ABOUT SIZE OF NANOCRYSTALS FOR THE DIFFERENT PHASES");
+  Write_Record(u, "   " + std::string(63, '='));
+  for (int32_t j = 1; j <= model.N_Phases; ++j) {
+    const PDF_Phase_Type& ph = Phase_Of(model, j);
+    if (ph.Size < 0.1f) continue;
+    const float q = static_cast<float>(ph.Nsize + 1);
+    auto value = [](float v, float s) {
+      std::string t;
+      SetNum_Std(v, s, t);
+      return Trim_Text(t);
+    };
+    Write_Record(u, Fortran_Write("(a,i3)", " => Phase number ", j));
+    Write_Record(u, "         Refined  D-value: " + value(ph.Size, ph.Size_Std) + " Angstroms");
+    Write_Record(u, "         Average diameter: " + value(ph.Size * q, ph.Size_Std * q) + " Angstroms");
+    Write_Record(u, "    Width of distribution: " + value(ph.Size * q / std::sqrt(q), ph.Size_Std * q / std::sqrt(q)) +
+                        " Angstroms");
+    Write_Record(u, "");
+    Write_Record(u, "");
+  }
+}
+
+void Comparison_Files(Sorbanel_Model_Type& model) {
+  if (model.N_Patterns == 1) {
+    if (model.Pattern_Active[0]) Write_PDF_Prf(model, Pattern_Of(model, 1), Trim_Text(model.Output_Code));
+    return;
+  }
+  for (int32_t i = 1; i <= model.N_Patterns; ++i)
+    if (model.Pattern_Active[Slot(i)])
+      Write_PDF_Prf(model, Pattern_Of(model, i), Trim_Text(model.Output_Code) + Fortran_Write("(a,i2.2)", "_NP", i));
+}
+
+}  // namespace
+
+void Write_Banner(std::optional<int32_t> unit) {
+  const int32_t u = unit.value_or(Std_Output_Unit);
+  const std::string stars = "    " + std::string(70, '*');
+  Write_Record(u, std::string(22, ' ') + "------ PROGRAM: Sorbanel  ------");
+  Write_Record(u, std::string(22, ' ') + "   --- Version 0.1  (calculation of G(r)) ---");
+  Write_Record(u, stars);
+  Write_Record(u, "    *       Refinement of PDF patterns from *.QKD and *.GR  files        *");
+  Write_Record(u, "    *              with Restraints on distances and angles               *");
+  Write_Record(u, stars);
+  Write_Record(u, std::string(22, ' ') + "   Written by the developers of the orvl library");
+}
+
+void Run_Sorbanel(const std::vector<std::string>& args) {
+  const float start = Cpu_Seconds();
+  Write_Banner();
+  Sorbanel_Model_Type model;
+  if (args.size() > 2) STOP_PROGRAM("You need 0, 1 (qkd file) or 2 (qkd file and 'calc' keyword) variables");
+  if (args.empty()) {
+    Write_Partial(Std_Output_Unit, " => Code of the file xx.qkd (give xx): ");
+    std::string answer;
+    Read_Record(Std_Input_Unit, answer);
+    if (Trim_Text(answer).empty()) throw Sorbanel_Stop({}, 0, false);
+    model.Code = Strip_Text(answer);
+  } else {
+    model.Code = Code_Of(args[0]);
+  }
+  model.Input_File = Trim_Text(model.Code) + ".qkd";
+  if (!std::filesystem::exists(model.Input_File)) Abort_Program(" File: " + model.Input_File + " doesn't exist!");
+  const std::size_t new_at = model.Code.find("_new");
+  model.Output_Code = new_at == std::string::npos ? model.Code : model.Code.substr(0, new_at);
+
+  if (Open_Unit(model.Listing, Trim_Text(model.Output_Code) + "_pdf.out", Unit_Status::Replace, Unit_Action::Write) !=
+      Iostat_OK)
+    STOP_PROGRAM("Error opening the file: " + Trim_Text(model.Output_Code) +
+                 "! Check if the file is opened in another process!");
+  Write_Banner(model.Listing);
+
+  if (args.size() == 2) {
+    model.Keyword = args[1];
+    if (model.Keyword.find("calc") != std::string::npos)
+      model.Refinement = false;
+    else if (model.Keyword.find("new") != std::string::npos)
+      model.New_Flag = true;
+    else
+      STOP_PROGRAM("ERROR! the keyword is wrong. Try again. ");
+  }
+
+  if (!Read_PDF_Input(model, model.Code, "QKD")) Abort_Reading(model);
+  Set_Pair_Tables(model);
+
+  if (model.Refinement) {
+    Read_Observed_Data(model);
+    // The refinement set-up: its entry refuses in this build.
+    Read_Refinement_Instructions(model, model.Listing);
+  } else {
+    Set_Calculation_Grid(model);
+  }
+  Calculation_Outputs(model);
+  Nanocrystal_Report(model);
+  Comparison_Files(model);
+
+  const float elapsed = Cpu_Seconds() - start;
+  float factor = 1.0f;
+  Get_Time_Unit(elapsed, factor, model.Time_Unit);
+  const std::string time = Fortran_Write("(a,f10.4,a)", " => CPU-time used for everything: ", elapsed * factor, model.Time_Unit);
+  Screen(time);
+  Write_Record(model.Listing, time);
+  Write_Record(model.Listing, " => Sorbanel Finished! ");
+  Screen(" => Sorbanel Finished! ");
+  Close_Unit(model.Listing);
+}
+
+}  // namespace sorbanel

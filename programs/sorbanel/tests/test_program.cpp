@@ -1,0 +1,163 @@
+// The program end to end: the bundled examples computed and compared with the numpy and ASE
+// reference of tools/sorbanel/pdf_oracle.py, and the stops of the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "programs/sorbanel/tests/sorbanel_test_support.hpp"
+
+namespace {
+
+using namespace sorbanel_test;
+
+class Sorbanel_Program : public Folder_Test {
+ protected:
+  void SetUp() override {
+    Folder_Test::SetUp();
+    for (const auto& e : fs::directory_iterator(SORBANEL_EXAMPLES_DIR))
+      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+  }
+  int Run(const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && '" SORBANEL_EXE "' " + args + " < /dev/null > '" +
+                            (dir / "screen.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Screen() { return Read_File(dir / "screen.txt"); }
+};
+
+/// The (r, value) rows of a file, lines that do not begin with two numbers skipped.
+std::vector<std::array<double, 2>> Rows(const std::string& text) {
+  std::vector<std::array<double, 2>> rows;
+  for (const std::string& l : Lines_Of(text)) {
+    std::istringstream in(l);
+    double r = 0.0, g = 0.0;
+    if (l.empty() || l[0] == '#' || !(in >> r >> g)) continue;
+    rows.push_back({r, g});
+  }
+  return rows;
+}
+
+/// Distance shells of the pairs file: every kind's multiplicities added per distance.
+std::map<long, long> Pair_Shells(const std::string& text) {
+  std::map<long, long> shells;
+  bool in_table = false;
+  for (const std::string& l : Lines_Of(text)) {
+    if (l.rfind("#   Num", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (l.rfind("#", 0) == 0) {
+      in_table = false;
+      continue;
+    }
+    if (!in_table) continue;
+    std::istringstream in(l);
+    long j = 0, mult = 0;
+    double d = 0.0, fwhm = 0.0;
+    in >> j >> d >> fwhm >> mult;
+    shells[std::lround(d * 1000.0)] += mult;
+  }
+  return shells;
+}
+
+std::map<long, long> Reference_Shells(const std::string& text, double rmax) {
+  std::map<long, long> shells;
+  for (const std::string& l : Lines_Of(text)) {
+    if (l.rfind("# shell", 0) != 0) continue;
+    std::istringstream in(l.substr(7));
+    double d = 0.0;
+    long n = 0;
+    in >> d >> n;
+    if (d <= rmax) shells[std::lround(d * 1000.0)] += n;
+  }
+  return shells;
+}
+
+TEST_F(Sorbanel_Program, ExamplesMatchTheNumpyReference) {
+  struct Case {
+    const char* code;
+    double rmax;  // the pairs file lists the pairs up to rmax + the longest diagonal; compared to rmax
+  };
+  for (const Case c : {Case{"nickel", 12.0}, Case{"two_phase", 15.0}}) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(Run(std::string(c.code) + " calcp"), 0) << Screen();
+    const auto got = Rows(Read_File(dir / (std::string(c.code) + "_cmp_gr.dat")));
+    const std::string reference = Read_File(dir / (std::string(c.code) + "_reference.dat"));
+    const auto want = Rows(reference);
+    ASSERT_EQ(got.size(), want.size());
+    double amplitude = 0.0, worst = 0.0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      ASSERT_NEAR(got[k][0], want[k][0], 1e-6);
+      amplitude = std::max(amplitude, std::fabs(want[k][1]));
+      worst = std::max(worst, std::fabs(got[k][1] - want[k][1]));
+    }
+    EXPECT_LT(worst, 2e-5 * amplitude) << "amplitude " << amplitude;
+
+    // Pair distances and their counts against the ASE neighbour lists.
+    std::map<long, long> pairs = Pair_Shells(Read_File(dir / (std::string(c.code) + "_pairs.lst")));
+    for (auto it = pairs.begin(); it != pairs.end();) it = it->first > std::lround(c.rmax * 1000) ? pairs.erase(it) : ++it;
+    EXPECT_EQ(pairs, Reference_Shells(reference, c.rmax));
+    EXPECT_TRUE(fs::exists(dir / (std::string(c.code) + ".prf")));
+    EXPECT_NE(Read_File(dir / (std::string(c.code) + "_pdf.out")).find(" => Sorbanel Finished! "), std::string::npos);
+  }
+}
+
+TEST_F(Sorbanel_Program, CalculationWithoutPWritesNoCurveFile) {
+  ASSERT_EQ(Run("nickel.qkd calc"), 0) << Screen();
+  EXPECT_FALSE(fs::exists(dir / "nickel_cmp_gr.dat"));
+  EXPECT_TRUE(fs::exists(dir / "nickel_pairs.lst"));
+}
+
+TEST_F(Sorbanel_Program, CalculationWithoutRangeTakesTheDefaultGrid) {
+  std::string job = Read_File(dir / "nickel.qkd");
+  job.erase(job.find("PDF_RANGE"), job.find('\n', job.find("PDF_RANGE")) - job.find("PDF_RANGE") + 1);
+  Write_File(dir / "grid.qkd", job);
+  ASSERT_EQ(Run("grid calcp"), 0) << Screen();
+  const std::string curve = Read_File(dir / "grid_cmp_gr.dat");
+  EXPECT_NE(curve.find("NPOINTS:   1991"), std::string::npos);
+  EXPECT_NE(curve.find("       0.10000"), std::string::npos);
+  EXPECT_NE(curve.find("      20.00000"), std::string::npos);
+}
+
+TEST_F(Sorbanel_Program, StopsNameTheirReason) {
+  struct Case {
+    std::string args, text;
+  };
+  const std::vector<Case> cases = {
+      {"nickel calc extra", " => You need 0, 1 (qkd file) or 2 (qkd file and 'calc' keyword) variables"},
+      {"nickel other", " => ERROR! the keyword is wrong. Try again."},
+      {"absent calc", " =>  File: absent.qkd doesn't exist!"},
+      {"fit", " => PDF refinement is not available in this build"},
+  };
+  // A job with observed data: the data are read, then the refinement refuses.
+  std::string fit = Read_File(dir / "nickel.qkd");
+  fit.insert(fit.find("DAMP"), "PDFGETFILE nickel_reference.dat\nPDFFORMAT columns\n");
+  Write_File(dir / "fit.qkd", fit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_NE(Run(c.args), 0);
+    const std::string screen = Screen();
+    EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+  }
+}
+
+TEST_F(Sorbanel_Program, EmptyCodeAtThePromptEndsSilently) {
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(Screen().find("Press"), std::string::npos);
+}
+
+TEST_F(Sorbanel_Program, ABadInputFileNamesFileAndLine) {
+  Write_File(dir / "bad.qkd", "PATTERN_\nPDF_RANGE 1 0.01 5\nPHASE_ 1\nCELL 3.5 3.5 3.5 90 90 90\nSPGR F m -3 m\n"
+                              "ATOM Ni Ni 0 0 0 0.4 1\nDELTAS 1.0 x2\n");
+  EXPECT_NE(Run("bad calc"), 0);
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("Line read as: DELTAS 1.0 x2"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("line 7"), std::string::npos) << screen;
+}
+
+}  // namespace
