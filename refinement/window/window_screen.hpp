@@ -24,6 +24,10 @@ inline constexpr int Text_Pane_Unit = 6;
 void Set_Text_Pane(int32_t pane);
 int32_t Text_Pane();
 
+/// A message line already laid out: MESSAGE_UNIT 6 appends it to the text pane (a blank
+/// line as an empty line), any other unit gets it as a record.
+void Write_Screen_Line(const Messages_Type& messages, const std::string& line);
+
 /// Leaves `text` blank: the windowed program never reads a line from a console.
 void READ_LINE(Messages_Type& messages, std::string& text);
 
