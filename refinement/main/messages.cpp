@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -331,6 +332,14 @@ std::string Signal_Name(int signal) {
   if (signal == SIGINT) return "SIGINT";
   if (signal == SIGTERM) return "SIGTERM";
   return "signal " + std::to_string(signal);
+}
+
+void ERROR_REPORT(std::string_view text) {
+  if (Screen.Error_Report) {
+    Screen.Error_Report(text);
+    return;
+  }
+  orvl::Error_Message_Stop(text);
 }
 
 void CYCLE_HOOK(std::int32_t n) {

@@ -53,6 +53,7 @@ struct Screen_Routines_Type {
   void (*Read_Line)(Messages_Type& messages, std::string& text) = nullptr;
   void (*Cycle_Hook)(std::int32_t n) = nullptr;
   void (*Check_Stop_Request)(std::int32_t& cycle) = nullptr;
+  void (*Error_Report)(std::string_view text) = nullptr;
 };
 /// Makes `routines` the screen routines of the process.
 void Set_Screen_Routines(const Screen_Routines_Type& routines);
@@ -187,6 +188,10 @@ int Interrupt_Signal();
 
 /// "SIGINT", "SIGTERM", or the number of another signal.
 std::string Signal_Name(int signal);
+
+/// The error report of a calculation that goes on (the magnetic form factors and flipping
+/// ratios): the console's error lines on the screen, or the front's error message.
+void ERROR_REPORT(std::string_view text);
 
 /// Called after each cycle when pattern 1 asks for it; nothing in the console program, the
 /// front's hook in a windowed one.

@@ -39,6 +39,11 @@ void Hook_Cycle(std::int32_t n) {
   if (f.Run) CYCLE_HOOK(*f.Run, f.Plot, f.Hooks, n);
 }
 
+void Hook_Error_Report(std::string_view text) {
+  Front_Type& f = The_Front;
+  if (f.Run) window::ERROR_REPORT(f.Run->Messages, text);
+}
+
 void Hook_Stop_Request(std::int32_t& cycle) {
   Front_Type& f = The_Front;
   if (f.Run) CHECK_STOP_REQUEST(*f.Run, f.Hooks, cycle);
@@ -284,6 +289,7 @@ void Use_Window_Screen_Routines() {
   r.Read_Line = window::READ_LINE;
   r.Cycle_Hook = Hook_Cycle;
   r.Check_Stop_Request = Hook_Stop_Request;
+  r.Error_Report = Hook_Error_Report;
   Set_Screen_Routines(r);
 }
 

@@ -120,6 +120,12 @@ void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title
   Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), orvl::Trim_Text(t), 1});
 }
 
+void ERROR_REPORT(const Messages_Type& messages, std::string_view text) {
+  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), "Error Message", 1}, true);
+  for (const std::string& line : {std::string("****"), "**** ERROR: " + orvl::Trim_Text(text), std::string("****")})
+    Write_Screen_Line(messages, " " + line);
+}
+
 void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
   if ((nopf == 1 || nopf == -1) && Starting_Code(run)) {
     // A fresh control file for a starting code: made only when it is missing, so that the

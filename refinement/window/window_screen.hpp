@@ -57,6 +57,11 @@ void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, in
 /// title (cut or padded to 80 characters), exclamation mark, OK. The program goes on.
 void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title = std::nullopt);
 
+/// The error report of a calculation that goes on (the magnetic form factors and flipping
+/// ratios): the box "Error Message" (exclamation mark, OK; logged without waiting in an
+/// unattended run) and the framed error lines of the message module in the text pane.
+void ERROR_REPORT(const Messages_Type& messages, std::string_view text);
+
 /// The random seed is that of the console build: seed[0] 0 keeps the default seeding,
 /// any other array gives the same sequence for the same leading values.
 using ks::SET_RANDOM_SEED;

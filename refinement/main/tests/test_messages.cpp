@@ -241,6 +241,7 @@ TEST(Messages, AFrontsScreenRoutinesTakeTheLinesTheStopsAndTheHooks) {
   r.Read_Line = [](Messages_Type&, std::string& text) { text = "from the front"; };
   r.Cycle_Hook = [](std::int32_t n) { Front_Cycles.push_back(n); };
   r.Check_Stop_Request = [](std::int32_t& cycle) { cycle = 99; };
+  r.Error_Report = [](std::string_view text) { Front_Lines.push_back("error " + std::string(text)); };
   Set_Screen_Routines(r);
   Messages_Type m;
   WRITE_MESSAGE(m, "one");
@@ -253,8 +254,10 @@ TEST(Messages, AFrontsScreenRoutinesTakeTheLinesTheStopsAndTheHooks) {
   std::int32_t cycle = 4;
   CYCLE_HOOK(cycle);
   CHECK_STOP_REQUEST(cycle);
+  ERROR_REPORT("Zero norm of an orbital, nothing is calculated");
   Set_Screen_Routines({});
-  EXPECT_EQ(Front_Lines, (std::vector<std::string>{" => one", "  ", " =>Cycle:       3", " ==> Code: ", " => stopped"}));
+  EXPECT_EQ(Front_Lines, (std::vector<std::string>{" => one", "  ", " =>Cycle:       3", " ==> Code: ", " => stopped",
+                                                   "error Zero norm of an orbital, nothing is calculated"}));
   EXPECT_EQ(answer, "from the front");
   EXPECT_EQ(Front_Cycles, std::vector<std::int32_t>{4});
   EXPECT_EQ(cycle, 99);

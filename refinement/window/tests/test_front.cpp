@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/window/window_screen.hpp"
 #include "refinement/window/tests/window_test_support.hpp"
 
 namespace ks {
@@ -422,11 +425,60 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   const kit::Image_Type image = kit::Window_Image(plot.Pane);
   const std::uint32_t p = image.Pixels[static_cast<std::size_t>(int(mid.Y) * image.Width + int(mid.X))] & 0xFFFFFF;
   EXPECT_EQ(p, 0xFFFFFFu);
+  // The title: the temperature first when there is one; the function evaluations of an
+  // annealing run instead of the cycle and Chi2.
+  d.Items.TSAMP = 295.5f;
+  EXPECT_EQ(window::Plot_Title_Line(run_, 1).rfind("Temperature:   295.50    Cycle: ", 0), 0u) << window::Plot_Title_Line(run_, 1);
+  run_.Store.RUN_ITEMS.Cry = 3;
+  run_.Cycle.CURRENT_CYCLE = 1234;
+  EXPECT_EQ(window::Plot_Title_Line(run_, 1), "Function evaluations:       1234pbso4.dat");
+  run_.Store.RUN_ITEMS.Cry = 0;
   // Zoom corners in either order give the same window.
   const window::Data_Window_Type a = window::Zoom_Window(20, 100, 30, 5000), b = window::Zoom_Window(30, 5000, 20, 100);
   EXPECT_EQ(a.X_Min, b.X_Min);
   EXPECT_EQ(a.Y_Max, b.Y_Max);
   EXPECT_FLOAT_EQ(a.Margin, 4900 * 0.08f);
+}
+
+TEST_F(Front, EditPcrStartsTheEditorWithoutWaitingAndErrorReportsShowABox) {
+  Copy_Example();
+  // An editor on the PATH that writes down its arguments.
+  fs::create_directories(dir_ / "bin");
+  { std::ofstream(dir_ / "bin" / "pelquin") << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (dir_ / "edited.txt").string() << "\"\n"; }
+  fs::permissions(dir_ / "bin" / "pelquin", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", ((dir_ / "bin").string() + ":" + path).c_str(), 1);
+  ASSERT_EQ(Run({"menu 40007", "menu 40004"}, {"pbso4"}), 0);
+  ::setenv("PATH", path.c_str(), 1);
+  for (int i = 0; i < 100 && !fs::exists(dir_ / "edited.txt"); ++i) ::usleep(20000);
+  EXPECT_EQ(File_Lines(dir_ / "edited.txt"), std::vector<std::string>{"pbso4.pcr|"});
+  // The form factors' error report during a run, shown as the windowed messages show it.
+  kit::Start_Kit(kit::Headless_Backend({"answer ok"}, "test"), {"wks2k"});
+  window::Front().Run = &run_;
+  kit::Window_Layout main;
+  ASSERT_TRUE(kit::Open_Main_Window(main));
+  const int32_t pane = kit::Split_Window(kit::Main_Window, true, {1, 1})[0];
+  kit::Make_Text_Pane(pane, "", true);
+  window::Set_Text_Pane(pane);
+  run_.Messages.MESSAGE_UNIT = 6;
+  window::Use_Window_Screen_Routines();
+  ERROR_REPORT("Zero norm of an orbital, nothing is calculated");
+  Set_Screen_Routines({});
+  window::Set_Text_Pane(-1);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{
+                               "box exclamation|Error Message|Zero norm of an orbital, nothing is calculated -> ok"}));
+  EXPECT_EQ(kit::Window_Text(pane), " ****\n **** ERROR: Zero norm of an orbital, nothing is calculated\n ****\n");
+}
+
+TEST_F(Front, ASeriesSkipsMissingNumbersAndCountsOnFromItsStartValue) {
+  Copy_Example();
+  for (int n : {10, 12}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("r" + std::to_string(n) + ".dat"));
+  ASSERT_EQ(Run({"menu 40004"}, {"cyc", "pbso4", "r", "10", "12", "n", "n", "n", "n", "n", "7"}), 0);
+  const std::string text = Pane_Text();
+  EXPECT_NE(text.find(" => Number of processed files:       9"), std::string::npos) << text;
+  EXPECT_EQ(text.find("r11.dat"), std::string::npos);
+  EXPECT_NE(text.find(" ## Kestrane processing r12.dat"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "r10.prf"));  // no PRF copies asked for
 }
 
 TEST(Front_Split_Path, FolderWithItsSeparatorAndName) {
