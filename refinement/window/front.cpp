@@ -272,8 +272,9 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
     }
     f.Loaded = true;
   }
-  if (status == 0) status = Message_Loop(f);
-  // Leaving: the last-directory file keeps where the user worked, also after a stop.
+  if (status != 0) return status;  // a stop ends the program at once
+  status = Message_Loop(f);
+  // Leaving: the last-directory file keeps where the user worked.
   Write_Last_Directory(f);
   return status;
 }
