@@ -63,6 +63,11 @@ Message_Kind Peek_Message(Message_Type& message);
 /// Waits `milliseconds`, handing every message that arrives meanwhile to `dispatch`.
 void Timed_Wait(int32_t milliseconds, const std::function<void(const Message_Type&)>& dispatch);
 
+/// While the program computes and its loop waits (a long run): lets the backend show what
+/// changed and keeps the expose and resize messages that arrived for the program's loop;
+/// no other message is taken meanwhile. Does nothing before the kit is started.
+void Serve_Repaints();
+
 /// Reports that programs switch on and off while they run; press, command, push button,
 /// expose, resize, close and timer messages are always reported.
 enum class Report_Kind { Move, Release, Field_Change, Tab_Change };

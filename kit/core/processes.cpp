@@ -2,6 +2,7 @@
 // Other programs, started without a shell from an argument list, and documents handed to
 // the system's viewer.
 #include "kit/processes.hpp"
+#include "kit/messages.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -103,6 +104,10 @@ void Serve_Repaints(detail::Kit_Type& kit) {
   }
 }
 }  // namespace
+
+void Serve_Repaints() {
+  if (detail::Kit_Type* kit = detail::Kit_Or_Null()) Serve_Repaints(*kit);
+}
 
 bool Split_Command(const std::string& command, std::vector<std::string>& words) {
   Clear_Kit_Error();

@@ -352,7 +352,8 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (option && *option == 1) {
     bool any = false;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || Pat(run, k).Ls2 == 4;
+    // A pattern that asks for the plot with the polling of the run-control file (-4) keeps it.
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || std::abs(Pat(run, k).Ls2) == 4;
     if (!any) Pat(run, 1).Ls2 = 4;
   }
   if (std::abs(r.Cry) >= 2) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -48,6 +49,11 @@ extern "C" void On_Interrupt(int signal) {
   ::raise(signal);
 }
 
+// The screen routines of the program: those of the windowed front when it set them, else
+// none (the console's). One table per process, as a program is built with one kind of
+// screen; set before the first run and only read afterwards.
+Screen_Routines_Type Screen;
+
 bool Begins_With_Equal(std::string_view t) { return !t.empty() && (t[0] == '=' || (t.size() > 1 && t[1] == '=')); }
 
 void Write_Line(int unit, const std::string& line) {
@@ -55,6 +61,15 @@ void Write_Line(int unit, const std::string& line) {
   // file that could not be opened or was closed): it goes to the screen instead.
   if (orvl::Write_Record(unit, line) != orvl::Iostat_OK && unit != orvl::Std_Output_Unit)
     (void)orvl::Write_Record(orvl::Std_Output_Unit, line);
+}
+
+/// A message line to MESSAGE_UNIT, or to the front's screen when it has one.
+void Message_Out(const Messages_Type& messages, const std::string& line) {
+  if (Screen.Write_Line) {
+    Screen.Write_Line(messages, line);
+    return;
+  }
+  Write_Line(messages.MESSAGE_UNIT, line);
 }
 
 /// Writes `line` to a listing unit when it is open; the listings are optional here.
@@ -79,8 +94,10 @@ std::string Message_Line(std::string_view text) {
   return line;
 }
 
+void Set_Screen_Routines(const Screen_Routines_Type& routines) { Screen = routines; }
+
 void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text) {
-  Write_Line(messages.MESSAGE_UNIT, Message_Line(text));
+  Message_Out(messages, Message_Line(text));
 }
 
 namespace {
@@ -117,19 +134,23 @@ void Fatal_Stop(const Messages_Type& messages, std::string_view text) {
   // Threads of a parallel region may stop at once: the region carries the error out and
   // writes the one of its lowest iteration (Rethrow_Loop_Error).
   if (omp_in_parallel()) throw Fatal_Error({line}, 1, false);
-  Write_Line(messages.MESSAGE_UNIT, line);
+  Message_Out(messages, line);
   Close_After_Stop();
   throw Fatal_Error({line}, 1);
 }
 
 void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop) {
+  if (Screen.Write_Message_Stop) {
+    Screen.Write_Message_Stop(messages, text, stop);
+    return;
+  }
   if (stop != 0) Fatal_Stop(messages, text);
   WRITE_MESSAGE(messages, text);
 }
 
 void Write_Fatal_Error(const Messages_Type& messages, Fatal_Error& error) {
   if (error.Written) return;
-  for (const std::string& line : error.Lines) Write_Line(messages.MESSAGE_UNIT, line);
+  for (const std::string& line : error.Lines) Message_Out(messages, line);
   Close_After_Stop();
   error.Written = true;
 }
@@ -182,15 +203,20 @@ std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std
 
 void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
                        std::int32_t kind) {
-  Write_Line(messages.MESSAGE_UNIT, Message_Num_Line(text, i, x, kind));
+  Message_Out(messages, Message_Num_Line(text, i, x, kind));
 }
 
 void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
                        std::int32_t kind, std::string_view tail) {
-  Write_Line(messages.MESSAGE_UNIT, Message_Num_Line(text, i, x, kind, tail, true));
+  Message_Out(messages, Message_Num_Line(text, i, x, kind, tail, true));
 }
 
 void READ_LINE(Messages_Type& messages, std::string& text) {
+  if (Screen.Read_Line) {
+    Screen.Read_Line(messages, text);
+    messages.Prompt_Open = false;
+    return;
+  }
   text.clear();
   if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) {
     text.clear();
@@ -201,6 +227,11 @@ void READ_LINE(Messages_Type& messages, std::string& text) {
 }
 
 void WRITE_PROMPT(Messages_Type& messages, std::string_view text) {
+  if (Screen.Write_Line) {
+    // No console to wait at: the prompt is a line of the front's screen.
+    Screen.Write_Line(messages, std::string(text));
+    return;
+  }
   (void)orvl::Write_Partial(orvl::Std_Output_Unit, text);
   orvl::Flush_Unit(orvl::Std_Output_Unit);
   messages.Prompt_Open = true;
@@ -303,8 +334,20 @@ std::string Signal_Name(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-void CYCLE_HOOK(std::int32_t) {}
+void ERROR_REPORT(std::string_view text) {
+  if (Screen.Error_Report) {
+    Screen.Error_Report(text);
+    return;
+  }
+  orvl::Error_Message_Stop(text);
+}
 
-void CHECK_STOP_REQUEST(std::int32_t&) {}
+void CYCLE_HOOK(std::int32_t n) {
+  if (Screen.Cycle_Hook) Screen.Cycle_Hook(n);
+}
+
+void CHECK_STOP_REQUEST(std::int32_t& cycle) {
+  if (Screen.Check_Stop_Request) Screen.Check_Stop_Request(cycle);
+}
 
 }  // namespace ks

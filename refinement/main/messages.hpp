@@ -43,6 +43,21 @@ struct Messages_Type {
   bool Prompt_Open = false;  ///< a prompt waits on the screen for its answer
 };
 
+/// The screen routines of a windowed front, in place of the console's: where message lines
+/// go, the stop with its message, the line reader and the two hooks between cycles. The
+/// windowed program sets them once, before its first run (Set_Screen_Routines); the console
+/// program leaves them unset. An unset entry keeps the console's routine.
+struct Screen_Routines_Type {
+  void (*Write_Line)(const Messages_Type& messages, const std::string& line) = nullptr;
+  void (*Write_Message_Stop)(const Messages_Type& messages, std::string_view text, int stop) = nullptr;
+  void (*Read_Line)(Messages_Type& messages, std::string& text) = nullptr;
+  void (*Cycle_Hook)(std::int32_t n) = nullptr;
+  void (*Check_Stop_Request)(std::int32_t& cycle) = nullptr;
+  void (*Error_Report)(std::string_view text) = nullptr;
+};
+/// Makes `routines` the screen routines of the process.
+void Set_Screen_Routines(const Screen_Routines_Type& routines);
+
 /// Operating-system code of the running system: "WIN", "LIN", "MAC" or "SOL".
 inline const std::string OS_CODE =
 #if defined(_WIN32)
@@ -174,11 +189,16 @@ int Interrupt_Signal();
 /// "SIGINT", "SIGTERM", or the number of another signal.
 std::string Signal_Name(int signal);
 
-/// Called after each cycle when pattern 1 asks for it; nothing in the console program.
+/// The error report of a calculation that goes on (the magnetic form factors and flipping
+/// ratios): the console's error lines on the screen, or the front's error message.
+void ERROR_REPORT(std::string_view text);
+
+/// Called after each cycle when pattern 1 asks for it; nothing in the console program, the
+/// front's hook in a windowed one.
 void CYCLE_HOOK(std::int32_t n);
 
 /// Called after a cycle so that a front can end the refinement by raising `cycle` above the
-/// number of cycles; the console program leaves it unchanged.
+/// number of cycles; the console program leaves it unchanged, a windowed one asks its hook.
 void CHECK_STOP_REQUEST(std::int32_t& cycle);
 
 }  // namespace ks

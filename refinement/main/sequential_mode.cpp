@@ -165,36 +165,6 @@ std::vector<std::string> Log_Banner() {
 
 bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
 
-/// How the numbers are written in the names: their own digit count, or W digits with
-/// leading zeros.
-struct Naming_Type {
-  bool Found = false;
-  std::int32_t Zero_Width = 0;  ///< 0: the plain form
-  std::string Name(const Run_Type& run, std::int32_t n) const {
-    if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, run.Main.DATA_CODE, n);
-    const std::string w = std::to_string(Zero_Width);
-    return orvl::Fortran_Write("(a,i" + w + "." + w + ")", run.Main.DATA_CODE, n);
-  }
-};
-
-Naming_Type Find_Naming(Run_Type& run, std::int32_t m) {
-  Naming_Type f;
-  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
-  if (Exists(f.Name(run, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
-    f.Found = true;
-    return f;
-  }
-  for (std::int32_t w = 8; w > NUMBER_FORMAT(m).Digits; --w) {
-    f.Zero_Width = w;
-    if (Exists(f.Name(run, m) + ext)) {
-      f.Found = true;
-      return f;
-    }
-  }
-  f.Zero_Width = 0;
-  return f;
-}
-
 /// Copies `from` over `to` when `from` exists.
 void Copy_If_Present(const std::string& from, const std::string& to) {
   std::error_code ec;
@@ -253,6 +223,32 @@ void Report_Run(Run_Type& run, const std::string& name) {
 
 }  // namespace
 
+Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t m) {
+  Series_Naming_Type f;
+  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
+  if (Exists(f.Name(run, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
+    f.Found = true;
+    return f;
+  }
+  for (std::int32_t w = 8; w > NUMBER_FORMAT(m).Digits; --w) {
+    f.Zero_Width = w;
+    if (Exists(f.Name(run, m) + ext)) {
+      f.Found = true;
+      return f;
+    }
+  }
+  f.Zero_Width = 0;
+  return f;
+}
+
+std::string Series_Naming_Type::Name(const Run_Type& run, std::int32_t n) const {
+  if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, run.Main.DATA_CODE, n);
+  const std::string w = std::to_string(Zero_Width);
+  return orvl::Fortran_Write("(a,i" + w + "." + w + ")", run.Main.DATA_CODE, n);
+}
+
+void Keep_Series_Results(Run_Type& run, const std::string& code) { After_Run(run, code); }
+
 Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
   std::int32_t digits = 9;
   if (n >= 1) {
@@ -287,7 +283,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(" ");
   Screen("");
 
-  const Naming_Type naming = Find_Naming(run, std::min(s.First, s.Last));
+  const Series_Naming_Type naming = Find_Series_Naming(run, std::min(s.First, s.Last));
   if (!naming.Found) {
     // Nothing can be processed: the series ends as a failure.
     Screen(" => Abnormal end... Illegal format of names of data files! ");

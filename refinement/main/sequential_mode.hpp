@@ -20,4 +20,22 @@ struct Number_Format_Type {
 };
 Number_Format_Type NUMBER_FORMAT(std::int32_t n);
 
+/// How the numbers of a series are written in the names of its data files (after DATA_CODE,
+/// before DATA_FILE_EXT of pattern 1): with their own digit count, or `Zero_Width` digits
+/// with leading zeros. `Found` when the first file exists in one of these forms (or the
+/// control file names its own data files).
+struct Series_Naming_Type {
+  bool Found = false;
+  std::int32_t Zero_Width = 0;  ///< 0: the plain form
+  std::string Name(const Run_Type& run, std::int32_t n) const;
+};
+/// The naming of a series whose first number is `first`: the plain form, else the
+/// leading-zero widths from 8 down to one digit more than the number has.
+Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t first);
+
+/// After a run of a series: its listing and summary removed, the result files that the
+/// options keep copied under the name of each data file (named as the run's opener names
+/// them), and a line of 80 "-" on the log.
+void Keep_Series_Results(Run_Type& run, const std::string& code);
+
 }  // namespace ks

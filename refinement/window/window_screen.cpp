@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "kit/messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
@@ -33,6 +34,8 @@ void Append_To_Pane(const std::string& line) {
     return;
   }
   kit::Insert_Text(Pane, kit::Text_Length(Pane), line + "\n");
+  // A run keeps the program's loop waiting: the backend shows the line meanwhile.
+  kit::Serve_Repaints();
 }
 
 /// A message line for the pane or the unit of MESSAGE_UNIT.
@@ -57,15 +60,19 @@ bool Starting_Code(const Run_Type& run) {
 void Set_Text_Pane(int32_t pane) { Pane = pane; }
 int32_t Text_Pane() { return Pane; }
 
-void READ_LINE(Messages_Type&, std::string& text) { text.clear(); }
-
-void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text) {
+void Write_Screen_Line(const Messages_Type& messages, const std::string& line) {
   // On the pane a blank message is an empty line, not the two blanks of a file record.
-  if (messages.MESSAGE_UNIT == Text_Pane_Unit && orvl::Len_Trim(text) == 0) {
+  if (messages.MESSAGE_UNIT == Text_Pane_Unit && orvl::Len_Trim(line) == 0) {
     Append_To_Pane("");
     return;
   }
-  Write_Line(messages, Message_Line(text));
+  Write_Line(messages, line);
+}
+
+void READ_LINE(Messages_Type&, std::string& text) { text.clear(); }
+
+void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text) {
+  Write_Screen_Line(messages, Message_Line(text));
 }
 
 void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
@@ -111,6 +118,12 @@ void WRITE_MESSAGE_STOP(const Messages_Type&, std::string_view text, int stop) {
 void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title) {
   const std::string t = title ? orvl::Pad_Text(*title, Title_Width) : std::string("Error Message");
   Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), orvl::Trim_Text(t), 1});
+}
+
+void ERROR_REPORT(const Messages_Type& messages, std::string_view text) {
+  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), "Error Message", 1}, true);
+  for (const std::string& line : {std::string("****"), "**** ERROR: " + orvl::Trim_Text(text), std::string("****")})
+    Write_Screen_Line(messages, " " + line);
 }
 
 void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {

@@ -24,6 +24,10 @@ inline constexpr int Text_Pane_Unit = 6;
 void Set_Text_Pane(int32_t pane);
 int32_t Text_Pane();
 
+/// A message line already laid out: MESSAGE_UNIT 6 appends it to the text pane (a blank
+/// line as an empty line), any other unit gets it as a record.
+void Write_Screen_Line(const Messages_Type& messages, const std::string& line);
+
 /// Leaves `text` blank: the windowed program never reads a line from a console.
 void READ_LINE(Messages_Type& messages, std::string& text);
 
@@ -52,6 +56,11 @@ void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, in
 /// The error box of the windowed front: the trimmed text, "Error Message" or the caller's
 /// title (cut or padded to 80 characters), exclamation mark, OK. The program goes on.
 void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title = std::nullopt);
+
+/// The error report of a calculation that goes on (the magnetic form factors and flipping
+/// ratios): the box "Error Message" (exclamation mark, OK; logged without waiting in an
+/// unattended run) and the framed error lines of the message module in the text pane.
+void ERROR_REPORT(const Messages_Type& messages, std::string_view text);
 
 /// The random seed is that of the console build: seed[0] 0 keeps the default seeding,
 /// any other array gives the same sequence for the same leading values.

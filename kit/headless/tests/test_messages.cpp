@@ -175,6 +175,21 @@ TEST_F(Kit_Messages, WindowLineAimsLaterPointerEvents) {
   EXPECT_EQ(m.Window, 4);
 }
 
+TEST_F(Kit_Messages, RepaintsServedWhileBusyKeepOnlyExposeAndResize) {
+  kit::Serve_Repaints();  // before the kit is started: nothing
+  Start_With_Window({"expose", "resize 640 480", "menu 40001", "expose"});
+  kit::Serve_Repaints();  // a busy program: the repaints up to the command are taken
+  EXPECT_EQ(kit::Headless_Lines_Left(), 2);
+  Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Expose);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Resize);
+  EXPECT_EQ(m.Value, 640);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Command);
+}
+
 TEST_F(Kit_Messages, ScriptFromAFileNamedByTheEnvironment) {
   const std::string path = ::testing::TempDir() + "kit_env_script.txt";
   { std::ofstream(path) << "menu 40001\r\nclose\r\n"; }

@@ -231,6 +231,41 @@ TEST(Messages, HooksLeaveTheCycleAlone) {
   EXPECT_EQ(cycle, 7);
 }
 
+// What the screen routines of a front received.
+std::vector<std::string> Front_Lines;
+std::vector<std::int32_t> Front_Cycles;
+
+TEST(Messages, AFrontsScreenRoutinesTakeTheLinesTheStopsAndTheHooks) {
+  Screen_Routines_Type r;
+  r.Write_Line = [](const Messages_Type&, const std::string& line) { Front_Lines.push_back(line); };
+  r.Read_Line = [](Messages_Type&, std::string& text) { text = "from the front"; };
+  r.Cycle_Hook = [](std::int32_t n) { Front_Cycles.push_back(n); };
+  r.Check_Stop_Request = [](std::int32_t& cycle) { cycle = 99; };
+  r.Error_Report = [](std::string_view text) { Front_Lines.push_back("error " + std::string(text)); };
+  Set_Screen_Routines(r);
+  Messages_Type m;
+  WRITE_MESSAGE(m, "one");
+  WRITE_MESSAGE(m, " ");
+  WRITE_MESSAGE_NUM(m, "Cycle:", 3, 0.0f, 1);
+  WRITE_PROMPT(m, " ==> Code: ");
+  std::string answer;
+  READ_LINE(m, answer);
+  EXPECT_THROW(WRITE_MESSAGE_STOP(m, "stopped", 1), Fatal_Error);
+  std::int32_t cycle = 4;
+  CYCLE_HOOK(cycle);
+  CHECK_STOP_REQUEST(cycle);
+  ERROR_REPORT("Zero norm of an orbital, nothing is calculated");
+  Set_Screen_Routines({});
+  EXPECT_EQ(Front_Lines, (std::vector<std::string>{" => one", "  ", " =>Cycle:       3", " ==> Code: ", " => stopped",
+                                                   "error Zero norm of an orbital, nothing is calculated"}));
+  EXPECT_EQ(answer, "from the front");
+  EXPECT_EQ(Front_Cycles, std::vector<std::int32_t>{4});
+  EXPECT_EQ(cycle, 99);
+  // Unset again: the console's routines.
+  CHECK_STOP_REQUEST(cycle);
+  EXPECT_EQ(cycle, 99);
+}
+
 }  // namespace
 }  // namespace ks
 

@@ -1,0 +1,362 @@
+// front.cpp
+// The main program of wks2k: start-up, the main window, the runs and the message loop
+// with its menu commands and the mouse zoom of the live plot.
+#include "refinement/window/front.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/graphics.hpp"
+#include "kit/menus.hpp"
+#include "kit/processes.hpp"
+#include "kit/resources.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_driver.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/window/window_messages.hpp"
+#include "refinement/window/window_screen.hpp"
+
+namespace ks::window {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The front of the windowed program. One per process, as the kit's own state: the hooks
+// between cycles are called by the run with the console's arguments, so they reach the
+// window and the run through it.
+Front_Type The_Front;
+
+void Hook_Cycle(std::int32_t n) {
+  Front_Type& f = The_Front;
+  if (f.Run) CYCLE_HOOK(*f.Run, f.Plot, f.Hooks, n);
+}
+
+void Hook_Error_Report(std::string_view text) {
+  Front_Type& f = The_Front;
+  if (f.Run) window::ERROR_REPORT(f.Run->Messages, text);
+}
+
+void Hook_Stop_Request(std::int32_t& cycle) {
+  Front_Type& f = The_Front;
+  if (f.Run) CHECK_STOP_REQUEST(*f.Run, f.Hooks, cycle);
+}
+
+std::string With_Separator(std::string folder) {
+  folder = orvl::Trim_Text(folder);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+/// Writes the working folder and the code of the last control file into the
+/// last-directory file (Run and Exit).
+void Write_Last_Directory(const Front_Type& f) {
+  if (!f.Last_Dir_Open) return;
+  std::ofstream out(f.Last_Dir_File, std::ios::trunc);
+  out << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(*f.Run, 0)) << "\n";
+}
+
+/// Steps 1 to 7 of the start-up: the system, the installation folder, the window factor,
+/// the last-directory file and the working folder.
+void Start_Up(Front_Type& f, std::size_t arguments) {
+  Run_Type& run = *f.Run;
+  run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
+  f.Sequential_Text.clear();
+  for (std::int32_t i = 1; i <= NPATT; ++i) DATA_FILE_EXT(run, i).clear();
+  f.OS_Tag = kit::OS_Family() == "UNIX" || kit::OS_Kind() == "LINU" ? "UNIX" : "WIND";
+  f.OS_Code = OS_CODE;
+  f.Install_Dir = With_Separator(kit::Environment_Variable("HOME"));
+  f.Last_Dir_File = f.Install_Dir + ".kestrane_dir";
+  f.Dim_File = f.Install_Dir + "kestrane.dim";
+  f.Shorten = Window_Factor(f.Dim_File);
+  std::error_code ec;
+  if (arguments > 0) {
+    f.Working_Dir = With_Separator(kit::Current_Folder());
+    f.Last_Dir_Open = static_cast<bool>(std::ofstream(f.Last_Dir_File, std::ios::trunc));
+  } else {
+    f.Working_Dir.clear();
+    if (fs::exists(f.Last_Dir_File, ec)) {
+      std::ifstream in(f.Last_Dir_File);
+      f.Last_Dir_Open = static_cast<bool>(std::ofstream(f.Last_Dir_File, std::ios::app));
+      std::string line;
+      if (in && std::getline(in, line) && !orvl::Strip_Text(line).empty())
+        f.Working_Dir = With_Separator(orvl::Strip_Text(line));
+    } else {
+      f.Last_Dir_Open = static_cast<bool>(std::ofstream(f.Last_Dir_File, std::ios::trunc));
+    }
+  }
+  kit::Change_Folder(f.Working_Dir);
+}
+
+/// Step 8: the main window with its menu, split into the text pane above and the plot
+/// pane below it (a pattern is wider than high).
+void Open_Window(Front_Type& f) {
+  kit::Window_Layout layout;
+  layout.Title = "Kestrane Program";
+  layout.X = 0;
+  layout.Y = 0;
+  layout.Width = static_cast<std::int32_t>(std::lround(kit::Screen_Width() * f.Shorten));
+  layout.Height = static_cast<std::int32_t>(std::lround(kit::Screen_Height() * f.Shorten));
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  layout.Menu = Main_Menu;
+  kit::Open_Main_Window(layout);
+  const std::vector<std::int32_t> panes = kit::Split_Window(kit::Main_Window, true, {1024, 1024});
+  if (panes.size() == 2) {
+    f.Text_Pane = panes[0];
+    f.Plot.Pane = panes[1];
+    kit::Make_Text_Pane(f.Text_Pane, "", true);
+    Set_Text_Pane(f.Text_Pane);
+  }
+  CODEFIL(*f.Run, 1).clear();
+  DATA_FILE_EXT(*f.Run, 1).clear();
+}
+
+void Set_Mode(Front_Type& f, bool sequential) {
+  f.Run->Messages.SEQ_MODE = sequential ? 1 : 0;
+  kit::Check_Item(Cmd_Normal, !sequential);
+  kit::Check_Item(Cmd_Sequential, sequential);
+}
+
+std::string Lower3(const std::string& s) { return orvl::Lower_Case(s.substr(0, 3)); }
+
+/// The program that edits control files: beside this program, else on the PATH.
+std::string Editor_Program() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = self.parent_path() / "pelquin";
+    if (fs::exists(beside, ec)) return beside.string();
+  }
+  return "pelquin";
+}
+
+void Edit_Pcr(Front_Type& f) {
+  if (!f.Loaded) return;
+  kit::Run_Request request;
+  request.Arguments = {Editor_Program(), orvl::Trim_Text(CODEFIL(*f.Run, 0)) + ".pcr"};
+  request.Wait = false;
+  const kit::Run_Result r = kit::Run_Program(request);
+  if (!r.Started) window::WRITE_MESSAGE(f.Run->Messages, " => " + r.Message);
+}
+
+/// The rubber band from the press position to the current corner (graphics units of the pane).
+void Band(const Front_Type& f) {
+  const kit::Point_Type a = kit::Graphics_To_User(f.Press_X, f.Press_Y);
+  const kit::Point_Type b = kit::Graphics_To_User(f.Corner_X, f.Corner_Y);
+  kit::Rectangle(a.X, a.Y, b.X, b.Y);
+}
+
+void Redraw(Front_Type& f) {
+  SET_PLOT_AREA(f.Plot);
+  DRAW_RUN_PLOT(*f.Run, f.Plot, false);
+}
+
+void Plot_Event(Front_Type& f, const kit::Message_Type& m) {
+  if (!f.Loaded || !kit::Window_Exists(f.Plot.Pane) || m.Window != f.Plot.Pane) return;
+  if (m.Kind == kit::Message_Kind::Press && m.Value == kit::Button_Left) {
+    kit::Draw_On_Window(f.Plot.Pane);
+    kit::Set_Report(kit::Report_Kind::Move, true);
+    kit::Set_Report(kit::Report_Kind::Release, true);
+    kit::Set_Colour("Red");
+    kit::Set_Exclusive_Or(true);
+    kit::Set_Fill(kit::Fill_Kind::Hollow);
+    kit::Set_Clipping(false);
+    f.Press_X = f.Corner_X = m.X;
+    f.Press_Y = f.Corner_Y = m.Y;
+    Band(f);
+    f.Dragging = true;
+  } else if (m.Kind == kit::Message_Kind::Press && m.Value == kit::Button_Right) {
+    f.Plot.Window = SET_PLOT_LIMITS(*f.Run);
+    Redraw(f);
+  } else if (m.Kind == kit::Message_Kind::Move && f.Dragging) {
+    Band(f);
+    f.Corner_X = m.X;
+    f.Corner_Y = m.Y;
+    Band(f);
+  } else if (m.Kind == kit::Message_Kind::Release && m.Value == kit::Button_Left && f.Dragging) {
+    kit::Set_Report(kit::Report_Kind::Move, false);
+    kit::Set_Report(kit::Report_Kind::Release, false);
+    Band(f);
+    kit::Set_Exclusive_Or(false);
+    f.Corner_X = m.X;
+    f.Corner_Y = m.Y;
+    Band(f);
+    f.Dragging = false;
+    if (std::fabs(m.X - f.Press_X) <= 0.001 && std::fabs(m.Y - f.Press_Y) <= 0.001) return;
+    const kit::Point_Type a = kit::Graphics_To_User(f.Press_X, f.Press_Y);
+    const kit::Point_Type b = kit::Graphics_To_User(m.X, m.Y);
+    f.Plot.Window = Zoom_Window(a.X, a.Y, b.X, b.Y);
+    Redraw(f);
+  }
+}
+
+/// The first argument of a single run and the data file: quotes dropped.
+std::optional<std::string> Second_Argument(const std::vector<std::string>& args) {
+  if (args.size() < 2) return std::nullopt;
+  return args[1];
+}
+
+/// The menu commands; false for Exit.
+bool Command(Front_Type& f, std::int32_t command, int& status) {
+  Run_Type& run = *f.Run;
+  switch (command) {
+    case Cmd_Load:
+      if (run.Messages.SEQ_MODE == 0) {
+        if (SELECT_INPUT_FILES(f)) return true;
+        status = RUN_CURRENT_PROBLEM(f);
+      } else {
+        f.Sequential_Text.clear();
+        status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+      }
+      f.Loaded = true;
+      return status == 0;
+    case Cmd_Run:
+      Write_Last_Directory(f);
+      status = RUN_CURRENT_PROBLEM(f);
+      return status == 0;
+    case Cmd_Exit: return false;
+    case Cmd_Sequential: Set_Mode(f, true); return true;
+    case Cmd_Normal: Set_Mode(f, false); return true;
+    case Cmd_Edit_Pcr: Edit_Pcr(f); return true;
+    default: return true;
+  }
+}
+
+int Message_Loop(Front_Type& f) {
+  int status = 0;
+  for (;;) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    switch (m.Kind) {
+      case kit::Message_Kind::Command:
+        if (!Command(f, m.Value, status)) return status;
+        break;
+      case kit::Message_Kind::Press:
+      case kit::Message_Kind::Release:
+      case kit::Message_Kind::Move: Plot_Event(f, m); break;
+      case kit::Message_Kind::Expose:
+        if (f.Loaded && kit::Window_Exists(f.Plot.Pane) && f.Plot.Bitmap > 0) kit::Copy_Bitmap(f.Plot.Bitmap, f.Plot.Pane);
+        break;
+      case kit::Message_Kind::Resize:
+        if (f.Loaded && kit::Window_Exists(f.Plot.Pane)) Redraw(f);
+        break;
+      case kit::Message_Kind::Close_Request: return status;
+      default: break;
+    }
+  }
+}
+
+int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
+  Start_Up(f, args.size());
+  Open_Window(f);
+  int status = 0;
+  if (!args.empty()) {
+    if (Lower3(orvl::Strip_Text(args[0])) == "cyc" || Lower3(orvl::Strip_Text(args[0])) == "seq") {
+      std::string text;
+      for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
+      f.Sequential_Text = orvl::Strip_Text(text);
+      Set_Mode(f, true);
+      if (f.Sequential_Text.find("multi_pattern") != std::string::npos) f.Run->Store.SEQ_MULTI_PATTERN = true;
+      status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+    } else {
+      Command_Line_Input(f, args[0], Second_Argument(args));
+      Set_Mode(f, false);
+      status = RUN_CURRENT_PROBLEM(f);
+    }
+    f.Loaded = true;
+  }
+  if (status != 0) return status;  // a stop ends the program at once
+  status = Message_Loop(f);
+  // Leaving: the last-directory file keeps where the user worked.
+  Write_Last_Directory(f);
+  return status;
+}
+
+}  // namespace
+
+Front_Type& Front() { return The_Front; }
+
+void Use_Window_Screen_Routines() {
+  Screen_Routines_Type r;
+  r.Write_Line = Write_Screen_Line;
+  r.Write_Message_Stop = window::WRITE_MESSAGE_STOP;
+  r.Read_Line = window::READ_LINE;
+  r.Cycle_Hook = Hook_Cycle;
+  r.Check_Stop_Request = Hook_Stop_Request;
+  r.Error_Report = Hook_Error_Report;
+  Set_Screen_Routines(r);
+}
+
+float Window_Factor(const std::string& dim_file) {
+  std::ifstream in(dim_file);
+  for (std::string line; in && std::getline(in, line);) {
+    if (line.find("shorten") == std::string::npos) continue;
+    const auto eq = line.find('=');
+    float v = 0.7f;
+    if (eq == std::string::npos || orvl::List_Read(line.substr(eq + 1), v) != orvl::Iostat_OK) return 0.7f;
+    return v;
+  }
+  return 0.7f;
+}
+
+int RUN_CURRENT_PROBLEM(Front_Type& f) {
+  Run_Type& run = *f.Run;
+  if (kit::Window_Exists(f.Plot.Pane)) {
+    kit::Draw_On_Window(f.Plot.Pane);
+    kit::Clear_Target(Excluded_Colour);
+  }
+  int status = 0;
+  if (run.Messages.SEQ_MODE == 1) {
+    if (f.Sequential_Text.find("multi_pattern") != std::string::npos) run.Store.SEQ_MULTI_PATTERN = true;
+    status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+  } else {
+    const std::string stars = "  **********************************************************";
+    for (const char* line : {" ", stars.c_str(), "  ** PROGRAM Kestrane.2k (Version 7.00 - May2019-Velduin Tamsen) **",
+                             stars.c_str(), "                  M U L T I -- P A T T E R N                ",
+                             "       Rietveld, Profile Matching & Integrated Intensity",
+                             "           Refinement of X-ray and/or Neutron Data"})
+      window::WRITE_MESSAGE(run.Messages, line);
+    if (f.OS_Tag == "WIND")
+      window::WRITE_MESSAGE(run.Messages, "              (Multi_Pattern: Windows-version)");
+    else if (f.OS_Code == "MAC")
+      window::WRITE_MESSAGE(run.Messages, "              (Multi_Pattern:  MAC OS-version)");
+    else
+      window::WRITE_MESSAGE(run.Messages, "              (Multi_Pattern:  Linux-version)");
+    window::WRITE_MESSAGE(run.Messages, " ");
+    run.Messages.SEQ_COUNT = 0;
+    status = RUN_PROBLEM(run, 0, 1);
+  }
+  f.Hooks.New_Run_Pending = true;
+  return status;
+}
+
+int WKS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
+  Front_Type& f = The_Front;
+  f = Front_Type{};
+  f.Run = &run;
+  Use_Window_Screen_Routines();
+  // The run's files are the units of its own table while the program runs.
+  const orvl::Unit_Table_Binding units(run.Units);
+  int status = 0;
+  try {
+    status = Main_Steps(f, args);
+  } catch (const Window_Stop& e) {
+    status = e.Status;
+  } catch (Fatal_Error& e) {
+    Write_Fatal_Error(run.Messages, e);
+    status = e.Status;
+  }
+  (void)orvl::Close_All_Units();
+  Set_Text_Pane(-1);
+  f.Run = nullptr;
+  return status;
+}
+
+}  // namespace ks::window

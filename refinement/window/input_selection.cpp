@@ -1,0 +1,195 @@
+// input_selection.cpp
+// The control file and the data file of a single run: from the command line at start-up
+// or from file selectors (Load), each probing the control file for the patterns that need
+// no data file of their own.
+#include <filesystem>
+#include <fstream>
+
+#include "kit/menus.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/window/front.hpp"
+#include "refinement/window/window_screen.hpp"
+
+namespace ks::window {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The suffixes tried after the code, and the extension each stores.
+constexpr std::pair<const char*, const char*> Data_Suffixes[] = {
+    {".dat", ".dat"}, {".uxd", ".uxd"}, {".int", ".int"}, {"1.int", ".int"},
+    {".udf", ".udf"}, {".csv", ".csv"}, {".xrdml", ".xrdml"}, {".xys", ".xys"}};
+
+bool Exists(const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(name, ec);
+}
+
+/// What lies between the first and the last double quote of `s`; `s` itself without one.
+std::string Unquoted(const std::string& s) {
+  const auto a = s.find('"'), b = s.rfind('"');
+  if (a == std::string::npos || b == a) return s;
+  return s.substr(a + 1, b - a - 1);
+}
+
+/// The code followed by a known data extension: pattern 1 named after the code.
+bool Search_Data_File(Run_Type& run) {
+  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  for (const auto& [suffix, ext] : Data_Suffixes)
+    if (Exists(code + suffix)) {
+      CODEFIL(run, 1) = code;
+      DATA_FILE_EXT(run, 1) = ext;
+      return true;
+    }
+  return false;
+}
+
+/// The data-file selector: on OK pattern 1 and the working folder from the choice.
+bool Ask_Data_File(Front_Type& f) {
+  Run_Type& run = *f.Run;
+  kit::File_Request r;
+  r.Title = "Select data file";
+  r.Filter = "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
+  r.Name = orvl::Trim_Text(CODEFIL(run, 1));
+  r.Change_Folder = true;
+  const std::vector<std::string> chosen = kit::Ask_File(r);
+  if (chosen.empty()) {
+    CODEFIL(run, 1).clear();
+    DATA_FILE_EXT(run, 1).clear();
+    return false;
+  }
+  std::string name;
+  SPLIT_PATH(chosen.front(), name, f.Working_Dir);
+  const std::string ext = orvl::Path_Extension(name);
+  CODEFIL(run, 1) = name.substr(0, name.size() - ext.size());
+  DATA_FILE_EXT(run, 1) = ext.substr(0, 6);
+  return true;
+}
+
+/// The first line after a line holding "!Job" read as an integer; nothing when it does not
+/// read (the run then seeks its data file).
+std::optional<std::int32_t> Job_Value(const std::string& line) {
+  std::int32_t job = 0;
+  if (orvl::List_Read(line, job) != orvl::Iostat_OK) return std::nullopt;
+  return job;
+}
+
+}  // namespace
+
+void SPLIT_PATH(const std::string& path, std::string& name, std::string& folder) {
+  const orvl::Path_Parts parts = orvl::Split_Path(orvl::Trim_Text(path));
+  folder = parts.folder;
+  name = parts.name;
+}
+
+void Command_Line_Input(Front_Type& f, const std::string& first, const std::optional<std::string>& second) {
+  Run_Type& run = *f.Run;
+  // A path given in full stays as it is: only a relative one lies in the working folder.
+  const std::string argument = orvl::Strip_Text(Unquoted(first));
+  const std::string path = fs::path(argument).is_absolute() ? argument : orvl::Join_Path(f.Working_Dir, argument);
+  SPLIT_PATH(path, CODEFIL(run, 0), f.Working_Dir);
+  kit::Change_Folder(f.Working_Dir);
+  std::string& code = CODEFIL(run, 0);
+  if (const auto dot = code.rfind('.'); dot != std::string::npos) {
+    const std::string ext = code.substr(dot + 1, 3);
+    if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") code.resize(dot);
+  }
+  run.Store.SEQ_MULTI_PATTERN = false;
+  const std::string pcr = orvl::Trim_Text(code) + ".pcr";
+  std::ifstream in(pcr);
+  if (!in) SHOW_ERROR_BOX("! Error opening the " + pcr + " file !");
+  std::string line;
+  for (int n = 0; n < 10 && in && std::getline(in, line); ++n) {
+    if (line.find("NPATT") != std::string::npos) {
+      run.Store.SEQ_MULTI_PATTERN = true;
+      break;
+    }
+    if (line.find("!Job") == std::string::npos || !std::getline(in, line)) continue;
+    const auto job = Job_Value(line);
+    if (job && (*job == 2 || *job == -2 || *job == 3 || *job == -3)) {
+      CODEFIL(run, 1) = code;
+      run.Store.SEQ_MULTI_PATTERN = true;
+      break;
+    }
+  }
+  if (run.Store.SEQ_MULTI_PATTERN) return;
+  bool found = false;
+  if (second) {
+    const std::string data = orvl::Strip_Text(Unquoted(*second));
+    const auto dot = data.rfind('.');
+    if (dot != std::string::npos) {
+      CODEFIL(run, 1) = data.substr(0, dot);
+      DATA_FILE_EXT(run, 1) = data.substr(dot, 6);
+    } else {
+      CODEFIL(run, 1) = data;
+      DATA_FILE_EXT(run, 1) = ".dat";
+    }
+    const std::string name = orvl::Trim_Text(CODEFIL(run, 1));
+    found = Exists(name + orvl::Trim_Text(DATA_FILE_EXT(run, 1))) || Exists(name + ".int");
+  }
+  if (orvl::Trim_Text(CODEFIL(run, 1)).empty() || !found)
+    if (!Search_Data_File(run)) (void)Ask_Data_File(f);
+}
+
+bool SELECT_INPUT_FILES(Front_Type& f) {
+  Run_Type& run = *f.Run;
+  run.Messages.SEQ_MODE = 0;
+  kit::Check_Item(Cmd_Normal, true);
+  kit::Check_Item(Cmd_Sequential, false);
+  CODEFIL(run, 1).clear();
+  kit::File_Request r;
+  r.Title = "Select input PCR file";
+  r.Filter = "PCR files|*.pcr;*.new|";
+  r.Name = f.Working_Dir;
+  r.Change_Folder = true;
+  const std::vector<std::string> chosen = kit::Ask_File(r);
+  if (chosen.empty()) return true;
+  std::string name;
+  SPLIT_PATH(chosen.front(), name, f.Working_Dir);
+  std::string ext = orvl::Path_Extension(name);
+  if (ext.find("new") != std::string::npos || ext.find("NEW") != std::string::npos) {
+    const std::string pcr = name.substr(0, name.size() - ext.size()) + ".pcr";
+    kit::Copy_File(name, pcr);
+    name = pcr;
+    ext = ".pcr";
+  }
+  run.Store.SEQ_MULTI_PATTERN = false;
+  std::optional<std::int32_t> job;
+  std::ifstream in(name);
+  std::string line;
+  if (!in) {
+    SHOW_ERROR_BOX("! error opening the " + name + " file !");
+  } else if (!std::getline(in, line)) {
+    SHOW_ERROR_BOX("! Error reading the " + name + " file !");
+  } else {
+    bool read = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '!') continue;
+      if (line.rfind("NPATT", 0) == 0) {
+        run.Store.SEQ_MULTI_PATTERN = true;
+        continue;
+      }
+      if (line.rfind("W_PAT", 0) == 0) continue;
+      job = Job_Value(line);
+      read = true;
+      break;
+    }
+    if (!read || !job) SHOW_ERROR_BOX("! Error reading the " + name + " file !");
+  }
+  CODEFIL(run, 0) = name.substr(0, name.size() - ext.size());
+  if ((job && (*job == 2 || *job == 3 || *job == -3)) || run.Store.SEQ_MULTI_PATTERN || run.Messages.SEQ_MODE == 1) {
+    CODEFIL(run, 1) = CODEFIL(run, 0);
+    DATA_FILE_EXT(run, 1).clear();
+    return false;
+  }
+  if (Search_Data_File(run)) return false;
+  return !Ask_Data_File(f);
+}
+
+}  // namespace ks::window

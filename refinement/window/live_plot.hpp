@@ -1,0 +1,68 @@
+// live_plot.hpp
+// The live plot of a windowed run: the pattern being refined drawn in the plot pane of
+// the main window with its calculated profile, the difference curve, a row of reflection
+// ticks per phase and the excluded regions, under a title with the cycle and the Chi2.
+// The picture is drawn into an off-screen bitmap and copied to the pane in one piece, so
+// the pane never shows half a plot and an expose needs no redraw.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "refinement/dims/run_record.hpp"
+
+namespace ks::window {
+
+/// The data window of the plot: the abscissa and intensity ranges shown and the margin,
+/// (intensity maximum - intensity minimum) x 0.08, the unit of the bands below and above
+/// the pattern.
+struct Data_Window_Type {
+  float X_Min = 0.0f, X_Max = 1.0f;
+  float Y_Min = 0.0f, Y_Max = 1.0f;
+  float Margin = 0.08f;
+};
+
+/// The plot: its pane, its data window and the bitmap of the last drawing (-1 none).
+struct Live_Plot_Type {
+  std::int32_t Pane = -1;
+  Data_Window_Type Window;
+  std::int32_t Bitmap = -1;
+};
+
+/// The pattern shown: the run's plot pattern, held within the patterns of the run.
+std::int32_t Plot_Pattern(const Run_Type& run);
+
+/// True when pattern `p` is drawn as integrated intensities (Cry > 0, or a pattern of
+/// integrated intensities).
+bool Integrated_Representation(const Run_Type& run, std::int32_t p);
+
+/// The data window for the current pattern: the whole pattern for integrated intensities;
+/// for a profile the refined range without the excluded regions at its ends, the intensity
+/// minimum not below 0 and the maximum over the points outside every excluded region.
+Data_Window_Type SET_PLOT_LIMITS(Run_Type& run);
+
+/// Sets the zoom: the corners (x1, y1), (x2, y2) in plot units, in either order.
+Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2);
+
+/// Makes the pane the drawing target, clears it and sets the plot area (0.15 to 0.85 of
+/// the pane both ways) and the plot units: the abscissa range, and the intensities from
+/// minimum - 3 margins to maximum + 1 margin.
+void SET_PLOT_AREA(const Live_Plot_Type& plot);
+
+/// Draws the plot into a new bitmap of the pane's size and copies it to the pane.
+/// `with_background` (the calls between cycles) draws the calculated profile as the
+/// calculated intensity plus the background of each point; the calls of the window's
+/// events draw the calculated intensity as it stands.
+void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background);
+
+/// The plot's title line for pattern `p` (its file text after the cycle and Chi2, or the
+/// temperature first, or the function evaluations of simulated annealing).
+std::string Plot_Title_Line(Run_Type& run, std::int32_t p);
+
+/// Colours of the plot's elements (r + 256 g + 65536 b).
+inline constexpr std::int32_t Observed_Colour = 0x0000FF;    // red
+inline constexpr std::int32_t Calculated_Colour = 0x000000;  // black
+inline constexpr std::int32_t Difference_Colour = 0xFF0000;  // blue
+inline constexpr std::int32_t Tick_Colour = 0x008000;        // green (0, 128, 0)
+inline constexpr std::int32_t Excluded_Colour = 0xFFFFFF;    // white
+
+}  // namespace ks::window

@@ -1,0 +1,33 @@
+// main.cpp
+// Entry point of the windowed refinement program wks2k: real windows on a display, or
+// the headless kit on the script named by KIT_SCRIPT (KIT_BACKEND chooses).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/qt.hpp"
+#include "kit/system.hpp"
+#include "library/math/error_state.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/window/front.hpp"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  try {
+    kit::Start_Kit_From_Environment(arguments);
+  } catch (const kit::Kit_Failure& e) {
+    std::fprintf(stderr, "wks2k: %s\n", e.what());
+    return 2;
+  }
+  ks::window::Use_Front_Resources();
+  int status = 1;
+  try {
+    status = ks::window::WKS2K_MAIN(*ks::New_Run(), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  } catch (const orvl::Fatal_Library_Error& e) {
+    status = e.Status;
+  } catch (const kit::Kit_Failure& e) {
+    std::fprintf(stderr, "wks2k: %s\n", e.what());
+  }
+  kit::Close_Kit();
+  return status;
+}

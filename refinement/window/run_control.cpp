@@ -1,0 +1,51 @@
+// run_control.cpp
+// The two hooks between the cycles of a windowed run.
+#include "refinement/window/run_control.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/messages.hpp"
+#include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/window/window_screen.hpp"
+
+namespace ks::window {
+
+std::string Run_Control_Path() {
+  const std::string home = orvl::Trim_Text(kit::Kit_Started() ? kit::Environment_Variable("KESTRANE") : "");
+  if (home.empty()) return "kestrane.tmp";
+  return home + "/" + "kestrane.tmp";
+}
+
+void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
+  if (!hooks.Plot_Ready || hooks.New_Run_Pending) {
+    plot.Window = SET_PLOT_LIMITS(run);
+    SET_PLOT_AREA(plot);
+    hooks.Plot_Ready = true;
+    hooks.New_Run_Pending = false;
+  }
+  if (step >= 1) DRAW_RUN_PLOT(run, plot, true);
+  kit::Serve_Repaints();
+}
+
+void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cycle) {
+  const std::string path = Run_Control_Path();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (in && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      hooks.Control_Line = orvl::Strip_Text(line);
+    }
+  }
+  const std::string& line = hooks.Control_Line;
+  if (line.empty()) return;
+  if (line == "KESTRANE STOP REQUIRED") window::WRITE_MESSAGE_STOP(run.Messages, "KESTRANE INTERRUPTED", 1);
+  if (line == "KESTRANE FINISH REQUIRED") cycle = run.Store.RUN_ITEMS.NCY + 1;
+}
+
+}  // namespace ks::window

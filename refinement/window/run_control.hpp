@@ -1,0 +1,37 @@
+// run_control.hpp
+// Run control of a windowed refinement between its cycles: the live plot brought up to
+// date after each cycle, and the run-control file kestrane.tmp, whose first line asks the
+// running refinement to finish after the current cycle ("KESTRANE FINISH REQUIRED") or to
+// stop ("KESTRANE STOP REQUIRED"). The program only reads that file: it never writes or
+// deletes it, so a request stays until its writer removes it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "refinement/dims/run_record.hpp"
+#include "refinement/window/live_plot.hpp"
+
+namespace ks::window {
+
+/// What the hooks keep between their calls.
+struct Hook_State_Type {
+  bool Plot_Ready = false;       ///< the plot has been set up once
+  bool New_Run_Pending = false;  ///< a run ended: the next call sets the plot up afresh
+  std::string Control_Line;      ///< the first line of the last successful read, left-adjusted
+};
+
+/// The run-control file: $KESTRANE, the separator and "kestrane.tmp", or "kestrane.tmp" in
+/// the working folder when KESTRANE is empty.
+std::string Run_Control_Path();
+
+/// After a cycle: sets the plot up on the first call and after each run, and draws it
+/// (with the background under the calculated profile) when `step` is 1 or more.
+void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step);
+
+/// Reads the run-control file. A finish request makes `cycle` the last one (NCY + 1); a
+/// stop request shows "KESTRANE INTERRUPTED" and ends the run (Fatal_Error). A missing file,
+/// a blank line or any other text does nothing; a file that cannot be read repeats the
+/// line of the previous read.
+void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cycle);
+
+}  // namespace ks::window

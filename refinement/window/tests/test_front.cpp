@@ -1,0 +1,495 @@
+// The windowed refinement program driven on the headless kit: the PbSO4 example from its
+// command line (the same results as the console program), the transcript of the text
+// pane, the menu ticks of the two modes, the live plot's raster and its mouse zoom, the
+// run-control file, the input selection and the sequential mode over a series of files.
+#include "refinement/window/front.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/graphics.hpp"
+#include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/window/window_screen.hpp"
+#include "refinement/window/tests/window_test_support.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+using test::File_Lines;
+
+const fs::path Examples = KS_EXAMPLES_DIR;
+
+/// Every test in a folder of its own, with HOME and KESTRANE pointing into it.
+class Front : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = fs::current_path();
+    dir_ = test::Fresh_Test_Folder("ks_front_");
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "kestrane");
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+    ::setenv("KESTRANE", (dir_ / "kestrane").c_str(), 1);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    if (kit::Kit_Started()) kit::Close_Kit();
+    fs::current_path(start_);
+    fs::remove_all(dir_);
+  }
+  /// The PbSO4 example copied here, with the Ls2 of its pattern set to `ls2`.
+  void Copy_Example(int ls2 = 0, const std::string& code = "pbso4") {
+    fs::copy_file(Examples / "pbso4_xray" / "pbso4.dat", dir_ / (code + ".dat"), fs::copy_options::overwrite_existing);
+    std::ifstream in(Examples / "pbso4_xray" / "pbso4.pcr");
+    std::ofstream out(dir_ / (code + ".pcr"));
+    bool flags = false;
+    for (std::string line; std::getline(in, line);) {
+      if (flags) {
+        // "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 ...": the seventh item.
+        line.replace(24, 4, orvl::Fortran_Write("(i4)", ls2));
+        flags = false;
+      }
+      flags = line.rfind("!Ipr", 0) == 0;
+      out << line << "\n";
+    }
+  }
+  /// Runs the program on `script` with the command line `args`: its exit status.
+  int Run(std::vector<std::string> script, const std::vector<std::string>& args) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "test"), {"wks2k"});
+    window::Use_Front_Resources();
+    return window::WKS2K_MAIN(run_, args);
+  }
+  std::string Pane_Text() { return kit::Window_Text(window::Front().Text_Pane); }
+  bool Recorded(const std::string& line) {
+    for (const std::string& r : kit::Headless_Record())
+      if (r == line) return true;
+    return false;
+  }
+  fs::path start_, dir_;
+  std::unique_ptr<Run_Type> run_ptr_ = New_Run();
+  Run_Type& run_ = *run_ptr_;
+};
+
+/// Pixels of each colour in a picture.
+std::map<std::uint32_t, int> Colours(const kit::Image_Type& image) {
+  std::map<std::uint32_t, int> count;
+  for (std::uint32_t p : image.Pixels) ++count[p & 0xFFFFFF];
+  return count;
+}
+
+/// The listing without its stamps and clock lines.
+std::vector<std::string> Listing_Numbers(const fs::path& p) {
+  std::vector<std::string> lines;
+  for (const std::string& l : File_Lines(p))
+    if (l.find("Date") == std::string::npos && l.find("Time") == std::string::npos &&
+        l.find("CPU") == std::string::npos && l.find("minutes") == std::string::npos &&
+        l.find("DAT file code") == std::string::npos)
+      lines.push_back(l);
+  return lines;
+}
+
+TEST_F(Front, RefinesTheExampleAsTheConsoleProgramDoes) {
+  Copy_Example();
+  // The console program on a copy of its own.
+  fs::create_directories(dir_ / "console");
+  for (const char* f : {"pbso4.dat", "pbso4.pcr"}) fs::copy_file(dir_ / f, dir_ / "console" / f);
+  ASSERT_EQ(std::system(("cd " + (dir_ / "console").string() + " && " KS2K_EXE " pbso4 > log.txt").c_str()), 0);
+
+  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), File_Lines(dir_ / "console" / "pbso4.pcr"));
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.prf"), File_Lines(dir_ / "console" / "pbso4.prf"));
+  EXPECT_EQ(Listing_Numbers(dir_ / "pbso4.out"), Listing_Numbers(dir_ / "console" / "pbso4.out"));
+  // The transcript: the windowed banner, the run's lines, its end; no line read from a console.
+  const std::string text = Pane_Text();
+  EXPECT_NE(text.find("  ** PROGRAM Kestrane.2k (Version 7.00 - May2019-Velduin Tamsen) **\n"), std::string::npos);
+  EXPECT_NE(text.find("              (Multi_Pattern:  Linux-version)\n"), std::string::npos);
+  EXPECT_NE(text.find(" => Reading control file *.PCR ...\n"), std::string::npos);
+  EXPECT_NE(text.find(" => END   Date:"), std::string::npos);
+  EXPECT_TRUE(Recorded("title 0 Kestrane Program"));
+  EXPECT_TRUE(kit::Item_Checked(40006));
+  EXPECT_FALSE(kit::Item_Checked(40005));
+  // The last-directory file holds the folder and the code.
+  EXPECT_EQ(File_Lines(dir_ / "home" / ".kestrane_dir"), (std::vector<std::string>{dir_.string() + "/", "pbso4"}));
+}
+
+TEST_F(Front, TheLivePlotShowsEveryElementInItsColour) {
+  Copy_Example(4);
+  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  const window::Live_Plot_Type& plot = window::Front().Plot;
+  ASSERT_GT(plot.Bitmap, 0);
+  const kit::Image_Type image = kit::Window_Image(plot.Pane);
+  ASSERT_GT(image.Width, 100);
+  const auto colours = Colours(image);
+  // The drawing is smoothed: a colour counts with its lighter shades.
+  auto count = [&](auto is) {
+    int found = 0;
+    for (const auto& [c, k] : colours)
+      if (is(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF)) found += k;
+    return found;
+  };
+  EXPECT_GT(count([](int r, int g, int b) { return r > 150 && g < 110 && b < 110; }), 50) << "observed points in red";
+  EXPECT_GT(count([](int r, int g, int b) { return b > 150 && r < 160 && g < 160; }), 300) << "difference curve in blue";
+  EXPECT_GT(count([](int r, int g, int b) { return g > 90 && r < 90 && b < 90; }), 500) << "reflection ticks in green";
+  EXPECT_GT(count([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }), 1000) << "profile, frame, texts in black";
+  // Ticks lie below the pattern, the difference curve below them: green rows above blue.
+  int green_row = -1, blue_row = -1, last_green = -1;
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) {
+      const std::uint32_t p = image.Pixels[static_cast<std::size_t>(y * image.Width + x)] & 0xFFFFFF;
+      if (p == 0x008000 && green_row < 0) green_row = y;
+      if (p == 0x0000FF) blue_row = y;
+      if (p == 0x008000) last_green = y;
+    }
+  EXPECT_LT(green_row, blue_row);
+  EXPECT_LT(last_green, blue_row);
+  const std::string title = window::Plot_Title_Line(run_, 1);
+  EXPECT_EQ(title.rfind("Cycle: ", 0), 0u) << title;
+  EXPECT_NE(title.find("     Chi2:"), std::string::npos) << title;
+  EXPECT_NE(window::Plot_Title_Line(run_, 1).find("pbso4.dat"), std::string::npos);
+}
+
+TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
+  Copy_Example(4);
+  // The plot pane is the second pane of the main window.
+  ASSERT_EQ(Run({"window 2", "press 1 0.85 0.85", "move 0.5 0.6", "release 1 0.3 0.4", "expose",
+                 "press 1 0.5 0.5", "release 1 0.5005 0.5", "menu 40004"},
+                {"pbso4"}),
+            0);
+  ASSERT_EQ(window::Front().Plot.Pane, 2);
+  // The zoom: from the user units of the full window at the two corners (area 0.15 to 0.85).
+  const window::Data_Window_Type full = window::SET_PLOT_LIMITS(run_);
+  const double ylo = full.Y_Min - 3 * full.Margin, yhi = full.Y_Max + full.Margin;
+  auto ux = [&](double g) { return full.X_Min + (g - 0.15) / 0.7 * (full.X_Max - full.X_Min); };
+  auto uy = [&](double g) { return ylo + (g - 0.15) / 0.7 * (yhi - ylo); };
+  const window::Data_Window_Type& w = window::Front().Plot.Window;
+  EXPECT_NEAR(w.X_Min, ux(0.3), 1e-3 * (full.X_Max - full.X_Min));
+  EXPECT_NEAR(w.X_Max, ux(0.85), 1e-3 * (full.X_Max - full.X_Min));
+  EXPECT_NEAR(w.Y_Min, uy(0.4), 1e-3 * (yhi - ylo));
+  EXPECT_NEAR(w.Y_Max, uy(0.85), 1e-3 * (yhi - ylo));
+  EXPECT_NEAR(w.Margin, (w.Y_Max - w.Y_Min) * 0.08f, 1e-3);
+
+  kit::Start_Kit(kit::Headless_Backend({"window 2", "press 3 0.5 0.5", "menu 40004"}, "test"), {"wks2k"});
+  window::Use_Front_Resources();
+  ASSERT_EQ(window::WKS2K_MAIN(run_, {"pbso4"}), 0);
+  EXPECT_FLOAT_EQ(window::Front().Plot.Window.X_Min, full.X_Min);
+  EXPECT_FLOAT_EQ(window::Front().Plot.Window.Y_Max, full.Y_Max);
+}
+
+TEST_F(Front, AFinishRequestEndsTheRunAfterTheCurrentCycleWithItsOutput) {
+  Copy_Example(-4);
+  { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "   KESTRANE FINISH REQUIRED   \nignored\n"; }
+  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  const std::string text = Pane_Text();
+  EXPECT_NE(text.find(" => Termination forced by user at cycle"), std::string::npos) << text;
+  int cycles = 0;
+  for (const std::string& l : File_Lines(dir_ / "pbso4.out")) cycles += l.find(" => CYCLE No.:") != std::string::npos;
+  EXPECT_EQ(cycles, 1);
+  EXPECT_NE(text.find(" =>  The program proceeds with final calculations"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
+  EXPECT_NE(File_Lines(dir_ / "pbso4.pcr"), File_Lines(Examples / "pbso4_xray" / "pbso4.pcr"));
+  // The program never writes or deletes the file.
+  EXPECT_EQ(File_Lines(dir_ / "kestrane" / "kestrane.tmp"),
+            (std::vector<std::string>{"   KESTRANE FINISH REQUIRED   ", "ignored"}));
+}
+
+TEST_F(Front, AStopRequestShowsTheBoxAndEndsTheProgramWithoutFinalOutput) {
+  Copy_Example(-4);
+  const std::vector<std::string> before = File_Lines(dir_ / "pbso4.pcr");
+  { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "KESTRANE STOP REQUIRED\r\n"; }
+  EXPECT_NE(Run({"answer ok", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 1);  // the program ended at once
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), before);
+  EXPECT_TRUE(fs::exists(dir_ / "kestrane" / "kestrane.tmp"));
+}
+
+TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
+  for (const auto& [ls2, line] : std::vector<std::pair<int, std::string>>{{-4, "kestrane finish required"},
+                                                                        {-4, "KESTRANE FINISH REQUIRED now"},
+                                                                        {-4, ""},
+                                                                        {4, "KESTRANE STOP REQUIRED"}}) {
+    SCOPED_TRACE(line);
+    Copy_Example(ls2);
+    { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << line << "\n"; }
+    ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+    EXPECT_EQ(Pane_Text().find("Termination forced"), std::string::npos);
+    EXPECT_TRUE(test::Boxes().empty());
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(Front, CommandLineInputFindsTheCodeAndTheDataFile) {
+  kit::Start_Kit(kit::Headless_Backend({}, "test"), {"wks2k"});
+  window::Front_Type f;
+  f.Run = &run_;
+  auto input = [&](const std::string& first, std::optional<std::string> second = std::nullopt) {
+    f.Working_Dir = dir_.string() + "/";
+    CODEFIL(run_, 1).clear();
+    DATA_FILE_EXT(run_, 1).clear();
+    window::Command_Line_Input(f, first, second);
+    return orvl::Trim_Text(CODEFIL(run_, 0)) + "|" + orvl::Trim_Text(CODEFIL(run_, 1)) + "|" +
+           orvl::Trim_Text(DATA_FILE_EXT(run_, 1));
+  };
+  for (const char* f : {"x.pcr", "x1.int", "my run.pcr", "my run.dat", "data.xy"}) std::ofstream(dir_ / f) << "T\n";
+  EXPECT_EQ(input("x.PCR"), "x|x|.int");
+  EXPECT_EQ(input("x"), "x|x|.int");
+  EXPECT_EQ(input("x", "data.xy"), "x|data|.xy");
+  EXPECT_EQ(input("\"my run.pcr\""), "my run|my run|.dat");
+  // An absolute path is not put after the working folder.
+  fs::create_directories(dir_ / "sub");
+  std::ofstream(dir_ / "sub" / "y.pcr") << "T\nNPATT 2\n";
+  EXPECT_EQ(input((dir_ / "sub" / "y.pcr").string()), "y||");
+  EXPECT_EQ(f.Working_Dir, (dir_ / "sub").string() + "/");
+  EXPECT_TRUE(run_.Store.SEQ_MULTI_PATTERN);
+  // A line after "!Job" that is no number gives no job value: the data file is sought.
+  std::ofstream(dir_ / "z.pcr") << "T\n!Job Npr\n abc\n";
+  std::ofstream(dir_ / "z.dat") << "1\n";
+  EXPECT_EQ(input("z"), "z|z|.dat");
+  // Another letter case of the extension stays part of the code, whose .pcr is missing.
+  kit::Start_Kit(kit::Headless_Backend({"answer ok"}, "test"), {"wks2k"});
+  std::ofstream(dir_ / "z.pCR.dat") << "1\n";
+  EXPECT_EQ(input("z.pCR"), "z.pCR|z.pCR|.dat");
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box exclamation|Error Message|! Error opening the z.pCR.pcr file ! -> ok"}));
+  std::ofstream(dir_ / "j.pcr") << "T\n!Job Npr\n  -3  0\n";
+  EXPECT_EQ(input("j"), "j|j|");
+  // No data file at all: the selector asks; cancelled, the names stay blank.
+  std::ofstream(dir_ / "w.pcr") << "T\n";
+  kit::Start_Kit(kit::Headless_Backend({"cancel"}, "test"), {"wks2k"});
+  EXPECT_EQ(input("w"), "w||");
+  EXPECT_TRUE(Recorded("file Select data file -> cancel"));
+}
+
+TEST_F(Front, LoadTakesTheControlFileAndTheDataFileFromSelectors) {
+  Copy_Example();
+  fs::copy_file(dir_ / "pbso4.pcr", dir_ / "pbso4.new");
+  fs::rename(dir_ / "pbso4.dat", dir_ / "other.dat");
+  std::ofstream(dir_ / "pbso4.pcr") << "emptied\n";
+  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "file " + (dir_ / "other.dat").string(),
+                 "menu 40007", "menu 40004"},
+                {}),
+            0);
+  // The .new replaced the .pcr and the run read the chosen data file.
+  EXPECT_NE(Pane_Text().find(" => END   Date:"), std::string::npos) << Pane_Text();
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
+  EXPECT_TRUE(Recorded("file Select input PCR file -> " + (dir_ / "pbso4.new").string()));
+  // Edit PCR, once loaded: a missing editor is a line, not a hang.
+  EXPECT_NE(Pane_Text().find(" => cannot start pelquin: the program was not found"), std::string::npos);
+}
+
+TEST_F(Front, TheWindowFactorOfTheDimensionFile) {
+  const fs::path dim = dir_ / "kestrane.dim";
+  for (const auto& [text, factor] : std::vector<std::pair<std::string, float>>{{"MaxPOINT=1\nshorten = 0.5 ! half\n", 0.5f},
+                                                                              {"shorten 0.5\n", 0.7f},
+                                                                              {"shorten = x\n", 0.7f},
+                                                                              {"MaxPOINT = 10\n", 0.7f}}) {
+    std::ofstream(dim) << text;
+    EXPECT_FLOAT_EQ(window::Window_Factor(dim.string()), factor) << text;
+  }
+  EXPECT_FLOAT_EQ(window::Window_Factor((dir_ / "none.dim").string()), 0.7f);
+  std::ofstream(dir_ / "home" / "kestrane.dim") << "shorten = 0.5\n";
+  ASSERT_EQ(Run({"menu 40004"}, {}), 0);
+  EXPECT_EQ(kit::Window_Width(kit::Main_Window), 640);
+  EXPECT_EQ(kit::Window_Height(kit::Main_Window), 512);
+}
+
+TEST_F(Front, WithoutArgumentsTheLastDirectoryIsRestoredAndModesTick) {
+  fs::create_directories(dir_ / "work");
+  std::ofstream(dir_ / "home" / ".kestrane_dir") << (dir_ / "work").string() << "\nold\n";
+  ASSERT_EQ(Run({"menu 40007", "menu 40005", "menu 40006", "close"}, {}), 0);
+  EXPECT_EQ(fs::current_path(), dir_ / "work");
+  EXPECT_TRUE(Recorded("menu 40005 checked"));
+  EXPECT_TRUE(Recorded("menu 40006 unchecked"));
+  EXPECT_TRUE(Pane_Text().empty());  // Edit PCR waits for a loaded file
+  EXPECT_EQ(File_Lines(dir_ / "home" / ".kestrane_dir")[0], (dir_ / "work").string() + "/");
+}
+
+TEST_F(Front, TheSequentialModeRunsTheSeriesWithItsLogAndCopies) {
+  Copy_Example();
+  for (int n : {1, 2, 3}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("pb00" + std::to_string(n) + ".dat"));
+  ASSERT_EQ(Run({"menu 40004"}, {"SEQ", "pbso4", "pb.dat", "3", "1", "y", "n", "n", "n", "n"}), 0);
+  const std::string text = Pane_Text();
+  for (const char* name : {"pb003.dat", "pb002.dat", "pb001.dat"}) {
+    EXPECT_NE(text.find(" ## Kestrane processing " + std::string(name)), std::string::npos) << name;
+    EXPECT_TRUE(fs::exists(dir_ / (std::string(name).substr(0, 5) + ".prf"))) << name;
+  }
+  EXPECT_LT(text.find("pb003.dat"), text.find("pb001.dat"));
+  EXPECT_NE(text.find(" => Number of processed files:       3"), std::string::npos) << text;
+  EXPECT_NE(text.find(" => Normal end...Details in pbso4.log file"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4_init_save.pcr"));
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.out"));
+  const std::vector<std::string> log = File_Lines(dir_ / "pbso4.log");
+  ASSERT_GT(log.size(), 20u);
+  EXPECT_EQ(log[7], "             (Multi_Pattern: Linux-version - Sequential mode)");
+  EXPECT_EQ(log[12], " => Analysis of data files of code: pb");
+  EXPECT_EQ(log[13], "    between  numbers    3 and    1");
+  EXPECT_EQ(log[14], " => The code of the starting *.pcr file is:pbso4");
+  int dashes = 0;
+  for (const std::string& l : log) dashes += l == std::string(80, '-');
+  EXPECT_EQ(dashes, 3);
+  EXPECT_TRUE(Recorded("menu 40005 checked"));
+}
+
+TEST_F(Front, SequentialErrorsAndCancel) {
+  Copy_Example();
+  // No numbers: the command-text error stops the program.
+  EXPECT_NE(Run({"answer ok"}, {"seq", "pbso4", "pb"}), 0);
+  EXPECT_NE(Pane_Text().find("  ==> Error in command line! cmd_line=pbso4 pb"), std::string::npos);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|Kestrane stopped! -> ok"}));
+  kit::Close_Kit();
+  // No data file of the first number in any width: the error box, nothing runs.
+  ASSERT_EQ(Run({"answer ok", "menu 40004"}, {"seq", "pbso4", "none", "4", "5"}), 0);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{
+                               "box exclamation|Error Message|Abnormal end... Illegal format of data files' names!: none4 -> ok"}));
+  kit::Close_Kit();
+  // The word seq alone: the dialog asks; cancelled, nothing runs.
+  ASSERT_EQ(Run({"button 2 101", "menu 40004"}, {"seq"}), 0);
+  EXPECT_NE(Pane_Text().find("Sequential run of Kestrane cancelled!"), std::string::npos) << Pane_Text();
+  EXPECT_TRUE(Recorded("dialog 101 shown modeless"));
+  EXPECT_TRUE(Recorded("dialog 101 hidden"));
+}
+
+TEST_F(Front, TheSequentialDialogGivesTheSeries) {
+  Copy_Example();
+  for (int n : {7, 8}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("t" + std::to_string(n) + ".xy"));
+  ASSERT_EQ(Run({"field 1007 pbso4", "field 1009 t", "field 1011 xy", "field 1014 7", "field 1015 8", "check 1017 on",
+                 "button 1 101", "menu 40004"},
+                {"seq"}),
+            0);
+  EXPECT_NE(Pane_Text().find(" => Number of processed files:       2"), std::string::npos) << Pane_Text();
+  EXPECT_TRUE(fs::exists(dir_ / "t7.prf"));
+  EXPECT_TRUE(fs::exists(dir_ / "t8.prf"));
+}
+
+TEST_F(Front, AStopInsideAnUnattendedSeriesEndsTheProgramKeepingFinishedFiles) {
+  Copy_Example(-4);
+  for (int n : {1, 2}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("s" + std::to_string(n) + ".dat"));
+  { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "KESTRANE STOP REQUIRED\n"; }
+  // No answer in the script: the box is logged and does not wait.
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(Run({}, {"seq", "pbso4", "s", "1", "2", "y"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "box stop|Stop/Warning Box|KESTRANE INTERRUPTED\n");
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4.log"));
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4_init_save.pcr"));
+}
+
+TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
+  Copy_Example();
+  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  Pattern_Data_Type& d = run_.Store.Pattern_Data_Set(1);
+  const std::int32_t n = d.Items.NPTS;
+  ASSERT_GT(n, 100);
+  const float x1 = run_.Store.TXV(1, 1), xn = run_.Store.TXV(n, 1);
+  window::Data_Window_Type w = window::SET_PLOT_LIMITS(run_);
+  EXPECT_FLOAT_EQ(w.X_Min, std::max(x1, d.Items.Thmin));
+  EXPECT_FLOAT_EQ(w.X_Max, std::min(xn, d.Items.Thmax));
+  EXPECT_FLOAT_EQ(w.Margin, (w.Y_Max - w.Y_Min) * 0.08f);
+  // A region from before the first point moves the minimum to its upper bound; a region
+  // inside keeps its points out of the maximum; one over the end moves the maximum.
+  float peak_x = x1, peak = -1.0f;
+  for (std::int32_t i = 1; i <= n; ++i)
+    if (run_.Store.Y(i, 1) > peak) peak = run_.Store.Y(i, 1), peak_x = run_.Store.TXV(i, 1);
+  d.Items.Nex = 3;
+  d.Excluded_Low[0] = 0.0f, d.Excluded_High[0] = 15.0f;
+  d.Excluded_Low[1] = peak_x - 0.5f, d.Excluded_High[1] = peak_x + 0.5f;
+  d.Excluded_Low[2] = 110.0f, d.Excluded_High[2] = 200.0f;
+  run_.Store.Y(5, 1) = -50.0f;
+  w = window::SET_PLOT_LIMITS(run_);
+  EXPECT_FLOAT_EQ(w.X_Min, 15.0f);
+  EXPECT_FLOAT_EQ(w.X_Max, 110.0f);
+  EXPECT_LT(w.Y_Max, peak);
+  EXPECT_FLOAT_EQ(w.Y_Min, 0.0f);
+  // Drawn, the inner region is white over the curves.
+  window::Live_Plot_Type plot = window::Front().Plot;
+  plot.Window = w;
+  window::SET_PLOT_AREA(plot);
+  window::DRAW_RUN_PLOT(run_, plot, true);
+  const kit::Point_Type mid = kit::User_To_Pixels(peak_x, (w.Y_Min + w.Y_Max) / 2);
+  const kit::Image_Type image = kit::Window_Image(plot.Pane);
+  const std::uint32_t p = image.Pixels[static_cast<std::size_t>(int(mid.Y) * image.Width + int(mid.X))] & 0xFFFFFF;
+  EXPECT_EQ(p, 0xFFFFFFu);
+  // The title: the temperature first when there is one; the function evaluations of an
+  // annealing run instead of the cycle and Chi2.
+  d.Items.TSAMP = 295.5f;
+  EXPECT_EQ(window::Plot_Title_Line(run_, 1).rfind("Temperature:   295.50    Cycle: ", 0), 0u) << window::Plot_Title_Line(run_, 1);
+  run_.Store.RUN_ITEMS.Cry = 3;
+  run_.Cycle.CURRENT_CYCLE = 1234;
+  EXPECT_EQ(window::Plot_Title_Line(run_, 1), "Function evaluations:       1234pbso4.dat");
+  run_.Store.RUN_ITEMS.Cry = 0;
+  // Zoom corners in either order give the same window.
+  const window::Data_Window_Type a = window::Zoom_Window(20, 100, 30, 5000), b = window::Zoom_Window(30, 5000, 20, 100);
+  EXPECT_EQ(a.X_Min, b.X_Min);
+  EXPECT_EQ(a.Y_Max, b.Y_Max);
+  EXPECT_FLOAT_EQ(a.Margin, 4900 * 0.08f);
+}
+
+TEST_F(Front, EditPcrStartsTheEditorWithoutWaitingAndErrorReportsShowABox) {
+  Copy_Example();
+  // An editor on the PATH that writes down its arguments.
+  fs::create_directories(dir_ / "bin");
+  { std::ofstream(dir_ / "bin" / "pelquin") << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (dir_ / "edited.txt").string() << "\"\n"; }
+  fs::permissions(dir_ / "bin" / "pelquin", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", ((dir_ / "bin").string() + ":" + path).c_str(), 1);
+  ASSERT_EQ(Run({"menu 40007", "menu 40004"}, {"pbso4"}), 0);
+  ::setenv("PATH", path.c_str(), 1);
+  for (int i = 0; i < 100 && !fs::exists(dir_ / "edited.txt"); ++i) ::usleep(20000);
+  EXPECT_EQ(File_Lines(dir_ / "edited.txt"), std::vector<std::string>{"pbso4.pcr|"});
+  // The form factors' error report during a run, shown as the windowed messages show it.
+  kit::Start_Kit(kit::Headless_Backend({"answer ok"}, "test"), {"wks2k"});
+  window::Front().Run = &run_;
+  kit::Window_Layout main;
+  ASSERT_TRUE(kit::Open_Main_Window(main));
+  const int32_t pane = kit::Split_Window(kit::Main_Window, true, {1, 1})[0];
+  kit::Make_Text_Pane(pane, "", true);
+  window::Set_Text_Pane(pane);
+  run_.Messages.MESSAGE_UNIT = 6;
+  window::Use_Window_Screen_Routines();
+  ERROR_REPORT("Zero norm of an orbital, nothing is calculated");
+  Set_Screen_Routines({});
+  window::Set_Text_Pane(-1);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{
+                               "box exclamation|Error Message|Zero norm of an orbital, nothing is calculated -> ok"}));
+  EXPECT_EQ(kit::Window_Text(pane), " ****\n **** ERROR: Zero norm of an orbital, nothing is calculated\n ****\n");
+}
+
+TEST_F(Front, ASeriesSkipsMissingNumbersAndCountsOnFromItsStartValue) {
+  Copy_Example();
+  for (int n : {10, 12}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("r" + std::to_string(n) + ".dat"));
+  ASSERT_EQ(Run({"menu 40004"}, {"cyc", "pbso4", "r", "10", "12", "n", "n", "n", "n", "n", "7"}), 0);
+  const std::string text = Pane_Text();
+  EXPECT_NE(text.find(" => Number of processed files:       9"), std::string::npos) << text;
+  EXPECT_EQ(text.find("r11.dat"), std::string::npos);
+  EXPECT_NE(text.find(" ## Kestrane processing r12.dat"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "r10.prf"));  // no PRF copies asked for
+}
+
+TEST(Front_Split_Path, FolderWithItsSeparatorAndName) {
+  std::string name, folder;
+  window::SPLIT_PATH("/a/b/c.pcr  ", name, folder);
+  EXPECT_EQ(folder, "/a/b/");
+  EXPECT_EQ(name, "c.pcr");
+  window::SPLIT_PATH("c.pcr", name, folder);
+  EXPECT_EQ(folder, "");
+  EXPECT_EQ(name, "c.pcr");
+}
+
+}  // namespace
+}  // namespace ks
