@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "library/numerics/console_io.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/flipr.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 namespace {
@@ -163,7 +163,7 @@ void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
   const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(K)};
   const Flipr_Output_Type o = FLIPR_PHASE(context, ph, r);
   if (o.Scale_Warning)
-    orvl::Error_Message_Stop("  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
+    ERROR_REPORT("  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
   result = o.R;
   s.GGI(j, K) = o.GGI;
   s.CCI(j, K) = o.CCI;

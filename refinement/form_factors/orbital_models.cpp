@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/numerics/console_io.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
 #include "refinement/form_factors/orbital_density.hpp"
 #include "refinement/form_factors/real_gaunt.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 namespace {
@@ -87,7 +87,7 @@ float Orbital_Components(Model_Atom_Type& atom, std::span<const std::int32_t> am
   Clear(dFim);
   const float norm = std::sqrt(norm2);
   if (norm <= 1.0e-5f) {
-    orvl::Error_Message_Stop("Zero norm of an orbital, nothing is calculated");
+    ERROR_REPORT("Zero norm of an orbital, nothing is calculated");
     return 0.0f;
   }
   return norm;
