@@ -32,7 +32,7 @@ void WRITE_TLS_PRINCIPAL_AXES(const std::string& label, const std::array<float, 
                               std::int32_t group, std::int32_t listing, std::int32_t summary, std::int32_t cycle,
                               std::int32_t ncycle);
 
-/// Checked 1-based access to the group table, per-phase and per-row tables of the state.
+/// Group g (from 1) of the group table; a number outside it stops the run naming the table.
 Rigid_Body_Group_Type& Rbg_Group(Rigid_Bodies_State_Type& rb, std::int32_t g);
 
 }  // namespace ks

@@ -11,23 +11,12 @@
 #include "library/atoms/structure_geometry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
+#include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 
 namespace ks {
 namespace {
 
-/// The reference values of tools/rigid_bodies/reference_values.py, by key.
-std::map<std::string, std::vector<double>> Reference() {
-  std::map<std::string, std::vector<double>> m;
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/reference_values.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
-    for (double v; s >> v;) m[key].push_back(v);
-  }
-  return m;
-}
+using test::Reference;
 
 Rbg_Vector Vec(const std::vector<double>& v) {
   return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};

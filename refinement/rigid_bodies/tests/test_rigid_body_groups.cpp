@@ -19,34 +19,18 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
+#include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 
 namespace ks {
 namespace {
 
+using test::Reference;
+using test::Text_Of;
+
 namespace fs = std::filesystem;
 
 const fs::path Data = fs::path(ORVL_TEST_DATA);
-
-std::string Text_Of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::vector<double>> Reference() {
-  std::map<std::string, std::vector<double>> m;
-  std::istringstream in(Text_Of(Data / "reference_values.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
-    for (double v; s >> v;) m[key].push_back(v);
-  }
-  return m;
-}
 
 /// Each test in a folder of its own, with the listing (unit 7), the summary (unit 8) and the
 /// messages (unit 34) open there.

@@ -14,19 +14,15 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/writer/control_file_writer.hpp"
+#include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
 namespace {
 
-namespace fs = std::filesystem;
+using test::Text_Of;
 
-std::string Text_Of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace fs = std::filesystem;
 
 const float Deg = static_cast<float>(M_PI / 180.0);
 
