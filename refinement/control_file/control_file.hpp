@@ -105,7 +105,10 @@ bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase);
 /// whose operators with their time reversal, centring and anti-centring translations and
 /// centre fill `msg` (magnetic type 4).
 void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Space_Group_Type& msg);
-void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase);
+/// The `nat` atoms of a rigid-body phase (|Jbt| = 4): group-first atoms with the group's
+/// orientation and coordinate kind, group members with their internal coordinates, free
+/// atoms; internal coordinates converted between kinds on request, angles stored in radians.
+void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat);
 /// The `nat` atoms of a modulated phase (|Jbt| = 7): position, homogeneous moment, moment
 /// and displacement harmonics, betas.
 void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase, std::int32_t nat);

@@ -1,6 +1,7 @@
 // phase_atoms.cpp
 // The atom block of a phase: crystal and magnetic atoms with their codes, form-factor and
-// shape lines, the cell transformation, and the normalisation of CONN texts.
+// shape lines, rigid-body atoms with their groups and internal coordinates, the cell
+// transformation, and the normalisation of CONN texts.
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/rigid_bodies/rigid_body_angles.hpp"
 
 namespace ks {
 
@@ -350,7 +352,7 @@ void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   const Phase_Kind kind = Kind_Of(d.Items.Jbt);
   const std::int32_t base = Row_Offset(run, phase);
   if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
-    READ_ATOMS_RIGID_BODY(run, phase);
+    READ_ATOMS_RIGID_BODY(run, phase, nat);
   } else if (Model_Of(kind) == Phase_Kind::Modulated) {
     READ_ATOMS_MODULATED(run, phase, nat);
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
@@ -384,6 +386,167 @@ void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase, std::int32_t
   const std::int32_t base = Row_Offset(run, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Nuclear_Magnetic_Atom(run, phase, base + i)) return;
+}
+
+}  // namespace ks
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+enum class Rigid_Atom { Free, First, Member };
+
+/// The kind of a rigid-body atom by the first word of its line: no digit 1-9, a free atom;
+/// the number 1 after its first one or two letters, the first atom of a group; else a member.
+Rigid_Atom Rigid_Atom_Of(const std::string& line) {
+  std::string word = orvl::Adjust_Left(line);
+  word = word.substr(0, std::min(word.find(' '), std::size_t{14}));
+  if (HAS_NO_DIGITS(word)) return Rigid_Atom::Free;
+  return HAS_INTEGER_SUFFIX(word) ? Rigid_Atom::First : Rigid_Atom::Member;
+}
+
+/// A line of `n` reals of which the first slots.size() go to `slots` (values or codes).
+bool Read_Rigid_Slots(Run_Type& run, std::int32_t row, std::size_t n, std::span<const std::int32_t> slots,
+                      bool codes) {
+  std::vector<float> v(n, 0.0f);
+  if (!Read_Fields(run, std::string(n, 'f'), v)) return false;
+  v.resize(slots.size());
+  if (codes && !Codes_Within_Limit(run, v)) return false;
+  std::size_t i = 0;
+  for (std::int32_t s : slots) (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
+  return true;
+}
+
+constexpr std::array<std::int32_t, 3> Internal_Slots{Atom_Slot::Rgb_Internal, Atom_Slot::Rgb_Internal + 1,
+                                                     Atom_Slot::Rgb_Internal + 2};
+constexpr std::array<std::int32_t, 7> First_Second_Codes{Atom_Slot::Rgb_Internal, Atom_Slot::Rgb_Internal + 1,
+                                                         Atom_Slot::Rgb_Internal + 2, Atom_Slot::Rgb_Origin,
+                                                         Atom_Slot::Rgb_Origin + 1, Atom_Slot::Rgb_Origin + 2,
+                                                         Atom_Slot::Chi_RGB};
+
+bool Conversion_Request(std::int32_t kind) {
+  return kind == -1 || kind == -2 || kind == -10 || kind == -12 || kind == -20 || kind == -21;
+}
+
+/// The kind that a conversion request leaves; other kinds stay as they are.
+std::int32_t Kind_After(std::int32_t kind) {
+  if (kind == -1 || kind == -21) return 1;
+  if (kind == -10 || kind == -20) return 0;
+  if (kind == -2 || kind == -12) return 2;
+  return kind;
+}
+
+/// The internal coordinates of a row converted as its kind requests, in degrees when `deg` >= 1.
+void Convert_Internal_Coordinates(Run_Type& run, std::int32_t row, std::int32_t kind, std::int32_t deg) {
+  if (!Conversion_Request(kind)) return;
+  const std::string_view mode = deg >= 1 ? "D" : "";
+  auto p = [&](std::int32_t k) -> float& { return run.Store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + k).Value; };
+  orvl::Real_Vector_3 c{p(0), p(1), p(2)};
+  const orvl::Real_Vector_3 in = c;
+  if (kind == -1 || kind == -2) orvl::Spher_To_Cart(in[0], in[1], in[2], c, mode);
+  if (kind == -20 || kind == -21) orvl::Cylin_To_Cart(in[0], in[1], in[2], c, mode);
+  if (kind == -1 || kind == -21) {
+    p(0) = c[0], p(1) = c[1], p(2) = c[2];
+  } else if (kind == -2 || kind == -12) {
+    orvl::Cart_To_Cylin(c, p(0), p(1), p(2), mode);
+  } else {
+    orvl::Cart_To_Spher(c, p(0), p(1), p(2), mode);
+  }
+}
+
+/// Angles given in radians that the atom's DEG < 0 asks to hold in degrees.
+void Radians_Given(Run_Type& run, std::int32_t row, bool first, std::int32_t kind) {
+  auto deg = [&](std::int32_t s) {
+    float& v = run.Store.ATOM_PARAMS(row, s).Value;
+    v = Rigid_Body_Angle_In_Degrees(v);
+  };
+  if (first)
+    for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Chi_RGB}) deg(s);
+  if (kind == -20 || kind == -10 || kind == 0 || kind == 3) {
+    deg(Atom_Slot::Rgb_Internal + 1);
+    deg(Atom_Slot::Rgb_Internal + 2);
+  } else if (kind == -12 || kind == -2 || kind == 2) {
+    deg(Atom_Slot::Rgb_Internal + 1);
+  }
+}
+
+bool Read_Free_Rigid_Atom(Run_Type& run, std::int32_t row) {
+  Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+  Atom_Items_Type& it = a.Items;
+  it.N_t = static_cast<std::int32_t>(orvl::Nint(run.Store.ATOM_PARAMS(row, Atom_Slot::Rgb_Kind).Value));
+  if (!Read_Rigid_Slots(run, row, 6, Atom_Slot::Position_Line, true)) return false;
+  if (it.N_t == 2) {
+    if (!Read_Betas(run, row)) return false;
+    Check_Betas(run, row, Atom_Slot::Beta23);
+  } else if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
+    if (!Read_Form_Factor(run, row)) return false;
+    if (a.Typ == "SASH" && !Read_Shape(run, row)) return false;
+    if (it.N_t == 5) {
+      if (!Read_Betas(run, row)) return false;
+      Check_Betas(run, row, Atom_Slot::Beta23);
+    }
+  }
+  it.Vek = 0;
+  it.Mag = 0;
+  return true;
+}
+
+/// The lines of one atom of a rigid-body phase; `group_first` is the row of the latest
+/// group-first atom of the phase (0 before the first).
+bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::int32_t& group_first) {
+  Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+  Atom_Items_Type& it = a.Items;
+  it.N_t = 0;
+  std::string label, typ;
+  std::array<float, 8> p{};
+  if (!Read_Fields(run, "64ffffffffi", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), p, it.Spc)) return false;
+  for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Line[k]).Value = p[k];
+  Store_Label(run, row, label, typ);
+  const Rigid_Atom kind = Rigid_Atom_Of(run.Read.Current_Line);
+  Check_Position(run, phase, row);
+  if (kind == Rigid_Atom::Free) return Read_Free_Rigid_Atom(run, row);
+  if (kind == Rigid_Atom::Member) {
+    if (group_first == 0) {
+      Content_Error(run, " The rigid-body atom " + a.Label + " comes before the first atom of any group of its phase");
+      return false;
+    }
+    it.Vek = run.Store.Atom_Data_Set(group_first).Items.Vek;
+    it.Mag = run.Store.Atom_Data_Set(group_first).Items.Mag;
+    if (!Read_Rigid_Slots(run, row, 8, Atom_Slot::Position_Line, true) ||
+        !Read_Rigid_Slots(run, row, 8, Internal_Slots, false) || !Read_Rigid_Slots(run, row, 7, Internal_Slots, true))
+      return false;
+  } else {
+    std::array<float, 8> q{};
+    if (!Read_Rigid_Slots(run, row, 8, Atom_Slot::Rigid_Body_Line, true) ||
+        !Read_Fields(run, "ffffffffii", q, it.Vek, it.Mag))
+      return false;
+    for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Second_Line[k]).Value = q[k];
+    group_first = row;
+    if (!Read_Rigid_Slots(run, row, 7, First_Second_Codes, true)) return false;
+  }
+  Convert_Internal_Coordinates(run, row, it.Mag, it.Vek);
+  if (it.Vek < 0) Radians_Given(run, row, kind == Rigid_Atom::First, it.Mag);
+  return true;
+}
+
+}  // namespace
+
+void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat) {
+  const std::int32_t base = Row_Offset(run, phase);
+  std::int32_t group_first = 0;
+  for (std::int32_t i = 1; i <= nat; ++i)
+    if (!Read_Rigid_Atom(run, phase, base + i, group_first)) return;
+  for (std::int32_t i = 1; i <= nat; ++i) {
+    const std::int32_t row = base + i;
+    Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
+    it.Vek = std::abs(it.Vek);
+    it.Mag = Kind_After(it.Mag);
+    // The run holds the angles in radians; the control file gives them in degrees when DEG >= 1.
+    if (it.Vek >= 1 && !HAS_NO_DIGITS(run.Store.Atom_Data_Set(row).Label))
+      Convert_Rigid_Body_Angles(run, row, HAS_INTEGER_SUFFIX(run.Store.Atom_Data_Set(row).Label), it.Mag, false);
+  }
 }
 
 }  // namespace ks

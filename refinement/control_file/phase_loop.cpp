@@ -158,6 +158,5 @@ void READ_PATTERN_PHASE_BLOCKS(Run_Type& run) {
 }
 
 void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t) { Not_Available(run, "Symmetry-mode blocks"); }
-void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t) { Not_Available(run, "Rigid-body atom lines"); }
 
 }  // namespace ks

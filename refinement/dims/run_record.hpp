@@ -23,6 +23,7 @@
 #include "refinement/dims/pattern_input_state.hpp"
 #include "refinement/dims/profile_state.hpp"
 #include "refinement/dims/results_state.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/dims/setup_state.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/writer_state.hpp"
@@ -47,6 +48,7 @@ struct Run_Type {
   Export_State_Type Export;                        ///< the structure and result files
   Final_Output_State_Type Final_Output;            ///< the final output
   Main_State_Type Main;                            ///< the main program, run driver and their services
+  Rigid_Bodies_State_Type Rigid_Bodies;            ///< the rigid bodies
   orvl::Unit_Table_Type Units;                     ///< the run's numbered file units (bound by KS2K_MAIN)
 };
 

@@ -19,6 +19,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/resolution_file.hpp"
+#include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/setup/background_setup.hpp"
 #include "refinement/setup/calculation_mode.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
@@ -124,6 +125,17 @@ void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_fi
   SET_RADIATION_INDICES(run);
 }
 
+/// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
+/// pattern the phase contributes to.
+void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
+  std::int32_t pattern = 1;
+  for (std::int32_t p = run.Store.NPATTERNS; p >= 1; --p)
+    if (Contributes(run, k, p)) pattern = p;
+  std::int32_t offset = 0;
+  for (std::int32_t h = 1; h < k; ++h) offset += run.Store.NATM(h);
+  SET_RBG_GROUPS(run, pattern, k, run.Store.NATM(k), offset);
+}
+
 /// Step 10: everything of one phase.
 void Phase(Run_Type& run, std::int32_t k) {
   WRITE_PHASE_BANNER(run, k);
@@ -133,6 +145,7 @@ void Phase(Run_Type& run, std::int32_t k) {
   if (Failed(run)) return;
   PROFILE_BLOCK(run, k);
   if (Failed(run)) return;
+  if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
   WRITE_PHASE_CONSTRAINTS(run, k);
   SET_PHASE_REFLECTIONS(run, k);
 }

@@ -1,12 +1,15 @@
 // atom_lists.cpp
-// The atom lists of ordinary and magnetic phases and of phases with nuclear and magnetic
-// scattering together, each value line followed by the line of its codes, with the shape
+// The atom lists of ordinary, magnetic and rigid-body phases and of phases with nuclear and
+// magnetic scattering together, each value line followed by the line of its codes, with the shape
 // records of SASH atoms and the exponents and local frames of multipolar atoms.
 #include <algorithm>
 #include <cmath>
 #include <span>
 
+#include "library/math/general_maths.hpp"
+#include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/rigid_bodies/rigid_body_angles.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
@@ -39,6 +42,23 @@ void Write_Betas(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row, const cha
     out.Write("(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", values, tail, codes);
   else
     out.Write("(4X,5F9.5,F10.5,/,4X,5F9.2,F10.2)", values, codes);
+}
+
+/// The form-factor lines of an atom with |N_t| 4 or 5: parameters 1-7 and 8-14 with their
+/// codes, the shape record of a SASH atom, and the betas of N_t 5.
+void Write_Form_Factor_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row) {
+  const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+  out.Text("! Form-factor refinable parameters");
+  for (std::int32_t first : {Atom_Slot::Form_Factor + 1, Atom_Slot::Form_Factor + 8}) {
+    std::vector<float> v, k;
+    for (std::int32_t s = first; s < first + 7; ++s) {
+      v.push_back(Value(run, row, s));
+      k.push_back(Code(run, row, s));
+    }
+    out.Write("(7F10.4,/,7F10.2)", v, k);
+  }
+  if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(run, out);
+  if (a.Items.N_t == 5) Write_Betas(run, out, row, " <- Betas 11,22,33,12,13,21");
 }
 
 }  // namespace
@@ -86,20 +106,7 @@ void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& c) {
     // The reader takes the betas of N_t 2 and 3, and the form factor of |N_t| 4 and 5 with
     // the betas of N_t 5.
     if (it.N_t == 2 || it.N_t == 3) Write_Betas(run, out, row, nullptr);
-    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
-      out.Text("! Form-factor refinable parameters");
-      // Form-factor parameters 1-7 and 8-14.
-      for (std::int32_t first : {Atom_Slot::Form_Factor + 1, Atom_Slot::Form_Factor + 8}) {
-        std::vector<float> v, k;
-        for (std::int32_t s = first; s < first + 7; ++s) {
-          v.push_back(Value(run, row, s));
-          k.push_back(Code(run, row, s));
-        }
-        out.Write("(7F10.4,/,7F10.2)", v, k);
-      }
-      if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(run, out);
-      if (it.N_t == 5) Write_Betas(run, out, row, " <- Betas 11,22,33,12,13,21");
-    }
+    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run, out, row);
   }
 }
 
@@ -279,6 +286,105 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
       out.Text("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
       out.Write("(6F10.5,A,/,6F10.2)", Slots(run, row, Atom_Slot::Beta_Line, false), " <-Betas",
                 Slots(run, row, Atom_Slot::Beta_Line, true));
+    }
+  }
+}
+
+}  // namespace ks
+
+namespace ks {
+
+namespace {
+
+/// The control-file values of a rigid-body atom: its slots, the angles of its kind in
+/// degrees when its DEG is above 0. The store keeps its radians, so that writing the file
+/// twice writes the same angles.
+std::array<float, 17> Rigid_Values(Run_Type& run, std::int32_t row, bool first, std::int32_t kind, bool degrees) {
+  std::array<float, 17> p{};
+  for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(run, row, s);
+  if (degrees)
+    for (std::int32_t s : Rigid_Body_Angle_Slots(first, kind))
+      p[static_cast<std::size_t>(s)] = Rigid_Body_Angle_In_Degrees(p[static_cast<std::size_t>(s)]);
+  return p;
+}
+
+/// The limits and steps of the angular parameters of an annealing that the set-up turned into
+/// radians go back into degrees, once.
+void Annealing_Limits_To_Degrees(Run_Type& run) {
+  Store_Type& st = run.Store;
+  if (st.RUN_ITEMS.Cry != 3 || !st.NAMPAR.Allocated() || !st.VL_Ch.Allocated()) return;
+  const std::int32_t n = std::min(st.RUN_ITEMS.Nre, st.MaxPARAM);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t p = st.ILI(i);
+    if (p < 1 || p > st.MaxPARAM || !st.VL_Ch(i)) continue;
+    const std::string name = st.NAMPAR(p).Text();
+    if (name.rfind("PhiIn", 0) != 0 && name.compare(1, 4, "hRGB") != 0) continue;
+    st.VL_Ch(i) = false;
+    for (float* v : {&st.VLIM1(p), &st.VLIM2(p), &st.DVX(i)}) *v = Rigid_Body_Angle_In_Degrees(*v);
+  }
+}
+
+}  // namespace
+
+void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
+  Pcr_Lines_Type& out = *c.Unit;
+  // The layout of a group's first atom given in radians: every real F9.5.
+  constexpr const char* radians_layout = "(a,1x,a,2x,8f9.5,i3,2x,a/13x,8f9.2/4x,8f9.5,2i6/ 4x,7f9.2)";
+  out.Text("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
+  bool molecules = false;
+  for (std::int32_t i = 1; i <= c.Nat; ++i)
+    molecules = molecules || std::abs(orvl::Nint(Value(run, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
+  out.Text(molecules ? "!     dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
+                     : "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
+  const auto& f = c.Factor;
+  for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
+    const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+    const Atom_Items_Type& it = a.Items;
+    const std::int32_t deg = it.Vek, kind = it.Mag;
+    const bool first = HAS_INTEGER_SUFFIX(a.Label), free = HAS_NO_DIGITS(a.Label);
+    const std::string label = orvl::Pad_Text(a.Label, 6), typ = orvl::Pad_Text(a.Typ, 4);
+    const std::string remark = orvl::Trim_Text(a.Remark);
+    if (deg > 0) Annealing_Limits_To_Degrees(run);
+    const auto p = Rigid_Values(run, row, first, kind, deg > 0);
+    const auto P = [&](std::int32_t s) { return p[static_cast<std::size_t>(s)]; };
+    const auto K = [&](std::int32_t s) { return Code(run, row, s); };
+    const auto codes = [&](std::int32_t from, std::int32_t to) {
+      std::vector<float> v;
+      for (std::int32_t s = from; s <= to; ++s) v.push_back(K(s));
+      return v;
+    };
+    if (first) {
+      const std::array<float, 5> tail{P(12) * f[0], P(13) * f[1], P(14) * f[2], P(15) * f[3], P(16) * f[4]};
+      if (deg > 0) {
+        // The angles of the kind in F9.3; a kind of no known layout is written as Cartesian.
+        const char* third = kind == 0 || kind == 3 ? "4x,f9.5,2f9.3,3f9.5,2f9.3,2i6"
+                            : kind == 2            ? "4x,f9.5,f9.3,4f9.5,2f9.3,2i6"
+                                                   : "4x,6f9.5,2f9.3,2i6";
+        Atom_Lines(c, std::string("(a,1x,a,2x,6f9.5,2f9.3,i3,2x,a/13x,8f9.2/") + third + "/4x,7f9.2)", !remark.empty(),
+                   label, typ, P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), it.Spc, remark, codes(1, 8), P(9),
+                   P(10), P(11), tail, deg, kind, codes(9, 15));
+      } else {
+        Atom_Lines(c, radians_layout, !remark.empty(), label, typ, P(1), P(2), P(3), P(4), P(5), P(6), P(7),
+                   P(8), it.Spc, remark, codes(1, 8), P(9), P(10), P(11), tail, deg, kind, codes(9, 15));
+      }
+    } else if (free) {
+      // The Uij flag and the listing flag of a free atom (P7, P8) are kept: the betas of an
+      // atom whose Uij were not converted yet read back as Uij.
+      Atom_Lines(c, "(a,1x,a,2x,5f9.5,20x,4i3,2x,a/13x,5f9.2)", !remark.empty(), label, typ, P(1) * f[0], P(2) * f[1],
+                 P(3) * f[2], P(4) * f[3], P(5) * f[4], it.N_t, orvl::Nint(P(7)), orvl::Nint(P(8)), it.Spc, remark,
+                 codes(1, 5));
+      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(run, row, Atom_Slot::Beta_Line, false),
+                                 Slots(run, row, Atom_Slot::Beta_Line, true));
+      if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run, out, row);
+    } else {
+      const char* internal = deg <= 0                 ? "4x,3f9.5"
+                             : kind == 0 || kind == 3 ? "4x,f9.5,2f9.3"
+                             : kind == 2              ? "4x,f9.5,f9.3,f9.5"
+                                                      : "4x,3f9.5";
+      Atom_Lines(c, std::string("(a,1x,a,2x,5f9.5,8x,3i4,7x,i3,2x,a/13x,5f9.2/") + internal + "/4x,3f9.2)",
+                 !remark.empty(), label, typ, P(1), P(2), P(3), P(4), P(5), orvl::Nint(P(6)), orvl::Nint(P(7)),
+                 orvl::Nint(P(8)), it.Spc, remark, codes(1, 5), P(9), P(10), P(11), codes(9, 11));
     }
   }
 }

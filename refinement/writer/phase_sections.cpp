@@ -251,7 +251,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed)
     WRITE_ATOMS_CRYST(run, c);
   else if (model == Phase_Kind::Rigid_Body)
-    WRITE_ATOMS_RIGID(c);
+    WRITE_ATOMS_RIGID(run, c);
   else if (model == Phase_Kind::Modulated)
     WRITE_ATOMS_SUPERSPACE(c);
   else if (model == Phase_Kind::Crystal_Magnetic)

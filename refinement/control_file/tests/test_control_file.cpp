@@ -1046,7 +1046,6 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
     const char* feature;
   } cases[] = {
       {"symmetry modes", phase("   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0"), "Symmetry-mode blocks"},
-      {"rigid bodies", phase("   2   1   0 0.0 0.0 0.0   4   0   0   0   0  1000.0    0   0   0"), "Rigid-body atom lines"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

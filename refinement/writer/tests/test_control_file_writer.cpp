@@ -35,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path Reader_Data = fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data";
+/// The rigid-body control files, beside the rigid-body tests.
+constexpr const char* Rigid_Body_Data = "refinement/rigid_bodies/tests/data";
 const fs::path Writer_Data = fs::path(ORVL_TEST_DATA);
 
 std::string File_Text(const fs::path& path) {
@@ -245,6 +247,7 @@ struct Fixture_Case {
   bool reader_fixture;
   std::vector<const char*> data_files;  ///< touched
   std::vector<const char*> copies = {};  ///< copied from the writer's fixtures
+  const char* folder = nullptr;          ///< the fixture's folder under the source tree, when neither
 };
 
 void PrintTo(const Fixture_Case& c, std::ostream* os) { *os << c.file; }
@@ -255,6 +258,7 @@ class Round_Trip : public Writer_Test, public ::testing::WithParamInterface<Fixt
 std::string Prepare_Fixture(const Fixture_Case& c) {
   for (const char* f : c.data_files) std::ofstream(f) << "data\n";
   for (const char* f : c.copies) fs::copy_file(Writer_Data / f, f);
+  if (c.folder) return File_Text(fs::path(ORVL_SOURCE_DIR) / c.folder / c.file);
   return File_Text((c.reader_fixture ? Reader_Data : Writer_Data) / c.file);
 }
 
@@ -306,7 +310,11 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"mag_crystal_matrices.pcr", true, {}},
       Fixture_Case{"mag_conical_forms.pcr", true, {}},
       Fixture_Case{"mag_spherical_conical_forms.pcr", true, {}},
-      Fixture_Case{"mag_group_symbols.pcr", true, {}}};
+      Fixture_Case{"mag_group_symbols.pcr", true, {}},
+      Fixture_Case{"rbg_spherical.pcr", false, {}, {}, Rigid_Body_Data},
+      Fixture_Case{"rbg_cartesian.pcr", false, {}, {}, Rigid_Body_Data},
+      Fixture_Case{"rbg_cylindrical.pcr", false, {}, {}, Rigid_Body_Data},
+      Fixture_Case{"rbg_zmatrix.pcr", false, {}, {}, Rigid_Body_Data}};
   return cases;
 }
 
@@ -451,7 +459,6 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
        }},
       {"special reflections that the reflection table",
        [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
-      {"rigid-body", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = -4; }},
       {"modulated", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 7; }},
       {"symmetry-mode", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 6; }},
   };

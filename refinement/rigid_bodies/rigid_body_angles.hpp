@@ -1,0 +1,27 @@
+// rigid_body_angles.hpp
+// The one place where rigid-body angles change unit: the parameter store holds them in
+// radians during a run, the control file and the molecule records in degrees. The angle
+// parameters of an atom line are the orientation angles THETA, PHI and CHI of a group's first
+// atom and the angles among its internal coordinates (the second and third of a spherical or
+// Z-matrix triple, the second of a cylindrical one).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "refinement/dims/run_record.hpp"
+
+namespace ks {
+
+/// An angle in radians in degrees, and back (the product formed in double precision).
+float Rigid_Body_Angle_In_Degrees(float radians);
+float Rigid_Body_Angle_In_Radians(float degrees);
+
+/// The atom slots that hold angles for an atom of internal-coordinate kind `kind` (0 or 3
+/// spherical or Z-matrix, 2 cylindrical, others none), with the orientation angles when it is
+/// the first atom of its group.
+std::vector<std::int32_t> Rigid_Body_Angle_Slots(bool group_first, std::int32_t kind);
+
+/// Converts the angle slots of row `row` in place: to degrees when `to_degrees`, else to radians.
+void Convert_Rigid_Body_Angles(Run_Type& run, std::int32_t row, bool group_first, std::int32_t kind, bool to_degrees);
+
+}  // namespace ks
