@@ -260,6 +260,32 @@ const std::vector<Dialogue>& Dialogues() {
        {}},
       {"End_Of_Input_Inside_A_Screen", "2\n5\nP 21/c\n5 6 7\n", {" Unit Cell Parameters", Closing}, {}},
       {"End_Of_Input_At_A_Wait", "1\n1\nP 1\n", {" => Press <enter> to continue ...", Closing}, {}},
+      // Chemical information
+      {"Element_By_Symbol_In_Any_Case", "4\n1\nfe\n\nFE\n\n\n0\n",
+       {"            Chemical Information ", " [1] International Table", "     International Chemical Table ",
+        " => Enter chemical symbol or atomic number of the Element:  \n                 Name: Iron        \n"
+        "               Symbol: FE\n        Atomic Number:  26\n        Atomic Weight:  55.8470\n"
+        "      Covalent Radius:    1.170\n         Waals Radius:    2.440\n     Oxidation States:   2  3              \n \n \n",
+        " => Press <enter> to continue ...", "               Symbol: FE"},
+       {"     International Chemical Table \n ====================================\n \n \n \n                 Name: Iron"}},
+      {"Element_By_Number_Has_Wider_Weight_And_Other_Blank_Lines", "4\n1\n26\n",
+       {" => Enter chemical symbol or atomic number of the Element:  \n \n                 Name: Iron        \n",
+        "        Atomic Weight:   55.84700\n      Covalent Radius:  1.170\n         Waals Radius:  2.440\n"
+        "     Oxidation States:   2  3              \n \n \n => Press"},
+       {" ====================================\n \n \n                 Name: Iron        \n"}},
+      {"Two_Characters_Of_The_Symbol_Count", "4\n1\nc\n\nCo\n\nCuprite\n\nC1\n\n",
+       {"Name: Carbon      ", "     Oxidation States:   2 -4  4 ", "Name: Cobalt      ", "Name: Copper      ",
+        " => Enter chemical symbol or atomic number of the Element:  \n => Press <enter> to continue ..."},
+       {}},
+      {"Extra_Entries_Are_Found_By_Symbol_Only", "4\n1\nD\n\n1\n\nZE\n\n",
+       {"Name: Deuterium   ", "Name: Hydrogen    ", "     Oxidation States:  -1  1              ",
+        "               Symbol: ZE"},
+       {}},
+      {"Numbers_Out_Of_The_Table_Find_Nothing", "4\n1\n0\n\n-3\n\n106\n\n",
+       {" Element:  \n => Press", " Element:  \n => Press", " Element:  \n => Press"},
+       {" ====================================\n \n \n     International Chemical Table "},
+       {"Name: "}},
+      {"Element_Without_Oxidation_States", "4\n1\nHe\n", {"     Oxidation States:                     \n"}, {}},
   };
   return table;
 }
@@ -543,6 +569,59 @@ TEST_F(Denvaro, Bundled_Example_Gives_The_Reference_Answers) {
                                     [](const auto& f) { return f[1] == "5.09 10.45 6.27 90 112.3 90"; });
   ASSERT_NE(example, pinned.end());
   EXPECT_EQ(Unique_List_Rows(dir / "p21c_unique.hkl"), Sorted_Rows(*example));
+}
+
+}  // namespace
+
+namespace {
+
+// The element records against periodictable: symbol and atomic number exactly, the weight
+// within 0.01 (within 5 for the elements without stable isotopes, whose weight is a mass
+// number), the covalent radius within 0.6 A (the compilations differ by up to 0.54 A, uranium) and the oxidation
+// states among the known ones. The van der Waals radius has no reference there.
+TEST_F(Denvaro, Elements_Agree_With_Periodictable) {
+  std::string script = "4\n1\n";
+  for (int z = 1; z <= 103; ++z) script += std::to_string(z) + "\n\n";
+  const Run_Result r = Run(script);
+  const auto numbers = Lines_After(r.Screen, "   Atomic Number: ");
+  const auto symbols = Lines_After(r.Screen, "          Symbol: ");
+  const auto weights = Lines_After(r.Screen, "   Atomic Weight: ");
+  const auto radii = Lines_After(r.Screen, " Covalent Radius: ");
+  const auto states = Lines_After(r.Screen, "Oxidation States: ");
+  ASSERT_EQ(numbers.size(), 103u);
+  ASSERT_EQ(symbols.size(), 103u);
+  std::ifstream in(ORVL_TEST_DATA "/periodictable_elements.txt");
+  int checked = 0;
+  for (std::string line; std::getline(in, line);) {
+    const auto f = Split(line, '|');
+    ASSERT_EQ(f.size(), 5u) << line;
+    const int z = std::stoi(f[0]);
+    const std::size_t k = static_cast<std::size_t>(z - 1);
+    SCOPED_TRACE(line);
+    std::string symbol = f[1];
+    std::transform(symbol.begin(), symbol.end(), symbol.begin(), ::toupper);
+    if (symbol.size() == 1) symbol += ' ';
+    EXPECT_EQ(symbols[k], symbol);
+    EXPECT_EQ(std::stoi(numbers[k]), z);
+    const double weight = std::stod(f[2]);
+    const bool mass_number = weight == std::floor(weight);
+    EXPECT_NEAR(std::stod(weights[k]), weight, mass_number ? 5.0 : 0.01);
+    const double radius = std::stod(radii[k]);
+    if (f[3] != "-" && radius > 0) {
+      EXPECT_NEAR(radius, std::stod(f[3]), 0.6);
+    }
+    std::set<int> known;
+    std::istringstream ions(f[4]);
+    for (int i; ions >> i;) known.insert(i);
+    std::istringstream shown(states[k]);
+    for (int i; shown >> i;) {
+      // The table gives oxygen a state 6 and fluorine a state 7, which neither has.
+      if ((z == 8 && i == 6) || (z == 9 && i == 7)) continue;
+      EXPECT_TRUE(known.count(i)) << "state " << i;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 103);
 }
 
 }  // namespace
