@@ -8,6 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "programs/denvaro/atomistics/atomistics_menu.hpp"
 #include "programs/denvaro/chemistry/chemistry_menu.hpp"
 #include "programs/denvaro/reflections/reflections_menu.hpp"
 #include "programs/denvaro/space_groups/space_groups_menu.hpp"
@@ -137,8 +138,10 @@ void Calculator_Main(Calculator_Type& calc) {
       Menu_Reflections(calc);
     } else if (answer == "4") {
       Menu_Chemistry(calc);
-    } else if (answer == "3" || answer == "5") {
-      Screen(" => The " + std::string(answer == "3" ? "atomistic" : "geometry") + " calculations are not available in this build");
+    } else if (answer == "3") {
+      Menu_Atomistics(calc);
+    } else if (answer == "5") {
+      Screen(" => The geometry calculations are not available in this build");
       Wait(calc);
     }
   }

@@ -95,12 +95,11 @@ const std::vector<Dialogue>& Dialogues() {
        {"     Principal Menu ", " OPTION: ", Closing},
        {" LOG-file of the program: Denvaro", " ===================================", "\n\n => Date: ", "  Time: ", "\n  \n"}},
       {"Zero_Ends_The_Run", "0\n\n", {" [5] Geometry calculations", " OPTION:  \n => Press"}, {}},
-      {"Blank_And_Three_Runs_The_Third_Area", " 3\n\n0\n",
-       {"The atomistic calculations are not available in this build"}, {}},
+      {"Blank_And_Three_Runs_The_Third_Area", " 3\n\n0\n", {"     Atomistic Calculations \n =============================="}, {}},
       {"Three_Then_Text_Runs_The_Third_Area", "3 and more\n\n0\n",
-       {"The atomistic calculations are not available in this build"}, {}},
+       {"     Atomistic Calculations \n =============================="}, {}},
       {"Two_Digit_Answers_Run_Nothing", "31\n10\n0\n", {" OPTION: \n<clear>\n", " OPTION: \n<clear>\n", Closing}, {},
-       {"not available"}},
+       {"not available", "     Atomistic Calculations "}},
       {"Group_By_Number", "1\n1\n14\n",
        {Group_Info_Title, " =>  Hermann-Mauguin Symbol: P 1 21/c 1", " => SYMM(  4): x,-y+1/2,z+1/2",
         Closing},
@@ -285,6 +284,46 @@ const std::vector<Dialogue>& Dialogues() {
        {" Element:  \n => Press", " Element:  \n => Press", " Element:  \n => Press"},
        {" ====================================\n \n \n     International Chemical Table "},
        {"Name: "}},
+      // Atomistic calculations
+      {"Structure_Screens_Need_A_Structure", "3\n3\n\n4\n\n5\n\n\n0\n",
+       {" [5] Calculate Ionic polarisation with respect to a non-polar structure",
+        " Showing Cell, Space Group and Atom positions ...", " => A CIF or QKD file must read before using this option! ",
+        " Calculating the ionic polarisation of a single symmetrized unit cell...",
+        " => A CIF or QKD file must read before using this option! ",
+        " straightforward way by calculating difference of coordinates.",
+        " => A CIF or QKD file must read before using this option! ", "     Principal Menu "},
+       {}, {"non polar structure: "}},
+      {"Atomistic_Menu_Answers", "3\n6\nx\n12\n1x\n 4\n\n0\n",
+       {" OPTION: \n<clear>\n", " OPTION: \n<clear>\n", " OPTION: \n<clear>\n", " OPTION: \n<clear>\n",
+        " => A CIF or QKD file must read before using this option! "}, {}},
+      {"File_Names_That_Cannot_Be_Read", "3\n2\nstructure.CIF\n\nmissing.cif.bak\n\nmissing.qkd\n\n\n0\n",
+       {" Reading a QKD or CIF file ...", " => Enter the full name of the file:  => Illegal File name: structure.CIF",
+        " => File: missing.cif.bak  does not exist!", " => File: missing.qkd  does not exist!", "     Atomistic Calculations "},
+       {" Reading a QKD or CIF file ...\n \n \n     Atomistic Calculations "}},
+      {"Failed_Read_Keeps_The_Structure_Before",
+       "3\n2\n" DV_EXAMPLES_DIR "/denvaro/batio3.qkd\n\n2\n" ORVL_TEST_DATA "/broken.qkd\n\n\n3\n\n\n\n0\n",
+       {"batio3.qkd successfully read!", " => Enter the full name of the file:  Bad Cell Parameters",
+        " => SPACE GROUP information: ", " =>  Hermann-Mauguin Symbol: P 4 m m", "    Ti         Ti       0.5000    0.5000    0.5150",
+        " => Total positive charge per unit cell:       6.0000", " => Total negative charge per unit cell:      -6.0000"},
+       {" => UNIT CELL information: ", " =>  Hermann-Mauguin Symbol: P 4 m m",
+        " => Total negative charge per unit cell:      -6.0000"}},
+      {"Dipole_Without_Negative_Sites_Is_Undefined", "3\n2\n" ORVL_TEST_DATA "/cations_only.qkd\n\n4\n\n0\n",
+       {" => Atom:   Ti1,  Charge:    4.00     Modified Multiplicity: 10",
+        " => (x,y,z):   0.00000  0.50000  0.50000  Qeff=  2.00000",
+        " => (x,y,z):   0.00000  0.00000  0.00000  Qeff=  0.50000",
+        " => (x,y,z):   1.00000  0.50000  0.50000  Qeff=  2.00000",
+        " => The cell has no negative sites: the dipole moment is undefined", " => Press <enter> to continue ..."},
+       {" => The cell has no negative sites: the dipole moment is undefined"}, {"Geometric centre"}},
+      {"Dipole_Needs_Charges", "3\n2\n" ORVL_TEST_DATA "/no_charges.qkd\n\n3\n\n\n\n5\n\n0\n",
+       {" => Total positive charge per unit cell:       0.0000", " => Total negative charge per unit cell:       0.0000",
+        " => Calculation of P impossible. No charges have been provided! "},
+       {}, {" => Atom: "}},
+      {"Multiplicity_Asks_Again_For_Three_Numbers", "3\n1\nP -1\n0 0\n0 0 0\n\n\n\n0\n",
+       {"     Space Groups Information ", " Space Group (HM/Hall/Num): ", "     Multiplicity and Occupancy of Position ",
+        " Position: \n<clear>\n", " Position:  \n Multiplicity:    1     Occupancy(SHELX/Kestrane) proportional to:  0.5000",
+        " Position: \n<clear>\n", " Space Group (HM/Hall/Num): "},
+       {"     Multiplicity and Occupancy of Position \n   ===========================================\n \n"
+        " \n     Multiplicity and Occupancy of Position "}},
       {"Element_Without_Oxidation_States", "4\n1\nHe\n", {"     Oxidation States:                     \n"}, {}},
   };
   return table;
@@ -622,6 +661,76 @@ TEST_F(Denvaro, Elements_Agree_With_Periodictable) {
     ++checked;
   }
   EXPECT_EQ(checked, 103);
+}
+
+}  // namespace
+
+namespace {
+
+// Reference lines "KIND a|b|c..." of the atomistic screens, from cctbx and numpy.
+std::vector<std::vector<std::string>> Atomistic_Reference(const std::string& kind) {
+  std::vector<std::vector<std::string>> out;
+  std::ifstream in(ORVL_TEST_DATA "/atomistics_reference.txt");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(kind + " ")) out.push_back(Split(line.substr(kind.size() + 1), '|'));
+  return out;
+}
+
+std::vector<double> Numbers_In(const std::string& text) {
+  std::vector<double> v;
+  std::string t = text;
+  for (char& c : t)
+    if (c == '(' || c == ')' || c == ':') c = ' ';
+  std::istringstream in(t);
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+TEST_F(Denvaro, Multiplicities_Agree_With_Cctbx) {
+  const auto ref = Atomistic_Reference("MULT");
+  ASSERT_GE(ref.size(), 8u);
+  for (const auto& f : ref) {
+    SCOPED_TRACE(f[0] + " " + f[1]);
+    const Run_Result r = Run("3\n1\n" + f[0] + "\n" + f[1] + "\n");
+    const auto shown = Lines_After(r.Screen, " Multiplicity: ");
+    ASSERT_EQ(shown.size(), 1u) << r.Screen;
+    const auto v = Numbers_In(shown[0].substr(0, 4) + " " + shown[0].substr(shown[0].rfind(':') + 1));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], std::stod(f[2]));
+    EXPECT_NEAR(v[1], std::stod(f[3]), 6e-5);
+  }
+}
+
+// The dipole and polarisation of the bundled BaTiO3 against the numpy sum over the
+// symmetrized cell, on the screen and in the log.
+TEST_F(Denvaro, Dipole_Agrees_With_Numpy) {
+  const auto ref = Atomistic_Reference("DIPOLE");
+  ASSERT_EQ(ref.size(), 1u);
+  const auto& f = ref[0];
+  const Run_Result r = Run("3\n2\n" DV_EXAMPLES_DIR "/denvaro/" + f[0] + "\n\n4\n\n0\n");
+  for (const std::string* text : {&r.Screen, &r.Log}) {
+    const auto value = [&](const std::string& head) {
+      const auto lines = Lines_After(*text, head);
+      EXPECT_EQ(lines.size(), 1u) << head;
+      return lines.empty() ? std::vector<double>{} : Numbers_In(lines[0]);
+    };
+    const auto expect = [](const std::vector<double>& got, const std::string& want, double tol) {
+      const auto w = Numbers_In(want);
+      ASSERT_EQ(got.size(), w.size()) << want;
+      for (std::size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(got[i], w[i], tol) << want;
+    };
+    expect(value(" => Geometric centre of Q+ (fract. coordinates)       :"), f[1], 6e-5);
+    expect(value(" => Geometric centre of Q- (fract. coordinates)       :"), f[2], 6e-5);
+    expect(value(" => Distance between  Q+  and  Q- (Angstrom)          :"), f[3], 1e-4);
+    expect(value(" => Ionic Dipolar Moment/UnitCell  (electron.Angstrom):"), f[4], 1e-4);
+    expect(value(" => Cartesian Dipolar Moment vector(electron.Angstrom):"), f[5], 1e-4);
+    expect(value(" => Ionic Polarization/UnitVolume  (uCoulomb/cm^2)    :"), f[6], 2e-3);
+    const auto cm = value(" => Ionic Dipolar Moment/UnitCell  (Coulomb.Metre)    :");
+    ASSERT_EQ(cm.size(), 1u);
+    EXPECT_NEAR(cm[0], 1.6021766e-29 * std::stod(f[4]), 1e-32);
+    EXPECT_TRUE(Holds_In_Order(*text, {" => Angle of Polarisation vector with a-axis          :   90.0 degrees",
+                                       " => Angle of Polarisation vector with c-axis          :  180.0 degrees"}));
+  }
 }
 
 }  // namespace
