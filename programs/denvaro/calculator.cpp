@@ -10,6 +10,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/denvaro/atomistics/atomistics_menu.hpp"
 #include "programs/denvaro/chemistry/chemistry_menu.hpp"
+#include "programs/denvaro/geometry/geometry_menu.hpp"
 #include "programs/denvaro/reflections/reflections_menu.hpp"
 #include "programs/denvaro/space_groups/space_groups_menu.hpp"
 
@@ -141,8 +142,7 @@ void Calculator_Main(Calculator_Type& calc) {
     } else if (answer == "3") {
       Menu_Atomistics(calc);
     } else if (answer == "5") {
-      Screen(" => The geometry calculations are not available in this build");
-      Wait(calc);
+      Menu_Geometry(calc);
     }
   }
   if (calc.Log_Open) Close_Unit(calc.Log_Unit);

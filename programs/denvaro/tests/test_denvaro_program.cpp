@@ -116,7 +116,62 @@ const std::vector<Dialogue>& Dialogues() {
        {"     Determination of the Laue class and Point Group ",
         "      -3m1           32                -3m1           32   ",
         "     Determination of the Laue class and Point Group "}},
-      {"Unbuilt_Areas_Say_So", "5\n\n0\n", {"The geometry calculations are not available in this build"}, {}},
+      // Geometry
+      {"Cell_Menu_Without_A_Cell", "5\n1\n2\n\n 1\n\n0\n",
+       {"       Geometrical Calculations Menu ", "  [1] Enter unit cell parameters (or show current cell)",
+        " [2] Show current Cell type", " OPTION:  -> You have to provide first the cell parameters!\n \n \n => Press",
+        " OPTION: \n<clear>\n", "       Geometrical Calculations Menu "},
+       {}},
+      {"Cell_Line_Errors_Are_Asked_Again", "5\n1\n1\nA\n5 6 7\n\n1\nC\n5 6 7 10 10 170\n\n1\n\n5 6 x 90 90 90\n\n2\n\n1\n\n\n0\n",
+       {" => Enter a,b,c,alpha,beta,gamma:  -> Error in the unit cell parameters ... retry!",
+        " => Enter a,b,c,alpha,beta,gamma:  Bad cell parameters", " => Press <enter> to continue ...",
+        " -> Error in the unit cell parameters ... retry!", " -> You have to provide first the cell parameters!",
+        " => Enter a,b,c,alpha,beta,gamma: \n<clear>\n", "       Geometrical Calculations Menu "},
+       {}, {"Metric information"}},
+      {"Cell_Is_Built_And_Shown", "5\n1\n1\nx\n5,5,5,0,0,0\n\n2\n\n0\n0\n",
+       {" => Enter a,b,c,alpha,beta,gamma: \n        Metric information:", "alpha =       90.000   beta =       90.000",
+        " => Press <enter> to continue ...", "        Metric information:", "c =       5.0000"},
+       {"        Metric information:", "        Metric information:"}},
+      {"Structure_Cell_Becomes_The_Current_Cell",
+       "3\n2\n" DV_EXAMPLES_DIR "/denvaro/batio3.qkd\n\n0\n5\n1\n2\n\n0\n0\n",
+       {"successfully read!", "       Geometrical Calculations Menu ", "c =       4.0335"}, {}},
+      {"Typed_Cell_Is_Kept_Over_A_Structure",
+       "5\n1\n1\nC\n5 6 7 90 100 90\n\n0\n0\n3\n2\n" DV_EXAMPLES_DIR "/denvaro/batio3.qkd\n\n0\n5\n1\n2\n\n0\n0\n",
+       {"successfully read!", "       Geometrical Calculations Menu ", "beta =      100.000"}, {}, {"c =       4.0335"}},
+      {"Zone_Axes_Keep_Order_And_Factors", "5\n2\n0 1 0\n1 0 0\n\n2 0 0\n0,2,0\n\n1 0 0\n2 0 0\n\n\n0\n",
+       {"          Zone axis common to two planes", "    (Indices) Plane1  (Indices) Plane2    [Zone Axis]   \n"
+        "     ==============    ==============     ============ \n         0   1   0         1   0   0         0   0  -1\n",
+        "         2   0   0         0   2   0         0   0   4\n", "         1   0   0         2   0   0         0   0   0\n"},
+       {"          Zone axis common to two planes\n    ===========================================\n \n \n"
+        "    (Indices) Plane1", "         0   0  -1\n \n"}},
+      {"Direction_Screens_Need_A_Cell", "5\n3\n\n4\n\n5\n\n6\n\n7\n\n0\n",
+       {"     Angle between two directions in direct space\n ====================================================\n \n \n"
+        " -> The unit cell must be given first !",
+        "     Angle between two directions in reciprocal space\n =======================================================\n",
+        " -> The unit cell must be given first !", " -> The unit cell must be given first !",
+        " -> The unit cell must be given first !", " -> The unit cell must be given first !", "  [7] Direction in"},
+       {}},
+      {"Direction_Screens_Refuse_Zero_And_Short_Lines",
+       "5\n1\n1\n\n4 4 4 90 90 90\n\n0\n5\n0 0 0\n1 0 0\n\n1 0\n\n1 0 0\n\n6\n0,0,0\n\n\n0\n",
+       {" -> One of the directions is [0 0 0] ... retry!", " => Press <enter> to continue ...",
+        " (<cr> for exit):  -> Error in the indices ... retry!",
+        " => Enter the [uvw]  indices of the   direct   direction (<cr> for exit): \n<clear>\n",
+        " -> The directions is [0 0 0] ... retry!", "       Geometrical Calculations Menu "},
+       {}, {"     Angle:"}},
+      {"Cubic_Angles_And_Unit_Vectors", "5\n1\n1\n\n4 4 4 90 90 90\n\n0\n5\n1 1 0\n0 0 1\n\n\n7\n2 0 0\n\n\n0\n",
+       {"     Angle:  90.00000 degrees  or 180-Angle:  90.00000\n \n",
+        "                        [hkl]*: [   2.0000   0.0000   0.0000]  -> Unit vector: [   4.0000   0.0000   0.0000]\n"
+        "   Cartesian Unit vector[hkl]c: [   1.0000   0.0000   0.0000]\n"
+        "      Direct Unit vector[uvw] : [   0.2500   0.0000   0.0000]\n \n"},
+       {"     Angle between two directions one in reciprocal space and the other in direct space\n"
+        " ===========================================================================================\n \n"
+        "             Reciprocal space[A*]      Cartesian components[e]     Direct Components[A]\n"
+        "  h- First:  1.0000  1.0000  0.0000    0.2500  0.2500  0.0000    0.0625  0.0625  0.0000  \n"
+        "  u-Second:  0.0000  0.0000 16.0000    0.0000  0.0000  4.0000    0.0000  0.0000  1.0000  \n"}},
+      {"Zone_Axis_Indices_Are_Asked_Again", "5\n2\n1 0\n\n1 0 0\n0 a 0\n\n\n0\n",
+       {" (3 integers or <cr> for exit):  -> Error in the indices ... retry!", " => Press <enter> to continue ...",
+        " => Enter the indices (hkl) of the second plane (3 integers or <cr> for exit):  -> Error in the indices ... retry!"},
+       {}, {"[Zone Axis]"}},
       {"Same_Builtin_Generators_Are_Equal", "1\n5\n1\ny\nP 21/c\nY\n14\n\n\n0\n",
        {"       Comparison of Two Space Groups", " Generators from International Tables SET1 ?(Y/[N]): ",
         " Give the space group symbol (SET1)  : ", "  => Generator #  2:  -x,-y,-z",
@@ -680,7 +735,7 @@ std::vector<double> Numbers_In(const std::string& text) {
   std::vector<double> v;
   std::string t = text;
   for (char& c : t)
-    if (c == '(' || c == ')' || c == ':') c = ' ';
+    if (c == '(' || c == ')' || c == ':' || c == '[' || c == ']' || c == '*') c = ' ';
   std::istringstream in(t);
   for (double x; in >> x;) v.push_back(x);
   return v;
@@ -692,6 +747,7 @@ TEST_F(Denvaro, Multiplicities_Agree_With_Cctbx) {
   for (const auto& f : ref) {
     SCOPED_TRACE(f[0] + " " + f[1]);
     const Run_Result r = Run("3\n1\n" + f[0] + "\n" + f[1] + "\n");
+    fs::remove(dir / "Denvaro.log");
     const auto shown = Lines_After(r.Screen, " Multiplicity: ");
     ASSERT_EQ(shown.size(), 1u) << r.Screen;
     const auto v = Numbers_In(shown[0].substr(0, 4) + " " + shown[0].substr(shown[0].rfind(':') + 1));
@@ -731,6 +787,92 @@ TEST_F(Denvaro, Dipole_Agrees_With_Numpy) {
     EXPECT_TRUE(Holds_In_Order(*text, {" => Angle of Polarisation vector with a-axis          :   90.0 degrees",
                                        " => Angle of Polarisation vector with c-axis          :  180.0 degrees"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> Geometry_Reference(const std::string& kind) {
+  std::vector<std::vector<std::string>> out;
+  std::ifstream in(ORVL_TEST_DATA "/geometry_reference.txt");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(kind + " ")) out.push_back(Split(line.substr(kind.size() + 1), '|'));
+  return out;
+}
+
+// Angles and unit vectors in a triclinic and a monoclinic cell against numpy's metric
+// tensors: one run per case, the cell typed first.
+TEST_F(Denvaro, Directions_And_Angles_Agree_With_Numpy) {
+  const std::map<std::string, std::string> angle_option{{"direct", "3"}, {"recip", "4"}, {"mixed", "5"}};
+  const auto angles = Geometry_Reference("ANGLE");
+  ASSERT_EQ(angles.size(), 24u);
+  for (const auto& f : angles) {
+    SCOPED_TRACE(f[0] + " " + f[1] + " " + f[2] + " / " + f[3]);
+    const Run_Result r =
+        Run("5\n1\n1\nC\n" + f[1] + "\n\n0\n" + angle_option.at(f[0]) + "\n" + f[2] + "\n" + f[3] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto line = Lines_After(r.Log, "     Angle:");
+    ASSERT_EQ(line.size(), 1u) << r.Screen;
+    EXPECT_NEAR(std::stod(line[0]), std::stod(f[4]), 2e-3);
+  }
+  const auto units = Geometry_Reference("UNIT");
+  ASSERT_EQ(units.size(), 12u);
+  for (const auto& f : units) {
+    SCOPED_TRACE(f[0] + " " + f[1] + " " + f[2]);
+    const bool direct = f[0] == "direct";
+    const Run_Result r = Run("5\n1\n1\nA\n" + f[1] + "\n\n0\n" + (direct ? "6" : "7") + "\n" + f[2] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto typed = Lines_After(r.Log, direct ? "                        [uvw] : [" : "                        [hkl]*: [");
+    const auto other = Lines_After(r.Log, direct ? "  Reciprocal Unit vector[hkl]*: [" : "      Direct Unit vector[uvw] : [");
+    ASSERT_EQ(typed.size(), 1u) << r.Screen;
+    ASSERT_EQ(other.size(), 1u);
+    const auto t = Numbers_In(typed[0].substr(typed[0].find("Unit vector") + 13));
+    const auto o = Numbers_In(other[0]);
+    const auto want_t = Numbers_In(f[3]), want_o = Numbers_In(f[4]);
+    ASSERT_EQ(t.size(), 3u);
+    ASSERT_EQ(o.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(t[i], want_t[i], 2e-4);
+      EXPECT_NEAR(o[i], want_o[i], 2e-4);
+    }
+  }
+}
+
+TEST_F(Denvaro, Zone_Axes_Agree_With_Numpy) {
+  for (const auto& f : Geometry_Reference("ZONE")) {
+    SCOPED_TRACE(f[0] + " x " + f[1]);
+    const Run_Result r = Run("5\n2\n" + f[0] + "\n" + f[1] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    EXPECT_NE(r.Log.find(Spaced(f[2]) + "\n \n"), std::string::npos) << r.Log;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The second bundled example: an element, the dipole of the bundled BaTiO3 and the angle
+// and zone axis of two planes of a monoclinic cell, against the pinned references.
+TEST_F(Denvaro, Second_Bundled_Example_Gives_The_Reference_Answers) {
+  const fs::path examples = fs::path(DV_EXAMPLES_DIR) / "denvaro";
+  fs::copy_file(examples / "batio3.qkd", dir / "batio3.qkd");
+  const Run_Result r = Run(File_Text(examples / "batio3_geometry.script"));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_TRUE(r.Screen.ends_with(Closing + "\n<clear>\n"));
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {"                 Name: Titanium    ", "   Atomic Number:  22",
+                                        " => File: batio3.qkd successfully read!"}));
+  const auto dipole = Atomistic_Reference("DIPOLE");
+  ASSERT_EQ(dipole.size(), 1u);
+  const auto pol = Lines_After(r.Log, " => Ionic Polarization/UnitVolume  (uCoulomb/cm^2)    : ");
+  ASSERT_EQ(pol.size(), 1u);
+  EXPECT_NEAR(std::stod(pol[0]), std::stod(dipole[0][6]), 2e-3);
+  const auto example = Geometry_Reference("EXAMPLE");
+  ASSERT_EQ(example.size(), 1u);
+  const auto angle = Lines_After(r.Log, "     Angle:");
+  ASSERT_EQ(angle.size(), 1u);
+  EXPECT_NEAR(std::stod(angle[0]), std::stod(example[0][3]), 2e-3);
+  EXPECT_NE(r.Log.find(Spaced(example[0][4]) + "\n \n"), std::string::npos) << r.Log;
 }
 
 }  // namespace
