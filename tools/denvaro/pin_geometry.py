@@ -5,6 +5,8 @@ Writes programs/denvaro/tests/data/geometry_reference.txt, read by the program's
   ANGLE <kind>|a b c alpha beta gamma|first|second|angle     kind: direct, recip or mixed ([hkl]* and [uvw])
   UNIT  <kind>|a b c alpha beta gamma|direction|unit vector (typed components)|unit vector (other space)
   ZONE  h1 k1 l1|h2 k2 l2|u v w
+  BASIS <transformation>|a b c alpha beta gamma|new a b c alpha beta gamma   (new metric M G M^T)
+  EULER chi phi theta|u|v|w|angles of the direct [1 2 3] of the triclinic cell with u, v, w (frame A)
   EXAMPLE a b c alpha beta gamma|first plane|second plane|angle|zone axis   (the bundled example)
 The metric tensors G (direct) and G* = inverse of G carry everything: the length of a direct
 vector u is sqrt(u.G.u), of a reciprocal one sqrt(h.G*.h); a direct u has reciprocal
@@ -51,6 +53,40 @@ for cell in CELLS:
         print(f"UNIT recip|{f(cell)}|{f(x)}|{f(x / lr)}|{f(other / np.sqrt(other @ g @ other))}")
 for p, q in PAIRS + [((2, 0, 0), (0, 2, 0)), ((1, 0, 0), (2, 0, 0))]:
     print(f"ZONE {' '.join(map(str, p))}|{' '.join(map(str, q))}|{' '.join(str(int(v)) for v in np.cross(p, q))}")
+BASES = {"2a+b,c,-b": [[2, 1, 0], [0, 0, 1], [0, -1, 0]], "a+b,a-b,c": [[1, 1, 0], [1, -1, 0], [0, 0, 1]],
+         "-a,-c,-b": [[-1, 0, 0], [0, 0, -1], [0, -1, 0]], "a+c,b,2c": [[1, 0, 1], [0, 1, 0], [0, 0, 2]]}
+for cell in CELLS:
+    for text, rows in BASES.items():
+        m = np.array(rows, float)
+        g = m @ metric(cell) @ m.T
+        lengths = np.sqrt(np.diag(g))
+        angles = [np.degrees(np.arccos(g[j, k] / lengths[j] / lengths[k])) for j, k in ((1, 2), (0, 2), (0, 1))]
+        print(f"BASIS {text}|{f(cell)}|{f(list(lengths) + angles)}")
+def rz(t):
+    c, s = np.cos(np.radians(t)), np.sin(np.radians(t))
+    return np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+
+
+def ry(t):
+    c, s = np.cos(np.radians(t)), np.sin(np.radians(t))
+    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
+
+
+def frame_a(cell):
+    """Crystal-to-Cartesian matrix with x along a, y in the ab plane."""
+    a, b, c = cell[:3]
+    al, be, ga = (np.radians(x) for x in cell[3:])
+    cx = c * np.cos(be)
+    cy = c * (np.cos(al) - np.cos(be) * np.cos(ga)) / np.sin(ga)
+    return np.array([[a, b * np.cos(ga), cx], [0, b * np.sin(ga), cy], [0, 0, np.sqrt(c * c - cx * cx - cy * cy)]])
+
+
+for chi, phi, theta in ((0, 0, 0), (0, 0, 90), (30, 45, 60), (-20, 110, 35)):
+    r = rz(phi) @ ry(theta) @ rz(chi)
+    hc = frame_a(CELLS[0]) @ np.array((1.0, 2.0, 3.0))
+    n = hc / np.linalg.norm(hc)
+    angs = [np.degrees(np.arccos(np.clip(r[:, k] @ n, -1, 1))) for k in range(3)]
+    print(f"EULER {chi} {phi} {theta}|{f(r[:, 0])}|{f(r[:, 1])}|{f(r[:, 2])}|{f(angs)}")
 # The planes of the bundled example examples/denvaro/batio3_geometry.script, in the monoclinic cell.
 x, y = np.array((1, 1, 0), float), np.array((1, 0, -1), float)
 gr = np.linalg.inv(metric(CELLS[1]))

@@ -53,7 +53,9 @@ void Menu_Geometry(Calculator_Type& calc) {
             "  [4] Angle between two directions in reciprocal space",
             "  [5] Angle between two directions one reciprocal space and the other in direct space",
             "  [6] Direction in direct space => unitary direction in reciprocal space",
-            "  [7] Direction in reciprocal space => unitary direction in direct space", " "});
+            "  [7] Direction in reciprocal space => unitary direction in direct space",
+            "  [8] Basis change matrix => get new unit cell parameters",
+            " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta", " "});
     std::string answer;
     if (!Ask(calc, " OPTION: ", 2, answer) || answer.empty() || answer == "0") return;
     if (answer == "1") Menu_Geom_Cell(calc);
@@ -63,6 +65,8 @@ void Menu_Geometry(Calculator_Type& calc) {
     if (answer == "5") Menu_Geom_Angle_Recip_Direct(calc);
     if (answer == "6") Menu_Geom_Direct_To_Recip(calc);
     if (answer == "7") Menu_Geom_Recip_To_Direct(calc);
+    if (answer == "8") Menu_Geom_Basis_Change(calc);
+    if (answer == "12") Menu_Geom_Euler_Frame(calc);
   }
 }
 

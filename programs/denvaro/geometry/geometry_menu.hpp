@@ -28,6 +28,12 @@ void Menu_Geom_Direct_To_Recip(Calculator_Type& calc);
 /// The unit vector along a reciprocal direction in reciprocal, Cartesian and direct components.
 void Menu_Geom_Recip_To_Direct(Calculator_Type& calc);
 
+/// The cell parameters in a new basis given in terms of the old one.
+void Menu_Geom_Basis_Change(Calculator_Type& calc);
+
+/// A Cartesian frame from Euler angles and the angles of a direct and a reciprocal direction with it.
+void Menu_Geom_Euler_Frame(Calculator_Type& calc);
+
 /// What came of a question for the indices of a direction or a plane.
 enum class Indices_Answer { Read, Leave, Again };
 /// Writes `prompt` and reads three numbers from one line: Leave on an empty line or the end

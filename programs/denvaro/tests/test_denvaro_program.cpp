@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -168,6 +169,25 @@ const std::vector<Dialogue>& Dialogues() {
         "             Reciprocal space[A*]      Cartesian components[e]     Direct Components[A]\n"
         "  h- First:  1.0000  1.0000  0.0000    0.2500  0.2500  0.0000    0.0625  0.0625  0.0000  \n"
         "  u-Second:  0.0000  0.0000 16.0000    0.0000  0.0000  4.0000    0.0000  0.0000  1.0000  \n"}},
+      {"Basis_Change_Of_A_Monoclinic_Cell", "5\n8\n\n1\n1\n\n5 6 7 90 100 90\n\n0\n8\n2A+B,C,-B\n\nq,b\n\na,b\n\n\n0\n",
+       {" -> The unit cell must be given first !",
+        " => Enter the transformation (<cr> for exit), e.g. 2a+b,c,-b:  => Matrix corresponding to trasformation: 2a+b,c,-b\n"
+        "           2.00000  1.00000  0.00000\n           0.00000  0.00000  1.00000\n           0.00000 -1.00000  0.00000\n"
+        " \n ============================\n => New metric information <=\n ============================\n",
+        "         a =      11.6619      b =       7.0000      c =       6.0000",
+        " => The transformation q,b does not give three independent basis vectors",
+        " => The transformation a,b does not give three independent basis vectors",
+        " => Enter the transformation (<cr> for exit), e.g. 2a+b,c,-b: \n<clear>\n"},
+       {"     Basis change matrix => get new unit cell parameters\n ==========================================================\n \n"
+        " => Matrix corresponding to trasformation: 2a+b,c,-b", " => New metric information <="},
+       {"trasformation: q,b"}},
+      {"Euler_Frame_Needs_A_Cell_And_A_Direction", "5\n12\n\n1\n1\n\n4 4 4 90 90 90\n\n0\n12\n0 0\n\n0 0 90\n0 0 0\n\n1 a\n\n\n0\n",
+       {"           Enter Euler angles to get new Cartesian system u,v,w", " -> The unit cell must be given first !",
+        " => Enter the Angles Chi, Phi, Theta (<cr> for exit):  -> Error in the angles ... retry!",
+        " => u =(   0.00000   0.00000  -1.00000)", " => w =(   1.00000   0.00000   0.00000)",
+        " -> The direction [0 0 0] has no angles ... retry!", " -> Error in the components ... retry!",
+        " => Enter the components of a direct space vector (<cr> for exit): \n<clear>\n"},
+       {" => w =(   1.00000   0.00000   0.00000)"}, {"reciprocal space vector"}},
       {"Zone_Axis_Indices_Are_Asked_Again", "5\n2\n1 0\n\n1 0 0\n0 a 0\n\n\n0\n",
        {" (3 integers or <cr> for exit):  -> Error in the indices ... retry!", " => Press <enter> to continue ...",
         " => Enter the indices (hkl) of the second plane (3 integers or <cr> for exit):  -> Error in the indices ... retry!"},
@@ -722,13 +742,18 @@ TEST_F(Denvaro, Elements_Agree_With_Periodictable) {
 
 namespace {
 
-// Reference lines "KIND a|b|c..." of the atomistic screens, from cctbx and numpy.
-std::vector<std::vector<std::string>> Atomistic_Reference(const std::string& kind) {
+// The fields of the lines "KIND a|b|c..." of a reference file of the test data.
+std::vector<std::vector<std::string>> Reference_Lines(const std::string& file, const std::string& kind) {
   std::vector<std::vector<std::string>> out;
-  std::ifstream in(ORVL_TEST_DATA "/atomistics_reference.txt");
+  std::ifstream in(std::string(ORVL_TEST_DATA "/") + file);
   for (std::string line; std::getline(in, line);)
     if (line.starts_with(kind + " ")) out.push_back(Split(line.substr(kind.size() + 1), '|'));
   return out;
+}
+
+// The atomistic screens' references, from cctbx and numpy.
+std::vector<std::vector<std::string>> Atomistic_Reference(const std::string& kind) {
+  return Reference_Lines("atomistics_reference.txt", kind);
 }
 
 std::vector<double> Numbers_In(const std::string& text) {
@@ -793,12 +818,9 @@ TEST_F(Denvaro, Dipole_Agrees_With_Numpy) {
 
 namespace {
 
+// The geometry screens' references, from numpy.
 std::vector<std::vector<std::string>> Geometry_Reference(const std::string& kind) {
-  std::vector<std::vector<std::string>> out;
-  std::ifstream in(ORVL_TEST_DATA "/geometry_reference.txt");
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with(kind + " ")) out.push_back(Split(line.substr(kind.size() + 1), '|'));
-  return out;
+  return Reference_Lines("geometry_reference.txt", kind);
 }
 
 // Angles and unit vectors in a triclinic and a monoclinic cell against numpy's metric
@@ -873,6 +895,72 @@ TEST_F(Denvaro, Second_Bundled_Example_Gives_The_Reference_Answers) {
   ASSERT_EQ(angle.size(), 1u);
   EXPECT_NEAR(std::stod(angle[0]), std::stod(example[0][3]), 2e-3);
   EXPECT_NE(r.Log.find(Spaced(example[0][4]) + "\n \n"), std::string::npos) << r.Log;
+}
+
+}  // namespace
+
+namespace {
+
+// New cell parameters of a basis change in a triclinic and a monoclinic cell against numpy's
+// M G M^T.
+TEST_F(Denvaro, Basis_Changes_Agree_With_Numpy) {
+  const auto cases = Geometry_Reference("BASIS");
+  ASSERT_EQ(cases.size(), 8u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " in " + f[1]);
+    const Run_Result r = Run("5\n1\n1\nC\n" + f[1] + "\n\n0\n8\n" + f[0] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto at = r.Screen.find(" => New metric information <=");
+    ASSERT_NE(at, std::string::npos) << r.Screen;
+    const std::string rest = r.Screen.substr(at);
+    const auto lengths = Lines_After(rest, "         a =");
+    const auto angles = Lines_After(rest, "     alpha =");
+    ASSERT_FALSE(lengths.empty());
+    ASSERT_FALSE(angles.empty());
+    std::vector<double> got;
+    for (const std::string* line : {&lengths[0], &angles[0]}) {
+      std::string t = *line;
+      for (const char* word : {"b =", "c =", "beta =", "gamma ="})
+        if (const auto p = t.find(word); p != std::string::npos) t.replace(p, std::strlen(word), " ");
+      for (double v : Numbers_In(t)) got.push_back(v);
+    }
+    const auto want = Numbers_In(f[2]);
+    ASSERT_EQ(got.size(), 6u) << lengths[0] << angles[0];
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], i < 3 ? 2e-4 : 2e-3) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Euler frames against numpy's Rz(Phi) Ry(Theta) Rz(Chi), and the angles of a direction of
+// the triclinic cell (Cartesian frame x // a) with them.
+TEST_F(Denvaro, Euler_Frames_Agree_With_Numpy) {
+  const auto cases = Geometry_Reference("EULER");
+  ASSERT_EQ(cases.size(), 4u);
+  const std::string cell = Geometry_Reference("ANGLE")[0][1];
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0]);
+    const Run_Result r = Run("5\n1\n1\nA\n" + cell + "\n\n0\n12\n" + f[0] + "\n1 2 3\n1 0 0\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    int k = 1;
+    for (const char* head : {" => u =(", " => v =(", " => w =("}) {
+      const auto line = Lines_After(r.Screen, head);
+      ASSERT_EQ(line.size(), 1u) << r.Screen;
+      const auto got = Numbers_In(line[0]);
+      const auto want = Numbers_In(f[static_cast<std::size_t>(k++)]);
+      ASSERT_EQ(got.size(), 3u);
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << head;
+    }
+    const auto want = Numbers_In(f[4]);
+    int i = 0;
+    for (const char* head : {"    Angle(u,h) =", "    Angle(v,h) =", "    Angle(w,h) ="}) {
+      const auto line = Lines_After(r.Screen, head);
+      ASSERT_EQ(line.size(), 2u);  // the direct direction, then the reciprocal one
+      EXPECT_NEAR(std::stod(line[0]), want[static_cast<std::size_t>(i++)], 2e-3) << head;
+    }
+  }
 }
 
 }  // namespace
