@@ -8,6 +8,9 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "programs/denvaro/atomistics/atomistics_menu.hpp"
+#include "programs/denvaro/chemistry/chemistry_menu.hpp"
+#include "programs/denvaro/geometry/geometry_menu.hpp"
 #include "programs/denvaro/reflections/reflections_menu.hpp"
 #include "programs/denvaro/space_groups/space_groups_menu.hpp"
 
@@ -134,11 +137,12 @@ void Calculator_Main(Calculator_Type& calc) {
       Menu_Space_Groups(calc);
     } else if (answer == "2") {
       Menu_Reflections(calc);
-    } else if (answer == "3" || answer == "4" || answer == "5") {
-      static constexpr std::string_view area[] = {"The atomistic calculations", "The chemical information",
-                                                  "The geometry calculations"};
-      Screen(" => " + std::string(area[answer[0] - '3']) + " are not available in this build");
-      Wait(calc);
+    } else if (answer == "4") {
+      Menu_Chemistry(calc);
+    } else if (answer == "3") {
+      Menu_Atomistics(calc);
+    } else if (answer == "5") {
+      Menu_Geometry(calc);
     }
   }
   if (calc.Log_Open) Close_Unit(calc.Log_Unit);

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "library/atoms/atom_records.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fortran_format.hpp"
 
 namespace dv {
@@ -18,6 +21,19 @@ struct Calculator_Type {
   int32_t Log_Unit = 11;      // unit of Denvaro.log
   bool Log_Open = false;      // false when the log could not be opened: nothing is logged
   bool Input_Ended = false;   // the console input has ended: every menu leaves
+
+  // The current structure, read from a file in the atomistic area.
+  bool Structure_Read = false;        // true once a file has been read without error
+  orvl::Cell_Type Structure_Cell;
+  orvl::Space_Group_Type Structure_SpG;
+  orvl::Atom_Site_List_Type Structure_Atoms;
+  float Total_Positive_Charge = 0.0f;  // multiplicity x charge over the atoms of charge > 0.01
+  float Total_Negative_Charge = 0.0f;  // multiplicity x |charge| over the others (a positive number)
+
+  // The current cell of the geometry screens.
+  orvl::Cell_Type Current_Cell;
+  bool Cell_Given = false;
+  char Cartesian_Frame = 'A';         // passed to Set_Cell_Metrics with the cell
 };
 
 /// Clears the console (the ANSI sequence; no shell is started).

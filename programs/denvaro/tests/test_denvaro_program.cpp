@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -95,12 +96,11 @@ const std::vector<Dialogue>& Dialogues() {
        {"     Principal Menu ", " OPTION: ", Closing},
        {" LOG-file of the program: Denvaro", " ===================================", "\n\n => Date: ", "  Time: ", "\n  \n"}},
       {"Zero_Ends_The_Run", "0\n\n", {" [5] Geometry calculations", " OPTION:  \n => Press"}, {}},
-      {"Blank_And_Three_Runs_The_Third_Area", " 3\n\n0\n",
-       {"The atomistic calculations are not available in this build"}, {}},
+      {"Blank_And_Three_Runs_The_Third_Area", " 3\n\n0\n", {"     Atomistic Calculations \n =============================="}, {}},
       {"Three_Then_Text_Runs_The_Third_Area", "3 and more\n\n0\n",
-       {"The atomistic calculations are not available in this build"}, {}},
+       {"     Atomistic Calculations \n =============================="}, {}},
       {"Two_Digit_Answers_Run_Nothing", "31\n10\n0\n", {" OPTION: \n<clear>\n", " OPTION: \n<clear>\n", Closing}, {},
-       {"not available"}},
+       {"not available", "     Atomistic Calculations "}},
       {"Group_By_Number", "1\n1\n14\n",
        {Group_Info_Title, " =>  Hermann-Mauguin Symbol: P 1 21/c 1", " => SYMM(  4): x,-y+1/2,z+1/2",
         Closing},
@@ -117,7 +117,81 @@ const std::vector<Dialogue>& Dialogues() {
        {"     Determination of the Laue class and Point Group ",
         "      -3m1           32                -3m1           32   ",
         "     Determination of the Laue class and Point Group "}},
-      {"Unbuilt_Areas_Say_So", "5\n\n0\n", {"The geometry calculations are not available in this build"}, {}},
+      // Geometry
+      {"Cell_Menu_Without_A_Cell", "5\n1\n2\n\n 1\n\n0\n",
+       {"       Geometrical Calculations Menu ", "  [1] Enter unit cell parameters (or show current cell)",
+        " [2] Show current Cell type", " OPTION:  -> You have to provide first the cell parameters!\n \n \n => Press",
+        " OPTION: \n<clear>\n", "       Geometrical Calculations Menu "},
+       {}},
+      {"Cell_Line_Errors_Are_Asked_Again", "5\n1\n1\nA\n5 6 7\n\n1\nC\n5 6 7 10 10 170\n\n1\n\n5 6 x 90 90 90\n\n2\n\n1\n\n\n0\n",
+       {" => Enter a,b,c,alpha,beta,gamma:  -> Error in the unit cell parameters ... retry!",
+        " => Enter a,b,c,alpha,beta,gamma:  Bad cell parameters", " => Press <enter> to continue ...",
+        " -> Error in the unit cell parameters ... retry!", " -> You have to provide first the cell parameters!",
+        " => Enter a,b,c,alpha,beta,gamma: \n<clear>\n", "       Geometrical Calculations Menu "},
+       {}, {"Metric information"}},
+      {"Cell_Is_Built_And_Shown", "5\n1\n1\nx\n5,5,5,0,0,0\n\n2\n\n0\n0\n",
+       {" => Enter a,b,c,alpha,beta,gamma: \n        Metric information:", "alpha =       90.000   beta =       90.000",
+        " => Press <enter> to continue ...", "        Metric information:", "c =       5.0000"},
+       {"        Metric information:", "        Metric information:"}},
+      {"Structure_Cell_Becomes_The_Current_Cell",
+       "3\n2\n" DV_EXAMPLES_DIR "/denvaro/batio3.qkd\n\n0\n5\n1\n2\n\n0\n0\n",
+       {"successfully read!", "       Geometrical Calculations Menu ", "c =       4.0335"}, {}},
+      {"Typed_Cell_Is_Kept_Over_A_Structure",
+       "5\n1\n1\nC\n5 6 7 90 100 90\n\n0\n0\n3\n2\n" DV_EXAMPLES_DIR "/denvaro/batio3.qkd\n\n0\n5\n1\n2\n\n0\n0\n",
+       {"successfully read!", "       Geometrical Calculations Menu ", "beta =      100.000"}, {}, {"c =       4.0335"}},
+      {"Zone_Axes_Keep_Order_And_Factors", "5\n2\n0 1 0\n1 0 0\n\n2 0 0\n0,2,0\n\n1 0 0\n2 0 0\n\n\n0\n",
+       {"          Zone axis common to two planes", "    (Indices) Plane1  (Indices) Plane2    [Zone Axis]   \n"
+        "     ==============    ==============     ============ \n         0   1   0         1   0   0         0   0  -1\n",
+        "         2   0   0         0   2   0         0   0   4\n", "         1   0   0         2   0   0         0   0   0\n"},
+       {"          Zone axis common to two planes\n    ===========================================\n \n \n"
+        "    (Indices) Plane1", "         0   0  -1\n \n"}},
+      {"Direction_Screens_Need_A_Cell", "5\n3\n\n4\n\n5\n\n6\n\n7\n\n0\n",
+       {"     Angle between two directions in direct space\n ====================================================\n \n \n"
+        " -> The unit cell must be given first !",
+        "     Angle between two directions in reciprocal space\n =======================================================\n",
+        " -> The unit cell must be given first !", " -> The unit cell must be given first !",
+        " -> The unit cell must be given first !", " -> The unit cell must be given first !", "  [7] Direction in"},
+       {}},
+      {"Direction_Screens_Refuse_Zero_And_Short_Lines",
+       "5\n1\n1\n\n4 4 4 90 90 90\n\n0\n5\n0 0 0\n1 0 0\n\n1 0\n\n1 0 0\n\n6\n0,0,0\n\n\n0\n",
+       {" -> One of the directions is [0 0 0] ... retry!", " => Press <enter> to continue ...",
+        " (<cr> for exit):  -> Error in the indices ... retry!",
+        " => Enter the [uvw]  indices of the   direct   direction (<cr> for exit): \n<clear>\n",
+        " -> The directions is [0 0 0] ... retry!", "       Geometrical Calculations Menu "},
+       {}, {"     Angle:"}},
+      {"Cubic_Angles_And_Unit_Vectors", "5\n1\n1\n\n4 4 4 90 90 90\n\n0\n5\n1 1 0\n0 0 1\n\n\n7\n2 0 0\n\n\n0\n",
+       {"     Angle:  90.00000 degrees  or 180-Angle:  90.00000\n \n",
+        "                        [hkl]*: [   2.0000   0.0000   0.0000]  -> Unit vector: [   4.0000   0.0000   0.0000]\n"
+        "   Cartesian Unit vector[hkl]c: [   1.0000   0.0000   0.0000]\n"
+        "      Direct Unit vector[uvw] : [   0.2500   0.0000   0.0000]\n \n"},
+       {"     Angle between two directions one in reciprocal space and the other in direct space\n"
+        " ===========================================================================================\n \n"
+        "             Reciprocal space[A*]      Cartesian components[e]     Direct Components[A]\n"
+        "  h- First:  1.0000  1.0000  0.0000    0.2500  0.2500  0.0000    0.0625  0.0625  0.0000  \n"
+        "  u-Second:  0.0000  0.0000 16.0000    0.0000  0.0000  4.0000    0.0000  0.0000  1.0000  \n"}},
+      {"Basis_Change_Of_A_Monoclinic_Cell", "5\n8\n\n1\n1\n\n5 6 7 90 100 90\n\n0\n8\n2A+B,C,-B\n\nq,b\n\na,b\n\n\n0\n",
+       {" -> The unit cell must be given first !",
+        " => Enter the transformation (<cr> for exit), e.g. 2a+b,c,-b:  => Matrix corresponding to trasformation: 2a+b,c,-b\n"
+        "           2.00000  1.00000  0.00000\n           0.00000  0.00000  1.00000\n           0.00000 -1.00000  0.00000\n"
+        " \n ============================\n => New metric information <=\n ============================\n",
+        "         a =      11.6619      b =       7.0000      c =       6.0000",
+        " => The transformation q,b does not give three independent basis vectors",
+        " => The transformation a,b does not give three independent basis vectors",
+        " => Enter the transformation (<cr> for exit), e.g. 2a+b,c,-b: \n<clear>\n"},
+       {"     Basis change matrix => get new unit cell parameters\n ==========================================================\n \n"
+        " => Matrix corresponding to trasformation: 2a+b,c,-b", " => New metric information <="},
+       {"trasformation: q,b"}},
+      {"Euler_Frame_Needs_A_Cell_And_A_Direction", "5\n12\n\n1\n1\n\n4 4 4 90 90 90\n\n0\n12\n0 0\n\n0 0 90\n0 0 0\n\n1 a\n\n\n0\n",
+       {"           Enter Euler angles to get new Cartesian system u,v,w", " -> The unit cell must be given first !",
+        " => Enter the Angles Chi, Phi, Theta (<cr> for exit):  -> Error in the angles ... retry!",
+        " => u =(   0.00000   0.00000  -1.00000)", " => w =(   1.00000   0.00000   0.00000)",
+        " -> The direction [0 0 0] has no angles ... retry!", " -> Error in the components ... retry!",
+        " => Enter the components of a direct space vector (<cr> for exit): \n<clear>\n"},
+       {" => w =(   1.00000   0.00000   0.00000)"}, {"reciprocal space vector"}},
+      {"Zone_Axis_Indices_Are_Asked_Again", "5\n2\n1 0\n\n1 0 0\n0 a 0\n\n\n0\n",
+       {" (3 integers or <cr> for exit):  -> Error in the indices ... retry!", " => Press <enter> to continue ...",
+        " => Enter the indices (hkl) of the second plane (3 integers or <cr> for exit):  -> Error in the indices ... retry!"},
+       {}, {"[Zone Axis]"}},
       {"Same_Builtin_Generators_Are_Equal", "1\n5\n1\ny\nP 21/c\nY\n14\n\n\n0\n",
        {"       Comparison of Two Space Groups", " Generators from International Tables SET1 ?(Y/[N]): ",
         " Give the space group symbol (SET1)  : ", "  => Generator #  2:  -x,-y,-z",
@@ -260,6 +334,72 @@ const std::vector<Dialogue>& Dialogues() {
        {}},
       {"End_Of_Input_Inside_A_Screen", "2\n5\nP 21/c\n5 6 7\n", {" Unit Cell Parameters", Closing}, {}},
       {"End_Of_Input_At_A_Wait", "1\n1\nP 1\n", {" => Press <enter> to continue ...", Closing}, {}},
+      // Chemical information
+      {"Element_By_Symbol_In_Any_Case", "4\n1\nfe\n\nFE\n\n\n0\n",
+       {"            Chemical Information ", " [1] International Table", "     International Chemical Table ",
+        " => Enter chemical symbol or atomic number of the Element:  \n                 Name: Iron        \n"
+        "               Symbol: FE\n        Atomic Number:  26\n        Atomic Weight:  55.8470\n"
+        "      Covalent Radius:    1.170\n         Waals Radius:    2.440\n     Oxidation States:   2  3              \n \n \n",
+        " => Press <enter> to continue ...", "               Symbol: FE"},
+       {"     International Chemical Table \n ====================================\n \n \n \n                 Name: Iron"}},
+      {"Element_By_Number_Has_Wider_Weight_And_Other_Blank_Lines", "4\n1\n26\n",
+       {" => Enter chemical symbol or atomic number of the Element:  \n \n                 Name: Iron        \n",
+        "        Atomic Weight:   55.84700\n      Covalent Radius:  1.170\n         Waals Radius:  2.440\n"
+        "     Oxidation States:   2  3              \n \n \n => Press"},
+       {" ====================================\n \n \n                 Name: Iron        \n"}},
+      {"Two_Characters_Of_The_Symbol_Count", "4\n1\nc\n\nCo\n\nCuprite\n\nC1\n\n",
+       {"Name: Carbon      ", "     Oxidation States:   2 -4  4 ", "Name: Cobalt      ", "Name: Copper      ",
+        " => Enter chemical symbol or atomic number of the Element:  \n => Press <enter> to continue ..."},
+       {}},
+      {"Extra_Entries_Are_Found_By_Symbol_Only", "4\n1\nD\n\n1\n\nZE\n\n",
+       {"Name: Deuterium   ", "Name: Hydrogen    ", "     Oxidation States:  -1  1              ",
+        "               Symbol: ZE"},
+       {}},
+      {"Numbers_Out_Of_The_Table_Find_Nothing", "4\n1\n0\n\n-3\n\n106\n\n",
+       {" Element:  \n => Press", " Element:  \n => Press", " Element:  \n => Press"},
+       {" ====================================\n \n \n     International Chemical Table "},
+       {"Name: "}},
+      // Atomistic calculations
+      {"Structure_Screens_Need_A_Structure", "3\n3\n\n4\n\n5\n\n\n0\n",
+       {" [5] Calculate Ionic polarisation with respect to a non-polar structure",
+        " Showing Cell, Space Group and Atom positions ...", " => A CIF or QKD file must read before using this option! ",
+        " Calculating the ionic polarisation of a single symmetrized unit cell...",
+        " => A CIF or QKD file must read before using this option! ",
+        " straightforward way by calculating difference of coordinates.",
+        " => A CIF or QKD file must read before using this option! ", "     Principal Menu "},
+       {}, {"non polar structure: "}},
+      {"Atomistic_Menu_Answers", "3\n6\nx\n12\n1x\n 4\n\n0\n",
+       {" OPTION: \n<clear>\n", " OPTION: \n<clear>\n", " OPTION: \n<clear>\n", " OPTION: \n<clear>\n",
+        " => A CIF or QKD file must read before using this option! "}, {}},
+      {"File_Names_That_Cannot_Be_Read", "3\n2\nstructure.CIF\n\nmissing.cif.bak\n\nmissing.qkd\n\n\n0\n",
+       {" Reading a QKD or CIF file ...", " => Enter the full name of the file:  => Illegal File name: structure.CIF",
+        " => File: missing.cif.bak  does not exist!", " => File: missing.qkd  does not exist!", "     Atomistic Calculations "},
+       {" Reading a QKD or CIF file ...\n \n \n     Atomistic Calculations "}},
+      {"Failed_Read_Keeps_The_Structure_Before",
+       "3\n2\n" DV_EXAMPLES_DIR "/denvaro/batio3.qkd\n\n2\n" ORVL_TEST_DATA "/broken.qkd\n\n\n3\n\n\n\n0\n",
+       {"batio3.qkd successfully read!", " => Enter the full name of the file:  Bad Cell Parameters",
+        " => SPACE GROUP information: ", " =>  Hermann-Mauguin Symbol: P 4 m m", "    Ti         Ti       0.5000    0.5000    0.5150",
+        " => Total positive charge per unit cell:       6.0000", " => Total negative charge per unit cell:      -6.0000"},
+       {" => UNIT CELL information: ", " =>  Hermann-Mauguin Symbol: P 4 m m",
+        " => Total negative charge per unit cell:      -6.0000"}},
+      {"Dipole_Without_Negative_Sites_Is_Undefined", "3\n2\n" ORVL_TEST_DATA "/cations_only.qkd\n\n4\n\n0\n",
+       {" => Atom:   Ti1,  Charge:    4.00     Modified Multiplicity: 10",
+        " => (x,y,z):   0.00000  0.50000  0.50000  Qeff=  2.00000",
+        " => (x,y,z):   0.00000  0.00000  0.00000  Qeff=  0.50000",
+        " => (x,y,z):   1.00000  0.50000  0.50000  Qeff=  2.00000",
+        " => The cell has no negative sites: the dipole moment is undefined", " => Press <enter> to continue ..."},
+       {" => The cell has no negative sites: the dipole moment is undefined"}, {"Geometric centre"}},
+      {"Dipole_Needs_Charges", "3\n2\n" ORVL_TEST_DATA "/no_charges.qkd\n\n3\n\n\n\n5\n\n0\n",
+       {" => Total positive charge per unit cell:       0.0000", " => Total negative charge per unit cell:       0.0000",
+        " => Calculation of P impossible. No charges have been provided! "},
+       {}, {" => Atom: "}},
+      {"Multiplicity_Asks_Again_For_Three_Numbers", "3\n1\nP -1\n0 0\n0 0 0\n\n\n\n0\n",
+       {"     Space Groups Information ", " Space Group (HM/Hall/Num): ", "     Multiplicity and Occupancy of Position ",
+        " Position: \n<clear>\n", " Position:  \n Multiplicity:    1     Occupancy(SHELX/Kestrane) proportional to:  0.5000",
+        " Position: \n<clear>\n", " Space Group (HM/Hall/Num): "},
+       {"     Multiplicity and Occupancy of Position \n   ===========================================\n \n"
+        " \n     Multiplicity and Occupancy of Position "}},
+      {"Element_Without_Oxidation_States", "4\n1\nHe\n", {"     Oxidation States:                     \n"}, {}},
   };
   return table;
 }
@@ -543,6 +683,284 @@ TEST_F(Denvaro, Bundled_Example_Gives_The_Reference_Answers) {
                                     [](const auto& f) { return f[1] == "5.09 10.45 6.27 90 112.3 90"; });
   ASSERT_NE(example, pinned.end());
   EXPECT_EQ(Unique_List_Rows(dir / "p21c_unique.hkl"), Sorted_Rows(*example));
+}
+
+}  // namespace
+
+namespace {
+
+// The element records against periodictable: symbol and atomic number exactly, the weight
+// within 0.01 (within 5 for the elements without stable isotopes, whose weight is a mass
+// number), the covalent radius within 0.6 A (the compilations differ by up to 0.54 A, uranium) and the oxidation
+// states among the known ones. The van der Waals radius has no reference there.
+TEST_F(Denvaro, Elements_Agree_With_Periodictable) {
+  std::string script = "4\n1\n";
+  for (int z = 1; z <= 103; ++z) script += std::to_string(z) + "\n\n";
+  const Run_Result r = Run(script);
+  const auto numbers = Lines_After(r.Screen, "   Atomic Number: ");
+  const auto symbols = Lines_After(r.Screen, "          Symbol: ");
+  const auto weights = Lines_After(r.Screen, "   Atomic Weight: ");
+  const auto radii = Lines_After(r.Screen, " Covalent Radius: ");
+  const auto states = Lines_After(r.Screen, "Oxidation States: ");
+  ASSERT_EQ(numbers.size(), 103u);
+  ASSERT_EQ(symbols.size(), 103u);
+  std::ifstream in(ORVL_TEST_DATA "/periodictable_elements.txt");
+  int checked = 0;
+  for (std::string line; std::getline(in, line);) {
+    const auto f = Split(line, '|');
+    ASSERT_EQ(f.size(), 5u) << line;
+    const int z = std::stoi(f[0]);
+    const std::size_t k = static_cast<std::size_t>(z - 1);
+    SCOPED_TRACE(line);
+    std::string symbol = f[1];
+    std::transform(symbol.begin(), symbol.end(), symbol.begin(), ::toupper);
+    if (symbol.size() == 1) symbol += ' ';
+    EXPECT_EQ(symbols[k], symbol);
+    EXPECT_EQ(std::stoi(numbers[k]), z);
+    const double weight = std::stod(f[2]);
+    const bool mass_number = weight == std::floor(weight);
+    EXPECT_NEAR(std::stod(weights[k]), weight, mass_number ? 5.0 : 0.01);
+    const double radius = std::stod(radii[k]);
+    if (f[3] != "-" && radius > 0) {
+      EXPECT_NEAR(radius, std::stod(f[3]), 0.6);
+    }
+    std::set<int> known;
+    std::istringstream ions(f[4]);
+    for (int i; ions >> i;) known.insert(i);
+    std::istringstream shown(states[k]);
+    for (int i; shown >> i;) {
+      // The table gives oxygen a state 6 and fluorine a state 7, which neither has.
+      if ((z == 8 && i == 6) || (z == 9 && i == 7)) continue;
+      EXPECT_TRUE(known.count(i)) << "state " << i;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 103);
+}
+
+}  // namespace
+
+namespace {
+
+// The fields of the lines "KIND a|b|c..." of a reference file of the test data.
+std::vector<std::vector<std::string>> Reference_Lines(const std::string& file, const std::string& kind) {
+  std::vector<std::vector<std::string>> out;
+  std::ifstream in(std::string(ORVL_TEST_DATA "/") + file);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(kind + " ")) out.push_back(Split(line.substr(kind.size() + 1), '|'));
+  return out;
+}
+
+// The atomistic screens' references, from cctbx and numpy.
+std::vector<std::vector<std::string>> Atomistic_Reference(const std::string& kind) {
+  return Reference_Lines("atomistics_reference.txt", kind);
+}
+
+std::vector<double> Numbers_In(const std::string& text) {
+  std::vector<double> v;
+  std::string t = text;
+  for (char& c : t)
+    if (c == '(' || c == ')' || c == ':' || c == '[' || c == ']' || c == '*') c = ' ';
+  std::istringstream in(t);
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+TEST_F(Denvaro, Multiplicities_Agree_With_Cctbx) {
+  const auto ref = Atomistic_Reference("MULT");
+  ASSERT_GE(ref.size(), 8u);
+  for (const auto& f : ref) {
+    SCOPED_TRACE(f[0] + " " + f[1]);
+    const Run_Result r = Run("3\n1\n" + f[0] + "\n" + f[1] + "\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto shown = Lines_After(r.Screen, " Multiplicity: ");
+    ASSERT_EQ(shown.size(), 1u) << r.Screen;
+    const auto v = Numbers_In(shown[0].substr(0, 4) + " " + shown[0].substr(shown[0].rfind(':') + 1));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], std::stod(f[2]));
+    EXPECT_NEAR(v[1], std::stod(f[3]), 6e-5);
+  }
+}
+
+// The dipole and polarisation of the bundled BaTiO3 against the numpy sum over the
+// symmetrized cell, on the screen and in the log.
+TEST_F(Denvaro, Dipole_Agrees_With_Numpy) {
+  const auto ref = Atomistic_Reference("DIPOLE");
+  ASSERT_EQ(ref.size(), 1u);
+  const auto& f = ref[0];
+  const Run_Result r = Run("3\n2\n" DV_EXAMPLES_DIR "/denvaro/" + f[0] + "\n\n4\n\n0\n");
+  for (const std::string* text : {&r.Screen, &r.Log}) {
+    const auto value = [&](const std::string& head) {
+      const auto lines = Lines_After(*text, head);
+      EXPECT_EQ(lines.size(), 1u) << head;
+      return lines.empty() ? std::vector<double>{} : Numbers_In(lines[0]);
+    };
+    const auto expect = [](const std::vector<double>& got, const std::string& want, double tol) {
+      const auto w = Numbers_In(want);
+      ASSERT_EQ(got.size(), w.size()) << want;
+      for (std::size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(got[i], w[i], tol) << want;
+    };
+    expect(value(" => Geometric centre of Q+ (fract. coordinates)       :"), f[1], 6e-5);
+    expect(value(" => Geometric centre of Q- (fract. coordinates)       :"), f[2], 6e-5);
+    expect(value(" => Distance between  Q+  and  Q- (Angstrom)          :"), f[3], 1e-4);
+    expect(value(" => Ionic Dipolar Moment/UnitCell  (electron.Angstrom):"), f[4], 1e-4);
+    expect(value(" => Cartesian Dipolar Moment vector(electron.Angstrom):"), f[5], 1e-4);
+    expect(value(" => Ionic Polarization/UnitVolume  (uCoulomb/cm^2)    :"), f[6], 2e-3);
+    const auto cm = value(" => Ionic Dipolar Moment/UnitCell  (Coulomb.Metre)    :");
+    ASSERT_EQ(cm.size(), 1u);
+    EXPECT_NEAR(cm[0], 1.6021766e-29 * std::stod(f[4]), 1e-32);
+    EXPECT_TRUE(Holds_In_Order(*text, {" => Angle of Polarisation vector with a-axis          :   90.0 degrees",
+                                       " => Angle of Polarisation vector with c-axis          :  180.0 degrees"}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The geometry screens' references, from numpy.
+std::vector<std::vector<std::string>> Geometry_Reference(const std::string& kind) {
+  return Reference_Lines("geometry_reference.txt", kind);
+}
+
+// Angles and unit vectors in a triclinic and a monoclinic cell against numpy's metric
+// tensors: one run per case, the cell typed first.
+TEST_F(Denvaro, Directions_And_Angles_Agree_With_Numpy) {
+  const std::map<std::string, std::string> angle_option{{"direct", "3"}, {"recip", "4"}, {"mixed", "5"}};
+  const auto angles = Geometry_Reference("ANGLE");
+  ASSERT_EQ(angles.size(), 24u);
+  for (const auto& f : angles) {
+    SCOPED_TRACE(f[0] + " " + f[1] + " " + f[2] + " / " + f[3]);
+    const Run_Result r =
+        Run("5\n1\n1\nC\n" + f[1] + "\n\n0\n" + angle_option.at(f[0]) + "\n" + f[2] + "\n" + f[3] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto line = Lines_After(r.Log, "     Angle:");
+    ASSERT_EQ(line.size(), 1u) << r.Screen;
+    EXPECT_NEAR(std::stod(line[0]), std::stod(f[4]), 2e-3);
+  }
+  const auto units = Geometry_Reference("UNIT");
+  ASSERT_EQ(units.size(), 12u);
+  for (const auto& f : units) {
+    SCOPED_TRACE(f[0] + " " + f[1] + " " + f[2]);
+    const bool direct = f[0] == "direct";
+    const Run_Result r = Run("5\n1\n1\nA\n" + f[1] + "\n\n0\n" + (direct ? "6" : "7") + "\n" + f[2] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto typed = Lines_After(r.Log, direct ? "                        [uvw] : [" : "                        [hkl]*: [");
+    const auto other = Lines_After(r.Log, direct ? "  Reciprocal Unit vector[hkl]*: [" : "      Direct Unit vector[uvw] : [");
+    ASSERT_EQ(typed.size(), 1u) << r.Screen;
+    ASSERT_EQ(other.size(), 1u);
+    const auto t = Numbers_In(typed[0].substr(typed[0].find("Unit vector") + 13));
+    const auto o = Numbers_In(other[0]);
+    const auto want_t = Numbers_In(f[3]), want_o = Numbers_In(f[4]);
+    ASSERT_EQ(t.size(), 3u);
+    ASSERT_EQ(o.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(t[i], want_t[i], 2e-4);
+      EXPECT_NEAR(o[i], want_o[i], 2e-4);
+    }
+  }
+}
+
+TEST_F(Denvaro, Zone_Axes_Agree_With_Numpy) {
+  for (const auto& f : Geometry_Reference("ZONE")) {
+    SCOPED_TRACE(f[0] + " x " + f[1]);
+    const Run_Result r = Run("5\n2\n" + f[0] + "\n" + f[1] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    EXPECT_NE(r.Log.find(Spaced(f[2]) + "\n \n"), std::string::npos) << r.Log;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The second bundled example: an element, the dipole of the bundled BaTiO3 and the angle
+// and zone axis of two planes of a monoclinic cell, against the pinned references.
+TEST_F(Denvaro, Second_Bundled_Example_Gives_The_Reference_Answers) {
+  const fs::path examples = fs::path(DV_EXAMPLES_DIR) / "denvaro";
+  fs::copy_file(examples / "batio3.qkd", dir / "batio3.qkd");
+  const Run_Result r = Run(File_Text(examples / "batio3_geometry.script"));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_TRUE(r.Screen.ends_with(Closing + "\n<clear>\n"));
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {"                 Name: Titanium    ", "   Atomic Number:  22",
+                                        " => File: batio3.qkd successfully read!"}));
+  const auto dipole = Atomistic_Reference("DIPOLE");
+  ASSERT_EQ(dipole.size(), 1u);
+  const auto pol = Lines_After(r.Log, " => Ionic Polarization/UnitVolume  (uCoulomb/cm^2)    : ");
+  ASSERT_EQ(pol.size(), 1u);
+  EXPECT_NEAR(std::stod(pol[0]), std::stod(dipole[0][6]), 2e-3);
+  const auto example = Geometry_Reference("EXAMPLE");
+  ASSERT_EQ(example.size(), 1u);
+  const auto angle = Lines_After(r.Log, "     Angle:");
+  ASSERT_EQ(angle.size(), 1u);
+  EXPECT_NEAR(std::stod(angle[0]), std::stod(example[0][3]), 2e-3);
+  EXPECT_NE(r.Log.find(Spaced(example[0][4]) + "\n \n"), std::string::npos) << r.Log;
+}
+
+}  // namespace
+
+namespace {
+
+// New cell parameters of a basis change in a triclinic and a monoclinic cell against numpy's
+// M G M^T.
+TEST_F(Denvaro, Basis_Changes_Agree_With_Numpy) {
+  const auto cases = Geometry_Reference("BASIS");
+  ASSERT_EQ(cases.size(), 8u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " in " + f[1]);
+    const Run_Result r = Run("5\n1\n1\nC\n" + f[1] + "\n\n0\n8\n" + f[0] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto at = r.Screen.find(" => New metric information <=");
+    ASSERT_NE(at, std::string::npos) << r.Screen;
+    const std::string rest = r.Screen.substr(at);
+    const auto lengths = Lines_After(rest, "         a =");
+    const auto angles = Lines_After(rest, "     alpha =");
+    ASSERT_FALSE(lengths.empty());
+    ASSERT_FALSE(angles.empty());
+    std::vector<double> got;
+    for (const std::string* line : {&lengths[0], &angles[0]}) {
+      std::string t = *line;
+      for (const char* word : {"b =", "c =", "beta =", "gamma ="})
+        if (const auto p = t.find(word); p != std::string::npos) t.replace(p, std::strlen(word), " ");
+      for (double v : Numbers_In(t)) got.push_back(v);
+    }
+    const auto want = Numbers_In(f[2]);
+    ASSERT_EQ(got.size(), 6u) << lengths[0] << angles[0];
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], i < 3 ? 2e-4 : 2e-3) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Euler frames against numpy's Rz(Phi) Ry(Theta) Rz(Chi), and the angles of a direction of
+// the triclinic cell (Cartesian frame x // a) with them.
+TEST_F(Denvaro, Euler_Frames_Agree_With_Numpy) {
+  const auto cases = Geometry_Reference("EULER");
+  ASSERT_EQ(cases.size(), 4u);
+  const std::string cell = Geometry_Reference("ANGLE")[0][1];
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0]);
+    const Run_Result r = Run("5\n1\n1\nA\n" + cell + "\n\n0\n12\n" + f[0] + "\n1 2 3\n1 0 0\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    int k = 1;
+    for (const char* head : {" => u =(", " => v =(", " => w =("}) {
+      const auto line = Lines_After(r.Screen, head);
+      ASSERT_EQ(line.size(), 1u) << r.Screen;
+      const auto got = Numbers_In(line[0]);
+      const auto want = Numbers_In(f[static_cast<std::size_t>(k++)]);
+      ASSERT_EQ(got.size(), 3u);
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << head;
+    }
+    const auto want = Numbers_In(f[4]);
+    int i = 0;
+    for (const char* head : {"    Angle(u,h) =", "    Angle(v,h) =", "    Angle(w,h) ="}) {
+      const auto line = Lines_After(r.Screen, head);
+      ASSERT_EQ(line.size(), 2u);  // the direct direction, then the reciprocal one
+      EXPECT_NEAR(std::stod(line[0]), want[static_cast<std::size_t>(i++)], 2e-3) << head;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// geometry_menu.cpp
+// The Geometrical Calculations menu, the unit-cell menu and the zone axis of two planes.
+#include "programs/denvaro/geometry/geometry_menu.hpp"
+
+#include <array>
+#include <string>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+
+namespace dv {
+
+using namespace orvl;
+
+namespace {
+template <class T>
+Indices_Answer Ask_Indices_Of(Calculator_Type& calc, std::string_view prompt, std::span<T> v);
+}  // namespace
+
+bool Line_Values(std::string_view line, std::span<const Fortran_Target> targets) {
+  return List_Read_Targets(line, targets) == Iostat_OK;
+}
+
+Indices_Answer Ask_Indices(Calculator_Type& calc, std::string_view prompt, std::span<double> v) {
+  return Ask_Indices_Of(calc, prompt, v);
+}
+
+Indices_Answer Ask_Indices(Calculator_Type& calc, std::string_view prompt, std::span<int32_t> v) {
+  return Ask_Indices_Of(calc, prompt, v);
+}
+
+bool Refuse_Without_Cell(Calculator_Type& calc) {
+  if (calc.Cell_Given) return false;
+  Screen(" -> The unit cell must be given first !");
+  Wait(calc);
+  return true;
+}
+
+void Menu_Geometry(Calculator_Type& calc) {
+  if (calc.Structure_Read && !calc.Cell_Given) {
+    calc.Current_Cell = calc.Structure_Cell;
+    calc.Cell_Given = true;
+  }
+  while (!calc.Input_Ended) {
+    Clear_Screen();
+    Screen({" ", "     GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ", "       Geometrical Calculations Menu ",
+            "   ======================================", " ", " ", "  [0] Back...", "  ",
+            "  [1] Enter unit cell parameters (or show current cell)", "  [2] Zone axis common to two planes",
+            "  [3] Angle between two directions in direct space",
+            "  [4] Angle between two directions in reciprocal space",
+            "  [5] Angle between two directions one reciprocal space and the other in direct space",
+            "  [6] Direction in direct space => unitary direction in reciprocal space",
+            "  [7] Direction in reciprocal space => unitary direction in direct space",
+            "  [8] Basis change matrix => get new unit cell parameters",
+            " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta", " "});
+    std::string answer;
+    if (!Ask(calc, " OPTION: ", 2, answer) || answer.empty() || answer == "0") return;
+    if (answer == "1") Menu_Geom_Cell(calc);
+    if (answer == "2") Menu_Geom_Zone_Axis(calc);
+    if (answer == "3") Menu_Geom_Angle_Direct(calc);
+    if (answer == "4") Menu_Geom_Angle_Recip(calc);
+    if (answer == "5") Menu_Geom_Angle_Recip_Direct(calc);
+    if (answer == "6") Menu_Geom_Direct_To_Recip(calc);
+    if (answer == "7") Menu_Geom_Recip_To_Direct(calc);
+    if (answer == "8") Menu_Geom_Basis_Change(calc);
+    if (answer == "12") Menu_Geom_Euler_Frame(calc);
+  }
+}
+
+void Menu_Geom_Cell(Calculator_Type& calc) {
+  while (!calc.Input_Ended) {
+    Clear_Screen();
+    Screen({" ", "     GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ", " [0] Back...", " ", " [1] Enter unit cell parameters ",
+            " [2] Show current Cell type", " "});
+    std::string answer;
+    if (!Ask(calc, " OPTION: ", 1, answer) || answer.empty() || answer == "0") return;
+    if (answer == "1") {
+      std::string frame;
+      if (!Ask(calc, " => Cartesian System choice (A-> x//a, C-> z//c), enter A or C: ", 1, frame)) return;
+      calc.Cartesian_Frame = (frame == "A" || frame == "a" || frame == "c") ? frame[0] : 'C';
+      std::string line;
+      if (!Ask(calc, " => Enter a,b,c,alpha,beta,gamma: ", 80, line) || line.empty()) return;
+      std::array<double, 6> p{};
+      if (!Line_Values(line, Fortran_Targets(std::span<double>(p)))) {
+        Screen(" -> Error in the unit cell parameters ... retry!");
+        if (!Wait(calc)) return;
+        continue;
+      }
+      const Cell_Vector lengths{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+      const Cell_Vector angles{static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
+      // An impossible cell is refused with the cell module's message; the cell before stays.
+      Cell_Type cell;
+      Set_Cell_Metrics(lengths, angles, cell, std::string(1, calc.Cartesian_Frame));
+      if (Err_Cell) {
+        if (!Show_Error(calc, Err_Cell_Mess)) return;
+        continue;
+      }
+      calc.Current_Cell = cell;
+      Write_Cell_Info(calc.Current_Cell, Std_Output_Unit);
+      if (calc.Log_Open) Write_Cell_Info(calc.Current_Cell, calc.Log_Unit);
+      calc.Cell_Given = true;
+    } else if (answer == "2") {
+      if (calc.Cell_Given) {
+        Write_Cell_Info(calc.Current_Cell, Std_Output_Unit);
+        if (calc.Log_Open) Write_Cell_Info(calc.Current_Cell, calc.Log_Unit);
+      } else {
+        Screen(" -> You have to provide first the cell parameters!");
+      }
+    }
+    Screen(" ");
+    if (!Wait(calc)) return;
+  }
+}
+
+namespace {
+
+template <class T>
+Indices_Answer Ask_Indices_Of(Calculator_Type& calc, std::string_view prompt, std::span<T> v) {
+  std::string line;
+  if (!Ask(calc, prompt, 80, line) || line.empty()) return Indices_Answer::Leave;
+  if (!Line_Values(line, Fortran_Targets(v))) {
+    Screen(" -> Error in the indices ... retry!");
+    return Wait(calc) ? Indices_Answer::Again : Indices_Answer::Leave;
+  }
+  return Indices_Answer::Read;
+}
+
+Indices_Answer Ask_Plane(Calculator_Type& calc, std::string_view prompt, Int_Vector_3& h) {
+  std::array<int32_t, 3> v{};
+  const Indices_Answer got = Ask_Indices(calc, prompt, std::span<int32_t>(v));
+  h = Int_Vector_3{v[0], v[1], v[2]};
+  return got;
+}
+
+std::string Six_Blanks_And(const Int_Vector_3& v) { return "      " + Fortran_Write("(3i4)", v[0], v[1], v[2]); }
+
+}  // namespace
+
+void Menu_Geom_Zone_Axis(Calculator_Type& calc) {
+  constexpr std::string_view title = "          Zone axis common to two planes";
+  constexpr std::string_view underline = "    ===========================================";
+  while (!calc.Input_Ended) {
+    Clear_Screen();
+    Screen({" ", "        GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ", title, underline, " ", " "});
+    Int_Vector_3 h1{}, h2{};
+    Indices_Answer got =
+        Ask_Plane(calc, " => Enter the indices (hkl) of the  first plane (3 integers or <cr> for exit): ", h1);
+    if (got == Indices_Answer::Leave) return;
+    if (got == Indices_Answer::Again) continue;
+    got = Ask_Plane(calc, " => Enter the indices (hkl) of the second plane (3 integers or <cr> for exit): ", h2);
+    if (got == Indices_Answer::Leave) return;
+    if (got == Indices_Answer::Again) continue;
+    Log(calc, {" ", title, underline, " "});
+    const Int_Vector_3 axis = Cross_ProductI(h1, h2);
+    const std::string lines[] = {"    (Indices) Plane1  (Indices) Plane2    [Zone Axis]   ",
+                                 "     ==============    ==============     ============ ",
+                                 Six_Blanks_And(h1) + Six_Blanks_And(h2) + Six_Blanks_And(axis)};
+    for (const auto& l : lines) Screen(l);
+    Log(calc, " ");
+    for (const auto& l : lines) Log(calc, l);
+    Log(calc, " ");
+    if (!Wait(calc)) return;
+  }
+}
+
+}  // namespace dv
