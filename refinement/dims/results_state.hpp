@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "library/numerics/geometry_3d.hpp"
 #include "refinement/dims/dims_state.hpp"
@@ -62,6 +63,14 @@ struct Results_State_Type {
   Cell_Step_Type PROFILE_CELL;
   /// Shifts and standard deviations of the propagation vectors of each phase in the cycle.
   std::array<Kvector_Step_Type, NPHT> PROFILE_KVECTORS;
+
+  /// Moments of the magnetic atoms of each phase after the last cycle that rewrote them, in
+  /// atom order of the phase: components along the unit vectors of a, b, c and their
+  /// standard deviations, and the occupancies of the same atoms. Sized to the phase by
+  /// MAG_WRITE; read by the magnetization and by the magnetic structure-file writers.
+  std::array<std::vector<std::array<float, 3>>, NPHT> MOM_AXES;
+  std::array<std::vector<std::array<float, 3>>, NPHT> SMOM_AXES;
+  std::array<std::vector<float>, NPHT> MOM_OCC;
 
   /// The features whose listing was said missing (unavailable.cpp): said once per run.
   std::set<std::string, std::less<>> said;

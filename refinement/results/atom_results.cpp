@@ -31,12 +31,6 @@ std::array<float, 5> Listing_Factors(Run_Type& run, std::int32_t phase) {
   return Layer_Coordinate_Factors(run.Store.Phase_Data_Set(phase));
 }
 
-/// Integer part (toward zero) of x, for the standard deviations in parentheses; values
-/// beyond the integer range are held at its ends so that the field shows asterisks.
-std::int32_t Truncated(float x) {
-  if (!(std::fabs(x) < 2.0e9f)) return x < 0.0f ? -2000000000 : 2000000000;
-  return static_cast<std::int32_t>(x);
-}
 
 void Write_Atom_Headers(std::int32_t phase, bool listed, bool final) {
   if (listed)
@@ -82,10 +76,10 @@ void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int3
   }
   if (final)
     orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,3(F8.5,'(',I4,') '),2(F6.3,'(',I3,') '),I4)", label, v(Atom_Slot::X) * f[0],
-                     Truncated(sigma[0] * 100000.0f * f[0]), v(Atom_Slot::Y) * f[1],
-                     Truncated(sigma[1] * 100000.0f * f[1]), v(Atom_Slot::Z) * f[2],
-                     Truncated(sigma[2] * 100000.0f * f[2]), v(Atom_Slot::Biso), Truncated(sigma[3] * 1000.0f),
-                     v(Atom_Slot::Occ), Truncated(sigma[4] * 1000.0f), it.Site_Mult);
+                     Truncated_Sigma(sigma[0] * 100000.0f * f[0]), v(Atom_Slot::Y) * f[1],
+                     Truncated_Sigma(sigma[1] * 100000.0f * f[1]), v(Atom_Slot::Z) * f[2],
+                     Truncated_Sigma(sigma[2] * 100000.0f * f[2]), v(Atom_Slot::Biso), Truncated_Sigma(sigma[3] * 1000.0f),
+                     v(Atom_Slot::Occ), Truncated_Sigma(sigma[4] * 1000.0f), it.Site_Mult);
 }
 
 bool Needs_Beta_Block(Run_Type& run, std::int32_t phase) {
@@ -131,6 +125,11 @@ void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed,
 }
 
 }  // namespace
+
+std::int32_t Truncated_Sigma(float x) {
+  if (!(std::fabs(x) < 2.0e9f)) return x < 0.0f ? -2000000000 : 2000000000;
+  return static_cast<std::int32_t>(x);
+}
 
 std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase) {
   std::int32_t o = 0;

@@ -46,6 +46,9 @@ bool Phase_Is_Magnetic(Run_Type& run, std::int32_t phase);
 /// The extra-parameter code of the phase from its atoms: 1 anisotropic betas, 3 form-factor
 /// coefficients, 4 both; 0 none.
 std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase);
+/// Integer part (toward zero) of x, for the standard deviations in parentheses; values
+/// beyond the integer range are held at its ends so that the field shows asterisks.
+std::int32_t Truncated_Sigma(float x);
 /// Global index of the first atom of phase g, less one (atoms of the phases before it).
 std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase);
 /// True when at least one pattern of the run is refined.

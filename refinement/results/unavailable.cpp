@@ -51,20 +51,6 @@ void Clear_Results_Error(Run_Type& run) {
   run.Results.Results_Error_Text.clear();
 }
 
-void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t&, bool, bool, Recorded_Flags&) {
-  // Without a refined atom parameter nothing of the phase moves: a calculated magnetic
-  // pattern goes on, with its listing missing.
-  std::int32_t first = 0;
-  for (std::int32_t q = 1; q < phase && q <= NPHT; ++q) first += std::max(run.Store.NATM(q), 0);
-  const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0), NATS);
-  bool refined = false;
-  for (std::int32_t a = first + 1; a <= last && !refined; ++a)
-    for (std::int32_t s = 1; s <= NAT_P && !refined; ++s) refined = run.Store.ATOM_PARAMS(a, s).Number != 0;
-  if (refined)
-    Refuse(run, "The magnetic moment update");
-  else
-    Listing_Missing(run, "The listing of magnetic atom parameters");
-}
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse(run, "The rigid-body parameter update");
 }

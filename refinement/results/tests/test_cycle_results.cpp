@@ -215,15 +215,32 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
 }
 
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
+  run.Store.Phase_Data_Set(1).Items.Jbt = 4;  // rigid-body phase with atoms
   run.Store.NATM(1) = 1;
   run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 1.0f, 1};  // a refined moment
   BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("is not available in this build"), std::string::npos);
-  EXPECT_NE(Screen().find("The magnetic moment update is not available in this build"), std::string::npos);
+  EXPECT_NE(Screen().find("The rigid-body parameter update is not available in this build"), std::string::npos);
+}
+
+TEST_F(Cycle_Results, MagneticMomentsTakeTheirShifts) {
+  run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
+  run.Store.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};
+  run.Store.Phase_Data_Set(1).Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
+  run.Store.NATM(1) = 1;
+  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Store.Atom_Data_Set(1).Items.N_t = 1;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 1.0f, 2};  // a refined moment
+  run.Store.NPAR_REFINED = 2;
+  run.Store.VX(2) = 0.5f;
+  run.Store.RJAC(2, 2) = 0.04f;
+  BUILD_REFINED_SET(run);
+  CYCLE_RESULTS(run, 1, 0);
+  EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.5f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(2), 2.5f);
 }
 
 TEST_F(Cycle_Results, MagneticPhaseWithoutRefinedAtomsGoesOn) {
@@ -234,7 +251,7 @@ TEST_F(Cycle_Results, MagneticPhaseWithoutRefinedAtomsGoesOn) {
   BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
-  EXPECT_NE(Screen().find("The listing of magnetic atom parameters is not available in this build"), std::string::npos);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.0f);
 }
 
 }  // namespace
