@@ -29,6 +29,8 @@ std::vector<kit::Menu_Item_Resource> File_Menu() {
           Command_Item(Cmd_Save_Buffer, "Save Buffer file..."),
           Command_Item(40044, "Save Graphic into file..."),
           Command_Item(40122, "Print..."),
+          Command_Item(40030, "Quick View PRF"),
+          Command_Item(40019, "Reset"),
           Separator_Item(),
           Command_Item(40038, "1. <Empty>"),
           Command_Item(40067, "2. <Empty>"),
@@ -77,6 +79,10 @@ std::vector<kit::Menu_Item_Resource> Calculations_Menu() {
                       Command_Item(40144, "Insert point"), Command_Item(40145, "Delete point"),
                       Command_Item(40002, "Save background")}),
           Command_Item(40154, "HKL Gen")};
+}
+
+std::vector<kit::Menu_Item_Resource> Applications_Menu() {
+  return {Command_Item(Cmd_Run_Refinement, "Run Kestrane")};
 }
 
 std::vector<kit::Menu_Item_Resource> XSpace_Menu() {
@@ -211,7 +217,7 @@ kit::Resources_Type Zorvek_Resources() {
   r.Menus.push_back({Main_Menu,
                      {Popup_Item("File", File_Menu()), Popup_Item("Profiles", Profiles_Menu()),
                       Popup_Item("Graphs", Graphs_Menu()), Popup_Item("Calculations", Calculations_Menu()),
-                      Popup_Item("X space", XSpace_Menu())}});
+                      Popup_Item("X space", XSpace_Menu()), Popup_Item("Ext. Applications", Applications_Menu())}});
   r.Dialogs.push_back(Format_Dialog());
   r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Lambda, "Convert Xspace", 1305,
                                        {Real_Field(1327, "Set wavelength", "F12.4")}, "Lambda1", "Lambda2"));
