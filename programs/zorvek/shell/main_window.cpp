@@ -287,8 +287,12 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
   std::string prefs_error;
   if (!prefs.empty()) {
     bool err = true;
+    // A file that fails part-way leaves nothing of itself: the configuration as it was
+    // before, and the built-in drawing preferences.
+    const Config_Type before = z.Config;
     Read_Preferences_File(z, prefs, err, prefs_error);
     if (err) {
+      z.Config = before;
       Init_Plot_Colours(z.Plot.Prefs);
       prefs_failed = true;
     }
