@@ -236,6 +236,7 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       Copy_Profile(z);
       Plot_ReMake(z);
       return;
+    case Cmd_Run_Sequential: Run_Sequential_Refinement(z); return;
     case Cmd_Run_Refinement: {
       Set_Mode_calculation(z);
       bool err = true;

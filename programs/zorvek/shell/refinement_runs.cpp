@@ -8,10 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/dialogs.hpp"
 #include "kit/processes.hpp"
+#include "kit/resources.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
@@ -150,6 +153,107 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
     return;
   }
   err = false;
+}
+
+void Sequential_Mode_Dialog(Zorvek_Type& z, std::string& seqcmd, bool& err, std::string& errmess) {
+  Config_Type& c = z.Config;
+  err = true;
+  errmess = "Cancelled";
+  if (!kit::Load_Dialog(Dialog_Sequential)) return;
+  kit::Put_Integer(Seq_First, 1);
+  kit::Put_Integer(Seq_Last, 2);
+  kit::Show_Dialog(Dialog_Sequential, kit::Show_Mode::Semi_Modeless);
+  for (;;) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    if (m.Kind == kit::Message_Kind::Expose) {
+      Plot_Restore_Bitmap(z);
+      kit::Select_Dialog(Dialog_Sequential);
+      continue;
+    }
+    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == Dialog_Sequential) break;
+    if (m.Kind != kit::Message_Kind::Push_Button) continue;
+    if (m.Value == Seq_Select_Pcr) {
+      const std::vector<std::string> chosen =
+          kit::Ask_File({kit::File_Mode::Open, "Select PCR file", "Input PCR File (*.pcr)|*.pcr|", "", false});
+      kit::Select_Dialog(Dialog_Sequential);
+      if (chosen.empty()) continue;
+      std::string name = orvl::Trim_Text(chosen.front());
+      if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
+      if (c.OpSystem == "WIND")
+        c.Seq_Script = name + "_KSseq.bat";
+      else if (c.OpSystem == "LINU" || c.OpSystem == "MACO")
+        c.Seq_Script = name + "_KSseq.sh";
+      kit::Put_Text(Seq_Code, name);
+    } else if (m.Value == Seq_Select_Temperatures) {
+      const std::vector<std::string> chosen =
+          kit::Ask_File({kit::File_Mode::Open, "Select Temperature file", "Input temp File |*.*|", "", false});
+      kit::Select_Dialog(Dialog_Sequential);
+      if (chosen.empty()) continue;
+      const std::string name = orvl::Trim_Text(chosen.front());
+      const std::size_t slash = name.find_last_of('\\');
+      kit::Put_Text(Seq_Temperatures, slash == std::string::npos ? name : name.substr(slash + 1));
+    } else if (m.Value == kit::Id_Cancel) {
+      break;
+    } else if (m.Value == kit::Id_Ok) {
+      const bool script = kit::Get_Check(Seq_Script_Option);
+      if (script && orvl::Trim_Text(c.Seq_Script).empty()) {
+        // The script is named after the control file chosen with "Select PCR file".
+        Error_Message("Select the PCR file with <Select PCR file> to generate the script");
+        kit::Select_Dialog(Dialog_Sequential);
+        continue;
+      }
+      int32_t first = 1, last = 2;
+      kit::Get_Integer(Seq_First, first);
+      kit::Get_Integer(Seq_Last, last);
+      std::string cmd = "seq";
+      cmd += " " + orvl::Trim_Text(kit::Get_Text(Seq_Code));
+      cmd += " " + orvl::Trim_Text(kit::Get_Text(Seq_Data_Code));
+      auto six = [](int32_t v) {
+        std::string t = std::to_string(v);
+        return t.size() < 6 ? std::string(6 - t.size(), ' ') + t : t;
+      };
+      cmd += " " + six(first);
+      cmd += " " + six(last);
+      for (int32_t flag : Seq_Flags) cmd += kit::Get_Check(flag) ? " Y" : " N";
+      const std::string temperatures = orvl::Trim_Text(kit::Get_Text(Seq_Temperatures));
+      if (!temperatures.empty()) cmd += " -temp " + temperatures;
+      seqcmd = cmd;
+      if (script) {
+        std::ofstream out(orvl::Trim_Text(c.Seq_Script), std::ios::trunc);
+        out << "ks2k " << orvl::Trim_Text(seqcmd) << '\n';
+        out.close();
+        if (!out) {
+          Error_Message("Unable to write the script " + orvl::Trim_Text(c.Seq_Script));
+          kit::Select_Dialog(Dialog_Sequential);
+          continue;
+        }
+      }
+      err = false;
+      errmess.clear();
+      break;
+    }
+  }
+  kit::Unload_Dialog(Dialog_Sequential);
+}
+
+void Run_Sequential_Refinement(Zorvek_Type& z) {
+  std::string seqcmd;
+  bool err = true;
+  std::string errmess;
+  Sequential_Mode_Dialog(z, seqcmd, err, errmess);
+  if (err) {
+    Show_Refusal(errmess);
+    return;
+  }
+  std::vector<std::string> words;
+  if (!kit::Split_Command(orvl::Trim_Text(seqcmd), words)) return;
+  words.insert(words.begin(), Suite_Program(z.Config, z.Config.Exe_Refinement));
+  kit::Run_Request request;
+  request.Arguments = words;
+  request.Wait = true;
+  const kit::Run_Result run = kit::Run_Program(request);
+  if (!run.Started) Error_Message(run.Message);
 }
 
 }  // namespace zv

@@ -173,6 +173,45 @@ TEST_F(Refinement_Runs, EndToEndWithTheRefinementProgram) {
   zv_test::Screenshot(kit::Main_Window, "zorvek_refinement_run.png");
 }
 
+TEST_F(Refinement_Runs, SequentialModeArgumentsAndScript) {
+  const std::string code = (scratch_.path() / "seq" / "run").string();
+  fs::create_directories(scratch_.path() / "seq");
+  std::ofstream(code + "_KSseq.sh") << "old line one\nold line two\n";
+  Begin({"button 1400", "file " + code + ".pcr", "field 1407 scan", "field 1401 3", "field 1402 17", "check 1403 on",
+         "check 1736 on", "button 1"});
+  std::string seqcmd;
+  bool err = true;
+  std::string errmess = "x";
+  zv::Sequential_Mode_Dialog(z_, seqcmd, err, errmess);
+  EXPECT_FALSE(err);
+  EXPECT_EQ(errmess, "");
+  const std::string expected = "seq " + code + " scan      3     17 Y N N N N";
+  EXPECT_EQ(seqcmd, expected);
+  EXPECT_EQ(zv_test::Read_Lines(code + "_KSseq.sh"), std::vector<std::string>{"ks2k " + expected});
+  kit::Close_Kit();
+  // The script asked for before a control file was chosen: said, and the dialog stays.
+  z_.Config.Seq_Script.clear();
+  Begin({"check 1736 on", "button 1", "answer ok", "field 1674 temps.txt", "check 1736 off", "button 1"});
+  zv::Sequential_Mode_Dialog(z_, seqcmd, err, errmess);
+  EXPECT_FALSE(err);
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|Select the PCR file").size(), 1u);
+  EXPECT_EQ(seqcmd, "seq        1      2 N N N N N -temp temps.txt");
+  kit::Close_Kit();
+  Begin({"button 2"});
+  zv::Sequential_Mode_Dialog(z_, seqcmd, err, errmess);
+  EXPECT_TRUE(err);
+  EXPECT_EQ(errmess, "Cancelled");
+}
+
+TEST_F(Refinement_Runs, SequentialRunGivesTheArgumentsToTheProgram) {
+  Stub();
+  Begin({"field 1326 pbso4", "field 1407 scan", "button 1"});
+  Command(zv::Cmd_Run_Sequential);
+  EXPECT_EQ(Log(scratch_.path()),
+            (std::vector<std::string>{fs::canonical(scratch_.path()).string(), "seq", "pbso4", "scan", "1", "2", "N",
+                                      "N", "N", "N", "N"}));
+}
+
 class Main_Commands : public Refinement_Runs {};
 
 TEST_F(Main_Commands, CopyProfileAddsATitledSlotAndRefusesWhenFull) {
