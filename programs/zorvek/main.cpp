@@ -1,10 +1,12 @@
 // main.cpp
-// Entry point of the plotting program zorvek. Without an interactive backend in this
-// build it runs headless on the script named by KIT_SCRIPT and writes what a user would
-// have seen (the kit's record) to standard output.
+// Entry point of the plotting program zorvek. It opens real windows on the Qt backend;
+// with a script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and
+// writes what a user would have seen (the kit's record) to standard output.
+#include <cstdlib>
 #include <iostream>
 
 #include "kit/headless.hpp"
+#include "kit/qt.hpp"
 #include "kit/system.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
@@ -13,7 +15,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   int status = 0;
   try {
-    kit::Start_Headless_From_Environment(arguments);
+    kit::Start_Kit_From_Environment(arguments);
     kit::Use_Resources(zv::Zorvek_Resources());
     zv::Zorvek_Type z;
     zv::Zorvek_Main(z, arguments);
@@ -21,8 +23,11 @@ int main(int argc, char** argv) {
     std::cerr << "zorvek: " << e.what() << "\n";
     status = 1;
   }
+  const char* script = std::getenv("KIT_SCRIPT");
+  const bool headless = script != nullptr && *script != '\0';
   if (kit::Kit_Started()) {
-    for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";
+    if (headless)
+      for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";
     kit::Close_Kit();
   }
   return status;

@@ -14,6 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
+#include "programs/zorvek/files/preferences_file.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
@@ -423,9 +424,25 @@ void Open_Recent_File(Zorvek_Type& z, const std::string& name_text) {
     Error_Message("Unknown file extension ");
 }
 
-void Read_Preferences_File(Zorvek_Type&, const std::string&, bool& err, std::string& errmess) {
-  err = true;
-  errmess = "Reading of the preferences file is not available in this build";
+void Read_Preferences_File(Zorvek_Type& z, const std::string& path, bool& err, std::string& errmess) {
+  Read_Preferences(path, z.Config, z.Plot.Prefs, err, errmess);
+}
+
+std::string Preferences_File_Path(const Config_Type& c, const std::string& location) {
+  const std::string name = orvl::Trim_Text(c.setfilename);
+  // "local" is the current folder on every system; "global" the settings folder.
+  if (orvl::Trim_Text(location) == "local") return orvl::Trim_Text(kit::Current_Folder()) + c.DirSep + name;
+  if (c.OpSystem == "WIND") {
+    const std::string suite = orvl::Trim_Text(c.Kestrane_Dir);
+    return (suite.empty() ? orvl::Trim_Text(c.Settings_Dir) : suite) + c.DirSep + name;
+  }
+  const std::string folder = orvl::Trim_Text(kit::Environment_Variable("HOME")) + c.DirSep + ".kst";
+  if (!kit::Folder_Exists(folder)) kit::Make_Folder(folder);
+  return folder + c.DirSep + name;
+}
+
+void Write_Preferences_File(Zorvek_Type& z, const std::string& location, bool& err, std::string& errmess) {
+  Write_Preferences(Preferences_File_Path(z.Config, location), z.Config, z.Plot.Prefs, err, errmess);
 }
 
 }  // namespace zv

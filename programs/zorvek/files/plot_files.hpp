@@ -13,6 +13,7 @@
 namespace zv {
 
 struct Zorvek_Type;
+struct Config_Type;
 
 /// The reader formats, by code 1..15, with the buttons of the format dialog 104.
 inline const std::array<std::string, 15> Input_Format_Names{
@@ -42,7 +43,12 @@ void Save_Buffer_File(Zorvek_Type& z);
 /// Reopens a recent-file entry by its extension.
 void Open_Recent_File(Zorvek_Type& z, const std::string& name);
 
-/// The preferences-file reader: not in this build; err stays set and errmess says so.
+/// Reads the preferences file `path` into the configuration and the drawing preferences.
 void Read_Preferences_File(Zorvek_Type& z, const std::string& path, bool& err, std::string& errmess);
+/// The preferences file "local" (the current folder) or "global" (the settings folder:
+/// the suite folder on Windows, else HOME/.kst, created when missing).
+std::string Preferences_File_Path(const Config_Type& c, const std::string& location);
+/// Writes the preferences file "local" or "global".
+void Write_Preferences_File(Zorvek_Type& z, const std::string& location, bool& err, std::string& errmess);
 
 }  // namespace zv

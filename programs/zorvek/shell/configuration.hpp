@@ -35,6 +35,7 @@ struct Config_Type {
   std::string Exe_Refinement, Exe_ControlEditor, Exe_StructureViewer, Exe_BondValence, Exe_Irreps;
   std::string Exe_FourierFront, Exe_DicVol, Exe_PropVector, Exe_Treor, Exe_Retrieval, Exe_Ito, Exe_PDF;
   std::string Kestrane_Dir, Settings_Dir, LastDir, LastPCR_File, LastDAT_File;  // 512
+  std::string Seq_Script;  ///< 60: the sequential-mode script, named after the control file chosen
 };
 
 /// The texts of the running system, without a window: `os` is "WIND", "LINU", "MACO"

@@ -15,7 +15,12 @@
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
+#include "programs/zorvek/engine/plot_limits.hpp"
+#include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/profile_config.hpp"
+#include "programs/zorvek/shell/profile_player.hpp"
+#include "programs/zorvek/shell/refinement_runs.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
@@ -63,6 +68,21 @@ void Run_XSpace_Command(Zorvek_Type& z, const std::string& target) {
     Show_Refusal(errmess);
   else
     Plot_ReMake(z);
+}
+
+/// The steps after a run that loaded a profile into the newest slot: mode "single", the
+/// new pattern admitted into the X space, full redraw.
+void Finish_Run_Load(Zorvek_Type& z) {
+  Set_Mode_single(z);
+  const int32_t k = z.Store.N_Profiles;
+  bool err = false;
+  std::string errmess;
+  Check_XSpace_Compatibility(z, Slot_Pattern(z.Store, k), Slot_Info(z.Store, k), err, errmess);
+  if (err) {
+    Show_Refusal(errmess);
+    --z.Store.N_Profiles;
+  }
+  Plot_ReMake(z);
 }
 
 }  // namespace
@@ -113,10 +133,46 @@ void Exit_Sequence(Zorvek_Type& z) {
   z.Running = false;
 }
 
-void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
-  if (m.Kind == kit::Message_Kind::Close_Request) {
-    Exit_Sequence(z);
+void Copy_Profile(Zorvek_Type& z) {
+  Profile_Store_Type& s = z.Store;
+  const int32_t n = s.N_Profiles;
+  if (n < 1) return;
+  if (n >= Max_Profiles) {
+    Error_Message("The maximum number of profiles has been attained!");
     return;
+  }
+  orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, n + 1);
+  Profile_Info_Type& info = Slot_Info(s, n + 1);
+  Clear_Profile_Pattern(pat);
+  Clear_Profile_Info(info);
+  Copy_Profile_Pattern(Slot_Pattern(s, 1), pat);
+  Copy_Profile_Info(Slot_Info(s, 1), info);
+  pat.title = ("Copy of " + orvl::Trim_Text(Slot_Info(s, 1).file_name)).substr(0, 180);
+  info.file_name = "<copy>";
+  info.kind = "COPY";
+  s.N_Profiles = n + 1;
+}
+
+void Route_Mouse(Zorvek_Type& z, const kit::Message_Type& m) {
+  (void)m;
+  const std::string mode = orvl::Trim_Text(z.Plot.PlotMode);
+  // The pointer tools of each mode come with later builds; the routing already refuses
+  // a move mode that no command sets.
+  if (mode == "single" || mode == "multi" || mode == "multi_log") {
+    if (z.Plot.MoveMode < 0 || z.Plot.MoveMode > 5)
+      throw Zorvek_Fault("Fault: /vkz_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
+  }
+}
+
+void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
+  switch (m.Kind) {
+    case kit::Message_Kind::Close_Request: Exit_Sequence(z); return;
+    case kit::Message_Kind::Expose: Plot_Restore_Bitmap(z); return;
+    case kit::Message_Kind::Resize: Plot_Draw_Mode(z); return;
+    case kit::Message_Kind::Press:
+    case kit::Message_Kind::Release:
+    case kit::Message_Kind::Move: Route_Mouse(z, m); return;
+    default: break;
   }
   if (m.Kind != kit::Message_Kind::Command) return;
   const int32_t command = m.Value;
@@ -145,6 +201,53 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       return;
     }
     case Cmd_Save_Buffer: Save_Buffer_File(z); return;
+    case Cmd_Save_Graphics: Save_Graphics_File(z); return;
+    case Cmd_Print: Print_Graphics(z); return;
+    case Cmd_Quick_View:
+      kit::Grey_Item(Cmd_Quick_View, true);
+      Open_WinQVPRF(z);
+      return;
+    case Cmd_Reset:
+      Reset_Peaks_And_Background(z);
+      Clear_All_Profiles(z);
+      Set_Mode_calculation(z);
+      Plot_Blank_Window(z);
+      return;
+    case Cmd_Focus:
+      if (z.Plot.PlotMode.rfind("graph", 0) == 0)
+        throw Zorvek_Fault("Fault: /vkz_win_root/Ihand_WinRoot/017 Focus in mode " + z.Plot.PlotMode);
+      Focus_All_Profiles(z);
+      Plot_Draw_Mode(z);
+      return;
+    case Cmd_View_Target:
+      z.Plot.ViewTarget = !z.Plot.ViewTarget;
+      kit::Check_Item(Cmd_View_Target, z.Plot.ViewTarget);
+      Plot_Draw_Mode(z);
+      return;
+    case Cmd_Show:
+      ShowProfile_Config(z);
+      Plot_Draw_Mode(z);
+      return;
+    case Cmd_Playing:
+      Profile_Player(z);
+      Plot_Draw_Mode(z);
+      return;
+    case Cmd_Copy_Profile:
+      Copy_Profile(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_Run_Sequential: Run_Sequential_Refinement(z); return;
+    case Cmd_Run_Refinement: {
+      Set_Mode_calculation(z);
+      bool err = true;
+      Run_Refinement_PCR(z, err);
+      if (err) {
+        Error_Message("Error loading PRF file ...");
+        return;
+      }
+      Finish_Run_Load(z);
+      return;
+    }
     case Cmd_XSpace_2Theta:
     case Cmd_XSpace_TOF:
       if (z.Plot.diff_scat_var) {
@@ -185,8 +288,12 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
   std::string prefs_error;
   if (!prefs.empty()) {
     bool err = true;
+    // A file that fails part-way leaves nothing of itself: the configuration as it was
+    // before, and the built-in drawing preferences.
+    const Config_Type before = z.Config;
     Read_Preferences_File(z, prefs, err, prefs_error);
     if (err) {
+      z.Config = before;
       Init_Plot_Colours(z.Plot.Prefs);
       prefs_failed = true;
     }

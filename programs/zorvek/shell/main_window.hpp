@@ -26,6 +26,16 @@ inline constexpr int32_t Cmd_XSpace_Q = 40089;
 inline constexpr int32_t Cmd_XSpace_S = 40081;
 inline constexpr int32_t Cmd_Change_Wavelength = 40087;
 inline constexpr int32_t Cmd_Change_Dtt = 40088;
+inline constexpr int32_t Cmd_Save_Graphics = 40044;
+inline constexpr int32_t Cmd_Print = 40122;
+inline constexpr int32_t Cmd_Quick_View = 40030;
+inline constexpr int32_t Cmd_Reset = 40019;
+inline constexpr int32_t Cmd_Focus = 40021;
+inline constexpr int32_t Cmd_View_Target = 40111;
+inline constexpr int32_t Cmd_Show = 40023;
+inline constexpr int32_t Cmd_Copy_Profile = 40102;
+inline constexpr int32_t Cmd_Playing = 40158;
+inline constexpr int32_t Cmd_Run_Refinement = 40135;
 
 /// The program's menus and dialogs.
 kit::Resources_Type Zorvek_Resources();
@@ -39,6 +49,11 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments);
 void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& message);
 /// Writes the last directory and the recent files, closes the window, ends the loop.
 void Exit_Sequence(Zorvek_Type& z);
+/// Copies profile 1 into a new slot titled "Copy of " and its file name; refused with a
+/// message when every slot is in use.
+void Copy_Profile(Zorvek_Type& z);
+/// Routes a pointer message of the main window by plot mode and move mode.
+void Route_Mouse(Zorvek_Type& z, const kit::Message_Type& message);
 /// Opens a data file named on the command line by its extension.
 void Open_Command_Line_File(Zorvek_Type& z, const std::string& name);
 

@@ -8,6 +8,7 @@
 #include "programs/zorvek/shell/profile_config.hpp"
 #include "programs/zorvek/shell/profile_player.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
+#include "programs/zorvek/shell/refinement_runs.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 
 namespace zv {
@@ -29,6 +30,8 @@ std::vector<kit::Menu_Item_Resource> File_Menu() {
           Command_Item(Cmd_Save_Buffer, "Save Buffer file..."),
           Command_Item(40044, "Save Graphic into file..."),
           Command_Item(40122, "Print..."),
+          Command_Item(40030, "Quick View PRF"),
+          Command_Item(40019, "Reset"),
           Separator_Item(),
           Command_Item(40038, "1. <Empty>"),
           Command_Item(40067, "2. <Empty>"),
@@ -77,6 +80,10 @@ std::vector<kit::Menu_Item_Resource> Calculations_Menu() {
                       Command_Item(40144, "Insert point"), Command_Item(40145, "Delete point"),
                       Command_Item(40002, "Save background")}),
           Command_Item(40154, "HKL Gen")};
+}
+
+std::vector<kit::Menu_Item_Resource> Applications_Menu() {
+  return {Command_Item(Cmd_Run_Refinement, "Run Kestrane")};
 }
 
 std::vector<kit::Menu_Item_Resource> XSpace_Menu() {
@@ -180,6 +187,28 @@ kit::Dialog_Resource Show_Dialog() {
   return d;
 }
 
+kit::Dialog_Resource Sequential_Dialog() {
+  kit::Dialog_Resource d{Dialog_Sequential, "Sequential mode of Kestrane:", 460, 420, {}};
+  d.Fields.push_back(Field(Seq_Code, Field_Kind::Text, "Enter PCR filename :"));
+  d.Fields.push_back(Field(Seq_Select_Pcr, Field_Kind::Push_Button, "Select PCR file"));
+  d.Fields.push_back(Field(Seq_Data_Code, Field_Kind::Text, "Data file code [.ext] :"));
+  for (const auto& [id, label] : {std::pair{Seq_First, "Enter first number :"}, std::pair{Seq_Last, "Enter last number :"}}) {
+    kit::Field_Resource f = Field(id, Field_Kind::Spin, label);
+    f.Min = 1;
+    f.Max = 2147483647;
+    d.Fields.push_back(f);
+  }
+  const char* flags[] = {"Save PRF files", "Save HKL files", "Save MIC/SIZ/STR files", "Save DIS files",
+                         "Generate CALC files"};
+  for (std::size_t i = 0; i < Seq_Flags.size(); ++i) d.Fields.push_back(Field(Seq_Flags[i], Field_Kind::Check, flags[i]));
+  d.Fields.push_back(Field(Seq_Temperatures, Field_Kind::Text, "File with temperatures (if needed)"));
+  d.Fields.push_back(Field(Seq_Select_Temperatures, Field_Kind::Push_Button, "Select Temperature file"));
+  d.Fields.push_back(Field(Seq_Script_Option, Field_Kind::Check, "Generate Script for KS-Seq"));
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
+  return d;
+}
+
 kit::Dialog_Resource Player_Dialog() {
   kit::Dialog_Resource d{Dialog_Player, "Playing control", 420, 260, {}};
   for (int32_t b : {Player_Play, Player_Pause, Player_First, Player_Step, Player_Close})
@@ -211,7 +240,7 @@ kit::Resources_Type Zorvek_Resources() {
   r.Menus.push_back({Main_Menu,
                      {Popup_Item("File", File_Menu()), Popup_Item("Profiles", Profiles_Menu()),
                       Popup_Item("Graphs", Graphs_Menu()), Popup_Item("Calculations", Calculations_Menu()),
-                      Popup_Item("X space", XSpace_Menu())}});
+                      Popup_Item("X space", XSpace_Menu()), Popup_Item("Ext. Applications", Applications_Menu())}});
   r.Dialogs.push_back(Format_Dialog());
   r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Lambda, "Convert Xspace", 1305,
                                        {Real_Field(1327, "Set wavelength", "F12.4")}, "Lambda1", "Lambda2"));
@@ -249,6 +278,7 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(scan);
   r.Dialogs.push_back(Show_Dialog());
   r.Dialogs.push_back(Player_Dialog());
+  r.Dialogs.push_back(Sequential_Dialog());
   r.Icons = Icons;
   return r;
 }

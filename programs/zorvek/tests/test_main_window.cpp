@@ -65,8 +65,8 @@ TEST_F(Main_Program, PreferencesFileFoundButNotReadable) {
   std::ofstream(scratch_.path() / ".kst" / "zorv050.set") << "x\n";
   EXPECT_FALSE(Run({"zorvek"}, {}));
   EXPECT_TRUE(Recorded(
-      "box exclamation|Loading preferences file|ERROR: loading preferences file.\rReading of the preferences file is "
-      "not available in this build\rDefault preferences will be used -> ok"));
+      "box exclamation|Loading preferences file|ERROR: loading preferences file.\rError reading line 2 of header\r"
+      "Default preferences will be used -> ok"));
 }
 
 TEST_F(Main_Program, CommandLineFileBySizeAndExtension) {
