@@ -424,6 +424,12 @@ void Open_Recent_File(Zorvek_Type& z, const std::string& name_text) {
     Error_Message("Unknown file extension ");
 }
 
+void Save_Peaks_File(Zorvek_Type&, const std::string&, bool& err, std::string& errmess, std::string& file) {
+  err = true;
+  errmess = "Saving peak lists is not available in this build";
+  file.clear();
+}
+
 void Read_Preferences_File(Zorvek_Type& z, const std::string& path, bool& err, std::string& errmess) {
   Read_Preferences(path, z.Config, z.Plot.Prefs, err, errmess);
 }
