@@ -107,6 +107,8 @@ constexpr int32_t Contour_Title = 1286, Contour_Type = 1281, Contour_Levels = 14
 constexpr std::array<std::pair<int32_t, int32_t>, 4> Contour_Colours{
     {{1277, 1273}, {1278, 1274}, {1279, 1275}, {1280, 1276}}};
 constexpr int32_t Custom_Button_1 = 1464, Custom_Swatch_1 = 1444;
+// Labels of the pages that carry no value.
+constexpr int32_t QV_Page_Label = 1900, Yobs_Label = 1901;
 
 // The environment page: field, selector button, selector title (blank: a folder), the
 // preference's length.
@@ -198,10 +200,12 @@ Field_Resource Spin(int32_t id, const std::string& caption, int32_t min = 0, int
   return f;
 }
 
+/// A swatch (a text field painted in the colour) and the button that changes it; the
+/// button names its item, as the kit lays the buttons out in a row of their own.
 void Colour_Pair(std::vector<Field_Resource>& f, int32_t button, int32_t swatch, const std::string& caption,
-                 const std::string& button_text = "Color") {
-  f.push_back(Field(swatch, Field_Kind::Label, caption));
-  f.push_back(Field(button, Field_Kind::Push_Button, button_text));
+                 const std::string& button_word = "Color") {
+  f.push_back(Field(swatch, Field_Kind::Text, caption));
+  f.push_back(Field(button, Field_Kind::Push_Button, button_word + " " + caption));
 }
 
 std::vector<Field_Resource> Graph2D_Page() {
@@ -213,7 +217,7 @@ std::vector<Field_Resource> Graph2D_Page() {
     f.push_back(List(r.font, Fonts));
     f.push_back(List(r.style, Type_Styles));
     f.push_back(Spin(r.size, "Size"));
-    Colour_Pair(f, r.button, r.swatch, "");
+    Colour_Pair(f, r.button, r.swatch, names[i]);
   }
   f.push_back(List(Legend_Pos, Legend_Positions, "Legend"));
   f.push_back(List(Legend_Font, Fonts));
@@ -226,7 +230,7 @@ std::vector<Field_Resource> Graph2D_Page() {
     f.push_back(List(r.font, Fonts));
     f.push_back(List(r.style, Type_Styles));
     f.push_back(Spin(r.size, "Size"));
-    Colour_Pair(f, r.button, r.swatch, "");
+    Colour_Pair(f, r.button, r.swatch, scales[i]);
   }
   Colour_Pair(f, G2D_Back_Button, G2D_Back, "Background");
   Colour_Pair(f, G2D_Fore_Button, G2D_Fore, "Foreground");
@@ -245,7 +249,7 @@ std::vector<Field_Resource> Graph3D_Page() {
 
 std::vector<Field_Resource> QuickView_Page() {
   std::vector<Field_Resource> f;
-  f.push_back(Field(1479, Field_Kind::Label, "Windowd QuickView PRF"));
+  f.push_back(Field(QV_Page_Label, Field_Kind::Label, "Windowd QuickView PRF"));
   Colour_Pair(f, QV_Back_Button, QV_Back, "Background");
   Colour_Pair(f, QV_Fore_Button, QV_Fore, "Foreground");
   return f;
@@ -275,7 +279,7 @@ std::vector<Field_Resource> Profiles_Page() {
     Colour_Pair(f, r.line_button, r.line_swatch, "Profile " + std::to_string(i + 1));
     f.push_back(List(r.style, Line_Styles));
     f.push_back(List(r.width, Widths, "Pitch"));
-    Colour_Pair(f, r.marker_button, r.marker_swatch, "Marker");
+    Colour_Pair(f, r.marker_button, r.marker_swatch, "Marker " + std::to_string(i + 1));
     f.push_back(List(r.marker, Markers));
     f.push_back(Spin(r.marker_size, "Size"));
     f.push_back(Field(r.match, Field_Kind::Check, "Match"));
@@ -292,7 +296,7 @@ std::vector<Field_Resource> PRF_Page() {
   std::vector<Field_Resource> f;
   f.push_back(Field(PRF_Slot, Field_Kind::Label));
   f.push_back(Field(PRF_File, Field_Kind::Label));
-  f.push_back(Field(1480, Field_Kind::Label, "Yobs"));
+  f.push_back(Field(Yobs_Label, Field_Kind::Label, "Yobs"));
   Colour_Pair(f, Ycalc_Button, Ycalc_Swatch, "Ycalc", "Change");
   f.push_back(List(Ycalc_Style, PRF_Line_Styles));
   f.push_back(List(Ycalc_Width, Widths, "Pitch"));
@@ -332,7 +336,7 @@ std::vector<Field_Resource> Contour_Page() {
   f.push_back(Spin(Contour_Levels, "# Levels", 3, 50));
   f.push_back(List(Contour_Granularity, Granularities, "Granularity"));
   for (int32_t i = 0; i < 20; ++i)
-    Colour_Pair(f, Custom_Button_1 + i, Custom_Swatch_1 + i, "Colour " + std::to_string(i + 1), "C");
+    Colour_Pair(f, Custom_Button_1 + i, Custom_Swatch_1 + i, std::to_string(i + 1), "C");
   f.push_back(Field(Contour_Palette_A, Field_Kind::Push_Button, "Palette A"));
   f.push_back(Field(Saturation_Box, Field_Kind::Check, "Apply Saturation Value"));
   Field_Resource v = Field(Saturation_Field, Field_Kind::Real, "Saturation Value (counts)");
@@ -372,6 +376,11 @@ int32_t Page_Of(int32_t field) {
   return it == pages.end() ? 0 : it->second;
 }
 
+bool Is_Swatch(int32_t field) {
+  return std::any_of(Colour_Controls().begin(), Colour_Controls().end(),
+                     [field](const Colour_Control_Type& c) { return c.swatch == field; });
+}
+
 void Enable(Dialog_State_Type& s, int32_t field, bool on) {
   if (on)
     s.disabled.erase(field);
@@ -387,9 +396,10 @@ void Show_Page(Dialog_State_Type& s, int32_t page) {
   for (std::size_t p = 0; p < Pages().size(); ++p)
     for (const Field_Resource& f : Pages()[p].second) {
       const bool here = static_cast<int32_t>(p) + 1 == page;
-      kit::Set_Field_State(f.Id, !here ? kit::Field_State::Hidden
-                                       : s.disabled.count(f.Id) ? kit::Field_State::Disabled
-                                                                : kit::Field_State::Enabled);
+      kit::Set_Field_State(f.Id, !here                    ? kit::Field_State::Hidden
+                                 : s.disabled.count(f.Id) ? kit::Field_State::Disabled
+                                 : Is_Swatch(f.Id)        ? kit::Field_State::Read_Only
+                                                          : kit::Field_State::Enabled);
     }
 }
 
