@@ -24,6 +24,8 @@ struct Files_State_Type {
   std::string Current_File_Name;  // 200
   std::string Prf_File_Name;      // 250
   std::string Multi_Plot_Title;   // 50, caption set by a buffer file
+  std::string Numor_Dir;          ///< 512: the folder the numor commands work in, fixed by the first
+  bool Numor_Dir_Set = false;
 };
 
 struct Zorvek_Type {

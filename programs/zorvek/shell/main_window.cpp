@@ -97,6 +97,14 @@ void HKL_Gen_Command(Zorvek_Type& z) {
   if (err) Show_Refusal(errmess);
 }
 
+/// The numor commands work in the folder current at the first of them in the run.
+void Fix_Numor_Folder(Files_State_Type& f, char sep) {
+  if (f.Numor_Dir_Set) return;
+  f.Numor_Dir = kit::Current_Folder().substr(0, 511);
+  if (f.Numor_Dir.empty() || f.Numor_Dir.back() != sep) f.Numor_Dir += sep;
+  f.Numor_Dir_Set = true;
+}
+
 void Save_Free_Format_Peaks(Zorvek_Type& z) {
   bool err = true;
   std::string errmess, file;
@@ -322,6 +330,24 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       return;
     }
     case Cmd_About: About_Dialog(z.Config); return;
+    case Cmd_Open_Numor:
+      Fix_Numor_Folder(z.Files, z.Config.DirSep);
+      Open_Numor_File(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_Open_Instrument_Numors:
+      Fix_Numor_Folder(z.Files, z.Config.DirSep);
+      Open_Instrument_Numors(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_View_Numor_Header:
+      Fix_Numor_Folder(z.Files, z.Config.DirSep);
+      View_Numor_Header(z);
+      return;
+    case 40112:
+    case 40140:
+    case 40143:
+    case 40153: return;  // toolbar buttons without an action
     case Cmd_HKL_Gen: HKL_Gen_Command(z); return;
     case Cmd_Peaks_Free: Save_Free_Format_Peaks(z); return;
     case Cmd_Preferences: Preferences_Dialog(z); return;

@@ -40,6 +40,7 @@ inline constexpr int32_t Cmd_Run_Refinement = 40135;
 inline constexpr int32_t Cmd_Preferences = 40033;
 inline constexpr int32_t Cmd_HKL_Gen = 40154;
 inline constexpr int32_t Cmd_About = 40018;
+inline constexpr int32_t Cmd_Open_Numor = 40212, Cmd_Open_Instrument_Numors = 40211, Cmd_View_Numor_Header = 40210;
 
 // The toolbars of the main window, by plot mode: 30101 in calculation mode, 30102 with
 // the navigation bar 30104 in single mode, 30103 with 30104 in multi mode, 30103 alone in

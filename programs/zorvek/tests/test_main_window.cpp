@@ -157,6 +157,20 @@ TEST_F(Main_Program, AboutHklGenAndTheToolbarsOfEachMode) {
   EXPECT_EQ(kit::Tooltip(zv::Toolbar_Navigation, 40137), "Expand graph");
 }
 
+TEST_F(Main_Program, NumorFolderFixedByTheFirstNumorCommand) {
+  fs::create_directories("later");
+  ASSERT_TRUE(Run({"zorvek"}, {"menu 40210", "answer ok", "menu 40005"}));
+  EXPECT_EQ(z_.Files.Numor_Dir, fs::current_path().string() + "/");
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Showing numor headers is not available in this build -> ok"));
+  fs::current_path("later");
+  zv_test::Start(z_, {"answer ok", "answer ok"});
+  zv_test::Command(z_, zv::Cmd_Open_Numor);
+  EXPECT_EQ(z_.Files.Numor_Dir, scratch_.path().string() + "/");
+  // Buttons without an action say nothing.
+  zv_test::Command(z_, 40153);
+  EXPECT_EQ(zv_test::Recorded_With("box ").size(), 1u);
+}
+
 TEST_F(Main_Program, ToolbarsOfEveryMode) {
   struct Case {
     const char* mode;
