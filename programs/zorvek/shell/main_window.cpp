@@ -89,7 +89,7 @@ void About_Dialog(const Config_Type& c) {
   kit::Unload_Dialog(Dialog_About);
 }
 
-/// The reflection generator's input, then its window when it is not open yet.
+/// The reflection generator's input; its window comes with the build of the generator.
 void HKL_Gen_Command(Zorvek_Type& z) {
   bool err = true;
   std::string errmess;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kit/messages.hpp"
+#include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
@@ -97,6 +98,45 @@ TEST_F(Preferences_Dialog, ContourLevelsClampedAndSaturationApplied) {
   EXPECT_EQ(z_.Plot.Prefs.Contour_NColours, 8);
   const std::vector<int32_t> palette = zv::Palette_A(8);
   EXPECT_TRUE(std::equal(palette.begin(), palette.end(), z_.Plot.Prefs.Contour_Palette.begin()));
+}
+
+TEST_F(Preferences_Dialog, PrfPageFollowsTheProfileShown) {
+  // A profile of kind MONO in the main window: its Ycalc lists take no input.
+  Run({"option 1243 3", "option 1244 4", "button 1", "button 2"}, "single", [](zv::Zorvek_Type& z) {
+    z.Store.N_Profiles = 1;
+    z.Store.PRF_In_Main = true;
+    z.Store.Main_PRF_Slot = 1;
+    zv::Slot_Info(z.Store, 1).file_name = "mono.prf";
+    zv::Slot_Info(z.Store, 1).kind = "MONO";
+  });
+  EXPECT_EQ(zv_test::Recorded_With("dropped ").size(), 1u);
+  EXPECT_EQ(z_.Plot.Prefs.Ycalc_LineStyle, 0);
+  EXPECT_EQ(z_.Plot.Prefs.Ycalc_Marker, 4);
+  kit::Close_Kit();
+  // A slot number past the loaded profiles is an internal fault.
+  EXPECT_THROW(Run({"button 2"}, "single",
+                   [](zv::Zorvek_Type& z) {
+                     z.Store.PRF_In_Main = true;
+                     z.Store.Main_PRF_Slot = 3;
+                     z.Store.N_Profiles = 1;
+                   }),
+               zv::Zorvek_Fault);
+}
+
+TEST_F(Preferences_Dialog, SaveWritesThePreferencesAsTheyAre) {
+  zv_test::Scratch home("prefs_home");
+  ::setenv("HOME", home.path().c_str(), 1);
+  // A colour changed but not applied is not saved.
+  Run({"tab 1075 1", "button 1059", "colour 1 2 3", "button 1076", "button 2"});
+  const fs::path global = home.path() / ".kst" / "zorv050.set";
+  ASSERT_TRUE(fs::exists(global));
+  zv::Zorvek_Type back;
+  bool err = true;
+  std::string errmess;
+  zv::Read_Preferences_File(back, global.string(), err, errmess);
+  ASSERT_FALSE(err) << errmess;
+  EXPECT_EQ(back.Plot.Prefs.Graph2D_BackColour, z_.Plot.Prefs.Graph2D_BackColour);
+  EXPECT_NE(back.Plot.Prefs.Graph2D_BackColour, zv::RGB(1, 2, 3));
 }
 
 TEST_F(Preferences_Dialog, EnvironmentSelectorsAndFields) {
