@@ -5,11 +5,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
+#include "programs/zorvek/shell/qkd_for_pdf.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 
 namespace zv {
@@ -21,6 +24,8 @@ struct Files_State_Type {
   std::string Current_File_Name;  // 200
   std::string Prf_File_Name;      // 250
   std::string Multi_Plot_Title;   // 50, caption set by a buffer file
+  std::string Numor_Dir;          ///< 512: the folder the numor commands work in, fixed by the first
+  bool Numor_Dir_Set = false;
 };
 
 struct Zorvek_Type {
@@ -32,6 +37,9 @@ struct Zorvek_Type {
   Fit_Setup_Type Fit;
   Files_State_Type Files;
   Quick_View_Type QV;
+  QKD_PDF_Type PDF;
+  /// The child windows of the program's own text editor, with the file each shows.
+  std::vector<std::pair<int32_t, std::string>> Editor_Windows;
   bool Running = true;  ///< false once the exit sequence has run
 };
 

@@ -11,6 +11,7 @@
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 namespace zv {
@@ -70,8 +71,8 @@ void Apply_Menu_States(const std::string& mode) {
 
 /// The steps every mode switch takes, in order.
 void Common_Mode_Steps(Zorvek_Type& z, const std::string& mode) {
-  // Toolbar rows are not swapped per mode: the kit cannot take a row off a window again.
   z.Plot.PlotMode = mode;
+  Show_Mode_Toolbars(z, mode);
   z.Plot.MoveMode = 0;
   if (kit::Window_Exists(kit::Main_Window)) kit::Set_Status_Text(kit::Main_Window, 5, mode);
   const bool on = mode != "none";

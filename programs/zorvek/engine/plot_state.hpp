@@ -45,6 +45,8 @@ struct Preferences_Type {
   std::string Contour_Title;
   int32_t Contour_BackColour = 0, Contour_ForeColour = 0, Contour_MinZColour = 0, Contour_MaxZColour = 0;
   int32_t Contour_Type = 1, Contour_NColours = 20, Contour_Levels = 30;
+  bool Saturation_Apply = false;  ///< contour intensities cut at Saturation_Value
+  float Saturation_Value = 0.0f;
   std::array<int32_t, 20> Contour_Palette{};
   std::string Graph3D_Title;
   int32_t Graph3D_BackColour = 0;
@@ -81,6 +83,7 @@ struct Plot_State_Type {
   bool PeakInsert = false, PeakDelete = false, BackgInsert = false, BackgDelete = false;
   float ShiftX = 0.0f, ShiftY = 0.0f;
   bool Detector_Mode = false;
+  std::vector<int32_t> Toolbars_Shown;  ///< toolbars attached to the main window
   int32_t Raw_Files_Read = 0;
   Preferences_Type Prefs;
 };

@@ -69,10 +69,11 @@ bool Configure_For_System(Config_Type& c, const std::string& os, const std::stri
   const bool win = c.OpSystem == "WIND";
   const bool mac = c.OpSystem == "MACO";
   c.DirSep = win ? '\\' : '/';
-  // On Linux the desktop's own opener stands for the file browser and the PDF reader.
+  // On Linux the desktop's own opener stands for the file browser (on the current folder)
+  // and the PDF reader, and Debian's Firefox for the browser.
   c.Editor_Exe = win ? "notepad.exe" : mac ? "bbedit" : "gedit";
-  c.Explorer_Exe = win ? "explorer.exe" : mac ? "open ." : "xdg-open";
-  c.Browser_Exe = win ? "C:\\Program Files\\Internet Explorer\\iexplore.exe" : mac ? "open -a firefox" : "firefox";
+  c.Explorer_Exe = win ? "explorer.exe" : mac ? "open ." : "xdg-open .";
+  c.Browser_Exe = win ? "C:\\Program Files\\Internet Explorer\\iexplore.exe" : mac ? "open -a firefox" : "firefox-esr";
   c.PDFViewer_Exe = win ? "" : mac ? "open -a acroread" : "xdg-open";
   c.CIFViewer_Exe.clear();
   c.PSViewer_Exe.clear();

@@ -2,13 +2,17 @@
 // Start-up, message loop, the main window's commands of this build and the exit sequence.
 #include "programs/zorvek/shell/main_window.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "kit/dialogs.hpp"
 #include "kit/guard.hpp"
 #include "kit/menus.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
+#include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -18,6 +22,9 @@
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/hkl_generator.hpp"
+#include "programs/zorvek/shell/outside_programs.hpp"
+#include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/shell/profile_config.hpp"
 #include "programs/zorvek/shell/profile_player.hpp"
 #include "programs/zorvek/shell/refinement_runs.hpp"
@@ -70,19 +77,47 @@ void Run_XSpace_Command(Zorvek_Type& z, const std::string& target) {
     Plot_ReMake(z);
 }
 
-/// The steps after a run that loaded a profile into the newest slot: mode "single", the
-/// new pattern admitted into the X space, full redraw.
-void Finish_Run_Load(Zorvek_Type& z) {
-  Set_Mode_single(z);
-  const int32_t k = z.Store.N_Profiles;
-  bool err = false;
+/// "About": the program's name, version and date, with its notice and addresses.
+void About_Dialog(const Config_Type& c) {
+  if (!kit::Load_Dialog(Dialog_About)) return;
+  kit::Put_Text(About_Title, orvl::Trim_Text(c.Prog_Title));
+  kit::Put_Text(About_Version, (orvl::Trim_Text(c.Prog_Version) + "  " + orvl::Trim_Text(c.Prog_Date)).substr(0, 60));
+  kit::Put_Text(About_Notice, orvl::Trim_Text(c.Prog_Notice) + "\n" + orvl::Trim_Text(c.Prog_WebPage) + "\n" +
+                                  orvl::Trim_Text(c.Prog_Mail));
+  kit::Put_Picture(About_Picture, "zorvek_logo");
+  kit::Show_Modal(Dialog_About);
+  kit::Unload_Dialog(Dialog_About);
+}
+
+/// The reflection generator's input; its window comes with the build of the generator.
+void HKL_Gen_Command(Zorvek_Type& z) {
+  bool err = true;
   std::string errmess;
-  Check_XSpace_Compatibility(z, Slot_Pattern(z.Store, k), Slot_Info(z.Store, k), err, errmess);
-  if (err) {
-    Show_Refusal(errmess);
-    --z.Store.N_Profiles;
-  }
-  Plot_ReMake(z);
+  Read_HKLGen_Input(z, err, errmess);
+  if (err) Show_Refusal(errmess);
+}
+
+/// The numor commands work in the folder current at the first of them in the run.
+void Fix_Numor_Folder(Files_State_Type& f, char sep) {
+  if (f.Numor_Dir_Set) return;
+  f.Numor_Dir = kit::Current_Folder().substr(0, 511);
+  if (f.Numor_Dir.empty() || f.Numor_Dir.back() != sep) f.Numor_Dir += sep;
+  f.Numor_Dir_Set = true;
+}
+
+void Save_Free_Format_Peaks(Zorvek_Type& z) {
+  bool err = true;
+  std::string errmess, file;
+  Save_Peaks_File(z, "FreeFormat", err, errmess, file);
+  if (err) Show_Refusal(errmess);
+}
+
+/// Reads a whole text file; false when it cannot be read.
+bool File_Text(const std::string& name, std::string& text) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
 }
 
 }  // namespace
@@ -164,6 +199,56 @@ void Route_Mouse(Zorvek_Type& z, const kit::Message_Type& m) {
   }
 }
 
+void Ihand_WinChild(Zorvek_Type& z, const kit::Message_Type& m) {
+  const bool cancel = m.Kind == kit::Message_Kind::Push_Button && m.Value == kit::Id_Cancel;
+  if (!cancel && m.Kind != kit::Message_Kind::Close_Request) return;
+  auto it = std::find_if(z.Editor_Windows.begin(), z.Editor_Windows.end(),
+                         [&](const auto& e) { return e.first == m.Window; });
+  if (it == z.Editor_Windows.end()) return;
+  kit::Select_Window(m.Window);
+  // The editor has no Save of its own: changes to its file are offered to be kept before
+  // the window goes.
+  const std::string& file = it->second;
+  std::string before;
+  if (!file.empty() && File_Text(file, before) && before != kit::Window_Text(m.Window) &&
+      kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, "Save the changes to " + file + "?",
+                       "Zorvek text editor") == kit::Box_Answer::Yes &&
+      !kit::Save_Editor(m.Window))
+    Error_Message("Unable to save " + file + ": " + kit::Kit_Error_Text);
+  kit::Close_Window(m.Window);
+  z.Editor_Windows.erase(it);
+  kit::Select_Window(kit::Main_Window);
+}
+
+void Ihand_ClipBoard(Zorvek_Type& z, const kit::Message_Type& m) {
+  const bool close = (m.Kind == kit::Message_Kind::Push_Button && m.Value == ClipBoard_Close) ||
+                     m.Kind == kit::Message_Kind::Close_Request;
+  if (close) {
+    kit::Select_Dialog(Dialog_ClipBoard);
+    kit::Unload_Dialog(Dialog_ClipBoard);
+    z.Plot.ClipBoard_Open = false;
+  } else if (m.Kind == kit::Message_Kind::Push_Button && m.Value == ClipBoard_Clear) {
+    kit::Select_Dialog(Dialog_ClipBoard);
+    kit::Put_Text(ClipBoard_Text, " ");
+  }
+}
+
+std::vector<int32_t> Mode_Toolbars(const std::string& mode) {
+  if (mode == "calculation" || mode == "none") return {Toolbar_Calculation};
+  if (mode == "single") return {Toolbar_Single, Toolbar_Navigation};
+  if (mode == "multi" || mode == "multi_log") return {Toolbar_Multi, Toolbar_Navigation};
+  return {Toolbar_Multi};
+}
+
+void Show_Mode_Toolbars(Zorvek_Type& z, const std::string& mode) {
+  if (!kit::Window_Exists(kit::Main_Window)) return;
+  std::vector<int32_t>& shown = z.Plot.Toolbars_Shown;
+  for (int32_t bar : Mode_Toolbars(mode)) {
+    if (std::find(shown.begin(), shown.end(), bar) != shown.end()) continue;
+    if (kit::Attach_Toolbar(kit::Main_Window, bar)) shown.push_back(bar);
+  }
+}
+
 void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
   switch (m.Kind) {
     case kit::Message_Kind::Close_Request: Exit_Sequence(z); return;
@@ -194,7 +279,7 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       return;
     case Cmd_Open_Prf: {
       const std::vector<std::string> chosen =
-          kit::Ask_File({kit::File_Mode::Open, "Select PRF file to open", "Input PRF File (*.prf)|*.prf;*.qvm|", "",
+          kit::Ask_File({kit::File_Mode::Open, "Select PRF files to open", "Input PRF File (*.prf)|*.prf;*.zar|", "",
                          false});
       if (!chosen.empty()) Open_Prf_File(z, chosen.front());
       Plot_ReMake(z);
@@ -241,13 +326,31 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       Set_Mode_calculation(z);
       bool err = true;
       Run_Refinement_PCR(z, err);
-      if (err) {
-        Error_Message("Error loading PRF file ...");
-        return;
-      }
-      Finish_Run_Load(z);
+      Show_Run_Profile(z, err);
       return;
     }
+    case Cmd_About: About_Dialog(z.Config); return;
+    case Cmd_Open_Numor:
+      Fix_Numor_Folder(z.Files, z.Config.DirSep);
+      Open_Numor_File(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_Open_Instrument_Numors:
+      Fix_Numor_Folder(z.Files, z.Config.DirSep);
+      Open_Instrument_Numors(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_View_Numor_Header:
+      Fix_Numor_Folder(z.Files, z.Config.DirSep);
+      View_Numor_Header(z);
+      return;
+    case 40112:
+    case 40140:
+    case 40143:
+    case 40153: return;  // toolbar buttons without an action
+    case Cmd_HKL_Gen: HKL_Gen_Command(z); return;
+    case Cmd_Peaks_Free: Save_Free_Format_Peaks(z); return;
+    case Cmd_Preferences: Preferences_Dialog(z); return;
     case Cmd_XSpace_2Theta:
     case Cmd_XSpace_TOF:
       if (z.Plot.diff_scat_var) {
@@ -272,8 +375,14 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
     default: break;
   }
-  if (command >= 40002 && command <= 40227 && kit::Item_Exists(command))
-    Error_Message("\"" + kit::Item_Text(command) + "\" is not available in this build");
+  if (Outside_Program_Command(z, command)) return;
+  if (command < 40002 || command > 40227 || !kit::Item_Exists(command)) return;
+  // A command whose action comes with a later build says so by its menu text, or by the
+  // tool tip of a button that only a toolbar carries.
+  std::string name = kit::Item_Text(command);
+  for (const auto& [c, tip] : Toolbar_Only_Tips)
+    if (c == command && name.empty()) name = tip;
+  Error_Message("\"" + name + "\" is not available in this build");
 }
 
 void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
@@ -312,6 +421,7 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = Main_Menu;
   kit::Open_Main_Window(layout);
+  Show_Mode_Toolbars(z, "calculation");
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
   Read_Recent_Files(z);
   Update_Recent_Files_Menu(z.Config);
@@ -332,8 +442,13 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
     kit::Wait_Message(m);
     if (m.Window == kit::Main_Window)
       kit::Run_Guarded([&] { Ihand_WinRoot(z, m); });
-    else if (z.Plot.QV_Open && m.Window == z.QV.QV_Window)
-      kit::Run_Guarded([&] { Ihand_WinQVPRF(z, m); });
+    if (z.Plot.QV_Open && m.Window == z.QV.QV_Window) kit::Run_Guarded([&] { Ihand_WinQVPRF(z, m); });
+    for (const auto& [window, file] : z.Editor_Windows)
+      if (m.Window == window) {
+        kit::Run_Guarded([&] { Ihand_WinChild(z, m); });
+        break;
+      }
+    if (m.Window == Dialog_ClipBoard) kit::Run_Guarded([&] { Ihand_ClipBoard(z, m); });
   }
 }
 

@@ -4,6 +4,7 @@
 // window that this build serves, and the exit sequence.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/messages.hpp"
@@ -36,6 +37,41 @@ inline constexpr int32_t Cmd_Show = 40023;
 inline constexpr int32_t Cmd_Copy_Profile = 40102;
 inline constexpr int32_t Cmd_Playing = 40158;
 inline constexpr int32_t Cmd_Run_Refinement = 40135;
+inline constexpr int32_t Cmd_Preferences = 40033;
+inline constexpr int32_t Cmd_HKL_Gen = 40154;
+inline constexpr int32_t Cmd_About = 40018;
+inline constexpr int32_t Cmd_Open_Numor = 40212, Cmd_Open_Instrument_Numors = 40211, Cmd_View_Numor_Header = 40210;
+
+// The toolbars of the main window, by plot mode: 30101 in calculation mode, 30102 with
+// the navigation bar 30104 in single mode, 30103 with 30104 in multi mode, 30103 alone in
+// the contour, 3-D and surface modes. A 0 is a gap between groups of buttons.
+inline constexpr int32_t Toolbar_Calculation = 30101, Toolbar_Single = 30102, Toolbar_Multi = 30103,
+                         Toolbar_Navigation = 30104;
+inline const std::vector<std::pair<int32_t, std::vector<int32_t>>> Main_Toolbar_Commands{
+    {Toolbar_Calculation,
+     {40014, 40044, 0, 40122, 0, 40104, 40117, 40129, 40134, 40142, 40135, 40016, 40108, 40112, 40161, 40155, 0,
+      40188, 0, 40140, 40128, 40132, 40107, 0, 40130, 0, 40019, 0, 40005}},
+    {Toolbar_Single,
+     {40014, 40044, 0, 40122, 0, 40095, 40099, 0, 40096, 40097, 0, 40138, 40139, 0, 40110, 0, 40104, 40117, 40129,
+      40134, 40142, 40135, 40016, 40108, 40112, 40161, 40155, 0, 40188, 0, 40140, 40128, 40132, 40107, 0, 40130, 0,
+      40019, 0, 40005}},
+    {Toolbar_Multi,
+     {40014, 40044, 0, 40122, 0, 40027, 40227, 40031, 40028, 40125, 40022, 0, 40110, 0, 40104, 40117, 40129, 40134,
+      40142, 40135, 40016, 40108, 40153, 40161, 40155, 0, 40188, 0, 40143, 40128, 40132, 40107, 0, 40130, 0, 40019,
+      0, 40005}},
+    {Toolbar_Navigation, {40133, 40106, 40109, 40116, 0, 40118, 40119, 0, 40136, 40137, 0, 40113, 40105, 0, 40021}}};
+/// Tool tips of the commands that only toolbars carry.
+inline const std::vector<std::pair<int32_t, std::string>> Toolbar_Only_Tips{
+    {40104, "Edit a PCR file"}, {40105, "Shift all profiles graphically"}, {40106, "Left"}, {40109, "Right"},
+    {40113, "End of the drag mode"}, {40116, "Right"}, {40118, "Go Up"}, {40119, "Go Down"}, {40133, "All left"},
+    {40136, "Contract graph"}, {40137, "Expand graph"}, {40155, "View result of sequential refinements"},
+    {40161, "Run Kestrane sequential refinement"}, {40112, "No action"}, {40143, "No action"}, {40153, "No action"}};
+/// The toolbars shown in plot mode `mode`.
+std::vector<int32_t> Mode_Toolbars(const std::string& mode);
+/// Attaches to the main window the toolbars of `mode` not yet attached. The kit cannot
+/// take a row off a window again, so a bar shown once stays; its buttons are greyed with
+/// their menu entries.
+void Show_Mode_Toolbars(Zorvek_Type& z, const std::string& mode);
 
 /// The program's menus and dialogs.
 kit::Resources_Type Zorvek_Resources();
@@ -44,6 +80,18 @@ kit::Resources_Type Zorvek_Resources();
 /// loop until the exit sequence has run. `arguments` are the command line, the
 /// program's name first: a data file to open, the window width and height.
 void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments);
+
+// The About box and the clipboard dialog.
+inline constexpr int32_t Dialog_About = 103, About_Title = 1230, About_Version = 1231, About_Picture = 1288,
+                         About_Notice = 1232;
+inline constexpr int32_t Dialog_ClipBoard = 128, ClipBoard_Text = 1264, ClipBoard_Clear = 1266,
+                         ClipBoard_Close = 1267;
+
+/// The handler of the text-editor child windows: Cancel or a close request closes the
+/// window, after offering to save the changes to its file.
+void Ihand_WinChild(Zorvek_Type& z, const kit::Message_Type& message);
+/// The handler of the clipboard dialog 128: "Close" unloads it, "Clear" blanks its text.
+void Ihand_ClipBoard(Zorvek_Type& z, const kit::Message_Type& message);
 
 /// The handler of the main window for the current message.
 void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& message);

@@ -14,9 +14,12 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
+#include "programs/zorvek/shell/outside_programs.hpp"
+#include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 namespace zv {
@@ -38,6 +41,45 @@ std::string Own_Folder() {
 std::string Without_Folder(const std::string& name, char sep) {
   const std::size_t at = name.find_last_of(sep);
   return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+/// The folder part of `name` (blank when it has none).
+std::string Folder_Of(const std::string& name, char sep) {
+  const std::size_t at = name.find_last_of(sep);
+  return at == std::string::npos ? std::string() : name.substr(0, at);
+}
+
+/// The words of the console prefix, for the console programs started in a window.
+std::vector<std::string> Console_Words(const Config_Type& c) {
+  std::vector<std::string> words;
+  if (!kit::Split_Command(orvl::Trim_Text(c.Console_Prefix), words)) words.clear();
+  return words;
+}
+
+/// Reads the profile file `prf` into a new slot; on failure the slot is given back and
+/// the failure shown.
+bool Read_Into_New_Slot(Zorvek_Type& z, const std::string& prf, std::string* scat_var = nullptr) {
+  Profile_Store_Type& s = z.Store;
+  if (s.N_Profiles >= Max_Profiles) {
+    Error_Message("The maximum number of profiles has been attained!");
+    return false;
+  }
+  ++s.N_Profiles;
+  const int32_t k = s.N_Profiles;
+  bool read_err = true;
+  std::string errmess;
+  Read_PRF_File(prf, Slot_Pattern(s, k), Slot_Info(s, k), read_err, errmess);
+  if (scat_var) *scat_var = Slot_Pattern(s, k).scat_var;
+  if (read_err) {
+    // A layout this build cannot read yet says so rather than "Unknown PRF Format".
+    if (errmess.find("not available in this build") != std::string::npos)
+      Error_Message(errmess);
+    else
+      Error_Message(errmess.compare(0, 8, "ERROR 00") == 0 ? "PRF File not found" : "Unknown PRF Format");
+    --s.N_Profiles;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,7 +112,6 @@ bool Control_File_Needs_No_Data(const std::string& pcr) {
 
 void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   Config_Type& c = z.Config;
-  Profile_Store_Type& s = z.Store;
   err = true;
   const std::vector<std::string> chosen = kit::Ask_File(
       {kit::File_Mode::Open, "Kestrane Program", "Input PCR File|*.pcr;*.new|",
@@ -120,39 +161,59 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
 
   const std::string exe = orvl::Trim_Text(c.Exe_Refinement);
   // The words go to the program as an argument list, so a code with a blank stays one word.
+  const bool windowed = !exe.empty() && exe[0] == 'w';
   std::vector<std::string> words;
-  if (exe.empty() || exe[0] != 'w') {
-    if (!kit::Split_Command(orvl::Trim_Text(c.Console_Prefix), words)) words.clear();
-  }
+  if (!windowed) words = Console_Words(c);
   words.push_back(Suite_Program(c, exe));
   words.push_back(code);
   if (!data.empty()) words.push_back(data);
-  if (exe.empty() || exe[0] != 'w') words.push_back("lprompt");
-  kit::Run_Request request;
-  request.Arguments = words;
-  request.Wait = true;
-  request.Folder = folder;
-  const kit::Run_Result run = kit::Run_Program(request);
-  if (!run.Started) Error_Message(run.Message);
+  if (!windowed) words.push_back("lprompt");
+  Start_Program(words, true, folder);
 
   const std::string in_folder = folder.empty() ? std::string() : folder + c.DirSep;
   std::string prf = in_folder + code + ".prf";
   if (!Is_File(prf)) prf = in_folder + code + "_1.prf";
-  if (s.N_Profiles >= Max_Profiles) {
-    Error_Message("The maximum number of profiles has been attained!");
-    return;
+  if (Read_Into_New_Slot(z, prf)) err = false;
+}
+
+void Run_PDF_Calculation(Zorvek_Type& z, std::string& qkdfile, bool& err) {
+  Config_Type& c = z.Config;
+  err = true;
+  const std::string path = orvl::Trim_Text(qkdfile);
+  // The program is given the name without its folder, so it runs in the file's folder.
+  const std::string folder = Folder_Of(path, c.DirSep);
+  qkdfile = Without_Folder(path, c.DirSep);
+  const std::size_t dot = qkdfile.rfind('.');
+  const std::string prf = (dot == std::string::npos ? qkdfile : qkdfile.substr(0, dot)) + ".prf";
+  std::vector<std::string> words = Console_Words(c);
+  words.push_back(Suite_Program(c, c.Exe_PDF));
+  words.push_back(qkdfile);
+  words.push_back("calcp");
+  Start_Program(words, true, folder);
+  std::string scat_var;
+  const bool read = Read_Into_New_Slot(z, folder.empty() ? prf : folder + c.DirSep + prf, &scat_var);
+  if (read) {
+    const std::string kind = "PRF";
+    Set_XSpace_Menus(z, scat_var, &kind);
+    err = false;
   }
-  ++s.N_Profiles;
-  const int32_t k = s.N_Profiles;
-  bool read_err = true;
-  std::string errmess;
-  Read_PRF_File(prf, Slot_Pattern(s, k), Slot_Info(s, k), read_err, errmess);
-  if (read_err) {
-    Error_Message(errmess.compare(0, 8, "ERROR 00") == 0 ? "PRF File not found" : "Unknown PRF Format");
-    --s.N_Profiles;
-    return;
+}
+
+void Show_Run_Profile(Zorvek_Type& z, bool err) {
+  if (err) {
+    Error_Message("Error loading PRF file ...");
+  } else {
+    Set_Mode_single(z);
+    bool refused = false;
+    std::string errmess;
+    const int32_t k = z.Store.N_Profiles;
+    Check_XSpace_Compatibility(z, Slot_Pattern(z.Store, k), Slot_Info(z.Store, k), refused, errmess);
+    if (refused) {
+      Error_Message(errmess);
+      Set_Mode_calculation(z);
+    }
   }
-  err = false;
+  Plot_ReMake(z);
 }
 
 void Sequential_Mode_Dialog(Zorvek_Type& z, std::string& seqcmd, bool& err, std::string& errmess) {
@@ -249,11 +310,7 @@ void Run_Sequential_Refinement(Zorvek_Type& z) {
   std::vector<std::string> words;
   if (!kit::Split_Command(orvl::Trim_Text(seqcmd), words)) return;
   words.insert(words.begin(), Suite_Program(z.Config, z.Config.Exe_Refinement));
-  kit::Run_Request request;
-  request.Arguments = words;
-  request.Wait = true;
-  const kit::Run_Result run = kit::Run_Program(request);
-  if (!run.Started) Error_Message(run.Message);
+  Start_Program(words, true);
 }
 
 }  // namespace zv

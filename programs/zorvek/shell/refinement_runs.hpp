@@ -26,6 +26,16 @@ bool Control_File_Needs_No_Data(const std::string& pcr);
 /// profile file it wrote into a new slot; err is false only when that profile was read.
 void Run_Refinement_PCR(Zorvek_Type& z, bool& err);
 
+/// Runs the PDF program in its calculation mode on the QKD file `qkdfile`, in that file's
+/// folder, and reads the profile file it wrote into a new slot; `qkdfile` is left without
+/// its folder. err is false only when that profile was read.
+void Run_PDF_Calculation(Zorvek_Type& z, std::string& qkdfile, bool& err);
+
+/// What the commands that run a program and load its profile do afterwards: on failure
+/// "Error loading PRF file ..."; on success mode "single" and the new pattern admitted
+/// into the X space (back to the empty state when it is refused); a full redraw either way.
+void Show_Run_Profile(Zorvek_Type& z, bool err);
+
 inline constexpr int32_t Cmd_Run_Sequential = 40161;
 inline constexpr int32_t Dialog_Sequential = 151;
 inline constexpr int32_t Seq_Code = 1326, Seq_Select_Pcr = 1400, Seq_Data_Code = 1407, Seq_First = 1401,

@@ -5,8 +5,11 @@
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
+#include "programs/zorvek/shell/outside_programs.hpp"
+#include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/shell/profile_config.hpp"
 #include "programs/zorvek/shell/profile_player.hpp"
+#include "programs/zorvek/shell/qkd_for_pdf.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/refinement_runs.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
@@ -23,15 +26,24 @@ using kit::Separator_Item;
 
 std::vector<kit::Menu_Item_Resource> File_Menu() {
   return {Command_Item(Cmd_Open_Pattern, "Open Pattern file (*.dat)"),
-          Command_Item(Cmd_Open_Buffer, "Open Buffer file (*.buf)"),
           Command_Item(Cmd_Open_Prf, "Open Rietveld/Profile file (*.prf)"),
+          Command_Item(Cmd_Open_Buffer, "Open Buffer file (*.buf)"),
           Command_Item(40157, "Open Raw Data file (Brasko: ombrel, zekto)"),
+          Command_Item(Cmd_Open_Numor, "Open Numor File (Velduin)"),
+          Command_Item(Cmd_Open_Instrument_Numors, "Open Velduin Instrument + Numors"),
+          Command_Item(Cmd_View_Numor_Header, "View Header Numor..."),
           Separator_Item(),
+          Popup_Item("Save as", {Command_Item(40208, "Free Format File (.dat)"),
+                                 Command_Item(40209, "XY / XYS Data File (.xys)")}),
           Command_Item(Cmd_Save_Buffer, "Save Buffer file..."),
-          Command_Item(40044, "Save Graphic into file..."),
-          Command_Item(40122, "Print..."),
-          Command_Item(40030, "Quick View PRF"),
-          Command_Item(40019, "Reset"),
+          Command_Item(Cmd_Save_Graphics, "Save Graphic into file..."),
+          Separator_Item(),
+          Command_Item(Cmd_Quick_View, "Quick View PRF"),
+          Command_Item(40169, "Zorvek 2D"),
+          Command_Item(40179, "Zorvek Generic Graphs"),
+          Separator_Item(),
+          Command_Item(Cmd_Print, "Print..."),
+          Command_Item(Cmd_Reset, "Reset"),
           Separator_Item(),
           Command_Item(40038, "1. <Empty>"),
           Command_Item(40067, "2. <Empty>"),
@@ -42,48 +54,62 @@ std::vector<kit::Menu_Item_Resource> File_Menu() {
           Command_Item(Cmd_Exit, "E&xit")};
 }
 
-std::vector<kit::Menu_Item_Resource> Profiles_Menu() {
-  return {Command_Item(40021, "Focus"),          Command_Item(40023, "Show"),
-          Command_Item(40111, "View target at centre"),
-          Command_Item(40025, "Sorting"),        Command_Item(40034, "Admin excluded regions"),
-          Command_Item(40037, "Delete"),         Command_Item(40102, "Copy profile"),
-          Command_Item(40110, "Select excluded regions"), Command_Item(40151, "Insert excluded regions"),
-          Command_Item(40115, "Scaling Y"),      Command_Item(40124, "Scaling X"),
-          Command_Item(40149, "Offset/Align"),   Command_Item(40162, "Multiply Y / Shift X / Normalize"),
-          Command_Item(40163, "Apply Eff. Corr."), Command_Item(40026, "Normalize(Monitor)"),
-          Command_Item(40100, "Summation"),      Command_Item(40101, "Difference"),
-          Command_Item(40123, "Average"),        Command_Item(40141, "Shift"),
-          Command_Item(40158, "Playing"),        Command_Item(40020, "Fourier filtering")};
-}
-
-std::vector<kit::Menu_Item_Resource> Graphs_Menu() {
-  return {Command_Item(40027, "Graph 2D"),          Command_Item(40226, "Graph 2D (Log-Scale)"),
-          Command_Item(40028, "Graph 3D"),          Command_Item(40031, "Graph 2D Contour"),
-          Command_Item(40227, "Graph 2D Contour (Log-Scale)"), Command_Item(40125, "Graph 3D Surface"),
+std::vector<kit::Menu_Item_Resource> Plot_Menu() {
+  return {Command_Item(Cmd_Focus, "Focus"),
+          Command_Item(Cmd_View_Target, "View target at centre"),
+          Separator_Item(),
+          Command_Item(40027, "Graph 2D"),
+          Command_Item(40226, "Graph 2D (Log-Scale)"),
+          Command_Item(40028, "Graph 3D"),
+          Command_Item(40031, "Graph 2D Contour"),
+          Command_Item(40227, "Graph 2D Contour (Log-Scale)"),
+          Command_Item(40125, "Graph 3D Surface"),
           Command_Item(40022, "OpenGL 3D model")};
 }
 
+std::vector<kit::Menu_Item_Resource> Profiles_Menu() {
+  return {Command_Item(40141, "Shift"),          Command_Item(40149, "Offset/Align"),
+          Command_Item(40124, "Scaling X"),      Command_Item(40115, "Scaling Y"),
+          Command_Item(40036, "Focus Profile"),  Command_Item(40026, "Normalize(Monitor)"),
+          Command_Item(Cmd_Copy_Profile, "Copy profile"), Command_Item(Cmd_Show, "Show"),
+          Command_Item(40025, "Sorting"),        Command_Item(40037, "Delete")};
+}
+
+std::vector<kit::Menu_Item_Resource> Options_Menu() {
+  return {Command_Item(40110, "Select excluded regions"), Command_Item(40151, "Insert excluded regions"),
+          Command_Item(40034, "Admin excluded regions"),  Separator_Item(),
+          Command_Item(Cmd_Playing, "Playing"),           Separator_Item(),
+          Command_Item(Cmd_Preferences, "Preferences...")};
+}
+
 std::vector<kit::Menu_Item_Resource> Calculations_Menu() {
-  return {Popup_Item("Profile fitting",
+  return {Command_Item(40100, "Summation"),
+          Command_Item(40101, "Difference"),
+          Command_Item(40162, "Multiply Y / Shift X / Normalize"),
+          Command_Item(40123, "Average"),
+          Command_Item(40163, "Apply Eff. Corr."),
+          Command_Item(40020, "Fourier filtering"),
+          Command_Item(40090, "Polynomial filtering"),
+          Separator_Item(),
+          Popup_Item("Profile fitting",
                      {Command_Item(40095, "Enable"), Command_Item(40099, "Disabled"),
-                      Command_Item(40194, "Auto detection"), Command_Item(40146, "Clear all"),
-                      Command_Item(40150, "Start/Repeat Refinement"), Command_Item(40224, "Load PIK/NEW file"),
-                      Command_Item(40225, "Edit PIK-file")}),
+                      Command_Item(40194, "Auto detection"), Command_Item(Cmd_Edit_Pik, "Edit PIK-file"),
+                      Command_Item(40224, "Load PIK/NEW file"), Command_Item(40146, "Clear all"),
+                      Command_Item(40150, "Start/Repeat Refinement")}),
           Popup_Item("Peak detection",
                      {Command_Item(40096, "Enable"), Command_Item(40097, "Disabled"),
                       Command_Item(40092, "Auto detection"), Command_Item(40180, "Satellites detection"),
                       Command_Item(40147, "Clear all"), Command_Item(40093, "Insert peak"),
                       Command_Item(40094, "Delete peak")}),
+          Popup_Item("Save peaks",
+                     {Command_Item(40010, "Free Format"), Command_Item(Cmd_Peaks_DicVol, "Dicvol Format"),
+                      Command_Item(Cmd_Peaks_Ito, "Ito Format"), Command_Item(Cmd_Peaks_Dunvarel, "Dunvarel Format"),
+                      Command_Item(Cmd_Peaks_Treor, "Treor Format")}),
           Popup_Item("Background",
                      {Command_Item(40138, "Enable"), Command_Item(40139, "Disabled"),
                       Command_Item(40159, "Auto detection"), Command_Item(40148, "Clear all"),
                       Command_Item(40144, "Insert point"), Command_Item(40145, "Delete point"),
-                      Command_Item(40002, "Save background")}),
-          Command_Item(40154, "HKL Gen")};
-}
-
-std::vector<kit::Menu_Item_Resource> Applications_Menu() {
-  return {Command_Item(Cmd_Run_Refinement, "Run Kestrane")};
+                      Command_Item(40002, "Save background")})};
 }
 
 std::vector<kit::Menu_Item_Resource> XSpace_Menu() {
@@ -95,6 +121,82 @@ std::vector<kit::Menu_Item_Resource> XSpace_Menu() {
           Separator_Item(),
           Command_Item(Cmd_Change_Wavelength, "Change wavelength", "", false, true),
           Command_Item(Cmd_Change_Dtt, "Change ddt1/dtt2", "", false, true)};
+}
+
+std::vector<kit::Menu_Item_Resource> Applications_Menu() {
+  return {Command_Item(Cmd_Terminal, "Open Cmd window"),
+          Command_Item(Cmd_Explorer, "Explorer"),
+          Command_Item(Cmd_Text_Editor, "Text editor"),
+          Separator_Item(),
+          Command_Item(Cmd_Run_Refinement, "Run Kestrane"),
+          Command_Item(Cmd_Run_Pelquin, "Run Pelquin"),
+          Command_Item(Cmd_Run_GValdrin, "Run GValdrin"),
+          Command_Item(Cmd_Run_Tessivar, "Run Tessivar"),
+          Command_Item(Cmd_Run_Mirandel, "Run Mirandel"),
+          Command_Item(Cmd_Run_Vantorel, "Run Vantorel"),
+          Separator_Item(),
+          Command_Item(Cmd_Run_DicVol, "Run Dicvol"),
+          Command_Item(Cmd_Run_Treor, "Run Treor"),
+          Command_Item(Cmd_Run_Ito, "Run Ito"),
+          Command_Item(Cmd_Run_Dunvarel, "Run Dunvarel"),
+          Command_Item(Cmd_Run_Obtaris, "Run Obtaris"),
+          Separator_Item(),
+          Command_Item(Cmd_Prepare_QKD, "Prepare a QKD file for Sorbacalc"),
+          Command_Item(Cmd_Run_Sorbacalc, "Run Sorbacalc")};
+}
+
+std::vector<kit::Menu_Item_Resource> Tools_Menu() {
+  return {Command_Item(40140, "Crystalographic Calc", "", false, true),
+          Command_Item(Cmd_HKL_Gen, "HKL Gen"),
+          Popup_Item("Spectral Lines",
+                     {Command_Item(40220, "Enable"), Command_Item(40221, "Disabled", "", false, true),
+                      Command_Item(40216, "K-alpha1", "", false, true), Command_Item(40217, "K-alpha2", "", false, true),
+                      Command_Item(40218, "K-beta", "", false, true),
+                      Command_Item(40219, "L-alpha1 (W)", "", false, true), Command_Item(40222, "Settings")})};
+}
+
+std::vector<kit::Menu_Item_Resource> Help_Menu() {
+  return {Command_Item(Cmd_Guide_Ascii, "Kestrane user's guide (ASCII)"),
+          Popup_Item("Kestrane Manual", {Command_Item(Cmd_Manual_Pdf, "PDF file"),
+                                         Command_Item(Cmd_Manual_Html, "HTML format")}),
+          Command_Item(Cmd_Vantorel_Guide, "Vantorel user's guide"),
+          Separator_Item(),
+          Command_Item(Cmd_Zorvek_News, "Zorvek-2006 news?"),
+          Command_Item(Cmd_KS_News_Text, "KSnews Text Editor"),
+          Command_Item(Cmd_KS_News_Html, "KSnews HTML"),
+          Separator_Item(),
+          Command_Item(Cmd_Web_Site, "Zorvek-2006/Kestrane Web Site"),
+          Command_Item(Cmd_Download_Zorvek, "Download Zorvek-2006"),
+          Command_Item(Cmd_Download_Suite, "Download Kestrane Suite"),
+          Separator_Item(),
+          Command_Item(Cmd_About, "About")};
+}
+
+/// The tool tip of a toolbar button: the string-table text of the commands that only
+/// toolbars carry, else the menu text without its accelerator mark.
+std::string Tool_Tip(int32_t command, const std::vector<kit::Menu_Item_Resource>& menus) {
+  for (const auto& [c, text] : Toolbar_Only_Tips)
+    if (c == command) return text;
+  for (const kit::Menu_Item_Resource& m : menus) {
+    if (m.Command == command) {
+      std::string t;
+      for (char ch : m.Text)
+        if (ch != '&') t += ch;
+      return t;
+    }
+    if (const std::string t = Tool_Tip(command, m.Items); !t.empty()) return t;
+  }
+  return "";
+}
+
+/// A toolbar from its command numbers; 0 is a gap.
+kit::Toolbar_Resource Main_Toolbar(int32_t id, const std::vector<int32_t>& commands,
+                                   const std::vector<kit::Menu_Item_Resource>& menus) {
+  kit::Toolbar_Resource bar{id, {}};
+  for (int32_t c : commands)
+    bar.Buttons.push_back(c == 0 ? kit::Tool_Button_Resource{0, "", ""}
+                                 : kit::Tool_Button_Resource{c, "tb_" + std::to_string(c), Tool_Tip(c, menus)});
+  return bar;
 }
 
 kit::Dialog_Resource Format_Dialog() {
@@ -229,6 +331,51 @@ kit::Dialog_Resource Player_Dialog() {
   return d;
 }
 
+kit::Dialog_Resource About_Box() {
+  kit::Dialog_Resource d{Dialog_About, "About", 380, 220, {}};
+  d.Fields.push_back(Field(About_Picture, Field_Kind::Picture));
+  d.Fields.push_back(Field(About_Title, Field_Kind::Label));
+  d.Fields.push_back(Field(About_Version, Field_Kind::Label));
+  d.Fields.push_back(Field(About_Notice, Field_Kind::Label));
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  return d;
+}
+
+kit::Dialog_Resource ClipBoard_Dialog() {
+  kit::Dialog_Resource d{Dialog_ClipBoard, "Zorvek ClipBoard", 420, 300, {}};
+  d.Fields.push_back(Field(ClipBoard_Text, Field_Kind::Text));
+  d.Fields.push_back(Field(ClipBoard_Clear, Field_Kind::Push_Button, "Clear"));
+  d.Fields.push_back(Field(ClipBoard_Close, Field_Kind::Push_Button, "Close"));
+  return d;
+}
+
+kit::Dialog_Resource QKD_Dialog() {
+  kit::Dialog_Resource d{Dialog_QKD_PDF, "Preparation of a QKD file appropriate for Sorbacalc", 640, 560, {}};
+  for (const auto& [id, caption] : {std::pair{QKD_Import_Cif, "Import Cif"}, std::pair{QKD_Import_QKD, "Import QKD"},
+                                    std::pair{QKD_Import_Pcr, "Import PCR"}, std::pair{QKD_Import_Shelx, "Import SHELX"}})
+    d.Fields.push_back(Field(id, Field_Kind::Push_Button, caption));
+  d.Fields.push_back(Field(QKD_Cell, Field_Kind::Text, "Cell parameters"));
+  d.Fields.push_back(Field(QKD_Space_Group, Field_Kind::Text, "Space Group:"));
+  d.Fields.push_back(Field(QKD_Neutrons, Field_Kind::Radio, "Neutrons"));
+  d.Fields.back().Group = 1;
+  d.Fields.push_back(Field(QKD_Xrays, Field_Kind::Radio, "X-rays"));
+  d.Fields.back().Group = 1;
+  d.Fields.push_back(Field(QKD_Atoms, Field_Kind::Text,
+                           "Atoms window.        Enter atom strings as:     Label     Species       x/a     y/b     "
+                           "z/c     Biso    Occ"));
+  for (const auto& [id, caption] :
+       {std::pair{QKD_Rmin, "Rmin"}, std::pair{QKD_Rmax, "Rmax"}, std::pair{QKD_Rstep, "step"},
+        std::pair{QKD_Qmax, "Qmax"}, std::pair{QKD_Qdamp, "Qdamp"}, std::pair{QKD_Qbroad, "Qbroad"},
+        std::pair{QKD_Delta1, "Linear correlation sharpening coefficient"},
+        std::pair{QKD_Delta2, "Quadratic correlation sharpening coefficient"}})
+    d.Fields.push_back(Real_Field(id, caption, "F10.4"));
+  d.Fields.push_back(Field(QKD_Output, Field_Kind::Text, "Name of the output QKD file"));
+  d.Fields.push_back(Field(QKD_Save, Field_Kind::Push_Button, "Save QKD"));
+  d.Fields.push_back(Field(QKD_Run, Field_Kind::Push_Button, "Run Sorbacalc"));
+  d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
+  return d;
+}
+
 const std::vector<kit::Icon_Resource> Icons = {
 #include "programs/zorvek/shell/icons.inc"
 };
@@ -238,9 +385,13 @@ const std::vector<kit::Icon_Resource> Icons = {
 kit::Resources_Type Zorvek_Resources() {
   kit::Resources_Type r;
   r.Menus.push_back({Main_Menu,
-                     {Popup_Item("File", File_Menu()), Popup_Item("Profiles", Profiles_Menu()),
-                      Popup_Item("Graphs", Graphs_Menu()), Popup_Item("Calculations", Calculations_Menu()),
-                      Popup_Item("X space", XSpace_Menu()), Popup_Item("Ext. Applications", Applications_Menu())}});
+                     {Popup_Item("File", File_Menu()), Popup_Item("Plot", Plot_Menu()),
+                      Popup_Item("Profiles", Profiles_Menu()), Popup_Item("Options", Options_Menu()),
+                      Popup_Item("X space", XSpace_Menu()), Popup_Item("Calculations", Calculations_Menu()),
+                      Popup_Item("Ext. Applications", Applications_Menu()), Popup_Item("Tools", Tools_Menu()),
+                      Popup_Item("Help", Help_Menu())}});
+  for (const auto& [id, commands] : Main_Toolbar_Commands)
+    r.Toolbars.push_back(Main_Toolbar(id, commands, r.Menus.front().Items));
   r.Dialogs.push_back(Format_Dialog());
   r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Lambda, "Convert Xspace", 1305,
                                        {Real_Field(1327, "Set wavelength", "F12.4")}, "Lambda1", "Lambda2"));
@@ -279,6 +430,10 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(Show_Dialog());
   r.Dialogs.push_back(Player_Dialog());
   r.Dialogs.push_back(Sequential_Dialog());
+  r.Dialogs.push_back(About_Box());
+  r.Dialogs.push_back(ClipBoard_Dialog());
+  r.Dialogs.push_back(QKD_Dialog());
+  r.Dialogs.push_back(Preferences_Dialog_Resource());
   r.Icons = Icons;
   return r;
 }

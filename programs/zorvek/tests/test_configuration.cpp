@@ -20,7 +20,8 @@ TEST(Configuration, TextsOfEachSystem) {
   EXPECT_EQ(c.DirSep, '/');
   EXPECT_EQ(c.Compress_Exe, "gzip");
   EXPECT_EQ(c.PDFViewer_Exe, "xdg-open");  // Debian has no acroread
-  EXPECT_EQ(c.Explorer_Exe, "xdg-open");
+  EXPECT_EQ(c.Explorer_Exe, "xdg-open .");
+  EXPECT_EQ(c.Browser_Exe, "firefox-esr");
   EXPECT_EQ(c.Console_Prefix, "xterm -e");
   EXPECT_EQ(c.Exe_DicVol, "dicvol06");
   EXPECT_EQ(c.setfilename, "zorv050.set");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
@@ -37,11 +38,13 @@ class Main_Program : public ::testing::Test {
     try {
       zv::Zorvek_Main(z_, arguments);
       return true;
-    } catch (const kit::Kit_Failure&) {
+    } catch (const kit::Kit_Failure& e) {
+      failure_ = e.what();
       return false;
     }
   }
   zv_test::Environment_Guard guard_;
+  std::string failure_;  ///< why the last run ended before the exit sequence
   Scratch scratch_{"main"};
   zv::Zorvek_Type z_;
 };
@@ -133,6 +136,98 @@ TEST_F(Main_Program, CommandsOfLaterBuildsSaySo) {
   ASSERT_TRUE(Run({"zorvek", "a.xy"}, {"menu 40025", "answer ok", "close"}));
   EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Sorting\" is not available in this build -> ok"));
   EXPECT_FALSE(z_.Running);
+}
+
+TEST_F(Main_Program, AboutHklGenAndTheToolbarsOfEachMode) {
+  std::ofstream("a.xy") << "10 1 1\n11 2 1\n12 3 1\n";
+  const bool ended = Run({"zorvek"}, {"menu 40018", "button 1", "tool 40014", "file a.xy", "radio 1002", "button 1",
+                                      "menu 40154", "answer ok", "menu 40005"});
+  ASSERT_TRUE(ended) << failure_;
+  EXPECT_TRUE(Recorded("dialog 103 shown modal"));
+  EXPECT_TRUE(Recorded(
+      "box exclamation|Error Message|The reflection generator (HKL Gen) is not available in this build -> ok"));
+  // The toolbar of the calculation mode came with the window; the pattern opened from it
+  // brought the bars of the single mode.
+  EXPECT_EQ(z_.Store.N_Profiles, 1);
+  EXPECT_EQ(z_.Plot.Toolbars_Shown, (std::vector<int32_t>{zv::Toolbar_Calculation, zv::Toolbar_Single,
+                                                           zv::Toolbar_Navigation}));
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Calculation, 40104), "Edit a PCR file");
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Calculation, 40005), "Exit");
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Calculation, 40135), "Run Kestrane");
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Navigation, 40137), "Expand graph");
+}
+
+TEST_F(Main_Program, NumorFolderFixedByTheFirstNumorCommand) {
+  fs::create_directories("later");
+  ASSERT_TRUE(Run({"zorvek"}, {"menu 40210", "answer ok", "menu 40005"}));
+  EXPECT_EQ(z_.Files.Numor_Dir, fs::current_path().string() + "/");
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Showing numor headers is not available in this build -> ok"));
+  fs::current_path("later");
+  zv_test::Start(z_, {"answer ok", "answer ok"});
+  zv_test::Command(z_, zv::Cmd_Open_Numor);
+  EXPECT_EQ(z_.Files.Numor_Dir, scratch_.path().string() + "/");
+  // Buttons without an action say nothing.
+  zv_test::Command(z_, 40153);
+  EXPECT_EQ(zv_test::Recorded_With("box ").size(), 1u);
+}
+
+TEST_F(Main_Program, ToolbarsOfEveryMode) {
+  struct Case {
+    const char* mode;
+    std::vector<int32_t> bars;
+  };
+  for (const Case& c : {Case{"none", {30101}}, Case{"calculation", {30101}}, Case{"single", {30102, 30104}},
+                        Case{"multi_log", {30103, 30104}}, Case{"graph3dsurf", {30103}}})
+    EXPECT_EQ(zv::Mode_Toolbars(c.mode), c.bars) << c.mode;
+  // Every button of the bars has its picture and a tool tip.
+  kit::Start_Kit(kit::Headless_Backend({}, "bars"), {"zorvek"});
+  kit::Use_Resources(zv::Zorvek_Resources());
+  kit::Window_Layout layout;
+  kit::Open_Main_Window(layout);
+  for (const auto& [bar, commands] : zv::Main_Toolbar_Commands) {
+    ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, bar)) << kit::Kit_Error_Text;
+    for (int32_t c : commands) {
+      if (c == 0) continue;
+      EXPECT_FALSE(kit::Tooltip(bar, c).empty()) << bar << " " << c;
+    }
+  }
+}
+
+TEST_F(Main_Program, PreferencesSavedLocallyLoadBackFromTheSameFolder) {
+  ASSERT_TRUE(Run({"zorvek"}, {"menu 40033", "tab 1075 1", "button 1059", "colour 10 20 30", "button 1", "button 1321",
+                               "button 2", "menu 40005"}));
+  EXPECT_EQ(z_.Plot.Prefs.Graph2D_BackColour, zv::RGB(10, 20, 30));
+  ASSERT_TRUE(fs::exists(scratch_.path() / "zorv050.set"));
+  // A new run starts from the built-in preferences; "Load local pref." brings the colour back.
+  kit::Close_Kit();
+  z_ = zv::Zorvek_Type{};
+  ASSERT_TRUE(Run({"zorvek"}, {"menu 40033", "button 1393", "button 2", "menu 40005"}));
+  EXPECT_EQ(z_.Plot.Prefs.Graph2D_BackColour, zv::RGB(10, 20, 30));
+  // Without a local file the load says so.
+  kit::Close_Kit();
+  fs::remove(scratch_.path() / "zorv050.set");
+  z_ = zv::Zorvek_Type{};
+  ASSERT_TRUE(Run({"zorvek"}, {"menu 40033", "button 1393", "answer ok", "button 2", "menu 40005"}));
+  EXPECT_TRUE(Recorded("box exclamation|Loading preferences file|ERROR: Local preferences file not found -> ok"));
+}
+
+TEST_F(Main_Program, ClipboardDialogClearsAndCloses) {
+  kit::Start_Kit(kit::Headless_Backend({}, "clip"), {"zorvek"});
+  kit::Use_Resources(zv::Zorvek_Resources());
+  ASSERT_TRUE(kit::Load_Dialog(zv::Dialog_ClipBoard));
+  kit::Put_Text(zv::ClipBoard_Text, "  1  1  0");
+  z_.Plot.ClipBoard_Open = true;
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Push_Button;
+  m.Window = zv::Dialog_ClipBoard;
+  m.Value = zv::ClipBoard_Clear;
+  zv::Ihand_ClipBoard(z_, m);
+  EXPECT_EQ(kit::Get_Text(zv::ClipBoard_Text), " ");
+  EXPECT_TRUE(z_.Plot.ClipBoard_Open);
+  m.Kind = kit::Message_Kind::Close_Request;
+  zv::Ihand_ClipBoard(z_, m);
+  EXPECT_FALSE(kit::Dialog_Loaded(zv::Dialog_ClipBoard));
+  EXPECT_FALSE(z_.Plot.ClipBoard_Open);
 }
 
 class Program : public Main_Program {};

@@ -19,17 +19,8 @@ using zv_test::Scratch;
 
 class Refinement_Runs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::current_path(scratch_.path());
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "";
-    fs::create_directories(scratch_.path() / "bin");
-    ::setenv("PATH", ((scratch_.path() / "bin").string() + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    kit::Close_Kit();
-    ::setenv("PATH", old_path_.c_str(), 1);
-  }
+  void SetUp() override { fs::current_path(scratch_.path()); }
+  void TearDown() override { kit::Close_Kit(); }
   /// A refinement program on PATH that records its folder and arguments in run.log
   /// beside the control file and writes `prf_name` (with "$1" for the code) as a copy of
   /// the bundled profile file.
@@ -45,17 +36,11 @@ class Refinement_Runs : public ::testing::Test {
     z_.Config.Console_Prefix = "";
   }
   std::vector<std::string> Log(const fs::path& folder) { return zv_test::Read_Lines(folder / "run.log"); }
-  void Command(int32_t number) {
-    kit::Message_Type m;
-    m.Kind = kit::Message_Kind::Command;
-    m.Window = kit::Main_Window;
-    m.Value = number;
-    zv::Ihand_WinRoot(z_, m);
-  }
+  void Command(int32_t number) { zv_test::Command(z_, number); }
 
   zv_test::Environment_Guard guard_;
   Scratch scratch_{"runs"};
-  std::string old_path_;
+  zv_test::Path_Guard path_{scratch_.path() / "bin"};
   zv::Zorvek_Type z_;
 };
 
@@ -158,7 +143,7 @@ TEST_F(Refinement_Runs, SuiteProgramsBesideTheSuiteFolderOrOnPath) {
 
 TEST_F(Refinement_Runs, EndToEndWithTheRefinementProgram) {
   // The real refinement program, found on PATH, on a bundled control file.
-  ::setenv("PATH", (fs::path(KS2K_EXE).parent_path().string() + ":" + old_path_).c_str(), 1);
+  path_.Prepend(fs::path(KS2K_EXE).parent_path());
   const fs::path from = fs::path(ZV_EXAMPLES_DIR) / "zorvek";
   fs::copy_file(from / "pbso4_excluded.pcr", "pbso4_excluded.pcr");
   fs::copy_file(from / "pbso4.dat", "pbso4.dat");

@@ -78,6 +78,7 @@ inline const std::string& Bundled_Prf() {
 #include "kit/graphics.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
+#include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
@@ -104,6 +105,15 @@ inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script, int32_t w
   zv::Init_Plot_Colours(z.Plot.Prefs);
 }
 
+/// Command `number` of the main window's menu or toolbars, as the message loop hands it on.
+inline void Command(zv::Zorvek_Type& z, int32_t number) {
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Command;
+  m.Window = kit::Main_Window;
+  m.Value = number;
+  zv::Ihand_WinRoot(z, m);
+}
+
 /// Keeps the current folder and the variables HOME and KESTRANE, and puts them back.
 class Environment_Guard {
  public:
@@ -125,6 +135,23 @@ class Environment_Guard {
  private:
   fs::path folder_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+/// A folder of stub programs put first on PATH for the life of the guard.
+class Path_Guard {
+ public:
+  explicit Path_Guard(const fs::path& bin) {
+    const char* path = std::getenv("PATH");
+    old_ = path ? path : "";
+    fs::create_directories(bin);
+    Prepend(bin);
+  }
+  ~Path_Guard() { ::setenv("PATH", old_.c_str(), 1); }
+  /// Puts `folder` before the PATH the guard found.
+  void Prepend(const fs::path& folder) const { ::setenv("PATH", (folder.string() + ":" + old_).c_str(), 1); }
+
+ private:
+  std::string old_;
 };
 
 /// Keeps a picture of `window` as `name` in the folder named by ZV_SCREENSHOTS, when set,

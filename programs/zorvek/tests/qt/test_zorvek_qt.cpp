@@ -1,11 +1,17 @@
 // The plotting program on the Qt backend, offscreen: the main window opened as start-up
 // opens it, the bundled profile file read, one menu command that redraws ("View target
-// at centre"), and a screenshot of the window that must not be blank.
+// at centre"), and a screenshot of the window that must not be blank; then a page of the
+// preferences dialog, chosen as a user would, and its screenshot.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
+
+#include <memory>
 
 #include "kit/qt.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
 namespace {
@@ -42,6 +48,21 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   const std::string png = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_view_target.png";
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text;
   EXPECT_TRUE(std::filesystem::exists(png));
+
+  // The preferences dialog shows one page at a time: the contour page is chosen by the
+  // user, pictured, and the dialog left.
+  kit_qt_test::Replay choose({"tab 1075 8"});
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  const std::string prefs = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_preferences_contour.png";
+  bool pictured = false;
+  QTimer::singleShot(400, [&] {
+    pictured = kit::Save_Screenshot(zv::Dialog_Preferences, prefs);
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
+  });
+  zv::Preferences_Dialog(z);
+  EXPECT_TRUE(choose.Done());
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text;
+  EXPECT_TRUE(choose.Failures.empty());
   kit::Close_Kit();
   QApplication::processEvents();
 }
