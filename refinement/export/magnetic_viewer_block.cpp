@@ -93,7 +93,9 @@ char Lattice_Letter(const Phase_Data_Type& pd) {
 
 bool Magnetic_Kind_Atom(std::int32_t kind) { return kind == 1 || kind == 3; }
 
-std::vector<std::string> Operator_Lines(Run_Type& run, std::int32_t phase, std::int32_t mode, bool conical) {
+}  // namespace
+
+std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t phase, std::int32_t mode, bool conical) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   std::vector<std::string> out;
@@ -144,6 +146,8 @@ std::vector<std::string> Operator_Lines(Run_Type& run, std::int32_t phase, std::
   }
   return {"SYMM  x,y,z", "MSYM  u,v,w,0.0"};
 }
+
+namespace {
 
 /// The conical spiral: the components of every atom from the cone of the first atom.
 void Conical_Atoms(Run_Type& run, std::int32_t phase, std::int32_t off, std::int32_t nat, std::int32_t mode,
@@ -366,7 +370,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
   } else {
     for (auto& l : Propagation_Vector_Lines(run, phase)) out.push_back(std::move(l));
   }
-  for (auto& l : Operator_Lines(run, phase, mode, conical)) out.push_back(std::move(l));
+  for (auto& l : Magnetic_Operator_Lines(run, phase, mode, conical)) out.push_back(std::move(l));
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
   const std::int32_t off = atoms_before;
   if (conical && mode != -10) {

@@ -22,6 +22,5 @@ void Refuse(Run_Type& run, std::string_view file) {
 void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t, std::int32_t) {
   Refuse(run, "Writing the structures of the symmetry modes");
 }
-void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t) { Refuse(run, "Writing the viewer files of the magnetic domains"); }
 
 }  // namespace ks

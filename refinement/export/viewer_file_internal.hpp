@@ -47,6 +47,11 @@ std::vector<std::string> Propagation_Vector_Lines(Run_Type& run, std::int32_t ph
 /// when the phase has no such lines.
 std::vector<std::string> Stored_Operator_Lines(Run_Type& run, std::int32_t phase);
 
+/// The lines of the operators acting on positions and moments ("SYMM" and "MSYM") of the
+/// phase's magnetic block in a file written with `mode`; the conical spiral gives the
+/// identity alone.
+std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t phase, std::int32_t mode, bool conical);
+
 /// The "MATOM" line of a magnetic atom: label (6 or 15 characters), symbol, position and
 /// the envelope group.
 std::string Matom_Line(const std::string& label, const std::string& symbol, const std::array<float, 3>& x,

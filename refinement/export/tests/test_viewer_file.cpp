@@ -20,6 +20,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/export/result_files.hpp"
+#include "refinement/export/structure_export.hpp"
 
 namespace ks {
 namespace {
@@ -233,6 +234,76 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 5),
             (std::vector<std::string>{"GENR -x,y,-z", "GENR -x,-y,-z", "GENR x+1/2,y+1/2,z"}));
   EXPECT_EQ(lines[5].substr(0, 5), "CELL ");
+}
+
+TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
+  const auto dir = std::filesystem::temp_directory_path() / Unique_Name("ks_domain_vtl_");
+  std::filesystem::create_directories(dir);
+  run.Store.JOB_CODE = (dir / "job").string();
+  auto& ph = run.Store.Phase_Data_Set(2);
+  ph.Items.Jbt = 1;
+  ph.Items.Ireps = 1;
+  ph.Items.Magdom_Set = 2;
+  auto& a = run.Store.Atom_Data_Set(3);
+  a.Typ = "MFE3";
+  a.Items.N_t = 1;
+  a.Items.Mag = 1;
+  run.Store.ATOM_PARAMS(3, Atom_Slot::X).Value = 0.1f;
+  run.Store.ATOM_PARAMS(3, Atom_Slot::Moment_1).Value = 2.0f;
+  run.Store.ATOM_PARAMS(3, Atom_Slot::Moment_1 + 2).Value = 1.0f;
+  auto& rec = run.Store.MAGDOM_PARAMS(2);
+  rec = Magdom_Record_Type{};
+  rec.N_Domains = 10;
+  for (auto& r : rec.Rotation) r = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  rec.Rotation[1] = {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  rec.Translation[1] = {0.5f, 0.0f, 0.0f};
+  struct Case {
+    bool Crystallographic;
+    std::string Matom2, Skp2;
+  };
+  const std::vector<Case> cases = {
+      {true, "MATOM Fe1     Fe      0.40000  0.25000  0.00000  SCALE 1.0 GROUP ",
+       "SKP           1  1 -2.00000  0.00000 -1.00000    0.00000  0.00000  0.00000    0.00000   COLOR  1.00 0.00 0.00 1.00"},
+      // Operations on moments alone leave the positions as they are.
+      {false, "MATOM Fe1     Fe      0.10000  0.25000  0.00000  SCALE 1.0 GROUP ",
+       "SKP           1  1 -2.00000  0.00000 -1.00000    0.00000  0.00000  0.00000    0.00000   COLOR  1.00 0.00 0.00 1.00"},
+  };
+  for (const auto& c : cases) {
+    rec.Crystallographic = c.Crystallographic;
+    WRITE_DOMAIN_VTL(run, 2);
+    ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+    std::vector<std::vector<std::string>> files;
+    for (int n : {1, 2, 10}) {
+      std::ifstream in(dir / ("job_ph2_dom" + std::to_string(n) + ".vtl"));
+      files.emplace_back();
+      for (std::string l; std::getline(in, l);) files.back().push_back(l);
+    }
+    ASSERT_EQ(files[0].size(), 14u);
+    EXPECT_EQ(files[0][0], "!   FILE for Vantorel: Magnetic Domain # 1");
+    EXPECT_EQ(files[2][0], "!   FILE for Vantorel: Magnetic Domain #10");
+    EXPECT_EQ(files[0][1], "!Title: LAMNO3 VIEW 1 0 0");
+    EXPECT_EQ(files[0][8], "K     0.00000   0.00000   0.00000");
+    EXPECT_EQ(files[0][11], "MATOM Fe1     Fe      0.10000  0.25000  0.00000  SCALE 1.0 GROUP ");
+    EXPECT_EQ(files[1][11], c.Matom2);
+    EXPECT_EQ(files[1][12], c.Skp2);
+    EXPECT_EQ(files[0][11], files[2][11]);  // the identity writes the same atoms
+  }
+  // Twin domains and a phase without domains get no file.
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  rec.Twin = true;
+  WRITE_DOMAIN_VTL(run, 2);
+  rec.Twin = false;
+  rec.N_Domains = 0;
+  WRITE_DOMAIN_VTL(run, 2);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // A folder that does not exist: the failure names the file.
+  rec.N_Domains = 1;
+  run.Store.JOB_CODE = (dir / "missing" / "job").string();
+  WRITE_DOMAIN_VTL(run, 2);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("job_ph2_dom1.vtl"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ViewerFile, WriteToAnUnconnectedUnitIsAnError) {
