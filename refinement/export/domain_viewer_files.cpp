@@ -35,9 +35,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   out.Text("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(orvl::Upper_Case(pd.Cell_Info), tail, box);
-  std::array<float, 6> cell{};
-  for (std::size_t k = 0; k < 6; ++k)
-    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+  const std::array<float, 6> cell = Viewer_Cell(run, phase);
   out.Line("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], tail);
   out.Text(box);
   out.Text(" ");

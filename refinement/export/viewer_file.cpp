@@ -129,9 +129,7 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
     out.Line("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(ph.Cell_Info, tail, box);
-  std::array<float, 6> cell{};
-  for (std::size_t k = 0; k < 6; ++k)
-    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+  const std::array<float, 6> cell = Viewer_Cell(run, phase);
   out.Line(orvl::Fortran_Write("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
                                tail));
   out.Line(box);
@@ -165,6 +163,17 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
 }  // namespace
 
 /// The trailing text of the cell line and the box line from the cell-info text.
+std::array<float, 6> Viewer_Cell(Run_Type& run, std::int32_t phase) {
+  // During the cycles the cell slots of the code table hold the reciprocal metric: the
+  // cell of the first pattern is a, b, c and the angles.
+  const std::array<float, 6> c = run.Store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  if (c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f) return c;
+  std::array<float, 6> cell{};
+  for (std::size_t k = 0; k < 6; ++k)
+    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+  return cell;
+}
+
 void Viewer_Cell_Text_And_Box(const std::string& info, std::string& tail, std::string& box) {
   const std::string up = Upper(info);
   const std::size_t b = up.find("BOX"), m = up.find("MULTCELL"), h = up.find('#');

@@ -13,6 +13,9 @@
 
 namespace ks {
 
+/// a, b, c, alpha, beta, gamma of the phase as the viewer files give them: the phase's cell
+/// in the first pattern.
+std::array<float, 6> Viewer_Cell(Run_Type& run, std::int32_t phase);
 /// The trailing text of the cell line and the box line from the cell-info text.
 void Viewer_Cell_Text_And_Box(const std::string& info, std::string& tail, std::string& box);
 /// The display options of an atom from its viewer text, a colour name after COLOR replaced
