@@ -295,6 +295,8 @@ TEST_F(MagneticCif, MagneticGroupFilesArePinnedAndReadBack) {
   const std::vector<std::string> expected = {
       "mag_shubnikov_group.mcif gemmi blocks 2 operations 2 centerings 3 moments 1",
       "mag_shubnikov_group.mcif pymatgen sites 6 operations 6 moment Mn 1.500 0.000 -2.000",
+      "example_mno2.mcif gemmi blocks 1 operations 1 centerings 0 moments 32",
+      "example_mno2.mcif pymatgen sites 32 operations 1 moment Mn 3.261 -3.261 0.000",
       "mno_p1.mcif gemmi blocks 1 operations 1 centerings 0 moments 32",
       "mno_p1.mcif pymatgen sites 32 operations 1 moment Mn 3.300 -3.300 0.000",
   };
