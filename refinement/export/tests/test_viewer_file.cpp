@@ -86,6 +86,17 @@ TEST_F(ViewerFile, WholeFileOfAPhaseInItsOwnFile) {
   EXPECT_FALSE(run.Export.Export_Error);
 }
 
+TEST_F(ViewerFile, CellLineTakesThePatternCellOverTheMetricOfTheCycles) {
+  // During the cycles the cell slots hold the reciprocal metric; the cell of the pattern is
+  // what the file gives.
+  const float metric[6] = {0.033f, 0.017f, 0.032f, 0.0f, 0.0f, 0.0f};
+  for (std::int32_t k = 0; k < 6; ++k) run.Store.PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = metric[k];
+  run.Store.Phase_Pattern_Data(2, 1).Pattern_Cell = {5.5f, 7.7f, 5.6f, 90.0f, 90.0f, 90.0f};
+  const auto lines = Write();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "CELL     5.500000    7.700000    5.600000  90.0000  90.0000  90.0000  ");
+}
+
 TEST_F(ViewerFile, ViewBackgroundAndCellInfoRules) {
   struct Case {
     std::string Name, Info;
