@@ -156,19 +156,7 @@ def magnetic_phase_lines(number, model, codes_of):
              "!      Ix      Iy      Iz    beta11  beta22  beta33   MagPh",
              "   0.0000  0.0000  0.0000  0.0000  0.0000  0.0000  0.0000",
              "     0.00    0.00    0.00    0.00    0.00    0.00    0.00",
-             "!-------> Profile Parameters for Pattern #  1",
-             "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
-             f"{model['scale']:14.6g}{model['shape1']:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0:8d}",
-             mx.fmt_codes([sc, eta, 0.0, 0.0, 0.0, 0.0], 12),
-             "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model",
-             f"{model['U']:11.6f}{model['V']:11.6f}{model['W']:11.6f}{0.0:11.6f}{0.0:11.6f}{0.0:11.6f}{0.0:11.6f}{0:5d}",
-             mx.fmt_codes([u, v, w, 0.0, 0.0, 0.0, 0.0], 11),
-             "!     a          b         c        alpha      beta       gamma      #Cell Info",
-             "".join(f"{c:11.6f}" for c in model["cell"]),
-             mx.fmt_codes([a_code, a_code, a_code, 0.0, 0.0, 0.0], 11),
-             "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4",
-             "".join(f"{0.0:9.5f}" for _ in range(6)),
-             mx.fmt_codes([0.0] * 6),
+             ] + mx.profile_lines(model, sc, eta, u, v, w, 0.0, [a_code, a_code, a_code, 0.0, 0.0, 0.0]) + [
              "! Propagation vectors:",
              "   0.5000000   0.5000000   0.5000000          Propagation Vector  1",
              "    0.000000    0.000000    0.000000"]
@@ -180,28 +168,8 @@ def control_file(model):
     codes = mx.Codes()
     ex = EX
     tmin, step, tmax = ex["range"]
-    lines = [ex["title"],
-             "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
-             f"{1:4d}{5:4d}{2:4d}{0:4d}" + "".join(f"{0:4d}" for _ in range(15)),
-             "!",
-             "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
-             f"{0:4d}{0:4d}{1:4d}{0:4d}{1:4d}{0:4d}{0:4d}{0:4d}{0:4d}{3:4d}{0:4d}" + "".join(f"{0:4d}" for _ in range(6)),
-             "!",
-             "! lambda1 Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#  1",
-             f"{ex['wavelengths'][0]:9.6f}{ex['wavelengths'][1]:9.6f}{ex['ratio']:9.5f}{ex['bkpos']:9.3f}"
-             f"{ex['wdt']:8.4f}{ex['cthm']:8.4f}{0.0:8.4f}{0.0:8.2f}{0.0:10.4f}{0.0:8.4f}",
-             "!",
-             "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0",
-             f"{20:3d}{0.1:6.2f}{1.0:6.2f}{1.0:6.2f}{1.0:6.2f}{1.0:6.2f}{tmin:12.4f}{step:11.6f}{tmax:12.4f}"
-             f"{0.0:8.3f}{0.0:8.3f}",
-             "!"]
-    zero_code = codes.word(codes.new())
-    bkg_codes = [codes.word(codes.new()) for _ in range(4)] + [0.0, 0.0]
-    body = ["!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1",
-            f"{model['zero']:9.4f}{zero_code:8.2f}{0.0:9.4f}{0.0:8.2f}{0.0:9.4f}{0.0:8.2f}{0.0:9.6f}{0.0:8.2f}{0:4d}",
-            "!   Background coefficients/codes  for Pattern#  1  (Polynomial of 6th degree)",
-            "".join(f"{b:12.4f}" for b in model["background"]),
-            "".join(f"{c:12.2f}" for c in bkg_codes)]
+    lines = mx.job_lines(ex, 2)
+    body = mx.pattern_lines(model, codes)
     ph = ex["phases"][0]
     body += mx.phase_header(1, ph, len(model["atoms"]), 5)
     atom_text = []
@@ -213,19 +181,7 @@ def control_file(model):
     sc = codes.word(codes.new())
     u, v, w, eta = (codes.word(codes.new()) for _ in range(4))
     a_code = codes.word(codes.new())
-    body += ["!-------> Profile Parameters for Pattern #  1",
-             "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
-             f"{model['scale']:14.6g}{model['shape1']:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0:8d}",
-             mx.fmt_codes([sc, eta, 0.0, 0.0, 0.0, 0.0], 12),
-             "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model",
-             f"{model['U']:11.6f}{model['V']:11.6f}{model['W']:11.6f}{0.0:11.6f}{0.0:11.6f}{0.0:11.6f}{0.0:11.6f}{0:5d}",
-             mx.fmt_codes([u, v, w, 0.0, 0.0, 0.0, 0.0], 11),
-             "!     a          b         c        alpha      beta       gamma      #Cell Info",
-             "".join(f"{c:11.6f}" for c in model["cell"]),
-             mx.fmt_codes([a_code, a_code, a_code, 0.0, 0.0, 0.0], 11),
-             "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4",
-             "".join(f"{0.0:9.5f}" for _ in range(6)),
-             mx.fmt_codes([0.0] * 6)]
+    body += mx.profile_lines(model, sc, eta, u, v, w, 0.0, [a_code, a_code, a_code, 0.0, 0.0, 0.0])
     rx_code = codes.word(codes.new())
     body += magnetic_phase_lines(2, model, (sc, eta, u, v, w, a_code, b_mn_code, rx_code))
     body += ["!  2Th1/TOF1    2Th2/TOF2  Pattern to plot", f"{tmin:11.3f}{tmax:13.3f}{1:8d}"]
@@ -253,7 +209,7 @@ def main():
     mx.write_data(os.path.join(folder, JOB + ".dat"), ex, x, counts)
 
     true = {"zero": ex["zero"], "background": ex["background"], "scale": ph["scale"], "shape1": ph["shape1"],
-            "U": ph["U"], "V": ph["V"], "W": ph["W"], "cell": ph["cell"], "atoms": atoms, "b_mn": B_MN, "rx": RX}
+            "U": ph["U"], "V": ph["V"], "W": ph["W"], "X": 0.0, "cell": ph["cell"], "atoms": atoms, "b_mn": B_MN, "rx": RX}
     start_atoms = [dict(a, biso=round(a["biso"] + START["biso"], 4)) for a in atoms]
     start = dict(true, zero=0.0, background=[ex["background"][0] * 1.2, 0.0, 0.0, 0.0, 0.0, 0.0],
                  scale=float(f"{ph['scale'] * START['scale']:.4g}"), shape1=ph["shape1"] + START["shape1"],
