@@ -356,7 +356,8 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   const std::string name = orvl::Remove_Blanks(orvl::Trim_Text(CODEFIL(run, 0)) + orvl::Fortran_Write("(i2)", phase) + ".mcif");
   const std::string file = orvl::Trim_Text(name);
   if (it.Superspace == 1) {
-    Export_Failure(run, " => The magnetic CIF file in P1 of a superspace phase is not written: " + file);
+    // The run goes on without the file, as with every writer that is not built.
+    Export_Failure(run, " Writing the magnetic CIF file in P1 of a superspace phase is not available in this build");
     return;
   }
   // Propagation vectors and the multipliers of the magnetic cell.

@@ -245,6 +245,89 @@ TEST_F(MagneticCif, P1HeaderCellVectorsAndLabels) {
   EXPECT_NE(run.Export.Export_Error_Text.find("job1.mcif"), std::string::npos);
 }
 
+TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
+  // Phase 1 in a magnetic group given by hand: x,y,z and -x,-y,-z', a translation (1/2,1/2,0)
+  // and an anti-translation (0,0,1/2)' after them.
+  const auto build = [&](std::int32_t centred, std::int32_t laue, float occupancy) {
+    auto& pd = run.Store.Phase_Data_Set(1);
+    pd = Phase_Data_Type{};
+    pd.Items.Jbt = 10;
+    pd.Items.Isy = 2;
+    pd.Items.Laue = laue;
+    pd.Space_Group.Multiplicity = 2;
+    auto& g = pd.Magnetic_Group.Group;
+    g.Sym_Op_Texts = {"x,y,z", "-x,-y,-z", "x+1/2,y+1/2,z", "x,y,z+1/2"};
+    g.MSym_Ops.resize(4);
+    g.Sym_Ops.resize(4);
+    for (std::size_t i = 0; i < 4; ++i) {
+      orvl::Real_Vector_3 t{};
+      orvl::Read_Sym_Op_Text(g.Sym_Op_Texts[i], 1, g.Sym_Ops[i].Rotation, t);
+      g.Sym_Ops[i].Translation = t;
+      g.MSym_Ops[i].Phase = (i == 1 || i == 3) ? -1.0f : 1.0f;
+    }
+    g.N_Reduced_Ops = 1;
+    g.Centred = centred;
+    g.Multiplicity = 4;
+    g.N_Lattice_Vectors = 2;
+    g.N_Anti_Lattice_Vectors = 1;
+    pd.Items.Occ_Ref = 1.0f;
+    const std::array<float, 6> cell{4.0f, 4.1f, 6.0f, 90.0f, 90.0f, 120.0f};
+    for (std::int32_t k = 0; k < 6; ++k) {
+      run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Value = cell[static_cast<std::size_t>(k)];
+      run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
+    }
+    run.Store.NATM(1) = 1;
+    auto& a = run.Store.Atom_Data_Set(1);
+    a = Atom_Data_Type{};
+    a.Label = "Co";
+    a.Typ = "MCO2";
+    a.Items.N_t = 1;
+    a.Items.Site_Mult = 2;
+    run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = occupancy;
+    run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value = 2.5f;
+    WRITE_MCIF(run, (Dir / "job1.mcif").string(), 1, 1);
+    EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+    return Lines_Of(Dir / "job1.mcif");
+  };
+  const auto count = [](const std::vector<std::string>& lines, const std::string& l) {
+    return std::count(lines.begin(), lines.end(), l);
+  };
+  struct Case {
+    std::int32_t Centred, Laue;
+    float Occupancy;
+    std::vector<std::string> Present, Absent;
+  };
+  const std::vector<Case> cases = {
+      {1, 2, 0.9995f,
+       {"_cell_length_b    4.10000", " Co     Co 0.00000 0.00000 0.00000 0.00000 1.0 Uiso",
+        "   2  x+1/2,y+1/2,z,+1", "   3  x,y,z+1/2,-1", " Co     2.50000 0.00000 0.00000"},
+       {"   2  -x,-y,-z,-1"}},
+      // A centre at the origin doubles the listed operators; hexagonal axes give b the text of a.
+      {2, 10, 0.998f,
+       {"   2  -x,-y,-z,-1", "_cell_length_b    4.00000", " Co     Co 0.00000 0.00000 0.00000 0.00000 0.99800 Uiso"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = build(c.Centred, c.Laue, c.Occupancy);
+    for (const auto& l : c.Present) EXPECT_EQ(count(lines, l), 1) << l;
+    for (const auto& l : c.Absent) EXPECT_EQ(count(lines, l), 0) << l;
+    // The identity opens the operations and the centring loop.
+    EXPECT_EQ(count(lines, "   1  x,y,z,+1"), 2);
+  }
+  // Without translations or anti-translations there is no centring loop.
+  auto& g = run.Store.Phase_Data_Set(1).Magnetic_Group.Group;
+  g.N_Lattice_Vectors = 1;
+  g.N_Anti_Lattice_Vectors = 0;
+  WRITE_MCIF(run, (Dir / "job1.mcif").string(), 1, 1);
+  const auto plain = Lines_Of(Dir / "job1.mcif");
+  EXPECT_EQ(count(plain, "    _space_group_symop_magn_centering.xyz"), 0);
+  EXPECT_EQ(count(plain, "   1  x,y,z,+1"), 1);
+  // A file that cannot be written is named.
+  WRITE_MCIF(run, (Dir / "missing" / "job1.mcif").string(), 1, 1);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("job1.mcif"), std::string::npos);
+}
+
 /// The magnetic-space-group file of each magnetic-group control file of the reader's tests,
 /// pinned line for line in tests/data/mcif (KS_PIN_MCIF=1 writes them
 /// again); the same folder holds what gemmi and pymatgen read from them.
