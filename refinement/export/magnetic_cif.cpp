@@ -353,8 +353,8 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   }
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  const std::string name = orvl::Remove_Blanks(orvl::Trim_Text(CODEFIL(run, 0)) + orvl::Fortran_Write("(i2)", phase) + ".mcif");
-  const std::string file = orvl::Trim_Text(name);
+  // The job code keeps its blanks: it may be a path through folders whose names hold them.
+  const std::string file = orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(phase) + ".mcif";
   if (it.Superspace == 1) {
     // The run goes on without the file, as with every writer that is not built.
     Export_Failure(run, " Writing the magnetic CIF file in P1 of a superspace phase is not available in this build");

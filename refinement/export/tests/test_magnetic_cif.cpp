@@ -238,6 +238,12 @@ TEST_F(MagneticCif, P1HeaderCellVectorsAndLabels) {
   lines = Lines_Of(Dir / "job1.mcif");
   EXPECT_TRUE(has("GM  '0,0,0'"));
   EXPECT_EQ(P1_Sites(lines).size(), 4u);
+  // A job code in a folder whose name holds a blank: the file goes to that folder.
+  std::filesystem::create_directories(Dir / "with blank");
+  run.Store.JOB_CODE = (Dir / "with blank" / "job").string();
+  GENERATE_P1_MCIF(run, 1, 0);
+  EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+  EXPECT_TRUE(std::filesystem::exists(Dir / "with blank" / "job1.mcif"));
   // A file that cannot be written is named.
   run.Store.JOB_CODE = (Dir / "missing" / "job").string();
   GENERATE_P1_MCIF(run, 1, 0);
