@@ -235,8 +235,11 @@ void Write_Image(Run_Type& run, const Phase_View& v, std::int32_t a, const Vecto
 bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list,
                 Atm_Output& out) {
   const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
-  if (v.Magnetic && !v.Conical && d.Items.Mag != 0) {
-    Set_Error(run, " => The magnetic matrices of the atom-coordinate file are not available in this build");
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(v.P);
+  const std::int32_t set = d.Items.Mag;
+  if (v.Magnetic && !v.Conical && (set < 0 || set > NMAGM)) {
+    Set_Error(run, orvl::Fortran_Write("(a,a,a,i0,a,i0)", " => Atom ", orvl::Trim_Text(d.Label),
+                                       " names magnetic-matrix set ", set, "; the phase has at most ", NMAGM));
     return false;
   }
   const Vector_3 kv = v.K.empty() ? Vector_3{} : v.K[static_cast<std::size_t>(s.Vector - 1)];
@@ -251,12 +254,24 @@ bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_S
     if (k > 1 && Listed(list, x)) continue;
     list.push_back(x);
     float phase = 0.0f;
+    Vector_3 R = s.R, I = s.I;
     if (v.Magnetic) {
       const Vector_3 Lf{static_cast<float>(L[0]), static_cast<float>(L[1]), static_cast<float>(L[2])};
       phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(run, a, Atom_Slot::MagPh);
-      if (v.Conical) phase = Param(run, a, Atom_Slot::Moment_1 + 2) + Param(run, a, Atom_Slot::MagPh) - Dot(kv, x0);
+      if (v.Conical) {
+        phase = Param(run, a, Atom_Slot::Moment_1 + 2) + Param(run, a, Atom_Slot::MagPh) - Dot(kv, x0);
+      } else if (set != 0 && k <= N_EQ) {
+        // The moment of the image: the operator's magnetic matrix of the atom's set (a code 0
+        // gives the zero matrix, so the image carries no moment) and its phase.
+        const auto& code = pd.Operator_Matrices[0][static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(set - 1)];
+        const auto& shift = pd.Operator_Matrices[1][static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(set - 1)];
+        const Matrix_3 M = Rotation_Of(orvl::Sym_Op_Type{Reference_Rotation(code.I), {}});
+        APPLY_OPERATOR(M, s.R, R, {}, 0);
+        APPLY_OPERATOR(M, s.I, I, {}, 0);
+        phase += shift.R;
+      }
     }
-    Write_Image(run, v, a, x, list.size(), s.R, s.I, s.F, phase, out);
+    Write_Image(run, v, a, x, list.size(), R, I, s.F, phase, out);
   }
   return true;
 }
@@ -307,6 +322,10 @@ std::int32_t Rebuild_Centric_Group(Phase_Data_Type& pd) {
                        static_cast<std::int32_t>(gens.size()), "GEN");
   if (orvl::Symmetry_Error) return g.Num_Ops;
   g = rebuilt;
+  // The images by the inversion take the magnetic-matrix codes of the operators they come from.
+  const std::int32_t n = std::min(g.Num_Ops, N_EQ / 2);
+  for (std::int32_t k = 1; k <= n; ++k)
+    pd.Operator_Matrices[0][static_cast<std::size_t>(n + k - 1)] = pd.Operator_Matrices[0][static_cast<std::size_t>(k - 1)];
   return g.Multiplicity;
 }
 

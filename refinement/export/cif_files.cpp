@@ -240,6 +240,67 @@ std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g) {
 // Structural block
 // ----------------------------------------------------------------------------
 
+std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const bool hexagonal = Hexagonal_Axes(run.Store.Phase_Data_Set(phase).Items.Laue);
+  std::array<std::pair<float, float>, 6> v;
+  for (std::int32_t k = 1; k <= 6; ++k)
+    v[static_cast<std::size_t>(k - 1)] = Cell_Value(run, phase, k, pattern, !hexagonal || k == 1 || k == 3);
+  if (hexagonal) v[1] = v[0];
+  return v;
+}
+
+float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  const auto& atom = run.Store.Atom_Data_Set(g);
+  if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
+    return Refined_Sigma(run, run.Store.ATOM_PARAMS(g, slot).Number);
+  return Mode_Sigma(run, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+    if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
+    return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
+  });
+}
+
+std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  const auto& atom = run.Store.Atom_Data_Set(g);
+  const auto& occ = run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
+  const float divisor = Occupancy_Divisor(run, phase, g);
+  float sigma = occ.Number != 0 ? Refined_Sigma(run, occ.Number) / divisor : 0.0f;
+  if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
+    // occupational amplitudes are numbered after the displacive and magnetic ones
+    const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
+    sigma = Mode_Sigma(run, ph, ph.O_MODES, offset,
+                       [&](const O_Mode_Line_Type& l) -> std::optional<float> {
+                         if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
+                         return l.Coeff;
+                       }) /
+            divisor;
+  }
+  return {occ.Value / divisor, sigma};
+}
+
+std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall_b) {
+  const auto& b = run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
+  if (b.Number != 0)
+    return {static_cast<float>(Refined_Value(run, b.Number) / Eight_Pi2),
+            static_cast<float>(Refined_Sigma(run, b.Number) / Eight_Pi2)};
+  return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
+}
+
+std::pair<float, float> Equivalent_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
+  orvl::Tensor_Six u{}, s{};
+  Aniso_U(run, phase, g, u, s);
+  return {(u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f};
+}
+
+std::array<std::pair<float, float>, 6> Anisotropic_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
+  orvl::Tensor_Six u{}, s{};
+  Aniso_U(run, phase, g, u, s);
+  std::array<std::pair<float, float>, 6> r;
+  for (std::size_t k = 0; k < 6; ++k) r[k] = {u[k], s[k]};
+  return r;
+}
+
 void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
   const auto& ph = run.Store.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = ph.Space_Group;
@@ -257,15 +318,9 @@ void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase
       "_cell_length_a                       ", "_cell_length_b                       ",
       "_cell_length_c                       ", "_cell_angle_alpha                    ",
       "_cell_angle_beta                     ", "_cell_angle_gamma                    "};
-  const bool hexagonal = Hexagonal_Axes(ph.Items.Laue);
-  std::array<std::string, 6> text;
-  for (std::int32_t k = 1; k <= 6; ++k) {
-    const bool own = !hexagonal || k == 1 || k == 3;
-    const auto [v, s] = Cell_Value(run, phase, k, pattern, own);
-    text[static_cast<std::size_t>(k - 1)] = orvl::Adjust_Left(Value_Text(v, s));
-  }
-  if (hexagonal) text[1] = text[0];
-  for (std::size_t k = 0; k < 6; ++k) f.Item(keys[k], orvl::Trim_Text(text[k]));
+  const auto values = Cell_Values(run, phase, pattern);
+  for (std::size_t k = 0; k < 6; ++k)
+    f.Item(keys[k], orvl::Trim_Text(orvl::Adjust_Left(Value_Text(values[k].first, values[k].second))));
   const auto& vol = run.Store.CELL_VOL(phase, pattern);
   f.Item("_cell_volume                         ",
          orvl::Trim_Text(orvl::Adjust_Left(Value_Text(vol[0], std::sqrt(std::fabs(vol[1]))))));
@@ -293,50 +348,21 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     const auto& atom = run.Store.Atom_Data_Set(g);
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
-    for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k) {
-      const auto& slot = run.Store.ATOM_PARAMS(g, k);
-      float sigma = Refined_Sigma(run, slot.Number);
-      if (modes)
-        sigma = Mode_Sigma(run, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
-          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
-          return (k == Atom_Slot::X ? l.Vx : k == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
-        });
-      row.push_back(" " + Value_Text(slot.Value, sigma));
-    }
+    for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
+      row.push_back(" " + Value_Text(run.Store.ATOM_PARAMS(g, k).Value, Position_Sigma(run, phase, g, k, modes)));
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
-      const auto& b = run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
-      float u = 0.0f, s = 0.0f;
-      if (b.Number != 0) {
-        u = static_cast<float>(Refined_Value(run, b.Number) / Eight_Pi2);
-        s = static_cast<float>(Refined_Sigma(run, b.Number) / Eight_Pi2);
-      } else {
-        const double total = static_cast<double>(b.Value) + (options.Add_Overall_B ? bov : 0.0f);
-        u = static_cast<float>(total / Eight_Pi2);
-      }
+      const auto [u, s] = Isotropic_U(run, g, options.Add_Overall_B ? bov : 0.0f);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
-      orvl::Tensor_Six u{}, s{};
-      Aniso_U(run, phase, g, u, s);
-      row.push_back(" " + Value_Text((u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f));
+      const auto [u, s] = Equivalent_U(run, phase, g);
+      row.push_back(" " + Value_Text(u, s));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto& occ = run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
-    const float divisor = Occupancy_Divisor(run, phase, g);
-    float occ_sigma = occ.Number != 0 ? Refined_Sigma(run, occ.Number) / divisor : 0.0f;
-    if (modes && ph.Occ_Mode_Flag) {
-      // occupational amplitudes are numbered after the displacive and magnetic ones
-      const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-      occ_sigma = Mode_Sigma(run, ph, ph.O_MODES, offset,
-                             [&](const O_Mode_Line_Type& l) -> std::optional<float> {
-                               if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
-                               return l.Coeff;
-                             }) /
-                  divisor;
-    }
-    row.push_back(" " + Value_Text(occ.Value / divisor, occ_sigma));
+    const auto [occupancy, occ_sigma] = Site_Occupancy(run, phase, g, modes);
+    row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
     row.push_back(" " + Type_Symbol(run, phase, g));
     f.Row(row);
@@ -351,10 +377,8 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
   for (std::int32_t g = first; g <= last; ++g) {
     const std::int32_t kind = run.Store.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
-    orvl::Tensor_Six u{}, s{};
-    Aniso_U(run, phase, g, u, s);
     std::vector<std::string> row{" " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6)};
-    for (std::size_t k = 0; k < 6; ++k) row.push_back(" " + Value_Text(u[k], s[k]));
+    for (const auto& [u, s] : Anisotropic_U(run, phase, g)) row.push_back(" " + Value_Text(u, s));
     row.push_back("  " + Type_Symbol(run, phase, g));
     f.Row(row);
   }

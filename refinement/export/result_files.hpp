@@ -15,8 +15,8 @@ void Clear_Export_Error(Run_Type& run);
 /// Writes the structure-viewer description of phase `phase` to `unit` (opened and closed by
 /// the caller); `atoms_before` atoms belong to the preceding phases; mode 0 an ordinary
 /// phase, -1 a magnetic phase in a file of its own, -10 a phase with |Jbt| 10 or Jbt -6,
-/// k > 0 a magnetic phase written into the open file of phase k. The magnetic block that
-/// every mode but 0 needs is not built yet: those modes write the nuclear part and refuse.
+/// k > 0 a magnetic phase written into the open file of phase k. Every mode but 0 ends
+/// with the phase's magnetic block.
 void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode);
 
 }  // namespace ks

@@ -1,8 +1,7 @@
 // viewer_file.cpp
 // The structure-viewer file (.vtl) of a phase: title, space group, cell, display box, view
 // and background instructions, the atoms with their display options and the connectivity
-// lines. The magnetic block of magnetic phases is not built yet: a mode that needs it
-// writes the nuclear part and then refuses.
+// lines, and, for magnetic phases, the magnetic block (magnetic_viewer_block.cpp).
 #include <algorithm>
 #include <array>
 #include <string>
@@ -15,6 +14,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/export/result_files.hpp"
+#include "refinement/export/viewer_file_internal.hpp"
 #include "refinement/main/messages.hpp"
 
 namespace ks {
@@ -88,61 +88,6 @@ void View_And_Background(const std::string& name, std::string& view, std::string
   }
 }
 
-/// The trailing text of the cell line and the box line from the cell-info text.
-void Cell_Text_And_Box(const std::string& info, std::string& tail, std::string& box) {
-  const std::string up = Upper(info);
-  const std::size_t b = up.find("BOX"), m = up.find("MULTCELL"), h = up.find('#');
-  box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
-  if (b == npos && h == npos) {
-    tail = " DISPLAY MULTIPLE";
-  } else if (b == npos) {
-    tail = orvl::Trim_Text(Between(info, h + 1, m == npos ? info.size() : m));
-  } else {
-    tail = orvl::Trim_Text(Between(info, h == npos ? 0 : h + 1, b));
-    box = orvl::Trim_Text(Between(info, b, m == npos ? info.size() : m));
-  }
-}
-
-/// The display options of an atom from its viewer text, with a colour name after COLOR
-/// replaced by its r, g, b and opacity.
-std::string Atom_Options(const std::string& text) {
-  const std::string up = Upper(text);
-  const std::size_t h = up.find('#');
-  std::size_t end = text.size();
-  for (const char* kw : {"BOND", "CONN", "POLY"}) {
-    const std::size_t p = up.find(kw);
-    if (p != npos) {
-      end = p;
-      break;
-    }
-  }
-  std::string opt = Between(text, h == npos ? 0 : h + 1, end);
-  if (Upper(opt).find("COLOR") != npos) {
-    const Colour* c = nullptr;
-    const std::size_t p = Find_Colour(opt, c);
-    if (p != npos) opt = opt.substr(0, std::min(p, opt.size())) + Colour_Text(*c);
-  }
-  return opt;
-}
-
-/// The element symbol of an atom: characters 1-2 of its species, or for a magnetic atom of
-/// a nuclear and magnetic phase characters 2-3 (the first is the prefix letter).
-std::string Atom_Symbol(const std::string& species, bool magnetic) {
-  const std::string s = orvl::Pad_Text(species, 4);
-  std::string sym(4, ' ');
-  if (magnetic) {
-    sym[0] = s[1];
-    sym[1] = s[2];
-    if (s[2] >= '0' && s[2] <= '9') sym = std::string(1, s[1]) + "   ";
-  } else {
-    sym[0] = s[0];
-    sym[1] = (s[1] >= '0' && s[1] <= '9') ? ' ' : s[1];
-  }
-  sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
-  sym[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(sym[1])));
-  return sym;
-}
-
 /// Writes the records of the file on its unit; after the first failed write nothing more
 /// is written and the failure is reported once, naming the file.
 struct Vtl_Output {
@@ -175,15 +120,16 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
   out.Line("!   FILE for Vantorel: generated automatically by Kestrane ");
   out.Line("!Title: " + orvl::Trim_Text(name));
   const std::string symbol = orvl::Pad_Text(ph.Space_Group_Symbol, 20);
-  if (mode == -1 && ph.Items.Cen != 2)
+  const std::vector<std::string> group = mode == -10 ? Magnetic_Group_Lines(run, phase) : std::vector<std::string>{};
+  if (!group.empty())
+    for (const auto& l : group) out.Line(l);
+  else if (mode == -1 && ph.Items.Cen != 2)
     out.Line("SPACEG " + symbol.substr(0, 1) + " 1");
   else
     out.Line("SPACEG " + symbol);
   std::string tail, box;
-  Cell_Text_And_Box(ph.Cell_Info, tail, box);
-  std::array<float, 6> cell{};
-  for (std::size_t k = 0; k < 6; ++k)
-    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+  Viewer_Cell_Text_And_Box(ph.Cell_Info, tail, box);
+  const std::array<float, 6> cell = Viewer_Cell(run, phase);
   out.Line(orvl::Fortran_Write("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
                                tail));
   out.Line(box);
@@ -199,9 +145,9 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(k);
     const bool magnetic = mode == -10 && (a.Items.N_t == 1 || a.Items.N_t == 3);
     out.Line(orvl::Fortran_Write(
-        "(a,a,2x,a,2x,3f9.5,a,a)", "ATOM ", orvl::Pad_Text(a.Label, 6), Atom_Symbol(a.Typ, magnetic),
+        "(a,a,2x,a,2x,3f9.5,a,a)", "ATOM ", orvl::Pad_Text(a.Label, 6), Viewer_Atom_Symbol(a.Typ, magnetic),
         run.Store.ATOM_PARAMS(k, Atom_Slot::X).Value, run.Store.ATOM_PARAMS(k, Atom_Slot::Y).Value,
-        run.Store.ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ", orvl::Trim_Text(Atom_Options(a.Remark))));
+        run.Store.ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ", orvl::Trim_Text(Viewer_Atom_Options(a.Remark))));
   }
   for (std::int32_t k = off + 1; k <= off + nat; ++k) {
     const std::string text = orvl::Pad_Text(run.Store.Atom_Data_Set(k).Remark, 80);
@@ -216,6 +162,72 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
 
 }  // namespace
 
+/// The trailing text of the cell line and the box line from the cell-info text.
+std::array<float, 6> Viewer_Cell(Run_Type& run, std::int32_t phase) {
+  // During the cycles the cell slots of the code table hold the reciprocal metric: the
+  // cell of the first pattern is a, b, c and the angles.
+  const std::array<float, 6> c = run.Store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  if (c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f) return c;
+  std::array<float, 6> cell{};
+  for (std::size_t k = 0; k < 6; ++k)
+    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+  return cell;
+}
+
+void Viewer_Cell_Text_And_Box(const std::string& info, std::string& tail, std::string& box) {
+  const std::string up = Upper(info);
+  const std::size_t b = up.find("BOX"), m = up.find("MULTCELL"), h = up.find('#');
+  box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
+  if (b == npos && h == npos) {
+    tail = " DISPLAY MULTIPLE";
+  } else if (b == npos) {
+    tail = orvl::Trim_Text(Between(info, h + 1, m == npos ? info.size() : m));
+  } else {
+    tail = orvl::Trim_Text(Between(info, h == npos ? 0 : h + 1, b));
+    box = orvl::Trim_Text(Between(info, b, m == npos ? info.size() : m));
+  }
+}
+
+/// The display options of an atom from its viewer text, with a colour name after COLOR
+/// replaced by its r, g, b and opacity.
+std::string Viewer_Atom_Options(const std::string& text) {
+  const std::string up = Upper(text);
+  const std::size_t h = up.find('#');
+  std::size_t end = text.size();
+  for (const char* kw : {"BOND", "CONN", "POLY"}) {
+    const std::size_t p = up.find(kw);
+    if (p != npos) {
+      end = p;
+      break;
+    }
+  }
+  std::string opt = Between(text, h == npos ? 0 : h + 1, end);
+  if (Upper(opt).find("COLOR") != npos) {
+    const Colour* c = nullptr;
+    const std::size_t p = Find_Colour(opt, c);
+    if (p != npos) opt = opt.substr(0, std::min(p, opt.size())) + Colour_Text(*c);
+  }
+  return opt;
+}
+
+/// The element symbol of an atom: characters 1-2 of its species, or for a magnetic atom of
+/// a nuclear and magnetic phase characters 2-3 (the first is the prefix letter).
+std::string Viewer_Atom_Symbol(const std::string& species, bool magnetic) {
+  const std::string s = orvl::Pad_Text(species, 4);
+  std::string sym(4, ' ');
+  if (magnetic) {
+    sym[0] = s[1];
+    sym[1] = s[2];
+    if (s[2] >= '0' && s[2] <= '9') sym = std::string(1, s[1]) + "   ";
+  } else {
+    sym[0] = s[0];
+    sym[1] = (s[1] >= '0' && s[1] <= '9') ? ' ' : s[1];
+  }
+  sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
+  sym[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(sym[1])));
+  return sym;
+}
+
 void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode) {
   if (phase < 1 || phase > NPHT) {
     run.Export.Export_Error = true;
@@ -228,11 +240,9 @@ void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std
   // Negative modes other than -1 and -10 are the magnetic block alone, as positive ones.
   const bool nuclear = mode == 0 || mode == -1 || mode == -10;
   if (nuclear) Write_Nuclear_Part(run, phase, atoms_before, mode, out);
+  if (mode != 0 && !out.Failed)
+    for (const auto& l : Magnetic_Viewer_Block(run, phase, atoms_before, mode)) out.Line(l);
   out.Flush();
-  if (out.Failed || mode == 0) return;
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = " The magnetic block of the structure-viewer file is not available in this build";
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 }  // namespace ks

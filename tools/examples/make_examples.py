@@ -361,16 +361,14 @@ def atom_lines(a, codes):
     return lines
 
 
-def control_file(ex, model, atoms_of):
-    """The control file of `model` (true or starting values): text and the code count."""
-    codes = Codes()
-    lines = []
-    nph = len(ex["phases"])
+def job_lines(ex, nph):
+    """The lines of a control file before its refined parameters: title, job, output,
+    instrument and cycle lines of `ex` with `nph` phases."""
     job = 0 if ex["radiation"] == "xray" else 1
     ins = 10 if ex["data_layout"] == "xysigma" else 0
     prf = 3  # the profile file with the reflection list beside the points
     tmin, step, tmax = ex["range"]
-    lines += [ex["title"],
+    return [ex["title"],
               "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
               f"{job:4d}{5:4d}{nph:4d}{0:4d}" + "".join(f"{0:4d}" for _ in range(15)),
               "!",
@@ -385,14 +383,44 @@ def control_file(ex, model, atoms_of):
               f"{20:3d}{0.1:6.2f}{1.0:6.2f}{1.0:6.2f}{1.0:6.2f}{1.0:6.2f}{tmin:12.4f}{step:11.6f}{tmax:12.4f}"
               f"{0.0:8.3f}{0.0:8.3f}",
               "!"]
-    # Pattern refinement lines: zero shift, then the background polynomial (values, codes)
+
+
+def pattern_lines(model, codes):
+    """The refined lines of the pattern: zero shift, then the background polynomial (values,
+    codes), with new codes for the zero and four coefficients."""
     zero_code = codes.word(codes.new())
     bkg_codes = [codes.word(codes.new()) for _ in range(4)] + [0.0, 0.0]
-    body = ["!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1",
+    return ["!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1",
             f"{model['zero']:9.4f}{zero_code:8.2f}{0.0:9.4f}{0.0:8.2f}{0.0:9.4f}{0.0:8.2f}{0.0:9.6f}{0.0:8.2f}{0:4d}",
             "!   Background coefficients/codes  for Pattern#  1  (Polynomial of 6th degree)",
             "".join(f"{b:12.4f}" for b in model["background"]),
             "".join(f"{c:12.2f}" for c in bkg_codes)]
+
+
+def profile_lines(pm, scale_code, eta_code, u_code, v_code, w_code, x_code, cell_codes):
+    """The profile lines of a phase in pattern 1: scale and shape, widths, cell, preferred
+    orientation and asymmetry, values then codes."""
+    return ["!-------> Profile Parameters for Pattern #  1",
+            "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
+            f"{pm['scale']:14.6g}{pm['shape1']:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0:8d}",
+            fmt_codes([scale_code, eta_code, 0.0, 0.0, 0.0, 0.0], 12),
+            "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model",
+            f"{pm['U']:11.6f}{pm['V']:11.6f}{pm['W']:11.6f}{pm['X']:11.6f}{0.0:11.6f}{0.0:11.6f}{0.0:11.6f}{0:5d}",
+            fmt_codes([u_code, v_code, w_code, x_code, 0.0, 0.0, 0.0], 11),
+            "!     a          b         c        alpha      beta       gamma      #Cell Info",
+            "".join(f"{c:11.6f}" for c in pm["cell"]),
+            fmt_codes(cell_codes, 11),
+            "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4",
+            "".join(f"{0.0:9.5f}" for _ in range(6)),
+            fmt_codes([0.0] * 6)]
+
+
+def control_file(ex, model, atoms_of):
+    """The control file of `model` (true or starting values): text and the code count."""
+    codes = Codes()
+    tmin, step, tmax = ex["range"]
+    lines = job_lines(ex, len(ex["phases"]))
+    body = pattern_lines(model, codes)
     for ip, ph in enumerate(ex["phases"]):
         pm = model["phases"][ip]
         atoms = atoms_of(ip)
@@ -405,21 +433,8 @@ def control_file(ex, model, atoms_of):
         if ip == 0:
             shared = [codes.word(codes.new()) for _ in range(5)]
         u_code, v_code, w_code, eta_code, x_code = shared
-        cell = pm["cell"]
         cell_codes = cell_code_words(ph["group"], codes)
-        body += ["!-------> Profile Parameters for Pattern #  1",
-                 "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
-                 f"{pm['scale']:14.6g}{pm['shape1']:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0.0:10.5f}{0:8d}",
-                 fmt_codes([scale_code, eta_code, 0.0, 0.0, 0.0, 0.0], 12),
-                 "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model",
-                 f"{pm['U']:11.6f}{pm['V']:11.6f}{pm['W']:11.6f}{pm['X']:11.6f}{0.0:11.6f}{0.0:11.6f}{0.0:11.6f}{0:5d}",
-                 fmt_codes([u_code, v_code, w_code, x_code, 0.0, 0.0, 0.0], 11),
-                 "!     a          b         c        alpha      beta       gamma      #Cell Info",
-                 "".join(f"{c:11.6f}" for c in cell),
-                 fmt_codes(cell_codes, 11),
-                 "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4",
-                 "".join(f"{0.0:9.5f}" for _ in range(6)),
-                 fmt_codes([0.0] * 6)]
+        body += profile_lines(pm, scale_code, eta_code, u_code, v_code, w_code, x_code, cell_codes)
     body += ["!  2Th1/TOF1    2Th2/TOF2  Pattern to plot", f"{tmin:11.3f}{tmax:13.3f}{1:8d}"]
     lines += [f"{codes.n:8d}    !Number of refined parameters", "!"] + body
     return "\n".join(lines) + "\n", codes.n

@@ -39,6 +39,7 @@ const std::vector<Example>& Examples() {
       {"spinel_tof_neutron", "spinel", "spinel.dat"},
       {"pyrite_single_crystal_neutron", "pyrite", "pyrite.int", 0.4},
       {"ferromagnet_flipping_ratios", "fe", "fe.int", 0.5},
+      {"antiferromagnet_mno_neutron", "mno", "mno.dat"},
   };
   return list;
 }
@@ -194,18 +195,15 @@ TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquare
   if (!HasFailure()) fs::remove_all(dir);
 }
 
-TEST(FlippingRatioExample, EndsNormallySayingThatItsMagneticCifFileIsNotWritten) {
-  // The magnetic CIF writer is not built yet: the run says so on the screen and ends
-  // normally with its refined model, control file and summary written.
+TEST(FlippingRatioExample, EndsNormallyWithItsMagneticCifFile) {
+  // The ferromagnet without propagation vector: its magnetic CIF in P1 of the chemical cell,
+  // with the refined model, control file and summary.
   const fs::path dir = Private_Copy("ferromagnet_flipping_ratios", "ks_flipping_ratio_example_");
   const std::string start = Read(dir / "fe.pcr");
   ASSERT_EQ(Run_Program(dir, "fe"), 0) << Read(dir / "fe.log");
   const std::string log = Read(dir / "fe.log");
-  EXPECT_NE(log.find("Writing the magnetic CIF file of the P1 description is not available in this build"),
-            std::string::npos)
-      << log;
   EXPECT_NE(log.find(" => END"), std::string::npos) << log;
-  EXPECT_FALSE(fs::exists(dir / "fe1.mcif"));
+  EXPECT_NE(Read(dir / "fe1.mcif").find("\nGM  '0,0,0'\n"), std::string::npos);
   EXPECT_NE(Read(dir / "fe.pcr"), start);
   EXPECT_NE(Read(dir / "fe.sum").find("Chi2(I+/I-)"), std::string::npos);
   if (!HasFailure()) fs::remove_all(dir);

@@ -171,6 +171,55 @@ TEST_F(AtomFile, OperatorImagesTheirNamesAndTheCompletion) {
   EXPECT_FALSE(run.Export.Export_Error);
 }
 
+TEST_F(AtomFile, MomentsOfTheImagesFollowTheMagneticMatrices) {
+  // P 1 2 1, one magnetic atom of set 1: the twofold image takes the matrix and phase of
+  // operator 2; a code 0 leaves the image without moment; set 0 keeps the moment unrotated.
+  struct Case {
+    std::int32_t Set, Code;
+    float Phase;
+    std::string Second;
+  };
+  const std::vector<Case> cases = {
+      {1, 3, 0.25f, "MK_P   1    -1.000    2.000   -3.000    0.500    0.000    0.000  0.35000"},   // -x,y,-z
+      {1, -3, 0.0f, "MK_P   1     1.000   -2.000    3.000   -0.500    0.000    0.000  0.10000"},  // -(-x,y,-z)
+      {1, 0, 0.0f, "MK_P   1     0.000    0.000    0.000    0.000    0.000    0.000  0.10000"},
+      {0, 3, 0.25f, "MK_P   1     1.000    2.000    3.000   -0.500    0.000    0.000  0.10000"},
+  };
+  for (const auto& c : cases) {
+    auto& pd = run.Store.Phase_Data_Set(1);
+    pd = Phase_Data_Type{};
+    pd.Space_Group_Symbol = "P 1 2 1";
+    orvl::Set_SpaceGroup("P 1 2 1", pd.Space_Group);
+    pd.Items.Jbt = 1;
+    pd.Items.Jdi = -1;
+    pd.Items.Cen = 1;
+    pd.Items.Nvk = 1;
+    pd.Operator_Matrices[0][0][0].I = 1;
+    pd.Operator_Matrices[0][1][0].I = c.Code;
+    pd.Operator_Matrices[1][1][0].R = c.Phase;
+    run.Store.NATM(1) = 1;
+    auto& a = run.Store.Atom_Data_Set(1);
+    a.Label = "Mn";
+    a.Typ = "MMN2";
+    a.Items.Mag = c.Set;
+    const float par[] = {0.1f, 0.2f, 0.3f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, -0.5f, 0.0f, 0.0f, 0.1f};
+    for (std::int32_t q = 1; q <= 12; ++q) run.Store.ATOM_PARAMS(1, q).Value = par[q - 1];
+    WRITE_ATOM_COORD_FILE(run, 1, 0);
+    ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+    std::ifstream in(Dir / "job1.atm");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 10u) << c.Code;
+    EXPECT_EQ(lines[7], "MK_P   1     1.000    2.000    3.000   -0.500    0.000    0.000  0.10000") << c.Code;
+    EXPECT_EQ(lines[9], c.Second) << c.Set << " " << c.Code;
+  }
+  // A set beyond the phase's matrices is an error naming the atom.
+  run.Store.Atom_Data_Set(1).Items.Mag = 9;
+  WRITE_ATOM_COORD_FILE(run, 1, 0);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("Atom Mn"), std::string::npos);
+}
+
 TEST_F(AtomFile, FailuresAreReportedAndNothingIsLeftHalfWay) {
   WRITE_ATOM_COORD_FILE(run, 17, 0);
   EXPECT_TRUE(run.Export.Export_Error);

@@ -674,14 +674,48 @@ TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
   EXPECT_NE(out.find("    NSOL    =       10", table), std::string::npos);
 }
 
-TEST_F(Final_Output, ASwitchedOnWriterThatIsNotBuiltEndsTheRunByName) {
+TEST_F(Final_Output, APhaseInAMagneticSpaceGroupGetsItsVestaAndMagneticCifFiles) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  auto& it = run.Store.Phase_Data_Set(1).Items;
+  it.Jbt = 10;
+  it.Isy = 2;
+  auto& g = run.Store.Phase_Data_Set(1).Magnetic_Group.Group;
+  g.BNS_Number = "2.4";
+  g.BNS_Symbol = "P-1";
+  g.Sym_Op_Texts = {"x,y,z", "-x,-y,-z"};
+  g.MSym_Ops.resize(2);
+  g.MSym_Ops[0].Phase = 1.0f;
+  g.MSym_Ops[1].Phase = -1.0f;
+  g.N_Reduced_Ops = g.Multiplicity = 2;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  // The VESTA file of the phase imports its magnetic CIF, written right after it.
+  const std::string vesta = Read_File(dir_ / "run1.vesta");
+  EXPECT_NE(vesta.find("IMPORT_STRUCTURE\nrun1.mcif\n"), std::string::npos) << vesta;
+  const std::string mcif = Read_File(dir_ / "run1.mcif");
+  EXPECT_NE(mcif.find("_space_group_magn.name_BNS   P-1\n"), std::string::npos) << mcif;
+  EXPECT_NE(mcif.find("   2  -x,-y,-z,-1\n"), std::string::npos) << mcif;
+}
+
+TEST_F(Final_Output, APhaseWithMagneticDomainsGetsOneViewerFilePerDomain) {
   Pattern({{13.0f, 100.0f, 1.0f}});
   run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
+  auto& rec = run.Store.MAGDOM_PARAMS(1);
+  rec = Magdom_Record_Type{};
+  rec.N_Domains = 2;
+  rec.Crystallographic = true;
+  rec.Rotation[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  rec.Rotation[1] = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  rec.Translation[1] = {0.5f, 0.0f, 0.0f};
   EXPUT(run, 16);
-  ASSERT_TRUE(run.Read.PCR_Error);
-  EXPECT_NE(run.Read.PCR_Error_Text.find("Writing the viewer files of the magnetic domains is not available in this build"),
-            std::string::npos)
-      << run.Read.PCR_Error_Text;
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  for (int n : {1, 2}) {
+    const auto lines = Lines_Of(Read_File(dir_ / ("run_ph1_dom" + std::to_string(n) + ".vtl")));
+    ASSERT_GT(lines.size(), 8u) << n;
+    EXPECT_EQ(lines[0], "!   FILE for Vantorel: Magnetic Domain # " + std::to_string(n));
+    EXPECT_EQ(lines.back(), "}");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run_ph1_dom3.vtl"));
 }
 
 }  // namespace
