@@ -950,7 +950,17 @@ TEST_F(Denvaro, Second_Bundled_Example_Gives_The_Reference_Answers) {
   ASSERT_EQ(angle.size(), 1u);
   EXPECT_NEAR(std::stod(angle[0]), std::stod(example[0][3]), 2e-3);
   EXPECT_NE(r.Log.find(Spaced(example[0][4]) + "\n \n"), std::string::npos) << r.Log;
-}));
+  // The edges of a quadrilateral face (0 1 0) of the same cell, from three of its angles.
+  const auto face = Reference_Lines("faces_reference.txt", "TRAPEZ");
+  ASSERT_FALSE(face.empty());
+  EXPECT_EQ(face[0][1] + "|" + face[0][2], "0 1 0|27.6 152.4 66.5");
+  const auto best = Lines_After(r.Log, " of R-Factor(%)=");
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_NEAR(std::stod(best[0]), std::stod(face[0][5]), 2e-3);
+  EXPECT_TRUE(Holds_In_Order(r.Log, {"           1  0 -1 ---   1  0  0      27.600      27.633      -0.033",
+                                     "           1  0 -1 ---  -1  0  0     152.400     152.367       0.033",
+                                     "          -1  0  0 ---   0  0  1      66.500      66.500       0.000",
+                                     "           1  0  0 ---   0  0  1     113.500     113.500       0.000"}));
 }
 
 }  // namespace
