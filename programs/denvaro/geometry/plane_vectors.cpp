@@ -96,7 +96,8 @@ void Plane_Cartesian_Frame(const Cell_Vector& a1, const Cell_Vector& a2, const C
 bool Plane_Lattice_Vectors(const Cell_Int_Vector& a1, const Cell_Int_Vector& a2, float limit, const Cell_Type& cell,
                            Plane_Vector_List& list, bool direct) {
   list = Plane_Vector_List{};
-  if (!(limit > 0.0f)) return false;
+  // Parallel basis vectors span no plane (and would list each vector many times).
+  if (!(limit > 0.0f) || Cross_ProductI(a1, a2) == Cell_Int_Vector{}) return false;
   Cell_Matrix m{};
   Plane_Cartesian_Frame(As_Real(a1), As_Real(a2), cell, m, direct);
   const Real_Matrix_Type g(direct ? cell.GD : cell.GR);

@@ -26,8 +26,8 @@ inline constexpr int64_t Max_Plane_Candidates = 10000;
 /// Lists the vectors i a1 + j a2 without a common factor whose length is at most `limit`
 /// (direct vectors, metric GD, when `direct`) or at least d-spacing `limit` (reciprocal
 /// vectors, metric GR), in the order of the loops over i and then j, both from -k to k.
-/// False, with an empty list, when the limit gives no usable search: not above zero, or a
-/// box of more than Max_Plane_Candidates vectors.
+/// False, with an empty list, when a1 and a2 are parallel or the limit gives no usable search:
+/// not above zero, or a box of more than Max_Plane_Candidates vectors.
 bool Plane_Lattice_Vectors(const orvl::Cell_Int_Vector& a1, const orvl::Cell_Int_Vector& a2, float limit,
                            const orvl::Cell_Type& cell, Plane_Vector_List& list, bool direct = false);
 

@@ -448,6 +448,13 @@ const std::vector<Dialogue>& Dialogues() {
       {"Parallelogram_Has_No_Trapezoid_Solution", "5\n1\n1\nC\n9.2 5.4 6.8 90 113.5 90\n\n0\n10\n0 1 0\n66.5\n113.5\n66.5\n10\n1\n\n\n0\n0\n",
        {"    Basis vector-a1: [   0   0   1 ]", " => NO solution! ... increase tolerance?\n \n => Press <enter> to continue ..."},
        {"          Indexing edges of trapezoids", "    Basis vector-a2: [   1   0   1 ]"}},
+      // Two edges at 90 degrees in a face of four directions: a pair that meets a full chain
+      // takes it back to one pair, so only the chain started from pair 4 ends full.
+      {"Edge_Chains_Meeting_A_Full_Chain_Go_Back", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n13\n0 0 1\n2\n90\n90\n6.5\n1\n\n\n0\n0\n",
+       {"  #    4\n", "    List of solutions:\n    Solutions #    1:    4    2\n"
+                    "                  0  1  0 ---   1  0  0    90.000\n"
+                    "                 -1  0  0 ---   0  1  0    90.000\n\n    Edge indices"},
+       {}, {"    Solutions #    2:"}},
       // With one edge every recorded pair is a solution by itself, under its own number; the
       // pair rows go to the screen only.
       {"Edge_Chains_Of_One_Edge", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n13\n0 0 1\n1\n90\n6.5\n1\n\n\n0\n0\n",
@@ -1205,8 +1212,24 @@ TEST_F(Denvaro, Edge_Pairs_Agree_With_A_Brute_Force_Search) {
     ASSERT_EQ(numbers.size(), static_cast<std::size_t>(std::stoi(f[5]))) << r.Screen;
     for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(std::stoi(numbers[i]), static_cast<int>(i + 1));
     EXPECT_EQ(r.Log.find("  #"), std::string::npos);
-    // Every pair of a solution shows the edge angles in turn around the face.
-    EXPECT_NE(r.Log.find("    Solutions #    1:"), std::string::npos) << r.Screen;
+    // In each solution the pairs before the last show the edge angles in turn around the
+    // face, from the angle of the starting pair (the last place can be filled again later).
+    const auto edge = Numbers_In(f[2]);
+    const double tol = std::stod(f[4]);
+    const auto shows = [&](double a, std::size_t k) {
+      return std::fabs(a - edge[k % 4]) < tol || std::fabs(180.0 - a - edge[k % 4]) < tol;
+    };
+    const std::string list = r.Log.substr(r.Log.find("    List of solutions:"));
+    const auto blocks = Split(list, '#');
+    ASSERT_GT(blocks.size(), 1u) << list;
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+      const auto rows = Number_Rows(blocks[b], 7);
+      ASSERT_GE(rows.size(), 4u) << blocks[b];
+      bool in_turn = false;
+      for (std::size_t start = 0; start < 4 && !in_turn; ++start)
+        in_turn = shows(rows[0][6], start) && shows(rows[1][6], start + 1) && shows(rows[2][6], start + 2);
+      EXPECT_TRUE(in_turn) << blocks[b];
+    }
   }
 }
 

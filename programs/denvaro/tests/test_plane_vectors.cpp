@@ -125,22 +125,25 @@ TEST(Plane_Lattice_Vectors, Reciprocal_Limit_Is_A_D_Spacing) {
   EXPECT_EQ(list.Vec_Uvw, listed);
 }
 
-// A limit of zero or less, or one that makes the search box too large, gives an empty list.
+// A limit of zero or less, one that makes the search box too large, or parallel basis vectors
+// give an empty list.
 TEST(Plane_Lattice_Vectors, Limits_Without_A_Usable_Search_Give_No_List) {
   const Cell_Type cell = Cell(5, 6, 7, 90, 90, 90);
   struct Case {
     float Limit;
     bool Direct;
+    Cell_Int_Vector A2 = {0, 1, 0};
   };
   const Case cases[] = {{0.0f, true},   {-3.0f, true},  {0.0f, false}, {-1.0f, false},
                         {1.0e6f, true}, {1.0e-6f, false}, {std::numeric_limits<float>::quiet_NaN(), true},
-                        {std::numeric_limits<float>::infinity(), true}};
+                        {std::numeric_limits<float>::infinity(), true}, {20.0f, true, {-2, 0, 0}},
+                        {1.0f, false, {0, 0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Limit);
     Plane_Vector_List list;
     list.Nvec = 3;
     list.Vec_Uvw.assign(3, {1, 0, 0});
-    EXPECT_FALSE(dv::Plane_Lattice_Vectors({1, 0, 0}, {0, 1, 0}, c.Limit, cell, list, c.Direct));
+    EXPECT_FALSE(dv::Plane_Lattice_Vectors({1, 0, 0}, c.A2, c.Limit, cell, list, c.Direct));
     EXPECT_EQ(list.Nvec, 0);
     EXPECT_TRUE(list.Vec_Uvw.empty() && list.Vec_Cart.empty() && list.Vec_Length.empty());
   }
