@@ -3,7 +3,6 @@
 // consecutive edges: the pairs of lattice directions of the face that show one of the angles,
 // strung into chains, each pair sharing a direction with an open end of the chain and showing
 // the next angle around the face.
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 // intersecting_planes.cpp
 // The lattice planes that meet a given plane along a given zone axis at an angle within a range.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
