@@ -132,8 +132,7 @@ void Menu_Geometry(Calculator_Type& calc) {
             "  [9] Zone axis: list of zone planes and angles,... special angles",
             " [10] Indexing edges of a trapezoidal plane",
             " [11] List of planes intersecting a given one at a particular Zone Axis",
-            " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta",
-            " [13] Indexing edges of a face by chains of edge pairs", " "});
+            " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta", " "});
     std::string answer;
     if (!Ask(calc, " OPTION: ", 2, answer) || answer.empty() || answer == "0") return;
     if (answer == "1") Menu_Geom_Cell(calc);
@@ -148,7 +147,6 @@ void Menu_Geometry(Calculator_Type& calc) {
     if (answer == "10") Menu_Geom_Trapezoid_Edges(calc);
     if (answer == "11") Menu_Geom_Intersecting_Planes(calc);
     if (answer == "12") Menu_Geom_Euler_Frame(calc);
-    if (answer == "13") Menu_Geom_Edge_Chains(calc);
   }
 }
 

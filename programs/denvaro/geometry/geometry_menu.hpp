@@ -43,7 +43,8 @@ void Menu_Geom_Zone_Special_Angles(Calculator_Type& calc);
 void Menu_Geom_Trapezoid_Edges(Calculator_Type& calc);
 /// The planes meeting a given plane at a given zone axis within a range of angles.
 void Menu_Geom_Intersecting_Planes(Calculator_Type& calc);
-/// The edges of a face with any number of edges indexed by chains of matching edge pairs.
+/// The edges of a face with any number of edges indexed by chains of matching edge pairs; a
+/// screen of the geometry area that the geometry menu does not offer.
 void Menu_Geom_Edge_Chains(Calculator_Type& calc);
 
 /// What came of a question for the indices of a direction or a plane.

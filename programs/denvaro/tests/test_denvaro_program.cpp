@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "library/metrics/cell_metrics.hpp"
+#include "programs/denvaro/calculator.hpp"
+#include "programs/denvaro/geometry/geometry_menu.hpp"
 #include "programs/denvaro/tests/denvaro_test_support.hpp"
 
 namespace {
@@ -89,6 +92,18 @@ struct Dialogue {
 const std::string Closing = " => Press <enter> to close the program ...";
 const std::string Group_Info_Title = "     Space Groups Information (Complete information on the Screen)";
 const std::string Refl_Menu = "     Reflections Menu ";
+// The items of the geometry menu and its prompt, as one pass shows them.
+const std::string Geometry_Items =
+    "  [0] Back...\n  \n  [1] Enter unit cell parameters (or show current cell)\n  [2] Zone axis common to two planes\n"
+    "  [3] Angle between two directions in direct space\n  [4] Angle between two directions in reciprocal space\n"
+    "  [5] Angle between two directions one reciprocal space and the other in direct space\n"
+    "  [6] Direction in direct space => unitary direction in reciprocal space\n"
+    "  [7] Direction in reciprocal space => unitary direction in direct space\n"
+    "  [8] Basis change matrix => get new unit cell parameters\n"
+    "  [9] Zone axis: list of zone planes and angles,... special angles\n"
+    " [10] Indexing edges of a trapezoidal plane\n"
+    " [11] List of planes intersecting a given one at a particular Zone Axis\n"
+    " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta\n \n OPTION: ";
 
 const std::vector<Dialogue>& Dialogues() {
   static const std::vector<Dialogue> table{
@@ -402,14 +417,20 @@ const std::vector<Dialogue>& Dialogues() {
       {"Element_Without_Oxidation_States", "4\n1\nHe\n", {"     Oxidation States:                     \n"}, {}},
       // The screens on lattice planes: each asks for a cell first, refuses a zero plane or axis
       // and a limit of zero, and asks again after a line that is short of numbers or a word.
-      {"Plane_Screens_Need_A_Cell", "5\n9\n\n10\n\n11\n\n13\n\n0\n",
-       {"  [9] Zone axis: list of zone planes and angles,... special angles", " [13] Indexing edges of a face by chains of edge pairs",
+      {"Plane_Screens_Need_A_Cell", "5\n9\n\n10\n\n11\n\n0\n",
+       {"  [9] Zone axis: list of zone planes and angles,... special angles",
         "      Zone axis: list of zone planes and angles, special angles", " -> The unit cell must be given first !",
         "          Indexing edges of trapezoids", " -> The unit cell must be given first !",
         "    List of planes intersecting a given one at a particular Zone Axis", " -> The unit cell must be given first !",
-        "      Zone axis: list of zone planes and angles\n", " -> The unit cell must be given first !",
         "       Geometrical Calculations Menu "},
        {}, {" => Enter the"}},
+      // The menu lists its twelve items; an answer that matches none shows the menu again.
+      {"Geometry_Menu_Answers_Without_An_Item", "5\n13\n00\n1x\n0\n0\n",
+       {"       Geometrical Calculations Menu \n   ======================================\n \n \n" + Geometry_Items + "\n<clear>\n",
+        "       Geometrical Calculations Menu ", Geometry_Items + "\n<clear>\n", "       Geometrical Calculations Menu ",
+        Geometry_Items + "\n<clear>\n", "       Geometrical Calculations Menu ", Geometry_Items + "\n<clear>\n",
+        "     Principal Menu ", Closing},
+       {}, {" [13]", " -> The unit cell must be given first !"}},
       {"Zone_Planes_Refuse_Zero_Axis_And_Dmin", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n9\n0 0 0\n\n0 0\n\n0 0 1\nx\n\n0 0 1\n0\n0\n\n0 0 1\n0\n-1\n\n\n0\n0\n",
        {" -> The zone axis [0 0 0] is no direction ... retry!", " => Press <enter> to continue ...\n<clear>",
         " -> Error in the indices ... retry!", " -> Error in n_angles ... retry!", " -> dmin must be greater than zero ... retry!",
@@ -429,12 +450,6 @@ const std::vector<Dialogue>& Dialogues() {
         " -> Error in ang1-ang2 ... retry!", " -> dmin must be greater than zero ... retry!",
         " -> dmin is too small for the search of planes ... retry!"},
        {}},
-      {"Edge_Chains_Without_Edges_List_The_Directions", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n13\n0 0 1\n0\n6\n0.2\n\n\n0\n0\n",
-       {"  a1: ", "  a2: ", "    Edge indices    Edge indices     Normal Angle    Compl. Angle",
-        "\n\n    List of solutions:\n\n    Edge indices      n_uvw(Angstroms)\n", "       0  -1   0         6.000\n"},
-       {"      Zone axis: list of zone planes and angles", "    ============    ============     ============     ===========",
-        "    List of solutions:\n\n    Edge indices      n_uvw(Angstroms)\n"},
-       {"  #"}},
       // A pair of zone planes gives one match for each special angle it shows (a tolerance of
       // 0.2 works as 1.0); in a parallelogram no pair is left for the third angle.
       {"Zone_Pair_Matches_Each_Special_Angle_It_Shows", "5\n1\n1\nC\n9.2 5.4 6.8 90 113.5 90\n\n0\n9\n0 1 0\n2\n66\n67\n0.2\n5\n\n\n0\n0\n",
@@ -448,20 +463,6 @@ const std::vector<Dialogue>& Dialogues() {
       {"Parallelogram_Has_No_Trapezoid_Solution", "5\n1\n1\nC\n9.2 5.4 6.8 90 113.5 90\n\n0\n10\n0 1 0\n66.5\n113.5\n66.5\n10\n1\n\n\n0\n0\n",
        {"    Basis vector-a1: [   0   0   1 ]", " => NO solution! ... increase tolerance?\n \n => Press <enter> to continue ..."},
        {"          Indexing edges of trapezoids", "    Basis vector-a2: [   1   0   1 ]"}},
-      // Two edges at 90 degrees in a face of four directions: a pair that meets a full chain
-      // takes it back to one pair, so only the chain started from pair 4 ends full.
-      {"Edge_Chains_Meeting_A_Full_Chain_Go_Back", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n13\n0 0 1\n2\n90\n90\n6.5\n1\n\n\n0\n0\n",
-       {"  #    4\n", "    List of solutions:\n    Solutions #    1:    4    2\n"
-                    "                  0  1  0 ---   1  0  0    90.000\n"
-                    "                 -1  0  0 ---   0  1  0    90.000\n\n    Edge indices"},
-       {}, {"    Solutions #    2:"}},
-      // With one edge every recorded pair is a solution by itself, under its own number; the
-      // pair rows go to the screen only.
-      {"Edge_Chains_Of_One_Edge", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n13\n0 0 1\n1\n90\n6.5\n1\n\n\n0\n0\n",
-       {"      -1   0   0       0  -1   0         90.0000         90.0000  #    1",
-        "       0   1   0       1   0   0         90.0000         90.0000  #    4", "    Solutions #    1:    1",
-        "                 -1  0  0 ---   0 -1  0    90.000", "    Solutions #    4:    4\n"},
-       {"    Solutions #    1:    1", "    Solutions #    4:    4\n"}},
   };
   return table;
 }
@@ -1047,14 +1048,88 @@ std::vector<std::vector<std::string>> Faces_Reference(const std::string& kind) {
 
 std::string With_Cell(const std::string& cell) { return "5\n1\n1\nC\n" + cell + "\n\n0\n"; }
 
-// The run of a face screen: the cell, the option, the face, what comes before the angles,
-// the angles one to a line, n_max and the tolerance; then back to the end.
-Run_Result Run_Face_Screen(Denvaro& test, const std::vector<std::string>& f, const std::string& option,
-                           const std::string& before_angles) {
+// The answers of a face screen: the face, what comes before the angles, the angles one to a
+// line, n_max and the tolerance, the wait and the empty face that leaves the screen.
+std::string Face_Script(const std::vector<std::string>& f, const std::string& before_angles) {
   std::string angles;
   for (double a : Numbers_In(f[2])) angles += std::to_string(a) + "\n";
-  return test.Run(With_Cell(f[0]) + option + "\n" + f[1] + "\n" + before_angles + angles + f[3] + "\n" + f[4] +
-                  "\n\n\n0\n0\n");
+  return f[1] + "\n" + before_angles + angles + f[3] + "\n" + f[4] + "\n\n\n";
+}
+
+// The run of a face screen of the geometry menu: the cell, the option and the face script;
+// then back to the end.
+Run_Result Run_Face_Screen(Denvaro& test, const std::vector<std::string>& f, const std::string& option,
+                           const std::string& before_angles) {
+  return test.Run(With_Cell(f[0]) + option + "\n" + Face_Script(f, before_angles) + "0\n0\n");
+}
+
+// The edge-chain screen, which no menu offers, run in process on the cell "a b c alpha beta
+// gamma" as the cell screen leaves it (Cartesian frame C), or on no cell when `cell` is empty.
+// A line "0" after the script checks that the screen left at its end.
+dv_test::Screen_Result Run_Edge_Chains(const fs::path& dir, const std::string& cell, const std::string& script) {
+  dv::Calculator_Type calc;
+  if (!cell.empty()) {
+    const auto p = Numbers_In(cell);
+    EXPECT_EQ(p.size(), 6u) << cell;
+    const orvl::Cell_Vector lengths{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    const orvl::Cell_Vector angles{static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
+    calc.Cartesian_Frame = 'C';
+    orvl::Set_Cell_Metrics(lengths, angles, calc.Current_Cell, "C");
+    EXPECT_FALSE(orvl::Err_Cell) << cell;
+    calc.Cell_Given = true;
+  }
+  dv_test::Screen_Result r = dv_test::Run_Screen(dir, calc, dv::Menu_Geom_Edge_Chains, script + "0\n");
+  EXPECT_EQ(r.Unread, "0") << r.Screen.substr(r.Screen.size() > 300 ? r.Screen.size() - 300 : 0);
+  std::filesystem::remove(dir / "Denvaro.log");
+  return r;
+}
+
+// The edge-chain screen in dialogues: the cell, the answers, the lines found on the screen and
+// in the log in this order, and lines the screen never shows.
+struct Edge_Chain_Dialogue {
+  const char* Name;
+  std::string Cell;
+  std::string Input;
+  std::vector<std::string> Screen;
+  std::vector<std::string> Log;
+  std::vector<std::string> Not_On_Screen = {};
+};
+
+TEST_F(Denvaro, Edge_Chain_Dialogues) {
+  const std::vector<Edge_Chain_Dialogue> table{
+      // Without a cell the screen refuses and leaves at once.
+      {"Edge_Chains_Need_A_Cell", "", "\n",
+       {"<clear>", "      Zone axis: list of zone planes and angles\n", " -> The unit cell must be given first !",
+        " => Press <enter> to continue ...\n"},
+       {}, {" => Enter the"}},
+      {"Edge_Chains_Without_Edges_List_The_Directions", "5 6 7 90 90 90", "0 0 1\n0\n6\n0.2\n\n\n",
+       {"  a1: ", "  a2: ", "    Edge indices    Edge indices     Normal Angle    Compl. Angle",
+        "\n\n    List of solutions:\n\n    Edge indices      n_uvw(Angstroms)\n", "       0  -1   0         6.000\n"},
+       {"      Zone axis: list of zone planes and angles", "    ============    ============     ============     ===========",
+        "    List of solutions:\n\n    Edge indices      n_uvw(Angstroms)\n"},
+       {"  #"}},
+      // Two edges at 90 degrees in a face of four directions: a pair that meets a full chain
+      // takes it back to one pair, so only the chain started from pair 4 ends full.
+      {"Edge_Chains_Meeting_A_Full_Chain_Go_Back", "5 6 7 90 90 90", "0 0 1\n2\n90\n90\n6.5\n1\n\n\n",
+       {"  #    4\n", "    List of solutions:\n    Solutions #    1:    4    2\n"
+                    "                  0  1  0 ---   1  0  0    90.000\n"
+                    "                 -1  0  0 ---   0  1  0    90.000\n\n    Edge indices"},
+       {}, {"    Solutions #    2:"}},
+      // With one edge every recorded pair is a solution by itself, under its own number; the
+      // pair rows go to the screen only.
+      {"Edge_Chains_Of_One_Edge", "5 6 7 90 90 90", "0 0 1\n1\n90\n6.5\n1\n\n\n",
+       {"      -1   0   0       0  -1   0         90.0000         90.0000  #    1",
+        "       0   1   0       1   0   0         90.0000         90.0000  #    4", "    Solutions #    1:    1",
+        "                 -1  0  0 ---   0 -1  0    90.000", "    Solutions #    4:    4\n"},
+       {"    Solutions #    1:    1", "    Solutions #    4:    4\n"}},
+  };
+  for (const auto& d : table) {
+    SCOPED_TRACE(d.Name);
+    const auto r = Run_Edge_Chains(dir, d.Cell, d.Input);
+    EXPECT_TRUE(Holds_In_Order(r.Screen, d.Screen));
+    EXPECT_TRUE(Holds_In_Order(r.Log, d.Log));
+    for (const auto& n : d.Not_On_Screen) EXPECT_EQ(r.Screen.find(n), std::string::npos) << n;
+  }
 }
 
 // The rows of `text` that hold exactly `count` numbers and begin with four blanks.
@@ -1082,8 +1157,7 @@ TEST_F(Denvaro, Face_Directions_Agree_With_Numpy) {
   ASSERT_EQ(cases.size(), 4u);
   for (const auto& f : cases) {
     SCOPED_TRACE(f[0] + " (" + f[1] + ")");
-    const Run_Result r = Run(With_Cell(f[0]) + "13\n" + f[1] + "\n0\n" + f[2] + "\n1\n\n\n0\n0\n");
-    fs::remove(dir / "Denvaro.log");
+    const auto r = Run_Edge_Chains(dir, f[0], f[1] + "\n0\n" + f[2] + "\n1\n\n\n");
     std::map<std::string, double> got;
     for (const auto& row : Number_Rows(r.Log, 4)) got[Key(row[0], row[1], row[2])] = row[3];
     std::map<std::string, double> want;
@@ -1206,8 +1280,7 @@ TEST_F(Denvaro, Edge_Pairs_Agree_With_A_Brute_Force_Search) {
   ASSERT_EQ(cases.size(), 12u);
   for (const auto& f : cases) {
     SCOPED_TRACE(f[0] + " (" + f[1] + ") " + f[2]);
-    const Run_Result r = Run_Face_Screen(*this, f, "13", "4\n");
-    fs::remove(dir / "Denvaro.log");
+    const auto r = Run_Edge_Chains(dir, f[0], Face_Script(f, "4\n"));
     const auto numbers = Lines_After(r.Screen, "  #");
     ASSERT_EQ(numbers.size(), static_cast<std::size_t>(std::stoi(f[5]))) << r.Screen;
     for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(std::stoi(numbers[i]), static_cast<int>(i + 1));
@@ -1235,9 +1308,9 @@ TEST_F(Denvaro, Edge_Pairs_Agree_With_A_Brute_Force_Search) {
 
 // A solution of more than 40 edges goes on to the next line, under the first pair number.
 TEST_F(Denvaro, Long_Edge_Chains_Go_On_To_The_Next_Line) {
-  std::string input = With_Cell("5 5 5 90 90 90") + "13\n0 0 1\n45\n";
+  std::string input = "0 0 1\n45\n";
   for (int k = 0; k < 45; ++k) input += "90\n";
-  const Run_Result r = Run(input + "20\n90\n\n\n0\n0\n");
+  const auto r = Run_Edge_Chains(dir, "5 5 5 90 90 90", input + "20\n90\n\n\n");
   const auto first = Lines_After(r.Log, "    Solutions #    1:");
   ASSERT_EQ(first.size(), 1u) << r.Log.substr(0, 3000);
   EXPECT_EQ(first[0].size(), 40u * 5u);
