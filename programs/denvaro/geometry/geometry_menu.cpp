@@ -32,6 +32,80 @@ Indices_Answer Ask_Indices(Calculator_Type& calc, std::string_view prompt, std::
   return Ask_Indices_Of(calc, prompt, v);
 }
 
+Indices_Answer Ask_Nonzero_Indices(Calculator_Type& calc, std::string_view prompt, Cell_Int_Vector& v,
+                                   std::string_view zero_message) {
+  const Indices_Answer got = Ask_Indices(calc, prompt, std::span<int32_t>(v));
+  if (got != Indices_Answer::Read || v != Cell_Int_Vector{}) return got;
+  Screen(zero_message);
+  return Wait(calc) ? Indices_Answer::Again : Indices_Answer::Leave;
+}
+
+Indices_Answer Ask_Positive_Limit(Calculator_Type& calc, std::string_view prompt, std::string_view name,
+                                  std::string_view error_message, float& value) {
+  std::string line;
+  if (!Ask(calc, prompt, 80, line) || line.empty()) return Indices_Answer::Leave;
+  if (!Line_Values(line, Fortran_Targets(value))) {
+    Screen(error_message);
+  } else if (!(value > 0.0f)) {
+    Screen(" -> " + std::string(name) + " must be greater than zero ... retry!");
+  } else {
+    return Indices_Answer::Read;
+  }
+  return Wait(calc) ? Indices_Answer::Again : Indices_Answer::Leave;
+}
+
+bool Ask_Angular_Tolerance(Calculator_Type& calc, float& tolerance) {
+  std::string line;
+  if (!Ask(calc, " => Angular tolerance in degrees (<cr> for exit): ", 80, line) || line.empty()) return false;
+  if (!Line_Values(line, Fortran_Targets(tolerance))) tolerance = 1.0f;
+  // Also a tolerance that is not a number (nan) becomes 1.0.
+  if (!(tolerance >= 1.0f)) tolerance = 1.0f;
+  return true;
+}
+
+bool Ask_Edge_Angle(Calculator_Type& calc, int32_t k, int32_t next, float& angle) {
+  std::array<double, 1> value{};
+  if (!Ask_Numbers(calc, " => Enter the angle between edge: " + Fortran_Write("(i2)", k) + " and edge " +
+                             Fortran_Write("(i2)", next) + ": ",
+                   value))
+    return false;
+  angle = static_cast<float>(value[0]);
+  return true;
+}
+
+void Cell_Screen_Passes(Calculator_Type& calc, std::initializer_list<std::string_view> heading,
+                        const std::function<Indices_Answer()>& pass) {
+  while (!calc.Input_Ended) {
+    Clear_Screen();
+    Screen(heading);
+    if (Refuse_Without_Cell(calc) || pass() == Indices_Answer::Leave) return;
+  }
+}
+
+Indices_Answer Plane_Vectors_Of(Calculator_Type& calc, const Cell_Int_Vector& indices, float limit, bool direct,
+                                Zone_Axis_Type& zone, Plane_Vector_List& list, const std::function<void(bool)>& on_basis) {
+  bool ok = false;
+  Zone_Plane_Basis(limit, indices, calc.Current_Cell, zone, ok, direct);
+  on_basis(ok);
+  if (!ok) {
+    // The message stays on the screen until Enter: the next pass clears it.
+    Screen(direct ? " => Problem in getting the basis in the direct plane perpendicular to [" + Indices_Text(indices, "(3i3)") +
+                        "]*"
+                  : " => Problem in getting the basis in the reciprocal plane perpendicular to [" +
+                        Indices_Text(indices, "(3i3)") + "]");
+  } else if (!Plane_Lattice_Vectors(zone.Basis_1, zone.Basis_2, limit, calc.Current_Cell, list, direct)) {
+    Screen(direct ? " -> n_max is too large for the search of edges ... retry!"
+                  : " -> dmin is too small for the search of planes ... retry!");
+  } else {
+    return Indices_Answer::Read;
+  }
+  return Wait(calc) ? Indices_Answer::Again : Indices_Answer::Leave;
+}
+
+std::string Indices_Text(const Cell_Int_Vector& v, std::string_view format) {
+  return Fortran_Write(format, v[0], v[1], v[2]);
+}
+
 bool Refuse_Without_Cell(Calculator_Type& calc) {
   if (calc.Cell_Given) return false;
   Screen(" -> The unit cell must be given first !");
@@ -55,6 +129,9 @@ void Menu_Geometry(Calculator_Type& calc) {
             "  [6] Direction in direct space => unitary direction in reciprocal space",
             "  [7] Direction in reciprocal space => unitary direction in direct space",
             "  [8] Basis change matrix => get new unit cell parameters",
+            "  [9] Zone axis: list of zone planes and angles,... special angles",
+            " [10] Indexing edges of a trapezoidal plane",
+            " [11] List of planes intersecting a given one at a particular Zone Axis",
             " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta", " "});
     std::string answer;
     if (!Ask(calc, " OPTION: ", 2, answer) || answer.empty() || answer == "0") return;
@@ -66,6 +143,9 @@ void Menu_Geometry(Calculator_Type& calc) {
     if (answer == "6") Menu_Geom_Direct_To_Recip(calc);
     if (answer == "7") Menu_Geom_Recip_To_Direct(calc);
     if (answer == "8") Menu_Geom_Basis_Change(calc);
+    if (answer == "9") Menu_Geom_Zone_Special_Angles(calc);
+    if (answer == "10") Menu_Geom_Trapezoid_Edges(calc);
+    if (answer == "11") Menu_Geom_Intersecting_Planes(calc);
     if (answer == "12") Menu_Geom_Euler_Frame(calc);
   }
 }
@@ -135,7 +215,7 @@ Indices_Answer Ask_Plane(Calculator_Type& calc, std::string_view prompt, Int_Vec
   return got;
 }
 
-std::string Six_Blanks_And(const Int_Vector_3& v) { return "      " + Fortran_Write("(3i4)", v[0], v[1], v[2]); }
+std::string Six_Blanks_And(const Int_Vector_3& v) { return "      " + Indices_Text(v, "(3i4)"); }
 
 }  // namespace
 

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "library/metrics/cell_metrics.hpp"
+#include "programs/denvaro/calculator.hpp"
+#include "programs/denvaro/geometry/geometry_menu.hpp"
 #include "programs/denvaro/tests/denvaro_test_support.hpp"
 
 namespace {
@@ -50,7 +53,7 @@ struct Run_Result {
 };
 
 class Denvaro : public ::testing::Test {
- protected:
+ public:
   fs::path dir;
   void SetUp() override {
     dir = fs::temp_directory_path() / ("dv_program_" + std::to_string(::getpid()) + "_" +
@@ -89,6 +92,18 @@ struct Dialogue {
 const std::string Closing = " => Press <enter> to close the program ...";
 const std::string Group_Info_Title = "     Space Groups Information (Complete information on the Screen)";
 const std::string Refl_Menu = "     Reflections Menu ";
+// The items of the geometry menu and its prompt, as one pass shows them.
+const std::string Geometry_Items =
+    "  [0] Back...\n  \n  [1] Enter unit cell parameters (or show current cell)\n  [2] Zone axis common to two planes\n"
+    "  [3] Angle between two directions in direct space\n  [4] Angle between two directions in reciprocal space\n"
+    "  [5] Angle between two directions one reciprocal space and the other in direct space\n"
+    "  [6] Direction in direct space => unitary direction in reciprocal space\n"
+    "  [7] Direction in reciprocal space => unitary direction in direct space\n"
+    "  [8] Basis change matrix => get new unit cell parameters\n"
+    "  [9] Zone axis: list of zone planes and angles,... special angles\n"
+    " [10] Indexing edges of a trapezoidal plane\n"
+    " [11] List of planes intersecting a given one at a particular Zone Axis\n"
+    " [12] Get a new Cartesian system <u,v,w> entering Euler angles Chi, Phi, Theta\n \n OPTION: ";
 
 const std::vector<Dialogue>& Dialogues() {
   static const std::vector<Dialogue> table{
@@ -400,6 +415,54 @@ const std::vector<Dialogue>& Dialogues() {
        {"     Multiplicity and Occupancy of Position \n   ===========================================\n \n"
         " \n     Multiplicity and Occupancy of Position "}},
       {"Element_Without_Oxidation_States", "4\n1\nHe\n", {"     Oxidation States:                     \n"}, {}},
+      // The screens on lattice planes: each asks for a cell first, refuses a zero plane or axis
+      // and a limit of zero, and asks again after a line that is short of numbers or a word.
+      {"Plane_Screens_Need_A_Cell", "5\n9\n\n10\n\n11\n\n0\n",
+       {"  [9] Zone axis: list of zone planes and angles,... special angles",
+        "      Zone axis: list of zone planes and angles, special angles", " -> The unit cell must be given first !",
+        "          Indexing edges of trapezoids", " -> The unit cell must be given first !",
+        "    List of planes intersecting a given one at a particular Zone Axis", " -> The unit cell must be given first !",
+        "       Geometrical Calculations Menu "},
+       {}, {" => Enter the"}},
+      // The menu lists its twelve items; an answer that matches none shows the menu again.
+      {"Geometry_Menu_Answers_Without_An_Item", "5\n13\n00\n1x\n0\n0\n",
+       {"       Geometrical Calculations Menu \n   ======================================\n \n \n" + Geometry_Items + "\n<clear>\n",
+        "       Geometrical Calculations Menu ", Geometry_Items + "\n<clear>\n", "       Geometrical Calculations Menu ",
+        Geometry_Items + "\n<clear>\n", "       Geometrical Calculations Menu ", Geometry_Items + "\n<clear>\n",
+        "     Principal Menu ", Closing},
+       {}, {" [13]", " -> The unit cell must be given first !"}},
+      {"Zone_Planes_Refuse_Zero_Axis_And_Dmin", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n9\n0 0 0\n\n0 0\n\n0 0 1\nx\n\n0 0 1\n0\n0\n\n0 0 1\n0\n-1\n\n\n0\n0\n",
+       {" -> The zone axis [0 0 0] is no direction ... retry!", " => Press <enter> to continue ...\n<clear>",
+        " -> Error in the indices ... retry!", " -> Error in n_angles ... retry!", " -> dmin must be greater than zero ... retry!",
+        " -> dmin must be greater than zero ... retry!", " => Enter the [uvw] indices of direction (<cr> for exit): \n<clear>\n",
+        "       Geometrical Calculations Menu "},
+       {}},
+      {"Trapezoid_Refuses_Zero_Face_And_N_Max", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n10\n0 0 0\n\n0 0 1\nninety\n90\n\n90 90\n0\n0\n\n0 0 1\n90\n90\n90\n0.5\n1\n\n\n0\n0\n",
+       {" -> The plane (0 0 0) does not exist ... retry!", " => Enter the angle between edge:  1 and edge  2:  => Numbers are expected here: give them again",
+        " => Enter the angle between edge:  1 and edge  2:  => Enter the angle between edge:  2 and edge  3: ",
+        " -> n_max must be greater than zero ... retry!",
+        // No basis within 0.5 angstrom: the message stays until Enter.
+        " => Problem in getting the basis in the direct plane perpendicular to [  0  0  1]*\n \n => Press <enter> to continue ...",
+        "          Indexing edges of trapezoids"},
+       {}, {"    Basis vector-a1:"}},
+      {"Crossing_Planes_Refuse_Zero_Plane_Axis_And_Dmin", "5\n1\n1\nC\n5 6 7 90 90 90\n\n0\n11\n0 0 0\n\n1 0 0\n0 0 0\n\n1 0 0\n0 0 1\n10\n\n1 0 0\n0 0 1\n10 20\n0\n\n1 0 0\n0 0 1\n10 20\n1e-6\n\n\n0\n0\n",
+       {" -> The plane (0 0 0) does not exist ... retry!", " -> The zone axis [0 0 0] is no direction ... retry!",
+        " -> Error in ang1-ang2 ... retry!", " -> dmin must be greater than zero ... retry!",
+        " -> dmin is too small for the search of planes ... retry!"},
+       {}},
+      // A pair of zone planes gives one match for each special angle it shows (a tolerance of
+      // 0.2 works as 1.0); in a parallelogram no pair is left for the third angle.
+      {"Zone_Pair_Matches_Each_Special_Angle_It_Shows", "5\n1\n1\nC\n9.2 5.4 6.8 90 113.5 90\n\n0\n9\n0 1 0\n2\n66\n67\n0.2\n5\n\n\n0\n0\n",
+       {"    Face indices    Face indices     Observed Angle     Calculated Angle",
+        "      -1   0   0       0   0   1          66.0000          66.5000\n"
+        "      -1   0   0       0   0   1          67.0000          66.5000\n"
+        "       0   0  -1       1   0   0          66.0000          66.5000\n"
+        "       0   0  -1       1   0   0          67.0000          66.5000\n"},
+       {"      Zone axis: list of zone planes and angles, special angles", "    Special angles to compare with calculations",
+        "       0   0  -1       1   0   0          67.0000          66.5000\n"}},
+      {"Parallelogram_Has_No_Trapezoid_Solution", "5\n1\n1\nC\n9.2 5.4 6.8 90 113.5 90\n\n0\n10\n0 1 0\n66.5\n113.5\n66.5\n10\n1\n\n\n0\n0\n",
+       {"    Basis vector-a1: [   0   0   1 ]", " => NO solution! ... increase tolerance?\n \n => Press <enter> to continue ..."},
+       {"          Indexing edges of trapezoids", "    Basis vector-a2: [   1   0   1 ]"}},
   };
   return table;
 }
@@ -895,6 +958,17 @@ TEST_F(Denvaro, Second_Bundled_Example_Gives_The_Reference_Answers) {
   ASSERT_EQ(angle.size(), 1u);
   EXPECT_NEAR(std::stod(angle[0]), std::stod(example[0][3]), 2e-3);
   EXPECT_NE(r.Log.find(Spaced(example[0][4]) + "\n \n"), std::string::npos) << r.Log;
+  // The edges of a quadrilateral face (0 1 0) of the same cell, from three of its angles.
+  const auto face = Reference_Lines("faces_reference.txt", "TRAPEZ");
+  ASSERT_FALSE(face.empty());
+  EXPECT_EQ(face[0][1] + "|" + face[0][2], "0 1 0|27.6 152.4 66.5");
+  const auto best = Lines_After(r.Log, " of R-Factor(%)=");
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_NEAR(std::stod(best[0]), std::stod(face[0][5]), 2e-3);
+  EXPECT_TRUE(Holds_In_Order(r.Log, {"           1  0 -1 ---   1  0  0      27.600      27.633      -0.033",
+                                     "           1  0 -1 ---  -1  0  0     152.400     152.367       0.033",
+                                     "          -1  0  0 ---   0  0  1      66.500      66.500       0.000",
+                                     "           1  0  0 ---   0  0  1     113.500     113.500       0.000"}));
 }
 
 }  // namespace
@@ -961,6 +1035,290 @@ TEST_F(Denvaro, Euler_Frames_Agree_With_Numpy) {
       EXPECT_NEAR(std::stod(line[0]), want[static_cast<std::size_t>(i++)], 2e-3) << head;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The screens on lattice planes against brute-force numpy searches over the lattice.
+std::vector<std::vector<std::string>> Faces_Reference(const std::string& kind) {
+  return Reference_Lines("faces_reference.txt", kind);
+}
+
+std::string With_Cell(const std::string& cell) { return "5\n1\n1\nC\n" + cell + "\n\n0\n"; }
+
+// The answers of a face screen: the face, what comes before the angles, the angles one to a
+// line, n_max and the tolerance, the wait and the empty face that leaves the screen.
+std::string Face_Script(const std::vector<std::string>& f, const std::string& before_angles) {
+  std::string angles;
+  for (double a : Numbers_In(f[2])) angles += std::to_string(a) + "\n";
+  return f[1] + "\n" + before_angles + angles + f[3] + "\n" + f[4] + "\n\n\n";
+}
+
+// The run of a face screen of the geometry menu: the cell, the option and the face script;
+// then back to the end.
+Run_Result Run_Face_Screen(Denvaro& test, const std::vector<std::string>& f, const std::string& option,
+                           const std::string& before_angles) {
+  return test.Run(With_Cell(f[0]) + option + "\n" + Face_Script(f, before_angles) + "0\n0\n");
+}
+
+// The edge-chain screen, which no menu offers, run in process on the cell "a b c alpha beta
+// gamma" as the cell screen leaves it (Cartesian frame C), or on no cell when `cell` is empty.
+// A line "0" after the script checks that the screen left at its end.
+dv_test::Screen_Result Run_Edge_Chains(const fs::path& dir, const std::string& cell, const std::string& script) {
+  dv::Calculator_Type calc;
+  if (!cell.empty()) {
+    const auto p = Numbers_In(cell);
+    EXPECT_EQ(p.size(), 6u) << cell;
+    const orvl::Cell_Vector lengths{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    const orvl::Cell_Vector angles{static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
+    calc.Cartesian_Frame = 'C';
+    orvl::Set_Cell_Metrics(lengths, angles, calc.Current_Cell, "C");
+    EXPECT_FALSE(orvl::Err_Cell) << cell;
+    calc.Cell_Given = true;
+  }
+  dv_test::Screen_Result r = dv_test::Run_Screen(dir, calc, dv::Menu_Geom_Edge_Chains, script + "0\n");
+  EXPECT_EQ(r.Unread, "0") << r.Screen.substr(r.Screen.size() > 300 ? r.Screen.size() - 300 : 0);
+  std::filesystem::remove(dir / "Denvaro.log");
+  return r;
+}
+
+// The edge-chain screen in dialogues: the cell, the answers, the lines found on the screen and
+// in the log in this order, and lines the screen never shows.
+struct Edge_Chain_Dialogue {
+  const char* Name;
+  std::string Cell;
+  std::string Input;
+  std::vector<std::string> Screen;
+  std::vector<std::string> Log;
+  std::vector<std::string> Not_On_Screen = {};
+};
+
+TEST_F(Denvaro, Edge_Chain_Dialogues) {
+  const std::vector<Edge_Chain_Dialogue> table{
+      // Without a cell the screen refuses and leaves at once.
+      {"Edge_Chains_Need_A_Cell", "", "\n",
+       {"<clear>", "      Zone axis: list of zone planes and angles\n", " -> The unit cell must be given first !",
+        " => Press <enter> to continue ...\n"},
+       {}, {" => Enter the"}},
+      {"Edge_Chains_Without_Edges_List_The_Directions", "5 6 7 90 90 90", "0 0 1\n0\n6\n0.2\n\n\n",
+       {"  a1: ", "  a2: ", "    Edge indices    Edge indices     Normal Angle    Compl. Angle",
+        "\n\n    List of solutions:\n\n    Edge indices      n_uvw(Angstroms)\n", "       0  -1   0         6.000\n"},
+       {"      Zone axis: list of zone planes and angles", "    ============    ============     ============     ===========",
+        "    List of solutions:\n\n    Edge indices      n_uvw(Angstroms)\n"},
+       {"  #"}},
+      // Two edges at 90 degrees in a face of four directions: a pair that meets a full chain
+      // takes it back to one pair, so only the chain started from pair 4 ends full.
+      {"Edge_Chains_Meeting_A_Full_Chain_Go_Back", "5 6 7 90 90 90", "0 0 1\n2\n90\n90\n6.5\n1\n\n\n",
+       {"  #    4\n", "    List of solutions:\n    Solutions #    1:    4    2\n"
+                    "                  0  1  0 ---   1  0  0    90.000\n"
+                    "                 -1  0  0 ---   0  1  0    90.000\n\n    Edge indices"},
+       {}, {"    Solutions #    2:"}},
+      // With one edge every recorded pair is a solution by itself, under its own number; the
+      // pair rows go to the screen only.
+      {"Edge_Chains_Of_One_Edge", "5 6 7 90 90 90", "0 0 1\n1\n90\n6.5\n1\n\n\n",
+       {"      -1   0   0       0  -1   0         90.0000         90.0000  #    1",
+        "       0   1   0       1   0   0         90.0000         90.0000  #    4", "    Solutions #    1:    1",
+        "                 -1  0  0 ---   0 -1  0    90.000", "    Solutions #    4:    4\n"},
+       {"    Solutions #    1:    1", "    Solutions #    4:    4\n"}},
+  };
+  for (const auto& d : table) {
+    SCOPED_TRACE(d.Name);
+    const auto r = Run_Edge_Chains(dir, d.Cell, d.Input);
+    EXPECT_TRUE(Holds_In_Order(r.Screen, d.Screen));
+    EXPECT_TRUE(Holds_In_Order(r.Log, d.Log));
+    for (const auto& n : d.Not_On_Screen) EXPECT_EQ(r.Screen.find(n), std::string::npos) << n;
+  }
+}
+
+// The rows of `text` that hold exactly `count` numbers and begin with four blanks.
+std::vector<std::vector<double>> Number_Rows(const std::string& text, std::size_t count) {
+  std::vector<std::vector<double>> rows;
+  for (const auto& line : Lines_Of(text)) {
+    if (!line.starts_with("    ") || line.find_first_not_of(" -.0123456789") != std::string::npos) continue;
+    std::string t = line;
+    for (std::size_t p; (p = t.find("---")) != std::string::npos;) t.replace(p, 3, "   ");
+    auto v = Numbers_In(t);
+    if (v.size() == count) rows.push_back(std::move(v));
+  }
+  return rows;
+}
+
+std::string Key(double h, double k, double l) {
+  return std::to_string(static_cast<int>(h)) + " " + std::to_string(static_cast<int>(k)) + " " +
+         std::to_string(static_cast<int>(l));
+}
+
+// Every primitive direction of a face up to n_max, with its length: the table of the
+// edge-chain screen, run without edges.
+TEST_F(Denvaro, Face_Directions_Agree_With_Numpy) {
+  const auto cases = Faces_Reference("EDGES");
+  ASSERT_EQ(cases.size(), 4u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " (" + f[1] + ")");
+    const auto r = Run_Edge_Chains(dir, f[0], f[1] + "\n0\n" + f[2] + "\n1\n\n\n");
+    std::map<std::string, double> got;
+    for (const auto& row : Number_Rows(r.Log, 4)) got[Key(row[0], row[1], row[2])] = row[3];
+    std::map<std::string, double> want;
+    for (const auto& d : Split(f[3], ';')) {
+      const auto v = Numbers_In(d);
+      want[Key(v[0], v[1], v[2])] = v[3];
+    }
+    ASSERT_EQ(got.size(), want.size()) << r.Log;
+    for (const auto& [uvw, length] : want) {
+      ASSERT_TRUE(got.contains(uvw)) << uvw;
+      EXPECT_NEAR(got[uvw], length, 2e-3) << uvw;
+    }
+  }
+}
+
+// The planes of a zone down to dmin, and the face angle of two of them.
+TEST_F(Denvaro, Zone_Planes_Agree_With_Numpy) {
+  const auto cases = Faces_Reference("ZONE");
+  ASSERT_EQ(cases.size(), 3u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " [" + f[1] + "]");
+    const Run_Result r = Run(With_Cell(f[0]) + "9\n" + f[1] + "\n0\n" + f[2] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    std::set<std::string> got;
+    const auto v1 = Numbers_In(f[4]), v2 = Numbers_In(f[5]);
+    const std::string p1 = Key(v1[0], v1[1], v1[2]), p2 = Key(v2[0], v2[1], v2[2]);
+    int seen = 0;
+    for (const auto& row : Number_Rows(r.Log, 8)) {
+      const std::string a = Key(row[0], row[1], row[2]), b = Key(row[3], row[4], row[5]);
+      got.insert(a);
+      got.insert(b);
+      if ((a == p1 && b == p2) || (a == p2 && b == p1)) {
+        ++seen;
+        EXPECT_NEAR(row[7], std::stod(f[6]), 2e-3);
+        EXPECT_NEAR(row[6] + row[7], 180.0, 2e-4);
+      }
+    }
+    EXPECT_EQ(seen, 1);
+    std::set<std::string> want;
+    for (const auto& h : Split(f[3], ';')) {
+      const auto v = Numbers_In(h);
+      want.insert(Key(v[0], v[1], v[2]));
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+// The planes meeting a plane at a zone axis within a range, in the order of the search box.
+TEST_F(Denvaro, Crossing_Planes_Agree_With_Numpy) {
+  const auto cases = Faces_Reference("CROSS");
+  ASSERT_EQ(cases.size(), 4u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " (" + f[1] + ") [" + f[2] + "]");
+    const Run_Result r = Run(With_Cell(f[0]) + "11\n" + f[1] + "\n" + f[2] + "\n" + f[3] + "\n" + f[4] + "\n\n\n0\n0\n");
+    fs::remove(dir / "Denvaro.log");
+    const auto rows = Lines_After(r.Log, "  (hkl):");
+    const auto want = Split(f[5], ';');
+    ASSERT_EQ(rows.size(), want.size()) << r.Log;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto g = Numbers_In(rows[i].substr(0, 12) + " " + rows[i].substr(rows[i].find("Angle:") + 6));
+      const auto w = Numbers_In(want[i]);
+      ASSERT_EQ(g.size(), 4u);
+      EXPECT_EQ(Key(g[0], g[1], g[2]), Key(w[0], w[1], w[2]));
+      EXPECT_NEAR(g[3], w[3], 2e-3);
+    }
+  }
+}
+
+// The best set of four edges of a quadrilateral face has the lowest R-factor of every cycle
+// of face directions whose angles match, as an exhaustive search finds it.
+TEST_F(Denvaro, Trapezoid_Edges_Agree_With_A_Brute_Force_Search) {
+  const auto cases = Faces_Reference("TRAPEZ");
+  ASSERT_EQ(cases.size(), 12u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " (" + f[1] + ") " + f[2]);
+    const Run_Result r = Run_Face_Screen(*this, f, "10", "");
+    fs::remove(dir / "Denvaro.log");
+    const auto best = Lines_After(r.Log, " of R-Factor(%)=");
+    ASSERT_EQ(best.size(), 1u) << r.Screen;
+    EXPECT_NEAR(std::stod(best[0]), std::stod(f[5]), 2e-3);
+    // The other sets of edges at the lowest R count as equivalent solutions.
+    const auto equivalent = Lines_After(r.Log, "    and ");
+    ASSERT_EQ(equivalent.size(), 1u);
+    EXPECT_EQ(std::stoi(equivalent[0]) + 1, std::stoi(f[6])) << r.Log.substr(r.Log.find("Indexing edges"));
+    // The four rows of the best solution: observed, calculated and their difference.
+    const auto rows = Number_Rows(r.Log.substr(r.Log.find("Angle(Obs)")), 9);
+    ASSERT_EQ(rows.size(), 4u);
+    double sum = 0.0;
+    const auto obs = Numbers_In(f[2]);
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (k < 3) {
+        EXPECT_NEAR(rows[k][6], obs[k], 1e-3);
+      }
+      EXPECT_NEAR(rows[k][6] - rows[k][7], rows[k][8], 2e-3);
+      sum += std::fabs(rows[k][8]);
+    }
+    EXPECT_NEAR(sum * 100.0 / 360.0, std::stod(f[5]), 4e-3);
+    // Each edge pair shows its calculated angle, and the four pairs close around the face.
+    std::map<std::string, double> pair_angle;
+    for (const auto& e : Split(f[7], ';')) {
+      const auto v = Numbers_In(e);
+      pair_angle[Key(v[0], v[1], v[2]) + "|" + Key(v[3], v[4], v[5])] = v[6];
+      pair_angle[Key(v[3], v[4], v[5]) + "|" + Key(v[0], v[1], v[2])] = v[6];
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto& a = rows[k];
+      const auto& b = rows[(k + 1) % 4];
+      const std::string a1 = Key(a[0], a[1], a[2]), a2 = Key(a[3], a[4], a[5]);
+      ASSERT_TRUE(pair_angle.contains(a1 + "|" + a2)) << a1 << " " << a2;
+      EXPECT_NEAR(a[7], pair_angle[a1 + "|" + a2], 2e-3) << a1 << " " << a2;
+      const std::string b1 = Key(b[0], b[1], b[2]), b2 = Key(b[3], b[4], b[5]);
+      EXPECT_TRUE(a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2) << k;
+    }
+  }
+}
+
+// The pairs of face directions that show an edge angle or its supplement, each once.
+TEST_F(Denvaro, Edge_Pairs_Agree_With_A_Brute_Force_Search) {
+  const auto cases = Faces_Reference("PAIRS");
+  ASSERT_EQ(cases.size(), 12u);
+  for (const auto& f : cases) {
+    SCOPED_TRACE(f[0] + " (" + f[1] + ") " + f[2]);
+    const auto r = Run_Edge_Chains(dir, f[0], Face_Script(f, "4\n"));
+    const auto numbers = Lines_After(r.Screen, "  #");
+    ASSERT_EQ(numbers.size(), static_cast<std::size_t>(std::stoi(f[5]))) << r.Screen;
+    for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(std::stoi(numbers[i]), static_cast<int>(i + 1));
+    EXPECT_EQ(r.Log.find("  #"), std::string::npos);
+    // In each solution the pairs before the last show the edge angles in turn around the
+    // face, from the angle of the starting pair (the last place can be filled again later).
+    const auto edge = Numbers_In(f[2]);
+    const double tol = std::stod(f[4]);
+    const auto shows = [&](double a, std::size_t k) {
+      return std::fabs(a - edge[k % 4]) < tol || std::fabs(180.0 - a - edge[k % 4]) < tol;
+    };
+    const std::string list = r.Log.substr(r.Log.find("    List of solutions:"));
+    const auto blocks = Split(list, '#');
+    ASSERT_GT(blocks.size(), 1u) << list;
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+      const auto rows = Number_Rows(blocks[b], 7);
+      ASSERT_GE(rows.size(), 4u) << blocks[b];
+      bool in_turn = false;
+      for (std::size_t start = 0; start < 4 && !in_turn; ++start)
+        in_turn = shows(rows[0][6], start) && shows(rows[1][6], start + 1) && shows(rows[2][6], start + 2);
+      EXPECT_TRUE(in_turn) << blocks[b];
+    }
+  }
+}
+
+// A solution of more than 40 edges goes on to the next line, under the first pair number.
+TEST_F(Denvaro, Long_Edge_Chains_Go_On_To_The_Next_Line) {
+  std::string input = "0 0 1\n45\n";
+  for (int k = 0; k < 45; ++k) input += "90\n";
+  const auto r = Run_Edge_Chains(dir, "5 5 5 90 90 90", input + "20\n90\n\n\n");
+  const auto first = Lines_After(r.Log, "    Solutions #    1:");
+  ASSERT_EQ(first.size(), 1u) << r.Log.substr(0, 3000);
+  EXPECT_EQ(first[0].size(), 40u * 5u);
+  const std::size_t next = r.Log.find('\n', r.Log.find("    Solutions #    1:")) + 1;
+  const std::string second = r.Log.substr(next, r.Log.find('\n', next) - next);
+  EXPECT_EQ(second.size(), 21u + 5u * 5u) << second;
+  EXPECT_TRUE(second.starts_with(std::string(21, ' '))) << second;
+  EXPECT_EQ(Numbers_In(second).size(), 5u) << second;
 }
 
 }  // namespace

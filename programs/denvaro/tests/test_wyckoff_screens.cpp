@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "library/text/file_units.hpp"
 #include "programs/denvaro/calculator.hpp"
 #include "programs/denvaro/space_groups/space_groups_menu.hpp"
 #include "programs/denvaro/tests/denvaro_test_support.hpp"
@@ -19,15 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using dv_test::File_Text;
 using dv_test::Holds_In_Order;
+using dv_test::Screen_Result;
 using namespace orvl;
-
-/// One screen run: what it showed (the clearing sequence as a line "<clear>"), the log, and
-/// the first line of the script it left unread ("<end>" when it read the whole script).
-struct Screen_Result {
-  std::string Screen;
-  std::string Log;
-  std::string Unread;
-};
 
 class Wyckoff_Screens : public ::testing::Test {
  protected:
@@ -45,25 +37,10 @@ class Wyckoff_Screens : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  // Runs `screen` with the console read from `input` and written to screen.txt; the
-  // standard units are given back to the process afterwards.
+  // Runs `screen` on a calculator just started, in the scratch folder.
   Screen_Result Run(void (*screen)(dv::Calculator_Type&), const std::string& input) {
-    std::ofstream(dir / "input.txt", std::ios::binary) << input;
-    Screen_Result r;
-    EXPECT_EQ(Open_Unit(Std_Input_Unit, "input.txt", Unit_Status::Old, Unit_Action::Read), Iostat_OK);
-    EXPECT_EQ(Open_Unit(Std_Output_Unit, "screen.txt", Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
     dv::Calculator_Type calc;
-    dv::Open_Log(calc);
-    EXPECT_TRUE(calc.Log_Open);
-    screen(calc);
-    if (!dv::Read_Answer(calc, 80, r.Unread)) r.Unread = "<end>";
-    if (calc.Log_Open) Close_Unit(calc.Log_Unit);
-    EXPECT_EQ(Close_Unit(Std_Output_Unit), Iostat_OK);
-    EXPECT_EQ(Close_Unit(Std_Input_Unit), Iostat_OK);
-    r.Screen = File_Text(dir / "screen.txt");
-    for (std::size_t p; (p = r.Screen.find("\x1b[H\x1b[2J")) != std::string::npos;) r.Screen.replace(p, 7, "\n<clear>\n");
-    r.Log = File_Text(dir / "Denvaro.log");
-    return r;
+    return dv_test::Run_Screen(dir, calc, screen, input);
   }
 };
 
