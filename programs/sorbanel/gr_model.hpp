@@ -36,13 +36,22 @@ struct Peak_Info {
   int32_t K1 = 1, K2 = 0;    // window of grid points (from 1)
 };
 
+/// How the peaks are laid: the reach of a window in FWHM, whether sharpening applies, and
+/// whether a window that ends below the grid's first point lays no peak.
+struct Peak_Rules {
+  float Reach = 2.15f;
+  bool Sharpening = true;
+  bool Drop_Below_Grid = false;
+};
+
 /// Adds the peaks of phase q on the first n points of `pattern` into raw (n values) and
 /// counts them in N_Gaussians; the lattice translations of the model are used, with the
 /// distance window widened by `margin`. Each laid peak is handed to on_peak and recorded in
 /// rec when these are given.
 void Lay_Phase_Peaks(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phase_index,
                      const PDF_Pattern_Type& pattern, int32_t n, float margin, std::vector<float>& raw,
-                     const std::function<void(const Peak_Info&)>* on_peak, Pair_Records* rec);
+                     const std::function<void(const Peak_Info&)>* on_peak, Pair_Records* rec,
+                     const Peak_Rules& rules = {});
 /// The asymmetric-unit atom (from 1) of each super-cell atom of phase q.
 std::vector<int32_t> Supercell_Parents(const Sorbanel_Model_Type& model, int32_t phase_index);
 /// The super-cell multipliers as reals.

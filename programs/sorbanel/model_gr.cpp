@@ -346,8 +346,26 @@ std::vector<float> GAUSS_FWHM_ALLOC(std::span<const float> x, float h) {
   return result;
 }
 
-void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
+namespace {
+/// The two forms of the model: the one of the fit, and the earlier one without size
+/// envelopes and sharpening, with the translations of each pattern's own range, a margin of
+/// 0.5 A and windows of +-2.12 FWHM.
+void Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian, bool earlier);
+}  // namespace
+
+void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) { Model_Gr(model, jacobian, false); }
+
+void Calc_Model_Gr_Plain(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
+  const int32_t gaussians = model.N_Gaussians;
+  Model_Gr(model, jacobian, true);
+  model.N_Gaussians = gaussians;
+}
+
+namespace {
+
+void Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian, bool earlier) {
   model.N_Gaussians = 0;
+  const Peak_Rules rules = earlier ? Peak_Rules{2.12f, false, true} : Peak_Rules{};
   const int32_t np = model.N_Patterns, nq = model.N_Phases;
   std::vector<int32_t> offset(static_cast<std::size_t>(np) + 1, 0);
   float low = 0.0f, high = 0.0f;
@@ -379,7 +397,7 @@ void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
     const std::size_t s = Slot(q);
     const PDF_Phase_Type& ph = model.Phases[s];
     float margin = 0.0f;
-    Lattice_Translations(model.Phase_Cell[s], low, high, model.N_Translations, model.Lattice_Translations, &margin);
+    if (!earlier) Lattice_Translations(model.Phase_Cell[s], low, high, model.N_Translations, model.Lattice_Translations, &margin);
     const double n_atoms = Unit_Cell_Atoms(model, q);
     const Coded size_code = Entry_Code(model, Phase_Entry_Of(model, q, Entry_Size));
     const Coded fraction_code = Entry_Code(model, Phase_Entry_Of(model, q, Entry_Xfract));
@@ -389,8 +407,12 @@ void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
       const int32_t n = pat.Npts;
       if (n < 1) continue;
       std::span<const float> r(pat.R.data(), static_cast<std::size_t>(n));
+      if (earlier) {
+        Lattice_Translations(model.Phase_Cell[s], pat.Rmin, pat.Rmax, model.N_Translations, model.Lattice_Translations);
+        margin = 0.5f;
+      }
       std::vector<float> env(static_cast<std::size_t>(n), 1.0f), denv(static_cast<std::size_t>(n), 0.0f);
-      if (ph.Size > 0.001f) Size_Distribution_Envelope(r, ph.Size, ph.Nsize, env, jacobian ? &denv : nullptr);
+      if (ph.Size > 0.001f && !earlier) Size_Distribution_Envelope(r, ph.Size, ph.Nsize, env, jacobian ? &denv : nullptr);
       std::vector<float> raw(static_cast<std::size_t>(n), 0.0f);
       std::optional<Phase_Derivatives> der;
       std::function<void(const Peak_Info&)> on_peak;
@@ -398,7 +420,7 @@ void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
         der.emplace(model, p, q, n, columns);
         on_peak = [&](const Peak_Info& pk) { der->Add_Peak(pk, r); };
       }
-      Lay_Phase_Peaks(model, p, q, pat, n, margin, raw, der ? &on_peak : nullptr, nullptr);
+      Lay_Phase_Peaks(model, p, q, pat, n, margin, raw, der ? &on_peak : nullptr, nullptr, rules);
 
       const std::vector<float>& ed = damp[Slot(p)];
       std::vector<float>& term = phase_term[s][Slot(p)];
@@ -429,7 +451,7 @@ void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
                  pat.Scalef * ph.Xfract * ed[Slot(k)] * env[Slot(k)] * Four_Pi * ph.Number_Density * r[Slot(k)] *
                      der->Cell().dLn_V[m]);
       }
-      if (size_code.Code != 0 && ph.Size > 0.001f)
+      if (size_code.Code != 0 && ph.Size > 0.001f && !earlier)
         for (int32_t k = 1; k <= n; ++k) {
           const double g = Normalised_Phase_Sum(raw[Slot(k)], n_atoms, r[Slot(k)], ph.Number_Density);
           Add_To(jac, row0 + k, size_code, pat.Scalef * ph.Xfract * ed[Slot(k)] * g * denv[Slot(k)]);
@@ -473,5 +495,7 @@ void Calc_Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian) {
     }
   }
 }
+
+}  // namespace
 
 }  // namespace sorbanel

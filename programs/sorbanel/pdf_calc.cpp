@@ -229,7 +229,8 @@ void Qmax_Termination(std::vector<float>& g, float qmax, float dr) {
 
 void Lay_Phase_Peaks(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phase_index,
                      const PDF_Pattern_Type& pattern, int32_t n, float margin, std::vector<float>& raw,
-                     const std::function<void(const Peak_Info&)>* on_peak, Pair_Records* rec) {
+                     const std::function<void(const Peak_Info&)>* on_peak, Pair_Records* rec,
+                     const Peak_Rules& rules) {
   const PDF_Phase_Type& ph = Phase_Of(model, phase_index);
   const std::size_t s = Slot(phase_index);
   const Cell_Type& cell = model.Phase_Cell[s];
@@ -266,7 +267,7 @@ void Lay_Phase_Peaks(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t 
       const float w = static_cast<float>(ai.Mult) * qi * table.Pair_Weight[Slot(type)] * aj.Occ;
       const bool iso = ai.Thermal_Kind == "isotr" && aj.Thermal_Kind == "isotr";
       const Matrix t = iso ? Matrix{} : Pair_Tensor(ai.Aniso, aj.Aniso, cell);
-      const bool sharp_pair = any_sharpen && super_ops[j] == 1 && sharp != nullptr &&
+      const bool sharp_pair = rules.Sharpening && any_sharpen && super_ops[j] == 1 && sharp != nullptr &&
                               (j * n_asym + i) < sharp->size() && (*sharp)[j * n_asym + i];
       for (int32_t tr = 1; tr <= model.N_Translations; ++tr) {
         const std::array<float, 3>& lt = model.Lattice_Translations[Slot(tr)];
@@ -287,7 +288,12 @@ void Lay_Phase_Peaks(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t 
         if (narrowed) fwhm *= ph.Sratio;
         // A peak without width has no Gaussian to lay.
         if (!(fwhm > 0.0f) || !std::isfinite(fwhm)) continue;
-        const auto [k1, k2] = Window(d, fwhm, 2.15f, grid[0], grid[1], n);
+        const auto [k1, k2] = Window(d, fwhm, rules.Reach, grid[0], grid[1], n);
+        // The earlier rule: a window wholly outside the grid lays no peak.
+        if (rules.Drop_Below_Grid && grid[1] > 0.0f &&
+            std::min<long>(std::lround((d + rules.Reach * fwhm - grid[0]) / grid[1] + 1.0f), n) <
+                std::max<long>(std::lround((d - rules.Reach * fwhm - grid[0]) / grid[1] + 1.0f), 1))
+          continue;
         Add_Gaussian(raw, r, k1, k2, d, fwhm, w);
         ++model.N_Gaussians;
         if (on_peak) {

@@ -33,7 +33,7 @@ Job_Line Recognise(const std::string& line) {
   const std::string left = Adjust_Left(line);
   j.w = Upper_Case(left.substr(0, std::min<std::size_t>(132, left.size())));
   const std::size_t blank = j.w.find(' ');
-  j.keyword = blank == std::string::npos ? std::string() : j.w.substr(0, blank);
+  j.keyword = Trim_Text(j.w.substr(0, blank));  // a line of one word is its keyword
   return j;
 }
 

@@ -205,4 +205,355 @@ TEST_F(Sorbanel_Fit, JacobianOfTwoPhasesAndTwoPatternsAgainstDifferences) {
   EXPECT_NE(j(n1 + 10, 2), 0.0f);
 }
 
+TEST_F(Sorbanel_Fit, EarlierModelAgreesAndOffsetsItsPatterns) {
+  // Two patterns: the earlier form lays its rows pattern after pattern and takes the
+  // entries of each pattern, as the fit's model does.
+  Job("PATTERN_ 0.5\nPDF_RANGE 1.5 0.01 7.0\nDAMP 0.02\nGVARY scalef qdamp\n"
+      "PATTERN_ 0.5\nPDF_RANGE 2.0 0.02 9.0\nSCALE_FACTOR 0.8\nBROAD 0.02\nGVARY scalef qbroad\n" +
+      Nickel + "DELTAS 0.3 0.4\nGVARY delta1 delta2\nGVARY cell\n");
+  const orvl::Real_Matrix_Type j = Jacobian();
+  const std::vector<float> g = All_Gcalc();
+  const int32_t gaussians = m.N_Gaussians;
+  int32_t rows = 0;
+  for (const PDF_Pattern_Type& p : m.Patterns) rows += p.Npts;
+  orvl::Real_Matrix_Type plain(rows, orvl::Refinable_Count);
+  Calc_Model_Gr_Plain(m, &plain);
+  EXPECT_EQ(m.N_Gaussians, gaussians);  // not written by the earlier form
+  std::vector<float> gp;
+  for (const PDF_Pattern_Type& p : m.Patterns) gp.insert(gp.end(), p.Gcalc.begin(), p.Gcalc.begin() + p.Npts);
+  float big = 0.0f;
+  for (float v : g) big = std::max(big, std::fabs(v));
+  for (std::size_t k = 0; k < g.size(); ++k) ASSERT_NEAR(gp[k], g[k], 1e-4f * big) << k;
+  for (int32_t c = 0; c < orvl::Refinable_Count; ++c) {
+    float cbig = 0.0f;
+    for (int32_t k = 0; k < rows; ++k) cbig = std::max(cbig, std::fabs(j(k, c)));
+    ASSERT_GT(cbig, 0.0f) << c;
+    for (int32_t k = 0; k < rows; ++k) ASSERT_NEAR(plain(k, c), j(k, c), 1e-3f * cbig) << c << " " << k;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Vector to model, free flags
+// ---------------------------------------------------------------------------
+TEST_F(Sorbanel_Fit, VectorIntoTheModel) {
+  Job("PATTERN_\nPDF_RANGE 1.5 0.02 6.0\nDAMP 0.03\nGVARY scalef qdamp\n"
+      "PHASE_ 0.3\nTITLE Mg\nCELL 3.2 3.2 5.2 90 90 120\nSPGR P 63/m m c\nATOM Mg Mg 0.3333 0.6667 0.25 0.5 1.0\n"
+      "GVARY cell\n" + Nickel);
+  ASSERT_EQ(orvl::Refinable_Count, 4);  // scale, Qdamp, a and c of the hexagonal cell
+  auto entry = [&](int32_t q, int32_t k) -> orvl::NonAtomic_Parameter_Type& {
+    return m.NonAtomic_List.Params[static_cast<std::size_t>(Phase_Entry_Of(m, q, k) - 1)];
+  };
+  entry(1, Entry_Cell_B).Value = 2.9f;  // not refined itself: the constraint sets it
+  orvl::Refinable_Values[1] = -0.04f;   // a negative Qdamp
+  orvl::Refinable_Values[2] = 3.25f;
+  m.Phases[1].Xfract = 0.9f;            // the last fraction is recomputed, in value mode too
+  const float rho = m.Phases[0].Number_Density, volume = m.Phase_Cell[0].Dir_Vol;
+  Set_PDF_Model_From_Vector(m, "v");
+  EXPECT_FLOAT_EQ(m.Patterns[0].Qdamp, 0.04f);
+  EXPECT_FLOAT_EQ(m.NonAtomic_List.Params[1].Value, -0.04f);  // the list keeps the sign
+  EXPECT_FLOAT_EQ(entry(1, Entry_Cell_B).Value, 3.25f);
+  EXPECT_FLOAT_EQ(entry(1, Entry_Cell_Gamma).Value, 120.0f);
+  EXPECT_FLOAT_EQ(m.Phase_Cell[0].Cell_Len[1], 3.25f);
+  EXPECT_NEAR(m.Angle_Cos[0][2], -0.5f, 1e-6f);
+  EXPECT_NEAR(m.Phases[0].Number_Density * m.Phase_Cell[0].Dir_Vol, rho * volume, 1e-4f * rho * volume);
+  EXPECT_FLOAT_EQ(m.Phases[1].Xfract, 1.0f - m.Phases[0].Xfract);
+  // The phase without refined cell keeps its cell.
+  EXPECT_FLOAT_EQ(m.Phase_Cell[1].Cell_Len[0], 3.524f);
+  // Shift mode adds the shifts.
+  std::fill(orvl::Refinable_Shifts.begin(), orvl::Refinable_Shifts.end(), 0.0f);
+  orvl::Refinable_Shifts[0] = 0.25f;
+  const float scale = m.Patterns[0].Scalef;
+  Set_PDF_Model_From_Vector(m);
+  EXPECT_FLOAT_EQ(m.Patterns[0].Scalef, scale + 0.25f);
+}
+
+TEST_F(Sorbanel_Fit, FreeFlags) {
+  Job("PATTERN_\nPDF_RANGE 1.5 0.02 6.0\n"
+      "PHASE_ 1\nCELL 5 5 5 90 90 90\nSPGR P 1\nATOM A Cu 0.1 0.2 0.3 0.5 1.0\nATOM B Cu 0.4 0.5 0.6 0.5 1.0\n"
+      "ATOM C Cu 0.7 0.8 0.9 0.5 1.0\n");
+  std::vector<orvl::NonAtomic_Parameter_Type>& list = m.NonAtomic_List.Params;
+  list[0].Code = 1;  // the scale
+  list[2].Code = 1;  // Qbroad shares it: not free
+  std::vector<orvl::Atom_Site_Type>& a = m.Phase_Atoms[0].Atoms;
+  a[0].Pos_Code[0] = 2;
+  a[1].Pos_Code[0] = 2;
+  a[2].Pos_Code[1] = 2;  // the x of two atoms and the y of a third: the first only is free
+  a[0].Occ_Code = 3;
+  a[1].Biso_Code = 3;  // another group: both free
+  a[2].Aniso_Code[3] = 4;
+  List_All_Parameters(m);
+  EXPECT_TRUE(m.NonAtomic_Free[0]);
+  EXPECT_FALSE(m.NonAtomic_Free[1]);  // no code
+  EXPECT_FALSE(m.NonAtomic_Free[2]);
+  const std::vector<std::array<bool, 11>>& f = m.Atom_Free[0];
+  EXPECT_TRUE(f[0][2]);
+  EXPECT_FALSE(f[1][2]);
+  EXPECT_FALSE(f[2][3]);
+  EXPECT_TRUE(f[0][0]);
+  EXPECT_TRUE(f[1][1]);
+  EXPECT_TRUE(f[2][8]);
+  EXPECT_FALSE(f[1][0]);  // no code
+  // The listing: a phase header and three lines per atom.
+  const std::string name = (dir / "list.txt").string();
+  ASSERT_EQ(orvl::Open_Unit(41, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+  List_All_Parameters(m, 41);
+  orvl::Close_Unit(41);
+  const std::string text = Read_File(name);
+  EXPECT_NE(text.find(" => PHASE #001"), std::string::npos);
+  EXPECT_NE(text.find("    1   Scalef_01"), std::string::npos);
+  EXPECT_NE(text.find(" => Model and type of Sharpening: "), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Restraints
+// ---------------------------------------------------------------------------
+TEST_F(Sorbanel_Fit, RestraintRowsAgainstHandMadeGeometry) {
+  Job("PATTERN_\nPDF_RANGE 1.5 0.02 6.0\n" + Triclinic + "VARY xyz A B\n");
+  const orvl::Cell_Type& cell = m.Phase_Cell[0];
+  const orvl::Atom_Site_List_Type& atoms = m.Phase_Atoms[0];
+  const orvl::Space_Group_Type& group = m.Phase_SpG[0];
+  auto cart = [&](const std::array<double, 3>& x) {
+    std::array<double, 3> y{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) y[i] += cell.Cr_Orth_cel[i][j] * x[j];
+    return y;
+  };
+  // B through the centre of symmetry and a translation along a: -x + (1, 0, 0).
+  auto image_b = [&] {
+    const orvl::Atom_Vector& b = atoms.Atoms[1].Pos;
+    return std::array<double, 3>{1.0 - b[0], -b[1], -b[2]};
+  };
+  auto pos = [&](int i) {
+    const orvl::Atom_Vector& p = atoms.Atoms[static_cast<std::size_t>(i)].Pos;
+    return std::array<double, 3>{p[0], p[1], p[2]};
+  };
+  auto distance = [&](const std::array<double, 3>& x, const std::array<double, 3>& y) {
+    const auto u = cart({y[0] - x[0], y[1] - x[1], y[2] - x[2]});
+    return std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  };
+  auto angle = [&](const std::array<double, 3>& x1, const std::array<double, 3>& x0, const std::array<double, 3>& x2) {
+    const auto u = cart({x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]});
+    const auto w = cart({x2[0] - x0[0], x2[1] - x0[1], x2[2] - x0[2]});
+    const double c = (u[0] * w[0] + u[1] * w[1] + u[2] * w[2]) /
+                     std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]));
+    return std::acos(c) * 180.0 / std::numbers::pi;
+  };
+  orvl::Distance_Restraints.assign(2, {});
+  orvl::Distance_Restraints[0] = {2.0f, 0.0f, 0.02f, {1, 2}, "_2.655"};
+  orvl::Distance_Restraints[1] = {1.5f, 0.0f, 0.05f, {1, 2}, " "};
+  orvl::Angle_Restraints.assign(1, {});
+  orvl::Angle_Restraints[0] = {100.0f, 0.0f, 0.5f, {1, 2, 1}, {"_2.655", "_1.556"}};
+  std::vector<float> f(6, 0.0f);
+  std::span<float> res(f);
+  float sum = 0.0f;
+  Eval_Distance_Restraints(1, 2, 2, cell, atoms, group, &res, &sum, nullptr);
+  const double d1 = distance(pos(0), image_b()), d2 = distance(pos(0), pos(1));
+  EXPECT_NEAR(f[1], (2.0 - d1) / 0.02, 2e-3);
+  EXPECT_NEAR(f[2], (1.5 - d2) / 0.05, 2e-3);
+  EXPECT_NEAR(sum, f[1] * f[1] + f[2] * f[2], 1e-3 * sum);
+  EXPECT_EQ(f[0], 0.0f);  // rows from the first row given
+  float asum = 0.0f;
+  Eval_Angle_Restraints(1, 1, 4, cell, atoms, group, &res, &asum, nullptr);
+  const std::array<double, 3> a_up = {pos(0)[0], pos(0)[1], pos(0)[2] + 1.0};
+  const double theta = angle(pos(0), image_b(), a_up);
+  EXPECT_NEAR(orvl::Angle_Restraints[0].Ang_Calc, theta, 2e-3);
+  EXPECT_NEAR(f[3], (100.0 - theta) / 0.5, 5e-3);
+  // A range that ends before it starts: nothing, and a sum of 0.
+  Eval_Distance_Restraints(2, 1, 1, cell, atoms, group, &res, &sum, nullptr);
+  EXPECT_EQ(sum, 0.0f);
+
+  // The Jacobian rows against differences of the residuals.
+  ASSERT_EQ(orvl::Refinable_Count, 6);
+  orvl::Real_Matrix_Type j(6, 6);
+  Eval_Distance_Restraints(1, 2, 2, cell, atoms, group, nullptr, nullptr, &j);
+  Eval_Angle_Restraints(1, 1, 4, cell, atoms, group, nullptr, nullptr, &j);
+  for (int32_t c = 1; c <= 6; ++c) {
+    const float h = 1e-4f, v = orvl::Refinable_Values[static_cast<std::size_t>(c - 1)];
+    std::array<std::vector<float>, 2> r{std::vector<float>(6), std::vector<float>(6)};
+    for (int side = 0; side < 2; ++side) {
+      orvl::Refinable_Values[static_cast<std::size_t>(c - 1)] = v + (side == 0 ? h : -h);
+      Set_PDF_Model_From_Vector(m, "v");
+      std::span<float> rs(r[static_cast<std::size_t>(side)]);
+      Eval_Distance_Restraints(1, 2, 2, m.Phase_Cell[0], m.Phase_Atoms[0], group, &rs, nullptr, nullptr);
+      Eval_Angle_Restraints(1, 1, 4, m.Phase_Cell[0], m.Phase_Atoms[0], group, &rs, nullptr, nullptr);
+    }
+    orvl::Refinable_Values[static_cast<std::size_t>(c - 1)] = v;
+    Set_PDF_Model_From_Vector(m, "v");
+    for (int32_t row = 2; row <= 4; ++row) {
+      const float fd = (r[0][static_cast<std::size_t>(row - 1)] - r[1][static_cast<std::size_t>(row - 1)]) / (2.0f * h);
+      EXPECT_NEAR(j(row - 1, c - 1), fd, 0.02f * std::max(std::fabs(fd), 10.0f)) << "row " << row << " column " << c;
+    }
+  }
+}
+
+TEST_F(Sorbanel_Fit, SwitchedOffRestraintsLeaveTheOtherPhasesTheirRows) {
+  Job("PATTERN_\nPDF_RANGE 1.5 0.02 6.0\n" + Nickel + Nickel);
+  m.Use_Restraints[0] = m.Use_Restraints[1] = true;
+  m.N_Distance_Restraints[0] = 2;
+  m.N_Distance_Restraints[1] = 3;
+  orvl::Distance_Restraints.assign(5, {});
+  for (int k = 0; k < 5; ++k) orvl::Distance_Restraints[static_cast<std::size_t>(k)] = {1.0f + k, 0.0f, 0.1f, {1, 1}, "_1.655"};
+  orvl::N_Distance_Restraints = 5;
+  Remove_Phase_Restraints(m, 1, true);
+  EXPECT_EQ(m.N_Distance_Restraints[0], 0);
+  EXPECT_EQ(orvl::N_Distance_Restraints, 3);
+  ASSERT_EQ(orvl::Distance_Restraints.size(), 3u);
+  EXPECT_FLOAT_EQ(orvl::Distance_Restraints[0].Dobs, 3.0f);  // phase 2's own first restraint
+  EXPECT_EQ(PDF_Observations(m), m.Patterns[0].Npts + 3);
+  // Its rows: the residuals of its own restraints, with its own atoms.
+  const int32_t n = m.Patterns[0].Npts;
+  std::vector<float> f(static_cast<std::size_t>(n + 3), 0.0f);
+  orvl::Real_Matrix_Type none;
+  for (PDF_Pattern_Type& p : m.Patterns) p.Gobs.assign(p.R.size(), 0.0f);
+  m.Lsq_Control.nfree_par = 0;
+  int32_t flag = 1;
+  PDF_Cost_Function(m, n + 3, 0, {}, f, none, flag);
+  EXPECT_NEAR(f[static_cast<std::size_t>(n)], (3.0f - 3.524f) / 0.1f, 1e-3f);
+  EXPECT_NEAR(f[static_cast<std::size_t>(n + 2)], (5.0f - 3.524f) / 0.1f, 1e-3f);
+}
+
+// ---------------------------------------------------------------------------
+// The cost function
+// ---------------------------------------------------------------------------
+TEST_F(Sorbanel_Fit, CostFunctionKeepsTheBestModelOfTheRun) {
+  Job("PATTERN_\nPDF_RANGE 1.5 0.02 8.0\nGVARY scalef\n" + Nickel);
+  PDF_Pattern_Type& p = m.Patterns[0];
+  Calc_Model_Gr(m);
+  p.Gobs = p.Gcalc;  // the minimum lies at scale 1
+  for (float& s : p.Sigma) s = 0.05f;
+  p.Sum_Abs_Gobs = 0.0f;
+  for (float g : p.Gobs) p.Sum_Abs_Gobs += std::fabs(g);
+  const int32_t mm = PDF_Observations(m);
+  std::vector<float> f(static_cast<std::size_t>(mm));
+  orvl::Real_Matrix_Type j(mm, 1);
+  struct Step {
+    float x;
+    bool better;
+  };
+  // The cost falls to its minimum and rises after it; an equal cost is no improvement.
+  const std::vector<Step> steps = {{0.8f, true}, {0.9f, true}, {1.0f, true}, {1.1f, false}, {1.0f, false}, {1.3f, false}};
+  float best = m.Best_Chi2;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.x);
+    const int32_t calls = m.Lsq_Control.func_calls;
+    int32_t flag = 1;
+    const std::vector<float> x = {s.x};
+    PDF_Cost_Function(m, mm, 1, x, f, j, flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(m.Lsq_Control.func_calls, calls + (s.better ? 1 : 0));
+    EXPECT_LE(m.Best_Chi2, best);
+    if (!s.better) {
+      EXPECT_EQ(m.Best_Chi2, best);
+      EXPECT_FLOAT_EQ(orvl::Refinable_Values[0], 1.0f);
+      EXPECT_FLOAT_EQ(p.Scalef, 1.0f);
+      EXPECT_EQ(orvl::Refinable_Shifts[0], 0.0f);
+    }
+    // The residuals are those at x, whatever the model keeps.
+    EXPECT_NEAR(f[100], (p.Gobs[100] - s.x * p.Gobs[100]) / 0.05f, 1e-3f * std::fabs(p.Gobs[100]) / 0.05f + 1e-4f);
+    best = m.Best_Chi2;
+  }
+  EXPECT_EQ(best, 0.0f);  // reached at the minimum
+  // The Jacobian: -dGcalc/dx / sigma; flag 0 does nothing.
+  int32_t flag = 2;
+  PDF_Cost_Function(m, mm, 1, {}, f, j, flag);
+  EXPECT_NEAR(j(100, 0), -p.Gobs[100] / 0.05f, 1e-4f * std::fabs(p.Gobs[100]) / 0.05f);
+  EXPECT_EQ(m.Lsq_Control.jac_calls, 1);
+  flag = 0;
+  const std::vector<float> x = {5.0f};
+  PDF_Cost_Function(m, mm, 1, x, f, j, flag);
+  EXPECT_FLOAT_EQ(p.Scalef, 1.0f);
+  EXPECT_EQ(m.Lsq_Control.jac_calls, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The set-up
+// ---------------------------------------------------------------------------
+TEST_F(Sorbanel_Fit, ConditionsOfTheFit) {
+  struct Case {
+    std::string block;
+    bool box;
+    float percent, tol;
+    int32_t corrmax, evaluations;
+  };
+  const std::vector<Case> cases = {
+      {"", false, 0.0f, 1e-5f, 50, 5},
+            // The evaluations are at least 5 (c + 1), c the column of the last keyword found.
+      {"LSQ_CONDITIONS\n  boxp 10\n  corrmax 30\n  tol 1.0e-4\nEND\n", true, 10.0f, 1e-4f, 30, 20},
+      {"LSQ_CONDITIONS\n  BOXP 300\n  maxcyc 40\n  maxfun 70\nend\n", false, 300.0f, 1e-5f, 50, 70},
+      // A line whose "end" follows blanks does not end the block.
+      {"LSQ_CONDITIONS\n   end\n  maxfun 90\nEND\n", false, 0.0f, 1e-5f, 50, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    m = Sorbanel_Model_Type{};
+    ASSERT_TRUE(Read_Job("job", "PATTERN_\nPDF_RANGE 1.5 0.02 6.0\n" + Nickel + c.block, m));
+    const bool refine = Init_PDF_Refinement(m, std::nullopt);
+    EXPECT_EQ(refine, !c.block.empty());
+    EXPECT_EQ(m.Lsq_Control.constr, c.box);
+    EXPECT_FLOAT_EQ(m.Lsq_Control.percent, c.percent);
+    EXPECT_FLOAT_EQ(m.Lsq_Control.tol, c.tol);
+    EXPECT_EQ(m.Lsq_Control.corrmax, c.corrmax);
+    EXPECT_EQ(m.Lsq_Control.ncyc, c.evaluations);
+  }
+  // VARY lines alone ask for no refinement; they are handed back.
+  m = Sorbanel_Model_Type{};
+  ASSERT_TRUE(Read_Job("job", "PATTERN_\nPDF_RANGE 1.5 0.02 6.0\n" + Nickel + "VARY biso Ni\n", m));
+  std::vector<std::string> vary;
+  EXPECT_FALSE(Init_PDF_Refinement(m, std::nullopt, &vary));
+  ASSERT_EQ(vary.size(), 1u);
+  EXPECT_EQ(vary[0], "vary biso ni");
+}
+
+// ---------------------------------------------------------------------------
+// The refined job file
+// ---------------------------------------------------------------------------
+TEST_F(Sorbanel_Fit, RefinedJobFileReadsBackToTheSameFile) {
+  const std::string job =
+      "! a comment that goes\nPATTERN_ 1.0\nTITLE First\nRADIATION neutrons\nMODIF 0.9 8.0 0.5\nPDF_RANGE 1.5 0.02 6.0\n"
+      "SCALE_FACTOR 1.1\nDAMP 0.03\nNO_WRITE_SIGMA\n# kept in place\nGVARY scalef delta2\nUNKNOWN_WORD 3\n" +
+      Triclinic + "DELTAS 0.4 0.6\nGVARY qdamp delta2\nVARY xyz A\n";
+  ASSERT_TRUE(Read_Job("job", job, m));
+  try {
+    Init_PDF_Refinement(m, std::nullopt);
+  } catch (const Sorbanel_Stop& s) {
+    for (const std::string& l : s.Lines) ADD_FAILURE() << l;
+    return;
+  }
+  const std::string first = (dir / "first.qkd").string(), second = (dir / "second.qkd").string();
+  WRITE_REFINED_QKD(m, first, 2.5f);
+  const std::string a = Read_File(first);
+  Sorbanel_Model_Type again;
+  again.Listing = orvl::Std_Output_Unit;
+  ASSERT_TRUE(Read_PDF_Input(again, (dir / "first").string()));
+  EXPECT_EQ(again.Patterns[0].Radiation, 1);
+  EXPECT_FLOAT_EQ(again.Patterns[0].Modif[0], 0.9f);
+  Init_PDF_Refinement(again, std::nullopt);
+  WRITE_REFINED_QKD(again, second, 2.5f);
+  const std::vector<std::string> la = Lines_Of(a), lb = Lines_Of(Read_File(second));
+  ASSERT_EQ(la.size(), lb.size());
+  for (std::size_t k = 0; k < la.size(); ++k) {
+    if (la[k].rfind("! Created on", 0) != 0) {
+      EXPECT_EQ(la[k], lb[k]) << k;
+    }
+  }
+  // The pattern's configuration stays in its block; the anisotropic line is written once;
+  // the GVARY line is split between the levels; a line of no block goes to the fit block.
+  const std::size_t phases = a.find("! Phases info block"), fit = a.find("! Fit info block");
+  EXPECT_LT(a.find("RADIATION neutrons"), phases);
+  EXPECT_LT(a.find("MODIF 0.9 8.0 0.5"), phases);
+  EXPECT_LT(a.find("# kept in place"), phases);
+  EXPECT_EQ(a.find("a comment"), std::string::npos);
+  EXPECT_NE(a.find("! => Current Chi2:   2.5000"), std::string::npos);
+  EXPECT_NE(a.find("PATTERN_01    1.00"), std::string::npos);
+  EXPECT_NE(a.find("SCALE_FACTOR      1.10000"), std::string::npos);  // without sigmas
+  EXPECT_NE(a.find("\nNO_WRITE_SIGMA\n"), std::string::npos);
+  EXPECT_NE(a.find("\ngvary scalef\n"), std::string::npos);
+  EXPECT_NE(a.find("\ngvary delta2\n"), std::string::npos);
+  EXPECT_GT(a.find("UNKNOWN_WORD 3"), fit);
+  int u = 0;
+  for (std::size_t at = a.find("U_ij"); at != std::string::npos; at = a.find("U_ij", at + 1)) ++u;
+  for (std::size_t at = a.find("U_IJ"); at != std::string::npos; at = a.find("U_IJ", at + 1)) ++u;
+  EXPECT_EQ(u, 1) << a;
+}
+
 }  // namespace
