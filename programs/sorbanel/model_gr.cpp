@@ -142,13 +142,15 @@ class Phase_Derivatives {
       const double x = r[Slot(k)] - pk.R;
       const double g = c1 * std::exp(-c2 * static_cast<float>(x * x));
       const double by_r = a * g * x / (sig * sig), by_sigma = a * g * (x * x / (sig * sig) - 1.0) / sig;
+      float* row = &At(k, 1);
       for (const Peak_Change& c : changes_)
-        At(k, c.Column) += static_cast<float>(c.dR * by_r + c.dSigma * by_sigma + c.dA * g);
+        row[c.Column - 1] += static_cast<float>(c.dR * by_r + c.dSigma * by_sigma + c.dA * g);
     }
   }
 
+  // Point-major: the columns of one point lie together, as a peak fills them.
   float& At(int32_t k, int32_t column) {
-    return work_[static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(k - 1)];
+    return work_[static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1)];
   }
   const std::array<Coded, 6>& Cell_Codes() const { return cell_codes_; }
   const Cell_Derivatives& Cell() const { return cell_; }
@@ -435,13 +437,15 @@ void Model_Gr(Sorbanel_Model_Type& model, Real_Matrix_Type* jacobian, bool earli
       // The pair sums turned into G(r): scale xfract E_d E_s / (N r).
       Real_Matrix_Type& jac = *jacobian;
       const int32_t row0 = offset[Slot(p)];
-      for (int32_t c = 1; c <= columns; ++c)
-        for (int32_t k = 1; k <= n; ++k) {
+      for (int32_t k = 1; k <= n; ++k) {
+        const double rk = r[Slot(k)];
+        if (rk == 0.0 || n_atoms <= 0.0) continue;
+        const double f = pat.Scalef * ph.Xfract * ed[Slot(k)] * env[Slot(k)] / (n_atoms * rk);
+        for (int32_t c = 1; c <= columns; ++c) {
           const float w = der->At(k, c);
-          const double rk = r[Slot(k)];
-          if (w == 0.0f || rk == 0.0 || n_atoms <= 0.0) continue;
-          jac(row0 + k - 1, c - 1) += static_cast<float>(pat.Scalef * ph.Xfract * ed[Slot(k)] * env[Slot(k)] * w / (n_atoms * rk));
+          if (w != 0.0f) jac(row0 + k - 1, c - 1) += static_cast<float>(f * w);
         }
+      }
       // The density baseline follows the volume of the cell.
       for (std::size_t m = 0; m < 6; ++m) {
         const Coded& c = der->Cell_Codes()[m];

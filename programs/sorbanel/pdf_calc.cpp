@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
@@ -520,34 +521,63 @@ void Calc_All_Gaussians(Sorbanel_Model_Type& model, const std::vector<std::vecto
   }
 }
 
-void Fourier_Transform_Data(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data) {
-  const float start = Cpu_Seconds();
-  Write_Record(Std_Output_Unit, " => Fourier transforming the data... please be patient!");
-  PDF_Pattern_Type& pat = model.Module_Pattern;
-  if (data.size() < 2) return;
+namespace {
+
+/// (2/pi) sum_i Q_i dQ y_i sin(Q_i r_j) W(Q_i, r_j) at every r_j, dQ the step of the first two
+/// rows; with a window W is the transform of a uniform sphere of width
+/// D(r) = (1 - depth exp(-4 ln 2 (r - centre)^2 / width2)) 2 pi / Q_last, else 1.
+std::vector<float> Sine_Transform(const std::vector<std::array<float, 2>>& data, std::span<const float> r,
+                                  const std::optional<std::array<float, 3>>& window) {
+  std::vector<float> g(r.size(), 0.0f);
+  if (data.size() < 2) return g;
   const float dq = data[1][0] - data[0][0], q_last = data.back()[0];
-  if (pat.Qmax_On && pat.Qmax < 0.1f) pat.Qmax = q_last;
   const double two_pi = 2.0 * std::numbers::pi;
-  std::vector<float> g(pat.R.size(), 0.0f);
-  for (std::size_t j = 0; j < pat.R.size(); ++j) {
-    const float rj = pat.R[j];
-    const float wj = pat.Modif_On ? static_cast<float>(two_pi / q_last) *
-                                        (1.0f - pat.Modif[0] * std::exp(-Gauss_Exp * (rj - pat.Modif[2]) * (rj - pat.Modif[2]) /
-                                                                       pat.Modif[1]))
-                                  : 0.0f;
+  for (std::size_t j = 0; j < r.size(); ++j) {
+    const float rj = r[j];
+    const float wj = window ? static_cast<float>(two_pi / q_last) *
+                                  (1.0f - (*window)[0] * std::exp(-Gauss_Exp * (rj - (*window)[2]) * (rj - (*window)[2]) /
+                                                                  (*window)[1]))
+                            : 0.0f;
     float sum = 0.0f;
     for (const std::array<float, 2>& row : data) {
       float m = 1.0f;
-      if (pat.Modif_On) {
+      if (window) {
         const float x = row[0] * wj;
-        // At x = 0 the factor takes its limit, 1.
+        // Near x = 0 the factor takes its limit, 1 (the closed form cancels there).
         m = std::fabs(x) < 1.0e-4f ? 1.0f : 3.0f * (std::sin(x) - x * std::cos(x)) / (x * x * x);
       }
       sum += row[0] * dq * row[1] * std::sin(row[0] * rj) * m;
     }
     g[j] = static_cast<float>(2.0 * sum / std::numbers::pi);
   }
-  pat.Gobs = g;
+  return g;
+}
+
+}  // namespace
+
+void Fourier_Transform_Data(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data) {
+  const float start = Cpu_Seconds();
+  Write_Record(Std_Output_Unit, " => Fourier transforming the data... please be patient!");
+  PDF_Pattern_Type& pat = model.Module_Pattern;
+  if (data.size() < 2) return;
+  if (pat.Qmax_On && pat.Qmax < 0.1f) pat.Qmax = data.back()[0];
+  pat.Gobs = Sine_Transform(data, pat.R, pat.Modif_On ? std::optional<std::array<float, 3>>(pat.Modif) : std::nullopt);
+  Time_Line(" => CPU-time used to calculate FT: ", Cpu_Seconds() - start);
+}
+
+void FT_DATA_TO_GR(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data) {
+  const float start = Cpu_Seconds();
+  Write_Record(Std_Output_Unit, " => Fourier transforming the data... please be patient!");
+  FT_Module_Type& ft = model.FT_Module;
+  const auto m = static_cast<std::size_t>(std::max(ft.nr_grid, 0));
+  if (ft.r_grid.size() < m || ft.gr_ft.size() < m)
+    Stop_Outside_Table("r grid of the transform", ft.nr_grid, std::min(ft.r_grid.size(), ft.gr_ft.size()));
+  if (!data.empty() && ft.qmax_on && ft.qmax_value < 0.1f) ft.qmax_value = data.back()[0];
+  const std::vector<float> g =
+      Sine_Transform(data, std::span<const float>(ft.r_grid.data(), m),
+                     ft.use_window ? std::optional<std::array<float, 3>>({ft.win_depth, ft.win_width2, ft.win_centre})
+                                   : std::nullopt);
+  std::copy(g.begin(), g.end(), ft.gr_ft.begin());
   Time_Line(" => CPU-time used to calculate FT: ", Cpu_Seconds() - start);
 }
 

@@ -187,6 +187,19 @@ struct Histogram_Work_Type {
   bool Timing = false;
 };
 
+/// The settings, grid and result of the sine transform of data to G(r).
+struct FT_Module_Type {
+  int32_t nr_grid = 0;
+  std::vector<float> r_grid;
+  std::vector<float> gr_ft;
+  bool use_window = false;
+  float win_depth = 0.95f;
+  float win_width2 = 10.0f;
+  float win_centre = 0.0f;
+  bool qmax_on = false;
+  float qmax_value = 0.0f;
+};
+
 /// Everything one run keeps.
 struct Sorbanel_Model_Type {
   // Run texts and flags.
@@ -246,6 +259,7 @@ struct Sorbanel_Model_Type {
   // The pattern and working values of the further numerics.
   PDF_Pattern_Type Module_Pattern;
   Histogram_Work_Type Histogram_Work;
+  FT_Module_Type FT_Module;
 
   // The job file as read, and the first and last line (from 1) of each pattern and phase
   // block.
@@ -415,6 +429,9 @@ void Calc_All_Gaussians(Sorbanel_Model_Type& model, const std::vector<std::vecto
                         const std::vector<std::vector<int32_t>>& multiplicity, std::span<const int32_t> count);
 /// data: rows of (Q, f(Q), ...); the result replaces the module pattern's Gobs.
 void Fourier_Transform_Data(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data);
+/// The sine transform of rows (Q, y(Q)) to G(r) on the transform's own grid (r_grid, nr_grid
+/// values), with its own window settings; the result in gr_ft.
+void FT_DATA_TO_GR(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data);
 
 // ---------------------------------------------------------------------------
 // The model of the fit

@@ -556,4 +556,63 @@ TEST_F(Sorbanel_Fit, RefinedJobFileReadsBackToTheSameFile) {
   EXPECT_EQ(u, 1) << a;
 }
 
+// ---------------------------------------------------------------------------
+// The sine transform of data
+// ---------------------------------------------------------------------------
+TEST(Sorbanel_Transform, DataToGrAgainstNumpy) {
+  // Pinned by tools/sorbanel/pdf_oracle.py (print_sine_transforms): an analytic S(Q) on
+  // Q = 0.05 .. 30, with and without the window (depth 0.95, width2 10, centre 0).
+  std::vector<std::array<float, 2>> data;
+  for (int k = 1; k <= 600; ++k) {
+    const double q = 0.05 * k;
+    data.push_back({static_cast<float>(q), static_cast<float>(std::exp(-0.02 * q * q) * std::sin(2.5 * q))});
+  }
+  const std::array<double, 4> plain = {-0.123544, 7.970541, -0.142231, -0.009606};
+  const std::array<double, 4> window = {-0.123698, 6.882933, -0.144236, -0.009619};
+  for (const bool with_window : {false, true}) {
+    Sorbanel_Model_Type m;
+    FT_Module_Type& ft = m.FT_Module;
+    ft.nr_grid = 4;
+    ft.r_grid = {1.0f, 2.5f, 4.0f, 7.5f};
+    ft.gr_ft.assign(4, 0.0f);
+    ft.use_window = with_window;
+    FT_DATA_TO_GR(m, data);
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(ft.gr_ft[k], with_window ? window[k] : plain[k], 2e-4) << k << " " << with_window;
+  }
+}
+
+TEST(Sorbanel_Transform, SmallCasesAndTheQmaxSwitch) {
+  Sorbanel_Model_Type m;
+  FT_Module_Type& ft = m.FT_Module;
+  // y = 1 on Q = 0.1 .. 1.0 at r = 1: (2/pi) 0.1 sum Q sin Q; a point at Q = 0 adds nothing.
+  std::vector<std::array<float, 2>> data;
+  double expected = 0.0;
+  for (int k = 1; k <= 10; ++k) {
+    data.push_back({0.1f * static_cast<float>(k), 1.0f});
+    expected += 0.1 * k * std::sin(0.1 * k);
+  }
+  expected *= 0.2 / std::numbers::pi;
+  ft.nr_grid = 1;
+  ft.r_grid = {1.0f};
+  ft.gr_ft = {0.0f};
+  ft.qmax_on = true;
+  ft.qmax_value = 0.05f;
+  FT_DATA_TO_GR(m, data);
+  EXPECT_NEAR(ft.gr_ft[0], expected, 1e-6);
+  EXPECT_FLOAT_EQ(ft.qmax_value, 1.0f);  // below 0.1: the last Q
+  ft.qmax_value = 0.1f;
+  FT_DATA_TO_GR(m, data);
+  EXPECT_FLOAT_EQ(ft.qmax_value, 0.1f);
+  std::vector<std::array<float, 2>> from_zero = {{0.0f, 5.0f}, {0.1f, 1.0f}, {0.2f, 1.0f}};
+  ft.use_window = true;
+  FT_DATA_TO_GR(m, from_zero);
+  EXPECT_TRUE(std::isfinite(ft.gr_ft[0]));
+  ft.nr_grid = 0;
+  ft.r_grid.clear();
+  ft.gr_ft.clear();
+  FT_DATA_TO_GR(m, data);  // no values, and no fault
+  EXPECT_TRUE(ft.gr_ft.empty());
+}
+
 }  // namespace
