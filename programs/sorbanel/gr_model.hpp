@@ -13,6 +13,11 @@
 
 namespace sorbanel {
 
+inline constexpr float Gauss_Norm = 0.93943727f;  // 2 sqrt(ln 2 / pi): height of a unit-area Gaussian of FWHM 1
+inline constexpr float Gauss_Exp = 2.77258873f;   // 4 ln 2
+inline constexpr float Fwhm_Of_Sigma = 2.35482f;
+inline constexpr float Inv_8_Pi2 = 0.0126651479f;  // Biso to mean-square displacement
+
 /// The recorded pairs of one calculation, one entry per pair.
 struct Pair_Records {
   std::vector<int32_t> type, mult, asym, super, trans;

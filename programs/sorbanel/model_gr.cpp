@@ -23,9 +23,6 @@ using namespace orvl;
 
 namespace {
 
-constexpr float Gauss_Norm = 0.93943727f;  // 2 sqrt(ln 2 / pi)
-constexpr float Gauss_Exp = 2.7725887f;    // 4 ln 2
-constexpr double Inv_8_Pi2 = 0.0126651479;
 const double Four_Pi = 4.0 * std::numbers::pi;
 constexpr double Deg = std::numbers::pi / 180.0;
 
@@ -136,7 +133,7 @@ class Phase_Derivatives {
     Collect(pk);
     if (changes_.empty()) return;
     const double sig = pk.Sigma, a = pk.Amplitude;
-    const float h = 2.35482f * pk.Sigma;
+    const float h = Fwhm_Of_Sigma * pk.Sigma;
     const float c1 = Gauss_Norm / h, c2 = Gauss_Exp / (h * h);
     for (int32_t k = pk.K1; k <= pk.K2; ++k) {
       const double x = r[Slot(k)] - pk.R;

@@ -26,10 +26,6 @@ using namespace orvl;
 
 namespace {
 
-constexpr float Gauss_Norm = 0.93943727f;    // 2 sqrt(ln 2 / pi)
-constexpr float Gauss_Exp = 2.77258873f;     // 4 ln 2
-constexpr float Fwhm_Of_Sigma = 2.35482f;
-constexpr float Inv_8_Pi2 = 0.0126651479f;
 const double Four_Pi = 4.0 * std::numbers::pi;
 
 float Cpu_Seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }

@@ -28,6 +28,13 @@ NonAtomic_Parameter_Type& Entry(Sorbanel_Model_Type& model, int32_t e) {
   return Table_Entry(model.NonAtomic_List.Params, e, "NonAtomic_List");
 }
 
+/// A refined entry into its place in the model, with its standard deviation.
+void Take_Entry(const NonAtomic_Parameter_Type& e, float& value, float& sigma, bool absolute) {
+  if (e.Code == 0) return;
+  value = absolute ? std::fabs(e.Value) : e.Value;
+  sigma = e.Sigma;
+}
+
 void Set_Angle_Tables(Sorbanel_Model_Type& model, int32_t q) {
   const Cell_Type& cell = model.Phase_Cell[Slot(q)];
   for (std::size_t i = 0; i < 3; ++i) {
@@ -253,55 +260,35 @@ void Set_PDF_Model_From_Vector(Sorbanel_Model_Type& model, std::optional<std::st
   Set_NonAtomic_From_Refinable_Vector(model.NonAtomic_List, m);
   for (int32_t p = 1; p <= model.N_Patterns; ++p) {
     PDF_Pattern_Type& pat = Pattern_Of(model, p);
-    const NonAtomic_Parameter_Type& sc = Entry(model, Pattern_Entry_Of(p, Entry_Scalef));
-    const NonAtomic_Parameter_Type& qd = Entry(model, Pattern_Entry_Of(p, Entry_Qdamp));
-    const NonAtomic_Parameter_Type& qb = Entry(model, Pattern_Entry_Of(p, Entry_Qbroad));
-    if (sc.Code != 0) {
-      pat.Scalef = sc.Value;
-      pat.Scalef_Std = sc.Sigma;
-    }
-    if (qd.Code != 0) {
-      pat.Qdamp = std::fabs(qd.Value);
-      pat.Qdamp_Std = qd.Sigma;
-    }
-    if (qb.Code != 0) {
-      pat.Qbroad = std::fabs(qb.Value);
-      pat.Qbroad_Std = qb.Sigma;
-    }
+    auto take = [&](int32_t i, float& value, float& sigma, bool absolute) {
+      Take_Entry(Entry(model, Pattern_Entry_Of(p, i)), value, sigma, absolute);
+    };
+    take(Entry_Scalef, pat.Scalef, pat.Scalef_Std, false);
+    // The damping and the broadening are used as absolute values; the list keeps the sign.
+    take(Entry_Qdamp, pat.Qdamp, pat.Qdamp_Std, true);
+    take(Entry_Qbroad, pat.Qbroad, pat.Qbroad_Std, true);
   }
   float fractions = 0.0f;
   for (int32_t k = 1; k <= model.N_Phases; ++k) {
     PDF_Phase_Type& ph = Phase_Of(model, k);
-    auto e = [&](int32_t i) -> NonAtomic_Parameter_Type& { return Entry(model, Phase_Entry_Of(model, k, i)); };
-    if (k == model.N_Phases) {
+    auto take = [&](int32_t i, float& value, float& sigma) {
+      Take_Entry(Entry(model, Phase_Entry_Of(model, k, i)), value, sigma, false);
+    };
+    if (k == model.N_Phases)
       ph.Xfract = 1.0f - fractions;
-    } else if (e(Entry_Xfract).Code != 0) {
-      ph.Xfract = e(Entry_Xfract).Value;
-      ph.Xfract_Std = e(Entry_Xfract).Sigma;
-    }
+    else
+      take(Entry_Xfract, ph.Xfract, ph.Xfract_Std);
     fractions += ph.Xfract;
-    if (e(Entry_Delta1).Code != 0) {
-      ph.Delta1 = e(Entry_Delta1).Value;
-      ph.Delta1_Std = e(Entry_Delta1).Sigma;
-    }
-    if (e(Entry_Delta2).Code != 0) {
-      ph.Delta2 = e(Entry_Delta2).Value;
-      ph.Delta2_Std = e(Entry_Delta2).Sigma;
-    }
+    take(Entry_Delta1, ph.Delta1, ph.Delta1_Std);
+    take(Entry_Delta2, ph.Delta2, ph.Delta2_Std);
     bool cell = false;
-    for (int32_t i = Entry_Cell_A; i <= Entry_Cell_Gamma; ++i) cell = cell || e(i).Code != 0;
+    for (int32_t i = Entry_Cell_A; i <= Entry_Cell_Gamma; ++i) cell = cell || Entry(model, Phase_Entry_Of(model, k, i)).Code != 0;
     if (cell) {
       Constrain_Phase_Cell(model, k);
       Cell_From_Entries(model, k);
     }
-    if (e(Entry_Size).Code != 0) {
-      ph.Size = e(Entry_Size).Value;
-      ph.Size_Std = e(Entry_Size).Sigma;
-    }
-    if (e(Entry_Sharpf).Code != 0) {
-      ph.Sharpf = e(Entry_Sharpf).Value;
-      ph.Sharpf_Std = e(Entry_Sharpf).Sigma;
-    }
+    take(Entry_Size, ph.Size, ph.Size_Std);
+    take(Entry_Sharpf, ph.Sharpf, ph.Sharpf_Std);
     Set_Atoms_From_Refinable_Vector(model.Phase_Atoms[Slot(k)], m);
     Generate_Supercell_Atoms(model, k);
   }
@@ -476,8 +463,13 @@ bool Init_PDF_Refinement(Sorbanel_Model_Type& model, std::optional<int32_t> unit
     const std::size_t s = Slot(q);
     if (!model.Use_Restraints[s]) return;
     const File_Lines_Type& rl = model.Restraint_Lines[s];
+    const int32_t distances = N_Distance_Restraints, angles = N_Angle_Restraints;
     Read_Refinement_Codes_Atoms(rl, 1, rl.Line_Count, model.Phase_Atoms[s], model.Phase_SpG[s]);
     report();
+    // The phase owns the restraints read, not the lines counted: a line that could not be
+    // read takes no row.
+    model.N_Distance_Restraints[s] = N_Distance_Restraints - distances;
+    model.N_Angle_Restraints[s] = N_Angle_Restraints - angles;
   };
   if (model.N_Patterns == 1 && model.N_Phases == 1) {
     Clear_Refinement_Codes(model.Phase_Atoms[0]);

@@ -209,6 +209,22 @@ TEST_F(Sorbanel_Program, RefinementRecoversTheTrueNickel) {
   for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].substr(0, 6), b[k].substr(0, 6)) << k;
 }
 
+TEST_F(Sorbanel_Program, RestraintsThatCannotBeReadTakeNoRows) {
+  // A distance restraint on the cell edge and an angle restraint whose first atom is not one
+  // of the asymmetric unit: the second is reported and left out, the first is fitted.
+  Write_File(dir / "ni.rst", "DFIX 3.5238 0.002 Ni Ni_1.655\nAFIX 90.0 0.5 Ni_1.655 Ni Ni_1.565\n");
+  std::string job = Read_File(dir / "nickel_fit.qkd");
+  job.insert(job.find("LSQ_CONDITIONS"), "RESTR_FILE ni.rst\n");
+  Write_File(dir / "restrained.qkd", job);
+  ASSERT_EQ(Run("restrained"), 0) << Screen();
+  const std::string screen = Screen(), listing = Read_File(dir / "restrained_pdf.out");
+  EXPECT_NE(screen.find(" =>  The first atom in AFIX command must belong to the asymmetric unit"), std::string::npos);
+  EXPECT_NE(screen.find(" => Total number of restraints:      1"), std::string::npos) << screen;
+  EXPECT_NE(listing.find("  Rest_dist:"), std::string::npos);
+  EXPECT_EQ(listing.find("  Rest_ang:"), std::string::npos);
+  EXPECT_NE(listing.find("     1    Ni            Ni_1.655           3.52380"), std::string::npos) << listing;
+}
+
 TEST_F(Sorbanel_Program, EmptyCodeAtThePromptEndsSilently) {
   EXPECT_EQ(Run(""), 0);
   EXPECT_EQ(Screen().find("Press"), std::string::npos);

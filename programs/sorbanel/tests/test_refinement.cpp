@@ -183,6 +183,8 @@ TEST_F(Sorbanel_Fit, JacobianOfOnePhaseAgainstDifferences) {
       {"Occ_B", 1e-3f},        {"B11_B", 1e-4f},     {"B22_B", 1e-4f},     {"B33_B", 1e-4f},
       {"B12_B", 1e-4f},        {"B13_B", 1e-4f},     {"B23_B", 1e-4f}};
   Check_Columns(*this, j, [&](int32_t c, float h) { return Difference(c, h); }, steps);
+  // The occupancy's multiplier is its refinement multiplier: the model leaves it alone.
+  EXPECT_FLOAT_EQ(m.Phase_Atoms[0].Atoms[1].Occ_Multiplier, 1.0f);
 }
 
 TEST_F(Sorbanel_Fit, JacobianOfTwoPhasesAndTwoPatternsAgainstDifferences) {
