@@ -582,6 +582,7 @@ bool Read_PDF_Input(Sorbanel_Model_Type& model, const std::string& code, const s
   model.Global_Iterations = 1;
   model.No_Write_Sigma = false;
   Reader r{model, Trim_Text(code) + ".qkd", {}, 0};
+  model.Input_File = r.file;
   Load_File_Lines(r.file, r.lines);
   if (Formats_Error) {
     Screen(Trim_Text(Formats_Error_Message));

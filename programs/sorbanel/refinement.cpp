@@ -162,10 +162,10 @@ void Free_Flags_Of_Group(Sorbanel_Model_Type& model, int32_t q, std::span<const 
 /// One value read in free format from the text after `key` in `line`; a value that is
 /// missing or not a number ends the run with the line.
 template <class T>
-void Condition_Value(const std::string& line, std::size_t at, std::string_view key, T& value) {
+void Condition_Value(const std::string& line, std::size_t at, std::string_view key, T& value, const std::string& where) {
   T v{};
   if (List_Read(line.substr(at + key.size()), v) != Iostat_OK)
-    STOP_PROGRAM("Error reading the value of " + std::string(key) + " in the lsq_conditions line: " + Trim_Text(line));
+    STOP_PROGRAM("Error reading the value of " + std::string(key) + " in " + where + ": " + Trim_Text(line));
   value = v;
 }
 
@@ -179,19 +179,20 @@ int32_t Read_Conditions(Sorbanel_Model_Type& model, int32_t i) {
     if (line.compare(0, 3, "end") == 0) break;
     column = 0;
     LSQ_Control_Type& c = model.Lsq_Control;
+    const std::string where = "file " + Trim_Text(model.Input_File) + ", line " + std::to_string(k);
     for (std::string_view key : {"boxp", "corrmax", "maxfun", "maxcyc", "tol"}) {
       const std::size_t at = line.find(key);
       if (at == std::string::npos) continue;
       column = static_cast<int32_t>(at + 1);
       if (key == "boxp") {
-        Condition_Value(line, at, key, c.percent);
+        Condition_Value(line, at, key, c.percent, where);
         c.constr = c.percent > 0.0f && c.percent < 300.0f;
       } else if (key == "corrmax") {
-        Condition_Value(line, at, key, c.corrmax);
+        Condition_Value(line, at, key, c.corrmax, where);
       } else if (key == "tol") {
-        Condition_Value(line, at, key, c.tol);
+        Condition_Value(line, at, key, c.tol, where);
       } else {
-        Condition_Value(line, at, key, c.ncyc);
+        Condition_Value(line, at, key, c.ncyc, where);
       }
       break;
     }
@@ -245,6 +246,12 @@ void Constrain_Phase_Cell(Sorbanel_Model_Type& model, int32_t k) {
   } else if (system == "Tetragonal") {
     v(Entry_Cell_B) = v(Entry_Cell_A);
     v(Entry_Cell_Alpha) = v(Entry_Cell_Beta) = v(Entry_Cell_Gamma) = 90.0f;
+  } else if (system == "Trigonal" && (Has_Text(g.Setting_Choice, 'R') ||
+                                      (v(Entry_Cell_Alpha) != 90.0f && v(Entry_Cell_Alpha) == v(Entry_Cell_Beta) &&
+                                       v(Entry_Cell_Alpha) == v(Entry_Cell_Gamma)))) {
+    // On rhombohedral axes the cell keeps a = b = c and alpha = beta = gamma.
+    v(Entry_Cell_B) = v(Entry_Cell_C) = v(Entry_Cell_A);
+    v(Entry_Cell_Beta) = v(Entry_Cell_Gamma) = v(Entry_Cell_Alpha);
   } else if (system == "Trigonal" || system == "Hexagonal") {
     v(Entry_Cell_B) = v(Entry_Cell_A);
     v(Entry_Cell_Alpha) = v(Entry_Cell_Beta) = 90.0f;

@@ -209,6 +209,16 @@ TEST_F(Sorbanel_Program, RefinementRecoversTheTrueNickel) {
   for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].substr(0, 6), b[k].substr(0, 6)) << k;
 }
 
+TEST_F(Sorbanel_Program, TheWordNewNumbersTheWrittenModel) {
+  Write_File(dir / "nickel_fit000.qkd", "taken\n");
+  ASSERT_EQ(Run("nickel_fit new"), 0) << Screen();
+  EXPECT_EQ(Read_File(dir / "nickel_fit000.qkd"), "taken\n");
+  const std::string next = Read_File(dir / "nickel_fit001.qkd");
+  EXPECT_EQ(next.rfind("! Automatic qkd file with refined parameters", 0), 0u);
+  EXPECT_EQ(next.find("Current Chi2"), std::string::npos);  // written without chi2
+  EXPECT_TRUE(fs::exists(dir / "nickel_fit_new.qkd"));
+}
+
 TEST_F(Sorbanel_Program, RestraintsThatCannotBeReadTakeNoRows) {
   // A distance restraint on the cell edge and an angle restraint whose first atom is not one
   // of the asymmetric unit: the second is reported and left out, the first is fitted.

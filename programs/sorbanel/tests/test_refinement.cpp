@@ -269,6 +269,35 @@ TEST_F(Sorbanel_Fit, VectorIntoTheModel) {
   EXPECT_FLOAT_EQ(m.Patterns[0].Scalef, scale + 0.25f);
 }
 
+TEST_F(Sorbanel_Fit, CellConstraintsOfTheCrystalSystems) {
+  struct Case {
+    std::string cell, group;
+    std::array<float, 6> after;  // a, b, c, alpha, beta, gamma after a = 4.1 and disturbed b, beta
+  };
+  const std::vector<Case> cases = {
+      {"4 4 6 90 90 120", "P 63/m m c", {4.1f, 4.1f, 6.0f, 90.0f, 90.0f, 120.0f}},
+      {"4 4 4 80 80 80", "R -3 m", {4.1f, 4.1f, 4.1f, 80.0f, 80.0f, 80.0f}},  // rhombohedral axes
+      {"4 4 4 90 90 90", "F m -3 m", {4.1f, 4.1f, 4.1f, 90.0f, 90.0f, 90.0f}},
+      {"4 5 6 90 90 90", "P 4/m m m", {4.1f, 4.1f, 6.0f, 90.0f, 90.0f, 90.0f}},
+      {"4 5 6 90 100 90", "P 1 21/c 1", {4.1f, 5.3f, 6.0f, 90.0f, 97.0f, 90.0f}},
+      {"4 5 6 80 100 110", "P -1", {4.1f, 5.3f, 6.0f, 80.0f, 97.0f, 110.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    m = Sorbanel_Model_Type{};
+    Job("PATTERN_\nPDF_RANGE 1.5 0.02 6.0\nPHASE_ 1\nCELL " + c.cell + "\nSPGR " + c.group +
+        "\nATOM A Cu 0.1 0.2 0.3 0.5 1.0\n");
+    auto v = [&](int32_t k) -> float& {
+      return m.NonAtomic_List.Params[static_cast<std::size_t>(Phase_Entry_Of(m, 1, k) - 1)].Value;
+    };
+    v(Entry_Cell_A) = 4.1f;
+    v(Entry_Cell_B) = 5.3f;
+    v(Entry_Cell_Beta) = 97.0f;
+    Constrain_Phase_Cell(m, 1);
+    for (int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(v(Entry_Cell_A + k), c.after[static_cast<std::size_t>(k)]) << k;
+  }
+}
+
 TEST_F(Sorbanel_Fit, FreeFlags) {
   Job("PATTERN_\nPDF_RANGE 1.5 0.02 6.0\n"
       "PHASE_ 1\nCELL 5 5 5 90 90 90\nSPGR P 1\nATOM A Cu 0.1 0.2 0.3 0.5 1.0\nATOM B Cu 0.4 0.5 0.6 0.5 1.0\n"
