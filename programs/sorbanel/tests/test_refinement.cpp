@@ -392,6 +392,16 @@ TEST_F(Sorbanel_Fit, RestraintRowsAgainstHandMadeGeometry) {
   // A range that ends before it starts: nothing, and a sum of 0.
   Eval_Distance_Restraints(2, 1, 1, cell, atoms, group, &res, &sum, nullptr);
   EXPECT_EQ(sum, 0.0f);
+  // The angle at x0 through the metric; coincident points give 0; no torsions give 0.
+  float at = -1.0f;
+  Angle_Fractional(atoms.Atoms[0].Pos, atoms.Atoms[1].Pos, {0.0f, 0.0f, 0.0f}, cell.GD, at);
+  EXPECT_NEAR(at, angle(pos(0), pos(1), {0.0, 0.0, 0.0}), 2e-3);
+  Angle_Fractional(atoms.Atoms[0].Pos, atoms.Atoms[0].Pos, atoms.Atoms[1].Pos, cell.GD, at);
+  EXPECT_EQ(at, 0.0f);
+  orvl::N_Torsion_Restraints = 0;
+  float torsions = -1.0f;
+  Torsion_Restraints_Chi2(cell, atoms, group, torsions);
+  EXPECT_EQ(torsions, 0.0f);
 
   // The Jacobian rows against differences of the residuals.
   ASSERT_EQ(orvl::Refinable_Count, 6);
