@@ -582,6 +582,7 @@ bool Read_PDF_Input(Sorbanel_Model_Type& model, const std::string& code, const s
   model.Global_Iterations = 1;
   model.No_Write_Sigma = false;
   Reader r{model, Trim_Text(code) + ".qkd", {}, 0};
+  model.Input_File = r.file;
   Load_File_Lines(r.file, r.lines);
   if (Formats_Error) {
     Screen(Trim_Text(Formats_Error_Message));
@@ -593,6 +594,11 @@ bool Read_PDF_Input(Sorbanel_Model_Type& model, const std::string& code, const s
   const auto n_patterns = static_cast<int32_t>(b.pattern_start.size());
   const auto n_phases = static_cast<int32_t>(b.phase_start.size());
   Create_Records(model, n_patterns, n_phases);
+  model.Job_Lines = r.lines;
+  model.Pattern_Blocks.clear();
+  model.Phase_Blocks.clear();
+  for (int32_t p = 1; p <= n_patterns; ++p) model.Pattern_Blocks.push_back(Block_Range(b, false, Slot(p), r.lines.Line_Count));
+  for (int32_t q = 1; q <= n_phases; ++q) model.Phase_Blocks.push_back(Block_Range(b, true, Slot(q), r.lines.Line_Count));
 
   const std::string from = " => Initial information taken from '" + Trim_Text(code) + ".qkd' file";
   const std::string pats = Fortran_Write("(a,i2)", " => Number of patterns found in file " + Trim_Text(code) + ".qkd :", n_patterns);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <complex>
 #include <ctime>
+#include <functional>
 #include <numbers>
+#include <optional>
 
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
@@ -15,6 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "programs/sorbanel/gr_model.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
 
 namespace sorbanel {
@@ -23,10 +26,6 @@ using namespace orvl;
 
 namespace {
 
-constexpr float Gauss_Norm = 0.93943727f;    // 2 sqrt(ln 2 / pi)
-constexpr float Gauss_Exp = 2.77258873f;     // 4 ln 2
-constexpr float Fwhm_Of_Sigma = 2.35482f;
-constexpr float Inv_8_Pi2 = 0.0126651479f;
 const double Four_Pi = 4.0 * std::numbers::pi;
 
 float Cpu_Seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
@@ -98,12 +97,6 @@ std::array<int32_t, 2> Window(float d, float fwhm, float reach, float rmin, floa
   int32_t k2 = Nint_Clamped((d + reach * fwhm - rmin) / dr + 1.0f, 1, n);
   return {k1, k2};
 }
-
-/// The recorded pairs of one calculation, one entry per pair.
-struct Pair_Records {
-  std::vector<int32_t> type, mult, asym, super, trans;
-  std::vector<float> dist, fwhm;
-};
 
 void Build_Histograms(Sorbanel_Model_Type& model, const Pair_Records& p, std::span<const int32_t> order, float dr,
                       int32_t n_types) {
@@ -231,61 +224,38 @@ void Qmax_Termination(std::vector<float>& g, float qmax, float dr) {
   for (int32_t k = 0; k < n; ++k) g[static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(k)].real() / static_cast<float>(m);
 }
 
-void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phase_index, PDF_Pattern_Type& pattern) {
-  const float start = Cpu_Seconds();
-  const auto n = static_cast<int32_t>(pattern.Gcalc.size());
+void Lay_Phase_Peaks(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phase_index,
+                     const PDF_Pattern_Type& pattern, int32_t n, float margin, std::vector<float>& raw,
+                     const std::function<void(const Peak_Info&)>* on_peak, Pair_Records* rec,
+                     const Peak_Rules& rules) {
   const PDF_Phase_Type& ph = Phase_Of(model, phase_index);
   const std::size_t s = Slot(phase_index);
   const Cell_Type& cell = model.Phase_Cell[s];
-  const Atom_Site_List_Type& asym = model.Phase_Atoms[s];
   const Atom_Site_List_Type& super = model.Supercell_Atoms[s];
   const std::vector<int32_t>& super_ops = model.Supercell_Operator[s];
   const Pair_Table_Type& table = Pair_Table_Of(model, pattern_index, phase_index);
   std::span<const float> r(pattern.R.data(), std::min(pattern.R.size(), static_cast<std::size_t>(n)));
   if (static_cast<int32_t>(r.size()) < n) Stop_Outside_Table("R of the pattern", n, r.size());
-
-  std::vector<float> damp(static_cast<std::size_t>(n), 1.0f), raw(damp.size(), 0.0f), env(damp.size(), 1.0f);
-  if (pattern.Qdamp > 0.0f)
-    for (int32_t k = 0; k < n; ++k) {
-      const float x = r[static_cast<std::size_t>(k)] * pattern.Qdamp;
-      damp[static_cast<std::size_t>(k)] = std::exp(-0.5f * x * x);
-    }
-  std::fill(pattern.Gcalc.begin(), pattern.Gcalc.end(), 0.0f);
-  model.N_Gaussians = 0;
-  if (ph.Size > 0.001f) Size_Distribution_Envelope(r, ph.Size, ph.Nsize, env);
-
-  float dmax = 0.0f;
-  Lattice_Translations(cell, pattern.Rmin, pattern.Rmax, model.N_Translations, model.Lattice_Translations, &dmax);
-  const float rlo = std::max(pattern.Rmin - dmax, 0.1f), rhi = pattern.Rmax + dmax;
+  if (n < 1) return;  // no points, no window
+  const float rlo = std::max(pattern.Rmin - margin, 0.1f), rhi = pattern.Rmax + margin;
 
   // The asymmetric atoms are given in the unit cell, the super-cell atoms and the
   // translations in the super-cell: one frame for all.
-  const std::array<float, 3> cells = {static_cast<float>(ph.Supercell[0]), static_cast<float>(ph.Supercell[1]),
-                                      static_cast<float>(ph.Supercell[2])};
-  const float n_cells = cells[0] * cells[1] * cells[2];
+  const std::array<float, 3> cells = Supercell_Factors(ph);
   const auto z = static_cast<float>(std::max(model.Phase_SpG[s].Multiplicity, 1));
   bool any_sharpen = false;
   for (bool b : model.Sharpen) any_sharpen = any_sharpen || b;
   const std::vector<bool>* sharp = s < model.Sharp_Pair_Table.size() ? &model.Sharp_Pair_Table[s] : nullptr;
-  const auto n_asym = static_cast<std::size_t>(asym.Atom_Count);
-
-  // The parent of each super-cell atom: its label less the super-cell suffix.
-  std::vector<int32_t> parent(super.Atoms.size(), 0);
-  for (std::size_t j = 0; j < super.Atoms.size(); ++j) {
-    const std::string& l = super.Atoms[j].Label;
-    const std::string base = Trim_Text(l).substr(0, Trim_Text(l).size() >= 11 ? Trim_Text(l).size() - 11 : 0);
-    for (std::size_t a = 0; a < asym.Atoms.size() && parent[j] == 0; ++a)
-      if (Trim_Text(asym.Atoms[a].Label) == base) parent[j] = static_cast<int32_t>(a + 1);
-    if (parent[j] == 0) Stop_Outside_Table("parent atoms of the super-cell (" + Trim_Text(l) + ")", 0, asym.Atoms.size());
-  }
+  const auto n_asym = static_cast<std::size_t>(model.Phase_Atoms[s].Atom_Count);
+  const bool exponent = Trim_Text(model.Sharp_Model[s]) == "EXPONENT";
+  const std::vector<int32_t> parent = Supercell_Parents(model, phase_index);
 
   const std::array<float, 2> grid = Grid_Of(r, pattern.Rmin, pattern.Dr);
-  Pair_Records rec;
   std::vector<Atom_Site_Type>& atoms_a = model.Phase_Atoms[s].Atoms;
+  Peak_Info peak;
   for (std::size_t i = 0; i < atoms_a.size(); ++i) {
     Atom_Site_Type& ai = atoms_a[i];
     const float fi = static_cast<float>(ai.Mult) / z;
-    ai.Occ_Multiplier = fi;
     const float qi = ai.Occ / fi;
     const std::array<float, 3> xi = {ai.Pos[0] / cells[0], ai.Pos[1] / cells[1], ai.Pos[2] / cells[2]};
     for (std::size_t j = 0; j < super.Atoms.size(); ++j) {
@@ -294,7 +264,7 @@ void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phas
       const float w = static_cast<float>(ai.Mult) * qi * table.Pair_Weight[Slot(type)] * aj.Occ;
       const bool iso = ai.Thermal_Kind == "isotr" && aj.Thermal_Kind == "isotr";
       const Matrix t = iso ? Matrix{} : Pair_Tensor(ai.Aniso, aj.Aniso, cell);
-      const bool sharp_pair = any_sharpen && super_ops[j] == 1 && sharp != nullptr &&
+      const bool sharp_pair = rules.Sharpening && any_sharpen && super_ops[j] == 1 && sharp != nullptr &&
                               (j * n_asym + i) < sharp->size() && (*sharp)[j * n_asym + i];
       for (int32_t tr = 1; tr <= model.N_Translations; ++tr) {
         const std::array<float, 3>& lt = model.Lattice_Translations[Slot(tr)];
@@ -304,38 +274,119 @@ void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phas
         if (d2 < rlo * rlo || d2 > rhi * rhi) continue;
         const float d = std::sqrt(d2);
         float e = 1.0f;
-        if (tr == 1 && sharp_pair)
-          e = Trim_Text(model.Sharp_Model[s]) == "EXPONENT" ? 1.0f - std::exp(-ph.Sharpf * d) : ph.Sharpf;
+        const bool sharpened = tr == 1 && sharp_pair;
+        if (sharpened) e = exponent ? 1.0f - std::exp(-ph.Sharpf * d) : ph.Sharpf;
         const float sigma2 = iso ? (ai.Biso + aj.Biso) * Inv_8_Pi2 : Quadratic(t, {dx[0] / d, dx[1] / d, dx[2] / d});
         if (sigma2 < 0.0f) continue;
         const float c = d2 * pattern.Qbroad * pattern.Qbroad + 1.0f - ph.Delta1 / d - ph.Delta2 / d2;
         if (c < 0.0f) continue;
         float fwhm = std::sqrt(e * e * sigma2 * c) * Fwhm_Of_Sigma;
-        if (d < ph.Rcut) fwhm *= ph.Sratio;
+        const bool narrowed = d < ph.Rcut;
+        if (narrowed) fwhm *= ph.Sratio;
         // A peak without width has no Gaussian to lay.
         if (!(fwhm > 0.0f) || !std::isfinite(fwhm)) continue;
-        const auto [k1, k2] = Window(d, fwhm, 2.15f, grid[0], grid[1], n);
+        const auto [k1, k2] = Window(d, fwhm, rules.Reach, grid[0], grid[1], n);
+        // The earlier rule: a window wholly outside the grid lays no peak.
+        if (rules.Drop_Below_Grid && grid[1] > 0.0f &&
+            std::min<long>(std::lround((d + rules.Reach * fwhm - grid[0]) / grid[1] + 1.0f), n) <
+                std::max<long>(std::lround((d - rules.Reach * fwhm - grid[0]) / grid[1] + 1.0f), 1))
+          continue;
         Add_Gaussian(raw, r, k1, k2, d, fwhm, w);
         ++model.N_Gaussians;
-        rec.type.push_back(type);
-        rec.dist.push_back(d);
-        rec.mult.push_back(ai.Mult);
-        rec.fwhm.push_back(fwhm);
-        rec.asym.push_back(static_cast<int32_t>(i + 1));
-        rec.super.push_back(static_cast<int32_t>(j + 1));
-        rec.trans.push_back(tr);
+        if (on_peak) {
+          peak.Asym = static_cast<int32_t>(i + 1);
+          peak.Super = static_cast<int32_t>(j + 1);
+          peak.Parent = parent[j];
+          peak.Operator = super_ops[j];
+          peak.Translation = tr;
+          peak.Iso = iso;
+          peak.Sharpened = sharpened;
+          peak.D = dx;
+          peak.R = d;
+          peak.Sigma_T2 = sigma2;
+          peak.Sharp = e;
+          peak.F = c;
+          peak.Sigma = fwhm / Fwhm_Of_Sigma;
+          peak.Narrowing = narrowed ? ph.Sratio : 1.0f;
+          peak.Amplitude = w;
+          peak.Site_Fraction = fi;
+          peak.Pair_Weight = table.Pair_Weight[Slot(type)];
+          peak.K1 = k1;
+          peak.K2 = k2;
+          (*on_peak)(peak);
+        }
+        if (rec) {
+          rec->type.push_back(type);
+          rec->dist.push_back(d);
+          rec->mult.push_back(ai.Mult);
+          rec->fwhm.push_back(fwhm);
+          rec->asym.push_back(static_cast<int32_t>(i + 1));
+          rec->super.push_back(static_cast<int32_t>(j + 1));
+          rec->trans.push_back(tr);
+        }
       }
     }
   }
+}
+
+std::vector<int32_t> Supercell_Parents(const Sorbanel_Model_Type& model, int32_t phase_index) {
+  const std::size_t s = Slot(phase_index);
+  const Atom_Site_List_Type& asym = model.Phase_Atoms[s];
+  const Atom_Site_List_Type& super = model.Supercell_Atoms[s];
+  // The parent of each super-cell atom: its label less the super-cell suffix.
+  std::vector<int32_t> parent(super.Atoms.size(), 0);
+  for (std::size_t j = 0; j < super.Atoms.size(); ++j) {
+    const std::string l = Trim_Text(super.Atoms[j].Label);
+    const std::string base = l.substr(0, l.size() >= 11 ? l.size() - 11 : 0);
+    for (std::size_t a = 0; a < asym.Atoms.size() && parent[j] == 0; ++a)
+      if (Trim_Text(asym.Atoms[a].Label) == base) parent[j] = static_cast<int32_t>(a + 1);
+    if (parent[j] == 0) Stop_Outside_Table("parent atoms of the super-cell (" + l + ")", 0, asym.Atoms.size());
+  }
+  return parent;
+}
+
+std::array<float, 3> Supercell_Factors(const PDF_Phase_Type& phase) {
+  return {static_cast<float>(phase.Supercell[0]), static_cast<float>(phase.Supercell[1]),
+          static_cast<float>(phase.Supercell[2])};
+}
+
+float Unit_Cell_Atoms(const Sorbanel_Model_Type& model, int32_t phase_index) {
+  const std::array<float, 3> cells = Supercell_Factors(Table_Entry(model.Phases, phase_index, "Phases"));
+  return static_cast<float>(static_cast<double>(model.Supercell_Atoms[Slot(phase_index)].Atom_Count) /
+                            (cells[0] * cells[1] * cells[2]));
+}
+
+float Normalised_Phase_Sum(float raw, double n_atoms, double r, float rho0) {
+  // At r = 0 G(r) takes its limit, 0.
+  if (r == 0.0 || n_atoms <= 0.0) return 0.0f;
+  return static_cast<float>(raw / n_atoms / r - Four_Pi * rho0 * r);
+}
+
+void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phase_index, PDF_Pattern_Type& pattern) {
+  const float start = Cpu_Seconds();
+  const auto n = static_cast<int32_t>(pattern.Gcalc.size());
+  const PDF_Phase_Type& ph = Phase_Of(model, phase_index);
+  const std::size_t s = Slot(phase_index);
+  std::span<const float> r(pattern.R.data(), std::min(pattern.R.size(), static_cast<std::size_t>(n)));
+  if (static_cast<int32_t>(r.size()) < n) Stop_Outside_Table("R of the pattern", n, r.size());
+
+  std::vector<float> damp(static_cast<std::size_t>(n), 1.0f), raw(damp.size(), 0.0f), env(damp.size(), 1.0f);
+  Damping_Envelope(pattern, r, damp);
+  std::fill(pattern.Gcalc.begin(), pattern.Gcalc.end(), 0.0f);
+  model.N_Gaussians = 0;
+  if (ph.Size > 0.001f) Size_Distribution_Envelope(r, ph.Size, ph.Nsize, env);
+
+  float dmax = 0.0f;
+  Lattice_Translations(model.Phase_Cell[s], pattern.Rmin, pattern.Rmax, model.N_Translations, model.Lattice_Translations,
+                       &dmax);
+  Pair_Records rec;
+  Lay_Phase_Peaks(model, pattern_index, phase_index, pattern, n, dmax, raw, nullptr, &rec);
 
   // Normalised by the atoms of one unit cell: the asymmetric atoms stand for them.
-  const double n_b = static_cast<double>(super.Atom_Count) / n_cells;
+  const double n_b = Unit_Cell_Atoms(model, phase_index);
   for (int32_t k = 0; k < n; ++k) {
     const auto ks = static_cast<std::size_t>(k);
-    const double rk = r[ks];
-    // At r = 0 G(r) takes its limit, 0.
-    const float g = rk == 0.0 || n_b <= 0.0 ? 0.0f
-                                            : static_cast<float>(raw[ks] / n_b / rk - Four_Pi * ph.Number_Density * rk);
+    const float g = Normalised_Phase_Sum(raw[ks], n_b, r[ks], ph.Number_Density);
     pattern.Gcalc[ks] = damp[ks] * (ph.Xfract * pattern.Scalef) * g * env[ks];
   }
   if (pattern.Qmax_On) Qmax_Termination(pattern.Gcalc, pattern.Qmax, pattern.Dr);
@@ -357,6 +408,15 @@ void Compute_PDF(Sorbanel_Model_Type& model, int32_t pattern_index, int32_t phas
     Build_Histograms(model, rec, order, pattern.Dr, ph.Npairs_Asym);
     Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", Cpu_Seconds() - after_pdf);
   }
+}
+
+void Damping_Envelope(const PDF_Pattern_Type& pattern, std::span<const float> r, std::vector<float>& damp) {
+  damp.assign(r.size(), 1.0f);
+  if (pattern.Qdamp > 0.0f)
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const float x = r[k] * pattern.Qdamp;
+      damp[k] = std::exp(-0.5f * x * x);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -457,44 +517,64 @@ void Calc_All_Gaussians(Sorbanel_Model_Type& model, const std::vector<std::vecto
   }
 }
 
-void Fourier_Transform_Data(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data) {
-  const float start = Cpu_Seconds();
-  Write_Record(Std_Output_Unit, " => Fourier transforming the data... please be patient!");
-  PDF_Pattern_Type& pat = model.Module_Pattern;
-  if (data.size() < 2) return;
+namespace {
+
+/// (2/pi) sum_i Q_i dQ y_i sin(Q_i r_j) W(Q_i, r_j) at every r_j, dQ the step of the first two
+/// rows; with a window W is the transform of a uniform sphere of width
+/// D(r) = (1 - depth exp(-4 ln 2 (r - centre)^2 / width2)) 2 pi / Q_last, else 1.
+std::vector<float> Sine_Transform(const std::vector<std::array<float, 2>>& data, std::span<const float> r,
+                                  const std::optional<std::array<float, 3>>& window) {
+  std::vector<float> g(r.size(), 0.0f);
+  if (data.size() < 2) return g;
   const float dq = data[1][0] - data[0][0], q_last = data.back()[0];
-  if (pat.Qmax_On && pat.Qmax < 0.1f) pat.Qmax = q_last;
   const double two_pi = 2.0 * std::numbers::pi;
-  std::vector<float> g(pat.R.size(), 0.0f);
-  for (std::size_t j = 0; j < pat.R.size(); ++j) {
-    const float rj = pat.R[j];
-    const float wj = pat.Modif_On ? static_cast<float>(two_pi / q_last) *
-                                        (1.0f - pat.Modif[0] * std::exp(-Gauss_Exp * (rj - pat.Modif[2]) * (rj - pat.Modif[2]) /
-                                                                       pat.Modif[1]))
-                                  : 0.0f;
+  for (std::size_t j = 0; j < r.size(); ++j) {
+    const float rj = r[j];
+    const float wj = window ? static_cast<float>(two_pi / q_last) *
+                                  (1.0f - (*window)[0] * std::exp(-Gauss_Exp * (rj - (*window)[2]) * (rj - (*window)[2]) /
+                                                                  (*window)[1]))
+                            : 0.0f;
     float sum = 0.0f;
     for (const std::array<float, 2>& row : data) {
       float m = 1.0f;
-      if (pat.Modif_On) {
+      if (window) {
         const float x = row[0] * wj;
-        // At x = 0 the factor takes its limit, 1.
+        // Near x = 0 the factor takes its limit, 1 (the closed form cancels there).
         m = std::fabs(x) < 1.0e-4f ? 1.0f : 3.0f * (std::sin(x) - x * std::cos(x)) / (x * x * x);
       }
       sum += row[0] * dq * row[1] * std::sin(row[0] * rj) * m;
     }
     g[j] = static_cast<float>(2.0 * sum / std::numbers::pi);
   }
-  pat.Gobs = g;
+  return g;
+}
+
+}  // namespace
+
+void Fourier_Transform_Data(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data) {
+  const float start = Cpu_Seconds();
+  Write_Record(Std_Output_Unit, " => Fourier transforming the data... please be patient!");
+  PDF_Pattern_Type& pat = model.Module_Pattern;
+  if (data.size() < 2) return;
+  if (pat.Qmax_On && pat.Qmax < 0.1f) pat.Qmax = data.back()[0];
+  pat.Gobs = Sine_Transform(data, pat.R, pat.Modif_On ? std::optional<std::array<float, 3>>(pat.Modif) : std::nullopt);
   Time_Line(" => CPU-time used to calculate FT: ", Cpu_Seconds() - start);
 }
 
-// ---------------------------------------------------------------------------
-// Entries of the refinement
-// ---------------------------------------------------------------------------
-void Calc_Model_Gr(Sorbanel_Model_Type&) { STOP_PROGRAM(Refinement_Refusal); }
-bool Init_PDF_Refinement(Sorbanel_Model_Type&, int32_t) { STOP_PROGRAM(Refinement_Refusal); }
-void WRITE_REFINED_QKD(Sorbanel_Model_Type&, const std::string&, std::optional<float>) {
-  STOP_PROGRAM(Refinement_Refusal);
+void FT_DATA_TO_GR(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data) {
+  const float start = Cpu_Seconds();
+  Write_Record(Std_Output_Unit, " => Fourier transforming the data... please be patient!");
+  FT_Module_Type& ft = model.FT_Module;
+  const auto m = static_cast<std::size_t>(std::max(ft.nr_grid, 0));
+  if (ft.r_grid.size() < m || ft.gr_ft.size() < m)
+    Stop_Outside_Table("r grid of the transform", ft.nr_grid, std::min(ft.r_grid.size(), ft.gr_ft.size()));
+  if (!data.empty() && ft.qmax_on && ft.qmax_value < 0.1f) ft.qmax_value = data.back()[0];
+  const std::vector<float> g =
+      Sine_Transform(data, std::span<const float>(ft.r_grid.data(), m),
+                     ft.use_window ? std::optional<std::array<float, 3>>({ft.win_depth, ft.win_width2, ft.win_centre})
+                                   : std::nullopt);
+  std::copy(g.begin(), g.end(), ft.gr_ft.begin());
+  Time_Line(" => CPU-time used to calculate FT: ", Cpu_Seconds() - start);
 }
 
 }  // namespace sorbanel

@@ -1,11 +1,12 @@
 // run.cpp
 // One run of the PDF program: the command line, the listing, the input file and the pair
-// tables, the observed data or the calculation grid, the calculation (the refinement is
-// not part of this build), the result files and the CPU time, in this order.
+// tables, the observed data or the calculation grid, the refinement or the calculation,
+// the result files and the CPU time, in this order.
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 
+#include "library/formats/structure_files.hpp"
 #include "library/math/error_state.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -101,6 +102,181 @@ void Calculation_Outputs(Sorbanel_Model_Type& model) {
   }
 }
 
+void Both(const Sorbanel_Model_Type& model, const std::string& line, bool blank_in_listing = false) {
+  Screen(line);
+  if (blank_in_listing) Write_Record(model.Listing, "");
+  Write_Record(model.Listing, line);
+}
+
+int32_t Points_Of_All(const Sorbanel_Model_Type& model) {
+  int32_t n = 0;
+  for (const PDF_Pattern_Type& p : model.Patterns) n += p.Npts;
+  return n;
+}
+
+/// The restraints of the library's lists as the sharpening selection reads them.
+void Copy_Distance_Restraints(Sorbanel_Model_Type& model) {
+  model.Distance_Restraints.clear();
+  for (int32_t k = 1; k <= N_Distance_Restraints && Slot(k) < Distance_Restraints.size(); ++k) {
+    const Distance_Restraint_Type& d = Distance_Restraints[Slot(k)];
+    model.Distance_Restraints.push_back({d.Dobs, d.Dcalc, d.Sigma, d.Atoms, d.Sym_Code});
+  }
+  // A phase without restraints in use takes no block of the list.
+  for (int32_t q = 1; q <= model.N_Phases; ++q)
+    if (!model.Use_Restraints[Slot(q)]) model.N_Distance_Restraints[Slot(q)] = 0;
+}
+
+/// The directives that switch restraints off; false when nothing is left to fit.
+void Restraint_Directives(Sorbanel_Model_Type& model) {
+  for (int32_t i = 1; i <= model.N_Patterns; ++i)
+    if (!model.Pattern_Active[Slot(i)]) {
+      Pattern_Of(model, i).Npts = 0;
+      Both(model,
+           Fortran_Write("(a,i2)",
+                         " => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:", i),
+           true);
+    }
+  if (Points_Of_All(model) == 0) Write_Record(model.Listing, " => Refinement to be performed ONLY on RESTRAINTS");
+  for (int32_t q = 1; q <= model.N_Phases; ++q) {
+    const std::size_t s = Slot(q);
+    if (!model.Use_Restraints[s]) continue;
+    if (model.No_Distance_Restraints[s]) {
+      Remove_Phase_Restraints(model, q, true);
+      Both(model,
+           Fortran_Write("(a,i2)", " => Distance restraints not applied because NOREST_DIST directive has been found for phase:", q),
+           true);
+    }
+    if (model.No_Angle_Restraints[s]) {
+      Remove_Phase_Restraints(model, q, false);
+      Both(model,
+           Fortran_Write("(a,i2)", " => Angle restraints not applied because NOREST_ANGL directive has been found for phase:", q),
+           true);
+    }
+    if (model.No_Distance_Restraints[s] && model.No_Angle_Restraints[s]) {
+      model.Use_Restraints[s] = false;
+      Both(model,
+           Fortran_Write("(a,i2)", " => No restraints are applied because NOREST_DIST+NOREST_ANGL directives have been found for phase:", q),
+           true);
+    }
+  }
+  Copy_Distance_Restraints(model);
+}
+
+/// The global iterations of the fit; returns the last chi2.
+float Global_Iterations(Sorbanel_Model_Type& model, int32_t m) {
+  const int32_t n = model.Lsq_Control.nfree_par;
+  const int32_t points = Points_Of_All(model);
+  float previous = 1.0e9f, chi2 = 0.0f;
+  std::vector<float> sigma(Refinable_Sigmas.size(), 0.0f);
+  const LM_Der_Model function = [&model](int32_t mm, int32_t nn, std::span<const float> x, std::span<float> fvec,
+                                         Real_Matrix_Type& fjac, int32_t& flag) {
+    PDF_Cost_Function(model, mm, nn, x, fvec, fjac, flag);
+  };
+  for (int32_t k = 1;; ++k) {
+    Screen(Fortran_Write("(2(a,i6),a,i4)", " => Applying Levenberg-Marquardt Fit procedure to", points, " G(r) points and ",
+                         m - points, " restraints for GLOBAL ITERATION: ", k));
+    Write_Record(model.Listing, "");
+    Write_Record(model.Listing, Fortran_Write("(2(a,i6),a,i4)", " => Applying Levenberg-Marquardt Fit procedure to", points,
+                                              " G(r) points and ", m - points, " restraints for GLOBAL ITERATION: ", k));
+    Write_Record(model.Listing, "");
+    std::string summary(256, ' ');
+    LSQ_Error = false;
+    std::vector<float> x(Refinable_Values.begin(), Refinable_Values.begin() + n);
+    std::vector<float> sx(static_cast<std::size_t>(n), 0.0f);
+    LM_DERV(function, m, model.Lsq_Control, x, sx, chi2, true, summary);
+    std::copy(sx.begin(), sx.end(), Refinable_Sigmas.begin());
+    if (LSQ_Error) {
+      Both(model, " => " + Trim_Text(LSQ_Error_Message));
+    } else {
+      std::copy(x.begin(), x.end(), Refinable_Values.begin());
+      Set_PDF_Model_From_Vector(model, "v");
+    }
+    Both(model, Fortran_Write("(a,g12.5,a,i10)", " -> Current Value of Chi2: ", chi2, "    Number of calculated Gaussians: ",
+                              model.N_Gaussians));
+    Both(model, " => " + Trim_Text(summary));
+    const bool better = chi2 < previous;
+    previous = chi2;
+    if (!better || k >= model.Global_Iterations) break;
+  }
+  (void)sigma;
+  return chi2;
+}
+
+/// Set-up, fit and listings of a refinement; false when it turned into a calculation.
+bool Refinement(Sorbanel_Model_Type& model, float& chi2) {
+  const bool refine = Read_Refinement_Instructions(model, model.Listing);
+  if (!refine) {
+    model.Lsq_Control.nfree_par = 0;
+    Screen(" => NO parameter to refine!, putting refinement=.false.");
+    Write_Record(model.Listing, "");
+    Write_Record(model.Listing,
+                 " => NO parameter to refine!, Just a calculation will be performed to compare with experiment ...");
+    model.Refinement = false;
+    PDF_Phase_Type& ph = Phase_Of(model, 1);
+    ph.Write_Pairs = true;
+    ph.Pairfile = Trim_Text(model.Output_Code) + "_pairs.lst";
+    return false;
+  }
+  Restraint_Directives(model);
+  const int32_t m = PDF_Observations(model);
+  const int32_t restraints = m - Points_Of_All(model);
+  Screen(Fortran_Write("(a,i6)", " => Total number of restraints: ", restraints));
+  const std::string free_line = Fortran_Write("(a,i4)", " => Total number of free parameters: ", model.Lsq_Control.nfree_par);
+  Both(model, free_line, true);
+  if (Any(model.Sharpen)) Write_Sharpened_Distances(model, model.Output_Code, model.Write_Sharp_Distances);
+  bool any_active = false;
+  for (const PDF_Pattern_Type& p : model.Patterns) any_active = any_active || p.Npts > 0;
+  if (model.Just_Calc || model.Lsq_Control.nfree_par == 0) {
+    if (model.Just_Calc) {
+      model.Lsq_Control.nfree_par = 0;
+      Screen(" => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided");
+    } else {
+      Screen(" => Levenberg-Marquardt Fit not applied because there are no free parameters");
+    }
+    if (any_active) Calc_Model_Gr(model);
+    return true;
+  }
+  // The chi2 of the fit divides by m - n.
+  if (m <= model.Lsq_Control.nfree_par)
+    STOP_PROGRAM(Fortran_Write("(a,i6,a,i4,a)", "The fit has ", m, " observations for ", model.Lsq_Control.nfree_par,
+                               " free parameters: it needs more observations than free parameters"));
+  chi2 = Global_Iterations(model, m);
+  if (restraints > 0) {
+    int32_t first = 0;
+    const std::vector<Distance_Restraint_Type> all = Distance_Restraints;
+    const int32_t total = N_Distance_Restraints;
+    for (int32_t q = 1; q <= model.N_Phases; ++q) {
+      const int32_t nd = model.Use_Restraints[Slot(q)] ? model.N_Distance_Restraints[Slot(q)] : 0;
+      if (nd < 1) continue;
+      // The table of one phase: its own block of the list, with its own atoms.
+      Distance_Restraints.assign(all.begin() + first, all.begin() + first + nd);
+      N_Distance_Restraints = nd;
+      Write_Distance_Restraints(model.Phase_Atoms[Slot(q)], model.Listing);
+      first += nd;
+    }
+    Distance_Restraints = all;
+    N_Distance_Restraints = total;
+  }
+  const int32_t n = model.Lsq_Control.nfree_par;
+  Write_LM_Results_LSQ(chi2, model.Listing, model.Lsq_Control, std::span<const float>(Refinable_Values.data(), static_cast<std::size_t>(n)),
+                       std::span<const float>(Refinable_Sigmas.data(), static_cast<std::size_t>(n)),
+                       std::span<const std::string>(Refinable_Names.data(), static_cast<std::size_t>(n)));
+  if (any_active) Calc_Model_Gr(model);
+  return true;
+}
+
+/// The CIF and VESTA files of phase 1 and the refined job file.
+void Refinement_Files(Sorbanel_Model_Type& model, float chi2) {
+  const Cell_Type unit = Unit_Cell_Of(model, 1);
+  Write_CIF_Submission_Form(Trim_Text(model.Output_Code) + ".cif", 2, Fortran_Write("(a,i2.2)", "phase_", 1), unit,
+                            model.Phase_SpG[0], model.Phase_Atoms[0]);
+  Write_PDF_Vesta(model);
+  const std::string code = Trim_Text(model.Code);
+  const std::string name = code.find("_new") != std::string::npos ? code + ".qkd" : code + "_new.qkd";
+  std::fill(Refinable_Sigmas.begin(), Refinable_Sigmas.end(), 0.0f);
+  WRITE_REFINED_QKD(model, name, chi2);
+}
+
 void Nanocrystal_Report(Sorbanel_Model_Type& model) {
   bool any = false;
   for (const PDF_Phase_Type& ph : model.Phases) any = any || ph.Size > 0.1f;
@@ -191,16 +367,18 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
   if (!Read_PDF_Input(model, model.Code, "QKD")) Abort_Reading(model);
   Set_Pair_Tables(model);
 
+  float chi2 = 0.0f;
+  bool fitted = false;
   if (model.Refinement) {
     Read_Observed_Data(model);
-    // The refinement set-up: its entry refuses in this build.
-    Read_Refinement_Instructions(model, model.Listing);
+    fitted = Refinement(model, chi2);
   } else {
     Set_Calculation_Grid(model);
   }
-  Calculation_Outputs(model);
+  if (!fitted) Calculation_Outputs(model);
   Nanocrystal_Report(model);
   Comparison_Files(model);
+  if (fitted) Refinement_Files(model, chi2);
 
   const float elapsed = Cpu_Seconds() - start;
   float factor = 1.0f;
@@ -208,6 +386,14 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
   const std::string time = Fortran_Write("(a,f10.4,a)", " => CPU-time used for everything: ", elapsed * factor, model.Time_Unit);
   Screen(time);
   Write_Record(model.Listing, time);
+  if (model.New_Flag) {
+    std::string name;
+    for (int32_t k = 0; k <= 999; ++k) {
+      name = Trim_Text(model.Code) + Fortran_Write("(i3.3)", k) + ".qkd";
+      if (!std::filesystem::exists(name)) break;
+    }
+    WRITE_REFINED_QKD(model, name, std::nullopt);
+  }
   Write_Record(model.Listing, " => Sorbanel Finished! ");
   Screen(" => Sorbanel Finished! ");
   Close_Unit(model.Listing);

@@ -33,7 +33,10 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/keywords/refinement_keywords.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/optimisation/optimization_lsq.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace sorbanel {
@@ -65,8 +68,6 @@ struct Sorbanel_Stop : std::runtime_error {
 /// Writes an empty line and " => Press <enter> to finish " and reads one line of the
 /// console; the end of the input ends the wait too.
 void Wait_For_Enter();
-
-inline constexpr const char* Refinement_Refusal = "PDF refinement is not available in this build";
 
 // ---------------------------------------------------------------------------
 // Records
@@ -186,6 +187,19 @@ struct Histogram_Work_Type {
   bool Timing = false;
 };
 
+/// The settings, grid and result of the sine transform of data to G(r).
+struct FT_Module_Type {
+  int32_t nr_grid = 0;
+  std::vector<float> r_grid;
+  std::vector<float> gr_ft;
+  bool use_window = false;
+  float win_depth = 0.95f;
+  float win_width2 = 10.0f;
+  float win_centre = 0.0f;
+  bool qmax_on = false;
+  float qmax_value = 0.0f;
+};
+
 /// Everything one run keeps.
 struct Sorbanel_Model_Type {
   // Run texts and flags.
@@ -245,6 +259,25 @@ struct Sorbanel_Model_Type {
   // The pattern and working values of the further numerics.
   PDF_Pattern_Type Module_Pattern;
   Histogram_Work_Type Histogram_Work;
+  FT_Module_Type FT_Module;
+
+  // The job file as read, and the first and last line (from 1) of each pattern and phase
+  // block.
+  File_Lines_Type Job_Lines;
+  std::vector<std::array<int32_t, 2>> Pattern_Blocks, Phase_Blocks;
+
+  // The fit: the non-atomic parameters (3 per pattern, 11 per phase), their free flags and
+  // those of the atoms, the cosines and sines of the cell angles of each phase, the
+  // conditions of the least squares, the best chi2 met in the whole run, the GVARY and
+  // VARY lines of the job.
+  orvl::NonAtomic_Parameter_List_Type NonAtomic_List;
+  std::vector<bool> NonAtomic_Free;
+  std::vector<std::vector<std::array<bool, 11>>> Atom_Free;
+  std::vector<std::array<float, 3>> Angle_Cos, Angle_Sin;
+  orvl::LSQ_Control_Type Lsq_Control;
+  float Best_Chi2 = 1.0e35f;
+  std::vector<std::string> Gvary_Lines, Vary_Lines;
+  int32_t N_Observations = 0;
 };
 
 /// Entry k (from 1) of a per-pattern or per-phase table; outside it is a fatal error.
@@ -396,14 +429,104 @@ void Calc_All_Gaussians(Sorbanel_Model_Type& model, const std::vector<std::vecto
                         const std::vector<std::vector<int32_t>>& multiplicity, std::span<const int32_t> count);
 /// data: rows of (Q, f(Q), ...); the result replaces the module pattern's Gobs.
 void Fourier_Transform_Data(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data);
+/// The sine transform of rows (Q, y(Q)) to G(r) on the transform's own grid (r_grid, nr_grid
+/// values), with its own window settings; the result in gr_ft.
+void FT_DATA_TO_GR(Sorbanel_Model_Type& model, const std::vector<std::array<float, 2>>& data);
 
-// The entries of the refinement, which is not part of this build: they refuse.
-void Calc_Model_Gr(Sorbanel_Model_Type& model);
-inline void Compute_Patterns_GR(Sorbanel_Model_Type& model) { Calc_Model_Gr(model); }
-bool Init_PDF_Refinement(Sorbanel_Model_Type& model, int32_t unit);
-inline bool Read_Refinement_Instructions(Sorbanel_Model_Type& model, int32_t unit) {
-  return Init_PDF_Refinement(model, unit);
+// ---------------------------------------------------------------------------
+// The model of the fit
+// ---------------------------------------------------------------------------
+/// Area-normalised Gaussians of full width h at the offsets x (result sized as x).
+void GAUSS_FWHM(std::span<const float> x, float h, std::span<float> result);
+std::vector<float> GAUSS_FWHM_ALLOC(std::span<const float> x, float h);
+
+/// Gcalc of every pattern from every phase; with `jacobian` (rows: the points of all
+/// patterns in pattern order, columns: refinement codes) the derivatives of Gcalc are added
+/// to the columns of the coded parameters.
+void Calc_Model_Gr(Sorbanel_Model_Type& model, orvl::Real_Matrix_Type* jacobian = nullptr);
+inline void Compute_Patterns_GR(Sorbanel_Model_Type& model, orvl::Real_Matrix_Type* jacobian = nullptr) {
+  Calc_Model_Gr(model, jacobian);
 }
+/// The earlier form of the model: no size envelope, no sharpening, a fixed margin of 0.5 A.
+void Calc_Model_Gr_Plain(Sorbanel_Model_Type& model, orvl::Real_Matrix_Type* jacobian = nullptr);
+
+/// Entry numbers (from 1) of the non-atomic list: k = 1..3 of pattern p, k = 1..11 of phase q.
+inline constexpr int32_t Pattern_Entries = 3, Phase_Entries = 11;
+enum Phase_Entry : int32_t {
+  Entry_Xfract = 1, Entry_Delta1, Entry_Delta2, Entry_Cell_A, Entry_Cell_B, Entry_Cell_C, Entry_Cell_Alpha,
+  Entry_Cell_Beta, Entry_Cell_Gamma, Entry_Size, Entry_Sharpf
+};
+enum Pattern_Entry : int32_t { Entry_Scalef = 1, Entry_Qdamp, Entry_Qbroad };
+int32_t Pattern_Entry_Of(int32_t pattern, int32_t k);
+int32_t Phase_Entry_Of(const Sorbanel_Model_Type& model, int32_t phase, int32_t k);
+/// The unit cell of phase q (its cell divided by the super-cell multipliers).
+Cell_Type Unit_Cell_Of(const Sorbanel_Model_Type& model, int32_t phase);
+
+/// Carries the refinable vector into the model: mode "v" values, "s" (or none) shifts,
+/// any other only the standard deviations.
+void Set_PDF_Model_From_Vector(Sorbanel_Model_Type& model, std::optional<std::string_view> mode = std::nullopt);
+inline void Vector_To_Model(Sorbanel_Model_Type& model, std::optional<std::string_view> mode = std::nullopt) {
+  Set_PDF_Model_From_Vector(model, mode);
+}
+/// The crystal-system constraints on the cell entries of phase k.
+void Constrain_Phase_Cell(Sorbanel_Model_Type& model, int32_t k);
+
+/// Works out the free flags and, with a unit, lists every parameter with code and flag.
+void List_All_Parameters(Sorbanel_Model_Type& model, std::optional<int32_t> unit = std::nullopt);
+
+/// The model function of the fit (flag 1 residuals at x, 2 Jacobian at the model).
+void PDF_Cost_Function(Sorbanel_Model_Type& model, int32_t m, int32_t n, std::span<const float> x,
+                       std::span<float> fvec, orvl::Real_Matrix_Type& fjac, int32_t& flag);
+inline void PDF_Model_Function(Sorbanel_Model_Type& model, int32_t m, int32_t n, std::span<const float> x,
+                               std::span<float> fvec, orvl::Real_Matrix_Type& fjac, int32_t& flag) {
+  PDF_Cost_Function(model, m, n, x, fvec, fjac, flag);
+}
+/// The number of observations of the fit: the points of all patterns and the restraints.
+int32_t PDF_Observations(const Sorbanel_Model_Type& model);
+
+/// The refinement set-up; true when a refinement was asked for. With `vary_lines` the VARY
+/// lines are handed back.
+bool Init_PDF_Refinement(Sorbanel_Model_Type& model, std::optional<int32_t> unit,
+                         std::vector<std::string>* vary_lines = nullptr);
+inline bool Read_Refinement_Instructions(Sorbanel_Model_Type& model, std::optional<int32_t> unit,
+                                         std::vector<std::string>* vary_lines = nullptr) {
+  return Init_PDF_Refinement(model, unit, vary_lines);
+}
+/// Steps 3 and 4 of the set-up for `count` entries: the angle tables and the non-atomic list.
+void Init_NonAtomic_Parameters(Sorbanel_Model_Type& model, int32_t count);
+/// Switches off the distance or angle restraints of phase q: its count and its entries go.
+void Remove_Phase_Restraints(Sorbanel_Model_Type& model, int32_t phase, bool distances);
+
+// ---------------------------------------------------------------------------
+// Restraints
+// ---------------------------------------------------------------------------
+/// Distance restraints first..last (from 1) of the library's list, rows from `row` (from 1):
+/// residuals (obs - calc) / sigma and their sum of squares, or (residuals absent) their
+/// derivatives with respect to the refined coordinates in the Jacobian.
+void Eval_Distance_Restraints(int32_t first, int32_t last, int32_t row, const Cell_Type& cell,
+                              const Atom_Site_List_Type& atoms, const Space_Group_Type& group,
+                              std::span<float>* residuals, float* sum, orvl::Real_Matrix_Type* jacobian);
+void Eval_Angle_Restraints(int32_t first, int32_t last, int32_t row, const Cell_Type& cell,
+                           const Atom_Site_List_Type& atoms, const Space_Group_Type& group,
+                           std::span<float>* residuals, float* sum, orvl::Real_Matrix_Type* jacobian);
+inline void Distance_Restraint_Residuals(int32_t first, int32_t last, int32_t row, const Cell_Type& cell,
+                                         const Atom_Site_List_Type& atoms, const Space_Group_Type& group,
+                                         std::span<float>* residuals, float* sum, orvl::Real_Matrix_Type* jacobian) {
+  Eval_Distance_Restraints(first, last, row, cell, atoms, group, residuals, sum, jacobian);
+}
+inline void Angle_Restraint_Residuals(int32_t first, int32_t last, int32_t row, const Cell_Type& cell,
+                                      const Atom_Site_List_Type& atoms, const Space_Group_Type& group,
+                                      std::span<float>* residuals, float* sum, orvl::Real_Matrix_Type* jacobian) {
+  Eval_Angle_Restraints(first, last, row, cell, atoms, group, residuals, sum, jacobian);
+}
+void Torsion_Restraints_Chi2(const Cell_Type& cell, const Atom_Site_List_Type& atoms, const Space_Group_Type& group,
+                             float& sum);
+void Angle_Fractional(const orvl::Atom_Vector& x1, const orvl::Atom_Vector& x0, const orvl::Atom_Vector& x2,
+                      const orvl::Cell_Matrix& g, float& angle);
+
+// ---------------------------------------------------------------------------
+// The refined job file
+// ---------------------------------------------------------------------------
 void WRITE_REFINED_QKD(Sorbanel_Model_Type& model, const std::string& file_name, std::optional<float> chi2);
 inline void Write_Refined_QKD(Sorbanel_Model_Type& model, const std::string& file_name, std::optional<float> chi2) {
   WRITE_REFINED_QKD(model, file_name, chi2);

@@ -13,8 +13,12 @@ the distance shells and their pair counts, which the pairs file must list.
 Also the sine transform of tabulated data to G(r), with and without the modification
 function, whose values the tests pin.
 
+The refinement example (examples/sorbanel/nickel_fit.qkd) fits nickel_fit.dat: G(r) of nickel
+made here with a known scale, Qdamp, delta2 and cell, plus Gaussian noise of a fixed seed; the
+true values are written in its header.
+
 Run:  /usr/bin/python3 tools/sorbanel/pdf_oracle.py   (writes examples/sorbanel/*_reference.dat
-and prints the sine-transform values)
+and nickel_fit.dat and prints the sine-transform values)
 """
 import os
 
@@ -94,6 +98,26 @@ def main():
     write("two_phase_reference.dat", r, g, sh)
 
 
+FIT_TRUTH = {"scale": 0.85, "qdamp": 0.045, "delta2": 1.8, "a": 3.5238}
+FIT_NOISE = 0.01
+
+
+def refinement_data():
+    """Noisy G(r) of nickel with the known values of FIT_TRUTH, columns r, G, sigma."""
+    t = FIT_TRUTH
+    ni = crystal("Ni", [(0, 0, 0)], spacegroup=225, cellpar=[t["a"], t["a"], t["a"], 90, 90, 90])
+    r = np.round(1.5 + 0.01 * np.arange(1051), 6)
+    g = g_of_r(ni, np.full(len(ni), 0.45), np.full(len(ni), 28.0), r, qdamp=t["qdamp"], delta2=t["delta2"],
+               scale=t["scale"])
+    rng = np.random.default_rng(20261228)
+    g_obs = g + rng.normal(0.0, FIT_NOISE, len(r))
+    with open(os.path.join(OUT, "nickel_fit.dat"), "w") as f:
+        f.write("# Noisy G(r) of nickel from tools/sorbanel/pdf_oracle.py: scale %.4f, Qdamp %.4f, delta2 %.4f,"
+                " a %.4f, noise sigma %.4f\n" % (t["scale"], t["qdamp"], t["delta2"], t["a"], FIT_NOISE))
+        for x, y in zip(r, g_obs):
+            f.write("%10.4f %14.7f %10.5f\n" % (x, y, FIT_NOISE))
+
+
 def sine_transform(q, f, r, modif=None):
     """(2/pi) sum_k Q dQ f(Q) sin(Q r) M(Q, r), M the modification function of MODIF (A, C, B)."""
     dq = q[1] - q[0]
@@ -117,4 +141,5 @@ def print_sine_transforms():
 
 if __name__ == "__main__":
     main()
+    refinement_data()
     print_sine_transforms()

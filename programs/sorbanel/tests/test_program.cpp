@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include "programs/sorbanel/tests/sorbanel_test_support.hpp"
 
@@ -131,12 +132,27 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
       {"nickel calc extra", " => You need 0, 1 (qkd file) or 2 (qkd file and 'calc' keyword) variables"},
       {"nickel other", " => ERROR! the keyword is wrong. Try again."},
       {"absent calc", " =>  File: absent.qkd doesn't exist!"},
-      {"fit", " => PDF refinement is not available in this build"},
+      {"last", " => The fraction of the last phase (xfract_01"},
+      {"vary", " => ERROR! Too many (>50) VARY lines!"},
+      {"sharp", " => A sharpening factor of 0 gives the sharpened peaks of phase 1 no width"},
+      {"few", " => The fit has      3 observations for    4 free parameters"},
   };
-  // A job with observed data: the data are read, then the refinement refuses.
-  std::string fit = Read_File(dir / "nickel.qkd");
-  fit.insert(fit.find("DAMP"), "PDFGETFILE nickel_reference.dat\nPDFFORMAT columns\n");
-  Write_File(dir / "fit.qkd", fit);
+  // Refinement jobs that the set-up refuses: a code on the fraction of the last phase, a
+  // 51st VARY line, a zero sharpening factor, fewer points than free parameters.
+  const std::string fit = Read_File(dir / "nickel_fit.qkd");
+  auto with = [&](const std::string& name, const std::string& before, const std::string& lines) {
+    std::string t = fit;
+    t.insert(t.find(before), lines);
+    Write_File(dir / (name + ".qkd"), t);
+  };
+  with("last", "LSQ_CONDITIONS", "GVARY xfract\n");
+  std::string vary;
+  for (int k = 0; k < 51; ++k) vary += "VARY xyz Ni\n";
+  with("vary", "LSQ_CONDITIONS", vary);
+  with("sharp", "LSQ_CONDITIONS", "SHARPF 0.0\nMODEL_SHARPF FACTOR ALL_DIST\n");
+  std::string few = fit;
+  few.replace(few.find("PDF_RANGE 1.5 0.01 12.0"), 23, "PDF_RANGE 1.5 0.01 1.52");
+  Write_File(dir / "few.qkd", few);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_NE(Run(c.args), 0);
@@ -144,6 +160,79 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
     EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
     EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
   }
+}
+
+/// The final value and standard deviation of a parameter in the listing of the fit.
+std::array<double, 2> Final_Value(const std::string& listing, const std::string& name) {
+  std::array<double, 2> v{-1.0, -1.0};
+  for (const std::string& l : Lines_Of(listing)) {
+    std::istringstream in(l);
+    std::string n;
+    int number = 0;
+    double value = 0.0, sigma = 0.0;
+    if (in >> n >> number >> value >> sigma && n == name) v = {value, sigma};
+  }
+  return v;
+}
+
+double Final_Chi2(const std::string& listing) {
+  const std::size_t at = listing.rfind(" => Final value of Chi2:");
+  return at == std::string::npos ? -1.0 : std::stod(listing.substr(at + 24, 14));
+}
+
+TEST_F(Sorbanel_Program, RefinementRecoversTheTrueNickel) {
+  // The true values of tools/sorbanel/pdf_oracle.py; the job starts from others.
+  ASSERT_EQ(Run("nickel_fit"), 0) << Screen();
+  const std::string listing = Read_File(dir / "nickel_fit_pdf.out");
+  const std::vector<std::pair<std::string, double>> truth = {
+      {"Scalef_01", 0.85}, {"Qdamp_01", 0.045}, {"delta2_01", 1.8}, {"Cell-a_01", 3.5238}};
+  for (const auto& [name, value] : truth) {
+    const std::array<double, 2> v = Final_Value(listing, name);
+    ASSERT_GE(v[1], 0.0) << name;
+    // Five decimals in the listing: the cell's sigma (3e-6) is below them.
+    EXPECT_LE(std::fabs(v[0] - value), std::max(3.0 * v[1], 1.5e-5)) << name << " " << v[0] << " " << v[1];
+  }
+  const double chi2 = Final_Chi2(listing);
+  EXPECT_NEAR(chi2, 1.0, 0.15);  // the noise of the data
+  // The refined job reads back and refines to the same chi2 in one global iteration.
+  ASSERT_TRUE(fs::exists(dir / "nickel_fit_new.qkd"));
+  const std::string first = Read_File(dir / "nickel_fit_new.qkd");
+  ASSERT_EQ(Run("nickel_fit_new"), 0) << Screen();
+  const std::string again = Read_File(dir / "nickel_fit_pdf.out");
+  EXPECT_NEAR(Final_Chi2(again), chi2, 1.0e-3 * chi2);
+  EXPECT_NE(again.find("GLOBAL ITERATION:    1"), std::string::npos);
+  EXPECT_EQ(again.find("GLOBAL ITERATION:    2"), std::string::npos);
+  // Written again, the file has the same lines in the same order (the values may move in
+  // their last digit).
+  const std::vector<std::string> a = Lines_Of(first), b = Lines_Of(Read_File(dir / "nickel_fit_new.qkd"));
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].substr(0, 6), b[k].substr(0, 6)) << k;
+}
+
+TEST_F(Sorbanel_Program, TheWordNewNumbersTheWrittenModel) {
+  Write_File(dir / "nickel_fit000.qkd", "taken\n");
+  ASSERT_EQ(Run("nickel_fit new"), 0) << Screen();
+  EXPECT_EQ(Read_File(dir / "nickel_fit000.qkd"), "taken\n");
+  const std::string next = Read_File(dir / "nickel_fit001.qkd");
+  EXPECT_EQ(next.rfind("! Automatic qkd file with refined parameters", 0), 0u);
+  EXPECT_EQ(next.find("Current Chi2"), std::string::npos);  // written without chi2
+  EXPECT_TRUE(fs::exists(dir / "nickel_fit_new.qkd"));
+}
+
+TEST_F(Sorbanel_Program, RestraintsThatCannotBeReadTakeNoRows) {
+  // A distance restraint on the cell edge and an angle restraint whose first atom is not one
+  // of the asymmetric unit: the second is reported and left out, the first is fitted.
+  Write_File(dir / "ni.rst", "DFIX 3.5238 0.002 Ni Ni_1.655\nAFIX 90.0 0.5 Ni_1.655 Ni Ni_1.565\n");
+  std::string job = Read_File(dir / "nickel_fit.qkd");
+  job.insert(job.find("LSQ_CONDITIONS"), "RESTR_FILE ni.rst\n");
+  Write_File(dir / "restrained.qkd", job);
+  ASSERT_EQ(Run("restrained"), 0) << Screen();
+  const std::string screen = Screen(), listing = Read_File(dir / "restrained_pdf.out");
+  EXPECT_NE(screen.find(" =>  The first atom in AFIX command must belong to the asymmetric unit"), std::string::npos);
+  EXPECT_NE(screen.find(" => Total number of restraints:      1"), std::string::npos) << screen;
+  EXPECT_NE(listing.find("  Rest_dist:"), std::string::npos);
+  EXPECT_EQ(listing.find("  Rest_ang:"), std::string::npos);
+  EXPECT_NE(listing.find("     1    Ni            Ni_1.655           3.52380"), std::string::npos) << listing;
 }
 
 TEST_F(Sorbanel_Program, EmptyCodeAtThePromptEndsSilently) {
