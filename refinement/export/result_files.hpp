@@ -19,4 +19,10 @@ void Clear_Export_Error(Run_Type& run);
 /// every mode but 0 needs is not built yet: those modes write the nuclear part and refuse.
 void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode);
 
+/// The display options of an atom's viewer text as the viewer file writes them (the text
+/// after "#" up to BOND, CONN or POLY, a colour name after COLOR as r g b 1.00), and the
+/// colour named there (false when none is).
+std::string Vtl_Atom_Options(const std::string& text);
+bool Vtl_Colour(const std::string& text, float& r, float& g, float& b);
+
 }  // namespace ks

@@ -22,9 +22,6 @@ void Refuse(Run_Type& run, std::string_view file) {
 void WRITE_MCIF(Run_Type& run, std::string_view, std::int32_t, std::int32_t) {
   Refuse(run, "Writing the magnetic CIF file");
 }
-void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t, std::int32_t) {
-  Refuse(run, "Writing the structures of the symmetry modes");
-}
 void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t) { Refuse(run, "Writing the viewer files of the magnetic domains"); }
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
   Refuse(run, "Writing the magnetic CIF file of the P1 description");
