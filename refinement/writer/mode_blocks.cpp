@@ -31,7 +31,8 @@ void Switch_Line(Pcr_Lines_Type& out, std::int32_t na, const std::vector<std::in
   const auto switch_value = [](std::int32_t v) { return v >= -1 && v <= 1; };
   if (na >= 1 && (s[0] == 2 || s[0] == -2)) {
     out.Write("(A,I4,4X,I2)", "A_MODES ", na, s[0]);
-  } else if (all([](std::int32_t v) { return v == 1; })) {
+  } else if (na != 2 && all([](std::int32_t v) { return v == 1; })) {
+    // (A count of 2 would read back as the switch 2 of the first amplitude.)
     out.Write("(A,I4,4X,I5)", "A_MODES ", na, na);
   } else if (all([](std::int32_t v) { return v == 0; })) {
     out.Write("(A,I4,4X,I5)", "A_MODES ", na, -na);

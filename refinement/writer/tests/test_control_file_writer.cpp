@@ -855,6 +855,7 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
       {{1, 2, 0}, "A_MODES    3        1    1    0   -3"},
       {{-1, 1}, "A_MODES    2    -1 1"},
       {{1, 1, 1}, "A_MODES    3        3"},
+      {{1, 1}, "A_MODES    2     1 1"},
       {{0, 0, 0}, "A_MODES    3       -3"},
       {{-1, -1, 5}, "A_MODES    3    -3"},
       {{2, 0, 0}, "A_MODES    3     2"},
