@@ -233,6 +233,78 @@ TEST_F(Mode_Phase_Test, GeometryLastsUntilItsFlagIsCleared) {
   EXPECT_EQ(run.Store.DERIV(4), 0.0f);
 }
 
+TEST_F(Mode_Phase_Test, SimulationAfterARefinementUsesTheCurrentAmplitudes) {
+  // The routine without derivatives keeps positions of its own under a flag of its own: a
+  // refinement's structure factor that has just built its geometry does not leave it stale.
+  Store(true);
+  const auto& r = ref.Reflections[5];
+  const float refined = Value(r);
+  float simulated = -1.0f;
+  STFAC_MODES_ND(run, call, simulated);
+  EXPECT_NEAR(simulated, refined, 1e-5f * refined);
+  EXPECT_NEAR(simulated, r.F2, 2.5e-4 * r.F2);
+  // A cycle moves the amplitudes and clears the flags; both routines then see the new ones.
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value = 0.15f;
+  run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 0;
+  const float moved = Value(r);
+  STFAC_MODES_ND(run, call, simulated);
+  EXPECT_NE(moved, refined);
+  EXPECT_NEAR(simulated, moved, 1e-5f * moved);
+  // Without derivatives, the same over the whole table.
+  for (const auto& x : ref.Reflections) {
+    run.Cycle.MODES_ND_READY(1) = 0;
+    call.H = x.H;
+    call.S2 = x.S2;
+    STFAC_MODES_ND(run, call, simulated);
+    EXPECT_NEAR(simulated, Value(x), 1e-4f * std::max(1.0f, simulated));
+  }
+}
+
+TEST_F(Mode_Phase_Test, AtomReflectionTableHoldsEachAtomAtEachReflectionOfTheBlock) {
+  Store(false);
+  // Reflections 3..6 of pattern 1 with the indices of the table; reflection 5 a satellite.
+  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
+  const std::array<std::array<int, 3>, 4> hkl{{{1, 2, 3}, {0, 3, 1}, {1, 0, 2}, {4, 1, 3}}};
+  for (int i = 0; i < 4; ++i)
+    run.Store.IREFS(3 + i, 1) = ((hkl[i][0] + 128) * 256 + hkl[i][1] + 128) * 256 + hkl[i][2] + 128;
+  run.Store.IHKL(5, 1) = 1;
+  std::array<std::array<float, 3>, 3> M{};
+  orvl::Cell_Type c;
+  orvl::Set_Cell_Metrics({5.1f, 7.3f, 8.2f}, {90.0f, 104.5f, 90.0f}, c);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = i; j < 3; ++j) M[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * c.GR[i][j]);
+  run.Store.MaxPOINT = 16;  // the capacity of the table: 4 atoms x 4 reflections
+  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  const Atom_Refl_Table_Type& t = run.Structure_Factors.Modes.Atom_Refl;
+  ASSERT_EQ(t.F.size(), 16u);
+  // Atom 2 (O1) of reflection 5, the satellite (1, 0, 2.5): entry (6 - 5) x 4 + 2.
+  const float s2 = 0.25f * static_cast<float>(c.GR[0][0] + 6.25 * c.GR[2][2] + 5.0 * c.GR[0][2]);
+  const auto& o = ref.Slots.Coef(2);
+  const float f = o[0] * std::exp(-o[1] * s2) + o[2] * std::exp(-o[3] * s2) + o[4] * std::exp(-o[5] * s2) +
+                  o[6] * std::exp(-o[7] * s2) + o[8] + ref.Slots.Fp(2);
+  EXPECT_NEAR(t.F[(6 - 5) * 4 + 2 - 1], f, 1e-5f);
+  // A block larger than MaxPOINT entries is refused, naming its size.
+  Clear_Structure_Factor_Error(run);
+  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
+  run.Store.MaxPOINT = 15;
+  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  EXPECT_TRUE(run.Structure_Factors.Structure_Factor_Error);
+  EXPECT_NE(run.Structure_Factors.Structure_Factor_Error_Text.find("NATM x NREF =16"), std::string::npos)
+      << run.Structure_Factors.Structure_Factor_Error_Text;
+  // The simulated value of a reflection of the block takes its factors from the table.
+  run.Store.MaxPOINT = 16;
+  Clear_Structure_Factor_Error(run);
+  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  const Mode_Reference::Refl& r = ref.Reflections[0];  // (1, 2, 3), reflection 3
+  call.Reflection = 3;
+  call.H = r.H;
+  call.S2 = r.S2;
+  float simulated = 0.0f;
+  STFAC_MODES_ND(run, call, simulated);
+  EXPECT_NEAR(simulated, r.F2, 2.5e-4 * r.F2);
+}
+
 TEST(ModeLabels, SixCharactersWithoutTrailingBlanks) {
   EXPECT_TRUE(Same_Mode_Label("O1", "O1    "));
   EXPECT_FALSE(Same_Mode_Label("O1", "O10"));
