@@ -1,7 +1,6 @@
 // phase_loop.cpp
 // The rest of the control file after the pattern refinement lines: every phase, the
-// parameter limits, the search and calculation lines and the linear restraints; and the
-// entries of the blocks whose subsystems are not built yet.
+// parameter limits, the search and calculation lines and the linear restraints.
 #include <cmath>
 
 #include "library/text/fixed_text.hpp"
@@ -144,11 +143,6 @@ bool Read_Linear_Restraints(Run_Type& run) {
   return true;
 }
 
-/// A block of a subsystem that is not built yet: the control file is refused.
-void Not_Available(Run_Type& run, std::string_view feature) {
-  Content_Error(run, " " + std::string(feature) + " is not available in this build");
-}
-
 }  // namespace
 
 void READ_PATTERN_PHASE_BLOCKS(Run_Type& run) {
@@ -156,7 +150,5 @@ void READ_PATTERN_PHASE_BLOCKS(Run_Type& run) {
   if (!Read_Phases(run) || !Read_Limits(run) || !Read_Search_Lines(run)) return;
   Read_Linear_Restraints(run);
 }
-
-void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t) { Not_Available(run, "Symmetry-mode blocks"); }
 
 }  // namespace ks

@@ -153,7 +153,8 @@ struct V_Mode_Line_Type {
 struct O_Mode_Line_Type {
   std::int32_t Nm = 0;  ///< number of the occupational amplitude
   std::string Atm;      ///< atom label (6 characters)
-  float Coeff = 0.0f;
+  float Coeff = 0.0f;   ///< the occupation function "Occ_funct"
+  std::string Irrep;    ///< 12 characters
   bool operator==(const O_Mode_Line_Type&) const = default;
 };
 
@@ -256,6 +257,14 @@ struct Phase_Data_Type {
   std::vector<O_Mode_Line_Type> O_MODES;
   bool Occ_Mode_Flag = false;
   std::vector<std::int32_t> Mode_Amp_Number;
+  // The rest of the mode blocks: the magnetic basis vectors (M_MODES, Jbt = -6), the switches
+  // of the structural amplitudes as the A_MODES line gives them (830, 1 refine, 0 fix, -1
+  // as read), the occupational amplitudes (OA_MODES) and whether a magnetic amplitude is
+  // refined (value and code both above 0.001).
+  std::vector<V_Mode_Line_Type> M_MODES;
+  std::vector<std::int32_t> Amplitude_Flags;
+  std::int32_t N_Occ_Modes = 0;
+  bool Mag_Mode_Flag = false;
   bool operator==(const Phase_Data_Type&) const = default;
 };
 
@@ -703,6 +712,9 @@ struct Cycle_State_Type {
   /// factors have built their per-cycle tables; the cycle clears both at the start of a cycle.
   Fixed_Table<std::int32_t, NPHT> MODES_READY{"MODES_READY"};
   Fixed_Table<std::int32_t, NPHT> MAG_READY{"MAG_READY"};
+  /// The same of the symmetry-mode structure factor without derivatives, whose geometry is
+  /// its own.
+  Fixed_Table<std::int32_t, NPHT> MODES_ND_READY{"MODES_ND_READY"};
 
   /// Agreement of phase ph with pattern pat after the last cycle, in % (ph, pat): the Bragg
   /// R-factor (read by the control-file writer and the final output), the RF-factor, and for

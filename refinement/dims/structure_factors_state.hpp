@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/modes_state.hpp"
 
 namespace ks {
 
@@ -164,6 +165,9 @@ struct Structure_Factors_State_Type {
   /// Work storage of the cycle's reflection pass, one per thread, made by the first pass
   /// that needs it and reused by every later one (cycle_structure_factors.hpp).
   std::vector<Crystal_Sf_Work_Type> Cycle_Thread_Work;
+
+  /// The tables of the symmetry-mode structure factors (modes_state.hpp).
+  Modes_State_Type Modes;
 };
 
 }  // namespace ks

@@ -19,4 +19,7 @@ void Clear_Export_Error(Run_Type& run);
 /// with the phase's magnetic block.
 void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode);
 
+/// The colour named after COLOR in an atom's viewer text (false when none is).
+bool Vtl_Colour(const std::string& text, float& r, float& g, float& b);
+
 }  // namespace ks

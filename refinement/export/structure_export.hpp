@@ -49,7 +49,13 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t phase, std::int32_t pattern);
 void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms_before);
 void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::int32_t mode);
+/// The structures of symmetry-mode phase `phase` (`n_atoms` atoms) after the refinement: the
+/// final structure (<code>_<phase>.qkd and the listings, its positions and occupancies put
+/// into the store) and the viewer files of its single modes or representations.
 void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_atoms);
+/// The moment operator of an operator symbol in the viewer files of the modes: "-x+1/2,y,-z"
+/// gives "-u,v,-w".
+std::string Mode_Moment_Operator(std::string_view symbol);
 void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase);
 void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points);
 void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float size_limit);

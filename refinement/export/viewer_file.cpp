@@ -228,6 +228,17 @@ std::string Viewer_Atom_Symbol(const std::string& species, bool magnetic) {
   return sym;
 }
 
+bool Vtl_Colour(const std::string& text, float& r, float& g, float& b) {
+  const std::string up = Upper(text);
+  const std::size_t at = up.find("COLOR");
+  const Colour* c = nullptr;
+  if (at == npos || Find_Colour(text.substr(at), c) == npos) return false;
+  r = c->R;
+  g = c->G;
+  b = c->B;
+  return true;
+}
+
 void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode) {
   if (phase < 1 || phase > NPHT) {
     run.Export.Export_Error = true;

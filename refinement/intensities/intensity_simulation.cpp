@@ -12,6 +12,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/structure_factors/mode_structure_factors.hpp"
 
 namespace ks {
 namespace {
@@ -99,6 +100,12 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
   const bool flipping = Is_Flipping_Phase(run, K, ph);
   const Intensity_Routines_Type& rt = Intensity_Routines(run);
   std::vector<float> domains;
+  // A symmetry-mode phase takes the scattering factors of its atoms from a table of the block.
+  if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Symmetry_Modes) {
+    SET_ATOM_REFL_TABLE(run, K, ph, Reflection_Call(run, K, range.First, ph, {}, {}, 0.0f).Offset, range.Last,
+                        range.First, {{{g[0], g[5], g[4]}, {g[5], g[1], g[3]}, {g[4], g[3], g[2]}}});
+    if (Take_Structure_Factor_Refusal(run)) return false;
+  }
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     const Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
     float Im = 0.0f;

@@ -73,6 +73,7 @@ bool Structure_Factors_Missing(Run_Type& run) {
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       const Phase_Kind model = Model_Of(kind);
       if (model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic) continue;
+      if (kind == Phase_Kind::Symmetry_Modes) continue;
       const bool magnetic = Is_Magnetic(kind) || Model_Of(kind) == Phase_Kind::Modulated;
       Refuse(run, orvl::Fortran_Write("(a,i3,a,i4,a)",
                                       magnetic ? " => The magnetic structure factors of phase" : " => The structure factors of phase",
@@ -376,7 +377,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     return;
   }
   for (std::int32_t c = 1; c <= limit; ++c) {
-    for (std::int32_t ph = 1; ph <= NPHT; ++ph) run.Cycle.MODES_READY(ph) = run.Cycle.MAG_READY(ph) = 0;
+    for (std::int32_t ph = 1; ph <= NPHT; ++ph)
+      run.Cycle.MODES_READY(ph) = run.Cycle.MAG_READY(ph) = run.Cycle.MODES_ND_READY(ph) = 0;
     run.Cycle.CURRENT_CYCLE = c;
     WRITE_MESSAGE(run.Messages, "   ");
     WRITE_MESSAGE_NUM(run.Messages, " ===================>>> CYCLE:", run.Cycle.CURRENT_CYCLE, 0.0f, 1);

@@ -68,6 +68,10 @@ void WRITE_RPA_HEADER(Run_Type& run);
 /// Moments of a magnetic phase that is not a superspace phase.
 void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                Recorded_Flags& recorded);
+/// The positions of the magnetic atoms (types 1 and 3) of a phase from the first earlier
+/// symmetry-mode phase i whose name holds "magph" and i ("magph3 " for phase 3): each atom
+/// takes the displaced position of the first atom of that phase with its label.
+void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase);
 /// Rigid-body orientation angles and internal coordinates of phase g.
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);

@@ -440,6 +440,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
   const bool other = d == Magnetic_Description::Helical || d == Magnetic_Description::Basis ||
                      d == Magnetic_Description::Conical;
   if (other) Write_Moment_Description_Header(run, phase, d, listed, final);
+  LINK_MODE_POSITIONS(run, phase);
   std::size_t j = 0;
   for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) {
     if (!Carries_Moment(run, a)) continue;

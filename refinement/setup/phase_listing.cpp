@@ -401,6 +401,7 @@ void LIST_PHASE_DATA(Run_Type& run, std::int32_t phase) {
       for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) Store_Site_Multiplicity(run, phase, i);
       break;
   }
+  if (model == Phase_Kind::Symmetry_Modes) LIST_SYMMETRY_MODES(run, phase);
   LIST_MULTIPLE_CELL_MATRIX(run, phase);
   LIST_CELL_CONTENT(run, phase);
   orvl::Reset_Tolerance_sp();

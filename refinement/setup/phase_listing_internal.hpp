@@ -46,5 +46,8 @@ void Domain_Matrix_Lines(const Magdom_Record_Type& dom, bool file, const std::fu
 /// The symmetry description on the listing with the space-group report, and, when Sym = 1,
 /// the phase's section of the symmetry file up to the site-symmetry heading.
 void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase);
+/// The mode records and amplitudes of a symmetry-mode phase after its atom table, with a
+/// warning (listing and message unit) for each record whose atom is not in the phase.
+void LIST_SYMMETRY_MODES(Run_Type& run, std::int32_t phase);
 
 }  // namespace ks::phase_listing_detail

@@ -36,8 +36,9 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
                                model != Magnetic_Model::Crystal_Magnetic;
     rec.Magnetic_At_Lattice_Points = (pd.Items.Ireps >= 1 && pd.Items.Nvk == 0) || pd.Items.K0_MAGNETIC != 0;
-    rec.Crystal = (Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal || rec.Nuclear_And_Magnetic) && n >= 0 &&
-                  offset + n <= NATS;
+    rec.Mode_Phase = Kind_Of(pd.Items.Jbt) == Phase_Kind::Symmetry_Modes;
+    rec.Crystal = (Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal || rec.Nuclear_And_Magnetic || rec.Mode_Phase) &&
+                  n >= 0 && offset + n <= NATS;
     if (rec.Crystal) {
       const orvl::Space_Group_Type& g = pd.Space_Group;
       // With the centre away from the origin the group's list holds the reduced operators
@@ -54,6 +55,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
           if (v.Code[static_cast<std::size_t>(q - 1)] != 0)
             v.Mult[static_cast<std::size_t>(q - 1)] = Full_Slot_Multiplier(store, store.ATOM_PARAMS(offset + m, q));
         }
+      if (rec.Mode_Phase) Load_Cycle_Mode_Phase(run, ph, offset, derivatives, rec.Atoms, rec.Modes);
     }
     offset += std::max(n, 0);
   }
@@ -120,6 +122,8 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
     Crystal_Phase_Type cp = rec.Phase;
     cp.Atoms = rec.Atoms;
     if (deriv.empty()) cp.N_REFINED = 0;  // no derivative sums when nobody reads them
+    if (rec.Mode_Phase)
+      return Mode_Structure_Factor(*sf.Run, sf.Pat, r, cp, rec.Modes, rec.Modes.Geometry, h, s2, d0, work);
     return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, work);
   };
   if (model == Magnetic_Model::None) return rec.Crystal ? crystal() : 0.0f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
+#include "refinement/structure_factors/mode_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -26,6 +27,9 @@ struct Cycle_Sf_Phase_Type {
   Magnetic_Phase_Type Magnetic;
   bool Nuclear_And_Magnetic = false;  ///< |Jbt| = 10 outside a magnetic space group
   bool Magnetic_At_Lattice_Points = false;  ///< such a phase adds its magnetic part to the main reflections
+  /// A symmetry-mode phase (Jbt = 6): its atoms at the positions built from the amplitudes.
+  bool Mode_Phase = false;
+  Mode_Phase_Type Modes;
 };
 
 /// The structure factors of one pattern for one cycle, read-only while the reflections are

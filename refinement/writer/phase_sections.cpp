@@ -227,13 +227,6 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
 void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
-  if (model == Phase_Kind::Symmetry_Modes) {
-    Phase_Writing_Context_Type c;
-    c.Unit = &out;
-    c.Phase = ph;
-    WRITE_MODES(c);
-    return;
-  }
   // The reader takes no atom lines for a phase whose intensities come from a file.
   if (run.Store.NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
   if (run.Store.NATM(ph) < 0 || offset + run.Store.NATM(ph) > NATS) {
@@ -248,7 +241,10 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
   c.Factor = Layer_Coordinate_Factors(d);
   c.Work.assign(256, ' ');
-  if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed)
+  if (Kind_Of(d.Items.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes)
+    WRITE_ATOMS_MAGFF(run, c);
+  else if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed ||
+           model == Phase_Kind::Symmetry_Modes)
     WRITE_ATOMS_CRYST(run, c);
   else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(run, c);
@@ -258,6 +254,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
     WRITE_ATOMS_MAGFF(run, c);
   else
     WRITE_ATOMS_MAG(run, c);
+  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run, c);
 }
 
 void Write_Cell_Transformation(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {

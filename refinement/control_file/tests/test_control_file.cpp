@@ -1036,25 +1036,150 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
       << w;
 }
 
-TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
-  const std::string single = Fixture_Text("single_pattern.pcr");
-  const std::string control = "   2   1   0 0.0 0.0 0.0";
-  auto phase = [&](const char* line) { return Edit(single, control, line); };
+TEST_F(Reader_Test, SymmetryModeBlocksBecomeModeRecordsAndFurtherParameters) {
+  Read(Fixture_Text("modes_nuclear.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  ASSERT_EQ(d.V_MODES.size(), 3u);
+  EXPECT_EQ(d.V_MODES[2], (V_Mode_Line_Type{2, "O1", "GM4-", 1.0f, 1.0f, 0.0f, 0.0f}));
+  ASSERT_EQ(d.O_MODES.size(), 1u);
+  EXPECT_EQ(d.O_MODES[0], (O_Mode_Line_Type{1, "O1", 1.0f, "GM1+"}));
+  EXPECT_EQ(d.Items.N_Modes, 2);
+  EXPECT_EQ(d.N_Occ_Modes, 1);
+  EXPECT_EQ(d.Items.Furth, 3);
+  EXPECT_EQ(d.Items.Last_Slot, Phase_Slot::Further + 3);
+  EXPECT_EQ(d.Items.Modes_Limited, 1);
+  EXPECT_FLOAT_EQ(d.Items.Max_Amplitude, 1.5f);
+  EXPECT_EQ(d.Amplitude_Flags[0], 1);
+  EXPECT_EQ(d.Amplitude_Flags[1], 0);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value, -0.02f);
+  EXPECT_EQ(d.Further_Names[Phase_Slot::Further + 2], "OCC1");
+  // the occupational amplitude has a value but no code
+  EXPECT_FALSE(d.Occ_Mode_Flag);
+  // the pattern lines after the block were read in their place
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
+
+  Read(Fixture_Text("modes_magnetic.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
+  ASSERT_EQ(m.M_MODES.size(), 1u);
+  EXPECT_EQ(m.M_MODES[0].Irrep, "mGM1");
+  EXPECT_EQ(m.Items.N_Mag_Modes, 1);
+  EXPECT_EQ(m.Items.Furth, 2);
+  EXPECT_EQ(m.Items.Mag_Modes_Limited, 1);
+  EXPECT_FLOAT_EQ(m.Items.Mag_Max_Amplitude, 5.0f);
+  EXPECT_EQ(m.Items.Modes_Limited, 0);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value, 2.5f);
+}
+
+TEST_F(Reader_Test, AmplitudeSwitchesExpandByTheirFirstValue) {
+  const std::string text = Fixture_Text("modes_nuclear.pcr");
+  struct Case {
+    const char* line;
+    std::vector<std::int32_t> flags;
+  } cases[] = {
+      {"A_MODES   5", {-1, -1, -1, -1, -1}},
+      {"A_MODES   5    5", {1, 1, 1, 1, 1}},
+      {"A_MODES   5   -5", {0, 0, 0, 0, 0}},
+      {"A_MODES   5    3    2   -4    0", {-1, 1, -1, 0, -1}},
+      {"A_MODES   3", {0, 0, 0}},
+      {"A_MODES   2    1    0", {1, 0}},
+      {"A_MODES   4   -7", {-1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto n = static_cast<std::int32_t>(c.flags.size());
+    std::string t = Edit(text, "A_MODES   2    1 0", c.line);
+    // n amplitude lines: the two of the fixture and more of the same form
+    std::string extra;
+    for (std::int32_t k = 3; k <= n; ++k) extra += "\n      A" + std::to_string(k) + "          0.000000      0.000000";
+    t = Edit(t, "      A2         -0.020000", ("      A2         -0.020000      0.000000" + extra).c_str());
+    Read(t);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    const auto& f = run.Store.Phase_Data_Set(1).Amplitude_Flags;
+    EXPECT_EQ(std::vector<std::int32_t>(f.begin(), f.begin() + n), c.flags);
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Furth, n + 1);
+  }
+}
+
+TEST_F(Reader_Test, MaxAmplitudeLineIsOptionalAndTakenInAnyCase) {
+  const std::string text = Fixture_Text("modes_nuclear.pcr");
+  struct Case {
+    const char* line;
+    std::int32_t given;
+    float limit;
+  } cases[] = {{nullptr, 0, 2.0f}, {"max_amplitude 0.75", 1, 0.75f}, {"MAX_AMPLITUDE  abc", 1, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "none");
+    Read(Edit(text, "Max_Amplitude    1.5000", c.line));
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Modes_Limited, c.given);
+    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Max_Amplitude, c.limit);
+    EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1).Value, 0.01f);
+  }
+}
+
+TEST_F(Reader_Test, BadSymmetryModeBlocksAreRefusedNamingTheLine) {
+  const std::string nuclear = Fixture_Text("modes_nuclear.pcr");
+  const std::string magnetic = Fixture_Text("modes_magnetic.pcr");
+  // 1703 magnetic amplitudes after one structural amplitude: the last has no slot
+  std::string many = "MA_MODES 1703";
+  for (int k = 1; k < 1703; ++k) many += "\n      M" + std::to_string(k) + "   0.0   0.0";
   struct Case {
     const char* what;
     std::string text;
-    const char* feature;
+    const char* message;
   } cases[] = {
-      {"symmetry modes", phase("   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0"), "Symmetry-mode blocks"},
+      {"no vectors", Edit(nuclear, "V_MODES   3", "V_MODES   0"), "Number of vector modes equal to ZERO"},
+      {"missing vector", Edit(nuclear, "V_MODES   3", "V_MODES   4"), "Reading pol.vec. # 4"},
+      {"amplitudes beyond the switches", Edit(nuclear, "A_MODES   2    1 0", "A_MODES 831"),
+       "The number of amplitudes must lie between 0 and 830: 831"},
+      {"switch number beyond 830", Edit(nuclear, "A_MODES   2    1 0", "A_MODES   5    3  900 1 2"),
+       "An amplitude number must not exceed 830: 900"},
+      {"switch beyond -1..1", Edit(nuclear, "A_MODES   2    1 0", "A_MODES   2    1 -7"),
+       "A switch of the amplitudes must be 1, 0 or -1: -7"},
+      {"switch list too short", Edit(nuclear, "A_MODES   2    1 0", "A_MODES   2    4  1"),
+       "The list of switched amplitudes is longer than the values given: 4"},
+      {"record of a missing amplitude", Edit(nuclear, "   2  O1      GM4-", "   3  O1      GM4-  1.0 0.0 0.0 1.0"),
+       "The amplitude number of a polarisation vector 3 of record #3 (line"},
+      {"missing amplitude line", Head(magnetic, 41) + "MA_MODES   2\n      M1          2.500000      0.000000\n",
+       "Is the number of given magnetic amplitudes correct? Reading amplitude # 2"},
+      {"unreadable occupational count", Edit(nuclear, "OA_MODES   1", "OA_MODES   x"),
+       "Error reading he number of Amplitudes for scalar modes"},
+      {"no magnetic vectors", Edit(magnetic, "M_MODES   1", "M_MODES   0"), "Number of magnetic vector modes equal to ZERO"},
+      {"too many amplitudes", Edit(magnetic, "MA_MODES   1", many.c_str()), "Too many amplitudes ! Maximum number: 1703"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Touch("instrument.irf");
     Read(c.text);
-    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
-    EXPECT_NE(Messages().find(c.feature), std::string::npos) << Messages();
-    EXPECT_NE(Messages().find("not available in this build"), std::string::npos) << Messages();
+    EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
   }
+}
+
+TEST_F(Reader_Test, LaterModePhasesHoldNoMoreRecordsThanTheOneBefore) {
+  // a second phase of the same text: the same counts are accepted, one vector more is not
+  std::string text = Fixture_Text("modes_nuclear.pcr");
+  const std::size_t from = text.find("!-------------------------------------------------------------------------------\n!  Data for PHASE");
+  const std::size_t to = text.find("! Soft distance constraints:");
+  ASSERT_NE(from, std::string::npos);
+  const std::string phase = text.substr(from, to - from) + "Pb    O1      1  0.0 0.0 0.0  2.50  0.00\n";
+  text = Edit(text, "   0   5   1   6   1   0   0   0", "   0   5   2   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1");
+  const std::size_t at = text.find("!  2Th1/TOF1");
+  const std::string two = text.substr(0, at) + phase + text.substr(at);
+  Read(two);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).V_MODES.size(), 3u);
+  const std::size_t second = two.rfind("V_MODES   3");
+  std::string more = two.substr(0, second) + "V_MODES   4\n   2  Pb      GM4-    0.0 1.0 0.0 1.0\n" +
+                     two.substr(second + std::string("V_MODES   3\n").size());
+  Read(more);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("The first phase must have the highest number of modes!"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("N_vector_modes(Phase-1) > N_vector_modes(Phase-n)"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, ProfileDecompositionFileThatIsMissingIsAReadError) {
   Clear_Read_State(run.Read);
   run.Store.Pattern_Data_Set(1).SPR_File = "no_such_decomposition";
   READ_SPR_FILE(run, 1);

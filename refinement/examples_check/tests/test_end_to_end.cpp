@@ -6,6 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "library/formats/structure_files.hpp"
+#include "library/text/fixed_text.hpp"
 #include "listing_values.hpp"
 
 namespace {
@@ -207,6 +213,102 @@ TEST(FlippingRatioExample, EndsNormallyWithItsMagneticCifFile) {
   EXPECT_NE(Read(dir / "fe.pcr"), start);
   EXPECT_NE(Read(dir / "fe.sum").find("Chi2(I+/I-)"), std::string::npos);
   if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(SymmetryModeExample, RecoversTheAmplitudeAndWritesTheDisplacedStructure) {
+  // The phase is a parent structure plus one displacive mode whose amplitude starts from
+  // half its true value: the refined amplitude lands within three standard deviations of
+  // it, and the final structure file and the parent CIF read back with their positions.
+  const fs::path dir = Private_Copy("pbso4_modes_xray", "ks_mode_example_");
+  ASSERT_EQ(Run_Program(dir, "pbso4m"), 0) << Read(dir / "pbso4m.log");
+  const std::string truth = Read(dir / "true_values.json");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(truth, m, std::regex(R"re("true": ([-0-9.]+))re")));
+  const double true_amplitude = std::stod(m[1]);
+  const std::string sum = Read(dir / "pbso4m.sum");
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(=> Amplitudes of symmetry modes  ==>\s*\n.*\n\s+GM1\+_A1\s+(\S+)\s+(\S+))")))
+      << sum;
+  const double a = std::stod(m[1]), sigma = std::stod(m[2]);
+  EXPECT_GT(sigma, 0.0);
+  EXPECT_LT(std::abs(a - true_amplitude), 3.0 * sigma) << a << " +- " << sigma << " vs " << true_amplitude;
+  EXPECT_NEAR(Summary_Chi2(sum), 1.0, 0.15);
+
+  // The final structure: the displaced positions of the generator.
+  std::map<std::string, std::array<double, 3>> displaced, parent;
+  std::string flat = truth;
+  flat.erase(std::remove_if(flat.begin(), flat.end(), [](unsigned char c) { return std::isspace(c); }), flat.end());
+  const std::regex site(R"re(\{"label":"(\w+)","xyz":\[([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\])re");
+  const std::size_t split = flat.find("\"displaced\"");
+  for (std::sregex_iterator it(flat.begin(), flat.end(), site), end; it != end; ++it) {
+    auto& table = static_cast<std::size_t>(it->position()) > split ? displaced : parent;
+    table[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])};
+  }
+  ASSERT_EQ(displaced.size(), 5u);
+  const auto positions = [](const fs::path& file, const char* mode) {
+    orvl::Cell_Type cell;
+    orvl::Space_Group_Type group;
+    orvl::Atom_Site_List_Type atoms;
+    orvl::Readn_Set_Crystal_Structure(file.string(), cell, group, atoms, mode);
+    EXPECT_FALSE(orvl::Formats_Error) << file << ": " << orvl::Formats_Error_Message;
+    EXPECT_EQ(orvl::Trim_Text(group.HM_Symbol), "P n m a") << file;
+    std::map<std::string, std::array<double, 3>> out;
+    for (std::int32_t i = 0; i < atoms.Atom_Count; ++i) {
+      const auto& at = atoms.Atoms[static_cast<std::size_t>(i)];
+      out[orvl::Trim_Text(at.Label)] = {at.Pos[0], at.Pos[1], at.Pos[2]};
+    }
+    return out;
+  };
+  const auto final_sites = positions(dir / "pbso4m_1.qkd", "QKD");
+  const auto parent_sites = positions(dir / "pbso4m_parent.cif", "CIF");
+  ASSERT_EQ(final_sites.size(), 5u);
+  ASSERT_EQ(parent_sites.size(), 5u);
+  for (const auto& [label, x] : displaced)
+    for (std::size_t w = 0; w < 3; ++w) {
+      EXPECT_NEAR(final_sites.at(label)[w], x[w], 3e-4) << label;
+      EXPECT_NEAR(parent_sites.at(label)[w], parent.at(label)[w], 1e-5) << label;
+    }
+  // One viewer file per mode, with the arrows of its displacements.
+  const std::string vtl = Read(dir / "pbso4m_1_mode_1.vtl");
+  EXPECT_NE(vtl.find("arrow_disp"), std::string::npos) << vtl;
+  EXPECT_NE(vtl.find("MATOM Pb"), std::string::npos) << vtl;
+  // The control file keeps the parent positions and the refined amplitude.
+  const std::string pcr = Read(dir / "pbso4m.pcr");
+  EXPECT_NE(pcr.find("Pb     PB      0.16790"), std::string::npos) << pcr;
+  EXPECT_NE(pcr.find("A_MODES"), std::string::npos);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(SymmetryModeExample, TheSwitchOfTheFirstAmplitudeChoosesTheViewerFiles) {
+  // 1: a file per mode with arrows; -3 (every switch -1): no file; 2: a file and a VESTA
+  // file per irreducible representation, with arrows.
+  struct Case {
+    const char* line;
+    bool mode_file, arrows, irrep_files;
+  } cases[] = {{"A_MODES    1        1", true, true, false},
+               {"A_MODES    1   -3", false, false, false},
+               {"A_MODES    1    2", false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fs::path dir = Private_Copy("pbso4_modes_xray", "ks_mode_switches_");
+    std::string pcr = Read(dir / "pbso4m.pcr");
+    const std::size_t at = pcr.find("A_MODES    1        1");
+    ASSERT_NE(at, std::string::npos);
+    pcr.replace(at, std::string("A_MODES    1        1").size(), c.line);
+    std::ofstream(dir / "pbso4m.pcr") << pcr;
+    ASSERT_EQ(Run_Program(dir, "pbso4m"), 0) << Read(dir / "pbso4m.log");
+    EXPECT_TRUE(fs::exists(dir / "pbso4m_1.qkd"));
+    EXPECT_EQ(fs::exists(dir / "pbso4m_1_mode_1.vtl"), c.mode_file);
+    EXPECT_EQ(fs::exists(dir / "pbso4m_1_Irrep_GM1+.vtl"), c.irrep_files);
+    EXPECT_EQ(fs::exists(dir / "pbso4m_Irrep_GM1+.vesta"), c.irrep_files);
+    const fs::path vtl = c.irrep_files ? dir / "pbso4m_1_Irrep_GM1+.vtl" : dir / "pbso4m_1_mode_1.vtl";
+    if (fs::exists(vtl)) {
+      EXPECT_EQ(Read(vtl).find("arrow_disp") != std::string::npos, c.arrows);
+    }
+    if (c.irrep_files) {
+      EXPECT_NE(Read(dir / "pbso4m.sum").find("   => Global Amplitude of Representation GM1+ : "), std::string::npos);
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+  }
 }
 
 /// The words of a line, and a line made of words again (free format).

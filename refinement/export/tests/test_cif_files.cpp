@@ -401,7 +401,7 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
                 {2, "O", "GM1+", 1.0f, 0.2f, 0.0f, 0.1f},
                 {3, "Al", "GM2-", 1.0f, 0.0f, 0.0f, 1.0f}};
   ph.Occ_Mode_Flag = true;
-  ph.O_MODES = {{1, "O", 0.5f}};
+  ph.O_MODES = {{1, "O", 0.5f, "GM1+"}};
   ph.Mode_Amp_Number = {5, 6, 0, 7};  // amplitude 3 is fixed; 4 is the first occupational one
   run.Store.SVALX(5) = 0.002f;
   run.Store.SVALX(6) = 0.01f;

@@ -174,10 +174,15 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosStoreTheirHalfLambdaPartnersA
 }
 
 TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {
+  // A symmetry-mode phase whose atoms and reflections do not fit the atom-reflection table.
   run.Store.Phase_Data_Set(1).Items.Jbt = 6;
+  const std::int32_t points = run.Store.MaxPOINT;
+  run.Store.MaxPOINT = 0;
   SIM_SC_INTENSITIES(run, 1);
+  run.Store.MaxPOINT = points;
   EXPECT_TRUE(run.Intensities.Intensities_Error);
-  EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Symmetry-mode structure factors"), std::string::npos);
+  EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Number of atoms x Reflections too big"), std::string::npos)
+      << run.Intensities.Intensities_Error_Text;
   // A reflection beyond the limiting sphere: the warning is written once after the loop.
   Clear_Intensities_Error(run);
   run.Store.Phase_Data_Set(1).Items.Jbt = 0;

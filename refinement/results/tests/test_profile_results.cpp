@@ -194,6 +194,48 @@ TEST_F(Profile_Results, SharedNumberIsRecordedFromThePositiveCarrier) {
   EXPECT_FLOAT_EQ(run.Store.SVALX(4), 0.02f);
 }
 
+TEST_F(Profile_Results, ModeAmplitudesAreKeptWithinTheirLimitAndListedWithAHint) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Jbt = 6;
+  d.Items.Furth = 3;
+  d.Items.N_Modes = 2;  // the third amplitude is occupational
+  d.Items.Modes_Limited = 1;
+  d.Items.Max_Amplitude = 2.0f;
+  d.Further_Names[Phase_Slot::Further] = "GM1_A1";
+  d.Further_Names[Phase_Slot::Further + 1] = "GM2_A2";
+  d.Further_Names[Phase_Slot::Further + 2] = "OCC_A3";
+  Set(run, Phase_Slot::Further + 1, 1.9f, 3, 1.0f);
+  Set(run, Phase_Slot::Further + 2, 0.05f, 4, 1.0f);
+  Set(run, Phase_Slot::Further + 3, 0.05f, 5, 1.0f);
+  Refine(run, 3, 0.4f, 1.0e-4f);
+  Refine(run, 4, 0.0f, 9.0e-4f);   // sigma 0.03: 2 sigma / 0.05 = 1.2
+  Refine(run, 5, 0.0f, 4.0e-4f);   // sigma 0.02: 0.8
+  run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 1;
+  Run(run, true, true);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::Further + 1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(3), 2.3f);  // the cycle's own value stays recorded
+  // The geometry built from the amplitudes is rebuilt at the next call.
+  EXPECT_EQ(run.Cycle.MODES_READY(1), 0);
+  EXPECT_EQ(run.Cycle.MODES_ND_READY(1), 0);
+  const std::string out = Out(), sum = Sum();
+  EXPECT_NE(out.find(" => Amplitudes of symmetry modes ==>\n        Name             Value         Shift         Sigma\n"
+                     "    GM1_A1              2.000000      0.400000      0.010000\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(sum.find("     GM2_A2              0.050000      0.030000 => Amplitude candidate to be nullified\n"),
+            std::string::npos)
+      << sum;
+  EXPECT_NE(sum.find("     OCC_A3              0.050000      0.020000\n"), std::string::npos) << sum;
+  // A rigid-body phase lists its TLS parameters under their own heading, unclamped.
+  Open(7, "run.out");
+  d.Items.Jbt = 4;
+  Set(run, Phase_Slot::Further + 1, 1.9f, 3, 1.0f);
+  Run(run, true, false);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::Further + 1).Value, 2.3f);
+  EXPECT_NE(Out().find(" => TLS parameters ==>\n     Name            Value         Shift         Sigma\n"), std::string::npos)
+      << Out();
+}
+
 TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
   struct Case {
     int irf;

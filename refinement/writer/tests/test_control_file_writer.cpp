@@ -314,7 +314,9 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"rbg_spherical.pcr", false, {}, {}, Rigid_Body_Data},
       Fixture_Case{"rbg_cartesian.pcr", false, {}, {}, Rigid_Body_Data},
       Fixture_Case{"rbg_cylindrical.pcr", false, {}, {}, Rigid_Body_Data},
-      Fixture_Case{"rbg_zmatrix.pcr", false, {}, {}, Rigid_Body_Data}};
+      Fixture_Case{"rbg_zmatrix.pcr", false, {}, {}, Rigid_Body_Data},
+      Fixture_Case{"modes_nuclear.pcr", true, {}},
+      Fixture_Case{"modes_magnetic.pcr", true, {}}};
   return cases;
 }
 
@@ -460,7 +462,6 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
       {"special reflections that the reflection table",
        [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
       {"modulated", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 7; }},
-      {"symmetry-mode", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 6; }},
   };
   for (const Case& c : cases) {
     Read_Single();
@@ -843,6 +844,41 @@ TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
   EXPECT_EQ(out.Lines[1], "   0.2500000   0.0000000   0.0000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1");
   EXPECT_EQ(out.Lines[2], "    0.000000    0.000000   41.000000");
   EXPECT_TRUE(out.Refusal.empty());
+}
+
+TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
+  struct Case {
+    std::vector<std::int32_t> switches;
+    const char* line;
+  } cases[] = {
+      {{1, 0, 1}, "A_MODES    3     1 0 1"},
+      {{1, 2, 0}, "A_MODES    3        1    1    0   -3"},
+      {{-1, 1}, "A_MODES    2    -1 1"},
+      {{1, 1, 1}, "A_MODES    3        3"},
+      {{1, 1}, "A_MODES    2     1 1"},
+      {{0, 0, 0}, "A_MODES    3       -3"},
+      {{-1, -1, 5}, "A_MODES    3    -3"},
+      {{2, 0, 0}, "A_MODES    3     2"},
+      {{}, "A_MODES    0        0"},
+  };
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Jbt = 6;
+  d.V_MODES = {{1, "O1", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    d.Items.N_Modes = static_cast<std::int32_t>(c.switches.size());
+    d.Amplitude_Flags = c.switches;
+    d.Amplitude_Flags.resize(830, 0);
+    Pcr_Lines_Type out;
+    Phase_Writing_Context_Type w;
+    w.Unit = &out;
+    w.Phase = 1;
+    WRITE_MODES(run, w);
+    ASSERT_GE(out.Lines.size(), 6u);
+    EXPECT_EQ(out.Lines[1], "V_MODES    1");
+    EXPECT_EQ(out.Lines[3], "   1  O1      GM1+            1.000000  0.000000  0.000000    0.500000");
+    EXPECT_EQ(out.Lines[5], c.line);
+    EXPECT_TRUE(out.Refusal.empty());
+  }
 }
 
 TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
