@@ -66,14 +66,16 @@ void BackToBack_Exp_Profile_Der(float x, std::span<const float> par, float& valu
   BackToBack_Exp_Profile_Der(x, par, value, {});
 }
 void BackToBack_Exp_Profile_Der(float x, std::span<const float> par, float& value, std::span<float> der) {
+  // N = alpha beta / (alpha + beta) gives the two exponentials unit area together.
   const float a = par[0], b = par[1];
-  const float N = 0.5f * a * b / (a + b);
+  const float N = a * b / (a + b);
+  const float dlnN_da = N / (a * a), dlnN_db = N / (b * b);
   if (x < 0.0f) {
     value = N * std::exp(a * x);
-    Set(der, {a * value, value * (2.0f * N / (a * a) + x), value * 2.0f * N / (b * b)});
+    Set(der, {a * value, value * (dlnN_da + x), value * dlnN_db});
   } else {
     value = N * std::exp(-b * x);
-    Set(der, {-b * value, value * 2.0f * N / (a * a), value * (2.0f * N / (b * b) - x)});
+    Set(der, {-b * value, value * dlnN_da, value * (dlnN_db - x)});
   }
 }
 
