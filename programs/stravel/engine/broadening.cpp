@@ -5,9 +5,9 @@
 // pseudo-Voigt whose widths follow the angle.
 //
 // The pseudo-Voigt spreads every point over the whole range with its own width. Near
-// each source (within W points, at least eight widths) the profile is summed exactly;
-// beyond, the Gaussian is nil and the Lorentzian tail, expanded in inverse powers of
-// the distance, is summed for all sources at once by convolution. The result equals
+// each source (within 4.5 of its widths) the profile is summed exactly; beyond, the
+// Gaussian is nil and the Lorentzian tail, expanded in inverse powers of the distance,
+// is summed for all sources at once by convolution. The result equals
 // the full sum over every pair of points within 1e-5 of the largest broadened value.
 #include <cmath>
 #include <complex>
@@ -25,8 +25,9 @@ namespace {
 
 constexpr double Four_Ln2 = 2.7725887;
 constexpr double Gauss_Norm = 0.93943727;  // sqrt(4 ln 2 / pi)
-/// Half-width of the exact near field of the pseudo-Voigt, in total widths.
-constexpr double Near_Widths = 8.0;
+/// Half-width of the exact near field of the pseudo-Voigt, in total widths: the
+/// Gaussian has fallen to exp(-56) there.
+constexpr double Near_Widths = 4.5;
 
 /// First point of the broadened range for the cut-off angle c.
 int32_t First_Index(const Layer_Engine_State& st, double c) { return static_cast<int32_t>(0.5 * c / st.d_theta) + 1; }
@@ -132,14 +133,6 @@ void Add_Exact(Layer_Engine_State& st, const PV_Setup& set, int32_t i, int64_t l
   }
 }
 
-void Add_Exact_Line(Layer_Engine_State& st, const PV_Setup& set, int32_t i, bool second, int64_t lo, int64_t hi) {
-  const PV_Source& p = set.src[static_cast<size_t>(i - set.i1)];
-  lo = std::max<int64_t>(lo, set.i1);
-  hi = std::min<int64_t>(hi, st.n_points);
-  const double shift = second ? p.delta : 0.0, weight = second ? st.wavelength_ratio : 1.0;
-  for (int64_t t = lo; t <= hi; ++t) st.broadened_spectrum(t) += weight * PV_Value(p, (t - i) * set.s - shift);
-}
-
 }  // namespace
 
 void TCH_WIDTH_ETA(float HG, float HL, float& H, float& eta) { profiles::TCH_Width_Eta(HG, HL, H, eta); }
@@ -190,63 +183,112 @@ bool PV_Direct_Sum(Layer_Engine_State& st, double& c) {
   return !set.failed;
 }
 
+namespace {
+
+/// The far-field coefficients of one line of one source: the Lorentzian tail
+/// sum_p c[p] / e^p, p = 2..6, at the grid offset e (degrees) from the line's grid centre.
+struct Tail {
+  std::array<double, 7> c{};
+  double Value(double e) const {
+    const double x = 1.0 / e;
+    double v = 0.0, power = x * x;
+    for (int p = 2; p <= 6; ++p, power *= x) v += c[static_cast<size_t>(p)] * power;
+    return v;
+  }
+};
+
+/// The tail of the first line: L (u/e^2 - u^2/e^4 + u^3/e^6), u = H^2/4.
+Tail First_Line_Tail(double L, double u) {
+  Tail t;
+  t.c[2] = L * u;
+  t.c[4] = -L * u * u;
+  t.c[6] = L * u * u * u;
+  return t;
+}
+
+/// The tail of the second line, whose centre lies eps beyond its grid centre, expanded
+/// in eps: L (u/(e - eps)^2 - u^2/(e - eps)^4 + u^3/(e - eps)^6).
+Tail Second_Line_Tail(double L, double u, double eps) {
+  Tail t;
+  const double e2 = eps * eps;
+  t.c[2] = L * u;
+  t.c[3] = L * 2.0 * u * eps;
+  t.c[4] = L * (3.0 * u * e2 - u * u);
+  t.c[5] = L * (4.0 * u * e2 * eps - 4.0 * u * u * eps);
+  t.c[6] = L * (5.0 * u * e2 * e2 - 10.0 * u * u * e2 + u * u * u);
+  return t;
+}
+
+}  // namespace
+
 bool PV(Layer_Engine_State& st, double& c) {
   PV_Setup set;
   if (!PV_Prepare(st, c, set)) return false;
   const int32_t n_src = static_cast<int32_t>(set.src.size());
   if (n_src == 0) return !set.failed;
-  float H_max = 0.0f;
-  int64_t q_max = 0;
-  for (const PV_Source& p : set.src) {
-    H_max = std::max(H_max, p.H);
-    if (set.two_lines) q_max = std::max<int64_t>(q_max, detail::Nint(p.delta / set.s));
+  // Each source's near field reaches Near_Widths of its own width; beyond the common
+  // cut-off W0 its tail is summed by the convolution, and between W0 and its own reach
+  // the tail that the convolution adds is taken off again.
+  std::vector<int64_t> reach(static_cast<size_t>(n_src)), grid_shift(static_cast<size_t>(n_src), 0);
+  int64_t W_min = INT64_MAX, W_max = 0, q_max = 0;
+  for (int32_t m = 0; m < n_src; ++m) {
+    const PV_Source& p = set.src[static_cast<size_t>(m)];
+    const int64_t W = static_cast<int64_t>(std::ceil(Near_Widths * p.H / set.s)) + 1;
+    reach[static_cast<size_t>(m)] = W;
+    W_min = std::min(W_min, W);
+    W_max = std::max(W_max, W);
+    if (set.two_lines) grid_shift[static_cast<size_t>(m)] = detail::Nint(p.delta / set.s);
+    q_max = std::max(q_max, grid_shift[static_cast<size_t>(m)]);
   }
-  const int64_t W = static_cast<int64_t>(std::ceil(Near_Widths * H_max / set.s)) + 1;
   const int64_t n_t = st.n_points - set.i1 + 1;
-  if (2 * W >= n_t) {
-    // Every pair lies within the near field.
+  if (2 * W_max >= n_t || q_max >= n_t) {
+    // Every pair lies within the near field (or the second line beyond the range).
     for (int32_t m = 0; m < n_src; ++m) Add_Exact(st, set, set.i1 + m, set.i1, st.n_points);
     return !set.failed;
   }
-  // Near field: each line summed exactly within W points of its centre on the grid.
-  for (int32_t m = 0; m < n_src; ++m) {
-    const int32_t i = set.i1 + m;
-    Add_Exact_Line(st, set, i, false, i - W, i + W);
-    if (set.two_lines) {
-      const int64_t j = i + detail::Nint(set.src[static_cast<size_t>(m)].delta / set.s);
-      Add_Exact_Line(st, set, i, true, j - W, j + W);
-    }
-  }
-  // Far field: the Lorentzian tail u/e^2 - u^2/e^4 (u = H^2/4) about each line's grid
-  // centre, the second line's residual offset eps expanded to third order; summed as four
-  // convolutions with the kernels (W/m)^p, |m| > W.
+  // A cut-off of at least a quarter of the widest reach keeps the tail series of every
+  // source convergent (and its terms of one size) at the cut-off.
+  const int64_t W0 = std::max(W_min, (W_max + 3) / 4);
   const int64_t n_s = n_t + q_max;
   int64_t N = 2;
   while (N < n_s + n_t) N *= 2;
-  const double Ws = W * set.s;
-  std::array<std::vector<std::complex<float>>, 4> coeff;
+  const double W0s = W0 * set.s;
+  std::array<std::vector<std::complex<float>>, 5> coeff;
   for (auto& v : coeff) v.assign(static_cast<size_t>(N), 0.0f);
-  auto add = [&](int64_t j, int p, double v) {
-    coeff[static_cast<size_t>(p - 2)][static_cast<size_t>(j)] += static_cast<float>(v / std::pow(Ws, p));
+  auto place = [&](int64_t j, const Tail& t) {
+    for (int p = 2; p <= 6; ++p)
+      coeff[static_cast<size_t>(p - 2)][static_cast<size_t>(j)] += static_cast<float>(t.c[static_cast<size_t>(p)] / std::pow(W0s, p));
+  };
+  auto near = [&](const PV_Source& p, int32_t i, bool second, int64_t centre, int64_t W, const Tail& tail) {
+    const double shift = second ? p.delta : 0.0, weight = second ? st.wavelength_ratio : 1.0;
+    const int64_t lo = std::max<int64_t>(centre - W, set.i1), hi = std::min<int64_t>(centre + W, st.n_points);
+    for (int64_t t = lo; t <= hi; ++t) {
+      double v = weight * PV_Value(p, (t - i) * set.s - shift);
+      const int64_t m = t - centre;
+      if (m > W0 || m < -W0) v -= tail.Value(m * set.s);
+      st.broadened_spectrum(t) += v;
+    }
   };
   for (int32_t m = 0; m < n_src; ++m) {
     const PV_Source& p = set.src[static_cast<size_t>(m)];
+    const int32_t i = set.i1 + m;
     const double L = p.Lf * p.I, u = 0.25 * double(p.H) * p.H;
-    add(m, 2, L * u);
-    add(m, 4, -L * u * u);
+    // Up to the cut-off every source is summed exactly, whatever its own reach.
+    const int64_t W = std::max(reach[static_cast<size_t>(m)], W0);
+    const Tail first = First_Line_Tail(L, u);
+    place(m, first);
+    near(p, i, false, i, W, first);
     if (!set.two_lines) continue;
-    const int64_t q = detail::Nint(p.delta / set.s);
-    const double e = p.delta - q * set.s, r = st.wavelength_ratio * L;
-    add(m + q, 2, r * u);
-    add(m + q, 3, r * 2.0 * u * e);
-    add(m + q, 4, r * (3.0 * u * e * e - u * u));
-    add(m + q, 5, r * (4.0 * u * e * e * e - 4.0 * u * u * e));
+    const int64_t q = grid_shift[static_cast<size_t>(m)];
+    const Tail second = Second_Line_Tail(st.wavelength_ratio * L, u, p.delta - q * set.s);
+    place(m + q, second);
+    near(p, i, true, i + q, W, second);
   }
   std::vector<std::complex<float>> total(static_cast<size_t>(N), 0.0f), kernel(static_cast<size_t>(N));
-  for (int p = 2; p <= 5; ++p) {
+  for (int p = 2; p <= 6; ++p) {
     std::fill(kernel.begin(), kernel.end(), 0.0f);
-    for (int64_t m = W + 1; m <= std::max(n_t, n_s); ++m) {
-      const float v = static_cast<float>(std::pow(double(W) / m, p));
+    for (int64_t m = W0 + 1; m <= std::max(n_t, n_s); ++m) {
+      const float v = static_cast<float>(std::pow(double(W0) / m, p));
       if (m < n_t) kernel[static_cast<size_t>(m)] = v;
       if (m < n_s) kernel[static_cast<size_t>(N - m)] = (p % 2 == 0) ? v : -v;
     }

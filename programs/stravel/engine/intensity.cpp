@@ -17,6 +17,7 @@ double Q2_At(const Layer_Engine_State& st, int32_t h, int32_t k, double l) {
 
 double INTENS(Layer_Engine_State& st, const Layer_Vector& f, int32_t h, int32_t k, double l, bool& ok) {
   const int32_t n = st.n_layer_types;
+  ++st.intensity_evaluations;
   BUILD_STACK_MATRIX(st, h, k, l);
   Layer_Vector& psi = st.psi_work;
   if (st.infinite_thickness) {
@@ -62,6 +63,7 @@ Complex detail::Sequence_Amplitude(Layer_Engine_State& st, const Layer_Vector& f
 
 double INTEN2(Layer_Engine_State& st, const Layer_Vector& f, int32_t h, int32_t k, double l, bool& ok) {
   ok = true;
+  ++st.intensity_evaluations;
   return std::norm(detail::Sequence_Amplitude(st, f, h, k, l)) / st.l_cnt;
 }
 

@@ -271,6 +271,7 @@ struct Layer_Engine_State {
   Table2<Complex> sample_f{"sample form factors", Max_Layer_Types, 16};
   Table2<Complex> node_f{"node form factors", Max_Layer_Types, 16};
   double U_hk = 1.0;
+  int64_t intensity_evaluations = 0;  // points evaluated by INTENS and INTEN2 (profiling)
   bool l_periodic = false;  // set by L_STEP
   double W_hk = 0.0;        // finite-width constant of the current rod
   // Generators: the sequence generator of GETLAY and the subtractive generator of the

@@ -188,10 +188,11 @@ TEST(Broadening, KernelsKeepTheArea) {
   }
 }
 
-/// A pseudo-Voigt set-up over `n` points with a peak every 97 points.
-void PV_Case(Layer_Engine_State& st, int32_t n, bool two_lines) {
+/// A pseudo-Voigt set-up over `n` points with a peak every 97 points, from 5 degrees on in
+/// steps of 0.01 degree, or (wide) up to 165 degrees, where the widths grow tenfold.
+void PV_Case(Layer_Engine_State& st, int32_t n, bool two_lines, bool wide = false) {
   st.th2_min = 5.0 * st.DEG2RAD;
-  st.d_theta = 0.005 * st.DEG2RAD;
+  st.d_theta = wide ? 80.0 / (n - 1) * st.DEG2RAD : 0.005 * st.DEG2RAD;
   st.th2_max = st.th2_min + 2.0 * (n - 1) * st.d_theta;
   st.n_points = n;
   st.spectrum.Fill(0.0);
@@ -209,12 +210,13 @@ void PV_Case(Layer_Engine_State& st, int32_t n, bool two_lines) {
 }
 
 TEST(Broadening, PseudoVoigtEqualsTheFullSum) {
-  for (bool two_lines : {false, true}) {
+  for (int variant = 0; variant < 3; ++variant) {
+    const bool two_lines = variant > 0, wide = variant == 2;
     Layer_Engine_State fast, full;
     std::ostringstream out;
     fast.console = full.console = &out;
-    PV_Case(fast, 3000, two_lines);
-    PV_Case(full, 3000, two_lines);
+    PV_Case(fast, 3000, two_lines, wide);
+    PV_Case(full, 3000, two_lines, wide);
     double c1 = 0.0, c2 = 0.0;
     ASSERT_TRUE(PV(fast, c1));
     ASSERT_TRUE(PV_Direct_Sum(full, c2));
@@ -222,7 +224,7 @@ TEST(Broadening, PseudoVoigtEqualsTheFullSum) {
     for (int32_t i = 1; i <= 3000; ++i) top = std::max(top, full.broadened_spectrum(i));
     for (int32_t i = 1; i <= 3000; ++i)
       worst = std::max(worst, std::abs(fast.broadened_spectrum(i) - full.broadened_spectrum(i)));
-    EXPECT_LT(worst, 1e-5 * top) << "two lines " << two_lines;
+    EXPECT_LT(worst, 1e-5 * top) << "variant " << variant;
     EXPECT_EQ(fast.pv_gamma, full.pv_gamma);
   }
 }
