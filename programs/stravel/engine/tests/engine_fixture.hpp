@@ -43,6 +43,15 @@ inline void One_Atom_Layer(Layer_Engine_State& st, int32_t types, double a, doub
   st.symmetry_tolerance = 0.01;
 }
 
+/// The model's one atom type as a neutron scatterer of length b (no data file read).
+inline void Neutron_Scatterer(Layer_Engine_State& st, double b) {
+  st.radiation = NEUTRON;
+  st.n_atom_types = 1;
+  st.type_name(1) = "CU  ";
+  st.atom_type(1, 1) = 1;
+  st.neutron_length(1) = b;
+}
+
 /// Reads the atom data of the model from the data file of the installation.
 inline bool Read_Data_File(Layer_Engine_State& st) {
   std::ifstream file(STRAVEL_DATA_SFC);
@@ -67,6 +76,14 @@ inline void Fcc_Model(Layer_Engine_State& st) {
   One_Atom_Layer(st, 1, a / std::sqrt(2.0), a / std::sqrt(3.0));
   st.alpha(1, 1) = 1.0;
   st.stack_vector(1, 1) = {2.0 / 3.0, 1.0 / 3.0, 1.0};
+}
+
+/// fcc copper for X-rays of 1.5406 A, its data read and the set-up run; false on failure.
+inline bool Xray_Fcc(Layer_Engine_State& st, std::ostringstream& out) {
+  Fcc_Model(st);
+  st.console = &out;
+  st.wavelength = 1.5406;
+  return Read_Data_File(st) && Set_Up(st);
 }
 
 /// hcp (a = 2.5, c = 4.0) as AB stacking of two layer types of the same layer.

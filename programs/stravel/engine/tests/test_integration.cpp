@@ -16,11 +16,8 @@ using testing::Pi;
 void Neutron_Layer(Layer_Engine_State& st, std::ostringstream& out, double b) {
   st.console = &out;
   testing::One_Atom_Layer(st, 1, 3.0, 2.0);
-  st.radiation = NEUTRON;
   st.wavelength = 1.0;
-  st.n_atom_types = 1;
-  st.atom_type(1, 1) = 1;
-  st.neutron_length(1) = b;
+  testing::Neutron_Scatterer(st, b);
   st.alpha(1, 1) = 1.0;
   st.stack_vector(1, 1) = {0.0, 0.0, 1.0};
 }

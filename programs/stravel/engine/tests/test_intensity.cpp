@@ -19,12 +19,8 @@ using testing::Pi;
 void Neutron_Model(Layer_Engine_State& st, std::ostringstream& out, int32_t n) {
   st.console = &out;
   One_Atom_Layer(st, n, 2.5, 2.0);
-  st.radiation = NEUTRON;
   st.wavelength = 1.5406;
-  st.n_atom_types = 1;
-  st.type_name(1) = "CU  ";
-  st.atom_type(1, 1) = 1;
-  st.neutron_length(1) = 1.0;
+  testing::Neutron_Scatterer(st, 1.0);
 }
 
 /// Steps into layer type F (forward, +1/3) and R (reverse, -1/3) of close packing.
@@ -363,11 +359,7 @@ TEST(Sequences, GivenBlockMovesDownOverAForbiddenLayer) {
 TEST(PointIntensity, PolarisationAndFailure) {
   Layer_Engine_State st;
   std::ostringstream out;
-  testing::Fcc_Model(st);
-  st.console = &out;
-  st.wavelength = 1.5406;
-  ASSERT_TRUE(testing::Read_Data_File(st));
-  ASSERT_TRUE(testing::Set_Up(st));
+  ASSERT_TRUE(testing::Xray_Fcc(st, out));
   // At 2theta = 90 degrees the X-ray intensity is half the neutron-like unpolarised one.
   const double l = std::sqrt((2.0 / (1.5406 * 1.5406) - Q2_At(st, 1, 0, 0.0)) / st.s_ll);
   bool ok = false;

@@ -69,11 +69,8 @@ TEST(OutputNames, NumberedUntilFree) {
 void Sadp_Model(Layer_Engine_State& st, std::ostringstream& out, bool mirror) {
   st.console = &out;
   testing::One_Atom_Layer(st, 2, 2.5, 2.0);
-  st.radiation = NEUTRON;
   st.wavelength = 1.0;
-  st.n_atom_types = 1;
-  st.atom_type(1, 1) = 1;
-  st.neutron_length(1) = 1.0;
+  testing::Neutron_Scatterer(st, 1.0);
   for (int32_t i = 1; i <= 2; ++i) {
     st.alpha(1, i) = 0.7;
     st.alpha(2, i) = 0.3;

@@ -93,11 +93,7 @@ TEST(PowderSpectrum, AxialSymmetryKeepsOnlyThe00lRodAndElectronsMissTheOrigin) {
 TEST(PowderSpectrum, IllegalCellAndZeroStackingVector) {
   Layer_Engine_State st;
   std::ostringstream out;
-  testing::Fcc_Model(st);
-  st.console = &out;
-  st.wavelength = 1.5406;
-  ASSERT_TRUE(testing::Read_Data_File(st));
-  ASSERT_TRUE(testing::Set_Up(st));
+  ASSERT_TRUE(testing::Xray_Fcc(st, out));
   Powder_Range(st, 10.0, 20.0, 0.05);
   st.stack_vector(1, 1)[2] = 0.0;
   EXPECT_FALSE(GETSPC(st, AGLQ16, "x"));

@@ -13,11 +13,8 @@ using testing::Pi;
 void Neutron_Model(Layer_Engine_State& st, std::ostringstream& out, int32_t n) {
   st.console = &out;
   testing::One_Atom_Layer(st, n, 2.5, 2.0);
-  st.radiation = NEUTRON;
   st.wavelength = 1.5406;
-  st.n_atom_types = 1;
-  st.atom_type(1, 1) = 1;
-  st.neutron_length(1) = 1.0;
+  testing::Neutron_Scatterer(st, 1.0);
   for (int32_t i = 1; i <= n; ++i)
     for (int32_t j = 1; j <= n; ++j) {
       st.alpha(j, i) = 1.0 / n;
