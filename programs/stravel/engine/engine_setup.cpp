@@ -346,11 +346,13 @@ int32_t CHK_ATOM_OVERLAP(Layer_Engine_State& st) {
 }
 
 void MATRIX_TIMES(Layer_Matrix& A, const Layer_Matrix& B, int32_t n) {
-  Layer_Matrix copy = A;
+  std::array<Complex, Max_Layer_Types * Max_Layer_Types> copy;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) copy[static_cast<size_t>((i - 1) * n + j - 1)] = A(i, j);
   for (int32_t i = 1; i <= n; ++i)
     for (int32_t j = 1; j <= n; ++j) {
       Complex s = 0.0;
-      for (int32_t m = 1; m <= n; ++m) s += copy(i, m) * B(m, j);
+      for (int32_t m = 1; m <= n; ++m) s += copy[static_cast<size_t>((i - 1) * n + m - 1)] * B(m, j);
       A(i, j) = s;
     }
 }
@@ -366,13 +368,18 @@ void MATRIX_SQUARE(Layer_Matrix& A, const Layer_Matrix& B, int32_t n) {
 
 void MATRIX_POWER(Layer_Engine_State& st, Layer_Matrix& result) {
   const int32_t n = st.n_layer_types;
-  result.Fill(0.0);
-  for (int32_t i = 1; i <= n; ++i) result(i, i) = 1.0;
-  Layer_Matrix P = st.T_saved, P2 = st.T_saved;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) result(i, j) = i == j ? 1.0 : 0.0;
+  // The work matrices of the record: nothing is allocated per point.
+  Layer_Matrix& P = st.power_factor;
+  Layer_Matrix& P2 = st.power_square;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) P(i, j) = st.T_saved(i, j);
   for (int32_t k = 1; k <= st.power_top - 1; ++k) {
     if (st.power_bits(k) == 1) MATRIX_TIMES(result, P, n);
     MATRIX_SQUARE(P2, P, n);
-    std::swap(P, P2);
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t j = 1; j <= n; ++j) P(i, j) = P2(i, j);
   }
   if (st.power_top >= 1 && st.power_bits(st.power_top) == 1) MATRIX_TIMES(result, P, n);
 }

@@ -266,6 +266,8 @@ struct Layer_Engine_State {
   Layer_Matrix T{"T", Max_Layer_Types, Max_Layer_Types};
   Layer_Matrix T_saved{"T_saved", Max_Layer_Types, Max_Layer_Types};
   Layer_Matrix T_power{"T_power", Max_Layer_Types, Max_Layer_Types};
+  Layer_Matrix power_factor{"power factor", Max_Layer_Types, Max_Layer_Types};
+  Layer_Matrix power_square{"power square", Max_Layer_Types, Max_Layer_Types};
   Layer_Vector psi_work{"psi", 1, Max_Layer_Types};
   Layer_Vector f_work{"f", 1, Max_Layer_Types};
   Table2<Complex> sample_f{"sample form factors", Max_Layer_Types, 16};

@@ -132,7 +132,8 @@ bool GET_S(Layer_Engine_State& st, const Layer_Vector& f, Layer_Vector& psi, int
 bool GET_S2(Layer_Engine_State& st, const Layer_Vector& f, Layer_Vector& psi, int32_t h, int32_t k, double l) {
   const int32_t n = st.n_layer_types;
   const double N = st.l_cnt;
-  st.T_saved = st.T;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) st.T_saved(i, j) = st.T(i, j);
   Layer_Matrix& M = st.T_power;
   MATRIX_POWER(st, M);
   for (int32_t i = 1; i <= n; ++i) {
@@ -145,7 +146,8 @@ bool GET_S2(Layer_Engine_State& st, const Layer_Vector& f, Layer_Vector& psi, in
     return false;
   };
   if (!GET_S(st, f, psi, h, k, l)) return fail();
-  st.T = st.T_saved;
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) st.T(i, j) = st.T_saved(i, j);
   for (int32_t i = 1; i <= n; ++i) psi(i) = (psi(i) - (N + 1.0) * f(i)) / N;
   if (!GET_S(st, f, psi, h, k, l)) return fail();
   return true;
