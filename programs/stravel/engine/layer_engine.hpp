@@ -138,8 +138,8 @@ struct Reflection_Type {
 
 /// The front end's settings that the engine reads (filled by the front end).
 struct Front_End_Settings {
-  bool recompute_spectrum = false;  // structural parameters are refined
-  int32_t evaluation_count = 0;     // cost-function evaluations done so far
+  bool recompute_spectrum = false;  // structural parameters are refined (ref_group_struct)
+  int32_t evaluation_count = 0;     // cost-function evaluations done so far (n_evaluations)
   bool replace_files = false;       // REPLACE_FILES
   std::string file_stem;            // the .out name of the run without ".out"
   bool unbroaden = false;           // UNBROADEN
@@ -249,7 +249,7 @@ struct Layer_Engine_State {
   double th2_min = 0.0, th2_max = 0.0, d_theta = 0.0;
   int32_t n_points = 0;
   Table1<double> spectrum{"spectrum", 1, Max_Spectrum};
-  Table1<double> broadened_spectrum{"broadened_spectrum", 1, Max_Spectrum};
+  Table1<double> broadened_spectrum{"broadened_spectrum", 1, Max_Spectrum};  // brd_spectrum
   Table1<float> streak_angle{"streak_angle", 1, Max_Spectrum};
   std::vector<Reflection_Type> reflections;  // of the last powder spectrum
   int32_t i_plane = 1, loglin = 0;

@@ -164,6 +164,10 @@ void SPREAD_FINITE_WIDTH(Layer_Engine_State& st, int32_t h, int32_t k, double l_
 
 bool GETSPC(Layer_Engine_State& st, L_Integrator FN, const std::string& /*infile*/) {
   const double theta_min = 0.5 * st.th2_min, theta_max = 0.5 * st.th2_max;
+  if (!(st.d_theta > 0.0 && theta_max >= theta_min && std::isfinite(theta_max - theta_min))) {
+    Say(st, " ERROR: Illegal angular range in GETSPC.");
+    return false;
+  }
   int64_t n = static_cast<int64_t>((theta_max - theta_min) / st.d_theta + 1.0);
   if (n > Max_Spectrum) {
     st.d_theta = (theta_max - theta_min) / (Max_Spectrum - 1);

@@ -89,5 +89,28 @@ TEST(Smudge, GaussianSmoothingKeepsTheSumAndClips) {
   EXPECT_EQ(line, same);
 }
 
+TEST(BadInput, ZeroWavelengthOrStepFailsInsteadOfHanging) {
+  Layer_Engine_State st;
+  std::ostringstream out;
+  testing::Fcc_Model(st);
+  st.console = &out;
+  st.wavelength = 1.5406;
+  testing::Neutron_Scatterer(st, 1.0);
+  st.wavelength = 0.0;
+  bool ok = true;
+  EXPECT_FALSE(testing::Set_Up(st));
+  EXPECT_NE(out.str().find(" ERROR in THRESH: the cell and the wavelength give no sampling bounds"), std::string::npos);
+  Layer_Engine_State good;
+  testing::Fcc_Model(good);
+  good.console = &out;
+  good.wavelength = 1.5406;
+  testing::Neutron_Scatterer(good, 1.0);
+  ASSERT_TRUE(testing::Set_Up(good));
+  testing::Powder_Range(good, 10.0, 20.0, 0.0);
+  EXPECT_FALSE(GETSPC(good, AGLQ16, "x"));
+  EXPECT_NE(out.str().find(" ERROR: Illegal angular range in GETSPC."), std::string::npos);
+  (void)ok;
+}
+
 }  // namespace
 }  // namespace stravel
