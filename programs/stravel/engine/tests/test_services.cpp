@@ -9,13 +9,18 @@
 namespace stravel {
 namespace {
 
-TEST(FiniteWidth, SpreadKeepsTheIntensityOfABinAwayFromTheEdges) {
-  Layer_Engine_State st;
-  std::ostringstream out;
+/// fcc layers of a neutron scatterer of length 1, for 1.5406 A.
+void Neutron_Fcc(Layer_Engine_State& st, std::ostringstream& out) {
   testing::Fcc_Model(st);
   st.console = &out;
   st.wavelength = 1.5406;
   testing::Neutron_Scatterer(st, 1.0);
+}
+
+TEST(FiniteWidth, SpreadKeepsTheIntensityOfABinAwayFromTheEdges) {
+  Layer_Engine_State st;
+  std::ostringstream out;
+  Neutron_Fcc(st, out);
   st.finite_width = true;
   st.width_a = 150.0;
   st.width_b = 100.0;
@@ -92,19 +97,13 @@ TEST(Smudge, GaussianSmoothingKeepsTheSumAndClips) {
 TEST(BadInput, ZeroWavelengthOrStepFailsInsteadOfHanging) {
   Layer_Engine_State st;
   std::ostringstream out;
-  testing::Fcc_Model(st);
-  st.console = &out;
-  st.wavelength = 1.5406;
-  testing::Neutron_Scatterer(st, 1.0);
+  Neutron_Fcc(st, out);
   st.wavelength = 0.0;
   bool ok = true;
   EXPECT_FALSE(testing::Set_Up(st));
   EXPECT_NE(out.str().find(" ERROR in THRESH: the cell and the wavelength give no sampling bounds"), std::string::npos);
   Layer_Engine_State good;
-  testing::Fcc_Model(good);
-  good.console = &out;
-  good.wavelength = 1.5406;
-  testing::Neutron_Scatterer(good, 1.0);
+  Neutron_Fcc(good, out);
   ASSERT_TRUE(testing::Set_Up(good));
   testing::Powder_Range(good, 10.0, 20.0, 0.0);
   EXPECT_FALSE(GETSPC(good, AGLQ16, "x"));
