@@ -124,11 +124,15 @@ void Write_Mstf(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t
   orvl::Close_Unit(unit);
 }
 
-/// A line of the .hkl list: the last reflection of a merged run, its multiplicity and sums.
+/// A line of the .hkl list: the last reflection of a merged run, the summed multiplicity of
+/// the run and its squared structure factors per reflection, so that Mult * F2 is the run's
+/// whole contribution as for a single reflection; the sums of the run's reflections serve the
+/// RF2 of the list, where each reflection counts once.
 struct Hkl_Line {
   std::int32_t T = 0;
   std::int32_t Mult = 0;
   float Obs = 0.0f, Calc = 0.0f;
+  float Obs_Sum = 0.0f, Calc_Sum = 0.0f;
   bool Excluded = false;
 };
 
@@ -150,20 +154,34 @@ std::vector<Hkl_Line> Hkl_Lines(const Run_Type& run, std::int32_t pat, std::int3
   std::vector<Hkl_Line> lines;
   for (std::size_t i = 0; i < sel.size();) {
     Hkl_Line l;
+    // Multiplicity-weighted sums of the run: the merged line carries their means.
+    double mult_obs = 0.0, mult_calc = 0.0;
+    std::int32_t count = 0;
+    const auto add = [&](std::int32_t t) {
+      const std::int32_t m = store.MLT(t, pat);
+      ++count;
+      l.Mult += m;
+      l.Calc_Sum += store.FF(t, pat);
+      l.Obs_Sum += store.BSFA(t, pat);
+      mult_calc += static_cast<double>(m) * store.FF(t, pat);
+      mult_obs += static_cast<double>(m) * store.BSFA(t, pat);
+    };
     std::size_t j = i;
-    std::int32_t merged = 1;
-    l.Calc = store.FF(sel[j], pat);
-    l.Obs = store.BSFA(sel[j], pat);
+    add(sel[j]);
     while (j + 1 < sel.size()) {
       const float f1 = store.FF(sel[j], pat), f2 = store.FF(sel[j + 1], pat);
       if (!(std::fabs(pos(sel[j]) - pos(sel[j + 1])) < 0.001f && 200.0f * std::fabs(f1 - f2) / (f1 + f2) < 0.1f)) break;
       ++j;
-      ++merged;
-      l.Calc += f2;
-      l.Obs += store.BSFA(sel[j], pat);
+      add(sel[j]);
     }
     l.T = sel[j];
-    l.Mult = merged * store.MLT(sel[j], pat);
+    if (l.Mult > 0) {
+      l.Calc = static_cast<float>(mult_calc / l.Mult);
+      l.Obs = static_cast<float>(mult_obs / l.Mult);
+    } else {
+      l.Calc = l.Calc_Sum / static_cast<float>(count);
+      l.Obs = l.Obs_Sum / static_cast<float>(count);
+    }
     lines.push_back(l);
     i = j + 1;
   }
@@ -194,8 +212,8 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
   double num = 0.0, den = 0.0;
   for (const Hkl_Line& l : lines)
     if (!l.Excluded) {
-      num += std::fabs(l.Obs - l.Calc);
-      den += l.Obs;
+      num += std::fabs(l.Obs_Sum - l.Calc_Sum);
+      den += l.Obs_Sum;
     }
   if (den < 1.0e-20) den = 1.0;
   const float rf2 = static_cast<float>(100.0 * num / den);

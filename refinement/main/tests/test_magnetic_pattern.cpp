@@ -2,7 +2,7 @@
 // of data/magnetic_mno (Fourier components on k = (1/2,1/2,1/2)) against the pattern of
 // the independent reference tools/magnetic_sf/magnetic_sf_oracle.py, which sums the moments
 // of the explicit magnetic supercell; and its magnetic structure-factor file and magnetic
-// reflection list against their pinned layouts.
+// reflection list against their pinned layouts and the intensities of the listing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -99,6 +101,66 @@ TEST_F(MagneticPattern, StructureFactorFileAndReflectionListKeepTheirLayouts) {
   for (double v : mp) perp += v * v;
   EXPECT_NEAR(perp, 20.556581771, 2e-4);
   EXPECT_EQ(Lines(Read(dir_ / "mno1.hkl")), Lines(Read(src_ / "mno1.hkl")));
+}
+
+TEST_F(MagneticPattern, MergedLinesOfTheReflectionListCarryTheSquaredStructureFactorPerReflection) {
+  ASSERT_EQ(status_, 0) << Read(dir_ / "mno.log");
+  // The reflections of the listing: h k l n -> (Mult, 2theta, Icalc).
+  struct Listed {
+    int Mult = 0;
+    std::string Position;
+    double Icalc = 0.0;
+  };
+  using Key = std::tuple<int, int, int, int>;
+  std::map<Key, Listed> listed;
+  std::map<std::string, int> listed_mult;  // summed multiplicity at each position
+  bool in_list = false;
+  for (const std::string& l : Lines(Read(dir_ / "mno.out"))) {
+    if (l.find("IVK  Mult") != std::string::npos) in_list = true;
+    if (!in_list) continue;
+    std::istringstream rec(l);
+    std::vector<std::string> f;
+    for (std::string w; rec >> w;) f.push_back(w);
+    if (f.size() != 18 || f[0].find_first_not_of("0123456789") != std::string::npos) continue;
+    const Listed r{std::stoi(f[6]), f[9], std::stod(f[10])};
+    listed[{std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5])}] = r;
+    listed_mult[r.Position] += r.Mult;
+  }
+  ASSERT_EQ(listed.size(), 17u);
+  // The lines of the list, each with the listing's entry of its own indices.
+  std::map<std::string, int> line_mult;
+  std::map<std::string, std::vector<double>> per_intensity;  // Mult(refl) F2calc / Icalc(refl)
+  std::map<std::string, std::vector<double>> tolerance;
+  std::size_t merged = 0;
+  const std::vector<std::string> hkl = Lines(Read(dir_ / "mno1.hkl"));
+  ASSERT_GT(hkl.size(), 6u);
+  for (std::size_t i = 6; i < hkl.size(); ++i) {
+    std::istringstream rec(hkl[i]);
+    int h, k, l, n, mult;
+    double obs, calc;
+    ASSERT_TRUE(rec >> h >> k >> l >> n >> mult >> obs >> calc) << hkl[i];
+    const auto it = listed.find({h, k, l, n});
+    if (hkl[i].find("Excluded from RF2") != std::string::npos && it == listed.end()) continue;  // beyond the pattern
+    ASSERT_NE(it, listed.end()) << hkl[i];
+    const Listed& r = it->second;
+    line_mult[r.Position] += mult;
+    if (mult > r.Mult) ++merged;
+    // Intensities of one decimal: only those large enough to compare.
+    if (r.Icalc < 1.0) continue;
+    per_intensity[r.Position].push_back(r.Mult * calc / r.Icalc);
+    tolerance[r.Position].push_back(0.05 / r.Icalc + 0.0005 / calc);
+  }
+  EXPECT_GE(merged, 5u);  // the list does merge equivalent reflections
+  // The lines at a position hold all its reflections once...
+  EXPECT_EQ(line_mult, listed_mult);
+  // ...and each line's F2 is that of one of its reflections, so that Mult * F2 is the line's
+  // share of the intensity at that position, as for a line of a single reflection.
+  std::size_t compared = 0;
+  for (const auto& [position, q] : per_intensity)
+    for (std::size_t j = 1; j < q.size(); ++j, ++compared)
+      EXPECT_NEAR(q[j], q[0], (tolerance[position][0] + tolerance[position][j]) * q[0])
+          << "line " << j + 1 << " at 2theta " << position;
+  EXPECT_GE(compared, 3u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Magnetic structure factors: intensities against the independent reference of
 // tools/magnetic_sf/magnetic_sf_oracle.py (data/magnetic_oracle.txt), every derivative
 // against central differences, and the rules of the models (propagation-vector signs,
-// halving, centre factor, vector selection, domains, zero scattering vector).
+// halving, centre factor, vector selection, domains, zero scattering vector), and the merged
+// lines of a phase's list of squared structure factors.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
 #include "refinement/structure_factors/magnetic_listings.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 
@@ -623,6 +625,56 @@ TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
 TEST(MagneticListings, StructureFactorFileIsNamedAfterCodePhaseAndPattern) {
   EXPECT_EQ(Mstf_File_Name("run", 12, 3), "run_ph12_pat3.mstf");
   EXPECT_EQ(Mstf_File_Name("abc", 1, 2), "abc_ph1_pat2.mstf");
+}
+
+/// The list of squared structure factors of a phase given by its operators: (3 3 3) and
+/// (5 1 1) of a cubic cell fall on one position with one F2 and are merged, (1 1 1) stands
+/// alone.
+class Hkl_List : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Main.MULTI_PATTERN_NAMING = false;
+    run.Main.HKL_OUT_NAMING = false;
+    run.Read.PCR_Error = false;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    it.Thmin = 10.0f;
+    it.Thmax = 150.0f;
+    Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+    pd.Items.Isy = 1;
+    pd.Name = "Spinel";
+    struct Refl {
+      int h, k, l, mult;
+      float position, d, calc, obs;
+    };
+    const Refl r[] = {{1, 1, 1, 8, 30.0f, 4.6f, 50.0f, 48.0f},
+                      {3, 3, 3, 8, 128.4f, 0.8554f, 9.941f, 10.0f},
+                      {5, 1, 1, 24, 128.4f, 0.8554f, 9.941f, 10.4f}};
+    run.Store.NREF(1, 1) = 3;
+    for (int t = 1; t <= 3; ++t) {
+      const Refl& x = r[t - 1];
+      run.Store.IREFS(t, 1) = results_test::Pack(x.h, x.k, x.l, 1, 1);
+      run.Store.MLT(t, 1) = x.mult;
+      run.Store.REFS(t, Refl_Col::Position, 1) = x.position;
+      run.Store.REFS(t, Refl_Col::D_Spacing, 1) = x.d;
+      run.Store.FF(t, 1) = x.calc;
+      run.Store.BSFA(t, 1) = x.obs;
+    }
+  }
+};
+
+TEST_F(Hkl_List, MergedLineCarriesTheSummedMultiplicityAndTheSquaredStructureFactorPerReflection) {
+  WRITE_MSTF(run, 1, 3, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const std::vector<std::string> lines = results_test::Lines_Of(results_test::Read_File(dir_ / "run1.hkl"));
+  ASSERT_EQ(lines.size(), 5u);
+  // RF2 over the reflections, each once: (2 + 0.059 + 0.459) / (48 + 10 + 10.4).
+  EXPECT_NE(lines[1].find("RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} =   3.68"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[3], "   1   1   1    8        48.000        50.000     4.60000                    ");
+  // Mult * F2 is the whole contribution of the two reflections: 32 * 9.941 = 8 * 9.941 + 24 * 9.941,
+  // and the observed F2 is their mean by multiplicity, (8 * 10 + 24 * 10.4) / 32.
+  EXPECT_EQ(lines[4], "   5   1   1   32        10.300         9.941     0.85540                    ");
 }
 
 TEST_F(Store_Phase, FourierCoefficientsOfEveryMagneticAtomAreKept) {
