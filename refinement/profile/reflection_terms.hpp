@@ -179,6 +179,8 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
   if ((model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic) &&
       ctx.Structure_Factor)
     return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
+  // Rigid-body phases have theirs there too, their groups placed for the cycle.
+  if (kind == Phase_Kind::Rigid_Body && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)
     Reflection_Note(run, ctx, r,
                     " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
+#include "refinement/structure_factors/rigid_body_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -26,6 +27,8 @@ struct Cycle_Sf_Phase_Type {
   Magnetic_Phase_Type Magnetic;
   bool Nuclear_And_Magnetic = false;  ///< |Jbt| = 10 outside a magnetic space group
   bool Magnetic_At_Lattice_Points = false;  ///< such a phase adds its magnetic part to the main reflections
+  bool Rigid = false;                  ///< a phase of rigid-body groups (Jbt = 4)
+  Rigid_Body_Phase_Type Rigid_Body;    ///< its groups placed for the cycle
 };
 
 /// The structure factors of one pattern for one cycle, read-only while the reflections are

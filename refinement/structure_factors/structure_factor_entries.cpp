@@ -41,11 +41,6 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
 void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
   Refuse(run, "Symmetry-mode structure factors", r);
 }
-void STFAC_RBG(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
-  Refuse(run, "Rigid-body structure factors", r);
-}
-void UPDATE_RBG_ATOMS(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
-  Refuse(run, "Rigid-body structure factors", r);
-}
+// STFAC_RBG and UPDATE_RBG_ATOMS are in rigid_body_structure_factors.cpp.
 
 }  // namespace ks
