@@ -215,19 +215,25 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run, row, Atom_Slot::Rgb_Origin);
 }
 
+/// The label check of a group atom; an atom of a molecule group (option +-4) is counted and
+/// placed later from the group's Z-matrix (true).
+bool Member_Of_Molecule(Run_Type& run, const Rigid_Body_Group_Type& grp, std::int32_t row) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
+    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
+         "  Atoms in a group must have the same label");
+  if (std::abs(grp.Option) != 4) return false;
+  ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
+  return true;
+}
+
 /// Internal coordinates, position and centre of mass of group atom `row` of group g.
 void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t first_row,
                       const orvl::Real_Matrix_3x3& frame) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
-    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
-         "  Atoms in a group must have the same label");
+  if (Member_Of_Molecule(run, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
-  if (option == 4) {
-    ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
-    return;
-  }
   Rbg_Vector s{};
   if (option == 3) {
     const Rbg_Vector x = Xl3(run, row, Atom_Slot::X), o = Xl3(run, first_row, Atom_Slot::Rgb_Origin);
@@ -317,14 +323,8 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
 void Refresh_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
-    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
-         "  Atoms in a group must have the same label");
+  if (Member_Of_Molecule(run, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
-  if (option == 4) {
-    ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
-    return;
-  }
   if (option != 1 && option != 2) return;
   const std::int32_t kind = run.Store.Atom_Data_Set(row).Items.Mag;
   // Kinds other than Cartesian and cylindrical read the columns as spherical coordinates.

@@ -29,6 +29,7 @@ from cctbx.array_family import flex
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "examples"))
 import make_examples as mx  # noqa: E402
+from structure_factors import ry, rz  # noqa: E402
 
 NAME, JOB = "kso4_rigid_body_neutron", "kso4"
 CELL = [6.02, 7.08, 9.41, 90.0, 90.0, 90.0]
@@ -46,16 +47,6 @@ EX = {"name": NAME, "job": JOB, "title": "KSO4 with a rigid SO4 tetrahedron, neu
       "radiation": "neutron", "wavelengths": [1.594, 1.594], "ratio": 0.0, "cthm": 0.0,
       "range": [10.0, 0.05, 125.0], "wdt": 20.0, "zero": 0.0, "bkpos": 70.0, "data_layout": "free", "seed": 5000}
 PROFILE = {"U": 0.20, "V": -0.25, "W": 0.22, "shape1": 0.12, "X": 0.0}
-
-
-def rz(a):
-    c, s = math.cos(a), math.sin(a)
-    return np.array([[c, -s, 0], [s, c, 0], [0, 0, 1.0]])
-
-
-def ry(a):
-    c, s = math.cos(a), math.sin(a)
-    return np.array([[c, 0, s], [0, 1.0, 0], [-s, 0, c]])
 
 
 def group_sites(m, uc):
