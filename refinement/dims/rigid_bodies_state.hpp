@@ -71,6 +71,7 @@ struct Rigid_Body_Sf_Work_Type {
   std::vector<std::array<float, 12>> Dpos;  ///< their derivatives by the fractional position (4 per axis)
   std::vector<std::array<float, 24>> Dbeta; ///< by the six betas of a free atom
   std::vector<std::array<float, 84>> Dtls;  ///< by the 21 TLS parameters
+  std::vector<std::array<float, 12>> Doff;  ///< by the Cartesian offset of a TLS atom from its libration origin
   std::vector<float> Dobj;                  ///< by slots 19 to 68 of object atoms (200 per atom)
   std::vector<float> F, Fpp, Tiso;
   std::vector<float> Dff_Re, Dff_Im;  ///< object form-factor derivatives of the operator summed

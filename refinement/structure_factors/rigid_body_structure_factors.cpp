@@ -107,6 +107,31 @@ class Phase_Gatherer {
     }
   }
 
+  /// The libration origin of a group at its centre of mass moves with its atoms: each TLS
+  /// atom's offset terms lose the mass-weighted mean of those of its group.
+  void Finish() {
+    for (std::size_t b = 0; b < tls_members_.size(); ++b) {
+      if (!tls_mass_[b]) continue;
+      std::vector<Rbg_Position_Term_Type> mean;
+      float total = 0.0f;
+      for (std::int32_t m : tls_members_[b]) {
+        Rbg_Sf_Atom_Type& a = rec_.Atoms[static_cast<std::size_t>(m)];
+        std::string symbol = orvl::Pad_Text(a.Atom.Typ, 4).substr(0, 2);
+        float mass = 0.0f;
+        std::int32_t missing = 0;
+        RBG_ATOMIC_MASS(symbol, mass, missing);
+        total += mass;
+        for (const Rbg_Position_Term_Type& t : a.Tls_Terms)
+          mean.push_back({t.Code, 1.0f, {mass * t.Dx[0], mass * t.Dx[1], mass * t.Dx[2]}});
+      }
+      if (total <= 0.0f) continue;
+      for (std::int32_t m : tls_members_[b])
+        for (const Rbg_Position_Term_Type& t : mean)
+          rec_.Atoms[static_cast<std::size_t>(m)].Tls_Terms.push_back(
+              {t.Code, 1.0f, {-t.Dx[0] / total, -t.Dx[1] / total, -t.Dx[2] / total}});
+    }
+  }
+
   void Atom(std::int32_t k, bool trial) {
     const std::int32_t row = offset_ + k;
     Rbg_Sf_Atom_Type& a = rec_.Atoms[static_cast<std::size_t>(k - 1)];
@@ -141,6 +166,8 @@ class Phase_Gatherer {
   std::int32_t group_ = 0;
   std::int32_t molecule_ = 0;
   std::int32_t before_ = 0, first_molecule_ = 0;
+  std::vector<std::vector<std::int32_t>> tls_members_;  ///< per TLS block: its atoms (entries of Atoms)
+  std::vector<bool> tls_mass_;                          ///< per TLS block: the origin is the centre of mass
   Group_Walk walk_;
 
   const Param_Slot_Type& Slot(std::int32_t row, std::int32_t q) const { return run_.Store.ATOM_PARAMS(row, q); }
@@ -169,7 +196,13 @@ class Phase_Gatherer {
         codes.Code[static_cast<std::size_t>(m - 1)] = s.Number;
         codes.Mult[static_cast<std::size_t>(m - 1)] = Code_Multiplier(run_.Store, s, full_);
       }
+      const std::array<float, 6>& l = g.L_Tensor;
+      const std::array<float, 9>& t = g.S_Tensor;
+      codes.L = {{{l[0], l[3], l[4]}, {l[3], l[1], l[5]}, {l[4], l[5], l[2]}}};
+      codes.S = {{{t[0], t[3], t[4]}, {t[6], t[1], t[5]}, {t[7], t[8], t[2]}}};
       rec_.Tls.push_back(codes);
+      tls_members_.emplace_back();
+      tls_mass_.push_back(g.IPG == 1);
     }
     if (std::abs(g.Option) == 4) Zmatrix_Of(row);
   }
@@ -212,6 +245,7 @@ class Phase_Gatherer {
     for (std::size_t k = 0; k < 3; ++k) r[k] -= t.Centre_Mass[k];
     a.Tls = block;
     a.Tls_R = r;
+    if (!satellite) tls_members_[static_cast<std::size_t>(block)].push_back(row - offset_ - 1);
     // U = T + A L A^T + A S + S^T A^T with A of r; beta = 2 pi^2 O U O^T.
     const auto sym = [](const std::array<float, 6>& v) {
       return Mat3{{{v[0], v[3], v[4]}, {v[3], v[1], v[5]}, {v[4], v[5], v[2]}}};
@@ -235,7 +269,9 @@ class Phase_Gatherer {
   void Add(Rbg_Sf_Atom_Type& a, std::int32_t row, std::int32_t q, const Vec3& cartesian) {
     const Param_Slot_Type& s = Slot(row, q);
     if (s.Number == 0) return;
-    a.Terms.push_back({s.Number, Code_Multiplier(run_.Store, s, full_), Multiply(O_, cartesian)});
+    const float mult = Code_Multiplier(run_.Store, s, full_);
+    a.Terms.push_back({s.Number, mult, Multiply(O_, cartesian)});
+    if (a.Tls >= 0) a.Tls_Terms.push_back({s.Number, 1.0f, {mult * cartesian[0], mult * cartesian[1], mult * cartesian[2]}});
   }
   void Add_Fractional(Rbg_Sf_Atom_Type& a, std::int32_t row, std::int32_t q, const Vec3& dx) {
     const Param_Slot_Type& s = Slot(row, q);
@@ -331,6 +367,24 @@ void Species_Factor(const Crystal_Phase_Type& ph, std::int32_t k, float s2, floa
 
 bool Is_Object(const Rbg_Sf_Atom_Type& a) { return a.Atom.Species[0] < 0; }
 
+/// The derivatives of the exponent -2 pi^2 q^T U q of a TLS atom by its Cartesian offset r
+/// from the libration origin (q = P h): with v = r x q, U enters as v^T L v + 2 v^T S q, and
+/// v moves by e_k x q along axis k.
+std::array<float, 3> Tls_Offset_Derivative(const Rbg_Tls_Codes_Type& t, const Mat3& P, const std::array<float, 3>& h,
+                                           const Vec3& r) {
+  constexpr float two_pi2 = 2.0f * 9.869604f;
+  const Vec3 q = Multiply(P, h);
+  const Vec3 v{r[1] * q[2] - r[2] * q[1], r[2] * q[0] - r[0] * q[2], r[0] * q[1] - r[1] * q[0]};
+  const Vec3 Lv = Multiply(t.L, v), Sq = Multiply(t.S, q);
+  const Vec3 w[3] = {{0.0f, -q[2], q[1]}, {q[2], 0.0f, -q[0]}, {-q[1], q[0], 0.0f}};
+  std::array<float, 3> d{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Vec3& e = w[k];
+    d[k] = -two_pi2 * 2.0f * (Lv[0] * e[0] + Lv[1] * e[1] + Lv[2] * e[2] + e[0] * Sq[0] + e[1] * Sq[1] + e[2] * Sq[2]);
+  }
+  return d;
+}
+
 /// The sums of one reflection: per atom over the operators, with their derivatives when
 /// `deriv_mode`; `trial` gives group atoms no anisotropic factor and every atom a point form
 /// factor.
@@ -354,6 +408,7 @@ void Sum_Atoms(const Rigid_Body_Phase_Type& rec, const std::array<float, 3>& h, 
     w.Dpos.assign(n, {});
     w.Dbeta.assign(n, {});
     w.Dtls.assign(n, {});
+    w.Doff.assign(n, {});
     w.Dobj.assign(n * 4 * Object_Slots, 0.0f);
     w.Dff_Re.assign(NAT_P, 0.0f);
     w.Dff_Im.assign(NAT_P, 0.0f);
@@ -422,6 +477,10 @@ void Sum_Atoms(const Rigid_Body_Phase_Type& rec, const std::array<float, 3>& h, 
         std::array<float, 21> d{};
         TLS_BETA_DERIV(hp, rec.Orth_Cr_T, at.Tls_R[0], at.Tls_R[1], at.Tls_R[2], d);
         for (std::size_t q = 0; q < 21; ++q) add4(&w.Dtls[m][4 * q], d[q]);
+        if (!at.Tls_Terms.empty()) {
+          const std::array<float, 3> dr = Tls_Offset_Derivative(rec.Tls[static_cast<std::size_t>(at.Tls)], rec.Orth_Cr_T, hp, at.Tls_R);
+          for (std::size_t k = 0; k < 3; ++k) add4(&w.Doff[m][4 * k], dr[k]);
+        }
       }
       if (object) {
         float* d = &w.Dobj[m * 4 * Object_Slots];
@@ -527,6 +586,8 @@ void Add_Derivatives(const Rigid_Body_Phase_Type& rec, const Rigid_Body_Sf_Work_
     }
     for (const Rbg_Position_Term_Type& t : at.Terms)
       Add_To(deriv, t.Code, K * t.Mult * (t.Dx[0] * gx[0] + t.Dx[1] * gx[1] + t.Dx[2] * gx[2]));
+    for (const Rbg_Position_Term_Type& t : at.Tls_Terms)
+      Add_To(deriv, t.Code, K * (t.Dx[0] * dot4(&w.Doff[m][0]) + t.Dx[1] * dot4(&w.Doff[m][4]) + t.Dx[2] * dot4(&w.Doff[m][8])));
     if (at.Tls >= 0 && static_cast<std::size_t>(at.Tls) < rec.Tls.size()) {
       const Rbg_Tls_Codes_Type& codes = rec.Tls[static_cast<std::size_t>(at.Tls)];
       for (std::size_t q = 0; q < 21; ++q)
@@ -563,6 +624,7 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
   }
   Phase_Gatherer gather(run, pat, phase, offset, full_multipliers, rec);
   for (std::int32_t k = 1; k <= nat; ++k) gather.Atom(k, trial);
+  gather.Finish();
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (!trial && !rb.RBG_ORT_DONE) {
     const int unit = Ort_Unit_Base + phase;

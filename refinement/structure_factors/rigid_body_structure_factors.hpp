@@ -33,12 +33,17 @@ struct Rbg_Sf_Atom_Type {
   std::int32_t Tls = -1;    ///< the TLS block of its group (entry of Tls), -1 none
   std::array<float, 3> Tls_R{};  ///< Cartesian offset from the libration origin
   std::vector<Rbg_Position_Term_Type> Terms;  ///< group parameters that move it
+  /// Atoms of TLS groups: the parameters that move the atom's offset from the libration
+  /// origin (Dx the Cartesian derivative, multiplier included), through which its TLS
+  /// factor changes.
+  std::vector<Rbg_Position_Term_Type> Tls_Terms;
 };
 
 /// The refinement codes of the 21 TLS parameters of a group.
 struct Rbg_Tls_Codes_Type {
   std::array<std::int32_t, 21> Code{};
   std::array<float, 21> Mult{};
+  orvl::Real_Matrix_3x3 L{}, S{};  ///< the group's L and S tensors (S22 = -(S11 + S33))
 };
 
 /// A rigid-body phase in a pattern for one cycle.

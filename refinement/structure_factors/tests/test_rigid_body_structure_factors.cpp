@@ -189,15 +189,11 @@ TEST_F(Rigid_Body_Sf, IntensitiesAgreeWithCctbxOnTheExpandedAtoms) {
 
 bool Is_Group_Atom(const Model_Atom& a) { return a.Label.find_first_of("0123456789") != std::string::npos; }
 
-/// The refinable slots of an atom of a model, by its place in its group. The TLS factors of
-/// an atom follow its offset from the libration origin, which the derivatives by the
-/// orientation and internal coordinates leave out: in TLS groups only the centre moves.
-std::vector<std::int32_t> Refinable_Slots(const Model_Atom& a, bool tls) {
+/// The refinable slots of an atom of a model, by its place in its group.
+std::vector<std::int32_t> Refinable_Slots(const Model_Atom& a) {
   if (!Is_Group_Atom(a)) return {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18};
-  const bool first = a.Label.back() == '1' && a.Label.size() == 2;
-  if (tls) return first ? std::vector<std::int32_t>{5, 12, 13, 14} : std::vector<std::int32_t>{5};
   std::vector<std::int32_t> s{4, 5, 9, 10, 11};
-  if (first) s.insert(s.end(), {7, 8, 12, 13, 14, 15});
+  if (a.Label.back() == '1' && a.Label.size() == 2) s.insert(s.end(), {7, 8, 12, 13, 14, 15});
   return s;
 }
 
@@ -226,7 +222,7 @@ TEST_P(Rigid_Body_Derivatives, EveryParameterAgainstCentralDifferences) {
   std::vector<Param> params;
   Store_Type& store = run.Store;
   for (std::size_t i = 0; i < m.Atoms.size(); ++i)
-    for (std::int32_t q : Refinable_Slots(m.Atoms[i], !m.Tls.empty())) {
+    for (std::int32_t q : Refinable_Slots(m.Atoms[i])) {
       params.push_back({true, static_cast<std::int32_t>(i + 1), q});
       store.ATOM_PARAMS(static_cast<std::int32_t>(i + 1), q).Number = static_cast<std::int32_t>(params.size());
       store.ATOM_PARAMS(static_cast<std::int32_t>(i + 1), q).Code = 1.0f;
