@@ -115,6 +115,14 @@ void Take_TLS_Block(Run_Type& run, Rigid_Body_Group_Type& grp, std::int32_t phas
   m += TLS_Block;
 }
 
+/// A molecule group (option +-4) whose first atom is `row` takes the next molecule slot.
+void Register_Molecule(Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32_t& molecules) {
+  ++rb.RBG_INDEX;
+  Row_Entry(rb.RBG_START, rb.RBG_INDEX, "RBG_START") = row;
+  Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS") = 0;
+  ++molecules;
+}
+
 /// A satellite's reference atoms, origin and axis from its main group.
 void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
@@ -182,10 +190,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
       Take_TLS_Block(run, grp, phase, pattern, m);
       break;
     case 4:
-      ++rb.RBG_INDEX;
-      Row_Entry(rb.RBG_START, rb.RBG_INDEX, "RBG_START") = row;
-      Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS") = 0;
-      ++molecules;
+      Register_Molecule(rb, row, molecules);
       standard_angles();
       break;
     case 3: {
@@ -305,10 +310,7 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
       grp.Chi = 0.0f;
       break;
     case 4:
-      ++rb.RBG_INDEX;
-      Row_Entry(rb.RBG_START, rb.RBG_INDEX, "RBG_START") = row;
-      Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS") = 0;
-      ++molecules;
+      Register_Molecule(rb, row, molecules);
       break;
     default: break;
   }
