@@ -64,6 +64,19 @@ struct Rigid_Body_Group_Type {
   bool operator==(const Rigid_Body_Group_Type&) const = default;
 };
 
+/// Work storage of the structure factor of a rigid-body phase, one per thread that computes
+/// them (part of Crystal_Sf_Work_Type).
+struct Rigid_Body_Sf_Work_Type {
+  std::vector<std::array<float, 4>> Sums;   ///< per atom: sum of ff_re T cos, ff_im T cos, ff_re T sin, ff_im T sin
+  std::vector<std::array<float, 12>> Dpos;  ///< their derivatives by the fractional position (4 per axis)
+  std::vector<std::array<float, 24>> Dbeta; ///< by the six betas of a free atom
+  std::vector<std::array<float, 84>> Dtls;  ///< by the 21 TLS parameters
+  std::vector<std::array<float, 12>> Doff;  ///< by the Cartesian offset of a TLS atom from its libration origin
+  std::vector<float> Dobj;                  ///< by slots 19 to 68 of object atoms (200 per atom)
+  std::vector<float> F, Fpp, Tiso;
+  std::vector<float> Dff_Re, Dff_Im;  ///< object form-factor derivatives of the operator summed
+};
+
 /// The run state of the rigid bodies. Tables indexed by group, phase or row number through
 /// the routines of refinement/rigid_bodies (numbers from 1).
 struct Rigid_Bodies_State_Type {
@@ -83,6 +96,9 @@ struct Rigid_Bodies_State_Type {
   std::array<std::int32_t, RBG_MAX_GROUPS> RBG_START{};
   std::array<std::int32_t, RBG_MAX_GROUPS> RBG_NATOMS{};
   bool RBG_ORT_DONE = false;
+  /// The cycle whose group set-up is current (none yet: -1); the molecules of the groups are
+  /// listed while it is 1.
+  std::int32_t RBG_LAST_CYCLE = -1;
   bool Banner_Done = false;   ///< the set-up banner is written once a run
   std::string Uij_Kind = "   ";
 

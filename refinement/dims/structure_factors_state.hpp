@@ -15,6 +15,7 @@
 
 #include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/modes_state.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
 
 namespace ks {
 
@@ -96,6 +97,7 @@ struct Crystal_Sf_Work_Type {
   std::array<float, N_SPE> Species_F{}, Species_Fpp{};  ///< f and f'' of each slot at the reflection
   std::array<bool, N_SPE> Species_Done{};
   Magnetic_Sf_Work_Type Magnetic;  ///< the magnetic part of phases that have one
+  Rigid_Body_Sf_Work_Type Rigid_Body;  ///< phases of rigid-body groups
 };
 
 /// Work storage of the fast crystal structure factor: one per thread that computes them.

@@ -181,6 +181,8 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
     return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   // Phases described by symmetry modes (Jbt = 6) have theirs there too.
   if (kind == Phase_Kind::Symmetry_Modes && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
+  // Rigid-body phases have theirs there too, their groups placed for the cycle.
+  if (kind == Phase_Kind::Rigid_Body && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)
     Reflection_Note(run, ctx, r,
                     " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +

@@ -45,9 +45,11 @@ void Write_Atom_Headers(std::int32_t phase, bool listed, bool final) {
   (void)phase;
 }
 
+}  // namespace
+
 /// First block of one atom: slots 1 .. nslots take their shifts; the five listed ones are
 /// written to .rpa, .out and .sum.
-void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
+void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
                  bool listed, bool final, Recorded_Flags& recorded) {
   std::array<float, 8> shift{}, sigma{};
   for (std::int32_t s = 1; s <= nslots; ++s) {
@@ -81,6 +83,8 @@ void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int3
                      Truncated_Sigma(sigma[2] * 100000.0f * f[2]), v(Atom_Slot::Biso), Truncated_Sigma(sigma[3] * 1000.0f),
                      v(Atom_Slot::Occ), Truncated_Sigma(sigma[4] * 1000.0f), it.Site_Mult);
 }
+
+namespace {
 
 bool Needs_Beta_Block(Run_Type& run, std::int32_t phase) {
   if (!Any_Pattern_Active(run)) return false;
@@ -178,7 +182,7 @@ void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limi
   const std::int32_t nslots = nuclear ? 8 : 5;
   const std::int32_t o = Atom_Offset(run, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
-    First_Block(run, phase, a, nslots, n_out_of_limits, listed, final, recorded);
+    ATOM_FIRST_BLOCK(run, phase, a, nslots, n_out_of_limits, listed, final, recorded);
   if (Needs_Beta_Block(run, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
 }
 

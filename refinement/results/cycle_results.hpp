@@ -29,6 +29,11 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status);
 void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded);
 
+/// The first block of atom `atom` of phase g: slots 1 .. nslots take their shifts and x, y,
+/// z, B and occ are listed (.out when `listed`, .sum and .rpa when `final`).
+void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
+                      bool listed, bool final, Recorded_Flags& recorded);
+
 /// Principal axes of the displacement tensor of one atom of phase g from its six betas
 /// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
 void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>& betas);

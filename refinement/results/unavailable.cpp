@@ -37,9 +37,6 @@ void Clear_Results_Error(Run_Type& run) {
   run.Results.Results_Error_Text.clear();
 }
 
-void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse(run, "The rigid-body parameter update");
-}
 void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse(run, "The moment update of superspace phases");
 }

@@ -115,6 +115,14 @@ void Take_TLS_Block(Run_Type& run, Rigid_Body_Group_Type& grp, std::int32_t phas
   m += TLS_Block;
 }
 
+/// A molecule group (option +-4) whose first atom is `row` takes the next molecule slot.
+void Register_Molecule(Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32_t& molecules) {
+  ++rb.RBG_INDEX;
+  Row_Entry(rb.RBG_START, rb.RBG_INDEX, "RBG_START") = row;
+  Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS") = 0;
+  ++molecules;
+}
+
 /// A satellite's reference atoms, origin and axis from its main group.
 void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
@@ -182,10 +190,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
       Take_TLS_Block(run, grp, phase, pattern, m);
       break;
     case 4:
-      ++rb.RBG_INDEX;
-      Row_Entry(rb.RBG_START, rb.RBG_INDEX, "RBG_START") = row;
-      Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS") = 0;
-      ++molecules;
+      Register_Molecule(rb, row, molecules);
       standard_angles();
       break;
     case 3: {
@@ -215,19 +220,25 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run, row, Atom_Slot::Rgb_Origin);
 }
 
+/// The label check of a group atom; an atom of a molecule group (option +-4) is counted and
+/// placed later from the group's Z-matrix (true).
+bool Member_Of_Molecule(Run_Type& run, const Rigid_Body_Group_Type& grp, std::int32_t row) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
+    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
+         "  Atoms in a group must have the same label");
+  if (std::abs(grp.Option) != 4) return false;
+  ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
+  return true;
+}
+
 /// Internal coordinates, position and centre of mass of group atom `row` of group g.
 void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t first_row,
                       const orvl::Real_Matrix_3x3& frame) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
-    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
-         "  Atoms in a group must have the same label");
+  if (Member_Of_Molecule(run, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
-  if (option == 4) {
-    ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
-    return;
-  }
   Rbg_Vector s{};
   if (option == 3) {
     const Rbg_Vector x = Xl3(run, row, Atom_Slot::X), o = Xl3(run, first_row, Atom_Slot::Rgb_Origin);
@@ -268,6 +279,114 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   const float m0 = receiver.Mass;
   for (std::size_t k = 0; k < 3; ++k) receiver.Centre_Mass[k] = (receiver.Centre_Mass[k] * m0 + mass * c[k]) / (m0 + mass);
   receiver.Mass = m0 + mass;
+}
+
+/// The quiet opening of group g at its first atom `row` for trial structures: the record's
+/// option, angles, orientation and origin, with the tensors, rotation and its derivatives
+/// left as they were.
+void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset,
+                   std::int32_t& molecules) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  if (g > RBG_MAX_GROUPS)
+    Stop(run, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+  rb.RBG_NGROUP = g;
+  Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
+  grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
+  std::int32_t code = 0, decimals = 0;
+  Decode_Option(run, row, code, decimals);
+  grp.Option = code;
+  grp.IPG = decimals;
+  grp.Main_Group = 0;
+  grp.Mass = 0.0f;
+  grp.Centre_Mass = {};
+  grp.Chi = 0.0f;
+  grp.Theta = Xl(run, row, Atom_Slot::Theta_RGB);
+  grp.Phi = Xl(run, row, Atom_Slot::Phi_RGB);
+  switch (std::abs(code)) {
+    case 1: grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB); break;
+    case 2:
+      grp.Main_Group = decimals;
+      Set_Satellite(run, phase, g, row, nat, offset);
+      grp.Chi = 0.0f;
+      break;
+    case 4:
+      Register_Molecule(rb, row, molecules);
+      break;
+    default: break;
+  }
+  const float ct = std::cos(grp.Theta), st = std::sin(grp.Theta), cp = std::cos(grp.Phi), sp = std::sin(grp.Phi);
+  const float cc = std::cos(grp.Chi), sc = std::sin(grp.Chi);
+  grp.Orient_TP = {{{cp * ct, -sp, cp * st}, {sp * ct, cp, sp * st}, {-st, 0.0f, ct}}};
+  grp.Rot_Chi = {{{cc, -sc, 0.0f}, {sc, cc, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run, row, Atom_Slot::Rgb_Origin);
+}
+
+/// The quiet placement of group atom `row` of group g: positions of option +-1 and +-2 atoms.
+void Refresh_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
+  if (Member_Of_Molecule(run, grp, row)) return;
+  const std::int32_t option = std::abs(grp.Option);
+  if (option != 1 && option != 2) return;
+  const std::int32_t kind = run.Store.Atom_Data_Set(row).Items.Mag;
+  // Kinds other than Cartesian and cylindrical read the columns as spherical coordinates.
+  const Rbg_Vector s = Spherical_Of_Kind(run, row, kind == 1 || kind == 2 ? kind : 0);
+  Row(rb.RBG_R, row) = s[0];
+  Row(rb.RBG_THETA, row) = s[1];
+  Row(rb.RBG_PHI, row) = s[2];
+  const Rbg_Vector v{s[0] * std::sin(s[1]) * std::cos(s[2] + grp.Chi), s[0] * std::sin(s[1]) * std::sin(s[2] + grp.Chi),
+                     s[0] * std::cos(s[1])};
+  const Rbg_Vector f = Multiply(Orth_Cr(run, phase), Multiply(grp.Orient_TP, v));
+  Set_Xl3(run, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
+}
+
+/// The label split of every atom of the phase (rows offset + 1 .. offset + nat), with the
+/// group opening and atom placement of each group atom by `open` and `place`.
+template <class Open, class Place>
+void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset, Open&& open, Place&& place) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  for (std::int32_t k = 1; k <= nat; ++k) {
+    const std::int32_t row = offset + k;
+    const std::string& label = run.Store.Atom_Data_Set(row).Label;
+    const auto split = Split_Atom_Label(label);
+    if (!split)
+      Stop(run, {" => The label of atom " + label + " has no integer after its first digit"},
+           " Wrong label of a rigid-body atom: " + label);
+    Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
+    Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
+    if (split->Number == 0) {
+      const Rbg_Vector c = Multiply(Cr_Orth(run, phase), Xl3(run, row, Atom_Slot::X));
+      Row(rb.RBG_XC, row) = c[0];
+      Row(rb.RBG_YC, row) = c[1];
+      Row(rb.RBG_ZC, row) = c[2];
+      continue;
+    }
+    if (split->Number == 1) {
+      open(rb.RBG_NGROUP + 1, row);
+    } else if (rb.RBG_NGROUP == rb.RBG_NG_BEFORE) {
+      Stop(run, {" => The atom " + label + " comes before the first atom of its group"},
+           " A group must begin with its atom numbered 1");
+    }
+    place(rb.RBG_NGROUP, row);
+  }
+}
+
+/// The group numbering of a phase: groups go on from the phases before.
+void Begin_Group_Numbering(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  Row_Entry(rb.RBG_SET_DONE, phase, "RBG_SET_DONE") = 1;
+  if (nat > NATS || offset < 0 || offset + nat > NATS)
+    Stop(run, {}, Fortran_Write("(a,i3)", " Number of atoms greater than the maximum:", NATS));
+  // A phase without groups leaves its entries at zero, so the largest count of the earlier
+  // phases is taken.
+  rb.RBG_NG_BEFORE = 0;
+  rb.RBG_FIRST = 0;
+  for (std::int32_t h = 1; h < phase; ++h) {
+    rb.RBG_NG_BEFORE = std::max(rb.RBG_NG_BEFORE, Row_Entry(rb.RBG_NG_END, h, "RBG_NG_END"));
+    rb.RBG_FIRST += Row_Entry(rb.RBG_COUNT, h, "RBG_COUNT");
+  }
+  rb.RBG_NGROUP = rb.RBG_NG_BEFORE;
+  rb.RBG_INDEX = rb.RBG_FIRST;
 }
 
 }  // namespace
@@ -316,51 +435,33 @@ void SET_RBG_GROUPS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std
     rb.Banner_Done = true;
   }
   rb.RBG_PAR_BASE = Phase_Slot::Further;
-  Row_Entry(rb.RBG_SET_DONE, phase, "RBG_SET_DONE") = 1;
-  if (nat > NATS || offset < 0 || offset + nat > NATS)
-    Stop(run, {}, Fortran_Write("(a,i3)", " Number of atoms greater than the maximum:", NATS));
-  // Group numbers go on from the phases before; a phase without groups leaves its entries
-  // at zero, so the largest count of the earlier phases is taken.
-  rb.RBG_NG_BEFORE = 0;
-  rb.RBG_FIRST = 0;
-  for (std::int32_t h = 1; h < phase; ++h) {
-    rb.RBG_NG_BEFORE = std::max(rb.RBG_NG_BEFORE, Row_Entry(rb.RBG_NG_END, h, "RBG_NG_END"));
-    rb.RBG_FIRST += Row_Entry(rb.RBG_COUNT, h, "RBG_COUNT");
-  }
-  rb.RBG_NGROUP = rb.RBG_NG_BEFORE;
-  rb.RBG_INDEX = rb.RBG_FIRST;
+  Begin_Group_Numbering(run, phase, nat, offset);
   std::int32_t m = rb.RBG_PAR_BASE;
   std::int32_t molecules = 0;
   std::int32_t first_row = 0;
   orvl::Real_Matrix_3x3 frame{};
-  for (std::int32_t k = 1; k <= nat; ++k) {
-    const std::int32_t row = offset + k;
-    const std::string& label = run.Store.Atom_Data_Set(row).Label;
-    const auto split = Split_Atom_Label(label);
-    if (!split)
-      Stop(run, {" => The label of atom " + label + " has no integer after its first digit"},
-           " Wrong label of a rigid-body atom: " + label);
-    Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
-    Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
-    if (split->Number == 0) {
-      const Rbg_Vector c = Multiply(Cr_Orth(run, phase), Xl3(run, row, Atom_Slot::X));
-      Row(rb.RBG_XC, row) = c[0];
-      Row(rb.RBG_YC, row) = c[1];
-      Row(rb.RBG_ZC, row) = c[2];
-      continue;
-    }
-    if (split->Number == 1) {
-      Open_Group(run, phase, rb.RBG_NGROUP + 1, row, pattern, nat, offset, m, molecules, frame);
-      first_row = row;
-    } else if (rb.RBG_NGROUP == rb.RBG_NG_BEFORE) {
-      Stop(run, {" => The atom " + label + " comes before the first atom of its group"},
-           " A group must begin with its atom numbered 1");
-    }
-    Place_Group_Atom(run, phase, rb.RBG_NGROUP, row, first_row, frame);
-  }
+  Walk_Group_Atoms(
+      run, phase, nat, offset,
+      [&](std::int32_t g, std::int32_t row) {
+        Open_Group(run, phase, g, row, pattern, nat, offset, m, molecules, frame);
+        first_row = row;
+      },
+      [&](std::int32_t g, std::int32_t row) { Place_Group_Atom(run, phase, g, row, first_row, frame); });
   Row_Entry(rb.RBG_NG_END, phase, "RBG_NG_END") = rb.RBG_NGROUP;
   Row_Entry(rb.RBG_COUNT, phase, "RBG_COUNT") = molecules;
   List_Groups(run, phase, nat, offset);
+}
+
+std::int32_t REFRESH_RBG_GROUPS(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  Begin_Group_Numbering(run, phase, nat, offset);
+  std::int32_t molecules = 0;
+  Walk_Group_Atoms(
+      run, phase, nat, offset, [&](std::int32_t g, std::int32_t row) { Refresh_Group(run, phase, g, row, nat, offset, molecules); },
+      [&](std::int32_t g, std::int32_t row) { Refresh_Group_Atom(run, phase, g, row); });
+  Row_Entry(rb.RBG_NG_END, phase, "RBG_NG_END") = rb.RBG_NGROUP;
+  Row_Entry(rb.RBG_COUNT, phase, "RBG_COUNT") = molecules;
+  return molecules;
 }
 
 }  // namespace ks

@@ -25,6 +25,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
   }
   const std::int32_t nphase = std::clamp(store.NPHASE, 0, NPHT);
   sf.Phases.resize(static_cast<std::size_t>(nphase) + 1);
+  sf.One_Thread = false;
   std::int32_t offset = 0;
   for (std::int32_t ph = 1; ph <= nphase; ++ph) {
     const std::int32_t n = store.NATM(ph);
@@ -57,9 +58,16 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
         }
       if (rec.Mode_Phase) Load_Cycle_Mode_Phase(run, ph, offset, derivatives, rec.Atoms, rec.Modes);
     }
+    rec.Rigid = Kind_Of(pd.Items.Jbt) == Phase_Kind::Rigid_Body && n >= 0 && offset + n <= NATS;
+    if (rec.Rigid) {
+      const orvl::Space_Group_Type& g = pd.Space_Group;
+      const std::int32_t nsym = std::clamp<std::int32_t>(g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops, 0,
+                                                         static_cast<std::int32_t>(g.Sym_Ops.size()));
+      Load_Rigid_Body_Phase(run, pat, ph, nsym, std::max(1, g.Centric_Code), n, offset, true, false, rec.Rigid_Body);
+      for (const Rbg_Sf_Atom_Type& at : rec.Rigid_Body.Atoms) sf.One_Thread = sf.One_Thread || at.Atom.Species[0] < 0;
+    }
     offset += std::max(n, 0);
   }
-  sf.One_Thread = false;
   for (const Cycle_Sf_Phase_Type& rec : sf.Phases)
     for (const Sf_Atom_Type& at : rec.Atoms) sf.One_Thread = sf.One_Thread || (rec.Crystal && at.Species[0] < 0);
   return true;
@@ -118,6 +126,7 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
   const std::span<float> d0 = deriv.empty() ? deriv : deriv.subspan(1);
   const Magnetic_Model model = rec.Magnetic.Model;
   Store_Type& store = sf.Run->Store;
+  if (rec.Rigid) return Stored_Rigid_Body_Structure_Factor(*sf.Run, sf.Pat, r, rec.Rigid_Body, h, s2, d0, work);
   const auto crystal = [&] {
     Crystal_Phase_Type cp = rec.Phase;
     cp.Atoms = rec.Atoms;

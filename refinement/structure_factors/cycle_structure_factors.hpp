@@ -12,6 +12,7 @@
 
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
+#include "refinement/structure_factors/rigid_body_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -30,6 +31,8 @@ struct Cycle_Sf_Phase_Type {
   /// A symmetry-mode phase (Jbt = 6): its atoms at the positions built from the amplitudes.
   bool Mode_Phase = false;
   Mode_Phase_Type Modes;
+  bool Rigid = false;                  ///< a phase of rigid-body groups (Jbt = 4)
+  Rigid_Body_Phase_Type Rigid_Body;    ///< its groups placed for the cycle
 };
 
 /// The structure factors of one pattern for one cycle, read-only while the reflections are

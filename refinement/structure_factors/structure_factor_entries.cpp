@@ -35,11 +35,5 @@ void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnet
 void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type&, float& n, float& m) {
   Refuse(run, "Superspace structure factors", n, m);
 }
-void STFAC_RBG(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
-  Refuse(run, "Rigid-body structure factors", r);
-}
-void UPDATE_RBG_ATOMS(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
-  Refuse(run, "Rigid-body structure factors", r);
-}
 
 }  // namespace ks

@@ -46,6 +46,7 @@ const std::vector<Example>& Examples() {
       {"pyrite_single_crystal_neutron", "pyrite", "pyrite.int", 0.4},
       {"ferromagnet_flipping_ratios", "fe", "fe.int", 0.5},
       {"antiferromagnet_mno_neutron", "mno", "mno.dat"},
+      {"kso4_rigid_body_neutron", "kso4", "kso4.dat"},
   };
   return list;
 }
@@ -198,6 +199,13 @@ TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquare
   }
   EXPECT_EQ(compared, static_cast<int>(refined.size()));
   EXPECT_EQ(compared, 5);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(RigidBodyExample, WritesTheOrtFileOfItsFreeAtomOnce) {
+  const fs::path dir = Private_Copy("kso4_rigid_body_neutron", "ks_rigid_body_example_");
+  ASSERT_EQ(Run_Program(dir, "kso4"), 0) << Read(dir / "kso4.log");
+  EXPECT_EQ(Read(dir / "kso41.ort"), Read(fs::path(ORVL_TEST_DATA) / "kso4_rigid_body_neutron.ort"));
   if (!HasFailure()) fs::remove_all(dir);
 }
 

@@ -141,7 +141,7 @@ TEST_F(Laue_Intensities, PhasesWithoutContributionOrUniqueListAddNothing) {
 }
 
 TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 4;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
   CALC_LAUE_INTENS(run, 1, N_Params);
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos);

@@ -214,17 +214,6 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
   EXPECT_NE(Screen().find(" => Global user-weigthed Chi2 (Bragg contrib.): "), std::string::npos);
 }
 
-TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 4;  // rigid-body phase with atoms
-  run.Store.NATM(1) = 1;
-  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-  BUILD_REFINED_SET(run);
-  CYCLE_RESULTS(run, 1, 0);
-  EXPECT_TRUE(run.Results.Results_Error);
-  EXPECT_NE(run.Results.Results_Error_Text.find("is not available in this build"), std::string::npos);
-  EXPECT_NE(Screen().find("The rigid-body parameter update is not available in this build"), std::string::npos);
-}
-
 TEST_F(Cycle_Results, MagneticMomentsTakeTheirShifts) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
   run.Store.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};

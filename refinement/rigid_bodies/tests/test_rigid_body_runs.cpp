@@ -1,8 +1,6 @@
 // test_rigid_body_runs.cpp
 // The refinement program on each rigid-body control file of the tests: it reads the file,
-// sets up and lists the groups in its listing, and, while the structure factors of
-// rigid-body phases are not built, stops before its first cycle with a message naming them
-// and a non-zero status.
+// sets up and lists the groups in its listing, refines its cycles and ends normally.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +18,7 @@ namespace fs = std::filesystem;
 
 class Rigid_Body_Run : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(Rigid_Body_Run, StopsBeforeTheFirstCycleAfterListingTheGroups) {
+TEST_P(Rigid_Body_Run, ListsTheGroupsAndRefinesItsCycles) {
   const std::string name = GetParam();
   const fs::path old_cwd = fs::current_path();
   const fs::path dir = fs::temp_directory_path() / ("ks_rbg_run_" + std::to_string(::getpid()) + "_" + name);
@@ -40,11 +38,10 @@ TEST_P(Rigid_Body_Run, StopsBeforeTheFirstCycleAfterListingTheGroups) {
   fs::current_path(old_cwd);
   const std::string out = test::Text_Of(dir / "job.out");
   fs::remove_all(dir);
-  EXPECT_NE(status, 0);
+  EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find(test::Text_Of(fs::path(ORVL_TEST_DATA) / (name + ".lst"))), std::string::npos) << out;
-  EXPECT_NE(out.find(" => The structure factors of phase  1 (Jbt =   4) are not available in this build"),
-            std::string::npos)
-      << out;
+  EXPECT_NE(out.find(" => CYCLE No.:   10"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not available in this build"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Rigid_Body_Run,
