@@ -366,6 +366,25 @@ class Generator {
     SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
   }
 
+  /// The main and satellite reflections of a superspace phase within the limits.
+  std::int32_t Store_Superspace(const Generation_Limits_Type& lim, std::span<const Superspace_Candidate_Type> cands) {
+    lim_ = lim;
+    multiplier_ = 1.0f;
+    for (const Superspace_Candidate_Type& r : cands) {
+      const float s = orvl::HklR_Sinth_Lambda(r.Real, run.Store.Phase_Data_Set(k_).Cell);
+      if (s < lim_.S_Min || s > lim_.S_Max) continue;
+      if (n_ > capacity_ - 2) Too_Many();
+      for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
+        const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
+        const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(r.Real, s, lambda), zero_);
+        if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
+        Store(r.Real, r.H, r.Record, r.Mult, w, s, pos);
+      }
+    }
+    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    return run.Store.NREF(k_, p_);
+  }
+
   /// The records of a reflections file within the limits, stored as generated reflections;
   /// returns the number stored.
   std::int32_t Store_File(const Generation_Limits_Type& lim, std::span<const File_Reflection_Type> records) {
@@ -814,6 +833,12 @@ std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::in
                                     const Generation_Limits_Type& limits,
                                     std::span<const File_Reflection_Type> records) {
   return Generator(run, pattern, capacity, phase).Store_File(limits, records);
+}
+
+std::int32_t STORE_SUPERSPACE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t phase,
+                                          const Generation_Limits_Type& limits,
+                                          std::span<const Superspace_Candidate_Type> candidates) {
+  return Generator(run, pattern, run.Store.MaxREFLX, phase).Store_Superspace(limits, candidates);
 }
 
 void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
