@@ -32,9 +32,6 @@ void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnet
                      float& m) {
   Refuse(run, "Magnetic symmetry-mode structure factors", n, m);
 }
-void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type&, float& n, float& m) {
-  Refuse(run, "Superspace structure factors", n, m);
-}
 void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type&, float& r) {
   Refuse(run, "Symmetry-mode structure factors", r);
 }
