@@ -54,9 +54,6 @@ void Clear_Results_Error(Run_Type& run) {
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse(run, "The rigid-body parameter update");
 }
-void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse(run, "The moment update of superspace phases");
-}
 void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool,
                                Recorded_Flags&) {
   const std::int32_t furth = run.Store.Phase_Data_Set(phase).Items.Furth;
@@ -65,6 +62,5 @@ void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t
   else
     Listing_Missing(run, "The listing of TLS parameters and symmetry-mode amplitudes");
 }
-void Refuse_Superspace_Reflections(Run_Type& run) { Refuse(run, "The profile-file rows of superspace reflections"); }
 
 }  // namespace ks
