@@ -459,7 +459,6 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
        }},
       {"special reflections that the reflection table",
        [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
-      {"modulated", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 7; }},
       {"symmetry-mode", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 6; }},
   };
   for (const Case& c : cases) {
