@@ -230,7 +230,7 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
       const std::size_t n = rec ? rec->Indices.size() : 0;
       if (n < 4 || n > 6) continue;
       orvl::Unit_Write(Prf_Unit, "(f12.4,i10,a," + std::to_string(n) + "i4,a,2i4,a,i3)",
-                       Reflection_Position(run, j, p, r.Phase), -sc.U * (r.Phase - 1), "  (", rec->Indices, ")",
+                       Reflection_Position(run, j, p, r.Phase), -sc.U * (r.Phase - 1), "(", rec->Indices, ")",
                        rec->Scatter_Kind, r.Code, " :", r.Phase);
       continue;
     }
