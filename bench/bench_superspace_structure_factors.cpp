@@ -43,7 +43,7 @@ struct Bench_Superspace {
     d.Items.Jbt = 7;
     d.Items.Superspace = 1;
     ks::Set_SSG_From_Keywords("/nonexistent/Databases",
-                              {"DIMD 1", "N_QC 2", "Q_COEFF", "  1 2", "GENR x1+1/2,x2+1/2,x3,x4,+1",
+                              {"DIMD 1", "N_QC 2", "Q_COEFF", "  1", "  2", "GENR x1+1/2,x2+1/2,x3,x4,+1",
                                "GENR -x1,-x2,-x3,-x4,+1", "GENR -x1,x2,x3,x4+1/2,+1", "GENR x1,-x2,x3,x4,+1"},
                               d.Superspace_Group.Group);
     d.Kvect_Info.Nk = 1;
