@@ -56,7 +56,7 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t
   }
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,2(A,/))", " => Homogeneous Magnetic moment parameters and standard deviations",
-                     " Atom          M0x      sM0x      M0y      sM0y      M0z      sM0z", "");
+                     " Atom          M0x      sM0x      M0y      sM0y      M0z      sM0z");
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t atom = first + i;
@@ -73,7 +73,7 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t
   }
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,2(A,/))", " => Modulated Magnetic moment parameters and standard deviations",
-                     " Atom        Mx       sMx         My       sMy         Mz       sMz", "");
+                     " Atom        Mx       sMx         My       sMy         Mz       sMz");
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t atom = first + i;
