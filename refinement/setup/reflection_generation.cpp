@@ -457,12 +457,7 @@ class Generator {
 
   /// The listing lines of the limits, the announced files and the user limit.
   void List_Limits(std::int32_t count) const {
-    const auto inverse = [](float d) { return d > 0.0f ? 1.0f / d : 0.0f; };
-    List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " => Reflections generated between S(1/d)min:",
-                                  inverse(lim_.D_Max), " A-1 and S(1/d)max:", inverse(lim_.D_Min), " A-1"));
-    List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " =>                                    dmax:", lim_.D_Max,
-                                  " A   and      dmin:", lim_.D_Min, " A"));
-    List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
+    List_Generated_Range(lim_, count);
     List_Line(orvl::Fortran_Write("(a,f12.4)", " => The max. scatt. variable (gen.ref.) is: ", lim_.A_Max));
     if (ph_.Isy != 0) {
       if (ppi_.Irf == 0) {
@@ -474,19 +469,7 @@ class Generator {
         List_Line("     will be written");
       }
     }
-    const float dmin = ppi_.Dmin_Nuc;
-    if (!User_Limit_Active(dmin)) return;
-    List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ", dmin,
-                                  " Angstroms"));
-    if (pi_.Uni == 0)
-      List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ", lim_.A_Max,
-                                    " degrees "));
-    else if (pi_.Uni == 1)
-      List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ", lim_.A_Min,
-                                    " micro-seconds "));
-    else if (pi_.Uni == 2)
-      List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ", lim_.A_Max,
-                                    " KeV "));
+    List_User_Limit(pi_.Uni, lim_, ppi_.Dmin_Nuc);
   }
 
   void Record(const orvl::Hkl_Refl_Short_Type& rec) {
@@ -804,6 +787,30 @@ std::int32_t Reflection_Code(std::int32_t phase, std::int32_t wavelength, const 
 Reflection_Code_Parts_Type Decode_Reflection_Code(std::int32_t code) {
   const Reflection_Code_Type c = Decode_Reflection(code);
   return {c.Phase, c.Code, {c.H, c.K, c.L}};
+}
+
+void List_Generated_Range(const Generation_Limits_Type& lim, std::int32_t count) {
+  const auto inverse = [](float d) { return d > 0.0f ? 1.0f / d : 0.0f; };
+  List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " => Reflections generated between S(1/d)min:",
+                                inverse(lim.D_Max), " A-1 and S(1/d)max:", inverse(lim.D_Min), " A-1"));
+  List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " =>                                    dmax:", lim.D_Max,
+                                " A   and      dmin:", lim.D_Min, " A"));
+  List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
+}
+
+void List_User_Limit(std::int32_t uni, const Generation_Limits_Type& lim, float dmin) {
+  if (!User_Limit_Active(dmin)) return;
+  List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ", dmin,
+                                " Angstroms"));
+  if (uni == 0)
+    List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ", lim.A_Max,
+                                  " degrees "));
+  else if (uni == 1)
+    List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ", lim.A_Min,
+                                  " micro-seconds "));
+  else if (uni == 2)
+    List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ", lim.A_Max,
+                                  " KeV "));
 }
 
 Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase) {

@@ -64,25 +64,8 @@ void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t pattern, std::int32_t phase
     Setup_List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of magnetic reflections limited by user to d > dmin: ",
                                         ppi.Dmin_Mag, " Angstroms"));
   }
-  const auto inverse = [](float d) { return d > 0.0f ? 1.0f / d : 0.0f; };
-  Setup_List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " => Reflections generated between S(1/d)min:",
-                                      inverse(lim.D_Max), " A-1 and S(1/d)max:", inverse(lim.D_Min), " A-1"));
-  Setup_List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " =>                                    dmax:", lim.D_Max,
-                                      " A   and      dmin:", lim.D_Min, " A"));
-  Setup_List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
-  if (User_Limit(ppi.Dmin_Nuc)) {
-    Setup_List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ",
-                                        ppi.Dmin_Nuc, " Angstroms"));
-    if (pi.Uni == 0)
-      Setup_List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ",
-                                          lim.A_Max, " degrees "));
-    else if (pi.Uni == 1)
-      Setup_List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ",
-                                          lim.A_Min, " micro-seconds "));
-    else if (pi.Uni == 2)
-      Setup_List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ",
-                                          lim.A_Max, " KeV "));
-  }
+  List_Generated_Range(lim, count);
+  List_User_Limit(pi.Uni, lim, ppi.Dmin_Nuc);
   std::vector<Superspace_Candidate_Type> cands;
   for (std::size_t i = 0; i < list.size(); ++i) {
     SREFLECT_TYPE& r = list[i];
