@@ -47,6 +47,9 @@ struct Superspace_Operator_Type {
 struct Superspace_Sf_Phase_Type {
   bool Loaded = false;
   std::int32_t Pattern = 0;
+  /// The reflection last computed through the entry of the integrated intensities: a pass
+  /// that starts again from a lower one is a new cycle, which reloads the phase.
+  std::int32_t Last_Reflection = 0;
   std::int32_t Jbt = 0;
   std::int32_t D = 0;   ///< additional dimensions
   std::int32_t Nq = 0;  ///< moment harmonics

@@ -512,8 +512,10 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
 void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic) {
   nuclear = magnetic = 0.0f;
   if (c.Phase < 1 || c.Phase > NPHT || c.Pattern < 1 || c.Pattern > NPATT) return;
-  const Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(c.Phase - 1)];
-  if (!ph.Loaded || ph.Pattern != c.Pattern) Load_Superspace_Phase(run, c.Pattern, c.Phase);
+  Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(c.Phase - 1)];
+  if (!ph.Loaded || ph.Pattern != c.Pattern || c.Reflection <= ph.Last_Reflection)
+    Load_Superspace_Phase(run, c.Pattern, c.Phase);
+  ph.Last_Reflection = c.Reflection;
   std::span<float> d0;
   if (run.Store.DERIV.Allocated() && run.Store.DERIV.Extent(0) > 1)
     d0 = std::span<float>(&run.Store.DERIV(1), static_cast<std::size_t>(run.Store.DERIV.Extent(0) - 1));

@@ -14,6 +14,7 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/superspace_structure_factors.hpp"
 
 namespace ks {
@@ -265,6 +266,32 @@ TEST(Superspace_Structure_Factor, HarmonicsSelectTheirSatellites) {
   }
   EXPECT_NEAR(v[3].Nuclear, 9.45f * 9.45f, 1.0e-3f);
   EXPECT_EQ(v[3].Magnetic, 0.0f);
+}
+
+TEST(Superspace_Structure_Factor, TheIntegratedIntensityEntryTakesTheMomentsOfEachPass) {
+  Run_Type& run = test::Test_Run();
+  const Atom_Case fe{"Fe", 1, 1, 3,
+                     {{Atom_Slot::X, 0.1f}, {Atom_Slot::Y, 0.2f}, {Atom_Slot::Z, 0.3f}, {Atom_Slot::Occ, 1.0f},
+                      {Atom_Slot::Moment_Harmonic + 1, 2.0f}}};
+  Set_Up(run, 7, {"x1,x2,x3,x4,+1"}, 0.25f, {fe}, {{0, 1, 1, 1}, {0, 1, 2, 1}});
+  const auto call = [&](std::int32_t r) {
+    Sf_Reflection_Call_Type c;
+    c.Pattern = 1;
+    c.Reflection = r;
+    c.Phase = 1;
+    c.Nat = 1;
+    c.H = Real_Indices(run, r, 0.25f);
+    c.S2 = S2(c.H);
+    float n = 0.0f, m = 0.0f;
+    STFAC_SUPERSPACE(run, c, n, m);
+    return m;
+  };
+  const float first = call(1);
+  EXPECT_NEAR(first, 0.2695420f * 0.2695420f, 1.0e-5f);
+  // The cycle moves the amplitude: the next pass, which starts again at reflection 1, sees it.
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 1).Value = 4.0f;
+  call(2);
+  EXPECT_NEAR(call(1), 4.0f * first, 1.0e-5f);
 }
 
 }  // namespace
