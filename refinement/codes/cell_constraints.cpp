@@ -18,6 +18,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/codes/superspace_constraints.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
@@ -469,9 +470,46 @@ bool Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom) {
   return true;
 }
 
-/// Harmonics of the modulated moments of a phase: only superspace phases have them, and
-/// those are refused before their atoms are constrained.
-std::int32_t Moment_Harmonics(std::int32_t) { return 0; }
+/// Harmonics of the modulated moments of a phase: only superspace phases have them, one per
+/// modulation vector of the phase.
+std::int32_t Moment_Harmonics(const Run_Type& run, std::int32_t phase) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  return d.Items.Superspace == 1 ? std::clamp(d.Kvect_Info.Nq, 0, Atom_Slot::Max_Harmonics) : 0;
+}
+
+/// Moments of a magnetic atom of a superspace phase: the homogeneous moment and then the
+/// Fourier coefficients of its modulation, from the stabilizer of the site.
+void Superspace_Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom,
+                                   const Site_Stabilizer_Type& stabilizer) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  orvl::Real_Vector_3 x{};
+  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+  const auto slots = [&](std::int32_t first, std::int32_t n, std::vector<float>& v, std::vector<float>& c) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      v.push_back(run.Store.ATOM_PARAMS(atom, first + i).Value);
+      c.push_back(run.Store.ATOM_PARAMS(atom, first + i).Code);
+    }
+  };
+  const auto put = [&](std::int32_t first, const std::vector<float>& v, const std::vector<float>& c) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      run.Store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Value = v[i];
+      run.Store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Code = c[i];
+    }
+  };
+  std::vector<float> m, mc;
+  slots(Atom_Slot::Moment_1, 3, m, mc);
+  SSG_MOMENT_CONSTRAINTS(x, m, mc, d.Superspace_Group.Group, run.Store.Maximum_Lcode, &stabilizer);
+  put(Atom_Slot::Moment_1, m, mc);
+  const std::int32_t nq = Moment_Harmonics(run, phase);
+  const std::int32_t dims = d.Kvect_Info.Nk;
+  if (nq < 1 || dims < 1 || dims != d.Superspace_Group.Group.Op_Dim - 4 ||
+      static_cast<std::int32_t>(d.Kvect_Info.Q_Coeff.size()) < nq * dims) return;
+  std::vector<float> f, fc;
+  slots(Atom_Slot::Moment_Harmonic + 1, 6 * nq, f, fc);
+  SSG_MODULATION_CONSTRAINTS(x, std::span<const std::int32_t>(d.Kvect_Info.Q_Coeff).first(static_cast<std::size_t>(nq * dims)),
+                             f, fc, d.Superspace_Group.Group, run.Store.Maximum_Lcode, &stabilizer);
+  put(Atom_Slot::Moment_Harmonic + 1, f, fc);
+}
 
 /// The atom pass of one phase: every atom in file order.
 bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) {
@@ -505,7 +543,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     if (c.Vary_xyz.Set) Set_Free_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
     if (c.Vary_Moment.Set && Magnetic_Atom(n_t))
       Set_Free_Codes(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
-    if (const std::int32_t h = Moment_Harmonics(phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
+    if (const std::int32_t h = Moment_Harmonics(run, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
       Set_Free_Codes(run, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
     if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(run, atom, 1, NAT_P);
     Same_B(run, atom, c);
@@ -522,9 +560,13 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
       if (Anisotropic(n_t)) Clear_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
     }
     Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
-    if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical &&
-        !Moment_Constraints(run, phase, atom))
+    if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Superspace == 1 && c.Vary_McosMsin.Set &&
+        c.Vary_Moment.Set) {
+      if (pit.Jbt != -7) Superspace_Moment_Constraints(run, phase, atom, stabilizer);
+    } else if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 &&
+               Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run, phase, atom)) {
       return false;
+    }
   }
   return true;
 }
@@ -578,12 +620,9 @@ void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_cod
     codes = {};
 }
 
-void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3&, std::int32_t phase,
+void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer) {
-  stabilizer = {};
-  Set_Read_Error(run.Read, 100,
-                 " Site stabilizers of superspace groups is not available in this build (phase" +
-                     orvl::Fortran_Write("(i3)", phase) + ")");
+  stabilizer = SSG_Site_Stabilizer(x, run.Store.Phase_Data_Set(phase).Superspace_Group.Group);
 }
 
 void SymmetryConstraints(Run_Type& run) {

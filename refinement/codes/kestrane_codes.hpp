@@ -54,7 +54,7 @@ void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// constraints of every atom. The single-precision tolerance is 0.001 while it runs.
 /// Refuses the control file (LINE_READ_STATUS = 100 and a message) when a label list of
 /// the commands would exceed 48 labels, when the vectors -k do not fit, and for the
-/// constraints not built yet (superspace site stabilizers, moments of magnetic groups).
+/// constraints not built yet (moments of magnetic groups).
 void SymmetryConstraints(Run_Type& run);
 
 /// The six betas (beta11, beta22, beta33, beta12, beta13, beta23) equivalent to the isotropic
@@ -63,8 +63,8 @@ void SymmetryConstraints(Run_Type& run);
 void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes);
 
-/// The operators of the superspace group of the phase that fix x. Superspace groups are not
-/// kept in this build: the call refuses the control file with status 100 and a message.
+/// The operators of the superspace group of the phase that fix x (entry 1 the identity),
+/// with the lattice translations that bring each image back onto x.
 void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer);
 

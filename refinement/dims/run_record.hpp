@@ -26,6 +26,7 @@
 #include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/dims/setup_state.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/dims/superspace_state.hpp"
 #include "refinement/dims/writer_state.hpp"
 #include "refinement/main/messages.hpp"
 
@@ -49,6 +50,7 @@ struct Run_Type {
   Final_Output_State_Type Final_Output;            ///< the final output
   Main_State_Type Main;                            ///< the main program, run driver and their services
   Rigid_Bodies_State_Type Rigid_Bodies;            ///< the rigid bodies
+  Superspace_State_Type Superspace;                ///< the modulated phases' reflections and moment tables
   orvl::Unit_Table_Type Units;                     ///< the run's numbered file units (bound by KS2K_MAIN)
 };
 

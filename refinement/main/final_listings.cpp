@@ -229,10 +229,20 @@ Reflection_Listing_Type::Reflection_Listing_Type(const Run_Type& run, std::int32
                                                  std::int32_t npr)
     : pat_(pat), ph_(ph), npr_(npr), kind_(Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt)) {
   vectors_ = run.Store.Phase_Data_Set(ph).Items.Nvk != 0;
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  uni_ = run.Store.Pattern_Data_Set(pat).Items.Uni;
+  if (d.Items.Superspace == 1) superspace_ = std::clamp(d.Superspace_Group.Group.Op_Dim - 4, 0, 3);
 }
 
 void Reflection_Listing_Type::Header() {
   const Layout l = Layout_Of(Shape_Of(npr_), vectors_, kind_);
+  if (l == Layout::TCH_K && superspace_ > 0) {
+    static const char* const indices[] = {"   M", "   M   N", "   M   N   P"};
+    Out("(A)", std::string("   No.  Code     H   K   L") + indices[superspace_ - 1] +
+                   "    Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma     HwG       HwL       ETA  ");
+    Out("(A)", "     H1        H2        H3      d-hkl         CORR       Icalc(mag)");
+    return;
+  }
   const auto between = [](const std::string& text) { Out("(/,A,/)", text); };
   switch (l) {
     case Layout::TCH_K:
@@ -281,6 +291,14 @@ void Reflection_Listing_Type::Row(std::int32_t n, const Reflection_Result_Type& 
   if ((n - 1) % 60 == 0) Header();
   const Layout l = Layout_Of(Shape_Of(npr_), vectors_, kind_);
   const float hr = r.HL;  // right-side width of the split pseudo-Voigt
+  if (l == Layout::TCH_K && superspace_ > 0 && !r.Superspace_Indices.empty()) {
+    const std::string n_ind = std::to_string(r.Superspace_Indices.size());
+    Out(uni_ == 1 ? "(1X,i6,I4,3X," + n_ind + "I4,i6,f8.3,f12.3,2F11.1,f11.3,3F8.3,3F8.4,f10.6,f14.6,f14.3)"
+                  : "(1X,i6,I4,3X," + n_ind + "I4,i6,f10.6,f12.3,2F11.1,f11.3,3F10.6,3F10.4,f10.6,f14.6,f14.3)",
+        n, r.Code, r.Superspace_Indices, r.Mult, r.Fwhm, r.T, r.Icalc, r.Iobs, r.SigmaI, r.HG, r.HL, r.Eta, r.Hp, r.Kp,
+        r.Lp, r.D, r.Corr, r.Imag);
+    return;
+  }
   switch (l) {
     case Layout::TCH_K:
       Out("(1X,I6,I4,3X,3I4,I5,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,3F10.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L,

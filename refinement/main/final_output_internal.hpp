@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -24,6 +25,8 @@ struct Reflection_Result_Type {
   std::int32_t I = 0;  ///< reflection number in the pattern
   std::int32_t H = 0, K = 0, L = 0, Code = 0, Ivk = 0, Mult = 0;
   float Hp = 0.0f, Kp = 0.0f, Lp = 0.0f;  ///< real indices (propagation vector added)
+  /// A reflection of a superspace phase: h, k, l, m1 .. md of its record (else empty).
+  std::vector<std::int32_t> Superspace_Indices;
   bool Asym = false;
   float T0 = 0.0f;  ///< position as calculated, before the pattern corrections
   float T = 0.0f;   ///< position after the corrections
@@ -53,6 +56,8 @@ class Reflection_Listing_Type {
   std::int32_t pat_, ph_, npr_;
   Phase_Kind kind_;  ///< the kind of the phase (its Jbt)
   bool vectors_ = false, nuclear_magnetic_ = false;
+  std::int32_t superspace_ = 0;  ///< modulation dimensions of a superspace phase (0 otherwise)
+  std::int32_t uni_ = 0;         ///< the pattern's abscissa
   std::string row_format_;
 };
 

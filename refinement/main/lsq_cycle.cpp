@@ -60,7 +60,7 @@ bool Stage_Refused(Run_Type& run) {
 }
 
 /// A contributing phase of a profile pattern whose kind has no structure-factor routine in
-/// this build (the symmetry-mode and modulated models): the run stops before its first cycle with
+/// this build (the magnetic symmetry-mode model): the run stops before its first cycle with
 /// a message naming them, instead of refining intensities of zero. True when it stops.
 bool Structure_Factors_Missing(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry != 0) return false;
@@ -73,7 +73,9 @@ bool Structure_Factors_Missing(Run_Type& run) {
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       if (kind == Phase_Kind::Rigid_Body) continue;
       const Phase_Kind model = Model_Of(kind);
-      if (model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic) continue;
+      if (model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic ||
+          model == Phase_Kind::Modulated)
+        continue;
       if (kind == Phase_Kind::Symmetry_Modes) continue;
       const bool magnetic = Is_Magnetic(kind) || Model_Of(kind) == Phase_Kind::Modulated;
       Refuse(run, orvl::Fortran_Write("(a,i3,a,i4,a)",

@@ -44,9 +44,18 @@ bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) {
 }
 bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(Kind_Of(ph.Jbt)); }
 
-/// 0 nuclear, 1 magnetic, 2 both; a superspace phase by its satellite index.
-std::int32_t Nuclear_Magnetic_Code(const Store_Type& store, const Phase_Items_Type& ph, std::int32_t k, std::int32_t pat) {
-  if (ph.Superspace == 1) return store.IHKL(k, pat) != 0 ? 1 : 0;
+/// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
+/// of its record: a satellite is magnetic, a main reflection nuclear.
+std::int32_t Nuclear_Magnetic_Code(const Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pat) {
+  const Store_Type& store = run.Store;
+  if (store.Phase_Data_Set(phase).Items.Superspace == 1) {
+    const SREFLECT_TYPE* rec = run.Superspace.Record(phase, pat, store.IHKL(k, pat));
+    if (!rec) return 0;
+    return std::any_of(rec->Indices.begin() + std::min<std::ptrdiff_t>(3, std::ssize(rec->Indices)), rec->Indices.end(),
+                       [](std::int32_t m) { return m != 0; })
+               ? 1
+               : 0;
+  }
   return store.Code_ph.Allocated() ? store.Code_ph(k, pat) : 0;
 }
 
@@ -250,7 +259,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     s.dI += std::fabs(iobs - icalc);
     s.F += fobs;
     s.dF += std::fabs(fobs - fcalc);
-    const std::int32_t nm = Nuclear_Magnetic_Code(store, phi, k, pat);
+    const std::int32_t nm = Nuclear_Magnetic_Code(run, nph, k, pat);
     if (nucmag) {
       const float km = dscale * store.CORR(k, pat) * Magnetic_F2(store, k, pat);
       const float mobs = km * pobs, mcalc = km * omega_sum;

@@ -162,7 +162,19 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   r.Ivk = run.Store.IHKL(i, pat);
   r.Mult = run.Store.MLT(i, pat);
   r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
-  if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
+  if (phi.Superspace == 1) {
+    // The indices of the reflection's record, and its real indices with the modulation vectors.
+    if (const SREFLECT_TYPE* rec = run.Superspace.Record(ph, pat, r.Ivk)) {
+      r.Superspace_Indices = rec->Indices;
+      for (std::size_t j = 3; j < rec->Indices.size() && j - 2 <= static_cast<std::size_t>(N_EQ); ++j) {
+        const auto m = static_cast<float>(rec->Indices[j]);
+        const auto v = static_cast<std::int32_t>(j - 2);
+        r.Hp += m * run.Store.KVEC_PARAMS(ph, v, 1).Value;
+        r.Kp += m * run.Store.KVEC_PARAMS(ph, v, 2).Value;
+        r.Lp += m * run.Store.KVEC_PARAMS(ph, v, 3).Value;
+      }
+    }
+  } else if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
     r.Hp += run.Store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
     r.Kp += run.Store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
     r.Lp += run.Store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
@@ -513,10 +525,6 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == 1 || it.Uni == 2;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
-  if (phi.Superspace == 1 || Model_Of(phi.Jbt) == Phase_Kind::Modulated) {
-    Set_PCR_Error(run.Read, " => The final reflection results of superspace phases are not available in this build");
-    return ps.Sums;
-  }
   ps.Npr = Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
   Reflection_Listing_Type listing(run, pat, ph, ps.Npr);
   for (std::int32_t i = 1; i <= nref; ++i) {

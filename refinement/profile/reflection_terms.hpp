@@ -92,6 +92,10 @@ inline bool Read_Reflection(const CW_Pattern_Type& p, std::int32_t r, Reflection
   b.Ivk = store.IHKL(r, pat);
   if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
     for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
+  // A superspace reflection adds its modulation vectors times its satellite indices.
+  if (const SREFLECT_TYPE* rec = st.Superspace ? p.Run->Superspace.Record(b.Phase, pat, b.Ivk) : nullptr)
+    for (std::size_t j = 3; j < rec->Indices.size() && j - 2 < st.Kvec.size(); ++j)
+      for (int c = 0; c < 3; ++c) b.Hr[c] += static_cast<float>(rec->Indices[j]) * st.Kvec[j - 2][c];
   const float* m = &ph.V[Phase_Slot::Cell];  // A, B, C, D, E, F
   const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
   b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
@@ -176,7 +180,8 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
   // Magnetic phases (Fourier components, basis functions, helices, cones, nuclear and
   // magnetic in one phase) have their routine in the same structure factors.
   const Phase_Kind model = Model_Of(kind);
-  if ((model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic) &&
+  if ((model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic ||
+       model == Phase_Kind::Modulated) &&
       ctx.Structure_Factor)
     return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   // Phases described by symmetry modes (Jbt = 6) have theirs there too.
@@ -213,7 +218,7 @@ inline void Metric_Terms(const CW_Phase_Type& ph, const Reflection_Base_Type& b,
   const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
   const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
   for (int n = 0; n < 6; ++n) each(ph.R[static_cast<std::size_t>(Phase_Slot::Cell + n)], 1.0f, mono[n]);
-  if (!(b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size()))) return;
+  if (ph.Settings.Superspace || !(b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size()))) return;
   const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
                          m[4] * h + m[3] * k + 2 * m[2] * l};
   for (int c = 0; c < 3; ++c) {

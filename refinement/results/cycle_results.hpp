@@ -81,6 +81,11 @@ void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase);
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);
 /// Homogeneous and modulated moments of a superspace phase.
+/// The homogeneous and modulated moments of the `nat` atoms after `first` of a superspace
+/// phase: shifts of slots 6-8 and 21-68 of every atom whose N_t is neither 0 nor 2, listed
+/// in .out when `listed` and in .sum when `final`.
+void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t first, std::int32_t& n_out_of_limits,
+                                   bool listed, bool final, Recorded_Flags& recorded);
 void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
                                bool final, Recorded_Flags& recorded);
 /// Form-factor coefficients and the moment of form-factor atoms of phase g.

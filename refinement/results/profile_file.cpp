@@ -222,12 +222,16 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   }
   if (combined) return;
   const std::string blank(8, ' ');
-  bool refused = false;
   for (std::int32_t j = 1; j <= nref; ++j) {
     const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(j, p));
     if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(run, r.Phase)) {
-      if (!refused) Refuse_Superspace_Reflections(run);
-      refused = true;
+      // The indices h, k, l, m1 .. md of the reflection's record and its magnetic code.
+      const SREFLECT_TYPE* rec = run.Superspace.Record(r.Phase, p, run.Store.IHKL(j, p));
+      const std::size_t n = rec ? rec->Indices.size() : 0;
+      if (n < 4 || n > 6) continue;
+      orvl::Unit_Write(Prf_Unit, "(f12.4,i10,a," + std::to_string(n) + "i4,a,2i4,a,i3)",
+                       Reflection_Position(run, j, p, r.Phase), -sc.U * (r.Phase - 1), "(", rec->Indices, ")",
+                       rec->Scatter_Kind, r.Code, " :", r.Phase);
       continue;
     }
     orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(run, j, p, r.Phase), Tab, blank, Tab,

@@ -50,8 +50,6 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
 void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
                          std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
                          std::span<float> sum_iobs);
-/// The rows of reflections of superspace phases, built with the superspace reflection lists.
-void Refuse_Superspace_Reflections(Run_Type& run);
 
 // Pieces shared by the writers of the pattern files.
 struct Pattern_Items_Type;

@@ -19,6 +19,7 @@
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/setup_output.hpp"
+#include "refinement/superspace/superspace_groups.hpp"
 
 namespace ks {
 
@@ -184,9 +185,17 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
     orvl::Write_SpaceGroup_Info(pd.Space_Group, SETUP_LISTING_UNIT, false);
   } else if (Model_Of(it.Jbt) != Phase_Kind::Modulated) {
     orvl::Write_MagSpaceGroup_Info(pd.Magnetic_Group.Group, SETUP_LISTING_UNIT);
+  } else {
+    const char* rule = "  --------------------------------------------------------------";
+    Setup_List_Line(rule);
+    Setup_List_Line("    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE");
+    Setup_List_Line(rule);
+    orvl::Write_SpaceGroup_Info(pd.Space_Group, SETUP_LISTING_UNIT, true);
+    Setup_List_Line("  ---------------------------------------------");
+    Setup_List_Line("    SUPERSPACE GROUP OF THE MODULATED PHASE");
+    Setup_List_Line("  ---------------------------------------------");
+    Write_SSG_Info(pd.Superspace_Group.Group, SETUP_LISTING_UNIT);
   }
-  // Superspace groups are refused by this build's reader, so their reports have no record
-  // to print.
   if (run.Store.RUN_ITEMS.Sym != 1) return;
   const int u = SETUP_SYMMETRY_UNIT;
   Setup_Write_Line(u, "");

@@ -366,6 +366,25 @@ class Generator {
     SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
   }
 
+  /// The main and satellite reflections of a superspace phase within the limits.
+  std::int32_t Store_Superspace(const Generation_Limits_Type& lim, std::span<const Superspace_Candidate_Type> cands) {
+    lim_ = lim;
+    multiplier_ = 1.0f;
+    for (const Superspace_Candidate_Type& r : cands) {
+      const float s = orvl::HklR_Sinth_Lambda(r.Real, run.Store.Phase_Data_Set(k_).Cell);
+      if (s < lim_.S_Min || s > lim_.S_Max) continue;
+      if (n_ > capacity_ - 2) Too_Many();
+      for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
+        const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
+        const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(r.Real, s, lambda), zero_);
+        if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
+        Store(r.Real, r.H, r.Record, r.Mult, w, s, pos);
+      }
+    }
+    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    return run.Store.NREF(k_, p_);
+  }
+
   /// The records of a reflections file within the limits, stored as generated reflections;
   /// returns the number stored.
   std::int32_t Store_File(const Generation_Limits_Type& lim, std::span<const File_Reflection_Type> records) {
@@ -438,12 +457,7 @@ class Generator {
 
   /// The listing lines of the limits, the announced files and the user limit.
   void List_Limits(std::int32_t count) const {
-    const auto inverse = [](float d) { return d > 0.0f ? 1.0f / d : 0.0f; };
-    List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " => Reflections generated between S(1/d)min:",
-                                  inverse(lim_.D_Max), " A-1 and S(1/d)max:", inverse(lim_.D_Min), " A-1"));
-    List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " =>                                    dmax:", lim_.D_Max,
-                                  " A   and      dmin:", lim_.D_Min, " A"));
-    List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
+    List_Generated_Range(lim_, count);
     List_Line(orvl::Fortran_Write("(a,f12.4)", " => The max. scatt. variable (gen.ref.) is: ", lim_.A_Max));
     if (ph_.Isy != 0) {
       if (ppi_.Irf == 0) {
@@ -455,19 +469,7 @@ class Generator {
         List_Line("     will be written");
       }
     }
-    const float dmin = ppi_.Dmin_Nuc;
-    if (!User_Limit_Active(dmin)) return;
-    List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ", dmin,
-                                  " Angstroms"));
-    if (pi_.Uni == 0)
-      List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ", lim_.A_Max,
-                                    " degrees "));
-    else if (pi_.Uni == 1)
-      List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ", lim_.A_Min,
-                                    " micro-seconds "));
-    else if (pi_.Uni == 2)
-      List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ", lim_.A_Max,
-                                    " KeV "));
+    List_User_Limit(pi_.Uni, lim_, ppi_.Dmin_Nuc);
   }
 
   void Record(const orvl::Hkl_Refl_Short_Type& rec) {
@@ -787,6 +789,30 @@ Reflection_Code_Parts_Type Decode_Reflection_Code(std::int32_t code) {
   return {c.Phase, c.Code, {c.H, c.K, c.L}};
 }
 
+void List_Generated_Range(const Generation_Limits_Type& lim, std::int32_t count) {
+  const auto inverse = [](float d) { return d > 0.0f ? 1.0f / d : 0.0f; };
+  List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " => Reflections generated between S(1/d)min:",
+                                inverse(lim.D_Max), " A-1 and S(1/d)max:", inverse(lim.D_Min), " A-1"));
+  List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " =>                                    dmax:", lim.D_Max,
+                                " A   and      dmin:", lim.D_Min, " A"));
+  List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
+}
+
+void List_User_Limit(std::int32_t uni, const Generation_Limits_Type& lim, float dmin) {
+  if (!User_Limit_Active(dmin)) return;
+  List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ", dmin,
+                                " Angstroms"));
+  if (uni == 0)
+    List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ", lim.A_Max,
+                                  " degrees "));
+  else if (uni == 1)
+    List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ", lim.A_Min,
+                                  " micro-seconds "));
+  else if (uni == 2)
+    List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ", lim.A_Max,
+                                  " KeV "));
+}
+
 Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   const float dmin_user = run.Store.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
@@ -814,6 +840,12 @@ std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::in
                                     const Generation_Limits_Type& limits,
                                     std::span<const File_Reflection_Type> records) {
   return Generator(run, pattern, capacity, phase).Store_File(limits, records);
+}
+
+std::int32_t STORE_SUPERSPACE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t phase,
+                                          const Generation_Limits_Type& limits,
+                                          std::span<const Superspace_Candidate_Type> candidates) {
+  return Generator(run, pattern, run.Store.MaxREFLX, phase).Store_Superspace(limits, candidates);
 }
 
 void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {

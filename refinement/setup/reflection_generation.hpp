@@ -40,6 +40,11 @@ struct Generation_Limits_Type {
 /// the user limit d_min included (all 0 for an abscissa code the generator does not know).
 Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 
+/// The listing lines of a generation: the range of 1/d and d and the number generated; and,
+/// when the user limit dmin is active (above 0.001 A), that limit with the abscissa it gives.
+void List_Generated_Range(const Generation_Limits_Type& limits, std::int32_t count);
+void List_User_Limit(std::int32_t uni, const Generation_Limits_Type& limits, float dmin);
+
 /// Builds the reflection list of phase `phase` in pattern `pattern` from the symmetry of
 /// the phase: fills the phase's segment of the pattern's reflection arrays (after the
 /// segments of the phases before it), sets NREF(phase, pattern) and orders the segment
@@ -65,5 +70,25 @@ struct File_Reflection_Type {
 std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
                                     const Generation_Limits_Type& limits,
                                     std::span<const File_Reflection_Type> records);
+
+/// One main or satellite reflection of a superspace phase: its real indices (h, k, l plus
+/// the modulation vectors times the satellite indices), the h, k, l of its code, its
+/// record number in the phase's superspace list and its multiplicity.
+struct Superspace_Candidate_Type {
+  orvl::HklR_Vector Real{};
+  orvl::Hkl_Vector H{};
+  std::int32_t Record = 0;
+  std::int32_t Mult = 0;
+};
+
+/// Stores the candidates of a superspace phase as the phase's segment, with the positions,
+/// widths and geometric factors of generated reflections (no multiplier, no layer factor):
+/// a candidate outside [limits.S_Min, limits.S_Max] is skipped, a wavelength whose position
+/// falls outside [A_Min, A_Max] too; IHKL of an entry is the candidate's record number.
+/// Sets NREF(phase, pattern) and returns it; the segment is not sorted. A list that would
+/// pass the capacity ends the run with " Too many reflections ".
+std::int32_t STORE_SUPERSPACE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t phase,
+                                          const Generation_Limits_Type& limits,
+                                          std::span<const Superspace_Candidate_Type> candidates);
 
 }  // namespace ks

@@ -11,6 +11,7 @@
 #include "refinement/dims/reflection_codes.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
+#include "refinement/structure_factors/superspace_structure_factors.hpp"
 
 namespace ks {
 
@@ -32,6 +33,11 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     Cycle_Sf_Phase_Type& rec = sf.Phases[static_cast<std::size_t>(ph)];
     const Phase_Data_Type& pd = store.Phase_Data_Set(ph);
     rec.Jbt = pd.Items.Jbt;
+    if (Model_Of(rec.Jbt) == Phase_Kind::Modulated) {
+      Load_Superspace_Phase(run, pat, ph);
+      offset += std::max(n, 0);
+      continue;
+    }
     if (!Load_Magnetic_Phase(run, pat, ph, rec.Magnetic)) return false;
     const Magnetic_Model model = rec.Magnetic.Model;
     rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
@@ -135,6 +141,11 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
       return Mode_Structure_Factor(*sf.Run, sf.Pat, r, cp, rec.Modes, rec.Modes.Geometry, h, s2, d0, work);
     return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, work);
   };
+  if (Model_Of(rec.Jbt) == Phase_Kind::Modulated) {
+    const Superspace_Intensity_Type i = Superspace_Structure_Factor(*sf.Run, sf.Pat, r, ph, h, s2, d0);
+    Keep_Magnetic_Part(store, sf.Pat, r, i.Magnetic);
+    return i.Nuclear + i.Magnetic;
+  }
   if (model == Magnetic_Model::None) return rec.Crystal ? crystal() : 0.0f;
   if (model == Magnetic_Model::Crystal_Magnetic) {
     const Magnetic_Result_Type m = Cycle_Magnetic(sf, rec, work, r, h, s2, d0);

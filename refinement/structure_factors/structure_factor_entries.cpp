@@ -32,8 +32,5 @@ void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type&, const Magnet
                      float& m) {
   Refuse(run, "Magnetic symmetry-mode structure factors", n, m);
 }
-void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type&, float& n, float& m) {
-  Refuse(run, "Superspace structure factors", n, m);
-}
 
 }  // namespace ks

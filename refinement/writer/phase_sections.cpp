@@ -249,7 +249,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(run, c);
   else if (model == Phase_Kind::Modulated)
-    WRITE_ATOMS_SUPERSPACE(c);
+    WRITE_ATOMS_SUPERSPACE(run, c);
   else if (model == Phase_Kind::Crystal_Magnetic)
     WRITE_ATOMS_MAGFF(run, c);
   else

@@ -2,9 +2,9 @@
 // The blocks after the profile lines: the TLS parameters and special reflections of a phase
 // in one pattern, the lines of a phase after its pattern loop (propagation vectors, chiral
 // fractions, soft constraints), and of the run after the last phase (parameter limits,
-// search and single-crystal lines, linear restraints, plot range). Blocks that this build
-// cannot write yet (modulated atoms) refuse the file when the model holds them, so that
-// nothing is written that would read back as another model.
+// search and single-crystal lines, linear restraints, plot range). A block that cannot be
+// written as the model holds it refuses the file, so that nothing is written that would
+// read back as another model.
 #include <cmath>
 #include <span>
 
@@ -16,7 +16,6 @@
 
 namespace ks {
 
-void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing modulated atom lists"); }
 
 void WRITE_PATTERN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);

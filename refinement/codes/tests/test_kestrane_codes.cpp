@@ -654,15 +654,13 @@ TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
       << run.Read.LINE_READ_MESSAGES.Line[0];
   EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[1].find("'VARY x_A1"), std::string::npos);
   EXPECT_FLOAT_EQ(orvl::Get_Tolerance_sp(), 1.0e-5f);
-  // Superspace phases wait for their site stabilizers.
+  // Superspace phases find their site stabilizers in their superspace group.
   Clear_Read_State(run.Read);
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A", "C", {0.1f, 0.2f, 0.3f}}});
   run.Store.Phase_Data_Set(1).Items.Superspace = 1;
   run.Store.Phase_Data_Set(1).Items.Jbt = 7;
   SymmetryConstraints(run);
-  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
-  EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line.at(0).find("superspace groups is not available in this build"),
-            std::string::npos);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
   run.Store.Phase_Data_Set(1).Items.Superspace = 0;
   run.Store.Phase_Data_Set(1).Items.Jbt = 0;
 }

@@ -272,11 +272,11 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
 }
 
 TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
+  run.Store.Phase_Data_Set(1).Items.Jbt = -6;
   Store_Reflections({{{1, 2, 3}, 1.0f}});
   CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
   EXPECT_TRUE(run.Intensities.Intensities_Error);
-  EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Superspace structure factors"), std::string::npos);
+  EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Magnetic symmetry-mode structure factors"), std::string::npos);
 }
 
 }  // namespace

@@ -141,7 +141,13 @@ TEST_F(Laue_Intensities, PhasesWithoutContributionOrUniqueListAddNothing) {
 }
 
 TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
+  // Every kind of phase has its structure factor in the Laue passes today: a structure
+  // factor that refuses stands in for one that is not built.
+  intensity_detail::Intensity_Routines(run).Cryst = [](Run_Type& r, const Sf_Reflection_Call_Type&, float& f) {
+    f = 0.0f;
+    r.Structure_Factors.Structure_Factor_Error = true;
+    r.Structure_Factors.Structure_Factor_Error_Text = " Crystal structure factors are not available in this build";
+  };
   CALC_LAUE_INTENS(run, 1, N_Params);
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos);

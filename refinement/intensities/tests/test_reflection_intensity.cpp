@@ -238,7 +238,7 @@ TEST_F(ReflectionIntensity, KindsWithoutARoutineGiveNothingNotThePreviousValue) 
 
 TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-  for (std::int32_t jbt : {-6, 7}) {
+  for (std::int32_t jbt : {-6}) {
     Phase().Jbt = jbt;
     Clear_Intensities_Error(run);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
@@ -246,8 +246,8 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
   }
-  // Magnetic, symmetry-mode and rigid-body structure factors are built: a phase without atoms has no intensity.
-  for (std::int32_t jbt : {1, -1, 5, 6, 4}) {
+  // Magnetic, symmetry-mode, rigid-body and superspace structure factors are built: a phase without atoms has no intensity.
+  for (std::int32_t jbt : {1, -1, 5, 6, 4, 7}) {
     Phase().Jbt = jbt;
     Clear_Intensities_Error(run);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;

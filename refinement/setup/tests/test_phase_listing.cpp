@@ -402,6 +402,16 @@ TEST_F(Phase_Listing, RigidBodyAndModulatedTablesListTheirParameterGroups) {
   EXPECT_EQ(test::Count_Containing(lines, " Beta_0(i,j):"), 1);
   EXPECT_EQ(test::Count_Containing(lines, "MagM0-Moment:"), 0);
   EXPECT_EQ(test::Count_Containing(lines, "FIRST GIVEN SITE"), 0);
+  // Its symmetry: the average space group and the report of its superspace group.
+  run.Store.Phase_Data_Set(1).Items.Magnetic_Group = -1;
+  Set_SSG_From_Keywords("/nonexistent/Databases", {"DIMD 1", "GENR x1,x2,x3,x4,+1", "GENR -x1,-x2,-x3,-x4,+1"},
+                        run.Store.Phase_Data_Set(1).Superspace_Group.Group);
+  Open_Listing();
+  WRITE_PHASE_DATA(run, 1);
+  lines = Listing();
+  EXPECT_EQ(test::Count_Containing(lines, "    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE"), 1);
+  EXPECT_EQ(test::Count_Containing(lines, "    SUPERSPACE GROUP OF THE MODULATED PHASE"), 1);
+  EXPECT_EQ(test::Count_Containing(lines, "Information on SuperSpace Group: "), 1);
 }
 
 TEST_F(Phase_Listing, FormFactorAtomsListTheirCoefficientsAndDensityModel) {
