@@ -1,0 +1,98 @@
+// tessivar.hpp
+// The irreps program tessivar: from a space group, a propagation vector k and atom sites
+// (a .smb keyword file or a QKD file) it obtains the irreducible representations of the
+// little group of k (computed, or read from a block of the input), and writes the listing
+// (.qnr) and the block of lines for a magnetic phase of the control file (.ks). The whole
+// run state is one Tessivar_Run_Type record, created by Tessivar_Main and passed by reference.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/metrics/kvector_groups.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "programs/tessivar/little_group/little_group_driver.hpp"
+
+namespace tessivar {
+
+inline constexpr int32_t Max_Group_Operators = 48;
+inline constexpr int32_t Max_Irreps = 24;
+inline constexpr int32_t Max_Irrep_Dim = 48;
+inline constexpr int32_t Max_Sites = 250;
+inline constexpr int32_t Max_Sublattices = 48;
+inline constexpr std::size_t Operator_Text_Length = 40;
+
+/// Sublattices of one site: positions, labels, operator texts and symbols (entry j - 1 is
+/// sublattice j).
+struct Site_Type {
+  int32_t Site_N_Sublattices = 0;
+  std::vector<orvl::Real_Vector_3> Sublattice_Pos;
+  std::vector<std::string> Sublattice_Label;    // 8 characters
+  std::vector<std::string> Sublattice_Op_Text;  // 60
+  std::vector<std::string> Sublattice_Symbol;   // 60
+};
+
+/// Everything one run of tessivar reads and builds.
+struct Tessivar_Run_Type {
+  Tessivar_Run_Type();
+  // Files.
+  std::string File_Code, Input_File_Name, Listing_File_Name;
+  int32_t Lun = 2;           // listing unit
+  int32_t Block_Unit = 4;    // unit of the control-file block
+  // Input.
+  std::string Title, Space_Group_Symbol, Generators_Text, BZ_Label, Lattice_Letter;
+  std::array<float, 3> Kvec{};
+  // Flags.
+  bool Spgr_Given = false, Generators_Known = false, Kvec_Given = false, Basir_Given = false;
+  bool Irreps_From_Input = false, Full_Group_Irreps = false, Extended_Little_Group = false;
+  bool Sites_Ready = false, Too_Many_Sites = false, Full_Output = true, K_Equiv_Minus_K = false;
+  int32_t Polar_Vectors = 1;  // 1 polar vectors (displacements), 0 axial (magnetic moments)
+  int32_t Cell_Option = 1;
+  // Operators of the representation group.
+  int32_t N_Group_Ops = 0;
+  Numbered_Table<std::string, 1> Group_Op_Text;   // 40 characters
+  Numbered_Table<int32_t, 3> Group_Op_Rot;        // (i, j, op)
+  Numbered_Table<float, 2> Group_Op_Trans;        // (i, op)
+  Numbered_Table<std::string, 1> Group_Op_Label;  // 10 characters
+  // Irreducible representations.
+  int32_t N_Irreps = 0;
+  Numbered_Table<int32_t, 1> Irrep_Dim;
+  Numbered_Table<float, 4> Irrep_Modulus, Irrep_Phase;  // (r, s, irrep, op), phase in turns
+  std::vector<bool> Complex_Irrep;  // irrep l at [l - 1]: read with a negative dimension
+  // Groups.
+  orvl::Space_Group_Type Space_Group;
+  orvl::Group_k_Type Group_k;
+  // Sites.
+  int32_t N_Sites = 0;
+  std::vector<Site_Type> Site_Table;  // site s at [s - 1]
+  // Input lines as read, and the line of the block keyword (0 when none).
+  std::vector<std::string> Lines;
+  int32_t Block_Line = 0;
+};
+
+/// The irreps of the little group of k computed by Zak's method; fills the operators and
+/// representations of the run and Space_Group.
+/// `Standard` says that Group_Text is a tabulated symbol whose generators are to be used.
+void Get_Irreps_Little_Group(Tessivar_Run_Type& run, int32_t Lun, const std::array<float, 3>& K,
+                             const std::string& Label, const std::string& Group_Text, bool Gen_Given,
+                             bool Standard);
+/// The group and the listing of the representations read from the input block.
+void Read_Group_Irreps(Tessivar_Run_Type& run, int32_t Lun, const std::array<float, 3>& K,
+                       const std::string& Label, const std::string& Spg_Symbol);
+
+/// Reads and interprets the input lines (already in run.Lines), writes their echo.
+void Process_Input(Tessivar_Run_Type& run);
+
+/// The words of a free-format text, separated by blanks, tabs or commas.
+std::vector<std::string> Input_Words(const std::string& text);
+/// The numbers of a free-format text; false at a word that is not a number.
+bool Read_Reals(const std::string& text, std::vector<double>& out);
+
+/// A fatal input error naming the file and the line (from 1).
+[[noreturn]] void Input_Error(const Tessivar_Run_Type& run, int32_t line, const std::string& what);
+
+/// The whole program on its command-line arguments; returns the exit status.
+int Tessivar_Main(const std::vector<std::string>& args);
+
+}  // namespace tessivar

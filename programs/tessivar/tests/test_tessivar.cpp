@@ -1,0 +1,208 @@
+// Tests of tessivar's input, sites and main program: the keyword grammar, the block of
+// listed representations, the site table, and whole runs on small files in a private folder.
+#include "programs/tessivar/tessivar.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "library/text/file_units.hpp"
+#include "programs/tessivar/tessivar_sites.hpp"
+
+namespace tessivar {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A private working folder for one test; the runs write their files there.
+struct Work_Folder {
+  Work_Folder() : dir(fs::temp_directory_path() / ("tessivar_" + std::to_string(getpid()) + "_" + std::to_string(n++))) {
+    fs::create_directories(dir);
+    old = fs::current_path();
+    fs::current_path(dir);
+  }
+  ~Work_Folder() {
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  std::vector<std::string> Read(const std::string& name) {
+    std::vector<std::string> lines;
+    std::ifstream in(dir / name);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  static inline int n = 0;
+  fs::path dir, old;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+/// Runs Process_Input on the lines with a scratch listing; returns the listing lines.
+std::vector<std::string> Process(Tessivar_Run_Type& run, const std::vector<std::string>& lines) {
+  Work_Folder wf;
+  run.Input_File_Name = "test.smb";
+  run.Lines = lines;
+  run.Lun = orvl::Find_Free_Unit_Number();
+  orvl::Open_Unit(run.Lun, (wf.dir / "l.qnr").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  try {
+    Process_Input(run);
+  } catch (...) {
+    orvl::Close_Unit(run.Lun);
+    throw;
+  }
+  orvl::Close_Unit(run.Lun);
+  return wf.Read("l.qnr");
+}
+
+std::string What(const std::vector<std::string>& lines) {
+  Tessivar_Run_Type run;
+  try {
+    Process(run, lines);
+  } catch (const Tessivar_Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(TessivarInput, KeywordsAndComputedIrreps) {
+  Tessivar_Run_Type run;
+  auto lst = Process(run, {"title  Test file", "! comment", "SPGR P n m a", "kvec 0.4999 0 -0.33333 X",
+                           "basir axial", "BASIR AXIAL CEL", "ATOM Fe1 Fe 0.2 0.25 0.4", "SHORT_OUTPUT"});
+  EXPECT_EQ(run.Title, "Test file");
+  EXPECT_FLOAT_EQ(run.Kvec[0], 0.5f);
+  EXPECT_FLOAT_EQ(run.Kvec[1], 0.0f);
+  EXPECT_FLOAT_EQ(run.Kvec[2], -1.0f / 3.0f);
+  EXPECT_EQ(run.BZ_Label, " X");
+  EXPECT_EQ(run.Polar_Vectors, 0);
+  EXPECT_EQ(run.Cell_Option, 0);
+  EXPECT_FALSE(run.Full_Output);
+  EXPECT_TRUE(run.Generators_Known);
+  EXPECT_EQ(run.Lattice_Letter, "P");
+  EXPECT_EQ(run.N_Sites, 1);
+  EXPECT_TRUE(Has(lst, " => Propagation vector:   0.5000  0.0000 -0.3333"));
+  EXPECT_TRUE(Has(lst, " => The given space group P n m a is standard, IT generators will be used "));
+}
+
+TEST(TessivarInput, SiteTableOfA4cSite) {
+  Tessivar_Run_Type run;
+  Process(run, {"SPGR P n m a", "KVEC 0 0 0 GM", "ATOM Fe1234567 Fe 0.2 0.25 0.4"});
+  ASSERT_EQ(run.N_Sites, 1);
+  const Site_Type& s = run.Site_Table[0];
+  ASSERT_EQ(s.Site_N_Sublattices, 4);
+  EXPECT_EQ(s.Sublattice_Label[0], "Fe123_1 ");
+  EXPECT_EQ(s.Sublattice_Label[3], "Fe123_4 ");
+  // Without CEL the positions are R x + t, not brought into the cell.
+  EXPECT_FLOAT_EQ(s.Sublattice_Pos[1][1], -0.25f);
+}
+
+TEST(TessivarInput, SublatticesGivenAndChecked) {
+  Tessivar_Run_Type run;
+  Process(run, {"SPGR P -1", "KVEC 0 0 0 GM", "SUBL Cu 2", "At  0.1 0.2 0.3", "At  0.9 0.8 0.7"});
+  EXPECT_TRUE(run.Sites_Ready);
+  EXPECT_EQ(run.Site_Table[0].Site_N_Sublattices, 2);
+  const std::string stray = What({"SPGR P -1", "KVEC 0 0 0 GM", "SUBL Cu 2", "At  0.1 0.2 0.3", "At  0.5 0.8 0.7"});
+  EXPECT_NE(stray.find(" Fatal error: analysis for site  1"), std::string::npos) << stray;
+  EXPECT_NE(stray.find("does not belong to the same sublattice"), std::string::npos);
+}
+
+TEST(TessivarInput, BadInputNamesFileAndLine) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"SPGR P 1", "KVEC 0 zero 0"}, "line 2 of test.smb: KVEC needs three components"},
+      {{"SPGR P 1", "KVEC 0 0 0", "SUBL Cu 49"}, "line 3 of test.smb: 49 sublattices: at most 48"},
+      {{"SPGR P 1", "KVEC 0 0 0", "ATOM Cu Cu 0.1 x 0.3"}, "line 3 of test.smb: ATOM needs"},
+      {{"KVEC 0 0 0"}, "No information on space group is given"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP two 1 1"}, "line 3 of test.smb: the counts"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 49 1 1"}, "49 operators"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 1 25 1"}, "25 representations"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 1 1 49"}, "dimension of representation 1"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 1 1 1", "Op: x,y,z"}, "ends before the amplitude lines"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 1 1 1", "Op: x,y,z", "Mat: a"}, " => Error reading Mat: a"},
+      {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 1 1 1", "SYMM q,r,s", "1"}, "line 4 of test.smb: the operator"},
+      {{"SPGR Q 9 9", "KVEC 0 0 0"}, "Generators of the Space group: Q 9 9 not determined!"},
+  };
+  for (const Case& c : cases) {
+    const std::string m = What(c.lines);
+    EXPECT_NE(m.find(c.message), std::string::npos) << c.lines.back() << "\n got: " << m;
+  }
+}
+
+TEST(TessivarInput, BlockOfListedRepresentations) {
+  // A body-centred group: once the block is read the lattice is taken as centred.
+  std::string long_amplitudes = "Amp:";
+  for (int i = 0; i < 256; ++i) long_amplitudes += i % 17 == 0 ? "   1.00000" : "   0.00000";
+  Tessivar_Run_Type run;
+  auto lst = Process(run, {"SPGR I m m m", "KVEC 0 0 0 GM", "LITTLE_GROUP 2 2 1 -1",
+                           "Op:   x + 1/2 , y + 1/2 , z + 1/2", "1", "1", "0",
+                           "Op: -x,-y,-z", "-1", "1", "0.5", "BASIR"});
+  EXPECT_TRUE(run.Irreps_From_Input);
+  EXPECT_EQ(run.N_Group_Ops, 2);
+  EXPECT_EQ(run.N_Irreps, 2);
+  EXPECT_EQ(run.Irrep_Dim(2), 1);
+  EXPECT_FLOAT_EQ(run.Irrep_Modulus(1, 1, 1, 2), -1.0f);
+  EXPECT_FLOAT_EQ(run.Irrep_Phase(1, 1, 2, 2), 0.5f);
+  EXPECT_EQ(run.Group_Op_Text(1), "x + 1/2 , y + 1/2 , z + 1/2");  // longer than 20 characters
+  EXPECT_EQ(run.Lattice_Letter, "I");
+  EXPECT_TRUE(Has(lst, " => The representations of Gk are read from the input file "));
+  EXPECT_TRUE(Has(lst, "    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS"));
+  EXPECT_TRUE(Has(lst, "0.5"));
+
+  // A 16-dimensional irrep needs amplitude lines of 2560 characters and more.
+  Tessivar_Run_Type big;
+  Process(big, {"SPGR P 1", "KVEC 0 0 0 GM", "LITTLE_GROUP 1 1 16", "Op: x,y,z", long_amplitudes});
+  EXPECT_GE(long_amplitudes.size(), 2560u);
+  EXPECT_FLOAT_EQ(big.Irrep_Modulus(16, 16, 1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(big.Irrep_Modulus(16, 15, 1, 1), 0.0f);
+}
+
+#ifdef TESSIVAR_EXE
+int Run_Program(const std::string& args) {
+  return std::system((std::string(TESSIVAR_EXE) + " " + args + " > screen.txt 2>&1 < /dev/null").c_str());
+}
+
+TEST(TessivarProgram, RunsTheExamplesAndWritesListingAndBlockHead) {
+  for (const std::string code : {"pnma_4c_k0", "pnma_4c_x"}) {
+    Work_Folder wf;
+    fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / (code + ".smb"), wf.dir / (code + ".smb"));
+    EXPECT_EQ(Run_Program(code + "!comment"), 0);
+    const auto screen = wf.Read("screen.txt");
+    EXPECT_TRUE(Has(screen, " => Normal End ... Results in file: " + code + ".qnr"));
+    const auto ks = wf.Read(code + ".ks");
+    ASSERT_GE(ks.size(), 6u);
+    EXPECT_EQ(ks[1], "   Output of TESSIVAR for Kestrane");
+    const auto qnr = wf.Read(code + ".qnr");
+    EXPECT_TRUE(Has(qnr, " REPRESENTATIVE ELEMENTS OF THE LITTLE GROUP OF BRILLOUIN ZONE POINT"));
+    EXPECT_TRUE(Has(qnr, " -> Fe1_4   :"));
+  }
+}
+
+TEST(TessivarProgram, FileChoiceAndFailures) {
+  Work_Folder wf;
+  // A missing file stops before any output file is written.
+  EXPECT_NE(Run_Program("nothing"), 0);
+  EXPECT_TRUE(Has(wf.Read("screen.txt"), "  => Error opening the input file of code: nothing"));
+  EXPECT_FALSE(fs::exists(wf.dir / "nothing.qnr"));
+  // The QKD file is taken before the .smb file of the same code.
+  wf.Write("abc.qkd", "SPGR P -1\nKVEC 0 0 0 GM\n");
+  wf.Write("abc.smb", "SPGR P 1\n");
+  EXPECT_EQ(Run_Program("abc"), 0);
+  EXPECT_TRUE(Has(wf.Read("abc.qnr"), "no ATOM keywords given"));
+  // A full name is opened as it is; no KVEC stops with its message.
+  EXPECT_NE(Run_Program("abc.smb"), 0);
+  EXPECT_TRUE(Has(wf.Read("abc.qnr"), " => Calculation of IRreps omitted ... no KVEC keyword given! "));
+  // No file code at the prompt (end of input).
+  EXPECT_NE(Run_Program(""), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace tessivar
