@@ -166,6 +166,7 @@ void Kvec_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
   else
     Get_Irreps_Little_Group(run, run.Lun, run.Kvec, run.BZ_Label, run.Generators_Text, true, false);
   run.Lattice_Letter = run.Space_Group.Lattice_Letter;
+  Write_Irreps_Report(run);
 }
 
 }  // namespace
@@ -275,6 +276,7 @@ void Process_Input(Tessivar_Run_Type& run) {
     // The lattice letter is taken once the group exists, so that centred lattices are tested
     // as centred.
     run.Lattice_Letter = run.Space_Group.Lattice_Letter;
+    Write_Irreps_Report(run);
   }
   (void)orvl::Write_Record(run.Lun, "");
   (void)orvl::Write_Record(run.Lun, "");

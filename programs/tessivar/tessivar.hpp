@@ -55,11 +55,17 @@ struct Tessivar_Run_Type {
   Numbered_Table<int32_t, 3> Group_Op_Rot;        // (i, j, op)
   Numbered_Table<float, 2> Group_Op_Trans;        // (i, op)
   Numbered_Table<std::string, 1> Group_Op_Label;  // 10 characters
+  // Set by the report of the irreps (standard form of the operators).
+  Numbered_Table<float, 1> Group_Op_Phase;           // k.L, L the lattice vector of the reduction
+  Numbered_Table<std::string, 1> Group_Op_Int_Symbol;  // 40 characters
+  Numbered_Table<std::string, 1> Group_Op_Seitz;     // 15 characters
+  Numbered_Table<int32_t, 1> Group_Op_Det;
   // Irreducible representations.
   int32_t N_Irreps = 0;
   Numbered_Table<int32_t, 1> Irrep_Dim;
   Numbered_Table<float, 4> Irrep_Modulus, Irrep_Phase;  // (r, s, irrep, op), phase in turns
   std::vector<bool> Complex_Irrep;  // irrep l at [l - 1]: read with a negative dimension
+  Numbered_Table<float, 2> Irrep_Char_Re, Irrep_Char_Im;  // (irrep, op), set by the report
   // Groups.
   orvl::Space_Group_Type Space_Group;
   orvl::Group_k_Type Group_k;
@@ -80,6 +86,10 @@ void Get_Irreps_Little_Group(Tessivar_Run_Type& run, int32_t Lun, const std::arr
 /// The group and the listing of the representations read from the input block.
 void Read_Group_Irreps(Tessivar_Run_Type& run, int32_t Lun, const std::array<float, 3>& K,
                        const std::string& Label, const std::string& Spg_Symbol);
+
+/// The report of the irreps on the listing; brings the operators into standard form
+/// (translations in [0,1), matrices turned by k.L) and fills characters and determinants.
+void Write_Irreps_Report(Tessivar_Run_Type& run);
 
 /// Reads and interprets the input lines (already in run.Lines), writes their echo.
 void Process_Input(Tessivar_Run_Type& run);

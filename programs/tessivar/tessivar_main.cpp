@@ -18,9 +18,15 @@ Tessivar_Run_Type::Tessivar_Run_Type()
       Group_Op_Rot("Group_Op_Rot", {1, 1, 1}, {3, 3, Max_Group_Operators}),
       Group_Op_Trans("Group_Op_Trans", {1, 1}, {3, Max_Group_Operators}),
       Group_Op_Label("Group_Op_Label", {1}, {Max_Group_Operators}),
+      Group_Op_Phase("Group_Op_Phase", {1}, {Max_Group_Operators}),
+      Group_Op_Int_Symbol("Group_Op_Int_Symbol", {1}, {Max_Group_Operators}),
+      Group_Op_Seitz("Group_Op_Seitz", {1}, {Max_Group_Operators}),
+      Group_Op_Det("Group_Op_Det", {1}, {Max_Group_Operators}),
       Irrep_Dim("Irrep_Dim", {1}, {Max_Irreps}),
       Irrep_Modulus("Irrep_Modulus", {1, 1, 1, 1}, {Max_Irrep_Dim, Max_Irrep_Dim, Max_Irreps, Max_Group_Operators}),
-      Irrep_Phase("Irrep_Phase", {1, 1, 1, 1}, {Max_Irrep_Dim, Max_Irrep_Dim, Max_Irreps, Max_Group_Operators}) {}
+      Irrep_Phase("Irrep_Phase", {1, 1, 1, 1}, {Max_Irrep_Dim, Max_Irrep_Dim, Max_Irreps, Max_Group_Operators}),
+      Irrep_Char_Re("Irrep_Char_Re", {1, 1}, {Max_Irreps, Max_Group_Operators}),
+      Irrep_Char_Im("Irrep_Char_Im", {1, 1}, {Max_Irreps, Max_Group_Operators}) {}
 
 namespace {
 

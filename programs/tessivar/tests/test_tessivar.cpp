@@ -150,7 +150,8 @@ TEST(TessivarInput, BlockOfListedRepresentations) {
   EXPECT_EQ(run.Irrep_Dim(2), 1);
   EXPECT_FLOAT_EQ(run.Irrep_Modulus(1, 1, 1, 2), -1.0f);
   EXPECT_FLOAT_EQ(run.Irrep_Phase(1, 1, 2, 2), 0.5f);
-  EXPECT_EQ(run.Group_Op_Text(1), "x + 1/2 , y + 1/2 , z + 1/2");  // longer than 20 characters
+  // Read whole although longer than 20 characters, then rebuilt in standard form.
+  EXPECT_EQ(run.Group_Op_Text(1), "x+1/2,y+1/2,z+1/2");
   EXPECT_EQ(run.Lattice_Letter, "I");
   EXPECT_TRUE(Has(lst, " => The representations of Gk are read from the input file "));
   EXPECT_TRUE(Has(lst, "    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS"));
@@ -162,6 +163,32 @@ TEST(TessivarInput, BlockOfListedRepresentations) {
   EXPECT_GE(long_amplitudes.size(), 2560u);
   EXPECT_FLOAT_EQ(big.Irrep_Modulus(16, 16, 1, 1), 1.0f);
   EXPECT_FLOAT_EQ(big.Irrep_Modulus(16, 15, 1, 1), 0.0f);
+}
+
+TEST(IrrepsReport, StandardFormPhaseConstantsAndCharacters) {
+  // Phases 1/3, 1/4 and 5/6 met in this order are named a, i (consuming b) and -a.
+  Tessivar_Run_Type run;
+  auto lst = Process(run, {"SPGR P 1", "KVEC 0 0 0 GM", "LITTLE_GROUP 3 1 -1", "Op: x,y,z", "1", "0.333333",
+                           "Op: -x,-y,z+1/2", "1", "0.25", "Op: x,y,z-1/4", "1", "0.833333"});
+  EXPECT_TRUE(Has(lst, "  Phase factor:  a = exp{2.pi.i. 0.33333} = (-0.50000, 0.86603)     Exponent(fraction 2pi) = 1/3"));
+  EXPECT_TRUE(Has(lst, "  Phase factor:  i = exp{2.pi.i. 0.25000}"));
+  EXPECT_TRUE(Has(lst, "  Phase factor: -a = exp{2.pi.i. 0.83333}"));
+  EXPECT_TRUE(Has(lst, "{2_00z|00p}"));
+  EXPECT_FLOAT_EQ(run.Group_Op_Trans(3, 3), 0.75f);
+  EXPECT_EQ(run.Group_Op_Text(3), "x,y,z+3/4");
+  EXPECT_EQ(run.Group_Op_Det(2), 1);
+  EXPECT_NEAR(run.Irrep_Char_Re(1, 1), -0.5f, 1e-5f);
+  EXPECT_NEAR(run.Irrep_Char_Im(1, 2), 1.0f, 1e-5f);
+
+  // The lattice vector removed from a translation turns the matrices by k.L.
+  Tessivar_Run_Type k;
+  lst = Process(k, {"SPGR P 1", "KVEC 0 0 0.5 Z", "LITTLE_GROUP 2 1 1", "Op: x,y,z", "1", "Op: x,y,z+3/2", "1",
+                    "SHORT_OUTPUT"});
+  EXPECT_FLOAT_EQ(k.Group_Op_Trans(3, 2), 0.5f);
+  EXPECT_FLOAT_EQ(k.Group_Op_Phase(2), -0.5f);
+  EXPECT_NEAR(k.Irrep_Char_Re(1, 2), -1.0f, 1e-5f);
+  EXPECT_FALSE(Has(lst, " -> SYMM_K( 1):"));
+  EXPECT_TRUE(Has(lst, "    Symmetry elements are reduced to the standard form (positive translations < 1) "));
 }
 
 #ifdef TESSIVAR_EXE
