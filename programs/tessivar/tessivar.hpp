@@ -33,6 +33,19 @@ struct Site_Type {
   std::vector<std::string> Sublattice_Symbol;   // 60
 };
 
+/// The representations of the site being analysed (rebuilt for every site; operator g and
+/// atom j from 1).
+struct Site_Analysis_Type {
+  Site_Analysis_Type();
+  Numbered_Table<int32_t, 2> Atom_Image;                    // (g, j)
+  Numbered_Table<orvl::Real_Vector_3, 2> Returning_Vector;  // (g, j)
+  Numbered_Table<float, 2> Phase_kT;                        // (g, j)
+  Numbered_Table<orvl::Int_Matrix_3x3, 1> Vector_Rep;       // (g)
+  Numbered_Table<float, 1> Ch_V, Chr_P, Chi_P;              // (g)
+  Numbered_Table<char, 1> Phase_Sign;                       // (j)
+  Numbered_Table<int32_t, 1> N_nu, N_nu_Perm;               // (irrep)
+};
+
 /// Everything one run of tessivar reads and builds.
 struct Tessivar_Run_Type {
   Tessivar_Run_Type();
@@ -72,6 +85,7 @@ struct Tessivar_Run_Type {
   // Sites.
   int32_t N_Sites = 0;
   std::vector<Site_Type> Site_Table;  // site s at [s - 1]
+  Site_Analysis_Type Site;             // the site being analysed
   // Input lines as read, and the line of the block keyword (0 when none).
   std::vector<std::string> Lines;
   int32_t Block_Line = 0;
@@ -90,6 +104,13 @@ void Read_Group_Irreps(Tessivar_Run_Type& run, int32_t Lun, const std::array<flo
 /// The report of the irreps on the listing; brings the operators into standard form
 /// (translations in [0,1), matrices turned by k.L) and fills characters and determinants.
 void Write_Irreps_Report(Tessivar_Run_Type& run);
+
+/// Images, returning vectors, phases and the vector and permutation representations of
+/// site s, with their listing.
+void Site_Representations(Tessivar_Run_Type& run, int32_t s);
+/// Multiplicities of the irreps in GAMMA and in the permutation representation of the site
+/// just analysed (and the exchange multiplets for magnetic moments), with their listing.
+void Decompose_Representations(Tessivar_Run_Type& run);
 
 /// Reads and interprets the input lines (already in run.Lines), writes their echo.
 void Process_Input(Tessivar_Run_Type& run);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "library/text/file_units.hpp"
 #include "programs/tessivar/tessivar_sites.hpp"
@@ -189,6 +191,106 @@ TEST(IrrepsReport, StandardFormPhaseConstantsAndCharacters) {
   EXPECT_NEAR(k.Irrep_Char_Re(1, 2), -1.0f, 1e-5f);
   EXPECT_FALSE(Has(lst, " -> SYMM_K( 1):"));
   EXPECT_TRUE(Has(lst, "    Symmetry elements are reduced to the standard form (positive translations < 1) "));
+}
+
+std::vector<std::string> Example_Lines(const std::string& code) {
+  std::vector<std::string> lines;
+  std::ifstream in(fs::path(ORVL_SOURCE_DIR) / "examples" / "tessivar" / (code + ".smb"));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+/// Runs the input and the analysis of every site; returns the listing.
+std::vector<std::string> Analyse(Tessivar_Run_Type& run, const std::vector<std::string>& lines,
+                                 const std::function<void(Tessivar_Run_Type&, int32_t)>& per_site) {
+  Work_Folder wf;
+  run.Input_File_Name = "test.smb";
+  run.Lines = lines;
+  run.Lun = orvl::Find_Free_Unit_Number();
+  orvl::Open_Unit(run.Lun, (wf.dir / "l.qnr").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  Process_Input(run);
+  for (int32_t s = 1; s <= run.N_Sites; ++s) {
+    Site_Representations(run, s);
+    Decompose_Representations(run);
+    per_site(run, s);
+  }
+  orvl::Close_Unit(run.Lun);
+  return wf.Read("l.qnr");
+}
+
+TEST(SiteDecomposition, Pnma4cAtGammaMatchesTheMmmTable) {
+  // tools/tessivar/pnma_4c_decomposition.py: characters of 2x, 2y, 2z and -1 of each irrep of
+  // mmm, and its multiplicity in the magnetic representation of the 4c site.
+  const std::vector<std::pair<std::array<int, 4>, int>> pinned = {
+      {{1, 1, 1, 1}, 1},
+      {{1, 1, 1, -1}, 2},
+      {{1, -1, -1, 1}, 2},
+      {{1, -1, -1, -1}, 1},
+      {{-1, 1, -1, 1}, 1},
+      {{-1, 1, -1, -1}, 2},
+      {{-1, -1, 1, 1}, 2},
+      {{-1, -1, 1, -1}, 1},
+  };
+  Tessivar_Run_Type run;
+  Analyse(run, Example_Lines("pnma_4c_k0"), [&](Tessivar_Run_Type& r, int32_t) {
+    ASSERT_EQ(r.N_Irreps, 8);
+    for (int32_t l = 1; l <= r.N_Irreps; ++l) {
+      std::array<int, 4> signs{};
+      for (int32_t g = 1; g <= r.N_Group_Ops; ++g) {
+        std::array<int, 3> d{r.Group_Op_Rot(1, 1, g), r.Group_Op_Rot(2, 2, g), r.Group_Op_Rot(3, 3, g)};
+        const int chi = static_cast<int>(std::lround(r.Irrep_Char_Re(l, g)));
+        if (d == std::array<int, 3>{1, -1, -1}) signs[0] = chi;
+        if (d == std::array<int, 3>{-1, 1, -1}) signs[1] = chi;
+        if (d == std::array<int, 3>{-1, -1, 1}) signs[2] = chi;
+        if (d == std::array<int, 3>{-1, -1, -1}) signs[3] = chi;
+      }
+      const auto it = std::find_if(pinned.begin(), pinned.end(), [&](const auto& p) { return p.first == signs; });
+      ASSERT_NE(it, pinned.end()) << "irrep " << l;
+      EXPECT_EQ(r.Site.N_nu(l), it->second) << "irrep " << l;
+    }
+  });
+}
+
+TEST(SiteDecomposition, MultiplicitiesTimesDimensionsCountThreePerSublattice) {
+  struct Case {
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {Example_Lines("pnma_4c_k0")},
+      {Example_Lines("pnma_4c_x")},
+      {{"SPGR P n m a", "KVEC 0.5 0.5 0.5 R", "ATOM Mn Mn 0 0 0.5", "BASIR axial"}},
+      {{"SPGR P 63/m m c", "KVEC 0.33333 0.33333 0 K", "BASIR AXIAL", "ATOM Co Co 0.33333 0.66667 0.25"}},
+      {{"SPGR F m -3 m", "KVEC 1 0 0 X", "BASIR AXIAL", "ATOM Mn Mn 0 0 0"}},
+      {{"SPGR I a -3 d", "KVEC 0 0 0 GM", "ATOM Fe Fe 0.125 0 0.25"}},
+      {{"SPGR P 42/m n m", "KVEC 0.3 0 0 SM", "BASIR AXIAL", "ATOM Cr Cr 0 0 0"}},
+  };
+  for (const Case& c : cases) {
+    Tessivar_Run_Type run;
+    Analyse(run, c.lines, [&](Tessivar_Run_Type& r, int32_t s) {
+      int sum = 0;
+      for (int32_t l = 1; l <= r.N_Irreps; ++l) sum += r.Site.N_nu(l) * r.Irrep_Dim(l);
+      EXPECT_EQ(sum, 3 * r.Site_Table[static_cast<std::size_t>(s - 1)].Site_N_Sublattices) << c.lines[1];
+      int perm = 0;
+      for (int32_t l = 1; l <= r.N_Irreps; ++l) perm += r.Site.N_nu_Perm(l) * r.Irrep_Dim(l);
+      EXPECT_EQ(perm, r.Site_Table[static_cast<std::size_t>(s - 1)].Site_N_Sublattices) << c.lines[1];
+    });
+  }
+}
+
+TEST(SiteDecomposition, ListingOfTheSite) {
+  Tessivar_Run_Type run;
+  auto lst = Analyse(run, Example_Lines("pnma_4c_k0"), [](Tessivar_Run_Type&, int32_t) {});
+  EXPECT_TRUE(Has(lst, "     CALCULATIONS FOR SITE : 1"));
+  EXPECT_TRUE(Has(lst, " -> GAMMA(Magnetic):   1 Irep_k( 1) + "));
+  EXPECT_TRUE(Has(lst, "    Representation Irep_k( 1) x Axial:"));
+  EXPECT_TRUE(Has(lst, "       Phase:          +               +               +               +"));
+  // Axial vectors: the inversion has Ch(V) = +3.
+  for (int32_t g = 1; g <= run.N_Group_Ops; ++g) {
+    if (run.Group_Op_Det(g) == -1 && run.Group_Op_Rot(1, 1, g) == -1 && run.Group_Op_Rot(2, 2, g) == -1 &&
+        run.Group_Op_Rot(3, 3, g) == -1) {
+      EXPECT_FLOAT_EQ(run.Site.Ch_V(g), 3.0f);
+    }
+  }
 }
 
 #ifdef TESSIVAR_EXE
