@@ -214,7 +214,7 @@ void Process_Input(Tessivar_Run_Type& run) {
   run.N_Sites = 0;
   run.Polar_Vectors = 1;
   run.Cell_Option = 1;
-  orvl::Set_Tolerance_sp(0.001f);
+  const Tolerance_Scope tolerance(Input_Tolerance);
   if (run.Irreps_From_Input) Read_Block(run);
   for (int32_t i = 1; i <= n; ++i) {
     const std::string& line = run.Lines[static_cast<std::size_t>(i - 1)];

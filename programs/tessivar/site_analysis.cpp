@@ -115,6 +115,7 @@ Site_Analysis_Type::Site_Analysis_Type()
       N_nu_Perm("N_nu_Perm", {1}, {Max_Irreps}) {}
 
 void Site_Representations(Tessivar_Run_Type& run, int32_t s) {
+  const Tolerance_Scope tolerance(Input_Tolerance);
   const int32_t lun = run.Lun;
   Site_Analysis_Type& a = run.Site;
   (void)orvl::Write_Record(lun, "");
@@ -194,6 +195,7 @@ void Site_Representations(Tessivar_Run_Type& run, int32_t s) {
 }
 
 void Decompose_Representations(Tessivar_Run_Type& run) {
+  const Tolerance_Scope tolerance(Input_Tolerance);
   const int32_t lun = run.Lun, nops = run.N_Group_Ops, nirr = run.N_Irreps;
   Site_Analysis_Type& a = run.Site;
   std::vector<std::complex<double>> gamma, perm;

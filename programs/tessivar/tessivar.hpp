@@ -6,6 +6,7 @@
 // run state is one Tessivar_Run_Type record, created by Tessivar_Main and passed by reference.
 #pragma once
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,6 +92,22 @@ struct Tessivar_Run_Type {
   int32_t Block_Line = 0;
 };
 
+/// The integrality tolerance of the mathematics library for one stage of the run: set on
+/// construction, the previous value restored on leaving, so that no stage inherits the
+/// tolerance of another.
+class Tolerance_Scope {
+ public:
+  explicit Tolerance_Scope(float tolerance);
+  ~Tolerance_Scope();
+  Tolerance_Scope(const Tolerance_Scope&) = delete;
+  Tolerance_Scope& operator=(const Tolerance_Scope&) = delete;
+
+ private:
+  float Saved_;
+};
+inline constexpr float Input_Tolerance = 0.001f;
+inline constexpr float Basis_Tolerance = 0.002f;
+
 /// The irreps of the little group of k computed by Zak's method; fills the operators and
 /// representations of the run and Space_Group.
 /// `Standard` says that Group_Text is a tabulated symbol whose generators are to be used.
@@ -111,6 +128,20 @@ void Site_Representations(Tessivar_Run_Type& run, int32_t s);
 /// Multiplicities of the irreps in GAMMA and in the permutation representation of the site
 /// just analysed (and the exchange multiplets for magnetic moments), with their listing.
 void Decompose_Representations(Tessivar_Run_Type& run);
+
+/// The basis functions of one irrep for the site just analysed (na atoms), normalised, with
+/// the real constants found in them.
+struct Basis_Set_Type {
+  int32_t Nbas = 0;
+  std::vector<std::vector<std::complex<float>>> Functions;  // function n at [n - 1]; 3 na components, atom j at 3(j-1)
+  std::vector<bool> Complex;      // the function had an imaginary part before normalisation
+  std::vector<float> Constants;   // r0, r1, ... in order of creation
+};
+Basis_Set_Type Projected_Basis(Tessivar_Run_Type& run, int32_t nu, int32_t na);
+
+/// The basis functions of every irrep contained in GAMMA for site s, by projection
+/// operators, with their listing and the head of their section of the block file.
+void Project_Basis_Functions(Tessivar_Run_Type& run, int32_t s);
 
 /// Reads and interprets the input lines (already in run.Lines), writes their echo.
 void Process_Input(Tessivar_Run_Type& run);

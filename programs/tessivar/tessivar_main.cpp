@@ -153,6 +153,7 @@ int Run(Tessivar_Run_Type& run) {
       Site_Representations(run, s);
       Decompose_Representations(run);
       if (run.Full_Output) Write_Explanation(run, s);
+      Project_Basis_Functions(run, s);
     }
   } else {
     if (run.Too_Many_Sites)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "programs/tessivar/tessivar_sites.hpp"
 
@@ -275,6 +276,80 @@ TEST(SiteDecomposition, MultiplicitiesTimesDimensionsCountThreePerSublattice) {
       EXPECT_EQ(perm, r.Site_Table[static_cast<std::size_t>(s - 1)].Site_N_Sublattices) << c.lines[1];
     });
   }
+}
+
+/// The projector of irrep nu, (d / |G|) sum_g conj(chi(g)) O(g), applied to a function; O(g)
+/// carries the vector of atom j to its image with V(g) and the phase exp(-2 pi i k.a).
+std::vector<std::complex<double>> Apply_Projector(const Tessivar_Run_Type& r, int32_t nu,
+                                                  const std::vector<std::complex<float>>& f, int32_t na) {
+  std::vector<std::complex<double>> out(f.size(), 0.0);
+  for (int32_t g = 1; g <= r.N_Group_Ops; ++g) {
+    const std::complex<double> chi(r.Irrep_Char_Re(nu, g), r.Irrep_Char_Im(nu, g));
+    for (int32_t j = 1; j <= na; ++j) {
+      const int32_t m = r.Site.Atom_Image(g, j);
+      const double th = -2.0 * M_PI * r.Site.Phase_kT(g, j);
+      const std::complex<double> ph(std::cos(th), std::sin(th));
+      const auto& v = r.Site.Vector_Rep(g);
+      for (int c = 0; c < 3; ++c)
+        for (int q = 0; q < 3; ++q)
+          out[static_cast<std::size_t>(3 * (m - 1) + c)] +=
+              std::conj(chi) * ph * static_cast<double>(v[c][q]) *
+              std::complex<double>(f[static_cast<std::size_t>(3 * (j - 1) + q)]);
+    }
+  }
+  for (auto& z : out) z *= static_cast<double>(r.Irrep_Dim(nu)) / r.N_Group_Ops;
+  return out;
+}
+
+TEST(BasisFunctions, CountsAndInvarianceUnderTheProjectors) {
+  const std::vector<std::vector<std::string>> cases = {
+      Example_Lines("pnma_4c_k0"),
+      Example_Lines("pnma_4c_x"),
+      {"SPGR P n m a", "KVEC 0.5 0.5 0.5 R", "ATOM Mn Mn 0 0 0.5", "BASIR axial"},
+      {"SPGR P 63/m m c", "KVEC 0.33333 0.33333 0 K", "BASIR AXIAL", "ATOM Co Co 0.33333 0.66667 0.25"},
+      {"SPGR P 42/m n m", "KVEC 0.3 0 0 SM", "BASIR AXIAL", "ATOM Cr Cr 0 0 0"},
+      {"SPGR F m -3 m", "KVEC 1 0 0 X", "ATOM Mn Mn 0 0 0"},
+  };
+  for (const auto& lines : cases) {
+    Tessivar_Run_Type run;
+    Analyse(run, lines, [&](Tessivar_Run_Type& r, int32_t s) {
+      const int32_t na = r.Site_Table[static_cast<std::size_t>(s - 1)].Site_N_Sublattices;
+      for (int32_t nu = 1; nu <= r.N_Irreps; ++nu) {
+        if (r.Site.N_nu(nu) == 0) continue;
+        const Basis_Set_Type b = Projected_Basis(r, nu, na);
+        EXPECT_EQ(b.Nbas, r.Site.N_nu(nu) * r.Irrep_Dim(nu)) << lines[1] << " irrep " << nu;
+        for (const auto& f : b.Functions) {
+          const auto p = Apply_Projector(r, nu, f, na);
+          double err = 0, norm = 0;
+          for (std::size_t c = 0; c < f.size(); ++c) {
+            err += std::abs(p[c] - std::complex<double>(f[c]));
+            norm += std::abs(f[c]);
+          }
+          EXPECT_GT(norm, 0.5);
+          EXPECT_LT(err, 1e-4 * norm) << lines[1] << " irrep " << nu;
+        }
+      }
+    });
+  }
+}
+
+TEST(BasisFunctions, ListingAndTheToleranceOfEachStage) {
+  Tessivar_Run_Type run;
+  Work_Folder wf;
+  run.Block_Unit = orvl::Find_Free_Unit_Number();
+  orvl::Open_Unit(run.Block_Unit, (wf.dir / "b.ks").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  const float before = orvl::Maths_Tolerance_sp;
+  auto lst = Analyse(run, Example_Lines("pnma_4c_x"), [&](Tessivar_Run_Type& r, int32_t s) {
+    Project_Basis_Functions(r, s);
+    EXPECT_FLOAT_EQ(orvl::Maths_Tolerance_sp, before) << "the basis-function stage restores the tolerance";
+  });
+  orvl::Close_Unit(run.Block_Unit);
+  EXPECT_TRUE(Has(lst, " => Basis functions of Representation IRrep( 1) of dimension  2 contained 4 times in GAMMA"));
+  EXPECT_TRUE(Has(lst, " BsV( 8, 1: 4):Re "));
+  EXPECT_FALSE(Has(lst, "Warning!"));
+  const auto ks = wf.Read("b.ks");
+  EXPECT_TRUE(Has(ks, "    Number of basis functions:  8"));
+  EXPECT_TRUE(Has(ks, " -> Fe1_1   :   0.2000  0.2500  0.4000  : (x,y,z)"));
 }
 
 TEST(SiteDecomposition, ListingOfTheSite) {
