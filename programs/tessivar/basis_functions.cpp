@@ -223,6 +223,7 @@ void Project_Basis_Functions(Tessivar_Run_Type& run, int32_t s) {
       }
       (void)orvl::Write_Record(lun, " ");
     }
+    Write_Block_Lines(run, s, b);
   }
   (void)orvl::Write_Record(lun, std::string(80, '-'));
 }

@@ -139,6 +139,15 @@ struct Basis_Set_Type {
 };
 Basis_Set_Type Projected_Basis(Tessivar_Run_Type& run, int32_t nu, int32_t na);
 
+/// "(E_x,E_y,E_z)", with a constant common to every term taken out in front ("r0.(u,-v,0)").
+std::string Vector_Expression_Text(const std::array<std::string, 3>& E);
+/// The Sk(j) line from its real and imaginary halves: a shared vector merged into
+/// "(r0+i.r1).(u,v,0)" with its phase form.
+std::string Simplify_Sk_Line(const std::string& real_line, const std::string& imag_part,
+                             const std::vector<float>& constants);
+/// The block of lines for the control file and the expressions Sk(j) of one irrep.
+void Write_Block_Lines(Tessivar_Run_Type& run, int32_t s, const Basis_Set_Type& b);
+
 /// The basis functions of every irrep contained in GAMMA for site s, by projection
 /// operators, with their listing and the head of their section of the block file.
 void Project_Basis_Functions(Tessivar_Run_Type& run, int32_t s);

@@ -12,6 +12,8 @@
 #include <functional>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/file_units.hpp"
 #include "programs/tessivar/tessivar_sites.hpp"
 
@@ -350,6 +352,43 @@ TEST(BasisFunctions, ListingAndTheToleranceOfEachStage) {
   const auto ks = wf.Read("b.ks");
   EXPECT_TRUE(Has(ks, "    Number of basis functions:  8"));
   EXPECT_TRUE(Has(ks, " -> Fe1_1   :   0.2000  0.2500  0.4000  : (x,y,z)"));
+}
+
+TEST(BlockLines, ExpressionsOfTheFourierCoefficients) {
+  struct Vet { std::array<std::string, 3> e; std::string out; };
+  for (const Vet& c : {Vet{{" u", "r0.v", "0"}, "(u,r0.v,0)"}, Vet{{" r0.u", "-r0.v", "0"}, "r0.(u,-v,0)"},
+                       Vet{{" r0.u-r0.w", "0", "r0.v"}, "r0.(u-w,0,v)"}, Vet{{" u", "0", "0"}, "(u,0,0)"}})
+    EXPECT_EQ(Vector_Expression_Text(c.e), c.out);
+  const std::vector<float> k = {0.5f, 0.7f};
+  const std::string phase = orvl::Fortran_Write("(F10.7)", static_cast<float>(std::atan2(0.7, 0.5) / (2 * M_PI)));
+  struct Sk { std::string re, im, out; };
+  for (const Sk& c : {Sk{"       Sk( 1): r0.(u,v,0)", "  + i  r1.(u,v,0)",
+                         "Sk(1): (r0+i.r1).(u,v,0) = (u,v,0) . exp{ 2.pi.i." + phase + "}"},
+                      Sk{"       Sk( 1): r0.(u,v,0)", "  + i  r1.(-u,-v,0)",
+                         "Sk(1): (r0-i.r1).(u,v,0) = (u,v,0) . exp{-2.pi.i." + phase + "}"},
+                      Sk{"       Sk( 2): ", "    i  (u,0,0)", "Sk(2): i.(u,0,0)"},
+                      Sk{"       Sk( 1): (u,0,0)", "", "Sk(1): (u,0,0)"},
+                      Sk{"       Sk( 1): ", "", "Sk(1): "}})
+    EXPECT_EQ(Simplify_Sk_Line(c.re, c.im, k), c.out);
+}
+
+TEST(BlockLines, BlockFileOfTheExample) {
+  Work_Folder wf;
+  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_x.smb", wf.dir / "pnma_4c_x.smb");
+  ASSERT_EQ(Tessivar_Main({"pnma_4c_x"}), 0);
+  const auto ks = wf.Read("pnma_4c_x.ks");
+  const auto start = std::find(ks.begin(), ks.end(), " ----- Block-of-lines for PCR start just below this line");
+  ASSERT_NE(start, ks.end());
+  ASSERT_GT(ks.end() - start, 8);
+  EXPECT_EQ(start[1], "P -1                           <--Space group symbol for hkl generation");
+  EXPECT_EQ(start[3], "     4     1     1    -1     8");
+  EXPECT_EQ(start[5], "  0  0  0  0  0  0  0  0");
+  EXPECT_EQ(orvl::Trim_Text(start[6]), "SYMM x,y,z");
+  EXPECT_EQ(start[7], "BASR   1  0  0   0  0  1   0  0  0   0  0  0   0  0  0   0  0  0   1  0  0   0  0  1");
+  EXPECT_EQ(start[8], "BASI   0  0  0   0  0  0   0  0  0   0  0  0   0  0  0   0  0  0   0  0  0   0  0  0");
+  EXPECT_EQ(std::count(ks.begin(), ks.end(), " ----- End-of-block of lines for PCR "), 2);
+  const auto qnr = wf.Read("pnma_4c_x.qnr");
+  EXPECT_TRUE(Has(qnr, "       Sk(1): (u+a,0,v+b)"));
 }
 
 TEST(SiteDecomposition, ListingOfTheSite) {
