@@ -39,6 +39,10 @@ struct Irreps_Table_Type {
 /// The Jones-faithful text of a Seitz matrix (translation / 24, not reduced), `length` characters.
 std::string Seitz_Text(const Seitz_Matrix& s, std::size_t length);
 
+/// Translation of generator `gen` in 24ths, halves away from zero; a component that is not a
+/// multiple of 1/24 is reported on `Lun` with the value it is rounded to.
+std::array<int32_t, 3> Translation_24(int32_t Lun, const orvl::Real_Vector_3& t, int32_t gen);
+
 /// The positions (from 1) of every `C` in `Text`.
 void Char_Positions(const std::string& Text, char C, int32_t& Npos, std::vector<int32_t>& Pos);
 

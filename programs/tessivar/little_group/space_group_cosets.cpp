@@ -9,10 +9,6 @@
 
 namespace tessivar {
 
-namespace {
-
-/// Translation of a space-group operator in 24ths, halves away from zero; a value that is
-/// not a multiple of 1/24 is reported on the listing.
 std::array<int32_t, 3> Translation_24(int32_t Lun, const orvl::Real_Vector_3& t, int32_t gen) {
   std::array<int32_t, 3> n{};
   for (int j = 0; j < 3; ++j) {
@@ -24,6 +20,8 @@ std::array<int32_t, 3> Translation_24(int32_t Lun, const orvl::Real_Vector_3& t,
   }
   return n;
 }
+
+namespace {
 
 std::string Operator_Text(const Seitz_Matrix& s, std::size_t length) {
   orvl::Int_Matrix_3x3 rot{};

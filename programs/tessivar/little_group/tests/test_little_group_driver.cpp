@@ -290,6 +290,26 @@ TEST(LittleGroupDriver, GeneratorsGiveTheSameGroupAsTheSymbol) {
   Check_Irreps_Algebra(t, {0.5f, 0, 0}, "generators");
 }
 
+TEST(LittleGroupDriver, TranslationsOffTheGridOf24thsAreReported) {
+  Listing lst;
+  orvl::Space_Group_Type spg;
+  Irreps_Table_Type t;
+  EXPECT_EQ(Translation_24(lst.unit, {0.3f, 0.5f, -1.0f / 3.0f}, 1), (std::array<int32_t, 3>{7, 12, -8}));
+  const auto lines = lst.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Warning") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find(" => Warning: component 1 of the translation of generator 1 (   0.30000) is rounded to   7/24") !=
+           std::string::npos;
+  }));
+  // The group of the identity alone: one coset representative, one irrep.
+  Listing one;
+  Little_Group_Driver(one.unit, {0.1f, 0.2f, 0.3f}, "GP", "P 1", false, std::string("P 1"), spg, t);
+  EXPECT_EQ(t.Nops, 1);
+  EXPECT_EQ(t.Nirreps, 1);
+}
+
 TEST(EchoReadIrreps, CopiesTheBlockAndStopsAtTheLastLine) {
   Irreps_Table_Type t;
   t.Nops = 2;
