@@ -1,0 +1,180 @@
+// The program end to end: the bundled example against cctbx's merge of the same data, the
+// .int file read back, and the refusals of the command line and of missing files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/reflections/hkl_utilities.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read_File(const fs::path& p) {
+  std::ifstream f(p);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Sorvane_Program : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("sorvane_program_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* f : {"pyrite.red", "pyrite.hkl"}) fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, dir / f);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  int Run(const std::string& args, const std::string& input = "") {
+    std::ofstream(dir / "stdin.txt") << input;
+    const std::string cmd = "cd '" + dir.string() + "' && timeout 60 '" SORVANE_EXE "' " + args +
+                            " < stdin.txt > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+struct Reference {
+  double r_int = 0, r_weighted = 0;
+  int observations = 0;
+  std::vector<orvl::Hkl_Vector> absent;
+  struct Merged {
+    orvl::Hkl_Vector h;
+    double mean, sigma;
+  };
+  std::vector<Merged> merged;
+};
+
+Reference Read_Reference() {
+  Reference r;
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/pyrite_reference.txt");
+  for (std::string line; std::getline(f, line);) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "r_int") in >> r.r_int;
+    if (key == "r_weighted") in >> r.r_weighted;
+    if (key == "observations") in >> r.observations;
+    if (key == "absent") {
+      orvl::Hkl_Vector h;
+      in >> h[0] >> h[1] >> h[2];
+      r.absent.push_back(h);
+    }
+    if (key == "merged") {
+      Reference::Merged m;
+      in >> m.h[0] >> m.h[1] >> m.h[2] >> m.mean >> m.sigma;
+      r.merged.push_back(m);
+    }
+  }
+  return r;
+}
+
+double Figure(const std::string& screen, const std::string& label) {
+  const auto at = screen.find(label);
+  if (at == std::string::npos) return -1.0;
+  return std::stod(screen.substr(at + label.size(), 12));
+}
+
+TEST_F(Sorvane_Program, Example_Reproduces_The_Cctbx_Merge) {
+  ASSERT_EQ(Run("pyrite"), 0) << Read_File(dir / "screen.txt");
+  const Reference ref = Read_Reference();
+  ASSERT_FALSE(ref.merged.empty());
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_NE(screen.find("  => Press <cr> to finish ...."), std::string::npos);
+  EXPECT_NEAR(Figure(screen, " => R-internal for equivalent reflections (%): "), ref.r_int, 0.006);
+  EXPECT_NEAR(Figure(screen, " => R-weighted for equivalent reflections (%): "), ref.r_weighted, 0.006);
+  EXPECT_EQ(Figure(screen, " => Number of reflections read               : "), ref.observations);
+  EXPECT_EQ(Figure(screen, " => Number of valid independent   reflections: "), double(ref.merged.size()));
+
+  // The .int file: title, format, wavelength line, then one record per independent reflection.
+  const auto records = Lines(Read_File(dir / "pyrite.int"));
+  ASSERT_EQ(records.size(), ref.merged.size() + 3);
+  EXPECT_EQ(records[1], "(3i4,2F14.4,i5,4f8.2)");
+  orvl::Space_Group_Type g;
+  orvl::Set_SpaceGroup("P a -3", g);
+  for (std::size_t i = 3; i < records.size(); ++i) {
+    std::istringstream in(records[i]);
+    orvl::Hkl_Vector h;
+    double mean, sigma;
+    in >> h[0] >> h[1] >> h[2] >> mean >> sigma;
+    bool matched = false;
+    for (const auto& m : ref.merged) {
+      if (!orvl::Hkl_Equiv(h, m.h, g, true)) continue;
+      matched = true;
+      EXPECT_NEAR(mean, m.mean, 1e-4 * m.mean + 1e-3) << records[i];
+      EXPECT_NEAR(sigma, m.sigma, 1e-4 * m.sigma + 1e-3) << records[i];
+    }
+    EXPECT_TRUE(matched) << records[i];
+  }
+
+  // Exactly the absences of cctbx are rejected.
+  const auto rejected = Lines(Read_File(dir / "pyrite.rej"));
+  ASSERT_EQ(rejected.size(), ref.absent.size());
+  for (const auto& line : rejected) {
+    std::istringstream in(line);
+    orvl::Hkl_Vector h;
+    in >> h[0] >> h[1] >> h[2];
+    EXPECT_NE(std::find(ref.absent.begin(), ref.absent.end(), h), ref.absent.end()) << line;
+  }
+  EXPECT_NE(Read_File(dir / "pyrite.out").find("DETAILED TREATMENT OF REFLECTIONS"), std::string::npos);
+
+  // The refinement program reads the .int file: the pyrite control file of its examples
+  // (single-crystal intensities, code pyrite) takes the 30 reflections.
+  fs::copy_file(fs::path(ORVL_SOURCE_DIR) / "examples/pyrite_single_crystal_neutron/pyrite.pcr", dir / "pyrite.pcr",
+                fs::copy_options::overwrite_existing);
+  const std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" KS2K_EXE "' pyrite < /dev/null > ks2k.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << Read_File(dir / "ks2k.txt");
+  EXPECT_NE(Read_File(dir / "pyrite.out").find("-> Total Number of reflections:         30"), std::string::npos);
+}
+
+TEST_F(Sorvane_Program, A_Code_With_Its_Extension_Reads_The_Same_File) {
+  ASSERT_EQ(Run("pyrite.red"), 0) << Read_File(dir / "screen.txt");
+  EXPECT_TRUE(fs::exists(dir / "pyrite.int"));
+}
+
+TEST_F(Sorvane_Program, Refusals_Stop_Before_Writing) {
+  EXPECT_NE(Run("nothing"), 0);
+  EXPECT_NE(Read_File(dir / "screen.txt").find(" => (1)File: nothing.red not found! (Err:"), std::string::npos);
+
+  std::ofstream(dir / "lost.red") << "TITLE lost\nINPFIL missing.hkl\nOUTFIL lost\nCELL 5 5 5 90 90 90\nWAVE 1\n";
+  EXPECT_NE(Run("lost"), 0);
+  EXPECT_NE(Read_File(dir / "screen.txt").find(" => (2)File: missing.hkl not found! (err:"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "lost.out"));
+
+  std::ofstream(dir / "blank.red") << "TITLE blank\nINPFIL pyrite.hkl\nOUTFIL blank\nCELL 5.417 5.417 5.417 90 90 90\n"
+                                      "WAVE 0.7\nSPGR  \n";
+  EXPECT_NE(Run("blank"), 0);
+  EXPECT_NE(Read_File(dir / "screen.txt").find("no space group symbol given"), std::string::npos);
+  EXPECT_NE(Read_File(dir / "blank.out").find("no space group symbol given"), std::string::npos);
+}
+
+TEST_F(Sorvane_Program, The_Console_Dialogue_Ends_At_End_Of_Input) {
+  // The dialogue gives no cell: the run stops at the layout's need, without waiting.
+  EXPECT_NE(Run("", "pyrite.hkl\nconsole\nn\nn\n1\n"), 0);
+  EXPECT_NE(Read_File(dir / "screen.txt").find(" => UNIT CELL not GIVEN! Modify your input file."), std::string::npos);
+  EXPECT_NE(Run(""), 0);  // nothing at all on the input
+}
+
+}  // namespace
