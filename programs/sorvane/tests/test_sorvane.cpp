@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,6 +341,40 @@ TEST(Sorvane_Merge, Absences_Dubious_Groups_And_Large_Groups) {
   EXPECT_NE(none.screen.str().find("No independent reflection was formed"), std::string::npos);
 }
 
+TEST(Sorvane_Merge, Rejected_Absences_Match_Cctbx_For_A_Table_Of_Groups) {
+  std::ifstream table(std::string(ORVL_TEST_DATA) + "/absences_cctbx.txt");
+  int groups = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto bar = line.find('|');
+    const std::string symbol = line.substr(0, bar);
+    std::set<std::array<int, 3>> expected;
+    std::istringstream list(line.substr(bar + 1));
+    for (std::string item; std::getline(list, item, ';');) {
+      std::istringstream in(item);
+      std::array<int, 3> h{};
+      in >> h[0] >> h[1] >> h[2];
+      expected.insert(h);
+    }
+    std::vector<Obs> obs;
+    for (int h = -4; h <= 4; ++h)
+      for (int k = -4; k <= 4; ++k)
+        for (int l = -4; l <= 4; ++l)
+          if (h != 0 || k != 0 || l != 0) obs.push_back({{float(h), float(k), float(l)}, 10, 1});
+    Test_Run t;
+    Fill(t.run, obs, symbol);
+    ASSERT_FALSE(orvl::Symmetry_Error) << symbol;
+    sorvane::Merge_Equivalents(t.run);
+    std::set<std::array<int, 3>> rejected;
+    for (std::size_t i = 0; i < obs.size(); ++i)
+      if (t.run.Group_Of[i] == 0) rejected.insert({int(obs[i].h[0]), int(obs[i].h[1]), int(obs[i].h[2])});
+    EXPECT_EQ(rejected, expected) << symbol;
+    EXPECT_EQ(t.run.Figures.N_Absent, static_cast<int>(expected.size())) << symbol;
+    ++groups;
+  }
+  EXPECT_EQ(groups, 12);
+}
+
 // ---------------------------------------------------------------------------------------
 // Twin domains
 // ---------------------------------------------------------------------------------------
@@ -371,6 +408,44 @@ TEST(Sorvane_Twins, A_Law_By_Rotations_Indexes_Like_The_Same_Law_By_Matrices) {
   sorvane::Twin_Domain_Indices(by_rotation->run, {1, 2, 3}, {0, 0, 0, 0}, d);
   EXPECT_NEAR(d.H[1][0], 2.0f, 1e-4f);  // (h k l) -> (k -h l) under the 90-degree turn
   EXPECT_NEAR(d.H[1][1], -1.0f, 1e-4f);
+}
+
+TEST(Sorvane_Twins, Domain_Indices_Of_Known_Laws) {
+  const std::map<std::string, std::vector<std::vector<std::string>>> blocks = {
+      {"merohedral",
+       {{"TWIN_typ 2", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat 0 1 0 1 0 0 0 0 -1"},
+        {"TWIN_typ 4", "TWIN_rot 1 1 0 180"}}},
+      {"non_merohedral", {{"TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat 1 0 0 0 -1 0 -0.5 0 -1"}}}};
+  std::ifstream table(std::string(ORVL_TEST_DATA) + "/twin_domains.txt");
+  int cases = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+    ASSERT_EQ(fields.size(), 4u);
+    Vec3 h{};
+    std::istringstream(fields[1]) >> h[0] >> h[1] >> h[2];
+    for (const auto& block : blocks.at(fields[0])) {
+      std::vector<std::string> keys = {"CELL 4.0 4.0 6.0 90 90 90", "TWIN"};
+      keys.insert(keys.end(), block.begin(), block.end());
+      keys.push_back("TWIN_end");
+      Test_Run t;
+      sorvane::Read_Instructions(t.run, Red(keys), "t.red");
+      sorvane::Setup_Twin_Law(t.run);
+      sorvane::Domain_Indices_Type d;
+      sorvane::Twin_Domain_Indices(t.run, h, {0, 0, 0, 0}, d);
+      for (int n = 0; n < 2; ++n) {
+        int code = 0;
+        Vec3 hn{};
+        std::istringstream(fields[2 + n]) >> code >> hn[0] >> hn[1] >> hn[2];
+        EXPECT_EQ(d.Code[n], code) << line << " " << block[0];
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(d.H[n][j], hn[j], 1e-4f) << line << " " << block[0];
+      }
+    }
+    ++cases;
+  }
+  EXPECT_EQ(cases, 18);
 }
 
 TEST(Sorvane_Twins, Type_One_Contributions) {

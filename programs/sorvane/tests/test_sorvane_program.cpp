@@ -149,6 +149,46 @@ TEST_F(Sorvane_Program, Example_Reproduces_The_Cctbx_Merge) {
   EXPECT_NE(Read_File(dir / "pyrite.out").find("-> Total Number of reflections:         30"), std::string::npos);
 }
 
+TEST_F(Sorvane_Program, Output_Forms) {
+  const struct {
+    std::string keys;
+    std::string data;
+    std::string file;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // Unmerged HKLF5 records: a negative domain code gives -1 and 1 with code 2; a forbidden one is marked.
+      {"HKL_T 10\nSPGR P 21 21 21\n",
+       "   1   1   0  100.00    5.00   1\n   2   1   0   50.00    5.00  -2\n   1   0   0   10.00    1.00   1\n",
+       "case.int",
+       {"   2   1   0       -1.0000        1.0000    2", "   1   0   0       10.0000        1.0000    1",
+        "  <-  Forbidden refl"}},
+      {"HKL_T 10\nSPGR P 21 21 21\n",
+       "   1   1   0  100.00    5.00   1\n   2   1   0   50.00    5.00  -2\n   1   0   0   10.00    1.00   1\n",
+       "case.rej", {"   1   0   0      10.000       1.000    1"}},
+      // A negative average has no amplitude: its fields are asterisks.
+      {"HKL_T 1\nSPGR P m m m\nPOWDE\nSCALE -1\n", "1 0 0 100 5\n0 1 0 50 5\n1 1 0 20 2\n", "case.int",
+       {"Intensities to be read from Kestrane JBT=-3, IRF=2", "   1   0   0     2**************"}},
+      // Flipping ratios: gamma = nu = 0 gives a zero scattering vector, written with q = 0.
+      {"HKL_T 8\nSPGR P 1\n",
+       "       1   1.000   0.000   0.000  10.000   0.000   0.000      1.20      0.01\n"
+       "       2   0.000   1.000   0.000  10.000  30.000   0.000      1.10      0.01\n"
+       "       3   0.000   0.000   1.000  10.000  40.000   5.000      0.90      0.01\n",
+       "case.int", {"   1   0   0  1.200000  0.010000    1 0.00000"}},
+      // The star of k: the number of arms and the satellites with their arm.
+      {"HKL_T 1\nSPGR P m m m\nKVEC 0.5 0 0\n", "1.5 0 0 100 5\n0.5 1 0 50 5\n0.5 1 1 20 2\n", "case.int",
+       {"     1  ! Number of Propagation vectors (star_k)", "   1    0.5000    0.0000    0.0000",
+        "   1   0   0    1      100.0000"}},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "case.red") << "TITLE case\nINPFIL case.dat\nOUTFIL case\nCELL 5 6 7 90 90 90\nWAVE 1.0\n"
+                                    << c.keys;
+    std::ofstream(dir / "case.dat") << c.data;
+    ASSERT_EQ(Run("case"), 0) << c.keys << Read_File(dir / "screen.txt");
+    const std::string text = Read_File(dir / c.file);
+    for (const auto& e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << c.keys << "\n" << e << "\n" << text;
+  }
+}
+
 TEST_F(Sorvane_Program, A_Code_With_Its_Extension_Reads_The_Same_File) {
   ASSERT_EQ(Run("pyrite.red"), 0) << Read_File(dir / "screen.txt");
   EXPECT_TRUE(fs::exists(dir / "pyrite.int"));
