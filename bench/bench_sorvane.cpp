@@ -1,6 +1,6 @@
 // The reduction of 400,000 observations by sorvane: the ordering of the store by its key
-// and the merging scan over the ordered store, against a plain std::sort of the same
-// 400,000 keys as the floor.
+// and the merging scan over the ordered store, and the ordering alone, against a plain
+// std::sort of the same 400,000 keys as the floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,6 +77,18 @@ void BM_Sorvane_Sort_And_Merge(benchmark::State& state) {
   state.counters["observations"] = base.Reflection_Store.N;
 }
 
+void BM_Sorvane_Order_By_Key(benchmark::State& state) {
+  const auto& base = Template_Run();
+  sorvane::Reflection_Store_Type store;
+  for (auto _ : state) {
+    state.PauseTiming();
+    store = base.Reflection_Store;
+    state.ResumeTiming();
+    sorvane::Order_By_Key(store);
+    benchmark::DoNotOptimize(store.Ang.data());
+  }
+}
+
 void BM_Std_Sort_Of_The_Keys(benchmark::State& state) {
   const auto& base = Template_Run();
   std::vector<float> keys;
@@ -93,5 +105,6 @@ void BM_Std_Sort_Of_The_Keys(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Sorvane_Sort_And_Merge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sorvane_Order_By_Key)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Std_Sort_Of_The_Keys)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
