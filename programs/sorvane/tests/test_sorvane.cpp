@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/metrics/kvector_groups.hpp"
 #include "programs/sorvane/sorvane.hpp"
 
 namespace {
@@ -373,6 +374,53 @@ TEST(Sorvane_Merge, Rejected_Absences_Match_Cctbx_For_A_Table_Of_Groups) {
     ++groups;
   }
   EXPECT_EQ(groups, 12);
+}
+
+TEST(Sorvane_Merge, Satellites_Of_A_Propagation_Vector_Merge_As_Cctbx_Merges_Them) {
+  std::ifstream data(std::string(ORVL_TEST_DATA) + "/kvector_merge.txt");
+  std::vector<Obs> obs;
+  std::vector<std::pair<std::array<int, 3>, double>> merged;
+  double r_int = 0.0;
+  for (std::string line; std::getline(data, line);) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "r_int") in >> r_int;
+    if (key == "obs") {
+      Obs o;
+      in >> o.h[0] >> o.h[1] >> o.h[2] >> o.i >> o.s;
+      obs.push_back(o);
+    }
+    if (key == "merged") {
+      std::array<int, 3> h{};
+      double mean = 0.0;
+      in >> h[0] >> h[1] >> h[2] >> mean;
+      merged.push_back({{std::abs(h[0]), std::abs(h[1]), std::abs(h[2])}, mean});
+    }
+  }
+  ASSERT_EQ(obs.size(), 150u);
+  Test_Run t;
+  t.run.Settings.Kvec_Given = true;
+  t.run.Settings.Kvec = {0.5f, 0.0f, 0.0f};
+  Fill(t.run, obs, "P m m m");
+  orvl::Build_Group_k(t.run.Settings.Kvec, t.run.SpG, t.run.Gk);
+  sorvane::Merge_Equivalents(t.run);
+  sorvane::Reduction_Statistics(t.run);
+  ASSERT_EQ(t.run.Group_List.size(), merged.size());
+  for (const auto& g : t.run.Group_List) {
+    const Vec3& h = t.run.Reflection_Store.Hr[g.Ini - 1];
+    const std::array<int, 3> doubled = {std::abs(int(std::lround(2 * h[0]))), std::abs(int(std::lround(h[1]))),
+                                        std::abs(int(std::lround(h[2])))};
+    bool found = false;
+    for (const auto& m : merged)
+      if (m.first == doubled) {
+        found = true;
+        EXPECT_NEAR(g.Inten, m.second, 1e-4 * m.second);
+      }
+    EXPECT_TRUE(found) << h[0] << " " << h[1] << " " << h[2];
+    EXPECT_EQ(g.Star_Arm, 1);
+  }
+  EXPECT_NEAR(t.run.Figures.R_Internal, r_int, 1e-3);
 }
 
 // ---------------------------------------------------------------------------------------
