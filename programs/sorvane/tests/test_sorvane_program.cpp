@@ -178,6 +178,22 @@ TEST_F(Sorvane_Program, Output_Forms) {
       {"HKL_T 1\nSPGR P m m m\nKVEC 0.5 0 0\n", "1.5 0 0 100 5\n0.5 1 0 50 5\n0.5 1 1 20 2\n", "case.int",
        {"     1  ! Number of Propagation vectors (star_k)", "   1    0.5000    0.0000    0.0000",
         "   1   0   0    1      100.0000"}},
+      // Domain-averaged satellites of an extended group of k: one vector line, then deviation and count.
+      {"HKL_T 1\nSPGR P m m m\nKVEC 0.5 0 0\nDOMAI\n", "1.5 0 0 100 5\n0.5 1 0 50 5\n0.5 1 1 20 2\n", "case.int",
+       {"     1  ! Number of Propagation vectors (Domain averaged for all k in the star)",
+        "   1   0   0    1      100.0000        5.0000    1"}},
+      // A type-1 twin law: a reflection only domain 3 explains, one explained by all three, one by none.
+      {"HKL_T 1\nSPGR P 1\nTWIN\nTWIN_typ 1\nTWIN_mat 0.5 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 0.5 0 0 0 1\n"
+       "TWIN_mat 1 0 0 0 1 0 0 0 0.5\nTWIN_end\n",
+       "1 1 0 100 5\n1 1 1 50 5\n2 2 2 20 2\n", "case.int",
+       {"   1   1   0      100.0000        5.0000    3", "   2   2   1       -1.0000        0.0000    3\n"
+        "   2   1   2       -1.0000        0.0000    2\n   1   2   2       20.0000        2.0000    1"}},
+      {"HKL_T 1\nSPGR P 1\nTWIN\nTWIN_typ 1\nTWIN_mat 0.5 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 0.5 0 0 0 1\n"
+       "TWIN_mat 1 0 0 0 1 0 0 0 0.5\nTWIN_end\n",
+       "1 1 0 100 5\n1 1 1 50 5\n2 2 2 20 2\n", "case.rej",
+       {" => LIST OF REJECTED REFLECTIONS FOR DOMAIN CONTRIBUTION:",
+        " => Reflection:  1.00  1.00  1.00     50.00      5.00 has been rejected for the present TWIN LAW",
+        "                Domain:  3    ->   1.00  1.00  0.50"}},
   };
   for (const auto& c : cases) {
     std::ofstream(dir / "case.red") << "TITLE case\nINPFIL case.dat\nOUTFIL case\nCELL 5 6 7 90 90 90\nWAVE 1.0\n"
@@ -208,6 +224,24 @@ TEST_F(Sorvane_Program, Refusals_Stop_Before_Writing) {
   EXPECT_NE(Run("blank"), 0);
   EXPECT_NE(Read_File(dir / "screen.txt").find("no space group symbol given"), std::string::npos);
   EXPECT_NE(Read_File(dir / "blank.out").find("no space group symbol given"), std::string::npos);
+
+  std::ofstream(dir / "odd.red") << "TITLE odd\nINPFIL pyrite.hkl\nOUTFIL odd\nCELL 5.417 5.417 5.417 90 90 90\n"
+                                    "WAVE 0.7\nSPGR Q 99 zz\n";
+  EXPECT_NE(Run("odd"), 0);
+  EXPECT_NE(Read_File(dir / "screen.txt").find("\"Q 99 zz\" of odd.red cannot be interpreted"), std::string::npos);
+}
+
+TEST_F(Sorvane_Program, The_Console_Asks_The_Space_Group_And_The_Friedel_Law) {
+  std::ofstream(dir / "raw.tkl") << "     1   1   0   0     10.00      1.00   10.00    5.00    0.00    0.00\n"
+                                    "     2  -1   0   0     12.00      1.00   10.00    5.00    0.00    0.00\n"
+                                    "     3   0   1   0     20.00      1.00   12.00    6.00    0.00    0.00\n";
+  ASSERT_EQ(Run("", "raw.tkl\nraw\nn\nn\n4\nP 1\nn\n"), 0) << Read_File(dir / "screen.txt");
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_NE(screen.find(" => Give the symbol (H-M,Hall,number) of the space group: "), std::string::npos);
+  EXPECT_NE(screen.find(" => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): "), std::string::npos);
+  // Without the Friedel law 1 0 0 and -1 0 0 stay two reflections.
+  EXPECT_NE(screen.find(" => Number of valid independent   reflections:          3"), std::string::npos);
+  EXPECT_NE(Read_File(dir / "raw.out").find(" Control file: interactive"), std::string::npos);
 }
 
 TEST_F(Sorvane_Program, The_Console_Dialogue_Ends_At_End_Of_Input) {
