@@ -156,6 +156,8 @@ void Read_Instructions(Sorvane_Run_Type& run, const std::vector<std::string>& li
       s.Trans_Given = true;
     } else if (key == "SCALE") {
       Read_Values(values, key, file_name, i, s.Scale);
+      // A scale of zero or below would leave weights and amplitudes without meaning.
+      if (!(s.Scale > 0.0f)) throw Sorvane_Error(" => Error: the scale factor must be positive, in " + Where(file_name, i));
       s.Scale_Given = true;
     } else if (key == "STATI") {
       s.Stati = true;

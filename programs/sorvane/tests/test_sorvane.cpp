@@ -76,7 +76,7 @@ TEST(Sorvane_Instructions, Unreadable_Values_Name_The_File_And_Line) {
     const char* line;
     const char* text;
   } cases[] = {{"KVEC 0.5 x", "propagation vector"}, {"CELL 5 5", "CELL "}, {"HKL_T one", "HKL_T"},
-               {"CELL 0 5 5 90 90 90", "cell"}};
+               {"CELL 0 5 5 90 90 90", "cell"}, {"SCALE 0", "scale factor"}};
   for (const auto& c : cases) {
     Test_Run t;
     try {

@@ -165,8 +165,8 @@ TEST_F(Sorvane_Program, Output_Forms) {
       {"HKL_T 10\nSPGR P 21 21 21\n",
        "   1   1   0  100.00    5.00   1\n   2   1   0   50.00    5.00  -2\n   1   0   0   10.00    1.00   1\n",
        "case.rej", {"   1   0   0      10.000       1.000    1"}},
-      // A negative average has no amplitude: its fields are asterisks.
-      {"HKL_T 1\nSPGR P m m m\nPOWDE\nSCALE -1\n", "1 0 0 100 5\n0 1 0 50 5\n1 1 0 20 2\n", "case.int",
+      // An amplitude too wide for its field is written as asterisks.
+      {"HKL_T 1\nSPGR P m m m\nPOWDE\n", "1 0 0 1e21 5\n0 1 0 50 5\n1 1 0 20 2\n", "case.int",
        {"Intensities to be read from Kestrane JBT=-3, IRF=2", "   1   0   0     2**************"}},
       // Flipping ratios: gamma = nu = 0 gives a zero scattering vector, written with q = 0.
       {"HKL_T 8\nSPGR P 1\n",
