@@ -1,0 +1,14 @@
+TITLE twin
+INPFIL x.hkl
+OUTFIL x
+CELL 4 4 6 90 90 90
+WAVE 0.9
+TWIN
+TWIN_nam two
+TWIN_typ 4
+TWIN_rot 0 0 1 90
+TWIN_ubm 0.1 0 0 0 0.1 0 0 0 0.2
+TWIN_spg P 4/m m m
+TWIN_end
+KVEC 0.5 0 0
+TRANSF 1 0 0 0 1 0 0 0 1

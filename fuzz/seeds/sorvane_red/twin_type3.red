@@ -1,0 +1,10 @@
+TITLE twin
+INPFIL x.hkl
+OUTFIL x
+CELL 4 4 6 90 90 90
+TWIN
+TWIN_typ 3
+TWIN_mat 1 0 0 0 1 0 0 0 1
+TWIN_mat 0 1 0 -1 0 0 0 0 1
+TWIN_trf 1 0 0 0 1 0 0 0 1
+TWIN_end

@@ -1,0 +1,23 @@
+// main.cpp
+// Entry point of sorvane, the single-crystal data reduction: the run of the instruction file
+// named on the command line (or of the console dialogue) and the closing wait.
+#include <iostream>
+#include <string>
+
+#include "programs/sorvane/sorvane.hpp"
+
+int main(int argc, char** argv) {
+  sorvane::Sorvane_Run_Type run;
+  run.Console_In = &std::cin;
+  run.Screen = &std::cout;
+  try {
+    sorvane::Run_Sorvane(run, argc > 1 ? argv[1] : "");
+  } catch (const sorvane::Sorvane_Error& e) {
+    std::cout << e.what() << std::endl;
+    return e.Status;
+  }
+  std::cout << "  => Press <cr> to finish ...." << std::flush;
+  std::string line;
+  std::getline(std::cin, line);
+  return 0;
+}

@@ -1,0 +1,184 @@
+// run.cpp
+// The driver of a reduction run: instruction file or console dialogue, the banner, the
+// tolerance, the input and output files, the stages in their order and the end messages.
+#include <cerrno>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "programs/sorvane/sorvane.hpp"
+
+namespace sorvane {
+
+namespace {
+
+const char* const Banner[] = {"       ===============================", "       DATA REDUCTION PROGRAM: Sorvane",
+                              "       ==============================="};
+
+std::string Error_Number(int number) { return orvl::Fortran_Write("(i5)", number); }
+
+/// One line of the console; the end of the input gives an empty line.
+std::string Ask(Sorvane_Run_Type& run, const std::string& prompt) {
+  Screen_Line(run, prompt);
+  std::string line;
+  if (run.Console_In == nullptr || !std::getline(*run.Console_In, line)) line.clear();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool Yes(const std::string& answer) {
+  const auto p = answer.find_first_not_of(' ');
+  return p != std::string::npos && (answer[p] == 'y' || answer[p] == 'Y');
+}
+
+template <class... T>
+void Ask_Numbers(Sorvane_Run_Type& run, const std::string& prompt, const std::string& failure, T&... values) {
+  const std::string answer = Ask(run, prompt);
+  if (orvl::List_Read(answer, values...) != orvl::Iostat_OK) throw Sorvane_Error(failure);
+}
+
+void Console_Dialogue(Sorvane_Run_Type& run) {
+  Run_Settings_Type& s = run.Settings;
+  s.Title = " Data reduction on the file: ";
+  s.Reflection_File = orvl::Strip_Text(Ask(run, " => Give the name of the input file: ").substr(0, Name_Length));
+  s.Output_Code = orvl::Strip_Text(Ask(run, " => Give the code of the output file (xx for xx.out,xx.int): ").substr(0, Name_Length));
+  if (Yes(Ask(run, " => Is there a propagation vector?:"))) {
+    Ask_Numbers(run, " => Give the propagation vector: ", " => Error reading the propagation vector", s.Kvec);
+    s.Kvec_Given = true;
+  }
+  if (Yes(Ask(run, " => Do you want to change the indexation?:"))) {
+    Ask_Numbers(run, " => Give the transformation matrix (by rows):",
+                " => Error reading the transformation matrix from the console", s.Trans);
+    s.Trans_Given = true;
+  }
+  Ask_Numbers(run, " => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): ",
+              " => Error reading the type of the reflection file from the console", s.Hkl_T);
+  s.Hkl_T_Given = true;
+}
+
+void Open_Output(int& unit, const std::string& name, int number) {
+  unit = orvl::Find_Free_Unit_Number();
+  errno = 0;
+  if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    const int code = errno != 0 ? errno : orvl::Iostat_Open;
+    unit = 0;
+    throw Sorvane_Error(" ==> Error:" + Error_Number(code) + " (" + std::to_string(number) + ")File (replace): " + name);
+  }
+}
+
+void Write_Listing_Head(Sorvane_Run_Type& run) {
+  const Run_Settings_Type& s = run.Settings;
+  for (const char* line : Banner) Out_Line(run, line);
+  Out_Line(run, "          ORVL suite, version 30-5-2006");
+  Out_Line(run, "       ");
+  Out_Line(run, s.File_Mode ? " Control file: " + s.Control_File : " Control file: interactive");
+  Out_Line(run, " Input   file: " + s.Reflection_File);
+  Out_Line(run, " Output  file: " + s.Output_Code + ".out");
+  Out_Line(run, " Reflex  file: " + s.Output_Code + ".int");
+  Out_Line(run, " Reject  file: " + s.Output_Code + ".rej");
+  Out_Line(run, "");
+  Out_Line(run, "");
+  Write_Layout_Description(run);
+}
+
+void Close_Outputs(Sorvane_Run_Type& run) {
+  for (int* unit : {&run.Out_Unit, &run.Int_Unit, &run.Rej_Unit}) {
+    if (*unit != 0) orvl::Close_Unit(*unit);
+    *unit = 0;
+  }
+}
+
+void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
+  Run_Settings_Type& s = run.Settings;
+  s.Control_File = Control_File_Name(argument);
+  s.File_Mode = !s.Control_File.empty();
+  std::vector<std::string> control_lines;
+  if (s.File_Mode) {
+    errno = 0;
+    if (!Read_Text_Lines(s.Control_File, control_lines))
+      throw Sorvane_Error(" => (1)File: " + s.Control_File + " not found! (Err:" + Error_Number(errno) + ")");
+  }
+  for (const char* line : Banner) Screen_Line(run, line);
+  Screen_Line(run, "          ORVL suite, version 13-4-2018");
+  Screen_Line(run, "       ");
+
+  if (s.File_Mode)
+    Read_Instructions(run, control_lines, s.Control_File);
+  else
+    Console_Dialogue(run);
+
+  if (s.Epsil_Given) {
+    orvl::Set_Tolerance_sp(s.Epsil);
+    Screen_Line(run, orvl::Fortran_Write("(a,f8.4)", " => Epsilon for integer/real comparisons set to: ", s.Epsil));
+  } else {
+    s.Epsil = 0.01f;
+    orvl::Set_Tolerance_sp(0.01f);
+    Screen_Line(run, orvl::Fortran_Write("(a,f8.4)", " => Default value of Epsilon for integer/real comparisons : ",
+                                         0.01f));
+  }
+
+  std::vector<std::string> reflection_lines;
+  errno = 0;
+  if (!Read_Text_Lines(s.Reflection_File, reflection_lines))
+    throw Sorvane_Error(" => (2)File: " + s.Reflection_File + " not found! (err:" + Error_Number(errno) + ")");
+  if (!s.Scale_Given) s.Scale = 1.0f;
+
+  Open_Output(run.Out_Unit, s.Output_Code + ".out", 3);
+  Open_Output(run.Int_Unit, s.Output_Code + ".int", 4);
+  Open_Output(run.Rej_Unit, s.Output_Code + ".rej", 5);
+
+  Read_Reflections(run, reflection_lines);
+  Write_Listing_Head(run);
+  Run_Reduction(run);
+
+  Screen_Line(run, " => Program finished O.K.!, look in output files!");
+  Screen_Line(run, "           Output  file: " + s.Output_Code + ".out");
+  Screen_Line(run, "           Reflex  file: " + s.Output_Code + ".int");
+  Screen_Line(run, "           Reject  file: " + s.Output_Code + ".rej");
+  Screen_Line(run, " ");
+}
+
+}  // namespace
+
+void Out_Line(Sorvane_Run_Type& run, const std::string& text) {
+  if (run.Out_Unit != 0) orvl::Write_Record(run.Out_Unit, text);
+}
+void Int_Line(Sorvane_Run_Type& run, const std::string& text) {
+  if (run.Int_Unit != 0) orvl::Write_Record(run.Int_Unit, text);
+}
+void Rej_Line(Sorvane_Run_Type& run, const std::string& text) {
+  if (run.Rej_Unit != 0) orvl::Write_Record(run.Rej_Unit, text);
+}
+void Screen_Line(Sorvane_Run_Type& run, const std::string& text) {
+  if (run.Screen != nullptr) *run.Screen << text << '\n';
+}
+
+std::string Control_File_Name(const std::string& argument) {
+  const auto start = argument.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  std::string code = argument.substr(start);
+  code = code.substr(0, code.find(' '));
+  const std::string extension = ".red";
+  if (code.size() > extension.size() && code.compare(code.size() - extension.size(), extension.size(), extension) == 0)
+    return code;
+  return code + extension;
+}
+
+void Run_Sorvane(Sorvane_Run_Type& run, const std::string& argument) {
+  orvl::Unit_Table_Type units;
+  orvl::Unit_Table_Binding binding(units);
+  try {
+    Run_Stages(run, argument);
+  } catch (const Sorvane_Error& e) {
+    Out_Line(run, e.what());
+    Close_Outputs(run);
+    throw;
+  }
+  Close_Outputs(run);
+}
+
+}  // namespace sorvane
