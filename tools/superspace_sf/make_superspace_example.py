@@ -194,7 +194,7 @@ def calculated(ks2k, job, pcr):
 
 
 def main():
-    ks2k = sys.argv[1]
+    ks2k = os.path.abspath(sys.argv[1])
     sup = calculated(ks2k, "fe8s", supercell_pcr())
     ss = calculated(ks2k, "fe8", superspace_pcr(C[1], S[0], False, SCALE_SS))
     if len(sup) == 0 or len(sup) != len(ss):
