@@ -67,13 +67,28 @@ void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, 
     const std::int32_t ph = Refl_Phase(code);
     const auto hkl = Refl_Indices(code);
     const bool kvec = ph >= 1 && ph <= NPHT && store.Phase_Data_Set(ph).Items.Nvk != 0;
+    // A superspace reflection lists the 3 + d indices and the code of its own record.
+    const bool superspace = ph >= 1 && ph <= NPHT && store.Phase_Data_Set(ph).Items.Superspace == 1;
+    const SREFLECT_TYPE* rec = superspace ? run.Superspace.Record(ph, pat, store.IHKL(i, pat)) : nullptr;
+    const std::size_t nidx = rec ? rec->Indices.size() : 0;
+    std::array<float, Refl_Col::Count> refs{};
+    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = store.REFS(i, c + 1, pat);
+    if (nidx >= 4 && nidx <= 6) {
+      if ((i - 1) % 100 == 0) {
+        static const char* extra[] = {"   M", "   M   N", "   M   N   P"};
+        Write_Listing(std::string("   No.  Code       H   K   L") + extra[nidx - 4] +
+                      "    Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
+        Write_Listing("");
+      }
+      Write_Listing(orvl::Fortran_Write("(1X,2I6,3X," + std::to_string(nidx) + "I4,i8,6F12.3)", i, rec->Scatter_Kind,
+                                        rec->Indices, ph, refs));
+      continue;
+    }
     if ((i - 1) % 100 == 0) {
       Write_Listing(kvec ? "   No.  Code       H   K   L  IVK   Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta"
                          : "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
       Write_Listing("");
     }
-    std::array<float, Refl_Col::Count> refs{};
-    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = store.REFS(i, c + 1, pat);
     if (kvec)
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,4I4,I8,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L,
                                         store.IHKL(i, pat), ph, refs));

@@ -53,6 +53,7 @@ struct Reflection_Base_Type {
   std::int32_t Component = 1;  ///< wavelength component
   std::array<float, 3> Hr{};
   std::int32_t Ivk = 0;
+  std::array<std::int32_t, 3> M{};  ///< satellite indices m1..md of a superspace reflection
   float Q = 0.0f;
   std::array<float, 5> Set{};  ///< DHG2, DHLo, Shft, DUS1, DYG2 of the reflection
   std::array<std::int32_t, 5> Set_No{};
@@ -94,8 +95,10 @@ inline bool Read_Reflection(const CW_Pattern_Type& p, std::int32_t r, Reflection
     for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
   // A superspace reflection adds its modulation vectors times its satellite indices.
   if (const SREFLECT_TYPE* rec = st.Superspace ? p.Run->Superspace.Record(b.Phase, pat, b.Ivk) : nullptr)
-    for (std::size_t j = 3; j < rec->Indices.size() && j - 2 < st.Kvec.size(); ++j)
+    for (std::size_t j = 3; j < rec->Indices.size() && j - 2 < st.Kvec.size(); ++j) {
+      if (j < 6) b.M[j - 3] = rec->Indices[j];
       for (int c = 0; c < 3; ++c) b.Hr[c] += static_cast<float>(rec->Indices[j]) * st.Kvec[j - 2][c];
+    }
   const float* m = &ph.V[Phase_Slot::Cell];  // A, B, C, D, E, F
   const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
   b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
@@ -211,21 +214,30 @@ inline void Shift_Model_Terms(const CW_Phase_Type& ph, const Model_Derivs_Type& 
 /// Calls each(ref, sign, g) for what moves 1/d^2 of the reflection: the six metric terms
 /// A..F of the cell (g the monomial of the indices, sign 1) and, for a satellite, the
 /// components of its propagation vector (g the derivative of 1/d^2 by the component over
-/// 2, sign that of the component's multiplier, ref with the multiplier's magnitude).
+/// 2, sign that of the component's multiplier, ref with the multiplier's magnitude). A
+/// superspace satellite moves with every modulation vector i by its satellite index m_i,
+/// which then multiplies the sign.
 template <class Each>
 inline void Metric_Terms(const CW_Phase_Type& ph, const Reflection_Base_Type& b, Each&& each) {
   const float* m = &ph.V[Phase_Slot::Cell];
   const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
   const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
   for (int n = 0; n < 6; ++n) each(ph.R[static_cast<std::size_t>(Phase_Slot::Cell + n)], 1.0f, mono[n]);
-  if (ph.Settings.Superspace || !(b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size()))) return;
   const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
                          m[4] * h + m[3] * k + 2 * m[2] * l};
-  for (int c = 0; c < 3; ++c) {
-    const Param_Ref_Type& kr = ph.Kvec_Ref[static_cast<std::size_t>(b.Ivk)][c];
-    // The component enters with the sign of its multiplier; Add applies the multiplier.
-    each(Param_Ref_Type{kr.Number, kr.Mult < 0.0f ? -kr.Mult : kr.Mult}, kr.Mult < 0.0f ? -1.0f : 1.0f, comp[c]);
+  const auto vector = [&](std::size_t v, float times) {
+    for (int c = 0; c < 3; ++c) {
+      const Param_Ref_Type& kr = ph.Kvec_Ref[v][c];
+      // The component enters with the sign of its multiplier; Add applies the multiplier.
+      each(Param_Ref_Type{kr.Number, kr.Mult < 0.0f ? -kr.Mult : kr.Mult}, (kr.Mult < 0.0f ? -times : times), comp[c]);
+    }
+  };
+  if (ph.Settings.Superspace) {
+    for (std::size_t v = 1; v <= b.M.size() && v < ph.Kvec_Ref.size(); ++v)
+      if (b.M[v - 1] != 0) vector(v, static_cast<float>(b.M[v - 1]));
+    return;
   }
+  if (b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) vector(static_cast<std::size_t>(b.Ivk), 1.0f);
 }
 
 /// The point-independent terms of reflection r (1-based) of the pattern of geometry g.

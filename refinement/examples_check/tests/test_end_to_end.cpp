@@ -47,6 +47,7 @@ const std::vector<Example>& Examples() {
       {"ferromagnet_flipping_ratios", "fe", "fe.int", 0.5},
       {"antiferromagnet_mno_neutron", "mno", "mno.dat"},
       {"kso4_rigid_body_neutron", "kso4", "kso4.dat"},
+      {"modulated_moment_neutron", "fe8", "fe8.dat"},
   };
   return list;
 }

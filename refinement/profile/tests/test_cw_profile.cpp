@@ -573,10 +573,14 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
        [this](float d) { run.Store.KVEC_PARAMS(1, 1, 3).Value += d; }, 0.0002f},
   };
   for (const auto& sh : shapes) {
-    for (int pass = 0; pass < 2; ++pass) {
+    // Pass 1: a satellite of a propagation vector; pass 2: a second-order satellite (m = 2)
+    // of the same vector as the modulation vector of a superspace phase.
+    for (int pass = 0; pass < 3; ++pass) {
       const auto& classes = pass == 0 ? sh.classes : position_only;
       for (const auto& pc : classes) {
         SetUp();
+        run.Superspace.Lists.clear();
+        run.Store.Phase_Data_Set(1).Items.Superspace = 0;
         run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = sh.npr;
         if (pass == 0) {
           common();
@@ -588,6 +592,12 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
           run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
           run.Store.KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
           run.Store.IHKL(1, Pat) = 1;
+          if (pass == 2) {
+            run.Store.Phase_Data_Set(1).Items.Superspace = 1;
+            auto& list = run.Superspace.List(1, Pat);
+            list.assign(1, ks::SREFLECT_TYPE{});
+            list[0].Indices = {0, 0, 0, 2};
+          }
           Set(17, ks::Shape_Of(sh.npr) == ks::Peak_Shape::Pearson_VII ? 1.5f : 0.3f);
           if (ks::Has_Axial_Divergence(ks::Shape_Of(sh.npr))) Set(41, 0.02f), Set(42, 0.01f);
         }
@@ -596,17 +606,19 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         (void)Point(20.0f);
         const float tth = run.Store.REFS(1, ks::Refl_Col::Position, Pat);  // around reflection 1
         const float h = 0.11f;
+        // The second-order satellite moves twice as fast: half the step keeps the same shift.
+        const float step = pass == 2 ? 0.5f * pc.step : pc.step;
         float worst = 0.0f, scale = 0.0f, ymax = 0.0f;
         std::string where;
         for (float u : {-1.3f, -0.6f, -0.15f, 0.2f, 0.7f, 1.4f}) {
           const float x = tth + u * h;
           const auto [yc, d] = Point(x);
-          pc.shift(pc.step);
+          pc.shift(step);
           const float yp = Point(x).first;
-          pc.shift(-2.0f * pc.step);
+          pc.shift(-2.0f * step);
           const float ym = Point(x).first;
-          pc.shift(pc.step);
-          const float fd = (yp - ym) / (2.0f * pc.step);
+          pc.shift(step);
+          const float fd = (yp - ym) / (2.0f * step);
           ymax = std::max(ymax, std::fabs(yc));
           scale = std::max({scale, std::fabs(fd), std::fabs(d)});
           if (std::fabs(d - fd) > worst) {
@@ -617,12 +629,13 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         EXPECT_GT(scale, 0.0f) << "shape " << sh.npr << " " << pc.name << ": no derivative";
         // 2% of the largest derivative, and the rounding of single-precision intensities
         // that the difference divides by its step.
-        const float noise = 4.0f * 6e-8f * ymax / pc.step;
+        const float noise = 4.0f * 6e-8f * ymax / step;
         // The axial-divergence kernel changes its quadrature order with S_L and D_L, so its
         // value is smooth in them only to a few per cent.
         const bool kernel =
             ks::Has_Axial_Divergence(ks::Shape_Of(sh.npr)) && (pc.name == "S_L" || pc.name == "D_L");
-        EXPECT_LE(worst, (kernel ? 0.06f : 0.02f) * scale + noise) << "shape " << sh.npr << " " << pc.name << ": " << where;
+        EXPECT_LE(worst, (kernel ? 0.06f : 0.02f) * scale + noise)
+            << "shape " << sh.npr << " pass " << pass << " " << pc.name << ": " << where;
       }
     }
   }

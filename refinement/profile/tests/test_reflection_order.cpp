@@ -2,8 +2,12 @@
 // of the ordering.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -119,6 +123,53 @@ TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
   EXPECT_NE(text.find("      1     1      2   0   0     1       0.100      15.000"), std::string::npos);
   EXPECT_NE(text.find(" Pattern from       10.000000 to      19.900000 in steps of    0.100000   2theta  "), std::string::npos);
   EXPECT_NE(text.find("     2theta         Ytotal         Backg         Ynet      Variance    K11    K21"), std::string::npos);
+}
+
+TEST_F(ReflectionOrder, ListsTheSatelliteIndicesOfSuperspaceReflections) {
+  // Phase 2 is a superspace phase: its row (first after the sort by position) carries the
+  // 3 + d indices and the code of the record the reflection points to (its second record
+  // here), under a header of d index letters; the ordinary phase 1 keeps its own row.
+  struct Case {
+    std::vector<std::int32_t> Indices;
+    const char* Header;
+    const char* Row;
+  };
+  const Case cases[] = {
+      {{1, 0, 2, -1}, "   No.  Code       H   K   L   M    Phase      Hw", "      1     2      1   0   2  -1       2       0.200      14.000"},
+      {{1, 0, 2, -1, 3}, "   No.  Code       H   K   L   M   N    Phase      Hw",
+       "      1     2      1   0   2  -1   3       2       0.200      14.000"},
+      {{1, 0, 2, -1, 3, -2}, "   No.  Code       H   K   L   M   N   P    Phase      Hw",
+       "      1     2      1   0   2  -1   3  -2       2       0.200      14.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Row);
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("ks_order_ss_listing_" + std::to_string(::getpid()) + ".out")).string();
+    ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+    run.Store.NPHASE = 2;
+    run.Store.Pattern_Data_Set(1).Items.Ls3 = 1;
+    run.Store.Phase_Data_Set(2).Items.Superspace = 1;
+    auto& list = run.Superspace.List(2, 1);
+    list.assign(2, ks::SREFLECT_TYPE{});
+    list[1].Indices = c.Indices;
+    list[1].Scatter_Kind = 2;
+    run.Store.NREF(1, 1) = 1;
+    run.Store.NREF(2, 1) = 1;
+    Reflection(1, 1, 15.0f, 0.1f, 2);
+    Reflection(2, 2, 14.0f, 0.2f, 5);
+    run.Store.IHKL(2, 1) = 2;
+    ks::ORDER_REFLECTIONS(run, 1, 100);
+    orvl::Close_Unit(7);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(out);
+    run.Superspace.Lists.clear();
+    EXPECT_NE(text.find(std::string(c.Header) + "           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta\n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::string("\n") + c.Row), std::string::npos) << text;
+    EXPECT_NE(text.find("\n      2     1      2   0   0     1       0.100      15.000"), std::string::npos) << text;
+  }
 }
 
 TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
