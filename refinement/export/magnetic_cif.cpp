@@ -2,7 +2,8 @@
 // Magnetic CIF files (.mcif) of magnetic phases: the file of a phase described by a
 // magnetic space group (its operators, centring translations, atom sites, displacements and
 // moments along the cell axes), and the file of a phase described by propagation vectors,
-// expanded in P1 over its magnetic cell (commensurate structures).
+// expanded in P1 over its magnetic cell (commensurate structures), and the same file of a
+// modulated phase described in superspace.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "refinement/export/cif_files.hpp"
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/structure_export.hpp"
+#include "refinement/export/superspace_p1_sites.hpp"
 #include "refinement/export/viewer_file_internal.hpp"
 #include "refinement/main/run_files.hpp"
 
@@ -355,17 +357,16 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   const Phase_Items_Type& it = pd.Items;
   // The job code keeps its blanks: it may be a path through folders whose names hold them.
   const std::string file = orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(phase) + ".mcif";
-  if (it.Superspace == 1) {
-    // The run goes on without the file, as with every writer that is not built.
-    Export_Failure(run, " Writing the magnetic CIF file in P1 of a superspace phase is not available in this build");
-    return;
-  }
-  // Propagation vectors and the multipliers of the magnetic cell.
-  const std::int32_t stored = std::clamp(it.Nvk, 0, N_EQ);
-  const std::int32_t used = stored == 0 ? 0 : (it.Nvk_Marker == 1 ? std::max(stored / 2, 1) : stored);
+  // Propagation vectors and the multipliers of the magnetic cell; a superspace phase uses all
+  // of its modulation vectors.
+  const bool superspace = it.Superspace == 1;
+  const std::int32_t stored = superspace ? static_cast<std::int32_t>(pd.Kvect_Info.Kv.size()) : std::clamp(it.Nvk, 0, N_EQ);
+  const std::int32_t used = superspace || stored == 0 ? stored : (it.Nvk_Marker == 1 ? std::max(stored / 2, 1) : stored);
   std::vector<V3> kv;
   for (std::int32_t j = 1; j <= std::max(used, 1); ++j)
-    kv.push_back(stored == 0 && j == 1 && it.Nvk == 0 ? V3{} : Float3(Propagation_Vector(run.Store, phase, j)));
+    kv.push_back(superspace && stored > 0 ? pd.Kvect_Info.Kv[static_cast<std::size_t>(j - 1)]
+                 : stored == 0 && j == 1 && it.Nvk == 0 ? V3{}
+                                                        : Float3(Propagation_Vector(run.Store, phase, j)));
   std::array<std::int32_t, 3> M{1, 1, 1};
   if (multipliers) {
     for (std::size_t c = 0; c < 3; ++c) M[c] = std::max((*multipliers)[c], 0) + 1;
@@ -396,7 +397,13 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
         T.push_back(t);
         for (const V3& c : centring) T.push_back(Add(t, c));
       }
-  std::vector<Site_Type> sites = Generate_Sites(run, phase, atoms_before, kv.front(), T);
+  std::vector<Site_Type> sites;
+  if (superspace) {
+    for (auto& s : Superspace_P1_Sites(run, phase, atoms_before, T))
+      sites.push_back({s.X, s.M, std::move(s.Label), std::move(s.Species)});
+  } else {
+    sites = Generate_Sites(run, phase, atoms_before, kv.front(), T);
+  }
 
   // Into the magnetic cell: with a multiplier triple the sites outside it are dropped; then
   // every position is brought into [0, 1), so that images a whole magnetic cell apart are

@@ -1,4 +1,5 @@
 // Magnetic CIF files: the P1 expansion of propagation-vector phases over the magnetic cell
+// and of a modulated phase over its supercell (tools/magnetic_cif/superspace_p1_expansion.py)
 // against a numpy expansion (tools/magnetic_cif/p1_expansion.py), the file of a phase in a
 // magnetic space group pinned line for line, and what gemmi and pymatgen read back from the
 // pinned files (tools/magnetic_cif/read_back.py).
@@ -27,6 +28,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
+#include "refinement/superspace/superspace_groups.hpp"
 
 namespace ks {
 namespace {
@@ -77,9 +79,10 @@ std::vector<Site> P1_Sites(const std::vector<std::string>& lines) {
 }
 
 /// The expected sites of each case of the numpy expansion, after "case <name>".
-std::map<std::string, std::vector<std::array<double, 6>>> Expansion_Reference() {
+std::map<std::string, std::vector<std::array<double, 6>>> Expansion_Reference(
+    const std::string& file = "p1_expansion_numpy.txt") {
   std::map<std::string, std::vector<std::array<double, 6>>> ref;
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/p1_expansion_numpy.txt");
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + file);
   std::string name;
   for (std::string l; std::getline(in, l);) {
     if (l.empty() || l[0] == '#') continue;
@@ -96,6 +99,20 @@ std::map<std::string, std::vector<std::array<double, 6>>> Expansion_Reference() 
     ref[name].push_back(v);
   }
   return ref;
+}
+
+/// Every expected site (position and moment) is written once.
+template <class Sites>
+void Expect_Each_Once(const Sites& sites, const std::vector<std::array<double, 6>>& expected, const std::string& name) {
+  for (const auto& e : expected) {
+    int found = 0;
+    for (const auto& s : sites) {
+      bool same = true;
+      for (std::size_t q = 0; q < 6; ++q) same = same && std::fabs(s.V[q] - e[q]) < 2e-5;
+      found += same;
+    }
+    EXPECT_EQ(found, 1) << name << " " << e[0] << " " << e[1] << " " << e[2] << " " << e[3] << " " << e[4] << " " << e[5];
+  }
 }
 
 class MagneticCif : public testing::Test {
@@ -191,17 +208,64 @@ TEST_F(MagneticCif, P1SitesAndMomentsAgreeWithANumpyExpansion) {
     ASSERT_EQ(sites.size(), c.Sites) << c.Name;
     const auto& expected = ref.at(c.Name);
     ASSERT_EQ(expected.size(), c.Sites) << c.Name;
-    // Every expected site once, with its moment.
-    for (const auto& e : expected) {
-      int found = 0;
-      for (const auto& s : sites) {
-        bool same = true;
-        for (std::size_t q = 0; q < 6; ++q) same = same && std::fabs(s.V[q] - e[q]) < 2e-5;
-        found += same;
-      }
-      EXPECT_EQ(found, 1) << c.Name << " " << e[0] << " " << e[1] << " " << e[2];
-    }
+    Expect_Each_Once(sites, expected, c.Name);
   }
+}
+
+// A modulated phase: a general position of a superspace group whose twofold carries time
+// inversion, an internal translation and a modulation vector it does not keep (q = (1/2, 0,
+// 1/4) turned into (-1/2, 0, 1/4)); the supercell 2 x 1 x 4 holds each of the 32 sites once
+// with the moment of tools/magnetic_cif/superspace_p1_expansion.py.
+TEST_F(MagneticCif, SuperspaceSitesAndMomentsAgreeWithANumpyExpansion) {
+  run.Store.MaxREFLX = 4;
+  run.Store.MaxPOINT = 10;
+  run.Store.MaxPARAM = 200;
+  run.Store.MaxOVERL = 10;
+  run.Store.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Store.NPHASE = 1;
+  auto& pd = run.Store.Phase_Data_Set(1);
+  pd = Phase_Data_Type{};
+  pd.Name = "modulated";
+  pd.Space_Group_Symbol = "P 1";
+  pd.Items.Jbt = 7;
+  pd.Items.Superspace = 1;
+  Clear_SSG_Error();
+  Set_SSG_From_Keywords("/nonexistent/Databases",
+                        {"DIMD 1", "N_QC 1", "Q_COEFF", "  1", "GENR -x1,-x2,-x3,-x4,+1", "GENR -x1,-x2,x3,-x1+x4+1/2,-1"},
+                        pd.Superspace_Group.Group);
+  ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+  pd.Kvect_Info.Nk = 1;
+  pd.Kvect_Info.Nq = 1;
+  pd.Kvect_Info.Kv = {{0.5f, 0.0f, 0.25f}};
+  pd.Kvect_Info.Q_Coeff = {1};
+  const std::array<float, 6> cell{5.0f, 6.0f, 4.0f, 90.0f, 90.0f, 90.0f};
+  for (std::int32_t c = 0; c < 6; ++c) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + c, 1).Value = cell[static_cast<std::size_t>(c)];
+  orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell, "A");
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = cell;
+  run.Store.NATM(1) = 1;
+  auto& a = run.Store.Atom_Data_Set(1);
+  a = Atom_Data_Type{};
+  a.Label = "Fe1";
+  a.Typ = "MFE3";
+  a.Items.N_t = 1;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q).Value = 0.0f;
+  const std::vector<std::pair<std::int32_t, float>> slots = {
+      {Atom_Slot::X, 0.1f},           {Atom_Slot::Y, 0.2f},           {Atom_Slot::Z, 0.3f},
+      {Atom_Slot::Occ, 1.0f},         {Atom_Slot::Moment_1, 0.3f},    {Atom_Slot::Moment_1 + 2, 0.2f},
+      {Atom_Slot::Moment_Harmonic + 2, 1.5f}, {Atom_Slot::Moment_Harmonic + 3, 0.4f},
+      {Atom_Slot::Moment_Harmonic + 4, 1.0f}};
+  for (const auto& [slot, v] : slots) run.Store.ATOM_PARAMS(1, slot).Value = v;
+
+  GENERATE_P1_MCIF(run, 1, 0, std::array<std::int32_t, 3>{2, 1, 4});
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+  const auto lines = Lines_Of(Dir / "job1.mcif");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Kv_1  '1/2,0,1/4'"), lines.end());
+  const auto sites = P1_Sites(lines);
+  const auto expected = Expansion_Reference("superspace_p1_numpy.txt").at("superspace");
+  ASSERT_EQ(expected.size(), 32u);
+  ASSERT_EQ(sites.size(), expected.size());
+  Expect_Each_Once(sites, expected, "superspace");
 }
 
 TEST_F(MagneticCif, P1HeaderCellVectorsAndLabels) {
