@@ -1,4 +1,4 @@
-// powder_spectrum.cpp
+// powder_pattern.cpp
 // The powder spectrum of the faulted crystal before instrumental broadening: every rod
 // of the independent wedge integrated bin by bin of the Bragg angle, corrected for the
 // Lorentz-polarisation factor and the multiplicity, spread over neighbouring bins for

@@ -1,4 +1,4 @@
-// zone_special_angles.cpp
+// zone_plane_angles.cpp
 // The lattice planes of a zone [uvw] down to a d-spacing, the angles between every two of
 // them, and the pairs whose face angle shows one of a set of measured inter-face angles.
 #include <array>
