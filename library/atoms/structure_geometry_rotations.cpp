@@ -93,11 +93,13 @@ void Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& ch
     return;
   }
   float p = 0.0f, t = 0.0f, c = 0.0f;
+  // With theta at 0 or 180 degrees only one turn about z is defined; it is given to chi, with
+  // its sign, so that the three angles rebuild the matrix.
   if (std::fabs(M[2][2] - 1.0f) < 1.0e-5f) {
-    c = Safe_Acos(M[0][0]);
+    c = std::atan2(M[1][0], M[1][1]);
   } else if (std::fabs(M[2][2] + 1.0f) < 1.0e-5f) {
     t = Pi_sp;
-    c = Safe_Acos(-M[0][0]);
+    c = std::atan2(M[1][0], M[1][1]);
   } else {
     t = Safe_Acos(M[2][2]);
     p = std::atan2(M[1][2], M[0][2]);

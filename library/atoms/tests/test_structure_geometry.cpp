@@ -259,8 +259,17 @@ TEST(Geometry_Rotations, AnglesBackFromMatrices) {
   EXPECT_NEAR(chi, 0.0f, 1e-3f);
   Get_PhiTheChi(Rotation_Matrix_Z(30, "D"), phi, theta, chi, "D");
   EXPECT_NEAR(chi, 30.0f, 1e-3f);
-  Get_PhiTheChi(Rotation_Matrix_Z(-30, "D"), phi, theta, chi, "D");
-  EXPECT_NEAR(chi, 30.0f, 1e-3f);  // the sign is lost
+  // At theta 0 and 180 the turn about z keeps its sign: the angles rebuild the matrix.
+  for (const float turn : {-30.0f, 30.0f, -150.0f}) {
+    for (const float tilt : {0.0f, 180.0f}) {
+      const Geometry_Matrix m = Euler_Rotation_Matrix(0, tilt, turn, "D");
+      Get_PhiTheChi(m, phi, theta, chi, "D");
+      EXPECT_NEAR(theta, tilt, 1e-3f);
+      const Geometry_Matrix back = Euler_Rotation_Matrix(phi, theta, chi, "D");
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(back[i][j], m[i][j], 1e-5f) << turn << " " << tilt;
+    }
+  }
   Get_PhiTheChi(Euler_Rotation_Matrix(40, 60, -70, "D"), phi, theta, chi, "D");
   EXPECT_NEAR(phi, 40.0f, 1e-3f);
   EXPECT_NEAR(theta, 60.0f, 1e-3f);
