@@ -83,8 +83,11 @@ std::string Unwritable_Multiplier(const Run_Type& run) {
 /// The atom layouts this writer has: "" when the phase's kind is one of them.
 std::string Unwritable_Phase(const Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
-    const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
-    if (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5) continue;
+    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+    const std::int32_t jbt = it.Jbt;
+    // The magnetic matrices of operators given one by one are not written here.
+    const bool matrices = it.Isy == 1 && it.Nsym >= 1 && it.Ireps != 0 && jbt != 0;
+    if (!matrices && (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5)) continue;
     return orvl::Fortran_Write("(a,i0,a,i0,a)", " => The configuration files of phase ", ph, " (Jbt = ", jbt,
                                ") are not available in this build");
   }

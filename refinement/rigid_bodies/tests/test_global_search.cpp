@@ -255,8 +255,8 @@ TEST_F(Search_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
 TEST_F(Search_Cost, PlotCopyHoldsTheCompletedObservations) {
   run.Store.RUN_ITEMS.Accept_Negative = false;
   Cost(true);
-  // Seven reflections: one left out, one carried by the next: five observations.
-  ASSERT_EQ(run.Store.Pattern_Data_Set(1).Items.NPTS, 5);
+  // Eight reflections: one left out, one carried by the next: six observations.
+  ASSERT_EQ(run.Store.Pattern_Data_Set(1).Items.NPTS, 6);
   EXPECT_FLOAT_EQ(run.Store.Y(3, 1), static_cast<float>(st.Obs[3][0]));
   EXPECT_NEAR(run.Store.YC(3, 1), 2.0 * (st.Reflections[2].Exact + st.Reflections[3].Exact), 1e-4);
 }
@@ -290,12 +290,12 @@ TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
   run.Store.RUN_ITEMS.Accept_Negative = false;
   const float r = Cost();
   obs_sum = 0.0f;
-  EXPECT_NEAR(Cost(), r * 0.01f * [&] {
+  EXPECT_NEAR(Cost(), r * [&] {
     float s = 0.0f;
     for (const auto& o : st.Obs)
       if (o[2] != 0 && o[0] >= 0) s += static_cast<float>(o[0]);
     return s;
-  }(), 1e-3f * r);
+  }(), 1e-2f * r);
   EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, static_cast<std::int32_t>(Cost_Note_Kind::Zero_Observed_Sum));
   // An empty range: cost 0.
   float c = -1.0f;

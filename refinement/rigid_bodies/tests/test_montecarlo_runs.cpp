@@ -79,7 +79,8 @@ TEST_F(Montecarlo_Run, RanksTheTrueConfigurationFirstAndItsFileRefines) {
 
   // The best block pasted in place of the phase's block of the control file, as a
   // refinement of x: it reads and refines to the true position.
-  std::string pcr = Read("pyrite.pcr");
+  // (The run rewrote pyrite.pcr in its own layout: the example's file is the one edited.)
+  std::string pcr = test::Text_Of(fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_montecarlo_search" / "pyrite.pcr");
   const auto from = pcr.find("!-------------------------------------------------------------------------------\n!  Data for PHASE");
   const auto to = pcr.find("!-------> Profile Parameters");
   ASSERT_NE(from, std::string::npos);
