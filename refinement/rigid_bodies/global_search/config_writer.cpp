@@ -16,6 +16,7 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
 #include "refinement/rigid_bodies/global_search.hpp"
 #include "refinement/rigid_bodies/global_search/search_items.hpp"
 
@@ -87,7 +88,9 @@ std::string Unwritable_Phase(const Run_Type& run) {
     const std::int32_t jbt = it.Jbt;
     // The magnetic matrices of operators given one by one are not written here.
     const bool matrices = it.Isy == 1 && it.Nsym >= 1 && it.Ireps != 0 && jbt != 0;
-    if (!matrices && (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5)) continue;
+    if (!matrices && (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5 ||
+                      std::abs(jbt) == 4))
+      continue;
     return orvl::Fortran_Write("(a,i0,a,i0,a)", " => The configuration files of phase ", ph, " (Jbt = ", jbt,
                                ") are not available in this build");
   }
@@ -247,9 +250,24 @@ void Magnetic_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::ve
   }
 }
 
+/// The atoms of a rigid-body phase as the control-file writer writes them (group angles in
+/// degrees, the layouts by label kind), with their refinement codes.
+void Rigid_Body_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
+  Pcr_Lines_Type lines;
+  Phase_Writing_Context_Type c;
+  c.Unit = &lines;
+  c.Phase = ph;
+  c.Nat = run.Store.NATM(ph);
+  c.Atom_Offset = offset;
+  WRITE_ATOMS_RIGID(run, c);
+  if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
+  Add(out, lines.Lines);
+}
+
 void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
   const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
   if (jbt == 0) Crystal_Atoms(run, ph, offset, out);
+  else if (std::abs(jbt) == 4) Rigid_Body_Atoms(run, ph, offset, out);
   else if (std::abs(jbt) == 10) Crystal_Magnetic_Atoms(run, ph, offset, out);
   else Magnetic_Atoms(run, ph, offset, out);
 }
