@@ -1,8 +1,8 @@
 // test_montecarlo_runs.cpp
 // The refinement program on the Monte-Carlo example (examples/pyrite_montecarlo_search): the
-// search ranks the true position of S first, its best configuration file read back into the
-// control file refines to the true model, and two searches with one seed write the same
-// files.
+// search ranks the true position of S first, each of its configuration files pasted into the
+// control file reads back and refines to the true model, and a bad search line ends the run
+// with a non-zero status before any configuration file is written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
