@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "refinement/main/run_files.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/rigid_bodies/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
@@ -480,6 +482,35 @@ TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   // Num_Ref 0 became the phase's number of reflections.
   EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, run.Store.NREF_INT(1, 1));
   fs::remove_all(dir);
+}
+
+TEST_F(Kept_List, DomainCommandsTakeTheCurrentPopulations) {
+  Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  ph.Items.N_Commands = 3;
+  ph.Commands[0] = "magdom x,y,z : 0.5 0.0";
+  ph.Commands[1] = "MAGDOM -x,-y,z: 0.5 0.0";
+  ph.Commands[2] = "VARY xyz";
+  ph.Items.Magdom_Set = 1;
+  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+  d = Magdom_Record_Type{};
+  d.N_Domains = 2;
+  d.Population[0] = {0.6f, 0.4f};
+  d.Number[0] = {3.0f, 0.0f};
+  d.Code[0] = {31.0f, 0.0f};
+  run.Rigid_Bodies.Search.RF2[0] = 1.0f;
+  const auto lines = Config_Lines(run, 1, 1);
+  auto at = std::find(lines.begin(), lines.end(), "COMMANDS");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(orvl::Trim_Text(at[1]), "magdom x,y,z :   0.60000   31.00");
+  EXPECT_EQ(at[1].size(), 132u);
+  EXPECT_EQ(orvl::Trim_Text(at[2]), "MAGDOM -x,-y,z:   0.40000    0.00");
+  EXPECT_EQ(orvl::Trim_Text(at[3]), "VARY xyz");
+  EXPECT_EQ(at[4], "END COMMANDS");
+  // The phase line gives the reflection-list switch as 0; the header carries the rank's RF2.
+  EXPECT_EQ(lines[1], "!  Data for PHASE number:   1  ==> Current R_Bragg:     1.00");
+  auto phase_line = std::find(lines.begin(), lines.end(), "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
+  ASSERT_NE(phase_line, lines.end());
+  EXPECT_EQ(phase_line[1], "   2   0   0 0.0 0.0 0.0   0   0   0   0   0        0.00   0   0   0");
 }
 
 /// A rigid-body phase read from the fixture of the rigid-body tests.
