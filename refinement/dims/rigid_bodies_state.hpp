@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/global_search_state.hpp"
 
 namespace ks {
 
@@ -106,6 +107,9 @@ struct Rigid_Bodies_State_Type {
   std::array<std::int32_t, NATS> RBG_LABEL_NUMBER{};
   std::array<float, NATS> RBG_XC{}, RBG_YC{}, RBG_ZC{};
   std::array<float, NATS> RBG_R{}, RBG_THETA{}, RBG_PHI{};
+
+  /// The global searches of starting models (global_search_state.hpp).
+  Global_Search_State_Type Search;
 };
 
 }  // namespace ks

@@ -1,5 +1,6 @@
 // job_stages.cpp
-// The stages of a run that are not built yet: each refuses the run.
+// The stages of a run that are not built yet: each refuses the run. The Monte-Carlo search
+// is in refinement/rigid_bodies/global_search.
 #include "refinement/main/job_stages.hpp"
 
 #include <string>
@@ -16,7 +17,5 @@ void Refuse(Run_Type& run, std::string_view feature) {
 }  // namespace
 
 void SIMULATED_ANNEALING(Run_Type& run, std::int32_t, std::int32_t) { Refuse(run, "The simulated annealing"); }
-
-void MONTECARLO_SEARCH(Run_Type& run, std::int32_t) { Refuse(run, "The Monte-Carlo search"); }
 
 }  // namespace ks

@@ -81,8 +81,9 @@ TEST(RunDriver, JobModeChoosesTheStage) {
     std::int32_t cry;
     const char* stage;
   };
-  const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}, {2, "The Monte-Carlo search"},
-                        {-2, "The Monte-Carlo search"}};
+  // The simulated annealing is the stage that still refuses; the Monte-Carlo search runs
+  // (below, and in refinement/rigid_bodies/tests).
+  const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}};
   for (const auto& c : cases) {
     const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(run, c.cry, 0, 0); });
     EXPECT_EQ(stop.Status, 1) << c.cry;
@@ -90,9 +91,9 @@ TEST(RunDriver, JobModeChoosesTheStage) {
     EXPECT_EQ(stop.Lines, std::vector<std::string>{last}) << c.cry;
     EXPECT_TRUE(stop.Messages.ends_with(last + "\n")) << stop.Messages;
   }
-  // The least-squares job of a model without cycles or patterns goes straight on to the
-  // final output, which ends normally.
-  for (std::int32_t cry : {0, 1, 4}) {
+  // The least-squares job of a model without cycles or patterns, and the Monte-Carlo search
+  // of a model without patterns, go straight on to the final output, which ends normally.
+  for (std::int32_t cry : {0, 1, 4, 2, -2}) {
     Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.RUN_ITEMS.Cry = cry;
