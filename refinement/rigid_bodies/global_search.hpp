@@ -62,6 +62,9 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
 /// A larger Nsolu is lowered to 10 with a message (once per run, `announce`).
 std::int32_t Kept_Ranks(Run_Type& run, bool announce = false);
 
+/// The rank holds a kept configuration (its figure of merit is not the reset value).
+bool Rank_Holds_Configuration(const Run_Type& run, std::int32_t rank);
+
 /// Sets every kept figure of merit to `empty` (KEPT_EMPTY_MONTECARLO, KEPT_EMPTY_ANNEALING)
 /// and the highest limited parameter number from ILI.
 void Reset_Kept_List(Run_Type& run, float empty);
@@ -90,8 +93,10 @@ void DRAW_RANDOM_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase,
 std::vector<std::string> Kept_Parameter_Lines(Run_Type& run, std::int32_t rank);
 
 /// Writes each kept configuration k = min(Nsolu, 9) .. 1 as control-file phase blocks to
-/// <code>.so<k>; the model's atoms end at rank 1. A multiplier whose code word would not read
-/// back (|m| >= 10) stops the run with a message before any file is written.
+/// <code>.so<k> (ranks that hold no configuration are skipped); the model's atoms end at
+/// rank 1. A multiplier whose code word would not read back (|m| >= 10), or a phase whose
+/// atom layout this build cannot write, stops the run with a message before any file is
+/// written.
 void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern);
 
 /// The text of the phase blocks of rank `rank`, as WRITE_CONFIGS writes them to its file

@@ -81,11 +81,10 @@ TEST(RunDriver, JobModeChoosesTheStage) {
     std::int32_t cry;
     const char* last;
   };
-  // The annealing of a model without limited parameters refuses before any file is written.
+  // The annealing of a model without limited parameters refuses before it writes any file;
+  // the Monte-Carlo search runs (below, and in refinement/rigid_bodies/tests).
   const Case cases[] = {{3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"},
-                        {-3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"},
-                        {2, " => The Monte-Carlo search is not available in this build"},
-                        {-2, " => The Monte-Carlo search is not available in this build"}};
+                        {-3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"}};
   for (const auto& c : cases) {
     const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(run, c.cry, 0, 0); });
     EXPECT_EQ(stop.Status, 1) << c.cry;
@@ -93,9 +92,9 @@ TEST(RunDriver, JobModeChoosesTheStage) {
     EXPECT_EQ(stop.Lines, std::vector<std::string>{last}) << c.cry;
     EXPECT_TRUE(stop.Messages.ends_with(last + "\n")) << stop.Messages;
   }
-  // The least-squares job of a model without cycles or patterns goes straight on to the
-  // final output, which ends normally.
-  for (std::int32_t cry : {0, 1, 4}) {
+  // The least-squares job of a model without cycles or patterns, and the Monte-Carlo search
+  // of a model without patterns, go straight on to the final output, which ends normally.
+  for (std::int32_t cry : {0, 1, 4, 2, -2}) {
     Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.RUN_ITEMS.Cry = cry;

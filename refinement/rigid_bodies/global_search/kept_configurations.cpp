@@ -19,6 +19,8 @@ float Code_Multiplier(const Store_Type& store, float code) {
   return store.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }
 
+float Domain_Multiplier(float code) { return std::fabs(code) >= 10.0f ? Split_Code(code).Multiplier : code; }
+
 float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& slot) { return Code_Multiplier(store, slot.Code); }
 
 bool Number_In_Tables(const Run_Type& run, std::int32_t c) {
@@ -58,6 +60,11 @@ std::int32_t Kept_Ranks(Run_Type& run, bool announce) {
                                                     " configurations that can be kept: the best 10 are kept"));
   }
   return std::clamp(n, 0, NSOL);
+}
+
+bool Rank_Holds_Configuration(const Run_Type& run, std::int32_t rank) {
+  // Both searches reset the list to 1e24 or more; no figure of merit comes near.
+  return rank >= 1 && rank <= NSOL && run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(rank - 1)] < 1.0e24f;
 }
 
 void Reset_Kept_List(Run_Type& run, float empty) {

@@ -29,6 +29,9 @@ struct Item_Kinds_Type {
 float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& slot);
 /// The same of a code that is a multiplier or a code word as the tables hold it.
 float Code_Multiplier(const Store_Type& store, float code);
+/// The multiplier of a domain population, whose code the domain record keeps as a code word
+/// (or as a bare multiplier when it has no parameter number).
+float Domain_Multiplier(float code);
 
 /// Calls visit(item) for every item of the phase whose parameter number is limited (not 0
 /// and NUMPAR not 0), in the order atoms, profile slots, domain populations.
@@ -87,7 +90,7 @@ void For_Limited_Items(Run_Type& run, std::int32_t pattern, std::int32_t phase, 
   for (std::int32_t i = 0; i < std::min(d.N_Domains, N_MAGDOM_DOMAINS); ++i)
     for (std::size_t k = 0; k < 2; ++k) {
       const auto c = static_cast<std::int32_t>(d.Number[k][static_cast<std::size_t>(i)]);
-      const float m = Code_Multiplier(store, d.Code[k][static_cast<std::size_t>(i)]);
+      const float m = Domain_Multiplier(d.Code[k][static_cast<std::size_t>(i)]);
       if (limited(c)) visit(Search_Item_Type{&d.Population[k][static_cast<std::size_t>(i)], c, m});
     }
 }

@@ -1,0 +1,483 @@
+// test_global_search.cpp
+// The shared pieces of the global searches: the atom intensity against cctbx, the search
+// cost against numpy (tools/global_search/atom_intensity_reference.py), the kept
+// configurations and the refusals of the configuration writer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/rigid_bodies/global_search.hpp"
+#include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t Max_Reflections = 30;
+
+struct Ref_Atom {
+  std::array<double, 13> V{};  // x y z B occ f fpp b11 b22 b33 b12 b13 b23
+};
+struct Ref_Reflection {
+  std::array<std::int32_t, 3> H{};
+  double S2 = 0, Exact = 0, Mean = 0;
+};
+struct Ref_Structure {
+  std::string Name, Symbol;
+  std::vector<Ref_Atom> Atoms;
+  std::vector<Ref_Reflection> Reflections;
+  std::vector<std::array<double, 3>> Obs;            // u sigma code
+  std::vector<std::array<double, 3>> Costs;          // Iwg R chi2
+};
+
+std::vector<Ref_Structure> Reference_Structures() {
+  std::vector<Ref_Structure> list;
+  std::istringstream in(test::Text_Of(fs::path(ORVL_TEST_DATA) / "atom_intensity_reference.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    if (key == "structure") {
+      list.emplace_back();
+      s >> list.back().Name >> list.back().Symbol;
+      for (char& c : list.back().Symbol)
+        if (c == '_') c = ' ';
+    } else if (key == "atom") {
+      Ref_Atom a;
+      for (double& v : a.V) s >> v;
+      list.back().Atoms.push_back(a);
+    } else if (key == "refl") {
+      Ref_Reflection r;
+      s >> r.H[0] >> r.H[1] >> r.H[2] >> r.S2 >> r.Exact >> r.Mean;
+      list.back().Reflections.push_back(r);
+    } else if (key == "obs") {
+      std::array<double, 3> o{};
+      s >> o[0] >> o[1] >> o[2];
+      list.back().Obs.push_back(o);
+    } else if (key == "cost") {
+      std::array<double, 3> c{};
+      s >> c[0] >> c[1] >> c[2];
+      list.back().Costs.push_back(c);
+    }
+  }
+  return list;
+}
+
+std::int32_t Packed(std::int32_t h, std::int32_t k, std::int32_t l) {
+  return (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+}
+
+class Search_Store : public ::testing::Test {
+ protected:
+  Run_Type& run = test::Test_Run();
+  std::int32_t nsym = 0, cen = 1;
+
+  void SetUp() override {
+    run.Store.MaxREFLX = Max_Reflections;
+    run.Store.MaxPOINT = 4 * Max_Reflections;
+    run.Store.MaxPARAM = 40;
+    run.Store.MaxOVERL = 4;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Store.RUN_ITEMS.Cry = 2;
+    run.Store.CODES_SPLIT = true;
+    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
+    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+  }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
+
+  /// Phase 1 as the reference structure gives it, its reflections from slot MaxREFLX down.
+  void Put_Structure(const Ref_Structure& st) {
+    Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+    orvl::Set_SpaceGroup(st.Symbol, ph.Space_Group);
+    ASSERT_GT(ph.Space_Group.Multiplicity, 0) << st.Symbol;
+    Crystal_Phase_Type cp;
+    Set_Phase_Symmetry(cp, ph.Space_Group);
+    nsym = cp.NSYM;
+    cen = cp.Centric;
+    ph.Items.Multiplicity_3 = cp.SF_FAC2;
+    const auto nat = static_cast<std::int32_t>(st.Atoms.size());
+    run.Store.NATM(1) = nat;
+    Species_Slots_Type sl;
+    for (std::int32_t a = 1; a <= nat; ++a) {
+      const auto& v = st.Atoms[static_cast<std::size_t>(a - 1)].V;
+      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Store.Atom_Data_Set(a).Label = "A" + std::to_string(a);
+      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = {0.0f, 0.0f, 0};
+      for (std::int32_t q = 1; q <= 5; ++q) run.Store.ATOM_PARAMS(a, q).Value = static_cast<float>(v[static_cast<std::size_t>(q - 1)]);
+      for (std::int32_t q = 0; q < 6; ++q)
+        run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11 + q).Value = static_cast<float>(v[static_cast<std::size_t>(7 + q)]);
+      sl.Fpp(a) = static_cast<float>(v[6]);
+      sl.Fp(a) = static_cast<float>(v[5]);
+      run.Store.Atom_Pattern_Items(a, 1, 1).I = -a;  // the sign of the species is not used
+    }
+    run.Structure_Factors.SPECIES_SLOTS(1) = sl;
+    const auto n = static_cast<std::int32_t>(st.Reflections.size());
+    run.Store.NREF_INT(1, 1) = n;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t r = Max_Reflections - i;
+      const auto& h = st.Reflections[static_cast<std::size_t>(i)].H;
+      run.Store.IREFS(r, 1) = Packed(h[0], h[1], h[2]);
+      run.Store.REFS(r, Refl_Col::Stl, 1) = static_cast<float>(std::sqrt(st.Reflections[static_cast<std::size_t>(i)].S2));
+      run.Store.CORR(r, 1) = 1.0f;
+      run.Store.ICOD(r, 1) = 1;
+      for (std::int32_t a = 1; a <= nat; ++a)
+        run.Store.VAR(static_cast<std::int64_t>(i) * nat + a, 1) = static_cast<float>(st.Atoms[static_cast<std::size_t>(a - 1)].V[5]);
+    }
+  }
+  float Intensity(std::int32_t r, const std::array<float, 3>& h, float s2) {
+    float I = -1.0f;
+    STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, r, 1, nsym, run.Store.NATM(1), 0, cen, h, s2, I);
+    return I;
+  }
+};
+
+TEST_F(Search_Store, AtomIntensityIsTheSquaredStructureFactorOfCctbx) {
+  const auto structures = Reference_Structures();
+  ASSERT_EQ(structures.size(), 6u);
+  for (const auto& st : structures) {
+    Put_Structure(st);
+    for (std::size_t i = 0; i < st.Reflections.size(); ++i) {
+      const auto& x = st.Reflections[i];
+      const std::int32_t r = Max_Reflections - static_cast<std::int32_t>(i);
+      const std::array<float, 3> h{static_cast<float>(x.H[0]), static_cast<float>(x.H[1]), static_cast<float>(x.H[2])};
+      // Single-crystal data: |F(h)|^2; other lists: the mean of h and -h.
+      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+      const float exact = Intensity(r, h, static_cast<float>(x.S2));
+      EXPECT_NEAR(exact, x.Exact, 2e-5 * std::max(1.0, x.Exact)) << st.Name << " " << x.H[0] << x.H[1] << x.H[2];
+      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 0;
+      const float mean = Intensity(r, h, static_cast<float>(x.S2));
+      EXPECT_NEAR(mean, x.Mean, 2e-5 * std::max(1.0, x.Mean)) << st.Name << " " << x.H[0] << x.H[1] << x.H[2];
+      // The stored parts are the structure factor itself.
+      const float a = run.Store.ASFA(r, 1), b = run.Store.BSFA(r, 1);
+      if (st.Atoms[0].V[6] == 0.0 && st.Atoms.back().V[6] == 0.0) {
+        EXPECT_NEAR(static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3) * (a * a + b * b), x.Exact,
+                    2e-5 * std::max(1.0, x.Exact));
+      }
+    }
+  }
+}
+
+TEST_F(Search_Store, AtomIntensityEdgeCases) {
+  const auto structures = Reference_Structures();
+  Put_Structure(structures[1]);
+  const std::array<float, 3> h{1.0f, 2.0f, 3.0f};
+  // No atom: nothing summed, the stored parts cleared.
+  run.Store.ASFA(Max_Reflections, 1) = 3.0f;
+  float I = -1.0f;
+  STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
+  EXPECT_EQ(I, 0.0f);
+  EXPECT_EQ(run.Store.ASFA(Max_Reflections, 1), 0.0f);
+  // Irf 3: the stored parts are added and kept.
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 3;
+  run.Store.ASFA(Max_Reflections, 1) = 1.5f;
+  run.Store.BSFA(Max_Reflections, 1) = -0.5f;
+  STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
+  EXPECT_FLOAT_EQ(I, static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3) * 2.5f);
+  EXPECT_EQ(run.Store.ASFA(Max_Reflections, 1), 1.5f);
+  // A row outside the scattering table counts as a zero factor, never read beyond it.
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  for (std::int32_t a = 1; a <= 2; ++a) run.Structure_Factors.SPECIES_SLOTS(1).Fpp(a) = 0.0f;
+  STFAC_ATOM_CONTRIB(run, 1, 1000, Max_Reflections, 1, nsym, 2, 0, cen, h, 0.05f, I);
+  EXPECT_EQ(I, 0.0f);
+}
+
+class Search_Cost : public Search_Store {
+ protected:
+  Ref_Structure st;
+  float obs_sum = 0.0f;
+  std::int32_t first = Max_Reflections, last = 0;
+  void SetUp() override {
+    Search_Store::SetUp();
+    st = Reference_Structures()[1];
+    Put_Structure(st);
+    run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;  // no extinction: CORR stays 1
+    run.Store.PHASE_PARAMS(1, 1, 1).Value = 2.0f;
+    last = first - static_cast<std::int32_t>(st.Reflections.size()) + 1;
+    for (std::size_t i = 0; i < st.Obs.size(); ++i) {
+      const std::int32_t r = first - static_cast<std::int32_t>(i);
+      run.Store.FOBS(r, 1) = static_cast<float>(st.Obs[i][0]);
+      run.Store.SIGM(r, 1) = static_cast<float>(st.Obs[i][1]);
+      run.Store.ICOD(r, 1) = static_cast<std::int32_t>(st.Obs[i][2]);
+      if (st.Obs[i][2] != 0 && st.Obs[i][0] >= 0) obs_sum += static_cast<float>(st.Obs[i][0]);
+    }
+    run.Store.INT_FILE_DATA(1, 1).Nobserv = 12;
+    run.Store.NPAR_ATOMS(1) = 2;
+    run.Store.WGHT(1).Coefficients = {0.05f, 0.3f, -0.4f, 0.2f, 1.5f, 0.33f};
+  }
+  float Cost(bool plot = false) {
+    float c = -1.0f;
+    CALC_COST(run, 1, 1, 0, first, last, obs_sum, c, plot);
+    return c;
+  }
+};
+
+TEST_F(Search_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
+  ASSERT_EQ(st.Costs.size(), 3u);
+  for (const auto& c : st.Costs) {
+    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<std::int32_t>(c[0]);
+    run.Store.RUN_ITEMS.Accept_Negative = false;
+    EXPECT_NEAR(Cost(), c[1], 1e-4 * c[1]) << c[0];
+    run.Store.RUN_ITEMS.Accept_Negative = true;
+    EXPECT_NEAR(Cost(), c[2], 1e-4 * c[2]) << c[0];
+    EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, 0);
+  }
+  // FF holds |F(h)|^2 of every reflection of the range.
+  for (std::size_t i = 0; i < st.Reflections.size(); ++i)
+    EXPECT_NEAR(run.Store.FF(first - static_cast<std::int32_t>(i), 1), st.Reflections[i].Exact,
+                2e-5 * std::max(1.0, st.Reflections[i].Exact));
+}
+
+TEST_F(Search_Cost, PlotCopyHoldsTheCompletedObservations) {
+  run.Store.RUN_ITEMS.Accept_Negative = false;
+  Cost(true);
+  // Eight reflections: one left out, one carried by the next: six observations.
+  ASSERT_EQ(run.Store.Pattern_Data_Set(1).Items.NPTS, 6);
+  EXPECT_FLOAT_EQ(run.Store.Y(3, 1), static_cast<float>(st.Obs[3][0]));
+  EXPECT_NEAR(run.Store.YC(3, 1), 2.0 * (st.Reflections[2].Exact + st.Reflections[3].Exact), 1e-4);
+}
+
+TEST_F(Search_Cost, RescaledScalesGiveTheObservedSum) {
+  run.Store.RUN_ITEMS.Nscalef = 1;
+  Cost();
+  double S = 0.0;
+  for (std::int32_t r = first; r >= last; --r)
+    if (run.Store.ICOD(r, 1) != 0) S += run.Store.PHASE_PARAMS(1, 1, 1).Value * run.Store.FF(r, 1);
+  EXPECT_NEAR(S, obs_sum, 1e-4 * obs_sum);
+  run.Store.RUN_ITEMS.Nscalef = 0;
+}
+
+TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
+  run.Store.RUN_ITEMS.Accept_Negative = true;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = 0;
+  const float full = Cost();
+  // A zero sigma: that observation is left out, the rest stands.
+  run.Store.SIGM(first, 1) = 0.0f;
+  const float without = Cost();
+  EXPECT_TRUE(std::isfinite(without));
+  EXPECT_LT(without, full);
+  EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, static_cast<std::int32_t>(Cost_Note_Kind::Zero_Variance));
+  // No degree of freedom: the sum is not divided.
+  run.Store.SIGM(first, 1) = static_cast<float>(st.Obs[0][1]);
+  run.Store.INT_FILE_DATA(1, 1).Nobserv = 2;
+  EXPECT_NEAR(Cost(), full * 10.0f, 1e-3f * full * 10.0f);
+  EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, static_cast<std::int32_t>(Cost_Note_Kind::No_Freedom));
+  // A zero observed sum: the R-factor's sum stands undivided.
+  run.Store.RUN_ITEMS.Accept_Negative = false;
+  const float r = Cost();
+  obs_sum = 0.0f;
+  EXPECT_NEAR(Cost(), r * [&] {
+    float s = 0.0f;
+    for (const auto& o : st.Obs)
+      if (o[2] != 0 && o[0] >= 0) s += static_cast<float>(o[0]);
+    return s;
+  }(), 1e-2f * r);
+  EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, static_cast<std::int32_t>(Cost_Note_Kind::Zero_Observed_Sum));
+  // An empty range: cost 0.
+  float c = -1.0f;
+  CALC_COST(run, 1, 1, 0, last - 1, last, 1.0f, c);
+  EXPECT_EQ(c, 0.0f);
+}
+
+TEST_F(Search_Cost, GroupedIntensitiesAreRefused) {
+  run.Store.Pattern_Data_Set(1).Items.Ipr = -1;
+  EXPECT_TRUE(test::Stops([&] { Cost(); }));
+}
+
+class Kept_List : public Search_Store {
+ protected:
+  void SetUp() override {
+    Search_Store::SetUp();
+    Put_Structure(Reference_Structures()[1]);
+    // Parameters 1 (x of atom 1), 2 (y of atom 1, also x of atom 2 with multiplier 0.5).
+    run.Store.RUN_ITEMS.Nre = 2;
+    run.Store.ILI(1) = 1;
+    run.Store.ILI(2) = 2;
+    for (std::int32_t c : {1, 2}) {
+      run.Store.NUMPAR(c) = 1;
+      run.Store.VLIM1(c) = 0.0f;
+      run.Store.VLIM2(c) = 1.0f;
+    }
+    run.Store.ATOM_PARAMS(1, 1) = {0.1f, 1.0f, 1};
+    run.Store.ATOM_PARAMS(1, 2) = {0.2f, 1.0f, 2};
+    run.Store.ATOM_PARAMS(2, 1) = {0.3f, 0.5f, 2};
+    run.Store.RUN_ITEMS.Nsolu = 3;
+    Reset_Kept_List(run, KEPT_EMPTY_MONTECARLO);
+  }
+  void Store_At(std::int32_t rank, float x, float value) {
+    run.Store.ATOM_PARAMS(1, 1).Value = x;
+    STORE_BEST_CONFIG(run, 1, rank, 1, 1, 0, 2, value, 0);
+  }
+  float Rf2(std::int32_t k) const { return run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(k - 1)]; }
+};
+
+TEST_F(Kept_List, StoringMovesTheLowerRanksDown) {
+  Store_At(1, 0.1f, 30.0f);
+  Store_At(1, 0.2f, 20.0f);
+  Store_At(1, 0.3f, 10.0f);
+  Store_At(1, 0.4f, 5.0f);  // the former rank 3 falls off
+  EXPECT_EQ(Rf2(1), 5.0f);
+  EXPECT_EQ(Rf2(3), 20.0f);
+  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 1), 0.4f);
+  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 3), 0.2f);
+  Store_At(3, 0.9f, 7.0f);  // the last rank: overwritten, nothing moves
+  EXPECT_EQ(Rf2(2), 10.0f);
+  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 3), 0.9f);
+  // Ranks outside the list are refused: nothing changes.
+  for (std::int32_t bad : {0, 4, -1, 11}) {
+    Store_At(bad, 0.77f, 1.0f);
+    EXPECT_EQ(Rf2(1), 5.0f) << bad;
+    EXPECT_EQ(Rf2(3), 7.0f) << bad;
+  }
+}
+
+TEST_F(Kept_List, MoreThanTenKeptRanksAreClampedWithAMessage) {
+  run.Store.RUN_ITEMS.Nsolu = 12;
+  const test::Stop_Type s = test::Stop_With_Messages([&] {
+    EXPECT_EQ(Kept_Ranks(run, true), NSOL);
+    Store_At(10, 0.5f, 1.0f);
+    Store_At(11, 0.6f, 0.5f);
+  });
+  EXPECT_FALSE(s.Stopped);
+  EXPECT_NE(s.Messages.find("Nsolu = 12 is above the 10 configurations"), std::string::npos) << s.Messages;
+  EXPECT_EQ(Rf2(10), 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 10), 0.5f);
+}
+
+TEST_F(Kept_List, RestoreMovesLaterOccurrencesByTheirMultipliers) {
+  run.Store.SOLUC(1, 1) = 0.45f;
+  run.Store.SOLUC(2, 1) = 0.6f;
+  RESTORE_BEST_CONFIG(run, 1, 1, 0, 2);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, 0.45f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 2).Value, 0.6f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, 1).Value, 0.3f + 0.5f * 0.4f);
+}
+
+TEST_F(Kept_List, DrawsAreWithinTheLimitsAndRepeatWithTheSeed) {
+  std::array<std::int32_t, 8> seed{};
+  seed.fill(4321);
+  auto draw = [&] {
+    SET_RANDOM_SEED(seed);
+    std::vector<float> v;
+    for (int i = 0; i < 20; ++i) {
+      DRAW_RANDOM_CONFIG(run, 1, 1, 0, 2);
+      v.push_back(run.Store.ATOM_PARAMS(1, 1).Value);
+      v.push_back(run.Store.ATOM_PARAMS(1, 2).Value);
+      EXPECT_GE(v.back(), 0.0f);
+      EXPECT_LT(v.back(), 1.0f);
+    }
+    return v;
+  };
+  EXPECT_EQ(draw(), draw());
+}
+
+TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
+  for (std::int32_t nre : {2, 8, 16}) {
+    run.Store.RUN_ITEMS.Nre = nre;
+    for (std::int32_t i = 3; i <= nre; ++i) run.Store.ILI(i) = i;
+    const auto lines = Kept_Parameter_Lines(run, 1);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(2 * (nre / 8 + 1))) << nre;
+    if (nre % 8 == 0) {
+      EXPECT_EQ(lines.back(), "") << nre;
+    }
+  }
+  run.Store.RUN_ITEMS.Nre = 2;
+  run.Store.SOLUC(1, 1) = 0.25f;
+  run.Store.SOLUC(2, 1) = -0.5f;
+  EXPECT_EQ(Kept_Parameter_Lines(run, 1),
+            (std::vector<std::string>{"        1        2", "   0.2500  -0.5000"}));
+}
+
+TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
+  run.Store.RUN_ITEMS.Nsolu = 1;
+  const fs::path dir = fs::temp_directory_path() / ("ks_configs_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  CODEFIL(run, 0) = (dir / "job").string();
+  // A rank without a configuration has no file.
+  WRITE_CONFIGS(run, 1);
+  EXPECT_FALSE(fs::exists(dir / "job.so1"));
+  run.Rigid_Bodies.Search.RF2[0] = 12.5f;
+  run.Store.ATOM_PARAMS(2, 1).Code = -12.5f;
+  EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run, 1); }));
+  EXPECT_FALSE(fs::exists(dir / "job.so1"));
+  // A multiplier of -0.5 on parameter 23 is the code word -230.50.
+  run.Store.ATOM_PARAMS(2, 1) = {0.3f, -0.5f, 23};
+  const auto lines = Config_Lines(run, 1, 1);
+  bool found = false;
+  for (const auto& l : lines) found = found || l.find("-230.50") != std::string::npos;
+  EXPECT_TRUE(found);
+  WRITE_CONFIGS(run, 1);
+  EXPECT_TRUE(fs::exists(dir / "job.so1"));
+  fs::remove_all(dir);
+}
+
+TEST_F(Kept_List, SearchesWithOneSeedWriteTheSameFiles) {
+  const fs::path dir = fs::temp_directory_path() / ("ks_search_seed_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  CODEFIL(run, 0) = (dir / "job").string();
+  for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
+    run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
+    run.Store.SIGM(r, 1) = 0.1f;
+  }
+  run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+  run.Store.RUN_ITEMS.NCyclM = 40;
+  run.Store.RUN_ITEMS.Seed_Random.fill(977);
+  auto search = [&] {
+    run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
+    MONTECARLO_SEARCH(run, 1);
+    std::string all;
+    for (int k = 1; k <= 3; ++k) all += test::Text_Of(dir / ("job.so" + std::to_string(k)));
+    return all;
+  };
+  const std::string first = search();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(search(), first);
+  // Ranks ascend, and the model ends at rank 1.
+  EXPECT_LE(Rf2(1), Rf2(2));
+  EXPECT_LE(Rf2(2), Rf2(3));
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, run.Store.SOLUC(1, 1));
+  fs::remove_all(dir);
+}
+
+TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
+  const fs::path dir = fs::temp_directory_path() / ("ks_search_grid_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  CODEFIL(run, 0) = (dir / "job").string();
+  run.Store.RUN_ITEMS.Cry = -2;
+  run.Store.RUN_ITEMS.NCyclM = 0;
+  run.Store.SOLUC(1, 1) = 0.9f;  // left from before: not put into the model
+  run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
+  MONTECARLO_SEARCH(run, 1);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, 0.1f);
+  EXPECT_FALSE(fs::exists(dir / "job.so1"));
+  // Num_Ref 0 became the phase's number of reflections.
+  EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, run.Store.NREF_INT(1, 1));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,111 @@
+// test_montecarlo_runs.cpp
+// The refinement program on the Monte-Carlo example (examples/pyrite_montecarlo_search): the
+// search ranks the true position of S first, its best configuration file read back into the
+// control file refines to the true model, and two searches with one seed write the same
+// files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/main/main_program.hpp"
+#include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The true x of S of the example's data (tools/examples/make_single_crystal_example.py).
+constexpr double True_X_S = 0.38484;
+
+class Montecarlo_Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ks_mc_run_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_montecarlo_search";
+    for (const char* f : {"pyrite.pcr", "pyrite.int"}) fs::copy_file(example / f, dir_ / f);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  int Run(const std::string& job) {
+    const fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    auto run = New_Run();
+    const int status = KS2K_MAIN(*run, {job});
+    fs::current_path(old);
+    return status;
+  }
+  std::string Read(const std::string& name) { return test::Text_Of(dir_ / name); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  fs::path dir_;
+};
+
+/// The x of the S line of a phase block.
+double S_Position(const std::string& text) {
+  static const std::regex s_line(R"(\nS +S +(\S+))");
+  std::smatch m;
+  return std::regex_search(text, m, s_line) ? std::stod(m[1]) : -1.0;
+}
+
+TEST_F(Montecarlo_Run, RanksTheTrueConfigurationFirstAndItsFileRefines) {
+  ASSERT_EQ(Run("pyrite"), 0) << Read("pyrite.out");
+  const std::string out = Read("pyrite.out");
+  EXPECT_NE(out.find("BEST STARTING CONFIGURATIONS FOR PHASE:  1"), std::string::npos) << out;
+  // Files of ranks 1 to 5, none beyond.
+  for (int k = 1; k <= 5; ++k) EXPECT_TRUE(fs::exists(dir_ / ("pyrite.so" + std::to_string(k)))) << k;
+  EXPECT_FALSE(fs::exists(dir_ / "pyrite.so6"));
+  const std::string best = Read("pyrite.so1");
+  EXPECT_NEAR(S_Position(best), True_X_S, 0.002) << best;
+  // Its R_Bragg (RF2 of the trial reflections, here all of them) is small, the ranks ascend.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(best, m, std::regex(R"(Current R_Bragg: +(\S+))"))) << best;
+  EXPECT_LT(std::stod(m[1]), 5.0);
+  const std::string fifth = Read("pyrite.so5");
+  std::smatch m5;
+  ASSERT_TRUE(std::regex_search(fifth, m5, std::regex(R"(Current R_Bragg: +(\S+))")));
+  EXPECT_GE(std::stod(m5[1]), std::stod(m[1]));
+
+  // The best block pasted in place of the phase's block of the control file, as a
+  // refinement of x: it reads and refines to the true position.
+  // (The run rewrote pyrite.pcr in its own layout: the example's file is the one edited.)
+  std::string pcr = test::Text_Of(fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_montecarlo_search" / "pyrite.pcr");
+  const auto from = pcr.find("!-------------------------------------------------------------------------------\n!  Data for PHASE");
+  const auto to = pcr.find("!-------> Profile Parameters");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  // The block gives the reflection-list switch as 0: the user sets it back to 4 (intensities).
+  pcr = pcr.substr(0, from) + std::regex_replace(best, std::regex(R"(1\.0   0   0   0)"), "1.0   0   4   0") + "\n" +
+        pcr.substr(to);
+  pcr = std::regex_replace(pcr, std::regex(R"(\n   1   0   1   0   0   0   0   0   0   0   0   0   0   \d   2 )"),
+                           "\n   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1 ");
+  pcr = pcr.substr(0, pcr.find("! Limits for selected"));
+  pcr = std::regex_replace(pcr, std::regex(R"(\n  1  0.05)"), "\n 10  0.05");
+  Write("refine.pcr", pcr);
+  fs::copy_file(dir_ / "pyrite.int", dir_ / "refine.int");
+  ASSERT_EQ(Run("refine"), 0) << Read("refine.out") << pcr;
+  EXPECT_NEAR(S_Position(Read("refine.pcr")), True_X_S, 0.0005) << Read("refine.pcr");
+}
+
+TEST_F(Montecarlo_Run, BadSearchLinesEndWithAMessage) {
+  std::string pcr = Read("pyrite.pcr");
+  pcr = pcr.substr(0, pcr.find("     300       5"));
+  pcr += "     300    five\n";
+  Write("pyrite.pcr", pcr);
+  EXPECT_NE(Run("pyrite"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "pyrite.so1"));
+}
+
+}  // namespace
+}  // namespace ks
