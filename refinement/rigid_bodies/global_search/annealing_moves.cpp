@@ -15,7 +15,6 @@
 namespace ks {
 namespace {
 
-using search_detail::Code_Multiplier;
 using search_detail::Slot_Multiplier;
 
 /// Items of an atom slot table value: 69 atom + item.
@@ -63,7 +62,7 @@ void For_Kind(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int3
       for (std::size_t k = 0; k < 2; ++k) {
         const auto u = static_cast<std::size_t>(j - 1);
         visit(Sa_Slot_Type{kind, j + static_cast<std::int32_t>(k) * n, &d->Population[k][u],
-                           static_cast<std::int32_t>(d->Number[k][u]), Code_Multiplier(s, d->Code[k][u])});
+                           static_cast<std::int32_t>(d->Number[k][u]), search_detail::Domain_Multiplier(d->Code[k][u])});
       }
   }
 }
@@ -97,11 +96,11 @@ float& Population(Magdom_Record_Type& d, std::int32_t m) {
   return d.Population[k][j];
 }
 
-float Population_Multiplier(const Store_Type& s, const Magdom_Record_Type& d, std::int32_t m) {
+float Population_Multiplier(const Magdom_Record_Type& d, std::int32_t m) {
   const std::int32_t n = Domain_Count(d);
   const std::size_t k = m > n ? 1 : 0;
   const auto j = static_cast<std::size_t>((m > n ? m - n : m) - 1);
-  return Code_Multiplier(s, d.Code[k][j]);
+  return search_detail::Domain_Multiplier(d.Code[k][j]);
 }
 
 /// The value of table slot `pos` (1-based), 0 outside the table.
@@ -175,7 +174,7 @@ void SHIFT_SA_PARAMETER(Run_Type& run, std::int32_t pattern, std::int32_t phase,
     const std::int32_t nd = d ? Domain_Count(*d) : 0;
     if (d != nullptr && nd >= 1 && m <= 2 * nd) {
       float& P = Population(*d, m);
-      const float w = Population_Multiplier(s, *d, m);
+      const float w = Population_Multiplier(*d, m);
       float& B = d->Population[d->Chiral ? 1 : 0][static_cast<std::size_t>(nd - 1)];
       // Halving brings B - w delta back into [0, 1] only from a partner inside it.
       if (!(B >= 0.0f && B <= 1.0f))

@@ -579,7 +579,7 @@ std::vector<std::string> SA_Block_Lines(const Run_Type& run, const std::vector<s
 void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                               std::int32_t highest, std::int32_t lowest) {
   Store_Type& s = run.Store;
-  const std::int32_t K = pattern, nat = s.NATM(phase);
+  const std::int32_t K = pattern, nat = std::clamp(s.NATM(phase), 0, NATS - std::clamp(offset, 0, NATS));
   const Phase_Pattern_Items_Type& pp = s.Phase_Pattern_Data(phase, K).Items;
   const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(K);
   const std::int32_t nsc = s.Pattern_Data_Set(K).Items.Nsc;
