@@ -364,6 +364,32 @@ struct Temperature_Sums_Type {
   float Last_Dc = 0.0f;
 };
 
+/// One trial of the model as it now stands: an evaluation of the cost and the Metropolis
+/// rule; an accepted trial becomes the current cost (and the best when it is lower) and,
+/// after the thermalisation cycles, counts in the statistics of the temperature.
+bool Trial(Run_Type& run, Phase_Run_Type& r, std::int32_t cycle, Temperature_Sums_Type& t) {
+  ++run.Cycle.CURRENT_CYCLE;
+  ++r.Evaluations;
+  float c = 0.0f;
+  Evaluate(run, r, c);
+  const float dc = c - r.C;
+  t.Last_Dc = dc;
+  if (!Metropolis(dc, r.T)) return false;
+  r.C = c;
+  if (c < r.C_Best) {
+    r.C_Best = c;
+    STORE_BEST_CONFIG(run, r.Pattern, 1, r.Evaluations, r.Phase, r.Offset, r.Nat, c, 0);
+  }
+  if (cycle > run.Store.RUN_ITEMS.NumThCyc) {
+    ++t.Accepted;
+    t.C += c;
+    t.Abs_Dc += std::fabs(dc);
+    t.Dc += dc;
+    t.Dc2 += static_cast<double>(dc) * dc;
+  }
+  return true;
+}
+
 /// The switch moves of the real/imaginary choice of the basis-function coefficients.
 void Switch_Moves(Run_Type& run, Phase_Run_Type& r, std::int32_t cycle, Temperature_Sums_Type& t) {
   Run_Items_Type& it = run.Store.RUN_ITEMS;
@@ -376,29 +402,8 @@ void Switch_Moves(Run_Type& run, Phase_Run_Type& r, std::int32_t cycle, Temperat
     std::int32_t& flag = ph.Basis_Imaginary[static_cast<std::size_t>(q - 1)];
     const std::int32_t old = flag;
     flag = static_cast<std::int32_t>(std::lround(orvl::Random_Uniform()));
-    ++run.Cycle.CURRENT_CYCLE;
-    ++r.Evaluations;
-    float c = 0.0f;
-    Evaluate(run, r, c);
-    const float dc = c - r.C;
-    t.Last_Dc = dc;
-    if (Metropolis(dc, r.T)) {
-      r.C = c;
-      if (c < r.C_Best) {
-        r.C_Best = c;
-        STORE_BEST_CONFIG(run, r.Pattern, 1, r.Evaluations, r.Phase, r.Offset, r.Nat, c, 0);
-      }
-      if (cycle > it.NumThCyc) {
-        ++t.Accepted;
-        ++t.Switches;
-        t.C += c;
-        t.Abs_Dc += std::fabs(dc);
-        t.Dc += dc;
-        t.Dc2 += static_cast<double>(dc) * dc;
-      }
-    } else {
-      flag = old;
-    }
+    if (!Trial(run, r, cycle, t)) flag = old;
+    else if (cycle > it.NumThCyc) ++t.Switches;
   }
 }
 
@@ -430,27 +435,9 @@ bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
       SHIFT_SA_PARAMETER(run, r.Pattern, r.Phase, i, position, count, a.SA_ATOM_SLOTS, a.SA_PHASE_SLOTS,
                          a.SA_DOMAIN_SLOTS, delta, changed);
       if (changed) trial = r.X[u] + delta;
-      ++run.Cycle.CURRENT_CYCLE;
-      ++r.Evaluations;
-      float c = 0.0f;
-      Evaluate(run, r, c);
-      const float dc = c - r.C;
-      t.Last_Dc = dc;
-      if (Metropolis(dc, r.T)) {
-        r.C = c;
+      if (Trial(run, r, cycle, t)) {
         r.X[u] = trial;
-        if (c < r.C_Best) {
-          r.C_Best = c;
-          STORE_BEST_CONFIG(run, r.Pattern, 1, r.Evaluations, r.Phase, r.Offset, r.Nat, c, 0);
-        }
-        if (cycle > it.NumThCyc) {
-          ++r.Accepted[u];
-          ++t.Accepted;
-          t.C += c;
-          t.Abs_Dc += std::fabs(dc);
-          t.Dc += dc;
-          t.Dc2 += static_cast<double>(dc) * dc;
-        }
+        if (cycle > it.NumThCyc) ++r.Accepted[u];
       } else {
         float back = -delta;
         std::int32_t again = start;

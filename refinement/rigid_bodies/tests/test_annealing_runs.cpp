@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "refinement/dims/run_record.hpp"
@@ -125,6 +126,38 @@ TEST_F(Annealing_Run, OneSeedWritesTheSameFiles) {
   Write("pyrite.pcr", std::regex_replace(Read("pyrite.pcr"), std::regex("         4711"), "         4712"));
   ASSERT_EQ(Run("pyrite"), 0) << Read("pyrite.out");
   EXPECT_NE(Read("pyrite.cfg"), first[1]);
+}
+
+TEST_F(Annealing_Run, FrameFileHoldsEveryImageOfEveryCycle) {
+  // Ls2 = 6: the frame file instead of the viewer file; five temperatures of 20 cycles.
+  std::string pcr = std::regex_replace(Read("pyrite.pcr"), std::regex("\n   0   0   1   0   1   0   0   0"),
+                                       "\n   0   0   1   0   1   0   6   0");
+  pcr = std::regex_replace(pcr, std::regex("      40        2        0         4711"),
+                           "       5        2        0         4711");
+  Write("pyrite.pcr", pcr);
+  ASSERT_EQ(Run("pyrite"), 0) << Read("pyrite.out");
+  EXPECT_FALSE(fs::exists(dir_ / "simann.vtl"));
+  std::istringstream in(Read("pyrite.snl"));
+  std::vector<std::string> l;
+  for (std::string line; std::getline(in, line);) l.push_back(line);
+  ASSERT_GE(l.size(), 6u);
+  EXPECT_EQ(l[0], "   Kestrane Simulated Annealing for: FeS2 (pyrite), single crystal, neutrons 0.84 A: simulated "
+                  "annealing of x(S) and the B factors");
+  EXPECT_EQ(l[1], "NFRAMES  100");
+  EXPECT_EQ(l[2], "CELL    5.4179001   5.4179001   5.4179001  90.0000000  90.0000000  90.0000000");
+  EXPECT_EQ(l[3], "LATT P");
+  EXPECT_EQ(l[4], "Crystal Structure ");
+  // Up to 100 frames (the run may stop early), each of a blank line and the 4 + 8 images of
+  // Fe and S; only the first frame carries the labels.
+  const std::size_t frames = (l.size() - 5) / 13;
+  EXPECT_EQ(l.size(), 5 + 13 * frames);
+  EXPECT_GE(frames, 20u);
+  EXPECT_EQ(l[5], "   ");
+  EXPECT_EQ(l[6].substr(0, 42), "    0.00000000    0.00000000    0.00000000");
+  EXPECT_EQ(l[6].substr(52), "FE    Fe    ");
+  EXPECT_EQ(l[10].substr(52), "S     S     ");
+  EXPECT_EQ(l[18], "   ");
+  EXPECT_EQ(l[19].substr(52), std::string(16, ' '));
 }
 
 TEST_F(Annealing_Run, SettingsWithoutCyclesForTheAveragesEndTheRun) {
