@@ -318,5 +318,50 @@ TEST_F(Annealing_Pieces, MagneticStructureFrames) {
   EXPECT_EQ(l[10], l[5]);
 }
 
+
+/// The numbers of a line after its leading keyword.
+std::vector<double> Numbers_Of(const std::string& line) {
+  std::istringstream in(line.substr(5));
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+TEST_F(Annealing_Pieces, ConicalPhaseGivesTheAxialPartFirst) {
+  Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  orvl::Set_SpaceGroup("P 2", ph.Space_Group);
+  ph.Items.Jbt = 5;
+  ph.Items.Nvk = 1;
+  ph.Cell.Cell_Len = {4.0f, 4.0f, 6.0f};
+  ph.Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
+  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
+  run.Store.NATM(1) = 1;
+  Atom_Data_Type& a = run.Store.Atom_Data_Set(1);
+  a.Label = "Mn";
+  a.Typ = "MMN2";
+  a.Items.N_t = 1;
+  const float v[13] = {0, 0.25f, 0.5f, 0.1f, 0, 0, 2.0f, 60.0f, 0.1f, 0.0f, 0.0f, 0, 0.05f};
+  for (std::int32_t q = 1; q <= 12; ++q) Code(1, q, 0, 0.0f, v[q]);
+  const fs::path file = fs::temp_directory_path() / ("ks_cone_" + std::to_string(::getpid()) + ".snl");
+  ASSERT_EQ(orvl::Open_Unit(SA_FRAME_UNIT, file.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+  WRITE_SA_MAG_STRUCTURE(run, 1, 0, SA_FRAME_UNIT);
+  (void)orvl::Close_Unit(SA_FRAME_UNIT);
+  const std::vector<std::string> l = Lines_Of(file);
+  fs::remove(file);
+  // Header of the two operators, the count, then one position whatever the operators.
+  ASSERT_EQ(l.size(), 7u) << test::Text_Of(file);
+  EXPECT_EQ(l[3], "     2");
+  EXPECT_EQ(l[4], "ATOM Mn          0.25000     0.50000     0.10000     MMN2");
+  // Irf 0 in the first pattern: the axial part m cos(60) along the cone axis c, no phase.
+  const std::vector<double> f = Numbers_Of(l[5]), m = Numbers_Of(l[6]);
+  const std::vector<double> axial{0, 0, 1, 0, 0, 0, 0}, rotating{-2, 0, 0, 0, -2, 0, 0.1};
+  ASSERT_EQ(f.size(), 7u);
+  ASSERT_EQ(m.size(), 7u);
+  for (std::size_t k = 0; k < 7; ++k) {
+    EXPECT_NEAR(f[k], axial[k], 1e-5) << k;
+    EXPECT_NEAR(m[k], rotating[k], 1e-5) << k;  // phase 0.1 + 0.05 - kz z
+  }
+}
+
 }  // namespace
 }  // namespace ks
