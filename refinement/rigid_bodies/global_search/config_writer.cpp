@@ -16,6 +16,7 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
 #include "refinement/rigid_bodies/global_search.hpp"
 #include "refinement/rigid_bodies/global_search/search_items.hpp"
 
@@ -87,7 +88,9 @@ std::string Unwritable_Phase(const Run_Type& run) {
     const std::int32_t jbt = it.Jbt;
     // The magnetic matrices of operators given one by one are not written here.
     const bool matrices = it.Isy == 1 && it.Nsym >= 1 && it.Ireps != 0 && jbt != 0;
-    if (!matrices && (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5)) continue;
+    if (!matrices && (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5 ||
+                      std::abs(jbt) == 4))
+      continue;
     return orvl::Fortran_Write("(a,i0,a,i0,a)", " => The configuration files of phase ", ph, " (Jbt = ", jbt,
                                ") are not available in this build");
   }
@@ -190,68 +193,29 @@ void Crystal_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vec
   }
 }
 
-void Crystal_Magnetic_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
-  const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
-  Put(out, "(A,A,/,A)", "!Atom   Typ    Mag Vek      X         Y    ", "     Z       Biso      Occ    N_type",
-      "!Line below:Codes");
-  if (jbt < 0)
-    Put(out, "(A,A,/,A)", "!       Rm      Rphi   Rtheta        Im   ", "    Rphi     Rtheta      MagPh",
-        "!Line below:Codes or...");
-  else
-    Put(out, "(A,A,/,A)", "!       Rx       Ry        Rz        Ix   ", "     Iy        Iz      MagPh",
-        "!Line below:Codes or...");
-  Put(out, "(A,A)", "!    beta11   beta22   beta33   beta12", "   beta13   beta23  /Line below:Codes");
-  for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ph); ++a) {
-    const Atom_Data_Type& at = run.Store.Atom_Data_Set(a);
-    const std::int32_t nt = at.Items.N_t;
-    Put(out, "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,I5)", orvl::Pad_Text(at.Label, 6), orvl::Pad_Text(at.Typ, 4), at.Items.Mag,
-        at.Items.Vek, Values(run, a, 1, 5), nt);
-    Put(out, "(22X,5F10.2)", Codes(run, a, 1, 5));
-    if (nt == 1 || nt == 3) {
-      Put(out, "(7F10.5,A)", Values(run, a, 6, 12), " <-MagPar");
-      Put(out, "(7F10.2)", Codes(run, a, 6, 12));
-    }
-    if (nt == 2 || nt == 3) {
-      Put(out, "(6F10.5,A)", Values(run, a, 13, 18), " <-Betas");
-      Put(out, "(6F10.2)", Codes(run, a, 13, 18));
-    }
-  }
-}
-
-void Magnetic_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
-  if (it.Jbt == 1 && it.Isy == -2) {
-    Put(out, "(A,A)", first, "   Biso   Occ      C1      C2      C3");
-    Put(out, "(A,A)", "!       C4     C5     C6      C7      C8    ", "  C9     MagPh");
-  } else if (it.Jbt == 1) {
-    Put(out, "(A,A)", first, "   Biso   Occ      Rx      Ry      Rz");
-    Put(out, "(A,A)", "!       Ix     Iy     Iz    beta11  beta22  ", "beta33   MagPh");
-  } else if (it.Jbt == -1) {
-    Put(out, "(A,A)", first, "   Biso   Occ      Rm      Rphi  Rtheta");
-    Put(out, "(A,A)", "!       Im   Iphi   Itheta  beta11  beta22  ", "beta33   MagPh");
-  } else {
-    Put(out, "(A,A)", first, "   Biso   Occ      Mom     Phic   Phase");
-    out.emplace_back("!     Phi & Theta  of Cone-axis + unused params");
-  }
-  static constexpr std::array<std::int32_t, 7> Second{9, 10, 11, 13, 14, 15, 12};
-  for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ph); ++a) {
-    const Atom_Data_Type& at = run.Store.Atom_Data_Set(a);
-    std::vector<float> v2, c2;
-    for (std::int32_t q : Second) {
-      v2.push_back(Slot_Value(run, a, q));
-      c2.push_back(Slot_Code_Word(run, a, q));
-    }
-    Put(out, "(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3/18x,8f8.2/2x,6f8.3,f8.5/2x,7f8.2)", orvl::Pad_Text(at.Label, 6),
-        orvl::Pad_Text(at.Typ, 4), at.Items.Mag, at.Items.Vek, Values(run, a, 1, 8), Codes(run, a, 1, 8), v2, c2);
-  }
+/// The atoms of a rigid-body or magnetic phase as the control-file writer writes them (group
+/// angles in degrees, the layouts by label kind or by magnetic description), with their
+/// refinement codes: the layouts the reader takes back.
+void Writer_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out,
+                  void (*writer)(Run_Type&, Phase_Writing_Context_Type&)) {
+  Pcr_Lines_Type lines;
+  Phase_Writing_Context_Type c;
+  c.Unit = &lines;
+  c.Phase = ph;
+  c.Nat = run.Store.NATM(ph);
+  c.Atom_Offset = offset;
+  c.Work.assign(256, ' ');
+  writer(run, c);
+  if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
+  Add(out, lines.Lines);
 }
 
 void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
   const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
   if (jbt == 0) Crystal_Atoms(run, ph, offset, out);
-  else if (std::abs(jbt) == 10) Crystal_Magnetic_Atoms(run, ph, offset, out);
-  else Magnetic_Atoms(run, ph, offset, out);
+  else if (std::abs(jbt) == 4) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_RIGID);
+  else if (std::abs(jbt) == 10) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAGFF);
+  else Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAG);
 }
 
 /// Puts rank k into the atoms of the phase (only atom parameters; profile and domain values

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,11 @@
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/control_file/control_file.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/rigid_bodies/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
@@ -477,6 +482,77 @@ TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   // Num_Ref 0 became the phase's number of reflections.
   EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, run.Store.NREF_INT(1, 1));
   fs::remove_all(dir);
+}
+
+TEST_F(Kept_List, DomainCommandsTakeTheCurrentPopulations) {
+  Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  ph.Items.N_Commands = 3;
+  ph.Commands[0] = "magdom x,y,z : 0.5 0.0";
+  ph.Commands[1] = "MAGDOM -x,-y,z: 0.5 0.0";
+  ph.Commands[2] = "VARY xyz";
+  ph.Items.Magdom_Set = 1;
+  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+  d = Magdom_Record_Type{};
+  d.N_Domains = 2;
+  d.Population[0] = {0.6f, 0.4f};
+  d.Number[0] = {3.0f, 0.0f};
+  d.Code[0] = {31.0f, 0.0f};
+  run.Rigid_Bodies.Search.RF2[0] = 1.0f;
+  const auto lines = Config_Lines(run, 1, 1);
+  auto at = std::find(lines.begin(), lines.end(), "COMMANDS");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(orvl::Trim_Text(at[1]), "magdom x,y,z :   0.60000   31.00");
+  EXPECT_EQ(at[1].size(), 132u);
+  EXPECT_EQ(orvl::Trim_Text(at[2]), "MAGDOM -x,-y,z:   0.40000    0.00");
+  EXPECT_EQ(orvl::Trim_Text(at[3]), "VARY xyz");
+  EXPECT_EQ(at[4], "END COMMANDS");
+  // The phase line gives the reflection-list switch as 0; the header carries the rank's RF2.
+  EXPECT_EQ(lines[1], "!  Data for PHASE number:   1  ==> Current R_Bragg:     1.00");
+  auto phase_line = std::find(lines.begin(), lines.end(), "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
+  ASSERT_NE(phase_line, lines.end());
+  EXPECT_EQ(phase_line[1], "   2   0   0 0.0 0.0 0.0   0   0   0   0   0        0.00   0   0   0");
+}
+
+/// A rigid-body phase read from the fixture of the rigid-body tests.
+class Rigid_Body_Configs : public ::testing::Test {
+ protected:
+  Run_Type& run = test::Test_Run();
+  fs::path old_cwd, dir;
+  void SetUp() override {
+    old_cwd = fs::current_path();
+    dir = fs::temp_directory_path() / ("ks_rbg_configs_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    fs::copy_file(fs::path(ORVL_TEST_DATA) / "rbg_spherical.pcr", "job.pcr");
+    std::ofstream("job.dat") << "data\n";
+    run.Store.JOB_CODE = "job";
+    run.Read.CONSOLE_PROMPT = false;
+    ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+    READ_CONTROL_FILE(run);
+    orvl::Close_Unit(1);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
+  }
+  void TearDown() override {
+    orvl::Close_All_Units();
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+  }
+};
+
+TEST_F(Rigid_Body_Configs, AtomsAreThoseOfTheControlFileWriter) {
+  run.Rigid_Bodies.Search.RF2[0] = 3.5f;
+  run.Store.RUN_ITEMS.Nsolu = 1;
+  Pcr_Lines_Type out;
+  Phase_Writing_Context_Type c;
+  c.Unit = &out;
+  c.Phase = 1;
+  c.Nat = run.Store.NATM(1);
+  WRITE_ATOMS_RIGID(run, c);
+  const std::vector<std::string> lines = Config_Lines(run, 1, 1);
+  ASSERT_GE(lines.size(), out.Lines.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(out.Lines.size()), lines.end()), out.Lines);
+  EXPECT_EQ(lines[1], "!  Data for PHASE number:   1  ==> Current R_Bragg:     3.50");
 }
 
 }  // namespace

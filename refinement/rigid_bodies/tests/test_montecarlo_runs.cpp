@@ -1,8 +1,8 @@
 // test_montecarlo_runs.cpp
 // The refinement program on the Monte-Carlo example (examples/pyrite_montecarlo_search): the
-// search ranks the true position of S first, its best configuration file read back into the
-// control file refines to the true model, and two searches with one seed write the same
-// files.
+// search ranks the true position of S first, each of its configuration files pasted into the
+// control file reads back and refines to the true model, and a bad search line ends the run
+// with a non-zero status before any configuration file is written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,7 +67,7 @@ TEST_F(Montecarlo_Run, RanksTheTrueConfigurationFirstAndItsFileRefines) {
   for (int k = 1; k <= 5; ++k) EXPECT_TRUE(fs::exists(dir_ / ("pyrite.so" + std::to_string(k)))) << k;
   EXPECT_FALSE(fs::exists(dir_ / "pyrite.so6"));
   const std::string best = Read("pyrite.so1");
-  EXPECT_NEAR(S_Position(best), True_X_S, 0.002) << best;
+  EXPECT_NEAR(S_Position(best), True_X_S, 0.003) << best;  // 300 draws over 0.15: missed with p < 1e-5
   // Its R_Bragg (RF2 of the trial reflections, here all of them) is small, the ranks ascend.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(best, m, std::regex(R"(Current R_Bragg: +(\S+))"))) << best;
@@ -77,25 +77,32 @@ TEST_F(Montecarlo_Run, RanksTheTrueConfigurationFirstAndItsFileRefines) {
   ASSERT_TRUE(std::regex_search(fifth, m5, std::regex(R"(Current R_Bragg: +(\S+))")));
   EXPECT_GE(std::stod(m5[1]), std::stod(m[1]));
 
-  // The best block pasted in place of the phase's block of the control file, as a
-  // refinement of x: it reads and refines to the true position.
+  // Each block pasted in place of the phase's block of the control file, as a refinement of
+  // x: it reads and refines to the true position.
   // (The run rewrote pyrite.pcr in its own layout: the example's file is the one edited.)
-  std::string pcr = test::Text_Of(fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_montecarlo_search" / "pyrite.pcr");
-  const auto from = pcr.find("!-------------------------------------------------------------------------------\n!  Data for PHASE");
-  const auto to = pcr.find("!-------> Profile Parameters");
+  const std::string source =
+      test::Text_Of(fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_montecarlo_search" / "pyrite.pcr");
+  const auto from = source.find("!-------------------------------------------------------------------------------\n!  Data for PHASE");
+  const auto to = source.find("!-------> Profile Parameters");
   ASSERT_NE(from, std::string::npos);
   ASSERT_NE(to, std::string::npos);
-  // The block gives the reflection-list switch as 0: the user sets it back to 4 (intensities).
-  pcr = pcr.substr(0, from) + std::regex_replace(best, std::regex(R"(1\.0   0   0   0)"), "1.0   0   4   0") + "\n" +
-        pcr.substr(to);
-  pcr = std::regex_replace(pcr, std::regex(R"(\n   1   0   1   0   0   0   0   0   0   0   0   0   0   \d   2 )"),
-                           "\n   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1 ");
-  pcr = pcr.substr(0, pcr.find("! Limits for selected"));
-  pcr = std::regex_replace(pcr, std::regex(R"(\n  1  0.05)"), "\n 10  0.05");
-  Write("refine.pcr", pcr);
-  fs::copy_file(dir_ / "pyrite.int", dir_ / "refine.int");
-  ASSERT_EQ(Run("refine"), 0) << Read("refine.out") << pcr;
-  EXPECT_NEAR(S_Position(Read("refine.pcr")), True_X_S, 0.0005) << Read("refine.pcr");
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    const std::string job = "refine" + std::to_string(k);
+    const std::string block = Read("pyrite.so" + std::to_string(k));
+    // The block gives the reflection-list switch as 0: the user sets it back to 4 (intensities).
+    std::string pcr = source.substr(0, from) +
+                      std::regex_replace(block, std::regex(R"(1\.0   0   0   0)"), "1.0   0   4   0") + "\n" +
+                      source.substr(to);
+    pcr = std::regex_replace(pcr, std::regex(R"(\n   1   0   1   0   0   0   0   0   0   0   0   0   0   \d   2 )"),
+                             "\n   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1 ");
+    pcr = pcr.substr(0, pcr.find("! Limits for selected"));
+    pcr = std::regex_replace(pcr, std::regex(R"(\n  1  0.05)"), "\n 10  0.05");
+    Write(job + ".pcr", pcr);
+    fs::copy_file(dir_ / "pyrite.int", dir_ / (job + ".int"));
+    ASSERT_EQ(Run(job), 0) << Read(job + ".out") << pcr;
+    EXPECT_NEAR(S_Position(Read(job + ".pcr")), True_X_S, 0.0005) << Read(job + ".pcr");
+  }
 }
 
 TEST_F(Montecarlo_Run, BadSearchLinesEndWithAMessage) {
