@@ -160,6 +160,17 @@ TEST_F(Annealing_Run, FrameFileHoldsEveryImageOfEveryCycle) {
   EXPECT_EQ(l[19].substr(52), std::string(16, ' '));
 }
 
+TEST_F(Annealing_Run, NegativeAcceptAnnealsTheReducedChiSquare) {
+  std::string pcr = std::regex_replace(Read("pyrite.pcr"), std::regex(R"(  0\.01000       40)"), " -0.01000        3");
+  Write("pyrite.pcr", pcr);
+  ASSERT_EQ(Run("pyrite"), 0) << Read("pyrite.out");
+  const std::string out = Read("pyrite.out");
+  EXPECT_NE(out.find(" => NT:   1 Temp:  5.0000 (%Acc):"), std::string::npos) << out;
+  EXPECT_NE(out.find("  <Chi-squared>  :"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" => NT:   4 "), std::string::npos);  // three temperatures at most
+  EXPECT_NE(out.find(" Sol#: 1 <Chi-squared>: "), std::string::npos) << out;
+}
+
 TEST_F(Annealing_Run, SettingsWithoutCyclesForTheAveragesEndTheRun) {
   // NCyclM 2 with 2 thermalisation cycles: nothing left to average.
   Write("pyrite.pcr", std::regex_replace(Read("pyrite.pcr"), std::regex("\n      20       5"), "\n       2       5"));
