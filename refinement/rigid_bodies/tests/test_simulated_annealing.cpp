@@ -67,6 +67,33 @@ class Annealing_Pieces : public ::testing::Test {
     for (std::size_t j = 0; j < p.size(); ++j) d.Population[0][j] = p[j];
     return d;
   }
+  /// Phase 1 as a magnetic phase of kind `jbt` in `group` with one propagation vector k
+  /// along axis `axis` and a cubic-angled cell, its first atom the magnetic atom `label`.
+  Atom_Data_Type& Magnetic_Phase(const char* group, std::int32_t jbt, std::int32_t axis, const std::string& label,
+                                 const std::string& species) {
+    Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+    orvl::Set_SpaceGroup(group, ph.Space_Group);
+    ph.Items.Jbt = jbt;
+    ph.Items.Nvk = 1;
+    ph.Cell.Cell_Len = {5.0f, 5.0f, 5.0f};
+    ph.Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
+    run.Store.KVEC_PARAMS(1, 1, axis).Value = 0.5f;
+    Atom_Data_Type& a = run.Store.Atom_Data_Set(1);
+    a.Label = label;
+    a.Typ = species;
+    a.Items.N_t = 1;
+    return a;
+  }
+  /// The frame-file lines that `calls` magnetic blocks of phase 1 give.
+  std::vector<std::string> Frame_Lines(int calls) {
+    const fs::path file = fs::temp_directory_path() / ("ks_snl_" + std::to_string(::getpid()) + ".snl");
+    EXPECT_EQ(orvl::Open_Unit(SA_FRAME_UNIT, file.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+    for (int k = 0; k < calls; ++k) WRITE_SA_MAG_STRUCTURE(run, 1, 0, SA_FRAME_UNIT);
+    (void)orvl::Close_Unit(SA_FRAME_UNIT);
+    std::vector<std::string> l = Lines_Of(file);
+    fs::remove(file);
+    return l;
+  }
   std::vector<std::string> Lines_Of(const fs::path& p) {
     std::vector<std::string> v;
     std::istringstream in(test::Text_Of(p));
@@ -271,18 +298,9 @@ TEST_F(Annealing_Pieces, ModeStructureForTheViewer) {
 
 TEST_F(Annealing_Pieces, MagneticStructureFrames) {
   Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
-  orvl::Set_SpaceGroup("P -1", ph.Space_Group);
-  ph.Items.Jbt = 1;
-  ph.Items.Nvk = 1;
+  Atom_Data_Type& a = Magnetic_Phase("P -1", 1, 1, "Fe1", "MFE3");
   ph.Items.Cen = 1;
-  ph.Cell.Cell_Len = {5.0f, 5.0f, 5.0f};
-  ph.Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
-  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
   run.Store.NATM(1) = 2;
-  Atom_Data_Type& a = run.Store.Atom_Data_Set(1);
-  a.Label = "Fe1";
-  a.Typ = "MFE3";
-  a.Items.N_t = 1;
   a.Items.Mag = 1;
   run.Store.Atom_Data_Set(2).Items.N_t = 0;  // not listed
   Code(1, 1, 0, 0.0f, -0.2f);
@@ -295,14 +313,8 @@ TEST_F(Annealing_Pieces, MagneticStructureFrames) {
   ph.Operator_Matrices[0][0][0].I = 1;
   ph.Operator_Matrices[0][1][0].I = -3;  // -(-x, y, -z) on the moment of the second image
   ph.Operator_Matrices[1][1][0].R = 0.25f;
-  const fs::path file = fs::temp_directory_path() / ("ks_snl_" + std::to_string(::getpid()) + ".snl");
-  ASSERT_EQ(orvl::Open_Unit(SA_FRAME_UNIT, file.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
-  WRITE_SA_MAG_STRUCTURE(run, 1, 0, SA_FRAME_UNIT);
-  WRITE_SA_MAG_STRUCTURE(run, 1, 0, SA_FRAME_UNIT);
-  (void)orvl::Close_Unit(SA_FRAME_UNIT);
-  const std::vector<std::string> l = Lines_Of(file);
-  fs::remove(file);
-  ASSERT_EQ(l.size(), 3u + 2u * 5u) << test::Text_Of(file);
+  const std::vector<std::string> l = Frame_Lines(2);
+  ASSERT_EQ(l.size(), 3u + 2u * 5u);
   EXPECT_EQ(l[0], "MULT   2  2");
   EXPECT_EQ(l[1].substr(0, 10), "SYMM x,y,z");
   EXPECT_EQ(l[3], "     2");
@@ -328,28 +340,13 @@ std::vector<double> Numbers_Of(const std::string& line) {
 }
 
 TEST_F(Annealing_Pieces, ConicalPhaseGivesTheAxialPartFirst) {
-  Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
-  orvl::Set_SpaceGroup("P 2", ph.Space_Group);
-  ph.Items.Jbt = 5;
-  ph.Items.Nvk = 1;
-  ph.Cell.Cell_Len = {4.0f, 4.0f, 6.0f};
-  ph.Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
-  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
+  Magnetic_Phase("P 2", 5, 3, "Mn", "MMN2");
   run.Store.NATM(1) = 1;
-  Atom_Data_Type& a = run.Store.Atom_Data_Set(1);
-  a.Label = "Mn";
-  a.Typ = "MMN2";
-  a.Items.N_t = 1;
   const float v[13] = {0, 0.25f, 0.5f, 0.1f, 0, 0, 2.0f, 60.0f, 0.1f, 0.0f, 0.0f, 0, 0.05f};
   for (std::int32_t q = 1; q <= 12; ++q) Code(1, q, 0, 0.0f, v[q]);
-  const fs::path file = fs::temp_directory_path() / ("ks_cone_" + std::to_string(::getpid()) + ".snl");
-  ASSERT_EQ(orvl::Open_Unit(SA_FRAME_UNIT, file.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
-  WRITE_SA_MAG_STRUCTURE(run, 1, 0, SA_FRAME_UNIT);
-  (void)orvl::Close_Unit(SA_FRAME_UNIT);
-  const std::vector<std::string> l = Lines_Of(file);
-  fs::remove(file);
+  const std::vector<std::string> l = Frame_Lines(1);
   // Header of the two operators, the count, then one position whatever the operators.
-  ASSERT_EQ(l.size(), 7u) << test::Text_Of(file);
+  ASSERT_EQ(l.size(), 7u);
   EXPECT_EQ(l[3], "     2");
   EXPECT_EQ(l[4], "ATOM Mn          0.25000     0.50000     0.10000     MMN2");
   // Irf 0 in the first pattern: the axial part m cos(60) along the cone axis c, no phase.
