@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/annealing_state.hpp"
 #include "refinement/dims/global_search_state.hpp"
 
 namespace ks {
@@ -110,6 +111,8 @@ struct Rigid_Bodies_State_Type {
 
   /// The global searches of starting models (global_search_state.hpp).
   Global_Search_State_Type Search;
+  /// The simulated annealing (annealing_state.hpp).
+  Annealing_State_Type Annealing;
 };
 
 }  // namespace ks

@@ -79,15 +79,16 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   ks::Run_Type& run = ks::test::Test_Run();
   struct Case {
     std::int32_t cry;
-    const char* stage;
+    const char* last;
   };
-  // The simulated annealing is the stage that still refuses; the Monte-Carlo search runs
-  // (below, and in refinement/rigid_bodies/tests).
-  const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}};
+  // The annealing of a model without limited parameters refuses before it writes any file;
+  // the Monte-Carlo search runs (below, and in refinement/rigid_bodies/tests).
+  const Case cases[] = {{3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"},
+                        {-3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"}};
   for (const auto& c : cases) {
     const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(run, c.cry, 0, 0); });
     EXPECT_EQ(stop.Status, 1) << c.cry;
-    const std::string last = std::string(" => ") + c.stage + " is not available in this build";
+    const std::string last = c.last;
     EXPECT_EQ(stop.Lines, std::vector<std::string>{last}) << c.cry;
     EXPECT_TRUE(stop.Messages.ends_with(last + "\n")) << stop.Messages;
   }
