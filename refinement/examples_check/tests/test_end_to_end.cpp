@@ -287,6 +287,41 @@ TEST(SymmetryModeExample, RecoversTheAmplitudeAndWritesTheDisplacedStructure) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+TEST(MagneticSymmetryModeExample, RecoversTheMomentAmplitudeAndListsTheMomentItGives) {
+  // MnF2 as a phase of symmetry modes with a magnetic part (Jbt = -6): the amplitude of its
+  // magnetic mode, the Mn moment in Bohr magnetons, starts from half its true value and
+  // lands within three standard deviations of it; the moment listing gives the same moment
+  // along c, and the final structure file reads back with the parent positions.
+  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_magnetic_mode_example_");
+  ASSERT_EQ(Run_Program(dir, "mnf2"), 0) << Read(dir / "mnf2.log");
+  const std::string truth = Read(dir / "true_values.json");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(truth, m, std::regex(R"re("true": ([-0-9.]+))re")));
+  const double true_amplitude = std::stod(m[1]);
+  const std::string sum = Read(dir / "mnf2.sum");
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(=> Amplitudes of magnetic symmetry modes ==>\s*\n\s+mGM4\+_M1\s+(\S+)\s+(\S+))")))
+      << sum;
+  const double a = std::stod(m[1]), sigma = std::stod(m[2]);
+  EXPECT_GT(sigma, 0.0);
+  EXPECT_LT(std::abs(a - true_amplitude), 3.0 * sigma) << a << " +- " << sigma << " vs " << true_amplitude;
+  EXPECT_NEAR(Summary_Chi2(sum), 1.0, 0.15);
+  EXPECT_GT(Convergence_Cycle(Read(dir / "mnf2.out")), 1) << "no convergence";
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(\n Mn +(\S+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+)\n)"))) << sum;
+  EXPECT_EQ(std::stod(m[1]), 0.0);
+  EXPECT_EQ(std::stod(m[3]), 0.0);
+  EXPECT_NEAR(std::stod(m[5]), a, 1e-4);
+  EXPECT_NEAR(std::stod(m[7]), a, 1e-4);  // the modulus
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+  orvl::Readn_Set_Crystal_Structure((dir / "mnf2_1.qkd").string(), cell, group, atoms, "QKD");
+  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  EXPECT_NEAR(atoms.Atoms[1].Pos[0], 0.305, 1e-5);
+  EXPECT_NEAR(atoms.Atoms[1].Pos[1], 0.305, 1e-5);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(SymmetryModeExample, TheSwitchOfTheFirstAmplitudeChoosesTheViewerFiles) {
   // 1: a file per mode with arrows; -3 (every switch -1): no file; 2: a file and a VESTA
   // file per irreducible representation, with arrows.
