@@ -38,6 +38,8 @@ void Build_Mode_Moments(const Run_Type& run, std::int32_t phase, std::int32_t of
   g.N_Mag_Amplitudes = n;
   g.MOM.assign(static_cast<std::size_t>(nat), {});
   g.DMOM.assign(derivatives ? static_cast<std::size_t>(3 * nat) * static_cast<std::size_t>(n) : 0u, 0.0f);
+  // Each atom writes only its own entries: the same numbers on any number of threads.
+#pragma omp parallel for schedule(static) if (nat >= Mode_Parallel_Atoms)
   for (std::int32_t m = 0; m < nat; ++m) {
     const std::string& label = store.Atom_Data_Set(offset + m + 1).Label;
     for (const V_Mode_Line_Type& v : d.M_MODES) {
@@ -65,6 +67,7 @@ void Build_Mode_Occupancies(const Run_Type& run, std::int32_t phase, std::int32_
   g.N_Occ_Amplitudes = n;
   g.OCC.assign(static_cast<std::size_t>(nat), 0.0f);
   g.DOCC.assign(derivatives ? static_cast<std::size_t>(nat) * static_cast<std::size_t>(n) : 0u, 0.0f);
+#pragma omp parallel for schedule(static) if (nat >= Mode_Parallel_Atoms)
   for (std::int32_t m = 0; m < nat; ++m) {
     const std::int32_t a = offset + m + 1;
     float& o = g.OCC[static_cast<std::size_t>(m)];
@@ -476,22 +479,32 @@ void Load_Cycle_Magnetic_Mode_Phase(Run_Type& run, std::int32_t pat, std::int32_
   Set_Magnetic_Mode_Phase(run, pat, ph, offset, nat, g, derivatives, true, mp);
 }
 
-void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
-                     float& m) {
+namespace {
+
+/// Both parts of a reflection on the store: with `with_derivatives` the geometry with the
+/// derivative tables (flag MODES_READY), the phase angle and the derivatives in DERIV;
+/// without, the geometry of its own (flag MODES_ND_READY), so that neither routine reads
+/// positions the other built for other amplitudes.
+void Magnetic_Modes_On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+                             bool with_derivatives, float& n, float& m) {
   n = m = 0.0f;
   Store_Type& store = run.Store;
   if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT || c.Phase > store.NPHASE || c.Nat < 0 ||
       c.Offset < 0 || c.Offset + c.Nat > NATS)
     return;
   const Phase_Data_Type& pd = store.Phase_Data_Set(c.Phase);
-  const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && pd.Items.PHASE_FIXED == 0;
-  Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry[static_cast<std::size_t>(c.Phase)];
-  if (run.Cycle.MODES_READY(c.Phase) == 0 || g.XYZ.size() != static_cast<std::size_t>(c.Nat)) {
-    Build_Magnetic_Mode_Geometry(run, c.Phase, c.Offset, c.Nat, store.NPAR_REFINED != 0, g);
-    run.Cycle.MODES_READY(c.Phase) = 1;
+  const bool derivatives = with_derivatives && store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 &&
+                           pd.Items.PHASE_FIXED == 0;
+  auto& modes = run.Structure_Factors.Modes;
+  Mode_Geometry_Type& g = (with_derivatives ? modes.Geometry : modes.Geometry_ND)[static_cast<std::size_t>(c.Phase)];
+  std::int32_t& ready = with_derivatives ? run.Cycle.MODES_READY(c.Phase) : run.Cycle.MODES_ND_READY(c.Phase);
+  if (ready == 0 || g.XYZ.size() != static_cast<std::size_t>(c.Nat)) {
+    Build_Magnetic_Mode_Geometry(run, c.Phase, c.Offset, c.Nat, with_derivatives && store.NPAR_REFINED != 0, g);
+    ready = 1;
   }
   Magnetic_Mode_Phase_Type mp;
   Set_Magnetic_Mode_Phase(run, c.Pattern, c.Phase, c.Offset, c.Nat, g, derivatives, false, mp);
+  if (!with_derivatives) mp.Phase_Angle = false;
   const bool in_table = store.IHKL.Allocated() && c.Pattern <= store.IHKL.Upper(1) && c.Reflection >= 1 &&
                         c.Reflection <= store.IHKL.Upper(0);
   Magnetic_Reflection_Type x;
@@ -511,6 +524,18 @@ void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magn
     store.BSFA(c.Reflection, c.Pattern) = r.B;
     if (r.Phase_Done && store.FHASEN.Allocated()) store.FHASEN(c.Reflection, c.Pattern) = r.Phase;
   }
+}
+
+}  // namespace
+
+void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
+                     float& m) {
+  Magnetic_Modes_On_Store(run, c, d, true, n, m);
+}
+
+void STFAC_MAG_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
+                        float& m) {
+  Magnetic_Modes_On_Store(run, c, d, false, n, m);
 }
 
 }  // namespace ks

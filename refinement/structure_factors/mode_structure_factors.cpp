@@ -46,6 +46,8 @@ void Build_Mode_Positions(const Run_Type& run, std::int32_t phase, std::int32_t 
   g.DPOS.assign(derivatives ? static_cast<std::size_t>(3 * nat) * static_cast<std::size_t>(n) : 0u, 0.0f);
   std::vector<Mode_Amplitude_Type> amp(static_cast<std::size_t>(n));
   for (std::int32_t k = 1; k <= n; ++k) amp[static_cast<std::size_t>(k - 1)] = Mode_Amplitude(store, phase, k);
+  // Each atom writes only its own entries: the same numbers on any number of threads.
+#pragma omp parallel for schedule(static) if (nat >= Mode_Parallel_Atoms)
   for (std::int32_t m = 0; m < nat; ++m) {
     const std::int32_t a = offset + m + 1;
     const std::string& label = store.Atom_Data_Set(a).Label;

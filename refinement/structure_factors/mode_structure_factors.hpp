@@ -16,6 +16,10 @@
 
 namespace ks {
 
+/// Phases of at least this many atoms build their geometry on all threads (each atom on
+/// one, with the numbers of the serial build); smaller ones on the calling thread.
+inline constexpr std::int32_t Mode_Parallel_Atoms = 32;
+
 /// True when the two labels are the same over 6 characters, trailing blanks not counting.
 bool Same_Mode_Label(const std::string& a, const std::string& b);
 

@@ -6,6 +6,7 @@
 #include "refinement/structure_factors/magnetic_mode_structure_factors.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/structure_factors/mode_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 
 namespace ks {
@@ -133,9 +135,10 @@ class Magnetic_Mode_Test : public ::testing::Test {
   }
   void TearDown() override {
     run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
-    for (std::int32_t a = 1; a <= 2; ++a) {
+    for (std::int32_t a = 1; a <= Mode_Parallel_Atoms + 8; ++a) {
       run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
       for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = Param_Slot_Type{0.0f, 0.0f, 0};
+      for (std::int32_t k = 1; k <= 2; ++k) run.Store.Atom_Pattern_Items(a, k, 1).I = 0;
     }
     for (std::int32_t k = 1; k <= 5; ++k) Amplitude(k) = Param_Slot_Type{0.0f, 0.0f, 0};
     run.Store.NATM(1) = 0;
@@ -423,6 +426,50 @@ TEST_F(Magnetic_Mode_Test, GeometryOnTheStoreLastsUntilItsFlagIsCleared) {
   const Magnetic_Mode_Result_Type r = Magnetic_Mode_Structure_Factor(mp, x, {}, {});
   EXPECT_EQ(r.Nuclear, n);
   EXPECT_EQ(r.Magnetic, m);
+}
+
+TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithTheSameNumbers) {
+  Refine_All();
+  Sf_Reflection_Call_Type c;
+  c.Pattern = c.Phase = c.Reflection = 1;
+  c.Nat = 2;
+  c.H = {2, 1, 3};
+  c.S2 = S2_Of(c.H);
+  float n = 0.0f, m = 0.0f, n_nd = 0.0f, m_nd = 0.0f;
+  STFAC_MAG_MODES(run, c, {}, n, m);
+  STFAC_MAG_MODES_ND(run, c, {}, n_nd, m_nd);
+  EXPECT_EQ(n_nd, n);
+  EXPECT_EQ(m_nd, m);
+  // A cycle moves an amplitude and clears both flags; a routine that has built its own
+  // geometry does not leave the other's stale.
+  Amplitude(1).Value = 0.2f;
+  Amplitude(4).Value = -1.5f;
+  run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 0;
+  STFAC_MAG_MODES(run, c, {}, n, m);
+  STFAC_MAG_MODES_ND(run, c, {}, n_nd, m_nd);
+  EXPECT_EQ(n_nd, n);
+  EXPECT_EQ(m_nd, m);
+  // A phase large enough to build its geometry by atoms on all threads gets the numbers of
+  // one thread.
+  const std::int32_t nat = Mode_Parallel_Atoms + 8;
+  for (std::int32_t a = 3; a <= nat; ++a)
+    Atom(a, a % 2 ? "Mn1" : "O1", a % 2 ? 3 : 0, {0.01f * a, 0.13f, 0.30f, 0.3f, 0.9f, 0.5f, 0.1f, 0.0f}, {}, 1, a % 2 ? 3 : 0);
+  run.Store.NATM(1) = nat;
+  Mode_Geometry_Type one, many;
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  Build_Magnetic_Mode_Geometry(run, 1, 0, nat, true, one);
+  omp_set_num_threads(std::max(threads, 4));
+  Build_Magnetic_Mode_Geometry(run, 1, 0, nat, true, many);
+  omp_set_num_threads(threads);
+  ASSERT_EQ(one.XYZ.size(), static_cast<std::size_t>(nat));
+  EXPECT_NE(one.MOM[static_cast<std::size_t>(nat - 2)][0], 0.0f);  // atom nat - 1 is an Mn1
+  EXPECT_EQ(one.XYZ, many.XYZ);
+  EXPECT_EQ(one.OCC, many.OCC);
+  EXPECT_EQ(one.MOM, many.MOM);
+  EXPECT_EQ(one.DPOS, many.DPOS);
+  EXPECT_EQ(one.DOCC, many.DOCC);
+  EXPECT_EQ(one.DMOM, many.DMOM);
 }
 
 }  // namespace
