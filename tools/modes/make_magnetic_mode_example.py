@@ -27,6 +27,9 @@ It writes, in examples/mnf2_magnetic_modes_neutron/:
                      (at 0 the magnetic intensities have no first derivative)
   mnf2.dat           the simulated pattern
   true_values.json   the amplitude, the scale and the moment
+and refinement/examples_check/tests/data/mnf2_magnetic_modes_neutron_true.pcr, the control
+file of the true model (the end-to-end test reads the true values of the refined parameters
+from the listing of its starting values).
 """
 
 import json
@@ -51,6 +54,7 @@ AMPLITUDE, START = 4.6, 2.3
 SCALE = 40.0
 PROFILE = {"U": 0.20, "V": -0.30, "W": 0.25, "shape1": 0.10, "X": 0.0}
 BACKGROUND = [300.0, -40.0, 30.0]
+START_BACKGROUND = [320.0, -20.0, 10.0]
 BKPOS = 70.0
 MMN2_J0 = (0.422, 17.684, 0.5948, 6.005, 0.0043, -0.609, -0.0219)
 # label, form-factor code, position, Biso, occupancy (site over general multiplicity), b (1e-12 cm)
@@ -143,7 +147,7 @@ def reflections(amplitude):
     return out
 
 
-def control_file(amplitude):
+def control_file(amplitude, scale, background):
     ops = full_group()
     symm = []
     for i, text in enumerate(OPERATORS):
@@ -169,7 +173,7 @@ def control_file(amplitude):
         "!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1",
         "   0.0000    0.00   0.0000    0.00   0.0000    0.00 0.000000    0.00   0",
         "!   Background coefficients/codes  for Pattern#  1  (Polynomial of 6th degree)",
-        "    320.0000    -20.0000     10.0000      0.0000      0.0000      0.0000",
+        "".join(f"{b:12.4f}" for b in (list(background) + [0.0] * 6)[:6]),
         "       21.00       31.00       41.00        0.00        0.00        0.00",
         "!-------------------------------------------------------------------------------",
         "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00",
@@ -212,7 +216,7 @@ def control_file(amplitude):
         f"      mGM4+_M1            {amplitude:8.6f}     51.000000",
         "!-------> Profile Parameters for Pattern #  1",
         "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
-        f"  {0.8 * SCALE:10.4f}   {p['shape1']:7.5f}   0.00000   0.00000   0.00000   0.00000       0",
+        f"  {scale:10.4f}   {p['shape1']:7.5f}   0.00000   0.00000   0.00000   0.00000       0",
         "       11.00        0.00        0.00        0.00        0.00        0.00",
         "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model",
         f"   {p['U']:8.6f}  {p['V']:9.6f}   {p['W']:8.6f}   {p['X']:8.6f}   0.000000   0.000000   0.000000    0",
@@ -240,7 +244,10 @@ def main():
     counts = np.random.default_rng(SEED).poisson(ycalc).astype(float)
     os.makedirs(FOLDER, exist_ok=True)
     with open(os.path.join(FOLDER, JOB + ".pcr"), "w") as f:
-        f.write(control_file(START))
+        f.write(control_file(START, 0.8 * SCALE, START_BACKGROUND))
+    # The true model with the same refinement codes, for the end-to-end test.
+    with open(os.path.join(mx.TEST_DATA, "mnf2_magnetic_modes_neutron_true.pcr"), "w") as f:
+        f.write(control_file(AMPLITUDE, SCALE, BACKGROUND))
     mx.write_data(os.path.join(FOLDER, JOB + ".dat"), {"range": RANGE, "data_layout": "standard", "title": TITLE}, x, counts)
     with open(os.path.join(FOLDER, "true_values.json"), "w") as f:
         json.dump({"name": "mnf2_magnetic_modes_neutron", "job": JOB, "title": TITLE, "seed": SEED, "points": n,

@@ -48,6 +48,7 @@ const std::vector<Example>& Examples() {
       {"antiferromagnet_mno_neutron", "mno", "mno.dat"},
       {"kso4_rigid_body_neutron", "kso4", "kso4.dat"},
       {"modulated_moment_neutron", "fe8", "fe8.dat"},
+      {"mnf2_magnetic_modes_neutron", "mnf2", "mnf2.dat"},
   };
   return list;
 }
