@@ -136,21 +136,9 @@ float Cycle_Magnetic_Modes(const Cycle_Structure_Factors_Type& sf, const Cycle_S
                            const std::array<float, 3>& h, float s2, std::span<float> d0) {
   Store_Type& store = sf.Run->Store;
   const std::int32_t pat = sf.Pat;
-  const bool in_table = store.IHKL.Allocated() && r >= 1 && r <= store.IHKL.Upper(0) && pat <= store.IHKL.Upper(1);
-  Magnetic_Reflection_Type x;
-  x.H = h;
-  x.S2 = s2;
-  x.N = in_table ? store.IHKL(r, pat) : 0;
-  const Magnetic_Mode_Result_Type res = Magnetic_Mode_Structure_Factor(rec.Magnetic_Modes, x, Magnetic_Domain_Call_Type{}, d0);
-  if (in_table) {
-    if (store.Mhv.Allocated() && r <= store.Mhv.Upper(1) && pat <= store.Mhv.Upper(2))
-      for (std::int32_t i = 1; i <= 3; ++i) store.Mhv(i, r, pat) = res.Mhv[static_cast<std::size_t>(i - 1)];
-    if (res.Nuclear_Done && store.ASFA.Allocated() && r <= store.ASFA.Upper(0)) {
-      store.ASFA(r, pat) = res.A;
-      store.BSFA(r, pat) = res.B;
-      if (res.Phase_Done && store.FHASEN.Allocated()) store.FHASEN(r, pat) = res.Phase;
-    }
-  }
+  const Magnetic_Mode_Result_Type res = Magnetic_Mode_Structure_Factor(
+      rec.Magnetic_Modes, Magnetic_Mode_Reflection(store, pat, r, h, s2), Magnetic_Domain_Call_Type{}, d0);
+  Keep_Magnetic_Mode_Reflection(store, pat, r, res);
   Keep_Magnetic_Part(store, pat, r, res.Magnetic);
   return res.Nuclear + res.Magnetic;
 }

@@ -469,6 +469,26 @@ Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Pha
   return res;
 }
 
+Magnetic_Reflection_Type Magnetic_Mode_Reflection(const Store_Type& store, std::int32_t pat, std::int32_t r,
+                                                  const std::array<float, 3>& h, float s2) {
+  Magnetic_Reflection_Type x;
+  x.H = h;
+  x.S2 = s2;
+  if (store.IHKL.Allocated() && r >= 1 && r <= store.IHKL.Upper(0) && pat >= 1 && pat <= store.IHKL.Upper(1))
+    x.N = store.IHKL(r, pat);
+  return x;
+}
+
+void Keep_Magnetic_Mode_Reflection(Store_Type& store, std::int32_t pat, std::int32_t r, const Magnetic_Mode_Result_Type& res) {
+  if (r < 1 || pat < 1) return;
+  if (store.Mhv.Allocated() && r <= store.Mhv.Upper(1) && pat <= store.Mhv.Upper(2))
+    for (std::int32_t i = 1; i <= 3; ++i) store.Mhv(i, r, pat) = res.Mhv[static_cast<std::size_t>(i - 1)];
+  if (!res.Nuclear_Done || !store.ASFA.Allocated() || r > store.ASFA.Upper(0) || pat > store.ASFA.Upper(1)) return;
+  store.ASFA(r, pat) = res.A;
+  store.BSFA(r, pat) = res.B;
+  if (res.Phase_Done && store.FHASEN.Allocated()) store.FHASEN(r, pat) = res.Phase;
+}
+
 void Load_Cycle_Magnetic_Mode_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset,
                                     bool derivatives, Magnetic_Mode_Phase_Type& mp) {
   const std::int32_t nat = std::max(run.Store.NATM(ph), 0);
@@ -505,25 +525,12 @@ void Magnetic_Modes_On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, co
   Magnetic_Mode_Phase_Type mp;
   Set_Magnetic_Mode_Phase(run, c.Pattern, c.Phase, c.Offset, c.Nat, g, derivatives, false, mp);
   if (!with_derivatives) mp.Phase_Angle = false;
-  const bool in_table = store.IHKL.Allocated() && c.Pattern <= store.IHKL.Upper(1) && c.Reflection >= 1 &&
-                        c.Reflection <= store.IHKL.Upper(0);
-  Magnetic_Reflection_Type x;
-  x.Hkl = c.Hkl;
-  x.H = c.H;
-  x.S2 = c.S2;
-  x.N = in_table ? store.IHKL(c.Reflection, c.Pattern) : 0;
+  const Magnetic_Reflection_Type x = Magnetic_Mode_Reflection(store, c.Pattern, c.Reflection, c.H, c.S2);
   const std::span<float> deriv = derivatives && store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
   const Magnetic_Mode_Result_Type r = Magnetic_Mode_Structure_Factor(mp, x, d, deriv);
+  Keep_Magnetic_Mode_Reflection(store, c.Pattern, c.Reflection, r);
   n = r.Nuclear;
   m = r.Magnetic;
-  if (!in_table) return;
-  if (store.Mhv.Allocated() && c.Reflection <= store.Mhv.Upper(1) && c.Pattern <= store.Mhv.Upper(2))
-    for (std::int32_t i = 1; i <= 3; ++i) store.Mhv(i, c.Reflection, c.Pattern) = r.Mhv[static_cast<std::size_t>(i - 1)];
-  if (r.Nuclear_Done && store.ASFA.Allocated() && c.Reflection <= store.ASFA.Upper(0) && c.Pattern <= store.ASFA.Upper(1)) {
-    store.ASFA(c.Reflection, c.Pattern) = r.A;
-    store.BSFA(c.Reflection, c.Pattern) = r.B;
-    if (r.Phase_Done && store.FHASEN.Allocated()) store.FHASEN(c.Reflection, c.Pattern) = r.Phase;
-  }
 }
 
 }  // namespace

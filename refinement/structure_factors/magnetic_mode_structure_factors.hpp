@@ -109,6 +109,15 @@ Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Pha
                                                          const Magnetic_Reflection_Type& x,
                                                          const Magnetic_Domain_Call_Type& d, std::span<float> deriv);
 
+/// Reflection r of pattern `pat` at indices h (s2 = (sin(theta)/lambda)^2) with its kind
+/// from IHKL (0 outside the table).
+Magnetic_Reflection_Type Magnetic_Mode_Reflection(const Store_Type& store, std::int32_t pat, std::int32_t r,
+                                                  const std::array<float, 3>& h, float s2);
+/// Keeps what reflection r of pattern `pat` gave in the run's tables: Mhv, and with the
+/// nuclear part A, B and (when formed) the phase angle. Outside the tables nothing.
+void Keep_Magnetic_Mode_Reflection(Store_Type& store, std::int32_t pat, std::int32_t r,
+                                   const Magnetic_Mode_Result_Type& res);
+
 /// Gathers the magnetic-mode phase of a pass of the cycle's structure factors: its geometry
 /// built afresh (kept for the routines on the store with the phase's MODES_READY flag set)
 /// and the record of pattern `pat` with the full multipliers.
