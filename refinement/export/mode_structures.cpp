@@ -419,8 +419,14 @@ Context Make_Context(Run_Type& run, std::int32_t ph, std::int32_t nat) {
                     run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value});
     const std::int32_t nt = run.Store.Atom_Data_Set(g).Items.N_t;
     if ((nt == 1 || nt == 3) && c.moments.size() < 48) {
-      const std::array<float, 3> mo{run.Store.ATOM_PARAMS(g, 6).Value, run.Store.ATOM_PARAMS(g, 7).Value,
-                                    run.Store.ATOM_PARAMS(g, 8).Value};
+      // The moments of the cycle listing (those built from the magnetic modes of a Jbt = -6
+      // phase), or the atom's own before any cycle.
+      const auto& axes = run.Results.MOM_AXES[static_cast<std::size_t>(ph - 1)];
+      const std::size_t j = c.moments.size();
+      const std::array<float, 3> mo = j < axes.size() ? axes[j]
+                                                      : std::array<float, 3>{run.Store.ATOM_PARAMS(g, 6).Value,
+                                                                             run.Store.ATOM_PARAMS(g, 7).Value,
+                                                                             run.Store.ATOM_PARAMS(g, 8).Value};
       c.moments.push_back(mo);
       for (float v : mo) c.mmax = std::max(c.mmax, std::abs(v));
     }

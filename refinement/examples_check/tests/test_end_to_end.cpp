@@ -323,6 +323,24 @@ TEST(MagneticSymmetryModeExample, RecoversTheMomentAmplitudeAndListsTheMomentItG
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+TEST(MagneticSymmetryModeExample, TheViewerFileOfAModeDrawsTheMomentBuiltFromTheAmplitudes) {
+  // With the switch 1 the displacive mode gets its viewer file with arrows: the moment of Mn
+  // (from the magnetic amplitude, none on its atom line) along c, scaled to the largest.
+  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_magnetic_mode_viewer_");
+  std::string pcr = Read(dir / "mnf2.pcr");
+  const std::size_t at = pcr.find("A_MODES    1        0");
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, std::string("A_MODES    1        0").size(), "A_MODES    1        1");
+  std::ofstream(dir / "mnf2.pcr") << pcr;
+  ASSERT_EQ(Run_Program(dir, "mnf2"), 0) << Read(dir / "mnf2.log");
+  const std::string vtl = Read(dir / "mnf2_1_mode_1.vtl");
+  EXPECT_NE(vtl.find("arrow_disp"), std::string::npos) << vtl;
+  EXPECT_NE(vtl.find("SKP    1   2        0.00000   0.00000   1.00000  0.00000  0.00000  0.00000    0.00000"),
+            std::string::npos)
+      << vtl;
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(SymmetryModeExample, TheSwitchOfTheFirstAmplitudeChoosesTheViewerFiles) {
   // 1: a file per mode with arrows; -3 (every switch -1): no file; 2: a file and a VESTA
   // file per irreducible representation, with arrows.
