@@ -288,6 +288,38 @@ TEST(SymmetryModeExample, RecoversTheAmplitudeAndWritesTheDisplacedStructure) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+TEST(SymmetryModeExample, TheBondValenceSwitchNamesTheIonsOfTheFinalStructure) {
+  // With "BVS" on the distance line the final structure file names each atom by its ion
+  // (cations first, then anions, by the atom's species index).
+  const fs::path dir = Private_Copy("pbso4_modes_xray", "ks_mode_bvs_");
+  std::string pcr = Read(dir / "pbso4m.pcr");
+  const std::string header = "   5   0   0 0.0 0.0 1.0   6   0   0   0   0      1213.040    0   5   0\n";
+  const std::size_t at = pcr.find(header);
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, header.size(),
+              "   5   0   0 0.0 0.0 1.0   6   0   0   0   0      1213.040    0   5   1\n"
+              "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+              "   0   3   0   0   0   0 1.0000  0.0000  0.0000  0.0000    0      0      0      0\n"
+              "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
+              "      3.0000    100.0000        BVS\n"
+              "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
+              "       2           1                5.00\n"
+              "PB+2 S+6\n"
+              "O-2\n");
+  for (const auto& [label, spc] : {std::pair<const char*, char>{"Pb     PB ", '1'}, {"S      S  ", '2'}, {"O1     O  ", '3'},
+                                   {"O2     O  ", '3'}, {"O3     O  ", '3'}}) {
+    const std::size_t line = pcr.find(label);
+    ASSERT_NE(line, std::string::npos) << label;
+    pcr[pcr.find('\n', line) - 1] = spc;
+  }
+  std::ofstream(dir / "pbso4m.pcr") << pcr;
+  ASSERT_EQ(Run_Program(dir, "pbso4m"), 0) << Read(dir / "pbso4m.log");
+  const std::string qkd = Read(dir / "pbso4m_1.qkd");
+  for (const char* atom : {"Atom Pb     PB+2 ", "Atom S      S+6 ", "Atom O1     O-2 ", "Atom O3     O-2 "})
+    EXPECT_NE(qkd.find(atom), std::string::npos) << atom << "\n" << qkd;
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(MagneticSymmetryModeExample, RecoversTheMomentAmplitudeAndListsTheMomentItGives) {
   // MnF2 as a phase of symmetry modes with a magnetic part (Jbt = -6): the amplitude of its
   // magnetic mode, the Mn moment in Bohr magnetons, starts from half its true value and
