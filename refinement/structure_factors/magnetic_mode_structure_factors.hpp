@@ -93,11 +93,11 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
 struct Magnetic_Mode_Result_Type {
   float Nuclear = 0.0f;
   float Magnetic = 0.0f;
+  std::array<std::complex<float>, 3> Mhv{};  ///< SF_FACTOR (Mc + i Ms); zero without a magnetic part
   bool Nuclear_Done = false;    ///< the nuclear part was computed: A, B (and the phase angle) are set
   float A = 0.0f, B = 0.0f;
   bool Phase_Done = false;
   float Phase = 0.0f;           ///< phase angle of A + iB in [0, 2 pi)
-  std::array<std::complex<float>, 3> Mhv{};  ///< SF_FACTOR (Mc + i Ms); zero without a magnetic part
 };
 
 /// The nuclear and magnetic intensities of reflection `x` (its N the reflection's kind: 0
