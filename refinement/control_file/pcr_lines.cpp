@@ -19,11 +19,11 @@ namespace ks::pcr {
 std::int32_t Line_Number() { return orvl::FindFMT_Line_Number; }
 
 bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
-                           std::span<const orvl::Fortran_Target> targets) {
+                           std::span<const orvl::Fortran_Target> targets, std::size_t format_length) {
   std::string line;
   std::string format;
   orvl::FindFMT_Message_Count = 0;
-  orvl::FindFMT(PCR_UNIT, line, field_template, format, run.Read.Debug_Unit);
+  orvl::FindFMT(PCR_UNIT, line, field_template, format, run.Read.Debug_Unit, format_length);
   run.Read.Current_Line = line;
   if (orvl::FindFMT_Error_Code == orvl::Iostat_End) {
     // A control file that ends before its blocks do is broken, not finished.

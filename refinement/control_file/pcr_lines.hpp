@@ -36,8 +36,10 @@ std::int32_t Line_Number();
 /// Reads the next data line with `field_template` into the line buffer; on failure the
 /// line reader's status and messages are moved into LINE_READ_STATUS and LINE_READ_MESSAGES
 /// and false is returned. On success the fields are read in template order into `targets`.
+/// `format_length` is the room of the line reader for the format it builds (a template of
+/// many fields needs more than the default).
 bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
-                           std::span<const orvl::Fortran_Target> targets);
+                           std::span<const orvl::Fortran_Target> targets, std::size_t format_length = 512);
 
 template <class... A>
 bool Read_Fields(Run_Type& run, std::string_view field_template, A&&... targets) {

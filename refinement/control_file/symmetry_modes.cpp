@@ -163,15 +163,18 @@ bool Flag_Error(Run_Type& run, std::string_view what, std::int32_t value) {
 bool Read_Amplitude_Switches(Run_Type& run, std::int32_t phase, std::int32_t& n) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string keyword;
-  std::array<std::int32_t, 100> read{};
+  // Every switch the line holds, up to one per amplitude: a line written for more than 100
+  // amplitudes reads back whole.
+  std::array<std::int32_t, N_AMPLITUDE_FLAGS> read{};
   auto t = orvl::Fortran_Targets(orvl::Fixed(keyword, 8), n);
   for (std::int32_t& v : read) t.push_back({orvl::Fortran_Target::Kind::Int32, &v});
-  if (!Read_Template_Targets(run, "8" + std::string(101, 'i'), t)) return false;
+  if (!Read_Template_Targets(run, "8" + std::string(N_AMPLITUDE_FLAGS + 1, 'i'), t, 16 * (N_AMPLITUDE_FLAGS + 2)))
+    return false;
   if (n < 0 || n > N_AMPLITUDE_FLAGS)
     return Flag_Error(run, "The number of amplitudes must lie between 0 and 830: ", n);
   std::vector<std::int32_t>& flag = d.Amplitude_Flags;
   flag.assign(N_AMPLITUDE_FLAGS, 0);
-  const std::int32_t given = std::min(n, 100);
+  const std::int32_t given = std::min(n, N_AMPLITUDE_FLAGS);
   for (std::int32_t k = 0; k < given; ++k) flag[static_cast<std::size_t>(k)] = read[static_cast<std::size_t>(k)];
   if (std::all_of(flag.begin(), flag.end(), [](std::int32_t v) { return v == 0; })) flag[0] = -3;
   const std::vector<std::int32_t> list = flag;

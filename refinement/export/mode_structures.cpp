@@ -329,6 +329,7 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
   qkd.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
   Phase_Data_Type& d = c.run.Store.Phase_Data_Set(c.ph);
   const std::int32_t occ_first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
+  const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   for (std::int32_t m = 0; m < c.nat; ++m) {
     const std::int32_t g = c.off + m + 1;
     Atom_Data_Type& a = c.run.Store.Atom_Data_Set(g);
@@ -358,7 +359,7 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
     }
     const Param_Slot_Type& b = c.run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
     const float sb = b.Number != 0 ? Refined_Sigma(c.run, b.Number) : 0.0f;
-    std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(a.Typ, 4);
+    std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(Bond_Valence_Species(c.run, c.ph, g, bvs), 4);
     const std::array<std::size_t, 5> col{19, 33, 47, 61, 75};
     const std::array<float, 5> val{x[0], x[1], x[2], b.Value, o};
     const std::array<float, 5> sig{static_cast<float>(std::sqrt(var[0])), static_cast<float>(std::sqrt(var[1])),
@@ -418,8 +419,14 @@ Context Make_Context(Run_Type& run, std::int32_t ph, std::int32_t nat) {
                     run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value});
     const std::int32_t nt = run.Store.Atom_Data_Set(g).Items.N_t;
     if ((nt == 1 || nt == 3) && c.moments.size() < 48) {
-      const std::array<float, 3> mo{run.Store.ATOM_PARAMS(g, 6).Value, run.Store.ATOM_PARAMS(g, 7).Value,
-                                    run.Store.ATOM_PARAMS(g, 8).Value};
+      // The moments of the cycle listing (those built from the magnetic modes of a Jbt = -6
+      // phase), or the atom's own before any cycle.
+      const auto& axes = run.Results.MOM_AXES[static_cast<std::size_t>(ph - 1)];
+      const std::size_t j = c.moments.size();
+      const std::array<float, 3> mo = j < axes.size() ? axes[j]
+                                                      : std::array<float, 3>{run.Store.ATOM_PARAMS(g, 6).Value,
+                                                                             run.Store.ATOM_PARAMS(g, 7).Value,
+                                                                             run.Store.ATOM_PARAMS(g, 8).Value};
       c.moments.push_back(mo);
       for (float v : mo) c.mmax = std::max(c.mmax, std::abs(v));
     }

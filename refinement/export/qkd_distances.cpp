@@ -77,23 +77,11 @@ std::pair<float, std::int32_t> Cell_Parameter(Run_Type& run, std::int32_t phase,
   return {v, slot.Number};
 }
 
-/// The species written for atom g: its chemical type, or with the bond-valence switch on
-/// the name of its ion in the phase's lists of cations and anions.
-std::string Species_Of(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
-  const auto& d = run.Store.Phase_Data_Set(phase);
-  const std::string type = run.Store.Atom_Data_Set(g).Typ;
-  if (!bvs) return type;
-  const std::int32_t i = run.Store.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
-  if (i >= 1 && i <= std::min(c, 30)) return d.Cation_Names[static_cast<std::size_t>(i - 1)];
-  if (i > c && i - c <= std::min(d.Items.N_anions, 30)) return d.Anion_Names[static_cast<std::size_t>(i - c - 1)];
-  return type;
-}
-
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
 /// from columns 17, 31, 45, 59 and 73.
 std::string Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
   std::string line = "Atom " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6) + " ";
-  line.replace(10, 2, orvl::Pad_Text(Species_Of(run, phase, g, bvs), 4));
+  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(run, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
     const auto& p = run.Store.ATOM_PARAMS(g, slots[s]);
@@ -284,6 +272,16 @@ void Run(Run_Type& run, std::int32_t phase) {
 }
 
 }  // namespace
+
+std::string Bond_Valence_Species(const Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
+  const auto& d = run.Store.Phase_Data_Set(phase);
+  const std::string type = run.Store.Atom_Data_Set(g).Typ;
+  if (!bvs) return type;
+  const std::int32_t i = run.Store.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
+  if (i >= 1 && i <= std::min(c, 30)) return d.Cation_Names[static_cast<std::size_t>(i - 1)];
+  if (i > c && i - c <= std::min(d.Items.N_anions, 30)) return d.Anion_Names[static_cast<std::size_t>(i - c - 1)];
+  return type;
+}
 
 void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase) {
   if (phase < 1 || phase > std::min(run.Store.NPHASE, NPHT)) return;

@@ -76,7 +76,7 @@ bool Structure_Factors_Missing(Run_Type& run) {
       if (model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic ||
           model == Phase_Kind::Modulated)
         continue;
-      if (kind == Phase_Kind::Symmetry_Modes) continue;
+      if (kind == Phase_Kind::Symmetry_Modes || kind == Phase_Kind::Magnetic_Symmetry_Modes) continue;
       const bool magnetic = Is_Magnetic(kind) || Model_Of(kind) == Phase_Kind::Modulated;
       Refuse(run, orvl::Fortran_Write("(a,i3,a,i4,a)",
                                       magnetic ? " => The magnetic structure factors of phase" : " => The structure factors of phase",

@@ -187,8 +187,9 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
        model == Phase_Kind::Modulated) &&
       ctx.Structure_Factor)
     return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
-  // Phases described by symmetry modes (Jbt = 6) have theirs there too.
-  if (kind == Phase_Kind::Symmetry_Modes && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
+  // Phases described by symmetry modes (Jbt = 6, and -6 with their magnetic part) have theirs there too.
+  if ((kind == Phase_Kind::Symmetry_Modes || kind == Phase_Kind::Magnetic_Symmetry_Modes) && ctx.Structure_Factor)
+    return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   // Rigid-body phases have theirs there too, their groups placed for the cycle.
   if (kind == Phase_Kind::Rigid_Body && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)

@@ -77,6 +77,19 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits,
 /// symmetry-mode phase i whose name holds "magph" and i ("magph3 " for phase 3): each atom
 /// takes the displaced position of the first atom of that phase with its label.
 void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase);
+/// True for a phase described by magnetic symmetry modes (Jbt = -6) with a magnetic
+/// amplitude present: its moments are built from the amplitudes and listed by the two below.
+bool MODE_MOMENTS_APPLY(const Run_Type& run, std::int32_t phase);
+/// The occupancy of atom `atom` of the phase with its occupational modes (when the phase
+/// has an occupational amplitude present), otherwise its own.
+float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom);
+/// The header of the listing of the moments built from magnetic modes (.out when `listed`,
+/// .sum when `final`).
+void MODE_MOMENT_HEADERS(bool listed, bool final);
+/// The moment of magnetic atom `atom` (the j-th of its phase, from 0) built from the
+/// magnetic amplitudes, with standard deviations from their variances, into the moments
+/// along the axes of the results, and its listing line with the modulus.
+void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final);
 /// Rigid-body orientation angles and internal coordinates of phase g.
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);

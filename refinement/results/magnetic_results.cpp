@@ -427,7 +427,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     run.Results.SMOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
     run.Results.MOM_OCC[t].assign(static_cast<std::size_t>(n_mag), 0.0f);
   }
-  if (d == Magnetic_Description::Cartesian && !p.Cos && (listed || final)) {
+  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(run, phase) && (listed || final)) {
     // Without a pattern holding the phase there are no cell angles for the modulus.
     const std::string text = " Phase " + std::to_string(phase) +
                              " is in no pattern: its magnetic moments are updated but not listed";
@@ -435,8 +435,13 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     if (listed) orvl::Unit_Write(Out_Unit, "(/,A)", text);
     if (final) orvl::Unit_Write(Sum_Unit, "(/,A)", text);
   }
-  Write_Headers(d, listed && (p.Cos || d != Magnetic_Description::Cartesian),
-                final && (p.Cos || d != Magnetic_Description::Cartesian));
+  // A phase of magnetic modes lists the moments built from its amplitudes instead.
+  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(run, phase);
+  if (modes)
+    MODE_MOMENT_HEADERS(listed, final);
+  else
+    Write_Headers(d, listed && (p.Cos || d != Magnetic_Description::Cartesian),
+                  final && (p.Cos || d != Magnetic_Description::Cartesian));
   const bool other = d == Magnetic_Description::Helical || d == Magnetic_Description::Basis ||
                      d == Magnetic_Description::Conical;
   if (other) Write_Moment_Description_Header(run, phase, d, listed, final);
@@ -446,7 +451,10 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     if (!Carries_Moment(run, a)) continue;
     const Column_Step_Type w = Update_Columns(run, p, a, n, recorded);
     Perpendicular_Parts(run, p, a, w);
-    if (d == Magnetic_Description::Cartesian && p.Cos) Cartesian_Atom(run, p, a, w, j, listed, final);
+    if (modes)
+      MODE_MOMENT_ATOM(run, phase, a, j, listed, final);
+    else if (d == Magnetic_Description::Cartesian && p.Cos)
+      Cartesian_Atom(run, p, a, w, j, listed, final);
     if (d == Magnetic_Description::Spherical) Spherical_Atom(run, p, a, w, j, listed, final);
     if (other) Write_Moment_Description_Atom(run, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
     ++j;

@@ -1,11 +1,16 @@
 // mode_moments.cpp
 // What the moment update of a magnetic phase takes from the symmetry modes of the run: the
-// positions of its magnetic atoms from a displacive-mode phase linked to it by name.
+// positions of its magnetic atoms from a displacive-mode phase linked to it by name, and for
+// a phase described by magnetic modes (Jbt = -6) the moments built from its magnetic
+// amplitudes and the occupancies from its occupational ones, with their listing.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 
@@ -31,7 +36,99 @@ std::int32_t Linked_Mode_Phase(const Run_Type& run, std::int32_t phase) {
   return 0;
 }
 
+/// Value, parameter number and multiplier of amplitude k (from 1, all kinds in one list).
+struct Amp {
+  float Value = 0.0f;
+  std::int32_t Number = 0;
+  float Mult = 0.0f;
+};
+Amp Amplitude_Of(const Run_Type& run, std::int32_t phase, std::int32_t k) {
+  const Mode_Amplitude_Type a = Mode_Amplitude(run.Store, phase, k);
+  return {a.Value, a.Number, a.Mult};
+}
+
+float Variance_Of(const Run_Type& run, std::int32_t k) {
+  const Store_Type& s = run.Store;
+  if (k < 1 || !s.RJAC.Allocated() || k > s.RJAC.Upper(0) || k > s.RJAC.Upper(1)) return 0.0f;
+  return s.RJAC(k, k);
+}
+
 }  // namespace
+
+bool MODE_MOMENTS_APPLY(const Run_Type& run, std::int32_t phase) {
+  if (phase < 1 || phase > NPHT) return false;
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  return Kind_Of(d.Items.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && d.Mag_Mode_Flag;
+}
+
+float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  float o = run.Store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value;
+  if (!d.Occ_Mode_Flag) return o;
+  const std::int32_t first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
+  const std::string& label = run.Store.Atom_Data_Set(atom).Label;
+  for (const O_Mode_Line_Type& l : d.O_MODES)
+    if (l.Nm >= 1 && l.Nm <= d.N_Occ_Modes && Same_Mode_Label(l.Atm, label))
+      o += l.Coeff * Amplitude_Of(run, phase, first + l.Nm).Value;
+  return o;
+}
+
+void MODE_MOMENT_HEADERS(bool listed, bool final) {
+  const char* title = " => Magnetic Moment Components and Standard Deviations";
+  const char* columns = " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM";
+  if (listed) orvl::Unit_Write(Out_Unit, "(/,/,A,/,/,A)", title, columns);
+  if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/)", title, columns);
+}
+
+void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  const orvl::Cell_Type& cell = d.Cell;
+  const std::int32_t first = std::max(d.Items.N_Modes, 0);
+  const std::string& label = run.Store.Atom_Data_Set(atom).Label;
+  std::array<float, 3> M{}, V{};
+  for (std::int32_t w = 0; w < 3; ++w) M[static_cast<std::size_t>(w)] = run.Store.ATOM_PARAMS(atom, 6 + w).Value;
+  for (const V_Mode_Line_Type& l : d.M_MODES) {
+    if (l.Nm < 1 || l.Nm > d.Items.N_Mag_Modes || !Same_Mode_Label(l.Atm, label)) continue;
+    const Amp A = Amplitude_Of(run, phase, first + l.Nm);
+    const std::array<float, 3> p{l.Vx, l.Vy, l.Vz};
+    for (std::size_t w = 0; w < 3; ++w) {
+      const float c = p[w] * l.Coeff * cell.Cell_Len[w];
+      M[w] += A.Value * c;
+      // The amplitude moves by its multiplier times the parameter's shift.
+      if (A.Number != 0) V[w] += A.Mult * A.Mult * Variance_Of(run, A.Number) * c * c;
+    }
+  }
+  std::array<float, 3> s{};
+  for (std::size_t w = 0; w < 3; ++w) s[w] = std::sqrt(std::fabs(V[w]));
+  // Column k of Cr_Orth_cel over the length of axis k: the Cartesian unit vector of axis k.
+  const auto unit = [&](std::size_t i, std::size_t k) {
+    return cell.Cell_Len[k] != 0.0f ? cell.Cr_Orth_cel[i][k] / cell.Cell_Len[k] : 0.0f;
+  };
+  std::array<float, 3> mc{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k) mc[i] += unit(i, k) * M[k];
+  const float mod = std::sqrt(mc[0] * mc[0] + mc[1] * mc[1] + mc[2] * mc[2]);
+  // The deviation of the modulus from those of the components (independent, as the
+  // amplitudes are taken), through dM/dM_k = (Mcart . e_k) / M; for a moment of 0 the
+  // limit of a unit direction along each axis.
+  float smod = 0.0f;
+  for (std::size_t k = 0; k < 3; ++k) {
+    float g = 1.0f;
+    if (mod > 1.0e-12f) g = (mc[0] * unit(0, k) + mc[1] * unit(1, k) + mc[2] * unit(2, k)) / mod;
+    smod += g * g * s[k] * s[k];
+  }
+  smod = std::sqrt(smod);
+  const auto t = static_cast<std::size_t>(phase - 1);
+  if (j < run.Results.MOM_AXES[t].size()) {
+    run.Results.MOM_AXES[t][j] = M;
+    run.Results.SMOM_AXES[t][j] = s;
+    run.Results.MOM_OCC[t][j] = MODE_OCCUPANCY(run, phase, atom);
+  }
+  const char* format = "(1X,A,2X,3(2F8.4,1X),2(F8.4,1X))";
+  const std::string name = orvl::Pad_Text(label, 6);
+  if (listed) orvl::Unit_Write(Out_Unit, format, name, M[0], s[0], M[1], s[1], M[2], s[2], mod, smod);
+  if (final) orvl::Unit_Write(Sum_Unit, format, name, M[0], s[0], M[1], s[1], M[2], s[2], mod, smod);
+}
 
 void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;

@@ -38,6 +38,13 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       offset += std::max(n, 0);
       continue;
     }
+    rec.Magnetic_Mode_Phase = Kind_Of(rec.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && n >= 0 && offset + n <= NATS;
+    if (rec.Magnetic_Mode_Phase) {
+      const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && pd.Items.PHASE_FIXED == 0;
+      Load_Cycle_Magnetic_Mode_Phase(run, pat, ph, offset, derivatives, rec.Magnetic_Modes);
+      offset += std::max(n, 0);
+      continue;
+    }
     if (!Load_Magnetic_Phase(run, pat, ph, rec.Magnetic)) return false;
     const Magnetic_Model model = rec.Magnetic.Model;
     rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
@@ -123,6 +130,19 @@ void Keep_Magnetic_Part(Store_Type& store, std::int32_t pat, std::int32_t r, flo
     store.BK(q, pat) = im;
 }
 
+/// Both parts of reflection r of a magnetic symmetry-mode phase: A, B, the phase angle and
+/// Mhv go to the run's tables and the magnetic part is kept for the output.
+float Cycle_Magnetic_Modes(const Cycle_Structure_Factors_Type& sf, const Cycle_Sf_Phase_Type& rec, std::int32_t r,
+                           const std::array<float, 3>& h, float s2, std::span<float> d0) {
+  Store_Type& store = sf.Run->Store;
+  const std::int32_t pat = sf.Pat;
+  const Magnetic_Mode_Result_Type res = Magnetic_Mode_Structure_Factor(
+      rec.Magnetic_Modes, Magnetic_Mode_Reflection(store, pat, r, h, s2), Magnetic_Domain_Call_Type{}, d0);
+  Keep_Magnetic_Mode_Reflection(store, pat, r, res);
+  Keep_Magnetic_Part(store, pat, r, res.Magnetic);
+  return res.Nuclear + res.Magnetic;
+}
+
 }  // namespace
 
 float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_Work_Type& work, std::int32_t r,
@@ -133,6 +153,7 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
   const Magnetic_Model model = rec.Magnetic.Model;
   Store_Type& store = sf.Run->Store;
   if (rec.Rigid) return Stored_Rigid_Body_Structure_Factor(*sf.Run, sf.Pat, r, rec.Rigid_Body, h, s2, d0, work);
+  if (rec.Magnetic_Mode_Phase) return Cycle_Magnetic_Modes(sf, rec, r, h, s2, d0);
   const auto crystal = [&] {
     Crystal_Phase_Type cp = rec.Phase;
     cp.Atoms = rec.Atoms;

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "refinement/structure_factors/magnetic_mode_structure_factors.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 #include "refinement/structure_factors/rigid_body_structure_factors.hpp"
@@ -31,6 +32,9 @@ struct Cycle_Sf_Phase_Type {
   /// A symmetry-mode phase (Jbt = 6): its atoms at the positions built from the amplitudes.
   bool Mode_Phase = false;
   Mode_Phase_Type Modes;
+  /// A magnetic symmetry-mode phase (Jbt = -6): nuclear and magnetic parts from the modes.
+  bool Magnetic_Mode_Phase = false;
+  Magnetic_Mode_Phase_Type Magnetic_Modes;
   bool Rigid = false;                  ///< a phase of rigid-body groups (Jbt = 4)
   Rigid_Body_Phase_Type Rigid_Body;    ///< its groups placed for the cycle
 };

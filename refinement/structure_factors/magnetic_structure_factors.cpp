@@ -333,16 +333,20 @@ Magnetic_Model Magnetic_Model_Of(std::int32_t jbt, std::int32_t isy, std::int32_
   }
 }
 
-float Magnetic_Form_Factor(const Magnetic_Phase_Type& mp, std::int32_t species, float s2) {
-  if (!mp.Slots || species < 1 || species > N_SPE) return 0.0f;
-  const Species_Slots_Type& sl = *mp.Slots;
-  if (mp.Nsc < 0 && species <= -mp.Nsc) {
+float Magnetic_Form_Factor(const Species_Slots_Type* slots, std::int32_t nsc, std::int32_t species, float s2) {
+  if (!slots || species < 1 || species > N_SPE) return 0.0f;
+  const Species_Slots_Type& sl = *slots;
+  if (nsc < 0 && species <= -nsc) {
     float f = 0.0f;
     Interp_FF_Table(sl, 2000.0f * std::sqrt(std::max(s2, 0.0f)), species, f);
     return f;
   }
   const auto& c = sl.Coef(species);
   return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
+}
+
+float Magnetic_Form_Factor(const Magnetic_Phase_Type& mp, std::int32_t species, float s2) {
+  return Magnetic_Form_Factor(mp.Slots, mp.Nsc, species, s2);
 }
 
 Magnetic_Result_Type Magnetic_Structure_Factor(const Magnetic_Phase_Type& mp, const Magnetic_Reflection_Type& x,

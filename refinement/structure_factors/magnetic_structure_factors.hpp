@@ -145,6 +145,8 @@ Magnetic_Result_Type Magnetic_Structure_Factor(const Magnetic_Phase_Type& mp, co
 
 /// The magnetic form factor of an atom at s2 from the slots of the pattern.
 float Magnetic_Form_Factor(const Magnetic_Phase_Type& mp, std::int32_t species, float s2);
+/// The same from the species slots of a pattern and its Nsc (negative: tabulated factors).
+float Magnetic_Form_Factor(const Species_Slots_Type* slots, std::int32_t nsc, std::int32_t species, float s2);
 
 /// The multiplier of an atom slot's refinement code: the code itself once the tables are
 /// split, otherwise the code word less ten times the parameter number, with the code's sign.

@@ -46,6 +46,8 @@ void Build_Mode_Positions(const Run_Type& run, std::int32_t phase, std::int32_t 
   g.DPOS.assign(derivatives ? static_cast<std::size_t>(3 * nat) * static_cast<std::size_t>(n) : 0u, 0.0f);
   std::vector<Mode_Amplitude_Type> amp(static_cast<std::size_t>(n));
   for (std::int32_t k = 1; k <= n; ++k) amp[static_cast<std::size_t>(k - 1)] = Mode_Amplitude(store, phase, k);
+  // Each atom writes only its own entries: the same numbers on any number of threads.
+#pragma omp parallel for schedule(static) if (nat >= Mode_Parallel_Atoms)
   for (std::int32_t m = 0; m < nat; ++m) {
     const std::int32_t a = offset + m + 1;
     const std::string& label = store.Atom_Data_Set(a).Label;
@@ -199,22 +201,25 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
                                  run.Structure_Factors.Store_Work);
 }
 
+float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, std::int32_t jtyp, std::int32_t k,
+                                float s2) {
+  if (k < 1 || k > N_SPE) return 0.0f;
+  if (nsc < 0 && k <= -nsc && sl.Tab_N(k) > 0) {
+    float v = 0.0f;
+    Interp_FF_Table(sl, 2000.0f * std::sqrt(s2), k, v);
+    return v + sl.Fp(k);
+  }
+  return sf_detail::Analytic_Factor(sl, k, s2, jtyp);
+}
+
 namespace {
 
 /// f + f' of atom a in pattern p at s2 (0 without a species slot), as the crystal structure
 /// factor forms it; and its magnetic form factor (nothing without a magnetic slot).
 float Atom_Scattering(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t a, float s2) {
   const Store_Type& store = run.Store;
-  const std::int32_t k = store.Atom_Pattern_Items(a, 1, p).I;
-  if (k < 1 || k > N_SPE) return 0.0f;
-  const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(p);
-  const std::int32_t nsc = store.Pattern_Data_Set(p).Items.Nsc;
-  if (nsc < 0 && k <= -nsc && sl.Tab_N(k) > 0) {
-    float v = 0.0f;
-    Interp_FF_Table(sl, 2000.0f * std::sqrt(s2), k, v);
-    return v + sl.Fp(k);
-  }
-  return sf_detail::Analytic_Factor(sl, k, s2, store.Phase_Pattern_Data(phase, p).Items.Jtyp);
+  return Species_Scattering_Factor(run.Structure_Factors.SPECIES_SLOTS(p), store.Pattern_Data_Set(p).Items.Nsc,
+                                   store.Phase_Pattern_Data(phase, p).Items.Jtyp, store.Atom_Pattern_Items(a, 1, p).I, s2);
 }
 
 std::optional<float> Atom_Magnetic_Factor(const Run_Type& run, std::int32_t p, std::int32_t a, float s2) {

@@ -16,8 +16,18 @@
 
 namespace ks {
 
+/// Phases of at least this many atoms build their geometry on all threads (each atom on
+/// one, with the numbers of the serial build); smaller ones on the calling thread.
+inline constexpr std::int32_t Mode_Parallel_Atoms = 32;
+
 /// True when the two labels are the same over 6 characters, trailing blanks not counting.
 bool Same_Mode_Label(const std::string& a, const std::string& b);
+
+/// f + f' of species slot k at s2 (0 for no slot): from the slot's table when `nsc` (the
+/// pattern's Nsc) is negative, k is at most |nsc| and the table has points, otherwise from
+/// the analytic coefficients (by the Mott-Bethe formula for electrons, |jtyp| = 4).
+float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, std::int32_t jtyp, std::int32_t k,
+                                float s2);
 
 /// The value, parameter number and multiplier of amplitude k (from 1: structural, then
 /// magnetic, then occupational) of the phase: profile slot 97 + k of pattern 1.

@@ -64,6 +64,10 @@ void STFAC_MAG_BASIS_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const M
 void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                      float& nuclear,
                      float& magnetic);
+/// The magnetic-mode intensities without derivatives or phase angle (the searches' cost),
+/// from positions, occupancies and moments of their own (flag MODES_ND_READY of the phase).
+void STFAC_MAG_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+                        float& nuclear, float& magnetic);
 void STFAC_CRYST_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                      float& nuclear,
                      float& magnetic);

@@ -38,7 +38,8 @@ void Switch_Line(Pcr_Lines_Type& out, std::int32_t na, const std::vector<std::in
     out.Write("(A,I4,4X,I5)", "A_MODES ", na, -na);
   } else if (all(switch_value) && !none(zero_or_one)) {
     // Switches of -1 stay in this form too: the reader takes them as they stand.
-    out.Write("(A,I4,4X,400I2)", "A_MODES ", na, std::span<const std::int32_t>(s));
+    // (as many fields as the reader takes: one per amplitude, up to 830)
+    out.Write("(A,I4,4X,830I2)", "A_MODES ", na, std::span<const std::int32_t>(s));
   } else if (none(zero_or_one)) {
     out.Write("(A,I4,4X,I2)", "A_MODES ", na, -3);
   } else {
@@ -47,7 +48,7 @@ void Switch_Line(Pcr_Lines_Type& out, std::int32_t na, const std::vector<std::in
       const std::int32_t v = s[static_cast<std::size_t>(k - 1)];
       if (v >= 0) list.push_back(v == 1 ? k : v == 0 ? -k : 0);
     }
-    out.Write("(A,I4,4X,100I5)", "A_MODES ", na, std::span<const std::int32_t>(list));
+    out.Write("(A,I4,4X,831I5)", "A_MODES ", na, std::span<const std::int32_t>(list));
   }
 }
 

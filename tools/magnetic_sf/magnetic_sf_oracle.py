@@ -13,14 +13,28 @@ cell. The magnetic form factors are python3-periodictable's <j0> and <j2> (with 
   refinement/structure_factors/tests/data/magnetic_oracle.txt   per-reflection intensities
   refinement/main/tests/data/magnetic_mno/mno_oracle.prf        the MnO powder pattern
 
-Run from the top of the source tree:  /usr/bin/python3 tools/magnetic_sf/magnetic_sf_oracle.py
+With --modes it writes only the case of a phase described by symmetry modes (no
+python3-periodictable needed: the form factor is the <j0> of the fixture's coefficients):
+the positions, occupancies and moments are built here from the parent structure, the
+polarisation and basis vectors and the amplitudes, and the nuclear and magnetic
+intensities are summed over every operator of the magnetic group. They go to
+
+  refinement/structure_factors/tests/data/magnetic_modes_oracle.txt
+
+Run from the top of the source tree:  /usr/bin/python3 tools/magnetic_sf/magnetic_sf_oracle.py [--modes]
 """
 import math
 import os
 
+import sys
+
 import numpy as np
-import periodictable as pt
 import spglib
+
+try:
+    import periodictable as pt
+except ImportError:  # only the --modes case runs without it
+    pt = None
 
 K_MAG = 0.26954200863838196  # 10^-12 cm per Bohr magneton
 DEG = math.pi / 180.0
@@ -92,7 +106,7 @@ def spherical(m, phi, theta):
 MNO_A = 4.4448
 MNO_M = np.array([3.3, -3.3, 0.0])
 MNO_K = np.array([0.5, 0.5, 0.5])
-MN2 = pt.elements.Mn.ion[2]
+MN2 = pt.elements.Mn.ion[2] if pt else None
 
 
 def mno_supercell():
@@ -134,7 +148,7 @@ MONO_OPS = [
     (np.eye(3), np.zeros(3), np.eye(3), 0.0),
     (np.diag([-1.0, 1.0, -1.0]), np.array([0.0, 0.5, 0.5]), np.diag([-1.0, 1.0, -1.0]), 0.25),
 ]
-FE3 = pt.elements.Fe.ion[3]
+FE3 = pt.elements.Fe.ion[3] if pt else None
 SPIRAL_K = np.array([0.13, 0.0, 0.27])
 
 
@@ -275,7 +289,89 @@ def mno_pattern():
     return x, y
 
 
+# ---------------------------------------------------------------------------
+# A nuclear and magnetic phase described by symmetry modes in the magnetic space group
+# BNS 62.448 (neutrons). The parent structure, the mode vectors and the amplitudes are those
+# of refinement/structure_factors/tests/test_magnetic_mode_structure_factors.cpp.
+# ---------------------------------------------------------------------------
+MODES_CELL = (5.6, 7.7, 5.4, 90.0, 90.0, 90.0)
+MODES_ATOMS = {  # label: position, Biso, occupancy, betas (11 22 33 12 13 23), b, moment along the unit cell vectors
+    "Mn1": ((0.10, 0.13, 0.30), 0.3, 0.9, (0.004, 0.002, 0.005, 0.0005, 0.0, 0.0003), -0.373, (0.5, 0.0, 0.0)),
+    "O1": ((0.32, 0.21, 0.61), 0.5, 1.0, (0.0,) * 6, 0.5803, None),
+}
+MODES_V = [(1, "Mn1", 1.0, (0.01, 0.0, 0.02)), (2, "O1", 0.5, (0.0, 0.0, 0.03)), (2, "Mn1", 1.0, (0.02, 0.01, 0.0))]
+MODES_M = [(1, "Mn1", 1.0, (0.2, 0.0, 0.1)), (2, "Mn1", 1.0, (0.0, 0.15, 0.0))]
+MODES_O = [(1, "O1", -0.5), (1, "Mn1", 0.3)]
+MODES_AMP_D, MODES_AMP_M, MODES_AMP_O = (0.5, -0.3), (2.0, 1.0), (0.1,)
+MMN2_J0 = (0.422, 17.684, 0.5948, 6.005, 0.0043, -0.609, -0.0219)
+MODES_REFL = ((1, 0, 0), (0, 1, 1), (1, 1, 0), (1, 0, 1), (1, 1, 1), (2, 1, 0), (1, 2, 1), (0, 2, 1), (2, 1, 3),
+              (3, 2, 1))
+
+
+def j0(coef, s2):
+    A, a, B, b, C, c, D = coef
+    return A * math.exp(-a * s2) + B * math.exp(-b * s2) + C * math.exp(-c * s2) + D
+
+
+def modes_structure():
+    """Positions, occupancies and moments (along the unit cell vectors) from the amplitudes."""
+    L = np.array(MODES_CELL[:3])
+    out = {}
+    for label, (x0, biso, occ, betas, b, mom) in MODES_ATOMS.items():
+        x = np.array(x0, float)
+        for nm, atm, coeff, v in MODES_V:
+            if atm == label:
+                x += MODES_AMP_D[nm - 1] * coeff * np.array(v)
+        o = occ + sum(MODES_AMP_O[nm - 1] * coeff for nm, atm, coeff in MODES_O if atm == label)
+        m = None
+        if mom is not None:
+            m = np.array(mom, float)
+            for nm, atm, coeff, v in MODES_M:
+                if atm == label:
+                    m += MODES_AMP_M[nm - 1] * coeff * np.array(v) * L
+        out[label] = (x, biso, o, np.array(betas), b, m)
+    return out
+
+
+def modes_case():
+    uni = next(u for u in range(1, 1652) if spglib.get_magnetic_spacegroup_type(u)['bns_number'] == '62.448')
+    d = spglib.get_magnetic_symmetry_from_database(uni)
+    cell = Cell(*MODES_CELL)
+    atoms = modes_structure()
+    rows = []
+    for label, (x, biso, o, betas, b, m) in atoms.items():
+        rows.append(("site", label, *x, o, *(m if m is not None else (0.0, 0.0, 0.0))))
+    for G in MODES_REFL:
+        h = np.array(G, float)
+        s2 = s2_of(cell, h)
+        Fn = 0.0j
+        Fm = np.zeros(3, complex)
+        for x, biso, o, betas, b, m in atoms.values():
+            B = np.array([[betas[0], betas[3], betas[4]], [betas[3], betas[1], betas[5]], [betas[4], betas[5], betas[2]]])
+            for rot, t, tr in zip(d['rotations'], d['translations'], d['time_reversals']):
+                hr = h @ rot
+                T = math.exp(-float(hr @ B @ hr))
+                ph = np.exp(2j * math.pi * np.dot(h, rot @ x + t))
+                Fn += b * o * math.exp(-biso * s2) * T * ph
+                if m is None:
+                    continue
+                rc = cell.B @ rot @ cell.Binv
+                mc = (-1.0 if tr else 1.0) * np.linalg.det(rc) * (rc @ np.real(cell.axes_to_cart(m)))
+                Fm += K_MAG * o * math.exp(-biso * s2) * j0(MMN2_J0, s2) * T * mc * ph
+        rows.append(("refl", *G, abs(Fn) ** 2, perp2(cell, h, Fm)))
+    path = os.path.join(ROOT, "refinement/structure_factors/tests/data/magnetic_modes_oracle.txt")
+    with open(path, "w") as f:
+        f.write("# site label x y z occ Ma Mb Mc  |  refl h k l nuclear magnetic (every operator of BNS 62.448;\n")
+        f.write("# tools/magnetic_sf/magnetic_sf_oracle.py --modes)\n")
+        for r in rows:
+            f.write(" ".join(str(v) if isinstance(v, str) else (f"{v:d}" if isinstance(v, int) else f"{v:.10e}")
+                             for v in r) + "\n")
+
+
 def main():
+    if "--modes" in sys.argv:
+        modes_case()
+        return
     out = []
     mno_cases(out)
     spiral_case(out)

@@ -1102,6 +1102,23 @@ TEST_F(Reader_Test, AmplitudeSwitchesExpandByTheirFirstValue) {
   }
 }
 
+TEST_F(Reader_Test, SwitchesOfMoreThanAHundredAmplitudesReadBackWhole) {
+  // 120 amplitudes with their switches 1 0 1 0 ... written one per amplitude: none is lost
+  // beyond the hundredth.
+  const std::string text = Fixture_Text("modes_nuclear.pcr");
+  std::string line = "A_MODES 120    ";
+  std::string extra;
+  for (std::int32_t k = 1; k <= 120; ++k) line += k % 2 == 1 ? " 1" : " 0";
+  for (std::int32_t k = 3; k <= 120; ++k) extra += "\n      A" + std::to_string(k) + "          0.000000      0.000000";
+  std::string t = Edit(text, "A_MODES   2    1 0", line.c_str());
+  t = Edit(t, "      A2         -0.020000", ("      A2         -0.020000      0.000000" + extra).c_str());
+  Read(t);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const auto& f = run.Store.Phase_Data_Set(1).Amplitude_Flags;
+  for (std::int32_t k = 1; k <= 120; ++k) EXPECT_EQ(f[static_cast<std::size_t>(k - 1)], k % 2) << k;
+  EXPECT_EQ(f[120], 0);
+}
+
 TEST_F(Reader_Test, MaxAmplitudeLineIsOptionalAndTakenInAnyCase) {
   const std::string text = Fixture_Text("modes_nuclear.pcr");
   struct Case {

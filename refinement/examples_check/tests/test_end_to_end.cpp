@@ -48,6 +48,7 @@ const std::vector<Example>& Examples() {
       {"antiferromagnet_mno_neutron", "mno", "mno.dat"},
       {"kso4_rigid_body_neutron", "kso4", "kso4.dat"},
       {"modulated_moment_neutron", "fe8", "fe8.dat"},
+      {"mnf2_magnetic_modes_neutron", "mnf2", "mnf2.dat"},
   };
   return list;
 }
@@ -284,6 +285,91 @@ TEST(SymmetryModeExample, RecoversTheAmplitudeAndWritesTheDisplacedStructure) {
   const std::string pcr = Read(dir / "pbso4m.pcr");
   EXPECT_NE(pcr.find("Pb     PB      0.16790"), std::string::npos) << pcr;
   EXPECT_NE(pcr.find("A_MODES"), std::string::npos);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(SymmetryModeExample, TheBondValenceSwitchNamesTheIonsOfTheFinalStructure) {
+  // With "BVS" on the distance line the final structure file names each atom by its ion
+  // (cations first, then anions, by the atom's species index).
+  const fs::path dir = Private_Copy("pbso4_modes_xray", "ks_mode_bvs_");
+  std::string pcr = Read(dir / "pbso4m.pcr");
+  const std::string header = "   5   0   0 0.0 0.0 1.0   6   0   0   0   0      1213.040    0   5   0\n";
+  const std::size_t at = pcr.find(header);
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, header.size(),
+              "   5   0   0 0.0 0.0 1.0   6   0   0   0   0      1213.040    0   5   1\n"
+              "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+              "   0   3   0   0   0   0 1.0000  0.0000  0.0000  0.0000    0      0      0      0\n"
+              "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
+              "      3.0000    100.0000        BVS\n"
+              "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
+              "       2           1                5.00\n"
+              "PB+2 S+6\n"
+              "O-2\n");
+  for (const auto& [label, spc] : {std::pair<const char*, char>{"Pb     PB ", '1'}, {"S      S  ", '2'}, {"O1     O  ", '3'},
+                                   {"O2     O  ", '3'}, {"O3     O  ", '3'}}) {
+    const std::size_t line = pcr.find(label);
+    ASSERT_NE(line, std::string::npos) << label;
+    pcr[pcr.find('\n', line) - 1] = spc;
+  }
+  std::ofstream(dir / "pbso4m.pcr") << pcr;
+  ASSERT_EQ(Run_Program(dir, "pbso4m"), 0) << Read(dir / "pbso4m.log");
+  const std::string qkd = Read(dir / "pbso4m_1.qkd");
+  for (const char* atom : {"Atom Pb     PB+2 ", "Atom S      S+6 ", "Atom O1     O-2 ", "Atom O3     O-2 "})
+    EXPECT_NE(qkd.find(atom), std::string::npos) << atom << "\n" << qkd;
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(MagneticSymmetryModeExample, RecoversTheMomentAmplitudeAndListsTheMomentItGives) {
+  // MnF2 as a phase of symmetry modes with a magnetic part (Jbt = -6): the amplitude of its
+  // magnetic mode, the Mn moment in Bohr magnetons, starts from half its true value and
+  // lands within three standard deviations of it; the moment listing gives the same moment
+  // along c, and the final structure file reads back with the parent positions.
+  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_magnetic_mode_example_");
+  ASSERT_EQ(Run_Program(dir, "mnf2"), 0) << Read(dir / "mnf2.log");
+  const std::string truth = Read(dir / "true_values.json");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(truth, m, std::regex(R"re("true": ([-0-9.]+))re")));
+  const double true_amplitude = std::stod(m[1]);
+  const std::string sum = Read(dir / "mnf2.sum");
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(=> Amplitudes of magnetic symmetry modes ==>\s*\n\s+mGM4\+_M1\s+(\S+)\s+(\S+))")))
+      << sum;
+  const double a = std::stod(m[1]), sigma = std::stod(m[2]);
+  EXPECT_GT(sigma, 0.0);
+  EXPECT_LT(std::abs(a - true_amplitude), 3.0 * sigma) << a << " +- " << sigma << " vs " << true_amplitude;
+  EXPECT_NEAR(Summary_Chi2(sum), 1.0, 0.15);
+  EXPECT_GT(Convergence_Cycle(Read(dir / "mnf2.out")), 1) << "no convergence";
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(\n Mn +(\S+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+)\n)"))) << sum;
+  EXPECT_EQ(std::stod(m[1]), 0.0);
+  EXPECT_EQ(std::stod(m[3]), 0.0);
+  EXPECT_NEAR(std::stod(m[5]), a, 1e-4);
+  EXPECT_NEAR(std::stod(m[7]), a, 1e-4);  // the modulus
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+  orvl::Readn_Set_Crystal_Structure((dir / "mnf2_1.qkd").string(), cell, group, atoms, "QKD");
+  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  EXPECT_NEAR(atoms.Atoms[1].Pos[0], 0.305, 1e-5);
+  EXPECT_NEAR(atoms.Atoms[1].Pos[1], 0.305, 1e-5);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(MagneticSymmetryModeExample, TheViewerFileOfAModeDrawsTheMomentBuiltFromTheAmplitudes) {
+  // With the switch 1 the displacive mode gets its viewer file with arrows: the moment of Mn
+  // (from the magnetic amplitude, none on its atom line) along c, scaled to the largest.
+  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_magnetic_mode_viewer_");
+  std::string pcr = Read(dir / "mnf2.pcr");
+  const std::size_t at = pcr.find("A_MODES    1        0");
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, std::string("A_MODES    1        0").size(), "A_MODES    1        1");
+  std::ofstream(dir / "mnf2.pcr") << pcr;
+  ASSERT_EQ(Run_Program(dir, "mnf2"), 0) << Read(dir / "mnf2.log");
+  const std::string vtl = Read(dir / "mnf2_1_mode_1.vtl");
+  EXPECT_NE(vtl.find("arrow_disp"), std::string::npos) << vtl;
+  EXPECT_NE(vtl.find("SKP    1   2        0.00000   0.00000   1.00000  0.00000  0.00000  0.00000    0.00000"),
+            std::string::npos)
+      << vtl;
   if (!HasFailure()) fs::remove_all(dir);
 }
 

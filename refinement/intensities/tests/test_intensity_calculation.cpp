@@ -8,6 +8,7 @@
 
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/intensities/tests/intensity_fixture.hpp"
 
 namespace {
@@ -272,11 +273,23 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
 }
 
 TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
+  // A structure factor that refuses stands in for one that is not built.
   run.Store.Phase_Data_Set(1).Items.Jbt = -6;
+  intensity_detail::Intensity_Routines(run).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&,
+                                                           const Magnetic_Domain_Call_Type&, float& n, float& m) {
+    n = m = 0.0f;
+    r.Structure_Factors.Structure_Factor_Error = true;
+    r.Structure_Factors.Structure_Factor_Error_Text = " Magnetic symmetry-mode structure factors are not available in this build";
+  };
   Store_Reflections({{{1, 2, 3}, 1.0f}});
   CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
+  intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Magnetic symmetry-mode structure factors"), std::string::npos);
+  // The built routine computes the phase (without atoms: no intensity) and refuses nothing.
+  Clear_Intensities_Error(run);
+  CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
+  EXPECT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
 }
 
 }  // namespace

@@ -237,7 +237,15 @@ TEST_F(ReflectionIntensity, KindsWithoutARoutineGiveNothingNotThePreviousValue) 
 }
 
 TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
+  // Every kind has its structure factor today: a routine that refuses stands in for one that
+  // is not built, and its refusal becomes the error of the intensities.
   Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+  Intensity_Routines(run).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&,
+                                         float& n, float& m) {
+    n = m = 0.0f;
+    r.Structure_Factors.Structure_Factor_Error = true;
+    r.Structure_Factors.Structure_Factor_Error_Text = " Magnetic symmetry-mode structure factors are not available in this build";
+  };
   for (std::int32_t jbt : {-6}) {
     Phase().Jbt = jbt;
     Clear_Intensities_Error(run);
@@ -246,8 +254,10 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
   }
-  // Magnetic, symmetry-mode, rigid-body and superspace structure factors are built: a phase without atoms has no intensity.
-  for (std::int32_t jbt : {1, -1, 5, 6, 4, 7}) {
+  Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+  // Magnetic, symmetry-mode (nuclear and magnetic), rigid-body and superspace structure factors are built: a phase
+  // without atoms has no intensity.
+  for (std::int32_t jbt : {1, -1, 5, 6, -6, 4, 7}) {
     Phase().Jbt = jbt;
     Clear_Intensities_Error(run);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;

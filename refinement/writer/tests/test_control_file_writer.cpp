@@ -847,6 +847,25 @@ TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
   EXPECT_TRUE(out.Refusal.empty());
 }
 
+TEST_F(Block_Test, SwitchesOfMoreThanAHundredAmplitudesAreAllWritten) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Jbt = 6;
+  d.V_MODES = {{1, "O1", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f}};
+  d.Items.N_Modes = 120;
+  d.Amplitude_Flags.assign(830, 0);
+  for (std::int32_t k = 1; k <= 120; ++k) d.Amplitude_Flags[static_cast<std::size_t>(k - 1)] = k % 2;
+  Pcr_Lines_Type out;
+  Phase_Writing_Context_Type w;
+  w.Unit = &out;
+  w.Phase = 1;
+  WRITE_MODES(run, w);
+  ASSERT_GE(out.Lines.size(), 6u);
+  std::string expected = "A_MODES  120    ";
+  for (std::int32_t k = 1; k <= 120; ++k) expected += k % 2 == 1 ? " 1" : " 0";
+  EXPECT_EQ(out.Lines[5], expected);
+  d = Phase_Data_Type{};
+}
+
 TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
   struct Case {
     std::vector<std::int32_t> switches;
@@ -861,6 +880,8 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
       {{-1, -1, 5}, "A_MODES    3    -3"},
       {{2, 0, 0}, "A_MODES    3     2"},
       {{}, "A_MODES    0        0"},
+      // more than a hundred switches: one field per amplitude, as the reader takes them
+      {std::vector<std::int32_t>(120, 1), "A_MODES  120      120"},
   };
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items.Jbt = 6;
