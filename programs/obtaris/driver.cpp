@@ -127,6 +127,10 @@ void Log_Line(Obtaris_Run_Type& run, const std::string& text) {
 
 void Error_Message(Obtaris_Run_Type& run, const std::string& message) {
   ++run.Error_Count;
+  Warning_Message(run, message);
+}
+
+void Warning_Message(Obtaris_Run_Type& run, const std::string& message) {
   Screen_Line(run, " => Message Error: " + orvl::Trim_Text(message));
 }
 

@@ -189,6 +189,8 @@ void Screen_Line(Obtaris_Run_Type& run, const std::string& text);
 void Log_Line(Obtaris_Run_Type& run, const std::string& text);
 /// " => Message Error: " and the trimmed message on the screen; counts the error.
 void Error_Message(Obtaris_Run_Type& run, const std::string& message);
+/// The same line for a warning: the run goes on and the exit status is not changed.
+void Warning_Message(Obtaris_Run_Type& run, const std::string& message);
 /// Processor time of the process in seconds.
 float Cpu_Seconds();
 
@@ -217,11 +219,15 @@ std::string Reader_Key(const std::string& instrm_name);
 void Set_Archiver_Command(Obtaris_Run_Type& run, std::optional<std::string> command = std::nullopt);
 /// Walks the numors of the instruction, extracting and reading them into records 1 to N.
 void Read_Instruction_Numors(Obtaris_Run_Type& run);
+/// The six-character name of a numor: its number with leading zeros.
+std::string Numor_Name(int32_t numor);
 void Open_Info_File(Obtaris_Run_Type& run);
 void Write_Info_Header(Obtaris_Run_Type& run);
 /// The line of one numor read into record `record` (1 to N), short when the read failed.
 void Write_Info_Numor_Line(Obtaris_Run_Type& run, int32_t record, bool read_failed);
 void Close_Info_File(Obtaris_Run_Type& run);
+/// " => Message Error: " and the message in the information file (nothing when it is closed).
+void Info_Error_Line(Obtaris_Run_Type& run, const std::string& message);
 
 // ---------------------------------------------------------------------------------------------
 // Grouping, adding and output files; reciprocal volume; high-resolution image and its vertical
