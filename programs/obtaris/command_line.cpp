@@ -416,6 +416,7 @@ bool Check_Settings(Obtaris_Run_Type& run) {
 /// The next physical line of the instruction file (without its line end), false at the end.
 bool Next_Instruction_Line(Obtaris_Run_Type& run) {
   if (!std::getline(run.Instructions, run.Instruction_Line)) return false;
+  ++run.Instruction_File_Line;
   if (!run.Instruction_Line.empty() && run.Instruction_Line.back() == '\r') run.Instruction_Line.pop_back();
   return true;
 }
