@@ -275,23 +275,15 @@ bool Mark_Excluded(Obtaris_Run_Type& run, const Numbers& n, std::vector<bool>& t
   return true;
 }
 
-/// One number for a switch that needs exactly one; the message (when any) otherwise.
-bool One_Number(Obtaris_Run_Type& run, const std::string& value, float& x, const char* message = nullptr) {
+/// The one number of a switch that needs exactly one (as a real and as an integer); the
+/// message (when any) otherwise.
+bool One_Number(Obtaris_Run_Type& run, const std::string& value, float& x, int32_t& i, const char* message = nullptr) {
   const Numbers n = Read_Numbers(value);
   if (n.count != 1) {
     if (message) Error_Message(run, message);
     return false;
   }
   x = n.real[0];
-  return true;
-}
-
-bool One_Integer(Obtaris_Run_Type& run, const std::string& value, int32_t& i, const char* message = nullptr) {
-  const Numbers n = Read_Numbers(value);
-  if (n.count != 1) {
-    if (message) Error_Message(run, message);
-    return false;
-  }
   i = n.integer[0];
   return true;
 }
@@ -325,14 +317,14 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
       return false;
     }
   } else if (k == "-zer") {
-    if (!One_Number(run, v, x)) return false;
+    if (!One_Number(run, v, x, i)) return false;
     s.zero_shift = x;
   } else if (k == "-ang") {
     s.calib_angles = true;
   } else if (k == "-prm") {
     s.permute_alphas = true;
   } else if (k == "-fmt") {
-    if (!One_Integer(run, v, i, "Code not valid for Output Format!")) return false;
+    if (!One_Number(run, v, x, i, "Code not valid for Output Format!")) return false;
     s.out_format_given = true;
     s.out_format = i;
   } else if (k == "-yc") {
@@ -356,25 +348,25 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
     }
     s.file_code = Unquote(v.substr(0, std::min(v.size(), File_Code_Length)));
   } else if (k == "-nor") {
-    if (!One_Number(run, v, x, "A value for Monitor normalization should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for Monitor normalization should be given!")) return false;
     s.norm_value = x;
     s.norm_signed = x;
   } else if (k == "-tor") {
-    if (!One_Number(run, v, x, "A value for Time normalization should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for Time normalization should be given!")) return false;
     s.norm_value = x;
     s.norm_signed = -x;
   } else if (k == "-xmin") {
-    if (!One_Number(run, v, x, "A value for minimum two-theta should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for minimum two-theta should be given!")) return false;
     s.tth_min = x;
     s.tth_min_given = true;
     Screen_Line(run, " => Minimum Twotheta output: " + orvl::Fortran_Write("(f8.3)", x) + " degrees");
   } else if (k == "-xmax") {
-    if (!One_Number(run, v, x, "A value for maximum two-theta should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for maximum two-theta should be given!")) return false;
     s.tth_max = x;
     s.tth_max_given = true;
     Screen_Line(run, " => Maximum Twotheta output: " + orvl::Fortran_Write("(f8.3)", x) + " degrees");
   } else if (k == "-per") {
-    if (!One_Number(run, v, x,
+    if (!One_Number(run, v, x, i,
                     "The instruction -per needs a value for percentage of contributing vertical cells for Cadro!"))
       return false;
     s.cell_percent = x;
@@ -385,7 +377,7 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
     }
     s.label_temperature = true;
   } else if (k == "-det") {
-    if (!One_Integer(run, v, i, "Need the number of detector!")) return false;
+    if (!One_Number(run, v, x, i, "Need the number of detector!")) return false;
     s.detector_scan = i;
   } else {
     Error_Message(run, " Command line: " + p.text);
