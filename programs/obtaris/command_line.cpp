@@ -86,7 +86,8 @@ bool Split_Pieces(Obtaris_Run_Type& run, const std::string& line, std::vector<Pi
     const std::size_t stop =
         i + 1 < count ? static_cast<std::size_t>(positions[static_cast<std::size_t>(i) + 1] - 1) : line.size();
     const std::string text = orvl::Strip_Text(std::string_view(line).substr(start, stop - start));
-    if (Is_Number_Piece(text) && !pieces.empty() && pieces.back().key != "-num") {
+    const bool number = Is_Number_Piece(text);
+    if (number && !pieces.empty() && pieces.back().key != "-num") {
       Piece& previous = pieces.back();
       previous.value = orvl::Strip_Text(previous.value + " " + text);
       previous.text = orvl::Strip_Text(previous.text + " " + text);
@@ -96,7 +97,7 @@ bool Split_Pieces(Obtaris_Run_Type& run, const std::string& line, std::vector<Pi
     Piece p;
     p.text = text;
     p.end = stop;
-    if (!Is_Number_Piece(text)) {
+    if (!number) {
       std::string rest = text;
       std::string word;
       int32_t remaining = 0;
@@ -109,7 +110,7 @@ bool Split_Pieces(Obtaris_Run_Type& run, const std::string& line, std::vector<Pi
   return true;
 }
 
-bool Power_Of_Name(const std::string& upper, std::initializer_list<const char*> names) {
+bool Is_One_Of(const std::string& upper, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return upper == n; });
 }
 
@@ -117,8 +118,8 @@ bool Set_Instrument(Run_Settings_Type& s, const std::string& value) {
   if (value.empty()) return false;
   s.instrm_name = orvl::Trim_Text(value.substr(0, std::min(value.size(), Instrm_Name_Length)));
   const std::string upper = orvl::Upper_Case(s.instrm_name);
-  if (Power_Of_Name(upper, {"ABREL", "BELSK", "CADRO", "ESKOR", "DOVEX"})) s.powder_instrm = true;
-  if (Power_Of_Name(upper, {"FENLO", "GAVRO", "ISTREL"})) s.powder_instrm = false;
+  if (Is_One_Of(upper, {"ABREL", "BELSK", "CADRO", "ESKOR", "DOVEX"})) s.powder_instrm = true;
+  if (Is_One_Of(upper, {"FENLO", "GAVRO", "ISTREL"})) s.powder_instrm = false;
   return true;
 }
 
