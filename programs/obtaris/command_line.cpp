@@ -305,7 +305,8 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
   } else if (k == "-dir") {
     return Set_Folder(run, v);
   } else if (k == "-mat") {
-    s.ub_file = v.empty() ? std::string("ubfrom.raf") : v.substr(0, std::min(v.size(), Ub_File_Length));
+    const std::string file = Unquote(v);
+    s.ub_file = file.empty() ? std::string("ubfrom.raf") : file.substr(0, std::min(file.size(), Ub_File_Length));
     Read_Ub_File(run);
   } else if (k == "-ver") {
     s.version_flag = true;
@@ -420,7 +421,11 @@ std::string Join_Arguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const auto& a : arguments) {
     if (!line.empty()) line += ' ';
-    const bool quote = a.find(' ') != std::string::npos && !(a.size() >= 2 && a.front() == '"' && a.back() == '"');
+    // The shell has taken away the quotes that kept a folder such as "/data/my-folder" or
+    // "my data" one value: they are put back, so that the line splits as it was typed. An
+    // argument that starts with "-" is a switch or a negative number and stays as it is.
+    const bool value_with_dash = a.size() > 1 && a.front() != '-' && a.find('-', 1) != std::string::npos;
+    const bool quote = (a.find(' ') != std::string::npos || value_with_dash) && a.find('"') == std::string::npos;
     line += quote ? "\"" + a + "\"" : a;
   }
   return line;

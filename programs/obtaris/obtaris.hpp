@@ -198,7 +198,8 @@ float Cpu_Seconds();
 // ---------------------------------------------------------------------------------------------
 // Command line and instruction file (command_line.cpp), usage text (usage.cpp)
 // ---------------------------------------------------------------------------------------------
-/// The command line of the arguments: joined with blanks, an argument holding a blank quoted.
+/// The command line of the arguments: joined with blanks; a value holding a blank or a "-"
+/// (an argument not starting with "-") is put in double quotes, as it was typed.
 std::string Join_Arguments(const std::vector<std::string>& arguments);
 /// The settings before each parse: the per-instruction fields get their defaults.
 void Reset_Instruction_Settings(Run_Settings_Type& settings);

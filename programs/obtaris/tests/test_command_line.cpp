@@ -301,14 +301,25 @@ TEST_F(Command_Line, The_Ub_Matrix_File) {
 
 TEST_F(Command_Line, Joined_Arguments_Split_Into_The_Same_Pieces) {
   fs::create_directories(scratch.path() / "with blank-dir");
-  const std::vector<std::string> args{"-ins", "belsk", "-num", "10", "12", "-dir", dir + "/with blank-dir", "-cod",
-                                      "my code"};
+  fs::create_directories(scratch.path() / "my-data");
+  fs::copy_file(Data() / "ubfrom.raf", scratch.path() / "ub-file.raf");
+  const std::vector<std::string> args{"-ins", "belsk", "-num", "10", "12", "-3", "-dir", dir + "/with blank-dir", "-cod",
+                                      "my code", "-zer", "-0.5", "-mat", "ub-file.raf"};
   const std::string line = obtaris::Join_Arguments(args);
-  EXPECT_EQ(line, "-ins belsk -num 10 12 -dir \"" + dir + "/with blank-dir\" -cod \"my code\"");
+  EXPECT_EQ(line, "-ins belsk -num 10 12 -3 -dir \"" + dir + "/with blank-dir\" -cod \"my code\" -zer -0.5 -mat "
+                  "\"ub-file.raf\"");
   Test_Run t;
   ASSERT_EQ(Parse(t, line), 0) << t.screen.str();
   EXPECT_EQ(t.run.Run_Settings.data_dir, dir + "/with blank-dir/");
   EXPECT_EQ(t.run.Run_Settings.file_code, "my code");
+  EXPECT_EQ(t.run.Run_Settings.skip_step, 3);
+  EXPECT_FLOAT_EQ(t.run.Run_Settings.zero_shift, -0.5f);
+  EXPECT_TRUE(t.run.Run_Settings.ub_from_file);
+  // A folder with a dash, as a shell hands it over without the quotes it was typed with.
+  Test_Run u;
+  ASSERT_EQ(Parse(u, obtaris::Join_Arguments({"-ins", "belsk", "-num", "1", "-dir", dir + "/my-data"})), 0)
+      << u.screen.str();
+  EXPECT_EQ(u.run.Run_Settings.data_dir, dir + "/my-data/");
 }
 
 TEST_F(Command_Line, More_Than_Fifty_Switches_Are_Refused) {
