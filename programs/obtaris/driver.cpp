@@ -1,0 +1,189 @@
+// driver.cpp
+// The spine of obtaris: the command line, the log and its banner, the instructions one after
+// another with the stages of each in their order, the processor times and the end of the
+// program.
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/obtaris/obtaris.hpp"
+
+namespace obtaris {
+namespace {
+
+std::ostream& Screen(Obtaris_Run_Type& run) { return run.Screen ? *run.Screen : std::cout; }
+
+std::string Seconds_Text(float seconds) { return orvl::Fortran_Write("(f8.2)", seconds); }
+
+void Write_Banner(Obtaris_Run_Type& run) {
+  Screen_Line(run, "");
+  Screen_Line(run, " => PROGRAM  Obtari running ... ");
+  Screen_Line(run, "");
+  const std::string rule = " " + std::string(45, '-') + " ";
+  Log_Line(run, "");
+  Log_Line(run, rule);
+  Log_Line(run, "                  OBTARIS");
+  Log_Line(run, "    Data retrieval for Velduin diffractometers");
+  Log_Line(run, "      Version 1.5  (JRC-ORVL, November 2014)");
+  Log_Line(run, rule);
+  Log_Line(run, "");
+}
+
+/// The name after the first word "-fil" of the line (quotes removed), blank when none.
+std::string Instruction_File_Name(const std::string& line) {
+  std::vector<std::string> words(512);
+  int32_t count = 0;
+  orvl::Split_Words(line, words, count);
+  if (count > static_cast<int32_t>(words.size())) count = static_cast<int32_t>(words.size());
+  for (int32_t i = 0; i + 1 < count; ++i)
+    if (orvl::Trim_Text(words[static_cast<std::size_t>(i)]) == "-fil")
+      return orvl::Trim_Text(orvl::Adjust_Left(words[static_cast<std::size_t>(i) + 1]));
+  return "";
+}
+
+void Open_Instruction_File(Obtaris_Run_Type& run) {
+  run.Instruction_File_Mode = true;
+  run.instruction_file = Instruction_File_Name(run.Command_Line);
+  if (run.instruction_file.empty()) {
+    Error_Message(run, " Need the name of the file for Instructions!!");
+    Finish_Program(run, true);
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(run.instruction_file, ec)) {
+    Error_Message(run, " File with instructions to run the program not found!");
+    Finish_Program(run, true);
+  }
+  run.Instructions.open(run.instruction_file);
+  if (!run.Instructions) {
+    Error_Message(run, " Problems when try to open the file with instructions to run the program!");
+    Finish_Program(run, true);
+  }
+}
+
+void Open_Log(Obtaris_Run_Type& run) {
+  run.Log.open(Log_File_Name, std::ios::out | std::ios::trunc);
+  run.Log_Open = static_cast<bool>(run.Log);
+  if (!run.Log_Open) Error_Message(run, std::string(" The log file ") + Log_File_Name + " cannot be created");
+}
+
+/// One instruction: parsed, then its stages in order.
+void Run_Instruction(Obtaris_Run_Type& run) {
+  const std::string line = orvl::Trim_Text(orvl::Adjust_Left(run.Command_Line));
+  Log_Line(run, " => Final command line: ");
+  Log_Line(run, "   " + line);
+  run.Cpu_Instruction = Cpu_Seconds();
+  int32_t error = 0;
+  Process_Command_Line(run, line, error);
+  if (error != 0) {
+    Write_Usage(run);
+    Screen_Line(run, " => The input cmdline was: " + line);
+    if (run.Instruction_File_Mode)
+      Screen_Line(run, " => The instruction ends at line " + std::to_string(run.Instruction_File_Line) + " of " +
+                           orvl::Trim_Text(run.instruction_file));
+    Finish_Program(run, true);
+  }
+  run.Command_Line.clear();
+  Read_Instruction_Numors(run);
+  if (run.Run_Settings.info_only) {
+    Close_Info_File(run);
+    Finish_Program(run);
+  }
+  Group_Numors(run);
+  const std::string cpu = " => CPU-time for copying-reading data: " + Seconds_Text(Cpu_Seconds() - run.Cpu_Instruction) +
+                          " seconds";
+  Screen_Line(run, cpu);
+  Log_Line(run, "");
+  Log_Line(run, cpu);
+  Log_Line(run, "");
+  Write_Group_Files(run);
+}
+
+[[noreturn]] void End_Of_Program(Obtaris_Run_Type& run) {
+  if (run.Buffer_File_Open) {
+    run.Buffer_File.close();
+    run.Buffer_File_Open = false;
+  }
+  const std::string total = " => Total CPU-time: " + Seconds_Text(Cpu_Seconds() - run.Cpu_Start) + " seconds";
+  Screen_Line(run, "");
+  Screen_Line(run, " => Program Obtaris finished normally, look at the file: obtaris.log for details");
+  Screen_Line(run, total);
+  Log_Line(run, "");
+  Log_Line(run, " => Program Obtaris finished normally");
+  Log_Line(run, total);
+  Finish_Program(run);
+}
+
+}  // namespace
+
+float Cpu_Seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
+
+void Screen_Line(Obtaris_Run_Type& run, const std::string& text) { Screen(run) << text << '\n'; }
+
+void Log_Line(Obtaris_Run_Type& run, const std::string& text) {
+  if (run.Log_Open) run.Log << text << '\n';
+}
+
+void Error_Message(Obtaris_Run_Type& run, const std::string& message) {
+  ++run.Error_Count;
+  Warning_Message(run, message);
+}
+
+void Warning_Message(Obtaris_Run_Type& run, const std::string& message) {
+  Screen_Line(run, " => Message Error: " + orvl::Trim_Text(message));
+}
+
+void Finish_Program(Obtaris_Run_Type& run, bool failed) {
+  if (run.Log_Open) run.Log.flush();
+  if (run.Info_File_Open) run.Info_File.flush();
+  if (run.Buffer_File_Open) run.Buffer_File.flush();
+  std::ostream& screen = Screen(run);
+  screen << '\n' << Finish_Prompt << std::flush;
+  std::string answer;
+  std::istream& console = run.Console ? *run.Console : std::cin;
+  std::getline(console, answer);
+  screen << '\n' << std::flush;
+  throw Obtaris_End{failed || run.Error_Count > 0 ? 1 : 0};
+}
+
+int Run_Obtaris(Obtaris_Run_Type& run, const std::vector<std::string>& arguments) {
+  try {
+    Set_Archiver_Command(run);
+    run.Command_Line = Join_Arguments(arguments);
+    if (orvl::Len_Trim(run.Command_Line) == 0) {
+      Write_Usage(run);
+      Finish_Program(run, true);
+    }
+    run.Cpu_Start = Cpu_Seconds();
+    if (const auto cut = run.Command_Line.find('>'); cut != std::string::npos) run.Command_Line.resize(cut);
+    if (run.Command_Line.find("-fil") != std::string::npos) Open_Instruction_File(run);
+    Open_Log(run);
+    Write_Banner(run);
+    Log_Line(run, " => Provided arguments in the command line: ");
+    Log_Line(run, "   " + orvl::Trim_Text(run.Command_Line));
+    if (run.Instruction_File_Mode) {
+      run.Command_Line.clear();
+      Read_Instruction(run);
+    }
+    for (;;) {
+      if (run.Instruction_File_Mode && orvl::Len_Trim(run.Command_Line) == 0) {
+        Screen_Line(run, " => Number of processed lines: " + orvl::Fortran_Write("(i2)", run.processed_lines));
+        Screen_Line(run, " => No more lines in " + orvl::Trim_Text(run.instruction_file) + " to process");
+        break;
+      }
+      Run_Instruction(run);
+      if (!run.Instruction_File_Mode) break;
+      run.First_Instruction = false;
+      Read_Instruction(run);
+    }
+    End_Of_Program(run);
+  } catch (const Obtaris_End& end) {
+    return end.Status;
+  }
+}
+
+}  // namespace obtaris

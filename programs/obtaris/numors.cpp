@@ -1,0 +1,229 @@
+// numors.cpp
+// The numors of one instruction: the walk over the numor blocks, the location of each numor in
+// the data folder, the extraction of a compressed copy with the outside archiver, the reading
+// into the next numor record and the removal of the extracted copy.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "library/instrument/instrument.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/obtaris/obtaris.hpp"
+
+extern char** environ;
+
+namespace obtaris {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool In_Blocks(const Run_Settings_Type& s, int32_t numor) {
+  for (int32_t k = 0; k < s.n_blocks; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (numor >= s.numor_first[i] && numor <= s.numor_last[i]) return true;
+  }
+  return false;
+}
+
+/// With a negative step after the range, the numors whose number is a multiple of that step
+/// are left out, as the usage text says.
+bool Skipped(const Run_Settings_Type& s, int32_t numor) {
+  return s.skip_multiples && s.skip_step > 0 && numor % s.skip_step == 0;
+}
+
+bool Same_Folder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+/// The archiver's words: its program and switches.
+std::vector<std::string> Command_Words(const std::string& command) {
+  std::vector<std::string> words;
+  std::string rest = command;
+  for (;;) {
+    std::string word;
+    int32_t remaining = 0;
+    orvl::Cut_First_Word(rest, remaining, word);
+    if (word.empty()) break;
+    words.push_back(word);
+  }
+  return words;
+}
+
+/// Runs the archiver on the compressed file, without a shell, its output discarded, and waits
+/// for it. Returns an empty text on success, else what went wrong.
+std::string Run_Archiver(const std::string& command, const std::string& compressed) {
+  std::vector<std::string> words = Command_Words(command);
+  if (words.empty()) return "The archiver command is empty";
+  words.push_back(compressed);
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (rc == ENOENT)
+      return "The archiver program " + words.front() +
+             " was not found: install it (Debian package p7zip-full) to read compressed numors";
+    return "The archiver program " + words.front() + " could not be started";
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return "The archiver program " + words.front() + " could not be waited for";
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    return "The archiver program " + words.front() +
+           " was not found: install it (Debian package p7zip-full) to read compressed numors";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "The archiver failed to extract " + compressed + " (exit status " +
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+  return "";
+}
+
+void Remove_Copy(const std::string& name) {
+  std::error_code ec;
+  fs::remove(name, ec);
+}
+
+void Allocate_Records(Obtaris_Run_Type& run, int32_t count) {
+  try {
+    if (run.Run_Settings.powder_instrm) {
+      orvl::Allocate_Powder_Numors(count, 0, 0, 0, run.Powder_Numors);
+    } else {
+      orvl::Allocate_SXTAL_Numors(count, 0, 0, 0, run.SXTAL_Numors);
+    }
+    run.Numor_Status.assign(static_cast<std::size_t>(count), false);
+  } catch (const std::bad_alloc&) {
+    const std::string message = "The numor records of " + std::to_string(count) + " numors cannot be allocated";
+    Info_Error_Line(run, message);
+    Error_Message(run, message);
+    if (run.Info_File_Open) run.Info_File.close();
+    run.Info_File_Open = false;
+    Finish_Program(run, true);
+  }
+}
+
+/// Extracts `name`.Z of the data folder into the working folder; false after a failure,
+/// reported, with nothing left behind.
+bool Extract_Numor(Obtaris_Run_Type& run, const std::string& path, const std::string& name) {
+  // The copy is made under the numor's name in the working folder: a file already there would
+  // be overwritten and then removed.
+  if (Exists(name) && !run.data_in_working_folder) {
+    Error_Message(run, "The working folder already holds a file " + name + ": the compressed numor " + path +
+                           ".Z is not extracted over it");
+    return false;
+  }
+  const std::string failure = Run_Archiver(run.Archiver_Command, path + ".Z");
+  if (failure.empty() && Exists(name)) return true;
+  Error_Message(run, failure.empty() ? "The archiver left no file " + name + " from " + path + ".Z" : failure);
+  Remove_Copy(name);
+  return false;
+}
+
+/// Reads the numor at `path` into record j (1 to N); false when the reader failed.
+bool Read_Record(Obtaris_Run_Type& run, const std::string& path, int32_t j) {
+  const Run_Settings_Type& s = run.Run_Settings;
+  const std::string key = Reader_Key(s.instrm_name);
+  const auto r = static_cast<std::size_t>(j - 1);
+  if (s.powder_instrm) {
+    orvl::Read_Powder_Numor(path, key, run.Powder_Numors.at(r), s.info_only);
+  } else {
+    orvl::Read_SXTAL_Numor(path, key, run.SXTAL_Numors.at(r), s.info_only);
+  }
+  const bool failed = orvl::Err_Instrm_Data;
+  if (s.info_only) Write_Info_Numor_Line(run, j, failed);
+  return !failed;
+}
+
+}  // namespace
+
+void Set_Archiver_Command(Obtaris_Run_Type& run, std::optional<std::string> command) {
+  if (!command) {
+    run.Archiver_Command = Default_Archiver_Command;
+    return;
+  }
+  const std::string c = orvl::Strip_Text(*command);
+  run.Archiver_Command = c.substr(0, std::min(c.size(), Archiver_Command_Length));
+}
+
+std::string Numor_Name(int32_t numor) { return orvl::Fortran_Write("(i6.6)", numor); }
+
+void Read_Instruction_Numors(Obtaris_Run_Type& run) {
+  const Run_Settings_Type& s = run.Run_Settings;
+  run.data_in_working_folder = Same_Folder(s.data_dir, ".");
+  int32_t first = s.numor_first[0], last = s.numor_last[0];
+  for (int32_t k = 0; k < s.n_blocks; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    first = std::min({first, s.numor_first[i], s.numor_last[i]});
+    last = std::max({last, s.numor_first[i], s.numor_last[i]});
+  }
+  run.Walk_First = first;
+  run.Walk_Last = last;
+  if (s.info_only) {
+    Open_Info_File(run);
+    Write_Info_Header(run);
+  }
+  const int32_t step = std::max(s.numor_step, 1);
+  // One record for every numor the walk can take: those of the blocks on the step, so that
+  // blocks far apart do not ask for the records of the numors between them.
+  int32_t count = 0;
+  for (int32_t numor = first; numor <= last; numor += step)
+    if (In_Blocks(s, numor)) ++count;
+  Allocate_Records(run, std::max(count, 1));
+  int32_t j = 0;
+  for (int32_t numor = first; numor <= last; numor += step) {
+    if (!In_Blocks(s, numor) || Skipped(s, numor)) continue;
+    ++j;
+    run.Numor_Status.at(static_cast<std::size_t>(j - 1)) = false;
+    const std::string name = Numor_Name(numor);
+    std::string path = s.data_dir + name;
+    if (!Exists(path)) {
+      if (!Exists(path + ".Z")) {
+        Error_Message(run, "The Numor " + path + " doesn't exist");
+        --j;
+        continue;
+      }
+      if (!Extract_Numor(run, path, name)) {
+        --j;
+        continue;
+      }
+      run.Numor_Status.at(static_cast<std::size_t>(j - 1)) = true;
+      path = name;
+    }
+    const bool read = Read_Record(run, path, j);
+    // Only the copy this run extracted is removed, whether or not it could be read.
+    if (run.Numor_Status.at(static_cast<std::size_t>(j - 1))) Remove_Copy(name);
+    if (!read) {
+      Error_Message(run, orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+      Warning_Message(run, "  in the numor file " + (run.Numor_Status.at(static_cast<std::size_t>(j - 1))
+                                                         ? path + " extracted from " + s.data_dir + name + ".Z"
+                                                         : path));
+      --j;
+      continue;
+    }
+  }
+  run.N_Numors = j;
+}
+
+}  // namespace obtaris

@@ -1,0 +1,26 @@
+// output_files.hpp
+// What the grouping and output stage of obtaris offers besides its entries Group_Numors and
+// Write_Group_Files (obtaris.hpp): the name of a group's file and the calibration image of the
+// high-resolution powder instrument.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "library/instrument/instrument.hpp"
+#include "programs/obtaris/obtaris.hpp"
+
+namespace obtaris {
+
+inline constexpr const char* Cadro_Calibration_Image_File = "calib_cadro.bin";
+inline constexpr std::size_t Output_Name_Length = 120;
+
+/// The name of the file of group `group` (from 1) whose first numor is record `record` (from
+/// 1), with its extension; with -lab it becomes run.Previous_Name.
+std::string Output_File_Name(Obtaris_Run_Type& run, int32_t group, int32_t record);
+
+/// Writes the calibration image to `path`: 128, 128, then for every detector and cell (the
+/// cell fastest) the nearest integer of 1000 times the efficiency of an active cell, 0 for an
+/// inactive one, as little-endian 32-bit integers. False when it cannot be written.
+bool Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibration, const std::string& path);
+
+}  // namespace obtaris
