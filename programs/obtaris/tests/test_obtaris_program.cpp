@@ -1,0 +1,191 @@
+// The obtaris program end to end: the bundled example against the pinned numpy sums, the usage
+// text, the instruction-file errors, the end after -inf, the exit status and the closing
+// prompt.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/obtaris/tests/obtaris_test_support.hpp"
+
+namespace {
+
+using namespace obtaris_test;
+
+class Obtaris_Program : public ::testing::Test {
+ protected:
+  Scratch_Folder scratch;
+  std::string screen;
+
+  /// Runs obtaris in the scratch folder with `args` and `input` on its console.
+  int Run(const std::string& args, const std::string& input = "") {
+    std::ofstream(scratch.path() / "stdin.txt") << input;
+    const std::string cmd = "cd '" + scratch.path().string() + "' && '" OBTARIS_EXE "' " + args +
+                            " < stdin.txt > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    screen = Read_Text(scratch.path() / "screen.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool Shows(const std::string& text) const { return screen.find(text) != std::string::npos; }
+  void Copy_Example() {
+    fs::copy(fs::path(OBTARIS_EXAMPLES_DIR), scratch.path(), fs::copy_options::recursive);
+  }
+};
+
+/// The pinned numpy points of every output file of the example: x, intensity, deviation.
+std::map<std::string, std::vector<std::array<double, 3>>> Pinned_Sums() {
+  std::map<std::string, std::vector<std::array<double, 3>>> sums;
+  std::ifstream in(Data() / "example_sums.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream head(line);
+    std::string name;
+    std::size_t n = 0;
+    head >> name >> n;
+    auto& points = sums[name];
+    for (std::size_t i = 0; i < n && std::getline(in, line); ++i) {
+      std::istringstream p(line);
+      std::array<double, 3> v{};
+      p >> v[0] >> v[1] >> v[2];
+      points.push_back(v);
+    }
+  }
+  return sums;
+}
+
+/// The point lines of an XYDATA file (after its "!" heads).
+std::vector<std::array<double, 3>> Xydata_Points(const fs::path& file) {
+  std::vector<std::array<double, 3>> points;
+  const auto lines = Read_Lines(file);
+  for (std::size_t i = 6; i < lines.size(); ++i) {
+    if (lines[i].empty() || lines[i][0] == '!') continue;
+    std::istringstream p(lines[i]);
+    std::array<double, 3> v{};
+    if (p >> v[0] >> v[1] >> v[2]) points.push_back(v);
+  }
+  return points;
+}
+
+TEST_F(Obtaris_Program, The_Example_Matches_The_Numpy_Sums_And_Leaves_Nothing_Extracted) {
+  Copy_Example();
+  ASSERT_EQ(Run("-fil run_belsk"), 0) << screen;
+  const auto pinned = Pinned_Sums();
+  ASSERT_EQ(pinned.size(), 8u);
+  for (const auto& [name, expected] : pinned) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(scratch.path() / name)) << screen;
+    if (name.ends_with(".xys")) {
+      const auto got = Xydata_Points(scratch.path() / name);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i][0], expected[i][0], 1e-4) << i;
+        EXPECT_NEAR(got[i][1], expected[i][1], 2e-5 * std::fabs(expected[i][1]) + 1e-5) << i;
+        EXPECT_NEAR(got[i][2], expected[i][2], 2e-5 * std::fabs(expected[i][2]) + 1e-5) << i;
+      }
+    } else {
+      // Free columns: start, step and end, then the intensities rounded to integers.
+      std::istringstream in(Read_Text(scratch.path() / name));
+      double start = 0, step = 0, end = 0;
+      in >> start >> step >> end;
+      EXPECT_NEAR(start, expected.front()[0], 1e-5);
+      EXPECT_NEAR(step, 0.2, 1e-5);
+      EXPECT_NEAR(end, expected.back()[0], 1e-4);
+      std::string rest;
+      std::getline(in, rest);
+      std::vector<double> counts;
+      for (double c = 0; in >> c;) counts.push_back(c);
+      ASSERT_EQ(counts.size(), expected.size());
+      for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_NEAR(counts[i], expected[i][1], 0.5 + 1e-4) << i;
+    }
+  }
+  // Six files of single numors: the buffer file lists them.
+  EXPECT_EQ(Read_Lines(scratch.path() / "belsk.buf"),
+            (std::vector<std::string>{"belsk_001001.xys", "belsk_001002.xys", "belsk_001003.xys", "belsk_001004.xys",
+                                      "belsk_001005.xys", "belsk_001006.xys"}));
+  // The compressed numors stay compressed; their extracted copies are gone.
+  EXPECT_TRUE(fs::exists(scratch.path() / "data" / "001002.Z"));
+  EXPECT_FALSE(fs::exists(scratch.path() / "data" / "001002"));
+  EXPECT_FALSE(fs::exists(scratch.path() / "001002"));
+  EXPECT_FALSE(fs::exists(scratch.path() / "001005"));
+  EXPECT_TRUE(Shows(" => Number of processed lines:  3\n => No more lines in run_belsk to process\n"));
+  const std::string log = Read_Text(scratch.path() / "obtaris.log");
+  EXPECT_NE(log.find(" => Final command line: \n   -ins belsk -dir data -num 1001 1006 -add -nor 100000 -cod belsk_sum\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" => Program Obtaris finished normally\n => Total CPU-time: "), std::string::npos);
+}
+
+TEST_F(Obtaris_Program, Without_Arguments_The_Usage_Text_Then_The_Prompt_And_No_Log) {
+  EXPECT_EQ(Run(""), 1);
+  const std::vector<std::string>& usage = obtaris::Usage_Lines();
+  std::string expected;
+  for (const auto& l : usage) expected += l + "\n";
+  EXPECT_EQ(screen.substr(0, expected.size()), expected);
+  EXPECT_EQ(screen.substr(expected.size()), "\n => Press <enter> to finish \n");
+  EXPECT_FALSE(fs::exists(scratch.path() / "obtaris.log"));
+}
+
+TEST_F(Obtaris_Program, A_Rejected_Line_Shows_The_Usage_And_The_Line) {
+  EXPECT_EQ(Run("-ins belsk -num 1 2 3 4 5 -dir ."), 1);
+  EXPECT_TRUE(Shows(" => Message Error: The number of blocks for Numors are wrong!\n  \n  OBTARIS PROGRAM\n"));
+  EXPECT_TRUE(Shows(" => The input cmdline was: -ins belsk -num 1 2 3 4 5 -dir .\n\n => Press <enter> to finish "));
+}
+
+TEST_F(Obtaris_Program, Instruction_File_Errors) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  std::ofstream(scratch.path() / "empty.txt") << "";
+  const std::vector<Case> cases{
+      {"-fil", " => Message Error:  Need the name of the file for Instructions!!\n"},
+      {"-fil none.txt", " => Message Error:  File with instructions to run the program not found!\n"},
+      {"-fil empty.txt", " => Message Error:  Problems reading the instructions to run the program!\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), 1) << c.args;
+    EXPECT_TRUE(Shows(c.message)) << c.args << screen;
+    EXPECT_TRUE(Shows(" => Press <enter> to finish ")) << c.args;
+  }
+}
+
+TEST_F(Obtaris_Program, The_Instruction_File_Is_The_Word_After_Fil_And_Inf_Ends_The_Program) {
+  Copy_Numors("belsk", 1001, 1003, scratch.path() / "data");
+  std::ofstream(scratch.path() / "run.txt") << "-ins belsk -dir data -num 1001 1002 -add -cod first\n"
+                                               "-ins belsk -dir data -num 1001 1003 -inf\n"
+                                               "-ins belsk -dir data -num 1003 -cod third\n";
+  EXPECT_EQ(Run("-quiet -fil run.txt"), 0) << screen;
+  EXPECT_TRUE(fs::exists(scratch.path() / "first_0001.xys"));
+  EXPECT_EQ(Read_Lines(scratch.path() / "info_data_belsk.inf").size(), 7u);
+  EXPECT_FALSE(fs::exists(scratch.path() / "third_001003.xys"));
+  EXPECT_TRUE(Shows(" => The information about read Numors are in file: info_data_belsk.inf\n\n => Press <enter>"));
+}
+
+TEST_F(Obtaris_Program, One_Command_Line_Run_And_The_Exit_Status_After_Errors) {
+  Copy_Numors("belsk", 1001, 1002, scratch.path() / "data");
+  EXPECT_EQ(Run("-ins belsk -dir data -num 1001 1002 -cod one", "\n"), 0) << screen;
+  EXPECT_TRUE(Shows("\n => Program Obtaris finished normally, look at the file: obtaris.log for details\n"
+                    " => Total CPU-time: "));
+  EXPECT_FALSE(Shows("Number of processed lines"));
+  EXPECT_TRUE(fs::exists(scratch.path() / "one_001001.xys"));
+  // A missing numor is reported and skipped; the run goes on but ends with a failure status.
+  EXPECT_EQ(Run("-ins belsk -dir data -num 1001 1003 -cod two"), 1) << screen;
+  EXPECT_TRUE(Shows("The Numor data/001003 doesn't exist"));
+  EXPECT_TRUE(fs::exists(scratch.path() / "two_001002.xys"));
+}
+
+TEST_F(Obtaris_Program, Arguments_With_Blanks_Are_Quoted_For_The_Parse) {
+  Copy_Numors("belsk", 1001, 1001, scratch.path() / "my data-folder");
+  EXPECT_EQ(Run("-ins belsk -dir 'my data-folder' -num 1001 -cod blank"), 0) << screen;
+  EXPECT_TRUE(fs::exists(scratch.path() / "blank_001001.xys"));
+}
+
+}  // namespace
