@@ -86,7 +86,8 @@ bool Split_Pieces(Obtaris_Run_Type& run, const std::string& line, std::vector<Pi
     const std::size_t stop =
         i + 1 < count ? static_cast<std::size_t>(positions[static_cast<std::size_t>(i) + 1] - 1) : line.size();
     const std::string text = orvl::Strip_Text(std::string_view(line).substr(start, stop - start));
-    if (Is_Number_Piece(text) && !pieces.empty() && pieces.back().key != "-num") {
+    const bool number = Is_Number_Piece(text);
+    if (number && !pieces.empty() && pieces.back().key != "-num") {
       Piece& previous = pieces.back();
       previous.value = orvl::Strip_Text(previous.value + " " + text);
       previous.text = orvl::Strip_Text(previous.text + " " + text);
@@ -96,7 +97,7 @@ bool Split_Pieces(Obtaris_Run_Type& run, const std::string& line, std::vector<Pi
     Piece p;
     p.text = text;
     p.end = stop;
-    if (!Is_Number_Piece(text)) {
+    if (!number) {
       std::string rest = text;
       std::string word;
       int32_t remaining = 0;
@@ -109,7 +110,7 @@ bool Split_Pieces(Obtaris_Run_Type& run, const std::string& line, std::vector<Pi
   return true;
 }
 
-bool Power_Of_Name(const std::string& upper, std::initializer_list<const char*> names) {
+bool Is_One_Of(const std::string& upper, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return upper == n; });
 }
 
@@ -117,8 +118,8 @@ bool Set_Instrument(Run_Settings_Type& s, const std::string& value) {
   if (value.empty()) return false;
   s.instrm_name = orvl::Trim_Text(value.substr(0, std::min(value.size(), Instrm_Name_Length)));
   const std::string upper = orvl::Upper_Case(s.instrm_name);
-  if (Power_Of_Name(upper, {"ABREL", "BELSK", "CADRO", "ESKOR", "DOVEX"})) s.powder_instrm = true;
-  if (Power_Of_Name(upper, {"FENLO", "GAVRO", "ISTREL"})) s.powder_instrm = false;
+  if (Is_One_Of(upper, {"ABREL", "BELSK", "CADRO", "ESKOR", "DOVEX"})) s.powder_instrm = true;
+  if (Is_One_Of(upper, {"FENLO", "GAVRO", "ISTREL"})) s.powder_instrm = false;
   return true;
 }
 
@@ -275,23 +276,15 @@ bool Mark_Excluded(Obtaris_Run_Type& run, const Numbers& n, std::vector<bool>& t
   return true;
 }
 
-/// One number for a switch that needs exactly one; the message (when any) otherwise.
-bool One_Number(Obtaris_Run_Type& run, const std::string& value, float& x, const char* message = nullptr) {
+/// The one number of a switch that needs exactly one (as a real and as an integer); the
+/// message (when any) otherwise.
+bool One_Number(Obtaris_Run_Type& run, const std::string& value, float& x, int32_t& i, const char* message = nullptr) {
   const Numbers n = Read_Numbers(value);
   if (n.count != 1) {
     if (message) Error_Message(run, message);
     return false;
   }
   x = n.real[0];
-  return true;
-}
-
-bool One_Integer(Obtaris_Run_Type& run, const std::string& value, int32_t& i, const char* message = nullptr) {
-  const Numbers n = Read_Numbers(value);
-  if (n.count != 1) {
-    if (message) Error_Message(run, message);
-    return false;
-  }
   i = n.integer[0];
   return true;
 }
@@ -325,14 +318,14 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
       return false;
     }
   } else if (k == "-zer") {
-    if (!One_Number(run, v, x)) return false;
+    if (!One_Number(run, v, x, i)) return false;
     s.zero_shift = x;
   } else if (k == "-ang") {
     s.calib_angles = true;
   } else if (k == "-prm") {
     s.permute_alphas = true;
   } else if (k == "-fmt") {
-    if (!One_Integer(run, v, i, "Code not valid for Output Format!")) return false;
+    if (!One_Number(run, v, x, i, "Code not valid for Output Format!")) return false;
     s.out_format_given = true;
     s.out_format = i;
   } else if (k == "-yc") {
@@ -356,25 +349,25 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
     }
     s.file_code = Unquote(v.substr(0, std::min(v.size(), File_Code_Length)));
   } else if (k == "-nor") {
-    if (!One_Number(run, v, x, "A value for Monitor normalization should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for Monitor normalization should be given!")) return false;
     s.norm_value = x;
     s.norm_signed = x;
   } else if (k == "-tor") {
-    if (!One_Number(run, v, x, "A value for Time normalization should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for Time normalization should be given!")) return false;
     s.norm_value = x;
     s.norm_signed = -x;
   } else if (k == "-xmin") {
-    if (!One_Number(run, v, x, "A value for minimum two-theta should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for minimum two-theta should be given!")) return false;
     s.tth_min = x;
     s.tth_min_given = true;
     Screen_Line(run, " => Minimum Twotheta output: " + orvl::Fortran_Write("(f8.3)", x) + " degrees");
   } else if (k == "-xmax") {
-    if (!One_Number(run, v, x, "A value for maximum two-theta should be given!")) return false;
+    if (!One_Number(run, v, x, i, "A value for maximum two-theta should be given!")) return false;
     s.tth_max = x;
     s.tth_max_given = true;
     Screen_Line(run, " => Maximum Twotheta output: " + orvl::Fortran_Write("(f8.3)", x) + " degrees");
   } else if (k == "-per") {
-    if (!One_Number(run, v, x,
+    if (!One_Number(run, v, x, i,
                     "The instruction -per needs a value for percentage of contributing vertical cells for Cadro!"))
       return false;
     s.cell_percent = x;
@@ -385,7 +378,7 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
     }
     s.label_temperature = true;
   } else if (k == "-det") {
-    if (!One_Integer(run, v, i, "Need the number of detector!")) return false;
+    if (!One_Number(run, v, x, i, "Need the number of detector!")) return false;
     s.detector_scan = i;
   } else {
     Error_Message(run, " Command line: " + p.text);
@@ -416,6 +409,7 @@ bool Check_Settings(Obtaris_Run_Type& run) {
 /// The next physical line of the instruction file (without its line end), false at the end.
 bool Next_Instruction_Line(Obtaris_Run_Type& run) {
   if (!std::getline(run.Instructions, run.Instruction_Line)) return false;
+  ++run.Instruction_File_Line;
   if (!run.Instruction_Line.empty() && run.Instruction_Line.back() == '\r') run.Instruction_Line.pop_back();
   return true;
 }

@@ -82,6 +82,9 @@ void Run_Instruction(Obtaris_Run_Type& run) {
   if (error != 0) {
     Write_Usage(run);
     Screen_Line(run, " => The input cmdline was: " + line);
+    if (run.Instruction_File_Mode)
+      Screen_Line(run, " => The instruction ends at line " + std::to_string(run.Instruction_File_Line) + " of " +
+                           orvl::Trim_Text(run.instruction_file));
     Finish_Program(run, true);
   }
   run.Command_Line.clear();

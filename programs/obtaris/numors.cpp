@@ -185,7 +185,12 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
     Write_Info_Header(run);
   }
   const int32_t step = std::max(s.numor_step, 1);
-  Allocate_Records(run, (last - first) / step + 1);
+  // One record for every numor the walk can take: those of the blocks on the step, so that
+  // blocks far apart do not ask for the records of the numors between them.
+  int32_t count = 0;
+  for (int32_t numor = first; numor <= last; numor += step)
+    if (In_Blocks(s, numor)) ++count;
+  Allocate_Records(run, std::max(count, 1));
   int32_t j = 0;
   for (int32_t numor = first; numor <= last; numor += step) {
     if (!In_Blocks(s, numor) || Skipped(s, numor)) continue;

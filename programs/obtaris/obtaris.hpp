@@ -120,6 +120,7 @@ struct Obtaris_Run_Type {
   std::string Instruction_Line;
   std::string instruction_file;
   int32_t processed_lines = 0;
+  int32_t Instruction_File_Line = 0;   // physical lines read from the instruction file
   bool First_Instruction = true;
   bool Instruction_File_Mode = false;
   std::ifstream Instructions;

@@ -58,7 +58,7 @@ TEST_F(Numor_Walk, Blocks_Steps_And_Skips) {
   };
   const std::vector<Case> cases{
       {"1001 1003", {1001, 1002, 1003}, 3},
-      {"1001 1002 1005 1006", {1001, 1002, 1005, 1006}, 6},   // walk 1001..1006, two blocks
+      {"1001 1002 1005 1006", {1001, 1002, 1005, 1006}, 4},   // walk 1001..1006, two blocks
       {"1001 1004 1003 1006", {1001, 1002, 1003, 1004, 1005, 1006}, 6},  // overlap read once
       {"1001 1007 2", {1001, 1003, 1005, 1007}, 4},
       // A negative number after the range leaves out the numors that are multiples of it.

@@ -139,6 +139,13 @@ TEST_F(Obtaris_Program, A_Rejected_Line_Shows_The_Usage_And_The_Line) {
   EXPECT_TRUE(Shows(" => The input cmdline was: -ins belsk -num 1 2 3 4 5 -dir .\n\n => Press <enter> to finish "));
 }
 
+TEST_F(Obtaris_Program, A_Rejected_Instruction_Names_Its_File_And_Line) {
+  std::ofstream(scratch.path() / "run.txt") << "-ins belsk &\n  -num 0 &\n -dir .\n";
+  EXPECT_EQ(Run("-fil run.txt"), 1);
+  EXPECT_TRUE(Shows(" => The input cmdline was: -ins belsk -num 0 -dir .\n => The instruction ends at line 3 of run.txt\n"))
+      << screen;
+}
+
 TEST_F(Obtaris_Program, Instruction_File_Errors) {
   struct Case {
     std::string args;
