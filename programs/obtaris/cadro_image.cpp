@@ -4,6 +4,7 @@
 // one image on a common two-theta grid per cell of height ("cadro.bin"), and a band of
 // central cells of it is integrated along the Debye-Scherrer cones into the pattern.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -137,7 +138,9 @@ void Place_Frames(const Cadro_Image_Type& image, const float* angles, std::size_
   }
 }
 
-/// The counts of one numor, each normalised and divided by its cell's efficiency, put on the grid.
+/// The counts of one numor, each normalised and divided by its cell's efficiency, put on the
+/// grid. Tube by tube and frame by frame, the cells innermost: every cell of the image still
+/// receives its contributions in the order of tubes and frames.
 void Regrid_Numor(const Obtaris_Run_Type& run, const orvl::Powder_Numor_Type& m, const std::vector<float>& angles,
                   float m0, const std::vector<bool>& excluded_detector, Cadro_Image_Type& image) {
   const auto frames = static_cast<std::size_t>(m.Num_Frames);
@@ -149,27 +152,36 @@ void Regrid_Numor(const Obtaris_Run_Type& run, const orvl::Powder_Numor_Type& m,
     if (!skipped[j]) factor[j] = m0 / monitor;
   }
   std::vector<Frame_Place> place;
-  std::vector<float> v(frames);
+  std::array<float, Cells> eff{};
+  std::array<std::size_t, Cells> cells{}, values{};  // the active cells of the tube, and where each is stored
   for (std::size_t t = 0; t < Tubes; ++t) {
     if (t < excluded_detector.size() && excluded_detector[t]) continue;
     Place_Frames(image, &angles[t], frames, skipped, place);
+    std::size_t n_cells = 0;
     for (std::size_t c = 0; c < Cells; ++c) {
       if (!run.Cadro_Mask[c][t]) continue;
+      cells[n_cells] = c;
       // Every second tube is stored from the other end.
-      const std::size_t i = t % 2 == 0 ? c : Cells - 1 - c;
-      const float eff = run.Cadro_Efficiency[c][t];
-      for (std::size_t j = 0; j < frames; ++j) v[j] = m.Counts[j][t * Cells + i] * factor[j] / eff;
-      for (std::size_t j = 0; j < frames; ++j) {
-        const Frame_Place& p = place[j];
-        if (p.k == 0) continue;
-        float value = v[j];
-        if (p.interpolate) {
-          const float v0 = v[j - 1];
-          value = v0 + p.weight * (value - v0);
+      values[n_cells] = t * Cells + (t % 2 == 0 ? c : Cells - 1 - c);
+      eff[n_cells] = run.Cadro_Efficiency[c][t];
+      ++n_cells;
+    }
+    for (std::size_t j = 0; j < frames; ++j) {
+      const Frame_Place& p = place[j];
+      if (p.k == 0) continue;
+      const float* now = m.Counts[j].data();
+      float* g = &image.G[At(p.k) * Cells];
+      if (p.interpolate) {
+        const float* before = m.Counts[j - 1].data();
+        for (std::size_t n = 0; n < n_cells; ++n) {
+          const float v = now[values[n]] * factor[j] / eff[n];
+          const float v0 = before[values[n]] * factor[j - 1] / eff[n];
+          g[cells[n]] += v0 + p.weight * (v - v0);
         }
-        image.G[At(p.k) * Cells + c] += value;
-        ++image.C[At(p.k)];
+      } else {
+        for (std::size_t n = 0; n < n_cells; ++n) g[cells[n]] += now[values[n]] * factor[j] / eff[n];
       }
+      image.C[At(p.k)] += static_cast<int32_t>(n_cells);
     }
   }
 }

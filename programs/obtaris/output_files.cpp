@@ -259,7 +259,7 @@ std::string Output_File_Name(Obtaris_Run_Type& run, int32_t group, int32_t recor
     name = code + "_" + Six_Digits(Numor_Number(run, record)) + "_" +
            orvl::Fortran_Write("(f6.1)", Sample_Temperature(run, record)) + "K";
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name[dot] = 'p';
-    name = orvl::Remove_Blanks(name);
+    name = orvl::Trim_Text(orvl::Remove_Blanks(name));
     if (name == run.Previous_Name) name += "p";
     run.Previous_Name = name;
   } else if (s.add_numors) {
