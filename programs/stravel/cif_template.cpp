@@ -63,9 +63,11 @@ void Expand_Sites(const orvl::Space_Group_Type& group, const orvl::Atom_Site_Lis
     orvl::Expand_Atom_List_To_Cell(group, one, images, true);
     for (orvl::Atom_Site_Type& image : images.Atoms) {
       image.Occ = site.Occ;
+      // A coordinate a rounding short of 1 is the cell's origin: the atom belongs at the
+      // bottom of the first layer, not at the top of the last.
       for (float& c : image.Pos) {
         c -= std::floor(c);
-        if (c >= 1.0f) c = 0.0f;
+        if (c > 1.0f - 1.0e-5f) c = 0.0f;
       }
       cell_atoms.push_back(image);
     }
