@@ -202,13 +202,13 @@ void BUILD_TEMPLATE_FROM_CIF(Stravel_Run_Type& run, const std::string& filename,
     m.trans_vec(1, n) = {first[0] - last[0], first[1] - last[1], first[2] - last[2] + 1.0f};
     m.trans_alpha(1, n) = 1.0f;
   }
-  // Positions relative to the layer's origin, held multiplied by 2 pi as the engine keeps them.
-  const auto two_pi = static_cast<float>(e.TWO_PI);
+  // Positions relative to the layer's origin, fractional as a model read from an .svl file
+  // holds them (the engine's copy is scaled by 2 pi when the model is handed to it).
   for (int32_t k = 1; k <= n; ++k) {
     const Vector3f p0 = origin_pos(k);
     for (int32_t A = 1; A <= m.atoms_in_layer(k); ++A) {
       Vector3f& p = m.atom_pos(A, k);
-      for (size_t x = 0; x < 3; ++x) p[x] = two_pi * (p[x] - p0[x]);
+      for (size_t x = 0; x < 3; ++x) p[x] = p[x] - p0[x];
     }
   }
 

@@ -46,7 +46,6 @@ std::vector<Reference_Atom> Expanded_Reference(const std::string& code) {
 std::vector<Reference_Atom> Template_Atoms(const Stacking_Model_Type& m, const std::array<double, 3>& origin1) {
   std::vector<Reference_Atom> atoms;
   std::array<double, 3> origin = origin1;
-  const double two_pi = 2.0 * std::acos(-1.0);
   for (int32_t k = 1; k <= m.n_layers; ++k) {
     if (k > 1)
       for (size_t c = 0; c < 3; ++c) origin[c] += m.trans_vec(k, k - 1)[c];
@@ -54,7 +53,7 @@ std::vector<Reference_Atom> Template_Atoms(const Stacking_Model_Type& m, const s
       Reference_Atom r;
       r.element = orvl::Trim_Text(m.atom_name(a, k));
       for (size_t c = 0; c < 3; ++c) {
-        const double v = origin[c] + m.atom_pos(a, k)[c] / two_pi;
+        const double v = origin[c] + m.atom_pos(a, k)[c];
         r.x[c] = v - std::floor(v + 1e-6);
       }
       atoms.push_back(r);
@@ -129,7 +128,7 @@ TEST_F(Cif_Template, StacksTheLayersFromTheirLowestAtoms) {
   EXPECT_EQ(m.atom_name(1, 1), "Fe  ");
   EXPECT_EQ(m.atom_number(2, 1), 2);
   EXPECT_FLOAT_EQ(m.atom_pos(1, 1)[2], 0.0f);                          // the origin atom
-  EXPECT_NEAR(m.atom_pos(2, 1)[0], 2.0 * std::acos(-1.0) * 0.20, 1e-5);  // 2 pi (0.25 - 0.05)
+  EXPECT_NEAR(m.atom_pos(2, 1)[0], 0.20, 1e-6);  // 0.25 - 0.05
   EXPECT_FLOAT_EQ(m.atom_occ(2, 1), 0.5f);
   EXPECT_FLOAT_EQ(m.atom_biso(2, 1), 0.0f);
   EXPECT_NEAR(m.trans_vec(2, 1)[2], 0.4, 1e-6);        // 0.5 - 0.1
@@ -154,7 +153,7 @@ TEST_F(Cif_Template, StacksTheLayersFromTheirLowestAtoms) {
 TEST_F(Cif_Template, WritesTheTemplateWithItsDefaults) {
   Write_P1_Cif("ab.cif", {{"Fe", {0.05f, 0.0f, 0.1f}}, {"O", {0.25f, 0.0f, 0.3f}}, {"Fe", {0.5f, 0.0f, 0.6f}}});
   BUILD_TEMPLATE_FROM_CIF(*run_, "ab.cif", 2, 0.5f);
-  COPY_MODEL_TO_ENGINE(run_->model, run_->engine);
+  To_Engine();
   const std::vector<std::string> lines = Write_Svl("ab.svl");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "Template from CIF file: ab.cif");
