@@ -74,12 +74,14 @@ void Write_Instrumental(const Stravel_Run_Type& run, const Encoded_Codes_Type& c
       break;
     case GAUSSIAN_UVW:
       Put(unit, "!instr. broadening       u           v           w           x         Dg");
-      Put(unit, "    Gaussian    " + uvwx + Format("(f11.2)", e.Dg) + (m.trim_origin ? "TRIM" : ""));
+      // TRIM stands one blank after the last value, as for the pseudo-Voigt line: glued to
+      // the digits it would make the value unreadable.
+      Put(unit, "    Gaussian    " + uvwx + Format("(f11.2)", e.Dg) + (m.trim_origin ? " TRIM" : ""));
       Put(unit, code_uvwx + Format("(f11.2)", Global_Code(codes, G_DG)));
       break;
     case LORENTZIAN_UVW:
       Put(unit, "!instr. broadening       u           v           w           x         Dl");
-      Put(unit, "   Lorentzian   " + uvwx + Format("(f11.2)", e.Dl) + (m.trim_origin ? "TRIM" : ""));
+      Put(unit, "   Lorentzian   " + uvwx + Format("(f11.2)", e.Dl) + (m.trim_origin ? " TRIM" : ""));
       Put(unit, code_uvwx + Format("(f11.2)", Global_Code(codes, G_DL)));
       break;
     default:

@@ -30,6 +30,10 @@ class Output_Test : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
+    Fresh_Run();
+  }
+  /// A new run record whose console is the test's.
+  void Fresh_Run() {
     run_ = std::make_unique<Stravel_Run_Type>();
     run_->console = &console_;
     run_->engine.console = &console_;

@@ -185,7 +185,7 @@ TEST_F(Svl_Writer, WritesTheProfileAndStackingVariants) {
   for (int32_t k = 1; k <= 30; ++k) m.explicit_seq(k) = 1;
   To_Engine();
   const std::vector<std::string> lines = Write_Svl();
-  EXPECT_NE(Find(lines, "    Gaussian        0.100000   -0.036000    0.009000    0.500000    5000.00TRIM"), -1);
+  EXPECT_NE(Find(lines, "    Gaussian        0.100000   -0.036000    0.009000    0.500000    5000.00 TRIM"), -1);
   const int at = Find(lines, " SPECIFIC");
   ASSERT_NE(at, -1);
   EXPECT_EQ(lines[static_cast<size_t>(at - 1)], " EXPLICIT ");
