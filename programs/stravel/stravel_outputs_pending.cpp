@@ -1,13 +1,15 @@
 // stravel_outputs_pending.cpp
-// The writers of stravel_outputs.hpp until their own sources are built: each refuses with
-// a stop naming the feature, so that no run writes a made-up file.
+// The writers of stravel_outputs.hpp until their own sources are built: each refuses
+// through the writers' error state, naming the feature, so that no run writes a made-up
+// file.
 #include "programs/stravel/stravel_outputs.hpp"
 
 namespace stravel {
 
 namespace {
-[[noreturn]] void Refuse(const std::string& feature) {
-  throw Stravel_Stop(" => " + feature + " is not available in this build");
+void Refuse(const std::string& feature) {
+  Output_Error = true;
+  Output_Error_Text = " => " + feature + " is not available in this build";
 }
 }  // namespace
 
