@@ -24,8 +24,13 @@ namespace stravel {
 
 namespace {
 
+/// A CIF file or a cutting that gives no template: thrown inside the builder and turned
+/// into the writers' error state at its entry.
+struct Template_Refusal {
+  std::string text;
+};
 [[noreturn]] void Refuse(const std::string& file, const std::string& why) {
-  throw Stravel_Stop(" => ERROR building the .svl template from " + file + ": " + why);
+  throw Template_Refusal{" => ERROR building the .svl template from " + file + ": " + why};
 }
 
 /// True when the CIF lines hold the data item `name` (compared without case).
@@ -88,9 +93,8 @@ void Group_Of_File(Stravel_Run_Type& run, const std::string& file, const std::ve
   orvl::Set_SpaceGroup("P 1", group);
 }
 
-}  // namespace
-
-void BUILD_TEMPLATE_FROM_CIF(Stravel_Run_Type& run, const std::string& filename, int32_t n, float t) {
+/// The steps of BUILD_TEMPLATE_FROM_CIF; a refusal is thrown as Template_Refusal.
+void Build_Template(Stravel_Run_Type& run, const std::string& filename, int32_t n, float t) {
   const std::string file = orvl::Trim_Text(filename);
   if (n < 1) Refuse(file, "the number of layer types n is missing or not positive");
   if (n > Max_Layer_Types)
@@ -218,6 +222,17 @@ void BUILD_TEMPLATE_FROM_CIF(Stravel_Run_Type& run, const std::string& filename,
   m.th2_max_deg = 120.0f;
   m.th2_step_deg = 0.01f;
   for (size_t table = 0; table < 4; ++table) m.table_given[table] = true;
+}
+
+}  // namespace
+
+void BUILD_TEMPLATE_FROM_CIF(Stravel_Run_Type& run, const std::string& filename, int32_t n, float t) {
+  try {
+    Build_Template(run, filename, n, t);
+  } catch (const Template_Refusal& refusal) {
+    Output_Error = true;
+    Output_Error_Text = refusal.text;
+  }
 }
 
 }  // namespace stravel

@@ -30,7 +30,6 @@ inline constexpr int32_t Max_Bgr_Patterns = 15;     // background patterns
 inline constexpr int32_t Max_Named = 300;           // named refined quantities
 inline constexpr int32_t Max_Aver_Sequence = 32;    // average-cell sequence with its closing repeat
 inline constexpr int32_t Max_Excluded = 100;        // excluded regions
-inline constexpr int32_t Max_Vtl_Commands = 100;    // structure-viewer commands
 inline constexpr int32_t Max_Svl_Line = 132;        // characters of an input line
 inline constexpr int32_t N_Named_Globals = 17;      // fixed global names
 inline constexpr int32_t Atom_Quantities = 5;       // x, y, z, Biso, Occ
@@ -97,6 +96,7 @@ using Vector3f = std::array<float, 3>;
 struct Refinement_State_Type {
   int32_t ref_group_trans = 0, ref_group_cell = 0, ref_group_alpha = 0;
   int32_t ref_group_num = 0, ref_group_biso = 0, ref_group_struct = 0;
+  int32_t ref_group_width = 0;  // fault parameters or layer widths: the engine's set-up classifies them
   int32_t n_evaluations = 0;
   float best_chi2 = 1.0e35f;
   int32_t n_improvements = -1;
@@ -109,6 +109,7 @@ struct Refinement_State_Type {
   std::vector<float> shift;        // per parameter number (0-based p-1)
   std::vector<float> trial;        // per named entry (0-based j-1)
   int64_t spectrum_calculations = 0;  // evaluations that recomputed the unbroadened spectrum
+  int64_t points_after_first = 0;     // the engine's count of evaluated points after the first evaluation
 };
 
 // ---------------------------------------------------------------------------
@@ -124,6 +125,7 @@ struct Stacking_Model_Type {
   std::string svl_title;
   bool Err_Svl = false;
   std::string Err_Svl_Mess;  // at most 120 characters
+  int32_t svl_line_read = 0;  // line of the file being read, named by the failure messages
 
   // --- Refinable tables ---------------------------------------------------------
   Table1<float> glb_value{"glb_value", 1, Max_Global};

@@ -15,6 +15,12 @@
 
 namespace stravel {
 
+/// Error state of the writers: a writer that could not write its file sets the flag and
+/// the text (what it is and why) and returns; the caller tests the flag after each call
+/// and clears it before the next.
+inline bool Output_Error = false;
+inline std::string Output_Error_Text;
+
 /// Writes the whole model (the engine's copy of the refinable values, atom positions
 /// held multiplied by 2 pi) as an .svl file on `unit`, its codes encoded from a copy.
 void WRITE_SVL_FILE(Stravel_Run_Type& run, int unit);

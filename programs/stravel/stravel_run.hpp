@@ -4,6 +4,7 @@
 // refinement of the model, the sets of measured streaks and the background patterns.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct Stravel_Run_Type {
   orvl::Diffraction_Pattern_Type pattern;          // the measured pattern (or the joined streaks)
   std::vector<orvl::Diffraction_Pattern_Type> streak_records;  // one per measured streak (0-based)
   std::vector<float> output_intensity;             // the simulated pattern (0-based point i-1)
+  std::function<void()> finish_prompt;             // the closing prompt (FINISH_PROMPT)
 };
 
 // ---------------------------------------------------------------------------
@@ -51,6 +53,11 @@ void Say(Stravel_Run_Type& run, const std::string& line);
 void Listing(Stravel_Run_Type& run, const std::string& line);
 /// One line on the screen and in the listing.
 void Say_Both(Stravel_Run_Type& run, const std::string& line);
+/// Writes one output file through `writer` on `unit` into a temporary file that is renamed
+/// over `name` only when the writer succeeded (the writers' error state clear), so that a
+/// failed write leaves an older file intact; false, with the message on the screen, when
+/// it failed.
+bool Write_Output_File(Stravel_Run_Type& run, int unit, const std::string& name, const std::function<void()>& writer);
 
 // ---------------------------------------------------------------------------
 // The run
@@ -69,8 +76,12 @@ void COPY_NEW_SVL_OVER_OLD(const std::string& base_name);
 void Write_Powder_Dat_File(Stravel_Run_Type& run, std::ostream& out);
 /// The streak .dat file of the simulated intensities.
 void Write_Streak_Dat_File(Stravel_Run_Type& run, std::ostream& out);
-/// The number of spectrum points the engine fills for the model's powder range.
-int32_t Powder_Bins(const Stacking_Model_Type& model);
+/// The number of spectrum points the engine fills for its powder range.
+int32_t Powder_Bins(const Layer_Engine_State& engine);
+/// Gives the engine the model's powder range so that its spectrum has exactly the model's
+/// n_points bins: the end of the range is moved up by a negligible 1e-9 radians, which
+/// keeps the rounding of the bin count from dropping the last point.
+void Set_Engine_Powder_Range(const Stacking_Model_Type& model, Layer_Engine_State& engine);
 
 // ---------------------------------------------------------------------------
 // Refinement

@@ -32,11 +32,12 @@ std::string Format(std::string_view format, const A&... args) {
   return orvl::Fortran_Write(format, args...);
 }
 
-/// A model that the file cannot describe: what is written stays, and the run stops with
-/// the message instead of reporting an incomplete file as written.
-[[noreturn]] void Refuse_Writing(int unit, const std::string& message) {
-  orvl::Flush_Unit(unit);
-  throw Stravel_Stop(orvl::List_Write(message));
+/// A model that the file cannot describe: the writing ends with the writers' error state
+/// set, so that the caller does not take the incomplete file for a written one.
+bool Refuse_Writing(const std::string& message) {
+  Output_Error = true;
+  Output_Error_Text = orvl::List_Write(message);
+  return false;
 }
 
 /// The encoded code of global entry e (from 1); 0 beyond the entries in use.
@@ -45,7 +46,7 @@ float Global_Code(const Encoded_Codes_Type& codes, int32_t e) {
   return codes.global[static_cast<size_t>(e - 1)];
 }
 
-void Write_Instrumental(const Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
+bool Write_Instrumental(const Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
   const Stacking_Model_Type& m = run.model;
   const Layer_Engine_State& e = run.engine;
   Put(unit, "TITLE");
@@ -85,8 +86,9 @@ void Write_Instrumental(const Stravel_Run_Type& run, const Encoded_Codes_Type& c
       Put(unit, code_uvwx + Format("(f11.2)", Global_Code(codes, G_DL)));
       break;
     default:
-      Refuse_Writing(unit, "ERROR writing *.slv file: Problem with instrumental parameters!");
+      return Refuse_Writing("ERROR writing *.slv file: Problem with instrumental parameters!");
   }
+  return true;
 }
 
 void Write_Structural(const Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
@@ -260,7 +262,7 @@ void Write_Transitions(const Stravel_Run_Type& run, const Encoded_Codes_Type& co
   }
 }
 
-void Write_Calculation(const Stravel_Run_Type& run, int unit) {
+bool Write_Calculation(const Stravel_Run_Type& run, int unit) {
   const Stacking_Model_Type& m = run.model;
   Put(unit, " CALCULATION  ");
   switch (m.run_mode) {
@@ -305,13 +307,14 @@ void Write_Calculation(const Stravel_Run_Type& run, int unit) {
       }
       break;
     default:
-      Refuse_Writing(unit, "ERROR writing *.slv file: Problem with calculation section");
+      return Refuse_Writing("ERROR writing *.slv file: Problem with calculation section");
   }
   if (m.replace_files) {
     Put(unit, "");
     Put(unit, " Replace_Files");
   }
   if (m.unbroaden) Put(unit, " Unbroaden");
+  return true;
 }
 
 void Write_Experimental(const Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
@@ -395,12 +398,12 @@ void ENCODE_REFINEMENT_CODES(const Stacking_Model_Type& m, Encoded_Codes_Type& c
 void WRITE_SVL_FILE(Stravel_Run_Type& run, int unit) {
   Encoded_Codes_Type codes;
   ENCODE_REFINEMENT_CODES(run.model, codes);
-  Write_Instrumental(run, codes, unit);
+  if (!Write_Instrumental(run, codes, unit)) return;
   Write_Structural(run, codes, unit);
   Write_Layers(run, codes, unit);
   Write_Stacking(run, codes, unit);
   Write_Transitions(run, codes, unit);
-  Write_Calculation(run, unit);
+  if (!Write_Calculation(run, unit)) return;
   if (run.model.run_mode == LOCAL_OPTIMIZER_RUN || run.model.run_mode == LMA_RUN)
     Write_Experimental(run, codes, unit);
 }

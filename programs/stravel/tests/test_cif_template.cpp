@@ -193,13 +193,14 @@ TEST_F(Cif_Template, RefusesWhatItCannotUse) {
       {"crowded.cif", 1, 1.0f, "layer 1 would hold more than 200 atoms"},
   };
   for (const Case& c : cases) {
-    try {
-      BUILD_TEMPLATE_FROM_CIF(*run_, c.file, c.n, c.t);
-      ADD_FAILURE() << c.file << " " << c.n << " " << c.t << ": no refusal";
-    } catch (const Stravel_Stop& stop) {
-      EXPECT_NE(std::string(stop.what()).find(c.message), std::string::npos) << stop.what();
-    }
+    Output_Error = false;
+    BUILD_TEMPLATE_FROM_CIF(*run_, c.file, c.n, c.t);
+    EXPECT_TRUE(Output_Error) << c.file << " " << c.n << " " << c.t << ": no refusal";
+    EXPECT_NE(Output_Error_Text.find(c.message), std::string::npos) << Output_Error_Text;
   }
+  Output_Error = false;
+  BUILD_TEMPLATE_FROM_CIF(*run_, "ok.cif", 1, 1.0f);
+  EXPECT_FALSE(Output_Error) << Output_Error_Text;
 }
 
 }  // namespace

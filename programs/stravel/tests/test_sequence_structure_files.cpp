@@ -15,13 +15,6 @@
 #include "programs/stravel/output_writers.hpp"
 #include "programs/stravel/tests/output_fixture.hpp"
 
-// TEMPORARY until the run driver's naming is merged.
-namespace stravel {
-__attribute__((weak)) std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension) {
-  return run.model.replace_files ? run.base_name + extension : run.output_root + extension;
-}
-}  // namespace stravel
-
 namespace stravel_test {
 namespace {
 

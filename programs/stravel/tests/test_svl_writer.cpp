@@ -260,23 +260,25 @@ TEST_F(Svl_Writer, RefusesAModelItCannotDescribeAndKeepsWhatIsWritten) {
   One_Layer_Model();
   run_->model.broadening_type = 6;
   To_Engine();
-  ASSERT_EQ(orvl::Open_Unit(27, "bad.svl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  try {
-    WRITE_SVL_FILE(*run_, 27);
-    ADD_FAILURE() << "no stop";
-  } catch (const Stravel_Stop& stop) {
-    EXPECT_STREQ(stop.what(), " ERROR writing *.slv file: Problem with instrumental parameters!");
-  }
-  orvl::Close_Unit(27);
-  EXPECT_EQ(Lines("bad.svl").size(), 11u);
+  Output_Error = false;
+  EXPECT_EQ(Write_Svl("bad.svl").size(), 11u);
+  EXPECT_TRUE(Output_Error);
+  EXPECT_EQ(Output_Error_Text, " ERROR writing *.slv file: Problem with instrumental parameters!");
 
   One_Layer_Model();
   run_->model.run_mode = 7;
   To_Engine();
-  ASSERT_EQ(orvl::Open_Unit(27, "bad2.svl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  EXPECT_THROW(WRITE_SVL_FILE(*run_, 27), Stravel_Stop);
-  orvl::Close_Unit(27);
-  EXPECT_EQ(Lines("bad2.svl").back(), " CALCULATION  ");
+  Output_Error = false;
+  EXPECT_EQ(Write_Svl("bad2.svl").back(), " CALCULATION  ");
+  EXPECT_TRUE(Output_Error);
+  EXPECT_EQ(Output_Error_Text, " ERROR writing *.slv file: Problem with calculation section");
+
+  // A model the file describes leaves the error state clear.
+  One_Layer_Model();
+  To_Engine();
+  Output_Error = false;
+  Write_Svl("good.svl");
+  EXPECT_FALSE(Output_Error);
 }
 
 }  // namespace
