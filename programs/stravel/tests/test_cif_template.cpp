@@ -4,7 +4,11 @@
 // defaults, the written template, and the refusal of files and values it cannot use.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "programs/stravel/engine/tests/data/references.inc"
 #include "programs/stravel/output_writers.hpp"
 #include "programs/stravel/tests/output_fixture.hpp"
 
@@ -201,6 +206,60 @@ TEST_F(Cif_Template, RefusesWhatItCannotUse) {
   Output_Error = false;
   BUILD_TEMPLATE_FROM_CIF(*run_, "ok.cif", 1, 1.0f);
   EXPECT_FALSE(Output_Error) << Output_Error_Text;
+}
+
+/// Runs the program in the test's folder with `arguments`, its input at end of file; the
+/// exit status and the console text.
+int Run_Program(const std::string& arguments, std::string& console) {
+  const std::string command = "KESTRANE='" + std::string(ORVL_SOURCE_DIR) + "' '" + STRAVEL_EXE + "' " + arguments +
+                              " < /dev/null > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in("console.txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  console = s.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Cif_Template, TheProgramTurnsTheMetalsCifFileIntoAModelWithItsPeaks) {
+  // gemmi's CIF file of copper (F m -3 m, one listed site): its four atoms cut into two
+  // (001) layers, whose simulated pattern must show the peaks pymatgen gives for copper.
+  std::filesystem::copy_file(std::string(ORVL_TEST_DATA) + "/cu_gemmi.cif", "cu.cif");
+  std::string console;
+  ASSERT_EQ(Run_Program("cu.cif 2 0.5", console), 0) << console;
+  EXPECT_NE(console.find(" => Stravel input file is written: cu.svl"), std::string::npos) << console;
+  ASSERT_EQ(Run_Program("cu.svl", console), 0) << console;
+  EXPECT_NE(console.find(" => STRAVEL ended normally...."), std::string::npos) << console;
+
+  std::ifstream in("cu_1.dat");
+  std::string first;
+  std::getline(in, first);
+  double start = 0, step = 0, end = 0;
+  in >> start >> step >> end;
+  std::vector<double> y;
+  for (double v; in >> v;) y.push_back(v - 100.0);  // the template's background level
+  ASSERT_EQ(y.size(), 11001u);
+  // Each peak: the centre of its highest bin within 0.5 degrees (the K-alpha1 line) and the
+  // area within 2.5 degrees (both lines of the doublet), relative to the strongest.
+  std::vector<std::pair<double, double>> found;
+  for (const auto& ref : Fcc_Peaks) {
+    size_t best = 0;
+    double area = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+      const double x = start + static_cast<double>(i) * step;
+      if (std::abs(x - ref[0]) < 0.5 && (best == 0 || y[i] > y[best])) best = i;
+      if (std::abs(x - ref[0]) < 2.5) area += y[i];
+    }
+    found.emplace_back(start + (static_cast<double>(best) + 0.5) * step, area);
+  }
+  for (size_t k = 0; k < found.size(); ++k) {
+    EXPECT_NEAR(found[k].first, Fcc_Peaks[k][0], 0.03) << "peak at " << Fcc_Peaks[k][0];
+    EXPECT_NEAR(found[k].second / found[0].second, Fcc_Peaks[k][1], 0.015) << "peak at " << Fcc_Peaks[k][0];
+  }
+
+  // A cutting the model cannot hold ends the run with a non-zero status and the reason.
+  EXPECT_NE(Run_Program("cu.cif 25 0.04", console), 0);
+  EXPECT_NE(console.find("n = 25 exceeds 20"), std::string::npos) << console;
 }
 
 }  // namespace
