@@ -89,12 +89,14 @@ void Read_Calculation_Section(Stacking_Model_Type& m, bool& ok) {
   m.corrmax_read = m.tol_read = m.maxfun_read = m.nprint_read = false;
   int32_t first = 0, last = 0;
   Section_Range(m, CALCULATION, first, last);
-  for (int32_t n = first; n <= last; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  // One value of the line into `target`; a failure ends the section with `message`.
+  auto Read_Or_Fail = [&](auto& target, const char* message) {
+    if (Read_Values(rest, target)) return true;
+    ok = Fail(m, message);
+    return false;
+  };
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     if (key == "REPLACE_FILES") {
       m.replace_files = true;
     } else if (key == "SIMULATION") {
@@ -154,62 +156,35 @@ void Read_Calculation_Section(Stacking_Model_Type& m, bool& ok) {
       m.lsq_control.nprint = nprint;
       m.lsq_boxp = 0.0f;
     } else if (key == "CORRMAX") {
-      if (!Read_Values(rest, m.lsq_control.corrmax)) {
-        ok = Fail(m, "ERROR reading corrmax");
-        return;
-      }
+      if (!Read_Or_Fail(m.lsq_control.corrmax, "ERROR reading corrmax")) return;
       m.corrmax_read = true;
     } else if (key == "MAXFUN") {
-      if (!Read_Values(rest, m.lsq_control.ncyc)) {
-        ok = Fail(m, "ERROR reading maxfun");
-        return;
-      }
+      if (!Read_Or_Fail(m.lsq_control.ncyc, "ERROR reading maxfun")) return;
       m.maxfun_read = true;
     } else if (key == "TOL") {
-      if (!Read_Values(rest, m.lsq_control.tol)) {
-        ok = Fail(m, "ERROR reading tolerance");
-        return;
-      }
+      if (!Read_Or_Fail(m.lsq_control.tol, "ERROR reading tolerance")) return;
       m.tol_read = true;
     } else if (key == "NPRINT") {
-      if (!Read_Values(rest, m.lsq_control.nprint)) {
-        ok = Fail(m, "ERROR reading nprint");
-        return;
-      }
+      if (!Read_Or_Fail(m.lsq_control.nprint, "ERROR reading nprint")) return;
       if (m.corrmax_read && m.tol_read && m.maxfun_read) m.nprint_read = true;
     } else if (key == "LOCAL_OPTIMIZER") {
       std::string word;
-      if (!Read_Values(rest, word)) {
-        ok = Fail(m, "ERROR reading optimization method");
-        return;
-      }
+      if (!Read_Or_Fail(word, "ERROR reading optimization method")) return;
       m.run_mode = LOCAL_OPTIMIZER_RUN;
       m.local_opt.further = 1;
       m.local_opt.method = word.substr(0, 20);
       local = true;
     } else if (key == "MXFUN") {
-      if (!Read_Values(rest, m.local_opt.mxfun)) {
-        ok = Fail(m, "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to refine");
-        return;
-      }
+      if (!Read_Or_Fail(m.local_opt.mxfun, "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to refine")) return;
       mxfun = true;
     } else if (key == "EPS") {
-      if (!Read_Values(rest, m.local_opt.eps)) {
-        ok = Fail(m, "ERROR reading stopping criterion");
-        return;
-      }
+      if (!Read_Or_Fail(m.local_opt.eps, "ERROR reading stopping criterion")) return;
       eps = true;
     } else if (key == "IOUT") {
-      if (!Read_Values(rest, m.local_opt.iout)) {
-        ok = Fail(m, "ERROR reading creation of output file instruction");
-        return;
-      }
+      if (!Read_Or_Fail(m.local_opt.iout, "ERROR reading creation of output file instruction")) return;
       iout = true;
     } else if (key == "ACC") {
-      if (!Read_Values(rest, m.local_opt.acc)) {
-        ok = Fail(m, "ERROR reading stopping accuracy");
-        return;
-      }
+      if (!Read_Or_Fail(m.local_opt.acc, "ERROR reading stopping accuracy")) return;
       acc = true;
     }
   }
@@ -224,12 +199,8 @@ void Read_Experimental_Section(Stacking_Model_Type& m, bool& ok) {
   bool file = false, format = false, expstreak = false, bgrnum = false;
   int32_t first = 0, last = 0;
   Section_Range(m, EXPERIMENTAL, first, last);
-  for (int32_t n = first; n <= last; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     const std::string raw = Left_Adjusted(Line(m, n));
     const std::string raw_rest = Left_Adjusted(raw.substr(std::min(raw.size(), key.size())));
     bool known = true;

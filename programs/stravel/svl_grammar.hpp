@@ -25,6 +25,11 @@ bool Is_Comment(std::string_view prepared);
 /// The keyword (the text before the first blank, cut to 25 characters) and the
 /// left-adjusted rest of a prepared line.
 void Split_Keyword(const std::string& prepared, std::string& keyword, std::string& rest);
+/// Moves n to the next line up to `last` that is not a comment and cuts it into its
+/// keyword and values (the prepared line in `prepared`); false past `last`. The line is
+/// recorded as the one being read.
+bool Next_Keyword(Stacking_Model_Type& m, int32_t& n, int32_t last, std::string& prepared, std::string& keyword,
+                  std::string& rest);
 /// Sets the reader's failure with `message` (cut to 120 characters) and returns false.
 bool Fail(Stacking_Model_Type& m, const std::string& message);
 /// Writes a line on the console of the reader (standard output).

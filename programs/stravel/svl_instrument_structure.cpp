@@ -79,12 +79,8 @@ bool Read_Instrumental_Section(Stacking_Model_Type& m) {
   bool radiation = false, wavelength = false, profile = false;
   int32_t first = 0, last = 0;
   Section_Range(m, INSTRUMENTAL, first, last);
-  for (int32_t n = first; n <= last; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     if (key == "RADIATION") {
       if (Holds(rest, "X-RAY")) m.radiation_type = X_RAY;
       else if (Holds(rest, "NEUTRON")) m.radiation_type = NEUTRON;
@@ -137,12 +133,8 @@ bool Read_Structural_Section(Stacking_Model_Type& m) {
   bool cell = false, symm = false, nlayers = false, lwidth = false;
   int32_t first = 0, last = 0;
   Section_Range(m, STRUCTURAL, first, last);
-  for (int32_t n = first; n <= last; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     if (key == "CELL") {
       float a = 0, b = 0, c = 0, g = 0;
       if (!Read_Values(rest, a, b, c, g)) return Fail(m, "ERROR reading cell parameters");

@@ -77,12 +77,8 @@ bool Read_Layer_Section(Stacking_Model_Type& m) {
   m.atoms_in_layer.Fill(0);
   const int32_t first = m.section_line[LAYER];
   const int32_t last = first == 0 || m.section_line[STACKING] == 0 ? -1 : m.section_line[STACKING] - 1;
-  for (int32_t n = first; n <= last && first > 0; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     if (key == "LAYER") {
       if (L >= Max_Layer_Types) return Fail(m, "ERROR with the number of layer types: at most 20 LAYER lines");
       ++L;
@@ -129,12 +125,8 @@ bool Read_Stacking_Section(Stacking_Model_Type& m) {
   bool found = false;
   int32_t first = 0, last = 0;
   Section_Range(m, STACKING, first, last);
-  for (int32_t n = first; n <= last; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     if (key == "EXPLICIT") {
       m.explicit_stacking = true;
       m.num_layers = 0.0f;
@@ -274,12 +266,8 @@ bool Read_Transitions_Section(Stacking_Model_Type& m) {
   bool any_lt = false;
   int32_t first = 0, last = 0;
   Section_Range(m, TRANSITIONS, first, last);
-  for (int32_t n = first; n <= last; ++n) {
-    m.svl_line_read = n;
-    const std::string p = Prepared(Line(m, n));
-    if (Is_Comment(p)) continue;
-    std::string key, rest;
-    Split_Keyword(p, key, rest);
+  std::string p, key, rest;
+  for (int32_t n = first - 1; Next_Keyword(m, n, last, p, key, rest);) {
     if (key == "LT") {
       if (j == nl) {
         ++i;

@@ -41,6 +41,18 @@ void Split_Keyword(const std::string& prepared, std::string& keyword, std::strin
   rest = b == std::string::npos ? std::string() : Left_Adjusted(std::string_view(prepared).substr(b));
 }
 
+bool Next_Keyword(Stacking_Model_Type& m, int32_t& n, int32_t last, std::string& prepared, std::string& keyword,
+                  std::string& rest) {
+  while (++n <= last) {
+    m.svl_line_read = n;
+    prepared = Prepared(Line(m, n));
+    if (Is_Comment(prepared)) continue;
+    Split_Keyword(prepared, keyword, rest);
+    return true;
+  }
+  return false;
+}
+
 bool Fail(Stacking_Model_Type& m, const std::string& message) {
   m.Err_Svl = true;
   m.Err_Svl_Mess = message.substr(0, Err_Svl_Mess_Length);
