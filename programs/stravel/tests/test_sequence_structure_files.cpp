@@ -167,6 +167,15 @@ TEST_F(Sequence_Files, HandsTheOtherCommandsToTheViewerFileAndWritesTheVestaFile
   EXPECT_EQ(vesta, expected);
 }
 
+TEST_F(Sequence_Files, TakesTheDefaultStackingVectorForAnUnreadableOne) {
+  Two_Layer_Model({"STACK_VECT 0.0 0.0 0.5", "STACK_VECT half way", "SEQ 1 1"});
+  const std::vector<std::string> lines = Write_Vtl();
+  EXPECT_EQ(Atom_Lines(lines)[0], "Atom FE1_1_1         FE       0.00000     0.00000     0.14286");  // 0.25 / 1.75
+  EXPECT_NE(console_.str().find(" => Error reading the initial stacking vector for VTL...\n"
+                                "    Taking the default value: [0.0, 0.0, 0.25] \n"),
+            std::string::npos);
+}
+
 TEST_F(Sequence_Files, WritesTheDefaultBoundsWithoutABoxCommand) {
   Two_Layer_Model({"SEQ 2 1 2", "CONN O Cl 0.0 3.0"});
   Write_Vtl();
@@ -191,6 +200,7 @@ TEST_F(Sequence_Files, RefusesBadCommands) {
       {{"SEQ 2 1 3"}, "layer type 3 is not one of the 2 layer types", 4, false},
       {{"SEQ 3 1 2"}, " => Error reading the sequence of layers! No VTL file will be generated ...", 4, false},
       {{"SEQ 2 1 2", "label" + semicolons}, "holds more than 20 ';'", 4 + 7, true},
+      {{"SEQ 1001 1"}, "No layer sequence is given by the SEQ commands", 4, false},
   };
   for (const Refused_Case& c : cases) {
     console_.str("");

@@ -69,6 +69,18 @@ TEST_F(Profile_File, WritesTheLayoutOfASmallPattern) {
   EXPECT_EQ(Write_Prf(p), expected);
 }
 
+TEST_F(Profile_File, TitlesTheColumnsOfAStreakFit) {
+  One_Layer_Model();
+  run_->model.svl_title = " ";
+  run_->model.multi_streak = true;
+  To_Engine();
+  const std::vector<std::string> lines = Write_Prf(Pattern({1.0f}, {1.0f}));
+  EXPECT_EQ(lines[0], "Title: Streak (Q-scan) Refinement");
+  EXPECT_EQ(lines[3], " r.l.u.\tLog(Yobs)\tLog(Ycal)\tLog(Yobs)-Log(Ycal)\tBackg\tPosr\t(hkl)\tK");
+  run_->model.multi_streak = false;
+  EXPECT_EQ(Write_Prf(Pattern({1.0f}, {1.0f}))[0], "Title: Powder-Pattern Refinement");
+}
+
 TEST_F(Profile_File, ScalesTheIntensitiesAndChoosesTheDecimals) {
   struct Case {
     float y_max;
