@@ -19,6 +19,7 @@
 
 #include "programs/stravel/stravel_run.hpp"
 #include "programs/stravel/engine/tests/data/references.inc"
+#include "programs/stravel/tests/data/fault_streak.inc"
 
 namespace stravel {
 namespace {
@@ -107,6 +108,30 @@ TEST(StravelRuns, TheFaultFreeCrystalGivesTheBraggPeaksOfFccCopper) {
     EXPECT_NEAR(found[k].first, ref[0], 0.03) << "peak at " << ref[0];
     EXPECT_NEAR(found[k].second / top, ref[1], 0.015) << "peak at " << ref[0];
     ++k;
+  }
+}
+
+TEST(StravelRuns, TheFaultedStreakFollowsTheIndependentShiftFormula) {
+  Scratch s;
+  s.Copy("fcc_faults_streak.svl");
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, "fcc_faults_streak.svl", console), 0) << console;
+  std::istringstream in(s.Text("fcc_faults_streak.dat"));
+  std::string line;
+  for (int k = 0; k < 6; ++k) std::getline(in, line);
+  std::vector<double> y;
+  for (double v; in >> v;) y.push_back(v);
+  constexpr size_t n = std::size(Fault_Streak);
+  ASSERT_GE(y.size(), n);
+  // Both are normalised by their sum over the diffuse part of the streak (where the oracle
+  // lies below its mean): there the shapes agree to 0.15 %; towards the tops of the
+  // fault-broadened peaks, ten times higher, the engine's bins come out up to 1.5 % lower.
+  double engine = 0, oracle = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (Fault_Streak[i] < 1.0) engine += y[i], oracle += Fault_Streak[i];
+  for (size_t i = 0; i < n; ++i) {
+    const double ratio = (y[i] / engine) / (Fault_Streak[i] / oracle);
+    EXPECT_NEAR(ratio, 1.0, Fault_Streak[i] < 1.0 ? 1.5e-3 : 1.5e-2) << "l = " << 0.01 * i;
   }
 }
 
