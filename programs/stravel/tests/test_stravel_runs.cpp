@@ -217,6 +217,26 @@ TEST(StravelRuns, RefiningAnInstrumentTermAloneComputesTheSpectrumOnce) {
   EXPECT_EQ(run->engine.intensity_evaluations, r.points_after_first);
 }
 
+TEST(StravelRuns, NamesTheOutputsAfterTheWholeInputName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"model.svl", "model"},         {"model_new.svl", "model"},  {"dir/x.svl", "dir/x"},
+      {"./x.svl", "./x"},             {"../a.b/x.svl", "../a.b/x"}, {"model", "model"},
+      {"a_name_of_more_than_thirty_one_characters.svl", "a_name_of_more_than_thirty_one_characters"}};
+  for (const auto& [input, base] : cases) EXPECT_EQ(Base_Name_Of(input), base) << input;
+  // Without REPLACE_FILES the outputs take the first free number of the listing.
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string text = std::regex_replace(s.Text("fcc_ideal.svl"), std::regex("REPLACE_FILES\n"), "");
+  const std::string name = "a_name_of_more_than_thirty_one_characters";
+  std::ofstream(s.dir / (name + ".svl")) << text;
+  std::ofstream(s.dir / (name + "_1.out")) << "an older listing\n";
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, name + ".svl", console), 0) << console;
+  EXPECT_TRUE(fs::exists(s.dir / (name + "_2.out")));
+  EXPECT_TRUE(fs::exists(s.dir / (name + "_2.dat")));
+  EXPECT_EQ(s.Text(name + "_1.out"), "an older listing\n");
+}
+
 TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
   Scratch s;
   std::string console;
