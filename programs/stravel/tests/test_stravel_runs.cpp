@@ -247,6 +247,9 @@ TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
   EXPECT_NE(Run_Program(s.dir, "", console), 0);
   EXPECT_NE(console.find(" => Enter the complete name of the structure input file: "), std::string::npos);
   EXPECT_NE(console.find("No input file was given"), std::string::npos) << console;
+  EXPECT_NE(Run_Program(s.dir, "model.cif 3", console), 0);
+  EXPECT_NE(console.find("a CIF file needs the number of layer types and the cutting value"), std::string::npos)
+      << console;
 }
 
 TEST(StravelRuns, NamesTheBadLineOfAnInputFile) {
