@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -52,15 +53,14 @@ void Convert_Cif(Stravel_Run_Type& run) {
   // The writer takes the engine's positions, which the engine holds multiplied by 2 pi.
   SCALE_LAYER_ATOMS(run.engine);
   if (Output_Error) throw Stravel_Stop(Output_Error_Text);
-  const std::string svl = name.substr(0, name.find('.')) + ".svl";
+  const std::string svl = std::filesystem::path(name).replace_extension(".svl").string();
   if (!Write_Output_File(run, 27, svl, [&] { WRITE_SVL_FILE(run, 27); }))
     throw Stravel_Stop(" => ERROR: the file " + svl + " was not written");
   Say(run, " => Stravel input file is written: " + svl);
 }
 
 bool Is_Cif_Name(const std::string& name) {
-  const size_t dot = name.find('.');
-  return dot != std::string::npos && orvl::Trim_Text(name.substr(dot)) == ".cif";
+  return std::filesystem::path(orvl::Trim_Text(name)).extension() == ".cif";
 }
 
 /// The measured pattern, its background and the background patterns.
@@ -225,12 +225,15 @@ void Close_Outputs(Stravel_Run_Type& run) {
 }  // namespace
 
 std::string Base_Name_Of(const std::string& input_name) {
-  const std::string name = orvl::Trim_Text(input_name);
-  const size_t n = name.find("_new");
-  if (n != std::string::npos) return name.substr(0, n);
-  const size_t dot = name.find('.');
-  // A name without an extension is its own base, so that its outputs are named after it.
-  return dot == std::string::npos ? name : name.substr(0, dot);
+  // The file name without its folder is cut, so that a folder such as "./" or "../"
+  // keeps its dots; a name without an extension is its own base.
+  const std::filesystem::path path(orvl::Trim_Text(input_name));
+  std::string file = path.filename().string();
+  const size_t n = file.find("_new");
+  const size_t dot = file.find('.');
+  if (n != std::string::npos) file = file.substr(0, n);
+  else if (dot != std::string::npos) file = file.substr(0, dot);
+  return (path.parent_path() / file).string();
 }
 
 std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension) {
@@ -297,9 +300,10 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   const char* kestrane = std::getenv("KESTRANE");
   run.data_base_path = Scattering_File_Path(kestrane != nullptr ? kestrane : "");
   run.arguments.clear();
-  for (const std::string& a : arguments) run.arguments.push_back(a.substr(0, 200));
+  // Names are kept whole: a name cut to a fixed field would open another file.
+  run.arguments = arguments;
   run.argument_given = !run.arguments.empty();
-  if (run.argument_given) run.input_name = run.arguments[0].substr(0, 31);
+  if (run.argument_given) run.input_name = run.arguments[0];
   WRITE_PROGRAM_HEADER(*run.console);
 
   if (run.argument_given && Is_Cif_Name(run.input_name)) {
@@ -311,7 +315,7 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
     *run.console << " => Enter the complete name of the structure input file: " << std::flush;
     std::string line;
     if (!std::getline(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
-    run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line)).substr(0, 31);
+    run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line));
   }
 
   run.cpu_start = Cpu_Seconds();
@@ -331,6 +335,7 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
     run.output_root = run.base_name;
   } else {
     MAKE_OUTPUT_NAME(run.base_name, listing, ".out", ok);
+    if (!ok) throw Stravel_Stop(" => ERROR: no free numbered name is left for the listing of " + run.base_name);
     listing = orvl::Trim_Text(listing);
     run.output_root = listing.substr(0, listing.size() - 4);
   }

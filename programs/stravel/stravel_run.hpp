@@ -27,10 +27,10 @@ struct Stravel_Run_Type {
   std::ostream* console;       // the screen (standard output unless a test redirects it)
   std::istream* console_input; // the keyboard (standard input unless a test redirects it)
 
-  std::vector<std::string> arguments;  // command arguments (200 characters each)
+  std::vector<std::string> arguments;  // command arguments, whole
   bool argument_given = false;
-  std::string input_name;   // 31 characters
-  std::string base_name;    // 100 characters
+  std::string input_name;   // whole, as given
+  std::string base_name;
   std::string output_name;  // the output file being written
   std::string output_root;  // the listing name without ".out"
   std::string data_base_path;

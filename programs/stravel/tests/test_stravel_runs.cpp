@@ -19,6 +19,7 @@
 
 #include "programs/stravel/stravel_run.hpp"
 #include "programs/stravel/engine/tests/data/references.inc"
+#include "programs/stravel/tests/data/fault_streak.inc"
 
 namespace stravel {
 namespace {
@@ -110,6 +111,30 @@ TEST(StravelRuns, TheFaultFreeCrystalGivesTheBraggPeaksOfFccCopper) {
   }
 }
 
+TEST(StravelRuns, TheFaultedStreakFollowsTheIndependentShiftFormula) {
+  Scratch s;
+  s.Copy("fcc_faults_streak.svl");
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, "fcc_faults_streak.svl", console), 0) << console;
+  std::istringstream in(s.Text("fcc_faults_streak.dat"));
+  std::string line;
+  for (int k = 0; k < 6; ++k) std::getline(in, line);
+  std::vector<double> y;
+  for (double v; in >> v;) y.push_back(v);
+  constexpr size_t n = std::size(Fault_Streak);
+  ASSERT_GE(y.size(), n);
+  // Both are normalised by their sum over the diffuse part of the streak (where the oracle
+  // lies below its mean): there the shapes agree to 0.15 %; towards the tops of the
+  // fault-broadened peaks, ten times higher, the engine's bins come out up to 1.5 % lower.
+  double engine = 0, oracle = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (Fault_Streak[i] < 1.0) engine += y[i], oracle += Fault_Streak[i];
+  for (size_t i = 0; i < n; ++i) {
+    const double ratio = (y[i] / engine) / (Fault_Streak[i] / oracle);
+    EXPECT_NEAR(ratio, 1.0, Fault_Streak[i] < 1.0 ? 1.5e-3 : 1.5e-2) << "l = " << 0.01 * i;
+  }
+}
+
 /// The refined value and standard deviation of `name` in the final report of a listing.
 bool Refined(const std::string& listing, const std::string& name, double& value, double& sigma) {
   const std::regex row(name + R"(\s+\d+\s+([-0-9.Ee+]+)\s+([-0-9.Ee+]+))");
@@ -192,6 +217,26 @@ TEST(StravelRuns, RefiningAnInstrumentTermAloneComputesTheSpectrumOnce) {
   EXPECT_EQ(run->engine.intensity_evaluations, r.points_after_first);
 }
 
+TEST(StravelRuns, NamesTheOutputsAfterTheWholeInputName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"model.svl", "model"},         {"model_new.svl", "model"},  {"dir/x.svl", "dir/x"},
+      {"./x.svl", "./x"},             {"../a.b/x.svl", "../a.b/x"}, {"model", "model"},
+      {"a_name_of_more_than_thirty_one_characters.svl", "a_name_of_more_than_thirty_one_characters"}};
+  for (const auto& [input, base] : cases) EXPECT_EQ(Base_Name_Of(input), base) << input;
+  // Without REPLACE_FILES the outputs take the first free number of the listing.
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string text = std::regex_replace(s.Text("fcc_ideal.svl"), std::regex("REPLACE_FILES\n"), "");
+  const std::string name = "a_name_of_more_than_thirty_one_characters";
+  std::ofstream(s.dir / (name + ".svl")) << text;
+  std::ofstream(s.dir / (name + "_1.out")) << "an older listing\n";
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, name + ".svl", console), 0) << console;
+  EXPECT_TRUE(fs::exists(s.dir / (name + "_2.out")));
+  EXPECT_TRUE(fs::exists(s.dir / (name + "_2.dat")));
+  EXPECT_EQ(s.Text(name + "_1.out"), "an older listing\n");
+}
+
 TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
   Scratch s;
   std::string console;
@@ -202,6 +247,9 @@ TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
   EXPECT_NE(Run_Program(s.dir, "", console), 0);
   EXPECT_NE(console.find(" => Enter the complete name of the structure input file: "), std::string::npos);
   EXPECT_NE(console.find("No input file was given"), std::string::npos) << console;
+  EXPECT_NE(Run_Program(s.dir, "model.cif 3", console), 0);
+  EXPECT_NE(console.find("a CIF file needs the number of layer types and the cutting value"), std::string::npos)
+      << console;
 }
 
 TEST(StravelRuns, NamesTheBadLineOfAnInputFile) {
