@@ -1,0 +1,268 @@
+// End-to-end runs of stravel on the bundled example of fcc copper with deformation faults:
+// the fault-free pattern against pymatgen's peak positions and cctbx's relative
+// intensities (pinned by tools/stravel/pin_references.py), the refinement of the fault
+// probability from a perturbed start against a pattern simulated with a known one plus
+// Poisson noise, a refinement of an instrument term alone that computes the spectrum once,
+// and the refusals that end a run with a non-zero status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+#include "programs/stravel/stravel_run.hpp"
+#include "programs/stravel/engine/tests/data/references.inc"
+#include "programs/stravel/tests/data/fault_streak.inc"
+
+namespace stravel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("stravel-run-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  Scratch() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void Copy(const std::string& example) const {
+    fs::copy_file(fs::path(STRAVEL_EXAMPLES_DIR) / example, dir / example, fs::copy_options::overwrite_existing);
+  }
+  std::string Text(const std::string& name) const {
+    std::ifstream in(dir / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+/// Runs the executable in `dir` with the arguments, standard input empty; returns the exit
+/// status and the console text.
+int Run_Program(const fs::path& dir, const std::string& args, std::string& console) {
+  const std::string command = "cd '" + dir.string() + "' && KESTRANE='" + std::string(ORVL_SOURCE_DIR) + "' '" +
+                              STRAVEL_EXE + "' " + args + " < /dev/null > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(dir / "console.txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  console = s.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// The intensities of a powder .dat file: start, step and the values.
+struct Dat {
+  double start = 0, step = 0;
+  std::vector<double> y;
+};
+Dat Read_Dat(const std::string& text) {
+  std::istringstream in(text);
+  std::string first;
+  std::getline(in, first);
+  Dat d;
+  double end = 0;
+  in >> d.start >> d.step >> end;
+  double v;
+  while (in >> v) d.y.push_back(v);
+  return d;
+}
+
+TEST(StravelRuns, TheFaultFreeCrystalGivesTheBraggPeaksOfFccCopper) {
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, "fcc_ideal.svl", console), 0) << console;
+  EXPECT_NE(console.find(" => STRAVEL ended normally...."), std::string::npos) << console;
+  const Dat d = Read_Dat(s.Text("fcc_ideal.dat"));
+  ASSERT_EQ(d.y.size(), 3501u);
+  // Each peak: the abscissa of the largest point within 0.5 degrees of the reference and
+  // the area within 2.5 degrees of it (half the closest distance of two peaks). The calculated point i is the bin from
+  // start + (i - 1) step to start + i step, so its centre lies half a step above.
+  std::vector<std::pair<double, double>> found;
+  for (const auto& ref : Fcc_Peaks) {
+    if (ref[0] < 30.0) continue;
+    size_t best = 0;
+    for (size_t i = 0; i < d.y.size(); ++i)
+      if (std::abs(d.start + i * d.step - ref[0]) < 0.5 && d.y[i] > d.y[best]) best = i;
+    double area = 0;
+    for (size_t i = 0; i < d.y.size(); ++i)
+      if (std::abs(d.start + i * d.step - ref[0]) < 2.5) area += d.y[i];
+    found.emplace_back(d.start + (best + 0.5) * d.step, area);
+  }
+  double top = 0;
+  for (const auto& f : found) top = std::max(top, f.second);
+  size_t k = 0;
+  for (const auto& ref : Fcc_Peaks) {
+    if (ref[0] < 30.0) continue;
+    EXPECT_NEAR(found[k].first, ref[0], 0.03) << "peak at " << ref[0];
+    EXPECT_NEAR(found[k].second / top, ref[1], 0.015) << "peak at " << ref[0];
+    ++k;
+  }
+}
+
+TEST(StravelRuns, TheFaultedStreakFollowsTheIndependentShiftFormula) {
+  Scratch s;
+  s.Copy("fcc_faults_streak.svl");
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, "fcc_faults_streak.svl", console), 0) << console;
+  std::istringstream in(s.Text("fcc_faults_streak.dat"));
+  std::string line;
+  for (int k = 0; k < 6; ++k) std::getline(in, line);
+  std::vector<double> y;
+  for (double v; in >> v;) y.push_back(v);
+  constexpr size_t n = std::size(Fault_Streak);
+  ASSERT_GE(y.size(), n);
+  // Both are normalised by their sum over the diffuse part of the streak (where the oracle
+  // lies below its mean): there the shapes agree to 0.15 %; towards the tops of the
+  // fault-broadened peaks, ten times higher, the engine's bins come out up to 1.5 % lower.
+  double engine = 0, oracle = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (Fault_Streak[i] < 1.0) engine += y[i], oracle += Fault_Streak[i];
+  for (size_t i = 0; i < n; ++i) {
+    const double ratio = (y[i] / engine) / (Fault_Streak[i] / oracle);
+    EXPECT_NEAR(ratio, 1.0, Fault_Streak[i] < 1.0 ? 1.5e-3 : 1.5e-2) << "l = " << 0.01 * i;
+  }
+}
+
+/// The refined value and standard deviation of `name` in the final report of a listing.
+bool Refined(const std::string& listing, const std::string& name, double& value, double& sigma) {
+  const std::regex row(name + R"(\s+\d+\s+([-0-9.Ee+]+)\s+([-0-9.Ee+]+))");
+  std::smatch hit;
+  std::string::const_iterator from = listing.begin();
+  bool any = false;
+  for (std::smatch m; std::regex_search(from, listing.end(), m, row); from = m.suffix().first) {
+    hit = m;
+    any = true;
+  }
+  if (!any) return false;
+  value = std::stod(hit[1]);
+  sigma = std::stod(hit[2]);
+  return true;
+}
+
+TEST(StravelRuns, RefinesTheFaultProbabilityBackWithinThreeSigma) {
+  Scratch s;
+  s.Copy("fcc_faults_fit.svl");
+  s.Copy("fcc_faults.dat");
+  std::string console;
+  const int status = Run_Program(s.dir, "fcc_faults_fit.svl", console);
+  const std::string listing = s.Text("fcc_faults_fit.out");
+  double alpha = 0, sigma = 0;
+  ASSERT_TRUE(Refined(listing, "alpha0202", alpha, sigma)) << console;
+  EXPECT_GT(sigma, 0.0);
+  EXPECT_LT(sigma, 0.01);
+  EXPECT_LT(std::abs(alpha - 0.1), 3.0 * sigma) << "alpha " << alpha << " +- " << sigma;
+  // The profile and _new.svl writers are built beside this program's own code: until
+  // they are, the run says so and ends abnormally.
+  if (console.find("is not available in this build") == std::string::npos) {
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_TRUE(fs::exists(s.dir / "fcc_faults_fit_new.svl"));
+  } else {
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(fs::exists(s.dir / "fcc_faults_fit_new.svl"));
+  }
+}
+
+/// Runs the fit of the example with alpha fixed at its true value and U refined instead,
+/// from `u`, in this
+/// process; the run record is returned for its counters.
+std::unique_ptr<Stravel_Run_Type> Instrument_Fit(const Scratch& s, const std::string& u, std::string& console) {
+  std::string text = s.Text("fcc_faults_fit.svl");
+  text = std::regex_replace(text, std::regex("\n-11 0 0 0"), "\n0 0 0 0");
+  text = std::regex_replace(text, std::regex("\n11 0 0 0"), "\n0 0 0 0");
+  text = std::regex_replace(text, std::regex("TRIM\n0 0 0 0 0 0"), "TRIM\n11 0 0 0 0 0");
+  text = std::regex_replace(text, std::regex("PSEUDO-VOIGT 0.01 "), "PSEUDO-VOIGT " + u + " ");
+  text = std::regex_replace(text, std::regex("FILE fcc_faults.dat 32"), "FILE fcc_faults.dat 40");
+  text = std::regex_replace(text, std::regex("LT 0.85"), "LT 0.9");
+  text = std::regex_replace(text, std::regex("LT 0.15"), "LT 0.1");
+  std::ofstream(s.dir / "fcc_u.svl") << text;
+  const fs::path here = fs::current_path();
+  fs::current_path(s.dir);
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  std::ostringstream out;
+  std::istringstream in;
+  auto run = std::make_unique<Stravel_Run_Type>();
+  run->console = &out;
+  run->console_input = &in;
+  run->finish_prompt = [] {};
+  Run_Stravel(*run, {"fcc_u.svl"});
+  fs::current_path(here);
+  console = out.str();
+  return run;
+}
+
+TEST(StravelRuns, RefiningAnInstrumentTermAloneComputesTheSpectrumOnce) {
+  Scratch s;
+  s.Copy("fcc_faults_fit.svl");
+  s.Copy("fcc_faults.dat");
+  std::string console;
+  auto run = Instrument_Fit(s, "0.013", console);
+  const Refinement_State_Type& r = run->model.refinement;
+  EXPECT_EQ(run->model.n_named, 2) << console;
+  EXPECT_GE(r.n_evaluations, 3) << console;
+  EXPECT_EQ(r.spectrum_calculations, 1);
+  // The engine's own count of evaluated points: none after the first evaluation.
+  EXPECT_GT(r.points_after_first, 0);
+  EXPECT_EQ(run->engine.intensity_evaluations, r.points_after_first);
+}
+
+TEST(StravelRuns, NamesTheOutputsAfterTheWholeInputName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"model.svl", "model"},         {"model_new.svl", "model"},  {"dir/x.svl", "dir/x"},
+      {"./x.svl", "./x"},             {"../a.b/x.svl", "../a.b/x"}, {"model", "model"},
+      {"a_name_of_more_than_thirty_one_characters.svl", "a_name_of_more_than_thirty_one_characters"}};
+  for (const auto& [input, base] : cases) EXPECT_EQ(Base_Name_Of(input), base) << input;
+  // Without REPLACE_FILES the outputs take the first free number of the listing.
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string text = std::regex_replace(s.Text("fcc_ideal.svl"), std::regex("REPLACE_FILES\n"), "");
+  const std::string name = "a_name_of_more_than_thirty_one_characters";
+  std::ofstream(s.dir / (name + ".svl")) << text;
+  std::ofstream(s.dir / (name + "_1.out")) << "an older listing\n";
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, name + ".svl", console), 0) << console;
+  EXPECT_TRUE(fs::exists(s.dir / (name + "_2.out")));
+  EXPECT_TRUE(fs::exists(s.dir / (name + "_2.dat")));
+  EXPECT_EQ(s.Text(name + "_1.out"), "an older listing\n");
+}
+
+TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
+  Scratch s;
+  std::string console;
+  EXPECT_NE(Run_Program(s.dir, "absent.svl", console), 0);
+  EXPECT_NE(console.find(" => ERROR in absent.svl: ERROR :  The file absent.svl doesn't exist"), std::string::npos)
+      << console;
+  EXPECT_NE(console.find(" => Press <Enter> to finish"), std::string::npos) << console;
+  EXPECT_NE(Run_Program(s.dir, "", console), 0);
+  EXPECT_NE(console.find(" => Enter the complete name of the structure input file: "), std::string::npos);
+  EXPECT_NE(console.find("No input file was given"), std::string::npos) << console;
+  EXPECT_NE(Run_Program(s.dir, "model.cif 3", console), 0);
+  EXPECT_NE(console.find("a CIF file needs the number of layer types and the cutting value"), std::string::npos)
+      << console;
+}
+
+TEST(StravelRuns, NamesTheBadLineOfAnInputFile) {
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string text = s.Text("fcc_ideal.svl");
+  text = std::regex_replace(text, std::regex("NLAYERS 2"), "NLAYERS -2");
+  std::ofstream(s.dir / "bad.svl") << text;
+  std::string console;
+  EXPECT_NE(Run_Program(s.dir, "bad.svl", console), 0);
+  EXPECT_NE(console.find("ERROR in bad.svl (line 14): ERROR reading number of layer types"), std::string::npos)
+      << console;
+}
+
+}  // namespace
+}  // namespace stravel
