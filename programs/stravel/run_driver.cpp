@@ -87,6 +87,9 @@ void Read_Measured_Data(Stravel_Run_Type& run) {
       m.th2_step_deg = p.step;
       if (!(p.step > 0.0f)) throw Stravel_Stop(" => ERROR: the measured pattern has no constant step");
       m.n_points = static_cast<int32_t>(std::llround((m.th2_max_deg - m.th2_min_deg) / m.th2_step_deg + 1.0));
+      if (m.n_points > Max_Spectrum)
+        throw Stravel_Stop(" => ERROR: the measured pattern " + orvl::Trim_Text(m.pattern_file) +
+                           " holds more than 200001 points");
       m.th2_min = m.th2_min_deg * pi / 180.0;
       m.th2_max = m.th2_max_deg * pi / 180.0;
       m.d_theta = 0.5 * m.th2_step_deg * pi / 180.0;
