@@ -230,8 +230,8 @@ void BUILD_TEMPLATE_FROM_CIF(Stravel_Run_Type& run, const std::string& filename,
   try {
     Build_Template(run, filename, n, t);
   } catch (const Template_Refusal& refusal) {
-    Output_Error = true;
-    Output_Error_Text = refusal.text;
+    run.output_error = true;
+    run.output_error_text = refusal.text;
   }
 }
 

@@ -46,13 +46,13 @@ void Convert_Cif(Stravel_Run_Type& run) {
     throw Stravel_Stop(" => ERROR: a CIF file needs the number of layer types and the cutting value: "
                        "stravel file.cif n t");
   const std::string name = orvl::Trim_Text(run.input_name);
-  Output_Error = false;
+  run.output_error = false;
   BUILD_TEMPLATE_FROM_CIF(run, name, n, t);
   Say(run, " => Structure input file is read: " + run.input_name);
   COPY_MODEL_TO_ENGINE(run.model, run.engine);
   // The writer takes the engine's positions, which the engine holds multiplied by 2 pi.
   SCALE_LAYER_ATOMS(run.engine);
-  if (Output_Error) throw Stravel_Stop(Output_Error_Text);
+  if (run.output_error) throw Stravel_Stop(run.output_error_text);
   const std::string svl = std::filesystem::path(name).replace_extension(".svl").string();
   if (!Write_Output_File(run, 27, svl, [&] { WRITE_SVL_FILE(run, 27); }))
     throw Stravel_Stop(" => ERROR: the file " + svl + " was not written");

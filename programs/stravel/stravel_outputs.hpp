@@ -4,8 +4,9 @@
 // _new.svl of a refinement), the structure files of a layer sequence (.vtl, _svl.cif,
 // _svl.vesta), the profile file .prf with the reflections of the average cell, and the
 // template model built from a CIF file. Each writer writes on a unit that the caller has
-// opened (library/text/file_units) and leaves it open. Until their sources are built,
-// stravel_outputs_pending.cpp holds refusing bodies; the sources that build them replace it.
+// opened (library/text/file_units) and leaves it open. A writer that could not write its
+// file sets the run's output error state (`output_error`, `output_error_text`) and returns;
+// the caller tests it after each call and clears it before the next.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,12 +15,6 @@
 #include "programs/stravel/stravel_run.hpp"
 
 namespace stravel {
-
-/// Error state of the writers: a writer that could not write its file sets the flag and
-/// the text (what it is and why) and returns; the caller tests the flag after each call
-/// and clears it before the next.
-inline bool Output_Error = false;
-inline std::string Output_Error_Text;
 
 /// Writes the whole model (the engine's copy of the refinable values, atom positions
 /// held multiplied by 2 pi) as an .svl file on `unit`, its codes encoded from a copy.

@@ -34,12 +34,12 @@ bool Write_Output_File(Stravel_Run_Type& run, int unit, const std::string& name,
     Say(run, " => ERROR: the file " + name + " cannot be opened for writing");
     return false;
   }
-  Output_Error = false;
+  run.output_error = false;
   writer();
   const bool closed = orvl::Close_Unit(unit) == orvl::Iostat_OK;
   std::error_code ec;
-  if (Output_Error || !closed) {
-    Say(run, Output_Error ? Output_Error_Text : " => ERROR: " + orvl::Fortran_Io_Message());
+  if (run.output_error || !closed) {
+    Say(run, run.output_error ? run.output_error_text : " => ERROR: " + orvl::Fortran_Io_Message());
     std::filesystem::remove(temporary, ec);
     return false;
   }

@@ -37,6 +37,8 @@ struct Stravel_Run_Type {
   std::string listing_name;  // empty while no listing is open
   bool success = false;
   double cpu_start = 0.0;
+  bool output_error = false;      // a writer could not write its file
+  std::string output_error_text;  // what it is and why
 
   orvl::Diffraction_Pattern_Type pattern;          // the measured pattern (or the joined streaks)
   std::vector<orvl::Diffraction_Pattern_Type> streak_records;  // one per measured streak (0-based)

@@ -34,9 +34,9 @@ std::string Format(std::string_view format, const A&... args) {
 
 /// A model that the file cannot describe: the writing ends with the writers' error state
 /// set, so that the caller does not take the incomplete file for a written one.
-bool Refuse_Writing(const std::string& message) {
-  Output_Error = true;
-  Output_Error_Text = orvl::List_Write(message);
+bool Refuse_Writing(Stravel_Run_Type& run, const std::string& message) {
+  run.output_error = true;
+  run.output_error_text = orvl::List_Write(message);
   return false;
 }
 
@@ -46,7 +46,7 @@ float Global_Code(const Encoded_Codes_Type& codes, int32_t e) {
   return codes.global[static_cast<size_t>(e - 1)];
 }
 
-bool Write_Instrumental(const Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
+bool Write_Instrumental(Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
   const Stacking_Model_Type& m = run.model;
   const Layer_Engine_State& e = run.engine;
   Put(unit, "TITLE");
@@ -86,7 +86,7 @@ bool Write_Instrumental(const Stravel_Run_Type& run, const Encoded_Codes_Type& c
       Put(unit, code_uvwx + Format("(f11.2)", Global_Code(codes, G_DL)));
       break;
     default:
-      return Refuse_Writing("ERROR writing *.slv file: Problem with instrumental parameters!");
+      return Refuse_Writing(run, "ERROR writing *.slv file: Problem with instrumental parameters!");
   }
   return true;
 }
@@ -262,7 +262,7 @@ void Write_Transitions(const Stravel_Run_Type& run, const Encoded_Codes_Type& co
   }
 }
 
-bool Write_Calculation(const Stravel_Run_Type& run, int unit) {
+bool Write_Calculation(Stravel_Run_Type& run, int unit) {
   const Stacking_Model_Type& m = run.model;
   Put(unit, " CALCULATION  ");
   switch (m.run_mode) {
@@ -307,7 +307,7 @@ bool Write_Calculation(const Stravel_Run_Type& run, int unit) {
       }
       break;
     default:
-      return Refuse_Writing("ERROR writing *.slv file: Problem with calculation section");
+      return Refuse_Writing(run, "ERROR writing *.slv file: Problem with calculation section");
   }
   if (m.replace_files) {
     Put(unit, "");

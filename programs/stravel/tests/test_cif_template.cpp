@@ -198,14 +198,14 @@ TEST_F(Cif_Template, RefusesWhatItCannotUse) {
       {"crowded.cif", 1, 1.0f, "layer 1 would hold more than 200 atoms"},
   };
   for (const Case& c : cases) {
-    Output_Error = false;
+    run_->output_error = false;
     BUILD_TEMPLATE_FROM_CIF(*run_, c.file, c.n, c.t);
-    EXPECT_TRUE(Output_Error) << c.file << " " << c.n << " " << c.t << ": no refusal";
-    EXPECT_NE(Output_Error_Text.find(c.message), std::string::npos) << Output_Error_Text;
+    EXPECT_TRUE(run_->output_error) << c.file << " " << c.n << " " << c.t << ": no refusal";
+    EXPECT_NE(run_->output_error_text.find(c.message), std::string::npos) << run_->output_error_text;
   }
-  Output_Error = false;
+  run_->output_error = false;
   BUILD_TEMPLATE_FROM_CIF(*run_, "ok.cif", 1, 1.0f);
-  EXPECT_FALSE(Output_Error) << Output_Error_Text;
+  EXPECT_FALSE(run_->output_error) << run_->output_error_text;
 }
 
 /// Runs the program in the test's folder with `arguments`, its input at end of file; the

@@ -163,15 +163,10 @@ TEST(StravelRuns, RefinesTheFaultProbabilityBackWithinThreeSigma) {
   EXPECT_GT(sigma, 0.0);
   EXPECT_LT(sigma, 0.01);
   EXPECT_LT(std::abs(alpha - 0.1), 3.0 * sigma) << "alpha " << alpha << " +- " << sigma;
-  // The profile and _new.svl writers are built beside this program's own code: until
-  // they are, the run says so and ends abnormally.
-  if (console.find("is not available in this build") == std::string::npos) {
-    EXPECT_EQ(status, 0) << console;
-    EXPECT_TRUE(fs::exists(s.dir / "fcc_faults_fit_new.svl"));
-  } else {
-    EXPECT_NE(status, 0);
-    EXPECT_FALSE(fs::exists(s.dir / "fcc_faults_fit_new.svl"));
-  }
+  // The refinement ends normally with its profile file and the updated input file.
+  EXPECT_EQ(status, 0) << console;
+  EXPECT_TRUE(fs::exists(s.dir / "fcc_faults_fit.prf"));
+  EXPECT_TRUE(fs::exists(s.dir / "fcc_faults_fit_new.svl"));
 }
 
 /// Runs the fit of the example with alpha fixed at its true value and U refined instead,

@@ -260,25 +260,25 @@ TEST_F(Svl_Writer, RefusesAModelItCannotDescribeAndKeepsWhatIsWritten) {
   One_Layer_Model();
   run_->model.broadening_type = 6;
   To_Engine();
-  Output_Error = false;
+  run_->output_error = false;
   EXPECT_EQ(Write_Svl("bad.svl").size(), 11u);
-  EXPECT_TRUE(Output_Error);
-  EXPECT_EQ(Output_Error_Text, " ERROR writing *.slv file: Problem with instrumental parameters!");
+  EXPECT_TRUE(run_->output_error);
+  EXPECT_EQ(run_->output_error_text, " ERROR writing *.slv file: Problem with instrumental parameters!");
 
   One_Layer_Model();
   run_->model.run_mode = 7;
   To_Engine();
-  Output_Error = false;
+  run_->output_error = false;
   EXPECT_EQ(Write_Svl("bad2.svl").back(), " CALCULATION  ");
-  EXPECT_TRUE(Output_Error);
-  EXPECT_EQ(Output_Error_Text, " ERROR writing *.slv file: Problem with calculation section");
+  EXPECT_TRUE(run_->output_error);
+  EXPECT_EQ(run_->output_error_text, " ERROR writing *.slv file: Problem with calculation section");
 
   // A model the file describes leaves the error state clear.
   One_Layer_Model();
   To_Engine();
-  Output_Error = false;
+  run_->output_error = false;
   Write_Svl("good.svl");
-  EXPECT_FALSE(Output_Error);
+  EXPECT_FALSE(run_->output_error);
 }
 
 }  // namespace
