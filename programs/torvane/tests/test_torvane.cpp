@@ -270,7 +270,7 @@ TEST_F(Torvane, ErrorsNameTheFile) {
     bool trailer;
   };
   std::ofstream(dir / "empty.cif") << "";
-  std::ofstream(dir / "bad.qkd") << "TITLE nothing\nSPGR Q 9 9\n";
+  std::ofstream(dir / "empty_qkd.qkd") << "";
   const std::string d = dir.string();
   const std::vector<Case> cases = {
       {{d + "/missing"}, "", " File: " + d + "/missing.qkd (or .cif) doesn't exist!", false},
@@ -278,6 +278,8 @@ TEST_F(Torvane, ErrorsNameTheFile) {
       {{}, "\n", " => No file has been provided!", false},
       {{}, "", " => No file has been provided!", false},  // the end of the input
       {{d + "/empty.cif"}, "", "empty.cif contains nothing", false},
+      // A QKD file that fails: its .fch file is created and stays empty.
+      {{d + "/empty_qkd"}, "", "empty_qkd.qkd contains nothing", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -292,6 +294,8 @@ TEST_F(Torvane, ErrorsNameTheFile) {
     }
   }
   EXPECT_FALSE(fs::exists(dir / "empty.fch"));
+  ASSERT_TRUE(fs::exists(dir / "empty_qkd.fch"));
+  EXPECT_EQ(fs::file_size(dir / "empty_qkd.fch"), 0u);
 }
 
 TEST_F(Torvane, BufferModeEndsAtTheFirstError) {
