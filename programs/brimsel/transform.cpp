@@ -131,19 +131,16 @@ void Place_In_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, const Fr
 /// A framed molecule: frame, conversions, error report, listing and blocks.
 void Convert_With_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, std::ostream& screen) {
   const Frame_Points_Type& p = run.Frame_Points[static_cast<std::size_t>(i - 1)];
+  std::string refusal;
   if (!run.Cell_Flag) {
-    Report_Errors(run, i,
-                  {"The xyz_frame points are fractional and no cell was given: the molecule is not placed "
-                   "in its frame and no rigid-body block is written"},
-                  screen);
-    Write_Molecule(m, run.Output_Unit);
-    return;
+    refusal = "The xyz_frame points are fractional and no cell was given: the molecule is not placed in its frame "
+              "and no rigid-body block is written";
+  } else if (!Frame_Points_Usable(p, run.Cell)) {
+    refusal = "The xyz_frame points P1, P2, P3 coincide or lie on one line: they give no frame, and no rigid-body "
+              "block is written";
   }
-  if (!Frame_Points_Usable(p, run.Cell)) {
-    Report_Errors(run, i,
-                  {"The xyz_frame points P1, P2, P3 coincide or lie on one line: they give no frame, and no "
-                   "rigid-body block is written"},
-                  screen);
+  if (!refusal.empty()) {
+    Report_Errors(run, i, {refusal}, screen);
     Write_Molecule(m, run.Output_Unit);
     return;
   }

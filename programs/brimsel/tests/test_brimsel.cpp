@@ -15,29 +15,14 @@
 #include "library/molecules/molecules.hpp"
 #include "library/text/file_units.hpp"
 #include "programs/brimsel/brimsel.hpp"
+#include "programs/brimsel/tests/brimsel_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace brimsel_test;
 using namespace brimsel;
 using orvl::Molecule_Type;
-
-std::string Read_File(const fs::path& p) {
-  std::ifstream f(p);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) lines.push_back(line);
-  return lines;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class Brimsel : public ::testing::Test {
  protected:
@@ -434,7 +419,7 @@ TEST_F(Brimsel, EveryMoleculeReportsOnlyItsOwnFailure) {
   // The first molecule cannot be made fractional; the second converts cleanly, then a third
   // fails the same way.
   const std::string text = "CELL 9 9 9 90 90 90\n" + Framed_Cartesian_Unplaced +
-                           Read_File(std::string(ORVL_TEST_DATA) + "/so4.qkd").substr(0) + Framed_Cartesian_Unplaced;
+                           Read_File(std::string(ORVL_TEST_DATA) + "/so4.qkd") + Framed_Cartesian_Unplaced;
   Brimsel_Run_Type run;
   const std::string tpcr = Run(run, text);
   ASSERT_EQ(run.Molecule_Count, 3);
@@ -496,8 +481,8 @@ TEST_F(Brimsel, FailureCodeNamesTheDescriptionThatFailed) {
 
 TEST_F(Brimsel, FramedMoleculeWithoutCellGetsAMessageAndNoBlock) {
   Brimsel_Run_Type run;
-  const std::string tpcr = Run(run, Read_File(std::string(ORVL_TEST_DATA) + "/so4.qkd").substr(
-                                        Read_File(std::string(ORVL_TEST_DATA) + "/so4.qkd").find("MOLEX")));
+  const std::string so4 = Read_File(std::string(ORVL_TEST_DATA) + "/so4.qkd");
+  const std::string tpcr = Run(run, so4.substr(so4.find("MOLEX")));  // without its CELL line
   EXPECT_FALSE(run.Cell_Flag);
   EXPECT_TRUE(Has(tpcr, " => ERROR for Molecule # 1"));
   EXPECT_TRUE(Has(tpcr, "no cell was given"));

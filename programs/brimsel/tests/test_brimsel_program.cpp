@@ -15,29 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "programs/brimsel/tests/brimsel_test_support.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace brimsel_test;
 using V3 = std::array<double, 3>;
 using M3 = std::array<V3, 3>;
 constexpr double Rad = M_PI / 180.0;
-
-std::string Read_File(const fs::path& p) {
-  std::ifstream f(p);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) lines.push_back(line);
-  return lines;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 V3 Mul(const M3& m, const V3& v) {
   V3 r{};

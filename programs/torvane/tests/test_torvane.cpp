@@ -16,20 +16,13 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/torvane/torvane.hpp"
+#include "programs/torvane/tests/torvane_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace torvane_test;
 using namespace torvane;
-
-std::string Read_File(const fs::path& p) {
-  std::ifstream f(p);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class Torvane : public ::testing::Test {
  protected:

@@ -15,18 +15,12 @@
 #include "library/formats/structure_files.hpp"
 #include "library/text/fixed_text.hpp"
 
+#include "programs/torvane/tests/torvane_test_support.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read_File(const fs::path& p) {
-  std::ifstream f(p);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using namespace torvane_test;
 
 /// BVAnalyzer's charges of PbSO4, per site label, from the pinned reference.
 std::map<std::string, float> Pymatgen_PbSO4() {
