@@ -1,5 +1,5 @@
 // brimsel_test_support.hpp
-// Small helpers of the brimsel tests: whole files and their lines as text.
+// Small helpers of the brimsel and torvane tests: whole files and their lines as text.
 #pragma once
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace brimsel_test {
+namespace text_file_test {
 
 inline std::string Read_File(const std::filesystem::path& p) {
   std::ifstream f(p);
@@ -26,4 +26,4 @@ inline std::vector<std::string> Lines_Of(const std::string& text) {
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-}  // namespace brimsel_test
+}  // namespace text_file_test

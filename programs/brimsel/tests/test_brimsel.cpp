@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace brimsel_test;
+using namespace text_file_test;
 using namespace brimsel;
 using orvl::Molecule_Type;
 

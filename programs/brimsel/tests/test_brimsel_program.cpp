@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace brimsel_test;
+using namespace text_file_test;
 using V3 = std::array<double, 3>;
 using M3 = std::array<V3, 3>;
 constexpr double Rad = M_PI / 180.0;

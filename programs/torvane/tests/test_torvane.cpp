@@ -16,12 +16,12 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/torvane/torvane.hpp"
-#include "programs/torvane/tests/torvane_test_support.hpp"
+#include "programs/brimsel/tests/brimsel_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace torvane_test;
+using namespace text_file_test;
 using namespace torvane;
 
 class Torvane : public ::testing::Test {

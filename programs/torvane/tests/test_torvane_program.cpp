@@ -15,12 +15,12 @@
 #include "library/formats/structure_files.hpp"
 #include "library/text/fixed_text.hpp"
 
-#include "programs/torvane/tests/torvane_test_support.hpp"
+#include "programs/brimsel/tests/brimsel_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace torvane_test;
+using namespace text_file_test;
 
 /// BVAnalyzer's charges of PbSO4, per site label, from the pinned reference.
 std::map<std::string, float> Pymatgen_PbSO4() {
