@@ -184,6 +184,24 @@ TEST_F(Brimsel, NoCellStillListsTheMolecules) {
   EXPECT_FALSE(Has(tpcr, "        Metric information:"));
 }
 
+TEST_F(Brimsel, MoleculesWithoutFrameAreListedOnly) {
+  // A fractional molecule converts; a Cartesian one cannot be taken as fractional, and says so
+  // without listing descriptions it did not make.
+  Brimsel_Run_Type run;
+  const std::string tpcr =
+      Run(run, "CELL 9 9 9 90 90 90\n" + Block("frac") + "MOLE 3 cart C\nO1 O 0 0 0\nH1 H 0.96 0 0\nH2 H -0.24 0.93 0\n");
+  ASSERT_EQ(run.Molecule_Count, 2);
+  EXPECT_TRUE(Has(screen.str(), " => Transformation to Z-matrix of molecule #"));
+  EXPECT_FALSE(Has(tpcr, " => INPUT MOLECULE #"));
+  EXPECT_FALSE(Has(tpcr, "internal coordinates"));
+  EXPECT_FALSE(Has(tpcr, " => ERROR for Molecule # 1"));
+  EXPECT_TRUE(Has(tpcr, " => ERROR for Molecule # 2"));
+  EXPECT_TRUE(Has(tpcr, "   Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates"));
+  const std::string second = tpcr.substr(tpcr.find(" => ERROR for Molecule # 2"));
+  EXPECT_EQ(second.find("Z-MATRIX"), std::string::npos);  // no empty or stale Z-matrix listing
+  EXPECT_NE(tpcr.find("Z-MATRIX"), std::string::npos);    // molecule 1's
+}
+
 TEST_F(Brimsel, UnreadableInputIsNamed) {
   {
     Brimsel_Run_Type run;
