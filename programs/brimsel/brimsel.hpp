@@ -1,0 +1,111 @@
+// brimsel.hpp
+// The rigid-body converter brimsel: the molecules of a QKD file, each placed in the frame of
+// its three xyz_frame points, converted between the fractional, Cartesian, spherical and
+// Z-matrix descriptions and written as rigid-body blocks for the refinement program's control
+// file (.tpcr), with a listing of the cell and of every molecule. Everything a run keeps lives
+// in one Brimsel_Run_Type record, created by the driver and passed by reference.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "library/molecules/molecules.hpp"
+
+namespace brimsel {
+
+/// A fatal error of the run: its message (naming the file and line where there is one), for
+/// the screen; main turns it into a non-zero exit status.
+struct Brimsel_Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::size_t Name_Length = 150;
+inline constexpr std::size_t Line_Length = 132;
+
+/// Failure codes of a framed molecule: the description whose conversion failed.
+inline constexpr int32_t No_Failure = 0;
+inline constexpr int32_t Fractional_Failed = 1;
+inline constexpr int32_t Spherical_Failed = 2;
+inline constexpr int32_t Cartesian_Failed = 3;
+inline constexpr int32_t Zmatrix_Failed = 4;
+
+/// The three points P1, P2, P3 (fractional) of an xyz_frame instruction.
+using Frame_Points_Type = std::array<orvl::Mol_Vector, 3>;
+
+/// What the conversions of one molecule gave: the code of the first description whose
+/// conversion failed (0 when none), which descriptions failed (indexed by the codes 1 to 4)
+/// and the error texts of the failed conversions, in the order they ran.
+struct Conversion_Outcome_Type {
+  int32_t Failure_Code = No_Failure;
+  std::array<bool, 5> Failed{};
+  std::vector<std::string> Error_Texts;
+};
+
+struct Brimsel_Run_Type {
+  std::string Input_Name;                       // the QKD file
+  std::string Output_Name;                      // the .tpcr file
+  bool Name_Error = false;                      // no usable input name: nothing is read
+  int32_t Molecule_Count = 0;
+  std::vector<orvl::Molecule_Type> Molecules;   // molecule k is Molecules[k - 1]
+  std::vector<bool> Frame_Flag;                 // a valid xyz_frame instruction was read
+  std::vector<Frame_Points_Type> Frame_Points;  // P1, P2, P3 of that instruction
+  bool Cell_Flag = false;                       // a cell line was accepted
+  orvl::Cell_Type Cell;                         // Cartesian frame "A"
+
+  int32_t Input_Unit = -1;                      // connected units, -1 when closed
+  int32_t Output_Unit = -1;
+
+  // The four descriptions of the molecule being converted.
+  orvl::Molecule_Type Fractional;
+  orvl::Molecule_Type Cartesian;
+  orvl::Molecule_Type Spherical;
+  orvl::Molecule_Type Zmatrix;
+};
+
+// Driver and input.
+/// Fills the names from the command-line arguments (the program name excluded); with none,
+/// asks for both on `screen` and reads them from `keyboard` (the end of the input gives a
+/// blank name). Sets the name error for more than two arguments or a blank input name.
+void Get_File_Names(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
+                    std::istream& keyboard);
+/// The output name made from a name: the text after its first full stop replaced by "tpcr",
+/// or ".tpcr" appended when it holds none.
+std::string Tpcr_Name(const std::string& name);
+/// Opens the input file (throws Brimsel_Error naming it when it cannot be opened) and creates
+/// the output file.
+void Open_Files(Brimsel_Run_Type& run);
+/// Reads the molecules with their xyz_frame instructions, then the cell line, from the open
+/// input file, and closes it. Console notes name the file and line of what is not used.
+void Read_Molecules_And_Cell(Brimsel_Run_Type& run, std::ostream& screen);
+/// The same scan of input lines already connected to `unit` (the fuzz target's entry).
+void Scan_Input_Unit(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen);
+/// Header of the output file and the console summary.
+void Write_Header(const Brimsel_Run_Type& run);
+void Write_Summary(const Brimsel_Run_Type& run, std::ostream& screen);
+/// Closes the input and output files if they are still open.
+void Close_Files(Brimsel_Run_Type& run);
+/// The whole run: names, files, both passes, checks, header, summary, processing and final
+/// message. Throws Brimsel_Error on a fatal error (the files stay as written and are closed).
+void Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
+                 std::istream& keyboard);
+
+// Frames and conversions.
+/// For every molecule: placed in its frame and converted four ways with its rigid-body
+/// blocks, or only converted and listed when it has no frame instruction.
+void Transform_Molecules(Brimsel_Run_Type& run, std::ostream& screen);
+/// The conversions of a framed molecule by its coordinate kind, into the four descriptions.
+Conversion_Outcome_Type Convert_Framed_Molecule(Brimsel_Run_Type& run, orvl::Molecule_Type& molecule);
+
+// Block writer.
+/// The spherical, Cartesian and Z-matrix blocks of the current descriptions on the output
+/// file, each left out when its description failed; no block at all, with a line saying
+/// why, when the fractional description (the x, y, z columns) failed or does not hold the
+/// block's atoms.
+void Write_Rigid_Body_Blocks(const Brimsel_Run_Type& run, int32_t molecule_number,
+                             const Conversion_Outcome_Type& outcome);
+
+}  // namespace brimsel

@@ -1,0 +1,241 @@
+// input.cpp
+// The input side of brimsel: the file names from the command line or the console, the two
+// passes over the QKD file (molecule blocks with their xyz_frame instructions, then the cell
+// line), the header of the output file, the console summary and the closing of the files.
+#include <array>
+#include <cmath>
+#include <limits>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "library/molecules/molecules.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/brimsel/brimsel.hpp"
+
+namespace brimsel {
+
+using namespace orvl;
+
+namespace {
+
+const std::string Dash_Line = "  " + std::string(70, '-');
+const std::string Program_Line = "  PROGRAM BRIMSEL: Conversion of molecules to rigid bodies for Kestrane";
+const std::string Version_Line = std::string(18, ' ') + "(O.S.-ORVL, Oranvel Laboratory, December 2004)";
+const std::string Blank_Line(18, ' ');
+
+/// The error text of the reader when no further block is in the file: the normal end of the
+/// molecule list.
+constexpr std::string_view Not_Found_Text = "Molecule not found in file! ";
+
+/// One whole console line; the end of the input gives a blank line.
+std::string Ask(const char* prompt, std::ostream& screen, std::istream& keyboard) {
+  screen << prompt << std::flush;
+  std::string line;
+  if (!std::getline(keyboard, line)) line.clear();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return Trim_Text(line);
+}
+
+/// "file <name>, line <n>" for the notes of the scan.
+std::string Where(const Brimsel_Run_Type& run, long line) {
+  return "file " + Trim_Text(run.Input_Name) + ", line " + std::to_string(line);
+}
+
+/// Reads `N` numbers in free format from `text` (blanks or commas between them; any numbers
+/// after them ignored); false when fewer are there or one is not a number.
+template <std::size_t N>
+bool Read_Free_Numbers(const std::string& text, std::array<float, N>& values) {
+  // A null value or a "/" leaves its variable as it was: those stay NaN and count as missing.
+  std::array<float, N> v;
+  v.fill(std::numeric_limits<float>::quiet_NaN());
+  if (List_Read(text, v) != Iostat_OK) return false;
+  for (float x : v)
+    if (std::isnan(x)) return false;
+  values = v;
+  return true;
+}
+
+/// The next line of `unit` as the scan sees it: cut at 132 characters and left-adjusted.
+bool Next_Line(int32_t unit, std::string& adjusted) {
+  std::string raw;
+  if (Read_Record(unit, raw) != Iostat_OK) return false;
+  adjusted = Adjust_Left(Pad_Text(raw, Line_Length));
+  return true;
+}
+
+/// Characters `from` to 132 (from 1) of a 132-character line.
+std::string Columns_From(const std::string& line, std::size_t from) { return line.substr(from - 1); }
+
+/// The lines after molecule `i`: its first valid xyz_frame instruction, up to the start of
+/// the next molecule block or the end of the file.
+void Scan_For_Frame(Brimsel_Run_Type& run, int32_t unit, std::size_t k, std::ostream& screen) {
+  std::string line;
+  while (Next_Line(unit, line)) {
+    const std::string lower = Lower_Case(line);
+    if (lower.compare(0, 9, "xyz_frame") == 0) {
+      std::array<float, 9> p{};
+      if (Read_Free_Numbers(Columns_From(line, 10), p)) {
+        run.Frame_Flag[k] = true;
+        run.Frame_Points[k] = {Mol_Vector{p[0], p[1], p[2]}, Mol_Vector{p[3], p[4], p[5]},
+                               Mol_Vector{p[6], p[7], p[8]}};
+        return;
+      }
+      screen << " => xyz_frame instruction not used (" << Where(run, Unit_Record_Number(unit))
+             << "): nine numbers (P1, P2, P3) expected\n";
+    } else if (lower.compare(0, 4, "mole") == 0) {
+      Backspace_Unit(unit);
+      return;
+    }
+  }
+}
+
+/// First pass: the molecule blocks, each followed by its frame instruction. The list has no
+/// bound of its own: every block of the file is read.
+void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
+  for (int32_t i = 1;; ++i) {
+    Molecule_Type molecule;
+    Read_Molecule_File(unit, molecule);
+    if (Molecules_Error) {
+      const std::string text = Trim_Text(Molecules_Error_Text);
+      if (i == 1) {
+        screen << "  Error in read_molecule: " << text << "\n";
+        if (text != Trim_Text(Not_Found_Text))
+          screen << "  (" << Where(run, Unit_Record_Number(unit)) << ")\n";
+      } else if (text != Trim_Text(Not_Found_Text)) {
+        // A block that is there but cannot be read ends the list: say so, or the molecules
+        // after it would be lost without a word.
+        screen << "  Error in read_molecule: " << text << "\n  (" << Where(run, Unit_Record_Number(unit))
+               << "): molecule #" << i << " and any molecule after it are not used\n";
+      }
+      break;
+    }
+    run.Molecules.push_back(std::move(molecule));
+    run.Frame_Flag.push_back(false);
+    run.Frame_Points.push_back({});
+    run.Molecule_Count = i;
+    Scan_For_Frame(run, unit, static_cast<std::size_t>(i - 1), screen);
+  }
+}
+
+/// Second pass: every cell line; the last one the cell services accept defines the cell. A
+/// rejected one ends the pass and leaves the cell accepted before it in use.
+void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
+  Init_Err_Molecules();
+  Rewind_Unit(unit);
+  std::string line;
+  while (Next_Line(unit, line)) {
+    if (Lower_Case(line).compare(0, 3, "cel") != 0) continue;
+    std::array<float, 6> c{};
+    if (!Read_Free_Numbers(Columns_From(line, 5), c)) {
+      screen << " => Cell line not used (" << Where(run, Unit_Record_Number(unit))
+             << "): six numbers (a, b, c, alpha, beta, gamma) expected\n";
+      continue;
+    }
+    Cell_Type cell;
+    Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, "A");
+    if (Err_Cell) {
+      screen << " => Cell line rejected (" << Where(run, Unit_Record_Number(unit)) << "): " << Trim_Text(Err_Cell_Mess)
+             << "\n";
+      break;
+    }
+    run.Cell = cell;
+    run.Cell_Flag = true;
+  }
+}
+
+}  // namespace
+
+std::string Tpcr_Name(const std::string& name) {
+  const std::string trimmed = Trim_Text(name);
+  const std::size_t dot = trimmed.find('.');
+  if (dot == std::string::npos) return trimmed + ".tpcr";
+  return trimmed.substr(0, dot + 1) + "tpcr";
+}
+
+void Get_File_Names(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
+                    std::istream& keyboard) {
+  run.Input_Name.clear();
+  run.Output_Name.clear();
+  run.Name_Error = false;
+  if (args.size() > 2) {
+    run.Name_Error = true;
+    return;
+  }
+  if (args.empty()) {
+    run.Input_Name = Ask(" =>  Input Data File (.qkd ): ", screen, keyboard);
+    run.Output_Name = Ask(" => Output Data File (.tpcr): ", screen, keyboard);
+  } else {
+    run.Input_Name = Trim_Text(args[0]);
+    if (args.size() == 2) run.Output_Name = Trim_Text(args[1]);
+  }
+  run.Input_Name = Trim_Text(run.Input_Name.substr(0, std::min(run.Input_Name.size(), Name_Length)));
+  run.Output_Name = Trim_Text(run.Output_Name.substr(0, std::min(run.Output_Name.size(), Name_Length)));
+  if (Strip_Text(run.Input_Name).empty()) {
+    run.Name_Error = true;
+    return;
+  }
+  if (run.Input_Name.find('.') == std::string::npos) run.Input_Name += ".qkd";
+  if (Strip_Text(run.Output_Name).empty()) run.Output_Name = run.Input_Name;
+  run.Output_Name = Tpcr_Name(run.Output_Name);
+}
+
+void Open_Files(Brimsel_Run_Type& run) {
+  int32_t unit = Find_Free_Unit_Number();
+  if (unit < 0 || Open_Unit(unit, run.Input_Name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK)
+    throw Brimsel_Error(" => The input file " + run.Input_Name + " cannot be opened: " + Fortran_Io_Message());
+  run.Input_Unit = unit;
+  unit = Find_Free_Unit_Number();
+  if (unit < 0 || Open_Unit(unit, run.Output_Name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    throw Brimsel_Error(" => The output file " + run.Output_Name + " cannot be created: " + Fortran_Io_Message());
+  run.Output_Unit = unit;
+}
+
+void Scan_Input_Unit(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
+  run.Molecule_Count = 0;
+  run.Molecules.clear();
+  run.Frame_Flag.clear();
+  run.Frame_Points.clear();
+  run.Cell_Flag = false;
+  Read_Molecule_Pass(run, unit, screen);
+  Read_Cell_Pass(run, unit, screen);
+}
+
+void Read_Molecules_And_Cell(Brimsel_Run_Type& run, std::ostream& screen) {
+  Scan_Input_Unit(run, run.Input_Unit, screen);
+  Close_Unit(run.Input_Unit);
+  run.Input_Unit = -1;
+}
+
+void Write_Header(const Brimsel_Run_Type& run) {
+  for (const std::string& line : {Dash_Line, Program_Line, Dash_Line, Version_Line, Blank_Line,
+                                  std::string("  Information about the unit cell and reference frames: ")})
+    Write_Record(run.Output_Unit, line);
+}
+
+void Write_Summary(const Brimsel_Run_Type& run, std::ostream& screen) {
+  for (const std::string& line : {Dash_Line, Program_Line, Dash_Line, Version_Line, Blank_Line}) screen << line << "\n";
+  screen << Fortran_Write("(a,i2)", " => Number of molecules read: ", run.Molecule_Count) << "\n";
+  for (int32_t i = 1; i <= run.Molecule_Count; ++i) {
+    const Molecule_Type& m = run.Molecules[static_cast<std::size_t>(i - 1)];
+    screen << Fortran_Write("(a,i2,a,a)", "        Name of molecule #", i, ": ", Trim_Text(m.Molecule_Name)) << "\n";
+    screen << "        Type of coordinates : " << Trim_Text(m.Coordinates_Type) << "\n";
+  }
+}
+
+void Close_Files(Brimsel_Run_Type& run) {
+  if (run.Input_Unit >= 0) Close_Unit(run.Input_Unit);
+  run.Input_Unit = -1;
+  if (run.Output_Unit >= 0) {
+    const int32_t unit = run.Output_Unit;
+    run.Output_Unit = -1;
+    if (Close_Unit(unit) != Iostat_OK) throw Brimsel_Error(" => " + Fortran_Io_Message());
+  }
+}
+
+}  // namespace brimsel

@@ -1,0 +1,21 @@
+// main.cpp
+// Entry point of brimsel, the converter of the molecules of a QKD file into rigid-body blocks
+// for the refinement program's control file. It never waits at its end.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "programs/brimsel/brimsel.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  brimsel::Brimsel_Run_Type run;
+  try {
+    brimsel::Run_Brimsel(run, args, std::cout, std::cin);
+  } catch (const brimsel::Brimsel_Error& e) {
+    std::cout << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

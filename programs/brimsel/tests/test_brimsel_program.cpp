@@ -1,0 +1,226 @@
+// The program end to end on its example, the SO4 group of anglesite with its frame points and
+// cell: the rigid-body blocks of the .tpcr file, converted back by their own definition (the
+// orientation Rz(phi) Ry(theta) Rz(chi), the centre X0 Y0 Z0 and the cell), give the input
+// atoms again; and the runs that load nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/brimsel/tests/brimsel_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace text_file_test;
+using V3 = std::array<double, 3>;
+using M3 = std::array<V3, 3>;
+constexpr double Rad = M_PI / 180.0;
+
+V3 Mul(const M3& m, const V3& v) {
+  V3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i] += m[i][j] * v[j];
+  return r;
+}
+M3 Mul(const M3& a, const M3& b) {
+  M3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
+  return r;
+}
+V3 Add(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+V3 Sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+V3 Scale(const V3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V3 Cross(const V3& a, const V3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+V3 Unit(const V3& a) { return Scale(a, 1.0 / std::sqrt(Dot(a, a))); }
+
+M3 Rz(double t) { return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}}; }
+M3 Ry(double t) { return {{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}}; }
+
+/// The orthorhombic cell of the example: Cartesian = diag(a, b, c) fractional.
+const V3 Cell{8.4803, 5.3989, 6.9597};
+
+struct Block_Atom {
+  std::string label;
+  V3 x{}, c{};
+  std::array<int, 3> connect{};
+};
+struct Block {
+  std::string title;
+  std::vector<Block_Atom> atoms;
+  V3 centre{};
+  double phi = 0, theta = 0, chi = 0;
+  int kind = -1;
+};
+
+double Field(const std::string& line, std::size_t from, std::size_t width) {
+  return std::stod(line.substr(from - 1, width));
+}
+
+/// The blocks of the .tpcr file, read by their columns.
+std::vector<Block> Read_Blocks(const std::vector<std::string>& lines, std::size_t n_atoms) {
+  std::vector<Block> blocks;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(" => ", 0) != 0 || (!Has(lines[i], "internal coordinates") && !Has(lines[i], "Z-matrix type:")))
+      continue;
+    Block b;
+    b.title = lines[i];
+    std::size_t at = i + 4;  // the empty line and the two comment lines
+    for (std::size_t k = 0; k < n_atoms; ++k, at += 4) {
+      const std::string& l1 = lines[at];
+      const std::string& l3 = lines[at + 2];
+      EXPECT_EQ(l1.size(), 86u) << l1;
+      Block_Atom a;
+      a.label = l1.substr(0, 4);
+      a.x = {Field(l1, 12, 9), Field(l1, 21, 9), Field(l1, 30, 9)};
+      a.c = {Field(l3, 3, 9), Field(l3, 12, 9), Field(l3, 21, 9)};
+      if (k == 0) {
+        b.theta = Field(l1, 66, 9);
+        b.phi = Field(l1, 75, 9);
+        b.centre = {Field(l3, 30, 9), Field(l3, 39, 9), Field(l3, 48, 9)};
+        b.chi = Field(l3, 57, 9);
+        b.kind = static_cast<int>(Field(l3, 81, 6));
+      } else if (b.title.find("Z-matrix") != std::string::npos) {
+        a.connect = {static_cast<int>(Field(l1, 65, 4)), static_cast<int>(Field(l1, 69, 4)),
+                     static_cast<int>(Field(l1, 73, 4))};
+      }
+      b.atoms.push_back(a);
+    }
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+/// Cartesian coordinates of a Z-matrix in its own frame: atom 1 at the origin, atom 2 on +X,
+/// atom 3 in the XY plane on the side of +Y, every later atom by its distance, bond angle and
+/// torsion (i-N1-N2-N3, with the sign of the molecule services: the opposite of IUPAC's).
+std::vector<V3> Zmatrix_Cartesian(const std::vector<Block_Atom>& atoms) {
+  std::vector<V3> p(atoms.size());
+  for (std::size_t k = 1; k < atoms.size(); ++k) {
+    const double d = atoms[k].c[0], angle = atoms[k].c[1] * Rad, torsion = atoms[k].c[2] * Rad;
+    const V3& a = p[static_cast<std::size_t>(atoms[k].connect[0] - 1)];
+    if (k == 1) {
+      p[k] = {d, 0, 0};
+      continue;
+    }
+    const V3& b = p[static_cast<std::size_t>(atoms[k].connect[1] - 1)];
+    const V3 ab = Unit(Sub(b, a));
+    if (k == 2) {
+      const V3 y{0, 1, 0};
+      const V3 perp = Unit(Sub(y, Scale(ab, Dot(y, ab))));
+      p[k] = Add(a, Add(Scale(ab, d * std::cos(angle)), Scale(perp, d * std::sin(angle))));
+      continue;
+    }
+    const V3& c = p[static_cast<std::size_t>(atoms[k].connect[2] - 1)];
+    // The frame at a: ab towards b, n normal to the plane (c, b, a), m = ab x n in that plane.
+    const V3 n = Unit(Cross(Sub(b, c), Sub(a, b)));
+    const V3 m = Cross(ab, n);
+    const V3 local{std::cos(angle), std::sin(angle) * std::cos(torsion), -std::sin(angle) * std::sin(torsion)};
+    p[k] = Add(a, Scale(Add(Add(Scale(ab, local[0]), Scale(m, local[1])), Scale(n, local[2])), d));
+  }
+  return p;
+}
+
+class Brimsel_Program : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("brimsel_program_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(BRIMSEL_EXAMPLES_DIR) / "so4.qkd", dir / "so4.qkd");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  int Run(const std::string& args, const std::string& input = "") {
+    std::ofstream(dir / "stdin.txt") << input;
+    const std::string cmd = "cd '" + dir.string() + "' && '" BRIMSEL_EXE "' " + args + " < stdin.txt > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(Brimsel_Program, BlocksConvertBackToTheInputAtoms) {
+  ASSERT_EQ(Run("so4"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " => Number of molecules read:  1"));
+  EXPECT_TRUE(Has(screen, "        Type of coordinates : F"));
+  EXPECT_TRUE(Has(screen, " => Program finished ... see output file: so4.tpcr"));
+  // The input atoms, from the example file.
+  std::vector<V3> input;
+  for (const std::string& l : Lines_Of(Read_File(dir / "so4.qkd"))) {
+    std::istringstream s(l);
+    std::string label, species;
+    V3 x;
+    if (l.rfind("S ", 0) == 0 || l.rfind("O", 0) == 0) {
+      s >> label >> species >> x[0] >> x[1] >> x[2];
+      input.push_back(x);
+    }
+  }
+  ASSERT_EQ(input.size(), 5u);
+  const auto blocks = Read_Blocks(Lines_Of(Read_File(dir / "so4.tpcr")), input.size());
+  ASSERT_EQ(blocks.size(), 3u);
+  // Each block: angstrom distance between its atoms put back in the crystal and the input.
+  // The Cartesian block keeps 3 decimals of yc and zc, hence its larger tolerance.
+  const std::array<double, 3> tolerance{1e-4, 1e-3, 1e-4};
+  const std::array<int, 3> kinds{0, 1, 3};
+  for (std::size_t b = 0; b < 3; ++b) {
+    const Block& block = blocks[b];
+    SCOPED_TRACE(block.title);
+    EXPECT_EQ(block.kind, kinds[b]);
+    const M3 e = Mul(Mul(Rz(block.phi * Rad), Ry(block.theta * Rad)), Rz(block.chi * Rad));
+    std::vector<V3> internal;
+    if (b == 0) {
+      for (const auto& a : block.atoms) {
+        const double r = a.c[0], t = a.c[1] * Rad, f = a.c[2] * Rad;
+        internal.push_back({r * std::sin(t) * std::cos(f), r * std::sin(t) * std::sin(f), r * std::cos(t)});
+      }
+    } else if (b == 1) {
+      for (const auto& a : block.atoms) internal.push_back(a.c);
+    } else {
+      internal = Zmatrix_Cartesian(block.atoms);
+    }
+    for (std::size_t k = 0; k < input.size(); ++k) {
+      SCOPED_TRACE(block.atoms[k].label);
+      const V3 placed = Add(Mul(e, internal[k]), {block.centre[0] * Cell[0], block.centre[1] * Cell[1],
+                                                  block.centre[2] * Cell[2]});
+      V3 diff{}, column{};
+      for (int i = 0; i < 3; ++i) {
+        diff[i] = placed[i] - input[k][i] * Cell[i];
+        column[i] = (block.atoms[k].x[i] - input[k][i]) * Cell[i];
+      }
+      EXPECT_LE(std::sqrt(Dot(diff, diff)), tolerance[b]);
+      EXPECT_LE(std::sqrt(Dot(column, column)), 1e-4);  // the x, y, z columns
+    }
+  }
+}
+
+TEST_F(Brimsel_Program, RunsThatLoadNothing) {
+  EXPECT_EQ(Run("a b c"), 1);
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), " => No molecule is loaded!... program interrupted!"));
+  EXPECT_FALSE(fs::exists(dir / "b.tpcr"));
+  EXPECT_FALSE(fs::exists(dir / "a.tpcr"));
+  EXPECT_EQ(Run("absent"), 1);
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), "absent.qkd"));
+  // The prompts end at the end of the input: a blank input name.
+  EXPECT_EQ(Run(""), 1);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " =>  Input Data File (.qkd ): "));
+  EXPECT_TRUE(Has(screen, " => No molecule is loaded!... program interrupted!"));
+  // Names typed at the prompts.
+  EXPECT_EQ(Run("", "so4\nresult.txt\n"), 0);
+  EXPECT_TRUE(fs::exists(dir / "result.tpcr"));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// run.cpp
+// The run of torvane: banner, arguments, the loop over the structures (one, or one per line
+// of a buffer file), the charges of each by the bond-valence module with its .fch report and
+// _fch.qkd file, the closing totals and the wait at the end.
+#include <ctime>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "library/bondvalence/bvs_energy_calc.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "programs/torvane/torvane.hpp"
+
+namespace torvane {
+
+using namespace orvl;
+
+namespace {
+
+
+double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void Banner(std::ostream& screen) {
+  const std::string margin(13, ' ');
+  screen << "\n\n"
+         << margin << std::string(28, '=') << "\n"
+         << margin << "====== TORVANE ======\n"
+         << margin << std::string(28, '=') << "\n"
+         << "    ***********************************************\n"
+         << "    *  Formal charges from  *.qkd or *.cif files  *\n"
+         << "    ***********************************************\n"
+         << "       (O.S.-ORVL, Oranvel Laboratory, version October 2018)\n\n";
+}
+
+bool File_Exists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(Native_Path(name), ec);
+}
+
+/// Opens a file for writing, replacing any earlier one; throws naming it when it cannot.
+int32_t Create_File(const std::string& name) {
+  const int32_t unit = Find_Free_Unit_Number();
+  if (unit < 0 || Open_Unit(unit, Native_Path(name), Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    throw Torvane_Error(" => The file " + name + " cannot be created: " + Fortran_Io_Message(), false);
+  return unit;
+}
+
+/// Closes a file written by the run; throws naming it when what was written did not all reach it.
+void Close_Written(int32_t& unit) {
+  const int32_t u = unit;
+  unit = -1;
+  if (Close_Unit(u) != Iostat_OK) throw Torvane_Error(" => " + Fortran_Io_Message(), false);
+}
+
+/// Where a structure of the buffer file was named, for the messages of buffer mode.
+std::string Buffer_Place(const Torvane_Run_Type& run) {
+  if (!run.Buffer_Mode) return "";
+  return " (buffer file " + run.Buffer_Name + ", line " + std::to_string(run.Buffer_Line) + ")";
+}
+
+/// The structure file of the code: the QKD file when it exists, otherwise the CIF file.
+void Read_Structure(Torvane_Run_Type& run) {
+  const std::string code = Trim_Text(run.Code);
+  run.Cif_Lines = File_Lines_Type{};
+  if (File_Exists(code + ".qkd")) {
+    Readn_Set_Crystal_Structure(Native_Path(code + ".qkd"), run.Cell, run.SpG, run.A, "QKD");
+    return;
+  }
+  if (!File_Exists(code + ".cif"))
+    throw Torvane_Error(" File: " + code + ".qkd (or .cif) doesn't exist!" + Buffer_Place(run), false);
+  Readn_Set_Crystal_Structure(Native_Path(code + ".cif"), run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
+                              &run.Cif_Lines);
+  if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
+  Set_Cif_Charges(run);
+}
+
+/// The report of the charges closing the .fch file.
+void Write_Charges(const Torvane_Run_Type& run, int32_t unit) {
+  Write_Record(unit, " => Formal Charges: ");
+  Write_Record(unit, "");
+  for (const Atom_Site_Type& a : run.A.Atoms)
+    Unit_Write(unit, "(4x,a4,a,1x,f5.2)", Pad_Text(a.Label, 4), ":", a.Charge);
+}
+
+/// The code typed at the console, with a typed extension taken off.
+void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboard) {
+  screen << " => Code of the file xx.qkd(cif) (give xx): " << std::flush;
+  std::string line;
+  if (!std::getline(keyboard, line)) line.clear();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  run.Code = line.substr(0, std::min(line.size(), Code_Length));
+  for (const char* ext : {".cif", ".qkd"}) {
+    if (const std::size_t p = run.Code.find(ext); p != std::string::npos) {
+      run.Code = run.Code.substr(0, p);
+      run.Extension = ext;
+    }
+  }
+  run.Code = Strip_Text(run.Code);
+  run.Output_Name = run.Code;
+  if (run.Code.empty()) throw Torvane_Error(" => No file has been provided!", false);
+}
+
+}  // namespace
+
+void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
+  Read_Structure(run);
+  ++run.Treated_Files;
+  int32_t fch = Create_File(Trim_Text(run.Output_Name) + ".fch");
+  struct Unit_Guard {
+    int32_t& unit;
+    ~Unit_Guard() {
+      if (unit >= 0) Close_Unit(unit);
+    }
+  } fch_guard{fch};
+  screen << Fortran_Write("(a,i6,a,a,a)", "  => Treating the file: #", run.Treated_Files, "  ", Trim_Text(run.Code),
+                          Trim_Text(run.Extension))
+         << "\n";
+  if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), true);
+
+  SET_TORVANE(run.SpG, run.Cell, run.A, Charge_Tolerance, fch);
+  if (Err_Bond_Valence) throw Torvane_Error(Trim_Text(Err_Bond_Valence_Mess), true);
+  if (Err_Charges) throw Torvane_Error(Trim_Text(Err_Charges_Mess), true);
+  if (Warn_Charges) screen << Trim_Text(Err_Charges_Mess) << "\n";
+  Write_Charges(run, fch);
+
+  run.Species = Strip_Text(run.Species_Argument).empty() ? Map_Species(run.A) : run.Species_Argument;
+  int32_t qkd = Create_File(Trim_Text(run.Output_Name) + "_fch.qkd");
+  Unit_Guard qkd_guard{qkd};
+  Write_Fch_Qkd(run, qkd);
+  Close_Written(fch);
+  Close_Written(qkd);
+  if (run.Buffer_Mode) Write_Record(run.Buffer_Out_Unit, Trim_Text(run.Output_Name) + "_fch.qkd");
+}
+
+void Run_Torvane(Torvane_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
+                 std::istream& keyboard) {
+  struct Buffer_Guard {
+    Torvane_Run_Type& run;
+    ~Buffer_Guard() { Close_Buffer_Files(run); }
+  } guard{run};
+  Banner(screen);
+  Decode_Arguments(run, args);
+  if (run.Buffer_Mode) {
+    const int32_t unit = Find_Free_Unit_Number();
+    if (unit < 0 || Open_Unit(unit, Native_Path(run.Buffer_Name), Unit_Status::Old, Unit_Action::Read) != Iostat_OK)
+      throw Torvane_Error(" => The buffer file " + run.Buffer_Name + " cannot be opened: " + Fortran_Io_Message(),
+                          false);
+    run.Buffer_Unit = unit;
+    run.Buffer_Out_Unit = Create_File(Buffer_Output_Name);
+  }
+  run.Cpu_Start = Cpu_Seconds();
+  for (;;) {
+    run.Output_Name = run.Code;
+    if (run.Buffer_Mode && !Next_Buffer_Entry(run)) break;
+    if (!run.File_Given) Ask_Code(run, screen, keyboard);
+    Treat_Structure(run, screen);
+    if (!run.Buffer_Mode) break;
+  }
+  if (run.Buffer_Mode) {
+    Close_Written(run.Buffer_Out_Unit);
+    Close_Buffer_Files(run);
+  }
+  const double cpu = Cpu_Seconds() - run.Cpu_Start;
+  screen << "\n" << Fortran_Write("(a,i5)", "  Total number of treated files: ", run.Treated_Files) << "\n";
+  screen << Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", cpu, " seconds") << "\n";
+  screen << Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", cpu / 60.0, " minutes") << "\n";
+}
+
+void Finish(const Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboard) {
+  if (!run.Wait_At_End) return;
+  screen << " => Please, press <cr> to finish the program" << std::flush;
+  std::string line;
+  std::getline(keyboard, line);
+}
+
+}  // namespace torvane

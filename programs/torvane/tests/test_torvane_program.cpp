@@ -1,0 +1,138 @@
+// The program end to end on its example: PbSO4 as a QKD file, as a CIF file and through a
+// buffer file that names the CIF file with a backslash; the charges against pymatgen's
+// BVAnalyzer, the files read back through the library's QKD reader, and the wait at the end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "library/formats/structure_files.hpp"
+#include "library/text/fixed_text.hpp"
+
+#include "programs/brimsel/tests/brimsel_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace text_file_test;
+
+/// BVAnalyzer's charges of PbSO4, per site label, from the pinned reference.
+std::map<std::string, float> Pymatgen_PbSO4() {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/bvanalyzer_reference.txt");
+  std::map<std::string, float> out;
+  std::string line;
+  bool in = false;
+  while (std::getline(f, line)) {
+    std::istringstream s(line);
+    std::string key, label, element;
+    float q;
+    s >> key;
+    if (key == "STRUCTURE") in = line == "STRUCTURE pbso4";
+    if (in && key == "SITE" && (s >> label >> element >> q)) out[label] = q;
+  }
+  return out;
+}
+
+class Torvane_Program : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("torvane_program_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::copy(TORVANE_EXAMPLES_DIR, dir, fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  int Run(const std::string& args, const std::string& input = "") {
+    std::ofstream(dir / "stdin.txt") << input;
+    const std::string cmd = "cd '" + dir.string() + "' && '" TORVANE_EXE "' " + args + " < stdin.txt > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  /// The charges of the .fch report's closing list, by label.
+  std::map<std::string, float> Fch_Charges(const fs::path& fch) {
+    const std::string text = Read_File(fch);
+    std::map<std::string, float> out;
+    std::istringstream s(text.substr(text.find(" => Formal Charges: ")));
+    std::string line;
+    std::getline(s, line);
+    while (std::getline(s, line)) {
+      if (line.size() < 15 || line.substr(0, 4) != "    ") continue;
+      out[orvl::Trim_Text(line.substr(4, 4))] = std::stof(line.substr(9));
+    }
+    return out;
+  }
+  /// Reads a written _fch.qkd file with the library's QKD reader and checks it against pymatgen.
+  void Check_Fch_Qkd(const fs::path& file) {
+    orvl::Cell_Type cell;
+    orvl::Space_Group_Type group;
+    orvl::Atom_Site_List_Type atoms;
+    orvl::Readn_Set_Crystal_Structure(file.string(), cell, group, atoms, "QKD");
+    ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+    EXPECT_EQ(group.Number, 62);
+    EXPECT_NEAR(cell.Cell_Len[0], 8.4803f, 1e-4f);
+    const auto reference = Pymatgen_PbSO4();
+    ASSERT_EQ(atoms.Atoms.size(), reference.size());
+    for (const auto& a : atoms.Atoms) EXPECT_EQ(a.Charge, reference.at(orvl::Trim_Text(a.Label))) << a.Label;
+    const std::string text = Read_File(file);
+    EXPECT_TRUE(Has(text, "\nBVEL    85   54   70 Pb+2     10.00    3.00\nPERCOLATION   3.5\n")) << text;
+  }
+};
+
+TEST_F(Torvane_Program, QkdFileGivesTheChargesOfPymatgen) {
+  ASSERT_EQ(Run("pbso4"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, "====== TORVANE ======"));
+  EXPECT_TRUE(Has(screen, "  => Treating the file: #     1  pbso4\n"));
+  EXPECT_TRUE(Has(screen, "  Total number of treated files:     1"));
+  EXPECT_FALSE(Has(screen, "press <cr>"));  // no extension: no wait
+  const auto q = Fch_Charges(dir / "pbso4.fch");
+  EXPECT_EQ(q.at("Pb"), 2.0f);
+  EXPECT_EQ(q.at("S"), 6.0f);
+  for (const char* o : {"O1", "O2", "O3"}) EXPECT_EQ(q.at(o), -2.0f);
+  EXPECT_TRUE(Has(Read_File(dir / "pbso4.fch"), "====== FORMAL CHARGES ======"));
+  Check_Fch_Qkd(dir / "pbso4_fch.qkd");
+}
+
+TEST_F(Torvane_Program, CifFileWaitsAtTheEndUntilEndOfInput) {
+  ASSERT_EQ(Run("cif/anglesite.cif softbvs"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, "  => Treating the file: #     1  cif/anglesite.cif\n"));
+  EXPECT_TRUE(Has(screen, " => Please, press <cr> to finish the program"));
+  Check_Fch_Qkd(dir / "cif" / "anglesite_fch.qkd");
+  EXPECT_TRUE(Has(Read_File(dir / "cif" / "anglesite_fch.qkd"), "\nSOFTBVS\n"));
+}
+
+TEST_F(Torvane_Program, BufferFileTreatsEveryLine) {
+  ASSERT_EQ(Run("pbso4.buf"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, "  => Treating the file: #     1  pbso4.qkd\n"));
+  EXPECT_TRUE(Has(screen, "  => Treating the file: #     2  cif\\anglesite.cif\n"));
+  EXPECT_TRUE(Has(screen, "  Total number of treated files:     2"));
+  EXPECT_EQ(Read_File(dir / "qkd_buffer.buf"), "pbso4_fch.qkd\nanglesite_fch.qkd\n");
+  // The name after the backslash: the files of the CIF go to the current folder.
+  Check_Fch_Qkd(dir / "pbso4_fch.qkd");
+  Check_Fch_Qkd(dir / "anglesite_fch.qkd");
+  EXPECT_TRUE(fs::exists(dir / "anglesite.fch"));
+}
+
+TEST_F(Torvane_Program, ErrorsExitNonZero) {
+  EXPECT_EQ(Run("absent.qkd"), 1);
+  std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " File: absent.qkd (or .cif) doesn't exist!"));
+  EXPECT_TRUE(Has(screen, " => Please, press <cr> to finish the program"));
+  EXPECT_EQ(Run("", "\n"), 1);
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), " => No file has been provided!"));
+  EXPECT_EQ(Run("", "pbso4.qkd\n"), 0);  // a typed extension is taken off; no wait
+  screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " => Code of the file xx.qkd(cif) (give xx): "));
+  EXPECT_FALSE(Has(screen, "press <cr>"));
+}
+
+}  // namespace
