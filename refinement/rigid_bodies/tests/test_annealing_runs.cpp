@@ -30,34 +30,9 @@ constexpr double True_B_S = 0.42;
 
 const fs::path Example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_simulated_annealing";
 
-class Annealing_Run : public ::testing::Test {
+class Annealing_Run : public test::Example_Run {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ks_sa_run_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    Fresh();
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-  /// The example's files, as they are before a run.
-  void Fresh() {
-    for (const char* f : {"pyrite.pcr", "pyrite.int"})
-      fs::copy_file(Example / f, dir_ / f, fs::copy_options::overwrite_existing);
-  }
-  int Run(const std::string& job) {
-    const fs::path old = fs::current_path();
-    fs::current_path(dir_);
-    auto run = New_Run();
-    const int status = KS2K_MAIN(*run, {job});
-    fs::current_path(old);
-    return status;
-  }
-  std::string Read(const std::string& name) { return test::Text_Of(dir_ / name); }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  fs::path dir_;
+  Annealing_Run() : Example_Run("pyrite_simulated_annealing", "pyrite") {}
 };
 
 /// The x and B of the atom `label` of a phase block.

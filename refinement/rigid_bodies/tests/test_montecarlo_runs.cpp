@@ -26,30 +26,9 @@ namespace fs = std::filesystem;
 /// The true x of S of the example's data (tools/examples/make_single_crystal_example.py).
 constexpr double True_X_S = 0.38484;
 
-class Montecarlo_Run : public ::testing::Test {
+class Montecarlo_Run : public test::Example_Run {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ks_mc_run_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_montecarlo_search";
-    for (const char* f : {"pyrite.pcr", "pyrite.int"}) fs::copy_file(example / f, dir_ / f);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-  int Run(const std::string& job) {
-    const fs::path old = fs::current_path();
-    fs::current_path(dir_);
-    auto run = New_Run();
-    const int status = KS2K_MAIN(*run, {job});
-    fs::current_path(old);
-    return status;
-  }
-  std::string Read(const std::string& name) { return test::Text_Of(dir_ / name); }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  fs::path dir_;
+  Montecarlo_Run() : Example_Run("pyrite_montecarlo_search", "pyrite") {}
 };
 
 /// The x of the S line of a phase block.
