@@ -256,5 +256,143 @@ TEST_F(Group_Cost, GroupBeyondTheCostedReflectionsStopsTheRun) {
       [&] { Cost(); }, " => Group 4 of the profile intensities holds reflections 7 to 9, beyond the 8 reflections of the cost"));
 }
 
+// ---------------------------------------------------------------------------------------
+// The annealing of the pyrite example on groups of its reflections
+// ---------------------------------------------------------------------------------------
+
+/// The true model of the example's data (tools/examples/make_single_crystal_example.py).
+constexpr double True_X_S = 0.38484;
+
+const fs::path Example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pyrite_simulated_annealing";
+
+/// One group of the profile file: reflections n1 .. n2 of the intensity file, their weights,
+/// and the observed intensity and variance made from the file's intensities.
+struct Spr_Group {
+  std::int32_t N1 = 0, N2 = 0;
+  std::vector<float> W;
+  float Yobs = 0.0f, Sigma2 = 0.0f, X = 0.0f;
+};
+
+class Grouped_Annealing_Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ks_sa_groups_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(Example / "pyrite.int", dir_ / "pyrite.int");
+    // Ipr = -1: the observations are the groups of <job>.spr.
+    std::string pcr = test::Text_Of(Example / "pyrite.pcr");
+    const std::string flags = "\n   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n";
+    ASSERT_NE(pcr.find(flags), std::string::npos);
+    pcr.replace(pcr.find(flags), flags.size(), "\n  -1   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n");
+    std::ofstream(dir_ / "pyrite.pcr") << pcr;
+    Write_Spr();
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  /// Groups of three and two consecutive reflections of the intensity file with unequal
+  /// weights, in the layout of the profile-decomposition writer.
+  void Write_Spr() {
+    std::istringstream in(test::Text_Of(dir_ / "pyrite.int"));
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(in, line);
+    std::vector<std::array<float, 2>> refl;
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      int h = 0, k = 0, l = 0;
+      float f2 = 0.0f, sigma = 0.0f;
+      if (f >> h >> k >> l >> f2 >> sigma) refl.push_back({f2, sigma});
+    }
+    ASSERT_EQ(refl.size(), 79u);
+    for (std::int32_t n = 1; n <= static_cast<std::int32_t>(refl.size());) {
+      Spr_Group g;
+      g.N1 = n;
+      g.N2 = std::min<std::int32_t>(n + (groups_.size() % 2 == 0 ? 2 : 1), static_cast<std::int32_t>(refl.size()));
+      for (std::int32_t r = g.N1; r <= g.N2; ++r) {
+        const float w = 0.5f + 0.25f * static_cast<float>(r - g.N1);
+        const auto& o = refl[static_cast<std::size_t>(r - 1)];
+        g.W.push_back(w);
+        g.Yobs += w * o[0];
+        g.Sigma2 += w * w * o[1] * o[1];
+      }
+      g.Yobs = std::max(g.Yobs, 0.0f);
+      g.X = 10.0f + static_cast<float>(groups_.size());
+      groups_.push_back(g);
+      n = g.N2 + 1;
+    }
+    std::ofstream out(dir_ / "pyrite.spr");
+    out << "! Npoi  Neff x-unit\n"
+        << orvl::Fortran_Write("(3I6)", static_cast<std::int32_t>(groups_.size()), static_cast<std::int32_t>(refl.size()), 0)
+        << "\n!    N   (i)  NRef1  NRef2   yobs(i)   sigma2(i)     ycal(i)    backg(i)      2theta     2theta1     "
+           "2theta2\n!            jLPC_x_Omega(i)(Nref1:Nref2)   ->       Blocks of eight contributions\n";
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      const Spr_Group& g = groups_[i];
+      const auto n = static_cast<std::int32_t>(i + 1);
+      out << orvl::Fortran_Write("(4I6,7F12.3)", n, n, g.N1, g.N2, g.Yobs, g.Sigma2, 0.0f, Background, g.X, 0.0f, 0.0f)
+          << "\n" << orvl::Fortran_Write("(24X,8F12.4)", g.W) << "\n";
+    }
+  }
+  int Run() {
+    const fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    auto run = New_Run();
+    const int status = KS2K_MAIN(*run, {"pyrite"});
+    fs::current_path(old);
+    return status;
+  }
+  std::string Read(const std::string& name) { return test::Text_Of(dir_ / name); }
+
+  static constexpr float Background = 1.0f;
+  fs::path dir_;
+  std::vector<Spr_Group> groups_;
+};
+
+TEST_F(Grouped_Annealing_Run, FindsTheStructureAndListsTheGroupProfile) {
+  ASSERT_EQ(Run(), 0) << Read("pyrite.out");
+  const std::string out = Read("pyrite.out");
+  EXPECT_NE(out.find("<Rp-Factor(y)>"), std::string::npos);
+  EXPECT_EQ(out.find("not available in this build"), std::string::npos);
+
+  // The best configuration: the true S position, and a small R-factor on the groups.
+  const std::string best = Read("pyrite.so1");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(best, m, std::regex(R"(\nS +\S+ +(\S+))"))) << best;
+  EXPECT_NEAR(std::stod(m[1]), True_X_S, 0.005) << best;
+  ASSERT_TRUE(std::regex_search(best, m, std::regex(R"(Current R_Bragg: +(\S+))"))) << best;
+  EXPECT_LT(std::stod(m[1]), 5.0);
+
+  // The final listing: one line per group, observed and calculated with the background.
+  const std::string head = "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---";
+  const auto at = out.find(head);
+  ASSERT_NE(at, std::string::npos) << out;
+  std::istringstream rest(out.substr(at));
+  std::string line;
+  std::getline(rest, line);
+  std::getline(rest, line);
+  EXPECT_EQ(line, std::string(92, '-'));
+  std::vector<std::array<double, 4>> rows;
+  while (std::getline(rest, line) && rows.size() < groups_.size() + 1) {
+    std::istringstream f(line);
+    std::array<double, 4> v{};
+    if (f >> v[0] >> v[1] >> v[2] >> v[3]) rows.push_back(v);
+    else if (!rows.empty()) break;
+  }
+  ASSERT_EQ(rows.size(), groups_.size());
+  double diff = 0.0, sum = 0.0;
+  for (std::size_t g = 0; g < rows.size(); ++g) {
+    EXPECT_NEAR(rows[g][0], groups_[g].X, 1e-4);
+    EXPECT_NEAR(rows[g][1], std::round(groups_[g].Yobs * 1000.0) / 1000.0 + Background, 2e-3) << g;
+    EXPECT_EQ(rows[g][3], Background);
+    diff += std::fabs(rows[g][1] - rows[g][2]);
+    sum += rows[g][1] - Background;
+  }
+  // The listed values give the R-factor of the best configuration on the groups.
+  EXPECT_LT(100.0 * diff / sum, 5.0);
+  ASSERT_TRUE(std::regex_search(best, m, std::regex(R"(Current R_Bragg: +(\S+))")));
+  EXPECT_NEAR(100.0 * diff / sum, std::stod(m[1]), 0.02);
+}
+
 }  // namespace
 }  // namespace ks
