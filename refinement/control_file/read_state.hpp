@@ -32,6 +32,8 @@ struct Profile_Point_Type {
   std::vector<float> Contribution;    ///< NRef2 - NRef1 + 1 values
   /// MaxREFLX - NRef2 + 1 and MaxREFLX - NRef1 + 1, each at least 1.
   std::int32_t Offset_Last = 1, Offset_First = 1;
+  /// The group's calculated intensity of the last search-cost evaluation.
+  float Icalc = 0.0f;
 };
 
 /// What READ_SPR_FILE kept: the points up to the first whose last reflection lies beyond

@@ -53,8 +53,13 @@ enum class Cost_Note_Kind : std::int32_t { None = 0, Zero_Variance = 1, No_Freed
 /// obs_sum, or the reduced chi-square when the annealing's chi-square flag is set. Refills FF
 /// (and the magnetic part in the BK tail) of the range; with Nscalef the phase's scale factors
 /// are renormalised first. With `plot` the observed and calculated values are also copied
-/// into Y, YC, TXV of the pattern (NPTS their number). Grouped intensities (Ipr -1, -2) stop
-/// the run: their groups are not read in this build.
+/// into Y, YC, TXV of the pattern (NPTS their number). For grouped intensities (Ipr -1, -2)
+/// the observations are the groups of overlapping reflections of run.Read.PROFILE_INTENSITIES:
+/// each group's calculated intensity (scale slot 1 times its weighted sum of FF, reflection n
+/// of the group at slot first - n + 1) is stored in its Icalc, the R-factor is taken on the
+/// groups' observed sum, the chi-square has GROUP_COUNT - Nre degrees of freedom, Nscalef
+/// renormalises slot 1 only, and the plot copy holds one point per group. A group that
+/// reaches outside the range stops the run.
 void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t first,
                std::int32_t last, float obs_sum, float& cost, bool plot = false);
 

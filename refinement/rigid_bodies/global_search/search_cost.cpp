@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/intensities/extinction.hpp"
@@ -140,6 +142,99 @@ bool Range_Ok(const Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t
   return last >= 1 && first <= s.FF.Extent(0) && K <= s.FF.Extent(1);
 }
 
+/// sigma^2 of a group with observed u and calculated t by the pattern's weighting (no
+/// sin(theta)/lambda term and no factor f: a group has no single reflection).
+float Group_Variance(const Run_Type& run, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
+  const Store_Type& s = run.Store;
+  switch (s.Pattern_Data_Set(K).Items.Iwg) {
+    case 1: return run.Read.PROFILE_INTENSITIES.Mean_Sigma2;
+    case 2: {
+      const float p = (u + 2.0f * t) / 3.0f;
+      return g.Sigma2 + 0.04f * p * p;
+    }
+    case 3: {
+      const auto& w = s.WGHT(K).Coefficients;  // p1 .. p6
+      const float m = w[5] * u + (1.0f - w[5]) * t;
+      return (w[0] * m) * (w[0] * m) + g.Sigma2 + w[3] + w[1] * m;
+    }
+    default: return g.Sigma2;
+  }
+}
+
+/// The weighted sum of the calculated intensities of a group, without the scale. The
+/// reflections are numbered as in the profile-decomposition file, 1 at the top slot `first`
+/// of the costed range and downwards, so reflection n sits at slot first - n + 1; the k-th
+/// weight belongs to reflection NRef1 + k - 1. A group that reaches outside the range
+/// [last, first] stops the run: its intensities were not computed.
+float Group_Raw_Sum(Run_Type& run, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
+                    const Profile_Point_Type& g) {
+  const std::int64_t n = static_cast<std::int64_t>(g.Contribution.size());
+  if (n == 0) return 0.0f;
+  const std::int64_t top = std::int64_t{first} - g.NRef1 + 1, bottom = top - n + 1;
+  if (g.NRef1 < 1 || top > first || bottom < last)
+    WRITE_MESSAGE_STOP(run.Messages,
+                       orvl::Fortran_Write("(a,i0,a,i0,a,i0,a,i0,a)", " => Group ", static_cast<std::int32_t>(index + 1),
+                                           " of the profile intensities holds reflections ", g.NRef1, " to ",
+                                           static_cast<std::int32_t>(g.NRef1 + n - 1), ", beyond the ",
+                                           std::max(first - last + 1, 0), " reflections of the cost"),
+                       1);
+  float sum = 0.0f;
+  for (std::int64_t k = 0; k < n; ++k)
+    sum += g.Contribution[static_cast<std::size_t>(k)] * run.Store.FF(static_cast<std::int32_t>(top - k), K);
+  return sum;
+}
+
+/// The cost against groups of overlapping reflections: each group's calculated intensity is
+/// the scale (slot 1) times its weighted sum of FF, stored in the group; with Nscalef the
+/// scale is first renormalised to the groups' observed sum.
+float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
+  Store_Type& s = run.Store;
+  std::vector<Profile_Point_Type>& groups = run.Read.PROFILE_INTENSITIES.Points;
+  const float sum_obs = static_cast<float>(run.Read.PROFILE_INTENSITIES.Total_Yobs);
+  std::vector<float> raw(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run, K, first, last, g, groups[g]);
+  float& scale = s.PHASE_PARAMS(ph, Phase_Slot::Scale, K).Value;
+  if (s.RUN_ITEMS.Nscalef != 0) {
+    float S = 0.0f;
+    for (float v : raw) S += scale * v;
+    if (S != 0.0f) scale *= sum_obs / S;
+    else Note(run, Cost_Note_Kind::Zero_Scale_Sum);
+  }
+  const bool chi2 = s.RUN_ITEMS.Accept_Negative;
+  double sum = 0.0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    Profile_Point_Type& p = groups[g];
+    p.Icalc = scale * raw[g];
+    const float u = p.Yobs, t = p.Icalc;
+    if (chi2) {
+      const float v = Group_Variance(run, K, p, u, t);
+      if (v > 0.0f) sum += (u - t) * (u - t) / v;
+      else Note(run, Cost_Note_Kind::Zero_Variance);
+    } else {
+      sum += std::fabs(u - t);
+    }
+  }
+  if (plot && s.Y.Allocated()) {
+    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(groups.size()), s.Y.Extent(0));
+    for (std::int64_t g = 1; g <= n; ++g) {
+      const Profile_Point_Type& p = groups[static_cast<std::size_t>(g - 1)];
+      s.Y(g, K) = p.Yobs;
+      s.YC(g, K) = p.Icalc;
+      s.TXV(g, K) = p.X;
+    }
+    s.Pattern_Data_Set(K).Items.NPTS = static_cast<std::int32_t>(n);
+  }
+  if (chi2) {
+    const std::int64_t dof = static_cast<std::int64_t>(groups.size()) - s.RUN_ITEMS.Nre;
+    if (dof > 0) sum /= static_cast<double>(dof);
+    else Note(run, Cost_Note_Kind::No_Freedom);
+    return static_cast<float>(sum);
+  }
+  if (sum_obs != 0.0f) return static_cast<float>(100.0 * sum / sum_obs);
+  Note(run, Cost_Note_Kind::Zero_Observed_Sum);
+  return static_cast<float>(100.0 * sum);
+}
+
 }  // namespace
 
 void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t first,
@@ -149,11 +244,8 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   if (!Range_Ok(run, pattern, phase, offset, first, last)) return;
   Store_Type& s = run.Store;
   const std::int32_t K = pattern, ph = phase;
-  const Pattern_Items_Type& pat = s.Pattern_Data_Set(K).Items;
-  if (pat.Ipr == -1 || pat.Ipr == -2)
-    WRITE_MESSAGE_STOP(run.Messages,
-                       " => The search cost of grouped integrated intensities (Ipr = -1, -2) is not available in this build",
-                       1);
+  const std::int32_t ipr = s.Pattern_Data_Set(K).Items.Ipr;
+  const bool grouped = ipr == -1 || ipr == -2;
   // Mode positions and the magnetic preparation are redone once in this call.
   run.Cycle.MODES_ND_READY(ph) = 0;
   run.Cycle.MAG_READY(ph) = 0;
@@ -179,6 +271,10 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
     s.FF(r, K) = e;
   }
   if (first < last) return;
+  if (grouped) {
+    cost = Group_Cost(run, K, ph, first, last, plot);
+    return;
+  }
 
   if (s.RUN_ITEMS.Nscalef != 0) {
     float S = 0.0f;

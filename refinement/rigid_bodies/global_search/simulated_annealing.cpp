@@ -16,6 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/export/result_files.hpp"
@@ -113,6 +114,18 @@ void Open_Run_Files(Run_Type& run, std::int32_t pattern) {
   const std::string head = "! Simulated Anneling Run from Kestrane";
   Unit_Line(SA_LOG_UNIT, "(a)", head);
   Unit_Line(SA_CONFIG_UNIT, "(a)", head);
+}
+
+/// The observed and calculated groups of the last cost evaluation, on the listing only.
+void List_Group_Profile(Run_Type& run) {
+  if (!orvl::Unit_Is_Connected(Listing_Unit)) return;
+  const std::string dashes(92, '-');
+  (void)orvl::Unit_Write(Listing_Unit, "(/,/,a)", dashes);
+  (void)orvl::Unit_Write(Listing_Unit, "(a)",
+                         "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---");
+  (void)orvl::Unit_Write(Listing_Unit, "(a,/,/)", dashes);
+  for (const Profile_Point_Type& g : run.Read.PROFILE_INTENSITIES.Points)
+    (void)orvl::Unit_Write(Listing_Unit, "(4f14.5)", g.X, g.Yobs + g.Backg, g.Icalc + g.Backg, g.Backg);
 }
 
 void Close_Run_Files(Run_Type& run) {
@@ -637,6 +650,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   for (std::size_t i = 0; i < steps.size(); ++i) s.DVX(static_cast<std::int32_t>(i + 1)) = steps[i];
   Close_Run_Files(run);
   WRITE_CONFIGS(run, pattern);
+  if (ipr == -1 || ipr == -2) List_Group_Profile(run);
 }
 
 }  // namespace ks

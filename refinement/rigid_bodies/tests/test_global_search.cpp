@@ -21,6 +21,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 #include "library/text/file_units.hpp"
@@ -308,8 +309,15 @@ TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
   EXPECT_EQ(c, 0.0f);
 }
 
-TEST_F(Search_Cost, GroupedIntensitiesAreRefused) {
+TEST_F(Search_Cost, GroupedIntensitiesBeyondTheReflectionsAreRefused) {
+  // Grouped intensities are costed (test_grouped_search_cost.cpp); a group that reaches past
+  // the eight reflections of the range still stops the run.
   run.Store.Pattern_Data_Set(1).Items.Ipr = -1;
+  Profile_Point_Type g;
+  g.NRef1 = 7;
+  g.NRef2 = 9;
+  g.Contribution = {0.5f, 0.3f, 0.2f};
+  run.Read.PROFILE_INTENSITIES.Points = {g};
   EXPECT_TRUE(test::Stops([&] { Cost(); }));
 }
 
