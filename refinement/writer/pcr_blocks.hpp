@@ -87,6 +87,10 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out);
 /// The profile block of a phase for one pattern (the integrated-intensity scale and
 /// extinction lines in place of the profile head and widths where they apply).
 void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+/// The symmetry block of a phase after its space-group line: the operator count and the
+/// operators (each followed by its magnetic matrices in a magnetic phase), the symmetry
+/// lines, or the time-reversal list, as the phase gives them.
+void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase);
 /// The scale and extinction lines of an integrated-intensity phase in one pattern.
 void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 

@@ -159,6 +159,8 @@ void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   }
 }
 
+}  // namespace
+
 void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
@@ -223,6 +225,8 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     }
   }
 }
+
+namespace {
 
 void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);

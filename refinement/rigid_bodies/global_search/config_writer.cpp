@@ -86,10 +86,7 @@ std::string Unwritable_Phase(const Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
     const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
     const std::int32_t jbt = it.Jbt;
-    // The magnetic matrices of operators given one by one are not written here.
-    const bool matrices = it.Isy == 1 && it.Nsym >= 1 && it.Ireps != 0 && jbt != 0;
-    if (!matrices && (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5 ||
-                      std::abs(jbt) == 4))
+    if (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5 || std::abs(jbt) == 4)
       continue;
     return orvl::Fortran_Write("(a,i0,a,i0,a)", " => The configuration files of phase ", ph, " (Jbt = ", jbt,
                                ") are not available in this build");
@@ -147,6 +144,15 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
   const Phase_Items_Type& it = d.Items;
   const std::string symbol = orvl::Pad_Text(orvl::Trim_Text(d.Space_Group_Symbol), 20);
   out.push_back(symbol + (it.Mag != 0 ? " Magnetic symmetry below" : "     <--Space group symbol"));
+  if (it.Isy == 1 && it.Nsym >= 1 && it.Ireps != 0 && Is_Magnetic(Kind_Of(it.Jbt))) {
+    // Operators given one by one with their magnetic matrices: the block as the control-file
+    // writer writes it, each operator followed by its matrices, so that the reader takes it back.
+    Pcr_Lines_Type lines;
+    Write_Symmetry_Block(run, lines, ph);
+    if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
+    Add(out, lines.Lines);
+    return;
+  }
   if (it.Isy != 0) {
     out.emplace_back("!Nsym Cen Laue MagMat");
     Put(out, "(4I4)", it.Nsym, it.Cen, it.Laue, it.Ireps);

@@ -521,18 +521,21 @@ TEST_F(Kept_List, DomainCommandsTakeTheCurrentPopulations) {
   EXPECT_EQ(phase_line[1], "   2   0   0 0.0 0.0 0.0   0   0   0   0   0        0.00   0   0   0");
 }
 
-/// A rigid-body phase read from the fixture of the rigid-body tests.
-class Rigid_Body_Configs : public ::testing::Test {
+/// The phases of a control file read in a scratch folder, for the configuration files of
+/// their kinds.
+class Read_Configs : public ::testing::Test {
  protected:
   Run_Type& run = test::Test_Run();
   fs::path old_cwd, dir;
   void SetUp() override {
     old_cwd = fs::current_path();
-    dir = fs::temp_directory_path() / ("ks_rbg_configs_" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() / ("ks_read_configs_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
-    fs::copy_file(fs::path(ORVL_TEST_DATA) / "rbg_spherical.pcr", "job.pcr");
+  }
+  void Read_Control_File(const fs::path& pcr) {
+    fs::copy_file(pcr, "job.pcr");
     std::ofstream("job.dat") << "data\n";
     run.Store.JOB_CODE = "job";
     run.Read.CONSOLE_PROMPT = false;
@@ -548,7 +551,8 @@ class Rigid_Body_Configs : public ::testing::Test {
   }
 };
 
-TEST_F(Rigid_Body_Configs, AtomsAreThoseOfTheControlFileWriter) {
+TEST_F(Read_Configs, RigidBodyAtomsAreThoseOfTheControlFileWriter) {
+  Read_Control_File(fs::path(ORVL_TEST_DATA) / "rbg_spherical.pcr");
   run.Rigid_Bodies.Search.RF2[0] = 3.5f;
   run.Store.RUN_ITEMS.Nsolu = 1;
   Pcr_Lines_Type out;
@@ -561,6 +565,30 @@ TEST_F(Rigid_Body_Configs, AtomsAreThoseOfTheControlFileWriter) {
   ASSERT_GE(lines.size(), out.Lines.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(out.Lines.size()), lines.end()), out.Lines);
   EXPECT_EQ(lines[1], "!  Data for PHASE number:   1  ==> Current R_Bragg:     3.50");
+}
+
+TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileWriter) {
+  Read_Control_File(fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data/magnetic_soft.pcr");
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Items.Isy = 1;
+  d.Items.Ireps = 1;
+  d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
+  d.Operator_Matrices[1][0][0].R = 0.5f;
+  run.Rigid_Bodies.Search.RF2[0] = 2.0f;
+  run.Store.RUN_ITEMS.Nsolu = 1;
+  Pcr_Lines_Type block;
+  Write_Symmetry_Block(run, block, 1);
+  ASSERT_TRUE(block.Refusal.empty());
+  const std::vector<std::string> lines = Config_Lines(run, 1, 1);
+  auto at = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");
+  ASSERT_NE(at, lines.end());
+  ASSERT_LE(block.Lines.size(), static_cast<std::size_t>(lines.end() - at));
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(block.Lines.size())), block.Lines);
+  // Each operator is followed by its matrix: the signed reference rotation with its phase.
+  auto head = std::find(lines.begin(), lines.end(), "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
+  ASSERT_NE(head, lines.end());
+  EXPECT_EQ(head[2], "   1   0   0   0  -1   0   0   0   1    0.500000");
+  EXPECT_EQ(head[2 * d.Items.Nsym + 1].substr(0, 7), "!Atom  ");
 }
 
 }  // namespace
