@@ -448,6 +448,31 @@ TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
   fs::remove_all(dir);
 }
 
+TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
+  run.Store.RUN_ITEMS.Nsolu = 1;
+  run.Rigid_Bodies.Search.RF2[0] = 12.5f;
+  const fs::path dir = fs::temp_directory_path() / ("ks_configs_kinds_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  CODEFIL(run, 0) = (dir / "job").string();
+  // Symmetry-mode and modulated phases would not read back in the generic atom layout: the
+  // run stops before any file is written. The kinds with a layout write their file.
+  struct Case {
+    std::int32_t jbt;
+    bool written;
+  };
+  for (const Case c : {Case{6, false}, Case{-6, false}, Case{7, false}, Case{0, true}}) {
+    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    fs::remove(dir / "job.so1");
+    if (c.written) {
+      WRITE_CONFIGS(run, 1);
+    } else {
+      EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run, 1); })) << c.jbt;
+    }
+    EXPECT_EQ(fs::exists(dir / "job.so1"), c.written) << c.jbt;
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(Kept_List, SearchesWithOneSeedWriteTheSameFiles) {
   const fs::path dir = fs::temp_directory_path() / ("ks_search_seed_" + std::to_string(::getpid()));
   fs::create_directories(dir);
