@@ -112,7 +112,7 @@ TEST(BVS_Sums, SummaryFileOfRutile) {
   bool cut = false, reference = false;
   for (const auto& l : r.Listing) {
     cut = cut || l.rfind(" (Ti12)-(O   ) :", 0) == 0;
-    reference = reference || l.find("=> Reference: Brown, I.D. and Altermatt") != std::string::npos;
+    reference = reference || l.find("=> Reference: Brown and Altermatt") != std::string::npos;
   }
   EXPECT_TRUE(cut);
   EXPECT_TRUE(reference);
