@@ -342,5 +342,43 @@ TEST(BVS_Sums, CalciteNearItsFormalValences) {
   Expect_Near_Formal_Valences(o.A);
 }
 
+TEST(BVS_Sums, PairsWithoutParametersAreSaidMissing) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(Crystals, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  // The table has no parameters for Ga(III) with nitride (only for Ga of unknown valence).
+  auto o = Read_Outside("nitrides/GaN.cif", {{"Ga", 3}, {"N", -3}}, 3.5f);
+  ASSERT_EQ(Table_d0(0, 1), 0.0f);
+  const auto r = Run_Calc_BVS(o.A);
+  int type_lines = 0, bond_marks = 0, atom_warnings = 0, gii_warnings = 0, unknown = 0;
+  for (const auto& l : r.Listing) {
+    type_lines += l.find("   Type  1: GA+3 with type  2: N-3  d0= 0.000    B0= 0.370   => Reference: Missing  "
+                         "(no bond-valence parameters for this pair)") == 0;
+    bond_marks += l.find("  <= pair without bond-valence parameters") != std::string::npos;
+    atom_warnings += l == " => Warning!! the sum of atom Ga uses pairs without bond-valence parameters: GA+3-N-3" ||
+                     l == " => Warning!! the sum of atom N uses pairs without bond-valence parameters: GA+3-N-3";
+    gii_warnings += l == " => Warning!! the sums of 2 atoms use pairs without bond-valence parameters: the GII below "
+                        "mean little";
+    unknown += l.find("provided by the user") != std::string::npos;
+  }
+  EXPECT_EQ(type_lines, 1);
+  EXPECT_EQ(bond_marks, 8);  // four bonds of Ga, four of N
+  EXPECT_EQ(atom_warnings, 2);
+  EXPECT_EQ(gii_warnings, 1);
+  EXPECT_EQ(unknown, 0);
+  int marked = 0;
+  for (const auto& l : r.Summary) marked += l.find("<= uses pairs without parameters") != std::string::npos;
+  EXPECT_EQ(marked, 2);
+
+  // A user line gives the pair: it is then a user value, and nothing is marked.
+  const auto u = Run_Calc_BVS(o.A, true, std::vector<std::string>{"GA+3 N-3 1.84 0.37"});
+  int user = 0, missing = 0;
+  for (const auto& l : u.Listing) {
+    user += l.find("=> Reference: Unknown  (provided by the user)") != std::string::npos;
+    missing += l.find("without bond-valence parameters") != std::string::npos;
+  }
+  EXPECT_EQ(user, 1);
+  EXPECT_EQ(missing, 0);
+}
+
 }  // namespace
 }  // namespace orvl
