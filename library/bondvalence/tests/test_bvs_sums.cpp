@@ -58,6 +58,18 @@ std::vector<float> Values_After(const std::vector<std::string>& lines, const std
   return v;
 }
 
+/// The sums and coordination numbers of the listing against pinned ones, within `tolerance`.
+void Expect_Sums(const std::vector<std::string>& listing, const std::vector<Reference_Site>& pinned, float tolerance) {
+  const auto sums = Values_After(listing, "Sums:");
+  const auto counts = Values_After(listing, "Coordination number:");
+  ASSERT_EQ(sums.size(), pinned.size());
+  ASSERT_EQ(counts.size(), pinned.size());
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    EXPECT_NEAR(sums[k], pinned[k].Sum, tolerance) << pinned[k].Label;
+    EXPECT_EQ(counts[k], static_cast<float>(pinned[k].Coordination)) << pinned[k].Label;
+  }
+}
+
 TEST(BVS_Sums, AgreeWithPymatgenOnOxidesAndHalides) {
   for (const auto& ref : Read_References()) {
     SCOPED_TRACE(ref.Name);
@@ -71,13 +83,7 @@ TEST(BVS_Sums, AgreeWithPymatgenOnOxidesAndHalides) {
     ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
     const auto r = Run_Calc_BVS(a, true, ref.Pairs);
     ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
-    const auto sums = Values_After(r.Listing, "Sums:");
-    const auto counts = Values_After(r.Listing, "Coordination number:");
-    ASSERT_EQ(sums.size(), ref.Sums.size());
-    for (std::size_t k = 0; k < sums.size(); ++k) {
-      EXPECT_NEAR(sums[k], ref.Sums[k].Sum, 1.0e-3) << ref.Sums[k].Label;
-      EXPECT_EQ(counts[k], static_cast<float>(ref.Sums[k].Coordination)) << ref.Sums[k].Label;
-    }
+    Expect_Sums(r.Listing, ref.Sums, 1.0e-3f);
     const auto gii = Values_After(r.Listing, "Num_Atoms} ) =");
     ASSERT_EQ(gii.size(), 1u);
     EXPECT_NEAR(gii[0], 100.0f * ref.GII, 0.011f);
@@ -198,14 +204,8 @@ struct Outside_Structure {
 };
 
 std::vector<Outside_Structure> Outside_Table() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/outside_sums.txt");
-  EXPECT_TRUE(in.good());
   std::vector<Outside_Structure> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream w(line);
-    std::string key;
-    w >> key;
+  For_Each_Record("outside_sums.txt", [&out](const std::string& key, std::istringstream& w, const std::string&) {
     if (key == "STRUCTURE") {
       out.emplace_back();
       w >> out.back().File >> out.back().Cutoff;
@@ -224,7 +224,7 @@ std::vector<Outside_Structure> Outside_Table() {
       w >> r.Label >> r.Sum >> r.Coordination;
       out.back().Sums.push_back(r);
     }
-  }
+  });
   return out;
 }
 
@@ -279,14 +279,8 @@ TEST(BVS_Sums, OutsideStructuresAgreeWithPymatgen) {
     for (auto& r : o.A.Radius) r = ref.Cutoff / 2.4f;
     const auto r = Run_Calc_BVS(o.A);
     ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
-    const auto sums = Values_After(r.Listing, "Sums:");
-    const auto counts = Values_After(r.Listing, "Coordination number:");
-    ASSERT_EQ(sums.size(), ref.Sums.size());
-    for (std::size_t k = 0; k < sums.size(); ++k) {
-      // The listing prints the sums with three decimals.
-      EXPECT_NEAR(sums[k], ref.Sums[k].Sum, 6.0e-4) << ref.Sums[k].Label;
-      EXPECT_EQ(counts[k], static_cast<float>(ref.Sums[k].Coordination)) << ref.Sums[k].Label;
-    }
+    // The listing prints the sums with three decimals.
+    Expect_Sums(r.Listing, ref.Sums, 6.0e-4f);
     for (const auto& l : r.Listing) EXPECT_EQ(l.find("Missing"), std::string::npos) << l;
   }
 }
