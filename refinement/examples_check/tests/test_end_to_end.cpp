@@ -473,6 +473,23 @@ TEST(MagneticSymmetryModeExample, AModePhaseAndTheSameStructureAsANuclearPhaseGi
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+TEST(MagneticSymmetryModeExample, AStrongDivergenceEndsTheRunWithAFailureNamingTheRule) {
+  // Started from a tenth of the example's start, the moment overshoots and chi2 passes 5000
+  // times that of the first cycle: the run stops with a failure status, and the screen and
+  // both listings name the rule that stopped it.
+  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_divergence_");
+  const std::string pcr = Read(dir / "mnf2.pcr");
+  std::ofstream(dir / "mnf2.pcr") << Replaced(pcr, "mGM4+_M1            2.300000", "mGM4+_M1            0.230000");
+  EXPECT_NE(Run_Program(dir, "mnf2"), 0);
+  const std::string rule = " => Strong divergence at cycle  2: Chi2 above 5000 times that of the first cycle";
+  EXPECT_NE(Read(dir / "mnf2.log").find(rule), std::string::npos) << Read(dir / "mnf2.log");
+  EXPECT_NE(Read(dir / "mnf2.out").find(rule), std::string::npos);
+  EXPECT_NE(Read(dir / "mnf2.sum").find(rule), std::string::npos);
+  // The control file the run started from is left as it was.
+  EXPECT_EQ(Read(dir / "mnf2.pcr"), Replaced(pcr, "mGM4+_M1            2.300000", "mGM4+_M1            0.230000"));
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(MagneticSymmetryModeExample, TheViewerFileOfAModeDrawsTheMomentBuiltFromTheAmplitudes) {
   // With the switch 1 the displacive mode gets its viewer file with arrows: the moment of Mn
   // (from the magnetic amplitude, none on its atom line) along c, scaled to the largest.
