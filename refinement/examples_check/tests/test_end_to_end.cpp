@@ -473,21 +473,31 @@ TEST(MagneticSymmetryModeExample, AModePhaseAndTheSameStructureAsANuclearPhaseGi
   if (!HasFailure()) fs::remove_all(dir);
 }
 
-TEST(MagneticSymmetryModeExample, AStrongDivergenceEndsTheRunWithAFailureNamingTheRule) {
+TEST(MagneticSymmetryModeExample, ADivergenceEndsTheRunWithAFailureNamingTheRule) {
   // Started from a tenth of the example's start, the moment overshoots and chi2 passes 5000
-  // times that of the first cycle: the run stops with a failure status, and the screen and
-  // both listings name the rule that stopped it.
-  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_divergence_");
-  const std::string pcr = Read(dir / "mnf2.pcr");
-  std::ofstream(dir / "mnf2.pcr") << Replaced(pcr, "mGM4+_M1            2.300000", "mGM4+_M1            0.230000");
-  EXPECT_NE(Run_Program(dir, "mnf2"), 0);
-  const std::string rule = " => Strong divergence at cycle  2: Chi2 above 5000 times that of the first cycle";
-  EXPECT_NE(Read(dir / "mnf2.log").find(rule), std::string::npos) << Read(dir / "mnf2.log");
-  EXPECT_NE(Read(dir / "mnf2.out").find(rule), std::string::npos);
-  EXPECT_NE(Read(dir / "mnf2.sum").find(rule), std::string::npos);
-  // The control file the run started from is left as it was.
-  EXPECT_EQ(Read(dir / "mnf2.pcr"), Replaced(pcr, "mGM4+_M1            2.300000", "mGM4+_M1            0.230000"));
-  if (!HasFailure()) fs::remove_all(dir);
+  // times that of the first cycle; with Dum = 2 the first cycle whose chi2 does not decrease
+  // stops the run. Either way the run ends with a failure status, the screen and both
+  // listings name the rule that stopped it, and the control file is left as it was.
+  struct Case {
+    const char *from, *to, *rule;
+  } cases[] = {
+      {"mGM4+_M1            2.300000", "mGM4+_M1            0.230000",
+       " => Strong divergence at cycle  2: Chi2 above 5000 times that of the first cycle; the refinement stops"},
+      {"\n   1   5   1   0   0   0   0   0   0", "\n   1   5   1   0   0   0   0   2   0",
+       " STOP because of divergence: Chi2 did not decrease at cycle  2 (Dum = 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_divergence_");
+    const std::string pcr = Replaced(Read(dir / "mnf2.pcr"), c.from, c.to);
+    std::ofstream(dir / "mnf2.pcr") << pcr;
+    EXPECT_NE(Run_Program(dir, "mnf2"), 0);
+    EXPECT_NE(Read(dir / "mnf2.log").find(c.rule), std::string::npos) << Read(dir / "mnf2.log");
+    EXPECT_NE(Read(dir / "mnf2.out").find(c.rule), std::string::npos);
+    EXPECT_NE(Read(dir / "mnf2.sum").find(c.rule), std::string::npos);
+    EXPECT_EQ(Read(dir / "mnf2.pcr"), pcr);
+    if (!HasFailure()) fs::remove_all(dir);
+  }
 }
 
 TEST(MagneticSymmetryModeExample, TheViewerFileOfAModeDrawsTheMomentBuiltFromTheAmplitudes) {
