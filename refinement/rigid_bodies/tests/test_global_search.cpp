@@ -501,6 +501,43 @@ TEST_F(Kept_List, SearchesWithOneSeedWriteTheSameFiles) {
   fs::remove_all(dir);
 }
 
+TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
+  // The search's control-file line holds no seed: the one drawn from the clock is told, and
+  // a search given that seed writes the same configurations again.
+  const fs::path dir = fs::temp_directory_path() / ("ks_search_clock_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  CODEFIL(run, 0) = (dir / "job").string();
+  for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
+    run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
+    run.Store.SIGM(r, 1) = 0.1f;
+  }
+  run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+  run.Store.RUN_ITEMS.NCyclM = 40;
+  auto search = [&](std::string& messages) {
+    run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
+    messages = test::Stop_With_Messages([&] { MONTECARLO_SEARCH(run, 1); }).Messages;
+    std::string all;
+    for (int k = 1; k <= 3; ++k) all += test::Text_Of(dir / ("job.so" + std::to_string(k)));
+    return all;
+  };
+  run.Store.RUN_ITEMS.Seed_Random.fill(0);
+  std::string told;
+  const std::string first = search(told);
+  const std::string lead = " => Random seed of the search (from the clock): ";
+  const std::size_t at = told.find(lead);
+  ASSERT_NE(at, std::string::npos) << told;
+  std::istringstream words(told.substr(at + lead.size()));
+  std::int32_t s0 = 0, s1 = 0;
+  ASSERT_TRUE(words >> s0 >> s1);
+  EXPECT_NE(s0, 0);
+  run.Store.RUN_ITEMS.Seed_Random = {s0, s1, 0, 0, 0, 0, 0, 0};
+  std::string again;
+  EXPECT_EQ(search(again), first);
+  // A given seed is not told again.
+  EXPECT_EQ(again.find(lead), std::string::npos);
+  fs::remove_all(dir);
+}
+
 TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   const fs::path dir = fs::temp_directory_path() / ("ks_search_grid_" + std::to_string(::getpid()));
   fs::create_directories(dir);
