@@ -23,6 +23,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/resolution_file.hpp"
+#include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks {
 namespace {
@@ -2311,8 +2312,13 @@ TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
-  for (const char* l : {"O1", "Fe1", "O 1"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
-  for (const char* l : {"O2", "Fe12", "O", ""}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
+  for (const char* l : {"O1", "Fe1", "O 1", "Hyd1", "Abcd1", "OW01", "Ab01"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
+  for (const char* l : {"O2", "Fe12", "O", "", "Hyd12", "Fe1a", "Cu0"}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
+  // One rule with the label split that opens the rigid-body groups.
+  for (const char* l : {"O1", "C12", "Hyd1", "Hyd2", "Abcd1", "OW01", "Fe3a", "Cu0", "O 1", "12", "1"}) {
+    const auto split = Split_Atom_Label(l);
+    EXPECT_EQ(HAS_INTEGER_SUFFIX(l), split && split->Number == 1) << l;
+  }
   EXPECT_TRUE(HAS_NO_DIGITS("Fe"));
   EXPECT_TRUE(HAS_NO_DIGITS("O0"));
   EXPECT_FALSE(HAS_NO_DIGITS("Fe2"));
