@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
@@ -522,16 +523,35 @@ bool Has_Caption(Field_Kind kind) {
   }
 }
 
+// The fields of a dialog stand in a scroll area: a dialog taller than its window (a
+// window's content on a small screen) keeps every field within reach and its push buttons
+// in view. The area asks for the room of all its fields, so that a dialog on its own opens
+// as large as before.
+class Form_Scroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+  }
+};
+
 // The fields of a dialog in the order of its resource: captions on the left, the wide
 // fields (tabs, trees, grids) across, the push buttons in a row at the bottom.
 QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource) {
   auto* form = new QWidget;
   auto* outer = new QVBoxLayout(form);
+  auto* scroll = new Form_Scroll;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* fields = new QWidget;
+  auto* column = new QVBoxLayout(fields);
+  column->setContentsMargins(0, 0, 0, 0);
   auto* grid = new QGridLayout;
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  outer->addLayout(grid);
-  outer->addStretch(1);
+  column->addLayout(grid);
+  column->addStretch(1);
+  scroll->setWidget(fields);
+  outer->addWidget(scroll, 1);
   outer->addLayout(buttons);
   int row = 0;
   for (const Field_Resource& r : resource.Fields) {
@@ -553,7 +573,8 @@ QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resou
       // A box of lines takes the height the form leaves.
       if (f.Multi_Line) {
         grid->setRowStretch(row, 1);
-        outer->setStretchFactor(grid, 1);
+        column->setStretch(0, 1);
+        column->setStretch(1, 0);
       }
       grid->addWidget(w, row++, 0, 1, 2);
     }

@@ -33,7 +33,7 @@ kit::Dialog_Resource Main_Dialog_Resource() {
       Field(1038, Field_Kind::Group_Box, "Space Group Information"),
       Field(Group_Field, Field_Kind::Text, "Space Group:"),
       Field(ql::Setting_Field, Field_Kind::Text, "(Hermman-Mauguin, Hall, IT Number)   Setting:"),
-      Field(Generators_Field, Field_Kind::Text, "Generators:"),
+      Field(Generators_Field, Field_Kind::Text),
       Field(1010, Field_Kind::Group_Box, "General Information"),
       Field(Number_Field, Field_Kind::Text, "Number of Sp.Group:"),
       Field(HM_Field, Field_Kind::Text, "Hermann-Mauguin:"),

@@ -123,21 +123,15 @@ bool Radio_Clicked(const kit::Message_Type& m) {
 }
 
 bool Open_Halvero_Window(Halvero_Type&) {
-  kit::Window_Layout layout;
-  layout.Title = "Symmetry Calculator";
-  layout.X = 20;
-  layout.Y = 125;
-  layout.Style = kit::Style_Min_Max;
-  if (!kit::Open_Main_Window(layout)) return false;
-  if (!kit::Load_Dialog(Main_Dialog)) return false;
-  for (const int32_t field : {Number_Field, HM_Field, Hall_Field, General_Symbol_Field, Crystal_System_Field,
-                              Laue_Field, Point_Group_Field, Lattice_Field, Reduced_Field, Multiplicity_Field,
-                              Centrosymmetry_Field, ql::Output_Field})
-    kit::Set_Field_State(field, kit::Field_State::Read_Only);
-  kit::Put_Text(ql::Setting_Field, "a,b,c ;  0,0,0");
-  kit::Put_Text(ql::Orbit_Field, "Enter coordinates in this field");
+  constexpr std::array<int32_t, 12> read_only = {Number_Field,       HM_Field,          Hall_Field,
+                                                 General_Symbol_Field, Crystal_System_Field, Laue_Field,
+                                                 Point_Group_Field,  Lattice_Field,     Reduced_Field,
+                                                 Multiplicity_Field, Centrosymmetry_Field, ql::Output_Field};
+  const std::array<std::pair<int32_t, std::string_view>, 2> texts = {
+      {{ql::Setting_Field, "a,b,c ;  0,0,0"}, {ql::Orbit_Field, "Enter coordinates in this field"}}};
+  if (!ql::Open_Calculator_Window("Symmetry Calculator", read_only, texts)) return false;
   kit::Put_Radio(Full_List_Radio);
-  return kit::Set_Window_Content(kit::Main_Window, Main_Dialog);
+  return true;
 }
 
 void Run_Halvero(Halvero_Type& h) {

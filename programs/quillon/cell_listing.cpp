@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "kit/dialogs.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -153,6 +155,21 @@ bool Metrics_Data_Command(Cell_Work_Type& work, Listing_Type& listing, bool axes
   }
   List_Cell_Metrics(work.Cell, listing);
   return true;
+}
+
+bool Open_Calculator_Window(const std::string& title, std::span<const int32_t> read_only,
+                            std::span<const std::pair<int32_t, std::string_view>> texts) {
+  kit::Window_Layout layout;
+  layout.Title = title;
+  layout.X = 20;
+  layout.Y = 125;
+  layout.Width = kit::Screen_Width() * 4 / 5;
+  layout.Height = kit::Screen_Height() * 4 / 5;
+  layout.Style = kit::Style_Min_Max;
+  if (!kit::Open_Main_Window(layout) || !kit::Load_Dialog(Main_Dialog)) return false;
+  for (const int32_t field : read_only) kit::Set_Field_State(field, kit::Field_State::Read_Only);
+  for (const auto& [field, text] : texts) kit::Put_Text(field, std::string(text));
+  return kit::Set_Window_Content(kit::Main_Window, Main_Dialog);
 }
 
 std::string Setting_From_Field() {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "library/metrics/cell_metrics.hpp"
 
@@ -73,6 +74,12 @@ void List_Cell_Metrics(const orvl::Cell_Type& cell, Listing_Type& listing);
 /// empty axes field gives "The unit cell parameters must be given" when `axes_required`,
 /// else nothing. Returns true when the listing was made.
 bool Metrics_Data_Command(Cell_Work_Type& work, Listing_Type& listing, bool axes_required);
+
+/// Opens the main window, titled `title`, at (20, 125), 80 per cent of the screen wide and
+/// high, with dialog 102 as its content: `read_only` fields cannot be typed into, `texts`
+/// are the fields' first texts. False when the kit refuses.
+bool Open_Calculator_Window(const std::string& title, std::span<const int32_t> read_only,
+                            std::span<const std::pair<int32_t, std::string_view>> texts);
 
 /// The setting field without blanks; an empty field is given the identity setting first.
 std::string Setting_From_Field();

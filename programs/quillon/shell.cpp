@@ -192,20 +192,12 @@ bool Magnetic_Dialog_Command(Quillon_Type& q, int32_t button) {
 }
 
 bool Open_Quillon_Window(Quillon_Type&) {
-  kit::Window_Layout layout;
-  layout.Title = "Magnetic Symmetry Calculator";
-  layout.X = 20;
-  layout.Y = 125;
-  layout.Style = kit::Style_Min_Max;
-  if (!kit::Open_Main_Window(layout)) return false;
-  if (!kit::Load_Dialog(Main_Dialog)) return false;
-  for (const int32_t field : {BNS_Symbol_Field, OG_Symbol_Field, To_Standard_Field, Crystal_System_Field,
-                              Point_Group_Field, Lattice_Type_Field, Multiplicity_Field, Centrosymmetry_Field,
-                              Output_Field})
-    kit::Set_Field_State(field, kit::Field_State::Read_Only);
-  kit::Put_Text(Setting_Field, std::string(Identity_Setting));
-  kit::Put_Text(Orbit_Field, "Enter coordinates & moments in this field as 6 real numbers");
-  return kit::Set_Window_Content(kit::Main_Window, Main_Dialog);
+  constexpr std::array<int32_t, 9> read_only = {BNS_Symbol_Field,   OG_Symbol_Field,    To_Standard_Field,
+                                                Crystal_System_Field, Point_Group_Field, Lattice_Type_Field,
+                                                Multiplicity_Field, Centrosymmetry_Field, Output_Field};
+  const std::array<std::pair<int32_t, std::string_view>, 2> texts = {
+      {{Setting_Field, Identity_Setting}, {Orbit_Field, "Enter coordinates & moments in this field as 6 real numbers"}}};
+  return Open_Calculator_Window("Magnetic Symmetry Calculator", read_only, texts);
 }
 
 bool Run_Quillon(Quillon_Type& q) {

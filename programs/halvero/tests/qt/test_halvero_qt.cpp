@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <cstdlib>
@@ -26,8 +28,8 @@ TEST(Halvero_Qt, ShowsTheWyckoffPositionsOfAGroupAfterGo) {
   hv::Halvero_Type& q = *h;
   ASSERT_TRUE(hv::Open_Halvero_Window(q));
   kit_qt_test::Replay user({"field 1008 136", "button 1009", "button 1002"});
-  std::filesystem::create_directories(HV_QT_SCREENSHOTS);
-  const std::string png = std::string(HV_QT_SCREENSHOTS) + "/halvero_wyckoff.png";
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/halvero_wyckoff.png";
   // Once the listing is shown, the window is pictured and then closed by the user.
   std::unique_ptr<kit_qt_test::Replay> leave;
   bool pictured = false;
@@ -35,6 +37,11 @@ TEST(Halvero_Qt, ShowsTheWyckoffPositionsOfAGroupAfterGo) {
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (leave || !user.Done() || q.Output.Text.find("Special Wyckoff") == std::string::npos) return;
+    // The user scrolls the form down to the output field.
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QScrollArea* area : top->findChildren<QScrollArea*>())
+        for (QPlainTextEdit* box : area->findChildren<QPlainTextEdit*>()) area->ensureWidgetVisible(box, 0, 10);
     QApplication::processEvents();
     pictured = kit::Save_Screenshot(kit::Main_Window, png);
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"close"});

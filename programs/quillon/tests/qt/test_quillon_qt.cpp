@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <cstdlib>
@@ -27,8 +29,8 @@ TEST(Quillon_Qt, ShowsTheOperatorsOfAGroupAfterGo) {
   ql::Quillon_Type q;
   ASSERT_TRUE(ql::Open_Quillon_Window(q));
   kit_qt_test::Replay user({"field 1001 Pn'ma'", "button 1009", "button 1006"});
-  std::filesystem::create_directories(QL_QT_SCREENSHOTS);
-  const std::string png = std::string(QL_QT_SCREENSHOTS) + "/quillon_operators.png";
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/quillon_operators.png";
   // Once the listing is shown, the window is pictured and then closed by the user.
   std::unique_ptr<kit_qt_test::Replay> leave;
   bool pictured = false;
@@ -36,6 +38,11 @@ TEST(Quillon_Qt, ShowsTheOperatorsOfAGroupAfterGo) {
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (leave || !user.Done() || q.Output.Text.find("SymmOp   8:") == std::string::npos) return;
+    // The user scrolls the form down to the output field.
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QScrollArea* area : top->findChildren<QScrollArea*>())
+        for (QPlainTextEdit* box : area->findChildren<QPlainTextEdit*>()) area->ensureWidgetVisible(box, 0, 10);
     QApplication::processEvents();
     pictured = kit::Save_Screenshot(kit::Main_Window, png);
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"close"});
