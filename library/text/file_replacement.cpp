@@ -220,4 +220,13 @@ bool Replace_File(const std::string& path, const std::vector<std::string>& lines
   return Replace_File(path, text, error);
 }
 
+bool Begin_Replacing_Text(const std::string& path, Replacing_Text_Type& out, std::string& error) {
+  out.Text.str("");
+  return Begin_File_Replacement(path, out.File, error);
+}
+
+bool Commit_Replacing_Text(Replacing_Text_Type& out, std::string& error) {
+  return Write_Replacement(out.File, out.Text.view(), error) && Finish_File_Replacement(out.File, error);
+}
+
 }  // namespace orvl

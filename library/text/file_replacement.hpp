@@ -21,6 +21,7 @@
 //   ... write to r.Descriptor ...
 //   if (!Finish_File_Replacement(r, error)) ...              // the old file is still there
 #pragma once
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,24 @@ void Abandon_File_Replacement(File_Replacement_Type& r);
 bool Replace_File(const std::string& path, std::string_view text, std::string& error);
 /// The same for `lines`, each ended by a line feed.
 bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+/// A text made in memory for a file that it replaces whole when committed: the replacement is
+/// begun before the text is made, so that a file that cannot be written is known at once,
+/// and abandoned when the record ends uncommitted (a run that stopped), so that the file
+/// stays as it was.
+struct Replacing_Text_Type {
+  File_Replacement_Type File;
+  std::ostringstream Text;
+  Replacing_Text_Type() = default;
+  Replacing_Text_Type(const Replacing_Text_Type&) = delete;
+  Replacing_Text_Type& operator=(const Replacing_Text_Type&) = delete;
+  ~Replacing_Text_Type() { Abandon_File_Replacement(File); }
+};
+
+/// Begins the replacement of `path` for `out` (see Begin_File_Replacement).
+bool Begin_Replacing_Text(const std::string& path, Replacing_Text_Type& out, std::string& error);
+/// Writes the text of `out` and puts the file in place (see Finish_File_Replacement).
+bool Commit_Replacing_Text(Replacing_Text_Type& out, std::string& error);
 
 // ---------------------------------------------------------------------------------------
 // Replacing units: the same for a file written record by record through a unit number
