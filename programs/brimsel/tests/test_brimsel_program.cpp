@@ -268,9 +268,13 @@ TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
     const std::string screen = Read_File(dir.parent_path() / (dir.filename().string() + ".screen"));
     EXPECT_TRUE(Has(screen, c.Screen)) << screen;
     EXPECT_EQ(of::Names_In(dir), before) << "no file left beside the output";
-    if (c.Full_Device) EXPECT_TRUE(fs::is_character_file(dir / "so4.tpcr.full-device"));
-    else if (c.Kept) EXPECT_EQ(Read_File(dir / "so4.tpcr"), earlier);
-    else EXPECT_TRUE(Has(Read_File(dir / "so4.tpcr"), "PROGRAM BRIMSEL")) << "the molecules are written";
+    if (c.Full_Device) {
+      EXPECT_TRUE(fs::is_character_file(dir / "so4.tpcr.full-device"));
+    } else if (c.Kept) {
+      EXPECT_EQ(Read_File(dir / "so4.tpcr"), earlier);
+    } else {
+      EXPECT_TRUE(Has(Read_File(dir / "so4.tpcr"), "PROGRAM BRIMSEL")) << "the molecules are written";
+    }
   }
   fs::remove(dir.parent_path() / (dir.filename().string() + ".screen"));
 }
