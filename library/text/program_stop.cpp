@@ -53,17 +53,17 @@ int Program_Main(const std::function<int()>& body, const Program_End_Type& end) 
     return stop.Status;
   } catch (const Fatal_Library_Error& e) {
     Abandon_Replacing_Units();
-    if (end.Repeat_Library_Errors) Say(end, std::string(" => ") + e.what());
+    if (end.Repeat_Library_Errors) Say(end, end.Error_Prefix + e.what());
     Finish(end, true);
     return e.Status;
   } catch (const std::exception& e) {
     Abandon_Replacing_Units();
-    Say(end, std::string(" => ") + e.what());
+    Say(end, end.Error_Prefix + e.what());
     Finish(end, true);
     return 1;
   } catch (...) {
     Abandon_Replacing_Units();
-    Say(end, " => The program stopped on an unknown error");
+    Say(end, end.Error_Prefix + "The program stopped on an unknown error");
     Finish(end, true);
     return 1;
   }

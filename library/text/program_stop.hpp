@@ -49,12 +49,15 @@ struct Program_End_Type {
   /// The library writes the report of its fatal error itself; true when this program
   /// repeats it as " => <message>".
   bool Repeat_Library_Errors = false;
+  /// What stands before the text of any other error (and of a repeated library error).
+  std::string Error_Prefix = " => ";
 };
 
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
 /// its status (its report is written), any other std::exception with " => <what>" and 1,
-/// anything else with " => The program stopped on an unknown error" and 1.
+/// anything else with " => The program stopped on an unknown error" and 1 (" => " being
+/// the program's Error_Prefix).
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
 
 }  // namespace orvl
