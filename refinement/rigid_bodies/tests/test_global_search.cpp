@@ -597,6 +597,7 @@ TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileW
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items.Isy = 1;
   d.Items.Ireps = 1;
+  for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
   d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
   d.Operator_Matrices[1][0][0].R = 0.5f;
   run.Rigid_Bodies.Search.RF2[0] = 2.0f;
