@@ -63,6 +63,8 @@ struct Grid_Column_Resource {
 /// A dialog field. Min/Max bound integers, spins and track bars (and reals when
 /// Real_Min < Real_Max); Format writes reals ("F10.4", "E12.5", "G12.5"; blank: shortest);
 /// Items are the choices of combos and lists, the pages of tabs; Group ties radio buttons.
+/// A Text field with Multi_Line holds lines (ended by CR LF or LF) in a box with scroll
+/// bars, in a fixed-pitch font so that the columns of a listing line up.
 struct Field_Resource {
   int32_t Id = 0;
   Field_Kind Kind = Field_Kind::Text;
@@ -76,6 +78,7 @@ struct Field_Resource {
   int32_t Group = 0;
   std::vector<Grid_Column_Resource> Columns;  ///< of a grid
   int32_t Rows = 0;                           ///< of a grid, at load
+  bool Multi_Line = false;                    ///< of a Text field
 };
 
 struct Dialog_Resource {

@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
@@ -92,6 +93,7 @@ class Kit_Dialog;
 
 struct Field_View {
   Field_Kind Kind = Field_Kind::Text;
+  bool Multi_Line = false;  // a Text field shown as a QPlainTextEdit
   QPointer<QWidget> Widget;
   QPointer<QLabel> Caption;
   std::string Shape;  // of trees and grids: what their rows were built from
@@ -408,6 +410,16 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     case Field_Kind::Text:
     case Field_Kind::Integer:
     case Field_Kind::Real: {
+      if (r.Kind == Field_Kind::Text && r.Multi_Line) {
+        auto* box = new QPlainTextEdit;
+        box->setFont(QFont("DejaVu Sans Mono", 9));
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setMinimumHeight(160);
+        QObject::connect(box, &QPlainTextEdit::textChanged, [&s, text_event, box] {
+          if (!s.Syncing) text_event(box->toPlainText());
+        });
+        return box;
+      }
       auto* edit = new QLineEdit;
       QObject::connect(edit, &QLineEdit::textEdited, text_event);
       return edit;
@@ -511,21 +523,41 @@ bool Has_Caption(Field_Kind kind) {
   }
 }
 
+// The fields of a dialog stand in a scroll area: a dialog taller than its window (a
+// window's content on a small screen) keeps every field within reach and its push buttons
+// in view. The area asks for the room of all its fields, so that a dialog on its own opens
+// as large as before.
+class Form_Scroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+  }
+};
+
 // The fields of a dialog in the order of its resource: captions on the left, the wide
 // fields (tabs, trees, grids) across, the push buttons in a row at the bottom.
 QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource) {
   auto* form = new QWidget;
   auto* outer = new QVBoxLayout(form);
+  auto* scroll = new Form_Scroll;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* fields = new QWidget;
+  auto* column = new QVBoxLayout(fields);
+  column->setContentsMargins(0, 0, 0, 0);
   auto* grid = new QGridLayout;
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  outer->addLayout(grid);
-  outer->addStretch(1);
+  column->addLayout(grid);
+  column->addStretch(1);
+  scroll->setWidget(fields);
+  outer->addWidget(scroll, 1);
   outer->addLayout(buttons);
   int row = 0;
   for (const Field_Resource& r : resource.Fields) {
     Field_View f;
     f.Kind = r.Kind;
+    f.Multi_Line = r.Kind == Field_Kind::Text && r.Multi_Line;
     QWidget* w = Make_Field(s, view.Id, r);
     f.Widget = w;
     if (r.Kind == Field_Kind::Push_Button) {
@@ -538,6 +570,12 @@ QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resou
                r.Kind == Field_Kind::Picture) {
       grid->addWidget(w, row++, 1);
     } else {
+      // A box of lines takes the height the form leaves.
+      if (f.Multi_Line) {
+        grid->setRowStretch(row, 1);
+        column->setStretch(0, 1);
+        column->setStretch(1, 0);
+      }
       grid->addWidget(w, row++, 0, 1, 2);
     }
     view.Fields[r.Id] = f;
@@ -708,6 +746,14 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     case Field_Kind::Text:
     case Field_Kind::Integer:
     case Field_Kind::Real: {
+      if (view.Multi_Line) {
+        auto* box = static_cast<QPlainTextEdit*>(w);
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (box->toPlainText() != lines) box->setPlainText(lines);
+        box->setReadOnly(f.State == Field_State::Read_Only);
+        break;
+      }
       auto* edit = static_cast<QLineEdit*>(w);
       if (edit->text() != text) edit->setText(text);
       edit->setReadOnly(f.State == Field_State::Read_Only);
