@@ -1828,6 +1828,26 @@ TEST_F(WriteQKD, LayoutAndRoundTrip) {
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Biso, 0.5f);
 }
 
+// A group that no tabulated symbol names (P 2/m with its origin moved by a/4) is written as
+// generators, never as "Spgr Unknown", and reads back as the same group.
+TEST_F(WriteQKD, GroupsWithoutATabulatedSymbolAreWrittenAsGenerators) {
+  Structure s = Test_Structure();
+  formats_internal::Group_From_Operators({"x,y,z", "-x+1/2,y,-z", "-x+1/2,-y,-z", "x,-y,z"}, "GEN", s.group);
+  ASSERT_EQ(s.group.Multiplicity, 4);
+  ASSERT_LE(HM_Setting_Row(s.group.HM_Symbol), 0) << s.group.HM_Symbol;
+  Temp_File file("generators.qkd");
+  const int unit = Find_Free_Unit_Number();
+  ASSERT_EQ(Open_Unit(unit, file.Name(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_QKD(unit, s.cell, s.group, s.atoms);
+  Close_Unit(unit);
+  const Lines lines = file.Read();
+  for (const std::string& line : lines) EXPECT_EQ(Upper_Case(line).find("SPGR"), std::string::npos) << line;
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_TRUE(Equal_SpaceGroups(group, s.group));
+  EXPECT_EQ(atoms.Atom_Count, s.atoms.Atom_Count);
+}
+
 TEST_F(WriteQKD, AtomAndMoleculeLinesColumnByColumn) {
   auto field = [](const std::string& text, std::size_t width) { return Pad_Text(text, width); };
   Atom_Site_List_Type atoms;
