@@ -25,14 +25,9 @@ struct Species_Lookup_Type {
   int32_t First_Missing = -1;           // position of the first atom not found
 };
 
-/// The species of an atom in the one form of the tables ("Si+4", "O-2", "Fe"): its
-/// scattering symbol when that names an element or an ion of one, else its chemical symbol.
-std::string Species_Of(const Atom_Site_Type& atom) {
-  const std::string scat = Normalised_Species(atom.Scat_Symbol);
-  const std::size_t letters = scat.find_first_of("+-");
-  if (Is_Element_Symbol(scat.substr(0, letters))) return scat;
-  return Normalised_Species(atom.Chem_Symbol);
-}
+/// The scattering symbol of an atom in the one form of the tables ("Si+4", "O-2", "Fe")
+/// when it names an element or an ion of one; any other symbol as written.
+std::string Species_Of(const Atom_Site_Type& atom) { return Normalised_Species(atom.Scat_Symbol); }
 
 /// The record of the filled X-ray table whose label is `species` (lower case), the table's
 /// size when there is none.
@@ -48,11 +43,7 @@ std::size_t Xray_Record_Of(const std::string& species) {
 std::size_t Xray_Record_Of_Atom(const Atom_Site_Type& atom) {
   const std::string species = Species_Of(atom);
   std::size_t found = Xray_Record_Of(species);
-  if (found < Xray_Coeff_Table.size() || Species_Charge(species) == 0) {
-    // A symbol that names no element (an object, a table label) is looked up as written.
-    if (found == Xray_Coeff_Table.size()) found = Xray_Record_Of(Trim_Text(atom.Scat_Symbol));
-    return found;
-  }
+  if (found < Xray_Coeff_Table.size() || Species_Charge(species) == 0) return found;
   const std::string element = species.substr(0, species.find_first_of("+-"));
   found = Xray_Record_Of(element);
   if (found < Xray_Coeff_Table.size() && !Warn_SF) {

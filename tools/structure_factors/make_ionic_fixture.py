@@ -5,7 +5,7 @@ Usage: /usr/bin/python3 make_ionic_fixture.py FIXTURE_DIR
 
 For quartz, corundum and Y2O3 (CIF files of Debian's libavogadro-data copied into
 FIXTURE_DIR, type symbols "Si4+", "Al3+", "Y3+", "O2-", no displacement parameters) cctbx
-reads each file and computes, for 30 reflections, by direct summation over the unit cell:
+reads each file and computes, for 30 reflections that its group does not extinguish, by direct summation over the unit cell:
 - X-rays: the four-Gaussian form factors of the ions from cctbx's "it1992" table, except
   O2-, for which the library tabulates another fit (4.758 exp(-7.831 s^2) + 3.637
   exp(-30.05 s^2) + 1.594) that is used instead; no f', f'';
@@ -56,7 +56,10 @@ def main():
         xs = list(iotbx.cif.reader(file_path=os.path.join(folder, name)).build_crystal_structures().values())[0]
         ions = sorted({sc.scattering_type for sc in xs.scatterers()})
         assert all("+" in i or "-" in i for i in ions), ions
-        indices = [(h, k, l) for h in range(0, 4) for k in range(-2, 3) for l in range(1, 4)][:30]
+        # 30 reflections that the group does not extinguish.
+        candidates = [(h, k, l) for h in range(0, 5) for k in range(-3, 4) for l in range(1, 5)]
+        absent = miller.set(xs.crystal_symmetry(), flex.miller_index(candidates)).sys_absent_flags().data()
+        indices = [hkl for hkl, a in zip(candidates, absent) if not a][:30]
         ms = miller.set(xs.crystal_symmetry(), flex.miller_index(indices))
         stol = [ms.unit_cell().stol(i) for i in indices]
         fx = sums(xs, indices, form_factor)

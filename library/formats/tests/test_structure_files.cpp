@@ -897,7 +897,7 @@ TEST(CIFAtomSites, SymbolsFromLabelsOccupancyOrderAndErrors) {
   ASSERT_EQ(count, 4);
   // The fully occupied atom comes first, the occupancies relative to the largest.
   EXPECT_EQ(atoms.Atoms[0].Label, "Ow1");
-  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "Ow");
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "O");  // "Ow" is no element: its first letter
   EXPECT_EQ(atoms.Atoms[2].Label, "O1");
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Occ, 0.25f);
   EXPECT_EQ(atoms.Atoms[1].Chem_Symbol, "Fe");
@@ -1263,13 +1263,15 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
     EXPECT_NE(Message().find("is on hexagonal axes, but the cell is rhombohedral"), std::string::npos) << Message();
   }
   // The two origin choices differ in their operators, not only in their codes.
-  const Space_Group_Type one = Group_Of("P n n n:1");  // the builder alone drops the choice of a symbol
+  const Space_Group_Type two = Group_Of("P n n n");  // a symbol without a suffix: the second choice
+  EXPECT_TRUE(Equal_SpaceGroups(Group_Of("P n n n:1"), Group_Of("P n n n :1")));
   Space_Group_Type read;
   Cell_Type cell;
   Atom_Site_List_Type atoms;
   const Lines lines = CIF_With_Symbol("'P n n n :1'");
   Read_CIF_Phase(lines, Count(lines), cell, read, atoms);
-  EXPECT_FALSE(Equal_SpaceGroups(one, read));
+  EXPECT_FALSE(Equal_SpaceGroups(two, read));
+  EXPECT_TRUE(Equal_SpaceGroups(Group_Of("P n n n:1"), read));
   Space_Group_Type table;
   Set_SpaceGroup("P N N N:1", table, std::nullopt, std::nullopt, "HMS");
   EXPECT_TRUE(Equal_SpaceGroups(table, read));

@@ -823,14 +823,19 @@ TEST(StructureFactorsTables, SpeciesRecordWithAdditionalFactors) {
   EXPECT_FLOAT_EQ(sp.Dfpp[1], 0.7f);
   EXPECT_EQ(sp.Xray_Coeffs[1].Z, 8);
   EXPECT_TRUE(Has_Line(lines, "  WAVELENGTH:   1.540600 Angstroms"));
+  // An ion that the table lacks is its neutral atom, with a warning; a symbol that names
+  // no element is refused.
   atoms.Atoms[1].Scat_Symbol = "O-5";
   Set_Species_Form_Factors(atoms, sp, ok, mess);
+  EXPECT_TRUE(ok) << mess;
+  EXPECT_EQ(Warn_SF_Mess, "The X-ray form factor of the ion O-5 is not tabulated: that of O is used");
+  atoms.Atoms[1].Scat_Symbol = "Qz";
+  Set_Species_Form_Factors(atoms, sp, ok, mess);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(mess, "Error: X-ray scattering form factor coefficients not found for o-5 ");
+  EXPECT_EQ(mess, "Error: X-ray scattering form factor coefficients not found for qz  ");
 }
 
 }  // namespace
-}  // namespace orvl
 
 namespace {
 
@@ -920,3 +925,5 @@ TEST(IonicSpecies, SpeciesInEveryWrittenFormAndIonsTheTableLacks) {
   EXPECT_EQ(Pad_Text(sp.Xray_Coeffs[0].Label, 4), "si  ");
   EXPECT_GT(std::fabs(sp.Br[0]), 0.1f);
 }
+
+}  // namespace orvl

@@ -158,6 +158,41 @@ TEST_F(Tervaln, Outside_Cif_Files_Give_The_Structure_Factors_Of_Cctbx) {
   }
 }
 
+// A group that no tabulated setting describes, even with its origin moved (a twofold axis
+// along [110] of a P 1 cell), is written out as its operators, which ks2k builds.
+TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operators) {
+  std::ofstream(dir / "diagonal.cif") << "data_diagonal\n"
+                                         "_cell_length_a 5.0\n_cell_length_b 5.0\n_cell_length_c 6.0\n"
+                                         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 100\n"
+                                         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'y,x,-z'\n"
+                                         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                                         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                         "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+  ASSERT_EQ(Run(TERVALN_EXE, "diagonal.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  EXPECT_NE(File_Text(dir / "tervaln.screen").find("they are written out in the control file (diagonal.cif)"),
+            std::string::npos);
+  const std::string pcr = File_Text(dir / "diagonal.pcr");
+  EXPECT_EQ(pcr.find("nknown"), std::string::npos) << pcr;
+  EXPECT_NE(pcr.find("SYMM y,x,-z"), std::string::npos) << pcr;
+  Make_Simulation(dir / "diagonal.pcr");
+  Run(KS2K_EXE, "diagonal", "ks2k.screen");
+  const auto f = Moduli(dir / "diagonal.hkl");
+  ASSERT_FALSE(f.empty()) << File_Text(dir / "ks2k.screen");
+  // The twofold axis along [110] relates F(h k l) to F(k h -l), and only those.
+  int related = 0, unrelated = 0;
+  for (const auto& [h, modulus] : f) {
+    if (h[0] == h[1]) continue;
+    if (const auto image = f.find({h[1], h[0], -h[2]}); image != f.end()) {
+      EXPECT_NEAR(modulus, image->second, 1e-3 * modulus + 1e-3) << h[0] << h[1] << h[2];
+      ++related;
+    }
+    if (const auto other = f.find({h[1], h[0], h[2]}); other != f.end() && h[2] != 0)
+      unrelated += std::fabs(modulus - other->second) > 1e-2 * modulus;
+  }
+  EXPECT_GT(related, 10);
+  EXPECT_GT(unrelated, 10);
+}
+
 TEST_F(Tervaln, Failed_Runs_End_With_A_Non_Zero_Status) {
   EXPECT_EQ(Run(TERVALN_EXE, "", "none.screen"), 1);
   EXPECT_EQ(File_Text(dir / "none.screen"),
