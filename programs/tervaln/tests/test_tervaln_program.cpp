@@ -193,6 +193,26 @@ TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operator
   EXPECT_GT(unrelated, 10);
 }
 
+// A cell that contradicts its group (P -3 with gamma 90, as a CIF file of W2C gives it) takes
+// the shape of the group's Laue class, and the listing says so.
+TEST_F(Tervaln, A_Cell_That_Contradicts_Its_Group_Is_Reported_In_The_Listing) {
+  std::ofstream(dir / "w2c.cif") << "data_w2c\n"
+                                    "_cell_length_a 5.19\n_cell_length_b 5.19\n_cell_length_c 4.72\n"
+                                    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                                    "_symmetry_space_group_name_H-M 'P -3'\n"
+                                    "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                                    "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                    "W1 W 0.333 0.667 0.25\nC1 C 0 0 0\n";
+  ASSERT_EQ(Run(TERVALN_EXE, "w2c.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  Make_Simulation(dir / "w2c.pcr");
+  Run(KS2K_EXE, "w2c", "ks2k.screen");
+  const std::string out = File_Text(dir / "w2c.out");
+  EXPECT_NE(out.find(" => Warning: the cell of phase  1 in pattern  1 contradicts the Laue class -3 of its group:"),
+            std::string::npos)
+      << out.substr(0, 3000);
+  EXPECT_NE(out.find("    taken as    5.19000   5.19000   4.72000   90.000   90.000  120.000"), std::string::npos);
+}
+
 TEST_F(Tervaln, Failed_Runs_End_With_A_Non_Zero_Status) {
   EXPECT_EQ(Run(TERVALN_EXE, "", "none.screen"), 1);
   EXPECT_EQ(File_Text(dir / "none.screen"),
