@@ -14,6 +14,8 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/stravel/stravel_outputs.hpp"
 #include "programs/stravel/stravel_run.hpp"
 
@@ -239,6 +241,40 @@ std::string Base_Name_Of(const std::string& input_name) {
   return (path.parent_path() / file).string();
 }
 
+std::string Svl_Failure_Line(const Stravel_Run_Type& run) {
+  const Stacking_Model_Type& m = run.model;
+  std::string where;
+  if (m.svl_line_read > 0) where = " (line " + std::to_string(m.svl_line_read) + ")";
+  return " => ERROR in " + orvl::Trim_Text(run.input_name) + where + ": " + orvl::Trim_Text(m.Err_Svl_Mess);
+}
+
+bool Job_Lines_Readable(const std::string& name) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(orvl::Trim_Text(name), ec) && orvl::Read_Text_File(orvl::Trim_Text(name), lines);
+}
+
+bool Job_Asks_To_Replace_Files(const std::string& name) {
+  std::vector<std::string> lines;
+  if (!orvl::Read_Text_File(orvl::Trim_Text(name), lines)) return false;
+  for (const std::string& l : lines) {
+    std::istringstream words(l);
+    std::string first;
+    if (words >> first && orvl::Upper_Case(first) == "REPLACE_FILES") return true;
+  }
+  return false;
+}
+
+std::string Svl_Input_Name(const std::string& name) {
+  // A job named without its extension, as for the other programs of the suite.
+  std::error_code ec;
+  const std::string with_extension = name + ".svl";
+  if (!std::filesystem::is_regular_file(name, ec) && std::filesystem::path(name).extension() != ".svl" &&
+      std::filesystem::is_regular_file(with_extension, ec))
+    return with_extension;
+  return name;
+}
+
 std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension) {
   if (run.model.replace_files) {
     std::string name;
@@ -321,15 +357,23 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
     run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line));
   }
 
+  run.input_name = Svl_Input_Name(run.input_name);
   run.cpu_start = Cpu_Seconds();
   std::ifstream data_base(run.data_base_path);
   if (!data_base)
-    throw Stravel_Stop(" => ERROR: the scattering-factor data base " + run.data_base_path + " cannot be opened");
+    throw Stravel_Stop(" => ERROR: the scattering-factor data base " + run.data_base_path + " cannot be opened (" +
+                       orvl::Database_Lookup_Note(run.data_base_path) + ")");
   e.scattering_file_path = run.data_base_path;
   run.base_name = Base_Name_Of(run.input_name);
 
   bool read_ok = true;
   READ_SVL_FILE(m, orvl::Trim_Text(run.input_name), read_ok);
+  const std::string failure = m.Err_Svl ? Svl_Failure_Line(run) : std::string();
+  // A job that cannot be read at all leaves no listing behind; one whose reading failed
+  // names its listing as the job asks, so that failed runs do not pile up numbered listings
+  // next to the one a good run replaces.
+  if (m.Err_Svl && !Job_Lines_Readable(run.input_name)) throw Stravel_Stop(failure);
+  if (m.Err_Svl && !m.replace_files) m.replace_files = Job_Asks_To_Replace_Files(run.input_name);
 
   bool ok = true;
   std::string listing;
@@ -353,12 +397,8 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   }
 
   if (m.Err_Svl) {
-    std::string where;
-    if (m.svl_line_read > 0) where = " (line " + std::to_string(m.svl_line_read) + ")";
-    const std::string line =
-        " => ERROR in " + orvl::Trim_Text(run.input_name) + where + ": " + orvl::Trim_Text(m.Err_Svl_Mess);
-    Listing(run, line);
-    throw Stravel_Stop(line);
+    Listing(run, failure);
+    throw Stravel_Stop(failure);
   }
   Say(run, " => Structure input file read in");
   COPY_MODEL_TO_ENGINE(m, e);

@@ -70,6 +70,16 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
 /// The base name of an input name: up to its first "." (blank without one), or the text
 /// before its first "_new" when it holds one.
 std::string Base_Name_Of(const std::string& input_name);
+/// The input file of a job named with or without its ".svl": `name` itself when it is a
+/// file (or already ends with ".svl"), otherwise `name`.svl when that file exists.
+std::string Svl_Input_Name(const std::string& name);
+/// The message of a job whose reading failed: the file, the line when known, the reason.
+std::string Svl_Failure_Line(const Stravel_Run_Type& run);
+/// True when the job file exists and its lines can be read.
+bool Job_Lines_Readable(const std::string& name);
+/// True when a line of the job file begins with REPLACE_FILES (read even where the reader
+/// stopped before it).
+bool Job_Asks_To_Replace_Files(const std::string& name);
 /// The name of the next output of the run with `extension` (replacing or numbered).
 std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension);
 /// Replaces base.svl with a copy of base_new.svl.

@@ -59,17 +59,20 @@ bool Stage_Refused(Run_Type& run) {
   return run.Read.PCR_Error;
 }
 
-/// A contributing phase of a profile pattern whose kind has no structure-factor routine in
-/// this build (the magnetic symmetry-mode model): the run stops before its first cycle with
-/// a message naming them, instead of refining intensities of zero. True when it stops.
+/// A contributing phase whose kind has no structure-factor routine in this build: the run
+/// stops before its first cycle with a message naming them, instead of refining intensities
+/// of zero. True when it stops. Profile patterns check every kind; integrated intensities
+/// (and single-crystal runs) the phases with displacement matrices, which no intensity
+/// routine takes.
 bool Structure_Factors_Missing(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != 0) return false;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
-    if (!Pattern_On(run, p) || run.Store.INTEGRATED_DATA(p)) continue;
+    if (!Pattern_On(run, p)) continue;
+    const bool integrated = run.Store.RUN_ITEMS.Cry != 0 || run.Store.INTEGRATED_DATA(p);
     for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
       if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
       const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
       const Phase_Kind kind = Kind_Of(jbt);
+      if (integrated && Model_Of(kind) != Phase_Kind::Modulated_Crystal_Magnetic) continue;
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       if (kind == Phase_Kind::Rigid_Body) continue;
       const Phase_Kind model = Model_Of(kind);
@@ -106,10 +109,13 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
   return s;
 }
 
+/// Chi-square did not decrease with Dum = 2: the run stops, the run driver saying why in the
+/// listings and on the screen and ending with a failure status.
 void Check_Stop_Divergence(Run_Type& run, std::int32_t c) {
   WRITE_MESSAGE_NUM(run.Messages, " STOP at cycle", c, 0.0f, 1);
   WRITE_MESSAGE(run.Messages, " because of divergence");
-  WRITE_MESSAGE_STOP(run.Messages, " STOP because of divergence", 1);
+  Refuse(run, orvl::Fortran_Write("(a,i3,a)", " STOP because of divergence: Chi2 did not decrease at cycle", c,
+                                  " (Dum = 2)"));
 }
 
 void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float s) {
@@ -123,6 +129,9 @@ void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float 
   WRITE_MESSAGE(run.Messages, "==> Check wrong box constraints, 0-initial values, etc");
   WRITE_MESSAGE_STOP(run.Messages, "Unrecoverable divergence!! ", 0);
   WRITE_MESSAGE(run.Messages, "WARNING: Abnormal end, final calculations and writing...");
+  // The run ends here with a failure status, the listings and the screen naming the rule.
+  Refuse(run, orvl::Fortran_Write("(a,i3,a)", " => Strong divergence at cycle", c,
+                                  ": Chi2 above 5000 times that of the first cycle; the refinement stops"));
 }
 
 /// Writes the structure-viewer files of a cycle (Ls2 = 5).
@@ -467,7 +476,11 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     }
     if (interrupted || Stop_Requested(run)) break;
     const Cycle_End end = Convergence_Test(run, prev_chi2, s, n, CONV_BY_SHIFTS(run) != 0, items.Dum, items.Eps);
-    if (end == Cycle_End::Diverged) Check_Stop_Divergence(run, c);
+    if (end == Cycle_End::Diverged) {
+      Check_Stop_Divergence(run, c);
+      result = 1;
+      return;
+    }
     if (end == Cycle_End::Next) continue;
     // Converged: the results once more with zero shifts.
     run.Cycle.CONV_FLAG = 123;

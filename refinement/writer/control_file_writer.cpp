@@ -145,8 +145,9 @@ void WRITE_PCR(Run_Type& run) {
   Write_Pattern_Refinement_Lines(run, out);
   Write_Phases(run, out);
   WRITE_RUN_TRAILING_LINES(run, out);
-  if (!out.Refusal.empty()) {
-    Report_Failure(run, Not_Available_Text(out.Refusal) + ": " + target + " is not written");
+  if (!out.Fault.empty() || !out.Refusal.empty()) {
+    Report_Failure(run, (out.Fault.empty() ? Not_Available_Text(out.Refusal) : " => " + out.Fault) + ": " + target +
+                            " is not written");
     return;
   }
   // A signal caught while the lines were made: the run ends without replacing the file.

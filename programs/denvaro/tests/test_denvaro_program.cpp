@@ -245,6 +245,14 @@ const std::vector<Dialogue>& Dialogues() {
         " \n   Calculated Hall Symbol : -P 2ybc         \n \n", " => Press <enter> to continue ...", "     Space Groups Menu "},
        {" Space Group generated from the set of generators:", "  => Generator #  2:  -x,-y,-z",
         "  Calculated Hall Symbol : -P 2ybc"}},
+      // Fdd2 typed without its F centring, which the products make: the whole group.
+      {"Typed_Generators_Whose_Products_Make_The_Centring", "1\n3\n\n2\n-x,-y,z\nx+1/4,-y+1/4,z+1/4\n\n0\n",
+       {" =>   Number of Space group:  43", " =>  Hermann-Mauguin Symbol: F d d 2", " =>             Hall Symbol: F 2 -2d"},
+       {}},
+      // Built-in generators whose derived Hall text spells another setting are found by
+      // their operators.
+      {"Hall_Symbol_Of_F_bar4_3_c", "1\n4\ny\nF -4 3 c\n\n0\n", {"   Calculated Hall Symbol : F -4c 2 3"}, {}},
+      {"Hall_Symbol_Of_A_b_a_2", "1\n4\ny\nA b a 2\n\n0\n", {"   Calculated Hall Symbol : A 2 -2ac"}, {}},
       {"Group_Of_Ten_Typed_Generators", "1\n3\n\n12\nx+1/2,y+1/2,z\n-x,-y,-z\n-x,y,-z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\nx,y,z\n\n0\n",
        {" Give the number of generators (max 10): ", " -> Give the generator number 10: ",
         " =>  Hermann-Mauguin Symbol: C 1 2/m 1", " => SYMM(  8): x+1/2,-y+1/2,z"},

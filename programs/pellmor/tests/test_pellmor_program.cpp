@@ -245,7 +245,7 @@ TEST_F(Pellmor_Input_End, A_Missing_Data_Base_Gives_Its_Message_And_A_Non_Zero_S
   EXPECT_EQ(Run("\n", (dir / "nowhere").string(), screen), 1);
   EXPECT_EQ(screen, " ... Reading database ....\n ... Error reading the database ....\n"
                     "     Error opening the data base: " + (dir / "nowhere" / "Databases" / "magnetic_data.txt").string() +
-                    "\n ... Press <cr> to finish");
+                    " (KESTRANE is " + (dir / "nowhere").string() + ")\n ... Press <cr> to finish");
   EXPECT_FALSE(fs::exists(dir / "pellmor_results.txt"));
   EXPECT_EQ(Run("", "", screen), 1);
   EXPECT_NE(screen.find(" => The KESTRANE environment variable is not defined! "), std::string::npos) << screen;

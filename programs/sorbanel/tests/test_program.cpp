@@ -136,6 +136,9 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
       {"vary", " => ERROR! Too many (>50) VARY lines!"},
       {"sharp", " => A sharpening factor of 0 gives the sharpened peaks of phase 1 no width"},
       {"few", " => The fit has      3 observations for    4 free parameters"},
+      {"nickel",
+       " => The job nickel.qkd names no observed G(r) file for pattern 1: give it with PDFGETFILE, or run "
+       "'sorbanel nickel calc' for a calculation"},
   };
   // Refinement jobs that the set-up refuses: a code on the fraction of the last phase, a
   // 51st VARY line, a zero sharpening factor, fewer points than free parameters.
@@ -159,6 +162,46 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
     const std::string screen = Screen();
     EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
     EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+  }
+}
+
+TEST_F(Sorbanel_Program, VaryLinesAloneSayWhatTheRefinementLacks) {
+  // Without GVARY lines and LSQ_CONDITIONS the VARY lines request no refinement.
+  std::string t = Read_File(dir / "nickel_fit.qkd");
+  for (const std::string& gone : {std::string("GVARY scalef qdamp\n"), std::string("GVARY delta2 cell\n")})
+    t.erase(t.find(gone), gone.size());
+  t.erase(t.find("LSQ_CONDITIONS"));
+  Write_File(dir / "only_vary.qkd", t + "VARY xyz Ni\n");
+  EXPECT_EQ(Run("only_vary"), 0) << Screen();
+  const std::string why = " => NO parameter to refine! (VARY lines refine only with a GVARY line or an "
+                          "LSQ_CONDITIONS block)";
+  EXPECT_NE(Screen().find(why + ", putting refinement=.false."), std::string::npos) << Screen();
+  EXPECT_NE(Read_File(dir / "only_vary_pdf.out").find(why), std::string::npos);
+  // A job without VARY lines keeps the plain message.
+  Write_File(dir / "no_vary.qkd", t);
+  EXPECT_EQ(Run("no_vary"), 0) << Screen();
+  EXPECT_NE(Screen().find(" => NO parameter to refine!, putting refinement=.false."), std::string::npos) << Screen();
+}
+
+TEST_F(Sorbanel_Program, TheCellContentOfTheOccupanciesIsShownBeforeTheCalculation) {
+  // Rutile: Ti on 2a and O on 4f of P 42/mnm (general multiplicity 16). Occupancies m/M
+  // give TiO2 twice; occupancies of 1 for both full sites give as many O as Ti.
+  const std::string head = "PATTERN_ 1.0\nRADIATION X-rays\nPDF_RANGE 1.0 0.01 6.0\nPHASE_ 1.0\n"
+                           "CELL 4.594 4.594 2.959 90 90 90\nSPGR P 42/m n m\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ATOM Ti Ti 0 0 0 0.5 0.125\nATOM O O 0.3048 0.3048 0 0.5 0.25\n", "Ti2.000O4.000"},
+      {"ATOM Ti Ti 0 0 0 0.5 1.0\nATOM O O 0.3048 0.3048 0 0.5 1.0\n", "Ti2.000O2.000"},
+  };
+  for (const auto& [atoms, content] : cases) {
+    SCOPED_TRACE(content);
+    Write_File(dir / "rutile.qkd", head + atoms);
+    EXPECT_EQ(Run("rutile calc"), 0) << Screen();
+    const std::string line = " => Cell content of phase  1 from the occupancies (full site: m/M): " + content;
+    const std::string screen = Screen();
+    ASSERT_NE(screen.find(line), std::string::npos) << screen;
+    // It comes before the calculation of G(r).
+    EXPECT_LT(screen.find(line), screen.find(" => Writing pairs-file in")) << screen;
+    EXPECT_NE(Read_File(dir / "rutile_pdf.out").find(line), std::string::npos);
   }
 }
 

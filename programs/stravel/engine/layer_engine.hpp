@@ -276,9 +276,14 @@ struct Layer_Engine_State {
   int64_t intensity_evaluations = 0;  // points evaluated by INTENS and INTEN2 (profiling)
   bool l_periodic = false;  // set by L_STEP
   double W_hk = 0.0;        // finite-width constant of the current rod
+  double l_moment = 0.0;    // integral of I l dl over the interval of the last GLQ16 or AGLQ16
   // Generators: the sequence generator of GETLAY and the subtractive generator of the
   // symmetry tests.
   std::mt19937_64 sequence_rng;
+  // Seed of the sequence generator, set once by the first GETLAY of a run: 0 draws one
+  // from the clock (and keeps it here); a caller may set it beforehand to repeat a run.
+  uint64_t sequence_seed = 0;
+  bool sequence_seeded = false;
   std::array<double, 56> uniform_table{};
   int32_t uniform_inext = 0, uniform_inextp = 0;
   bool uniform_initialised = false;

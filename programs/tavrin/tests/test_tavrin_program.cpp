@@ -133,6 +133,12 @@ TEST_F(Tavrin_Program, SolvesTheBundledExampleFromItsIntensities) {
                            "= Final Cost of minimized functions =", "LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)",
                            "  CPU-Time: "})
     EXPECT_NE(out.find(text), std::string::npos) << text;
+  // The refinable parameters in the library's table of atom parameters: one row per coded
+  // coordinate, named by its atom.
+  const std::size_t table = out.find(" => Refinable Parameters: ");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_NE(out.find("    Name      N.Param   Code-Name       Value        L.Bound", table), std::string::npos);
+  EXPECT_NE(out.find("    X_Sn", table), std::string::npos);
 }
 
 TEST_F(Tavrin_Program, ResultFilesFollowTheirLayouts) {

@@ -154,4 +154,19 @@ TEST_F(Torvane_Program, ErrorsExitNonZero) {
   EXPECT_FALSE(Has(screen, "press <cr>"));
 }
 
+TEST_F(Torvane_Program, AtomsThatCoincideAfterSymmetryAreNamed) {
+  // MgTiO3 of libavogadro-data lists every position of the cell as an atom of its own.
+  const fs::path cif = "/usr/share/avogadro2/crystals/titanates/MgTiO3.cif";
+  std::error_code ec;
+  if (!fs::exists(cif, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  fs::copy_file(cif, dir / "mgtio3.cif");
+  ASSERT_EQ(Run("mgtio3"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " => Warning! Atoms that coincide after symmetry, each counted in the charges: "
+                          "Mg1, Mg2; Ti1, Ti2; O1, O2, O3, O4, O5, O6"))
+      << screen;
+  const std::string fch = Read_File(dir / "mgtio3.fch");
+  EXPECT_TRUE(Has(fch, " => Warning! Atoms Ti1, Ti2 coincide after symmetry")) << fch;
+}
+
 }  // namespace
