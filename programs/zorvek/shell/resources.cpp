@@ -240,10 +240,13 @@ kit::Dialog_Resource Constants_Dialog(int32_t id, const std::string& title, int3
 }
 
 kit::Dialog_Resource Graphic_Format_Dialog() {
-  kit::Dialog_Resource d{Dialog_Graphic_Format, "Select Graphic Format File", 360, 300, {}};
-  const std::array<std::pair<int32_t, const char*>, 6> choices{
+  kit::Dialog_Resource d{Dialog_Graphic_Format, "Select Graphic Format File", 360, 390, {}};
+  const std::array<std::pair<int32_t, const char*>, 9> choices{
       {{Radio_PostScript, "PostScript (PS)"},
+       {Radio_EPS, "Encapsulated PostScript (EPS)"},
+       {Radio_PDF, "Portable Document Format (PDF)"},
        {Radio_SVG, "Scalable Vector Graphics (SVG)"},
+       {Radio_JPEG, "JPEG image (JPG)"},
        {Radio_Bitmap, "BMP, PCX or PNG"},
        {Radio_DXF, "Autocad (DXF)"},
        {Radio_CGM, "Computer Graphics Metafile (CGM)"},
