@@ -12,6 +12,7 @@
 #include "programs/zorvek/shell/qkd_for_pdf.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/refinement_runs.hpp"
+#include "programs/zorvek/shell/toolbar_icons.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 
 namespace zv {
@@ -438,6 +439,7 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(QKD_Dialog());
   r.Dialogs.push_back(Preferences_Dialog_Resource());
   r.Icons = Icons;
+  for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;
 }
 
