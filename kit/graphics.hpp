@@ -14,6 +14,7 @@
 // (kit/system.hpp) and the call returns false or -1.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,11 @@ void Text(double x, double y, const std::string& text);
 bool Draw_Png(const std::vector<uint8_t>& png, double x1, double y1, double x2, double y2);
 /// The same for an icon resource, by name.
 bool Draw_Resource_Bitmap(const std::string& name, double x1, double y1, double x2, double y2);
+/// A picture drawn apart from every window, as the contents of a PNG file: `draw` runs
+/// on a target of width x height pixels with a transparent ground, the whole of it the
+/// drawing area, in units 0..width from the left and 0..height from the bottom, and the
+/// drawing state new. The present target and drawing state are kept. Icons are drawn so.
+std::vector<uint8_t> Drawn_Png(int32_t width, int32_t height, const std::function<void()>& draw);
 
 // ---- Hardcopy and export ----
 

@@ -636,6 +636,44 @@ bool Draw_Resource_Bitmap(const std::string& name, double x1, double y1, double 
   return false;
 }
 
+std::vector<uint8_t> Drawn_Png(int32_t width, int32_t height, const std::function<void()>& draw) {
+  if (width < 1 || height < 1) return {};
+  Gfx_Type& g = Gfx();
+  // The picture is a bitmap of no window for the time of the drawing; an open hardcopy
+  // waits meanwhile.
+  const State_Type state = g.State;
+  const Target kind = g.Target_Kind;
+  const int32_t target = g.Target_Id;
+  std::unique_ptr<Hardcopy_Type> hardcopy = std::move(g.Hardcopy);
+  const int32_t id = g.Next_Bitmap++;
+  Picture_Type& picture = g.Bitmaps[id];
+  picture.Reset(width, height);
+  std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0u);
+  const auto restore = [&] {
+    g.Bitmaps.erase(id);
+    g.State = state;
+    g.Target_Kind = kind;
+    g.Target_Id = target;
+    g.Hardcopy = std::move(hardcopy);
+  };
+  g.State = State_Type{};
+  g.Target_Kind = Target::Bitmap;
+  g.Target_Id = id;
+  Set_Units(0.0, 0.0, width, height);
+  try {
+    draw();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  Raster_Type image;
+  image.Width = picture.Width;
+  image.Height = picture.Height;
+  image.Pixels = picture.Pixels;
+  restore();
+  return Png_Bytes(image);
+}
+
 }  // namespace kit
 
 namespace kit::gfx {

@@ -21,11 +21,12 @@ std::string Run_Control_Path() {
 
 void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
   if (!hooks.Plot_Ready || hooks.New_Run_Pending) {
-    plot.Window = SET_PLOT_LIMITS(run);
+    Reset_Plot_Window(run, plot);
     SET_PLOT_AREA(plot);
     hooks.Plot_Ready = true;
     hooks.New_Run_Pending = false;
   }
+  Note_Plot_Cycle(run, plot);
   if (step >= 1) DRAW_RUN_PLOT(run, plot, true);
   kit::Serve_Repaints();
 }

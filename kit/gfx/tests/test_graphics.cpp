@@ -54,6 +54,29 @@ TEST_F(Gfx_Test, BitmapIsDrawnOffScreenAndCopiedOntoTheWindow) {
   EXPECT_EQ(Pixel(kit::Window_Image(kit::Main_Window), 0, 0), 0x0000FFu);
 }
 
+TEST_F(Gfx_Test, APictureDrawnApartFromTheWindowsIsAPngOnATransparentGround) {
+  Start(160, 80);
+  kit::Clear_Target(kit::Rgb(0, 200, 0));
+  kit::Set_Units(0, 0, 10, 10);
+  kit::Set_Colour(kit::Rgb(0, 0, 255));
+  const std::vector<uint8_t> png = kit::Drawn_Png(16, 8, [] {
+    kit::Set_Fill(kit::Fill_Kind::Solid);
+    kit::Set_Colour(kit::Rgb(255, 0, 0));
+    kit::Rectangle(8, 0, 16, 8);  // the right half, in the picture's pixels
+  });
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(kit::Png_Size(png, w, h));
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 8);
+  // The window is the target again, with its units and colour.
+  EXPECT_EQ(kit::Current_Colour(), kit::Rgb(0, 0, 255));
+  ASSERT_TRUE(kit::Draw_Png(png, 0, 0, 10, 10));
+  const kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+  EXPECT_EQ(Pixel(image, 20, 40), 0x00C800u) << "the left half lets the window show through";
+  EXPECT_EQ(Pixel(image, 140, 40), 0xFF0000u);
+  EXPECT_TRUE(kit::Drawn_Png(0, 8, [] {}).empty());
+}
+
 TEST_F(Gfx_Test, ExclusiveOrItemDrawnTwiceLeavesTheWindowAsItWas) {
   Start(300, 200);
   const int32_t bitmap = kit::Create_Bitmap(kit::Main_Window);
