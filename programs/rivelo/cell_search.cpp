@@ -203,7 +203,8 @@ std::vector<Candidate_Cell> Candidate_Cells(const std::vector<Vec3>& g, const Se
 /// Step 9a-c: the Niggli cell of the parameters and the conventional cell of its lattice,
 /// with the matrix T that turns indices of the given cell into conventional ones.
 /// `niggli` receives the Niggli parameters and `reduced` whether the reduction worked.
-/// False when the reduction fails or no conventional cell is found.
+/// False when the reduction fails (`text` then holds its error) or no conventional cell
+/// is found.
 bool Reduce_Cell(const Viewer_Model_Type& model, const std::array<float, 6>& par, std::array<float, 6>& niggli,
                  bool& reduced, orvl::Cell_Type& conv, Mat3& T, std::string& text) {
   niggli = par;
@@ -212,7 +213,11 @@ bool Reduce_Cell(const Viewer_Model_Type& model, const std::array<float, 6>& par
   orvl::Init_Err_Cell();
   orvl::Niggli_Cell_From_Cell(niggli, nullptr, &niggli_cell, &tn);
   reduced = !orvl::Err_Cell;
-  if (!reduced) return false;
+  if (!reduced) {
+    // The reduction gives no cell: there is nothing to go on from.
+    text = orvl::Pad_Text(orvl::Trim_Text(orvl::Err_Cell_Mess), 80);
+    return false;
+  }
   orvl::Twofold_Axes_Type axes;
   orvl::Search_Twofold_Axes(niggli_cell, model.Ang_Tol, axes);
   if (axes.N_Axes == 0) {

@@ -190,5 +190,20 @@ TEST_F(Cell_Search, AConventionalCellFromAGivenBasis) {
   EXPECT_TRUE(Console_Lines().empty());
 }
 
+TEST_F(Cell_Search, ABasisWhoseNiggliReductionFailsGivesNoCell) {
+  // A basis so skewed that the reduction reaches its limit of iterations: the search
+  // drops such a candidate instead of going on with a cell that was never made.
+  orvl::Cell_Type conv;
+  conv.Dir_Vol = -1.0f;
+  Mat3 T{};
+  bool ok = true;
+  std::string text;
+  Conventional_Cell_From_Basis(model_, 0.25f, 0.2f, 0.17f, 90, 90, 90, {1, 0, 0}, {10000000, 1, 0}, {0, 0, 1}, conv,
+                               T, ok, text);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(orvl::Trim_Text(text), " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+  EXPECT_EQ(conv.Dir_Vol, -1.0f);
+}
+
 }  // namespace
 }  // namespace rivelo
