@@ -46,7 +46,7 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   QApplication::processEvents();
   std::filesystem::create_directories(ZV_QT_SCREENSHOTS);
   const std::string png = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_view_target.png";
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text;
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text();
   EXPECT_TRUE(std::filesystem::exists(png));
 
   // The preferences dialog shows one page at a time: the contour page is chosen by the
@@ -61,7 +61,7 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   });
   zv::Preferences_Dialog(z);
   EXPECT_TRUE(choose.Done());
-  EXPECT_TRUE(pictured) << kit::Kit_Error_Text;
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(choose.Failures.empty());
   kit::Close_Kit();
   QApplication::processEvents();
