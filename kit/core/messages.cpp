@@ -35,6 +35,23 @@ bool Blocked(const Kit_Type& kit, const Message_Type& m) {
   }
 }
 
+// A dialog, or a tab page in front on its tab field (and its dialog's in turn): where the
+// user can reach its fields.
+bool In_Front(const Kit_Type& kit, const detail::Dialog_Record& d) {
+  const detail::Dialog_Record* page = &d;
+  for (int depth = 0; page->Owner != 0 && depth < 64; ++depth) {
+    const auto owner = kit.Model.Dialogs.find(page->Owner);
+    if (owner == kit.Model.Dialogs.end()) return false;
+    const auto tabs = owner->second.Fields.find(page->Owner_Field);
+    if (tabs == owner->second.Fields.end()) return false;
+    const auto& pages = tabs->second.Resource.Pages;
+    const auto at = std::find(pages.begin(), pages.end(), page->Id);
+    if (at == pages.end() || at - pages.begin() + 1 != tabs->second.Option) return false;
+    page = &owner->second;
+  }
+  return true;
+}
+
 // A timer due on the clock, as a message.
 bool Due_Timer(Kit_Type& kit, Message_Type& m) {
   if (!kit.Backend.Clock_Timers) return false;
@@ -203,6 +220,7 @@ Message_Type Apply_Event(Event_Type event) {
     if (m.Window <= 0) m.Window = Event_Dialog(field);
     const Dialog_Record* d = Find_Dialog(m.Window);
     if (!d || !d->Shown) return Dropped(event, "no dialog shown for field " + std::to_string(field));
+    if (!In_Front(kit, *d)) return Dropped(event, "tab page " + std::to_string(d->Id) + " is not in front");
     if (Blocked(kit, m)) return Dropped(event, "dialog " + std::to_string(kit.Model.Blocking.back()) + " is in front");
     if (m.Kind == Message_Kind::Push_Button) {
       const Field_Record* f = Find_Field(m.Window, field);
