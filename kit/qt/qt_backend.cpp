@@ -1354,7 +1354,8 @@ void Sync(Qt_State& s) {
   }
   // Dialogs shown on their own.
   for (auto& [id, d] : kit->Dialogs) {
-    if (!d.Shown || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
+    // Tab pages are shown in their dialog's form.
+    if (!d.Shown || d.Owner != 0 || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
     Dialog_View& view = Dialog_Form(s, id);
     if (!view.Window) {
       auto* window = new Kit_Dialog(id, s.Windows.count(Main_Window) ? s.Windows[Main_Window].Top.data() : nullptr);
