@@ -54,6 +54,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -161,6 +162,7 @@ struct Qt_State {
   std::set<std::pair<int32_t, int32_t>> Dirty_Fields;  // dialog and field the model changed since the last look
   bool Menus_Dirty = true;  // menus, toolbars and their states changed since the last look
   bool Waiting = false;
+  std::chrono::steady_clock::time_point Last_Served;  // the display served during a computation
   int Syncing = 0;  // widgets are being set from the model: their signals are no user action
   Cursor_Kind Cursor = Cursor_Kind::Arrow;
 };
@@ -1426,7 +1428,18 @@ std::optional<Event_Type> Next_Event(Qt_State& s, bool wait) {
   }
 }
 
+// While a program computes it calls on the backend at each of its checkpoints, perhaps
+// thousands of times a second: the display is served at most once a frame (what changed
+// meanwhile is shown then, or at the next wait).
+bool Served_Lately(Qt_State& s) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - s.Last_Served < std::chrono::milliseconds(15)) return true;
+  s.Last_Served = now;
+  return false;
+}
+
 std::vector<Event_Type> Repaint_Events(Qt_State& s) {
+  if (Served_Lately(s)) return {};
   Sync(s);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   std::vector<Event_Type> events;
@@ -1445,8 +1458,10 @@ std::vector<Event_Type> Repaint_Events(Qt_State& s) {
 // While the program computes: Qt serves the user (menus open, windows repaint) and what
 // the user did is handed over, in order.
 std::vector<Event_Type> Busy_Events(Qt_State& s) {
-  Sync(s);
-  QApplication::processEvents(QEventLoop::AllEvents);
+  if (!Served_Lately(s)) {
+    Sync(s);
+    QApplication::processEvents(QEventLoop::AllEvents);
+  }
   std::vector<Event_Type> events(std::make_move_iterator(s.Pending.begin()), std::make_move_iterator(s.Pending.end()));
   s.Pending.clear();
   return events;
