@@ -80,6 +80,8 @@ struct Cell_Resource {
 /// its own (addressed with Select_Dialog of the page); its Items are the page titles (blank:
 /// the titles of the page dialogs). A group box that fields name as their Container is a
 /// frame around them.
+/// A Text field with Multi_Line holds lines (ended by CR LF or LF) in a box with scroll
+/// bars, in a fixed-pitch font so that the columns of a listing line up.
 struct Field_Resource {
   int32_t Id = 0;
   Field_Kind Kind = Field_Kind::Text;
@@ -93,6 +95,7 @@ struct Field_Resource {
   int32_t Group = 0;
   std::vector<Grid_Column_Resource> Columns;  ///< of a grid
   int32_t Rows = 0;                           ///< of a grid, at load
+  bool Multi_Line = false;                    ///< of a Text field
   Cell_Resource Cell;                         ///< where it stands in its container
   int32_t Container = 0;                      ///< the group box that holds it; 0 none
   std::vector<int32_t> Pages;                 ///< of a tab field: the dialog of each page

@@ -105,6 +105,7 @@ class Kit_Dialog;
 
 struct Field_View {
   Field_Kind Kind = Field_Kind::Text;
+  bool Multi_Line = false;  // a Text field shown as a QPlainTextEdit
   QPointer<QWidget> Widget;
   QPointer<QLabel> Caption;
   std::string Shape;  // of trees and grids: what their rows were built from
@@ -432,6 +433,16 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     case Field_Kind::Text:
     case Field_Kind::Integer:
     case Field_Kind::Real: {
+      if (r.Kind == Field_Kind::Text && r.Multi_Line) {
+        auto* box = new QPlainTextEdit;
+        box->setFont(QFont("DejaVu Sans Mono", 9));
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setMinimumHeight(160);
+        QObject::connect(box, &QPlainTextEdit::textChanged, [&s, text_event, box] {
+          if (!s.Syncing) text_event(box->toPlainText());
+        });
+        return box;
+      }
       auto* edit = new QLineEdit;
       QObject::connect(edit, &QLineEdit::textEdited, text_event);
       return edit;
@@ -541,6 +552,17 @@ bool Has_Caption(Field_Kind kind) {
   }
 }
 
+// The fields of a dialog stand in a scroll area: a dialog taller than its window (a
+// window's content on a small screen) keeps every field within reach and its push buttons
+// in view. The area asks for the room of all its fields, so that a dialog on its own opens
+// as large as before.
+class Form_Scroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+  }
+};
+
 Dialog_View& Dialog_Form(Qt_State& s, int32_t dialog);
 
 bool Is_Frame(const Dialog_Resource& d, const Field_Resource& f) {
@@ -562,6 +584,7 @@ void Lay_Out(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource, in
     if (r.Container != container) continue;
     Field_View f;
     f.Kind = r.Kind;
+    f.Multi_Line = r.Kind == Field_Kind::Text && r.Multi_Line;
     QWidget* w = nullptr;
     if (Is_Frame(resource, r)) {
       // A group box: a frame with a grid of its own.
@@ -611,6 +634,8 @@ void Lay_Out(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource, in
                r.Kind == Field_Kind::Picture || (r.Kind == Field_Kind::Group_Box && !Is_Frame(resource, r))) {
       grid->addWidget(w, next_row++, 1);
     } else {
+      // A box of lines takes the height the form leaves.
+      if (f.Multi_Line) grid->setRowStretch(next_row, 1);
       grid->addWidget(w, next_row++, 0, 1, std::max(2, grid->columnCount()));
     }
     view.Fields[r.Id] = f;
@@ -640,11 +665,17 @@ QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resou
   buttons->addStretch(1);
   view.Pages.clear();
   Lay_Out(s, view, resource, 0, grid, buttons);
+  // A box of lines takes the height the form leaves.
+  if (std::any_of(resource.Fields.begin(), resource.Fields.end(),
+                  [](const Field_Resource& r) { return r.Container == 0 && r.Kind == Field_Kind::Text && r.Multi_Line; })) {
+    column->setStretch(0, 1);
+    column->setStretch(1, 0);
+  }
   if (page) {
     outer->addWidget(content, 1);
   } else {
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new Form_Scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     content->setContentsMargins(9, 9, 9, 0);
@@ -836,6 +867,14 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     case Field_Kind::Text:
     case Field_Kind::Integer:
     case Field_Kind::Real: {
+      if (view.Multi_Line) {
+        auto* box = static_cast<QPlainTextEdit*>(w);
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (box->toPlainText() != lines) box->setPlainText(lines);
+        box->setReadOnly(f.State == Field_State::Read_Only);
+        break;
+      }
       auto* edit = static_cast<QLineEdit*>(w);
       if (edit->text() != text) edit->setText(text);
       edit->setReadOnly(f.State == Field_State::Read_Only);

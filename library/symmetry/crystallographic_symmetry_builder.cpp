@@ -299,12 +299,35 @@ bool Kept_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
   return false;
 }
 
-/// The special positions of the group from the Wyckoff table.
+/// The settings row of each Wyckoff record (-1 where its key names none). The tables are
+/// constant, so the list is made once for every thread.
+const std::vector<int32_t>& Wyckoff_Record_Rows() {
+  static const std::vector<int32_t> rows = [] {
+    std::vector<int32_t> r;
+    for (int32_t k = 1; k <= Wyckoff_Info_Count; ++k) r.push_back(HM_Setting_Row(Strip_Text(Wyckoff_Info_Row(k).HM_Symb)));
+    return r;
+  }();
+  return rows;
+}
+
+/// The Wyckoff record of the tabulated setting whose Hall symbol is `hall`; 0 when none.
+int32_t Wyckoff_Record_Of_Hall(const std::string& hall) {
+  const std::string key = Upper_Case(Pad_Text(hall, 16));
+  const std::vector<int32_t>& rows = Wyckoff_Record_Rows();
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k] > 0 && Field_Equals(Spgr_Info_Row(rows[k]).Hall_Symbol, key, true)) return static_cast<int32_t>(k) + 1;
+  return 0;
+}
+
+/// The special positions of the group from the Wyckoff table: the record keyed by its
+/// Hermann-Mauguin symbol, or else that of its setting. A group built from its number, its
+/// Hall symbol or a full symbol ("P 1 21/c 1") is named in a spelling other than the key's.
 void Wyckoff_Positions(Space_Group_Type& g) {
   const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
   int32_t record = 0;
   for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
     if (Field_Equals(Wyckoff_Info_Row(k).HM_Symb, key)) record = k;
+  if (record == 0 && !Trim_Text(g.Hall_Symbol).empty()) record = Wyckoff_Record_Of_Hall(g.Hall_Symbol);
   if (record == 0) return;
   if (Kept_Wyckoff_Positions(g, record)) return;
   Derive_Wyckoff_Positions(g, record);
