@@ -44,6 +44,9 @@ struct Image_Type {
 };
 /// What a window shows (its picture with the overlay); an empty image for no window.
 Image_Type Window_Image(int32_t window);
+/// The same drawn at `scale` times its size (a screen of that device pixel ratio): what
+/// the window shows played again at that scale, lines and text sharp.
+Image_Type Window_Image(int32_t window, double scale);
 Image_Type Bitmap_Image(int32_t bitmap);
 /// Writes what a window shows as a PNG file.
 bool Save_Window_Png(int32_t window, const std::string& path);
@@ -130,8 +133,11 @@ struct Text_Style_Type {
   int32_t Font = 101;
   bool Bold = false;
   bool Italic = false;
-  double Width = 0.01;    ///< character width, fraction of the drawing area's width
-  double Height = 0.025;  ///< character height, fraction of the drawing area's height
+  /// Character width and height, fractions of the drawing area's width and height; the
+  /// glyphs keep their own shape and take the size the two ask for together (their
+  /// geometric mean), exactly the size asked on an area of the shape they were made for.
+  double Width = 0.01;
+  double Height = 0.025;
   Text_Align Align = Text_Align::Left;
   Text_Direction Direction = Text_Direction::Upright;
 };

@@ -149,7 +149,7 @@ void Run_Halvero(Halvero_Type& h) {
 
 int Halvero_Main(Halvero_Type& h) {
   if (!Open_Halvero_Window(h)) {
-    ks::Error_Message(Trim_Text(kit::Kit_Error_Text));
+    ks::Error_Message(Trim_Text(kit::Kit_Error_Text()));
     return 1;
   }
   Run_Halvero(h);

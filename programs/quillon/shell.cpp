@@ -223,7 +223,7 @@ bool Run_Quillon(Quillon_Type& q) {
 int Quillon_Main(Quillon_Type& q) {
   int status = 0;
   if (!Open_Quillon_Window(q)) {
-    ks::Error_Message(Trim_Text(kit::Kit_Error_Text));
+    ks::Error_Message(Trim_Text(kit::Kit_Error_Text()));
     return 1;
   }
   try {

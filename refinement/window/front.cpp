@@ -308,6 +308,7 @@ float Window_Factor(const std::string& dim_file) {
 
 int RUN_CURRENT_PROBLEM(Front_Type& f) {
   Run_Type& run = *f.Run;
+  const Run_Requests_Offered offered;
   if (kit::Window_Exists(f.Plot.Pane)) {
     kit::Draw_On_Window(f.Plot.Pane);
     kit::Clear_Target(Excluded_Colour);

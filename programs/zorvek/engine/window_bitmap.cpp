@@ -209,7 +209,7 @@ bool Finish_Hardcopy(Zorvek_Type& z) {
   }
   z.Plot.Hardcopy_Open = false;
   if (!kit::Close_Hardcopy()) {
-    Error_Message(kit::Kit_Error_Text);
+    Error_Message(kit::Kit_Error_Text());
     return false;
   }
   return true;
@@ -221,7 +221,7 @@ bool Export_Picture(Zorvek_Type& z, kit::Export_Format format, const std::string
     return false;
   }
   if (!kit::Open_Export(format, orvl::Trim_Text(path), kit::Main_Window)) {
-    Error_Message(kit::Kit_Error_Text);
+    Error_Message(kit::Kit_Error_Text());
     return false;
   }
   return Finish_Hardcopy(z);

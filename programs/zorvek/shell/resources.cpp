@@ -437,7 +437,7 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(About_Box());
   r.Dialogs.push_back(ClipBoard_Dialog());
   r.Dialogs.push_back(QKD_Dialog());
-  r.Dialogs.push_back(Preferences_Dialog_Resource());
+  for (kit::Dialog_Resource& d : Preferences_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;

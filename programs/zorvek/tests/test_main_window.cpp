@@ -192,7 +192,7 @@ TEST_F(Main_Program, ToolbarsOfEveryMode) {
   kit::Open_Main_Window(layout);
   std::map<int32_t, std::vector<uint8_t>> pictures;
   for (const auto& [bar, commands] : zv::Main_Toolbar_Commands) {
-    ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, bar)) << kit::Kit_Error_Text;
+    ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, bar)) << kit::Kit_Error_Text();
     for (int32_t c : commands) {
       if (c == 0) continue;
       EXPECT_FALSE(kit::Tooltip(bar, c).empty()) << bar << " " << c;

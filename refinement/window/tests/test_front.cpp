@@ -314,6 +314,28 @@ TEST_F(Front, AStopRequestShowsTheBoxAndEndsTheProgramWithoutFinalOutput) {
   EXPECT_TRUE(fs::exists(dir_ / "kestrane" / "kestrane.tmp"));
 }
 
+TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
+  // Given while the run computes, Finish ends it after the cycle, with its output.
+  Copy_Example(-4);
+  ASSERT_EQ(Run({"menu 40008", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_NE(Pane_Text().find(" => Termination forced by user at cycle"), std::string::npos) << Pane_Text();
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
+  EXPECT_TRUE(Recorded("menu 40008 enabled") && Recorded("menu 40008 greyed")) << "offered for the run only";
+  kit::Close_Kit();
+  // Stop shows the box and ends the program without the final output.
+  fs::remove(dir_ / "pbso4.prf");
+  Copy_Example(-4);
+  EXPECT_NE(Run({"menu 40009", "answer ok", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+  kit::Close_Kit();
+  // Outside a run the two are not offered.
+  Copy_Example(-4);
+  ASSERT_EQ(Run({"menu 40009", "menu 40004"}, {}), 0);
+  EXPECT_TRUE(Recorded("dropped test:1: command 40009 is greyed"));
+}
+
 TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
   for (const auto& [ls2, line] : std::vector<std::pair<int, std::string>>{{-4, "kestrane finish required"},
                                                                         {-4, "KESTRANE FINISH REQUIRED now"},

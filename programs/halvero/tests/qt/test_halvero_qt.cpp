@@ -48,7 +48,7 @@ TEST(Halvero_Qt, ShowsTheWyckoffPositionsOfAGroupAfterGo) {
   });
   watch.start();
   hv::Run_Halvero(q);
-  EXPECT_TRUE(pictured) << kit::Kit_Error_Text;
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(user.Done());
   EXPECT_TRUE(user.Failures.empty());
   EXPECT_EQ(q.Group.Number, 136);

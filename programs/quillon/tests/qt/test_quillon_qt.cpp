@@ -49,7 +49,7 @@ TEST(Quillon_Qt, ShowsTheOperatorsOfAGroupAfterGo) {
   });
   watch.start();
   ASSERT_TRUE(ql::Run_Quillon(q));
-  EXPECT_TRUE(pictured) << kit::Kit_Error_Text;
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(user.Done());
   EXPECT_TRUE(user.Failures.empty());
   EXPECT_EQ(q.Kept_Group.BNS_Symbol, "Pn'ma'");

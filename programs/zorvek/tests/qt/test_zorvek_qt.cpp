@@ -54,7 +54,7 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   QApplication::processEvents();
   std::filesystem::create_directories(ZV_QT_SCREENSHOTS);
   const std::string png = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_view_target.png";
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text;
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text();
   EXPECT_TRUE(std::filesystem::exists(png));
 
   // The preferences dialog shows one page at a time: the contour page is chosen by the
@@ -69,7 +69,7 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   });
   zv::Preferences_Dialog(z);
   EXPECT_TRUE(choose.Done());
-  EXPECT_TRUE(pictured) << kit::Kit_Error_Text;
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(choose.Failures.empty());
   kit::Close_Kit();
   QApplication::processEvents();
@@ -102,7 +102,7 @@ TEST(Zorvek_Qt, PicturesTheFourBundledPowderProfiles) {
     ASSERT_EQ(z->Store.N_Profiles, 1);
     QApplication::processEvents();
     const std::string png = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_" + c.code + ".png";
-    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text;
+    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text();
     // The title's own colour lies above the frame of the picture only.
     const kit::Image_Type shown = kit::Window_Image(kit::Main_Window);
     int above = 0, elsewhere = 0;

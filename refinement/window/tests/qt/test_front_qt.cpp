@@ -70,9 +70,9 @@ TEST(FrontQt, ThePbso4ExampleAfterItsLastCycle) {
   kit::Close_Kit();
   QApplication::processEvents();
   fs::current_path(start);
-  EXPECT_TRUE(main_saved) << kit::Kit_Error_Text;
-  EXPECT_TRUE(plot_saved) << kit::Kit_Error_Text;
-  EXPECT_TRUE(zoom_saved) << kit::Kit_Error_Text;
+  EXPECT_TRUE(main_saved) << kit::Kit_Error_Text();
+  EXPECT_TRUE(plot_saved) << kit::Kit_Error_Text();
+  EXPECT_TRUE(zoom_saved) << kit::Kit_Error_Text();
   // The plot shows its red observed points and green ticks.
   const QImage image(QString::fromStdString(plot_png.string()));
   int red = 0, green = 0;
