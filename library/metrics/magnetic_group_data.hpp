@@ -68,7 +68,7 @@ inline thread_local std::vector<std::array<int32_t, 3>> OG_Number_Parts;
 inline thread_local std::vector<std::string> OG_Number_Text;
 inline thread_local std::vector<std::string> OG_Symbol;
 inline thread_local std::vector<int32_t> Magnetic_Type;                  // 1 to 4; 4 has a separate OG description
-inline thread_local std::vector<Int_Matrix_3x3> BNS_OG_Matrix;           // type 4: BNS to OG setting
+inline thread_local std::vector<Int_Matrix_3x3> BNS_OG_Matrix;           // type 4: OG to BNS setting (rows: BNS basis)
 inline thread_local std::vector<Int_Vector_3> BNS_OG_Origin;           // type 4: numerators of its origin
 inline thread_local std::vector<int32_t> BNS_OG_Denominator;             // type 4
 inline thread_local std::vector<int32_t> Operator_Count;                 // one count serves both descriptions

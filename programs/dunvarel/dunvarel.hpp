@@ -119,6 +119,8 @@ void Write_Sat_Echo(const Dunvarel_Run_Type& run, std::ostream& kup);
 // Scoring.
 /// Metric, index limits and parents; writes the two preparation lines to `kup`.
 void Prepare_Parents(Dunvarel_Run_Type& run, std::ostream& kup);
+/// The reciprocal metric and the box of parents that holds the parent of every satellite the
+/// search can match.
 void Compute_Metric(Dunvarel_Run_Type& run);
 void Generate_Parents(Dunvarel_Run_Type& run);
 float Dstar_Of(const std::array<float, 6>& g, float x, float y, float z);

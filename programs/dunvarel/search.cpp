@@ -51,6 +51,29 @@ bool Lattice_Allows(int32_t code, int32_t h, int32_t k, int32_t l) {
   }
 }
 
+/// Whether the search tries special vector `k` on this lattice.
+bool Special_Tried(int32_t lattice, const std::array<float, 3>& k) {
+  return !(lattice == 1 && (k[0] > 0.51f || k[1] > 0.51f || k[2] > 0.51f));
+}
+
+/// The longest n k (in d*) among the trial vectors of the search: the special vectors it tries
+/// and, unless only those are tried, the grid box, whose longest vector is a corner (d* is
+/// convex), at the harmonic order when one is given.
+float Longest_Trial_Shift(const Dunvarel_Run_Type& run) {
+  const auto& in = run.Input;
+  float longest = 0.0f;
+  for (const auto& k : Special_Kvectors)
+    if (Special_Tried(in.Lattice, k)) longest = std::max(longest, Dstar_Of(run.G, k[0], k[1], k[2]));
+  if (in.Commensurate_Only) return longest;
+  const float order = static_cast<float>(std::max(1, std::abs(in.Harmonic)));
+  for (int corner = 0; corner < 8; ++corner) {
+    std::array<float, 3> k{};
+    for (std::size_t a = 0; a < 3; ++a) k[a] = (corner >> a) & 1 ? in.K_Max[a] : in.K_Min[a];
+    longest = std::max(longest, order * Dstar_Of(run.G, k[0], k[1], k[2]));
+  }
+  return longest;
+}
+
 /// d* of satellite `q` (from 0) of the combined list: parent q, or parent q - M at order n.
 inline float Satellite_Of(const Dunvarel_Run_Type& run, int32_t q, const std::array<float, 3>& k, int32_t n) {
   const bool harmonic = q >= run.M;
@@ -161,18 +184,18 @@ void Compute_Metric(Dunvarel_Run_Type& run) {
   const float g = 1.0f - ca * ca - cb * cb - cc * cc + 2.0f * ca * cb * cc;
   if (!(g > 0.0f) || !(c[0] > 0.0f) || !(c[1] > 0.0f) || !(c[2] > 0.0f))
     throw Dunvarel_Error(" => The cell parameters do not describe a cell");
-  const float v = c[0] * c[1] * c[2] * std::sqrt(g);
   run.G = {sa * sa / (c[0] * c[0] * g), sb * sb / (c[1] * c[1] * g), sc * sc / (c[2] * c[2] * g),
            (ca * cb - cc) / (c[0] * c[1] * g), (ca * cc - cb) / (c[0] * c[2] * g), (cb * cc - ca) / (c[1] * c[2] * g)};
-  const float cas = (cb * cc - ca) / (sb * sc), cbs = (ca * cc - cb) / (sa * sc), ccs = (ca * cb - cc) / (sa * sb);
-  const float sas = std::sqrt(std::fabs(1.0f - cas * cas)), sbs = std::sqrt(std::fabs(1.0f - cbs * cbs)),
-              scs = std::sqrt(std::fabs(1.0f - ccs * ccs));
-  const float rho1 = c[1] * c[2] * sc / v, rho2 = c[0] * c[2] * sb / v, rho3 = c[0] * c[1] * sa / v;
   const float s = *std::max_element(run.Input.Dstar_Obs.begin(), run.Input.Dstar_Obs.end());
+  // A satellite H - n k matched in a window lies within the window's half-width of an
+  // observation: its parent H is at most the largest d* observed, plus that half-width, plus
+  // the longest n k the search tries. The index h of such an H is H.a, at most |H| a.
+  const auto& err = run.Input.Dstar_Err;
+  const float window = err.empty() ? 0.0f : std::max(*std::max_element(err.begin(), err.end()), 0.0f);
+  const float reach = s < 0.0f ? s : s + window + Longest_Trial_Shift(run);
   // A limit beyond any box of 50000 parents (or not a number) is cut before it is truncated.
   auto t = [](float x) { return static_cast<int32_t>(std::trunc(!(x < 1e6f) ? 1e6f : x < 0.0f ? -1.0f : x)); };
-  run.Hkl_Max = {std::max(t(s * scs / rho1), t(s * sbs / rho1)), std::max(t(s * scs / rho2), t(s * sas / rho2)),
-                 std::max(t(s * sbs / rho3), t(s * sas / rho3))};
+  run.Hkl_Max = {t(reach * c[0]), t(reach * c[1]), t(reach * c[2])};
 }
 
 void Generate_Parents(Dunvarel_Run_Type& run) {
@@ -276,7 +299,7 @@ void Search_Kvector(Dunvarel_Run_Type& run, std::ostream& screen, std::ostream& 
   screen << " => Testing 90 internal k-vectors\n";
   for (int32_t x = 0; x < N_Special_Kvectors; ++x) {
     const auto& k = Special_Kvectors[U(x)];
-    if (in.Lattice == 1 && (k[0] > 0.51f || k[1] > 0.51f || k[2] > 0.51f)) continue;
+    if (!Special_Tried(in.Lattice, k)) continue;
     Satellite_Dstar(run, k, 0);
     if (!Match_Satellites(run, run.M)) continue;
     const float r = Satellite_Rfactor(run, in.N_Obs);

@@ -107,10 +107,13 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
   return s;
 }
 
+/// Chi-square did not decrease with Dum = 2: the run stops, the run driver saying why in the
+/// listings and on the screen and ending with a failure status.
 void Check_Stop_Divergence(Run_Type& run, std::int32_t c) {
   WRITE_MESSAGE_NUM(run.Messages, " STOP at cycle", c, 0.0f, 1);
   WRITE_MESSAGE(run.Messages, " because of divergence");
-  WRITE_MESSAGE_STOP(run.Messages, " STOP because of divergence", 1);
+  Refuse(run, orvl::Fortran_Write("(a,i3,a)", " STOP because of divergence: Chi2 did not decrease at cycle", c,
+                                  " (Dum = 2)"));
 }
 
 void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float s) {
@@ -124,6 +127,9 @@ void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float 
   WRITE_MESSAGE(run.Messages, "==> Check wrong box constraints, 0-initial values, etc");
   WRITE_MESSAGE_STOP(run.Messages, "Unrecoverable divergence!! ", 0);
   WRITE_MESSAGE(run.Messages, "WARNING: Abnormal end, final calculations and writing...");
+  // The run ends here with a failure status, the listings and the screen naming the rule.
+  Refuse(run, orvl::Fortran_Write("(a,i3,a)", " => Strong divergence at cycle", c,
+                                  ": Chi2 above 5000 times that of the first cycle; the refinement stops"));
 }
 
 /// Writes the structure-viewer files of a cycle (Ls2 = 5).
@@ -468,7 +474,11 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     }
     if (interrupted || Stop_Requested(run)) break;
     const Cycle_End end = Convergence_Test(run, prev_chi2, s, n, CONV_BY_SHIFTS(run) != 0, items.Dum, items.Eps);
-    if (end == Cycle_End::Diverged) Check_Stop_Divergence(run, c);
+    if (end == Cycle_End::Diverged) {
+      Check_Stop_Divergence(run, c);
+      result = 1;
+      return;
+    }
     if (end == Cycle_End::Next) continue;
     // Converged: the results once more with zero shifts.
     run.Cycle.CONV_FLAG = 123;

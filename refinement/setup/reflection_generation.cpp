@@ -354,8 +354,17 @@ class Generator {
                                       ppi_.Dmin_Mag, " Angstroms"));
       }
     } else if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f) {
-      orvl::Gen_Hkl_Arrays_Ext_B(run.Store.Phase_Data_Set(k_).Cell, group_, true, lim_.S_Min, lim_.S_Max, count,
-                                 primary);
+      // A satellite g + k lies within |k*|/2 in sin(theta)/lambda of its parent g: the parents
+      // are taken that much beyond the limits, so that every satellite within them is made.
+      const float reach = Satellite_Reach();
+      orvl::Gen_Hkl_Arrays_Ext_B(run.Store.Phase_Data_Set(k_).Cell, group_, true, std::max(lim_.S_Min - reach, 0.0f),
+                                 lim_.S_Max + reach, count, primary);
+      // The parents within the limits come first, in their order, so that a satellite that
+      // two parents give is stored from the same one as with the limits alone.
+      count = std::min<std::int32_t>(count, static_cast<std::int32_t>(primary.size()));
+      std::stable_partition(primary.begin(), primary.begin() + count, [&](const orvl::Hkl_Refl_Short_Type& r) {
+        return r.S >= lim_.S_Min && r.S <= lim_.S_Max;
+      });
     }
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)]);
@@ -503,6 +512,14 @@ class Generator {
       const HklR_Vector kv = Vector(j);
       Candidate({kv[0] - hr[0], kv[1] - hr[1], kv[2] - hr[2]}, mh, j, rec.Mult, Pass::Second);
     }
+  }
+
+  /// The largest sin(theta)/lambda of the propagation vectors (0 without them).
+  float Satellite_Reach() const {
+    float reach = 0.0f;
+    for (std::int32_t j = 1; j <= nvk_; ++j)
+      reach = std::max(reach, orvl::HklR_Sinth_Lambda(Vector(j), run.Store.Phase_Data_Set(k_).Cell));
+    return reach;
   }
 
   HklR_Vector Vector(std::int32_t j) const {

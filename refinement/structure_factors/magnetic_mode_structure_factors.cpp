@@ -191,6 +191,7 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
   const Pattern_Items_Type& pi = store.Pattern_Data_Set(pat).Items;
   const std::int32_t rpa = store.RUN_ITEMS.Rpa;
   mp.SF_FACTOR = pd.Items.Multiplicity_2;
+  mp.INT_FACTOR = std::max(pd.Items.Multiplicity_3, 1);
   mp.Mag_Only = pd.Items.MAG_ONLY != 0;
   mp.Single_Crystal = std::abs(pp.Irf) == 4 && std::abs(pp.INT_DATA_TYPE) <= 1;
   mp.Phase_Angle = pi.Fou != 0 || rpa == -1 || rpa == -4 || rpa == -5;
@@ -341,11 +342,13 @@ Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Pha
     }
   }
   const double A = Ap - Bpp, B = Bp + App;
+  const double per_cell = mp.INT_FACTOR;
   if (nuclear) {
     res.Nuclear_Done = true;
     res.A = static_cast<float>(A);
     res.B = static_cast<float>(B);
-    res.Nuclear = static_cast<float>(mp.Single_Crystal ? A * A + B * B : Ap * Ap + Bp * Bp + App * App + Bpp * Bpp);
+    res.Nuclear =
+        static_cast<float>(per_cell * (mp.Single_Crystal ? A * A + B * B : Ap * Ap + Bp * Bp + App * App + Bpp * Bpp));
     if (mp.Phase_Angle) {
       const double q = A * A + B * B;
       double s = q < 1.0e-5 ? 0.0 : B / std::sqrt(q);
@@ -362,14 +365,15 @@ Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Pha
   if (magnetic) {
     double v = Perpendicular_Part(mp, h, s2, re, gr);
     if (acentric) v += Perpendicular_Part(mp, h, s2, im, gi);
-    res.Magnetic = static_cast<float>(v);
+    res.Magnetic = static_cast<float>(per_cell * v);
     for (std::size_t i = 0; i < 3; ++i)
       res.Mhv[i] = std::complex<float>(static_cast<float>(mp.SF_FACTOR * re[i]), static_cast<float>(mp.SF_FACTOR * im[i]));
   }
   if (!want) return res;
-  // Gradient of the nuclear intensity by the cosine and sine sums of an atom (times 2 g).
+  // Every derivative is that of the intensities per cell.
   const auto add = [&](std::int32_t n, double v) {
-    if (n >= 1 && n <= static_cast<std::int32_t>(deriv.size())) deriv[static_cast<std::size_t>(n - 1)] += static_cast<float>(v);
+    if (n >= 1 && n <= static_cast<std::int32_t>(deriv.size()))
+      deriv[static_cast<std::size_t>(n - 1)] += static_cast<float>(per_cell * v);
   };
   const auto mag_change = [&](const Vec_C& dF) {
     double s = 0.0;

@@ -66,6 +66,9 @@ struct Magnetic_Mode_Phase_Type {
   std::array<float, 3> L{1.0f, 1.0f, 1.0f};  ///< cell lengths of the pattern
   std::array<float, 3> Cos{};                ///< cos alpha, beta, gamma
   float SF_FACTOR = 1.0f;
+  /// The centring of the group squared: the reduced operators give a cell's intensities
+  /// divided by it, as in every other description of a phase.
+  std::int32_t INT_FACTOR = 1;
   bool Mag_Only = false;
   bool Single_Crystal = false;  ///< |F(h)|^2 rather than the Friedel average
   bool Phase_Angle = false;     ///< the phase angle of the nuclear part is wanted
@@ -101,7 +104,8 @@ struct Magnetic_Mode_Result_Type {
 };
 
 /// The nuclear and magnetic intensities of reflection `x` (its N the reflection's kind: 0
-/// nuclear, 1 magnetic, 2 both) of the phase, in the domain `d` (a rotation with mode 'T'
+/// nuclear, 1 magnetic, 2 both) of the phase, per cell (INT_FACTOR times the sums over the
+/// reduced operators), in the domain `d` (a rotation with mode 'T'
 /// transforms the indices, otherwise the magnetic rotations and, with a translation, the
 /// positions). With a non-empty `deriv` (parameter n at deriv[n - 1]) and the phase's
 /// derivatives on, the derivatives of the sum of both intensities are added.

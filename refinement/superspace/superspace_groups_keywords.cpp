@@ -79,8 +79,8 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
       // The tables are sized by d: a value beyond the superspace groups' dimension is refused
       // before anything is allocated.
       if (d > Max_SSG_Vectors) {
-        Set_SSG_Error(" The d-value (3+d) is " + std::to_string(d) + " in the instruction 'DIM  d': at most " +
-                      std::to_string(Max_SSG_Vectors) + " modulation vectors are allowed !");
+        Set_SSG_Error(" The d-value (3+d) is " + std::to_string(d) + " in the line '" + orvl::Trim_Text(line) +
+                      "': at most " + std::to_string(Max_SSG_Vectors) + " modulation vectors are allowed !");
         return false;
       }
       group.Num_Q_Vectors = d;
@@ -96,8 +96,8 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
       // Every coefficient set stands on a line of its own after "Q_COEFF": a count that the lines
       // cannot hold is refused before the record is sized by it.
       if (static_cast<std::size_t>(nq) > lines.size()) {
-        Set_SSG_Error(" The number of Q_coeff, " + std::to_string(nq) + ", exceeds the " +
-                      std::to_string(lines.size()) + " lines of the superspace keywords !");
+        Set_SSG_Error(" The number of Q_coeff, " + std::to_string(nq) + " in the line '" + orvl::Trim_Text(line) +
+                      "', exceeds the " + std::to_string(lines.size()) + " lines of the superspace keywords !");
         return false;
       }
       v.n_qcoeff = nq;

@@ -6,7 +6,8 @@ The satellite positions come from numpy's own reciprocal metric (the inverse of 
 metric tensor), with small noise inside the acceptance window. For each case the script also
 transcribes the scoring of a trial k (parents, windows, the first 24 candidates, the closest
 one) in double precision and pins the R-factor of the known k, the index limits and the number
-of parents.
+of parents. The box of parents holds the parent of every satellite the search can match: it
+reaches beyond the largest observed d* by the window and the longest trial vector.
 
 Run:  /usr/bin/python3 tools/dunvarel/make_satellite_cases.py
 Writes programs/dunvarel/tests/data/*.sat, programs/dunvarel/tests/data/satellite_cases.txt
@@ -39,8 +40,45 @@ def dstar(gi, v):
     return np.sqrt(np.einsum("ij,jk,ik->i", v, gi, v))
 
 
-def index_limits(cell, s):
-    """The box of parents of the search, transcribed in double precision."""
+# The special vectors of the search, in their order (thirds as the decimals the program holds).
+T1, T2 = 0.33333, 0.66667
+SPECIAL = [
+    (0, 0, 0), (0.5, 0, 0), (0, 0.5, 0), (0, 0, 0.5), (0.5, 0.5, 0), (0.5, 0, 0.5), (0, 0.5, 0.5), (0.5, 0.5, 0.5),
+    (0.25, 0, 0), (0, 0.25, 0), (0, 0, 0.25), (0.25, 0.25, 0), (0.25, 0, 0.25), (0, 0.25, 0.25), (0.25, 0.25, 0.25),
+    (0.5, 0.25, 0.25), (0.25, 0.5, 0.25), (0.25, 0.25, 0.5), (0.5, 0.5, 0.25), (0.25, 0.5, 0.5), (0.5, 0.25, 0.5),
+    (0.5, 0, 0.25), (0, 0.5, 0.25), (0.5, 0.25, 0), (0, 0.25, 0.5), (0.25, 0, 0.5), (0.25, 0.5, 0), (1.5, 0, 0),
+    (0, 1.5, 0), (0, 0, 1.5), (1, 0, 0), (0, 1, 0), (0, 0, 1), (T1, 0, 0), (0, T1, 0), (0, 0, T1), (T1, T1, 0),
+    (T1, 0, T1), (0, T1, T1), (T1, T1, T1), (T1, T2, 0), (T2, T1, 0), (T2, T2, 0), (T2, 0, T2), (0, T2, T2),
+    (T2, T1, T2), (T2, T2, T1), (T1, T2, T2), (0.125, 0, 0), (0, 0.125, 0), (0, 0, 0.125), (0.125, 0.125, 0),
+    (0.125, 0, 0.125), (0, 0.125, 0.125), (0.125, 0.125, 0.125), (0.125, 0.25, 0), (0.125, 0, 0.25),
+    (0, 0.125, 0.25), (0.25, 0.125, 0), (0.25, 0, 0.125), (0, 0.25, 0.125), (0.25, 0.25, 0.125), (0.25, 0.125, 0.25),
+    (0.125, 0.25, 0.25), (0.125, 0.25, 0.125), (0.125, 0.125, 0.25), (0, 0.5, 0.125), (0.5, 0, 0.125),
+    (0.5, 0.125, 0), (0, 0.125, 0.5), (0.125, 0, 0.5), (0.125, 0.5, 0), (0.125, 0.5, 0.5), (0.5, 0.125, 0.5),
+    (0.5, 0.5, 0.125), (0.5, 0.125, 0.125), (0.125, 0.5, 0.125), (0.125, 0.125, 0.5), (T1, 0.5, 0), (T1, 0, 0.5),
+    (0, T1, 0.5), (0.5, T1, 0), (0.5, 0, T1), (0, 0.5, T1), (0.5, T1, 0.5), (0.5, 0.5, T1), (T1, 0.5, 0.5),
+    (T1, 0.5, T1), (T1, T1, 0.5), (0.5, T1, T1)]
+assert len(SPECIAL) == 90
+
+
+def longest_trial_shift(gi, code, krange, harmonic, commensurate):
+    """The longest n k (in d*) that the search tries: its special vectors and the corners of
+    its grid box (at the harmonic order)."""
+    tried = [k for k in SPECIAL if not (code == 1 and max(k) > 0.51)]
+    longest = max(dstar(gi, np.array(tried, dtype=float)))
+    if not commensurate:
+        order = max(1, abs(harmonic))
+        corners = [(krange[i & 1], krange[2 + ((i >> 1) & 1)], krange[4 + ((i >> 2) & 1)]) for i in range(8)]
+        longest = max(longest, order * max(dstar(gi, np.array(corners, dtype=float))))
+    return longest
+
+
+def index_limits(cell, reach):
+    """The box of parents of the search: an index h of a parent H is H.a, at most |H| a."""
+    return tuple(int(np.trunc(reach * x)) for x in cell[:3])
+
+
+def old_index_limits(cell, s):
+    """The box of parents without a margin for k, for the case that shows it too small."""
     a, b, c, al, be, ga = cell
     ca, cb, cc = np.cos(np.radians([al, be, ga]))
     sa, sb, sc = np.sin(np.radians([al, be, ga]))
@@ -94,7 +132,8 @@ def rfactor(gi, par, k, n, obs, err):
 
 
 def make_case(rng, name, spgr, cell, k, mode, kind, n_obs, lam=1.5406, tau=0.25, dtt1=0.0, harmonic=0,
-              commensurate=False, krange=(0, 0.5, 0, 0.5, 0, 0.5), kdiv=(50, 50, 50), smax=0.62, out_dir=DATA):
+              commensurate=False, krange=(0, 0.5, 0, 0.5, 0, 0.5), kdiv=(50, 50, 50), smax=0.62, out_dir=DATA,
+              beyond_old_box=False, gap=0.012):
     code = CENTRING[spgr[0]]
     gi = reciprocal_metric(cell)
     k = np.asarray(k, dtype=float)
@@ -113,20 +152,12 @@ def make_case(rng, name, spgr, cell, k, mode, kind, n_obs, lam=1.5406, tau=0.25,
     # Distinct peaks, well apart, with both orders present when a harmonic is given.
     chosen = []
     for d, hkl, order in cands:
-        if all(abs(d - c[0]) > 0.012 for c in chosen):
+        if all(abs(d - c[0]) > gap for c in chosen):
             chosen.append((d, hkl, order))
         if len(chosen) == n_obs:
             break
     if harmonic:
         assert any(c[2] == harmonic for c in chosen) and any(c[2] == 1 for c in chosen), name
-    # Keep only satellites whose parent lies in the search's box of parents.
-    while True:
-        s = max(c[0] for c in chosen)
-        lim = index_limits(cell, s * 0.995)
-        keep = [c for c in chosen if all(abs(c[1][i]) <= lim[i] for i in range(3))]
-        if len(keep) == len(chosen):
-            break
-        chosen = keep
     ds = np.array([c[0] for c in chosen])
     # Observed values in the list's unit, then noise within a sixth of the window.
     if kind == "2THETA_LIST":
@@ -156,7 +187,9 @@ def make_case(rng, name, spgr, cell, k, mode, kind, n_obs, lam=1.5406, tau=0.25,
         x = x[::-1]
     obs, err = windows(mode, kind, x, lam, tau, dtt1)
     s = float(np.max(obs))
-    lim = index_limits(cell, s)
+    lim = index_limits(cell, s + float(np.max(err)) + longest_trial_shift(gi, code, krange, harmonic, commensurate))
+    if beyond_old_box:  # without the margin some observation has no parent at the known k
+        assert rfactor(gi, parents(code, old_index_limits(cell, s)), k, harmonic, obs, err) is None, name
     par = parents(code, lim)
     r = rfactor(gi, par, k, harmonic, obs, err)
     assert r is not None, name
@@ -197,6 +230,9 @@ def main():
                   "CW", "Q_LIST", 24, tau=0.12, harmonic=2, smax=0.75),
         make_case(rng, "i_tof_harmonic", "I b a m", (4.12, 5.73, 8.31, 90, 90, 90), (0.0, 0.17, 0.29),
                   "TOF", "D*_LIST", 24, tau=60.0, dtt1=6200.0, harmonic=2, smax=0.8),
+        # Satellites whose parents lie beyond the largest observed d* by up to |k|.
+        make_case(rng, "c_cw_monoclinic", "C 1 2/m 1", (5.2, 8.7, 6.9, 90, 103.5, 90), (0.27, 0.0, 0.35),
+                  "CW", "2THETA_LIST", 24, smax=0.45, gap=0.002, beyond_old_box=True),
     ]
     with open(os.path.join(DATA, "satellite_cases.txt"), "w") as f:
         f.write("# name kx ky kz grid_step R_at_k(percent) Hmax Kmax Lmax parents observations\n")

@@ -22,7 +22,8 @@ step begins on a new line and may run over several lines:
   per group, in BNS order (the position is the group's ordering number):
     n m "BNS number" "BNS symbol" a b c "OG number" "OG symbol"
     type
-    type 4 only: 9 integers of the BNS-OG matrix, 3 origin numerators, denominator
+    type 4 only: 9 integers of the OG-BNS matrix (column order; its rows are the BNS basis
+      vectors in terms of the OG ones), 3 origin numerators, denominator
     operator count, then one line per operator: point-op, 3 numerators, denominator, time inversion
     lattice count, then one line per translation: 3 numerators, denominator
     Wyckoff count, then per site: positions, multiplicity, "letter";
@@ -238,24 +239,68 @@ def in_lattice(v, basis_d):
     return not any(w)
 
 
-def check_transformation(g, name):
-    """OG coordinates are the BNS-OG matrix (nine integers in column order)
-    times BNS coordinates: the two lattices must map onto each other."""
-    t = g["transform"]
-    m = matrix_from_columns(t[0:9])
-    if det3(m) == 0:
-        fail("group %s: singular BNS-OG matrix" % name)
-    frac = lambda desc: [[Fraction(x, v[3]) for x in v[:3]] for v in desc["lattice"]]
-    bns, og = frac(g["bns_desc"]), frac(g["og_desc"])
+def matrix_from_rows(v):
+    """Rows of the matrix whose nine elements v are in row order."""
+    return [list(v[3 * i:3 * i + 3]) for i in range(3)]
+
+
+def inverse3(m):
     d = det3(m)
-    inv = [[Fraction(m[(j + 1) % 3][(i + 1) % 3] * m[(j + 2) % 3][(i + 2) % 3]
-                     - m[(j + 1) % 3][(i + 2) % 3] * m[(j + 2) % 3][(i + 1) % 3], d)
-            for j in range(3)] for i in range(3)]
-    apply = lambda a, v: [sum(a[i][k] * v[k] for k in range(3)) for i in range(3)]
-    lb, lo = lattice_basis(bns), lattice_basis(og)
-    if not all(in_lattice(apply(m, v), lo) for v in bns) or \
-            not all(in_lattice(apply(inv, v), lb) for v in og):
-        fail("group %s: the BNS-OG matrix does not map the lattices onto each other" % name)
+    return [[Fraction(m[(j + 1) % 3][(i + 1) % 3] * m[(j + 2) % 3][(i + 2) % 3]
+                      - m[(j + 1) % 3][(i + 2) % 3] * m[(j + 2) % 3][(i + 1) % 3], d) for j in range(3)]
+            for i in range(3)]
+
+
+def times(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+
+
+def apply(a, v):
+    return [sum(a[i][k] * v[k] for k in range(3)) for i in range(3)]
+
+
+def group_generators(desc, table):
+    """Operators (rotation rows, translation, time inversion) and lattice translations."""
+    ops = [(table[op[0] - 1][2], [Fraction(t, op[4]) for t in op[1:4]], op[5]) for op in desc["ops"]]
+    identity = [[1, 0, 0], [0, 1, 0], [0, 0, 1]]
+    return ops + [(identity, [Fraction(t, v[3]) for t in v[:3]], 1) for v in desc["lattice"]]
+
+
+def maps_into(gens, P, p, target, table):
+    """Every generator taken to the new setting (x' = P^-1 (x - p), P having the new basis
+    vectors as columns) is an operator of the target description, translations compared
+    modulo its lattice and time inversion included."""
+    Pi = inverse3(P)
+    ops = group_generators(target, table)[:len(target["ops"])]
+    basis = lattice_basis([[Fraction(t, v[3]) for t in v[:3]] for v in target["lattice"]])
+    for W, w, tinv in gens:
+        Wn = times(times(Pi, W), P)
+        wn = apply(Pi, [a + b - c for a, b, c in zip(apply(W, p), w, p)])
+        if not any(Wn == V and tinv == s and in_lattice([a - b for a, b in zip(wn, v)], basis) for V, v, s in ops):
+            return False
+    return True
+
+
+def check_transformation(g, table, name):
+    """The nine integers of the transformation are the matrix in row order: its rows are the
+    BNS basis vectors in terms of the OG ones (the text "a',b',c';p" of the transformation
+    from the OG setting to the BNS setting). The matrix and origin must take the OG
+    operators and lattice translations into the BNS group, and its inverse the BNS ones into
+    the OG group. (Read in column order instead, 62 of the 141 matrices that are not
+    symmetric fail this test; read in row order, none.) Returns the nine integers in column
+    order, as the data base holds matrices."""
+    t = g["transform"]
+    rows = matrix_from_rows(t[0:9])
+    if det3(rows) == 0:
+        fail("group %s: singular OG-BNS matrix" % name)
+    P = [[rows[j][i] for j in range(3)] for i in range(3)]  # the new basis vectors as columns
+    p = [Fraction(x, t[12]) for x in t[9:12]]
+    Pi = inverse3(P)
+    back = [-x for x in apply(Pi, p)]
+    if not maps_into(group_generators(g["og_desc"], table), P, p, g["bns_desc"], table) or \
+            not maps_into(group_generators(g["bns_desc"], table), Pi, back, g["og_desc"], table):
+        fail("group %s: the OG-BNS transformation does not take the OG operators to the BNS ones" % name)
+    return column_order(rows) + list(t[9:13])
 
 
 def groups(db, cubic, hexagonal):
@@ -288,7 +333,7 @@ def groups(db, cubic, hexagonal):
             g["transform"] = list(blobs[0])
             g["og_desc"] = description(blobs[4], blobs[5], blobs[6], name + " (OG)")
             check_general_position(g["og_desc"], table, False, name + " (OG)")
-            check_transformation(g, name)
+            g["transform"] = check_transformation(g, table, name)
             b, o = g["bns_desc"], g["og_desc"]
             # One operator count, one site count and one set of per-site values
             # serve both descriptions.

@@ -35,27 +35,39 @@ def frac(x):
     return 0.0 if abs(x - 1.0) < 1e-6 or abs(x) < 1e-6 else x
 
 
+def group_block(bns):
+    """The reduced operators (one per rotation, identity first), the centring and the
+    anti-centring translations and every operator of the group, as (rotation by rows,
+    translation, time reversal)."""
+    s = spglib.get_magnetic_symmetry_from_database(uni_of(bns))
+    ops = []
+    for r, t, tr in zip(s["rotations"], s["translations"], s["time_reversals"]):
+        ops.append((tuple(int(v) for v in r.flatten()), tuple(frac(v) for v in t), -1 if tr else 1))
+    identity = (1, 0, 0, 0, 1, 0, 0, 0, 1)
+    cen = sorted({o[1] for o in ops if o[0] == identity and o[2] == 1 and any(o[1])})
+    anti = sorted({o[1] for o in ops if o[0] == identity and o[2] == -1})
+    reduced = {}
+    for o in sorted(ops, key=lambda o: (sum(o[1]), o[1], -o[2])):
+        reduced.setdefault(o[0], o)
+    red = sorted(reduced.values(), key=lambda o: (o[0] != identity, ops.index(o)))
+    return red, cen, anti, ops
+
+
+def print_block(red, cen, anti):
+    for r, t, tr in red:
+        print("op", " ".join(map(str, r)), " ".join("%.6f" % v for v in t), tr)
+    for t in cen:
+        print("cen", " ".join("%.6f" % v for v in t))
+    for t in anti:
+        print("anti", " ".join("%.6f" % v for v in t))
+
+
 def main():
     for bns in BNS:
-        s = spglib.get_magnetic_symmetry_from_database(uni_of(bns))
-        ops = []
-        for r, t, tr in zip(s["rotations"], s["translations"], s["time_reversals"]):
-            ops.append((tuple(int(v) for v in r.flatten()), tuple(frac(v) for v in t), -1 if tr else 1))
-        identity = (1, 0, 0, 0, 1, 0, 0, 0, 1)
-        cen = sorted({o[1] for o in ops if o[0] == identity and o[2] == 1 and any(o[1])})
-        anti = sorted({o[1] for o in ops if o[0] == identity and o[2] == -1})
-        reduced = {}
-        for o in sorted(ops, key=lambda o: (sum(o[1]), o[1], -o[2])):
-            reduced.setdefault(o[0], o)
-        red = sorted(reduced.values(), key=lambda o: (o[0] != identity, ops.index(o)))
+        red, cen, anti, ops = group_block(bns)
         print("group", bns)
         print("counts", len(red), len(cen), len(anti), len(ops))
-        for r, t, tr in red:
-            print("op", " ".join(map(str, r)), " ".join("%.6f" % v for v in t), tr)
-        for t in cen:
-            print("cen", " ".join("%.6f" % v for v in t))
-        for t in anti:
-            print("anti", " ".join("%.6f" % v for v in t))
+        print_block(red, cen, anti)
         for r, t, tr in sorted(ops):
             print("all", " ".join(map(str, r)), " ".join("%.6f" % v for v in t), tr)
 

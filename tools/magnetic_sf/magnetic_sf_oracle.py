@@ -17,9 +17,13 @@ With --modes it writes only the case of a phase described by symmetry modes (no
 python3-periodictable needed: the form factor is the <j0> of the fixture's coefficients):
 the positions, occupancies and moments are built here from the parent structure, the
 polarisation and basis vectors and the amplitudes, and the nuclear and magnetic
-intensities are summed over every operator of the magnetic group. They go to
+intensities are summed over every operator of the magnetic group (per cell: centring
+translations and anti-translations included), in BNS 62.448 and in the centred groups
+63.457 and 63.466. They go to
 
-  refinement/structure_factors/tests/data/magnetic_modes_oracle.txt
+  refinement/structure_factors/tests/data/magnetic_modes_oracle.txt          (62.448)
+  refinement/structure_factors/tests/data/magnetic_modes_oracle_63.457.txt
+  refinement/structure_factors/tests/data/magnetic_modes_oracle_63.466.txt
 
 Run from the top of the source tree:  /usr/bin/python3 tools/magnetic_sf/magnetic_sf_oracle.py [--modes]
 """
@@ -39,6 +43,8 @@ except ImportError:  # only the --modes case runs without it
 K_MAG = 0.26954200863838196  # 10^-12 cm per Bohr magneton
 DEG = math.pi / 180.0
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools", "magnetic_pcr"))
+import make_shubnikov_reference as shubnikov  # noqa: E402
 
 
 def form_factor(ion, s2, g=2.0):
@@ -333,15 +339,25 @@ def modes_structure():
     return out
 
 
-def modes_case():
-    uni = next(u for u in range(1, 1652) if spglib.get_magnetic_spacegroup_type(u)['bns_number'] == '62.448')
+# The same structure in centred groups (BNS 63.457, C-centred; BNS 63.466, C-centred with an
+# anti-translation): the per-cell intensities grow with the centring, and in the type-4 group
+# a reflection is nuclear or magnetic by the parity that the anti-translation gives it.
+MODES_GROUPS = (("62.448", "magnetic_modes_oracle.txt", MODES_REFL, False),
+                ("63.457", "magnetic_modes_oracle_63.457.txt", ((2, 0, 0), (1, 1, 0), (1, 1, 1), (0, 2, 1), (2, 2, 1),
+                                                                (3, 1, 2), (1, 3, 1)), True),
+                ("63.466", "magnetic_modes_oracle_63.466.txt", ((1, 1, 0), (1, 1, 1), (0, 2, 1), (2, 0, 2), (2, 2, 1),
+                                                                (3, 1, 2), (1, 3, 3), (0, 0, 1)), True))
+
+
+def modes_case(bns, name, reflections, block):
+    uni = next(u for u in range(1, 1652) if spglib.get_magnetic_spacegroup_type(u)['bns_number'] == bns)
     d = spglib.get_magnetic_symmetry_from_database(uni)
     cell = Cell(*MODES_CELL)
     atoms = modes_structure()
     rows = []
     for label, (x, biso, o, betas, b, m) in atoms.items():
         rows.append(("site", label, *x, o, *(m if m is not None else (0.0, 0.0, 0.0))))
-    for G in MODES_REFL:
+    for G in reflections:
         h = np.array(G, float)
         s2 = s2_of(cell, h)
         Fn = 0.0j
@@ -359,10 +375,17 @@ def modes_case():
                 mc = (-1.0 if tr else 1.0) * np.linalg.det(rc) * (rc @ np.real(cell.axes_to_cart(m)))
                 Fm += K_MAG * o * math.exp(-biso * s2) * j0(MMN2_J0, s2) * T * mc * ph
         rows.append(("refl", *G, abs(Fn) ** 2, perp2(cell, h, Fm)))
-    path = os.path.join(ROOT, "refinement/structure_factors/tests/data/magnetic_modes_oracle.txt")
+    if block:
+        # The group as a control file lists it: the reduced operators, the centring and the
+        # anti-centring translations.
+        red, cen, anti, _ = shubnikov.group_block(bns)
+        rows += [("op", *r, *t, tr) for r, t, tr in red] + [("cen", *t) for t in cen] + [("anti", *t) for t in anti]
+    path = os.path.join(ROOT, "refinement/structure_factors/tests/data", name)
     with open(path, "w") as f:
-        f.write("# site label x y z occ Ma Mb Mc  |  refl h k l nuclear magnetic (every operator of BNS 62.448;\n")
+        f.write("# site label x y z occ Ma Mb Mc  |  refl h k l nuclear magnetic (every operator of BNS %s;\n" % bns)
         f.write("# tools/magnetic_sf/magnetic_sf_oracle.py --modes)\n")
+        if block:
+            f.write("# op rotation by rows, translation, time reversal | cen, anti translations\n")
         for r in rows:
             f.write(" ".join(str(v) if isinstance(v, str) else (f"{v:d}" if isinstance(v, int) else f"{v:.10e}")
                              for v in r) + "\n")
@@ -370,7 +393,8 @@ def modes_case():
 
 def main():
     if "--modes" in sys.argv:
-        modes_case()
+        for bns, name, reflections, block in MODES_GROUPS:
+            modes_case(bns, name, reflections, block)
         return
     out = []
     mno_cases(out)

@@ -19,8 +19,9 @@ lengths) and the magnetic interaction vector M_perp (the <j0> form factor of Mn2
 coefficients of the control file's form-factor code MMN2). Every reflection of the
 pattern's range is summed with its own peak (no multiplicities), with the profile model of
 tools/examples/make_examples.py (pseudo-Voigt, neutron Lorentz factor), a polynomial
-background and Poisson noise with a fixed seed. The program's intensities are those of the
-reduced operators, the full sums divided by 4 (the centre, squared).
+background and Poisson noise with a fixed seed. The intensities are those of a cell, as the
+program's of every description of a phase, so the scale is that of the same structure
+given as a crystal and magnetic phase (Jbt = 10).
 
 It writes, in examples/mnf2_magnetic_modes_neutron/:
   mnf2.pcr           the control file: the magnetic amplitude starts from half its true value
@@ -51,7 +52,7 @@ A, C = 4.8734, 3.3099
 LAMBDA = 2.4
 RANGE = (10.0, 0.05, 150.0)
 AMPLITUDE, START = 4.6, 2.3
-SCALE = 40.0
+SCALE = 10.0
 PROFILE = {"U": 0.20, "V": -0.30, "W": 0.25, "shape1": 0.10, "X": 0.0}
 BACKGROUND = [300.0, -40.0, 30.0]
 START_BACKGROUND = [320.0, -20.0, 10.0]
@@ -142,8 +143,7 @@ def reflections(amplitude):
                 if d < d_min:
                     continue
                 f2, _ = intensity((h, k, l), ops, amplitude)
-                # The program's intensity is that of the reduced operators: the full one over 4.
-                out.append({"d": d, "mult": 1.0, "f2": f2 / 4.0})
+                out.append({"d": d, "mult": 1.0, "f2": f2})
     return out
 
 

@@ -118,11 +118,13 @@ Dunvarel_Run_Type Cubic(float a, int32_t lattice, float s) {
 }
 
 TEST(Parents, Limits_Centring_And_The_Cut) {
+  // d* 0.35 with its window of 0.001 and the longest trial vector of the default grid,
+  // (1, 1, 1): 0.5242 per angstrom, 5.24 cells of 10 angstrom.
   auto run = Cubic(10, 1, 0.35f);
   Compute_Metric(run);
-  EXPECT_EQ(run.Hkl_Max, (std::array<int32_t, 3>{3, 3, 3}));
+  EXPECT_EQ(run.Hkl_Max, (std::array<int32_t, 3>{5, 5, 5}));
   Generate_Parents(run);
-  EXPECT_EQ(run.M, 343);
+  EXPECT_EQ(run.M, 1331);
   // -H is there with every H, (0,0,0) included.
   auto has = [&](int h, int k, int l) {
     for (const auto& p : run.Parent_Reflections)
@@ -133,7 +135,7 @@ TEST(Parents, Limits_Centring_And_The_Cut) {
   for (const auto& p : run.Parent_Reflections) EXPECT_TRUE(has(-p.H, -p.K, -p.L));
   run.Input.Lattice = 4;
   Generate_Parents(run);
-  EXPECT_EQ(run.M, 171);
+  EXPECT_EQ(run.M, 665);
   run.Input.Lattice = 2;
   Generate_Parents(run);
   EXPECT_FALSE(has(1, 0, 0));
@@ -141,6 +143,12 @@ TEST(Parents, Limits_Centring_And_The_Cut) {
   EXPECT_TRUE(has(1, 1, 0));
   EXPECT_TRUE(has(1, 0, 1));
   EXPECT_TRUE(has(0, 0, 3));
+
+  // Commensurate vectors only, on P: the longest tried is (0.5, 0.5, 0.5), 0.0866.
+  auto special = Cubic(10, 1, 0.35f);
+  special.Input.Commensurate_Only = true;
+  Compute_Metric(special);
+  EXPECT_EQ(special.Hkl_Max, (std::array<int32_t, 3>{4, 4, 4}));
 
   auto negative = Cubic(10, 1, -0.35f);  // a negative d* gives no parents, at once
   Compute_Metric(negative);
@@ -222,7 +230,7 @@ Dunvarel_Run_Type Read_Case(const std::string& name) {
 
 TEST(Scoring, R_Factor_Of_The_Known_K_Matches_Numpy) {
   const auto rows = Cases();
-  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(rows.size(), 8u);
   for (const auto& c : rows) {
     auto run = Read_Case(c.name);
     EXPECT_EQ(run.Input.N_Obs, c.observations) << c.name;

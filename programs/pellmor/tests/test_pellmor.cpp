@@ -146,11 +146,11 @@ TEST_F(Pellmor_Database, Family_Listings_Hold_The_Groups_Of_Each_Family) {
   EXPECT_EQ(pm::Family_Of_Answer("Xyz"), std::nullopt);
 }
 
-// Option 8 lists exactly the type-4 groups, with pymatgen's OG-BNS transformation. For
-// 141 groups whose matrix is not symmetric the data base's matrix, as the library reads
-// and writes it, is the transpose of pymatgen's (the same for the data base report).
+// Option 8 lists exactly the type-4 groups, with pymatgen's OG-BNS transformation: the one
+// that takes each group's OG operators to its BNS operators (tools/magnetic_data checks it
+// when it writes the data base), also for the 141 groups whose matrix is not symmetric.
 TEST_F(Pellmor_Database, Transformations_Of_Type_4_Groups_Are_Those_Of_Pymatgen) {
-  int32_t type4 = 0, transposed = 0;
+  int32_t type4 = 0, asymmetric = 0;
   for (const auto& r : *reference) {
     if (r.type != 4) continue;
     ++type4;
@@ -168,15 +168,11 @@ TEST_F(Pellmor_Database, Transformations_Of_Type_4_Groups_Are_Those_Of_Pymatgen)
     Get_Transformation_From_Text(r.og_bns, m2, o2);
     ASSERT_FALSE(Text_Error) << r.og_bns;
     EXPECT_EQ(o1, o2) << ours << " / " << r.og_bns;
-    if (m1 == m2) continue;
-    std::array<std::array<float, 3>, 3> t{};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) t[i][j] = m2[j][i];
-    EXPECT_EQ(m1, t) << ours << " / " << r.og_bns;
-    ++transposed;
+    EXPECT_EQ(m1, m2) << ours << " / " << r.og_bns;
+    if (m2[0][1] != m2[1][0] || m2[0][2] != m2[2][0] || m2[1][2] != m2[2][1]) ++asymmetric;
   }
+  EXPECT_EQ(asymmetric, 141);
   EXPECT_EQ(type4, 517);
-  EXPECT_EQ(transposed, 141);
   EXPECT_EQ(pm::Transformation_Line(80),
             "   80  BNS:13.73        P_A2/c          OG:12.10.75     C_P2/m'            (1/4,1/4,0; c,-b,a)");
   EXPECT_EQ(pm::Family_Line(7, 80),

@@ -141,9 +141,14 @@ TEST_F(Sorvane_Program, Example_Reproduces_The_Cctbx_Merge) {
   EXPECT_NE(Read_File(dir / "pyrite.out").find("DETAILED TREATMENT OF REFLECTIONS"), std::string::npos);
 
   // The refinement program reads the .int file: the pyrite control file of its examples
-  // (single-crystal intensities, code pyrite) takes the 30 reflections.
-  fs::copy_file(fs::path(ORVL_SOURCE_DIR) / "examples/pyrite_single_crystal_neutron/pyrite.pcr", dir / "pyrite.pcr",
-                fs::copy_options::overwrite_existing);
+  // (single-crystal intensities, code pyrite) takes the 30 reflections. One cycle: the
+  // example's model is not that of these intensities, and a refinement that diverges ends
+  // with a failure status.
+  std::string pcr = Read_File(fs::path(ORVL_SOURCE_DIR) / "examples/pyrite_single_crystal_neutron/pyrite.pcr");
+  const std::size_t cycles = pcr.find("\n 20  0.05  1.00");
+  ASSERT_NE(cycles, std::string::npos);
+  pcr.replace(cycles, 4, "\n  1");
+  std::ofstream(dir / "pyrite.pcr") << pcr;
   const std::string cmd = "cd '" + dir.string() + "' && timeout 120 '" KS2K_EXE "' pyrite < /dev/null > ks2k.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << Read_File(dir / "ks2k.txt");
   EXPECT_NE(Read_File(dir / "pyrite.out").find("-> Total Number of reflections:         30"), std::string::npos);

@@ -2097,6 +2097,16 @@ TEST_F(Reader_Test, SuperspaceGroupsThatCannotBeBuiltOrNameAnAverageGroup) {
   Read(Edit(t, "DIMD 1", "Average_SPG Q q q\nDIMD 1"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("Error in the average space group Q q q of phase  1"), std::string::npos) << Messages();
+  // Counts the tables would be sized by are refused, before anything is sized, naming the
+  // line that gives them and the phase.
+  Read(Edit(t, "DIMD 1", "DIMD 2000000000"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("in the line 'DIMD 2000000000': at most 3 modulation vectors are allowed ! Phase:  1"),
+            std::string::npos)
+      << Messages();
+  Read(Edit(t, "N_QC 1", "N_QC 2000000000"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("2000000000 in the line 'N_QC 2000000000', exceeds the"), std::string::npos) << Messages();
 }
 
 /// Reads `vectors` as the propagation-vector lines of a superspace phase 1 whose stored

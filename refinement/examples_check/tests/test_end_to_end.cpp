@@ -355,6 +355,151 @@ TEST(MagneticSymmetryModeExample, RecoversTheMomentAmplitudeAndListsTheMomentItG
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+/// The overall scale factor of phase 1 in a summary, with its standard deviation.
+std::pair<double, double> Summary_Scale(const std::string& sum) {
+  static const std::regex line(R"(=> overall scale factor : +(\S+) +(\S+))");
+  std::smatch m;
+  if (!std::regex_search(sum, m, line)) return {-1.0, -1.0};
+  return {std::stod(m[1]), std::stod(m[2])};
+}
+
+/// `text` with `from` replaced by `to` (which must be there once).
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(MagneticSymmetryModeExample, TheScaleIsThatOfTheSameStructureAsACrystalAndMagneticPhase) {
+  // The mode phase and the same MnF2 given as a crystal and magnetic phase (Jbt = 10, the Mn
+  // moment along c on its atom line, refined from the same start) refine on the example's
+  // pattern to the same scale and moment: both intensities are those of a cell. The scale
+  // is the generator's within three standard deviations.
+  const fs::path modes = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_scale_");
+  ASSERT_EQ(Run_Program(modes, "mnf2"), 0) << Read(modes / "mnf2.log");
+  const fs::path crystal = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_scale_jbt10_");
+  std::string pcr = Read(crystal / "mnf2.pcr");
+  pcr = Replaced(pcr, "1.0  -6   0   2", "1.0  10   0   2");
+  const std::size_t from = pcr.find("! Polarisation Vectors"), to = pcr.find("!-------> Profile Parameters");
+  ASSERT_LT(from, to);
+  pcr.erase(from, to - from);
+  pcr = Replaced(pcr,
+                 "    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000 <-MagPar\n"
+                 "       0.00      0.00      0.00",
+                 "    0.00000   0.00000   2.30000   0.00000   0.00000   0.00000   0.00000 <-MagPar\n"
+                 "       0.00      0.00     51.00");
+  std::ofstream(crystal / "mnf2.pcr") << pcr;
+  ASSERT_EQ(Run_Program(crystal, "mnf2"), 0) << Read(crystal / "mnf2.log");
+  const auto [s_modes, e_modes] = Summary_Scale(Read(modes / "mnf2.sum"));
+  const auto [s_crystal, e_crystal] = Summary_Scale(Read(crystal / "mnf2.sum"));
+  ASSERT_GT(e_modes, 0.0);
+  ASSERT_GT(e_crystal, 0.0);
+  EXPECT_NEAR(s_modes, s_crystal, 1e-4 * s_crystal);
+  EXPECT_NEAR(e_modes, e_crystal, 1e-3 * e_crystal);
+  std::smatch m;
+  const std::string truth = Read(modes / "true_values.json");
+  ASSERT_TRUE(std::regex_search(truth, m, std::regex(R"re("scale": ([-0-9.]+))re")));
+  EXPECT_LT(std::abs(s_modes - std::stod(m[1])), 3.0 * e_modes) << s_modes << " +- " << e_modes;
+  // The moment of the crystal phase is the amplitude of the mode.
+  // Mx, My, Mz and the modulus of the moment listing.
+  const std::regex moment(R"(\n Mn +-?\d+\.\d{3}\( *\d+\) +-?\d+\.\d{3}\( *\d+\) +-?\d+\.\d{3}\( *\d+\) +(\d+\.\d{4})\()");
+  const std::string sum6 = Read(modes / "mnf2.sum");
+  ASSERT_TRUE(std::regex_search(sum6, m, std::regex(R"(mGM4\+_M1\s+(\S+))")));
+  const double amplitude = std::stod(m[1]);
+  const std::string sum10 = Read(crystal / "mnf2.sum");
+  ASSERT_TRUE(std::regex_search(sum10, m, moment)) << sum10;
+  EXPECT_NEAR(std::stod(m[1]), amplitude, 2e-3);
+  if (!HasFailure()) {
+    fs::remove_all(modes);
+    fs::remove_all(crystal);
+  }
+}
+
+/// The squared structure factors of the reflection table of phase `phase` in a listing, by
+/// d-spacing (rounded to 1e-5 angstrom), with the parity of h + k + l.
+std::map<long, std::pair<double, bool>> Phase_Structure_Factors(const std::string& out, int phase) {
+  std::map<long, std::pair<double, bool>> f;
+  const std::string head = "Phase No.:" + std::string(phase < 10 ? "   " : "  ") + std::to_string(phase);
+  std::size_t at = out.find(head);
+  if (at == std::string::npos) return f;
+  std::istringstream in(out.substr(at));
+  std::string line;
+  std::getline(in, line);
+  static const std::regex row(
+      R"(^ +\d+ +\d+ +(-?\d+) +(-?\d+) +(-?\d+) +\d+ +\S+ +\S+ +\S+ +\S+ +\S+ +\S+ +(\S+) +(\S+) +\S+$)");
+  bool started = false;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, row)) {
+      started = true;
+      const int parity = std::stoi(m[1]) + std::stoi(m[2]) + std::stoi(m[3]);
+      f[std::lround(std::stod(m[5]) * 1e5)] = {std::stod(m[4]), parity % 2 == 0};
+    } else if (started && line.find("-----") != std::string::npos) {
+      break;
+    }
+  }
+  return f;
+}
+
+TEST(MagneticSymmetryModeExample, AModePhaseAndTheSameStructureAsANuclearPhaseGiveOneScale) {
+  // MnF2 as the mode phase of the example (moment 4.6) beside MnF2 as a nuclear phase in
+  // P 4_2/m n m, at equal scales: the reflections without a magnetic part (h + k + l even)
+  // have the same squared structure factor in both, so a mixture of the two refines to equal
+  // scales and equal weight fractions.
+  const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_beside_nuclear_");
+  fs::copy_file(fs::path(ORVL_TEST_DATA) / "mnf2_modes_and_nuclear.pcr", dir / "mnf2.pcr",
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run_Program(dir, "mnf2"), 0) << Read(dir / "mnf2.log");
+  const std::string out = Read(dir / "mnf2.out");
+  const auto modes = Phase_Structure_Factors(out, 1), nuclear = Phase_Structure_Factors(out, 2);
+  ASSERT_GE(nuclear.size(), 15u) << out;
+  int compared = 0;
+  for (const auto& [d, v] : nuclear) {
+    if (!v.second) continue;
+    const auto it = modes.find(d);
+    ASSERT_NE(it, modes.end()) << d;
+    EXPECT_NEAR(it->second.first, v.first, 2e-4 * v.first + 2e-4) << "d = " << d * 1e-5;
+    ++compared;
+  }
+  EXPECT_GE(compared, 10);
+  const std::string sum = Read(dir / "mnf2.sum");
+  std::vector<double> fractions;
+  static const std::regex fraction(R"(Fract\(%\): +(\S+)\()");
+  for (std::sregex_iterator it(sum.begin(), sum.end(), fraction), end; it != end; ++it)
+    fractions.push_back(std::stod((*it)[1]));
+  ASSERT_EQ(fractions.size(), 2u) << sum;
+  EXPECT_EQ(fractions[0], fractions[1]);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(MagneticSymmetryModeExample, ADivergenceEndsTheRunWithAFailureNamingTheRule) {
+  // Started from a tenth of the example's start, the moment overshoots and chi2 passes 5000
+  // times that of the first cycle; with Dum = 2 the first cycle whose chi2 does not decrease
+  // stops the run. Either way the run ends with a failure status, the screen and both
+  // listings name the rule that stopped it, and the control file is left as it was.
+  struct Case {
+    const char *from, *to, *rule;
+  } cases[] = {
+      {"mGM4+_M1            2.300000", "mGM4+_M1            0.230000",
+       " => Strong divergence at cycle  2: Chi2 above 5000 times that of the first cycle; the refinement stops"},
+      {"\n   1   5   1   0   0   0   0   0   0", "\n   1   5   1   0   0   0   0   2   0",
+       " STOP because of divergence: Chi2 did not decrease at cycle  2 (Dum = 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const fs::path dir = Private_Copy("mnf2_magnetic_modes_neutron", "ks_mode_divergence_");
+    const std::string pcr = Replaced(Read(dir / "mnf2.pcr"), c.from, c.to);
+    std::ofstream(dir / "mnf2.pcr") << pcr;
+    EXPECT_NE(Run_Program(dir, "mnf2"), 0);
+    EXPECT_NE(Read(dir / "mnf2.log").find(c.rule), std::string::npos) << Read(dir / "mnf2.log");
+    EXPECT_NE(Read(dir / "mnf2.out").find(c.rule), std::string::npos);
+    EXPECT_NE(Read(dir / "mnf2.sum").find(c.rule), std::string::npos);
+    EXPECT_EQ(Read(dir / "mnf2.pcr"), pcr);
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+}
+
 TEST(MagneticSymmetryModeExample, TheViewerFileOfAModeDrawsTheMomentBuiltFromTheAmplitudes) {
   // With the switch 1 the displacive mode gets its viewer file with arrows: the moment of Mn
   // (from the magnetic amplitude, none on its atom line) along c, scaled to the largest.

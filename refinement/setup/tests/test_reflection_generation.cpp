@@ -222,8 +222,7 @@ std::vector<float> Satellite_S(const orvl::Cell_Type& cell, const std::vector<st
     for (int kk = -n; kk <= n; ++kk)
       for (int l = -n; l <= n; ++l) {
         if (h == 0 && kk == 0 && l == 0) continue;
-        const float sg = orvl::Hkl_Sinth_Lambda({h, kk, l}, cell);
-        if (sg < s_min || sg > s_max) continue;
+        // Every satellite within the limits, whatever the sin(theta)/lambda of its parent.
         for (const auto& k : vectors) {
           const std::array<float, 3> c{h + k[0], kk + k[1], l + k[2]};
           const float v = orvl::HklR_Sinth_Lambda(c, cell);
@@ -263,6 +262,7 @@ struct Satellite_Case {
   bool Marker_Y;
   std::int32_t Origin_Entries;
   std::int32_t Origin_Mult;
+  float Thmax = 60.0f, Lambda = Cu, Wdt = 0.0f;
 };
 
 // In P -1 the satellites c = g + k of the reflections g of the range are stored once per
@@ -275,18 +275,26 @@ TEST_F(Generation_Test, SatellitesCountAndPositions) {
       {"two vectors", {{0.25f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f / 3.0f}}, false, 2, 2},
       // opposite within the tolerance, on a border of the hash cells
       {"near-opposite vectors", {{0.015625f, 0.2f, 0.0f}, {-0.015625f + 5.0e-5f, -0.2f, 0.0f}}, true, 2, 1},
+      // The satellites at the end of a range to 120 degrees whose parents lie beyond it: the
+      // profile cut-off (Wdt) has no say in which of them exist.
+      {"k and -k along c to the end of the range", {{0.0f, 0.0f, 0.3f}, {0.0f, 0.0f, -0.3f}}, true, 2, 1, 120.0f, 2.4f, 8.0f},
+      {"k along c, one cut-off wider", {{0.0f, 0.0f, 0.3f}, {0.0f, 0.0f, -0.3f}}, true, 2, 1, 120.0f, 2.4f, 20.0f},
   };
   for (const Satellite_Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SetUp();
     Set_Phase(1, "P -1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
     Set_Vectors(1, c.Vectors, c.Marker_Y);
-    run.Store.Pattern_Data_Set(1).Items.Thmax = 60.0f;
+    Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+    pi.Thmax = c.Thmax;
+    pi.Lambda1 = pi.Lambda2 = c.Lambda;
+    pi.Wdt = c.Wdt;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = c.Wdt > 0.0f ? 0.01f : 0.0f;
     GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
     const Generation_Limits_Type lim = Generation_Limits(run, 1, 1);
     std::vector<float> expected;
     for (float s : Satellite_S(run.Store.Phase_Data_Set(1).Cell, c.Vectors, lim.S_Min, lim.S_Max))
-      expected.push_back(2.0f * std::asin(Cu * s) * 180.0f / 3.14159265f);
+      expected.push_back(2.0f * std::asin(c.Lambda * s) * 180.0f / 3.14159265f);
     std::vector<float> stored;
     for (std::int32_t j = 1; j <= static_cast<std::int32_t>(c.Vectors.size()); ++j) {
       const std::vector<float> p = Stored_Satellite_Positions(j, false);

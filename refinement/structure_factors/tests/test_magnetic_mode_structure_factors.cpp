@@ -19,6 +19,9 @@
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
@@ -39,10 +42,13 @@ struct Oracle_Type {
     double Nuclear, Magnetic;
   };
   std::vector<Refl> Reflections;
+  /// The group as a control file lists it (reduced operators, centring and anti-centring
+  /// translations), when the reference gives it.
+  std::vector<std::string> Operators, Centring, Anti_Centring;
 };
 
-Oracle_Type Read_Oracle() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/magnetic_modes_oracle.txt");
+Oracle_Type Read_Oracle(const std::string& name = "magnetic_modes_oracle.txt") {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + name);
   EXPECT_TRUE(in.good());
   Oracle_Type o;
   std::string line;
@@ -59,6 +65,21 @@ Oracle_Type Read_Oracle() {
       Oracle_Type::Refl r{};
       w >> r.H[0] >> r.H[1] >> r.H[2] >> r.Nuclear >> r.Magnetic;
       o.Reflections.push_back(r);
+    } else if (key == "op") {
+      orvl::Int_Matrix_3x3 r{};
+      orvl::Real_Vector_3 t{};
+      int tr = 0;
+      for (auto& row : r)
+        for (auto& v : row) w >> v;
+      w >> t[0] >> t[1] >> t[2] >> tr;
+      std::string text;
+      orvl::Sym_Op_To_Text(r, t, text, 40);
+      o.Operators.push_back("SYMM_" + std::to_string(o.Operators.size() + 1) + "  " + orvl::Trim_Text(text) +
+                            (tr > 0 ? ",+1" : ",-1"));
+    } else if (key == "cen" || key == "anti") {
+      float x = 0, y = 0, z = 0;
+      w >> x >> y >> z;
+      (key == "cen" ? o.Centring : o.Anti_Centring).push_back(orvl::Fortran_Write("(3f10.6)", x, y, z));
     }
   }
   return o;
@@ -96,14 +117,8 @@ class Magnetic_Mode_Test : public ::testing::Test {
     pd.Items.Jbt = -6;
     pd.Items.Isy = 2;
     pd.Items.Magnetic_Group = -1;
-    orvl::Set_Magnetic_Group_From_Database("546", "", pd.Magnetic_Group.Group);
-    ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
-    const auto& g = pd.Magnetic_Group.Group;
+    Use_Group("546");
     orvl::Set_Cell_Metrics({5.6f, 7.7f, 5.4f}, {90, 90, 90}, pd.Cell);
-    const std::int32_t t = g.N_Lattice_Vectors + g.N_Anti_Lattice_Vectors;
-    const std::int32_t c = std::max(1, g.Centred);
-    pd.Items.Multiplicity_2 = static_cast<float>(c * t);
-    pd.Items.Multiplicity_3 = c * c * t * t;
     s.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.6f, 7.7f, 5.4f, 90, 90, 90};
     s.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
     Species_Slots_Type sl;
@@ -159,6 +174,41 @@ class Magnetic_Mode_Test : public ::testing::Test {
   }
   Param_Slot_Type& Amplitude(std::int32_t k) { return run.Store.PHASE_PARAMS(1, Phase_Slot::Further + k, 1); }
 
+  /// The multipliers of the centre, centring and anti-translations of the phase's group, as
+  /// the control-file reader sets them.
+  void Set_Multipliers() {
+    Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+    const auto& g = pd.Magnetic_Group.Group;
+    const std::int32_t t = g.N_Lattice_Vectors + g.N_Anti_Lattice_Vectors;
+    const std::int32_t c = std::max(1, g.Centred);
+    pd.Items.Multiplicity_2 = static_cast<float>(c * t);
+    pd.Items.Multiplicity_3 = c * c * t * t;
+  }
+  /// The magnetic group of the phase: entry `position` of the data base.
+  void Use_Group(const char* position) {
+    orvl::Set_Magnetic_Group_From_Database(position, "", run.Store.Phase_Data_Set(1).Magnetic_Group.Group);
+    ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+    Set_Multipliers();
+  }
+  /// The magnetic group of the phase from the block of a control file that lists it.
+  void Use_Group(const Oracle_Type& o) {
+    std::vector<std::string> lines = {"  X  number: 1.1   <--Magnetic Space Group (BNS symbol and number)",
+                                      "Parent Space Group: P 1  IT_number:    1  <--Parent space group",
+                                      "!  Nsym   Cen  N_Clat  N_Ant",
+                                      orvl::Fortran_Write("(4i6)", static_cast<int>(o.Operators.size()), 1,
+                                                          static_cast<int>(o.Centring.size()),
+                                                          static_cast<int>(o.Anti_Centring.size()))};
+    if (!o.Centring.empty()) lines.push_back("! Centring vectors");
+    lines.insert(lines.end(), o.Centring.begin(), o.Centring.end());
+    if (!o.Anti_Centring.empty()) lines.push_back("! Anti-Centring vectors");
+    lines.insert(lines.end(), o.Anti_Centring.begin(), o.Anti_Centring.end());
+    lines.insert(lines.end(), o.Operators.begin(), o.Operators.end());
+    orvl::Init_Err_MagSym();
+    orvl::Set_Magnetic_Group_From_Source(lines, 1, static_cast<std::int32_t>(lines.size()),
+                                         run.Store.Phase_Data_Set(1).Magnetic_Group.Group, "pcr", true);
+    ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+    Set_Multipliers();
+  }
   /// Refines a quantity as parameter n with multiplier m (the code itself: the tables are split).
   static void Refine(Param_Slot_Type& s, std::int32_t n, float m) {
     s.Number = n;
@@ -249,8 +299,8 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
     }
     EXPECT_NEAR(mp.Atoms[m].Occ, s.Occ, 2e-7) << labels[m];
   }
-  // The reference sums every operator of the group; the routine the reduced list, so its
-  // intensities are those per INT_FACTOR (centring and centre squared).
+  // The reference sums every operator of the group: the intensities of a cell, as those of
+  // the routine; A and B are the sums over the reduced operators, INT_FACTOR times smaller.
   const float factor = static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3);
   double nmax = 0.0, mmax = 0.0;
   for (const auto& r : o.Reflections) {
@@ -265,8 +315,8 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
     c.S2 = S2_Of(r.H);
     float n = -1.0f, m = -1.0f;
     STFAC_MAG_MODES(run, c, {}, n, m);
-    EXPECT_NEAR(factor * n, r.Nuclear, 2e-5 * nmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
-    EXPECT_NEAR(factor * m, r.Magnetic, 2e-5 * mmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
+    EXPECT_NEAR(n, r.Nuclear, 2e-5 * nmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
+    EXPECT_NEAR(m, r.Magnetic, 2e-5 * mmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
     // The stored vector and A, B are those of the same sums.
     double mhv = 0.0;
     for (std::int32_t i = 1; i <= 3; ++i) mhv += std::norm(run.Store.Mhv(i, 1, 1));
@@ -274,9 +324,36 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
       EXPECT_GT(mhv, 0.0);
     }
     const double a = run.Store.ASFA(1, 1), b = run.Store.BSFA(1, 1);
-    EXPECT_NEAR(a * a + b * b, n, 1e-5 * nmax);
+    EXPECT_NEAR(factor * (a * a + b * b), n, 1e-5 * nmax);
   }
   EXPECT_EQ(run.Cycle.MODES_READY(1), 1);
+}
+
+TEST_F(Magnetic_Mode_Test, CentredGroupsGiveTheIntensitiesOfACell) {
+  // The same structure in a C-centred group (INT_FACTOR 4) and in a C-centred group with two
+  // anti-translations (INT_FACTOR 16), each listed as a control file lists it, against every
+  // operator of the group summed by the reference. A reflection of the type-4 group is
+  // nuclear or magnetic, as the tag the generator gives it.
+  struct Case {
+    const char* file;
+    std::int32_t factor;
+  } cases[] = {{"magnetic_modes_oracle_63.457.txt", 4}, {"magnetic_modes_oracle_63.466.txt", 16}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    const Oracle_Type o = Read_Oracle(k.file);
+    ASSERT_GE(o.Reflections.size(), 7u);
+    Use_Group(o);
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Multiplicity_3, k.factor);
+    double top = 0.0;
+    for (const auto& r : o.Reflections) top = std::max({top, r.Nuclear, r.Magnetic});
+    std::vector<float> none;
+    for (const auto& r : o.Reflections) {
+      const std::int32_t kind = r.Nuclear < 1e-12 * top ? 1 : r.Magnetic < 1e-12 * top ? 0 : 2;
+      const Magnetic_Mode_Result_Type res = Compute(r.H, kind, none);
+      EXPECT_NEAR(res.Nuclear, r.Nuclear, 2e-5 * top) << r.H[0] << " " << r.H[1] << " " << r.H[2];
+      EXPECT_NEAR(res.Magnetic, r.Magnetic, 2e-5 * top) << r.H[0] << " " << r.H[1] << " " << r.H[2];
+    }
+  }
 }
 
 TEST_F(Magnetic_Mode_Test, DerivativesOfEveryParameterAgreeWithCentralDifferences) {

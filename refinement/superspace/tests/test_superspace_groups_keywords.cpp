@@ -162,11 +162,12 @@ TEST_F(Superspace_Keywords, IgnoredLinesAndRefusals) {
       {{"N_KV -1"}, false, " The d-value (3+d) was not properly read in the instruction 'DIM  d' !"},
       {{"N_QC x"}, false, " The number of Q_coeff was not properly read in the instruction 'DIM  d' !"},
       // Counts the tables would be sized by, refused before anything is allocated.
-      {{"DIMD 4"}, false, " The d-value (3+d) is 4 in the instruction 'DIM  d': at most 3 modulation vectors are allowed !"},
+      {{"DIMD 4"}, false, " The d-value (3+d) is 4 in the line 'DIMD 4': at most 3 modulation vectors are allowed !"},
       {{"N_KV 2000000000", "N_QC 1"}, true,
-       " The d-value (3+d) is 2000000000 in the instruction 'DIM  d': at most 3 modulation vectors are allowed !"},
+       " The d-value (3+d) is 2000000000 in the line 'N_KV 2000000000': at most 3 modulation vectors are allowed !"},
       {{"DIMD 1", "N_QC 2000000000", "Q_COEFF", "1"}, true,
-       " The number of Q_coeff, 2000000000, exceeds the 4 lines of the superspace keywords !"},
+       " The number of Q_coeff, 2000000000 in the line 'N_QC 2000000000', exceeds the 4 lines of the superspace "
+       "keywords !"},
       {{"KVEC 0 0 0.5", "DIMD 1"}, false, " The number of k-vector exceed the d-value provided in DIM instruction"},
       {{"DIMD 1", "KVEC 0 0 0.5", "KVEC 0 0 0.3"}, false,
        " The number of k-vector exceed the d-value provided in DIM instruction"},
