@@ -401,17 +401,13 @@ bool Calculation_Shown_As_Observed(const Run_Type& run) {
 }
 
 void Clear_Final_Tables(Run_Type& run) {
-  orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(static)
+  // A few thousand values: far too little work for a parallel region.
   for (std::int32_t p = 1; p <= NPATT; ++p)
-    errors.Run(p, [&] {
-      for (auto* t : {&run.Final_Output.FINAL_RBRAGG, &run.Final_Output.FINAL_RF, &run.Final_Output.FINAL_SUM_IOBS,
-                      &run.Final_Output.FINAL_CHI2_INTENS}) {
-        auto row = t->Slot(p);
-        std::fill(row.begin(), row.end(), 0.0f);
-      }
-    });
-  Rethrow_Loop_Error(run.Messages, errors);
+    for (auto* t : {&run.Final_Output.FINAL_RBRAGG, &run.Final_Output.FINAL_RF, &run.Final_Output.FINAL_SUM_IOBS,
+                    &run.Final_Output.FINAL_CHI2_INTENS}) {
+      auto row = t->Slot(p);
+      std::fill(row.begin(), row.end(), 0.0f);
+    }
 }
 
 void EXPUT(Run_Type& run, std::int32_t) {

@@ -21,7 +21,7 @@ namespace ks {
 /// fixed order.
 void EXPUT(Run_Type& run, std::int32_t phase_limit);
 
-/// Sets the four final agreement tables to 0 (one parallel iteration per pattern).
+/// Sets the four final agreement tables to 0.
 void Clear_Final_Tables(Run_Type& run);
 
 /// Whether the cycles of the run end as a pattern calculation shown on the display (|Ls2| = 4

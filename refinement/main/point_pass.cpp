@@ -99,10 +99,10 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const auto& refs = store.REFS;
   Begin_Partition(run, pat, Point_Shares);
   Walk_Point_Blocks(
-      run, pat, npts, slots, work,
+      run, pat, npts, slots, Pair_Ns(sums, n), work,
       [&](std::int32_t first, std::int32_t last) {
         Compute_Reflections(
-            run, first, last, slots, pass.Threads,
+            run, first, last, slots, pass.Threads, pass.Reflection_Ns(),
             [&](int t, std::int32_t j) {
               CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
               const float placed_at = refs(j, Refl_Col::Position, pat);
