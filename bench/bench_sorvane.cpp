@@ -1,6 +1,7 @@
-// The reduction of 400,000 observations by sorvane: the ordering of the store by its key
-// and the merging scan over the ordered store, and the ordering alone, against a plain
-// std::sort of the same 400,000 keys as the floor.
+// The reduction of 400,000 dense observations by sorvane (a window of 0.2 degrees holds
+// thousands of them): the ordering of the store by its key with the merge of the ordered
+// store, the merge alone and the ordering alone, against a plain std::sort of the same
+// 400,000 keys as the floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,6 +78,21 @@ void BM_Sorvane_Sort_And_Merge(benchmark::State& state) {
   state.counters["observations"] = base.Reflection_Store.N;
 }
 
+void BM_Sorvane_Merge(benchmark::State& state) {
+  const auto& base = Template_Run();
+  orvl::Set_Tolerance_sp(0.01f);
+  sorvane::Sorvane_Run_Type ordered;
+  ordered.Settings = base.Settings;
+  ordered.SpG = base.SpG;
+  ordered.Reflection_Store = base.Reflection_Store;
+  sorvane::Order_By_Key(ordered.Reflection_Store);
+  for (auto _ : state) {
+    sorvane::Merge_Equivalents(ordered);
+    benchmark::DoNotOptimize(ordered.Group_List.data());
+  }
+  state.counters["groups"] = static_cast<double>(ordered.Group_List.size());
+}
+
 void BM_Sorvane_Order_By_Key(benchmark::State& state) {
   const auto& base = Template_Run();
   sorvane::Reflection_Store_Type store;
@@ -105,6 +121,7 @@ void BM_Std_Sort_Of_The_Keys(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Sorvane_Sort_And_Merge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sorvane_Merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sorvane_Order_By_Key)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Std_Sort_Of_The_Keys)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 
 #include "kit/core/kit_state.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 
 namespace kit {
 
@@ -86,21 +87,13 @@ bool Save_Editor(int32_t window) {
     Set_Kit_Error("window " + std::to_string(window) + " has no file");
     return false;
   }
-  // Written beside the file and renamed over it, so a failed write loses nothing.
-  const std::string temporary = w->File + ".kit-save";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << w->Text;
-    if (!out.flush()) {
-      Set_Kit_Error("cannot write " + w->File);
-      std::filesystem::remove(temporary);
-      return false;
-    }
+  // The file is replaced only once the text is written whole, so a failed write loses nothing.
+  std::string why;
+  if (!orvl::Replace_File(w->File, w->Text, why)) {
+    Set_Kit_Error("cannot write " + w->File + ": " + why);
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, w->File, ec);
-  if (ec) Set_Kit_Error("cannot write " + w->File + ": " + ec.message());
-  return !ec;
+  return true;
 }
 
 bool Is_Text_Window(int32_t window) {

@@ -56,6 +56,18 @@ void Reset_Geometry_Error();
 float Distance_Fractional(const Atom_Vector& x1, const Atom_Vector& x2, const Cell_Type& cell);
 /// The same in double precision.
 double Distance_Fractional(const std::array<double, 3>& x1, const std::array<double, 3>& x2, const Cell_Type& cell);
+
+/// Map peaks merged with the atoms: the atoms that have a peak within 0.25 angstrom of one of
+/// their images under the group (at the nearest lattice translate, across cell edges), each
+/// with the number of its first such peak as its chemical symbol; then the other atoms
+/// unchanged; then one atom per peak that no atom is close to, labelled "Pk_" and the peak's
+/// number, symbol "**", with the peak's occupancy (fourth row) and the multiplicity of its
+/// site. `peaks` holds x, y, z and the occupancy in its first 4 rows, one column per peak;
+/// only the columns it holds are read. Merge_Peaks_With_Atoms is the same merge.
+void Expand_Atom_List_By_Distance(const Cell_Type& cell, const Atom_Site_List_Type& atoms, int32_t n_peaks,
+                                  const Real_Matrix_Type& peaks, const Space_Group_Type& group,
+                                  Atom_Site_List_Type& result);
+
 /// Distance of two Cartesian points (mode absent, "C" or "c") or of two points
 /// given as (r, theta, phi) in degrees (mode "S" or "s"); 0 for any other mode.
 float Distance_Cartesian_Spherical(const Atom_Vector& p1, const Atom_Vector& p2, std::string_view mode = "");
@@ -114,7 +126,9 @@ void Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, c
 /// normalised) and angle in degrees when asked for.
 void Get_Rotation_Between_Vectors(const Atom_Vector& u, const Atom_Vector& v, Geometry_Matrix& R,
                                   Atom_Vector* axis = nullptr, float* angle = nullptr);
-/// Axis (not normalised) and angle in degrees of a rotation matrix.
+/// Axis and angle in degrees (0 to 180) of a rotation matrix: M turns counter-clockwise by
+/// the angle about the axis. The axis is not normalised: its length is 2 sin(angle), and
+/// sqrt(2) at 180 degrees, where its first component is not negative.
 void Get_Axis_Angle_From_Rotation(const Geometry_Matrix& M, Atom_Vector& axis, float& angle);
 
 // ---------------------------------------------------------------------------

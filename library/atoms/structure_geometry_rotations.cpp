@@ -191,12 +191,21 @@ void Get_Axis_Angle_From_Rotation(const Geometry_Matrix& M, Atom_Vector& axis, f
   const float c = std::clamp((M[0][0] - 1.0f + M[1][1] + M[2][2]) * 0.5f, -1.0f, 1.0f);
   angle = Acos_Deg_sp(c);
   if (std::fabs(std::fabs(angle) - 180.0f) < 0.001f) {
-    const float s12 = M[0][1] < 0.0f ? -1.0f : 1.0f;
-    const float s13 = M[0][2] < 0.0f ? -1.0f : 1.0f;
-    axis = {std::sqrt(std::max(M[0][0] + 1.0f, 0.0f)), s12 * std::sqrt(std::max(M[1][1] + 1.0f, 0.0f)),
-            s13 * std::sqrt(std::max(M[2][2] + 1.0f, 0.0f))};
+    // M = 2 n n^T - I: the diagonal gives the sizes of the components of sqrt(2) n and the
+    // row of the largest one their signs (a smaller component's row holds only noise when
+    // that component is 0). The first component is then made non-negative.
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+      if (M[i][i] > M[k][k]) k = i;
+    for (int j = 0; j < 3; ++j) {
+      const float size = std::sqrt(std::max(M[j][j] + 1.0f, 0.0f));
+      axis[j] = j == k || M[k][j] >= 0.0f ? size : -size;
+    }
+    if (axis[0] < 0.0f) axis = {-axis[0], -axis[1], -axis[2]};
   } else {
-    axis = {M[1][2] - M[2][1], M[2][0] - M[0][2], M[0][1] - M[1][0]};
+    // M - M^T holds 2 sin(angle) n in its lower-left elements (M32 - M23, M13 - M31,
+    // M21 - M12): the axis about which M turns counter-clockwise by the angle.
+    axis = {M[2][1] - M[1][2], M[0][2] - M[2][0], M[1][0] - M[0][1]};
   }
 }
 

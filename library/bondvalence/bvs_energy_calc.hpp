@@ -264,7 +264,9 @@ void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
 /// Bond-valence sums, distortions and the global instability indices of the atoms
 /// from the thread's coordination tables, listed on `lun` and summarised in the file
 /// "<filecod>_sum.bvs" (or "summary.bvs"). `user_lines` (with `external`) are applied
-/// to the pair tables first; `external` alone only changes the heading. `info`
+/// to the pair tables first; `external` alone only changes the heading. A pair without
+/// parameters is listed as missing, and the bonds, sums and summary lines that use it
+/// are marked. `info`
 /// receives " Normalized   GII(c): " and the index. Clears the error state; sets it when
 /// the summary file cannot be written.
 void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external = false,

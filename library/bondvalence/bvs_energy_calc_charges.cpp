@@ -98,6 +98,62 @@ void Cell_Content(Charges_Work& w, const Space_Group_Type& spg, const Atom_Site_
     }
 }
 
+/// Two fractional positions that differ by a lattice translation, within 0.01 per axis.
+bool Same_Point(const Atom_Vector& x, const Atom_Vector& y) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float d = x[k] - y[k];
+    if (std::fabs(d - std::round(d)) >= 0.01f) return false;
+  }
+  return true;
+}
+
+/// Atoms of the list that fall on the same positions after symmetry and fill them more
+/// than once (an atom listed twice, or every position of the cell listed as an atom): each
+/// such group is named on the listing, and all of them in the warning of the call. The
+/// charges count every atom of such a group.
+void Coinciding_Atoms(const Charges_Work& w, const Space_Group_Type& spg, const Atom_Site_List_Type& a) {
+  const std::size_t n = a.Atoms.size();
+  // Group of each atom: the first atom of the list that it coincides with.
+  std::vector<std::size_t> group(n);
+  std::size_t first_entry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    group[i] = i;
+    std::size_t entry = 0;
+    for (std::size_t j = 0; j < i && group[i] == i; ++j) {
+      for (int32_t m = 0; m < a.Atoms[j].Mult && group[i] == i; ++m)
+        if (Same_Point(w.Cell_Pos[entry + static_cast<std::size_t>(m)], w.Cell_Pos[first_entry]))
+          group[i] = group[j];
+      entry += static_cast<std::size_t>(a.Atoms[j].Mult);
+    }
+    first_entry += static_cast<std::size_t>(a.Atoms[i].Mult);
+  }
+  // Occupancies are stored as fractions of the general position: an atom's share of its
+  // site is Occ x (general multiplicity) / Mult. Atoms that share a site by halves (a mixed
+  // site) fill it once.
+  const auto general = static_cast<float>(std::max(spg.Multiplicity, 1));
+  std::string summary;
+  for (std::size_t g = 0; g < n; ++g) {
+    std::string names;
+    int32_t members = 0;
+    float occ = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (group[i] != g) continue;
+      ++members;
+      names += (names.empty() ? "" : ", ") + Trim_Text(a.Atoms[i].Label);
+      if (a.Atoms[i].Mult > 0) occ += a.Atoms[i].Occ * general / static_cast<float>(a.Atoms[i].Mult);
+    }
+    if (members < 2 || occ <= 1.01f) continue;
+    Line(w, "(A,A,A,F6.2,A)", " => Warning! Atoms ", names, " coincide after symmetry: their sites hold", occ,
+         " atoms each, and each atom counts in the charges");
+    summary += (summary.empty() ? "" : "; ") + names;
+  }
+  if (summary.empty()) return;
+  Line(w, "");
+  Warn_Charges = true;
+  Err_Charges_Mess = Pad_Text(
+      " => Warning! Atoms that coincide after symmetry, each counted in the charges: " + summary, Err_Charges_Mess_Length);
+}
+
 /// Step 7: the elements of the atoms and the anion candidates.
 void Elements_And_Candidates(Charges_Work& w, Atom_Site_List_Type& a) {
   Set_Chem_Info();
@@ -459,6 +515,7 @@ void Search_Charges(const Charges_Work& w, const Cell_Type& cell, Atom_Site_List
 /// Steps 5 to 14 of one call.
 void Formal_Charges(Charges_Work& w, const Space_Group_Type& spg, const Cell_Type& cell, Atom_Site_List_Type& a) {
   Cell_Content(w, spg, a);
+  Coinciding_Atoms(w, spg, a);
   Elements_And_Candidates(w, a);
   const bool element = w.Elements.size() == 1;
   if (element || std::none_of(w.Candidate.begin(), w.Candidate.end(), [](int32_t c) { return c != 0; })) {

@@ -13,8 +13,13 @@ const Error_State& Bond_Valence_Error();
 
 /// The trimmed text of a reference index (the number itself outside the list).
 std::string Reference_Text(int32_t ref);
-/// The d0, B0, reference and radius records of every cation-anion pair of the species.
+/// The d0, B0, reference and radius records of every cation-anion pair of the species; a
+/// pair without parameters is said to be missing.
 void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun);
+
+/// A pair of the tables without usable bond-valence parameters: no d0 (the built-in tables
+/// lack the pair and no user line gave it) or no B0.
+inline bool Missing_Pair(float d0, float b0) { return !(d0 > 0.0f) || !(b0 > 0.0f); }
 
 /// The bond tolerance of a list: Tol percent as a fraction, 0.2 when it is 0.1 percent or less.
 inline float Bond_Tolerance(float tol_percent) {

@@ -2,6 +2,7 @@
 // Bond-valence sums and polyhedra distortions of the atoms of a structure, from the
 // thread's coordination tables, with the global instability indices, the listing
 // and the summary file.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace {
 /// The sums of the global instability indices over the coordinated atoms.
 struct GII_Sums {
   float G0 = 0.0f, Ga = 0.0f, Gb = 0.0f, Gc = 0.0f;
+  int32_t Missing = 0;  // atoms whose sums use pairs without parameters
 };
 
 int32_t Whole(float x) { return static_cast<int32_t>(x); }
@@ -59,6 +61,7 @@ void Atom_Sums(const BVS_Atom_List_Type& a, int32_t i, float t, int32_t lun, int
   (void)Unit_Write(lun, "(/,/,A,/,A,A4,A,F6.3,A,I3,A,/,A,/)", dashes, " => Bond-valence and coordination of atom: ",
                    lab, " occupancy: ", at.Extra[0], "(", Whole(1000.0f * at.Extra[1] + 0.5f), ")", dashes);
   const int32_t p = Species_Index(at);
+  std::string missing;  // the pairs without parameters that the sum uses
   int32_t n = 0, q = 0;
   float e = 0.0f, sd = 0.0f, sd2 = 0.0f, ssd2 = 0.0f, v = 0.0f, ss2 = 0.0f, sss2 = 0.0f;
   const int32_t count = ci.Neighbour_Count[static_cast<std::size_t>(i - 1)];
@@ -78,14 +81,20 @@ void Atom_Sums(const BVS_Atom_List_Type& a, int32_t i, float t, int32_t lun, int
     ssd2 += sigd * sigd;
     q = qk;
     const float d0 = Table_d0(p - 1, qk - 1), b0 = Table_B0(p - 1, qk - 1);
+    const bool no_parameters = bvs_detail::Missing_Pair(d0, b0);
     const float s = std::exp((d0 - d) / b0);
     const float bv = nb.Extra[0] * s;
-    const float sigs = nb.Extra[0] * s * sigd / b0;
+    const float sigs = b0 > 0.0f ? nb.Extra[0] * s * sigd / b0 : 0.0f;
     v += bv;
     ss2 += bv * bv;
     sss2 += sigs * sigs;
-    (void)Unit_Write(lun, "(A,A4,A,A4,A,F8.4,A,I4,A,F6.3,A,I3,A)", " (", lab, ")-(", Pad_Text(nb.Label, 20), ") :", d, "(",
-                     Nint(1.0e4f * sigd), ")  ", bv, "(", Nint(1.0e3f * sigs), ")");
+    // The pair is named cation first, as the parameter lines name it.
+    const int32_t c = std::min(p, qk), an = std::max(p, qk);
+    const std::string pair = Trim_Text(Species_Row(a, c)) + "-" + Trim_Text(Species_Row(a, an));
+    if (no_parameters && missing.find(pair) == std::string::npos) missing += (missing.empty() ? "" : ", ") + pair;
+    (void)Unit_Write(lun, "(A,A4,A,A4,A,F8.4,A,I4,A,F6.3,A,I3,A,A)", " (", lab, ")-(", Pad_Text(nb.Label, 20), ") :", d,
+                     "(", Nint(1.0e4f * sigd), ")  ", bv, "(", Nint(1.0e3f * sigs), ")",
+                     no_parameters ? "  <= pair without bond-valence parameters" : "");
   }
   if (n == 0) {
     (void)Unit_List_Write(lun, " => Warning!! atom: ", lab, " is non-coordinated");
@@ -121,14 +130,20 @@ void Atom_Sums(const BVS_Atom_List_Type& a, int32_t i, float t, int32_t lun, int
   (void)Unit_Write(lun, "(A,2F8.3,/,A)", " Deviation from the Valence Sum Rule (r1,%dev):", r1, dev,
                    " {r1=Sumj(sij)-Vi, %dev=100abs(r1)/Vi} ");
   (void)Unit_Write(lun, "(A,F8.3,/,A)", " Deviation from the Equal Valence Rule    (r2):", r2, " {r2=<sij-<sij>>rms}");
+  if (!missing.empty()) {
+    (void)Write_Record(lun, " => Warning!! the sum of atom " + Trim_Text(at.Label) +
+                                " uses pairs without bond-valence parameters: " + missing);
+    (void)Write_Record(lun, "    The sum means little: give the parameters of these pairs");
+    ++g.Missing;
+  }
   if (qi == 0.0f)
     (void)Unit_List_Write(lun, " => Warning!! atom: ", lab, " has a zero charge: %dev is not defined");
   if (!(e > 0.0f))
     (void)Unit_List_Write(lun, " => Warning!! atom: ", lab,
                           " has a zero effective coordination: S and the predicted distance are not defined");
   if (sum_unit >= 0)
-    (void)Unit_Write(sum_unit, "(4X,A4,4X,F6.2,F8.4,A,I4,A,F14.3,2F12.3,A,I3,A)", lab, e, dav, "(", dsig, ")",
-                     distortion, qi, v, "(", vsig, ")");
+    (void)Unit_Write(sum_unit, "(4X,A4,4X,F6.2,F8.4,A,I4,A,F14.3,2F12.3,A,I3,A,A)", lab, e, dav, "(", dsig, ")",
+                     distortion, qi, v, "(", vsig, ")", missing.empty() ? "" : "  <= uses pairs without parameters");
 }
 
 void Notes(int32_t lun) {
@@ -196,7 +211,9 @@ std::string Reference_Text(int32_t ref) {
 void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun) {
   for (int32_t c = 1; c <= a.N_Cations; ++c)
     for (int32_t n = a.N_Cations + 1; n <= a.N_Cations + a.N_Anions; ++n) {
-      const std::string ref_text = Reference_Text(Table_Ref(c - 1, n - 1));
+      const bool missing = Missing_Pair(Table_d0(c - 1, n - 1), Table_B0(c - 1, n - 1));
+      const std::string ref_text = missing ? std::string("Missing  (no bond-valence parameters for this pair)")
+                                           : Reference_Text(Table_Ref(c - 1, n - 1));
       (void)Unit_Write(lun, "(2(A,I3,A,A4),2(A,F6.3),A)", "   Type", c, ": ", Species_Row(a, c), " with type", n, ": ",
                        Species_Row(a, n), " d0=", Table_d0(c - 1, n - 1), "    B0=", Table_B0(c - 1, n - 1),
                        "   => Reference: " + ref_text);
@@ -235,6 +252,9 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
   if (!cell_atoms)
     (void)Unit_List_Write(lun, " => Warning!! the weighted number of atoms in the cell is zero: "
                                "the normalized GII are not defined");
+  if (g.Missing > 0)
+    (void)Write_Record(lun, " => Warning!! the sums of " + std::to_string(g.Missing) +
+                                " atoms use pairs without bond-valence parameters: the GII below mean little");
   Index_Lines(lun, gii, gii_a, gii_b, gii_c);
   if (sum_unit >= 0) {
     Index_Lines(sum_unit, gii, gii_a, gii_b, gii_c);

@@ -47,7 +47,7 @@ void Write_Header(int32_t u, const Magnetic_Space_Group_Type& g) {
   Line_I3(u, " => Number of reduced set of S.O.: ", g.N_Reduced_Ops);
   Line_I3(u, " =>         General Multiplicitiy: ", g.Multiplicity);
   Line_I3(u, " =>                       Centred: ", g.Centred);
-  if (g.Centred == 1) {
+  if (g.Centred == 0) {
     std::string centre;
     Fraction_Vector_Text_OneDigit(g.Centre_Coord, centre);
     Line(u, " =>                     Centre at: ", Trim_Text(centre));

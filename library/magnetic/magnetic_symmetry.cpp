@@ -147,7 +147,7 @@ void Magnetic_Op_Texts(const Int_Matrix_3x3& R, const Int_Matrix_3x3& M, const R
 }
 
 void Set_Centring_Code(Magnetic_Space_Group_Type& g, int32_t n) {
-  g.Centred = 0;
+  g.Centred = 1;
   int32_t remembered = 0;
   n = std::min(n, static_cast<int32_t>(std::min(g.Sym_Ops.size(), g.MSym_Ops.size())));
   for (int32_t i = 1; i <= n; ++i) {
@@ -157,11 +157,11 @@ void Set_Centring_Code(Magnetic_Space_Group_Type& g, int32_t n) {
       g.Centred = 2;
       break;
     }
-    g.Centred = 1;
+    g.Centred = 0;
     remembered = i;
   }
   g.Centrosymmetry_Text = "Non-Centrosymmetric";
-  if (g.Centred == 1) {
+  if (g.Centred == 0) {
     g.Centrosymmetry_Text = "Centrosymmetric, -1 not @the origin ";
     const Real_Vector_3& t = g.Sym_Ops[Slot(remembered)].Translation;
     g.Centre_Coord = {0.5f * t[0], 0.5f * t[1], 0.5f * t[2]};

@@ -37,7 +37,7 @@ void Magnetic_Op_Texts(const Int_Matrix_3x3& R, const Int_Matrix_3x3& M, const R
                        std::string& position, std::string& moment);
 
 /// Centred, Centrosymmetry_Text, Centre_Coord of a group from its first n operators:
-/// 2 for -1 (no time inversion) at the origin, 1 for one away from it, 0 for none.
+/// 2 for -1 (no time inversion) at the origin, 0 for one away from it, 1 for none.
 void Set_Centring_Code(Magnetic_Space_Group_Type& g, int32_t n);
 
 /// Text of a field: `s` left-adjusted, cut to n characters and trimmed.

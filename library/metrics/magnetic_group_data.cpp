@@ -3,6 +3,8 @@
 // base magnetic_data.txt and the byte-stream copy magnetic_data.bin.
 #include "library/metrics/magnetic_group_data.hpp"
 
+#include "library/text/path_names.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -393,7 +395,7 @@ void Read_Magnetic_Database() {
   int32_t unit = -1;
   Find_Free_Unit(unit);
   if (unit < 0 || Open_Unit(unit, path, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Magnetic_Error("     Error opening the data base: " + path);
+    Set_Magnetic_Error("     Error opening the data base: " + path + " (" + Kestrane_Note() + ")");
     return;
   }
   Alloc_Magnetic_Database();

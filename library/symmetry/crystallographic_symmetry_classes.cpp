@@ -90,16 +90,21 @@ bool Threefold_Along_Body_Diagonal(const Rotation_List& rotations) {
 }
 
 /// Reference index among the hexagonal entries (k < 0 becoming -k - 12), 0 when not found.
+/// A rotation of other axes (a group given in another basis) is no error of the group:
+/// only the orientation of its symbol stays undecided.
 int32_t Hexagonal_Reference(const Int_Matrix_3x3& r) {
   int32_t k = 0;
   Rotation_Indices_In_Reference(r, 25, 36, k);
+  if (k == 0) Clear_Symmetry_Error();
   return k < 0 ? -k - 12 : k;
 }
 
-/// Reference index among the cubic entries (k < 0 becoming 24 - k), 0 when not found.
+/// Reference index among the cubic entries (k < 0 becoming 24 - k), 0 when not found (as
+/// above, without an error).
 int32_t Cubic_Reference(const Int_Matrix_3x3& r) {
   int32_t k = 0;
   Rotation_Indices_In_Reference(r, 1, 24, k);
+  if (k == 0) Clear_Symmetry_Error();
   return k < 0 ? 24 - k : k;
 }
 

@@ -82,6 +82,44 @@ bool Crystallographic_Generators(std::span<const Int_Matrix_3x3> r, std::span<co
   return true;
 }
 
+/// Room of the search for centring translations made by products: the operators of
+/// m-3m on the four points of an F lattice, modulo the typed cell.
+constexpr std::size_t Centring_Search_Capacity = 4 * Generation_Capacity;
+
+/// Adds to the generators, as pure translations, the centring translations that their
+/// products make when these complete a conventional centring (A, B, C, I, R or F) of the
+/// typed cell: generators typed without their lattice (F d d 2 as -x,-y,z and
+/// x+1/4,-y+1/4,z+1/4) then give their whole group. Products that make any other
+/// translation are left for the completion to refuse.
+void Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r, std::vector<Real_Vector_3>& t) {
+  std::vector<Seitz12> list{Seitz12{Identity_3x3(), {0, 0, 0}}};
+  std::vector<Real_Vector_3> typed;
+  const Centring12 primitive = Centring_Of_Letter('P');
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    if (Is_Zero(r[k]) || !Whole_Twelfths(t[k])) return;
+    const Seitz12 g{r[k], Mod12(Twelfths(t[k]))};
+    if (Is_Identity(g.R) && g.T != std::array<int32_t, 3>{}) typed.push_back(Reduced(t[k]));
+    if (!In_List12(g, list, primitive)) list.push_back(g);
+  }
+  if (Close_List12(list, primitive, Centring_Search_Capacity) != Closure_Result::Closed) return;
+  std::vector<Real_Vector_3> lattice = typed;
+  for (std::size_t k = 1; k < list.size(); ++k)
+    if (Is_Identity(list[k].R)) {
+      Real_Vector_3 v{};
+      for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(list[k].T[c]) / 12.0f;
+      lattice.push_back(v);
+    }
+  if (lattice.size() == typed.size()) return;
+  int32_t count = static_cast<int32_t>(lattice.size());
+  std::string letter;
+  Lattice_Type_From_Centring(count, lattice, letter);
+  if (letter.empty() || std::string_view("ABCIRF").find(letter[0]) == std::string_view::npos) return;
+  for (const Real_Vector_3& v : Stored_Centring(letter[0])) {
+    r.push_back(Identity_3x3());
+    t.push_back(v);
+  }
+}
+
 /// Puts the proper operators of a list that holds an inversion first, in their order.
 void Proper_Operators_First(std::vector<Seitz12>& list) {
   std::stable_partition(list.begin(), list.end(), [](const Seitz12& s) { return Determinant(s.R) > 0; });
@@ -103,7 +141,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   Current_Centring_Vectors.fill({0, 0, 0});
   if (centring != nullptr) centring->clear();
 
-  const std::size_t n = std::min({static_cast<std::size_t>(std::max(num_ops, 0)), rotations.size(), translations.size()});
+  std::size_t n = std::min({static_cast<std::size_t>(std::max(num_ops, 0)), rotations.size(), translations.size()});
   std::vector<Int_Matrix_3x3> r(rotations.begin(), rotations.begin() + static_cast<std::ptrdiff_t>(n));
   std::vector<Real_Vector_3> t(translations.begin(), translations.begin() + static_cast<std::ptrdiff_t>(n));
   if (!Crystallographic_Generators(r, t)) return;
@@ -115,6 +153,8 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       return;
     }
   }
+  Add_Generated_Centring(r, t);
+  n = r.size();
   const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
 
   // Two operators with the same rotation: the later one becomes the pure translation

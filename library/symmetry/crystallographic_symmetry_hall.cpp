@@ -808,6 +808,21 @@ bool Same_Operators_As_Row(const Space_Group_Type& group, std::size_t n_reduced,
   });
 }
 
+/// First settings row (from 1) whose group holds exactly the operators of `group` on the
+/// same lattice; 0 when there is none.
+int32_t Row_With_Same_Operators(const Space_Group_Type& group, std::size_t n_reduced) {
+  const int32_t n_lattice = std::clamp(group.Num_Lattice, 1, static_cast<int32_t>(group.Centring_Vectors.size()));
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const Row_Operators& tabulated = Operators_Of_Row(row);
+    if (!tabulated.read || tabulated.ops.size() != n_reduced) continue;
+    if (static_cast<int32_t>(tabulated.centring.size()) != n_lattice) continue;
+    const bool same_lattice = std::all_of(group.Centring_Vectors.begin(), group.Centring_Vectors.begin() + n_lattice,
+                                          [&](const Real_Vector_3& v) { return Is_Lattice_Translation(v, tabulated.centring); });
+    if (same_lattice && Same_Operators_As_Row(group, n_reduced, row)) return row;
+  }
+  return 0;
+}
+
 void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_t length) {
   const int32_t n_reduced = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
   // The symbol is spelled in twelfths: a translation that is none would be changed.
@@ -910,6 +925,13 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();  // a caller that has not filled it yet
   int32_t row = Find_Hall_Row(text, group.Num_Ops);
   if (row > 0 && !Same_Operators_As_Row(group, work.size(), row)) row = 0;
+  // The text derived from the operators spells the group through the generators it picks,
+  // which need not be those of the table (C m c a, F -4 3 c): the table is then searched
+  // for the same operators, and its Hall symbol is the group's.
+  if (row == 0) {
+    row = Row_With_Same_Operators(group, work.size());
+    if (row > 0) text = Trim_Text(Spgr_Info_Row(row).Hall_Symbol);
+  }
   if (text.empty() || text[0] != '-') text = " " + text.substr(0, std::min<std::size_t>(text.size(), 39));
   if (row > 0) {
     Fill_From_Settings_Row(group, row);

@@ -1,6 +1,10 @@
 // path_names.cpp
-// Joining and splitting typed file paths.
+// Joining and splitting typed file paths, and the note on where a data base was sought.
 #include "library/text/path_names.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace orvl {
 
@@ -25,6 +29,34 @@ std::string Path_Extension(std::string_view path) {
   const std::string name = Split_Path(path).name;
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+namespace {
+/// The value of KESTRANE without trailing blanks, empty when it is not set.
+std::string Kestrane_Value() {
+  const char* env = std::getenv("KESTRANE");
+  std::string value = env != nullptr ? env : "";
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+}  // namespace
+
+std::string Database_Lookup_Note(std::string_view path) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::path(std::string(path)).parent_path();
+  const std::filesystem::path absolute = std::filesystem::absolute(folder.empty() ? "." : folder, ec);
+  std::string where = (ec ? folder : absolute.lexically_normal()).string();
+  while (where.size() > 1 && Is_Separator(where.back())) where.pop_back();
+  const std::string value = Kestrane_Value();
+  if (value.empty())
+    return "looked for in " + where +
+           "; the environment variable KESTRANE (the installation folder that holds Databases) is not set";
+  return "looked for in " + where + "; KESTRANE is " + value;
+}
+
+std::string Kestrane_Note() {
+  const std::string value = Kestrane_Value();
+  return value.empty() ? "KESTRANE is not set" : "KESTRANE is " + value;
 }
 
 }  // namespace orvl

@@ -1,7 +1,7 @@
 // path_names.hpp
 // File paths as users type them: joined with '/', split into folder and name at the last
 // '/' or '\' (files named on other systems keep their folders), and the extension of the
-// name.
+// name; where the data bases of the installation were looked for.
 #pragma once
 #include <string>
 #include <string_view>
@@ -22,5 +22,15 @@ std::string Join_Path(std::string_view folder, std::string_view name);
 Path_Parts Split_Path(std::string_view path);
 /// The name of `path` from its last '.' to its end (".xrdml"), "" without a '.' in the name.
 std::string Path_Extension(std::string_view path);
+
+/// For a message on a data-base file that cannot be opened: the folder it was looked for
+/// in (made absolute) and the value of the installation variable KESTRANE, e.g. "looked
+/// for in /opt/k/Databases; KESTRANE is /opt/k" or "looked for in /home/u/run; the
+/// environment variable KESTRANE (the installation folder that holds Databases) is not
+/// set". `path` is the path that was opened.
+std::string Database_Lookup_Note(std::string_view path);
+/// The installation variable for a message that names its path already: "KESTRANE is
+/// /opt/k", or "KESTRANE is not set".
+std::string Kestrane_Note();
 
 }  // namespace orvl

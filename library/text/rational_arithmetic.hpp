@@ -240,9 +240,11 @@ void Rational_Rank(const Rational_Matrix_Type& A, std::int32_t& rank);
 /// number of rows sets the error state and leaves both matrices unchanged.
 void Rational_Row_Echelon_With_Transform(Rational_Matrix_Type& A, Rational_Matrix_Type& T);
 /// D = P*A*Q diagonal (diagonal elements zero or positive, neither sorted nor
-/// normalised to a divisibility chain), from the leading m x n block of A.
-/// Sets the error state when the matrix is not diagonal after 101 passes
-/// (Q then holds the column operations untransposed) or when A is smaller than m x n.
+/// normalised to a divisibility chain), from the leading m x n block of A, one pivot
+/// after the other. The eliminations exchange rows and columns and subtract only
+/// integer multiples of them, so P and Q are integral and unimodular (determinant
+/// +1 or -1). Sets the error state when a pivot does not clear in 101 cycles (an
+/// overflowed element; D, P and Q then hold their state) or when A is smaller than m x n.
 void Rational_SmithNormalForm(const Rational_Matrix_Type& A, std::int32_t m, std::int32_t n,
                               Rational_Matrix_Type& D, Rational_Matrix_Type& P, Rational_Matrix_Type& Q);
 

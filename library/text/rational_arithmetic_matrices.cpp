@@ -26,8 +26,10 @@ constexpr std::int64_t Int8_Max = std::numeric_limits<std::int64_t>::max();
 /// result or a zero denominator can keep it from clearing.
 constexpr int Max_Column_Cycles = 100;
 
-/// Row-echelon passes of the diagonal form before it is given up.
-constexpr int Max_Smith_Passes = 101;
+/// Reduction cycles of one pivot of the diagonal form before it is given up. Each
+/// cycle leaves remainders smaller than the pivot, as Euclid's algorithm does: 64-bit
+/// elements clear in fewer than 100 cycles unless an overflow spoiled them.
+constexpr int Max_Smith_Cycles = 101;
 
 /// Largest order for which the determinant is expanded in minors; larger
 /// matrices are eliminated (the same exact value, without factorial cost).
@@ -35,13 +37,6 @@ constexpr std::int32_t Max_Expansion_Order = 8;
 
 std::int32_t Length_Of(std::span<const RATIONAL> v) {
   return static_cast<std::int32_t>(std::min<std::size_t>(v.size(), std::numeric_limits<std::int32_t>::max()));
-}
-
-Rational_Matrix_Type Transpose(const Rational_Matrix_Type& A) {
-  Rational_Matrix_Type T(A.Columns, A.Rows);
-  for (std::int32_t j = 0; j < A.Columns; ++j)
-    for (std::int32_t i = 0; i < A.Rows; ++i) T(j, i) = A(i, j);
-  return T;
 }
 
 void Exchange_Rows(Rational_Matrix_Type& A, std::int32_t r1, std::int32_t r2) {
@@ -56,6 +51,80 @@ void Negate_Row(Rational_Matrix_Type& A, std::int32_t r) {
 /// Row l of A less q times row r.
 void Subtract_Row_Multiple(Rational_Matrix_Type& A, std::int32_t l, std::int32_t r, const RATIONAL& q) {
   for (std::int32_t k = 0; k < A.Columns; ++k) A(l, k) = Rational_Subtract(A(l, k), Rational_Multiply(q, A(r, k)));
+}
+
+void Exchange_Columns(Rational_Matrix_Type& A, std::int32_t c1, std::int32_t c2) {
+  if (c1 == c2) return;
+  for (std::int32_t k = 0; k < A.Rows; ++k) std::swap(A(k, c1), A(k, c2));
+}
+
+/// Column l of A less q times column c.
+void Subtract_Column_Multiple(Rational_Matrix_Type& A, std::int32_t l, std::int32_t c, const RATIONAL& q) {
+  for (std::int32_t k = 0; k < A.Rows; ++k) A(k, l) = Rational_Subtract(A(k, l), Rational_Multiply(q, A(k, c)));
+}
+
+/// The integer nearest a / pivot (halves up): the multiple that leaves a remainder of at
+/// most half the pivot, which keeps the cycles and the transformations short.
+RATIONAL Integral_Quotient(const RATIONAL& a, const RATIONAL& pivot) {
+  const RATIONAL q = Rational_Divide(a, pivot);
+  if (q.Denominator == 0) return q;
+  __int128 num = q.Numerator, den = q.Denominator;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  // floor((2 num + den) / (2 den)), formed without overflow.
+  const __int128 top = 2 * num + den, bottom = 2 * den;
+  __int128 f = top / bottom;
+  if (top % bottom != 0 && top < 0) --f;
+  return {static_cast<std::int64_t>(f), 1};
+}
+
+/// One pivot of the diagonal form at (t, t): the non-zero element of smallest magnitude
+/// of the block from (t, t) on is brought there (the first found, column by column, on
+/// ties) and made positive, then the rows below and the columns to its right lose integer
+/// multiples of its row and column; repeated until its row and column are clear. Row
+/// operations are repeated on P, column operations on Q. False when the block is zero;
+/// the error state is set when the pivot does not clear.
+bool Smith_Pivot(Rational_Matrix_Type& D, Rational_Matrix_Type& P, Rational_Matrix_Type& Q, std::int32_t t) {
+  for (int cycle = 1; cycle <= Max_Smith_Cycles; ++cycle) {
+    std::int32_t pr = -1, pc = -1;
+    for (std::int32_t j = t; j < D.Columns; ++j)
+      for (std::int32_t i = t; i < D.Rows; ++i)
+        if (D(i, j).Numerator != 0 && (pr < 0 || Rational_Less(Rational_Abs(D(i, j)), Rational_Abs(D(pr, pc))))) {
+          pr = i;
+          pc = j;
+        }
+    if (pr < 0) return false;
+    Exchange_Rows(D, t, pr);
+    Exchange_Rows(P, t, pr);
+    Exchange_Columns(D, t, pc);
+    Exchange_Columns(Q, t, pc);
+    if (Rational_Less(D(t, t), Zero)) {
+      Negate_Row(D, t);
+      Negate_Row(P, t);
+    }
+    bool clear = true;
+    for (std::int32_t i = t + 1; i < D.Rows; ++i) {
+      const RATIONAL q = Integral_Quotient(D(i, t), D(t, t));
+      if (q.Numerator != 0) {
+        Subtract_Row_Multiple(D, i, t, q);
+        Subtract_Row_Multiple(P, i, t, q);
+      }
+      clear = clear && D(i, t).Numerator == 0;
+    }
+    for (std::int32_t j = t + 1; j < D.Columns; ++j) {
+      const RATIONAL q = Integral_Quotient(D(t, j), D(t, t));
+      if (q.Numerator != 0) {
+        Subtract_Column_Multiple(D, j, t, q);
+        Subtract_Column_Multiple(Q, j, t, q);
+      }
+      clear = clear && D(t, j).Numerator == 0;
+    }
+    if (clear) return true;
+  }
+  Set_Rational_Error("Error in Rational_SmithNormalForm. Unable to diagonalize matrix.");
+  return false;
 }
 
 bool Column_Clear_Below(const Rational_Matrix_Type& A, std::int32_t r, std::int32_t c) {
@@ -362,22 +431,8 @@ void Rational_SmithNormalForm(const Rational_Matrix_Type& A, std::int32_t m, std
   for (std::int32_t j = 0; j < n; ++j)
     for (std::int32_t i = 0; i < m; ++i) D(i, j) = A(i, j);
 
-  for (int pass = 1;; ++pass) {
-    if (pass % 2 == 1) {
-      Echelon(D, &P, "Rational_SmithNormalForm");
-    } else {
-      // Column operations are row operations on the transpose; Q records them transposed.
-      Rational_Matrix_Type W = Transpose(D);
-      Echelon(W, &Q, "Rational_SmithNormalForm");
-      D = Transpose(W);
-    }
-    if (Rational_Is_Diagonal_Matrix(D)) break;
-    if (pass >= Max_Smith_Passes) {
-      Set_Rational_Error("Error in Rational_SmithNormalForm. Unable to diagonalize matrix.");
-      return;
-    }
-  }
-  Q = Transpose(Q);
+  for (std::int32_t t = 0; t < std::min(m, n); ++t)
+    if (!Smith_Pivot(D, P, Q, t)) return;
 }
 
 // --- Determinant and inverses ---------------------------------------------------------------

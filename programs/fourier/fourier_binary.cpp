@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "library/atoms/structure_geometry.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
@@ -55,7 +56,7 @@ void Write_Binary_Map_Sections(const Fourier_Job& job, std::ostream& out) {
   for (float v : job.rho.Values) w.Real(v);
   if (job.has_scan && job.npeaks > 0) {
     orvl::Atom_Site_List_Type both;
-    Expand_Atom_List_By_Distance(job.cell, job.atoms, job.npeaks, job.peaks, job.spg, both);
+    orvl::Expand_Atom_List_By_Distance(job.cell, job.atoms, job.npeaks, job.peaks, job.spg, both);
     orvl::Write_Binary_Atom_List(both, out);
   }
 }

@@ -134,7 +134,8 @@ bool Read_Reflections(Fourier_Job& job) {
     if (c.l) r.l = iv[static_cast<std::size_t>(c.l - 1)];
     if (r.h == 0 && r.k == 0 && r.l == 0) break;
     if (c.fc == 0 && (r.a != 0.0f || r.b != 0.0f)) r.fcal = std::sqrt(r.a * r.a + r.b * r.b);
-    if (c.ph == 0 && std::fabs(r.a) > 0.0f) r.phase = orvl::Atan2_Deg_sp(r.b, r.a);
+    // A reflection of phase +-90 degrees has A = 0: its phase still follows from B.
+    if (c.ph == 0 && (r.a != 0.0f || r.b != 0.0f)) r.phase = orvl::Atan2_Deg_sp(r.b, r.a);
     if (job.signed_fobs) {
       r.phase = r.fobs >= 0.0f ? 0.0f : 180.0f;
       r.fobs = r.fcal = std::fabs(r.fobs);

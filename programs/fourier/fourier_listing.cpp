@@ -98,7 +98,7 @@ void Reflection_Table(const Fourier_Job& job, int32_t unit) {
 void Distance_Block(const Fourier_Job& job, int32_t unit) {
   Line(unit, " ");
   orvl::Atom_Site_List_Type both;
-  Expand_Atom_List_By_Distance(job.cell, job.atoms, job.npeaks, job.peaks, job.spg, both);
+  orvl::Expand_Atom_List_By_Distance(job.cell, job.atoms, job.npeaks, job.peaks, job.spg, both);
   Line(unit, "   In the following list <Chem> corresponds to the number of the peak that ");
   Line(unit, "   is close to a given atom, or to ** when no atom is close to the found peak");
   orvl::Write_Atom_List(both, 0, unit);

@@ -382,10 +382,18 @@ bool Phase_Species(Reader& r, int32_t q, float volume) {
   PDF_Phase_Type& ph = model.Phases[s];
   const Atom_Site_List_Type& atoms = model.Phase_Atoms[s];
   const int32_t mult = std::max(model.Phase_SpG[s].Multiplicity, 1);
+  // The content of the cell follows from the occupancies in the convention of the control
+  // file (a full site has its multiplicity over the general one): a job written with
+  // occupancies of 1 for full sites says so here, before anything is calculated.
+  const std::string composition = Formula_From_Atoms(atoms, mult);
+  const std::string implied =
+      Fortran_Write("(a,i2,a)", " => Cell content of phase ", q, " from the occupancies (full site: m/M): ") + composition;
+  Screen(implied);
+  r.List(implied);
   if (!Trim_Text(ph.Formula).empty()) {
     Screen(" => The formula you've entered is: " + ph.Formula);
   } else {
-    ph.Formula = Formula_From_Atoms(atoms, mult);
+    ph.Formula = composition;
     Screen(" => The calculated formula is: " + ph.Formula);
   }
   std::vector<std::string> symbols(Formula_Capacity);

@@ -43,6 +43,12 @@ std::string Code_Of(const std::string& arg) {
 void Read_Observed_Data(Sorbanel_Model_Type& model) {
   for (int32_t i = 1; i <= model.N_Patterns; ++i) {
     PDF_Pattern_Type& pat = Pattern_Of(model, i);
+    // A refinement needs the observed G(r) of every pattern: a job without its file name
+    // says so, rather than failing to open a file of no name.
+    if (Trim_Text(pat.Datafile).empty())
+      STOP_PROGRAM("The job " + Trim_Text(model.Input_File) + " names no observed G(r) file for pattern " +
+                   std::to_string(i) + ": give it with PDFGETFILE, or run 'sorbanel " + Trim_Text(model.Code) +
+                   " calc' for a calculation");
     const std::string format = Upper_Case(Trim_Text(pat.Format));
     bool ok = false;
     if (format == "PDFGUI") {
@@ -207,10 +213,13 @@ bool Refinement(Sorbanel_Model_Type& model, float& chi2) {
   const bool refine = Read_Refinement_Instructions(model, model.Listing);
   if (!refine) {
     model.Lsq_Control.nfree_par = 0;
-    Screen(" => NO parameter to refine!, putting refinement=.false.");
+    // VARY lines alone ask for no refinement: tell a user who wrote them what is missing.
+    const std::string why =
+        model.Vary_Lines.empty() ? "" : " (VARY lines refine only with a GVARY line or an LSQ_CONDITIONS block)";
+    Screen(" => NO parameter to refine!" + why + ", putting refinement=.false.");
     Write_Record(model.Listing, "");
-    Write_Record(model.Listing,
-                 " => NO parameter to refine!, Just a calculation will be performed to compare with experiment ...");
+    Write_Record(model.Listing, " => NO parameter to refine!" + why +
+                                    ", Just a calculation will be performed to compare with experiment ...");
     model.Refinement = false;
     PDF_Phase_Type& ph = Phase_Of(model, 1);
     ph.Write_Pairs = true;
@@ -395,8 +404,8 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
     WRITE_REFINED_QKD(model, name, std::nullopt);
   }
   Write_Record(model.Listing, " => Sorbanel Finished! ");
+  if (Close_Unit(model.Listing) != Iostat_OK) STOP_PROGRAM(Fortran_Io_Message());
   Screen(" => Sorbanel Finished! ");
-  Close_Unit(model.Listing);
 }
 
 }  // namespace sorbanel

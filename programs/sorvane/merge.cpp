@@ -1,10 +1,14 @@
 // merge.cpp
 // The symmetry of a run (scale, echoes of the settings, space groups, group of k) and the
-// merging of equivalent observations into independent reflections with their statistics.
+// merging of equivalent observations into independent reflections with their statistics;
+// the candidates of each merge come from the observations sorted by class key.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <istream>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "library/math/general_maths.hpp"
 #include "library/reflections/hkl_utilities.hpp"
@@ -89,19 +93,17 @@ void Merge_Heading(Sorvane_Run_Type& run) {
     Out_Line(run, "      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta");
 }
 
-/// The average of the group led by observation d (0-based) over its current members.
-void Average_Group(Sorvane_Run_Type& run, Group_Type& g, int32_t d, double weight_sum) {
+/// The average of a group over its members (observation indices from 0, in ascending order).
+void Average_Group(Sorvane_Run_Type& run, Group_Type& g, const std::vector<int32_t>& members, double weight_sum) {
   const Reflection_Store_Type& st = run.Reflection_Store;
   double inten = 0.0, var = 0.0, sig2 = 0.0, sig_sum = 0.0;
   int32_t c = 0;
-  for (int32_t j = g.Ini - 1; j < g.Fin; ++j) {
-    if (run.Group_Of[j] != d + 1) continue;
+  for (int32_t j : members) {
     const double w = 1.0 / (double(st.Sigma[j]) * st.Sigma[j]) / weight_sum;
     inten += w * st.Intens[j];
   }
   g.Inten = static_cast<float>(inten);
-  for (int32_t j = g.Ini - 1; j < g.Fin; ++j) {
-    if (run.Group_Of[j] != d + 1) continue;
+  for (int32_t j : members) {
     const double w = 1.0 / (double(st.Sigma[j]) * st.Sigma[j]) / weight_sum;
     const double dev = g.Inten - st.Intens[j];
     if (std::fabs(dev) / g.Inten > run.Settings.Warn) g.Dubious = 1;
@@ -114,6 +116,137 @@ void Average_Group(Sorvane_Run_Type& run, Group_Type& g, int32_t d, double weigh
   g.Sig = run.Settings.Stati ? g.Sig_Prop : static_cast<float>(std::max(std::sqrt(var), sig_sum / c));
   run.Figures.Sum_Sig += g.Sig;
 }
+
+// ---------------------------------------------------------------------------------------
+// Candidates of a group
+// ---------------------------------------------------------------------------------------
+// A group gathers the later observations within 0.2 degrees of its leader that are
+// equivalent to it. Equivalent indices have one class key (the largest of their images
+// under the rotations of the test): the candidates of a leader are read from the
+// observations sorted by key, within its window, instead of testing every observation of
+// the window. The key only narrows the candidates; the equivalence test decides as before.
+
+using Class_Key = std::array<int64_t, 3>;
+
+/// Indices beyond this size are not keyed: their products with the rotations must stay
+/// exact in single precision, as the equivalence test forms them.
+constexpr float Max_Keyed_Index = 1048576.0f;  // 2^20
+
+orvl::Int_Matrix_3x3 Negated(const orvl::Int_Matrix_3x3& r) {
+  orvl::Int_Matrix_3x3 m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
+  return m;
+}
+
+orvl::Int_Matrix_3x3 Product(const orvl::Int_Matrix_3x3& a, const orvl::Int_Matrix_3x3& b) {
+  orvl::Int_Matrix_3x3 m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) m[i][j] += a[i][k] * b[k][j];
+  return m;
+}
+
+/// The rotations under which HklR_Equiv compares indices: the reduced operators, doubled in
+/// a centric group, with their negatives under Friedel's law. Empty when they do not form a
+/// group: keys of their images would then not be shared by equivalent indices.
+std::vector<orvl::Int_Matrix_3x3> Equivalence_Rotations(const orvl::Space_Group_Type& g, bool friedel) {
+  const std::size_t held = g.Sym_Ops.size();
+  const std::size_t reduced = g.Num_Ops <= 0 ? 0 : std::min(static_cast<std::size_t>(g.Num_Ops), held);
+  const std::size_t m = std::min(reduced * (g.Centric_Code != 1 ? 2 : 1), held);
+  std::vector<orvl::Int_Matrix_3x3> set;
+  const auto add = [&](const orvl::Int_Matrix_3x3& r) {
+    if (std::find(set.begin(), set.end(), r) == set.end()) set.push_back(r);
+  };
+  for (std::size_t i = 0; i < m; ++i) {
+    const orvl::Int_Matrix_3x3& r = g.Sym_Ops[i].Rotation;
+    add(r);
+    if (friedel) add(Negated(r));
+  }
+  for (const auto& r : set)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (std::abs(r[i][j]) > 2) return {};
+  for (const auto& a : set)
+    for (const auto& b : set)
+      if (std::find(set.begin(), set.end(), Product(a, b)) == set.end()) return {};
+  return set;
+}
+
+/// The class key of integral indices h: the lexicographically largest h.R.
+Class_Key Key_Of(const std::array<int64_t, 3>& h, const std::vector<orvl::Int_Matrix_3x3>& rotations) {
+  Class_Key best{};
+  bool first = true;
+  for (const auto& r : rotations) {
+    Class_Key v{};
+    for (int j = 0; j < 3; ++j) v[j] = h[0] * r[0][j] + h[1] * r[1][j] + h[2] * r[2][j];
+    if (first || v > best) best = v;
+    first = false;
+  }
+  return best;
+}
+
+/// The observations sorted by class key (ties in store order), and each one's place there.
+struct Candidate_Order_Type {
+  std::vector<Class_Key> Key;       // per observation
+  std::vector<int32_t> Order;       // observation indices by (key, index)
+  std::vector<int32_t> Place;       // per observation: its position in Order
+};
+
+/// Keys for the merge of the run: from the rounded indices without a propagation vector
+/// (the leader's indices are rounded so); one key for all otherwise, which makes every
+/// observation of the window a candidate.
+Candidate_Order_Type Candidate_Order(const Sorvane_Run_Type& run) {
+  const Reflection_Store_Type& st = run.Reflection_Store;
+  const int32_t n = st.N;
+  Candidate_Order_Type c;
+  c.Key.assign(static_cast<std::size_t>(n), Class_Key{});
+  std::vector<orvl::Int_Matrix_3x3> rotations;
+  if (!run.Settings.Kvec_Given) rotations = Equivalence_Rotations(run.SpG, run.Settings.Friedel_Law);
+  bool keyed = !rotations.empty();
+  for (int32_t i = 0; i < n && keyed; ++i) {
+    const Vec3 h = Rounded(st.Hr[i]);
+    std::array<int64_t, 3> ih{};
+    for (int j = 0; j < 3 && keyed; ++j) {
+      keyed = std::fabs(h[j]) < Max_Keyed_Index;  // false for a value that is not finite
+      if (keyed) ih[j] = static_cast<int64_t>(h[j]);
+    }
+    if (keyed) c.Key[i] = Key_Of(ih, rotations);
+  }
+  if (!keyed) std::fill(c.Key.begin(), c.Key.end(), Class_Key{});
+  c.Order.resize(static_cast<std::size_t>(n));
+  std::iota(c.Order.begin(), c.Order.end(), 0);
+  if (keyed)
+    std::sort(c.Order.begin(), c.Order.end(), [&](int32_t a, int32_t b) {
+      return c.Key[a] != c.Key[b] ? c.Key[a] < c.Key[b] : a < b;
+    });
+  c.Place.resize(static_cast<std::size_t>(n));
+  for (int32_t p = 0; p < n; ++p) c.Place[c.Order[p]] = p;
+  return c;
+}
+
+/// The end (exclusive) of the window of each leader: the first later observation more than
+/// 0.2 degrees from it. Over a store ordered by ascending angle the ends only move forward
+/// and are found in one pass; otherwise each is searched from its leader.
+class Window_Ends {
+ public:
+  explicit Window_Ends(const Reflection_Store_Type& st) : st_(st) {
+    ordered_ = true;
+    for (int32_t i = 0; i < st.N && ordered_; ++i)
+      ordered_ = !std::isnan(st.Ang[i][0]) && (i == 0 || !(st.Ang[i][0] < st.Ang[i - 1][0]));
+  }
+  int32_t End_Of(int32_t d) {
+    int32_t k = ordered_ ? std::max(end_, d + 1) : d + 1;
+    while (k < st_.N && !(std::fabs(st_.Ang[d][0] - st_.Ang[k][0]) > 0.2f)) ++k;
+    end_ = k;
+    return k;
+  }
+
+ private:
+  const Reflection_Store_Type& st_;
+  bool ordered_ = false;
+  int32_t end_ = 0;
+};
 
 }  // namespace
 
@@ -192,6 +325,11 @@ void Merge_Equivalents(Sorvane_Run_Type& run) {
   Merge_Heading(run);
   const int32_t step = std::max(100, n / 60);
   const bool extended = run.Gk.Minus_K_Equivalent;
+  // The observation lines are formatted only for a listing that takes them.
+  const bool listing = run.Out_Unit != 0;
+  const Candidate_Order_Type candidates = Candidate_Order(run);
+  Window_Ends window(st);
+  std::vector<int32_t> members;
   for (int32_t d = 0; d < n; ++d) {
     if ((d + 1) % step == 0) Screen_Line(run, orvl::Fortran_Write("(a,i10)", "=> Reflection:", d + 1));
     if (run.Group_Of[d] != 0) continue;
@@ -213,10 +351,14 @@ void Merge_Equivalents(Sorvane_Run_Type& run) {
     g.Ini = g.Fin = d + 1;
     g.Neqv = 1;
     run.Group_Of[d] = d + 1;
+    members.assign(1, d);
     double weight_sum = 1.0 / (double(st.Sigma[d]) * st.Sigma[d]);
-    Out_Line(run, Observation_Line(run, d, hd, g.Star_Arm));
-    for (int32_t k = d + 1; k < n; ++k) {
-      if (std::fabs(st.Ang[d][0] - st.Ang[k][0]) > 0.2f) break;
+    if (listing) Out_Line(run, Observation_Line(run, d, hd, g.Star_Arm));
+    const int32_t end = window.End_Of(d);
+    const Class_Key& key = candidates.Key[d];
+    for (int32_t p = candidates.Place[d] + 1; p < n && candidates.Key[candidates.Order[p]] == key; ++p) {
+      const int32_t k = candidates.Order[p];
+      if (k >= end) break;
       if (s.Hkl_T == 7 && std::fabs(st.Lambda[d] - st.Lambda[k]) > 0.1f) continue;
       const Vec3& hg = st.Hr[k];
       bool equivalent = false;
@@ -235,14 +377,17 @@ void Merge_Equivalents(Sorvane_Run_Type& run) {
       }
       if (!equivalent) continue;
       run.Group_Of[k] = d + 1;
+      members.push_back(k);
       ++g.Neqv;
       weight_sum += 1.0 / (double(st.Sigma[k]) * st.Sigma[k]);
       g.Fin = k + 1;
-      Out_Line(run, Observation_Line(run, k, hg, arm));
+      if (listing) Out_Line(run, Observation_Line(run, k, hg, arm));
     }
-    Average_Group(run, g, d, weight_sum);
-    Out_Line(run, Summary_Line(run, g, hd));
-    Out_Line(run, "");
+    Average_Group(run, g, members, weight_sum);
+    if (listing) {
+      Out_Line(run, Summary_Line(run, g, hd));
+      Out_Line(run, "");
+    }
     run.Group_List.push_back(g);
   }
   run.Figures.N_Groups = static_cast<int32_t>(run.Group_List.size());
@@ -251,23 +396,29 @@ void Merge_Equivalents(Sorvane_Run_Type& run) {
 void Reduction_Statistics(Sorvane_Run_Type& run) {
   const Reflection_Store_Type& st = run.Reflection_Store;
   Reduction_Figures_Type& f = run.Figures;
+  // The members of each group as the merge left them, in ascending order.
+  const auto ng = run.Group_List.size();
+  std::vector<int32_t> group_of_leader(static_cast<std::size_t>(st.N), -1);
+  for (std::size_t gi = 0; gi < ng; ++gi) group_of_leader[run.Group_List[gi].Ini - 1] = static_cast<int32_t>(gi);
+  std::vector<std::vector<int32_t>> members(ng);
+  for (int32_t j = 0; j < st.N; ++j)
+    if (run.Group_Of[j] != 0) members[group_of_leader[run.Group_Of[j] - 1]].push_back(j);
   double sum_i = 0.0, sum_abs = 0.0, num = 0.0, den = 0.0;
   f.N_With_Equivalents = 0;
-  for (const Group_Type& g : run.Group_List) {
+  for (std::size_t gi = 0; gi < ng; ++gi) {
+    const Group_Type& g = run.Group_List[gi];
     if (g.Neqv < 2) continue;
     double s_i = 0.0;
-    for (int32_t j = g.Ini - 1; j < g.Fin; ++j)
-      if (run.Group_Of[j] == g.Ini) s_i += 1.0 / (double(st.Sigma[j]) * st.Sigma[j]);
-    const double gi = 1.0 / s_i;
-    for (int32_t j = g.Ini - 1; j < g.Fin; ++j) {
-      if (run.Group_Of[j] != g.Ini) continue;
+    for (int32_t j : members[gi]) s_i += 1.0 / (double(st.Sigma[j]) * st.Sigma[j]);
+    const double gi_w = 1.0 / s_i;
+    for (int32_t j : members[gi]) {
       const double dev = double(g.Inten) - st.Intens[j];
       const double s2 = double(st.Sigma[j]) * st.Sigma[j];
       ++f.N_With_Equivalents;
       sum_i += st.Intens[j];
       sum_abs += std::fabs(dev);
-      num += gi * dev * dev / s2;
-      den += gi * double(st.Intens[j]) * st.Intens[j] / s2;
+      num += gi_w * dev * dev / s2;
+      den += gi_w * double(st.Intens[j]) * st.Intens[j] / s2;
     }
   }
   f.R_Internal = static_cast<float>(100.0 * sum_abs / std::max(sum_i, 1.0));

@@ -7,13 +7,17 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/stravel/stravel_outputs.hpp"
 #include "programs/stravel/stravel_run.hpp"
 
@@ -28,6 +32,17 @@ void Listing_Text(Stravel_Run_Type& run, const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) Listing(run, line);
+}
+
+/// Writes the pattern file run.output_name through `writer`: it replaces an earlier file
+/// only when written whole; a failure is a stop naming the file.
+void Write_Pattern_File(Stravel_Run_Type& run, const std::function<void(std::ostream&)>& writer) {
+  orvl::Replacing_Text_Type out;
+  std::string why;
+  if (!orvl::Begin_Replacing_Text(run.output_name, out, why))
+    throw Stravel_Stop(" => ERROR: the file " + run.output_name + " cannot be opened for writing: " + why);
+  writer(out.Text);
+  if (!orvl::Commit_Replacing_Text(out, why)) throw Stravel_Stop(" => ERROR: " + why);
 }
 
 /// Opens a unit on a file that is replaced; a failure is a stop naming the file.
@@ -170,9 +185,7 @@ void Simulate(Stravel_Run_Type& run) {
     run.output_name = Output_Name_For(run, ".dat");
     if (m.replace_files) run.success = true;
     Say(run, " => Writing the STREAK calculated pattern file: " + run.output_name);
-    std::ofstream out(run.output_name, std::ios::trunc);
-    if (!out) throw Stravel_Stop(" => ERROR: the file " + run.output_name + " cannot be opened for writing");
-    Write_Streak_Dat_File(run, out);
+    Write_Pattern_File(run, [&](std::ostream& out) { Write_Streak_Dat_File(run, out); });
   } else if (m.pattern_type == POWDER_PATTERN) {
     Say(run, " => Calculating powder diffraction pattern");
     bool ok = true;
@@ -193,10 +206,7 @@ void Simulate(Stravel_Run_Type& run) {
     }
     run.output_name = Output_Name_For(run, ".dat");
     Say(run, " => Writing the calculated Powder Pattern file: " + run.output_name);
-    std::ofstream out(run.output_name, std::ios::trunc);
-    if (!out) throw Stravel_Stop(" => ERROR: the file " + run.output_name + " cannot be opened for writing");
-    Write_Powder_Dat_File(run, out);
-    out.close();
+    Write_Pattern_File(run, [&](std::ostream& out) { Write_Powder_Dat_File(run, out); });
     run.success = true;
   } else if (m.pattern_type == SADP_PATTERN) {
     bool ok = true;
@@ -237,6 +247,40 @@ std::string Base_Name_Of(const std::string& input_name) {
   if (n != std::string::npos) file = file.substr(0, n);
   else if (dot != std::string::npos) file = file.substr(0, dot);
   return (path.parent_path() / file).string();
+}
+
+std::string Svl_Failure_Line(const Stravel_Run_Type& run) {
+  const Stacking_Model_Type& m = run.model;
+  std::string where;
+  if (m.svl_line_read > 0) where = " (line " + std::to_string(m.svl_line_read) + ")";
+  return " => ERROR in " + orvl::Trim_Text(run.input_name) + where + ": " + orvl::Trim_Text(m.Err_Svl_Mess);
+}
+
+bool Job_Lines_Readable(const std::string& name) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(orvl::Trim_Text(name), ec) && orvl::Read_Text_File(orvl::Trim_Text(name), lines);
+}
+
+bool Job_Asks_To_Replace_Files(const std::string& name) {
+  std::vector<std::string> lines;
+  if (!orvl::Read_Text_File(orvl::Trim_Text(name), lines)) return false;
+  for (const std::string& l : lines) {
+    std::istringstream words(l);
+    std::string first;
+    if (words >> first && orvl::Upper_Case(first) == "REPLACE_FILES") return true;
+  }
+  return false;
+}
+
+std::string Svl_Input_Name(const std::string& name) {
+  // A job named without its extension, as for the other programs of the suite.
+  std::error_code ec;
+  const std::string with_extension = name + ".svl";
+  if (!std::filesystem::is_regular_file(name, ec) && std::filesystem::path(name).extension() != ".svl" &&
+      std::filesystem::is_regular_file(with_extension, ec))
+    return with_extension;
+  return name;
 }
 
 std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension) {
@@ -321,15 +365,23 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
     run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line));
   }
 
+  run.input_name = Svl_Input_Name(run.input_name);
   run.cpu_start = Cpu_Seconds();
   std::ifstream data_base(run.data_base_path);
   if (!data_base)
-    throw Stravel_Stop(" => ERROR: the scattering-factor data base " + run.data_base_path + " cannot be opened");
+    throw Stravel_Stop(" => ERROR: the scattering-factor data base " + run.data_base_path + " cannot be opened (" +
+                       orvl::Database_Lookup_Note(run.data_base_path) + ")");
   e.scattering_file_path = run.data_base_path;
   run.base_name = Base_Name_Of(run.input_name);
 
   bool read_ok = true;
   READ_SVL_FILE(m, orvl::Trim_Text(run.input_name), read_ok);
+  const std::string failure = m.Err_Svl ? Svl_Failure_Line(run) : std::string();
+  // A job that cannot be read at all leaves no listing behind; one whose reading failed
+  // names its listing as the job asks, so that failed runs do not pile up numbered listings
+  // next to the one a good run replaces.
+  if (m.Err_Svl && !Job_Lines_Readable(run.input_name)) throw Stravel_Stop(failure);
+  if (m.Err_Svl && !m.replace_files) m.replace_files = Job_Asks_To_Replace_Files(run.input_name);
 
   bool ok = true;
   std::string listing;
@@ -353,12 +405,8 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   }
 
   if (m.Err_Svl) {
-    std::string where;
-    if (m.svl_line_read > 0) where = " (line " + std::to_string(m.svl_line_read) + ")";
-    const std::string line =
-        " => ERROR in " + orvl::Trim_Text(run.input_name) + where + ": " + orvl::Trim_Text(m.Err_Svl_Mess);
-    Listing(run, line);
-    throw Stravel_Stop(line);
+    Listing(run, failure);
+    throw Stravel_Stop(failure);
   }
   Say(run, " => Structure input file read in");
   COPY_MODEL_TO_ENGINE(m, e);
@@ -394,10 +442,11 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   const double seconds = (used / 60.0 - minutes) * 60.0;
   Say_Both(run, orvl::Fortran_Write("(a,i4,a,f8.4,a)", " => Total CPU-time: ", minutes, " minutes and ", seconds,
                                     " seconds"));
-  orvl::Close_Unit(Listing_Unit);
   run.listing_name.clear();
+  const bool listed = orvl::Close_Unit(Listing_Unit) == orvl::Iostat_OK;
+  if (!listed) Say(run, " => ERROR: " + orvl::Fortran_Io_Message());
   run.finish_prompt();
-  return normal ? 0 : 1;
+  return normal && listed ? 0 : 1;
 }
 
 }  // namespace stravel

@@ -55,10 +55,10 @@ void Say(Stravel_Run_Type& run, const std::string& line);
 void Listing(Stravel_Run_Type& run, const std::string& line);
 /// One line on the screen and in the listing.
 void Say_Both(Stravel_Run_Type& run, const std::string& line);
-/// Writes one output file through `writer` on `unit` into a temporary file that is renamed
-/// over `name` only when the writer succeeded (the writers' error state clear), so that a
-/// failed write leaves an older file intact; false, with the message on the screen, when
-/// it failed.
+/// Writes one output file through `writer` on `unit`, a unit that replaces `name` whole
+/// (orvl::Open_Replacing_Unit) only when the writer succeeded (the writers' error state
+/// clear) and every write reached the file, so that a failed write leaves an older file
+/// intact; false, with the message on the screen, when it failed.
 bool Write_Output_File(Stravel_Run_Type& run, int unit, const std::string& name, const std::function<void()>& writer);
 
 // ---------------------------------------------------------------------------
@@ -70,6 +70,16 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
 /// The base name of an input name: up to its first "." (blank without one), or the text
 /// before its first "_new" when it holds one.
 std::string Base_Name_Of(const std::string& input_name);
+/// The input file of a job named with or without its ".svl": `name` itself when it is a
+/// file (or already ends with ".svl"), otherwise `name`.svl when that file exists.
+std::string Svl_Input_Name(const std::string& name);
+/// The message of a job whose reading failed: the file, the line when known, the reason.
+std::string Svl_Failure_Line(const Stravel_Run_Type& run);
+/// True when the job file exists and its lines can be read.
+bool Job_Lines_Readable(const std::string& name);
+/// True when a line of the job file begins with REPLACE_FILES (read even where the reader
+/// stopped before it).
+bool Job_Asks_To_Replace_Files(const std::string& name);
 /// The name of the next output of the run with `extension` (replacing or numbered).
 std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension);
 /// Replaces base.svl with a copy of base_new.svl.

@@ -71,20 +71,6 @@ std::string File_Code_Of(std::string code) {
   return Trim_Text(code);
 }
 
-/// The listing of the refinable parameters: name, number, value, limits, step and condition.
-void Write_Refinable_Parameters(int32_t unit) {
-  Write_Record(unit, "");
-  Write_Record(unit, " => Refinable Parameters:");
-  Write_Record(unit, "");
-  Write_Record(unit, "  Name                 Number      Value     Low_lim    High_lim        Step  BCond  Owner");
-  for (int32_t i = 1; i <= Refinable_Count; ++i) {
-    const std::size_t k = Slot(i);
-    Write_Record(unit, Fortran_Write("(2x,a20,i7,4f12.5,2i7)", Pad_Text(Refinable_Names[k], 20), i, Refinable_Values[k],
-                                     Refinable_Bounds[k][0], Refinable_Bounds[k][1], Refinable_Bounds[k][2],
-                                     Refinable_Conditions[k], Refinable_Owners[k]));
-  }
-}
-
 void Read_Structure(Tavrin_Run_Type& run) {
   const std::string input = run.File_Code + ".qkd";
   if (!std::filesystem::exists(input)) Stop(" File: " + run.File_Code + ".cif (or .qkd) does'nt exist!");
@@ -158,7 +144,7 @@ void Listings_And_Options(Tavrin_Run_Type& run) {
                                     cf.AB_Species1[kk], cf.AB_Species2[kk]));
     }
   }
-  Write_Refinable_Parameters(u);
+  Write_Refinable_Params_Atoms(run.Atm, run.SpG, u);
   run.VTL_Commands.clear();
   if (const std::string* l = First_Line(run.File_List, "VTL_CMD")) {
     run.VTL_Commands = Value_Text(Adjust_Left(*l), 9);
@@ -345,13 +331,13 @@ void Results(Tavrin_Run_Type& run, std::clock_t start) {
   Write_CIF_Submission_Form(run.File_Code + "_gen.cif", 2, run.Cif_Title, run.Cell, run.SpG, run.Atm);
   Write_VESTA_File(run);
   const float t = static_cast<float>(std::clock() - start) / CLOCKS_PER_SEC;
+  Write_Record(u, "");
+  Write_Record(u, Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
+  if (Close_Unit(u) != Iostat_OK) Stop(" => The listing " + run.File_Code + ".out cannot be written: " + Fortran_Io_Message());
   Screen(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES ");
   Screen(" Results in File: " + run.File_Code + ".out");
   Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
   Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t / 60.0f, " minutes"));
-  Write_Record(u, "");
-  Write_Record(u, Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
-  Close_Unit(u);
 }
 
 void Run_Steps(Tavrin_Run_Type& run);

@@ -11,6 +11,7 @@
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -20,8 +21,12 @@ namespace torvane {
 
 using namespace orvl;
 
-namespace {
+orvl::Program_Stop Torvane_Error(const std::string& message, bool finished_in_error) {
+  if (!finished_in_error) return orvl::Program_Stop(message);
+  return orvl::Program_Stop({message, "", " => PROGRAM TORVANE finished in error!"});
+}
 
+namespace {
 
 double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -42,10 +47,11 @@ bool File_Exists(const std::string& name) {
   return std::filesystem::is_regular_file(Native_Path(name), ec);
 }
 
-/// Opens a file for writing, replacing any earlier one; throws naming it when it cannot.
+/// Opens a file for writing that replaces any earlier one when it is closed whole; throws
+/// naming it when it cannot.
 int32_t Create_File(const std::string& name) {
   const int32_t unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, Native_Path(name), Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+  if (unit < 0 || Open_Replacing_Unit(unit, Native_Path(name)) != Iostat_OK)
     throw Torvane_Error(" => The file " + name + " cannot be created: " + Fortran_Io_Message(), false);
   return unit;
 }
@@ -111,10 +117,11 @@ void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   Read_Structure(run);
   ++run.Treated_Files;
   int32_t fch = Create_File(Trim_Text(run.Output_Name) + ".fch");
+  // A structure that fails leaves the files of an earlier run as they were.
   struct Unit_Guard {
     int32_t& unit;
     ~Unit_Guard() {
-      if (unit >= 0) Close_Unit(unit);
+      if (unit >= 0) Close_Unit(unit, true);
     }
   } fch_guard{fch};
   screen << Fortran_Write("(a,i6,a,a,a)", "  => Treating the file: #", run.Treated_Files, "  ", Trim_Text(run.Code),

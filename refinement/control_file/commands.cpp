@@ -8,6 +8,7 @@
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks {
 
@@ -153,15 +154,6 @@ void Laue_Commands(Run_Type& run, std::int32_t k) {
   }
 }
 
-/// An integer read list-directed from `text`.
-std::optional<std::int32_t> Integer_Of(std::string_view text) {
-  std::int32_t n = 0;
-  if (orvl::List_Read(text, n) != orvl::Iostat_OK) return std::nullopt;
-  return n;
-}
-
-bool Digit_1_To_9(char c) { return c >= '1' && c <= '9'; }
-
 }  // namespace
 
 void READ_VARY_FIX(Run_Type& run, std::int32_t pattern) {
@@ -188,21 +180,9 @@ void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
   Laue_Commands(run, pattern);
 }
 
-bool HAS_INTEGER_SUFFIX(std::string_view text) {
-  const std::string t = orvl::Trim_Text(text);
-  std::optional<std::int32_t> n;
-  if (t.size() >= 2 && Digit_1_To_9(t[1]))
-    n = Integer_Of(std::string_view(t).substr(1));
-  else if (t.size() >= 3 && Digit_1_To_9(t[2]))
-    n = Integer_Of(std::string_view(t).substr(2));
-  return n && *n == 1;
-}
+// The label tests are the rules of the rigid-body label split, which opens the groups.
+bool HAS_INTEGER_SUFFIX(std::string_view text) { return Label_Opens_Group(orvl::Trim_Text(text)); }
 
-bool HAS_NO_DIGITS(std::string_view text) {
-  const std::string t = orvl::Trim_Text(text);
-  for (char c : t)
-    if (Digit_1_To_9(c)) return false;
-  return true;
-}
+bool HAS_NO_DIGITS(std::string_view text) { return Label_Without_Digits(orvl::Trim_Text(text)); }
 
 }  // namespace ks

@@ -24,11 +24,12 @@ using namespace pcr;
 
 std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
 
-/// Phases whose magnetic scattering comes with matrices or basis functions: |Jbt| 1, 5, 10.
-bool Magnetic_Kind(std::int32_t jbt) {
-  const Phase_Kind m = Model_Of(jbt);
-  return m == Phase_Kind::Magnetic || m == Phase_Kind::Conical || m == Phase_Kind::Crystal_Magnetic;
-}
+/// Phases whose operators come with magnetic matrices (or basis functions): |Jbt| 1, 5, 10
+/// and 15, the last with displacement matrices too.
+bool Magnetic_Kind(std::int32_t jbt) { return Is_Magnetic(Kind_Of(jbt)); }
+
+/// Phases whose operators also carry displacement matrices (DepMat of them): |Jbt| 15.
+bool Displacement_Kind(std::int32_t jbt) { return Model_Of(jbt) == Phase_Kind::Modulated_Crystal_Magnetic; }
 
 /// The centring translations of the lattice letter that starts `symbol` (the origin first).
 std::span<const orvl::Real_Vector_3> Centring_Of(std::string_view symbol) {
@@ -61,7 +62,8 @@ struct Block_Type {
   Phase_Data_Type* d = nullptr;
   std::int32_t phase = 0;
   std::vector<orvl::Real_Vector_3> centring;  ///< the centring translations whose copies are dropped
-  bool magnetic = false;                          ///< |Jbt| 1, 5 or 10
+  bool magnetic = false;                          ///< |Jbt| 1, 5, 10 or 15
+  bool displacement = false;                      ///< |Jbt| 15: DepMat displacement matrices too
   bool basis = false;                             ///< basis functions of representations
   bool hexagonal = false;
   bool generators = false;      ///< the first line of the block starts with "gen"
@@ -208,13 +210,59 @@ bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
   return true;
 }
 
-/// Reads operator j of the block (Isy not 0) with its magnetic matrices or basis functions.
+/// The nine integers and the phase of a matrix line (9I4, F12.6).
+bool Matrix_Line(Run_Type& run, orvl::Int_Matrix_3x3& m, float& phase) {
+  std::array<std::int32_t, 9> v{};
+  if (!Read_Fields(run, "iiiiiiiiif", v, phase)) return false;
+  m = {{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}}};
+  return true;
+}
+
+/// The signed reference index (whole range 1-36) of a magnetic or displacement matrix; a
+/// matrix outside the table is reported and gets index 0.
+std::int32_t Matrix_Index(Run_Type& run, const orvl::Int_Matrix_3x3& m) {
+  std::int32_t ind = 0;
+  orvl::Clear_Symmetry_Error();
+  orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
+  if (orvl::Symmetry_Error) {
+    WRITE_MESSAGE(run.Messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
+    orvl::Clear_Symmetry_Error();
+  }
+  return ind;
+}
+
+/// The matrix-text lines of operator j in a block of texts: DepMat displacement lines (those
+/// that begin with DSYM) and MagMat magnetic ones, in either order.
+bool Matrix_Text_Lines(Run_Type& run, Block_Type& b, std::int32_t j, std::vector<orvl::Int_Matrix_3x3>& magnetic,
+                       std::vector<orvl::Int_Matrix_3x3>& displacements) {
+  Phase_Data_Type& d = *b.d;
+  const std::int32_t nm = std::max(d.Items.Ireps, 0), nd = b.displacement ? d.DepMat : 0;
+  for (std::int32_t k = 0; k < nm + nd; ++k) {
+    std::string line;
+    if (!Block_Line(run, b, line)) return false;
+    const bool dsym = orvl::Lower_Case(orvl::Adjust_Left(line)).rfind("dsym", 0) == 0;
+    auto& list = dsym ? displacements : magnetic;
+    if (static_cast<std::int32_t>(list.size()) >= (dsym ? nd : nm)) {
+      Content_Error(run, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
+                                             " needs", nd, " displacement (DSYM) and", nm, " magnetic matrix lines"));
+      return false;
+    }
+    orvl::Int_Matrix_3x3 m{};
+    const std::size_t at = list.size();
+    float& phase = d.Operator_Matrices[dsym ? 3 : 1][static_cast<std::size_t>(j - 1)][at].R;
+    if (!Moment_From_Text(run, b, line, m, phase)) return false;
+    list.push_back(m);
+  }
+  return true;
+}
+
+/// Reads operator j of the block (Isy not 0) with its magnetic (and displacement) matrices or
+/// basis functions.
 bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
-  auto& index = d.Operator_Matrices[0][static_cast<std::size_t>(j - 1)];
-  auto& phase = d.Operator_Matrices[1][static_cast<std::size_t>(j - 1)];
-  std::vector<orvl::Int_Matrix_3x3> matrices;
+  const auto u = static_cast<std::size_t>(j - 1);
+  std::vector<orvl::Int_Matrix_3x3> matrices, displacements;
   if (it.Isy == 1) {
     std::array<std::int32_t, 3> a{}, bb{}, c{};
     std::array<float, 3> tr{};
@@ -224,14 +272,15 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
     std::string text;
     orvl::Sym_Op_To_Text(r, t, text, 80);
     b.texts.push_back(text);
-    if (b.magnetic)
-      for (std::int32_t k = 0; k < it.Ireps; ++k) {
-        std::array<std::int32_t, 9> m{};
-        float ph = 0.0f;
-        if (!Read_Fields(run, "iiiiiiiiif", m, ph)) return false;
-        matrices.push_back({{{m[0], m[1], m[2]}, {m[3], m[4], m[5]}, {m[6], m[7], m[8]}}});
-        phase[static_cast<std::size_t>(k)].R = ph;
-      }
+    // The displacement matrices of the operator come first, then its magnetic ones.
+    const std::int32_t nd = b.displacement ? d.DepMat : 0, nm = b.magnetic ? std::max(it.Ireps, 0) : 0;
+    for (std::int32_t k = 0; k < nd + nm; ++k) {
+      const bool displacement = k < nd;
+      orvl::Int_Matrix_3x3 m{};
+      float& phase = d.Operator_Matrices[displacement ? 3 : 1][u][static_cast<std::size_t>(displacement ? k : k - nd)].R;
+      if (!Matrix_Line(run, m, phase)) return false;
+      (displacement ? displacements : matrices).push_back(m);
+    }
   } else {
     std::string line;
     if (!Block_Line(run, b, line)) return false;
@@ -240,34 +289,21 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
       orvl::Int_Matrix_3x3 m{};
       if (!Shubnikov_Line(run, b, line, r, t, m)) return false;
       matrices.push_back(m);
-      phase[0].R = 0.0f;
+      d.Operator_Matrices[1][u][0].R = 0.0f;
     } else {
       b.texts.push_back(line.size() > 5 ? line.substr(5) : std::string());
       if (!Operator_From_Text(run, b, line, 6, r, t)) return false;
       if (b.basis) {
         if (!Basis_Lines(run, b, j)) return false;
       } else if (b.magnetic) {
-        for (std::int32_t k = 0; k < it.Ireps; ++k) {
-          std::string mline;
-          if (!Block_Line(run, b, mline)) return false;
-          orvl::Int_Matrix_3x3 m{};
-          if (!Moment_From_Text(run, b, mline, m, phase[static_cast<std::size_t>(k)].R)) return false;
-          matrices.push_back(m);
-        }
+        if (!Matrix_Text_Lines(run, b, j, matrices, displacements)) return false;
       }
     }
   }
   if (b.magnetic && !b.basis)
-    for (std::size_t k = 0; k < matrices.size(); ++k) {
-      std::int32_t ind = 0;
-      orvl::Clear_Symmetry_Error();
-      orvl::Rotation_Indices_In_Reference(matrices[k], 1, 36, ind);
-      if (orvl::Symmetry_Error) {
-        WRITE_MESSAGE(run.Messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
-        orvl::Clear_Symmetry_Error();
-      }
-      index[k].I = ind;
-    }
+    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(run, matrices[k]);
+  for (std::size_t k = 0; k < displacements.size(); ++k)
+    d.Operator_Matrices[2][u][k].I = Matrix_Index(run, displacements[k]);
   return true;
 }
 
@@ -305,8 +341,18 @@ void Keep_Operator(Run_Type& run, Block_Type& b, std::int32_t j, const orvl::Int
 bool Read_Counts(Run_Type& run, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
-  if (Model_Of(it.Jbt) == Phase_Kind::Modulated_Crystal_Magnetic) {
+  if (b.displacement) {
     if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
+    if (d.DepMat < 0 || d.DepMat > NMAGM) {
+      Content_Error(run, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
+      return false;
+    }
+    // A Shubnikov operator line carries its time inversion only.
+    if (it.Isy == 2 && d.DepMat != 0) {
+      Content_Error(run, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase: " +
+                             Phase_No(b.phase));
+      return false;
+    }
   } else if (it.Isy == -2) {
     if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
     if (it.N_Bas < 0 || it.N_Bas > NBASIS) {
@@ -390,7 +436,10 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   b.d = &d;
   b.phase = phase;
   b.magnetic = Magnetic_Kind(it.Jbt);
-  b.basis = it.Isy == -2 && b.magnetic;
+  b.displacement = Displacement_Kind(it.Jbt);
+  // The counts line of a phase with displacement matrices has no place for basis functions.
+  b.basis = it.Isy == -2 && b.magnetic && !b.displacement;
+  d.DepMat = 0;
   const auto centring = Centring_Of(symbol);
   std::int32_t n = static_cast<std::int32_t>(centring.size());
   b.centring.assign(centring.begin(), centring.end());

@@ -544,8 +544,10 @@ void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat) 
     it.Vek = std::abs(it.Vek);
     it.Mag = Kind_After(it.Mag);
     // The run holds the angles in radians; the control file gives them in degrees when DEG >= 1.
-    if (it.Vek >= 1 && !HAS_NO_DIGITS(run.Store.Atom_Data_Set(row).Label))
-      Convert_Rigid_Body_Angles(run, row, HAS_INTEGER_SUFFIX(run.Store.Atom_Data_Set(row).Label), it.Mag, false);
+    for (std::int32_t slot : Rigid_Atom_Degree_Slots(run, row)) {
+      float& v = run.Store.ATOM_PARAMS(row, slot).Value;
+      v = Rigid_Body_Angle_In_Radians(v);
+    }
   }
 }
 

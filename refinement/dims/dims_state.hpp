@@ -208,7 +208,8 @@ struct Phase_Data_Type {
   std::array<std::int32_t, NBASIS> Basis_Imaginary{};  ///< 0 real, 1 imaginary coefficient
   // Operators read from the control file. Operator_Matrices[0][j][k] holds the signed
   // reference index of magnetic matrix k + 1 of the operator in position j + 1 of the block
-  // (.I) and Operator_Matrices[1][j][k] its phase (.R).
+  // (.I) and Operator_Matrices[1][j][k] its phase (.R); [2] and [3] hold the same of its
+  // displacement matrices (|Jbt| = 15).
   /// Representations of the phases before this one: the basis functions of the phase are
   /// numbered after them.
   std::int32_t First_Irrep = 0;

@@ -60,17 +60,20 @@ bool Stage_Refused(Run_Type& run) {
   return run.Read.PCR_Error;
 }
 
-/// A contributing phase of a profile pattern whose kind has no structure-factor routine in
-/// this build (the magnetic symmetry-mode model): the run stops before its first cycle with
-/// a message naming them, instead of refining intensities of zero. True when it stops.
+/// A contributing phase whose kind has no structure-factor routine in this build: the run
+/// stops before its first cycle with a message naming them, instead of refining intensities
+/// of zero. True when it stops. Profile patterns check every kind; integrated intensities
+/// (and single-crystal runs) the phases with displacement matrices, which no intensity
+/// routine takes.
 bool Structure_Factors_Missing(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != 0) return false;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
-    if (!Pattern_On(run, p) || run.Store.INTEGRATED_DATA(p)) continue;
+    if (!Pattern_On(run, p)) continue;
+    const bool integrated = run.Store.RUN_ITEMS.Cry != 0 || run.Store.INTEGRATED_DATA(p);
     for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
       if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
       const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
       const Phase_Kind kind = Kind_Of(jbt);
+      if (integrated && Model_Of(kind) != Phase_Kind::Modulated_Crystal_Magnetic) continue;
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       if (kind == Phase_Kind::Rigid_Body) continue;
       const Phase_Kind model = Model_Of(kind);

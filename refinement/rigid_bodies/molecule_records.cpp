@@ -82,6 +82,15 @@ std::optional<Label_Split_Type> Split_Atom_Label(std::string_view label) {
   return Label_Split_Type{orvl::Pad_Text(label.substr(0, std::min<std::size_t>(j, 2)), 2), std::stoi(std::string(item))};
 }
 
+bool Label_Opens_Group(std::string_view label) {
+  const std::optional<Label_Split_Type> split = Split_Atom_Label(label);
+  return split && split->Number == 1;
+}
+
+bool Label_Without_Digits(std::string_view label) {
+  return std::none_of(label.begin(), label.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
 bool Zmatrix_Atom_To_Cartesian(const Rbg_Vector& zm, Rbg_Vector& xyz, const Rbg_Vector& a, const Rbg_Vector& b,
                                const Rbg_Vector& c) {
   const Rbg_Vector ab = Minus(b, a);

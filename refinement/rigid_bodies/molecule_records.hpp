@@ -34,6 +34,10 @@ struct Label_Split_Type {
   std::int32_t Number = 0;
 };
 std::optional<Label_Split_Type> Split_Atom_Label(std::string_view label);
+/// The label opens a rigid-body group: its split number is 1 ("C1", "Fe1", "Hyd1", "OW01").
+bool Label_Opens_Group(std::string_view label);
+/// The label holds none of the digits 1-9: a free atom of a rigid-body phase.
+bool Label_Without_Digits(std::string_view label);
 
 /// The position of an atom at distance d from A, bond angle theta (atom-A-B) and torsion phi
 /// (atom-A-B-C), angles in degrees. False, with XYZ untouched, when A and B coincide or A, B,

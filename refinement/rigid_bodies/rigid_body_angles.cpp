@@ -3,7 +3,9 @@
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 
 #include "library/math/general_maths.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks {
 
@@ -22,11 +24,11 @@ std::vector<std::int32_t> Rigid_Body_Angle_Slots(bool group_first, std::int32_t 
   return s;
 }
 
-void Convert_Rigid_Body_Angles(Run_Type& run, std::int32_t row, bool group_first, std::int32_t kind, bool to_degrees) {
-  for (std::int32_t slot : Rigid_Body_Angle_Slots(group_first, kind)) {
-    float& v = run.Store.ATOM_PARAMS(row, slot).Value;
-    v = to_degrees ? Rigid_Body_Angle_In_Degrees(v) : Rigid_Body_Angle_In_Radians(v);
-  }
+std::vector<std::int32_t> Rigid_Atom_Degree_Slots(const Run_Type& run, std::int32_t row) {
+  const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+  const std::string label = orvl::Trim_Text(a.Label);
+  if (a.Items.Vek < 1 || Label_Without_Digits(label)) return {};
+  return Rigid_Body_Angle_Slots(Label_Opens_Group(label), a.Items.Mag);
 }
 
 }  // namespace ks

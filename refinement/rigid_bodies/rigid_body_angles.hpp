@@ -21,7 +21,10 @@ float Rigid_Body_Angle_In_Radians(float degrees);
 /// the first atom of its group.
 std::vector<std::int32_t> Rigid_Body_Angle_Slots(bool group_first, std::int32_t kind);
 
-/// Converts the angle slots of row `row` in place: to degrees when `to_degrees`, else to radians.
-void Convert_Rigid_Body_Angles(Run_Type& run, std::int32_t row, bool group_first, std::int32_t kind, bool to_degrees);
+/// The atom slots of rigid-body row `row` that the control file gives in degrees and the run
+/// holds in radians: the angle slots of its kind, with the orientation angles when its label
+/// opens a group, when its DEG is 1 or more and it is no free atom; none otherwise. Valid
+/// once the reader has settled DEG and the kind of the row.
+std::vector<std::int32_t> Rigid_Atom_Degree_Slots(const Run_Type& run, std::int32_t row);
 
 }  // namespace ks

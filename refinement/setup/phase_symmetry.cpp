@@ -60,15 +60,17 @@ std::int32_t Matrix_Entry(std::int32_t code) {
   return 0;
 }
 
-/// The magnetic matrices of operator i with their phases.
-void Magnetic_Matrix_Lines(const Phase_Data_Type& pd, std::int32_t i, bool hexagonal, int unit) {
+/// The `count` matrices of operator i held in the code table `codes` (phases in the table
+/// after it), with their rotation texts from `symbols` and their phases after `label`.
+void Matrix_Lines(const Phase_Data_Type& pd, std::int32_t i, bool hexagonal, int unit, std::size_t codes,
+                  std::int32_t count, const std::array<std::string_view, 72>& symbols, const char* label) {
   const auto k = static_cast<std::size_t>(i - 1);
-  for (std::int32_t j = 1; j <= std::clamp(pd.Items.Ireps, 0, NMAGM); ++j) {
+  for (std::int32_t j = 1; j <= std::clamp(count, 0, NMAGM); ++j) {
     const auto m = static_cast<std::size_t>(j - 1);
-    const std::int32_t entry = Matrix_Entry(pd.Operator_Matrices[0][k][m].I);
-    const std::string text = entry > 0 ? orvl::Trim_Text(orvl::Ref_Magnetic_Symbols[static_cast<std::size_t>(entry - 1)]) : "";
+    const std::int32_t entry = Matrix_Entry(pd.Operator_Matrices[codes][k][m].I);
+    const std::string text = entry > 0 ? orvl::Trim_Text(symbols[static_cast<std::size_t>(entry - 1)]) : "";
     Setup_Write_Line(unit, Fortran_Write("(a,i2,a,a,a,f12.4)", "  (", j, "): ", Padded(text, hexagonal ? 19 : 13),
-                                         " MPhas: ", pd.Operator_Matrices[1][k][m].R));
+                                         label, pd.Operator_Matrices[codes + 1][k][m].R));
   }
 }
 
@@ -153,8 +155,11 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     Operator_Line(unit, i, entry, t);
     if (basis_functions)
       Basis_Vector_Lines(pd, i, unit);
-    else if (magnetic && it.Isy != 0)
-      Magnetic_Matrix_Lines(pd, i, hexagonal, unit);
+    else if (magnetic && it.Isy != 0) {
+      if (Model_Of(it.Jbt) == Phase_Kind::Modulated_Crystal_Magnetic)
+        Matrix_Lines(pd, i, hexagonal, unit, 2, pd.DepMat, orvl::Ref_Displacement_Symbols, " DPhas: ");
+      Matrix_Lines(pd, i, hexagonal, unit, 0, it.Ireps, orvl::Ref_Magnetic_Symbols, " MPhas: ");
+    }
   }
   if (basis_functions) {
     line(" => Real(0)-Imaginary(1) indicators of basis functions coefficients");

@@ -1,6 +1,6 @@
 // setup_checks.cpp
 // Rules and checks of the run set-up around and after the phases: the job rules of a phase
-// in a pattern, the rigid-body angles in radians, the listing of limits, search set-up and
+// in a pattern, the annealing limits of rigid-body angles in radians, the listing of limits, search set-up and
 // varied parameters, and the hole, zero-count, capacity and flipping-ratio checks.
 #include "refinement/setup/setup_checks.hpp"
 
@@ -19,6 +19,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/rigid_bodies/rigid_body_angles.hpp"
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 #include "refinement/setup/setup.hpp"
@@ -359,38 +360,33 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
   if (irf == 3) Setup_List_Line(" => Reflection list & partial structure factors read from file");
 }
 
-void RIGID_BODY_ANGLES_TO_RADIANS(Run_Type& run, std::int32_t atom) {
-  if (atom < 1 || atom > NATS) return;
-  const auto P = [&](std::int32_t slot) -> float& { return run.Store.ATOM_PARAMS(atom, slot).Value; };
-  if (P(Atom_Slot::Rgb_Indicator) < 1.0f) return;
-  const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
-  if (HAS_INTEGER_SUFFIX(run.Store.Atom_Data_Set(atom).Label))
-    for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Chi_RGB}) radians(P(s));
-  const auto kind = static_cast<std::int32_t>(std::lround(P(Atom_Slot::Rgb_Kind)));
-  // The angles among the internal coordinates: the second and third of them, or the second.
-  if (kind == 0 || kind == 3) {
-    radians(P(Atom_Slot::Rgb_Internal + 1));
-    radians(P(Atom_Slot::Rgb_Internal + 2));
-  } else if (kind == 2) {
-    radians(P(Atom_Slot::Rgb_Internal + 1));
-  }
+void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32_t nat) {
   if (run.Store.RUN_ITEMS.Cry != 3) return;
+  const std::int32_t last = std::min(offset + nat, NATS);
+  // A limit is an angle's when its parameter refines a slot that the reader turned into radians.
+  const auto angular = [&](std::int32_t p) {
+    for (std::int32_t row = std::max(offset + 1, 1); row <= last; ++row)
+      for (std::int32_t slot : Rigid_Atom_Degree_Slots(run, row))
+        if (run.Store.ATOM_PARAMS(row, slot).Number == p) return true;
+    return false;
+  };
+  const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
   const std::int32_t n = Limit_Count(run);
-  // The names are given once the phases are listed; give them now to know the angles.
   bool named = false;
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t p = run.Store.ILI(i);
-    if (run.Store.VL_Ch(i) || !Parameter_Ok(run, p) || !run.Store.NAMPAR.Allocated()) continue;
-    if (!named) {
-      SET_PARAM_NAMES(run, std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM));
-      named = true;
-    }
-    const std::string name = run.Store.NAMPAR(p).Text();
-    if (name.compare(1, 4, "hRGB") != 0 && name != "PhiIn") continue;
+    if (run.Store.VL_Ch(i) || !Parameter_Ok(run, p) || !angular(p)) continue;
     run.Store.VL_Ch(i) = true;
     radians(run.Store.VLIM1(p));
     radians(run.Store.VLIM2(p));
     radians(run.Store.DVX(i));
+    std::string name;
+    if (run.Store.NAMPAR.Allocated()) {
+      // The names are given once the phases are listed; give them now for the warning.
+      if (!named) SET_PARAM_NAMES(run, std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM));
+      named = true;
+      name = run.Store.NAMPAR(p).Text();
+    }
     Setup_List_Line("               WARNING! (Angular parameters changed internally to radians: ");
     Setup_List_Line(orvl::Fortran_Write("(15x,a,a,3f10.4)", "Limits and step for Simulated Annealing: ", name,
                                         run.Store.VLIM1(p), run.Store.VLIM2(p), run.Store.DVX(i)));

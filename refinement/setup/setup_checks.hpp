@@ -1,7 +1,7 @@
 // setup_checks.hpp
 // Rules and checks of the run set-up around and after the phases: the profile-matching
 // notes and the job/reflection-source rule of a phase in a pattern, the conversion of the
-// angles of a rigid-body atom to radians, the listing of the parameter limits, of the
+// annealing limits of rigid-body angles to radians, the listing of the parameter limits, of the
 // search set-up and of the varied parameters, and the checks made before the cycles.
 #pragma once
 #include <cstdint>
@@ -14,9 +14,10 @@ namespace ks {
 /// code against its reflection source; ends the run on a combination the run cannot handle.
 void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
-/// Called right after the lines of atom `atom` of a rigid-body phase: turns its angular
-/// parameters from degrees to radians and, in a simulated annealing, the limits and steps of
-/// the angular parameters not yet turned.
-void RIGID_BODY_ANGLES_TO_RADIANS(Run_Type& run, std::int32_t atom);
+/// In a simulated annealing (Cry = 3), the limits and steps of the parameters that refine an
+/// angle the control file gives in degrees, among the rigid-body atoms of rows offset + 1 ..
+/// offset + nat, become radians as the reader made the angles themselves; each limit is
+/// turned once however often this is called, and the control-file writer turns it back.
+void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32_t nat);
 
 }  // namespace ks

@@ -242,8 +242,10 @@ void Load_SSG_Group(std::string_view folder, std::int32_t num, bool& ok, std::st
   const std::string data_path = Db_File_Path(folder, SSG_Data_File_Name);
   const std::string pos_path = Db_File_Path(folder, SSG_Position_File_Name);
   Data_File data, pos;
-  if (!data.Open(data_path)) return fail("Error opening the database file: " + data_path);
-  if (!pos.Open(pos_path)) return fail("Error opening the database file: " + pos_path);
+  if (!data.Open(data_path))
+    return fail("Error opening the database file: " + data_path + " (" + orvl::Kestrane_Note() + ")");
+  if (!pos.Open(pos_path))
+    return fail("Error opening the database file: " + pos_path + " (" + orvl::Kestrane_Note() + ")");
   if (!In_Range(num, 1, Max_SSG_Groups))
     return fail("Error in ssg_datafile: group number " + Idx_Text(num) + " out of 1..16697");
 
@@ -274,7 +276,8 @@ void Load_SSG_Database(std::string_view folder, bool& ok, std::string& mess) {
   const Reader_Result fail = Start_Reader(ok, mess);
   const std::string data_path = Db_File_Path(folder, SSG_Data_File_Name);
   Data_File data;
-  if (!data.Open(data_path)) return fail("Error opening the database file: " + data_path);
+  if (!data.Open(data_path))
+    return fail("Error opening the database file: " + data_path + " (" + orvl::Kestrane_Note() + ")");
   if (data.lines.size() < static_cast<std::size_t>(SSG_Class_Section_Lines))
     return fail("Error in " + data_path + ": the file ends before line " + Idx_Text(SSG_Class_Section_Lines) +
                 " (end of the class section)");

@@ -64,9 +64,9 @@ void Set_Operators(SUPERSPACEGROUP_TYPE& group, const std::vector<std::string>& 
 }
 
 /// The centre of the operators themselves: the first one with rotation -1 and no time
-/// inversion gives 2 at the origin, 0 with its centre elsewhere; 1 without one. The magnetic
-/// builders of the library code their own centre flag in more than one way, so the code is
-/// not copied from the record.
+/// inversion gives 2 at the origin, 0 with its centre elsewhere; 1 without one. The code is
+/// taken from the operators, not from the record: a control-file block that lists its
+/// inversion among its operators records 1 (no inversion added to them).
 void Set_Centre_From_Operators(SUPERSPACEGROUP_TYPE& group) {
   group.Centred = 1;
   for (const SYMM_OPER_TYPE& op : group.Op) {

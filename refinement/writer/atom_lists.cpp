@@ -296,29 +296,26 @@ namespace ks {
 
 namespace {
 
-/// The control-file values of a rigid-body atom: its slots, the angles of its kind in
-/// degrees when its DEG is above 0. The store keeps its radians, so that writing the file
-/// twice writes the same angles.
-std::array<float, 17> Rigid_Values(Run_Type& run, std::int32_t row, bool first, std::int32_t kind, bool degrees) {
+/// The control-file values of a rigid-body atom: its slots, with the angles the control file
+/// gives in degrees turned back into degrees. The store keeps its radians, so that writing
+/// the file twice writes the same angles.
+std::array<float, 17> Rigid_Values(Run_Type& run, std::int32_t row) {
   std::array<float, 17> p{};
   for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(run, row, s);
-  if (degrees)
-    for (std::int32_t s : Rigid_Body_Angle_Slots(first, kind))
-      p[static_cast<std::size_t>(s)] = Rigid_Body_Angle_In_Degrees(p[static_cast<std::size_t>(s)]);
+  for (std::int32_t s : Rigid_Atom_Degree_Slots(run, row))
+    p[static_cast<std::size_t>(s)] = Rigid_Body_Angle_In_Degrees(p[static_cast<std::size_t>(s)]);
   return p;
 }
 
 /// The limits and steps of the angular parameters of an annealing that the set-up turned into
-/// radians go back into degrees, once.
+/// radians (those it marked) go back into degrees, once.
 void Annealing_Limits_To_Degrees(Run_Type& run) {
   Store_Type& st = run.Store;
-  if (st.RUN_ITEMS.Cry != 3 || !st.NAMPAR.Allocated() || !st.VL_Ch.Allocated()) return;
+  if (st.RUN_ITEMS.Cry != 3 || !st.VL_Ch.Allocated()) return;
   const std::int32_t n = std::min(st.RUN_ITEMS.Nre, st.MaxPARAM);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t p = st.ILI(i);
     if (p < 1 || p > st.MaxPARAM || !st.VL_Ch(i)) continue;
-    const std::string name = st.NAMPAR(p).Text();
-    if (name.rfind("PhiIn", 0) != 0 && name.compare(1, 4, "hRGB") != 0) continue;
     st.VL_Ch(i) = false;
     for (float* v : {&st.VLIM1(p), &st.VLIM2(p), &st.DVX(i)}) *v = Rigid_Body_Angle_In_Degrees(*v);
   }
@@ -346,7 +343,7 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
     const std::string label = orvl::Pad_Text(a.Label, 6), typ = orvl::Pad_Text(a.Typ, 4);
     const std::string remark = orvl::Trim_Text(a.Remark);
     if (deg > 0) Annealing_Limits_To_Degrees(run);
-    const auto p = Rigid_Values(run, row, first, kind, deg > 0);
+    const auto p = Rigid_Values(run, row);
     const auto P = [&](std::int32_t s) { return p[static_cast<std::size_t>(s)]; };
     const auto K = [&](std::int32_t s) { return Code(run, row, s); };
     const auto codes = [&](std::int32_t from, std::int32_t to) {

@@ -2,7 +2,8 @@
 // The pieces of the control-file writer shared by its sources: the lines of the file being
 // built, the writing context of a phase, and the block writers that WRITE_PCR calls in file
 // order. The whole file is built in memory first; a block that the model needs but that this
-// build cannot write records a refusal, and then no file is written at all.
+// build cannot write records a refusal, a value that has no form in the file a fault, and
+// then no file is written at all.
 #pragma once
 #include <array>
 #include <span>
@@ -25,6 +26,7 @@ namespace ks {
 struct Pcr_Lines_Type {
   std::vector<std::string> Lines;
   std::string Refusal;  ///< the feature that could not be written; empty when none
+  std::string Fault;    ///< what of the model cannot be written as it stands; empty when none
   std::int32_t Unreadable_Line = 0;  ///< line (from 1) of the first number that cannot be read back; 0 when none
 
   /// The records that `format` makes of the values (run-time formats included), to be
@@ -52,6 +54,10 @@ struct Pcr_Lines_Type {
   /// Records that `feature` is needed by the model but cannot be written here (first one kept).
   void Refuse(std::string_view feature) {
     if (Refusal.empty()) Refusal = std::string(feature);
+  }
+  /// Records that a value of the model has no form in the file (first one kept).
+  void Reject(std::string_view why) {
+    if (Fault.empty()) Fault = std::string(why);
   }
 };
 
@@ -87,9 +93,9 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out);
 /// The profile block of a phase for one pattern (the integrated-intensity scale and
 /// extinction lines in place of the profile head and widths where they apply).
 void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-/// The symmetry block of a phase after its space-group line: the operator count and the
-/// operators (each followed by its magnetic matrices in a magnetic phase), the symmetry
-/// lines, or the time-reversal list, as the phase gives them.
+/// The symmetry block of a phase after its space-group line: the operator counts and the
+/// operators (each followed by its displacement matrices, then its magnetic ones, where the
+/// phase has them), the symmetry lines, or the time-reversal list, as the phase gives them.
 void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase);
 /// The scale and extinction lines of an integrated-intensity phase in one pattern.
 void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);

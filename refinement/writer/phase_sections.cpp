@@ -6,8 +6,10 @@
 // integrated-intensity patterns; and the cell limits of the limit list.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <span>
 
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -161,6 +163,23 @@ void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
 
 }  // namespace
 
+namespace {
+
+/// A magnetic or displacement matrix of operator `op`: sign(code) times reference rotation
+/// |code| with its phase (9I4, F12.6). A code outside the table has no matrix to write.
+void Write_Matrix_Line(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t op, const char* what, std::int32_t k,
+                       std::int32_t code, float phase) {
+  if (code == 0 || std::abs(code) > static_cast<std::int32_t>(orvl::Ref_Rotations.size())) {
+    out.Reject(orvl::Fortran_Write("(a,a,i2,a,i3,a,i3,a,i0,a)", "The ", what, k, " of operator", op, " of phase", ph,
+                                   " has the code ", code, ", which is no rotation of the reference table (1 to 36)"));
+    return;
+  }
+  const orvl::Int_Matrix_3x3 m = Reference_Rotation(code);
+  out.Write("(9I4,F12.6)", m[0], m[1], m[2], phase);
+}
+
+}  // namespace
+
 void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
@@ -177,11 +196,11 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     }
     return;
   }
-  if (model == Phase_Kind::Modulated_Crystal_Magnetic) {
-    out.Refuse("Writing the symmetry block of a phase with displacement matrices");
-    return;
-  }
-  if (it.Isy == -2) {
+  const bool displacements = model == Phase_Kind::Modulated_Crystal_Magnetic;
+  if (displacements) {
+    out.Text("!Nsym Cen Laue DepMat MagMat");
+    out.Write("(5I4)", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps);
+  } else if (it.Isy == -2) {
     out.Text("! Nsym   Cen  Laue Ireps N_Bas");
     out.Write("(5I6)", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas);
     out.Text("! Real(0)-Imaginary(1) indicator for Ci");
@@ -199,12 +218,14 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   if (it.Nsym == 0) return;
-  const bool matrices = it.Ireps != 0 && (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic);
+  const std::int32_t n_magnetic = Is_Magnetic(Kind_Of(it.Jbt)) ? std::clamp(it.Ireps, 0, NMAGM) : 0;
+  const std::int32_t n_displacement = displacements ? std::clamp(d.DepMat, 0, NMAGM) : 0;
   out.Text("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
-  if (matrices) out.Text("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
-  // The magnetic matrices belong to the operators of the block as read, in their order.
+  if (n_magnetic != 0) out.Text("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
+  if (n_displacement != 0) out.Text("!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph");
+  // The matrices belong to the operators of the block as read, in their order.
   std::vector<orvl::Sym_Op_Type> ops = d.Space_Group.Sym_Ops;
-  if (matrices) {
+  if (n_magnetic + n_displacement != 0) {
     ops.clear();
     for (std::int32_t i = 1; i <= std::min(it.Nsym, N_EQ); ++i) ops.push_back(Table_Operator(d, i));
   }
@@ -217,12 +238,14 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
       items.insert(items.end(), row.begin(), row.end());
     }
     for (auto& rec : out.Records_Of_Items("(3(3I4,F12.6))", items)) out.Text(rec);
-    if (!matrices) continue;
-    for (std::int32_t k = 0; k < std::min(it.Ireps, NMAGM); ++k) {
-      const orvl::Int_Matrix_3x3 m = Magnetic_Matrix(d, i + 1, k + 1);
-      out.Write("(9I4,F12.6)", m[0], m[1], m[2],
-                d.Operator_Matrices[1][static_cast<std::size_t>(i)][static_cast<std::size_t>(k)].R);
-    }
+    const auto& m = d.Operator_Matrices;
+    const auto u = static_cast<std::size_t>(i);
+    for (std::int32_t k = 0; k < n_displacement; ++k)
+      Write_Matrix_Line(out, ph, i + 1, "displacement matrix", k + 1, m[2][u][static_cast<std::size_t>(k)].I,
+                        m[3][u][static_cast<std::size_t>(k)].R);
+    for (std::int32_t k = 0; k < n_magnetic; ++k)
+      Write_Matrix_Line(out, ph, i + 1, "magnetic matrix", k + 1, m[0][u][static_cast<std::size_t>(k)].I,
+                        m[1][u][static_cast<std::size_t>(k)].R);
   }
 }
 

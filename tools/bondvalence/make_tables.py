@@ -1,55 +1,59 @@
 #!/usr/bin/python3
 """Writes library/bondvalence/bvs_energy_calc_data.hpp, the constant data of the
-bond-valence module's built-in tables, from the rows in table_data.py; the atomic
-masses of the ion table come from python3-periodictable.
+bond-valence module's built-in tables, from the rows in table_data.py, the classic
+(d0, B0) table from the accumulated table of bond-valence parameters (bvparm.py) and
+the atomic masses of python3-periodictable.
 
-    /usr/bin/python3 tools/bondvalence/make_tables.py > library/bondvalence/bvs_energy_calc_data.hpp
+    cd tools/bondvalence && /usr/bin/python3 make_tables.py BVPARM2009_CIF > ../../library/bondvalence/bvs_energy_calc_data.hpp
 """
 import sys
 import periodictable as pt
 
-from table_data import (ION, ION_TELLING, BVEL_KEYS, BVEL_TELLING, BVS_KEYS, BVS_TELLING, SOFT_ENTRIES,
-                        SOFT_TELLING, VALENCES)
+import bvparm
+from table_data import (ION, ION_TELLING, BVEL_KEYS, BVEL_TELLING, BVS_COUNTS, BVS_HAND_SETTLED, BVS_KEYS,
+                        BVS_TELLING, SOFT_ENTRIES, SOFT_TELLING, VALENCES)
 
 ANIONS = ["O-2", "F-1", "CL-1", "BR-1", "I-1", "S-2", "SE-2", "TE-2", "N-3", "P-3", "AS-3", "H-1", "O-1", "SE-1"]
 
+# The sources of the table's reference list, worded after the compilation's list of
+# references (bvparm2009.cif), with its misprinted names of authors corrected.
 REFERENCES = [
     "Unknown  (provided by the user)",
-    "Brown, I.D. and Altermatt, D., Acta Cryst. B41, 244-247 (1985) (empirical)",
-    "Brese, N.E. and O'Keeffe, M., Acta Cryst. B47, 192-197 (1991) (extrapolated)",
-    "Adams, S., Acta Cryst. B57, 278-287 (2001) (includes second neighbours)",
-    "Inorg. Chim. Acta 232, 161-165 (1995)",
+    "Brown and Altermatt, Acta Cryst. B41, 244-247 (1985) (empirical)",
+    "Brese and O'Keeffe, Acta Cryst. B47, 192-197 (1991) (extrapolated)",
+    "Adams, Acta Cryst. B57, 278-287 (2001) (includes second neighbours)",
+    "Hu et al., Inorg. Chim. Acta 232, 161-165 (1995)",
+    "I. D. Brown, private communication",
+    "Brown et al., Inorg. Chem. 23, 4506-4508 (1984)",
+    "Palenik, Inorg. Chem. 36, 4888-4890 (1997)",
+    "Kanowitz and Palenik, Inorg. Chem. 37, 2086-2088 (1998)",
+    "Wood and Palenik, Inorg. Chem. 37, 4149-4151 (1998)",
+    "Liu and Thorp, Inorg. Chem. 32, 4102-4105 (1993)",
+    "Palenik, Inorg. Chem. 36, 3394-3397 (1997)",
+    "Shields, Raithby, Allen and Motherwell, Acta Cryst. B56, 455-465 (1999)",
+    "Chen, Zhou and Hu, Chinese Sci. Bul. 47, 978-980 (2002)",
+    "Kihlbourg, Ark. Kemi 21, 471 (1963); Schroeder, Acta Cryst. B31, 2294 (1975)",
+    "Allmann, Monatshefte Chem. 106, 779 (1975)",
+    "Zachariasen, J. Less Common Metals 62, 1 (1978)",
+    "Krivovichev and Brown, Z. Krist. 216, 245 (2001)",
+    "Burns, Ewing and Hawthorne, Can. Miner. 35, 1551-1570 (1997)",
+    "Garcia-Rodriguez et al., Acta Cryst. B56, 565-569 (2000)",
+    "Mahapatra et al., J. Amer. Chem. Soc. 118, 11555 (1996)",
+    "Wood and Palenik, Inorg. Chem. 38, 1031-1034 (1999)",
+    "Wood and Palenik, Inorg. Chem. 38, 3926-3930 (1999)",
+    "Wood, Abboud, Palenik and Palenik, Inorg. Chem. 39, 2065-2068 (2000)",
+    "Tytko, Mehmke and Kurad, Structure and Bonding 93, 1-66 (1999)",
+    "Gruendemann et al., J. Phys. Chem. A 103, 4752-4754 (1999)",
+    "Zocchi, Solid State Sci. 2, 383-387 (2000)",
+    "Jensen, Palenik and Tiekink, Polyhedron 20, 2137 (2001)",
+    "Roulhac and Palenik, Inorg. Chem. 42, 118-121 (2002)",
+    "Holsa et al., J. Solid State Chem. 165, 48-55 (2002)",
+    "Trzesowska, Kruszynski and Bartczak, Acta Cryst. B60, 174-178 (2004)",
+    "Locock and Burns, Z. Krist. 219, 267-271 (2004)",
     "Private communication",
-    "Inorg. Chem. 23, 4506-4508 (1984)",
-    "Inorg. Chem. 36, 4888-4890 (1997)",
-    "Inorg. Chem. 37, 2086-2088 (1998)",
-    "Inorg. Chem. 37, 4149-4151 (1998)",
-    "Inorg. Chem. 32, 4102-4105 (1993)",
-    "Inorg. Chem. 36, 3394-3397 (1997)",
-    "Acta Cryst. B56, 455-465 (1999)",
-    "Chinese Sci. Bul. 47, 978-980 (2002)",
-    "Ark. Kemi 21, 471 (1963) and Acta Cryst. B31, 2294 (1975)",
-    "Monatshefte Chem. 106, 779 (1975)",
-    "Zachariasen, W.H., J. Less Common Metals 62, 1 (1978)",
-    "Z. Krist. 216, 245 (2001)",
-    "Burns, P.C., Ewing, R.C. and Hawthorne, F.C., Can. Miner. 35, 1551-1570 (1997)",
-    "Acta Cryst. B56, 565-569 (2000)",
-    "J. Amer. Chem. Soc. 118, 11555 (1996)",
-    "Inorg. Chem. 38, 1031-1034 (1999)",
-    "Inorg. Chem. 38, 3926-3930 (1999)",
-    "Inorg. Chem. 39, 2065-2068 (2000)",
-    "Structure and Bonding 93, 1-66 (1999)",
-    "J. Phys. Chem. A 103, 4752-4754 (1999)",
-    "Solid State Sci. 2, 383-387 (2000)",
-    "Polyhedron 20, 2137 (2001)",
-    "Inorg. Chem. 42, 118-121 (2002)",
-    "J. Solid State Chem. 165, 48-55 (2002)",
-    "Acta Cryst. B60, 174-178 (2004)",
-    "Z. Krist. 219, 267-271 (2004)",
-    "Private communication",
-    "Adams, S. and Rao, R.P., Phys. Status Solidi A 208, No. 8, 1746-1753 (2011)",
-    "Structure and Bonding 158, 91-128 (2013)",
-    "Adams, S. and Swenson, J., Solid State Ionics 168, 281-290 (2004)",
+    "Adams and Rao, Phys. Status Solidi A 208, No. 8, 1746-1753 (2011)",
+    "Adams, Structure and Bonding 158, 91-128 (2013)",
+    "Adams, Moretzki and Canadell, Solid State Ionics 168, 281-290 (2004)",
 ]
 
 # Reference oxidation state of an element in the ion table (not read by any routine):
@@ -154,11 +158,15 @@ def ion_rows():
 
 
 def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_tables.py BVPARM2009_CIF > bvs_energy_calc_data.hpp")
     w = sys.stdout.write
     w("// bvs_energy_calc_data.hpp\n")
     w("// Constant data of the bond-valence module's built-in tables, written by\n")
-    w("// tools/bondvalence/make_tables.py (do not edit by hand). Rows whose values are not\n")
-    w("// known here carry no parameters (see tools/bondvalence/README.md).\n")
+    w("// tools/bondvalence/make_tables.py (do not edit by hand). The classic (d0, B0) table\n")
+    w("// comes from the accumulated table of bond-valence parameters of I. D. Brown; rows of\n")
+    w("// the other tables whose values are not known here carry no parameters (see\n")
+    w("// tools/bondvalence/README.md).\n")
     w("#pragma once\n#include <array>\n#include <cstdint>\n\nnamespace orvl::bvs_data {\n\n")
     w("struct Ion_Row { int32_t Z; const char* Symbol; int32_t Charge, Common_Charge; float Mass;\n"
       "                int32_t N_Principal, Group, Block; float Eff_Radius, Softness; };\n")
@@ -185,10 +193,9 @@ def main():
     for k in range(0, len(BVS_KEYS), 10):
         w("    " + " ".join('"%s",' % s for s in BVS_KEYS[k:k + 10]) + "\n")
     w("}};\n")
-    cells = []
-    for key, lst in BVS_TELLING.items():
-        for an, d0, b0, ref in lst:
-            cells.append((BVS_KEYS.index(key) + 1, ANIONS.index(an) + 1, d0, b0, ref))
+    table = bvparm.classic_table(sys.argv[1], BVS_KEYS, BVS_HAND_SETTLED)
+    bvparm.check_table(table, BVS_KEYS, BVS_COUNTS, BVS_TELLING)
+    cells = [(BVS_KEYS.index(key) + 1, ANIONS.index(an) + 1, d0, b0, ref) for (key, an), (d0, b0, ref) in table.items()]
     cells.sort()
     w("inline constexpr std::array<BVS_Cell, %d> BVS_Cells{{\n" % len(cells))
     for r, c, d0, b0, ref in cells:

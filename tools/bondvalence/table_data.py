@@ -137,6 +137,52 @@ BVS_TELLING = {'AC+3': [['O-2', 2.24, 0.37, 2], ['F-1', 2.13, 0.37, 2], ['CL-1',
           ['I-1', 2.69, 0.37, 2], ['S-2', 2.41, 0.37, 2], ['SE-2', 2.53, 0.37, 2], ['TE-2', 2.67, 0.37, 2],
           ['N-3', 2.11, 0.37, 2], ['P-3', 2.52, 0.37, 2], ['AS-3', 2.57, 0.37, 2], ['H-1', 1.79, 0.37, 2]]}
 
+# What the classic table is known by: its counts, and the rows of BVS_TELLING.
+BVS_COUNTS = {
+    "cells": 1311,
+    "anions": {"O-2": 182, "F-1": 169, "CL-1": 142, "S-2": 128, "BR-1": 125, "N-3": 109, "I-1": 99, "SE-2": 78,
+               "TE-2": 70, "P-3": 68, "AS-3": 68, "H-1": 68, "SE-1": 4, "O-1": 1},
+    "refs": {2: 794, 5: 267, 1: 131, 16: 68, 10: 19, 12: 7, 15: 6, 19: 3, 4: 2, 11: 2, 27: 2, 7: 1, 9: 1, 13: 1,
+             17: 1, 18: 1, 20: 1, 23: 1, 26: 1, 32: 1, 34: 1},
+    "b0_not_037": 131,
+    "b0_values": [0.30, 0.34, 0.35, 0.38, 0.40, 0.42, 0.49, 0.519, 0.558, 0.94],
+}
+
+# Cells of the classic table settled by hand, over what bvparm.py's rules take from the
+# compilation: (key, anion) -> (d0, B0, Ref, the file's row the value is taken from or None,
+# why). See README.md.
+BVS_HAND_SETTLED = {
+    # The rows the table is known by.
+    ("H+1", "O-2"): (0.569, 0.94, 5, ("H", 1, "O", -2, 0.569, 0.94, "bc"),
+                     "known row: the file cites Brown's book (2002), the table Brown's private communication"),
+    ("H+1", "F-1"): (0.70779, 0.558, 34, None, "known row: Adams (2013); the file gives 0.708 (Adams et al. 2004)"),
+    # Reference 1 (Brown and Altermatt) has three cells more than the rules give.
+    ("SB+3", "O-2"): (1.973, 0.37, 1, None,
+                      "Brown and Altermatt's Sb(III)-O, which the 2009 edition replaced by three later fits"),
+    ("NB+4", "N-3"): (2.004, 0.37, 1, ("Nb", 4, "N", -3, 2.004, 0.37, "av"),
+                      "the file's value, from equation 5 of Brown and Altermatt"),
+    ("NI+2", "O-2"): (1.654, 0.37, 1, ("Ni", 2, "O", -2, 1.654, 0.37, "a"),
+                      "Brown and Altermatt's row of the pair in place of the private communication 1.675"),
+    # A misprinted anion valence.
+    ("AS+5", "CL-1"): (2.14, 0.37, 2, ("As", 5, "Cl", -2, 2.14, 0.37, "b"), "the file's row reads Cl -2"),
+    # Reference 32 (a private communication) has one cell: a soft bond-valence value.
+    ("MO+4", "CL-1"): (2.128, 0.558, 32, ("Mo", 4, "Cl", -1, 2.128, 0.558, "ax"),
+                       "soft bond-valence value of Adams et al. (2004)"),
+    # Pairs the file gives only from sources outside the numbered list; the counts of the
+    # columns and of reference 5 hold five of them, cited as private communications.
+    ("TC+7", "O-2"): (1.909, 0.37, 5, ("Tc", 7, "O", -2, 1.909, 0.37, "as"), "Wester and Hess (2005)"),
+    ("W+5", "O-2"): (1.881, 0.37, 5, ("W", 5, "O", -2, 1.881, 0.37, "aj"), "Hong, Zhou and Hu (2004)"),
+    ("BI+3", "BR-1"): (2.597, 0.37, 5, ("Bi", 3, "Br", -1, 2.597, 0.37, "ak"), "Sidey (2006)"),
+    ("ER+3", "S-2"): (2.475, 0.37, 5, ("Er", 3, "S", -2, 2.475, 0.37, "al"), "Trzesowska et al. (2006)"),
+    ("EU+3", "S-2"): (2.509, 0.37, 5, ("Eu", 3, "S", -2, 2.509, 0.37, "al"), "Trzesowska et al. (2006)"),
+    # Reference 2 has two cells fewer and reference 5 two more than the rules give (with
+    # the As+5 chloride, three each way): the pairs whose Brese-O'Keeffe and private-
+    # communication values differ least take the latter.
+    ("LA+3", "CL-1"): (2.57, 0.37, 5, ("La", 3, "Cl", -1, 2.57, 0.37, "e"), "2.545 (b) and 2.57 (e)"),
+    ("YB+3", "F-1"): (1.90, 0.37, 5, ("Yb", 3, "F", -1, 1.90, 0.37, "e"), "1.875 (b) and 1.90 (e)"),
+    ("CD+2", "I-1"): (2.60, 0.37, 5, ("Cd", 2, "I", -1, 2.60, 0.37, "e"), "2.57 (b) and 2.60 (e)"),
+}
+
 SOFT_ENTRIES = [['AG+1', [1, 2, 3, 4, 5, 6, 7, 8]], ['AG+2', [1, 2]], ['AG+3', [1, 2]],
  ['AL+3', [1, 2, 3, 4, 5, 6, 7, 8, 9]], ['AS+3', [1, 2, 3, 6, 7, 8]], ['AS+5', [1, 2, 6]],
  ['AU+1', [1, 6, 7]], ['AU+3', [1, 2, 3, 4]], ['B+3', [1, 2, 3, 4, 5, 6, 7, 8, 9]],

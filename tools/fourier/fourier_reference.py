@@ -12,7 +12,8 @@ translations), and checked here against cctbx fft_map (Fo, Fc, Fo - Fc, and |F|^
 the Patterson group of cctbx patterson_symmetry) and
 gemmi transform_f_phi_to_map (Fc) on the same grid. Written into
 programs/fourier/tests/data: <case>.inp, <case>.fou and <case>_maps.txt with the five
-maps at a set of grid points.
+maps at a set of grid points; the acentric case also as acentric_ab.inp and .fou, in the
+layout h k l A B Fo.
 
 Run from the project root: /usr/bin/python3 tools/fourier/fourier_reference.py
 """
@@ -65,6 +66,20 @@ def cctbx_map(arr, volume):
     return np.array(m).reshape(GRID) / volume
 
 
+def write_ab_layout(name, fc, fo_amp):
+    """The same reflections in the layout h k l A B Fo that the refinement program writes:
+    A and B of the calculated structure factor, no phase column. In P 21 21 21 every
+    reflection of phase +-90 degrees has A = 0; its map is the one of <name>_maps.txt."""
+    with open(os.path.join(DATA, name + "_ab.fou"), "w") as f:
+        for (h, k, l), c, o in zip(fc.indices(), fc.data(), fo_amp):
+            f.write("%4d%4d%4d%12.4f%12.4f%12.4f\n" % (h, k, l, c.real + 0.0, c.imag + 0.0, o))
+    with open(os.path.join(DATA, name + ".inp")) as src, open(os.path.join(DATA, name + "_ab.inp"), "w") as f:
+        for line in src:
+            if line.startswith("FILE FOU"):
+                line = "FILE FOU %s_ab.fou\nFORM h k l a b fo\n" % name
+            f.write(line)
+
+
 def main():
     os.makedirs(DATA, exist_ok=True)
     rng = np.random.default_rng(5)
@@ -88,6 +103,8 @@ def main():
             for l, e, x in atoms:
                 f.write("ATOM %s %.4f %.4f %.4f\n" % ((l,) + x))
             f.write("FOUR FOBS\nGRID %d %d %d\nFILE FOU %s.fou\nFILE BIN\nSCAN 10\nLIST DIST 1.0 3.0\n" % (GRID + (name,)))
+        if name == "acentric":
+            write_ab_layout(name, fc, fo_amp)
         ph = np.radians(np.array(phase))
         fo_np = np.array(fo_amp) * np.exp(1j * ph)
         fo_c = miller.array(fc, data=flex.complex_double(list(fo_np)))

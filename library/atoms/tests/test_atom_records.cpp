@@ -2,6 +2,7 @@
 // listing, the byte-stream form, expansion to the cell, map peaks, magnetic
 // atoms, tensor codes and neighbour tables.
 #include "library/atoms/atom_records.hpp"
+#include "library/atoms/structure_geometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -566,59 +567,67 @@ TEST(Map_Peaks, NoAtomsOrNoPeaks) {
   const Space_Group_Type g = Make_Group("P -1");
   const Real_Matrix_Type peaks = Peaks({{0.1f, 0.2f, 0.3f, 5.0f}, {0, 0, 0, 2.0f}});
   Atom_Site_List_Type result;
-  Merge_Peaks_With_Atoms(cell, Atom_Site_List_Type{}, 2, peaks, g, result);
+  Expand_Atom_List_By_Distance(cell, Atom_Site_List_Type{}, 2, peaks, g, result);
   ASSERT_EQ(result.Atom_Count, 2);
-  EXPECT_EQ(result.Atoms[0].Label, "Pk_   1");
-  EXPECT_EQ(result.Atoms[1].Label, "Pk_   2");
+  EXPECT_EQ(result.Atoms[0].Label, "Pk_1");
+  EXPECT_EQ(result.Atoms[1].Label, "Pk_2");
   EXPECT_EQ(result.Atoms[0].Chem_Symbol, "**");
   EXPECT_EQ(result.Atoms[0].Occ, 5.0f);
   EXPECT_EQ(result.Atoms[0].Mult, 2);
   EXPECT_EQ(result.Atoms[1].Mult, 1);  // on the inversion centre
 
   const Atom_Site_List_Type atoms = Make_List({Make_Atom("A", {0.5f, 0, 0}), Make_Atom("B", {0, 0.5f, 0})});
-  Merge_Peaks_With_Atoms(cell, atoms, 0, Real_Matrix_Type(4, 0), g, result);
+  Expand_Atom_List_By_Distance(cell, atoms, 0, Real_Matrix_Type(4, 0), g, result);
   ASSERT_EQ(result.Atom_Count, 2);
   EXPECT_EQ(result.Atoms[0], atoms.Atoms[0]);
   EXPECT_EQ(result.Atoms[1], atoms.Atoms[1]);
   // More peaks announced than the table holds: only those it holds.
-  Merge_Peaks_With_Atoms(cell, atoms, 9, Real_Matrix_Type(4, 1), g, result);
+  Expand_Atom_List_By_Distance(cell, atoms, 9, Real_Matrix_Type(4, 1), g, result);
   EXPECT_EQ(result.Atom_Count, 3);
+  // The module's name for the merge gives the same list.
+  Atom_Site_List_Type merged;
+  Merge_Peaks_With_Atoms(cell, atoms, 9, Real_Matrix_Type(4, 1), g, merged);
+  EXPECT_EQ(merged.Atoms, result.Atoms);
 }
 
 TEST(Map_Peaks, PeaksOnAtomsComeFirst) {
   const Cell_Type cell = Make_Cell(5, 5, 5);
   const Space_Group_Type g = Make_Group("P 1");
   const Atom_Site_List_Type atoms = Make_List({Make_Atom("A", {0.5f, 0.5f, 0.5f}), Make_Atom("B", {0.2f, 0.2f, 0.2f}),
-                                               Make_Atom("C", {0.999f, 0.5f, 0.5f})});
-  // Peak 1 and 2 both within 0.25 A of B (the later wins), peak 3 on A, peak 4 at
-  // x = 0.001 next to C across the cell boundary, which is not matched.
+                                               Make_Atom("C", {0.999f, 0.5f, 0.5f}), Make_Atom("D", {0.7f, 0.7f, 0.7f})});
+  // Peaks 1 and 2 both within 0.25 A of B (the first is taken), peak 3 on A, peak 4 at
+  // x = 0.001 next to C across the cell edge (0.01 A away), peak 5 on no atom.
   const Real_Matrix_Type peaks = Peaks({{0.21f, 0.2f, 0.2f, 9}, {0.2f, 0.2f, 0.19f, 8}, {0.5f, 0.5f, 0.5f, 7},
-                                        {0.001f, 0.5f, 0.5f, 6}});
+                                        {0.001f, 0.5f, 0.5f, 6}, {0.1f, 0.9f, 0.4f, 5}});
   Atom_Site_List_Type result;
-  Merge_Peaks_With_Atoms(cell, atoms, 4, peaks, g, result);
-  ASSERT_EQ(result.Atom_Count, 5);
-  EXPECT_EQ(result.Atoms[0].Label, "A");
-  EXPECT_EQ(result.Atoms[0].Chem_Symbol, " 3");
-  EXPECT_EQ(result.Atoms[1].Label, "B");
-  EXPECT_EQ(result.Atoms[1].Chem_Symbol, " 2");
-  EXPECT_EQ(result.Atoms[2].Label, "C");
-  EXPECT_EQ(result.Atoms[2].Chem_Symbol, "C");
-  EXPECT_EQ(result.Atoms[3].Label, "Pk_   4");  // peak 1, the fourth record
-  EXPECT_EQ(result.Atoms[3].Occ, 9.0f);
-  EXPECT_EQ(result.Atoms[4].Label, "Pk_   5");  // peak 4
-  EXPECT_EQ(result.Atoms[4].Pos[0], 0.001f);
+  Expand_Atom_List_By_Distance(cell, atoms, 5, peaks, g, result);
+  ASSERT_EQ(result.Atom_Count, 6);
+  const struct {
+    const char* label;
+    const char* symbol;
+  } expected[] = {{"A", "3"}, {"B", "1"}, {"C", "4"}, {"D", "D"}, {"Pk_2", "**"}, {"Pk_5", "**"}};
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    EXPECT_EQ(result.Atoms[k].Label, expected[k].label) << k;
+    EXPECT_EQ(result.Atoms[k].Chem_Symbol, expected[k].symbol) << k;
+  }
+  // A peak atom keeps the number of its peak (as the peaks table lists it) and its occupancy.
+  EXPECT_EQ(result.Atoms[4].Occ, 8.0f);
+  EXPECT_EQ(result.Atoms[5].Pos, (Atom_Vector{0.1f, 0.9f, 0.4f}));
+  EXPECT_EQ(result.Atoms[5].Mult, 1);
 }
 
-TEST(Map_Peaks, CoordinatesFarBelowTheCellAreReducedToo) {
-  // Each coordinate becomes (x + 10) - floor(x + 10): an atom at x = -10.9 sits at
-  // 0.1 and matches a peak there (a truncation would leave it at -0.9).
+TEST(Map_Peaks, ImagesOfTheAtomsMatchAtAnyLatticeTranslate) {
+  // In P -1 the atom at (0.1, 0.2, 0.3) has its image at (-0.1, -0.2, -0.3), next to a peak
+  // at (0.9, 0.8, 0.7); an atom far below the cell matches a peak inside it.
   const Cell_Type cell = Make_Cell(5, 5, 5);
-  const Atom_Site_List_Type atoms = Make_List({Make_Atom("A", {-10.9f, 0.5f, 0.5f})});
+  const Atom_Site_List_Type atoms = Make_List({Make_Atom("A", {0.1f, 0.2f, 0.3f}), Make_Atom("B", {-10.6f, 0.5f, 0.5f})});
   Atom_Site_List_Type result;
-  Merge_Peaks_With_Atoms(cell, atoms, 1, Peaks({{0.1f, 0.5f, 0.5f, 3.0f}}), Make_Group("P 1"), result);
-  ASSERT_EQ(result.Atom_Count, 1);
-  EXPECT_EQ(result.Atoms[0].Chem_Symbol, " 1");
-  EXPECT_EQ(result.Atoms[0].Pos[0], -10.9f);  // the record keeps its own coordinates
+  Expand_Atom_List_By_Distance(cell, atoms, 2, Peaks({{0.9f, 0.8f, 0.71f, 3.0f}, {0.4f, 0.5f, 0.5f, 2.0f}}),
+                               Make_Group("P -1"), result);
+  ASSERT_EQ(result.Atom_Count, 2);
+  EXPECT_EQ(result.Atoms[0].Chem_Symbol, "1");
+  EXPECT_EQ(result.Atoms[1].Chem_Symbol, "2");
+  EXPECT_EQ(result.Atoms[1].Pos[0], -10.6f);  // the record keeps its own coordinates
 }
 
 // ============================================================================

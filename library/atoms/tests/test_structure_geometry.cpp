@@ -337,11 +337,38 @@ TEST(Geometry_Rotations, FramesAxesAndVectors) {
   EXPECT_EQ(axis, (Atom_Vector{0, 0, 0}));
   Get_Axis_Angle_From_Rotation(Rotation_Matrix_Z(90, "D"), axis, angle);
   EXPECT_NEAR(angle, 90.0f, 1e-4f);
-  EXPECT_NEAR(axis[2], -2.0f, 1e-5f);
+  EXPECT_NEAR(axis[2], 2.0f, 1e-5f);  // Rz(90) turns x into y: counter-clockwise about +z
   Get_Axis_Angle_From_Rotation({{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, axis, angle);
   EXPECT_FLOAT_EQ(angle, 180.0f);
   EXPECT_NEAR(axis[2], std::sqrt(2.0f), 1e-6f);
   EXPECT_EQ(axis[0], 0.0f);
+}
+
+TEST(Geometry_Rotations, AxisAndAngleRebuildTheRotation) {
+  // Turns about axes of every kind, half turns included (among them axes with a zero first
+  // component, whose signs the other components must carry).
+  struct Case {
+    Atom_Vector n;
+    float angle;
+  } cases[] = {{{0, 0, 1}, 30},    {{1, 0, 0}, 120},  {{0, 1, 0}, 75},   {{1, 2, 3}, 40},   {{-2, 1, 0.5f}, 150},
+               {{1, -1, 1}, 179},  {{0, 0, 1}, 180},  {{1, 0, 0}, 180},  {{0, 1, -1}, 180}, {{0, -1, 1}, 180},
+               {{1, -1, 1}, 180},  {{-1, 2, 0}, 180}, {{0, 1, 2}, 180},  {{3, 0, -1}, 180}, {{1, 1, 1}, 1}};
+  for (const Case& c : cases) {
+    const Geometry_Matrix m = Rotation_Matrix_Axis(c.n, c.angle);
+    Atom_Vector axis{};
+    float angle = 0;
+    Get_Axis_Angle_From_Rotation(m, axis, angle);
+    EXPECT_NEAR(angle, c.angle, 2e-2f) << c.n[0] << " " << c.n[1] << " " << c.n[2] << " " << c.angle;
+    const Geometry_Matrix back = Rotation_Matrix_Axis(axis, angle);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(back[i][j], m[i][j], 2e-4f) << c.n[0] << " " << c.n[1] << " " << c.n[2] << " " << c.angle;
+    if (c.angle < 180) {
+      // The axis points along n, with length 2 sin(angle).
+      const float len = Norm(c.n), s = 2.0f * std::sin(c.angle * 3.14159265f / 180.0f);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(axis[k], s * c.n[k] / len, 1e-4f);
+    }
+  }
 }
 
 // ============================================================================

@@ -36,15 +36,25 @@ struct Reference_Structure {
   std::vector<std::pair<std::string, float>> Charges;  // BVAnalyzer valences, when pinned
 };
 
-inline std::vector<Reference_Structure> Read_References() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/pymatgen_reference.txt");
-  EXPECT_TRUE(in.good());
-  std::vector<Reference_Structure> out;
+/// Calls `record(key, words, line)` for every line of the data file `name`: its first word,
+/// a stream of the words after it, and the whole line.
+template <class Record>
+void For_Each_Record(const std::string& name, Record&& record) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + name);
+  EXPECT_TRUE(in.good()) << name;
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream w(line);
     std::string key;
     w >> key;
+    record(key, w, line);
+  }
+}
+
+inline std::vector<Reference_Structure> Read_References() {
+  std::vector<Reference_Structure> out;
+  For_Each_Record("pymatgen_reference.txt", [&out](const std::string& key, std::istringstream& w,
+                                                   const std::string& line) {
     if (key == "STRUCTURE") {
       out.emplace_back();
       auto& s = out.back();
@@ -77,7 +87,7 @@ inline std::vector<Reference_Structure> Read_References() {
     } else if (key == "EWALD") {
       w >> out.back().Ewald >> out.back().Cell_Sites;
     }
-  }
+  });
   return out;
 }
 

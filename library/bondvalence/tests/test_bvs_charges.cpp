@@ -2,11 +2,14 @@
 // pymatgen's BVAnalyzer, the early exits, a mixed-valence site, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/bondvalence/tests/bvs_test_support.hpp"
+#include "library/formats/structure_files.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -169,6 +172,56 @@ TEST(BVS_Charges, RefusedStructures) {
   (void)Run_Charges(big);
   ASSERT_TRUE(Err_Charges);
   EXPECT_EQ(Trim_Text(Err_Charges_Mess), " => Too many valence combinations (more than 2000000). Unable to set charges");
+}
+
+TEST(BVS_Charges, AtomsThatCoincideAfterSymmetryAreNamed) {
+  const auto refs = Read_References();
+  const auto rutile = *std::find_if(refs.begin(), refs.end(), [](const auto& r) { return r.Name == "TiO2"; });
+  // Rutile with its titanium listed twice, once at an equivalent position.
+  auto s = Setup_Structure(rutile);
+  auto twice = s.Atoms.Atoms;
+  twice.insert(twice.begin() + 1, twice[0]);
+  twice[0].Label = "Ti1";
+  twice[1].Label = "Ti2";
+  twice[1].Pos = {0.5f, 0.5f, 0.5f};
+  s.Atoms = atoms_test::Make_List(twice);
+  for (auto& a : s.Atoms.Atoms) a.Mult = Site_Multiplicity(a.Pos, s.Group);
+  Set_File_Occupancies(s);
+  auto l = Run_Charges(s);
+  EXPECT_TRUE(Warn_Charges);
+  EXPECT_TRUE(Has(l, " => Warning! Atoms Ti1, Ti2 coincide after symmetry: their sites hold  2.00 atoms each"));
+  EXPECT_NE(Trim_Text(Err_Charges_Mess).find("coincide after symmetry, each counted in the charges: Ti1, Ti2"),
+            std::string::npos);
+
+  // Two atoms sharing a site, half each, are a mixed site: no warning.
+  s = Setup_Structure(rutile);
+  auto mixed = s.Atoms.Atoms;
+  mixed.insert(mixed.begin() + 1, mixed[0]);
+  mixed[1].Label = "Sn1";
+  mixed[1].Chem_Symbol = "Sn";
+  s.Atoms = atoms_test::Make_List(mixed);
+  for (auto& a : s.Atoms.Atoms) a.Mult = Site_Multiplicity(a.Pos, s.Group);
+  Set_File_Occupancies(s);
+  s.Atoms.Atoms[0].Occ *= 0.5f;
+  s.Atoms.Atoms[1].Occ *= 0.5f;
+  l = Run_Charges(s);
+  EXPECT_FALSE(Warn_Charges);
+  EXPECT_FALSE(Has(l, "coincide after symmetry"));
+}
+
+TEST(BVS_Charges, OutsideFileThatListsEveryPositionOfTheCell) {
+  // MgTiO3 of libavogadro-data lists all the positions of the cell as atoms.
+  const std::string file = "/usr/share/avogadro2/crystals/titanates/MgTiO3.cif";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  Structure_Setup s;
+  Readn_Set_Crystal_Structure(file, s.Cell, s.Group, s.Atoms, "CIF");
+  ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
+  const auto l = Run_Charges(s);
+  EXPECT_TRUE(Warn_Charges);
+  EXPECT_TRUE(Has(l, " => Warning! Atoms Mg1, Mg2 coincide after symmetry"));
+  EXPECT_TRUE(Has(l, " => Warning! Atoms Ti1, Ti2 coincide after symmetry"));
+  EXPECT_TRUE(Has(l, " => Warning! Atoms O1, O2, O3, O4, O5, O6 coincide after symmetry"));
 }
 
 }  // namespace

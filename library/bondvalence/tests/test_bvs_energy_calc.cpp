@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/bondvalence/tests/bvs_test_support.hpp"
@@ -96,21 +101,47 @@ TEST(BVS_Tables, BVELTableGivenRows) {
 // ============================================================================
 // Classic and soft bond-valence tables, references
 // ============================================================================
-TEST(BVS_Tables, ClassicTableKeysAndCells) {
+/// The rows of classic_known_rows.txt: key -> anion -> (d0, B0, Ref).
+std::map<std::string, std::map<std::string, std::tuple<float, float, int32_t>>> Known_Rows() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/classic_known_rows.txt");
+  EXPECT_TRUE(in.good());
+  std::map<std::string, std::map<std::string, std::tuple<float, float, int32_t>>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string key, anion, cell;
+    w >> key;
+    auto& row = rows[key];
+    while (w >> anion >> cell) {
+      float d0 = 0, b0 = 0;
+      int32_t ref = 0;
+      char slash = 0;
+      std::istringstream c(cell);
+      c >> d0 >> slash >> b0 >> slash >> ref;
+      row[anion] = {d0, b0, ref};
+    }
+  }
+  return rows;
+}
+
+TEST(BVS_Tables, ClassicTableKeysAndKnownRows) {
   Set_BVS_Table();
   ASSERT_EQ(BVS_Table.size(), static_cast<std::size_t>(BVS_Table_Size));
   for (std::size_t k = 1; k < BVS_Table.size(); ++k) EXPECT_LT(BVS_Table[k - 1].Symbol, BVS_Table[k].Symbol);
-  struct Cell { const char* cation; const char* anion; float d0, b0; int32_t ref; };
-  for (const Cell& c : {Cell{"SI+4", "O-2", 1.624f, 0.37f, 2}, Cell{"H+1", "O-2", 0.569f, 0.94f, 5},
-                        Cell{"H+1", "F-1", 0.70779f, 0.558f, 34}, Cell{"FE+3", "SE-2", 0.0f, 0.37f, 0},
-                        Cell{"U+6", "O-2", 2.051f, 0.519f, 18}, Cell{"MN+9", "SE-1", 2.32f, 0.37f, 2},
-                        Cell{"PB+2", "N-3", 2.18f, 0.40f, 5}, Cell{"AG+1", "O-2", 0.0f, 0.37f, 0}}) {
-    const int32_t row = BVS_Table_Index(c.cation);
-    ASSERT_GT(row, 0) << c.cation;
-    const auto col = static_cast<std::size_t>(Default_Anion_Index(c.anion) - 1);
-    EXPECT_FLOAT_EQ(BVS_Table_Row(row).d0[col], c.d0) << c.cation << c.anion;
-    EXPECT_FLOAT_EQ(BVS_Table_Row(row).B0[col], c.b0) << c.cation << c.anion;
-    EXPECT_EQ(BVS_Table_Row(row).Ref[col], c.ref) << c.cation << c.anion;
+  const auto known = Known_Rows();
+  ASSERT_EQ(known.size(), 18u);
+  for (const auto& [key, cells] : known) {
+    const int32_t row = BVS_Table_Index(key);
+    ASSERT_GT(row, 0) << key;
+    for (std::size_t m = 0; m < Default_Anions.size(); ++m) {
+      const std::string anion = Trim_Text(Default_Anions[m]);
+      const auto it = cells.find(anion);
+      const auto [d0, b0, ref] = it == cells.end() ? std::tuple<float, float, int32_t>{0.0f, 0.37f, 0} : it->second;
+      EXPECT_FLOAT_EQ(BVS_Table_Row(row).d0[m], d0) << key << " " << anion;
+      EXPECT_FLOAT_EQ(BVS_Table_Row(row).B0[m], b0) << key << " " << anion;
+      EXPECT_EQ(BVS_Table_Row(row).Ref[m], ref) << key << " " << anion;
+    }
   }
   EXPECT_EQ(BVS_Table_Index("FE+5"), 0);
   EXPECT_EQ(BVS_Table_Index("B+3 "), 18);
@@ -118,6 +149,70 @@ TEST(BVS_Tables, ClassicTableKeysAndCells) {
   for (int32_t k = 0; k < BV_References_Size; ++k) EXPECT_EQ(BV_References(k).size(), 80u);
   Deallocate_BVS_Table();
   EXPECT_EQ(BVS_Table_Index("SI+4"), 0);
+}
+
+TEST(BVS_Tables, ClassicTableCounts) {
+  Set_BVS_Table();
+  std::map<std::string, int32_t> per_anion;
+  std::map<int32_t, int32_t> per_ref;
+  std::set<float> other_b0;
+  int32_t cells = 0, not_037 = 0;
+  for (const auto& row : BVS_Table)
+    for (std::size_t m = 0; m < Default_Anions.size(); ++m) {
+      if (row.d0[m] == 0.0f) {
+        // A cell without a parameter has the defaults of the table.
+        EXPECT_EQ(row.Ref[m], 0) << row.Symbol << m;
+        EXPECT_FLOAT_EQ(row.B0[m], 0.37f) << row.Symbol << m;
+        continue;
+      }
+      ++cells;
+      ++per_anion[Trim_Text(Default_Anions[m])];
+      ++per_ref[row.Ref[m]];
+      if (row.B0[m] != 0.37f) {
+        ++not_037;
+        other_b0.insert(row.B0[m]);
+      }
+    }
+  EXPECT_EQ(cells, 1311);
+  EXPECT_EQ(per_anion, (std::map<std::string, int32_t>{{"O-2", 182}, {"F-1", 169}, {"CL-1", 142}, {"S-2", 128},
+                                                       {"BR-1", 125}, {"N-3", 109}, {"I-1", 99}, {"SE-2", 78},
+                                                       {"TE-2", 70}, {"P-3", 68}, {"AS-3", 68}, {"H-1", 68},
+                                                       {"SE-1", 4}, {"O-1", 1}}));
+  EXPECT_EQ(per_ref, (std::map<int32_t, int32_t>{{2, 794}, {5, 267}, {1, 131}, {16, 68}, {10, 19}, {12, 7},
+                                                 {15, 6}, {19, 3}, {4, 2}, {11, 2}, {27, 2}, {7, 1}, {9, 1},
+                                                 {13, 1}, {17, 1}, {18, 1}, {20, 1}, {23, 1}, {26, 1}, {32, 1},
+                                                 {34, 1}}));
+  EXPECT_EQ(not_037, 131);
+  EXPECT_EQ(other_b0, (std::set<float>{0.30f, 0.34f, 0.35f, 0.38f, 0.40f, 0.42f, 0.49f, 0.519f, 0.558f, 0.94f}));
+  // Keys whose digit is 9 are keys like any other.
+  int32_t nines = 0;
+  for (const auto& row : BVS_Table) nines += row.Symbol[row.Symbol.find_first_of("+") + 1] == '9';
+  EXPECT_EQ(nines, 41);
+  Deallocate_BVS_Table();
+}
+
+TEST(BVS_Tables, ClassicTableCellsOfCommonPairs) {
+  // Cells the common oxides, sulfides and halides need, as the compilation gives them.
+  Set_BVS_Table();
+  struct Cell { const char* cation; const char* anion; float d0, b0; int32_t ref; };
+  for (const Cell& c : {Cell{"S+6", "O-2", 1.624f, 0.37f, 1}, Cell{"P+5", "O-2", 1.617f, 0.37f, 1},
+                        Cell{"C+4", "O-2", 1.39f, 0.37f, 1}, Cell{"BA+2", "O-2", 2.285f, 0.37f, 1},
+                        Cell{"SR+2", "O-2", 2.118f, 0.37f, 1}, Cell{"FE+2", "O-2", 1.734f, 0.37f, 1},
+                        Cell{"MN+3", "O-2", 1.76f, 0.37f, 1}, Cell{"CO+3", "O-2", 1.637f, 0.37f, 9},
+                        Cell{"CU+2", "S-2", 2.054f, 0.37f, 1}, Cell{"ZN+2", "S-2", 2.09f, 0.37f, 2},
+                        Cell{"V+5", "O-2", 1.803f, 0.37f, 1}, Cell{"IN+3", "O-2", 1.902f, 0.37f, 1},
+                        Cell{"AG+1", "O-2", 1.842f, 0.37f, 1}, Cell{"FE+9", "O-2", 1.74f, 0.38f, 15},
+                        Cell{"SB+3", "O-2", 1.973f, 0.37f, 1}, Cell{"N+3", "N-3", 1.44f, 0.35f, 5},
+                        Cell{"U+2", "O-1", 2.08f, 0.37f, 5}, Cell{"GA+3", "N-3", 0.0f, 0.37f, 0},
+                        Cell{"FE+3", "SE-2", 0.0f, 0.37f, 0}}) {
+    const int32_t row = BVS_Table_Index(c.cation);
+    ASSERT_GT(row, 0) << c.cation;
+    const auto col = static_cast<std::size_t>(Default_Anion_Index(c.anion) - 1);
+    EXPECT_FLOAT_EQ(BVS_Table_Row(row).d0[col], c.d0) << c.cation << c.anion;
+    EXPECT_FLOAT_EQ(BVS_Table_Row(row).B0[col], c.b0) << c.cation << c.anion;
+    EXPECT_EQ(BVS_Table_Row(row).Ref[col], c.ref) << c.cation << c.anion;
+  }
+  Deallocate_BVS_Table();
 }
 
 TEST(BVS_Tables, SoftTableEntriesAndSlots) {

@@ -4,12 +4,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/bondvalence/tests/bvs_test_support.hpp"
+#include "library/formats/structure_files.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -54,6 +58,18 @@ std::vector<float> Values_After(const std::vector<std::string>& lines, const std
   return v;
 }
 
+/// The sums and coordination numbers of the listing against pinned ones, within `tolerance`.
+void Expect_Sums(const std::vector<std::string>& listing, const std::vector<Reference_Site>& pinned, float tolerance) {
+  const auto sums = Values_After(listing, "Sums:");
+  const auto counts = Values_After(listing, "Coordination number:");
+  ASSERT_EQ(sums.size(), pinned.size());
+  ASSERT_EQ(counts.size(), pinned.size());
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    EXPECT_NEAR(sums[k], pinned[k].Sum, tolerance) << pinned[k].Label;
+    EXPECT_EQ(counts[k], static_cast<float>(pinned[k].Coordination)) << pinned[k].Label;
+  }
+}
+
 TEST(BVS_Sums, AgreeWithPymatgenOnOxidesAndHalides) {
   for (const auto& ref : Read_References()) {
     SCOPED_TRACE(ref.Name);
@@ -67,13 +83,7 @@ TEST(BVS_Sums, AgreeWithPymatgenOnOxidesAndHalides) {
     ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
     const auto r = Run_Calc_BVS(a, true, ref.Pairs);
     ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
-    const auto sums = Values_After(r.Listing, "Sums:");
-    const auto counts = Values_After(r.Listing, "Coordination number:");
-    ASSERT_EQ(sums.size(), ref.Sums.size());
-    for (std::size_t k = 0; k < sums.size(); ++k) {
-      EXPECT_NEAR(sums[k], ref.Sums[k].Sum, 1.0e-3) << ref.Sums[k].Label;
-      EXPECT_EQ(counts[k], static_cast<float>(ref.Sums[k].Coordination)) << ref.Sums[k].Label;
-    }
+    Expect_Sums(r.Listing, ref.Sums, 1.0e-3f);
     const auto gii = Values_After(r.Listing, "Num_Atoms} ) =");
     ASSERT_EQ(gii.size(), 1u);
     EXPECT_NEAR(gii[0], 100.0f * ref.GII, 0.011f);
@@ -112,7 +122,7 @@ TEST(BVS_Sums, SummaryFileOfRutile) {
   bool cut = false, reference = false;
   for (const auto& l : r.Listing) {
     cut = cut || l.rfind(" (Ti12)-(O   ) :", 0) == 0;
-    reference = reference || l.find("=> Reference: Brown, I.D. and Altermatt") != std::string::npos;
+    reference = reference || l.find("=> Reference: Brown and Altermatt") != std::string::npos;
   }
   EXPECT_TRUE(cut);
   EXPECT_TRUE(reference);
@@ -177,6 +187,191 @@ TEST(BVS_Sums, SummaryWithoutCodeAndRefusedInputs) {
   (void)atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit); });
   EXPECT_TRUE(Err_Bond_Valence);
   EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), " The coordination tables do not hold the atoms of the bond-valence list");
+}
+
+// ----------------------------------------------------------------------------
+// Outside structures: the CIF files of Debian's libavogadro-data
+// ----------------------------------------------------------------------------
+const std::filesystem::path Crystals = "/usr/share/avogadro2/crystals";
+
+/// One structure of outside_sums.txt (tools/bondvalence/pin_outside_sums.py).
+struct Outside_Structure {
+  std::string File;
+  float Cutoff = 0.0f;
+  std::map<std::string, float> Charges;                   // by element
+  std::vector<std::tuple<std::string, std::string, float, float>> Pairs;
+  std::vector<Reference_Site> Sums;
+};
+
+std::vector<Outside_Structure> Outside_Table() {
+  std::vector<Outside_Structure> out;
+  For_Each_Record("outside_sums.txt", [&out](const std::string& key, std::istringstream& w, const std::string&) {
+    if (key == "STRUCTURE") {
+      out.emplace_back();
+      w >> out.back().File >> out.back().Cutoff;
+    } else if (key == "CHARGE") {
+      std::string el;
+      float q = 0;
+      w >> el >> q;
+      out.back().Charges[el] = q;
+    } else if (key == "PAIR") {
+      std::string c, an;
+      float d0 = 0, b0 = 0;
+      w >> c >> an >> d0 >> b0;
+      out.back().Pairs.emplace_back(c, an, d0, b0);
+    } else if (key == "SITE") {
+      Reference_Site r;
+      w >> r.Label >> r.Sum >> r.Coordination;
+      out.back().Sums.push_back(r);
+    }
+  });
+  return out;
+}
+
+/// A CIF file of the outside structures read, with the formal charges of its elements and
+/// its bond-valence list as the refinement program's distance report builds it.
+struct Outside_Setup {
+  Structure_Setup S;
+  BVS_Atom_List_Type A;
+};
+
+Outside_Setup Read_Outside(const std::string& file, const std::map<std::string, float>& charges, float dmax) {
+  Outside_Setup o;
+  Readn_Set_Crystal_Structure((Crystals / file).string(), o.S.Cell, o.S.Group, o.S.Atoms, "CIF");
+  EXPECT_FALSE(Formats_Error) << Formats_Error_Message;
+  for (auto& at : o.S.Atoms.Atoms) {
+    const auto it = charges.find(Trim_Text(at.Chem_Symbol));
+    EXPECT_NE(it, charges.end()) << at.Chem_Symbol;
+    if (it != charges.end()) at.Charge = it->second;
+  }
+  Calc_Distances_And_Angles(dmax, 0.0f, o.S.Cell, o.S.Group, o.S.Atoms);
+  Init_Err_Bond_Valence();
+  Allocate_BVS_Atom_List(o.S.Atoms.Atom_Count, o.A);
+  for (int32_t i = 0; i < o.S.Atoms.Atom_Count; ++i)
+    o.A.Atom[static_cast<std::size_t>(i)] = o.S.Atoms.Atoms[static_cast<std::size_t>(i)];
+  Species_List_From_Atoms(o.A, o.S.Group.Multiplicity);
+  Set_Table_d0_b(o.A);
+  EXPECT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  return o;
+}
+
+TEST(BVS_Sums, OutsideStructuresAgreeWithPymatgen) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(Crystals, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  const auto table = Outside_Table();
+  ASSERT_GE(table.size(), 10u);
+  for (const auto& ref : table) {
+    SCOPED_TRACE(ref.File);
+    auto o = Read_Outside(ref.File, ref.Charges, ref.Cutoff + 0.5f);
+    // The pairs pymatgen's sums used are those of the built-in table.
+    for (const auto& [c, an, d0, b0] : ref.Pairs) {
+      int32_t ic = 0, ia = 0;
+      for (int32_t k = 1; k <= o.A.N_Spec; ++k) {
+        if (Trim_Text(o.A.Species[static_cast<std::size_t>(k - 1)]) == c) ic = k;
+        if (Trim_Text(o.A.Species[static_cast<std::size_t>(k - 1)]) == an) ia = k;
+      }
+      ASSERT_TRUE(ic > 0 && ia > 0) << c << " " << an;
+      EXPECT_FLOAT_EQ(Table_d0(ic - 1, ia - 1), d0) << c << " " << an;
+      EXPECT_FLOAT_EQ(Table_B0(ic - 1, ia - 1), b0) << c << " " << an;
+    }
+    // Radii that make the bond limit (r1 + r2) x 1.2 the structure's cutoff.
+    o.A.Tol = 0.0f;
+    for (auto& r : o.A.Radius) r = ref.Cutoff / 2.4f;
+    const auto r = Run_Calc_BVS(o.A);
+    ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+    // The listing prints the sums with three decimals.
+    Expect_Sums(r.Listing, ref.Sums, 6.0e-4f);
+    for (const auto& l : r.Listing) EXPECT_EQ(l.find("Missing"), std::string::npos) << l;
+  }
+}
+
+/// The sums of the atoms as the distance report lists them, with the radii of their species
+/// and the default tolerance; each within 10 % of the atom's formal valence.
+void Expect_Near_Formal_Valences(BVS_Atom_List_Type& a) {
+  const auto r = Run_Calc_BVS(a);
+  const auto sums = Values_After(r.Listing, "Sums:");
+  const auto valences = Values_After(r.Listing, "Valence:");
+  ASSERT_EQ(sums.size(), static_cast<std::size_t>(a.Natoms));
+  ASSERT_EQ(valences.size(), sums.size());
+  for (std::size_t k = 0; k < sums.size(); ++k)
+    EXPECT_NEAR(sums[k], std::fabs(valences[k]), 0.1f * std::fabs(valences[k])) << a.Atom[k].Label;
+}
+
+TEST(BVS_Sums, OutsideStructuresNearTheirFormalValences) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(Crystals, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  for (const auto& [file, charges] :
+       std::vector<std::pair<std::string, std::map<std::string, float>>>{
+           {"sulfates/BaSO4-Barite.cif", {{"Ba", 2}, {"S", 6}, {"O", -2}}},
+           {"oxides/V2O5-Shcherbinaite.cif", {{"V", 5}, {"O", -2}}}}) {
+    SCOPED_TRACE(file);
+    auto o = Read_Outside(file, charges, 3.5f);
+    Expect_Near_Formal_Valences(o.A);
+  }
+}
+
+TEST(BVS_Sums, CalciteNearItsFormalValences) {
+  // The refined structure (a 4.9896, c 17.061 angstrom, x(O) 0.2569: C-O 1.282 angstrom); the
+  // calcite of libavogadro-data puts O at x = 1/4 (C-O 1.248 angstrom), which gives C 4.40.
+  Outside_Setup o;
+  o.S.Cell = atoms_test::Make_Cell(4.9896f, 4.9896f, 17.061f, 90.0f, 90.0f, 120.0f);
+  o.S.Group = atoms_test::Make_Group("R -3 c");
+  std::vector<Atom_Site_Type> atoms{atoms_test::Make_Atom("Ca", {0, 0, 0}), atoms_test::Make_Atom("C", {0, 0, 0.25f}),
+                                    atoms_test::Make_Atom("O", {0.2569f, 0, 0.25f})};
+  atoms[0].Chem_Symbol = "Ca";
+  for (auto& [at, q] : std::vector<std::pair<Atom_Site_Type*, float>>{{&atoms[0], 2}, {&atoms[1], 4}, {&atoms[2], -2}})
+    at->Charge = q;
+  o.S.Atoms = atoms_test::Make_List(atoms);
+  for (auto& at : o.S.Atoms.Atoms) {
+    at.Mult = Site_Multiplicity(at.Pos, o.S.Group);
+    at.Occ = static_cast<float>(at.Mult) / static_cast<float>(o.S.Group.Multiplicity);
+  }
+  Calc_Distances_And_Angles(3.5f, 0.0f, o.S.Cell, o.S.Group, o.S.Atoms);
+  Init_Err_Bond_Valence();
+  Allocate_BVS_Atom_List(o.S.Atoms.Atom_Count, o.A);
+  std::copy(o.S.Atoms.Atoms.begin(), o.S.Atoms.Atoms.end(), o.A.Atom.begin());
+  Species_List_From_Atoms(o.A, o.S.Group.Multiplicity);
+  Set_Table_d0_b(o.A);
+  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  Expect_Near_Formal_Valences(o.A);
+}
+
+TEST(BVS_Sums, PairsWithoutParametersAreSaidMissing) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(Crystals, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  // The table has no parameters for Ga(III) with nitride (only for Ga of unknown valence).
+  auto o = Read_Outside("nitrides/GaN.cif", {{"Ga", 3}, {"N", -3}}, 3.5f);
+  ASSERT_EQ(Table_d0(0, 1), 0.0f);
+  const auto r = Run_Calc_BVS(o.A);
+  int type_lines = 0, bond_marks = 0, atom_warnings = 0, gii_warnings = 0, unknown = 0;
+  for (const auto& l : r.Listing) {
+    type_lines += l.find("   Type  1: GA+3 with type  2: N-3  d0= 0.000    B0= 0.370   => Reference: Missing  "
+                         "(no bond-valence parameters for this pair)") == 0;
+    bond_marks += l.find("  <= pair without bond-valence parameters") != std::string::npos;
+    atom_warnings += l == " => Warning!! the sum of atom Ga uses pairs without bond-valence parameters: GA+3-N-3" ||
+                     l == " => Warning!! the sum of atom N uses pairs without bond-valence parameters: GA+3-N-3";
+    gii_warnings += l == " => Warning!! the sums of 2 atoms use pairs without bond-valence parameters: the GII below "
+                        "mean little";
+    unknown += l.find("provided by the user") != std::string::npos;
+  }
+  EXPECT_EQ(type_lines, 1);
+  EXPECT_EQ(bond_marks, 8);  // four bonds of Ga, four of N
+  EXPECT_EQ(atom_warnings, 2);
+  EXPECT_EQ(gii_warnings, 1);
+  EXPECT_EQ(unknown, 0);
+  int marked = 0;
+  for (const auto& l : r.Summary) marked += l.find("<= uses pairs without parameters") != std::string::npos;
+  EXPECT_EQ(marked, 2);
+
+  // A user line gives the pair: it is then a user value, and nothing is marked.
+  const auto u = Run_Calc_BVS(o.A, true, std::vector<std::string>{"GA+3 N-3 1.84 0.37"});
+  int user = 0, missing = 0;
+  for (const auto& l : u.Listing) {
+    user += l.find("=> Reference: Unknown  (provided by the user)") != std::string::npos;
+    missing += l.find("without bond-valence parameters") != std::string::npos;
+  }
+  EXPECT_EQ(user, 1);
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST(GeometryTwins, AnglesGiveTheirAxisAndSuperlatticeDomainsStartAtTheIdentity)
   bool ok = false;
   Read_Twin_Law(t, ok, std::nullopt, &law);
   ASSERT_TRUE(ok);
-  // The library's axis-angle form of a rotation is the right-handed turn of its inverse.
-  EXPECT_TRUE(Near(Rotation_Matrix_Axis(t.twin_axis[1], t.twin_angle[1]), t.twin_inv[1]));
+  // The axis and angle of the domain's rotation turn back into its matrix.
+  EXPECT_TRUE(Near(Rotation_Matrix_Axis(t.twin_axis[1], t.twin_angle[1]), t.twin_mat[1]));
   EXPECT_TRUE(Near(Multiply(t.twin_mat[1], t.twin_inv[1]), Identity_3x3_sp));
 
   const File_Lines_Type super = Lines({"TWIN_typ 2", "TWIN_mat 2 0 0 0 1 0 0 0 1", "TWIN_mat 0 2 0 -1 0 0 0 0 1"});

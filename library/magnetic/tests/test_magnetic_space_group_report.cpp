@@ -136,7 +136,7 @@ TEST(MagneticSpaceGroupReport, HeaderAndReducedSet) {
 TEST(MagneticSpaceGroupReport, AllOperatorsAntiTranslationsAndNotes) {
   Magnetic_Space_Group_Type g = From_Space_Group("F m m m");
   g.Group_Kind = 2;
-  g.Centred = 1;
+  g.Centred = 0;
   g.Centre_Coord = {0.25f, 0.25f, 0.25f};
   g.N_Anti_Lattice_Vectors = 1;
   g.Anti_Lattice_Vectors = {{0, 0, 0.5f}};

@@ -172,7 +172,7 @@ TEST(MagneticDatabase, FirstGroupInItsStandardSetting) {
   EXPECT_EQ(g.Sym_Ops.size(), 1u);
   EXPECT_EQ(g.Sym_Op_Texts[0], "x,y,z");
   EXPECT_EQ(g.MSym_Op_Texts[0], "u,v,w");
-  EXPECT_EQ(g.Centred, 0);
+  EXPECT_EQ(g.Centred, 1);
   EXPECT_EQ(g.Centrosymmetry_Text, "Non-Centrosymmetric");
   EXPECT_EQ(g.N_Reduced_Ops, 1);
   // The data base is released after the call.
@@ -292,7 +292,7 @@ TEST(MagneticDatabase, CentredGroupRepeatsItsOperators) {
     }
   }
   // The inversion is primed: no centre.
-  EXPECT_EQ(g.Centred, 0);
+  EXPECT_EQ(g.Centred, 1);
   EXPECT_EQ(g.N_Reduced_Ops, 48);
 }
 
@@ -415,7 +415,7 @@ TEST(MagneticSetting, OriginShiftMovesTheCentre) {
   EXPECT_EQ(g.N_Lattice_Vectors, 1);
   // t' = t - (I - R) p = (1/2, 0, 0) for the inversion
   EXPECT_EQ(g.Sym_Ops[1].Translation, (Real_Vector_3{0.5f, 0, 0}));
-  EXPECT_EQ(g.Centred, 1);
+  EXPECT_EQ(g.Centred, 0);
   EXPECT_EQ(g.Centrosymmetry_Text, "Centrosymmetric, -1 not @the origin ");
   EXPECT_EQ(g.Centre_Coord, (Real_Vector_3{0.25f, 0, 0}));
   EXPECT_EQ(g.N_Reduced_Ops, 2);
@@ -1170,6 +1170,13 @@ TEST(MagneticComplete, EveryGroupOfTheDataBase) {
     // A grey group's 1' is an anti-translation here.
     EXPECT_EQ(r.Group_Kind, g.Group_Kind == 2 ? 4 : g.Group_Kind) << what;
     EXPECT_EQ(r.N_Lattice_Vectors, g.N_Lattice_Vectors) << what;
+    // One code of the centre for both builders: 1 none, 2 at the origin, 0 elsewhere. (The
+    // data base builder looks at the listed operators only: an inversion that their
+    // centring copies put at the origin leaves it at 0.)
+    EXPECT_EQ(r.Centred == 1, g.Centred == 1) << what;
+    if (g.Centred == 2) {
+      EXPECT_EQ(r.Centred, 2) << what;
+    }
     Expect_Magnetic_Group(r, what + " completed");
     if (::testing::Test::HasFailure()) ++failures;
   }

@@ -127,7 +127,8 @@ TEST(Magnetic_Data_Reader, MissingFileNamesThePathAndAllocatesNothing) {
     Read_Magnetic_Database();
     EXPECT_TRUE(Err_Magnetic_Data);
     EXPECT_EQ(Err_Magnetic_Data_Mess,
-              "     Error opening the data base: " + (t.Path() / "Databases" / "magnetic_data.txt").string());
+              "     Error opening the data base: " + (t.Path() / "Databases" / "magnetic_data.txt").string() +
+                  " (KESTRANE is " + folder + ")");
     EXPECT_FALSE(Magnetic_Data_Allocated);
   }
 }

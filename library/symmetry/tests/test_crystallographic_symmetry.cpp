@@ -952,6 +952,97 @@ TEST_F(Symmetry, OperatorsFromGenerators) {
   EXPECT_EQ(g.num_centring, 3);
 }
 
+/// An operator as a key: its rotation and its translation in 24ths reduced to [0, 24).
+std::array<int32_t, 12> Operator_Key(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
+  std::array<int32_t, 12> k{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
+  for (int i = 0; i < 3; ++i) k[static_cast<std::size_t>(9 + i)] = ((std::lround(24.0f * t[i]) % 24) + 24) % 24;
+  return k;
+}
+
+std::set<std::array<int32_t, 12>> Operator_Keys(const Space_Group_Type& g) {
+  std::set<std::array<int32_t, 12>> keys;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(g.Multiplicity, 0)) && i < g.Sym_Ops.size(); ++i)
+    keys.insert(Operator_Key(g.Sym_Ops[i].Rotation, g.Sym_Ops[i].Translation));
+  return keys;
+}
+
+/// One typed set of generators and the whole group of cctbx (tools/symmetry_reference).
+struct Closure_Case {
+  std::string kind, label;
+  int32_t number = 0;
+  std::vector<std::string> generators;
+  std::set<std::array<int32_t, 12>> group;
+};
+
+const std::vector<Closure_Case>& Closure_Cases() {
+  static const std::vector<Closure_Case> cases = [] {
+    std::vector<Closure_Case> v;
+    std::ifstream f(std::string(ORVL_TEST_DATA) + "/generator_closure_reference.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::vector<std::string> fields = Split(line, '|');
+      Closure_Case c;
+      std::istringstream head(fields.at(0));
+      head >> c.kind >> c.label;
+      c.number = std::stoi(fields.at(1));
+      if (!fields.at(2).empty()) c.generators = Split(fields.at(2), ';');
+      for (const std::string& op : Split(fields.at(3), ';')) {
+        Int_Matrix_3x3 r;
+        Real_Vector_3 t;
+        Read_Sym_Op_Text(op, 1, r, t, true);
+        c.group.insert(Operator_Key(r, t));
+      }
+      v.push_back(std::move(c));
+    }
+    return v;
+  }();
+  return cases;
+}
+
+TEST_F(Symmetry, TypedGeneratorsOfEveryGroupReachTheWholeGroup) {
+  // All 230 groups in their standard settings, with the generators in two orders, the 81
+  // centred ones also without their centring translations (made by products), and random
+  // changes of basis: the centring translations, then the generating operators.
+  const auto& cases = Closure_Cases();
+  ASSERT_EQ(cases.size(), 601u);
+  for (const Closure_Case& c : cases) {
+    Clear_Symmetry_Error();
+    std::vector<std::string> typed = c.generators;
+    if (typed.empty()) typed.push_back("x,y,z");
+    const Space_Group_Type g = Build_From(typed, "GEN");
+    const std::string what = c.kind + " " + c.label;
+    ASSERT_FALSE(Symmetry_Error) << what << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(c.group.size())) << what;
+    EXPECT_EQ(Operator_Keys(g), c.group) << what;
+    // A standard setting is recognised as its tabulated group.
+    if (c.kind != "BASIS") {
+      EXPECT_EQ(g.Number, c.number) << what << " " << g.HM_Symbol;
+    }
+  }
+}
+
+TEST_F(Symmetry, BuiltInGeneratorsOfEveryGroupReachTheWholeGroup) {
+  // The generators of the tables, typed back: every group closes and is recognised.
+  std::map<int32_t, std::size_t> order;
+  for (const Closure_Case& c : Closure_Cases())
+    if (c.kind == "STD") order[c.number] = c.group.size();
+  for (int32_t number = 1; number <= 230; ++number) {
+    Clear_Symmetry_Error();
+    std::string list;
+    Generators_From_HM_Symbol(std::to_string(number), list);
+    ASSERT_FALSE(Err_Spgr_Tables) << number;
+    std::vector<std::string> typed;
+    for (const std::string& op : Split(Trim_Text(list), ';')) typed.push_back(Strip_Text(op));
+    const Space_Group_Type g = Build_From(typed, "GEN");
+    ASSERT_FALSE(Symmetry_Error) << number << " " << list << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(order[number])) << number << " " << list;
+    EXPECT_EQ(g.Number, number) << number << " " << list << " " << g.HM_Symbol;
+  }
+}
+
 TEST_F(Symmetry, GeneratorsThatDoNotClose) {
   Generated g = Complete({"-x,-y,z+1/3"});
   EXPECT_TRUE(Symmetry_Error);
@@ -1284,16 +1375,18 @@ TEST_F(Symmetry, HallSymbolOfOperators) {
 
 TEST_F(Symmetry, HallSymbolOfBuiltGroups) {
   for (const auto& [symbol, hall] : std::vector<std::pair<const char*, const char*>>{
-           {"P 6/m m m", "-P 6 2"}, {"F m -3 m", "-F 4 2 3"}, {"P 31 1 2", " P 31 2c"}, {"R 3 2:R", " P 3* 2"}}) {
+           {"P 6/m m m", "-P 6 2"}, {"F m -3 m", "-F 4 2 3"}, {"P 31 1 2", " P 31 2c (0 0 1)"}, {"R 3 2:R", " P 3* 2"}}) {
     Space_Group_Type g = Build(symbol, "HMS");
     ASSERT_FALSE(Symmetry_Error) << symbol;
     g.Number = 0;
     EXPECT_EQ(Derived_Hall(g), hall) << symbol;
   }
-  // A change of origin in the tabulated symbol is never matched.
+  // The generators spell P 31 2c, another origin: the tabulated setting with its change of
+  // origin is found by the operators.
   Space_Group_Type g = Build("P 31 1 2");
   Identify_Setting_From_Operators(g);
-  EXPECT_EQ(g.Setting_Type, "Non-standard Setting");
+  EXPECT_EQ(g.Setting_Type, "Tabulated Setting");
+  EXPECT_EQ(g.Number, 151);
 }
 
 TEST_F(Symmetry, HallSymbolDerivationErrors) {
@@ -1807,11 +1900,10 @@ TEST_F(Symmetry, IntersectionsAndSubgroups) {
 // ---------------------------------------------------------------------------
 // Every tabulated setting
 // ---------------------------------------------------------------------------
-/// Rows whose derived Hall symbol cannot find the row again: a change of origin in the
-/// tabulated symbol (505, 507, 537-540), or an inversion off the origin that the centring
-/// moves to the origin (362, 365).
-const std::set<int32_t> Unidentified_Rows = {362, 365, 505, 507, 537, 538, 539, 540};
-const std::set<int32_t> Origin_Shift_Rows = {505, 507, 537, 538, 539, 540};
+/// Rows whose Hall symbol derived from the generators spells another group: a change of
+/// origin in the tabulated symbol (505, 507, 537-540), or an inversion off the origin that
+/// the centring moves to the origin (362, 365). They are found by their operators.
+const std::set<int32_t> Rows_Found_By_Operators = {362, 365, 505, 507, 537, 538, 539, 540};
 
 /// Checks a group built for settings row r against the reference data and the table.
 void Expect_Row(const Space_Group_Type& g, const Reference_Row& ref, const std::string& how) {
@@ -1916,13 +2008,9 @@ TEST_F(Symmetry, EveryRowFromGeneratorsAndCompleteLists) {
     EXPECT_EQ(g.Multiplicity, ref.multiplicity);
     g = Build_From(Short_Generators(h), "GEN");
     Expect_Row(g, ref, "generators");
-    if (Unidentified_Rows.count(ref.row) == 0) {
-      EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "generators row " << ref.row;
-      EXPECT_EQ(g.Number, ref.number) << "generators row " << ref.row;
-      EXPECT_EQ(g.Hall_Symbol, ref.hall) << "generators row " << ref.row;
-    } else {
-      EXPECT_EQ(g.HM_Symbol, "Unknown") << "generators row " << ref.row;
-    }
+    EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "generators row " << ref.row;
+    EXPECT_EQ(g.Number, ref.number) << "generators row " << ref.row;
+    EXPECT_EQ(g.Hall_Symbol, ref.hall) << "generators row " << ref.row;
   }
 }
 
@@ -2197,16 +2285,13 @@ TEST_F(Symmetry, EveryRowFoundAgainByItsDerivedHallSymbol) {
     std::string derived;
     Identify_Setting_From_Operators(g, derived);
     ASSERT_FALSE(Symmetry_Error) << ref.row << ": " << Symmetry_Error_Text;
-    if (Unidentified_Rows.count(ref.row) == 0) {
-      EXPECT_EQ(Strip_Text(derived), ref.hall) << "row " << ref.row;
-      EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "row " << ref.row;
-      EXPECT_EQ(g.Number, ref.number) << "row " << ref.row;
-    } else {
-      EXPECT_EQ(g.Setting_Type, "Non-standard Setting") << "row " << ref.row;
-    }
-    // The derived symbol describes the same group, except where the tabulated one
-    // needs its change of origin.
-    if (Origin_Shift_Rows.count(ref.row) == 0) Expect_Row(Build(derived, "HAL"), ref, "derived Hall symbol");
+    // Every row is found, and the symbol given back is the table's (for the rows found by
+    // their operators, the derived text would spell another group).
+    EXPECT_EQ(Strip_Text(derived), ref.hall) << "row " << ref.row
+                                             << (Rows_Found_By_Operators.count(ref.row) ? " (by operators)" : "");
+    EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "row " << ref.row;
+    EXPECT_EQ(g.Number, ref.number) << "row " << ref.row;
+    Expect_Row(Build(derived, "HAL"), ref, "derived Hall symbol");
   }
 }
 

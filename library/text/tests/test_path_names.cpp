@@ -1,5 +1,9 @@
-// Tests of joining and splitting typed file paths.
+// Tests of joining and splitting typed file paths, and of the data-base lookup note.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "library/text/path_names.hpp"
 
@@ -36,4 +40,22 @@ TEST(PathNames, ExtensionOfTheNameOnly) {
   EXPECT_EQ(Path_Extension("si.tar.gz"), ".gz");
   EXPECT_EQ(Path_Extension("noext"), "");
   EXPECT_EQ(Path_Extension("dir.d\\file"), "");
+}
+
+TEST(PathNames, DatabaseLookupNamesTheFolderAndTheInstallationVariable) {
+  const char* old = std::getenv("KESTRANE");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("KESTRANE", "/opt/kst", 1);
+  EXPECT_EQ(Database_Lookup_Note("/opt/kst/Databases/data.sfc"),
+            "looked for in /opt/kst/Databases; KESTRANE is /opt/kst");
+  EXPECT_EQ(Kestrane_Note(), "KESTRANE is /opt/kst");
+  ::unsetenv("KESTRANE");
+  EXPECT_EQ(Kestrane_Note(), "KESTRANE is not set");
+  // A bare name is sought in the working directory, which the note names in full.
+  const std::string cwd = std::filesystem::current_path().lexically_normal().string();
+  EXPECT_EQ(Database_Lookup_Note("data.sfc"),
+            "looked for in " + cwd +
+                "; the environment variable KESTRANE (the installation folder that holds Databases) is not set");
+  EXPECT_EQ(Database_Lookup_Note("Databases/x.txt").rfind("looked for in " + cwd + "/Databases; ", 0), 0u);
+  if (old != nullptr) ::setenv("KESTRANE", saved.c_str(), 1);
 }

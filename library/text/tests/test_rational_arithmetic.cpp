@@ -610,16 +610,20 @@ TEST_F(Rational, SmithNormalFormExamples) {
   EXPECT_FALSE(Rational_Error);
 }
 
-TEST_F(Rational, SmithNormalFormDiagonalisesExactly) {
+TEST_F(Rational, SmithNormalFormDiagonalisesExactlyWithUnimodularTransforms) {
   std::mt19937 gen(2024);
-  for (int trial = 0; trial < 60; ++trial) {
-    const std::int32_t m = 1 + trial % 4, n = 1 + (trial / 4) % 4;
-    const auto A = Random_Int_Matrix(gen, m, n, -9, 9);
+  // Matrices of the sizes and element ranges of lattice and operator work: up to 5 x 5
+  // with small elements, up to 3 x 3 with larger ones.
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::int32_t size = trial < 150 ? 5 : 3;
+    const std::int32_t m = 1 + trial % size, n = 1 + (trial / size) % size;
+    const int range = trial < 150 ? 9 : 40;
+    const auto A = Random_Int_Matrix(gen, m, n, -range, range);
     Rational_Matrix_Type D, P, Q_;
     Rational_SmithNormalForm(A, m, n, D, P, Q_);
     ASSERT_FALSE(Rational_Error) << Message();
     EXPECT_TRUE(Rational_Is_Diagonal_Matrix(D));
-    EXPECT_TRUE(Rational_Matrices_Equal(Rational_Matrix_Product(Rational_Matrix_Product(P, A), Q_), D));
+    EXPECT_TRUE(Rational_Matrices_Equal(Rational_Matrix_Product(Rational_Matrix_Product(P, A), Q_), D)) << trial;
     std::int32_t rank = 0, nonzero = 0;
     Rational_Rank(A, rank);
     for (std::int32_t i = 0; i < std::min(m, n); ++i) {
@@ -627,10 +631,31 @@ TEST_F(Rational, SmithNormalFormDiagonalisesExactly) {
       if (D(i, i).Numerator != 0) ++nonzero;
     }
     EXPECT_EQ(nonzero, rank);
-    // P and Q are invertible.
-    EXPECT_NE(Rational_Determinant(P).Numerator, 0);
-    EXPECT_NE(Rational_Determinant(Q_).Numerator, 0);
+    // P and Q are integral with determinant +1 or -1: their inverses are integral too,
+    // so D holds the lattice invariants of A.
+    EXPECT_TRUE(Rational_Is_Integer_Matrix(P)) << trial;
+    EXPECT_TRUE(Rational_Is_Integer_Matrix(Q_)) << trial;
+    EXPECT_TRUE(Rational_Is_Integer_Matrix(D)) << trial;
+    for (const auto* T : {&P, &Q_}) {
+      const RATIONAL det = Rational_Reduce(Rational_Determinant(*T));
+      EXPECT_TRUE(det.Denominator == 1 && (det.Numerator == 1 || det.Numerator == -1)) << trial;
+    }
   }
+}
+
+TEST_F(Rational, SmithNormalFormOfAMatrixWithoutUnitPivot) {
+  // No element divides the others: rational eliminations would divide by 4 and 6.
+  Rational_Matrix_Type D, P, Q_;
+  const auto A = Int_Matrix({{4, 6}, {6, 4}});
+  Rational_SmithNormalForm(A, 2, 2, D, P, Q_);
+  ASSERT_FALSE(Rational_Error) << Message();
+  EXPECT_TRUE(Rational_Matrices_Equal(Rational_Matrix_Product(Rational_Matrix_Product(P, A), Q_), D));
+  EXPECT_TRUE(Rational_Is_Integer_Matrix(P));
+  EXPECT_TRUE(Rational_Is_Integer_Matrix(Q_));
+  // |det A| = 20 is the product of the diagonal; the gcd of the elements, 2, is one of them.
+  const RATIONAL product = Rational_Multiply(D(0, 0), D(1, 1));
+  EXPECT_EQ(product.Numerator, 20 * product.Denominator);
+  EXPECT_TRUE(Rational_Equal(D(0, 0), Q(2)) || Rational_Equal(D(1, 1), Q(2)));
 }
 
 TEST_F(Rational, SmithNormalFormUsesTheGivenShape) {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -180,9 +181,9 @@ const std::vector<Synthesis_Case> Syntheses{{"FOUR FOBS", 1, 0}, {"FOUR FCAL", 2
 
 class Fourier_Maps : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Fourier_Maps, AgreeWithTheFullFourierSums) {
-  const std::string name = GetParam();
-  const Reference ref = Read_Reference(name);
+/// Runs every synthesis of the job `name` and compares its maps with the reference maps of `ref_name`.
+void Expect_Maps_Of_Reference(const std::string& name, const std::string& ref_name) {
+  const Reference ref = Read_Reference(ref_name);
   for (const Synthesis_Case& s : Syntheses) {
     const fs::path dir = Prepare(name, s.Four);
     ASSERT_EQ(Run_Fourier_In(dir, {name}), 0) << name << " " << s.Four;
@@ -201,6 +202,22 @@ TEST_P(Fourier_Maps, AgreeWithTheFullFourierSums) {
       EXPECT_NEAR(got, want, 2e-5 * top + 1e-5) << name << " " << s.Four << " at " << p.i << " " << p.j << " " << p.k;
     }
   }
+}
+
+TEST_P(Fourier_Maps, AgreeWithTheFullFourierSums) { Expect_Maps_Of_Reference(GetParam(), GetParam()); }
+
+// The layout h k l A B Fo of the refinement program: the phases come from A and B, also
+// for the reflections of phase +-90 degrees, whose A is 0 (55 of the 221 in P 21 21 21).
+TEST(Fourier_Maps_AB, PhasesOfReflectionsWithAZeroComeFromB) {
+  int32_t a_zero = 0;
+  for (const std::string& l : Lines(Data("acentric_ab.fou"))) {
+    std::istringstream w(l);
+    int h, k, ll;
+    double a, b;
+    if (w >> h >> k >> ll >> a >> b && a == 0.0 && b != 0.0) ++a_zero;
+  }
+  EXPECT_EQ(a_zero, 55);
+  Expect_Maps_Of_Reference("acentric_ab", "acentric");
 }
 
 TEST_P(Fourier_Maps, BinaryFileAndPeaks) {
@@ -523,5 +540,16 @@ TEST(Fourier_Example, PyriteFromTheRefinementsReflectionFile) {
   EXPECT_NEAR(z, 0.3845f, 0.02f);
 }
 
+
+// A listing that cannot be written (a full device) ends the run with status 1, naming it on
+// the console.
+TEST(Fourier_Listing, AListingThatCannotBeWrittenFailsTheRun) {
+  namespace of = output_fault_test;
+  const fs::path dir = Prepare("acentric", "FOUR FCAL");
+  if (!of::Link_To_Full_Device(dir / "acentric.fout")) GTEST_SKIP() << "no device node can be made here";
+  std::string console;
+  EXPECT_EQ(Run_Fourier_In(dir, {"acentric"}, &console), 1);
+  EXPECT_NE(console.find(" => Message Error: Write error on file \"acentric.fout\""), std::string::npos) << console;
+}
 }  // namespace
 }  // namespace fr

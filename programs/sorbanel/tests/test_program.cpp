@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/sorbanel/tests/sorbanel_test_support.hpp"
 
 namespace {
@@ -136,6 +137,9 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
       {"vary", " => ERROR! Too many (>50) VARY lines!"},
       {"sharp", " => A sharpening factor of 0 gives the sharpened peaks of phase 1 no width"},
       {"few", " => The fit has      3 observations for    4 free parameters"},
+      {"nickel",
+       " => The job nickel.qkd names no observed G(r) file for pattern 1: give it with PDFGETFILE, or run "
+       "'sorbanel nickel calc' for a calculation"},
   };
   // Refinement jobs that the set-up refuses: a code on the fraction of the last phase, a
   // 51st VARY line, a zero sharpening factor, fewer points than free parameters.
@@ -159,6 +163,46 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
     const std::string screen = Screen();
     EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
     EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+  }
+}
+
+TEST_F(Sorbanel_Program, VaryLinesAloneSayWhatTheRefinementLacks) {
+  // Without GVARY lines and LSQ_CONDITIONS the VARY lines request no refinement.
+  std::string t = Read_File(dir / "nickel_fit.qkd");
+  for (const std::string& gone : {std::string("GVARY scalef qdamp\n"), std::string("GVARY delta2 cell\n")})
+    t.erase(t.find(gone), gone.size());
+  t.erase(t.find("LSQ_CONDITIONS"));
+  Write_File(dir / "only_vary.qkd", t + "VARY xyz Ni\n");
+  EXPECT_EQ(Run("only_vary"), 0) << Screen();
+  const std::string why = " => NO parameter to refine! (VARY lines refine only with a GVARY line or an "
+                          "LSQ_CONDITIONS block)";
+  EXPECT_NE(Screen().find(why + ", putting refinement=.false."), std::string::npos) << Screen();
+  EXPECT_NE(Read_File(dir / "only_vary_pdf.out").find(why), std::string::npos);
+  // A job without VARY lines keeps the plain message.
+  Write_File(dir / "no_vary.qkd", t);
+  EXPECT_EQ(Run("no_vary"), 0) << Screen();
+  EXPECT_NE(Screen().find(" => NO parameter to refine!, putting refinement=.false."), std::string::npos) << Screen();
+}
+
+TEST_F(Sorbanel_Program, TheCellContentOfTheOccupanciesIsShownBeforeTheCalculation) {
+  // Rutile: Ti on 2a and O on 4f of P 42/mnm (general multiplicity 16). Occupancies m/M
+  // give TiO2 twice; occupancies of 1 for both full sites give as many O as Ti.
+  const std::string head = "PATTERN_ 1.0\nRADIATION X-rays\nPDF_RANGE 1.0 0.01 6.0\nPHASE_ 1.0\n"
+                           "CELL 4.594 4.594 2.959 90 90 90\nSPGR P 42/m n m\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ATOM Ti Ti 0 0 0 0.5 0.125\nATOM O O 0.3048 0.3048 0 0.5 0.25\n", "Ti2.000O4.000"},
+      {"ATOM Ti Ti 0 0 0 0.5 1.0\nATOM O O 0.3048 0.3048 0 0.5 1.0\n", "Ti2.000O2.000"},
+  };
+  for (const auto& [atoms, content] : cases) {
+    SCOPED_TRACE(content);
+    Write_File(dir / "rutile.qkd", head + atoms);
+    EXPECT_EQ(Run("rutile calc"), 0) << Screen();
+    const std::string line = " => Cell content of phase  1 from the occupancies (full site: m/M): " + content;
+    const std::string screen = Screen();
+    ASSERT_NE(screen.find(line), std::string::npos) << screen;
+    // It comes before the calculation of G(r).
+    EXPECT_LT(screen.find(line), screen.find(" => Writing pairs-file in")) << screen;
+    EXPECT_NE(Read_File(dir / "rutile_pdf.out").find(line), std::string::npos);
   }
 }
 
@@ -249,4 +293,20 @@ TEST_F(Sorbanel_Program, ABadInputFileNamesFileAndLine) {
   EXPECT_NE(screen.find("line 7"), std::string::npos) << screen;
 }
 
+
+// A listing that cannot be written (a full device, a full file system) ends the run with
+// status 1 naming it.
+TEST_F(Sorbanel_Program, AListingThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  namespace of = output_fault_test;
+  if (!of::Link_To_Full_Device(dir / "nickel_pdf.out")) GTEST_SKIP() << "no device node can be made here";
+  EXPECT_EQ(Run("nickel.qkd calc"), 1);
+  EXPECT_NE(Screen().find(" => Write error on file \"nickel_pdf.out\""), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find(" => Sorbanel Finished! "), std::string::npos) << Screen();
+  of::Small_File_System disk(dir / "small");
+  if (!disk.Mounted()) return;
+  fs::copy_file(dir / "nickel.qkd", dir / "small" / "nickel.qkd");
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(dir / "small", SORBANEL_EXE, "nickel.qkd calc", dir / "small.txt"), 1);
+  EXPECT_NE(Read_File(dir / "small.txt").find("the file: nickel_"), std::string::npos) << Read_File(dir / "small.txt");
+}
 }  // namespace

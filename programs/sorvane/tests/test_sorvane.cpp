@@ -7,13 +7,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/metrics/cell_metrics.hpp"
 #include "library/metrics/kvector_groups.hpp"
+#include "library/reflections/hkl_utilities.hpp"
 #include "programs/sorvane/sorvane.hpp"
 
 namespace {
@@ -340,6 +344,80 @@ TEST(Sorvane_Merge, Absences_Dubious_Groups_And_Large_Groups) {
   EXPECT_EQ(none.run.Figures.Average_Intensity, 0.0f);
   EXPECT_EQ(none.run.Figures.Average_Sigma, 0.0f);
   EXPECT_NE(none.screen.str().find("No independent reflection was formed"), std::string::npos);
+}
+
+/// The groups of the window scan, found the plain way: each leader (the first observation
+/// not yet merged nor absent) takes every later observation within 0.2 degrees equivalent
+/// to it. Per observation the number of its leader, 0 when it is in no group.
+std::vector<int32_t> Window_Scan_Groups(const Sorvane_Run_Type& run) {
+  const auto& st = run.Reflection_Store;
+  std::vector<int32_t> group_of(st.N, 0);
+  for (int32_t d = 0; d < st.N; ++d) {
+    if (group_of[d] != 0) continue;
+    const Vec3 hd = sorvane::Rounded(st.Hr[d]);
+    if (orvl::Is_HklR_Absent(hd, run.SpG)) continue;
+    group_of[d] = d + 1;
+    for (int32_t k = d + 1; k < st.N; ++k) {
+      if (std::fabs(st.Ang[d][0] - st.Ang[k][0]) > 0.2f) break;
+      if (orvl::HklR_Equiv(hd, st.Hr[k], run.SpG, run.Settings.Friedel_Law)) group_of[k] = d + 1;
+    }
+  }
+  return group_of;
+}
+
+TEST(Sorvane_Merge, Groups_From_Sorted_Keys_Are_Those_Of_The_Window_Scan) {
+  // Dense data: every reflection of a small sphere, some twice, in random order, so that a
+  // window of 0.2 degrees holds many classes (some of equal length, as 5 0 0 and 3 4 0 in a
+  // cubic cell). Settings of every family, with and without the Friedel law; stores ordered
+  // by angle as the reader leaves them, and one left unordered.
+  const struct {
+    const char* group;
+    orvl::Real_Vector_3 lengths, angles;
+  } cases[] = {{"F d -3 m", {9.0f, 9.0f, 9.0f}, {90, 90, 90}},    {"P a -3", {6.0f, 6.0f, 6.0f}, {90, 90, 90}},
+               {"P 63/m", {7.0f, 7.0f, 9.0f}, {90, 90, 120}},      {"R -3 m", {6.0f, 6.0f, 14.0f}, {90, 90, 120}},
+               {"P 1 21/c 1", {6.0f, 7.0f, 8.0f}, {90, 100, 90}},  {"P -4 21 m", {7.0f, 7.0f, 5.0f}, {90, 90, 90}},
+               {"C m c a", {8.0f, 9.0f, 10.0f}, {90, 90, 90}},      {"P 1", {5.0f, 6.0f, 7.0f}, {80, 85, 95}}};
+  std::mt19937 rng(5);
+  int checked = 0;
+  for (const auto& c : cases)
+    for (const bool friedel : {true, false})
+      for (const bool ordered : {true, false}) {
+        Test_Run t;
+        t.run.Settings.Friedel_Law = friedel;
+        orvl::Cell_Type cell;
+        orvl::Set_Cell_Metrics(c.lengths, c.angles, cell);
+        std::vector<Obs> obs;
+        std::vector<float> two_theta;
+        for (int h = -5; h <= 5; ++h)
+          for (int k = -5; k <= 5; ++k)
+            for (int l = -5; l <= 5; ++l) {
+              if (h == 0 && k == 0 && l == 0) continue;
+              const Vec3 hr{float(h), float(k), float(l)};
+              const float s = orvl::HklR_Sinth_Lambda(hr, cell);
+              if (s > 0.45f) continue;
+              for (int copy = 0; copy < ((h + k + l) % 5 == 0 ? 2 : 1); ++copy) {
+                obs.push_back({hr, 100.0f + float(rng() % 50), 2.0f + float(rng() % 3)});
+                two_theta.push_back(2.0f * orvl::Asin_Deg_sp(0.7f * s));
+              }
+            }
+        std::vector<std::size_t> order(obs.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::shuffle(order.begin(), order.end(), rng);
+        std::vector<Obs> shuffled;
+        for (std::size_t i : order) shuffled.push_back(obs[i]);
+        Fill(t.run, shuffled, c.group);
+        ASSERT_FALSE(orvl::Symmetry_Error) << c.group;
+        for (std::size_t i = 0; i < order.size(); ++i) t.run.Reflection_Store.Ang[i][0] = two_theta[order[i]];
+        if (ordered) sorvane::Order_By_Key(t.run.Reflection_Store);
+        sorvane::Merge_Equivalents(t.run);
+        const std::string what = std::string(c.group) + (friedel ? " Friedel" : "") + (ordered ? " ordered" : "");
+        EXPECT_EQ(t.run.Group_Of, Window_Scan_Groups(t.run)) << what;
+        int32_t members = 0;
+        for (const auto& g : t.run.Group_List) members += g.Neqv;
+        EXPECT_EQ(members + t.run.Figures.N_Absent, t.run.Reflection_Store.N) << what;
+        ++checked;
+      }
+  EXPECT_EQ(checked, 32);
 }
 
 TEST(Sorvane_Merge, Rejected_Absences_Match_Cctbx_For_A_Table_Of_Groups) {

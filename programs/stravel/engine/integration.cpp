@@ -117,6 +117,7 @@ double GLQ16(Layer_Engine_State& st, int32_t h, int32_t k, double l0, double l1,
   }
   if (l0 == l1) {
     ok = true;
+    st.l_moment = 0.0;
     return 0.0;
   }
   const double xm = l0 + (l1 - l0) / 2.0, xr = (l1 - l0) / 2.0;
@@ -155,8 +156,13 @@ double GLQ16(Layer_Engine_State& st, int32_t h, int32_t k, double l0, double l1,
   }
   ok = all_ok;
   if (!all_ok) return 0.0;
-  double sum = 0.0;
-  for (int32_t p = 1; p <= 8; ++p) sum += Weight_Of(p) * (I[static_cast<size_t>(p)] + I[static_cast<size_t>(17 - p)]);
+  double sum = 0.0, moment = 0.0;
+  for (int32_t p = 1; p <= 8; ++p) {
+    const size_t a = static_cast<size_t>(p), b = static_cast<size_t>(17 - p);
+    sum += Weight_Of(p) * (I[a] + I[b]);
+    moment += Weight_Of(p) * (I[a] * x[a - 1] + I[b] * x[b - 1]);
+  }
+  st.l_moment = xr * moment;
   return xr * sum;
 }
 
@@ -170,6 +176,9 @@ double AGLQ16(Layer_Engine_State& st, int32_t h, int32_t k, double l0, double l1
   bool fine = true;
   const double whole = GLQ16(st, h, k, l0, l1, fine);
   if (!fine) return failed(l0, l1);
+  // The first moment in l is summed over the accepted intervals with the intensity: it
+  // places the intensity within the interval.
+  double moment = 0.0;
   struct Pending {
     double hi, mid, est;
   };
@@ -180,8 +189,10 @@ double AGLQ16(Layer_Engine_State& st, int32_t h, int32_t k, double l0, double l1
     const double mid = (lo + hi) * 0.5;
     const double s1 = GLQ16(st, h, k, lo, mid, fine);
     if (!fine) return failed(lo, mid);
+    const double m1 = st.l_moment;
     const double s2 = GLQ16(st, h, k, mid, hi, fine);
     if (!fine) return failed(lo, mid);
+    const double m2 = st.l_moment;
     const double sum = s1 + s2;
     if (std::abs(sum - est) > std::max(5e-4, 5e-4 * std::abs(sum))) {
       if (depth == Max_Pending) {
@@ -193,6 +204,8 @@ double AGLQ16(Layer_Engine_State& st, int32_t h, int32_t k, double l0, double l1
       est = s1;
     } else {
       total += sum;
+      moment += m1 + m2;
+      st.l_moment = moment;
       if (depth == 0) return total;
       const Pending p = stack[static_cast<size_t>(--depth)];
       hi = p.hi;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
+
 namespace stravel {
 
 using Complex = std::complex<double>;
@@ -55,12 +57,11 @@ enum Calculation_Kind : int32_t { STREAK_CALCULATION = 1, POWDER_CALCULATION = 3
 
 /// A stop of the run raised by the engine: the message, already written on the console,
 /// and whether the closing prompt is due before the program ends. Only `main` ends the run.
-struct Engine_Stop : std::runtime_error {
-  int status = 1;
-  bool finish_prompt = false;
-  Engine_Stop(const std::string& message, bool with_prompt, int exit_status = 1)
-      : std::runtime_error(message), status(exit_status), finish_prompt(with_prompt) {}
-};
+using Engine_Stop = orvl::Program_Stop;
+/// The engine's stop of `message` (written already), with the closing prompt when `with_prompt`.
+inline orvl::Program_Stop Engine_Stop_Of(const std::string& message, bool with_prompt) {
+  return orvl::Written_Stop({message}, 1, with_prompt);
+}
 
 /// Throws the fatal error of an index outside an engine table.
 [[noreturn]] void Stop_Outside_Engine_Table(const char* table, int64_t index, int64_t lo, int64_t hi);
@@ -276,9 +277,14 @@ struct Layer_Engine_State {
   int64_t intensity_evaluations = 0;  // points evaluated by INTENS and INTEN2 (profiling)
   bool l_periodic = false;  // set by L_STEP
   double W_hk = 0.0;        // finite-width constant of the current rod
+  double l_moment = 0.0;    // integral of I l dl over the interval of the last GLQ16 or AGLQ16
   // Generators: the sequence generator of GETLAY and the subtractive generator of the
   // symmetry tests.
   std::mt19937_64 sequence_rng;
+  // Seed of the sequence generator, set once by the first GETLAY of a run: 0 draws one
+  // from the clock (and keeps it here); a caller may set it beforehand to repeat a run.
+  uint64_t sequence_seed = 0;
+  bool sequence_seeded = false;
   std::array<double, 56> uniform_table{};
   int32_t uniform_inext = 0, uniform_inextp = 0;
   bool uniform_initialised = false;

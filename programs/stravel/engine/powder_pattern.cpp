@@ -3,7 +3,9 @@
 // of the independent wedge integrated bin by bin of the Bragg angle, corrected for the
 // Lorentz-polarisation factor and the multiplicity, spread over neighbouring bins for
 // layers of finite width, with the list of the reflections crossed.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "programs/stravel/engine/engine_internal.hpp"
 
@@ -182,7 +184,12 @@ bool GETSPC(Layer_Engine_State& st, L_Integrator FN, const std::string& /*infile
   if (!ok) return false;
   const double lambda = st.wavelength;
   auto Q = [&](double theta) { return 2.0 * std::sin(theta) / lambda; };
-  const double Q_max = Q(theta_max), Q_min = Q(theta_min);
+  // Point i stands for theta_min + (i - 1) d_theta, and its value is the intensity of the
+  // bin centred there: the range integrated reaches half a step beyond both ends.
+  const double edge_lo = std::max(0.0, theta_min - 0.5 * st.d_theta);
+  const double edge_hi = std::min(0.5 * st.PI, theta_max + 0.5 * st.d_theta);
+  auto upper_edge = [&](int64_t bin) { return theta_min + (static_cast<double>(bin) - 0.5) * st.d_theta; };
+  const double Q_max = Q(edge_hi), Q_min = Q(edge_lo);
   const double det = 4.0 * st.s_hh * st.s_kk - st.s_hk * st.s_hk;
   if (det <= 0.0) {
     Say(st, " Illegal cell parameters in GETSPC.");
@@ -220,36 +227,47 @@ bool GETSPC(Layer_Engine_State& st, L_Integrator FN, const std::string& /*infile
       }
       double theta_s, l_s;
       if (rod00) {
-        theta_s = std::max(theta_min, std::min(st.d_theta, theta_max));
+        // The origin is never integrated: the rod starts one step away from it.
+        theta_s = std::max(edge_lo, std::min(st.d_theta, theta_max));
         l_s = std::sqrt(std::max(0.0, (std::pow(Q(theta_s), 2) - Qhk2) / st.s_ll));
       } else {
-        const double theta_hk = std::asin(lambda * std::sqrt(Qhk2) / 2.0);
-        if (theta_min <= theta_hk) {
+        const double theta_hk = std::asin(std::min(1.0, lambda * std::sqrt(Qhk2) / 2.0));
+        if (edge_lo <= theta_hk) {
           theta_s = theta_hk;
           l_s = 0.0;
         } else {
-          l_s = std::sqrt((Q_min * Q_min - Qhk2) / st.s_ll);
-          theta_s = std::asin(lambda * std::sqrt(Qhk2 + st.s_ll * l_s * l_s) / 2.0);
+          l_s = std::sqrt(std::max(0.0, (Q_min * Q_min - Qhk2) / st.s_ll));
+          theta_s = edge_lo;
         }
       }
       RECORD_REFLECTION(st, h, k, l_s);
-      const int32_t i0 = static_cast<int32_t>((theta_s - theta_min) / st.d_theta) + 1;
-      const int64_t m = detail::Nint((theta_max - 1e-10 - theta_s) / st.d_theta + 1.0);
-      double l_hi = l_s;
-      for (int64_t j = 0; j < m; ++j) {
-        const double theta_lo = theta_s + j * st.d_theta;
-        const double w = std::min(st.d_theta, theta_max - theta_lo);
-        // The rounded bin count can reach past the end of the range: that bin is empty.
-        if (w <= 0.0) break;
+      // The rod is integrated bin by bin from its start: a first piece up to the upper edge
+      // of the bin it starts in, then whole bins to the end of the range.
+      const int64_t i0 = static_cast<int64_t>(std::floor((theta_s - theta_min) / st.d_theta + 0.5)) + 1;
+      double l_hi = l_s, theta_hi = theta_s;
+      for (int64_t bin = i0; bin <= bins && theta_hi < edge_hi; ++bin) {
+        const double theta_lo = theta_hi;
+        theta_hi = std::min(upper_edge(bin), edge_hi);
+        if (theta_hi <= theta_lo) continue;
         const double l_lo = l_hi;
-        l_hi = std::sqrt(std::max(0.0, (std::pow(Q(theta_lo + w), 2) - Qhk2) / st.s_ll));
+        l_hi = std::sqrt(std::max(0.0, (std::pow(Q(theta_hi), 2) - Qhk2) / st.s_ll));
         bool fine = true;
+        st.l_moment = 0.0;
         double I = st.l_periodic ? AGLQ16(st, h, k, l_lo, l_hi, fine) : FN(st, h, k, l_lo, l_hi, fine);
         if (!fine) {
           Say(st, " GLQ16 returned error in GETSPC.");
           return false;
         }
-        const double tc = theta_lo + w / 2.0;
+        // Where the intensity lies within the bin, from its first moment in l: a sharp
+        // Bragg peak is shared between the two points around it so that it keeps its
+        // position, not that of the point it falls next to.
+        double place = static_cast<double>(bin);
+        if (I > 0.0 && l_hi > l_lo) {
+          const double l_c = std::clamp(st.l_moment / I, l_lo, l_hi);
+          const double theta_c = std::asin(std::min(1.0, lambda * std::sqrt(Qhk2 + st.s_ll * l_c * l_c) / 2.0));
+          place = (theta_c - theta_min) / st.d_theta + 1.0;
+        }
+        const double tc = 0.5 * (theta_lo + theta_hi);
         const double lorentz = 2.0 / (std::sin(tc) * std::sin(2.0 * tc));
         switch (st.radiation) {
           case X_RAY: I *= lorentz * (1.0 + std::pow(std::cos(2.0 * tc), 2)); break;
@@ -262,11 +280,20 @@ bool GETSPC(Layer_Engine_State& st, L_Integrator FN, const std::string& /*infile
           if (edge) I *= st.wedge_l_factor;
         }
         RECORD_REFLECTION(st, h, k, l_hi);
-        const int32_t bin = i0 + static_cast<int32_t>(j);
-        if (!st.finite_width) {
-          if (bin >= 1 && bin <= bins) st.spectrum(bin) += I;
-        } else {
-          SPREAD_FINITE_WIDTH(st, h, k, l_lo, l_hi, I, bin, bins);
+        // The two points around the place, the nearer one with the larger share; a point
+        // beyond the range leaves its share to the other.
+        int64_t below = static_cast<int64_t>(std::floor(place));
+        double upper_share = place - static_cast<double>(below);
+        if (below < 1) below = 1, upper_share = 0.0;
+        if (below >= bins) below = bins, upper_share = 0.0;
+        const std::pair<int64_t, double> shares[2] = {{below, I * (1.0 - upper_share)}, {below + 1, I * upper_share}};
+        for (const auto& [point, part] : shares) {
+          if (part == 0.0) continue;
+          if (!st.finite_width) {
+            st.spectrum(static_cast<int32_t>(point)) += part;
+          } else {
+            SPREAD_FINITE_WIDTH(st, h, k, l_lo, l_hi, part, static_cast<int32_t>(point), bins);
+          }
         }
       }
     }

@@ -139,7 +139,16 @@ int32_t Choose(int32_t n, double x, P p) {
 }  // namespace
 
 bool GETLAY(Layer_Engine_State& st) {
-  st.sequence_rng.seed(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  // One seed per run, told when it is drawn, so that a run can be repeated; the later
+  // sequences of the run go on from it.
+  if (!st.sequence_seeded) {
+    if (st.sequence_seed == 0)
+      st.sequence_seed =
+          static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) | 1u;
+    st.sequence_rng.seed(st.sequence_seed);
+    st.sequence_seeded = true;
+    Say(st, " => Random seed of the layer sequences: " + std::to_string(st.sequence_seed));
+  }
   Say(st, orvl::List_Write(" => Generating a random sequence of ", st.l_cnt, " layers."));
   const int32_t n = st.n_layer_types;
   const int32_t N = std::min(detail::Layer_Count(st), Max_Sequence);

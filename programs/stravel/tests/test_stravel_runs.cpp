@@ -1,6 +1,7 @@
 // End-to-end runs of stravel on the bundled example of fcc copper with deformation faults:
-// the fault-free pattern against pymatgen's peak positions and cctbx's relative
-// intensities (pinned by tools/stravel/pin_references.py), the refinement of the fault
+// the fault-free pattern against cctbx's Bragg angles and relative intensities (pinned by
+// tools/stravel/faulted_powder_oracle.py and pin_references.py), the fit of the fault
+// probability to a pattern summed independently from the closed form, the refinement of the fault
 // probability from a perturbed start against a pattern simulated with a known one plus
 // Poisson noise, a refinement of an instrument term alone that computes the spectrum once,
 // and the refusals that end a run with a non-zero status.
@@ -8,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +19,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/stravel/stravel_run.hpp"
 #include "programs/stravel/engine/tests/data/references.inc"
 #include "programs/stravel/tests/data/fault_streak.inc"
+#include "programs/stravel/tests/data/fcc_bragg_cctbx.inc"
 
 namespace stravel {
 namespace {
@@ -78,6 +82,25 @@ Dat Read_Dat(const std::string& text) {
   return d;
 }
 
+/// The position of the peak near `guess`: the centroid above `base` over a window of half
+/// width `half` centred on it, points cut by the window edges counted in part, repeated
+/// until it stays. For a symmetric peak it is the centre, wherever the points fall.
+double Peak_Centre(const Dat& d, double guess, double half, double base) {
+  double c = guess;
+  for (int pass = 0; pass < 50; ++pass) {
+    double sum = 0, moment = 0;
+    for (size_t i = 0; i < d.y.size(); ++i) {
+      const double x = d.start + static_cast<double>(i) * d.step;
+      const double inside = std::clamp((x + 0.5 * d.step - (c - half)) / d.step, 0.0, 1.0) *
+                            std::clamp((c + half - (x - 0.5 * d.step)) / d.step, 0.0, 1.0);
+      sum += inside * (d.y[i] - base);
+      moment += inside * (d.y[i] - base) * x;
+    }
+    c = moment / sum;
+  }
+  return c;
+}
+
 TEST(StravelRuns, TheFaultFreeCrystalGivesTheBraggPeaksOfFccCopper) {
   Scratch s;
   s.Copy("fcc_ideal.svl");
@@ -86,27 +109,30 @@ TEST(StravelRuns, TheFaultFreeCrystalGivesTheBraggPeaksOfFccCopper) {
   EXPECT_NE(console.find(" => STRAVEL ended normally...."), std::string::npos) << console;
   const Dat d = Read_Dat(s.Text("fcc_ideal.dat"));
   ASSERT_EQ(d.y.size(), 3501u);
-  // Each peak: the abscissa of the largest point within 0.5 degrees of the reference and
-  // the area within 2.5 degrees of it (half the closest distance of two peaks). The calculated point i is the bin from
-  // start + (i - 1) step to start + i step, so its centre lies half a step above.
-  std::vector<std::pair<double, double>> found;
+  // Point i stands for start + (i - 1) step, and each sharp peak is shared between the
+  // points around it: the centres of the peaks are cctbx's Bragg angles.
+  for (double bragg : Fcc_Bragg_Cctbx) {
+    size_t top = 0;
+    for (size_t i = 0; i < d.y.size(); ++i)
+      if (std::abs(d.start + static_cast<double>(i) * d.step - bragg) < 0.5 && d.y[i] > d.y[top]) top = i;
+    EXPECT_NEAR(Peak_Centre(d, d.start + static_cast<double>(top) * d.step, 0.3, 0.0), bragg, 0.001)
+        << "peak at " << bragg;
+  }
+  // The areas within 2.5 degrees of each peak (half the closest distance of two peaks)
+  // against cctbx's relative intensities.
+  std::vector<double> area;
   for (const auto& ref : Fcc_Peaks) {
     if (ref[0] < 30.0) continue;
-    size_t best = 0;
+    double a = 0;
     for (size_t i = 0; i < d.y.size(); ++i)
-      if (std::abs(d.start + i * d.step - ref[0]) < 0.5 && d.y[i] > d.y[best]) best = i;
-    double area = 0;
-    for (size_t i = 0; i < d.y.size(); ++i)
-      if (std::abs(d.start + i * d.step - ref[0]) < 2.5) area += d.y[i];
-    found.emplace_back(d.start + (best + 0.5) * d.step, area);
+      if (std::abs(d.start + static_cast<double>(i) * d.step - ref[0]) < 2.5) a += d.y[i];
+    area.push_back(a);
   }
-  double top = 0;
-  for (const auto& f : found) top = std::max(top, f.second);
+  const double largest = *std::max_element(area.begin(), area.end());
   size_t k = 0;
   for (const auto& ref : Fcc_Peaks) {
     if (ref[0] < 30.0) continue;
-    EXPECT_NEAR(found[k].first, ref[0], 0.03) << "peak at " << ref[0];
-    EXPECT_NEAR(found[k].second / top, ref[1], 0.015) << "peak at " << ref[0];
+    EXPECT_NEAR(area[k] / largest, ref[1], 0.015) << "peak at " << ref[0];
     ++k;
   }
 }
@@ -167,6 +193,34 @@ TEST(StravelRuns, RefinesTheFaultProbabilityBackWithinThreeSigma) {
   EXPECT_EQ(status, 0) << console;
   EXPECT_TRUE(fs::exists(s.dir / "fcc_faults_fit.prf"));
   EXPECT_TRUE(fs::exists(s.dir / "fcc_faults_fit_new.svl"));
+}
+
+TEST(StravelRuns, RefinesTheFaultProbabilityOfAnIndependentPatternExactly) {
+  // The pattern of tools/stravel/faulted_powder_oracle.py: the faulted crystal of the
+  // example seen by neutrons with alpha = 0.07, summed rod by rod from the closed form of
+  // independent layer shifts, without noise. The fit from alpha = 0.1 returns 0.07 well
+  // within its standard deviation, and the model meets the pattern to a small fraction of
+  // the counting noise (points written at the lower edges of their bins gave 0.0702 and a
+  // chi2 of 0.5).
+  Scratch s;
+  s.Copy("fcc_faults_fit.svl");
+  fs::copy_file(fs::path(ORVL_TEST_DATA) / "fcc_alpha007.dat", s.dir / "fcc_alpha007.dat");
+  std::string text = s.Text("fcc_faults_fit.svl");
+  text = std::regex_replace(text, std::regex("RADIATION X-RAY"), "RADIATION NEUTRON");
+  text = std::regex_replace(text, std::regex("LT 0.85"), "LT 0.9");
+  text = std::regex_replace(text, std::regex("LT 0.15"), "LT 0.1");
+  text = std::regex_replace(text, std::regex("FILE fcc_faults.dat 32 21"), "FILE fcc_alpha007.dat 40000 21");
+  std::ofstream(s.dir / "alpha007.svl") << text;
+  std::string console;
+  EXPECT_EQ(Run_Program(s.dir, "alpha007", console), 0) << console;
+  const std::string listing = s.Text("alpha007.out");
+  double alpha = 0, sigma = 0;
+  ASSERT_TRUE(Refined(listing, "alpha0202", alpha, sigma)) << console;
+  EXPECT_GT(sigma, 0.0);
+  EXPECT_LT(std::abs(alpha - 0.07), sigma) << "alpha " << alpha << " +- " << sigma;
+  const size_t at = listing.rfind(" => Final value of Chi2:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(std::stod(listing.substr(at + 24)), 0.01);
 }
 
 /// Runs the fit of the example with alpha fixed at its true value and U refined instead,
@@ -247,6 +301,52 @@ TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
       << console;
 }
 
+TEST(StravelRuns, TakesTheJobNameWithoutItsExtension) {
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, "fcc_ideal", console), 0) << console;
+  EXPECT_TRUE(fs::exists(s.dir / "fcc_ideal.dat"));
+  EXPECT_TRUE(fs::exists(s.dir / "fcc_ideal.out"));
+}
+
+TEST(StravelRuns, AFailedRunLeavesOnlyItsListing) {
+  Scratch s;
+  std::string console;
+  // No job: nothing is written.
+  EXPECT_NE(Run_Program(s.dir, "absent", console), 0);
+  EXPECT_NE(console.find("The file absent doesn't exist"), std::string::npos) << console;
+  // A job that asks to replace its files and fails before that line is read: every run
+  // rewrites the one listing.
+  s.Copy("fcc_ideal.svl");
+  const std::string text = std::regex_replace(s.Text("fcc_ideal.svl"), std::regex("NLAYERS 2"), "NLAYERS -2");
+  std::ofstream(s.dir / "bad.svl") << text;
+  EXPECT_NE(Run_Program(s.dir, "bad.svl", console), 0);
+  EXPECT_NE(Run_Program(s.dir, "bad.svl", console), 0);
+  std::vector<std::string> listings;
+  for (const auto& e : fs::directory_iterator(s.dir))
+    if (e.path().extension() == ".out") listings.push_back(e.path().filename().string());
+  EXPECT_EQ(listings, std::vector<std::string>{"bad.out"});
+  EXPECT_NE(s.Text("bad.out").find("ERROR reading number of layer types"), std::string::npos);
+}
+
+TEST(StravelRuns, AMissingDataBaseNamesTheVariableAndTheFolder) {
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  const std::string command = "cd '" + s.dir.string() + "' && env -u KESTRANE '" + STRAVEL_EXE +
+                              "' fcc_ideal.svl < /dev/null > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_NE(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  const std::string console = s.Text("console.txt");
+  EXPECT_NE(console.find(" => ERROR: the scattering-factor data base data.sfc cannot be opened (looked for in " +
+                         fs::canonical(s.dir).string() +
+                         "; the environment variable KESTRANE (the installation folder that holds Databases) is "
+                         "not set)"),
+            std::string::npos)
+      << console;
+  EXPECT_FALSE(fs::exists(s.dir / "fcc_ideal.out"));
+}
+
 TEST(StravelRuns, NamesTheBadLineOfAnInputFile) {
   Scratch s;
   s.Copy("fcc_ideal.svl");
@@ -257,6 +357,62 @@ TEST(StravelRuns, NamesTheBadLineOfAnInputFile) {
   EXPECT_NE(Run_Program(s.dir, "bad.svl", console), 0);
   EXPECT_NE(console.find("ERROR in bad.svl (line 14): ERROR reading number of layer types"), std::string::npos)
       << console;
+}
+
+// A run that stops on its input, and a pattern or listing that cannot be written (a full
+// device, a full file system), end with a non-zero status naming the reason; the pattern
+// file of an earlier run stays as it was.
+TEST(StravelRuns, FailedRunsKeepTheEarlierPatternFile) {
+  namespace of = output_fault_test;
+  struct Case {
+    const char* What;
+    bool Bad_Input;
+    const char* Full;  // the output linked to a full device, "" for none
+    const char* Console;
+  };
+  const Case cases[] = {
+      {"a bad input line", true, "", "ERROR reading number of layer types"},
+      {"a full device for the pattern", false, "fcc_ideal.dat", " => ERROR: Error writing file: fcc_ideal.dat (No space left on device)"},
+      {"a full device for the listing", false, "fcc_ideal.out", " => ERROR: Write error on file \"fcc_ideal.out\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Scratch s;
+    s.Copy("fcc_ideal.svl");
+    if (c.Bad_Input) {
+      const std::string bad = std::regex_replace(s.Text("fcc_ideal.svl"), std::regex("NLAYERS 2"), "NLAYERS -2");
+      std::ofstream(s.dir / "fcc_ideal.svl") << bad;
+    }
+    if (*c.Full && !of::Link_To_Full_Device(s.dir / c.Full)) continue;
+    if (std::string(c.Full) != "fcc_ideal.dat") std::ofstream(s.dir / "fcc_ideal.dat") << "earlier pattern\n";
+    std::string console;
+    EXPECT_EQ(Run_Program(s.dir, "fcc_ideal.svl", console), 1);
+    EXPECT_NE(console.find(c.Console), std::string::npos) << console;
+    if (!*c.Full) {
+      EXPECT_EQ(s.Text("fcc_ideal.dat"), "earlier pattern\n");
+    }
+    for (const auto& e : fs::directory_iterator(s.dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.find("fcc_ideal.dat.") == std::string::npos || name == "fcc_ideal.dat.full-device") << name;
+    }
+  }
+}
+
+TEST(StravelRuns, AFullFileSystemEndsTheRunNamingThePatternFile) {
+  namespace of = output_fault_test;
+  Scratch s;
+  of::Small_File_System disk(s.dir / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(fs::path(STRAVEL_EXAMPLES_DIR) / "fcc_ideal.svl", s.dir / "small" / "fcc_ideal.svl");
+  std::ofstream(s.dir / "small" / "fcc_ideal.dat") << "earlier pattern\n";
+  disk.Fill();
+  const std::string command = "cd '" + (s.dir / "small").string() + "' && KESTRANE='" + std::string(ORVL_SOURCE_DIR) +
+                              "' '" + STRAVEL_EXE + "' fcc_ideal.svl < /dev/null > '" + (s.dir / "console.txt").string() +
+                              "' 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << s.Text("console.txt");
+  EXPECT_NE(s.Text("console.txt").find("fcc_ideal."), std::string::npos) << s.Text("console.txt");
+  EXPECT_EQ(s.Text("small/fcc_ideal.dat"), "earlier pattern\n");
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "library/formats/structure_files.hpp"
 #include "library/text/fixed_text.hpp"
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/brimsel/tests/brimsel_test_support.hpp"
 
 namespace {
@@ -133,6 +135,79 @@ TEST_F(Torvane_Program, ErrorsExitNonZero) {
   screen = Read_File(dir / "screen.txt");
   EXPECT_TRUE(Has(screen, " => Code of the file xx.qkd(cif) (give xx): "));
   EXPECT_FALSE(Has(screen, "press <cr>"));
+}
+
+// A structure that cannot be treated, and a report that cannot be written (a full device, a
+// full file system), end the run with status 1 and the reason, the .fch report of an earlier
+// run as it was.
+TEST_F(Torvane_Program, FailedRunsExitNonZeroAndKeepTheEarlierReport) {
+  namespace of = output_fault_test;
+  const std::string earlier = "earlier charges\n";
+  struct Case {
+    const char* What;
+    const char* Qkd;  // pbso4.qkd replaced by this text, nullptr to keep the example
+    bool Full_Device;
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"an empty structure file", "", false, "pbso4.qkd contains nothing"},
+      {"a missing structure", "-", false, "pbso4.qkd (or .cif) doesn't exist!"},
+      {"a full device", nullptr, true, " => Error writing file: pbso4.fch (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir);
+    fs::copy(TORVANE_EXAMPLES_DIR, dir, fs::copy_options::recursive);
+    if (c.Qkd && std::string(c.Qkd) == "-") {
+      fs::remove(dir / "pbso4.qkd");
+      fs::remove(dir / "cif" / "pbso4.cif");
+    } else if (c.Qkd) {
+      std::ofstream(dir / "pbso4.qkd") << c.Qkd;
+    }
+    if (c.Full_Device) {
+      if (!of::Link_To_Full_Device(dir / "pbso4.fch")) continue;
+    } else {
+      std::ofstream(dir / "pbso4.fch") << earlier;
+    }
+    std::set<std::string> before = of::Names_In(dir);
+    before.insert({"screen.txt", "stdin.txt"});
+    EXPECT_EQ(Run("pbso4"), 1);
+    const std::string screen = Read_File(dir / "screen.txt");
+    EXPECT_TRUE(Has(screen, c.Screen)) << screen;
+    if (!c.Full_Device) {
+      EXPECT_EQ(Read_File(dir / "pbso4.fch"), earlier);
+    }
+    EXPECT_EQ(of::Names_In(dir), before) << "no _fch.qkd file nor temporary file";
+  }
+}
+
+TEST_F(Torvane_Program, AFullFileSystemEndsTheRunNamingTheReport) {
+  namespace of = output_fault_test;
+  const fs::path small = dir / "small";
+  of::Small_File_System disk(small);
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(dir / "pbso4.qkd", small / "pbso4.qkd");
+  std::ofstream(small / "pbso4.fch") << "earlier charges\n";
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(small, TORVANE_EXE, "pbso4", dir / "screen.txt"), 1);
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), "(No space left on device)")) << Read_File(dir / "screen.txt");
+  EXPECT_EQ(Read_File(small / "pbso4.fch"), "earlier charges\n");
+  EXPECT_EQ(of::Names_In(small), (std::set<std::string>{"filler", "pbso4.fch", "pbso4.qkd"}));
+}
+
+TEST_F(Torvane_Program, AtomsThatCoincideAfterSymmetryAreNamed) {
+  // MgTiO3 of libavogadro-data lists every position of the cell as an atom of its own.
+  const fs::path cif = "/usr/share/avogadro2/crystals/titanates/MgTiO3.cif";
+  std::error_code ec;
+  if (!fs::exists(cif, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  fs::copy_file(cif, dir / "mgtio3.cif");
+  ASSERT_EQ(Run("mgtio3"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " => Warning! Atoms that coincide after symmetry, each counted in the charges: "
+                          "Mg1, Mg2; Ti1, Ti2; O1, O2, O3, O4, O5, O6"))
+      << screen;
+  const std::string fch = Read_File(dir / "mgtio3.fch");
+  EXPECT_TRUE(Has(fch, " => Warning! Atoms Ti1, Ti2 coincide after symmetry")) << fch;
 }
 
 }  // namespace

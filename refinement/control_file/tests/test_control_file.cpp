@@ -23,6 +23,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/resolution_file.hpp"
+#include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks {
 namespace {
@@ -2167,6 +2168,78 @@ TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(2).Items.Multiplicity_2, 4.0f);
 }
 
+// A phase with displacement matrices (|Jbt| = 15) reads, per operator, its DepMat
+// displacement matrices and its MagMat magnetic ones: as matrix lines after the operator
+// (displacements first), or as DSYM and MSYM texts in either order; the atoms follow.
+TEST_F(Reader_Test, DisplacementAndMagneticMatricesOfTheirOperators) {
+  using M = orvl::Int_Matrix_3x3;
+  const M two{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, mirror{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  for (const char* f : {"mag_displacement_matrices.pcr", "mag_displacement_texts.pcr"}) {
+    SCOPED_TRACE(f);
+    Read(Fixture_Text(f));
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    EXPECT_EQ(d.DepMat, 1);
+    EXPECT_EQ(d.Items.Ireps, 1);
+    EXPECT_EQ(d.Items.Nsym, std::string(f) == "mag_displacement_texts.pcr" ? 2 : 4);
+    // Operator 2 (-x, y(+1/2), -z(+1/2)): displacement -u,v,-w with phase 0.25, magnetic u,-v,w with 0.5.
+    EXPECT_EQ(Reference_Rotation(d.Operator_Matrices[2][1][0].I), two);
+    EXPECT_FLOAT_EQ(d.Operator_Matrices[3][1][0].R, 0.25f);
+    EXPECT_EQ(Magnetic_Matrix(d, 2, 1), mirror);
+    EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][0].R, 0.5f);
+    EXPECT_EQ(Reference_Rotation(d.Operator_Matrices[2][0][0].I), (M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+    EXPECT_EQ(orvl::Trim_Text(run.Store.Atom_Data_Set(1).Label), "Fe");
+    EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
+  }
+  // The matrix lines of operator 3 of the first fixture: a magnetic matrix y,x,z and phase -0.25.
+  Read(Fixture_Text("mag_displacement_matrices.pcr"));
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(Magnetic_Matrix(d, 3, 1), (M{{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}));
+  EXPECT_FLOAT_EQ(d.Operator_Matrices[1][2][0].R, -0.25f);
+  EXPECT_FLOAT_EQ(d.Operator_Matrices[3][3][0].R, 0.75f);
+  // Without matrices (both counts 0) the operators are followed by the atoms.
+  std::string text;
+  {
+    std::stringstream in(Fixture_Text("mag_displacement_matrices.pcr"));
+    bool block = false;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("!D11", 0) == 0) block = true;
+      if (l.rfind("!Atom", 0) == 0) block = false;
+      if (l == "   4   1   2   1   1") l = "   4   1   2   0   0";
+      if (!block || l.size() != 48) text += l + "\n";
+    }
+  }
+  Read(text);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << text;
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Nsym, 4);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).DepMat, 0);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Ireps, 0);
+  EXPECT_EQ(Table_Operator(run.Store.Phase_Data_Set(1), 4).Translation, (orvl::Real_Vector_3{0.0f, 0.5f, 0.5f}));
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1f);
+}
+
+TEST_F(Reader_Test, DisplacementMatrixBlocksThatDoNotFitAreRefusedNamingTheLine) {
+  const std::string matrices = Fixture_Text("mag_displacement_matrices.pcr");
+  const std::string texts = Fixture_Text("mag_displacement_texts.pcr");
+  const Broken_Case cases[] = {
+      {"nine displacement matrices", Edit(matrices, "^   4   1   2   1   1", "   4   1   2   9   1"), 100,
+       " The number of displacement matrices (DepMat) must be 0 to 8. Phase:   1", "line:     20"},
+      {"displacement matrices after Shubnikov operators",
+       Edit(matrices, "  15   0   1   0", "   1   0   0 0.0 0.0 1.0  15   0   2   0   0     0.0   1   0   0"), 100, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase:   1", "line:     20"},
+      {"a missing matrix line", Edit(matrices, "^  -1   0   0   0   1   0   0   0  -1    0.250000", nullptr), 3,
+       "integer field found real", "line:     29"},
+      {"two DSYM texts for one", Edit(texts, "MSYM  u,v,w,0.0", "DSYM  -u,-v,-w,0.0"), 100,
+       " Operator  1 of phase  1 needs 1 displacement (DSYM) and 1 magnetic matrix lines", "line:     24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read(c.text);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, c.status);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
+  }
+}
+
 TEST_F(Reader_Test, ConicalPhasesInEverySymmetryForm) {
   // Both conical models, each with its operators read as matrices, as Shubnikov operators
   // and as basis functions.
@@ -2239,8 +2312,13 @@ TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
-  for (const char* l : {"O1", "Fe1", "O 1"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
-  for (const char* l : {"O2", "Fe12", "O", ""}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
+  for (const char* l : {"O1", "Fe1", "O 1", "Hyd1", "Abcd1", "OW01", "Ab01"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
+  for (const char* l : {"O2", "Fe12", "O", "", "Hyd12", "Fe1a", "Cu0"}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
+  // One rule with the label split that opens the rigid-body groups.
+  for (const char* l : {"O1", "C12", "Hyd1", "Hyd2", "Abcd1", "OW01", "Fe3a", "Cu0", "O 1", "12", "1"}) {
+    const auto split = Split_Atom_Label(l);
+    EXPECT_EQ(HAS_INTEGER_SUFFIX(l), split && split->Number == 1) << l;
+  }
   EXPECT_TRUE(HAS_NO_DIGITS("Fe"));
   EXPECT_TRUE(HAS_NO_DIGITS("O0"));
   EXPECT_FALSE(HAS_NO_DIGITS("Fe2"));

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <string>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
@@ -295,6 +297,51 @@ TEST_F(Program, MagneticPhasesGoIntoTheCycles) {
     // powder domain populations: their normal matrices may be singular after the first cycle.)
     const std::string out = Read(name + ".out");
     EXPECT_NE(out.find("Atom"), std::string::npos);
+  }
+}
+
+// A phase with displacement matrices (|Jbt| = 15) is read and listed, each operator with its
+// displacement (DPhas) and magnetic (MPhas) matrices; no intensity routine takes it, so a
+// powder run and a single-crystal run both stop before their first cycle with a failure
+// status, no profile file, and the control file as it was.
+TEST_F(Program, PhasesWithDisplacementMatricesAreListedAndStopBeforeTheFirstCycle) {
+  std::string dat = "   5.0000   0.1000 150.0000  flat\n";
+  for (int i = 0; i < 1451; ++i) dat += i % 10 == 9 || i == 1450 ? "   150.0\n" : "   150.0";
+  const fs::path data = fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data";
+  const struct {
+    const char* name;
+    const char* data_file;
+    std::vector<const char*> listed;
+  } cases[] = {
+      {"mag_displacement_matrices", ".dat",
+       {"   2: ( 3)   2 ( 0, y, 0) --> (-Dx, Dy,-Dz) + {  0.0000  0.5000  0.5000}",
+        "  ( 1): (-Dx, Dy,-Dz) DPhas:       0.2500", "  ( 1): ( Mx,-My, Mz) MPhas:       0.5000",
+        "  ( 1): ( My, Mx, Mz) MPhas:      -0.2500", "  ( 1): ( Dx,-Dy, Dz) DPhas:       0.7500"}},
+      {"mag_displacement_single_crystal", ".int",
+       {"   2: ( 2)  3+ ( 0, 0, z) --> (   -Dy, Dx-Dy, Dz) + {  0.0000  0.0000  0.0000}",
+        "  ( 1): (   -Dy, Dx-Dy, Dz) DPhas:       0.0000", "  ( 1): (    My,-Mx+My,-Mz) MPhas:       0.0000",
+        "  ( 1): (-Dx+Dy,-Dx   , Dz) DPhas:       0.0000", "  ( 1): (-Mx+My,-Mx   , Mz) MPhas:       0.5000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    fs::copy_file(data / (name + ".pcr"), dir_ / (name + ".pcr"), fs::copy_options::overwrite_existing);
+    if (std::string(c.data_file) == ".int")
+      fs::copy_file(data / (name + ".int"), dir_ / (name + ".int"), fs::copy_options::overwrite_existing);
+    else
+      Write(name + ".dat", dat);
+    const std::string pcr = Read(name + ".pcr");
+    EXPECT_NE(Run(name), 0);
+    EXPECT_NE(screen_.find(" => The magnetic structure factors of phase  1 (Jbt =  15) are not available in this build: "
+                           "the refinement stops before its first cycle"),
+              std::string::npos)
+        << screen_;
+    EXPECT_EQ(screen_.find("CYCLE:"), std::string::npos) << screen_;
+    EXPECT_EQ(screen_.find("Singular"), std::string::npos) << screen_;
+    const std::string out = Read(name + ".out");
+    for (const char* line : c.listed) EXPECT_NE(out.find(std::string("\n") + line + "\n"), std::string::npos) << line << out;
+    EXPECT_FALSE(fs::exists(dir_ / (name + ".prf")));
+    EXPECT_EQ(Read(name + ".pcr"), pcr);
   }
 }
 

@@ -150,6 +150,7 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
     Pcr_Lines_Type lines;
     Write_Symmetry_Block(run, lines, ph);
     if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
+    if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(run.Messages, " => " + lines.Fault, 1);
     Add(out, lines.Lines);
     return;
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -192,7 +193,13 @@ void Search_Phase(Run_Type& run, std::int32_t K, std::int32_t W, std::int32_t of
 void MONTECARLO_SEARCH(Run_Type& run, std::int32_t pattern) {
   Store_Type& s = run.Store;
   if (pattern < 1 || pattern > std::min(s.NPATTERNS, NPATT) || !s.FF.Allocated() || !s.SOLUC.Allocated()) return;
+  // The control-file line of the search holds no seed: one drawn from the clock is
+  // told, so that the search can be repeated by setting it.
   SET_RANDOM_SEED(s.RUN_ITEMS.Seed_Random);
+  if (s.RUN_ITEMS.Seed_Random[0] == 0) {
+    const auto seed = orvl::Get_Random_Seed();
+    Message(run, orvl::Fortran_Write("(a,i0,1x,i0)", " => Random seed of the search (from the clock): ", seed[0], seed[1]));
+  }
   (void)Kept_Ranks(run, true);
   const std::string title = s.RUN_ITEMS.Cry == -2 ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"
                                                   : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";

@@ -296,20 +296,6 @@ void Write_Best_Configurations(Run_Type& run, const Phase_Run_Type& r) {
 // The annealing of one phase
 // ---------------------------------------------------------------------------------------
 
-/// The rigid-body phases hold their angles in radians from the reader on; the limits and
-/// steps of their angular annealing parameters are turned here, once (the atom's own angles
-/// are left as the reader stored them).
-void Angular_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32_t nat) {
-  for (std::int32_t a = offset + 1; a <= std::min(offset + nat, NATS); ++a) {
-    if (run.Store.ATOM_PARAMS(a, Atom_Slot::Rgb_Indicator).Value < 1.0f) continue;
-    std::array<float, NAT_P> kept{};
-    for (std::int32_t q = 1; q <= NAT_P; ++q) kept[static_cast<std::size_t>(q - 1)] = run.Store.ATOM_PARAMS(a, q).Value;
-    RIGID_BODY_ANGLES_TO_RADIANS(run, a);
-    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q).Value = kept[static_cast<std::size_t>(q - 1)];
-    return;
-  }
-}
-
 /// Steps 1-8 of a phase: range, scattering factors and the observed sum.
 void Prepare_Phase(Run_Type& run, Phase_Run_Type& r) {
   Store_Type& s = run.Store;
@@ -524,7 +510,9 @@ bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
 void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   Store_Type& s = run.Store;
   Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
-  if (std::abs(s.Phase_Data_Set(r.Phase).Items.Jbt) == 4) Angular_Limits_To_Radians(run, r.Offset, r.Nat);
+  // The reader holds the rigid-body angles in radians: their limits and steps follow.
+  if (Model_Of(s.Phase_Data_Set(r.Phase).Items.Jbt) == Phase_Kind::Rigid_Body)
+    Rigid_Body_Limits_To_Radians(run, r.Offset, r.Nat);
   Write_Phase_Headers(run, r);
   Prepare_Phase(run, r);
   Reset_Kept_List(run, KEPT_EMPTY_ANNEALING);

@@ -346,6 +346,33 @@ class Kept_List : public Search_Store {
     STORE_BEST_CONFIG(run, 1, rank, 1, 1, 0, 2, value, 0);
   }
   float Rf2(std::int32_t k) const { return run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(k - 1)]; }
+  /// A folder of its own for the files of a search of 40 trials on reflections of
+  /// intensities 1.0 to 1.4.
+  fs::path Search_Folder(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    CODEFIL(run, 0) = (dir / "job").string();
+    for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
+      run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
+      run.Store.SIGM(r, 1) = 0.1f;
+    }
+    run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+    run.Store.RUN_ITEMS.NCyclM = 40;
+    return dir;
+  }
+  /// A search from the same start: the three configuration files it writes, and its
+  /// messages in `messages` when asked for.
+  std::string Search(const fs::path& dir, std::string* messages = nullptr) {
+    run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
+    if (messages != nullptr) {
+      *messages = test::Stop_With_Messages([&] { MONTECARLO_SEARCH(run, 1); }).Messages;
+    } else {
+      MONTECARLO_SEARCH(run, 1);
+    }
+    std::string all;
+    for (int k = 1; k <= 3; ++k) all += test::Text_Of(dir / ("job.so" + std::to_string(k)));
+    return all;
+  }
 };
 
 TEST_F(Kept_List, StoringMovesTheLowerRanksDown) {
@@ -474,30 +501,37 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
 }
 
 TEST_F(Kept_List, SearchesWithOneSeedWriteTheSameFiles) {
-  const fs::path dir = fs::temp_directory_path() / ("ks_search_seed_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
-  for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
-    run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
-    run.Store.SIGM(r, 1) = 0.1f;
-  }
-  run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
-  run.Store.RUN_ITEMS.NCyclM = 40;
+  const fs::path dir = Search_Folder("ks_search_seed");
   run.Store.RUN_ITEMS.Seed_Random.fill(977);
-  auto search = [&] {
-    run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
-    MONTECARLO_SEARCH(run, 1);
-    std::string all;
-    for (int k = 1; k <= 3; ++k) all += test::Text_Of(dir / ("job.so" + std::to_string(k)));
-    return all;
-  };
-  const std::string first = search();
+  const std::string first = Search(dir);
   EXPECT_FALSE(first.empty());
-  EXPECT_EQ(search(), first);
+  EXPECT_EQ(Search(dir), first);
   // Ranks ascend, and the model ends at rank 1.
   EXPECT_LE(Rf2(1), Rf2(2));
   EXPECT_LE(Rf2(2), Rf2(3));
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, run.Store.SOLUC(1, 1));
+  fs::remove_all(dir);
+}
+
+TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
+  // The search's control-file line holds no seed: the one drawn from the clock is told, and
+  // a search given that seed writes the same configurations again.
+  const fs::path dir = Search_Folder("ks_search_clock");
+  run.Store.RUN_ITEMS.Seed_Random.fill(0);
+  std::string told;
+  const std::string first = Search(dir, &told);
+  const std::string lead = " => Random seed of the search (from the clock): ";
+  const std::size_t at = told.find(lead);
+  ASSERT_NE(at, std::string::npos) << told;
+  std::istringstream words(told.substr(at + lead.size()));
+  std::int32_t s0 = 0, s1 = 0;
+  ASSERT_TRUE(words >> s0 >> s1);
+  EXPECT_NE(s0, 0);
+  run.Store.RUN_ITEMS.Seed_Random = {s0, s1, 0, 0, 0, 0, 0, 0};
+  std::string again;
+  EXPECT_EQ(Search(dir, &again), first);
+  // A given seed is not told again.
+  EXPECT_EQ(again.find(lead), std::string::npos);
   fs::remove_all(dir);
 }
 
@@ -597,6 +631,7 @@ TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileW
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items.Isy = 1;
   d.Items.Ireps = 1;
+  for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
   d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
   d.Operator_Matrices[1][0][0].R = 0.5f;
   run.Rigid_Bodies.Search.RF2[0] = 2.0f;

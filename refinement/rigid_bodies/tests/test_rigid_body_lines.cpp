@@ -101,6 +101,22 @@ TEST_F(Lines_Test, ConversionRequestsOfTheGroupKind) {
   EXPECT_NEAR(P(1, Atom_Slot::Chi_RGB), 10 * Deg, 1e-6f);
 }
 
+TEST_F(Lines_Test, AGroupOpenedUnderALabelOfThreeLetters) {
+  // "Hyd1" opens its group as "C1" does: the first-atom lines, its angles in radians.
+  Read_Atoms(2, First("Hyd1", "0 0 0 1 1 1 30 45", "1.5 90 0  0.1 0.2 0.3  10 0  1 0") + Member("Hyd2", "1.2 60 45"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_NEAR(P(1, Atom_Slot::Theta_RGB), 30 * Deg, 1e-6f);
+  EXPECT_NEAR(P(1, Atom_Slot::Phi_RGB), 45 * Deg, 1e-6f);
+  EXPECT_NEAR(P(1, Atom_Slot::Chi_RGB), 10 * Deg, 1e-6f);
+  EXPECT_NEAR(P(1, Atom_Slot::Rgb_Internal + 1), 90 * Deg, 1e-6f);
+  EXPECT_NEAR(P(2, Atom_Slot::Rgb_Internal + 1), 60 * Deg, 1e-6f);
+  EXPECT_NEAR(P(2, Atom_Slot::Rgb_Internal + 2), 45 * Deg, 1e-6f);
+  // Written back in degrees, with the layout of a group's first atom.
+  const auto lines = Written();
+  EXPECT_EQ(lines[2].substr(0, 4), "Hyd1");
+  EXPECT_NE(lines[2].find("   30.000   45.000"), std::string::npos) << lines[2];
+}
+
 TEST_F(Lines_Test, AnglesGivenInRadians) {
   // DEG -1: the angles are radians as given, held as such, and DEG ends as 1.
   Read_Atoms(2, First("C1", "0 0 0 1 1 1 0.5 0.25", "1.5 1.0 0.2  0.1 0.2 0.3  0.3 0  -1 0") + Member("C2", "1.2 0.7 0.1"));

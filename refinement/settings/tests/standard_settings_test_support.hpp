@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "library/metrics/magnetic_group_data.hpp"
-
 #include "refinement/settings/standard_settings.hpp"
 #include "refinement/superspace/rational_groups.hpp"
 
@@ -42,18 +40,6 @@ inline SPG_TYPE Build(const std::string& gens) {
   Group_Constructor_Str(gens, g);
   EXPECT_FALSE(Err_Group) << gens << ": " << Err_Group_Mess;
   return g;
-}
-
-/// The magnetic data base read from the source tree, KESTRANE restored afterwards.
-inline void Read_Data_Base() {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-  orvl::Read_Magnetic_Database();
-  if (saved)
-    setenv("KESTRANE", saved->c_str(), 1);
-  else
-    unsetenv("KESTRANE");
 }
 
 class Standard_Settings : public ::testing::Test {

@@ -147,7 +147,7 @@ TEST_F(Identification_References, SpaceGroupsInAnySettingAgreeWithCctbxAndSpglib
 // The 1651 magnetic groups in random settings: spglib's BNS number, the data base's symbol,
 // and a change of basis that carries the group onto the data base's standard operators.
 TEST_F(Identification_References, MagneticGroupsInAnySettingAgreeWithSpglib) {
-  Read_Data_Base();
+  test_support::Read_Data_Base();
   ASSERT_FALSE(orvl::Err_Magnetic_Data) << orvl::Err_Magnetic_Data_Mess;
   const auto rows = Fixture("identify_magnetic_groups.txt");
   ASSERT_EQ(rows.size(), 1651u);

@@ -173,7 +173,7 @@ SPG_TYPE Data_Base_Group(std::size_t g) {
 // The BNS lattice type of all 1651 magnetic groups, from the operators of the data base
 // and with the translations of spglib's data base, against the symbols of the data base.
 TEST_F(Standard_Settings_References, MagneticLatticeTypesAgreeWithTheDataBaseAndSpglib) {
-  Read_Data_Base();
+  test_support::Read_Data_Base();
   ASSERT_FALSE(orvl::Err_Magnetic_Data) << orvl::Err_Magnetic_Data_Mess;
   ASSERT_EQ(orvl::BNS_Symbol.size(), 1651u);
   std::map<std::string, std::string> lattice_of;

@@ -134,43 +134,69 @@ TEST_F(Checks_Test, HexagonalPhasesCopyOnlyAAndCIntoTheirValues) {
   }
 }
 
-TEST_F(Checks_Test, RigidBodyAnglesBecomeRadiansAndTheirLimitsOnce) {
-  run.Store.NATM(1) = 2;
+TEST_F(Checks_Test, AnnealingLimitsOfRigidBodyAnglesBecomeRadiansOnce) {
+  // Atom 1 opens a group with cylindrical internal coordinates (rho, phi, zeta), atom 2 is
+  // a group member of spherical ones, atom 3 opens a group under a three-letter label,
+  // atom 4 has its angles in radians (DEG 0) and atom 5 is a free atom.
+  const struct {
+    const char* label;
+    std::int32_t deg, kind;
+  } atoms[] = {{"C1", 1, 2}, {"C2", 1, 0}, {"Hyd1", 1, 0}, {"N1", 0, 0}, {"O", 1, 0}};
+  const std::int32_t nat = 5;
+  run.Store.NATM(1) = nat;
   Phase().Jbt = 4;
-  run.Store.Atom_Data_Set(1).Label = "C1";
-  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Rgb_Indicator; ++s) run.Store.ATOM_PARAMS(1, s).Value = 90.0f;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Kind).Value = 2.0f;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Indicator).Value = 1.0f;
   run.Store.RUN_ITEMS.Cry = 3;
-  run.Store.RUN_ITEMS.Nre = 1;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Number = 1;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Code = 11.0f;
-  run.Store.NPAR_REFINED = 1;
-  run.Store.ILI(1) = 1;
-  run.Store.VLIM1(1) = 0.0f;
-  run.Store.VLIM2(1) = 180.0f;
-  run.Store.DVX(1) = 18.0f;
-  run.Store.VL_Ch(1) = false;
+  for (std::int32_t a = 1; a <= nat; ++a) {
+    Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    d.Label = atoms[a - 1].label;
+    d.Items.Vek = atoms[a - 1].deg;
+    d.Items.Mag = atoms[a - 1].kind;
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = {};
+    for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Rgb_Indicator; ++s) run.Store.ATOM_PARAMS(a, s).Value = 90.0f;
+  }
+  // One limit per refined slot, from 0 to 180 in steps of 18; `angle` tells whether the slot
+  // holds an angle in degrees in the control file.
+  const struct {
+    std::int32_t atom, slot;
+    bool angle;
+  } limits[] = {{1, Atom_Slot::Theta_RGB, true},         {1, Atom_Slot::Rgb_Internal + 1, true},
+                {1, Atom_Slot::Rgb_Internal + 2, false},  // zeta is a length
+                {1, Atom_Slot::Rgb_Internal, false},      {2, Atom_Slot::Rgb_Internal + 2, true},
+                {2, Atom_Slot::Theta_RGB, false},         // a member has no orientation of its own
+                {3, Atom_Slot::Chi_RGB, true},           {4, Atom_Slot::Phi_RGB, false},
+                {5, Atom_Slot::Rgb_Internal + 1, false}};
+  const std::int32_t n = static_cast<std::int32_t>(std::size(limits));
+  run.Store.RUN_ITEMS.Nre = n;
+  run.Store.NPAR_REFINED = n;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto& l = limits[i - 1];
+    run.Store.ATOM_PARAMS(l.atom, l.slot).Number = i;
+    run.Store.ATOM_PARAMS(l.atom, l.slot).Code = 10.0f * i + 1.0f;
+    run.Store.ILI(i) = i;
+    run.Store.VLIM1(i) = 0.0f;
+    run.Store.VLIM2(i) = 180.0f;
+    run.Store.DVX(i) = 18.0f;
+    run.Store.VL_Ch(i) = false;
+  }
   Caught_Output c("rgb");
-  run.Store.Atom_Data_Set(2) = run.Store.Atom_Data_Set(1);
-  for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(2, s) = run.Store.ATOM_PARAMS(1, s);
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Theta_RGB).Number = 0;
-  RIGID_BODY_ANGLES_TO_RADIANS(run, 1);
-  RIGID_BODY_ANGLES_TO_RADIANS(run, 2);  // a second atom triggering the pass: limits stay converted once
-  for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Rgb_Internal + 1, Atom_Slot::Chi_RGB})
-    EXPECT_NEAR(run.Store.ATOM_PARAMS(1, s).Value, 1.5707964f, 1e-6f) << s;
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal).Value, 90.0f);      // P9 is a length
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2).Value, 90.0f);  // P6 = 2 converts P10 only
-  EXPECT_NEAR(run.Store.VLIM2(1), 3.1415927f, 1e-5f);
-  EXPECT_NEAR(run.Store.DVX(1), 0.31415927f, 1e-6f);
-  EXPECT_TRUE(run.Store.VL_Ch(1));
-  const Lines out = test::Listing_Of(c);
-  EXPECT_EQ(Count_Containing(out, "WARNING! (Angular parameters changed internally to radians: "), 1);
-  // A label without the number 1 keeps its orientation angles in degrees.
-  run.Store.Atom_Data_Set(1).Label = "C2";
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value = 90.0f;
-  RIGID_BODY_ANGLES_TO_RADIANS(run, 1);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value, 90.0f);
+  Rigid_Body_Limits_To_Radians(run, 0, nat);
+  Rigid_Body_Limits_To_Radians(run, 0, nat);  // a second phase pass: each limit is turned once
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto& l = limits[i - 1];
+    EXPECT_NEAR(run.Store.VLIM2(i), l.angle ? 3.1415927f : 180.0f, 1e-5f) << i;
+    EXPECT_NEAR(run.Store.DVX(i), l.angle ? 0.31415927f : 18.0f, 1e-5f) << i;
+    EXPECT_EQ(run.Store.VL_Ch(i), l.angle) << i;
+  }
+  // The angles themselves stay as the reader left them.
+  for (std::int32_t a = 1; a <= nat; ++a) EXPECT_EQ(run.Store.ATOM_PARAMS(a, Atom_Slot::Theta_RGB).Value, 90.0f);
+  EXPECT_EQ(Count_Containing(test::Listing_Of(c), "WARNING! (Angular parameters changed internally to radians: "), 4);
+
+  // Outside a simulated annealing nothing is turned.
+  run.Store.RUN_ITEMS.Cry = 2;
+  run.Store.VL_Ch(1) = false;
+  run.Store.VLIM2(1) = 180.0f;
+  Rigid_Body_Limits_To_Radians(run, 0, nat);
+  EXPECT_EQ(run.Store.VLIM2(1), 180.0f);
 }
 
 TEST_F(Checks_Test, HoleCheckFindsDomainPopulationsAndCountsAtomParameters) {

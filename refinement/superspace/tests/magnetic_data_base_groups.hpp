@@ -1,11 +1,13 @@
 // Helpers shared by the reference tests of the rational groups and of the standard
-// settings: the rows of a pinned fixture, and a magnetic group of the data base built from
-// its operators and lattice vectors.
+// settings: the rows of a pinned fixture, the magnetic data base read from the source tree,
+// and a magnetic group of the data base built from its operators and lattice vectors.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,18 @@ inline std::vector<std::vector<std::string>> Fixture(const std::string& name) {
     rows.push_back(Split(line, " | "));
   }
   return rows;
+}
+
+/// The magnetic data base read from the source tree, KESTRANE restored afterwards.
+inline void Read_Data_Base() {
+  const char* old = std::getenv("KESTRANE");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  orvl::Read_Magnetic_Database();
+  if (saved)
+    setenv("KESTRANE", saved->c_str(), 1);
+  else
+    unsetenv("KESTRANE");
 }
 
 /// The operator symbols (time inversion last) of group g of the magnetic data base, its

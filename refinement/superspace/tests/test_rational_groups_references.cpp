@@ -180,14 +180,7 @@ TEST_F(Rational_Group_References, MatricesDeterminantsAndInversesAgreeWithFracti
 // Magnetic groups of the data base closed from their operators: order, centring and
 // anti-translations and magnetic type against spglib.
 TEST_F(Rational_Group_References, MagneticGroupsOfTheDataBaseAgreeWithSpglib) {
-  const char* old = std::getenv("KESTRANE");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-  orvl::Read_Magnetic_Database();
-  if (saved)
-    setenv("KESTRANE", saved->c_str(), 1);
-  else
-    unsetenv("KESTRANE");
+  test_support::Read_Data_Base();
   ASSERT_FALSE(orvl::Err_Magnetic_Data) << orvl::Err_Magnetic_Data_Mess;
 
   std::map<std::string, std::size_t> by_bns;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "library/text/path_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 
@@ -184,14 +185,14 @@ TEST_F(Superspace_Database, ReadsTheWholeDatabase) {
 
 TEST_F(Superspace_Database, MissingFilesNameTheirPath) {
   bool ok = true;
-  EXPECT_EQ(Load(1, ok), "Error opening the database file: " + (dir / "ssg_datafile.txt").string());
+  EXPECT_EQ(Load(1, ok), "Error opening the database file: " + (dir / "ssg_datafile.txt").string() + " (" + orvl::Kestrane_Note() + ")");
   EXPECT_FALSE(ok);
   Write("ssg_datafile.txt", Small_Database().data);
-  EXPECT_EQ(Load(1, ok), "Error opening the database file: " + (dir / "class+group_pos.txt").string());
+  EXPECT_EQ(Load(1, ok), "Error opening the database file: " + (dir / "class+group_pos.txt").string() + " (" + orvl::Kestrane_Note() + ")");
   // A folder typed with a trailing separator gets no second one.
   std::string mess;
   Load_SSG_Database(dir.string() + "/nowhere/", ok, mess);
-  EXPECT_EQ(mess, "Error opening the database file: " + (dir / "nowhere/ssg_datafile.txt").string());
+  EXPECT_EQ(mess, "Error opening the database file: " + (dir / "nowhere/ssg_datafile.txt").string() + " (" + orvl::Kestrane_Note() + ")");
 }
 
 TEST_F(Superspace_Database, AGroupAtTheWrongPositionGivesBothNumbers) {
@@ -334,7 +335,8 @@ TEST_F(Superspace_Database, TheDatabaseRouteFailsCleanlyWithoutItsFiles) {
   Set_SSG_From_Database(dir.string(), 1, g, ok, mess);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(Err_SSG);
-  const std::string expected = "Error opening the database file: " + (dir / "ssg_datafile.txt").string();
+  const std::string expected =
+      "Error opening the database file: " + (dir / "ssg_datafile.txt").string() + " (" + orvl::Kestrane_Note() + ")";
   EXPECT_EQ(orvl::Trim_Text(Err_SSG_Mess), expected.substr(0, 180));
   EXPECT_EQ(g.Multip, 0);
   EXPECT_FALSE(SSG_Tables_Loaded);

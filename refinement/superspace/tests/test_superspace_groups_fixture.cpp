@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "library/text/path_names.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
@@ -86,7 +87,7 @@ TEST_F(Superspace_Fixture, WithoutTheFilesOnlyTheDataBaseRouteFails) {
   From_Keywords({"SSG_NUM 4"}, nowhere);
   EXPECT_TRUE(Err_SSG);
   EXPECT_EQ(orvl::Trim_Text(Err_SSG_Mess), " Error in generating SSG: Error opening the database file: " + nowhere +
-                                               "/ssg_datafile.txt from the database");
+                                               "/ssg_datafile.txt (" + orvl::Kestrane_Note() + ") from the database");
   for (const std::vector<std::string>& lines :
        {std::vector<std::string>{"GENR -x1,-x2,-x3,-x4"}, std::vector<std::string>{"GENERATORS -x1,-x2,-x3,-x4"},
         std::vector<std::string>{"SPGR P -1"}}) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/path_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 #include "refinement/superspace/tests/rational_groups_test_support.hpp"
@@ -209,8 +210,8 @@ TEST_F(Superspace_Keywords, ABadCellGivesTheMessageOfTheCell) {
 TEST_F(Superspace_Keywords, TheDataBaseRouteWithoutItsFilesGivesItsMessage) {
   SUPERSPACEGROUP_TYPE g;
   EXPECT_EQ(Set({"SSG_NUM 1", "DIMD 1", "KVEC 0 0 0.3"}, g),
-            " Error in generating SSG: Error opening the database file: /nonexistent/Databases/ssg_datafile.txt from "
-            "the database");
+            " Error in generating SSG: Error opening the database file: /nonexistent/Databases/ssg_datafile.txt (" +
+                orvl::Kestrane_Note() + ") from the database");
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "library/text/file_units.hpp"
@@ -311,6 +314,8 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"mag_conical_forms.pcr", true, {}},
       Fixture_Case{"mag_spherical_conical_forms.pcr", true, {}},
       Fixture_Case{"mag_group_symbols.pcr", true, {}},
+      Fixture_Case{"mag_displacement_matrices.pcr", true, {}},
+      Fixture_Case{"mag_displacement_texts.pcr", true, {}},
       Fixture_Case{"rbg_spherical.pcr", false, {}, {}, Rigid_Body_Data},
       Fixture_Case{"rbg_cartesian.pcr", false, {}, {}, Rigid_Body_Data},
       Fixture_Case{"rbg_cylindrical.pcr", false, {}, {}, Rigid_Body_Data},
@@ -818,6 +823,7 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items.Isy = 1;
   d.Items.Ireps = 1;
+  for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
   d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
   d.Operator_Matrices[1][0][0].R = 0.5f;
   const auto m = Lines_Of(Write());
@@ -826,6 +832,145 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   EXPECT_EQ(*(mhead + 1), "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000");
   EXPECT_EQ(*(mhead + 2), "   1   0   0   0  -1   0   0   0   1    0.500000");
   EXPECT_EQ((mhead + 2 * d.Items.Nsym + 1)->substr(0, 7), "!Atom  ");
+}
+
+// A phase with displacement matrices writes the five counts, the S header and the magnetic
+// header before the displacement one, then per operator its S line, its displacement
+// matrices and its magnetic matrices. The lines are those that gfortran prints with the
+// edit descriptors of the block (tools/displacement_matrices/block_lines.f90).
+TEST_F(Block_Test, SymmetryBlockOfAPhaseWithDisplacementMatrices) {
+  Read_Fixture(Reader_Data / "mag_displacement_matrices.pcr");
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.Operator_Matrices[2][1][0].I = 26;  // -y,x-y,z
+  d.Operator_Matrices[3][1][0].R = 0.25f;
+  d.Operator_Matrices[0][1][0].I = 3;  // -x,y,-z
+  d.Operator_Matrices[1][1][0].R = -0.333333f;
+  const std::string w = Write();
+  const auto lines = Lines_Of(w);
+  const auto head = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue DepMat MagMat");
+  ASSERT_NE(head, lines.end()) << w;
+  ASSERT_LT(head + 15, lines.end());
+  const std::vector<std::string> expected = {
+      "!Nsym Cen Laue DepMat MagMat",
+      "   4   1   2   1   1",
+      "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3",
+      "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph",
+      "!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph",
+      "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000",
+      "   1   0   0   0   1   0   0   0   1    0.000000",
+      "   1   0   0   0   1   0   0   0   1    0.000000",
+      "  -1   0   0    0.000000   0   1   0    0.500000   0   0  -1    0.500000",
+      "   0  -1   0   1  -1   0   0   0   1    0.250000",
+      "  -1   0   0   0   1   0   0   0  -1   -0.333333",
+  };
+  EXPECT_EQ(std::vector<std::string>(head, head + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_EQ((head + 17)->substr(0, 7), "!Atom  ");  // four operators of three lines each
+  // The texts of a block given as SYMM, MSYM and DSYM lines go back as they were read.
+  Read_Fixture(Reader_Data / "mag_displacement_texts.pcr");
+  const auto t = Lines_Of(Write());
+  const auto thead = std::find(t.begin(), t.end(), "!Nsym Cen Laue DepMat MagMat");
+  ASSERT_NE(thead, t.end());
+  ASSERT_LT(thead + 9, t.end());
+  EXPECT_EQ(*(thead + 1), "   2   2   2   1   1");
+  EXPECT_EQ(*(thead + 4), "MSYM  u,v,w,0.0");
+  EXPECT_EQ(*(thead + 7), "DSYM  -u,v,-w,0.25");
+}
+
+// The single-crystal fixture (hexagonal operators, integrated intensities): read, written and
+// read again, its phase and its atom are those that were read, and a second writing gives the
+// same bytes.
+TEST_F(Block_Test, SingleCrystalPhaseWithDisplacementMatricesReadsBackWhole) {
+  Touch("job.int");
+  Read_Fixture(Reader_Data / "mag_displacement_single_crystal.pcr");
+  const auto phase = std::make_unique<Phase_Data_Type>(run.Store.Phase_Data_Set(1));
+  const Atom_Data_Type atom = run.Store.Atom_Data_Set(1);
+  std::vector<float> values;
+  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Moment_1 + 2; ++s) values.push_back(run.Store.ATOM_PARAMS(1, s).Value);
+  ASSERT_EQ(phase->DepMat, 1);
+  ASSERT_EQ(phase->Items.Nsym, 6);
+  const std::string first = Write();
+  Read_Job();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << first;
+  EXPECT_TRUE(run.Store.Phase_Data_Set(1) == *phase) << first;
+  EXPECT_TRUE(run.Store.Atom_Data_Set(1) == atom);
+  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Moment_1 + 2; ++s)
+    EXPECT_EQ(run.Store.ATOM_PARAMS(1, s).Value, values[static_cast<std::size_t>(s - Atom_Slot::X)]) << s;
+  EXPECT_EQ(Write(), first);
+}
+
+/// The matrices of the codes of the reference rotation table, from cctbx
+/// (tools/displacement_matrices/make_reference_rotations.py): code and nine integers.
+std::vector<std::pair<std::int32_t, std::array<int, 9>>> Reference_Rotations() {
+  std::vector<std::pair<std::int32_t, std::array<int, 9>>> table;
+  std::stringstream in(File_Text(Writer_Data / "reference_rotations.txt"));
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::stringstream f(l);
+    std::int32_t code = 0;
+    std::string symbol;
+    std::array<int, 9> m{};
+    f >> code >> symbol;
+    for (int& v : m) f >> v;
+    EXPECT_FALSE(f.fail()) << l;
+    table.push_back({code, m});
+  }
+  return table;
+}
+
+// Every signed code of the table, cubic and hexagonal, written as a displacement or as a
+// magnetic matrix, is the rotation that cctbx gives for the operator of that code, sign
+// included.
+TEST_F(Block_Test, MatrixLinesAreTheRotationsOfTheirCodes) {
+  const auto table = Reference_Rotations();
+  ASSERT_EQ(table.size(), 72u);
+  Read_Fixture(Reader_Data / "mag_displacement_matrices.pcr");
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  d.DepMat = 8;
+  d.Items.Ireps = 8;
+  // Four operators of 8 + 8 matrices: the codes in that order, two files for the table.
+  for (std::size_t first = 0; first < table.size(); first += 64) {
+    for (std::size_t n = 0; n < 64; ++n) {
+      const auto& [code, m] = table[(first + n) % table.size()];
+      d.Operator_Matrices[n % 16 < 8 ? 2 : 0][n / 16][n % 8].I = code;
+    }
+    const std::string w = Write();
+    const auto lines = Lines_Of(w);
+    auto at = std::find(lines.begin(), lines.end(), "!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph");
+    ASSERT_NE(at, lines.end()) << w;
+    ASSERT_LT(at + 4 * 17, lines.end());
+    for (std::size_t n = 0; n < 64; ++n) {
+      const auto& [code, m] = table[(first + n) % table.size()];
+      const std::string& line = *(at + 2 + static_cast<std::ptrdiff_t>((n / 16) * 17 + n % 16));
+      std::stringstream f(line);
+      std::array<int, 9> written{};
+      for (int& v : written) f >> v;
+      EXPECT_EQ(written, m) << "code " << code << ": " << line;
+    }
+  }
+}
+
+// A code outside the table has no matrix: the file is not written, and the message names the
+// matrix, the operator and the phase.
+TEST_F(Block_Test, MatrixCodeOutsideTheTableIsRefusedNamingItsOperator) {
+  struct Case {
+    std::size_t table;
+    std::int32_t code;
+    const char* message;
+  };
+  for (const Case& c : {Case{2, 37, "The displacement matrix 1 of operator  2 of phase  1 has the code 37"},
+                        Case{2, -37, "The displacement matrix 1 of operator  2 of phase  1 has the code -37"},
+                        Case{0, 0, "The magnetic matrix 1 of operator  2 of phase  1 has the code 0"}}) {
+    SCOPED_TRACE(c.message);
+    const std::string original = File_Text(Reader_Data / "mag_displacement_matrices.pcr");
+    Read_Fixture(Reader_Data / "mag_displacement_matrices.pcr");
+    run.Store.Phase_Data_Set(1).Operator_Matrices[c.table][1][0].I = c.code;
+    Clear_Read_State(run.Read);
+    WRITE_PCR(run);
+    EXPECT_TRUE(run.Read.PCR_Error);
+    EXPECT_TRUE(Has_Text(run.Read.PCR_Error_Text, c.message)) << run.Read.PCR_Error_Text;
+    EXPECT_TRUE(Has_Text(run.Read.PCR_Error_Text, "job.pcr is not written")) << run.Read.PCR_Error_Text;
+    EXPECT_EQ(File_Text("job.pcr"), original);
+  }
 }
 
 TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {

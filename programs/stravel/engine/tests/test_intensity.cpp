@@ -315,6 +315,7 @@ TEST(RandomStacking, RecursiveCrystalIsTheMeanOfRandomSequences) {
   seq.explicit_stacking = true;
   seq.random_sequence = true;
   seq.l_cnt = static_cast<float>(N);
+  seq.sequence_seed = 126;  // the same sequences in every run of the test
   ASSERT_TRUE(GET_G(seq));
   ASSERT_TRUE(GETLAY(seq));
   ASSERT_TRUE(testing::Set_Up(seq));
@@ -354,6 +355,43 @@ TEST(Sequences, GivenBlockMovesDownOverAForbiddenLayer) {
   st.alpha(1, 1) = 0.0;
   EXPECT_FALSE(GETLAY(st));
   EXPECT_NE(out.str().find(" ERROR: GETLAY could not generate layer    2.$"), std::string::npos);
+}
+
+/// The layer sequences of `runs` calls of GETLAY on a two-layer chain, from `seed`; the
+/// console text in `told`.
+std::vector<int32_t> Drawn_Sequences(uint64_t seed, int32_t runs, std::string& told) {
+  Layer_Engine_State st;
+  std::ostringstream out;
+  Neutron_Model(st, out, 2);
+  st.alpha(1, 1) = st.alpha(2, 1) = st.alpha(1, 2) = st.alpha(2, 2) = 0.5;
+  st.existence_prob(1) = st.existence_prob(2) = 0.5;
+  st.l_cnt = 30.0f;
+  st.sequence_seed = seed;
+  std::vector<int32_t> drawn;
+  for (int32_t r = 0; r < runs; ++r) {
+    for (int32_t s = 1; s <= 30; ++s) st.layer_sequence(s) = 0;
+    EXPECT_TRUE(GETLAY(st));
+    for (int32_t s = 1; s <= 30; ++s) drawn.push_back(st.layer_sequence(s));
+  }
+  told = out.str();
+  return drawn;
+}
+
+TEST(Sequences, ASeedRepeatsTheSequencesOfARun) {
+  std::string told;
+  const std::vector<int32_t> first = Drawn_Sequences(0, 3, told);
+  // The seed drawn from the clock is told once; given back, it draws the same sequences.
+  const std::string lead = " => Random seed of the layer sequences: ";
+  const size_t at = told.find(lead);
+  ASSERT_NE(at, std::string::npos) << told;
+  EXPECT_EQ(told.find(lead, at + 1), std::string::npos) << told;
+  const uint64_t seed = std::stoull(told.substr(at + lead.size()));
+  std::string again;
+  EXPECT_EQ(Drawn_Sequences(seed, 3, again), first);
+  EXPECT_NE(again.find(lead + std::to_string(seed)), std::string::npos);
+  // The sequences of one run differ from one call to the next.
+  EXPECT_NE(std::vector<int32_t>(first.begin(), first.begin() + 30), std::vector<int32_t>(first.begin() + 30, first.begin() + 60));
+  EXPECT_NE(Drawn_Sequences(seed + 2, 3, again), first);
 }
 
 TEST(PointIntensity, PolarisationAndFailure) {
