@@ -104,7 +104,8 @@ void Generic_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_R
   }
 }
 
-void Generic_Batch_Columns(const Batch_Column_Type* cols, std::int32_t n, Batch_Type& batch) {
+void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
+                           Batch_Type& batch) {
   std::int32_t lo = Block_Points, hi = -1;
   for (std::int32_t q = 0; q < batch.Count; ++q) lo = std::min(lo, batch.Lo[q]), hi = std::max(hi, batch.Hi[q]);
   // The generic pairs kernel writes the rows lo .. hi of its reflection.
@@ -114,7 +115,7 @@ void Generic_Batch_Columns(const Batch_Column_Type* cols, std::int32_t n, Batch_
       std::fill(f + batch.Hi[q] + 1, f + hi + 1, 0.0f);
     }
   for (std::int32_t e = 0; e < n; ++e) {
-    const Batch_Column_Type& c = cols[e];
+    const Batch_Column_Type& c = by_k[order[e]];
     float* __restrict col = c.Column;
     for (std::int32_t j = lo; j <= hi; ++j) {
       float v = col[j];
@@ -222,31 +223,28 @@ struct Pending_Type {
   Batch_Type Batch;
   const Term_Type* Terms[Batch_Size] = {};
   std::int32_t Count[Batch_Size] = {};
-  std::vector<std::int32_t> Column_Of;  ///< per parameter 1..N: its column of the batch (-1: none)
-  std::vector<Batch_Column_Type> Columns;
+  std::vector<Batch_Column_Type> By_K;  ///< per parameter 1..N: its column of the batch (N 0: none)
+  std::vector<std::int32_t> Order;      ///< the parameters of the batch's columns, as first met
 };
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
   Batch_Type& b = pending.Batch;
   if (b.Count == 0) return;
-  pending.Columns.clear();
+  std::vector<std::int32_t>& order = pending.Order;
+  order.clear();
   for (std::int32_t q = 0; q < b.Count; ++q)
     for (std::int32_t e = 0; e < pending.Count[q]; ++e) {
       const Term_Type& t = pending.Terms[q][e];
-      std::int32_t& at = pending.Column_Of[static_cast<std::size_t>(t.K)];
-      if (at < 0) {
-        at = static_cast<std::int32_t>(pending.Columns.size());
-        Batch_Column_Type c;
+      Batch_Column_Type& c = pending.By_K[static_cast<std::size_t>(t.K)];
+      if (c.N == 0) {
         c.Column = block.J.data() + static_cast<std::size_t>(t.K - 1) * Block_Points;
-        pending.Columns.push_back(c);
+        order.push_back(t.K);
       }
-      Batch_Column_Type& c = pending.Columns[static_cast<std::size_t>(at)];
       c.W[c.N] = t.W, c.Q[c.N] = q, c.F[c.N] = t.F;
       ++c.N;
     }
-  kernels.Batch_Columns(pending.Columns.data(), static_cast<std::int32_t>(pending.Columns.size()), b);
-  for (std::int32_t q = 0; q < b.Count; ++q)
-    for (std::int32_t e = 0; e < pending.Count[q]; ++e) pending.Column_Of[static_cast<std::size_t>(pending.Terms[q][e].K)] = -1;
+  kernels.Batch_Columns(pending.By_K.data(), order.data(), static_cast<std::int32_t>(order.size()), b);
+  for (const std::int32_t k : order) pending.By_K[static_cast<std::size_t>(k)].N = 0;
   b.Count = 0;
 }
 
@@ -284,7 +282,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   std::vector<Phase_Candidates_Type> candidates(derivs && formed == nullptr ? p.Phases.size() : 0);
   std::vector<bool> made(candidates.size(), false);
   std::vector<Term_Type> own_terms[Batch_Size + 1];
-  if (derivs) pending.Column_Of.assign(static_cast<std::size_t>(block->N) + 1, -1);
+  if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
   // are found by two cursors; otherwise every active row is tried.
@@ -330,7 +328,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     std::int32_t nt = 0;
     bool distinct = true;
     if (formed != nullptr && formed->R[static_cast<std::size_t>(slot)] == r && formed->Count[static_cast<std::size_t>(slot)] >= 0) {
-      terms = formed->Terms.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(formed->Room);
+      terms = formed->Terms.get() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(formed->Room);
       nt = formed->Count[static_cast<std::size_t>(slot)];
       distinct = formed->Distinct[static_cast<std::size_t>(slot)] != 0;
     } else {
@@ -403,7 +401,7 @@ void Size_CW_PV_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, CW_P
   terms.R.assign(slots, 0);
   terms.Count.assign(slots, -1);
   terms.Distinct.assign(slots, 0);
-  terms.Terms.resize(slots * static_cast<std::size_t>(terms.Room));
+  terms.Terms = std::make_unique_for_overwrite<Term_Type[]>(slots * static_cast<std::size_t>(terms.Room));
   terms.Phases.assign(p.Phases.size(), {});
   for (std::size_t ph = 1; ph < p.Phases.size(); ++ph)
     terms.Phases[ph] = Phase_Candidates(p.Phases[ph], static_cast<std::size_t>(ring.Width), p.NPar);
@@ -421,7 +419,7 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
   bool distinct = true;
   terms.Count[s] = Column_Terms(p.Phases[static_cast<std::size_t>(sd.Phase)], terms.Phases[static_cast<std::size_t>(sd.Phase)],
                                 sd, ring.Row(slot), sd.Tthk <= p.S.AsyLim,
-                                terms.Terms.data() + s * static_cast<std::size_t>(terms.Room),
+                                terms.Terms.get() + s * static_cast<std::size_t>(terms.Room),
                                 static_cast<std::size_t>(terms.Room), distinct);
   terms.Distinct[s] = distinct ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 // record of pair values the profile value of every pair it reaches.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -53,14 +54,15 @@ void CW_PV_Chunk(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::span
 /// reflection R[s] (Count -1: too many for the slot, formed by the blocks themselves).
 struct CW_PV_Terms_Type {
   struct Term_Type {
-    std::int32_t K = 0;
-    float W = 0.0f;
-    std::int32_t F = 0;
+    std::int32_t K;
+    float W;
+    std::int32_t F;
   };
   std::int32_t Room = 0;  ///< terms a slot holds
   std::vector<std::int32_t> R, Count;
   std::vector<std::uint8_t> Distinct;  ///< per slot: every column at most once
-  std::vector<Term_Type> Terms;        ///< slot s at [s Room, s Room + Count[s])
+  /// Slot s at [s Room, s Room + Count[s]); left unset until a reflection's terms are formed.
+  std::unique_ptr<Term_Type[]> Terms;
   /// The candidates of each phase (entry 0 unused): the refined parameters whose role has a
   /// chain factor, with that factor with and without the asymmetry.
   struct Phase_Type {

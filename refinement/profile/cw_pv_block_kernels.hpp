@@ -85,9 +85,10 @@ struct Batch_Column_Type {
 
 /// Adds the column terms of a batch at the rows of all its reflections, each element taking
 /// the reflections' terms in their order, as one reflection after the other would (the
-/// rows a reflection does not write count as 0). The factor rows of the batch outside what
-/// each reflection wrote are zeroed.
-using Batch_Columns_Fn = void (*)(const Batch_Column_Type* cols, std::int32_t n, Batch_Type& batch);
+/// rows a reflection does not write count as 0): the columns by_k[order[0 .. n-1]]. The
+/// factor rows of the batch outside what each reflection wrote are zeroed.
+using Batch_Columns_Fn = void (*)(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
+                                  Batch_Type& batch);
 
 struct Kernels_Type {
   Pairs_Fn Pairs = nullptr;
