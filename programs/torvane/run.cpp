@@ -69,12 +69,20 @@ std::string Buffer_Place(const Torvane_Run_Type& run) {
   return " (buffer file " + run.Buffer_Name + ", line " + std::to_string(run.Buffer_Line) + ")";
 }
 
-/// The structure file of the code: the QKD file when it exists, otherwise the CIF file.
-void Read_Structure(Torvane_Run_Type& run) {
+void Move_To_Tabulated_Setting(Torvane_Run_Type& run, std::ostream& screen) {
+  const std::string moved = Move_To_Tabulated_Origin(run.SpG, run.A);
+  if (!moved.empty()) screen << moved << '\n';
+}
+
+/// The structure file of the code: the QKD file when it exists, otherwise the CIF file. A
+/// group read in a setting that is not tabulated is moved to the tabulated origin of its
+/// group, so that the QKD file written names it; what was done is written to the screen.
+void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   const std::string code = Trim_Text(run.Code);
   run.Cif_Lines = File_Lines_Type{};
   if (File_Exists(code + ".qkd")) {
     Readn_Set_Crystal_Structure(Native_Path(code + ".qkd"), run.Cell, run.SpG, run.A, "QKD");
+    if (!Formats_Error) Move_To_Tabulated_Setting(run, screen);
     return;
   }
   if (!File_Exists(code + ".cif"))
@@ -82,7 +90,9 @@ void Read_Structure(Torvane_Run_Type& run) {
   Readn_Set_Crystal_Structure(Native_Path(code + ".cif"), run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
                               &run.Cif_Lines);
   if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
+  if (Formats_Warning) screen << Trim_Text(Formats_Warning_Message) << '\n';
   Set_Cif_Charges(run);
+  Move_To_Tabulated_Setting(run, screen);
 }
 
 /// The report of the charges closing the .fch file.
@@ -114,7 +124,7 @@ void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboar
 }  // namespace
 
 void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
-  Read_Structure(run);
+  Read_Structure(run, screen);
   ++run.Treated_Files;
   int32_t fch = Create_File(Trim_Text(run.Output_Name) + ".fch");
   // A structure that fails leaves the files of an earlier run as they were.

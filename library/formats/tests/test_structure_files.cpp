@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "library/formats/structure_files.hpp"
+#include "library/formats/structure_files_internal.hpp"
 #include "library/math/error_state.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -896,7 +897,7 @@ TEST(CIFAtomSites, SymbolsFromLabelsOccupancyOrderAndErrors) {
   ASSERT_EQ(count, 4);
   // The fully occupied atom comes first, the occupancies relative to the largest.
   EXPECT_EQ(atoms.Atoms[0].Label, "Ow1");
-  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "Ow");
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "O");  // "Ow" is no element: its first letter
   EXPECT_EQ(atoms.Atoms[2].Label, "O1");
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Occ, 0.25f);
   EXPECT_EQ(atoms.Atoms[1].Chem_Symbol, "Fe");
@@ -1067,6 +1068,141 @@ Lines CIF_With_Symbol(const std::string& value) {
           "V1 0.1 0.2 0.3"};
 }
 
+TEST_F(ReadCIFPhase, LabelsWithoutTypeSymbolsGiveTheirElements) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> formula;
+    const char* element;
+  };
+  const Case cases[] = {
+      {"Ob", {}, "O"},           {"Ol1", {}, "O"},       {"Ow", {"Ca", "C", "O", "H"}, "O"},
+      {"Hn", {}, "H"},           {"C(11)", {}, "C"},     {"Ca1", {"Ca", "C", "O"}, "Ca"},
+      {"CA1", {"C", "H", "N"}, "C"}, {"Co2", {"Co", "O"}, "Co"}, {"Cl2", {}, "Cl"},
+      {"Si2a", {}, "Si"},        {"Wat1", {}, "Wa"},     {"Ho1", {"H", "O", "Mg"}, "H"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(formats_internal::Element_Of_Label(c.label, c.formula), c.element) << c.label;
+  EXPECT_EQ(formats_internal::Formula_Elements("Ca2 Al2 Si O7"),
+            (std::vector<std::string>{"Ca", "Al", "Si", "O"}));
+  EXPECT_EQ(formats_internal::Formula_Elements("'Al Si2 O6 H'"), (std::vector<std::string>{"Al", "Si", "O", "H"}));
+
+  // Through the reader: the formula decides what the labels stand for.
+  Lines lines = CIF_With_Symbol("'P 1'");
+  lines.insert(lines.begin() + 1, "_chemical_formula_sum 'C2 H6 O'");
+  lines.back() = "CA1 0.1 0.2 0.3";
+  lines.push_back("Ob 0.3 0.2 0.1");
+  lines.push_back("Hn2 0.5 0.2 0.1");
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 3);
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "C");
+  EXPECT_EQ(atoms.Atoms[1].Chem_Symbol, "O");
+  EXPECT_EQ(atoms.Atoms[2].Chem_Symbol, "H");
+}
+
+TEST_F(ReadCIFPhase, LongQuotedSymbolsAndValuesOnTheNextLine) {
+  // The quotes are removed before the symbol is cut; a remark in braces names the axes.
+  Lines lines = CIF_With_Symbol("'R 3 c {rhombohedral axes}'");
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.HM_Symbol, "R 3 c:r");
+  EXPECT_EQ(group.Multiplicity, 6);
+  // The same remark with a hexagonal cell: refused, saying why.
+  lines[4] = "_cell_angle_alpha 90";
+  lines[5] = "_cell_angle_beta 90";
+  lines[6] = "_cell_angle_gamma 120";
+  Reset_Formats_Error();
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_NE(Message().find("R 3 c:R"), std::string::npos) << Message();
+  EXPECT_EQ(Message().find("No Symmetry information"), std::string::npos) << Message();
+
+  // A value on the line after its name.
+  lines = CIF_With_Symbol("'P 1'");
+  lines[1] = "_cell_length_a";
+  lines.insert(lines.begin() + 2, "  5.5(1)");
+  Reset_Formats_Error();
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.5f);
+  EXPECT_FLOAT_EQ(cell.Cell_Len[1], 5.467f);
+}
+
+/// |sum over the atoms and operators of exp(2 pi i h.(R x + t))| of point atoms.
+double Point_Structure_Factor(const Space_Group_Type& g, const Atom_Site_List_Type& atoms, const std::array<int, 3>& h) {
+  double re = 0, im = 0;
+  for (const Atom_Site_Type& a : atoms.Atoms)
+    for (const Sym_Op_Type& op : g.Sym_Ops) {
+      double phase = 0;
+      for (int i = 0; i < 3; ++i) {
+        double x = op.Translation[i];
+        for (int j = 0; j < 3; ++j) x += op.Rotation[i][j] * a.Pos[j];
+        phase += h[i] * x;
+      }
+      re += a.Occ * std::cos(2 * M_PI * phase);
+      im += a.Occ * std::sin(2 * M_PI * phase);
+    }
+  return std::hypot(re, im);
+}
+
+// Groups read from operators in settings whose origin is not the table's (GeO2 in P 32 2 1
+// with its origin at z = 1/3, PdO in P 42/m m c at y = 1/2, an Fd-3m of its second origin
+// moved by 1/8) come back in the tabulated setting with the atoms moved, the structure unchanged.
+TEST(TabulatedOrigin, StructuresInShiftedSettingsMoveToTheTabulatedOrigin) {
+  struct Case {
+    const char* symbol;
+    Real_Vector_3 shift;  // the origin of the file's setting in the table's
+  };
+  const Case cases[] = {{"P 32 2 1", {0.0f, 0.0f, 1.0f / 3.0f}},
+                        {"P 42/m m c", {0.0f, 0.5f, 0.0f}},
+                        {"F d -3 m", {0.125f, 0.125f, 0.125f}},
+                        {"P 6/m c c", {0.0f, 0.0f, 0.25f}}};
+  for (const Case& c : cases) {
+    Space_Group_Type tabulated;
+    Set_SpaceGroup(c.symbol, tabulated);
+    // The operators of the file's setting: x_file = x_table - s, so t_file = t + R s - s.
+    std::vector<std::string> texts;
+    for (const Sym_Op_Type& op : tabulated.Sym_Ops) {
+      Real_Vector_3 t = op.Translation;
+      for (int i = 0; i < 3; ++i) {
+        t[i] -= c.shift[i];
+        for (int j = 0; j < 3; ++j) t[i] += op.Rotation[i][j] * c.shift[j];
+        t[i] -= std::floor(t[i]);
+      }
+      std::string text;
+      Sym_Op_To_Text(op.Rotation, t, text);
+      texts.push_back(text);
+    }
+    Space_Group_Type group;
+    formats_internal::Group_From_Operators(texts, "GEN", group);
+    ASSERT_FALSE(Symmetry_Error) << c.symbol << Symmetry_Error_Text;
+    Atom_Site_List_Type atoms;
+    atoms.Atom_Count = 2;
+    atoms.Atoms.resize(2);
+    atoms.Atoms[0].Pos = {0.1234f, 0.2345f, 0.3456f};
+    atoms.Atoms[1].Pos = {0.31f, 0.05f, 0.77f};
+    for (Atom_Site_Type& a : atoms.Atoms) a.Occ = 1.0f;
+    const Atom_Site_List_Type before = atoms;
+    const Space_Group_Type read = group;
+    const std::string note = Move_To_Tabulated_Origin(group, atoms);
+    EXPECT_NE(note.find("with another origin"), std::string::npos) << c.symbol << ": " << note;
+    EXPECT_EQ(Equal_SpaceGroups(group, tabulated), true) << c.symbol << " -> " << group.HM_Symbol;
+    for (const std::array<int, 3>& h : {std::array<int, 3>{1, 0, 0}, {1, 1, 0}, {0, 1, 2}, {2, 1, 3}, {1, 2, 5}})
+      EXPECT_NEAR(Point_Structure_Factor(group, atoms, h), Point_Structure_Factor(read, before, h), 1e-3)
+          << c.symbol << " " << h[0] << h[1] << h[2];
+  }
+  // A tabulated group, or one that no origin shift tabulates, stays as it is.
+  Space_Group_Type g;
+  Set_SpaceGroup("P 21/c", g);
+  Atom_Site_List_Type none;
+  EXPECT_EQ(Move_To_Tabulated_Origin(g, none), "");
+}
+
 TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
   for (const std::string value : {"nan", "NaN", "inf", "-Infinity", "1e999", "nan(0.1)"}) {
     Lines lines = CIF_With_Symbol("'P 1'");
@@ -1127,13 +1263,15 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
     EXPECT_NE(Message().find("is on hexagonal axes, but the cell is rhombohedral"), std::string::npos) << Message();
   }
   // The two origin choices differ in their operators, not only in their codes.
-  const Space_Group_Type one = Group_Of("P n n n:1");  // the builder alone drops the choice of a symbol
+  const Space_Group_Type two = Group_Of("P n n n");  // a symbol without a suffix: the second choice
+  EXPECT_TRUE(Equal_SpaceGroups(Group_Of("P n n n:1"), Group_Of("P n n n :1")));
   Space_Group_Type read;
   Cell_Type cell;
   Atom_Site_List_Type atoms;
   const Lines lines = CIF_With_Symbol("'P n n n :1'");
   Read_CIF_Phase(lines, Count(lines), cell, read, atoms);
-  EXPECT_FALSE(Equal_SpaceGroups(one, read));
+  EXPECT_FALSE(Equal_SpaceGroups(two, read));
+  EXPECT_TRUE(Equal_SpaceGroups(Group_Of("P n n n:1"), read));
   Space_Group_Type table;
   Set_SpaceGroup("P N N N:1", table, std::nullopt, std::nullopt, "HMS");
   EXPECT_TRUE(Equal_SpaceGroups(table, read));
@@ -1690,6 +1828,26 @@ TEST_F(WriteQKD, LayoutAndRoundTrip) {
   for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(atoms.Atoms[1].Aniso[k], beta[k], 1e-5f * std::fabs(beta[k]) + 1e-7f);
   EXPECT_EQ(atoms.Atoms[0].Info, "iron site");
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Biso, 0.5f);
+}
+
+// A group that no tabulated symbol names (P 2/m with its origin moved by a/4) is written as
+// generators, never as "Spgr Unknown", and reads back as the same group.
+TEST_F(WriteQKD, GroupsWithoutATabulatedSymbolAreWrittenAsGenerators) {
+  Structure s = Test_Structure();
+  formats_internal::Group_From_Operators({"x,y,z", "-x+1/2,y,-z", "-x+1/2,-y,-z", "x,-y,z"}, "GEN", s.group);
+  ASSERT_EQ(s.group.Multiplicity, 4);
+  ASSERT_LE(HM_Setting_Row(s.group.HM_Symbol), 0) << s.group.HM_Symbol;
+  Temp_File file("generators.qkd");
+  const int unit = Find_Free_Unit_Number();
+  ASSERT_EQ(Open_Unit(unit, file.Name(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_QKD(unit, s.cell, s.group, s.atoms);
+  Close_Unit(unit);
+  const Lines lines = file.Read();
+  for (const std::string& line : lines) EXPECT_EQ(Upper_Case(line).find("SPGR"), std::string::npos) << line;
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_TRUE(Equal_SpaceGroups(group, s.group));
+  EXPECT_EQ(atoms.Atom_Count, s.atoms.Atom_Count);
 }
 
 TEST_F(WriteQKD, AtomAndMoleculeLinesColumnByColumn) {

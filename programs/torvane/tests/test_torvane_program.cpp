@@ -102,6 +102,25 @@ TEST_F(Torvane_Program, QkdFileGivesTheChargesOfPymatgen) {
   Check_Fch_Qkd(dir / "pbso4_fch.qkd");
 }
 
+// Beryl's CIF file gives the operators of P 6/m c c with its origin moved by c/4: the
+// _fch.qkd file names the tabulated group, with the atoms moved to its origin, and reads back.
+TEST_F(Torvane_Program, ShiftedSettingsAreWrittenWithTheTabulatedSymbol) {
+  fs::copy_file(fs::path(ORVL_TEST_DATA) / "beryl_shifted_origin.cif", dir / "beryl.cif");
+  ASSERT_EQ(Run("beryl"), 0) << Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), "with another origin: the atoms are moved by (0,0, 1/4)"));
+  const std::string qkd = Read_File(dir / "beryl_fch.qkd");
+  EXPECT_TRUE(Has(qkd, "\nSpgr  P 6/m c c")) << qkd;
+  EXPECT_FALSE(Has(qkd, "nknown")) << qkd;
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+  orvl::Readn_Set_Crystal_Structure((dir / "beryl_fch.qkd").string(), cell, group, atoms, "QKD");
+  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  EXPECT_EQ(group.Number, 192);
+  EXPECT_EQ(atoms.Atom_Count, 5);
+  for (const auto& a : atoms.Atoms) EXPECT_GT(a.Occ, 0.0f) << a.Label;
+}
+
 TEST_F(Torvane_Program, CifFileWaitsAtTheEndUntilEndOfInput) {
   ASSERT_EQ(Run("cif/anglesite.cif softbvs"), 0);
   const std::string screen = Read_File(dir / "screen.txt");
