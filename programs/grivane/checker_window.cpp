@@ -64,7 +64,7 @@ void Help(const Grivane_Type& g) {
     ks::Info_Message("The help file " + help + " is missing");
     return;
   }
-  if (!kit::Show_Help(help)) ks::Error_Message(orvl::Trim_Text(kit::Kit_Error_Text));
+  if (!kit::Show_Help(help)) ks::Error_Message(orvl::Trim_Text(kit::Kit_Error_Text()));
 }
 
 void Exit(const Grivane_Type&) {

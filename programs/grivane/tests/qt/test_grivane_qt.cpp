@@ -56,8 +56,8 @@ TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
     pane->moveCursor(QTextCursor::End);
     pane->ensureCursorVisible();
     QApplication::processEvents();
-    if (!kit::Save_Screenshot(ks::Info_Window(), info_png)) fault = kit::Kit_Error_Text;
-    if (!kit::Save_Screenshot(kit::Main_Window, dialog_png)) fault += " " + kit::Kit_Error_Text;
+    if (!kit::Save_Screenshot(ks::Info_Window(), info_png)) fault = kit::Kit_Error_Text();
+    if (!kit::Save_Screenshot(kit::Main_Window, dialog_png)) fault += " " + kit::Kit_Error_Text();
     pictured = true;
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 1029"});
   });
