@@ -49,7 +49,15 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
   ASSERT_TRUE(kit::Open_Main_Window(layout));
   zv::Open_Command_Line_File(z, prf);
   ASSERT_EQ(z.Store.N_Profiles, 1);
-  QApplication::processEvents();
+  // The window shown and its messages (a resize as it is mapped) handed to the program.
+  const auto serve = [&z] {
+    for (int i = 0; i < 20; ++i) {
+      QApplication::processEvents();
+      kit::Message_Type m;
+      while (kit::Peek_Message(m) != kit::Message_Kind::None) zv::Ihand_WinRoot(z, m);
+    }
+  };
+  serve();
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot"))) << kit::Kit_Error_Text();
 
   // Every page, chosen by the user, pictured; the dialog never leaves the screen.
@@ -85,11 +93,7 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
   // The plot in a very wide and a very tall window.
   for (const auto& [name, size] : std::vector<std::pair<std::string, QSize>>{{"wide", {std::min(1500, kit::Screen_Width() - 20), 260}}, {"tall", {300, std::min(900, kit::Screen_Height() - 60)}}}) {
     kit::qt::Top_Window(kit::Main_Window)->resize(size);
-    for (int i = 0; i < 20; ++i) {
-      QApplication::processEvents();
-      kit::Message_Type m;
-      while (kit::Peek_Message(m) != kit::Message_Kind::None) zv::Ihand_WinRoot(z, m);
-    }
+    serve();
     EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot_" + name))) << kit::Kit_Error_Text();
   }
   kit::Close_Kit();
