@@ -3,6 +3,7 @@
 // pane, a settings dialog of every field kind with a grid and a tree, a nested modal
 // note, selectors, boxes, and a stub program started with and without waiting.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ enum Settings_Field : int32_t {
 };
 
 kit::Resources_Type Demo_Resources();
+
+/// Adds to the kit's 3-D model a cube of half side `half` (six quads) and a sphere of
+/// `stacks` x `slices` facets (triangles at the poles), facets counter-clockwise seen from
+/// outside.
+void Add_Cube(const std::array<float, 3>& centre, float half, int32_t material);
+void Add_Sphere(const std::array<float, 3>& centre, float radius, int32_t stacks, int32_t slices, int32_t material);
 
 struct Demo_Result {
   int32_t Status = 0;
