@@ -9,17 +9,20 @@
 namespace kit_demo {
 
 void Add_Cube(const std::array<float, 3>& centre, float half, int32_t material) {
-  const int32_t first = kit::Model3D_Info().Vertices + 1;
-  std::vector<float> x, y, z;
-  for (int i = 0; i < 8; ++i) {  // corner i: x from bit 2, y from bit 1, z from bit 0
-    x.push_back(centre[0] + ((i & 4) ? half : -half));
-    y.push_back(centre[1] + ((i & 2) ? half : -half));
-    z.push_back(centre[2] + ((i & 1) ? half : -half));
-  }
-  kit::Model3D_Vertices(x, y, z);
-  // Each face counter-clockwise seen from outside.
+  // Each face has corners of its own, so that its normals are the face's: lit smoothly it
+  // still shows its edges. Corner i: x from bit 2, y from bit 1, z from bit 0.
   const int32_t faces[6][4] = {{1, 5, 7, 3}, {0, 2, 6, 4}, {4, 6, 7, 5}, {0, 1, 3, 2}, {2, 3, 7, 6}, {0, 4, 5, 1}};
-  for (const auto& f : faces) kit::Model3D_Facet({first + f[0], first + f[1], first + f[2], first + f[3]}, material);
+  for (const auto& f : faces) {
+    const int32_t first = kit::Model3D_Info().Vertices + 1;
+    std::vector<float> x, y, z;
+    for (int32_t i : f) {  // counter-clockwise seen from outside
+      x.push_back(centre[0] + ((i & 4) ? half : -half));
+      y.push_back(centre[1] + ((i & 2) ? half : -half));
+      z.push_back(centre[2] + ((i & 1) ? half : -half));
+    }
+    kit::Model3D_Vertices(x, y, z);
+    kit::Model3D_Facet({first, first + 1, first + 2, first + 3}, material);
+  }
 }
 
 void Add_Sphere(const std::array<float, 3>& centre, float radius, int32_t stacks, int32_t slices, int32_t material) {

@@ -123,3 +123,25 @@ print("sphere: radius %.4f pixels, area %.1f" % (np.tan(alpha) / np.tan(np.radia
 for px, py in [(99, 79), (115, 65), (85, 95), (80, 80), (118, 79)]:
     hit = sphere_hit(sphere_eye, pixel_ray(sphere_eye, px, py))
     print("sphere pixel", px, py, "lit", lit(sphere_colour, hit[2], hit[1], sphere_light) if hit else None)
+
+# The kit's test program's 3-D view (kit/demo), 360 x 270 pixels, before any drag: the
+# eye at (0, 0, 9), a cube of half side 0.8 at (-1.2, 0, 0) and a sphere of radius 0.9 at
+# (1.2, 0, 0), lit smoothly from (4, 6, 8).  Pixels covered in the rows above the label,
+# the colour at the sphere's nearest point, and at the centre of the cube's front face
+# (on the diagonal that splits the face: the mean of the two corners' lit colours).
+W, H = 360, 270
+eye, light = np.array([0.0, 0.0, 9.0]), np.array([4.0, 6.0, 8.0])
+cube_c, sphere_c = np.array([-1.2, 0, 0]), np.array([1.2, 0, 0])
+rows = 200
+covered = 0
+for py in range(rows):
+    for px in range(W):
+        d = pixel_ray(eye, px, py)
+        if cube_hit((eye - cube_c) / 0.8, d) or sphere_hit((eye - sphere_c) / 0.9, d):
+            covered += 1
+print("demo: %d pixels covered in rows 0..%d" % (covered, rows - 1))
+p = sphere_c + np.array([0, 0, 0.9])
+print("demo: sphere's nearest point at pixel", project([p], eye)[0], "lit", lit((60, 120, 220), np.array([0, 0, 1.0]), p, light))
+corners = [np.array([-2.0, -0.8, 0.8]), np.array([-0.4, 0.8, 0.8])]
+a, b = (np.array(lit((200, 60, 40), np.array([0, 0, 1.0]), c, light)) for c in corners)
+print("demo: cube's front face centre at pixel", project([cube_c + [0, 0, 0.8]], eye)[0], "lit", (a + b) / 2)

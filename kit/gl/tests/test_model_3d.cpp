@@ -252,7 +252,7 @@ TEST_F(Model_3D, ABadW3dFileNamesItsLineAndLeavesTheModel) {
     std::ofstream(file) << c.text;
     EXPECT_FALSE(kit::Load_W3d(file.string())) << c.text;
     EXPECT_NE(kit::Kit_Error_Text().find(file.string() + c.message), std::string::npos) << kit::Kit_Error_Text();
-    EXPECT_EQ(kit::Model3D_Info().Vertices, 8);
+    EXPECT_EQ(kit::Model3D_Info().Vertices, 24);
   }
   EXPECT_FALSE(kit::Load_W3d((dir_ / "missing.w3d").string()));
   EXPECT_NE(kit::Kit_Error_Text().find("missing.w3d"), std::string::npos);
