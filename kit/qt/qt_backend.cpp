@@ -1747,6 +1747,9 @@ void Push_Event(Event_Type e) {
   if (Current) Push(*Current, std::move(e));
 }
 
+int32_t Pointer_Button(Qt::MouseButton button) { return Button_Number(button); }
+int32_t Pointer_State(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) { return Modifiers(mods, buttons); }
+
 }  // namespace kit::qt
 
 namespace kit {

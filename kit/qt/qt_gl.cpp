@@ -47,10 +47,10 @@ class GL_View : public QOpenGLWidget {
     Push_Event(e);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    Push_Event(Event(Message_Kind::Press, Button(e->button()), e->position(), e->modifiers(), e->buttons()));
+    Push_Event(Event(Message_Kind::Press, Pointer_Button(e->button()), e->position(), e->modifiers(), e->buttons()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    Push_Event(Event(Message_Kind::Release, Button(e->button()), e->position(), e->modifiers(), e->buttons()));
+    Push_Event(Event(Message_Kind::Release, Pointer_Button(e->button()), e->position(), e->modifiers(), e->buttons()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     Push_Event(Event(Message_Kind::Move, 0, e->position(), e->modifiers(), e->buttons()));
@@ -62,9 +62,6 @@ class GL_View : public QOpenGLWidget {
   }
 
  private:
-  static int32_t Button(Qt::MouseButton b) {
-    return b == Qt::RightButton ? Button_Right : b == Qt::MiddleButton ? Button_Middle : Button_Left;
-  }
   Event_Type Event(Message_Kind kind, int32_t value, QPointF p, Qt::KeyboardModifiers mods = {},
                    Qt::MouseButtons buttons = {}) const {
     Event_Type e;
@@ -74,13 +71,7 @@ class GL_View : public QOpenGLWidget {
     e.Message.Value = value;
     e.Message.X = p.x() / std::max(width(), 1);
     e.Message.Y = 1.0 - p.y() / std::max(height(), 1);
-    int32_t state = 0;
-    if (mods & Qt::ControlModifier) state += State_Ctrl;
-    if (mods & Qt::ShiftModifier) state += State_Shift;
-    if (buttons & Qt::LeftButton) state += State_Left;
-    if (buttons & Qt::MiddleButton) state += State_Middle;
-    if (buttons & Qt::RightButton) state += State_Right;
-    e.Message.State = state;
+    e.Message.State = Pointer_State(mods, buttons);
     return e;
   }
   int32_t window_;
