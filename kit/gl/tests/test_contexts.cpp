@@ -1,5 +1,6 @@
 // Tests of the kit's OpenGL views on the offscreen renderer: contexts, sizes, swaps,
 // read-back and picture files.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -175,10 +176,20 @@ TEST_F(Kit_GL, PicturesAreSavedAsTheFrameWithTheirQualityAndDensity) {
   ASSERT_TRUE(kit::Save_GL_Picture(jpg.string(), options)) << kit::Kit_Error_Text();
   EXPECT_FALSE(kit::Save_GL_Picture((dir_ / "frame.gif").string()));
 
-  // The PNG holds the frame exactly (read back by cairo through Draw_Png's decoder is not
-  // at hand here: compare with the kit's own PNG of the frame), and its pHYs chunk.
+  // The PNG, decoded by cairo, holds the frame exactly; its pHYs chunk the density.
+  cairo_surface_t* decoded = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(decoded), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(decoded), frame.Width);
+  ASSERT_EQ(cairo_image_surface_get_height(decoded), frame.Height);
+  const unsigned char* data = cairo_image_surface_get_data(decoded);
+  const int stride = cairo_image_surface_get_stride(decoded);
+  int differ = 0;
+  for (int32_t y = 0; y < frame.Height; ++y)
+    for (int32_t x = 0; x < frame.Width; ++x)
+      differ += reinterpret_cast<const uint32_t*>(data + y * stride)[x] != frame.Pixels[static_cast<std::size_t>(y * frame.Width + x)];
+  cairo_surface_destroy(decoded);
+  EXPECT_EQ(differ, 0);
   const std::vector<uint8_t> bytes = Bytes(png);
-  EXPECT_EQ(bytes, kit::Image_Png(frame, 600));
   const std::vector<uint8_t> phys = {'p', 'H', 'Y', 's', 0, 0, 0x5C, 0x46, 0, 0, 0x5C, 0x46, 1};  // 23622 a metre
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), phys.begin(), phys.end()), bytes.end());
   // BMP: 24 bits from the bottom row up, 600 dots an inch as 23622 a metre.
