@@ -311,4 +311,60 @@ TEST_F(Peak_Export, DetectionsAndSavesFromTheMainWindowOnTheBundledPattern) {
   zv_test::Screenshot(kit::Main_Window, "zorvek_peak_detection.png");
 }
 
+TEST_F(Peak_Export, DetectionCancelledAndPeakFilesLoadedFromTheMenu) {
+  const std::string bad = scratch_.File("bad.pik", {"title", "! TOF", "1 2 3"});
+  const std::string good = scratch_.File("good.pik", {"title", "! TOF", "1000 2000 1 1 10 0 0 0 0 50 1 5", "7000",
+                                                      "1 0", "2 0", "3 0", "4 0", "5 0", "6 0", "1500 10 1",
+                                                      "1200 500 0 0 0 0 1 1 0 0 0 0"});
+  Begin({"button 2", "button 2", "file " + bad, "answer ok", "answer ok", "file " + good, "answer ok"});
+  zv_test::Command(z_, zv::Cmd_Peaks_Detect);
+  zv_test::Command(z_, zv::Cmd_Backg_Detect);
+  // A cancelled dialog changes nothing and says nothing.
+  EXPECT_TRUE(zv_test::Recorded_With("box ").empty());
+  EXPECT_EQ(z_.Tables.N_Peaks, 3);
+  zv_test::Command(z_, zv::Cmd_Fit_Load_Pik);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Error Reading the PIK file! -> ok"));
+  EXPECT_FALSE(z_.Fit.Fit_Prepared);
+  zv_test::Command(z_, zv::Cmd_Fit_Load_Pik);
+  EXPECT_TRUE(z_.Fit.Fit_Prepared);
+  EXPECT_EQ(z_.Tables.N_Peaks, 1);
+  EXPECT_EQ(z_.Tables.N_Bgr_Points, 1);
+  EXPECT_FLOAT_EQ(z_.Fit.Fit_Peaks[0].position, 1200.0f);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Start/Repeat Refinement\" is not available in this build -> ok"));
+}
+
+TEST_F(Peak_Export, FitPeaksFromThePlottedRangeWithWidthsFromThePattern) {
+  Begin({});
+  orvl::Diffraction_Pattern_Type& p = zv::Slot_Pattern(z_.Store, 1);
+  for (int i = 0; i < 200; ++i) {
+    const float x = 20.0f + 0.05f * static_cast<float>(i);
+    p.x.push_back(x);
+    p.y.push_back(100.0f + 1000.0f * std::exp(-std::pow((x - 25.0f) / 0.3f, 2.0f)));
+  }
+  p.npts = 200;
+  p.step = 0.05f;
+  p.alloc_x = p.alloc_y = true;
+  p.sigma = p.y;
+  z_.Limits.XminPlot = 21.0f;
+  z_.Limits.XmaxPlot = 29.0f;
+  z_.Tables.N_Peaks = 2;
+  const float peaks[6] = {25.0f, 1100.0f, 100.0f, 28.9f, 101.0f, 100.0f};
+  std::copy(peaks, peaks + 6, z_.Tables.Peaks.begin());
+  zv::Auto_Detect_Fit_Peaks(z_);
+  // No background points: two at the ends of the plotted range, on the pattern.
+  ASSERT_EQ(z_.Tables.N_Bgr_Points, 2);
+  EXPECT_FLOAT_EQ(z_.Tables.Bgr_Points[0], 21.0f);
+  EXPECT_FLOAT_EQ(z_.Tables.Bgr_Points[1], p.y[20]);
+  EXPECT_FLOAT_EQ(z_.Tables.Bgr_Points[2], 29.0f);
+  EXPECT_EQ(z_.Fit.Npeak, 2);
+  EXPECT_TRUE(z_.Fit.Fit_MinSet && z_.Fit.Fit_MaxSet);
+  // FWHM of the Gaussian: 2 sqrt(ln 2) 0.3; the peak whose width is not found takes the mean.
+  const zv::Fit_Peak_Type& a = z_.Fit.Fit_Peaks[0];
+  EXPECT_NEAR(a.width, 2.0f * std::sqrt(std::log(2.0f)) * 0.3f, 0.01f);
+  EXPECT_FLOAT_EQ(a.aux1, 25.0f - a.width / 2.0f);
+  EXPECT_FLOAT_EQ(a.aux2, 600.0f);
+  EXPECT_FLOAT_EQ(z_.Fit.Fit_Peaks[1].width, a.width);
+  EXPECT_TRUE(a.mark_a && a.mark_b);
+}
+
 }  // namespace
