@@ -71,31 +71,38 @@ void Set_Fit_Wavelengths(Zorvek_Type& z) {
   z.Fit.CW_Ka_Ratio = l.ratio;
 }
 
-/// Runs the search on slot 1 over the plotted range; false with the search's message.
-bool Search_Slot_1(Zorvek_Type& z, const char* mode, Pattern_Search_Result& r, std::string& message) {
+/// The steps every detection shares: a loaded pattern, the parameter dialog (then the
+/// wavelengths of the peak type when `wavelengths`), the search on slot 1 over the plotted
+/// range and the capacity of the table it fills. False with `message` at the first refusal.
+bool Dialog_And_Search(Zorvek_Type& z, int32_t dialog, bool wavelengths, const char* mode, int32_t capacity,
+                       const char* too_many, Pattern_Search_Result& r, bool& failed, std::string& message) {
+  failed = true;
+  message.clear();
+  if (z.Store.N_Profiles < 1) {
+    message = "No profile has been loaded: there is no pattern to search";
+    return false;
+  }
+  if (!Parameter_Dialog(z.Search, dialog, message)) return false;
+  if (wavelengths) Set_Fit_Wavelengths(z);
   Search_Pattern_Peaks(z.Search, Slot_Pattern(z.Store, 1), z.Limits.XminPlot, z.Limits.XmaxPlot, mode, r);
-  if (!z.Search.Search_Error) return true;
-  message = z.Search.Search_Error_Text;
-  return false;
+  if (z.Search.Search_Error) {
+    message = z.Search.Search_Error_Text;
+    return false;
+  }
+  if (r.n > capacity) {
+    message = too_many;
+    return false;
+  }
+  return true;
 }
 
 /// Dialog 148, the wavelengths and the peak search, then the copy into the peak list that
 /// keeps no two peaks within three abscissa steps.
 void Detect_Peaks(Zorvek_Type& z, bool& failed, std::string& message) {
-  failed = true;
-  message.clear();
-  if (z.Store.N_Profiles < 1) {
-    message = "No profile has been loaded: there is no pattern to search";
-    return;
-  }
-  if (!Parameter_Dialog(z.Search, Dialog_Peak_Detection, message)) return;
-  Set_Fit_Wavelengths(z);
   Pattern_Search_Result r;
-  if (!Search_Slot_1(z, " ", r, message)) return;
-  if (r.n > Max_Peaks) {
-    message = "Maximum number of peaks reached!";
+  if (!Dialog_And_Search(z, Dialog_Peak_Detection, true, " ", Max_Peaks, "Maximum number of peaks reached!", r, failed,
+                         message))
     return;
-  }
   const float spacing = 3.0f * Slot_Pattern(z.Store, 1).step;
   Peak_Tables_Type& t = z.Tables;
   float last = 0.0f;
@@ -176,19 +183,10 @@ std::vector<kit::Dialog_Resource> Detection_Dialog_Resources() {
 void Auto_Peak_Detection(Zorvek_Type& z, bool& failed, std::string& message) { Detect_Peaks(z, failed, message); }
 
 void Auto_Satellite_Detection(Zorvek_Type& z, bool& failed, std::string& message) {
-  failed = true;
-  message.clear();
-  if (z.Store.N_Profiles < 1) {
-    message = "No profile has been loaded: there is no pattern to search";
-    return;
-  }
-  if (!Parameter_Dialog(z.Search, Dialog_Peak_Detection, message)) return;
   Pattern_Search_Result r;
-  if (!Search_Slot_1(z, "satellites", r, message)) return;
-  if (r.n > Max_Peaks) {
-    message = "Maximum number of peaks reached!";
+  if (!Dialog_And_Search(z, Dialog_Peak_Detection, false, "satellites", Max_Peaks, "Maximum number of peaks reached!", r,
+                         failed, message))
     return;
-  }
   Peak_Tables_Type& t = z.Tables;
   for (int32_t k = 0; k < r.n; ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
@@ -201,19 +199,10 @@ void Auto_Satellite_Detection(Zorvek_Type& z, bool& failed, std::string& message
 }
 
 void Auto_Background_Detection(Zorvek_Type& z, bool& failed, std::string& message) {
-  failed = true;
-  message.clear();
-  if (z.Store.N_Profiles < 1) {
-    message = "No profile has been loaded: there is no pattern to search";
-    return;
-  }
-  if (!Parameter_Dialog(z.Search, Dialog_Background_Detection, message)) return;
   Pattern_Search_Result r;
-  if (!Search_Slot_1(z, "background", r, message)) return;
-  if (r.n > Max_Bgr_Points) {
-    message = "Max num. points for background";
+  if (!Dialog_And_Search(z, Dialog_Background_Detection, false, "background", Max_Bgr_Points,
+                         "Max num. points for background", r, failed, message))
     return;
-  }
   Peak_Tables_Type& t = z.Tables;
   for (int32_t k = 0; k < r.n; ++k) {
     t.Bgr_Points[static_cast<std::size_t>(2 * k)] = r.positions[static_cast<std::size_t>(k)];

@@ -31,25 +31,31 @@ std::string Shot(const std::string& name) {
   return std::string(ZV_QT_SCREENSHOTS) + "/zorvek_" + name + "_" + (tag ? tag : "screen") + ".png";
 }
 
-TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
-  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
-  const std::string prf = zv_test::Bundled_Prf();
-  ASSERT_FALSE(prf.empty());
-  zv_test::Environment_Guard guard;
+/// The kit on Qt with the program's resources and its main window at the top left, at
+/// most `width` x `height` (and four fifths of the screen's width, three fifths of its height).
+bool Open_Main_Window_On_Qt(zv::Zorvek_Type& z, int32_t width, int32_t height) {
   kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
   kit::Use_Resources(zv::Zorvek_Resources());
-  zv::Zorvek_Type z;
   std::string fault;
   zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
   zv::Init_Plot_Colours(z.Plot.Prefs);
   kit::Window_Layout layout;
   layout.Title = "Zorvek";
   layout.X = layout.Y = 0;
-  layout.Width = std::min(900, kit::Screen_Width() * 4 / 5);
-  layout.Height = std::min(560, kit::Screen_Height() * 3 / 5);
+  layout.Width = std::min(width, kit::Screen_Width() * 4 / 5);
+  layout.Height = std::min(height, kit::Screen_Height() * 3 / 5);
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = zv::Main_Menu;
-  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  return kit::Open_Main_Window(layout);
+}
+
+TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  const std::string prf = zv_test::Bundled_Prf();
+  ASSERT_FALSE(prf.empty());
+  zv_test::Environment_Guard guard;
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window_On_Qt(z, 900, 560));
   zv::Open_Command_Line_File(z, prf);
   ASSERT_EQ(z.Store.N_Profiles, 1);
   QApplication::processEvents();
@@ -104,20 +110,8 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
 TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
   zv_test::Environment_Guard guard;
-  kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
-  kit::Use_Resources(zv::Zorvek_Resources());
   zv::Zorvek_Type z;
-  std::string fault;
-  zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
-  zv::Init_Plot_Colours(z.Plot.Prefs);
-  kit::Window_Layout layout;
-  layout.Title = "Zorvek";
-  layout.X = layout.Y = 0;
-  layout.Width = std::min(1100, kit::Screen_Width() * 4 / 5);
-  layout.Height = std::min(650, kit::Screen_Height() * 3 / 5);
-  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
-  layout.Menu = zv::Main_Menu;
-  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  ASSERT_TRUE(Open_Main_Window_On_Qt(z, 1100, 650));
   zv::Profile_Store_Type& s = z.Store;
   s.N_Profiles = 1;
   orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/pbso4.dat", zv::Slot_Pattern(s, 1), "XYSIGMA");
