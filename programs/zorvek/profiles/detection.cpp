@@ -234,6 +234,17 @@ void Auto_Detect_Fit_Peaks(Zorvek_Type& z) {
     t.N_Peaks = Max_Peaks;
   }
   const orvl::Diffraction_Pattern_Type& p = Slot_Pattern(z.Store, 1);
+  // The width estimate takes only the points that carry a sigma; a refinement profile
+  // carries none, so its widths are estimated on its observed points alone.
+  orvl::Diffraction_Pattern_Type observed;
+  const bool no_sigma = p.sigma.size() < std::min(p.x.size(), p.y.size());
+  if (no_sigma) {
+    observed.x = p.x;
+    observed.y = p.y;
+    observed.sigma.assign(p.y.size(), 1.0f);
+    observed.npts = p.npts;
+  }
+  const orvl::Diffraction_Pattern_Type& widths_of = no_sigma ? observed : p;
   if (t.N_Peaks > 0) {
     const float step = p.step > 0.0f ? p.step : (p.x.size() >= 2 ? p.x[1] - p.x[0] : 0.0f);
     const float half_range = 10.0f * step;
@@ -245,7 +256,7 @@ void Auto_Detect_Fit_Peaks(Zorvek_Type& z) {
       fp.intensity = e[1];
       fp.mark_a = true;
       if (var != "2theta" && var != "tof") continue;
-      const float w = orvl::Estimate_Peak_FWHM(p, e[0], e[1], e[2], half_range);
+      const float w = orvl::Estimate_Peak_FWHM(widths_of, e[0], e[1], e[2], half_range);
       fp.width = w;
       fp.mark_b = true;
       fp.aux1 = var == "2theta" ? e[0] - w / 2.0f : 0.0f;

@@ -46,16 +46,10 @@ struct Pik_Reader {
     return true;
   }
   bool Next(std::string& line) {
-    while (Physical(line)) {
-      line = orvl::Strip_Text(line);
-      if (line.empty() || line[0] != '!') {
-        // A blank line is no comment: it is delivered (and then fails as a number line).
-        last = line;
-        return true;
-      }
-      last = line;
-    }
-    return false;
+    const int32_t before = line_number;
+    const bool ok = Next_Pik_Line(in, line, line_number);
+    if (line_number > before) last = line;
+    return ok;
   }
   /// `text`, then the file and the line it came from on a line of their own.
   std::string Where(const std::string& text) const {
@@ -172,10 +166,13 @@ float Vector_Value(const orvl::LSQ_Parameter_Vector_Type& v, int32_t i) { return
 
 }  // namespace
 
-bool Next_Pik_Line(std::istream& in, std::string& line) {
-  while (Read_Text_Line(in, line)) {
-    if (line.size() > Pik_Line_Length) line.resize(Pik_Line_Length);
-    line = orvl::Strip_Text(line);
+bool Next_Pik_Line(std::istream& in, std::string& line, int32_t& line_number) {
+  std::string read;
+  while (Read_Text_Line(in, read)) {
+    ++line_number;
+    if (read.size() > Pik_Line_Length) read.resize(Pik_Line_Length);
+    line = orvl::Strip_Text(read);
+    // A blank line is no comment: it is delivered (and then fails as a number line).
     if (line.empty() || line[0] != '!') return true;
   }
   return false;

@@ -4,6 +4,7 @@
 // the background points and the peaks of one fit, each value with its refinement code, in
 // a constant-wavelength and a time-of-flight layout.
 #pragma once
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -12,8 +13,9 @@
 namespace zv {
 
 /// The reader's line source: the next line (up to 150 characters) left-adjusted, passing
-/// over comment lines that begin with "!"; false at the end of the file.
-bool Next_Pik_Line(std::istream& in, std::string& line);
+/// over comment lines that begin with "!"; false at the end of the file. `line_number`
+/// counts the lines read; at the end `line` is the last line read.
+bool Next_Pik_Line(std::istream& in, std::string& line, int32_t& line_number);
 
 /// Reads the peak file `file_name` into the fit set and the counts of the peak list and
 /// the background points. On failure `error` is set and `message` says why (naming the

@@ -343,8 +343,7 @@ TEST_F(Peak_Export, FitPeaksFromThePlottedRangeWithWidthsFromThePattern) {
   }
   p.npts = 200;
   p.step = 0.05f;
-  p.alloc_x = p.alloc_y = true;
-  p.sigma = p.y;
+  p.alloc_x = p.alloc_y = true;  // no sigma, as in a refinement profile
   z_.Limits.XminPlot = 21.0f;
   z_.Limits.XmaxPlot = 29.0f;
   z_.Tables.N_Peaks = 2;
