@@ -8,8 +8,11 @@ it is (a main or K-alpha1 peak, a K-alpha2 companion, a shoulder). For the bundl
 pattern it writes the peaks that find_peaks finds with a clear prominence. The search is
 checked against these loosely: every clear peak found within a step or two, no peak in
 the flat background, the background points on the known background within its noise.
+Last, the powder pattern that pymatgen's XRDCalculator gives for the calcite CIF of Debian's
+avogadro2 data (Cu K-alpha1) is broadened into a pattern of pseudo-Voigt peaks with noise,
+and the reflections that pymatgen lists are written beside it.
 
-Run once with /usr/bin/python3 (numpy, scipy); the output is pinned in
+Run once with /usr/bin/python3 (numpy, scipy, pymatgen); the output is pinned in
 programs/zorvek/tests/data/.
 """
 import os
@@ -100,5 +103,28 @@ def main():
             f.write(f"{x[i]:9.4f} {p:10.1f}\n")
 
 
+def calcite():
+    from pymatgen.analysis.diffraction.xrd import XRDCalculator
+    from pymatgen.core import Structure
+    cif = "/usr/share/avogadro2/crystals/carbonates/CaCO3-Calcite.cif"
+    xrd = XRDCalculator("CuKa1").get_pattern(Structure.from_file(cif), two_theta_range=(20, 80))
+    x = np.round(np.arange(20.0, 80.0 + 0.01, 0.02), 4)
+    bg = 200.0 + 0.0 * x
+    y = bg.copy()
+    for t, i in zip(xrd.x, xrd.y):
+        y += pseudo_voigt(x, t, 50.0 * i, fwhm=0.1)
+    y = np.random.default_rng(2026).poisson(y).astype(float)
+    with open(os.path.join(OUT, "calcite_pymatgen.xy"), "w") as f:
+        f.write("! Calcite (%s), pymatgen XRDCalculator CuKa1, pseudo-Voigt FWHM 0.1, Poisson noise\n" % cif)
+        f.write("!  2theta     counts   true_background\n")
+        for xi, yi, bi in zip(x, y, bg):
+            f.write(f"{xi:9.4f} {yi:10.1f} {bi:10.3f}\n")
+    with open(os.path.join(OUT, "calcite_pymatgen.ref"), "w") as f:
+        f.write("! pymatgen XRDCalculator(CuKa1) reflections of %s: 2theta, relative intensity\n" % cif)
+        for t, i in zip(xrd.x, xrd.y):
+            f.write(f"{t:10.4f} {i:9.3f}\n")
+
+
 if __name__ == "__main__":
     main()
+    calcite()

@@ -260,4 +260,30 @@ TEST_F(Peak_Search, CandidatesAllFilteredAwayLeaveTheOldPeakFile) {
   EXPECT_EQ(zv_test::Read_Lines("peak.aps"), std::vector<std::string>{"old"});
 }
 
+TEST_F(Peak_Search, FindsTheReflectionsOfCalciteThatPymatgenLists) {
+  // Calcite from the avogadro2 data, its pattern by pymatgen's XRDCalculator broadened
+  // into pseudo-Voigt peaks with noise (tools/zorvek/make_peak_search_reference.py).
+  const Synthetic s = Read_Synthetic("calcite_pymatgen.xy");
+  zv::Peak_Search_Type search;
+  zv::Pattern_Search_Result r;
+  zv::Search_Pattern_Peaks(search, s.pat, s.pat.xmin, s.pat.xmax, " ", r);
+  ASSERT_FALSE(search.Search_Error) << search.Search_Error_Text;
+  std::vector<float> reflections;
+  int32_t clear = 0;
+  std::ifstream in(Data("calcite_pymatgen.ref"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '!') continue;
+    std::istringstream w(line);
+    float x = 0, intensity = 0;
+    w >> x >> intensity;
+    reflections.push_back(x);
+    // A reflection of 2 % of the strongest stands seven standard deviations over the background.
+    if (intensity < 2.0f) continue;
+    ++clear;
+    EXPECT_LE(Nearest(r.positions, x), s.pat.step) << "reflection at " << x;
+  }
+  EXPECT_EQ(clear, 20);
+  for (float x : r.positions) EXPECT_LE(Nearest(reflections, x), 2.0f * s.pat.step) << "peak at " << x;
+}
+
 }  // namespace
