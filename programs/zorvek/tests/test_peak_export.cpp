@@ -278,6 +278,7 @@ TEST_F(Peak_Export, DetectionsAndSavesFromTheMainWindowOnTheBundledPattern) {
   ASSERT_EQ(z_.Store.N_Profiles, 1);
   zv_test::Command(z_, zv::Cmd_Peaks_Enable);
   zv_test::Command(z_, zv::Cmd_Peaks_Detect);
+  zv_test::Command(z_, zv::Cmd_Peaks_Disable);
   zv_test::Command(z_, zv::Cmd_Backg_Enable);
   zv_test::Command(z_, zv::Cmd_Backg_Detect);
   EXPECT_TRUE(zv_test::Recorded_With("box ").empty()) << zv_test::Recorded_With("box ").front();
@@ -364,6 +365,22 @@ TEST_F(Peak_Export, FitPeaksFromThePlottedRangeWithWidthsFromThePattern) {
   EXPECT_FLOAT_EQ(a.aux2, 600.0f);
   EXPECT_FLOAT_EQ(z_.Fit.Fit_Peaks[1].width, a.width);
   EXPECT_TRUE(a.mark_a && a.mark_b);
+}
+
+TEST_F(Peak_Export, ExampleScriptFindsAndSavesThePeaksOfTheBundledPattern) {
+  ::setenv("HOME", scratch_.path().c_str(), 1);
+  ::unsetenv("KESTRANE");
+  fs::copy_file(fs::path(ZV_EXAMPLES_DIR) / "zorvek" / "pbso4.dat", "pbso4.dat");
+  const std::string script = std::string(ZV_EXAMPLES_DIR) + "/zorvek/peaks.script";
+  const std::string cmd = "KIT_SCRIPT='" + script + "' '" + ZORVEK_EXE + "' pbso4.dat > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << zv_test::Read_Lines("err.txt").size();
+  const auto peaks = Read_Lines("pbso4.aps");
+  ASSERT_GT(peaks.size(), 43u);
+  EXPECT_EQ(peaks[2], "! peak_position   peak_intensity    peak_background");
+  EXPECT_EQ(Read_Lines("pbso4.dic").size(), peaks.size() + 7);
+  EXPECT_EQ(Read_Lines("peak.aps").size(), peaks.size());
+  EXPECT_EQ(Read_Lines("pbso4.bgr").size(), Read_Lines("background.xy").size());
+  EXPECT_GT(Read_Lines("pbso4.bgr").size(), 8u);
 }
 
 }  // namespace
