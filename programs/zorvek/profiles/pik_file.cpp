@@ -164,6 +164,71 @@ bool Write_Lines(const std::string& path, const std::vector<std::string>& lines,
 int32_t Vector_Code(const orvl::LSQ_Parameter_Vector_Type& v, int32_t i) { return v.code[static_cast<std::size_t>(i)]; }
 float Vector_Value(const orvl::LSQ_Parameter_Vector_Type& v, int32_t i) { return v.value[static_cast<std::size_t>(i)]; }
 
+/// What tells the two layouts apart: the headings, the formats and the parameters of the
+/// vector before the background (globals) and per peak.
+struct Pik_Layout {
+  const char* header;
+  const char* settings_format;
+  int32_t globals;
+  const char* const* labels;
+  const char* global_format;
+  const char* bgr_heading;
+  const char* refl_heading;
+  int32_t per_peak;
+  const char* peak_format;
+  const char* chi2_format;
+};
+
+constexpr Pik_Layout TOF_Layout{TOF_Header,
+                                "(2f15.4,10i6)",
+                                6,
+                                TOF_Global_Labels,
+                                "(f14.4,4x,i2,5x,a)",
+                                "!       TOF        Background   Flag ",
+                                "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    Shift-eta   Flags",
+                                6,
+                                "(6f14.4,2x,6i2)",
+                                "(a,e14.6)"};
+constexpr Pik_Layout CW_Layout{CW_Header,
+                               "(2f10.4,13i6)",
+                               9,
+                               CW_Global_Labels,
+                               "(f14.6,4x,i2,5x,a)",
+                               "!     2Theta        Background   Flag ",
+                               "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags ",
+                               4,
+                               "(f14.6,f14.3,2f14.6,4i3)",
+                               "(a,f14.6)"};
+
+/// The lines of a peak file: the peaks are those of the parameter vector, the background
+/// abscissae those of the background points; `line_4` holds the wavelengths or d to TOF.
+std::vector<std::string> Peak_File_Lines(const Pik_Layout& l, const Fit_Setup_Type& fit, const Peak_Tables_Type& t,
+                                         const std::string& title, const std::string& line_4, float chi2) {
+  const orvl::LSQ_Parameter_Vector_Type& v = fit.Fit_Vector;
+  const int32_t nbac = std::clamp(fit.Nbac, 0, Max_Bgr_Points);
+  const int32_t first_peak = l.globals + nbac;
+  const int32_t npeak = std::clamp((v.count - first_peak) / l.per_peak, 0, (orvl::LSQ_Capacity - first_peak) / l.per_peak);
+  std::vector<std::string> out{orvl::Trim_Text(title), l.header, Settings_Line(l.settings_format, fit, npeak), line_4,
+                               "!  Global Profile Parameters:"};
+  for (int32_t k = 0; k < l.globals; ++k)
+    out.push_back(Line(l.global_format, Vector_Value(v, k), Vector_Code(v, k), l.labels[k]));
+  out.push_back("!  Background Parameters:");
+  out.push_back(l.bgr_heading);
+  for (int32_t i = 0; i < nbac; ++i)
+    out.push_back(Line("(2f14.4,i6)", t.Bgr_Points[static_cast<std::size_t>(2 * i)], Vector_Value(v, l.globals + i),
+                       Vector_Code(v, l.globals + i)));
+  out.push_back("!  Reflection Parameters:");
+  out.push_back(l.refl_heading);
+  for (int32_t k = 0; k < npeak; ++k) {
+    const auto at = static_cast<std::ptrdiff_t>(first_peak + l.per_peak * k);
+    const std::vector<float> values(v.value.begin() + at, v.value.begin() + at + l.per_peak);
+    const std::vector<int32_t> codes(v.code.begin() + at, v.code.begin() + at + l.per_peak);
+    out.push_back(orvl::Fortran_Write_Records_Items(l.peak_format, orvl::Fortran_Items(values, codes)).front());
+  }
+  out.push_back(Line(l.chi2_format, "!  Chi2 = ", chi2));
+  return out;
+}
+
 }  // namespace
 
 bool Next_Pik_Line(std::istream& in, std::string& line, int32_t& line_number) {
@@ -195,7 +260,6 @@ void Read_PIK_File(Fit_Setup_Type& fit, Peak_Tables_Type& tables, const std::str
 
 bool Write_TOF_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
                          const std::string& title, float chi2, std::string& written, std::string& message) {
-  const orvl::LSQ_Parameter_Vector_Type& v = fit.Fit_Vector;
   const std::string base = Base_Name(file_name);
   written = base + ".pik";
   for (int32_t k = 1; File_Exists(written); ++k) {
@@ -207,34 +271,12 @@ bool Write_TOF_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tabl
     }
     written = base + "_" + Line("(i2.2)", k) + ".pik";
   }
-  const int32_t nbac = std::clamp(fit.Nbac, 0, Max_Bgr_Points);
-  const int32_t npeak = std::clamp((v.count - nbac - 1) / 6, 0, (orvl::LSQ_Capacity - nbac - 6) / 6);
-  std::vector<std::string> out{orvl::Trim_Text(title), TOF_Header, Settings_Line("(2f15.4,10i6)", fit, npeak),
-                               Line("(f14.6,a)", fit.D2TOF_Coeff, "  <=  d to T.O.F. coefficient"),
-                               "!  Global Profile Parameters:"};
-  for (int32_t k = 0; k < 6; ++k)
-    out.push_back(Line("(f14.4,4x,i2,5x,a)", Vector_Value(v, k), Vector_Code(v, k), TOF_Global_Labels[k]));
-  out.push_back("!  Background Parameters:");
-  out.push_back("!       TOF        Background   Flag ");
-  for (int32_t i = 0; i < nbac; ++i)
-    out.push_back(Line("(2f14.4,i6)", tables.Bgr_Points[static_cast<std::size_t>(2 * i)], Vector_Value(v, 6 + i),
-                       Vector_Code(v, 6 + i)));
-  out.push_back("!  Reflection Parameters:");
-  out.push_back("!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    Shift-eta   Flags");
-  for (int32_t k = 0; k < npeak; ++k) {
-    const int32_t at = nbac + 6 + 6 * k;
-    out.push_back(Line("(6f14.4,2x,6i2)", Vector_Value(v, at), Vector_Value(v, at + 1), Vector_Value(v, at + 2),
-                       Vector_Value(v, at + 3), Vector_Value(v, at + 4), Vector_Value(v, at + 5), Vector_Code(v, at),
-                       Vector_Code(v, at + 1), Vector_Code(v, at + 2), Vector_Code(v, at + 3), Vector_Code(v, at + 4),
-                       Vector_Code(v, at + 5)));
-  }
-  out.push_back(Line("(a,e14.6)", "!  Chi2 = ", chi2));
-  return Write_Lines(written, out, message);
+  const std::string d2tof = Line("(f14.6,a)", fit.D2TOF_Coeff, "  <=  d to T.O.F. coefficient");
+  return Write_Lines(written, Peak_File_Lines(TOF_Layout, fit, tables, title, d2tof, chi2), message);
 }
 
 bool Write_CW_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
                         const std::string& title, float chi2, std::string& written, std::string& message) {
-  const orvl::LSQ_Parameter_Vector_Type& v = fit.Fit_Vector;
   const int32_t nbac = std::clamp(fit.Nbac, 0, Max_Bgr_Points);
   const float f = nbac >= 1 && tables.Bgr_Points[static_cast<std::size_t>(2 * (nbac - 1))] > 180.0f ? 1.0f : 10.0f;
   const double ends[2] = {std::trunc(static_cast<double>(fit.Fit_X_Init * f)),
@@ -246,30 +288,10 @@ bool Write_CW_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& table
       written.clear();
       return false;
     }
-  const std::string base = Base_Name(file_name);
-  written = base + "-" + Line("(i4.4)", static_cast<int32_t>(ends[0])) + "-" +
+  written = Base_Name(file_name) + "-" + Line("(i4.4)", static_cast<int32_t>(ends[0])) + "-" +
             Line("(i4.4)", static_cast<int32_t>(ends[1])) + ".pik";
-  const int32_t npeak = std::clamp((v.count - 9 - nbac) / 4, 0, (orvl::LSQ_Capacity - nbac - 9) / 4);
-  std::vector<std::string> out{orvl::Trim_Text(title), CW_Header, Settings_Line("(2f10.4,13i6)", fit, npeak),
-                               Line("(2f12.6,a)", fit.CW_Lambda1, fit.CW_Lambda2, "  <=  Lambda1 & Lambda2"),
-                               "!  Global Profile Parameters:"};
-  for (int32_t k = 0; k < 9; ++k)
-    out.push_back(Line("(f14.6,4x,i2,5x,a)", Vector_Value(v, k), Vector_Code(v, k), CW_Global_Labels[k]));
-  out.push_back("!  Background Parameters:");
-  out.push_back("!     2Theta        Background   Flag ");
-  for (int32_t i = 0; i < nbac; ++i)
-    out.push_back(Line("(2f14.4,i6)", tables.Bgr_Points[static_cast<std::size_t>(2 * i)], Vector_Value(v, 9 + i),
-                       Vector_Code(v, 9 + i)));
-  out.push_back("!  Reflection Parameters:");
-  out.push_back("!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags ");
-  for (int32_t k = 0; k < npeak; ++k) {
-    const int32_t at = nbac + 9 + 4 * k;
-    out.push_back(Line("(f14.6,f14.3,2f14.6,4i3)", Vector_Value(v, at), Vector_Value(v, at + 1),
-                       Vector_Value(v, at + 2), Vector_Value(v, at + 3), Vector_Code(v, at), Vector_Code(v, at + 1),
-                       Vector_Code(v, at + 2), Vector_Code(v, at + 3)));
-  }
-  out.push_back(Line("(a,f14.6)", "!  Chi2 = ", chi2));
-  return Write_Lines(written, out, message);
+  const std::string waves = Line("(2f12.6,a)", fit.CW_Lambda1, fit.CW_Lambda2, "  <=  Lambda1 & Lambda2");
+  return Write_Lines(written, Peak_File_Lines(CW_Layout, fit, tables, title, waves, chi2), message);
 }
 
 }  // namespace zv
