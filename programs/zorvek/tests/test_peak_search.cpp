@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "library/patterns/diffraction_patterns.hpp"
+#include "kit/windows.hpp"
+#include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
@@ -284,6 +286,36 @@ TEST_F(Peak_Search, FindsTheReflectionsOfCalciteThatPymatgenLists) {
   }
   EXPECT_EQ(clear, 20);
   for (float x : r.positions) EXPECT_LE(Nearest(reflections, x), 2.0f * s.pat.step) << "peak at " << x;
+}
+
+TEST_F(Peak_Search, DetectionKeepsNoTwoPeaksWithinThreeStepsAndTakesTheDialogsValues) {
+  zv::Zorvek_Type z;
+  // Dialog 148 with a Cu doublet type: its wavelengths go to the fit.
+  zv_test::Start(z, {"radio 1021", "button 1", "button 1"});
+  z.Store.N_Profiles = 1;
+  zv::Slot_Pattern(z.Store, 1) = Read_Synthetic("peak_search_type1.xy").pat;
+  // A step of 2.2 makes the spacing 6.6: of the peaks at 24, 28.5, 33, 38, 43, 47, 47.25,
+  // 53, 58, 64, 70 and 76, those at 24, 33, 43, 53, 64 and 76 stay.
+  zv::Slot_Pattern(z.Store, 1).step = 2.2f;
+  z.Limits.XminPlot = 20.0f;
+  z.Limits.XmaxPlot = 80.0f;
+  bool failed = true;
+  std::string message;
+  zv::Auto_Peak_Detection(z, failed, message);
+  ASSERT_FALSE(failed) << message;
+  EXPECT_EQ(z.Search.Peak_Type, 2);
+  EXPECT_FLOAT_EQ(z.Fit.CW_Lambda2, 1.54439f);
+  EXPECT_FLOAT_EQ(z.Fit.CW_Ka_Ratio, 0.5f);
+  const std::vector<float> want{24, 33, 43, 53, 64, 76};
+  ASSERT_EQ(z.Tables.N_Peaks, 6);
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(z.Tables.Peaks[3 * i], want[i], 0.05f);
+  // The satellite detection copies every peak found, without the spacing.
+  zv::Slot_Pattern(z.Store, 1).ycalc.assign(zv::Slot_Pattern(z.Store, 1).y.size(), 0.0f);
+  zv::Slot_Pattern(z.Store, 1).bgr.assign(zv::Slot_Pattern(z.Store, 1).y.size(), 0.0f);
+  zv::Auto_Satellite_Detection(z, failed, message);
+  ASSERT_FALSE(failed) << message;
+  EXPECT_GE(z.Tables.N_Peaks, 11);
+  kit::Close_Kit();
 }
 
 }  // namespace
