@@ -108,4 +108,33 @@ TEST(Buffer_File, NamesOfTheFolderThatMatchThePatterns) {
   kit::Close_Kit();
 }
 
+// Outside inputs: the CIF files of a folder of Debian's libavogadro-data in a buffer file made
+// by the dialog, which the real builder reads as its list of phases.
+TEST(Buffer_File, OutsideCifFilesBecomeThePhasesOfTheBuilder) {
+  const fs::path folder = "/usr/share/avogadro2/crystals/carbonates";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no " << folder;
+  std::size_t cifs = 0;
+  for (const auto& e : fs::directory_iterator(folder)) cifs += e.path().extension() == ".cif";
+  ASSERT_GT(cifs, 0u);
+  kb_test::Sandbox box("outside");
+  kb::Kestbar_Type kb;
+  kb_test::Start(kb, {"button 1118", "folder " + folder.string(), "answer ok", "field 1119 *.cif",
+                      "field 1120 carbonates.buf", "button 1126", "answer ok", "button 1127"});
+  kb::Toolbar_Command(kb, kb::Cmd_Buffer_File);
+  kit::Close_Kit();
+  const Words lines = Read_Lines("carbonates.buf");
+  ASSERT_EQ(lines.size(), cifs);
+  for (const std::string& l : lines) EXPECT_EQ(fs::path(l).parent_path(), folder) << l;
+  kb::Builder_Form_Type form;
+  form.phase_source = "carbonates.buf";
+  form.patterns[0] = {"carbonates.dat", "", 0, 0, 1, 1};
+  ASSERT_TRUE(kb::Write_Builder_Input(form));
+  box.File("carbonates.dat", {""});
+  ASSERT_EQ(std::system((std::string("'") + TERVALN_EXE + "' -file carbonates.tvpcr < /dev/null > tervaln.screen 2>&1").c_str()),
+            0);
+  std::size_t phases = 0;
+  for (const std::string& l : Read_Lines("carbonates.pcr")) phases += l.find("Data for PHASE number") != std::string::npos;
+  EXPECT_EQ(phases, cifs);
+}
+
 }  // namespace

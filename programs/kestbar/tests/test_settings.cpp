@@ -156,4 +156,19 @@ TEST(Toolbar_Settings, DialogPacksTheToolsAndSaves) {
   kit::Close_Kit();
 }
 
+TEST(Toolbar_Settings, AFileThatCannotBeWrittenIsSaid) {
+  kb_test::Sandbox box("unwritable");
+  // HOME is a file: the folder .kst cannot be made in it.
+  const std::string home = box.File("not_a_folder");
+  ::setenv("HOME", home.c_str(), 1);
+  kb::Kestbar_Type kb;
+  kb_test::Start(kb, {"answer ok"});
+  kb::Write_Toolbar_Settings(kb, "dialog_box");
+  const std::vector<std::string> boxes = kb_test::Recorded_With("box exclamation|Error Message|");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(home + "/.kst/qtk.set"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(kb_test::Recorded_With("box information").empty());
+  kit::Close_Kit();
+}
+
 }  // namespace
