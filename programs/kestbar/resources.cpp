@@ -202,26 +202,33 @@ kit::Dialog_Resource Script_Resource() {
 }
 
 kit::Dialog_Resource Builder_Resource() {
-  kit::Dialog_Resource d{Builder_Dialog_Id, "Program Tervaln", 900, 640, {}};
-  d.Fields = {Field(1006, Field_Kind::Group_Box, "Dialog for running the program Tervaln"),
-              Field(Builder_Source, Field_Kind::Text, "Buffer File (or single CIF, PCR, QKD, RES file)"),
-              Button(Builder_Source_Browse, "Browse"),
-              Button(Builder_Edit_Buffer, "Edit Buffer File"),
-              Radio(Builder_Include_Path, "Include Path", 1),
-              Radio(Builder_No_Path, "No Path", 1),
-              Button(Builder_Edit_Pcr, "Edit Final PCR File")};
+  using kit::Inside;
+  using kit::Placed;
+  kit::Dialog_Resource d{Builder_Dialog_Id, "Program Tervaln", 900, 560, {}};
+  // The phase source in its frame, then a frame of two rows for each pattern.
+  d.Fields = {Placed(Field(1006, Field_Kind::Group_Box, "Dialog for running the program Tervaln"), 1, 1),
+              Inside(1006, Placed(Field(Builder_Source, Field_Kind::Text,
+                                        "Buffer File (or single CIF, PCR, QKD, RES file)"), 1, 1, 1, 3)),
+              Inside(1006, Placed(Button(Builder_Source_Browse, "Browse"), 1, 4)),
+              Inside(1006, Placed(Button(Builder_Edit_Buffer, "Edit Buffer File"), 1, 5)),
+              Inside(1006, Placed(Radio(Builder_Include_Path, "Include Path", 1), 2, 2)),
+              Inside(1006, Placed(Radio(Builder_No_Path, "No Path", 1), 2, 3)),
+              Inside(1006, Placed(Button(Builder_Edit_Pcr, "Edit Final PCR File"), 2, 5))};
   for (std::size_t p = 0; p < 5; ++p) {
     const Builder_Row_Ids& id = Builder_Row[p];
     const std::string n = std::to_string(p + 1);
     const int32_t group = 10 + 2 * static_cast<int32_t>(p);
+    const int32_t frame = 1200 + static_cast<int32_t>(p);
+    d.Fields.push_back(Placed(Field(frame, Field_Kind::Group_Box, "Pattern #" + n), 2 + static_cast<int32_t>(p), 1));
     for (const kit::Field_Resource& f :
-         {Field(id.Data, Field_Kind::Text, "Pattern file #" + n + ":"), Button(id.Data_Browse, "Browse"),
-          Field(id.Irf, Field_Kind::Text, "IRF file #" + n + ":"), Button(id.Irf_Browse, "Browse"),
-          Radio(id.X_Rays, "X-rays", group), Radio(id.X_Rays + 1, "Neutrons CW", group),
-          Radio(id.X_Rays + 2, "Neutrons TOF", group), Radio(id.Profile, "Profile", group + 1),
-          Radio(id.Profile + 1, "Int. Intensities", group + 1), Spin(id.Irf_Type, "IRF-type", -10, 10),
-          Spin(id.Instrument, "Instrm.", -10, 20)})
-      d.Fields.push_back(f);
+         {Placed(Field(id.Data, Field_Kind::Text, "Pattern file #" + n + ":"), 1, 1), Placed(Button(id.Data_Browse, "Browse"), 1, 2),
+          Placed(Radio(id.X_Rays, "X-rays", group), 1, 3), Placed(Radio(id.X_Rays + 1, "Neutrons CW", group), 1, 4),
+          Placed(Radio(id.X_Rays + 2, "Neutrons TOF", group), 1, 5), Placed(Spin(id.Irf_Type, "IRF-type", -10, 10), 1, 6),
+          Placed(Field(id.Irf, Field_Kind::Text, "IRF file #" + n + ":"), 2, 1), Placed(Button(id.Irf_Browse, "Browse"), 2, 2),
+          Placed(Radio(id.Profile, "Profile", group + 1), 2, 3),
+          Placed(Radio(id.Profile + 1, "Int. Intensities", group + 1), 2, 4),
+          Placed(Spin(id.Instrument, "Instrm.", -10, 20), 2, 6)})
+      d.Fields.push_back(Inside(frame, f));
   }
   for (const kit::Field_Resource& f :
        {Button(kit::Id_Ok, "Run Tervaln"), Button(kit::Id_Cancel, "Cancel / Exit"), Button(Builder_Save, "Save File TVPCR")})
@@ -241,32 +248,38 @@ kit::Dialog_Resource Buffer_Resource() {
 }
 
 kit::Dialog_Resource Settings_Resource() {
-  kit::Dialog_Resource d{Settings_Dialog_Id, "Settings for Kestrane Suite Toolbar", 760, 700, {}};
-  d.Fields = {Field(1002, Field_Kind::Group_Box, "General Programs"),
-              Field(Set_Editor, Field_Kind::Text, "Editor:"), Button(1040, "Browse"),
-              Field(Set_Browser, Field_Kind::Text, "Browser:"), Button(1041, "Browse"),
-              Field(Set_Pdf_Viewer, Field_Kind::Text, "PDF Viewer:"), Button(1042, "Browse"),
-              Field(Set_Ps_Viewer, Field_Kind::Text, "PS Viewer:"), Button(1043, "Browse"),
-              Field(Set_Vesta, Field_Kind::Text, "VESTA"), Button(1054, "Browse"),
-              Field(Set_Dysnomia, Field_Kind::Text, "Dysnomia"), Button(1038, "Browse"),
-              Field(1004, Field_Kind::Group_Box, "External Programs")};
-  for (std::size_t k = 0; k < 3; ++k) {
-    d.Fields.push_back(Field(Set_Tool_Command[k], Field_Kind::Text, "Program " + std::to_string(k + 1) + ":"));
-    d.Fields.push_back(Button(Set_Tool_Browse[k], "Browse"));
-    d.Fields.push_back(Field(Set_Tool_Label[k], Field_Kind::Text, "Label Program:"));
+  using kit::Inside;
+  using kit::Placed;
+  kit::Dialog_Resource d{Settings_Dialog_Id, "Settings for Kestrane Suite Toolbar", 760, 640, {}};
+  d.Fields = {Placed(Field(1002, Field_Kind::Group_Box, "General Programs"), 1, 1, 1, 2)};
+  const std::pair<int32_t, const char*> general[] = {{Set_Editor, "Editor:"},          {Set_Browser, "Browser:"},
+                                                     {Set_Pdf_Viewer, "PDF Viewer:"},  {Set_Ps_Viewer, "PS Viewer:"},
+                                                     {Set_Vesta, "VESTA"},             {Set_Dysnomia, "Dysnomia"}};
+  const int32_t browse[] = {1040, 1041, 1042, 1043, 1054, 1038};
+  for (int32_t k = 0; k < 6; ++k) {
+    d.Fields.push_back(Inside(1002, Placed(Field(general[k].first, Field_Kind::Text, general[k].second), k + 1, 1)));
+    d.Fields.push_back(Inside(1002, Placed(Button(browse[k], "Browse"), k + 1, 2)));
   }
-  for (const kit::Field_Resource& f :
-       {Field(Set_Prefix, Field_Kind::Text, "Prefix for console programs"),
-        Field(Set_On_Top, Field_Kind::Check, "Toolbar always on TOP"),
-        Field(1006, Field_Kind::Group_Box,
-              "Kestrane Suite Programs: control the automatic run of a program after running Kestrane"),
-        Field(Set_Fourier, Field_Kind::Check, "Run automatically Fourier"),
-        Field(Set_Z2006, Field_Kind::Check, "Run automatically Zorvek-2006"),
-        Field(Set_Win, Field_Kind::Check, "Run automatically Zorvek"),
-        Field(Set_Vtl, Field_Kind::Check, "Run automatically Vantorel"),
-        Field(Set_Vesta_Run, Field_Kind::Check, "Run automatically VESTA"),
-        Field(Set_Ks2k, Field_Kind::Check, "Run Kestrane Console (ks2k) intead of wks2k"), Button(kit::Id_Ok, "OK"),
-        Button(kit::Id_Cancel, "Cancel"), Button(Set_Save, "Save settings")})
+  d.Fields.push_back(Placed(Field(1004, Field_Kind::Group_Box, "External Programs"), 2, 1, 1, 2));
+  for (int32_t k = 0; k < 3; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    d.Fields.push_back(Inside(1004, Placed(Field(Set_Tool_Command[i], Field_Kind::Text,
+                                                 "Program " + std::to_string(k + 1) + ":"), k + 1, 1)));
+    d.Fields.push_back(Inside(1004, Placed(Button(Set_Tool_Browse[i], "Browse"), k + 1, 2)));
+    d.Fields.push_back(Inside(1004, Placed(Field(Set_Tool_Label[i], Field_Kind::Text, "Label Program:"), k + 1, 3)));
+  }
+  d.Fields.push_back(Placed(Field(Set_Prefix, Field_Kind::Text, "Prefix for console programs"), 3, 1));
+  d.Fields.push_back(Placed(Field(Set_On_Top, Field_Kind::Check, "Toolbar always on TOP"), 3, 2));
+  d.Fields.push_back(Placed(Field(1006, Field_Kind::Group_Box,
+                                  "Kestrane Suite Programs: control the automatic run of a program after running Kestrane"),
+                            4, 1, 1, 2));
+  const std::pair<int32_t, const char*> checks[] = {
+      {Set_Fourier, "Run automatically Fourier"},    {Set_Z2006, "Run automatically Zorvek-2006"},
+      {Set_Win, "Run automatically Zorvek"},         {Set_Vtl, "Run automatically Vantorel"},
+      {Set_Vesta_Run, "Run automatically VESTA"},    {Set_Ks2k, "Run Kestrane Console (ks2k) intead of wks2k"}};
+  for (int32_t k = 0; k < 6; ++k)
+    d.Fields.push_back(Inside(1006, Placed(Field(checks[k].first, Field_Kind::Check, checks[k].second), k / 2 + 1, k % 2 + 1)));
+  for (const kit::Field_Resource& f : {Button(kit::Id_Ok, "OK"), Button(kit::Id_Cancel, "Cancel"), Button(Set_Save, "Save settings")})
     d.Fields.push_back(f);
   return d;
 }

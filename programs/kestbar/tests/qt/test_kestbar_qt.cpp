@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
 #include "kit/system.hpp"
@@ -38,6 +39,15 @@ TEST(Kestbar_Qt, TheToolbarNamesTheCurrentFile) {
   fs::create_directories(SCREENSHOTS_DIR);
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, std::string(SCREENSHOTS_DIR) + "/kestbar_toolbar.png"))
       << kit::Kit_Error_Text();
+  // The builder's and the settings' dialogs as the user sees them.
+  for (const auto& [dialog, name] : {std::pair{kb::Builder_Dialog_Id, "kestbar_builder.png"},
+                                     std::pair{kb::Settings_Dialog_Id, "kestbar_settings.png"}}) {
+    ASSERT_TRUE(kit::Load_Dialog(dialog));
+    kit::Show_Dialog(dialog, kit::Show_Mode::Semi_Modeless);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    EXPECT_TRUE(kit::Save_Screenshot(dialog, std::string(SCREENSHOTS_DIR) + "/" + name)) << kit::Kit_Error_Text();
+    kit::Unload_Dialog(dialog);
+  }
   kit::Close_Kit();
   QApplication::processEvents();
   fs::remove_all(dir);
