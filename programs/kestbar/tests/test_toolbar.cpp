@@ -113,4 +113,14 @@ TEST(Toolbar_Program, MessageLoopEditorWindowsAndLeaving) {
   kit::Close_Kit();
 }
 
+TEST(Toolbar_Program, AboutBox) {
+  kb_test::Sandbox box("about");
+  kb::Kestbar_Type kb;
+  kb_test::Start(kb, {"button 1"});
+  kb::Toolbar_Command(kb, kb::Cmd_About);
+  EXPECT_TRUE(kb_test::Recorded("dialog 102 shown modal"));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  kit::Close_Kit();
+}
+
 }  // namespace
