@@ -18,6 +18,10 @@ constexpr const char* Data_Extensions[] = {".dat", ".xys", ".uxd", ".udf", ".csv
 
 std::string Code(const Kestbar_Type& kb) { return orvl::Trim_Text(kb.Current_File.code); }
 
+/// A job code of a control file whose patterns need no data file: the simulations, whose
+/// codes have an absolute value of 2 and more.
+bool Job_Without_Data_File(int32_t job) { return job >= 2 || job <= -2; }
+
 bool Windowed_Build(const std::string& program) {
   const std::string p = orvl::Strip_Text(program);
   return !p.empty() && (p[0] == 'w' || p[0] == 'W');
@@ -56,7 +60,7 @@ bool Control_File_Names_Data(const std::string& pcr) {
     std::string next;
     if (!std::getline(in, next)) return false;
     int32_t job = 0;
-    if (orvl::List_Read(next, job) == 0 && (job > 1 || job < -1)) return true;
+    if (orvl::List_Read(next, job) == 0 && Job_Without_Data_File(job)) return true;
   }
   return false;
 }
