@@ -72,8 +72,10 @@ class Sandbox {
   /// `before` (shell lines run first: a sleep, an exit status).
   void Stub(const std::string& name, const std::string& before = "") const {
     const fs::path exe = path_ / "bin" / name;
-    std::ofstream(exe) << "#!/bin/sh\n" << before << "\n{ printf '%s|%s' \"$(basename \"$0\")\" \"$(pwd)\"; for a in \"$@\"; do "
-                          "printf '|%s' \"$a\"; done; echo; } >> '"
+    // The line is made first and written with one write, so that programs started together
+    // do not mix their lines.
+    std::ofstream(exe) << "#!/bin/sh\n" << before << "\nline=$(printf '%s|%s' \"$(basename \"$0\")\" \"$(pwd)\"; for a in \"$@\"; "
+                          "do printf '|%s' \"$a\"; done)\nprintf '%s\\n' \"$line\" >> '"
                        << log().string() << "'\n";
     fs::permissions(exe, fs::perms::owner_all);
   }
