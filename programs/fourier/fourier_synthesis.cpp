@@ -137,7 +137,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   const std::size_t m1 = n0 / 2 + 1, points = n0 * n1 * n2;
   const bool direct = Free_Of_Aliasing(job, n);
   std::vector<std::complex<float>> h(m1 * n1 * n2), t(direct ? 0 : points);
-  const auto set = [&](const std::array<int32_t, 3>& g, std::complex<float> v) {
+  const auto set = [&](const std::array<int32_t, 3>& g, std::complex<float> v) __attribute__((always_inline)) {
     const std::size_t p0 = static_cast<std::size_t>(g[0]) & mask[0], p1 = static_cast<std::size_t>(g[1]) & mask[1],
                       p2 = static_cast<std::size_t>(g[2]) & mask[2];
     if (!direct) {
@@ -200,7 +200,8 @@ void Calc_Fourier_Map(Fourier_Job& job) {
                   std::to_string(n[2]) + " grid failed");
     return;
   }
-  for (float& v : job.rho.Values) v = job.scale * (0.5f * v + c0);
+  const float scale = job.scale;
+  for (float& v : job.rho.Values) v = scale * (0.5f * v + c0);
   Statistics(job);
 }
 
