@@ -6,12 +6,14 @@
 // written with all bits set) and blank-padded texts; with a writer and a
 // reader of field sequences for the record layouts built of them.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,35 @@ inline void Put_Double(std::ostream& out, double v) {
   char b[8];
   for (int k = 0; k < 8; ++k) b[k] = static_cast<char>((u >> (8 * k)) & 0xFF);
   out.write(b, 8);
+}
+
+/// Reals one after another as Put_Float writes each, gathered into blocks of 64 KB
+/// that go to the stream whole: a write a value costs far more than the value.
+inline void Put_Floats(std::ostream& out, std::span<const float> v) {
+  constexpr std::size_t Block = 16384;
+  char b[4 * Block];
+  for (std::size_t first = 0; first < v.size(); first += Block) {
+    const std::size_t n = std::min(Block, v.size() - first);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto u = std::bit_cast<uint32_t>(v[first + i]);
+      for (std::size_t k = 0; k < 4; ++k) b[4 * i + k] = static_cast<char>((u >> (8 * k)) & 0xFF);
+    }
+    out.write(b, static_cast<std::streamsize>(4 * n));
+  }
+}
+
+/// Double reals one after another as Put_Double writes each, in blocks as Put_Floats.
+inline void Put_Doubles(std::ostream& out, std::span<const double> v) {
+  constexpr std::size_t Block = 8192;
+  char b[8 * Block];
+  for (std::size_t first = 0; first < v.size(); first += Block) {
+    const std::size_t n = std::min(Block, v.size() - first);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto u = std::bit_cast<uint64_t>(v[first + i]);
+      for (std::size_t k = 0; k < 8; ++k) b[8 * i + k] = static_cast<char>((u >> (8 * k)) & 0xFF);
+    }
+    out.write(b, static_cast<std::streamsize>(8 * n));
+  }
 }
 
 /// A logical as a 4-byte word: -1 (all bits set) for true, 0 for false.
@@ -96,6 +127,8 @@ class Field_Writer {
   void Reals(const std::array<float, N>& v) {
     for (float x : v) Real(x);
   }
+  /// Many reals, written in blocks.
+  void Reals(std::span<const float> v) { Put_Floats(out_, v); }
   template <std::size_t N>
   void Ints(const std::array<int32_t, N>& v) {
     for (int32_t x : v) Int(x);
