@@ -159,7 +159,8 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
   for (;;) {
     while (at < line.size() && line[at] == ' ') ++at;
     if (at == line.size()) return;
-    const std::size_t end = std::min(line.find(' ', at), line.size());
+    std::size_t end = at;
+    while (end < line.size() && line[end] != ' ') ++end;
     const std::string_view word = line.substr(at, end - at);
     at = end;
     Scanned_Number x;

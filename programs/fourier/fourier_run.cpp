@@ -82,7 +82,10 @@ void Close(int32_t& unit) {
 void Write_Library_Files(Fourier_Job& job) {
   if (orvl::Trim_Text(job.code).empty()) return;
   if (job.rho.Size() > 0) {
-    orvl::Grid_3D_Type<float> g(job.rho.Extent[0], job.rho.Extent[1], job.rho.Extent[2]);
+    orvl::Grid_3D_Type<float> g;
+    g.Nx = job.rho.Extent[0];
+    g.Ny = job.rho.Extent[1];
+    g.Nz = job.rho.Extent[2];
     g.Values = std::move(job.rho.Values);
     orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1], job.z_range[0],
                          job.z_range[1], job.code);
