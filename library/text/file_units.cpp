@@ -321,10 +321,16 @@ std::string Unit_File_Name(int unit) {
 
 int Unit_Of_File(const std::string& path) {
   namespace fs = std::filesystem;
+  // The path is made canonical only when some unit has a file to compare it with.
   std::error_code ec;
-  fs::path want = fs::weakly_canonical(path, ec);
+  fs::path want;
+  bool made = false;
   for (const auto& [unit, s] : Units()) {
     if (s.path.empty() || !s.owns) continue;
+    if (!made) {
+      want = fs::weakly_canonical(path, ec);
+      made = true;
+    }
     std::error_code ec2;
     if (fs::weakly_canonical(s.path, ec2) == want) return unit;
   }
