@@ -24,8 +24,6 @@
 
 #include <omp.h>
 
-#include "library/math/parallel_team.hpp"
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -1186,21 +1184,13 @@ constexpr std::size_t Long_Line_Values_Per_Thread = std::size_t{1} << 13;
 // The same for the lines and planes of arrays of several dimensions.
 constexpr std::size_t Grid_Values_Per_Thread = std::size_t{1} << 12;
 
-// Time, in nanoseconds of one thread, that a transform spends on one value in a
-// pass along one dimension (about 2 ns over grids of 64^3 to 128^3 values): the
-// measure by which a region takes no more threads than its work pays for
-// (orvl::Team_For_Work), so that the transforms of small and middling arrays run
-// on the calling thread, where no other thread waits for them.
-constexpr double Pass_Value_Ns = 2.0;
-
 // The number of threads for `tasks` tasks on `values` values in all, each
-// thread to have `per_thread` of them at least, and no more than the work
-// pays for: one inside a parallel region or for small data.
+// thread to have `per_thread` of them at least: one inside a parallel region
+// or for small data.
 int Thread_Count(std::size_t tasks, std::size_t values, std::size_t per_thread) {
   if (tasks < 2 || omp_in_parallel()) return 1;
-  const auto paid = static_cast<std::size_t>(
-      orvl::Team_For_Work(static_cast<double>(values) * Pass_Value_Ns, omp_get_max_threads()));
-  const std::size_t wanted = std::min({paid, tasks, values / per_thread});
+  const std::size_t wanted =
+      std::min({static_cast<std::size_t>(omp_get_max_threads()), tasks, values / per_thread});
   return static_cast<int>(std::max<std::size_t>(wanted, 1));
 }
 
@@ -2317,7 +2307,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   // values). The width of the chunks does not change the results
   // (Column_Chunks).
   const std::size_t chunk = Strided_Chunk(plan, stride, ntot, Lines_Per_Batch_Uncached);
-  const bool shared = Thread_Count(blocks * stride, ntot, least_values) > 1;
+  const bool shared = omp_get_max_threads() > 1 && !omp_in_parallel() && ntot >= 2 * least_values;
   const std::size_t most = shared && blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks
                                ? Few_Tasks_Chunk(chunk, blocks * stride)
                                : Lines_Per_Batch_Uncached;

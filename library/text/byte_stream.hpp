@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "library/text/fixed_text.hpp"
 
@@ -37,34 +38,24 @@ inline void Put_Double(std::ostream& out, double v) {
   out.write(b, 8);
 }
 
-/// Reals one after another as Put_Float writes each, gathered into blocks of 64 KB
-/// that go to the stream whole: a write a value costs far more than the value.
-inline void Put_Floats(std::ostream& out, std::span<const float> v) {
-  constexpr std::size_t Block = 16384;
-  char b[4 * Block];
+/// Reals one after another as Put_Float or Put_Double writes each, gathered into blocks of
+/// 64 KB that go to the stream whole: a write a value costs far more than the value.
+template <class Real>
+inline void Put_Reals(std::ostream& out, std::span<const Real> v) {
+  using Word = std::conditional_t<sizeof(Real) == 4, uint32_t, uint64_t>;
+  constexpr std::size_t Bytes = sizeof(Real), Block = 65536 / Bytes;
+  char b[Bytes * Block];
   for (std::size_t first = 0; first < v.size(); first += Block) {
     const std::size_t n = std::min(Block, v.size() - first);
     for (std::size_t i = 0; i < n; ++i) {
-      const auto u = std::bit_cast<uint32_t>(v[first + i]);
-      for (std::size_t k = 0; k < 4; ++k) b[4 * i + k] = static_cast<char>((u >> (8 * k)) & 0xFF);
+      const auto u = std::bit_cast<Word>(v[first + i]);
+      for (std::size_t k = 0; k < Bytes; ++k) b[Bytes * i + k] = static_cast<char>((u >> (8 * k)) & 0xFF);
     }
-    out.write(b, static_cast<std::streamsize>(4 * n));
+    out.write(b, static_cast<std::streamsize>(Bytes * n));
   }
 }
-
-/// Double reals one after another as Put_Double writes each, in blocks as Put_Floats.
-inline void Put_Doubles(std::ostream& out, std::span<const double> v) {
-  constexpr std::size_t Block = 8192;
-  char b[8 * Block];
-  for (std::size_t first = 0; first < v.size(); first += Block) {
-    const std::size_t n = std::min(Block, v.size() - first);
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto u = std::bit_cast<uint64_t>(v[first + i]);
-      for (std::size_t k = 0; k < 8; ++k) b[8 * i + k] = static_cast<char>((u >> (8 * k)) & 0xFF);
-    }
-    out.write(b, static_cast<std::streamsize>(8 * n));
-  }
-}
+inline void Put_Floats(std::ostream& out, std::span<const float> v) { Put_Reals(out, v); }
+inline void Put_Doubles(std::ostream& out, std::span<const double> v) { Put_Reals(out, v); }
 
 /// A logical as a 4-byte word: -1 (all bits set) for true, 0 for false.
 inline void Put_Logical(std::ostream& out, bool v) { Put_Int32(out, v ? -1 : 0); }

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/numerics/fft.hpp"
 #include "library/text/file_units.hpp"
@@ -55,6 +58,19 @@ void Statistics(Fourier_Job& job) {
 namespace {
 
 bool Power_Of_Two(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+/// The threads of the OpenMP regions of the calling thread set for the guard's lifetime,
+/// and the count found on entry restored on every path out.
+class Thread_Limit {
+ public:
+  explicit Thread_Limit(int threads) : saved_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+  ~Thread_Limit() { omp_set_num_threads(saved_); }
+  Thread_Limit(const Thread_Limit&) = delete;
+  Thread_Limit& operator=(const Thread_Limit&) = delete;
+
+ private:
+  int saved_;
+};
 
 /// The operators of the general position whose coefficient a reflection keeps: one that
 /// a later operator of the same rotation, or of its negative, follows sets the element
@@ -193,7 +209,13 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   }
   job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
   int32_t status = 0;
-  orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
+  {
+    // The transform takes no more threads than its work pays for, at about 2 ns a value
+    // in each of its three passes: a map of a few million points is made on the calling
+    // thread, where no other waits for it.
+    const Thread_Limit limit(orvl::Team_For_Work(6.0 * static_cast<double>(points), omp_get_max_threads()));
+    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
+  }
   if (status != 0) {
     job.rho = orvl::Map_Array_Type();
     Fail(job, "The Fourier transform of the " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
