@@ -210,10 +210,10 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
   int32_t status = 0;
   {
-    // The transform takes no more threads than its work pays for, at about 2 ns a value
-    // in each of its three passes: a map of a few million points is made on the calling
-    // thread, where no other waits for it.
-    const Thread_Limit limit(orvl::Team_For_Work(6.0 * static_cast<double>(points), omp_get_max_threads()));
+    // The transform takes no more threads than its work pays for: each of its passes is a
+    // parallel region of its own, of about 2 ns a value. A map of a few million points is
+    // made on the calling thread, where no other waits for it.
+    const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
     orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
   }
   if (status != 0) {

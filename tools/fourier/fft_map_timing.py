@@ -9,14 +9,16 @@ each. They are written as an instruction file and a reflection file for `fourier
 grid files); then, alternately and `--repeat` times each, cctbx makes its map
 (crystal_gridding, fft_map, real_map_unpadded: the expansion to P 1 and the real
 transform) and `fourier` runs on the files (reading, synthesis, peak search, listing and
-every output file). The medians and their ratio are printed; with OMP_NUM_THREADS unset,
-`fourier` runs on one thread and on all of them.
+every output file). The medians of the wall times and of the processor times (which a
+loaded machine changes less) and their ratios are printed, `fourier` on one thread and
+on all of them.
 
 Run from the project root after a release build:
     /usr/bin/python3 tools/fourier/fft_map_timing.py [--repeat 15] [--program build/release/programs/fourier/fourier]
 """
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import tempfile
@@ -61,19 +63,26 @@ def write_job(folder, grid, xs, fc):
 
 
 def time_cctbx(fc, grid):
-    start = time.perf_counter()
+    """Wall and processor time of one map."""
+    start, cpu = time.perf_counter(), time.process_time()
     cg = maptbx.crystal_gridding(unit_cell=fc.unit_cell(), space_group_info=fc.space_group_info(),
                                  pre_determined_n_real=(grid, grid, grid))
     m = fc.fft_map(crystal_gridding=cg).real_map_unpadded()
     assert m.size() == grid ** 3
-    return time.perf_counter() - start
+    return time.perf_counter() - start, time.process_time() - cpu
+
+
+def children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
 
 
 def time_program(program, folder, name, threads):
+    """Wall and processor time (of all its threads) of one run."""
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), children_cpu()
     subprocess.run([program, name], cwd=folder, env=env, check=True, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    return time.perf_counter() - start, children_cpu() - cpu
 
 
 def main():
@@ -95,11 +104,12 @@ def main():
                 times["cctbx"].append(time_cctbx(fc, grid))
                 times["ours 1"].append(time_program(program, folder, name, 1))
                 times["ours %d" % all_threads].append(time_program(program, folder, name, all_threads))
-            med = {k: statistics.median(v) * 1e3 for k, v in times.items()}
-            print("%d^3, %d reflections: " % (grid, fc.size()) +
-                  ", ".join("%s %.1f ms" % (k, v) for k, v in med.items()) +
-                  "; ours/cctbx %.2f (1 thread), %.2f (%d threads)" %
-                  (med["ours 1"] / med["cctbx"], med["ours %d" % all_threads] / med["cctbx"], all_threads))
+            for what, index in (("wall", 0), ("processor", 1)):
+                med = {k: statistics.median(t[index] for t in v) * 1e3 for k, v in times.items()}
+                print("%d^3, %d reflections, %s time: " % (grid, fc.size(), what) +
+                      ", ".join("%s %.1f ms" % (k, v) for k, v in med.items()) +
+                      "; ours/cctbx %.2f (1 thread), %.2f (%d threads)" %
+                      (med["ours 1"] / med["cctbx"], med["ours %d" % all_threads] / med["cctbx"], all_threads))
 
 
 if __name__ == "__main__":
