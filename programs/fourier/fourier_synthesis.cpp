@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -126,12 +127,13 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     return;
   }
   const std::array<int32_t, 3> n{job.nx, job.ny, job.nz};
-  if (!Power_Of_Two(n[0]) || !Power_Of_Two(n[1]) || !Power_Of_Two(n[2]) || n[0] < 8 || n[1] < 8 || n[2] < 8) {
+  const auto transform_failed = [&] {
     job.rho = orvl::Map_Array_Type();
     Fail(job, "The Fourier transform of the " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
                   std::to_string(n[2]) + " grid failed");
-    return;
-  }
+  };
+  if (!Power_Of_Two(n[0]) || !Power_Of_Two(n[1]) || !Power_Of_Two(n[2]) || n[0] < 8 || n[1] < 8 || n[2] < 8)
+    return transform_failed();
   Set_Synthesis_Frame(job);
   const float volume = job.cell.Dir_Vol;
   for (Fourier_Reflection& r : job.refl) {
@@ -152,7 +154,14 @@ void Calc_Fourier_Map(Fourier_Job& job) {
                     n2 = static_cast<std::size_t>(n[2]);
   const std::size_t m1 = n0 / 2 + 1, points = n0 * n1 * n2;
   const bool direct = Free_Of_Aliasing(job, n);
-  std::vector<std::complex<float>> h(m1 * n1 * n2), t(direct ? 0 : points);
+  std::vector<std::complex<float>> h, t;
+  try {
+    h.resize(m1 * n1 * n2);
+    t.resize(direct ? 0 : points);
+  } catch (const std::bad_alloc&) {
+    Fail(job, "Allocating memory for Re[RHO]");
+    return;
+  }
   const auto set = [&](const std::array<int32_t, 3>& g, std::complex<float> v) __attribute__((always_inline)) {
     const std::size_t p0 = static_cast<std::size_t>(g[0]) & mask[0], p1 = static_cast<std::size_t>(g[1]) & mask[1],
                       p2 = static_cast<std::size_t>(g[2]) & mask[2];
@@ -207,7 +216,13 @@ void Calc_Fourier_Map(Fourier_Job& job) {
       }
     std::vector<std::complex<float>>().swap(t);
   }
-  job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
+  try {
+    job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
+  } catch (const std::bad_alloc&) {
+    job.rho = orvl::Map_Array_Type();
+    Fail(job, "Allocating memory for RHO array");
+    return;
+  }
   int32_t status = 0;
   {
     // The transform takes no more threads than its work pays for: each of its passes is a
@@ -216,12 +231,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
     orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
   }
-  if (status != 0) {
-    job.rho = orvl::Map_Array_Type();
-    Fail(job, "The Fourier transform of the " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
-                  std::to_string(n[2]) + " grid failed");
-    return;
-  }
+  if (status != 0) return transform_failed();
   const float scale = job.scale;
   for (float& v : job.rho.Values) v = scale * (0.5f * v + c0);
   Statistics(job);
