@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library/math/error_state.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace ks {
 
@@ -86,22 +87,11 @@ void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text);
 /// Rethrow_Loop_Error writes it, once, for the lowest failing iteration. So does a stop
 /// that has no messages record at hand (the table bounds checks, the allocation failure of
 /// the work arrays): the run driver writes it (Write_Fatal_Error).
-struct Fatal_Error : std::exception {
-  std::vector<std::string> Lines;
-  int Status = 1;
-  bool Written = true;
+struct Fatal_Error : orvl::Program_Stop {
   Fatal_Error(std::vector<std::string> lines, int status, bool written = true)
-      : Lines(std::move(lines)), Status(status != 0 ? status : 1), Written(written) {
-    for (const std::string& line : Lines) {
-      if (!text_.empty()) text_ += '\n';
-      text_ += line;
-    }
+      : orvl::Program_Stop(std::move(lines), status != 0 ? status : 1) {
+    Written = written;
   }
-  /// The lines, one per line.
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
 };
 
 /// The stop on a fatal error: writes `text` as WRITE_MESSAGE does, closes every unit
