@@ -14,7 +14,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -263,7 +263,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
   Phase_Items_Type& it = d.Items;
   const auto u = static_cast<std::size_t>(j - 1);
   std::vector<orvl::Int_Matrix_3x3> matrices, displacements;
-  if (it.Isy == 1) {
+  if (it.Isy == Symmetry_Input::Operators) {
     std::array<std::int32_t, 3> a{}, bb{}, c{};
     std::array<float, 3> tr{};
     if (!Read_Fields(run, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
@@ -285,7 +285,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
     std::string line;
     if (!Block_Line(run, b, line)) return false;
     if (j == 1) b.generators = orvl::Lower_Case(line.substr(0, 3)) == "gen";
-    if (it.Isy == 2) {
+    if (it.Isy == Symmetry_Input::Magnetic_Group) {
       orvl::Int_Matrix_3x3 m{};
       if (!Shubnikov_Line(run, b, line, r, t, m)) return false;
       matrices.push_back(m);
@@ -348,12 +348,12 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
       return false;
     }
     // A Shubnikov operator line carries its time inversion only.
-    if (it.Isy == 2 && d.DepMat != 0) {
+    if (it.Isy == Symmetry_Input::Magnetic_Group && d.DepMat != 0) {
       Content_Error(run, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase: " +
                              Phase_No(b.phase));
       return false;
     }
-  } else if (it.Isy == -2) {
+  } else if (it.Isy == Symmetry_Input::Basis_Functions) {
     if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
     if (it.N_Bas < 0 || it.N_Bas > NBASIS) {
       Content_Error(run, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
@@ -372,7 +372,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
     return false;
   }
   it.Cen = std::max(it.Cen, 1);
-  if (it.Isy == 2) it.Ireps = 1;
+  if (it.Isy == Symmetry_Input::Magnetic_Group) it.Ireps = 1;
   if (b.basis) {
     std::int32_t before = 0;
     for (std::int32_t p = 1; p < b.phase; ++p) before += std::abs(run.Store.Phase_Data_Set(p).Items.Ireps);
@@ -455,7 +455,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   b.magnetic = Magnetic_Kind(it.Jbt);
   b.displacement = Displacement_Kind(it.Jbt);
   // The counts line of a phase with displacement matrices has no place for basis functions.
-  b.basis = it.Isy == -2 && b.magnetic && !b.displacement;
+  b.basis = it.Isy == Symmetry_Input::Basis_Functions && b.magnetic && !b.displacement;
   d.DepMat = 0;
   const auto centring = Centring_Of(symbol);
   std::int32_t n = static_cast<std::int32_t>(centring.size());
@@ -463,7 +463,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   d.Basis_Functions.clear();
   d.N_Time_Reversal = 0;
   d.Rebuilt_Group = false;
-  if (it.Isy != 0) {
+  if (it.Isy != Symmetry_Input::Symbol) {
     it.N_Symmetry_Lines = 0;
     if (!Read_Counts(run, b)) return;
     if (it.Ireps != 0) {
@@ -488,12 +488,12 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     b.hexagonal = g.Hexagonal_Axes;
   }
   it.Multiplicity_3 = static_cast<std::int32_t>(it.Multiplicity_2 * it.Multiplicity_2);
-  const std::int32_t count = it.Isy == 0 ? std::min<std::int32_t>(it.Nsym, static_cast<std::int32_t>(d.Space_Group.Sym_Ops.size()))
+  const std::int32_t count = it.Isy == Symmetry_Input::Symbol ? std::min<std::int32_t>(it.Nsym, static_cast<std::int32_t>(d.Space_Group.Sym_Ops.size()))
                                          : it.Nsym;
   for (std::int32_t j = 1; j <= count; ++j) {
     orvl::Int_Matrix_3x3 r{};
     orvl::Real_Vector_3 t{};
-    if (it.Isy == 0) {
+    if (it.Isy == Symmetry_Input::Symbol) {
       const orvl::Sym_Op_Type& op = d.Space_Group.Sym_Ops[static_cast<std::size_t>(j - 1)];
       r = op.Rotation;
       t = op.Translation;
@@ -504,9 +504,9 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     } else if (!Read_Operator(run, b, j, r, t)) {
       return;
     }
-    Keep_Operator(run, b, j, r, t, it.Isy == 2);
+    Keep_Operator(run, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
   }
-  if (it.Isy != 0) {
+  if (it.Isy != Symmetry_Input::Symbol) {
     orvl::Clear_Symmetry_Error();
     if (b.magnetic) {
       // The symbol of a magnetic phase serves its reflections; the operators, the magnetic ones.
@@ -532,7 +532,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     }
   }
   it.Nsym = b.kept;
-  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == 0 && it.Mag == 1) Read_Time_Reversal(run, b);
+  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run, b);
 }
 
 }  // namespace ks

@@ -12,7 +12,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 
 namespace ks {

@@ -75,12 +75,12 @@ std::int32_t Largest_Limit_Parameter(Run_Type& run) {
 
 bool Read_Search_Lines(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Cry == 4) {
+  if (r.Cry == Run_Job::Single_Crystal) {
     if (!Read_Fields(run, "fiiffi", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat)) return false;
     if (r.UB_mat != 0)
       for (auto& row : r.UB_matrix)
         if (!Read_Fields(run, "fff", row)) return false;
-  } else if (r.Cry == 3) {
+  } else if (r.Cry == Run_Job::Annealing) {
     run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
     std::int32_t seed = 0;
     if (!Read_Fields(run, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
@@ -92,7 +92,7 @@ bool Read_Search_Lines(Run_Type& run) {
     }
     if (!Read_Fields(run, "iiiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor)) return false;
     if (!Read_Fields(run, "iiiii", r.ISwap, r.Var_Real_Imag)) return false;
-    if (r.Var_Real_Imag != 0 && run.Store.Phase_Data_Set(1).Items.Isy == -2) {
+    if (r.Var_Real_Imag != 0 && run.Store.Phase_Data_Set(1).Items.Isy == Symmetry_Input::Basis_Functions) {
       std::array<std::int32_t, 12> c{};
       if (!Read_Fields(run, "iiiiiiiiiiii", c)) return false;
       for (std::int32_t i = 0; i < std::min(std::abs(r.Var_Real_Imag), 12); ++i)
@@ -101,7 +101,7 @@ bool Read_Search_Lines(Run_Type& run) {
     const std::int32_t ipr = run.Store.Pattern_Data_Set(1).Items.Ipr;
     if (ipr == -1 || ipr == -2) READ_SPR_FILE(run, 1);
     if (run.Read.LINE_READ_STATUS != 0) return false;
-  } else if (r.Cry == 2) {
+  } else if (r.Cry == Run_Job::Montecarlo) {
     run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
     if (!Read_Fields(run, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
   }

@@ -116,8 +116,8 @@ bool Read_Chirality(Run_Type& run, std::int32_t phase) {
     }
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    std::int32_t& irf = run.Store.Phase_Pattern_Data(phase, p).Items.Irf;
-    if (irf == 0) irf = -1;
+    Reflection_List& irf = run.Store.Phase_Pattern_Data(phase, p).Items.Irf;
+    if (irf == Reflection_List::Generated) irf = Reflection_List::Generated_Satellites;
   }
   return true;
 }

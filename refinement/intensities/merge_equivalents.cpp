@@ -18,7 +18,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 namespace {
@@ -230,7 +230,7 @@ bool Open_Listing(Run_Type& run, const std::string& name) {
 }
 
 /// Friedel mates count as equivalent unless the first pattern is an X-ray pattern of Job 0.
-bool Friedel_Choice(Run_Type& run) { return run.Store.Pattern_Data_Set(1).Items.Job != 0; }
+bool Friedel_Choice(Run_Type& run) { return run.Store.Pattern_Data_Set(1).Items.Job != Data_Job::X_Rays; }
 
 /// Steps A.2 and A.3: the records of the Fourier file; false, with the error state set, on a
 /// record that does not read.

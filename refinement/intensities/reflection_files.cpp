@@ -8,13 +8,13 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks::rfact {
 namespace {

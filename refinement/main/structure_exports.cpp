@@ -19,8 +19,8 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/main/structure_exports.hpp"
 
 namespace ks {

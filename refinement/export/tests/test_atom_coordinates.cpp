@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/atom_coordinates.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {

@@ -17,7 +17,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {

@@ -17,13 +17,13 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/dimension_report.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -176,7 +176,7 @@ TEST_F(Export_Test, ShelxFileOfANonCentrosymmetricBodyCentredStructure) {
 TEST_F(Export_Test, ShelxTitleAndWavelength) {
   PbSO4();
   run.Store.RUN_ITEMS.Title = "PbSO4 X-rays";
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 0.7107f;
   const auto lines = Lines_Of(Ins());
   EXPECT_EQ(lines[0], "TITL PbSO4 X-rays");

@@ -206,7 +206,7 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   auto& ph = run.Store.Phase_Data_Set(2);
   ph.Items.Jbt = -1;
   ph.Items.Cen = 2;
-  ph.Items.Isy = -1;
+  ph.Items.Isy = Symmetry_Input::Magnetic_Operators;
   ph.Items.N_Symmetry_Lines = 2;
   ph.Symmetry_Lines[0] = "  SYMM x, -y, z+1/2";
   ph.Symmetry_Lines[1] = "MSYM u, -v, w, 0.0";
@@ -234,7 +234,7 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(reversal.size()), lines.end()),
             reversal);
   // Generators in place of the space-group line (Isy -1 in mode -10), with the centring.
-  ph.Items.Isy = -1;
+  ph.Items.Isy = Symmetry_Input::Magnetic_Operators;
   ph.Items.Cen = 2;
   ph.Space_Group_Symbol = "C 1 2/m 1";
   ph.Items.N_Symmetry_Lines = 2;

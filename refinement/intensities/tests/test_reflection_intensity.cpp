@@ -102,7 +102,7 @@ TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHa
   Phase().Jbt = 10;
   Phase().Ireps = 1;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;  // no flipping ratios in Laue patterns
-  Phase().Isy = 2;                   // nor the combined nuclear and magnetic list
+  Phase().Isy = Symmetry_Input::Magnetic_Group;                   // nor the combined nuclear and magnetic list
   run.Store.ICOD(5, 1) = 0;
   run.Store.IWW(5, 1) = 0;
   run.Store.IHKL(5, 1) = 1;  // the entry's own vector number is not what decides
@@ -178,7 +178,7 @@ TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
   EXPECT_FLOAT_EQ(run.Store.DERIV(6), 8.0f - 3.0f);
   // Basis functions (Isy = -2) choose the other routine.
   Phase().CHIRALITY_SWITCH = 0;
-  Phase().Isy = -2;
+  Phase().Isy = Symmetry_Input::Basis_Functions;
   EXPECT_FLOAT_EQ(Intensity(), 1003.0f);
 }
 
@@ -204,7 +204,7 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
   EXPECT_FLOAT_EQ(Intensity(), 3.0f);
   EXPECT_EQ(Crystal_Calls, 0);
   // Nuclear and magnetic atoms in one list (Isy = 2), per domain without derivatives.
-  Phase().Isy = 2;
+  Phase().Isy = Symmetry_Input::Magnetic_Group;
   Magdom_Record_Type& d = Domains(2);
   d.Population[0] = {0.6f, 0.4f};
   d.Number[0] = {1.0f, 0.0f};

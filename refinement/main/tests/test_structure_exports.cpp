@@ -8,13 +8,13 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/main/structure_exports.hpp"
 
 namespace {

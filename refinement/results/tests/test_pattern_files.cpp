@@ -9,8 +9,8 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -259,7 +259,7 @@ class Pattern_Blocks : public Pattern_Files {
     Points(
         run, n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
     for (int i = 1; i <= n; ++i) run.Store.VAR(i, 1) = float(1000 + i);
-    run.Store.Pattern_Data_Set(1).Items.Uni = uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
     WRITE_PATTERN_BLOCKS(run, 1);
     return Lines_Of(Out());
   }
@@ -424,8 +424,8 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
                {1, 0, 60.5f + 0.2f * std::cos(30.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)},
                {0, 1, 60.5f + 0.2f * std::cos(60.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
-    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     WRITE_PL_FORMAT5(run, 1, 1, 0.0f, 100.0f);
     const auto l2 = File("job.pl2");
     ASSERT_EQ(l2.size(), 1u);
