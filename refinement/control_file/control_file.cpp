@@ -89,7 +89,7 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   std::int32_t n = 0;
   if (orvl::List_Read(Columns(line, 6, 15), n) != orvl::Iostat_OK || n < 1 || n > NPATT) {
     Content_Error(
-        run, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
+        run.Read, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
     return false;
   }
   run.Store.NPATTERNS = n;
@@ -97,7 +97,7 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
   if (!Read_Whole_Line(run, wline)) {
-    Content_Error(run, " The line of pattern weights (W_PAT) is missing after the NPATT line");
+    Content_Error(run.Read, " The line of pattern weights (W_PAT) is missing after the NPATT line");
     return false;
   }
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
@@ -172,7 +172,7 @@ bool Read_Job_Lines(Run_Type& run) {
     }
   }
   if (nph < 0 || nph > NPHT) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
     return false;
   }
   run.Store.NPHASE = nph;
@@ -181,7 +181,7 @@ bool Read_Job_Lines(Run_Type& run) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Set_Neutron_Like(run, k);
     if (std::abs(Pat(run, k).Nsc) > N_SCATTERING) {
-      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
                                              Pat(run, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
       return false;
     }
@@ -225,7 +225,7 @@ bool Read_Data_Files(Run_Type& run) {
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     std::string line;
     if (!Read_Data_Line(run, line)) {
-      Content_Error(run, " Error reading the name of the data file of pattern " + I3(k));
+      Content_Error(run.Read, " Error reading the name of the data file of pattern " + I3(k));
       return false;
     }
     if (run.Messages.SEQ_MODE == 1 && !run.Store.SEQ_MULTI_PATTERN) {
@@ -239,7 +239,7 @@ bool Read_Data_Files(Run_Type& run) {
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     const auto found = Find_File(full);
     if (!found) {
-      Content_Error(run, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run.Read, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     // Keep the name under which the file was found, so that the pattern reader opens it.
@@ -272,12 +272,12 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     if (Pat(run, k).Res == 0) continue;
     std::string line;
     if (!Read_Data_Line(run, line)) {
-      Content_Error(run, " Error reading the name of resolution file of pattern " + I3(k));
+      Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
       return false;
     }
     const auto found = Find_File(line);
     if (!found) {
-      Content_Error(run, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run.Read, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     run.Store.Pattern_Data_Set(k).Resolution_File = *found;
@@ -287,15 +287,15 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     p.BKG_SIGN = p.Nba < 0 ? -1 : 1;
     p.Nba = std::abs(p.Nba);
     if (p.Nba > IBACP) {
-      Content_Error(run, "         Number of backg. points/pattern:" + I4(p.Nba));
-      Add_Message(run, " Maximum Number of backg. points/pattern:" + I4(IBACP));
-      Add_Message(run, " Too many background points ");
+      Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
+      Add_Message(run.Read, " Maximum Number of backg. points/pattern:" + I4(IBACP));
+      Add_Message(run.Read, " Too many background points ");
       return false;
     }
     if (p.Nex > IEXCL || p.Nex < 0) {
-      Content_Error(run, "          Number of excl. regions/pattern: " + I4(p.Nex));
-      Add_Message(run, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
-      Add_Message(run, " Too many excluded regions ");
+      Content_Error(run.Read, "          Number of excl. regions/pattern: " + I4(p.Nex));
+      Add_Message(run.Read, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
+      Add_Message(run.Read, " Too many excluded regions ");
       return false;
     }
     if (p.Res != 0) {
@@ -327,7 +327,7 @@ bool Read_Output_Flags(Run_Type& run) {
   }
   if (r.NLI < 0 || r.NLI > N_LINC) {
     Content_Error(
-        run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
+        run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
     return false;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
@@ -336,7 +336,7 @@ bool Read_Output_Flags(Run_Type& run) {
     if (p.Ipr == -2) {
       std::string line;
       if (!Read_Data_Line(run, line)) {
-        Content_Error(run, " Error reading the name of *.spr file of pattern " + I3(k));
+        Content_Error(run.Read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
       run.Store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
@@ -470,13 +470,13 @@ bool Check_Refined_Count(Run_Type& run) {
     return true;
   }
   if (run.Store.NPAR_REFINED == highest) return true;
-  Content_Error(run,
+  Content_Error(run.Read,
                 orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
                                     ", differs from the highest parameter number of the codes, ", highest),
                 100, false);
-  Add_Message(run, run.Store.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
+  Add_Message(run.Read, run.Store.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
                                                     : " Parameters above the count would not be refined");
-  Add_Message(run, " => Please check your input file at line: " + at + " !");
+  Add_Message(run.Read, " => Please check your input file at line: " + at + " !");
   return false;
 }
 

@@ -127,7 +127,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
         d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
         d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
         if (++pair == N_SCATTERING_PAIRS) {
-          Content_Error(run, " Too many scattering factor entries ");
+          Content_Error(run.Read, " Too many scattering factor entries ");
           return false;
         }
       }
@@ -222,7 +222,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   std::array<float, N_ADD_PROFILES> v{};
   if (!Read_Fields(run, "iffffffffff", n, v)) return false;
   if (n > N_ADD_PROFILES || n < 0) {
-    Content_Error(run, " Too many profiles contributing to background of pattern# " + I3(k));
+    Content_Error(run.Read, " Too many profiles contributing to background of pattern# " + I3(k));
     return false;
   }
   d.Items.N_Add_Profiles = n;
@@ -407,7 +407,7 @@ bool Read_Pattern_Refinement_Lines(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.NPAR_REFINED = run.Store.RUN_ITEMS.Nre = 0;
   // The count sizes the normal equations: one that stands as read must fit them.
   if (Refined_Count_As_Read(run) && (run.Store.NPAR_REFINED < 0 || run.Store.NPAR_REFINED > run.Store.MaxPARAM)) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
                                            ", must be 0 to the maximum number of parameters, ", run.Store.MaxPARAM));
     return false;
   }

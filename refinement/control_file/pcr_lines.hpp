@@ -83,9 +83,9 @@ void Step_Back();
 
 /// Sets LINE_READ_STATUS to `status` (100 by default) with `message` and, when the error is
 /// about a line of the file, the line and its number.
-void Content_Error(Run_Type& run, std::string_view message, std::int32_t status = 100, bool name_line = true);
+void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t status = 100, bool name_line = true);
 /// Appends a further message line to the error state.
-void Add_Message(Run_Type& run, std::string_view message);
+void Add_Message(Read_State_Type& read, std::string_view message);
 
 /// " 12" style fields used by the messages.
 std::string I3(std::int32_t n);

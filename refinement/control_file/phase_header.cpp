@@ -26,7 +26,7 @@ std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
 
 /// Error with the phase number appended.
 void Phase_Error(Run_Type& run, std::string_view text, std::int32_t phase) {
-  Content_Error(run, std::string(text) + Phase_No(phase));
+  Content_Error(run.Read, std::string(text) + Phase_No(phase));
 }
 
 /// One MAGDOM or MAGDOMT command: one more domain in the phase's set.
@@ -179,7 +179,7 @@ bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
     if (!Command_Keywords(run, phase, d.Commands[static_cast<std::size_t>(count - 1)], magdom_set)) return false;
   }
   if (count > Max_Commands) {
-    Content_Error(run, " Too many command lines for Phase: " + Phase_No(phase) +
+    Content_Error(run.Read, " Too many command lines for Phase: " + Phase_No(phase) +
                            " # limited to: " + orvl::Fortran_Write("(i3)", Max_Commands));
     return false;
   }
@@ -202,7 +202,7 @@ bool Own_Profile_Function_Known(Run_Type& run, std::int32_t phase, std::int32_t 
   if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run, pp, k)) return true;
   std::string what = " Illegal profile function request: Npr " + std::to_string(pp.Npr) + " of phase" + I3(phase);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
-  Content_Error(run, what + " (profile functions 0 to 13)");
+  Content_Error(run.Read, what + " (profile functions 0 to 13)");
   return false;
 }
 
@@ -262,23 +262,23 @@ bool Check_Phase_Counts(Run_Type& run, std::int32_t phase) {
   for (std::int32_t p = 1; p < phase; ++p) before += run.Store.NATM(p);
   const std::int32_t nat = run.Store.NATM(phase);
   if (nat < 0 || before + nat > NATS) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
                                            phase, "; the maximum is ", NATS));
     return false;
   }
   for (const auto& [count, what] : {std::pair{it.Dis, "distance"}, {it.Ang, "angle"}, {it.Mom, "moment"}})
     if (count > NCONST) {
-      Content_Error(run, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
+      Content_Error(run.Read, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
                                              " the maximum is ", NCONST, " Phase: ", phase));
       return false;
     }
   if (it.Furth < 0 || it.Furth > MPAR - Phase_Slot::Further) {
     Content_Error(
-        run, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
+        run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
     return false;
   }
   if (it.Nvk > N_EQ) {
-    Content_Error(run,
+    Content_Error(run.Read,
                   orvl::Fortran_Write("(a,i0,a,i3)", " Too many propagation vectors: ", it.Nvk, " Phase: ", phase));
     return false;
   }
@@ -298,8 +298,8 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       std::string first = "  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
                           Phase_No(phase);
       if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) first += " and pattern #" + I3(k);
-      Content_Error(run, first, 100, false);
-      Add_Message(run,
+      Content_Error(run.Read, first, 100, false);
+      Add_Message(run.Read,
                   "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! ");
       return false;
     }
@@ -359,11 +359,11 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
         WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                       " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
       } else {
-        Content_Error(run,
+        Content_Error(run.Read,
                       " Illegal profile function request: Npr " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                           ", which phase" + I3(phase) + " takes (profile functions 0 to 13)",
                       100, false);
-        Add_Message(run, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
+        Add_Message(run.Read, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
         return false;
       }
     }
@@ -444,7 +444,7 @@ bool Build_Symbol_Group(Run_Type& run, std::int32_t phase, const std::string& sy
     it.Hall_Marker = 0;
   }
   if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-    Content_Error(run, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
+    Content_Error(run.Read, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
                            orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -486,7 +486,7 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
     std::int32_t n = 1;
     while (true) {
       if (!Read_Whole_Line(run, line)) {
-        Content_Error(run, "Error trying to read Shubnikov Group information ");
+        Content_Error(run.Read, "Error trying to read Shubnikov Group information ");
         return false;
       }
       if (Contains(line, "Atom")) break;
@@ -538,10 +538,10 @@ bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::arra
   }
   const std::string conflict = orvl::Rhombohedral_Axes_Conflict(d.Space_Group, cell);
   if (conflict.empty()) return true;
-  Content_Error(run, " The space group " + symbol + " of phase" + Phase_No(phase) + " " +
+  Content_Error(run.Read, " The space group " + symbol + " of phase" + Phase_No(phase) + " " +
                          conflict.substr(0, conflict.find(" (")));
   const bool hexagonal = orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R";
-  Add_Message(run, hexagonal
+  Add_Message(run.Read, hexagonal
                        ? " => A rhombohedral cell has a = b = c, alpha = beta = gamma /= 90: write the symbol with"
                          " :R, or give the cell on hexagonal axes"
                        : " => Rhombohedral axes need a = b = c, alpha = beta = gamma: write the symbol with :H, or"

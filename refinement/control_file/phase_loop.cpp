@@ -36,7 +36,7 @@ bool Read_Limits(Run_Type& run) {
   const std::int32_t nre = run.Store.RUN_ITEMS.Nre;
   if (nre == 0) return true;
   if (nre < 0 || nre > run.Store.MaxPARAM) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
                                            " must be 0 to ", run.Store.MaxPARAM));
     return false;
   }
@@ -51,7 +51,7 @@ bool Read_Limits(Run_Type& run) {
     std::string name;
     if (!Read_Fields(run, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
     if (p < 1 || p > run.Store.MaxPARAM) {
-      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
                                              run.Store.MaxPARAM, ", not ", p));
       return false;
     }
@@ -115,18 +115,18 @@ bool Read_Linear_Restraints(Run_Type& run) {
     std::string name;
     const auto fail = [&] {
       run.Read.LINE_READ_MESSAGES = {};
-      Content_Error(run, " Error reading the" + I3(r.NLI) + " linear restraints# ");
+      Content_Error(run.Read, " Error reading the" + I3(r.NLI) + " linear restraints# ");
       return false;
     };
     if (!Read_Fields(run, "eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
     l.Identifier = orvl::Trim_Text(name);
     if (!(l.Sigma > 0.0f)) {
-      Content_Error(run, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
+      Content_Error(run.Read, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
       return false;
     }
     if (l.Count < 0 || l.Count > 10) {
       Content_Error(
-          run, orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
+          run.Read, orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
       return false;
     }
     auto t = orvl::Fortran_Targets();

@@ -105,12 +105,12 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
     float sum = 0.0f;
     for (float x : v) sum += std::fabs(x);
     if (sum < 1.0e-6f && b.Pat().Res == 0) {
-      Content_Error(run,
+      Content_Error(run.Read,
                     " Zero half-width parameters for phase" + orvl::Fortran_Write("(i2)", b.phase) +
                         " and NO resolution-file provided! ",
                     100, false);
-      Add_Message(run, " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
-      Content_Error(run, " The half-width line is:");
+      Add_Message(run.Read, " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
+      Content_Error(run.Read, " The half-width line is:");
       return false;
     }
   }
@@ -189,7 +189,7 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
     if (!Read_Fields(run, "ii", it.naxes, it.N_Int_steps)) return false;
     if (it.N_Int_steps == 0 && nor == 3) it.N_Int_steps = 20;
     if (it.naxes > N_PO_AXES || it.naxes < 0) {
-      Content_Error(run, "  Maximum 5 preferred orientation directions", -2);
+      Content_Error(run.Read, "  Maximum 5 preferred orientation directions", -2);
       return false;
     }
     for (std::int32_t j = 1; j <= it.naxes; ++j) {
@@ -374,8 +374,8 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
   }
   if (mods <= -11) {
     // The model sits on the value line read before its code line: name that line.
-    Content_Error(run, " Too many shift conditions! ", 100, false);
-    Add_Message(run, " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
+    Content_Error(run.Read, " Too many shift conditions! ", 100, false);
+    Add_Message(run.Read, " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
     return false;
   }
   return true;
@@ -399,13 +399,13 @@ void Allocate_Special_Reflections(Run_Type& run, std::int32_t first_count) {
 bool Special_Reflection_Fits(Run_Type& run, const Block& b, std::int32_t i, std::int64_t last_slot) {
   const std::string where = " Special reflections of phase" + I3(b.phase) + " in pattern" + I3(b.pattern) + ": ";
   if (i > run.Store.Special_Refl.Extent(1) || b.phase > run.Store.Special_Refl.Extent(2)) {
-    Content_Error(run, where + "the table of the run holds " + std::to_string(run.Store.Special_Refl.Extent(1)) +
+    Content_Error(run.Read, where + "the table of the run holds " + std::to_string(run.Store.Special_Refl.Extent(1)) +
                            " per phase and pattern for " + std::to_string(run.Store.Special_Refl.Extent(2)) +
                            " phases");
     return false;
   }
   if (last_slot > MPAR) {
-    Content_Error(run, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
+    Content_Error(run.Read, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
                            ", beyond the " + std::to_string(MPAR) + " slots of a phase");
     return false;
   }

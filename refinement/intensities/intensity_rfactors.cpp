@@ -319,7 +319,7 @@ float Scale_Of_Code(Run_Type& run, const Call_Type& call, std::int32_t code) {
 float LARGEST_INT_D_SIGMA(Run_Type& run) { return run.Intensities.Largest_D_Sigma; }
 
 void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Call_Type call;
   call.Pattern = pattern;

@@ -255,7 +255,7 @@ bool Read_Fourier_Records(Run_Type& run, std::int32_t unit, std::vector<Merge_En
 }  // namespace
 
 void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase) {
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   std::vector<Merge_Entry> list;
   if (!Read_Fourier_Records(run, unit, list)) return;
   Sort_By_Stl(list);
@@ -286,7 +286,7 @@ void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase)
 }
 
 void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, float& rf) {
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
     Flush_Output_Unit(run.Messages, Int_File_Unit);
     Close_Output_Unit(run.Messages, Int_File_Unit);

@@ -118,7 +118,7 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
     To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase,
        orvl::Pad_Text(run.Store.Phase_Data_Set(call.Phase).Name, 30));
   } else if (fou == 6) {
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     std::int32_t unit = 0;
     WRITE_MEM_INPUT(run, call.Phase, call.Pattern, unit);
     if (Failed_Export(run)) return false;

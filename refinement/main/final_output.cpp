@@ -410,9 +410,9 @@ void Clear_Final_Tables(Run_Type& run) {
 }
 
 void EXPUT(Run_Type& run, std::int32_t) {
-  Clear_Results_Error(run);
-  Clear_Export_Error(run);
-  Clear_Intensities_Error(run);
+  Clear_Results_Error(run.Results);
+  Clear_Export_Error(run.Export);
+  Clear_Intensities_Error(run.Intensities);
   Clear_Final_Tables(run);
   Files_Observed_Type observed(run);
   // Cycles that ended as a displayed pattern calculation: pattern 1's files show the

@@ -254,7 +254,7 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
                " refined parameters; fix some parameters or extend the pattern");
         return std::nullopt;
       }
-      Clear_Results_Error(run);
+      Clear_Results_Error(run.Results);
       SCOR_FACTOR(run, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
       if (Stage_Refused(run)) return std::nullopt;
       const float sum = Items(run, p).W_PAT * run.Store.Pattern_Data_Set(p).Agreement.Bragg.Residual;
@@ -366,9 +366,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   result = 0;
   const Run_Items_Type& items = run.Store.RUN_ITEMS;
   const std::int32_t n = std::clamp(n_refined, 0, run.Store.MaxPARAM);
-  Clear_Intensities_Error(run);
-  Clear_Export_Error(run);
-  Clear_Results_Error(run);
+  Clear_Intensities_Error(run.Intensities);
+  Clear_Export_Error(run.Export);
+  Clear_Results_Error(run.Results);
   Clear_LSQ_Error(run.Main);
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run)) + 1);
   lines[0] = Cycle_Message_Line(run, 0);
@@ -459,7 +459,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     const bool interrupted = Interrupt_Requested(run);
     if (interrupted) run.Store.RUN_ITEMS.NCY = c;
     WRITE_MESSAGE_NUM(run.Messages, " Writing results for cycle", c, 0.0f, 1);
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     CYCLE_RESULTS(run, c, run.Cycle.CONV_FLAG);
     if (Stage_Refused(run)) {
       result = 1;
@@ -496,7 +496,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       s = *again;
     }
     run.Cycle.GLOBAL_CHI2 = s;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     CYCLE_RESULTS(run, c, 123);
     if (Stage_Refused(run)) {
       result = 1;

@@ -107,7 +107,7 @@ void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed,
 }  // namespace
 
 void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   const bool final = cycle == run.Store.RUN_ITEMS.NCY || status == 123;
   const bool listed = final || run.Store.RUN_ITEMS.Sho == 0;
   std::int32_t n = 0;

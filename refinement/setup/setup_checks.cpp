@@ -301,7 +301,7 @@ bool Any_Domains(Run_Type& run) {
 void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
   Fixed_Table<float, NPHT> f("flipping ratios");
   for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   SIM_FLIPPING_RATIOS(run, n, f);
   if (run.Intensities.Intensities_Error) Set_PCR_Error(run.Read, " =>" + run.Intensities.Intensities_Error_Text);
   if (Failed(run)) return;

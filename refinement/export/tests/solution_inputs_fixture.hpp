@@ -80,7 +80,7 @@ class Solution_Test : public ::testing::Test {
       for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
     }
     run.Store.Pattern_Data_Set(1).Items.Thmax = 150.0f;
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);

@@ -116,7 +116,7 @@ class Cif_Writers : public testing::Test {
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "screen.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
   }
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
@@ -260,16 +260,16 @@ TEST_F(Cif_Writers, FilesThatCannotBeOpenedAreReportedByName) {
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("Error opening file: "), std::string::npos);
   EXPECT_NE(run.Export.Export_Error_Text.find("run_parent.cif"), std::string::npos);
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   WRITE_FULL_CIF(run, Path("missing/run.cif"), 1, 1);
   EXPECT_TRUE(run.Export.Export_Error);
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   WRITE_PROFILE_CIF(run, Path("missing/data1_prof.cif"), 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("data1_prof.cif"), std::string::npos);
   // a device that takes no data: the failed writes are reported, not lost in silence
   if (fs::exists("/dev/full")) {
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     WRITE_SIMPLE_CIF(run, "/dev/full", 1, 1);
     EXPECT_TRUE(run.Export.Export_Error);
     EXPECT_NE(run.Export.Export_Error_Text.find("Error writing file: /dev/full"), std::string::npos)

@@ -122,7 +122,7 @@ class MagneticCif : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(Dir);
     run.Store.JOB_CODE = (Dir / "job").string();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
 

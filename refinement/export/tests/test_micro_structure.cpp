@@ -217,7 +217,7 @@ class Size_Strain_Files : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.JOB_CODE = (dir_ / "abc").string();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell, "A");
     run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
     for (int s = 0; s < 3; ++s) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;

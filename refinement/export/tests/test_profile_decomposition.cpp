@@ -51,7 +51,7 @@ class Spr_File : public results_test::Store_Test {
   }
   void Fill() {
     Clear_Read_State(run.Read);
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Store.JOB_CODE = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
     auto& it = run.Store.Pattern_Data_Set(1).Items;

@@ -69,7 +69,7 @@ class Export_Test : public ::testing::Test {
     fs::current_path(dir);
     run.Store.JOB_CODE = "job";
     Clear_Read_State(run.Read);
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
@@ -234,7 +234,7 @@ TEST_F(Export_Test, ShelxFailures) {
   EXPECT_NE(run.Export.Export_Error_Text.find("atom S has no scattering species"), std::string::npos)
       << run.Export.Export_Error_Text;
   EXPECT_FALSE(fs::exists("job.ins"));
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   run.Store.Atom_Pattern_Items(2, 1, 1).I = 2;
   std::ofstream("blocker") << "x\n";
   run.Store.JOB_CODE = "blocker/job";

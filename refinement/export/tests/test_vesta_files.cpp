@@ -31,7 +31,7 @@ class VestaFiles : public testing::Test {
             std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     // The job code with its folder, as a run started from elsewhere names it.
     CODEFIL(run, 0) = (dir_ / "abc").string();
     run.Store.RUN_ITEMS.Title = "COMMSpinel at 300 K";

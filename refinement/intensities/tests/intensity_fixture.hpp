@@ -47,7 +47,7 @@ class Intensity_Store : public ::testing::Test {
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;

@@ -44,7 +44,7 @@ class Laue_Store : public ::testing::Test {
     run.Store.NPAR_REFINED = N_Params;
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = X_Unit::Laue;

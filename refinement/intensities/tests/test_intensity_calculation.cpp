@@ -291,7 +291,7 @@ TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Magnetic symmetry-mode structure factors"), std::string::npos);
   // The built routine computes the phase (without atoms: no intensity) and refuses nothing.
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
   EXPECT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
 }

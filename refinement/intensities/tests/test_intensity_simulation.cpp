@@ -187,7 +187,7 @@ TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Number of atoms x Reflections too big"), std::string::npos)
       << run.Intensities.Intensities_Error_Text;
   // A reflection beyond the limiting sphere: the warning is written once after the loop.
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   run.Store.Phase_Data_Set(1).Items.Jbt = 0;
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 30.0f;

@@ -248,7 +248,7 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   };
   for (std::int32_t jbt : {-6}) {
     Phase().Jbt = jbt;
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_TRUE(run.Intensities.Intensities_Error) << jbt;
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
@@ -259,14 +259,14 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   // without atoms has no intensity.
   for (std::int32_t jbt : {1, -1, 5, 6, -6, 4, 7}) {
     Phase().Jbt = jbt;
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_FALSE(run.Intensities.Intensities_Error) << jbt << run.Intensities.Intensities_Error_Text;
   }
   // Flipping ratios are built: a phase without atoms has the ratio 1.
   Phase().Jbt = 10;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   EXPECT_EQ(Intensity(), 1.0f);
   EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
 }

@@ -25,7 +25,7 @@ class Final_Cif_Files : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     run.Store.RUN_ITEMS.Pcr = 0;
     run.Store.NPHASE = 1;
     run.Store.Phase_Data_Set(1).Name = "Quartz low";

@@ -61,7 +61,7 @@ class Final_Output : public results_test::Store_Test {
     run.Store.MaxREFLX = 200;
     ALLOCATE_WORK_ARRAYS(run.Store);
     Clear_Read_State(run.Read);
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     run.Store.JOB_CODE = (dir_ / "run").string();
     run.Store.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
     run.Store.RUN_ITEMS.Title = "COMMTwo reflections";

@@ -127,7 +127,7 @@ class GatheredPartition : public testing::Test {
       run.Store.Y(i, Pat) = 10.0f + (1.0f + 0.3f * std::sin(x)) * static_cast<float>(yc[i]);
       it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
     }
-    ks::Clear_Intensities_Error(run);
+    ks::Clear_Intensities_Error(run.Intensities);
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 

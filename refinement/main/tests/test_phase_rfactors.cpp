@@ -38,7 +38,7 @@ class PhaseRFactors : public testing::Test {
   void SetUp() override {
     run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
-    ks::Clear_Intensities_Error(run);
+    ks::Clear_Intensities_Error(run.Intensities);
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 
@@ -134,7 +134,7 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
     run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
     run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = static_cast<Reflection_List>(irf);
     run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
-    ks::Clear_Intensities_Error(run);
+    ks::Clear_Intensities_Error(run.Intensities);
     testing::internal::CaptureStdout();
     ks::PHASE_RFACTORS(run, 0, 1);
     const std::string out = testing::internal::GetCapturedStdout();

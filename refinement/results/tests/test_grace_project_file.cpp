@@ -45,7 +45,7 @@ class Grace_File : public results_test::Store_Test {
     Store_Test::TearDown();
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref, float ymax, const std::string& name = "xx.agr") {
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     WRITE_AGR(run, 1, nref, ymax, run.Store.Pattern_Data_Set(1).Items.NPTS);
     EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
     return Lines_Of(results_test::Read_File(dir_ / name));

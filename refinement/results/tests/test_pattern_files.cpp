@@ -150,7 +150,7 @@ TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
 TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   run.Store.Pattern_Data_Set(1).Items.Prf = 1;
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
   const auto l = Lines_Of(results_test::Read_File(dir_ / "job.prf"));
@@ -244,11 +244,11 @@ TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
 TEST_F(Calc_File, UnwritableFileIsReported) {
   Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   CODEFIL(run, 1) = (dir_ / "missing" / "data1").string();
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_CALC_XY(run, 1, 1.0f);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("data1.calc"), std::string::npos);
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
 }
 
 // ---- the pattern listing in blocks of four points ----
@@ -456,7 +456,7 @@ TEST_F(Plot_Files, DispatchSelectsTheLayout) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
   for (int prf : {4, 5, 6}) {
     run.Store.Pattern_Data_Set(1).Items.Prf = prf;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 3.0f);
     EXPECT_FALSE(run.Results.Results_Error) << prf;
     const auto l1 = File("job.pl1");

@@ -207,7 +207,7 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
   } cases[] = {{3, false}, {8, true}, {-1, true}};
   for (const auto& c : cases) {
     run.Store.Pattern_Data_Set(1).Items.Prf = c.prf;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "job.prf")) << c.prf;
     EXPECT_EQ(results_test::Read_File(dir_ / "job.prf").empty(), c.empty) << c.prf;
@@ -215,7 +215,7 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
   }
   // Prf 7 writes the Grace project file in place of a profile file.
   run.Store.Pattern_Data_Set(1).Items.Prf = 7;
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "job.agr"));

@@ -42,7 +42,7 @@ class Profile_Listings : public results_test::Store_Test {
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false, int pattern = 1) {
     n_ = 0;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
   }

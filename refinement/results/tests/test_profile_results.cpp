@@ -33,7 +33,7 @@ class Profile_Results : public results_test::Store_Test {
   void Run(Run_Type& run, bool write_long = true, bool final = false) {
     rec_ = New_Recorded_Flags(run);
     n_ = 0;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, 1, 1, n_, write_long, final, rec_);
   }

@@ -105,7 +105,7 @@ TEST_F(Ferromagnet_Refinement, RecoversTheMomentAndTheJ2CoefficientWithinThreeEs
       run.Store.VX(i) = 0.0f;
       for (std::int32_t j = 1; j <= 2; ++j) run.Store.RJAC(i, j) = 0.0f;
     }
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     CALC_INT_INTENS(run, 1, 2);
     ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
     const double a = run.Store.RJAC(1, 1), b = run.Store.RJAC(1, 2), c = run.Store.RJAC(2, 2);
