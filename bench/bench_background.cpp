@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 
 #ifdef ORVL_HAVE_FFTW
 #include <fftw3.h>

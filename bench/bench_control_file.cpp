@@ -11,7 +11,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "bench/large_control_file.hpp"
 
 namespace {

@@ -28,7 +28,7 @@ void Store(ks::Run_Type& run, int nref, int nat) {
   run.Store.NPATTERNS = 1;
   run.Store.NPHASE = 1;
   ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   run.Store.NPAR_REFINED = run.Store.MaxPARAM;
   auto& ph = run.Store.Phase_Data_Set(1);
   orvl::Set_SpaceGroup("P 21 21 21", ph.Space_Group);
@@ -38,7 +38,7 @@ void Store(ks::Run_Type& run, int nref, int nat) {
   ph.Items.Multiplicity_3 = cp.SF_FAC2;
   ph.Items.Ext_Model = 1;
   auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
-  pp.Irf = 4;
+  pp.Irf = Reflection_List::Integrated;
   pp.Jtyp = 1;
   pp.Rmua = 1.0f;
   pp.Lambda = 0.5f;

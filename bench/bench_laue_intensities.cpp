@@ -39,7 +39,7 @@ void Prepare(ks::Run_Type& run) {
   run.Store.NPATTERNS = 1;
   run.Store.NPHASE = 1;
   ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   run.Store.NPAR_REFINED = Npar;
   auto& ph = run.Store.Phase_Data_Set(1);
   Set_P212121_Symmetry(ph);
@@ -48,13 +48,13 @@ void Prepare(ks::Run_Type& run) {
   for (std::int32_t a = 1; a <= 2; ++a)
     for (std::int32_t q = 1; q <= 5; ++q) run.Store.ATOM_PARAMS(a, q).Number = (a - 1) * 5 + q;
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Uni = 10;
+  it.Uni = X_Unit::Laue;
   it.W_PAT = 1.0f;
   it.Abs_Model = 1;
   it.Lambda_min = 0.8f;
   it.Lambda_max = 3.2f;
   auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
-  pp.Irf = 4;
+  pp.Irf = Reflection_List::Integrated;
   pp.Contribution = 1;
   pp.Rmua = 1.0f;
   run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 1.0f, 11};

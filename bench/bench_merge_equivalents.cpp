@@ -59,7 +59,7 @@ void BM_Merge_Fourier_File(benchmark::State& state) {
   run.Store.JOB_CODE = (dir / "run").string();
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   orvl::Set_Cell_Metrics({A, A, A}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
-  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = ks::Data_Job::Neutrons;
   const std::string name = (dir / "run.fou").string();
   for (auto _ : state) {
     state.PauseTiming();

@@ -25,9 +25,9 @@
 #include <cmath>
 #include <vector>
 
-#include "refinement/main/block_normal.hpp"
-#include "refinement/main/jacobian_block.hpp"
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/lsq/block_normal.hpp"
+#include "refinement/lsq/jacobian_block.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 
 #include "bench/dsyrk_floor.hpp"
 

@@ -85,7 +85,7 @@ Setup& Build(int overlap, int npr, int points) {
   (void)best;
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
-  it.Job = 0;
+  it.Job = ks::Data_Job::X_Rays;
   it.Lambda1 = lambda;
   it.Wdt = wdt;
   it.Thmin = Thmin;
@@ -104,7 +104,7 @@ Setup& Build(int overlap, int npr, int points) {
   pp.Npr = npr;
   run.Store.Phase_Data_Set(1).Items = {};
   run.Store.Phase_Data_Set(1).Items.Jbt = 2;
-  run.Store.Phase_Data_Set(1).Items.Str = 1;
+  run.Store.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
   run.Store.Phase_Data_Set(1).Items.Strain_Model = 3;
   const auto set = [&run](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };
   set(1, 1.0f), set(2, 0.5f), set(3, 0.0f), set(4, 0.0f), set(5, span * span * 0.98f);
@@ -167,7 +167,7 @@ void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type rou
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
   ks::Run_Type& run = *s.Run;
   ks::CW_Pattern_Type pattern = s.Pattern;
-  if (work == Point_Work::Values) pattern.S.Job = 2;
+  if (work == Point_Work::Values) pattern.S.Job = ks::Data_Job::X_Ray_Calculation;
   ks::CW_Context_Type ctx = s.Ctx;
   if (work != Point_Work::Sums) ctx.Vx = {}, ctx.Rjac = nullptr;
   for (auto _ : state) {

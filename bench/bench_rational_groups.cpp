@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "refinement/superspace/rational_groups.hpp"
-#include "refinement/superspace/rational_groups_internal.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups_internal.hpp"
 
 #ifdef ORVL_HAVE_CCTBX
 #include <cctbx/sgtbx/rt_mx.h>

@@ -53,14 +53,14 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/job_stages.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/main/point_blocks.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/setup.hpp"
 
@@ -207,7 +207,7 @@ ks::Run_Type& Set_Up(Bench_Session_Type& session, int id) {
     // The observed pattern: the model's calculated pattern on its background.
     auto& items = run.Store.Pattern_Data_Set(1).Items;
     const auto job = items.Job;
-    items.Job = 2;
+    items.Job = ks::Data_Job::X_Ray_Calculation;
     run.Store.RUN_ITEMS.NCY = 1;
     std::int32_t result = 0;
     ks::ITER(run, result, run.Store.NPAR_REFINED);
@@ -283,7 +283,7 @@ void Pattern(benchmark::State& state, Bench_Session_Type& session) {
   const Case_Threads threads(run, static_cast<int>(state.range(1)));
   auto& items = run.Store.Pattern_Data_Set(1).Items;
   const auto job = items.Job;
-  items.Job = 2;
+  items.Job = ks::Data_Job::X_Ray_Calculation;
   try {
     One_Cycle(run);  // the first pass orders the reflections once
     for (auto _ : state) One_Cycle(run);

@@ -42,8 +42,8 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   ks::ALLOCATE_WORK_ARRAYS(st);
   auto& it = st.Pattern_Data_Set(Pat).Items;
   it = {};
-  it.Job = kind == Kind::CW ? 0 : -1;
-  it.Uni = kind == Kind::CW ? 0 : kind == Kind::TOF ? 1 : 2;
+  it.Job = kind == Kind::CW ? ks::Data_Job::X_Rays : ks::Data_Job::Neutrons_Tof;
+  it.Uni = kind == Kind::CW ? ks::X_Unit::Two_Theta : kind == Kind::TOF ? ks::X_Unit::Time_Of_Flight : ks::X_Unit::Energy;
   it.Wdt = 8.0f;
   it.W_PAT = 1.0f;
   it.Lambda1 = it.Lambda2 = 1.54056f;
@@ -54,7 +54,7 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   pp.Npr = npr;
   st.Phase_Data_Set(1).Items = {};
   st.Phase_Data_Set(1).Items.Jbt = 2;
-  st.Phase_Data_Set(1).Items.Str = 1;
+  st.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
   st.Phase_Data_Set(1).Items.Strain_Model = 3;
   int n = 0;
   const auto set = [&](int slot, float v) {

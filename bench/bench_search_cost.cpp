@@ -16,7 +16,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
-#include "refinement/rigid_bodies/global_search.hpp"
+#include "refinement/global_search/global_search.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 #if defined(ORVL_HAVE_CCTBX)
@@ -70,13 +70,13 @@ void BM_Search_Cost(benchmark::State& state) {
   s.NPATTERNS = 1;
   s.NPHASE = 1;
   ks::ALLOCATE_WORK_ARRAYS(s);
-  s.RUN_ITEMS.Cry = 3;
+  s.RUN_ITEMS.Cry = ks::Run_Job::Annealing;
   ks::Phase_Data_Type& ph = s.Phase_Data_Set(1);
   orvl::Set_SpaceGroup("P 21/c", ph.Space_Group);
   ks::Crystal_Phase_Type cp;
   ks::Set_Phase_Symmetry(cp, ph.Space_Group);
   ph.Items.Multiplicity_3 = cp.SF_FAC2;
-  s.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  s.Phase_Pattern_Data(1, 1).Items.Irf = ks::Reflection_List::Integrated;
   s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;
   s.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
   s.NATM(1) = N_Atoms;

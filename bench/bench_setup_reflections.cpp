@@ -17,7 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_record.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/reflection_lists.hpp"

@@ -10,7 +10,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/site_constraints.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace {
 

@@ -44,8 +44,8 @@ Setup& Build() {
   ks::ALLOCATE_WORK_ARRAYS(run.Store);
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
-  it.Job = -1;
-  it.Uni = 1;
+  it.Job = ks::Data_Job::Neutrons_Tof;
+  it.Uni = ks::X_Unit::Time_Of_Flight;
   it.Wdt = 8.0f;
   it.Bkpos = 10000.0f;
   it.W_PAT = 1.0f;

@@ -11,7 +11,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_record.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 
 #ifndef FUZZ_INSTR
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto& d = run.Store.Pattern_Data_Set(p);
     d.Items = ks::Pattern_Items_Type{};
     d.Items.Ins = instr;
-    d.Items.Job = size > 1 && (data[1] & 1) ? -1 : 0;
+    d.Items.Job = size > 1 && (data[1] & 1) ? ks::Data_Job::Neutrons_Tof : ks::Data_Job::X_Rays;
     d.Data_File = Base_Name();
     d.Data_File_Ext = FUZZ_EXT;
   }

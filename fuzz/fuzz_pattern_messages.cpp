@@ -2,7 +2,7 @@
 // The refinement program's message writers for the pattern-reader fuzz targets: messages
 // are dropped, and the stop of a fatal input error throws its Fatal_Error without writing
 // or closing anything, so that one run of the fuzzer reads many inputs.
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -12,6 +12,7 @@
 #include "kit/qt.hpp"
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
+#include "library/text/program_stop.hpp"
 #include "refinement/window/window_messages.hpp"
 
 namespace ql {
@@ -23,22 +24,21 @@ inline bool Headless_Run() {
   return backend == "headless" || (backend.empty() && !kit::Environment_Variable("KIT_SCRIPT").empty());
 }
 
-/// Starts the kit, runs `run` and returns its status; a failure of the kit ends the run
-/// with status 1 and its message on the error stream.
+/// Starts the kit, runs `run` and returns its status through the shared top of main: a
+/// stop asked for by a message box ends the run with its status, any other failure (the
+/// kit's included) with status 1 and "<name>: <message>" on the error stream.
 template <class Run>
 int Calculator_Main(int argc, char** argv, const char* name, const kit::Resources_Type& resources, Run run) {
   const std::vector<std::string> arguments(argv, argv + argc);
-  int status = 0;
-  try {
+  orvl::Program_End_Type end;
+  end.Say = [](const std::string& message) { std::cerr << message << "\n"; };
+  end.Error_Prefix = std::string(name) + ": ";
+  end.Repeat_Library_Errors = true;
+  const int status = orvl::Program_Main([&] {
     kit::Start_Kit_From_Environment(arguments);
     kit::Use_Resources(resources);
-    status = run();
-  } catch (const ks::Window_Stop& stop) {
-    status = stop.Status;
-  } catch (const std::exception& e) {
-    std::cerr << name << ": " << e.what() << "\n";
-    status = 1;
-  }
+    return run();
+  }, end);
   if (kit::Kit_Started()) {
     if (Headless_Run())
       for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";

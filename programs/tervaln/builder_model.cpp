@@ -12,7 +12,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
@@ -46,7 +46,7 @@ void Set_Common_Flags(Run_Type& run) {
     ks::Pattern_Items_Type& p = Pat(run, k);
     p.Nsc = 0;
     p.Nor = 1;
-    p.Iwg = 0;
+    p.Iwg = ks::Weight_Scheme::Variance;
     p.Ls1 = p.Ls2 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
     p.Prf = 3;
   }
@@ -54,17 +54,17 @@ void Set_Common_Flags(Run_Type& run) {
 
 /// Wavelengths of a calculated pattern that has no data file.
 void Make_Calculation(ks::Pattern_Items_Type& p) {
-  if (p.Job == 0) {
-    p.Job = 2;
+  if (p.Job == ks::Data_Job::X_Rays) {
+    p.Job = ks::Data_Job::X_Ray_Calculation;
     p.Lambda1 = 1.540598f;
     p.Lambda2 = 1.544426f;
     p.Lambda_Weight = {1.0f, 0.5f};
-  } else if (p.Job == 1) {
-    p.Job = 3;
+  } else if (p.Job == ks::Data_Job::Neutrons) {
+    p.Job = ks::Data_Job::Neutron_Calculation;
     p.Lambda1 = p.Lambda2 = 1.5942f;
     p.Lambda_Weight = {1.0f, 0.0f};
-  } else if (p.Job == -1) {
-    p.Job = -3;
+  } else if (p.Job == ks::Data_Job::Neutrons_Tof) {
+    p.Job = ks::Data_Job::Neutron_Tof_Calculation;
   }
 }
 
@@ -99,14 +99,14 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
   Set_Common_Flags(run);
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     ks::Pattern_Items_Type& p = Pat(run, k);
-    p.Job = 0;
+    p.Job = ks::Data_Job::X_Rays;
     p.Npr = 7;
     p.Nba = 5;
     p.BKG_SIGN = -1;
     p.Nex = 2;
     p.Res = res;
     p.Ins = 10;
-    for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = 0;
+    for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
   }
   for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
     run.Store.Phase_Data_Set(ph).Items.Jbt = 0;
@@ -146,11 +146,11 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
     d.Data_File = q.Data_File;
     d.Data_File_Ext = q.Data_File_Ext;
     p.Res = q.Res;
-    p.Job = q.Job;
+    p.Job = static_cast<ks::Data_Job>(q.Job);
     p.Ins = q.Ins;
     if (q.Int) {
       run.Store.INTEGRATED_DATA(k) = true;
-      for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = 4;
+      for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Integrated;
       p.Nba = 0;
       First_Background(run, k) = 0.0f;
       p.Nex = 0;
@@ -158,12 +158,12 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
       p.Nex = 2;
     }
     const bool integrated = run.Store.INTEGRATED_DATA(k);
-    p.Npr = p.Job >= 0 ? 7 : 9;
+    p.Npr = !ks::Is_Negative_Job(p.Job) ? 7 : 9;
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
       run.Store.Phase_Pattern_Data(ph, k).Items.Npr = p.Npr;
       run.Store.Phase_Pattern_Data(ph, k).Items.Contribution = 1;
     }
-    if (p.Job < 0) p.Uni = 1;
+    if (ks::Is_Negative_Job(p.Job)) p.Uni = ks::X_Unit::Time_Of_Flight;
     if (!integrated) {
       p.Nba = 5;
       p.BKG_SIGN = -1;
@@ -267,17 +267,17 @@ bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
     const ks::Pattern_Items_Type& p = Pat(run, k);
     for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
       auto v = [&](std::int32_t s) -> float& { return Profile(run, ph, s, k); };
-      if (p.Job == 0 || p.Job == 2) v(Phase_Slot::Scale) = 0.00001f;
-      if (p.Job == 1 || p.Job == 3) v(Phase_Slot::Scale) = 0.005f;
+      if (p.Job == ks::Data_Job::X_Rays || p.Job == ks::Data_Job::X_Ray_Calculation) v(Phase_Slot::Scale) = 0.00001f;
+      if (p.Job == ks::Data_Job::Neutrons || p.Job == ks::Data_Job::Neutron_Calculation) v(Phase_Slot::Scale) = 0.005f;
       if (p.Res != 0) {
         v(Phase_Slot::U) = v(Phase_Slot::V) = v(Phase_Slot::W) = v(Phase_Slot::X) = 0.0f;
-      } else if (p.Job == 0 || p.Job == 2) {
+      } else if (p.Job == ks::Data_Job::X_Rays || p.Job == ks::Data_Job::X_Ray_Calculation) {
         v(Phase_Slot::U) = 0.004133f, v(Phase_Slot::V) = -0.007618f, v(Phase_Slot::W) = 0.006255f,
         v(Phase_Slot::X) = 0.018961f;
-      } else if (p.Job == 1 || p.Job == 3) {
+      } else if (p.Job == ks::Data_Job::Neutrons || p.Job == ks::Data_Job::Neutron_Calculation) {
         v(Phase_Slot::U) = 0.014569f, v(Phase_Slot::V) = -0.03745f, v(Phase_Slot::W) = 0.047493f,
         v(Phase_Slot::X) = 0.008718f;
-      } else if (p.Job == -1 || p.Job == -3) {
+      } else if (p.Job == ks::Data_Job::Neutrons_Tof || p.Job == ks::Data_Job::Neutron_Tof_Calculation) {
         v(Phase_Slot::U) = 0.0f, v(Phase_Slot::V) = 33.027f, v(Phase_Slot::W) = 3.032f, v(Phase_Slot::X) = 0.0f;
       }
       v(Phase_Slot::Pref1) = 1.0f;

@@ -13,7 +13,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/codes/refined_set.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {

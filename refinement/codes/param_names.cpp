@@ -117,7 +117,7 @@ std::string Atom_Prefix(std::int32_t s, const Phase_Items_Type& ph, float magph)
   if (s <= 5) return First[static_cast<std::size_t>(s - 1)];
   if (s <= 15) {
     const auto& row = Moment_Prefix[static_cast<std::size_t>(s - 6)];
-    if (ph.Isy == -2 && *row[Basis]) return row[Basis];
+    if (ph.Isy == Symmetry_Input::Basis_Functions && *row[Basis]) return row[Basis];
     if (ph.Hel == 2 && *row[Helix]) return row[Helix];
     return row[Jbt_Column(Kind_Of(ph.Jbt), magph)];
   }
@@ -213,10 +213,10 @@ std::string Cw_Shape_Name(std::int32_t s, Peak_Shape shape) {
 Profile_Base_Type Profile_Base(const Run_Type& run, std::int32_t p, std::int32_t s, std::int32_t q) {
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(p, q).Items;
-  const std::int32_t uni = run.Store.Pattern_Data_Set(q).Items.Uni;
+  const X_Unit uni = run.Store.Pattern_Data_Set(q).Items.Uni;
   if (s <= 40) {
-    Profile_Column col = pp.Irf == 4 ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == 1 ? Tof : uni == 0 ? Cw : Oth;
-    if (s == 35 && uni == 1) col = Tof;
+    Profile_Column col = pp.Irf == Reflection_List::Integrated ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == X_Unit::Time_Of_Flight ? Tof : uni == X_Unit::Two_Theta ? Cw : Oth;
+    if (s == 35 && uni == X_Unit::Time_Of_Flight) col = Tof;
     const std::string t = Profile_Table[static_cast<std::size_t>(s - 1)][col];
     if (t != "-") return {t};
     if (s >= 20 && s <= 32) {
@@ -227,7 +227,7 @@ Profile_Base_Type Profile_Base(const Run_Type& run, std::int32_t p, std::int32_t
     return {Cw_Shape_Name(s, Shape_Of(pp.Npr))};
   }
   if (s <= 63) {
-    const std::string t = Profile_Table_41[static_cast<std::size_t>(s - 41)][uni == 1 ? 0 : 1];
+    const std::string t = Profile_Table_41[static_cast<std::size_t>(s - 41)][uni == X_Unit::Time_Of_Flight ? 0 : 1];
     if (t != "-") return {t};
     if (s >= 52) return {"Size", s - 50};
     const bool asym = Has_Axial_Divergence(Shape_Of(pp.Npr));
@@ -349,9 +349,9 @@ void PATTERN_PARAM_NAME(const Run_Type& run, std::int32_t slot, std::int32_t pat
                         std::size_t length) {
   name.assign(length, ' ');
   if (!Pattern_In_Table(pattern)) return;
-  const std::int32_t uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
+  const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   Name_Writer w(length);
-  if (uni == 10) {
+  if (uni == X_Unit::Laue) {
     if (slot <= 0) return;
     // Slots 12 and 40 carry the number 0, written as one digit like every other number.
     const char* base = slot <= 11 ? "Laue_DEff_" : slot <= 39 ? "Laue_Abs_" : "Laue_flux_";
@@ -363,7 +363,7 @@ void PATTERN_PARAM_NAME(const Run_Type& run, std::int32_t slot, std::int32_t pat
     w.Text("GLB_unknown_pat");
     w.Number(pattern);
   } else if (slot <= 13) {
-    w.Text(std::string(Pattern_Table[uni == 0 ? 0 : 1][static_cast<std::size_t>(slot - 1)]) + "_pat");
+    w.Text(std::string(Pattern_Table[uni == X_Unit::Two_Theta ? 0 : 1][static_cast<std::size_t>(slot - 1)]) + "_pat");
     w.Number(pattern);
   } else {
     w.Text("Bck_");
@@ -505,7 +505,7 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
   run.Codes.PARAM_NAME_LIST_STATUS = 0;
   count = 0;
   const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
-  const bool profile = run.Store.RUN_ITEMS.Cry < 1;
+  const bool profile = !Is_Integrated_Job(run.Store.RUN_ITEMS.Cry);
   // Background slots listed for each pattern by its background mode.
   const auto background = [&](std::int32_t q) {
     const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(q).Items;

@@ -38,13 +38,13 @@ bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
   for (std::int32_t n = 1; n <= d.Items.Laue_Sets; ++n) {
     std::string line;
     if (!Read_Data_Line(run, line, true, true)) {
-      Content_Error(run, " Error reading the names of Laue reflections files of pattern " + I3(k));
+      Content_Error(run.Read, " Error reading the names of Laue reflections files of pattern " + I3(k));
       return false;
     }
     const std::string name = orvl::Trim_Text(line.substr(0, 80));
     const auto found = Find_File(name);
     if (!found) {
-      Content_Error(run, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run.Read, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     d.Laue_Files.push_back(*found);
@@ -67,14 +67,14 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
     std::string line;
     while (true) {
       if (!Read_Data_Line(run, line, true, true)) {
-        Content_Error(run, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
+        Content_Error(run.Read, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
         return false;
       }
       if (const auto at = line.find("W_HISTOGRAM"); at != std::string::npos) {
         const std::string name = orvl::Strip_Text(line.substr(at + 11));
         const auto found = Find_File(name);
         if (!found) {
-          Content_Error(run, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
+          Content_Error(run.Read, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
           return false;
         }
         d.Histogram_File = *found;
@@ -84,7 +84,7 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
   } else if (p.Inc_Spect >= 3) {
     const std::int32_t n = p.Inc_Spect;
     if (n > NGL - Global_Slot::Laue_Spectrum || n > IBACP) {
-      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
                                              std::min(NGL - Global_Slot::Laue_Spectrum, IBACP)));
       return false;
     }
@@ -167,7 +167,7 @@ void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
   float smin = 0, smax = 0, step = 0;
   if (!Read_Fields(run, "iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
   if (p.Laue_Sets < 1) {
-    Content_Error(run, " The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
+    Content_Error(run.Read, " The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
     return;
   }
   p.Thmin = smin;

@@ -16,7 +16,7 @@
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
 namespace ks {
@@ -89,7 +89,7 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   std::int32_t n = 0;
   if (orvl::List_Read(Columns(line, 6, 15), n) != orvl::Iostat_OK || n < 1 || n > NPATT) {
     Content_Error(
-        run, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
+        run.Read, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
     return false;
   }
   run.Store.NPATTERNS = n;
@@ -97,7 +97,7 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
   if (!Read_Whole_Line(run, wline)) {
-    Content_Error(run, " The line of pattern weights (W_PAT) is missing after the NPATT line");
+    Content_Error(run.Read, " The line of pattern weights (W_PAT) is missing after the NPATT line");
     return false;
   }
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
@@ -147,7 +147,7 @@ void Prepare_Store(Run_Type& run) {
 
 void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
   const Pattern_Items_Type& p = Pat(run, k);
-  run.Store.NEUTRON_LIKE(k) = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+  run.Store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || p.Ilo == 3 || p.Ilo == -2;
 }
 
 /// Step 6: the job lines.
@@ -159,7 +159,7 @@ bool Read_Job_Lines(Run_Type& run) {
     if (!Read_Fields(run, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut))
       return false;
-    if (p.Uni == 10 && r.Cry == 0) r.Cry = 1;
+    if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
     if (!Read_Fields(run, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
@@ -172,7 +172,7 @@ bool Read_Job_Lines(Run_Type& run) {
     }
   }
   if (nph < 0 || nph > NPHT) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
     return false;
   }
   run.Store.NPHASE = nph;
@@ -181,14 +181,14 @@ bool Read_Job_Lines(Run_Type& run) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Set_Neutron_Like(run, k);
     if (std::abs(Pat(run, k).Nsc) > N_SCATTERING) {
-      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
                                              Pat(run, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
       return false;
     }
   }
-  if (r.Cry >= 1) {
+  if (Is_Integrated_Job(r.Cry)) {
     run.Store.INTEGRATED_DATA(1) = true;
-    if (r.Cry == 3) ALLOC_Y_SIMANNEAL(run.Store);
+    if (r.Cry == Run_Job::Annealing) ALLOC_Y_SIMANNEAL(run.Store);
   }
   return true;
 }
@@ -219,13 +219,13 @@ void Read_Weighting(Run_Type& run, std::int32_t k) {
 bool Read_Data_Files(Run_Type& run) {
   // Any of the pattern slots, at the cost of the slots in use.
   bool measured = false;
-  run.Store.Pattern_Data_Set.For_Every([&](const Pattern_Data_Type& d) { measured = measured || d.Items.Job < 2; });
+  run.Store.Pattern_Data_Set.For_Every([&](const Pattern_Data_Type& d) { measured = measured || Code_Number(d.Items.Job) < 2; });
   if (!measured) return true;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     std::string line;
     if (!Read_Data_Line(run, line)) {
-      Content_Error(run, " Error reading the name of the data file of pattern " + I3(k));
+      Content_Error(run.Read, " Error reading the name of the data file of pattern " + I3(k));
       return false;
     }
     if (run.Messages.SEQ_MODE == 1 && !run.Store.SEQ_MULTI_PATTERN) {
@@ -239,7 +239,7 @@ bool Read_Data_Files(Run_Type& run) {
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     const auto found = Find_File(full);
     if (!found) {
-      Content_Error(run, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run.Read, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     // Keep the name under which the file was found, so that the pattern reader opens it.
@@ -257,7 +257,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
   // The space-group table is the same for every file: filled once for the thread.
   if (orvl::Spgr_Info_Table.empty()) orvl::Set_Spgr_Info_Table();
-  if (r.Cry != 0) {
+  if (r.Cry != Run_Job::Profile) {
     run.Store.NPATTERNS = 1;
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
@@ -272,12 +272,12 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     if (Pat(run, k).Res == 0) continue;
     std::string line;
     if (!Read_Data_Line(run, line)) {
-      Content_Error(run, " Error reading the name of resolution file of pattern " + I3(k));
+      Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
       return false;
     }
     const auto found = Find_File(line);
     if (!found) {
-      Content_Error(run, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run.Read, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     run.Store.Pattern_Data_Set(k).Resolution_File = *found;
@@ -287,15 +287,15 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     p.BKG_SIGN = p.Nba < 0 ? -1 : 1;
     p.Nba = std::abs(p.Nba);
     if (p.Nba > IBACP) {
-      Content_Error(run, "         Number of backg. points/pattern:" + I4(p.Nba));
-      Add_Message(run, " Maximum Number of backg. points/pattern:" + I4(IBACP));
-      Add_Message(run, " Too many background points ");
+      Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
+      Add_Message(run.Read, " Maximum Number of backg. points/pattern:" + I4(IBACP));
+      Add_Message(run.Read, " Too many background points ");
       return false;
     }
     if (p.Nex > IEXCL || p.Nex < 0) {
-      Content_Error(run, "          Number of excl. regions/pattern: " + I4(p.Nex));
-      Add_Message(run, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
-      Add_Message(run, " Too many excluded regions ");
+      Content_Error(run.Read, "          Number of excl. regions/pattern: " + I4(p.Nex));
+      Add_Message(run.Read, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
+      Add_Message(run.Read, " Too many excluded regions ");
       return false;
     }
     if (p.Res != 0) {
@@ -327,7 +327,7 @@ bool Read_Output_Flags(Run_Type& run) {
   }
   if (r.NLI < 0 || r.NLI > N_LINC) {
     Content_Error(
-        run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
+        run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
     return false;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
@@ -336,7 +336,7 @@ bool Read_Output_Flags(Run_Type& run) {
     if (p.Ipr == -2) {
       std::string line;
       if (!Read_Data_Line(run, line)) {
-        Content_Error(run, " Error reading the name of *.spr file of pattern " + I3(k));
+        Content_Error(run.Read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
       run.Store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
@@ -356,22 +356,23 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || std::abs(Pat(run, k).Ls2) == 4;
     if (!any) Pat(run, 1).Ls2 = 4;
   }
-  if (std::abs(r.Cry) >= 2) {
+  if (!Is_Least_Squares(r.Cry)) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
       p.Ioc = 1;
     });
     r.Mat = r.Sho = 0;
-    if (r.Cry == 4) {
+    if (r.Cry == Run_Job::Single_Crystal) {
       run.Store.NPHASE = 1;
-      std::int32_t& job = Pat(run, 1).Job;
-      if (job == 0)
-        job = 2;
-      else if (job == 1)
-        job = 3;
-      else if (job == 4)
-        job = -4;
+      // The simulated data are calculated patterns of the same radiation.
+      Data_Job& job = Pat(run, 1).Job;
+      if (job == Data_Job::X_Rays)
+        job = Data_Job::X_Ray_Calculation;
+      else if (job == Data_Job::Neutrons)
+        job = Data_Job::Neutron_Calculation;
+      else if (job == Data_Job::Electrons)
+        job = Data_Job::Electron_Calculation;
     }
   }
   if (run.Messages.SEQ_MODE == 1) {
@@ -409,7 +410,7 @@ bool Read_Cycle_Lines(Run_Type& run) {
   if (r.NCY < 2) r.NCY = 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Items_Type& p = Pat(run, k);
-    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == 10) : run.Store.INTEGRATED_DATA(k)) continue;
+    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : run.Store.INTEGRATED_DATA(k)) continue;
     const auto& v = range[static_cast<std::size_t>(k - 1)];
     float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
     for (std::size_t i = 0; i < 5; ++i) *dst[i] = p.Res != 0 ? std::max(v[i], *dst[i]) : v[i];
@@ -440,13 +441,13 @@ void Read_Plot_Range(Run_Type& run) {
   }
   if (run.Store.NPATTERNS == 1) {
     r.PLOT_PATTERN = 1;
-    if (r.Cry == 0) {
+    if (r.Cry == Run_Job::Profile) {
       bool irf4 = false;
       for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph)
-        irf4 = irf4 || run.Store.Phase_Pattern_Data(ph, 1).Items.Irf == 4;
+        irf4 = irf4 || run.Store.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
       if (irf4) Pat(run, 1).Ls2 = 0;
-    } else if (run.Store.Phase_Pattern_Data(1, 1).Items.Irf == 0) {
-      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    } else if (run.Store.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
+      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     }
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
@@ -469,13 +470,13 @@ bool Check_Refined_Count(Run_Type& run) {
     return true;
   }
   if (run.Store.NPAR_REFINED == highest) return true;
-  Content_Error(run,
+  Content_Error(run.Read,
                 orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
                                     ", differs from the highest parameter number of the codes, ", highest),
                 100, false);
-  Add_Message(run, run.Store.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
+  Add_Message(run.Read, run.Store.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
                                                     : " Parameters above the count would not be refined");
-  Add_Message(run, " => Please check your input file at line: " + at + " !");
+  Add_Message(run.Read, " => Please check your input file at line: " + at + " !");
   return false;
 }
 
@@ -508,7 +509,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   orvl::FindFMT_Reset(lines);
   if (!Read_Job_Lines(run)) return;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Iwg == 3) Read_Weighting(run, k);
+    if (Pat(run, k).Iwg == Weight_Scheme::Function) Read_Weighting(run, k);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run)) return;
   if (!Adjust_Modes_And_Resolution(run)) return;
   if (!Read_Output_Flags(run)) return;

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "library/magnetic/magnetic_symmetry.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 

@@ -38,7 +38,7 @@ const Pattern_Data_Type& Default_Pattern() {
     auto d = std::make_unique<Pattern_Data_Type>();
     Pattern_Items_Type& it = d->Items;
     it.Ioc = 1;
-    it.Job = 2;
+    it.Job = Data_Job::X_Ray_Calculation;
     it.Npr = 7;
     it.Prf = 1;
     it.Iabscor = 2;

@@ -71,7 +71,7 @@ void Set_Listed_Operators(Phase_Data_Type& d, const orvl::Space_Group_Type& grou
   if (!lettered) letter = "P";
   const std::int32_t lattice = lettered ? std::max(group.Num_Lattice, 1) : 1;
   const std::int32_t count = std::min<std::int32_t>(group.Multiplicity / lattice, N_EQ);
-  it.Isy = -1;
+  it.Isy = Symmetry_Input::Magnetic_Operators;
   it.Nsym = count;
   it.Cen = 1;
   it.Laue = orvl::Laue_Class_Number(group.Laue_Class);

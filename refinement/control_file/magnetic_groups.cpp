@@ -61,7 +61,7 @@ bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase) {
   g = orvl::Magnetic_Space_Group_Type{};
   orvl::Set_Magnetic_Group_From_Source(lines, 1, n, g, "pcr", true);
   if (orvl::Err_MagSym) {
-    pcr::Content_Error(run, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " Phase:" + pcr::I3(phase), 100, false);
+    pcr::Content_Error(run.Read, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " Phase:" + pcr::I3(phase), 100, false);
     return false;
   }
   COPY_GROUP_TO_SPACE_GROUP(g, d.Space_Group);

@@ -14,7 +14,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -76,12 +76,12 @@ struct Block_Type {
 /// block text for the writer.
 bool Block_Line(Run_Type& run, Block_Type& b, std::string& line) {
   if (!Read_Data_Line(run, line)) {
-    Content_Error(run, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
+    Content_Error(run.Read, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
     return false;
   }
   Phase_Items_Type& it = b.d->Items;
   if (it.N_Symmetry_Lines >= static_cast<std::int32_t>(b.d->Symmetry_Lines.size())) {
-    Content_Error(run, " Too many lines in the symmetry block of phase" + Phase_No(b.phase));
+    Content_Error(run.Read, " Too many lines in the symmetry block of phase" + Phase_No(b.phase));
     return false;
   }
   b.d->Symmetry_Lines[static_cast<std::size_t>(it.N_Symmetry_Lines++)] = line.substr(0, 256);
@@ -95,7 +95,7 @@ bool Operator_From_Text(Run_Type& run, const Block_Type& b, const std::string& t
   orvl::Clear_Symmetry_Error();
   orvl::Read_Sym_Op_Text(text, start, r, t);
   if (!orvl::Symmetry_Error) return true;
-  Content_Error(run, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
+  Content_Error(run.Read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
                          orvl::Trim_Text(orvl::Symmetry_Error_Text));
   return false;
 }
@@ -107,7 +107,7 @@ bool Moment_From_Text(Run_Type& run, const Block_Type& b, const std::string& tex
   orvl::Clear_Symmetry_Error();
   orvl::Read_MSym_Op_Text(text, m, number);
   if (orvl::Symmetry_Error) {
-    Content_Error(run, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
+    Content_Error(run.Read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
                            orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -128,11 +128,11 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
   std::int32_t n = 0;
   orvl::Split_Words(line, w, n);
   if (n < 2 || n > 4) {
-    Content_Error(run, " Error in Shubnikov operator: " + orvl::Trim_Text(raw) + ", for phase: " + Phase_No(b.phase));
+    Content_Error(run.Read, " Error in Shubnikov operator: " + orvl::Trim_Text(raw) + ", for phase: " + Phase_No(b.phase));
     return false;
   }
   const auto time_inversion_error = [&](const std::string& word) {
-    Content_Error(run, " Error Reading the time inversion part of the operator: " + orvl::Trim_Text(word) +
+    Content_Error(run.Read, " Error Reading the time inversion part of the operator: " + orvl::Trim_Text(word) +
                            "  for phase: " + Phase_No(b.phase));
     return false;
   };
@@ -154,7 +154,7 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
   const bool mx_text = low.find("mx") != std::string::npos;
   if ((moment_text || mx_text) && b.integer_third) {
     // Once the block gives time inversions as integers, the rest of it must too.
-    Content_Error(run, " The magnetic part of a Shubnikov operator of phase" + Phase_No(b.phase) +
+    Content_Error(run.Read, " The magnetic part of a Shubnikov operator of phase" + Phase_No(b.phase) +
                            " must be an integer time inversion, as on the lines before it");
     return false;
   }
@@ -194,7 +194,7 @@ bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
       auto t = orvl::Fortran_Targets();
       for (float& x : v) t.push_back({orvl::Fortran_Target::Kind::Real_Single, &x});
       if (orvl::List_Read_Targets(rest, t) != orvl::Iostat_OK) {
-        Content_Error(run, std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
+        Content_Error(run.Read, std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
                                " ...less Basis Functions than asked. Phase: " + Phase_No(b.phase));
         return false;
       }
@@ -243,7 +243,7 @@ bool Matrix_Text_Lines(Run_Type& run, Block_Type& b, std::int32_t j, std::vector
     const bool dsym = orvl::Lower_Case(orvl::Adjust_Left(line)).rfind("dsym", 0) == 0;
     auto& list = dsym ? displacements : magnetic;
     if (static_cast<std::int32_t>(list.size()) >= (dsym ? nd : nm)) {
-      Content_Error(run, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
                                              " needs", nd, " displacement (DSYM) and", nm, " magnetic matrix lines"));
       return false;
     }
@@ -263,7 +263,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
   Phase_Items_Type& it = d.Items;
   const auto u = static_cast<std::size_t>(j - 1);
   std::vector<orvl::Int_Matrix_3x3> matrices, displacements;
-  if (it.Isy == 1) {
+  if (it.Isy == Symmetry_Input::Operators) {
     std::array<std::int32_t, 3> a{}, bb{}, c{};
     std::array<float, 3> tr{};
     if (!Read_Fields(run, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
@@ -285,7 +285,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
     std::string line;
     if (!Block_Line(run, b, line)) return false;
     if (j == 1) b.generators = orvl::Lower_Case(line.substr(0, 3)) == "gen";
-    if (it.Isy == 2) {
+    if (it.Isy == Symmetry_Input::Magnetic_Group) {
       orvl::Int_Matrix_3x3 m{};
       if (!Shubnikov_Line(run, b, line, r, t, m)) return false;
       matrices.push_back(m);
@@ -344,19 +344,19 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
   if (b.displacement) {
     if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
     if (d.DepMat < 0 || d.DepMat > NMAGM) {
-      Content_Error(run, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
+      Content_Error(run.Read, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
       return false;
     }
     // A Shubnikov operator line carries its time inversion only.
-    if (it.Isy == 2 && d.DepMat != 0) {
-      Content_Error(run, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase: " +
+    if (it.Isy == Symmetry_Input::Magnetic_Group && d.DepMat != 0) {
+      Content_Error(run.Read, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase: " +
                              Phase_No(b.phase));
       return false;
     }
-  } else if (it.Isy == -2) {
+  } else if (it.Isy == Symmetry_Input::Basis_Functions) {
     if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
     if (it.N_Bas < 0 || it.N_Bas > NBASIS) {
-      Content_Error(run, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
+      Content_Error(run.Read, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
       return false;
     }
     std::array<std::int32_t, NBASIS> ind{};
@@ -367,17 +367,17 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
     if (!Read_Fields(run, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
   }
   if (it.Nsym < 0 || it.Nsym > N_EQ) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of symmetry operators: ", it.Nsym,
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of symmetry operators: ", it.Nsym,
                                            " (at most 384) Phase: ", b.phase));
     return false;
   }
   it.Cen = std::max(it.Cen, 1);
-  if (it.Isy == 2) it.Ireps = 1;
+  if (it.Isy == Symmetry_Input::Magnetic_Group) it.Ireps = 1;
   if (b.basis) {
     std::int32_t before = 0;
     for (std::int32_t p = 1; p < b.phase; ++p) before += std::abs(run.Store.Phase_Data_Set(p).Items.Ireps);
     if (before + std::abs(it.Ireps) > NIREPS) {
-      Content_Error(run, " Too many irreducible representations. Phase: " + Phase_No(b.phase));
+      Content_Error(run.Read, " Too many irreducible representations. Phase: " + Phase_No(b.phase));
       return false;
     }
     d.First_Irrep = before;
@@ -385,7 +385,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
   if (!b.magnetic) {
     it.Ireps = 0;
   } else if (std::abs(it.Ireps) > NMAGM) {
-    Content_Error(run, " Too many magnetic rotation matrices in phase " + Phase_No(b.phase));
+    Content_Error(run.Read, " Too many magnetic rotation matrices in phase " + Phase_No(b.phase));
     return false;
   }
   return true;
@@ -406,7 +406,7 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
   }
   for (std::int32_t l = 0; l < k; ++l)
     if (d.Time_Reversal[static_cast<std::size_t>(l)] == 0) {
-      Content_Error(run, orvl::Fortran_Write("(a,i3,a)",
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a)",
                                              " Error Reading time reversal symbols! ...please provide +1 or -1 for the first ",
                                              k, " symmetry operators"));
       return false;
@@ -455,7 +455,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   b.magnetic = Magnetic_Kind(it.Jbt);
   b.displacement = Displacement_Kind(it.Jbt);
   // The counts line of a phase with displacement matrices has no place for basis functions.
-  b.basis = it.Isy == -2 && b.magnetic && !b.displacement;
+  b.basis = it.Isy == Symmetry_Input::Basis_Functions && b.magnetic && !b.displacement;
   d.DepMat = 0;
   const auto centring = Centring_Of(symbol);
   std::int32_t n = static_cast<std::int32_t>(centring.size());
@@ -463,7 +463,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   d.Basis_Functions.clear();
   d.N_Time_Reversal = 0;
   d.Rebuilt_Group = false;
-  if (it.Isy != 0) {
+  if (it.Isy != Symmetry_Input::Symbol) {
     it.N_Symmetry_Lines = 0;
     if (!Read_Counts(run, b)) return;
     if (it.Ireps != 0) {
@@ -488,12 +488,12 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     b.hexagonal = g.Hexagonal_Axes;
   }
   it.Multiplicity_3 = static_cast<std::int32_t>(it.Multiplicity_2 * it.Multiplicity_2);
-  const std::int32_t count = it.Isy == 0 ? std::min<std::int32_t>(it.Nsym, static_cast<std::int32_t>(d.Space_Group.Sym_Ops.size()))
+  const std::int32_t count = it.Isy == Symmetry_Input::Symbol ? std::min<std::int32_t>(it.Nsym, static_cast<std::int32_t>(d.Space_Group.Sym_Ops.size()))
                                          : it.Nsym;
   for (std::int32_t j = 1; j <= count; ++j) {
     orvl::Int_Matrix_3x3 r{};
     orvl::Real_Vector_3 t{};
-    if (it.Isy == 0) {
+    if (it.Isy == Symmetry_Input::Symbol) {
       const orvl::Sym_Op_Type& op = d.Space_Group.Sym_Ops[static_cast<std::size_t>(j - 1)];
       r = op.Rotation;
       t = op.Translation;
@@ -504,9 +504,9 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     } else if (!Read_Operator(run, b, j, r, t)) {
       return;
     }
-    Keep_Operator(run, b, j, r, t, it.Isy == 2);
+    Keep_Operator(run, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
   }
-  if (it.Isy != 0) {
+  if (it.Isy != Symmetry_Input::Symbol) {
     orvl::Clear_Symmetry_Error();
     if (b.magnetic) {
       // The symbol of a magnetic phase serves its reflections; the operators, the magnetic ones.
@@ -517,7 +517,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
       Group_Of_Listed_Operators(b, centring, it.Cen, d.Space_Group);
     }
     if (orvl::Symmetry_Error) {
-      Content_Error(run, " Error in the symmetry operators of phase" + Phase_No(phase) + ": " +
+      Content_Error(run.Read, " Error in the symmetry operators of phase" + Phase_No(phase) + ": " +
                              orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
       return;
     }
@@ -532,7 +532,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     }
   }
   it.Nsym = b.kept;
-  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == 0 && it.Mag == 1) Read_Time_Reversal(run, b);
+  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run, b);
 }
 
 }  // namespace ks

@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
@@ -99,7 +99,7 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
 bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   const Pattern_Items_Type& p = d.Items;
-  const bool neutrons = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
+  const bool neutrons = Is_Neutron_Job(p.Job);
   for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
     const auto e = static_cast<std::size_t>(j - 1);
     std::string name;
@@ -127,7 +127,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
         d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
         d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
         if (++pair == N_SCATTERING_PAIRS) {
-          Content_Error(run, " Too many scattering factor entries ");
+          Content_Error(run.Read, " Too many scattering factor entries ");
           return false;
         }
       }
@@ -197,7 +197,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
     p.Bank_Angle = 2.0f * orvl::Asin_Deg_sp(v * 0.5f);
   }
   bank.Code = 0.0f;
-  if (p.Uni == 2 && p.Res == 0 && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
+  if (p.Uni == X_Unit::Energy && p.Res == 0 && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
     p.Dtt1_Total = 12.398419f / bank.Value;
     G(run, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
@@ -222,7 +222,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   std::array<float, N_ADD_PROFILES> v{};
   if (!Read_Fields(run, "iffffffffff", n, v)) return false;
   if (n > N_ADD_PROFILES || n < 0) {
-    Content_Error(run, " Too many profiles contributing to background of pattern# " + I3(k));
+    Content_Error(run.Read, " Too many profiles contributing to background of pattern# " + I3(k));
     return false;
   }
   d.Items.N_Add_Profiles = n;
@@ -319,7 +319,7 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
                  {"dtt1", Global_Slot::Dtt1},
                  {"sysin", Global_Slot::SySin},
                  {"dtt2", Global_Slot::Dtt2}});
-  if ((p.Uni == 1 || p.Uni == 2) && !Read_Time_Of_Flight_Terms(run, k)) return false;
+  if ((p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) && !Read_Time_Of_Flight_Terms(run, k)) return false;
   if (p.MORE == 1 || p.MORE == 3) {
     Param_Slot_Type& a = G(run, Global_Slot::P0, k);
     Param_Slot_Type& b = G(run, Global_Slot::Cp, k);
@@ -348,21 +348,21 @@ bool Fix_Has(Run_Type& run, std::int32_t k, const char* word) {
 }
 
 bool Read_Instrument_Blocks(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != 0 && Pat(run, 1).Uni != 10) {
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile && Pat(run, 1).Uni != X_Unit::Laue) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Lambda_Weight = {1.0f, 0.0f}; });
     return true;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Items_Type& p = Pat(run, k);
-    if (run.Store.INTEGRATED_DATA(k) || p.Uni == 10) {
-      if (p.Uni == 10) READ_LAUE_FILE_NAMES(run, k);
-    } else if (p.Uni == 1 || p.Uni == 2) {
+    if (run.Store.INTEGRATED_DATA(k) || p.Uni == X_Unit::Laue) {
+      if (p.Uni == X_Unit::Laue) READ_LAUE_FILE_NAMES(run, k);
+    } else if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) {
       if (!Read_Fields(run, "ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
       READ_VARY_FIX(run, k);
       p.Lambda1 = p.Lambda2 = 1.0f;
       p.Lambda_Weight = {1.0f, 1.0f};
-      if (p.Uni == 1) {
-        if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
+      if (p.Uni == X_Unit::Time_Of_Flight) {
+        if (Job_Magnitude(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
         if (!Has_Time_Of_Flight_Form(Shape_Of(p.Npr))) {
           WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(p.Npr) + " of pattern" + I3(k) +
                         " has no time-of-flight form; 9 is used");
@@ -378,7 +378,7 @@ bool Read_Instrument_Blocks(Run_Type& run) {
 }
 
 bool Read_Background_And_Scattering(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry == 0)
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(run, k);
       if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
@@ -391,10 +391,10 @@ bool Read_Background_And_Scattering(Run_Type& run) {
 
 bool Refined_Count_As_Read(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Aut || r.Cry == 2 || r.Cry == 3 || r.Cry == 4) return false;
+  if (r.Aut || r.Cry == Run_Job::Montecarlo || r.Cry == Run_Job::Annealing || r.Cry == Run_Job::Single_Crystal) return false;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     const Pattern_Items_Type& p = Pat(run, k);
-    if (p.PATTERN_REFINED == 0 || (std::abs(p.Job) > 1 && std::abs(p.Job) != 4)) return false;
+    if (p.PATTERN_REFINED == 0 || ((Is_Calculation(p.Job) && p.Job != Data_Job::Electron_Calculation))) return false;
   }
   return true;
 }
@@ -403,15 +403,15 @@ bool Read_Pattern_Refinement_Lines(Run_Type& run) {
   if (!Read_Fields(run, "i", run.Store.NPAR_REFINED)) return false;
   run.Read.Refined_Count_Line = Line_Number();
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (std::abs(Pat(run, k).Job) > 1 && std::abs(Pat(run, k).Job) != 4) run.Store.NPAR_REFINED = 0;
-  if (run.Store.RUN_ITEMS.Cry == 4) run.Store.NPAR_REFINED = run.Store.RUN_ITEMS.Nre = 0;
+    if (Job_Magnitude(Pat(run, k).Job) > 1 && Job_Magnitude(Pat(run, k).Job) != 4) run.Store.NPAR_REFINED = 0;
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.NPAR_REFINED = run.Store.RUN_ITEMS.Nre = 0;
   // The count sizes the normal equations: one that stands as read must fit them.
   if (Refined_Count_As_Read(run) && (run.Store.NPAR_REFINED < 0 || run.Store.NPAR_REFINED > run.Store.MaxPARAM)) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
                                            ", must be 0 to the maximum number of parameters, ", run.Store.MaxPARAM));
     return false;
   }
-  if (run.Store.RUN_ITEMS.Cry != 0) return true;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return true;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
     if (!run.Store.INTEGRATED_DATA(k) && !Read_Refinement_Lines(run, k)) return false;
   return true;

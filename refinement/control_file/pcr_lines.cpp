@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks::pcr {
 
@@ -46,7 +46,7 @@ bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
     return false;
   }
   if (orvl::Fortran_Read_Targets(line, format, targets) > 0) {
-    Content_Error(run, " Error reading the fields of the line");
+    Content_Error(run.Read, " Error reading the fields of the line");
     return false;
   }
   return true;
@@ -76,15 +76,15 @@ void Step_Back() {
   if (orvl::Backspace_Unit(PCR_UNIT) == orvl::Iostat_OK) orvl::FindFMT_Count_Lines(-1);
 }
 
-void Add_Message(Run_Type& run, std::string_view message) {
-  Set_Read_Error(run.Read, run.Read.LINE_READ_STATUS, message);
+void Add_Message(Read_State_Type& read, std::string_view message) {
+  Set_Read_Error(read, read.LINE_READ_STATUS, message);
 }
 
-void Content_Error(Run_Type& run, std::string_view message, std::int32_t status, bool name_line) {
-  Set_Read_Error(run.Read, status, message);
+void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t status, bool name_line) {
+  Set_Read_Error(read, status, message);
   if (!name_line) return;
-  Set_Read_Error(run.Read, status, " '" + orvl::Trim_Text(run.Read.Current_Line) + "'");
-  Set_Read_Error(run.Read, status,
+  Set_Read_Error(read, status, " '" + orvl::Trim_Text(read.Current_Line) + "'");
+  Set_Read_Error(read, status,
                  " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", Line_Number()) + " !");
 }
 
@@ -109,7 +109,7 @@ bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes) {
     }
     if (field > 0) text += " (field " + std::to_string(field) + ")";
     Set_Read_Error(run.Read, 100, "                        Error in a code: " + text);
-    Content_Error(run, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
     return false;
   }
   return true;
@@ -141,7 +141,7 @@ std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name
   constexpr std::int32_t unit = 15;
   const auto found = Find_File(name);
   if (!found || orvl::Open_Unit(unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    Content_Error(run, " => Error opening the file " + name + " when checking " + std::string(what));
+    Content_Error(run.Read, " => Error opening the file " + name + " when checking " + std::string(what));
     return std::nullopt;
   }
   std::string line;
@@ -154,7 +154,7 @@ std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name
   const bool next = found_phase && orvl::Read_Record(unit, line) == orvl::Iostat_OK;
   orvl::Close_Unit(unit);
   if (!next) {
-    Content_Error(run,
+    Content_Error(run.Read,
                   " => Error reading the phase number in the file " + name + " when checking " + std::string(what));
     return std::nullopt;
   }

@@ -11,9 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks::pcr {
@@ -41,10 +44,30 @@ std::int32_t Line_Number();
 bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
                            std::span<const orvl::Fortran_Target> targets, std::size_t format_length = 512);
 
+/// A field of a read: the target itself, or for a code kept as an enumeration its number,
+/// read in place of the code and stored back into it.
+template <class T, bool = std::is_enum_v<std::remove_cvref_t<T>>>
+struct Read_Slot {
+  T&& Ref;
+  T&& Target() { return std::forward<T>(Ref); }
+  void Store() {}
+};
+template <class T>
+struct Read_Slot<T, true> {
+  using E = std::remove_cvref_t<T>;
+  E& Ref;
+  std::underlying_type_t<E> Number = static_cast<std::underlying_type_t<E>>(Ref);
+  auto& Target() { return Number; }
+  void Store() { Ref = static_cast<E>(Number); }
+};
+
 template <class... A>
 bool Read_Fields(Run_Type& run, std::string_view field_template, A&&... targets) {
-  auto t = orvl::Fortran_Targets(std::forward<A>(targets)...);
-  return Read_Template_Targets(run, field_template, t);
+  std::tuple<Read_Slot<A>...> slots{Read_Slot<A>{std::forward<A>(targets)}...};
+  auto t = std::apply([](auto&... s) { return orvl::Fortran_Targets(s.Target()...); }, slots);
+  const bool ok = Read_Template_Targets(run, field_template, t);
+  std::apply([](auto&... s) { (s.Store(), ...); }, slots);
+  return ok;
 }
 
 /// Reads one record of the control file whole, tabs turned into blanks, counting it. Copies
@@ -60,9 +83,9 @@ void Step_Back();
 
 /// Sets LINE_READ_STATUS to `status` (100 by default) with `message` and, when the error is
 /// about a line of the file, the line and its number.
-void Content_Error(Run_Type& run, std::string_view message, std::int32_t status = 100, bool name_line = true);
+void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t status = 100, bool name_line = true);
 /// Appends a further message line to the error state.
-void Add_Message(Run_Type& run, std::string_view message);
+void Add_Message(Read_State_Type& read, std::string_view message);
 
 /// " 12" style fields used by the messages.
 std::string I3(std::int32_t n);

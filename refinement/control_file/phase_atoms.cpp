@@ -12,7 +12,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 
 namespace ks {
@@ -97,7 +97,7 @@ bool Read_Form_Factor(Run_Type& run, std::int32_t row) {
 bool Read_Shape(Run_Type& run, std::int32_t row) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.N_Shapes >= N_SHAPE_RECORDS) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
                                            N_SHAPE_RECORDS));
     return false;
   }
@@ -113,11 +113,11 @@ bool Read_Shape(Run_Type& run, std::int32_t row) {
   s.Index = {};
   s.Kind = Lower(orvl::Trim_Text(kind));
   if (s.Kind != "ylmp" && s.Kind != "klj") {
-    Content_Error(run, " Error in the type of SASH! allowed types: ylmp or klj ! ");
+    Content_Error(run.Read, " Error in the type of SASH! allowed types: ylmp or klj ! ");
     return false;
   }
   if (s.N_Terms < 0 || s.N_Terms > N_SHAPE_TERMS) {
-    Content_Error(run,
+    Content_Error(run.Read,
                   orvl::Fortran_Write("(a,i0)", " Too many terms of a SASH shape: the maximum is ", N_SHAPE_TERMS));
     return false;
   }
@@ -208,7 +208,7 @@ bool Multipole_Type(const std::string& typ) {
 bool Read_Multipole_Frame(Run_Type& run, std::int32_t row) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.N_Frames >= N_MULTIPOLE_FRAMES) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a)", " Too many multipolar atoms: the maximum number of frame records is ",
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a)", " Too many multipolar atoms: the maximum number of frame records is ",
                                            N_MULTIPOLE_FRAMES, " (atom " + run.Store.Atom_Data_Set(row).Label + ")"));
     return false;
   }
@@ -225,7 +225,7 @@ bool Read_Multipole_Frame(Run_Type& run, std::int32_t row) {
     orvl::FindFMT(0, work, "ii6666", format);
     orvl::FindFMT_Line_Number = saved;
     if (orvl::FindFMT_Error_Code != 0) {
-      Content_Error(run, " Error reading the local frame of atom " + run.Store.Atom_Data_Set(row).Label +
+      Content_Error(run.Read, " Error reading the local frame of atom " + run.Store.Atom_Data_Set(row).Label +
                              ": give an angle and an axis, or Ia Ip and four atom labels");
       return false;
     }
@@ -281,7 +281,7 @@ bool Read_Modulated_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
     return false;
   Store_Label(run, row, label, typ);
   if (std::abs(it.Mag) > Atom_Slot::Max_Harmonics) {
-    Content_Error(run, " Error in the number of harmonics for atom: " + run.Store.Atom_Data_Set(row).Label +
+    Content_Error(run.Read, " Error in the number of harmonics for atom: " + run.Store.Atom_Data_Set(row).Label +
                            ", the maximum allowed is nharm=4 ! ", 100, false);
     return false;
   }
@@ -509,7 +509,7 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
   if (kind == Rigid_Atom::Free) return Read_Free_Rigid_Atom(run, row);
   if (kind == Rigid_Atom::Member) {
     if (group_first == 0) {
-      Content_Error(run, " The rigid-body atom " + a.Label + " comes before the first atom of any group of its phase");
+      Content_Error(run.Read, " The rigid-body atom " + a.Label + " comes before the first atom of any group of its phase");
       return false;
     }
     it.Vek = run.Store.Atom_Data_Set(group_first).Items.Vek;

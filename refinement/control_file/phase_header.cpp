@@ -12,7 +12,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -26,7 +26,7 @@ std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
 
 /// Error with the phase number appended.
 void Phase_Error(Run_Type& run, std::string_view text, std::int32_t phase) {
-  Content_Error(run, std::string(text) + Phase_No(phase));
+  Content_Error(run.Read, std::string(text) + Phase_No(phase));
 }
 
 /// One MAGDOM or MAGDOMT command: one more domain in the phase's set.
@@ -179,7 +179,7 @@ bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
     if (!Command_Keywords(run, phase, d.Commands[static_cast<std::size_t>(count - 1)], magdom_set)) return false;
   }
   if (count > Max_Commands) {
-    Content_Error(run, " Too many command lines for Phase: " + Phase_No(phase) +
+    Content_Error(run.Read, " Too many command lines for Phase: " + Phase_No(phase) +
                            " # limited to: " + orvl::Fortran_Write("(i3)", Max_Commands));
     return false;
   }
@@ -189,7 +189,7 @@ bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
 /// True when the profile of the phase is computed in pattern k: a profile job on a pattern
 /// of measured points, the phase's intensities not read from a file.
 bool Profile_Computed(Run_Type& run, const Phase_Pattern_Items_Type& pp, std::int32_t k) {
-  return run.Store.RUN_ITEMS.Cry == 0 && !run.Store.INTEGRATED_DATA(k) && std::abs(pp.Irf) != 4 &&
+  return run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !run.Store.INTEGRATED_DATA(k) && !Is_Integrated_List(pp.Irf) &&
          (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
 }
 
@@ -202,7 +202,7 @@ bool Own_Profile_Function_Known(Run_Type& run, std::int32_t phase, std::int32_t 
   if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run, pp, k)) return true;
   std::string what = " Illegal profile function request: Npr " + std::to_string(pp.Npr) + " of phase" + I3(phase);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
-  Content_Error(run, what + " (profile functions 0 to 13)");
+  Content_Error(run.Read, what + " (profile functions 0 to 13)");
   return false;
 }
 
@@ -217,14 +217,14 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
                      it.Str, it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
         !Own_Profile_Function_Known(run, phase, 1))
       return false;
-    pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
+    pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
     pp.Items.Contribution = 1;
     if (it.More != 0) {
       if (!Read_Fields(run, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
                        pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift,
                        it.N_Domains))
         return false;
-      pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
+      pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
     }
   } else {
     if (!Read_Fields(run, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
@@ -262,23 +262,23 @@ bool Check_Phase_Counts(Run_Type& run, std::int32_t phase) {
   for (std::int32_t p = 1; p < phase; ++p) before += run.Store.NATM(p);
   const std::int32_t nat = run.Store.NATM(phase);
   if (nat < 0 || before + nat > NATS) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
                                            phase, "; the maximum is ", NATS));
     return false;
   }
   for (const auto& [count, what] : {std::pair{it.Dis, "distance"}, {it.Ang, "angle"}, {it.Mom, "moment"}})
     if (count > NCONST) {
-      Content_Error(run, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
+      Content_Error(run.Read, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
                                              " the maximum is ", NCONST, " Phase: ", phase));
       return false;
     }
   if (it.Furth < 0 || it.Furth > MPAR - Phase_Slot::Further) {
     Content_Error(
-        run, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
+        run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
     return false;
   }
   if (it.Nvk > N_EQ) {
-    Content_Error(run,
+    Content_Error(run.Read,
                   orvl::Fortran_Write("(a,i0,a,i3)", " Too many propagation vectors: ", it.Nvk, " Phase: ", phase));
     return false;
   }
@@ -293,13 +293,13 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, k);
     if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && pp.Items.Contribution == 0) continue;
-    if (model == Phase_Kind::Profile_Matching_Fixed && pp.Items.Irf == 0 &&
-        run.Store.Pattern_Data_Set(k).Items.Job > 1) {
+    if (model == Phase_Kind::Profile_Matching_Fixed && pp.Items.Irf == Reflection_List::Generated &&
+        Code_Number(run.Store.Pattern_Data_Set(k).Items.Job) > 1) {
       std::string first = "  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
                           Phase_No(phase);
       if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) first += " and pattern #" + I3(k);
-      Content_Error(run, first, 100, false);
-      Add_Message(run,
+      Content_Error(run.Read, first, 100, false);
+      Add_Message(run.Read,
                   "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! ");
       return false;
     }
@@ -307,7 +307,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
   it.Magnetic_Group = Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy) ? -1 : 0;
   if (model == Phase_Kind::Modulated) {
     it.Superspace = 1;
-    it.Isy = 2;
+    it.Isy = Symmetry_Input::Magnetic_Group;
   }
   if (model == Phase_Kind::Symmetry_Modes) {
     // A name asking to vary the positions loses the request; any other name without
@@ -320,7 +320,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       d.Name = orvl::Pad_Text(t, col) + "FIX xyz";
     }
   }
-  if (it.Isy == -2 && Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical) it.Jbt = 1;
+  if (it.Isy == Symmetry_Input::Basis_Functions && Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical) it.Jbt = 1;
   if (model == Phase_Kind::Profile_Matching_Variable) {
     for (std::int32_t c = 0; c < it.N_Commands; ++c) {
       const std::string& line = d.Commands[static_cast<std::size_t>(c)];
@@ -342,16 +342,16 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
     Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, k).Items;
     auto& po = run.Store.Phase_Pattern_Data(phase, k).PO_Axis[0];
     Pattern_Items_Type& pat = run.Store.Pattern_Data_Set(k).Items;
-    if (run.Store.INTEGRATED_DATA(k)) pp.Irf = 4;
-    if (model == Phase_Kind::Magnetic && pp.Irf == -4) pp.Irf = 4;
-    if (std::abs(pp.Irf) != 4 && run.Store.RUN_ITEMS.Cry != 0 && run.Store.RUN_ITEMS.Cry != 4) pp.Irf = 4;
-    if (std::abs(pp.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4) {
+    if (run.Store.INTEGRATED_DATA(k)) pp.Irf = Reflection_List::Integrated;
+    if (model == Phase_Kind::Magnetic && pp.Irf == Reflection_List::Integrated_Partial) pp.Irf = Reflection_List::Integrated;
+    if (!Is_Integrated_List(pp.Irf) && run.Store.RUN_ITEMS.Cry != Run_Job::Profile && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) pp.Irf = Reflection_List::Integrated;
+    if (Is_Integrated_List(pp.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) {
       run.Store.RUN_ITEMS.Single_Crystal_Data = true;
       it.Sol = 0;
-      if (std::abs(pp.Irf) == 4 && pp.Rmua < 1.0e-5f) pp.Rmua = 1.0f;
+      if (Is_Integrated_List(pp.Irf) && pp.Rmua < 1.0e-5f) pp.Rmua = 1.0f;
     }
     if (std::fabs(po[0]) + std::fabs(po[1]) + std::fabs(po[2]) < 0.01f) po[2] = 1.0f;
-    if (it.Sol == 1 && pp.Irf == 1) pat.Fou = 0;
+    if (it.Sol == 1 && pp.Irf == Reflection_List::File_Multiplicities) pat.Fou = 0;
     if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
     if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run, pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.
@@ -359,16 +359,16 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
         WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                       " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
       } else {
-        Content_Error(run,
+        Content_Error(run.Read,
                       " Illegal profile function request: Npr " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                           ", which phase" + I3(phase) + " takes (profile functions 0 to 13)",
                       100, false);
-        Add_Message(run, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
+        Add_Message(run.Read, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
         return false;
       }
     }
     pp.Npr = Phase_Npr(pp.Npr, pat.Npr);
-    if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = pat.Job;
+    if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = Code_Number(pat.Job);
   }
   if (it.Dis != 0 || it.Ang != 0 || it.Mom != 0) run.Store.RUN_ITEMS.Distance_Calculation = -1;
   return true;
@@ -444,7 +444,7 @@ bool Build_Symbol_Group(Run_Type& run, std::int32_t phase, const std::string& sy
     it.Hall_Marker = 0;
   }
   if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-    Content_Error(run, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
+    Content_Error(run.Read, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
                            orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -479,14 +479,14 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
   }
   if (model == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0)
     if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;
-  if (it.Isy == 0) {
+  if (it.Isy == Symmetry_Input::Symbol) {
     if (!Build_Symbol_Group(run, phase, symbol)) return false;
     if (it.Magnetic_Group != 0) return true;
   } else if (it.Magnetic_Group != 0) {
     std::int32_t n = 1;
     while (true) {
       if (!Read_Whole_Line(run, line)) {
-        Content_Error(run, "Error trying to read Shubnikov Group information ");
+        Content_Error(run.Read, "Error trying to read Shubnikov Group information ");
         return false;
       }
       if (Contains(line, "Atom")) break;
@@ -521,7 +521,7 @@ void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat) {
 bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::array<float, 6>& cell) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  if (it.Isy != 0 || it.Magnetic_Group != 0) return true;
+  if (it.Isy != Symmetry_Input::Symbol || it.Magnetic_Group != 0) return true;
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   // A Hermann-Mauguin R symbol that names no axes follows the cell, as a structure file's
   // does; the symmetry items of the phase are then derived again from the new group.
@@ -538,10 +538,10 @@ bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::arra
   }
   const std::string conflict = orvl::Rhombohedral_Axes_Conflict(d.Space_Group, cell);
   if (conflict.empty()) return true;
-  Content_Error(run, " The space group " + symbol + " of phase" + Phase_No(phase) + " " +
+  Content_Error(run.Read, " The space group " + symbol + " of phase" + Phase_No(phase) + " " +
                          conflict.substr(0, conflict.find(" (")));
   const bool hexagonal = orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R";
-  Add_Message(run, hexagonal
+  Add_Message(run.Read, hexagonal
                        ? " => A rhombohedral cell has a = b = c, alpha = beta = gamma /= 90: write the symbol with"
                          " :R, or give the cell on hexagonal axes"
                        : " => Rhombohedral axes need a = b = c, alpha = beta = gamma: write the symbol with :H, or"

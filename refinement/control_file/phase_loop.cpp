@@ -36,7 +36,7 @@ bool Read_Limits(Run_Type& run) {
   const std::int32_t nre = run.Store.RUN_ITEMS.Nre;
   if (nre == 0) return true;
   if (nre < 0 || nre > run.Store.MaxPARAM) {
-    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
+    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
                                            " must be 0 to ", run.Store.MaxPARAM));
     return false;
   }
@@ -51,7 +51,7 @@ bool Read_Limits(Run_Type& run) {
     std::string name;
     if (!Read_Fields(run, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
     if (p < 1 || p > run.Store.MaxPARAM) {
-      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
+      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
                                              run.Store.MaxPARAM, ", not ", p));
       return false;
     }
@@ -75,12 +75,12 @@ std::int32_t Largest_Limit_Parameter(Run_Type& run) {
 
 bool Read_Search_Lines(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Cry == 4) {
+  if (r.Cry == Run_Job::Single_Crystal) {
     if (!Read_Fields(run, "fiiffi", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat)) return false;
     if (r.UB_mat != 0)
       for (auto& row : r.UB_matrix)
         if (!Read_Fields(run, "fff", row)) return false;
-  } else if (r.Cry == 3) {
+  } else if (r.Cry == Run_Job::Annealing) {
     run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
     std::int32_t seed = 0;
     if (!Read_Fields(run, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
@@ -92,7 +92,7 @@ bool Read_Search_Lines(Run_Type& run) {
     }
     if (!Read_Fields(run, "iiiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor)) return false;
     if (!Read_Fields(run, "iiiii", r.ISwap, r.Var_Real_Imag)) return false;
-    if (r.Var_Real_Imag != 0 && run.Store.Phase_Data_Set(1).Items.Isy == -2) {
+    if (r.Var_Real_Imag != 0 && run.Store.Phase_Data_Set(1).Items.Isy == Symmetry_Input::Basis_Functions) {
       std::array<std::int32_t, 12> c{};
       if (!Read_Fields(run, "iiiiiiiiiiii", c)) return false;
       for (std::int32_t i = 0; i < std::min(std::abs(r.Var_Real_Imag), 12); ++i)
@@ -101,7 +101,7 @@ bool Read_Search_Lines(Run_Type& run) {
     const std::int32_t ipr = run.Store.Pattern_Data_Set(1).Items.Ipr;
     if (ipr == -1 || ipr == -2) READ_SPR_FILE(run, 1);
     if (run.Read.LINE_READ_STATUS != 0) return false;
-  } else if (r.Cry == 2) {
+  } else if (r.Cry == Run_Job::Montecarlo) {
     run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
     if (!Read_Fields(run, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
   }
@@ -115,18 +115,18 @@ bool Read_Linear_Restraints(Run_Type& run) {
     std::string name;
     const auto fail = [&] {
       run.Read.LINE_READ_MESSAGES = {};
-      Content_Error(run, " Error reading the" + I3(r.NLI) + " linear restraints# ");
+      Content_Error(run.Read, " Error reading the" + I3(r.NLI) + " linear restraints# ");
       return false;
     };
     if (!Read_Fields(run, "eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
     l.Identifier = orvl::Trim_Text(name);
     if (!(l.Sigma > 0.0f)) {
-      Content_Error(run, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
+      Content_Error(run.Read, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
       return false;
     }
     if (l.Count < 0 || l.Count > 10) {
       Content_Error(
-          run, orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
+          run.Read, orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
       return false;
     }
     auto t = orvl::Fortran_Targets();

@@ -13,7 +13,7 @@
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -76,7 +76,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
   if (!integrated && Without_Shape_Parameter(shape))
     for (std::int32_t s = Phase_Slot::Shape1; s <= Phase_Slot::Str3; ++s) b.S(s).Code = 0.0f;
   const std::int32_t nsf = b.PP().Items.Num_ScaleFact;
-  const bool domains = ph.N_Domains >= 7 && std::abs(b.PP().Items.Irf) == 4;
+  const bool domains = ph.N_Domains >= 7 && Is_Integrated_List(b.PP().Items.Irf);
   if (nsf >= 7 || domains) {
     if (!Pair(run, b, scale_factors.subspan(6, 6))) return false;
     if (nsf >= 13 || ph.N_Domains >= 13) {
@@ -105,12 +105,12 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
     float sum = 0.0f;
     for (float x : v) sum += std::fabs(x);
     if (sum < 1.0e-6f && b.Pat().Res == 0) {
-      Content_Error(run,
+      Content_Error(run.Read,
                     " Zero half-width parameters for phase" + orvl::Fortran_Write("(i2)", b.phase) +
                         " and NO resolution-file provided! ",
                     100, false);
-      Add_Message(run, " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
-      Content_Error(run, " The half-width line is:");
+      Add_Message(run.Read, " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
+      Content_Error(run.Read, " The half-width line is:");
       return false;
     }
   }
@@ -149,7 +149,7 @@ bool Read_Cell(Run_Type& run, const Block& b) {
 /// Step 7: codes from the keywords of the pattern's VARY and FIX lines.
 void Keyword_Codes(Run_Type& run, const Block& b) {
   const std::int32_t k = b.pattern;
-  const bool cw = b.Pat().Uni == 0;
+  const bool cw = b.Pat().Uni == X_Unit::Two_Theta;
   struct Rule {
     const char* word;
     std::int32_t first, last;
@@ -189,7 +189,7 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
     if (!Read_Fields(run, "ii", it.naxes, it.N_Int_steps)) return false;
     if (it.N_Int_steps == 0 && nor == 3) it.N_Int_steps = 20;
     if (it.naxes > N_PO_AXES || it.naxes < 0) {
-      Content_Error(run, "  Maximum 5 preferred orientation directions", -2);
+      Content_Error(run.Read, "  Maximum 5 preferred orientation directions", -2);
       return false;
     }
     for (std::int32_t j = 1; j <= it.naxes; ++j) {
@@ -238,8 +238,9 @@ bool Quadratic_Size_Pair(Run_Type& run, const Block& b) { return Consecutive_Pai
 /// Group A of the size and strain lines: axis, selective conditions or size coefficients.
 bool Read_Size_Lines(Run_Type& run, const Block& b) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
-  const std::int32_t str = d.Items.Str, model = d.Items.Size_Model;
-  if (str > 1 && str != 4) return true;
+  const Size_Strain str = d.Items.Str;
+  const std::int32_t model = d.Items.Size_Model;
+  if (Code_Number(str) > 1 && str != Size_Strain::Harmonic_Strain) return true;
   if (model == 1 || model == -1) {
     auto& axis = d.Items.Size_Axis;
     return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
@@ -292,24 +293,25 @@ bool Read_Laue_Strain(Run_Type& run, const Block& b, std::int32_t model, bool ha
 /// Groups B to F of the size and strain lines.
 bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   Phase_Items_Type& ph = b.Ph();
-  const std::int32_t str = ph.Str, size = ph.Size_Model, strain = ph.Strain_Model;
-  if (str == 0) {
+  const Size_Strain str = ph.Str;
+  const std::int32_t size = ph.Size_Model, strain = ph.Strain_Model;
+  if (str == Size_Strain::Models) {
     if (strain == 7) {
       if (!Read_Fields(run, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
     } else if (strain >= 9 && !Consecutive_Pairs(run, b, Phase_Slot::Str4, {5})) {
       return false;
     }
   }
-  if ((str == 2 || size == 30) && !Quadratic_Size_Pair(run, b)) return false;
-  if (str == 1 || str == -1 || str == 4) {
+  if ((str == Size_Strain::Quadratic_Size || size == 30) && !Quadratic_Size_Pair(run, b)) return false;
+  if (str == Size_Strain::Laue_Strain || str == Size_Strain::Laue_Strain_Quadratic_Size || str == Size_Strain::Harmonic_Strain) {
     if (strain == 0) {
       if (!Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6})) return false;
     } else {
-      if (str == -1 && !Quadratic_Size_Pair(run, b)) return false;
-      if (!Read_Laue_Strain(run, b, strain, str == 4)) return false;
+      if (str == Size_Strain::Laue_Strain_Quadratic_Size && !Quadratic_Size_Pair(run, b)) return false;
+      if (!Read_Laue_Strain(run, b, strain, str == Size_Strain::Harmonic_Strain)) return false;
     }
   }
-  if (str == 3 && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
+  if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
   if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(b.PP().Items.Npr))) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
     if (!Read_Fields(run, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
@@ -372,8 +374,8 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
   }
   if (mods <= -11) {
     // The model sits on the value line read before its code line: name that line.
-    Content_Error(run, " Too many shift conditions! ", 100, false);
-    Add_Message(run, " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
+    Content_Error(run.Read, " Too many shift conditions! ", 100, false);
+    Add_Message(run.Read, " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
     return false;
   }
   return true;
@@ -397,13 +399,13 @@ void Allocate_Special_Reflections(Run_Type& run, std::int32_t first_count) {
 bool Special_Reflection_Fits(Run_Type& run, const Block& b, std::int32_t i, std::int64_t last_slot) {
   const std::string where = " Special reflections of phase" + I3(b.phase) + " in pattern" + I3(b.pattern) + ": ";
   if (i > run.Store.Special_Refl.Extent(1) || b.phase > run.Store.Special_Refl.Extent(2)) {
-    Content_Error(run, where + "the table of the run holds " + std::to_string(run.Store.Special_Refl.Extent(1)) +
+    Content_Error(run.Read, where + "the table of the run holds " + std::to_string(run.Store.Special_Refl.Extent(1)) +
                            " per phase and pattern for " + std::to_string(run.Store.Special_Refl.Extent(2)) +
                            " phases");
     return false;
   }
   if (last_slot > MPAR) {
-    Content_Error(run, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
+    Content_Error(run.Read, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
                            ", beyond the " + std::to_string(MPAR) + " slots of a phase");
     return false;
   }
@@ -472,14 +474,14 @@ void Finalise_Cell(Run_Type& run, const Block& b) {
 
 /// The block of one pattern (steps 1 to 18).
 bool Read_Block(Run_Type& run, const Block& b) {
-  const bool integrated = std::abs(b.PP().Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
+  const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   const Pattern_Items_Type& pat = b.Pat();
   const Peak_Shape shape = Shape_Of(b.PP().Items.Npr);
   if (!Read_Scale(run, b, integrated)) return false;
-  if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == 1)
+  if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == X_Unit::Time_Of_Flight)
     b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
   if (!Read_Half_Widths(run, b, integrated)) return false;
-  if (std::abs(b.PP().Items.Irf) != 4 && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == 1) &&
+  if (!Is_Integrated_List(b.PP().Items.Irf) && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == X_Unit::Time_Of_Flight) &&
       !Pair(run, b, Phase_Slot::Right_Width_Line))
     return false;
   if (!Read_Cell(run, b)) return false;
@@ -492,9 +494,9 @@ bool Read_Block(Run_Type& run, const Block& b) {
     const std::span<const std::int32_t> asym =
         std::span(Phase_Slot::Asymmetry_Line).first(shape == Peak_Shape::TCH_Pseudo_Voigt ? 8 : 6);
     if (!Pair(run, b, asym)) return false;
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == 1)
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == X_Unit::Time_Of_Flight)
       for (std::int32_t s : asym.subspan(2)) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
-    if (pat.Uni == 1 && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
+    if (pat.Uni == X_Unit::Time_Of_Flight && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
       return false;
     if (!Read_Preferred_Orientation(run, b)) return false;
   }

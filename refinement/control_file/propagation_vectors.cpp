@@ -35,7 +35,7 @@ bool Read_Q_Coefficients(Run_Type& run, std::int32_t phase, Kvect_Info_Type& k) 
     const std::string& line = d.Symmetry_Lines[static_cast<std::size_t>(i)];
     const auto at = Lower(line).find("n_qc");
     if (orvl::List_Read(std::string_view(line).substr(at + 4), k.Nq) != orvl::Iostat_OK || k.Nq < 0) {
-      Content_Error(run, " Error reading the number of q-coefficients (n_qc) of phase" + I3(phase) + " in line: " +
+      Content_Error(run.Read, " Error reading the number of q-coefficients (n_qc) of phase" + I3(phase) + " in line: " +
                              orvl::Trim_Text(line), 100, false);
       return false;
     }
@@ -46,7 +46,7 @@ bool Read_Q_Coefficients(Run_Type& run, std::int32_t phase, Kvect_Info_Type& k) 
   for (std::int32_t q = 1; q <= k.Nq; ++q) {
     const std::int32_t row = i + q;
     if (row >= d.Items.N_Symmetry_Lines) {
-      Content_Error(run, " Fewer q_coeff rows than n_qc =" + I3(k.Nq) + " in the superspace lines of phase" + I3(phase),
+      Content_Error(run.Read, " Fewer q_coeff rows than n_qc =" + I3(k.Nq) + " in the superspace lines of phase" + I3(phase),
                     100, false);
       return false;
     }
@@ -55,7 +55,7 @@ bool Read_Q_Coefficients(Run_Type& run, std::int32_t phase, Kvect_Info_Type& k) 
     for (std::int32_t j = 0; j < k.Nk; ++j)
       t.push_back({orvl::Fortran_Target::Kind::Int32, &k.Q_Coeff[static_cast<std::size_t>((q - 1) * k.Nk + j)]});
     if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK) {
-      Content_Error(run, " Error reading the q_coeff row" + I3(q) + " of phase" + I3(phase) + ": " +
+      Content_Error(run.Read, " Error reading the q_coeff row" + I3(q) + " of phase" + I3(phase) + ": " +
                              orvl::Trim_Text(line), 100, false);
       return false;
     }
@@ -96,7 +96,7 @@ bool Read_Chirality(Run_Type& run, std::int32_t phase) {
     if (!orvl::K_Equiv_Minus_K(Propagation_Vector(run.Store, phase, j), lattice)) d.Chiral = true;
   if (d.Chiral) {
     if (it.Nvk == 1 && it.Nvk_Marker == 0) {
-      Content_Error(run, "  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!", -2,
+      Content_Error(run.Read, "  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!", -2,
                     false);
       return false;
     }
@@ -116,8 +116,8 @@ bool Read_Chirality(Run_Type& run, std::int32_t phase) {
     }
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    std::int32_t& irf = run.Store.Phase_Pattern_Data(phase, p).Items.Irf;
-    if (irf == 0) irf = -1;
+    Reflection_List& irf = run.Store.Phase_Pattern_Data(phase, p).Items.Irf;
+    if (irf == Reflection_List::Generated) irf = Reflection_List::Generated_Satellites;
   }
   return true;
 }

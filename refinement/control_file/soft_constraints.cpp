@@ -59,7 +59,7 @@ bool Read_Group(Run_Type& run, std::int32_t phase, std::int32_t count, std::arra
 /// inversion); any other value is an error of the line just read.
 bool Symmetry_Code_Valid(Run_Type& run, std::int32_t code) {
   if (code != 0 && code >= -36 && code <= 36) return true;
-  Content_Error(run, " The symmetry code " + std::to_string(code) +
+  Content_Error(run.Read, " The symmetry code " + std::to_string(code) +
                          " of a soft constraint must lie between -36 and 36 and not be 0");
   return false;
 }
@@ -86,7 +86,7 @@ void READ_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
     Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
     if (!Read_Fields(run, "6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
     if (!(c.Sigma > 0.0f)) {
-      Content_Error(run, " The sigma of a soft moment constraint must be positive");
+      Content_Error(run.Read, " The sigma of a soft moment constraint must be positive");
       return;
     }
     c.Label = orvl::Trim_Text(c.Label);

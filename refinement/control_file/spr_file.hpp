@@ -4,7 +4,7 @@
 // intensities, the background, the abscissa and the profile contributions of the
 // reflections that reach it. A simulated-annealing run fits structures to them.
 #pragma once
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 
 namespace ks {
 

@@ -114,7 +114,7 @@ void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase) {
   Set_SSG_From_Keywords(Superspace_Database_Folder(), lines, g);
   if (Err_SSG || g.Multip < 1) {
     const std::string why = Err_SSG ? orvl::Trim_Text(Err_SSG_Mess) : "No superspace group could be built";
-    pcr::Content_Error(run, " " + why + " Phase:" + pcr::I3(phase), 100, false);
+    pcr::Content_Error(run.Read, " " + why + " Phase:" + pcr::I3(phase), 100, false);
     return;
   }
   const auto average = std::find_if(lines.begin(), lines.end(),
@@ -124,7 +124,7 @@ void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase) {
     orvl::Clear_Symmetry_Error();
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-      pcr::Content_Error(run, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
+      pcr::Content_Error(run.Read, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
                                   orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
       return;
     }

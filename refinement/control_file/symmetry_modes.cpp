@@ -46,8 +46,8 @@ bool Count_Allowed(Run_Type& run, std::int32_t phase, Mode_List list, std::int32
   const std::size_t held =
       Model_Of(before.Items.Jbt) == Phase_Kind::Symmetry_Modes ? Count_Of(before, list) : std::size_t{0};
   if (static_cast<std::size_t>(n) <= held) return true;
-  Content_Error(run, " Allocation problem: The first phase must have the highest number of modes! ");
-  Add_Message(run, list == Mode_List::Scalar
+  Content_Error(run.Read, " Allocation problem: The first phase must have the highest number of modes! ");
+  Add_Message(run.Read, list == Mode_List::Scalar
                        ? " Change the order of phases in order to have N_scalar_modes(Phase-1) > N_scalar_modes(Phase-n) "
                        : " Change the order of phases in order to have N_vector_modes(Phase-1) > N_vector_modes(Phase-n) ");
   return false;
@@ -56,7 +56,7 @@ bool Count_Allowed(Run_Type& run, std::int32_t phase, Mode_List list, std::int32
 /// A record line that could not be read: the line reader's messages and the question.
 bool Record_Missing(Run_Type& run, std::string_view question, std::int32_t k) {
   if (run.Read.LINE_READ_STATUS == 0) run.Read.LINE_READ_STATUS = 100;
-  Add_Message(run, std::string(question) + std::to_string(k));
+  Add_Message(run.Read, std::string(question) + std::to_string(k));
   return false;
 }
 
@@ -88,7 +88,7 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
   if (!Read_Fields(run, "8i", orvl::Fixed(keyword, 8), n)) return false;
   const bool magnetic = list == Mode_List::Magnetic;
   if (n < 1) {
-    Content_Error(run, magnetic ? " Number of magnetic vector modes equal to ZERO ! "
+    Content_Error(run.Read, magnetic ? " Number of magnetic vector modes equal to ZERO ! "
                                 : " Number of vector modes equal to ZERO ! ");
     return false;
   }
@@ -129,12 +129,12 @@ bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32
   }
   std::int32_t n = static_cast<std::int32_t>(d.O_MODES.size());
   if (!Count_From_Column(line, 8, n)) {
-    Content_Error(run, " Error reading he number of scalar modes");
-    Add_Message(run, std::to_string(n));
+    Content_Error(run.Read, " Error reading he number of scalar modes");
+    Add_Message(run.Read, std::to_string(n));
     return false;
   }
   if (n < 0) {
-    Content_Error(run, " Number of scalar modes below ZERO ! ");
+    Content_Error(run.Read, " Number of scalar modes below ZERO ! ");
     return false;
   }
   if (n > 0 && !Count_Allowed(run, phase, Mode_List::Scalar, n)) return false;
@@ -155,7 +155,7 @@ bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32
 
 /// Refuses the amplitude line when a number of it lies outside what a phase can hold.
 bool Flag_Error(Run_Type& run, std::string_view what, std::int32_t value) {
-  Content_Error(run, " " + std::string(what) + std::to_string(value));
+  Content_Error(run.Read, " " + std::string(what) + std::to_string(value));
   return false;
 }
 
@@ -234,15 +234,15 @@ bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std:
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   for (std::int32_t k = first + 1; k <= first + count; ++k) {
     if (k > MAX_AMPLITUDES) {
-      Content_Error(run, " Too many amplitudes ! Maximum number: " + std::to_string(MAX_AMPLITUDES));
+      Content_Error(run.Read, " Too many amplitudes ! Maximum number: " + std::to_string(MAX_AMPLITUDES));
       return false;
     }
     Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Further + k, 1);
     std::string name;
     if (!Read_Fields(run, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
       if (run.Read.LINE_READ_STATUS == 0) run.Read.LINE_READ_STATUS = 100;
-      Add_Message(run, " Is the number of given " + std::string(kind) + "amplitudes correct?");
-      Add_Message(run, " Is the number of given " + std::string(kind) + "amplitudes correct? Reading amplitude # " +
+      Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct?");
+      Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct? Reading amplitude # " +
                            std::to_string(k - first));
       return false;
     }
@@ -265,8 +265,8 @@ bool Read_Occupational_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_
   }
   std::int32_t n = d.N_Occ_Modes;
   if (!Count_From_Column(line, 9, n)) {
-    Content_Error(run, " Error reading he number of Amplitudes for scalar modes");
-    Add_Message(run, std::to_string(n));
+    Content_Error(run.Read, " Error reading he number of Amplitudes for scalar modes");
+    Add_Message(run.Read, std::to_string(n));
     return false;
   }
   if (n < 0) return Flag_Error(run, "The number of occupational amplitudes must not be negative: ", n);
@@ -283,7 +283,7 @@ bool Records_Within(Run_Type& run, const Records& records, const std::vector<std
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::int32_t nm = records[i].Nm;
     if (nm >= 1 && nm <= count) continue;
-    Content_Error(run,
+    Content_Error(run.Read,
                   orvl::Fortran_Write("(a,a,i0,a,i0,a,i0,a,i0)", " The amplitude number of ", std::string(kind), nm,
                                       " of record #", static_cast<std::int32_t>(i + 1), " (line ", lines[i],
                                       ") must lie between 1 and ", count),

@@ -1,5 +1,5 @@
 // annealing_state.hpp
-// The run state of the simulated annealing (refinement/rigid_bodies/global_search) as plain
+// The run state of the simulated annealing (refinement/global_search) as plain
 // data, a member of the rigid-body state of the run record: the slot tables through which a
 // move reaches the model, the cost label and the switch freeze carried from phase to phase,
 // the label flag of the frame file and what the frame file's magnetic listing keeps of each

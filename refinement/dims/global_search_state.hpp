@@ -1,6 +1,6 @@
 // global_search_state.hpp
 // The run state of the global searches of starting models (the simulated annealing and the
-// Monte-Carlo search, refinement/rigid_bodies/global_search) as plain data, a member of the
+// Monte-Carlo search, refinement/global_search) as plain data, a member of the
 // rigid-body state of the run record: the ranked list of kept configurations and the work
 // values of the annealing cost. The values of the kept configurations are the store's SOLUC
 // columns; the settings of the searches are the job items of RUN_ITEMS (T_ini, Anneal,

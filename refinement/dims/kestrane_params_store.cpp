@@ -17,7 +17,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/kestrane_params_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

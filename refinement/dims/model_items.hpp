@@ -28,19 +28,19 @@ namespace ks {
 /// line and the results its resolution file gives. Reals are single precision.
 struct Pattern_Items_Type {
   // Job line of the pattern
-  std::int32_t Job = 0;       ///< kind of data and radiation (< 2 measured, 1 and 3 neutrons)
+  Data_Job Job = Data_Job::X_Rays;       ///< kind of data and radiation (< 2 measured, 1 and 3 neutrons)
   std::int32_t Npr = 0;       ///< peak-shape function (its Peak_Shape: Shape_Of)
   std::int32_t Nba = 0;       ///< background points or mode (stored as its magnitude)
   std::int32_t BKG_SIGN = 0;  ///< +1, or -1 when Nba was read negative
   std::int32_t Nex = 0;       ///< excluded regions
   std::int32_t Nsc = 0;       ///< additional scattering-factor entries (sign selects the form)
   std::int32_t Nor = 0;       ///< preferred-orientation function
-  std::int32_t Iwg = 0;       ///< weighting scheme (3: WGHT lines follow)
+  Weight_Scheme Iwg = Weight_Scheme::Variance;       ///< weighting scheme (3: WGHT lines follow)
   std::int32_t Ilo = 0;       ///< Lorentz-polarisation kind
   std::int32_t Res = 0;       ///< non-zero: a resolution file is named
   std::int32_t Ste = 0;
-  std::int32_t Uni = 0;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
-  std::int32_t Cor = 0;
+  X_Unit Uni = X_Unit::Two_Theta;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
+  Correction_File Cor = Correction_File::None;
   std::int32_t Anm = 0;
   // Output-flag line of the pattern
   std::int32_t Ipr = 0;
@@ -132,7 +132,7 @@ struct Pattern_Items_Type {
 /// The displacement terms of a constant-wavelength pattern use cos 2theta instead of cos
 /// theta: neutrons (Job 1 or 3) and the Lorentz kinds 3 and -2.
 inline bool Cos2Theta_Term(const Pattern_Items_Type& it) {
-  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
+  return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || it.Ilo == 3 || it.Ilo == -2;
 }
 static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);
 
@@ -142,7 +142,7 @@ static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyabl
 
 struct Phase_Pattern_Items_Type {
   std::int32_t Contribution = 0;  ///< 1: the phase contributes to the pattern
-  std::int32_t Irf = 0;           ///< reflection-list switch (|Irf| = 4: integrated intensities)
+  Reflection_List Irf = Reflection_List::Generated;           ///< reflection-list switch (|Irf| = 4: integrated intensities)
   std::int32_t Npr = 0;  ///< peak-shape function of the phase in the pattern (Shape_Of)
   std::int32_t Jtyp = 0;
   std::int32_t Nsp_Ref = 0;
@@ -180,8 +180,8 @@ struct Phase_Items_Type {
   std::int32_t Dis = 0;  ///< soft distance constraints
   std::int32_t Ang = 0;  ///< soft angle constraints
   std::int32_t Jbt = 0;  ///< job code of the phase (its Phase_Kind: Kind_Of)
-  std::int32_t Isy = 0;  ///< symmetry-input code
-  std::int32_t Str = 0;
+  Symmetry_Input Isy = Symmetry_Input::Symbol;  ///< symmetry-input code
+  Size_Strain Str = Size_Strain::Models;
   std::int32_t Furth = 0;
   float ATZ = 0.0f;
   std::int32_t Nvk = 0;          ///< propagation vectors (stored positive)
@@ -380,7 +380,7 @@ struct Run_Items_Type {
   std::int32_t Dum = 0;
   std::int32_t Ias = 0;
   std::int32_t Nre = 0;  ///< parameters with limits
-  std::int32_t Cry = 0;  ///< 0 profile, 1 integrated, 2 Monte-Carlo, 3 annealing, 4 single crystal
+  Run_Job Cry = Run_Job::Profile;  ///< 0 profile, 1 integrated, 2 Monte-Carlo, 3 annealing, 4 single crystal
   bool Opt = false;
   bool Aut = false;  ///< automatic numbering of multiplier-only codes
   // Global output flags

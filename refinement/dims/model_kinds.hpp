@@ -5,8 +5,19 @@
 // values, or asks one of the predicates below for the groups of values that go together.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 namespace ks {
+
+/// The number a code stands for in the files and listings: an enumeration's stored value,
+/// any other value as it is. Only the reader, the writer and the listings look at it.
+template <class T>
+constexpr decltype(auto) Code_Number(const T& v) {
+  if constexpr (std::is_enum_v<T>)
+    return static_cast<std::underlying_type_t<T>>(v);
+  else
+    return (v);
+}
 
 // ----------------------------------------------------------------------------
 // Profile functions (Npr of a pattern, and of a phase in a pattern)
@@ -77,6 +88,19 @@ constexpr bool Has_Strain_Mixing_Line(Peak_Shape s) { return s >= Peak_Shape::TC
 constexpr bool Has_Shape_Line(Peak_Shape s) {
   return s == Peak_Shape::Tripled_Pseudo_Voigt || s >= Peak_Shape::Numerical;
 }
+
+// ----------------------------------------------------------------------------
+// Symmetry input of a phase (Isy)
+// ----------------------------------------------------------------------------
+
+/// How a phase gives its symmetry. Other codes keep their value and match no enumerator.
+enum class Symmetry_Input : std::int32_t {
+  Symbol = 0,                ///< the space-group symbol
+  Operators = 1,             ///< the operators as matrices (with their magnetic or displacement matrices)
+  Magnetic_Operators = -1,   ///< the operators with the magnetic rotation matrices
+  Magnetic_Group = 2,        ///< the operators of a magnetic (Shubnikov) group
+  Basis_Functions = -2,      ///< basis functions of irreducible representations
+};
 
 // ----------------------------------------------------------------------------
 // Phase kinds (Jbt of a phase)
@@ -156,8 +180,8 @@ constexpr bool Is_Magnetic_Only(Phase_Kind k) {
 /// The phases whose symmetry lines give a magnetic or superspace group, and whose atoms carry
 /// the nuclear and the magnetic part in one list: |Jbt| 10 with Isy = 2, the magnetic symmetry
 /// modes and the modulated phases.
-constexpr bool Has_Magnetic_Group(Phase_Kind k, std::int32_t isy) {
-  return (Model_Of(k) == Phase_Kind::Crystal_Magnetic && isy == 2) || k == Phase_Kind::Magnetic_Symmetry_Modes ||
+constexpr bool Has_Magnetic_Group(Phase_Kind k, Symmetry_Input isy) {
+  return (Model_Of(k) == Phase_Kind::Crystal_Magnetic && isy == Symmetry_Input::Magnetic_Group) || k == Phase_Kind::Magnetic_Symmetry_Modes ||
          Model_Of(k) == Phase_Kind::Modulated;
 }
 
@@ -171,6 +195,181 @@ constexpr bool Has_Group_Absences(Phase_Kind k) {
 /// from atoms.
 constexpr bool Is_Profile_Matching(Phase_Kind k) {
   return Model_Of(k) == Phase_Kind::Profile_Matching_Fixed || Model_Of(k) == Phase_Kind::Profile_Matching_Variable;
+}
+
+// ----------------------------------------------------------------------------
+// Abscissa of a pattern (Uni)
+// ----------------------------------------------------------------------------
+
+/// The abscissa of a pattern's points. Other codes keep their value and match no enumerator.
+enum class X_Unit : std::int32_t {
+  Two_Theta = 0,       ///< scattering angle 2theta in degrees
+  Time_Of_Flight = 1,  ///< time of flight in microseconds
+  Energy = 2,          ///< energy in keV (energy-dispersive data)
+  Q_Value = 3,         ///< momentum transfer Q
+  S_Value = 4,         ///< S = 1/d
+  Laue = 10,           ///< single-crystal intensities of a Laue pattern, by sin(theta)/lambda
+};
+
+/// The abscissas of a fixed-angle detector, time of flight and energy: their peak positions
+/// follow Dtt1 and Dtt2 rather than a wavelength.
+constexpr bool Is_Dispersive(X_Unit u) { return u == X_Unit::Time_Of_Flight || u == X_Unit::Energy; }
+
+/// The unit of a profile listing's range line: ten characters, blank for codes without one.
+constexpr const char* X_Unit_Label(X_Unit u) {
+  switch (u) {
+    case X_Unit::Two_Theta: return "  2theta  ";
+    case X_Unit::Time_Of_Flight: return " T.O.F. us";
+    case X_Unit::Energy: return "Energy Kev";
+    case X_Unit::Q_Value: return "  Q-value ";
+    case X_Unit::S_Value: return "  S-value ";
+    case X_Unit::Laue: break;
+  }
+  return "          ";
+}
+
+// ----------------------------------------------------------------------------
+// Job of the run (Cry of the job line)
+// ----------------------------------------------------------------------------
+
+/// What the run does with its model. The magnitude selects the job; a negative code keeps
+/// it (a search that starts from the values read, a grid instead of random trials). Other
+/// codes keep their value and match no enumerator.
+enum class Run_Job : std::int32_t {
+  Profile = 0,                  ///< least squares on powder profiles
+  Integrated = 1,               ///< least squares on integrated intensities
+  Integrated_Negative = -1,     ///< the same, code given negative
+  Montecarlo = 2,               ///< Monte-Carlo search of starting configurations
+  Grid_Search = -2,             ///< the same search over a grid
+  Annealing = 3,                ///< simulated annealing
+  Annealing_Negative = -3,      ///< simulated annealing, code given negative
+  Single_Crystal = 4,           ///< simulation of single-crystal intensities or flipping ratios
+  Single_Crystal_Negative = -4, ///< the same, code given negative
+};
+
+/// The job whatever the sign of its code (|Cry|).
+constexpr Run_Job Job_Of(Run_Job j) {
+  const std::int32_t v = static_cast<std::int32_t>(j);
+  return static_cast<Run_Job>(v < 0 ? -v : v);
+}
+
+/// The least-squares jobs, |Cry| below 2: the only ones that form derivatives.
+constexpr bool Is_Least_Squares(Run_Job j) {
+  return Job_Of(j) == Run_Job::Profile || Job_Of(j) == Run_Job::Integrated;
+}
+
+/// The searches of starting configurations, |Cry| 2.
+constexpr bool Is_Montecarlo(Run_Job j) { return Job_Of(j) == Run_Job::Montecarlo; }
+
+/// Simulated annealing, |Cry| 3.
+constexpr bool Is_Annealing(Run_Job j) { return Job_Of(j) == Run_Job::Annealing; }
+
+/// Simulation of single-crystal data, |Cry| 4.
+constexpr bool Is_Single_Crystal_Simulation(Run_Job j) { return Job_Of(j) == Run_Job::Single_Crystal; }
+
+/// A job on integrated intensities rather than profiles: every positive code (Cry > 0).
+constexpr bool Is_Integrated_Job(Run_Job j) { return static_cast<std::int32_t>(j) > 0; }
+
+// ----------------------------------------------------------------------------
+// Data of a pattern (Job of the job line)
+// ----------------------------------------------------------------------------
+
+/// The radiation of a pattern and whether its points are measured or only calculated; a
+/// negative code gives neutrons their time-of-flight form (and electrons their calculation).
+/// Other codes keep their value and match no enumerator.
+enum class Data_Job : std::int32_t {
+  X_Rays = 0,                   ///< measured X-ray pattern
+  Neutrons = 1,                 ///< measured constant-wavelength neutron pattern
+  X_Ray_Calculation = 2,        ///< X-ray pattern calculated only
+  Neutron_Calculation = 3,      ///< neutron pattern calculated only
+  Electrons = 4,                ///< measured electron pattern
+  Neutrons_Tof = -1,            ///< measured time-of-flight neutron pattern
+  Neutron_Tof_Calculation = -3, ///< time-of-flight neutron pattern calculated only
+  Electron_Calculation = -4,    ///< electron pattern calculated only
+};
+
+/// The code's value, for the few rules that go by its magnitude.
+constexpr std::int32_t Job_Magnitude(Data_Job j) {
+  const std::int32_t v = static_cast<std::int32_t>(j);
+  return v < 0 ? -v : v;
+}
+
+/// Measured points (|Job| below 2): observations that can be refined against.
+constexpr bool Is_Measured(Data_Job j) { return Job_Magnitude(j) < 2; }
+
+/// Neutrons, measured or calculated, constant wavelength or time of flight (|Job| 1 or 3).
+constexpr bool Is_Neutron_Job(Data_Job j) { return Job_Magnitude(j) == 1 || Job_Magnitude(j) == 3; }
+
+/// X-rays, measured or calculated (Job 0 or 2).
+constexpr bool Is_X_Ray_Job(Data_Job j) { return j == Data_Job::X_Rays || j == Data_Job::X_Ray_Calculation; }
+
+/// A pattern that is calculated only (|Job| above 1, electrons measured excepted).
+constexpr bool Is_Calculation(Data_Job j) { return !Is_Measured(j) && j != Data_Job::Electrons; }
+
+/// The codes of the job line that name a kind of data (|Job| up to 4).
+constexpr bool Is_Known_Job(Data_Job j) { return Job_Magnitude(j) <= 4; }
+
+/// A negative code: time-of-flight neutrons (and electrons calculated).
+constexpr bool Is_Negative_Job(Data_Job j) { return static_cast<std::int32_t>(j) < 0; }
+
+// ----------------------------------------------------------------------------
+// Weighting scheme (Iwg), intensity-correction file (Cor), size and strain (Str)
+// ----------------------------------------------------------------------------
+
+/// The weights of a pattern's observations. Other codes keep their value and match no
+/// enumerator (they weigh as the variance does where a rule names none).
+enum class Weight_Scheme : std::int32_t {
+  Variance = 0,    ///< w = 1/variance of the observation
+  Calculated = 1,  ///< maximum likelihood: the calculated variance (integrated data: the mean variance)
+  Unit = 2,        ///< unit weights (integrated data: the variance with a share of the intensity)
+  Function = 3,    ///< the weighting function of the pattern's WGHT lines
+};
+
+/// The file of intensity corrections of a pattern. Other codes keep their value.
+enum class Correction_File : std::int32_t {
+  None = 0,   ///< no correction file
+  Table = 1,  ///< a table of corrections, interpolated linearly
+  Model = 2,  ///< a model of the correction (COR_MODE, COR_TYPE)
+};
+
+/// The size and strain models of a phase. Other codes keep their value and select nothing.
+enum class Size_Strain : std::int32_t {
+  Models = 0,                       ///< the special strain models of Strain-Model
+  Laue_Strain = 1,                  ///< quartic-form strain of the Laue class
+  Laue_Strain_Quadratic_Size = -1,  ///< the same with a quadratic-form size
+  Quadratic_Size = 2,               ///< quadratic-form size
+  Quadratic_Size_Cell_Strain = 3,   ///< quadratic-form size and the strain of the cell's variances
+  Harmonic_Strain = 4,              ///< spherical-harmonics strain of the Laue class
+};
+
+// ----------------------------------------------------------------------------
+// Reflection list of a phase in a pattern (Irf)
+// ----------------------------------------------------------------------------
+
+/// Where the reflections of a phase in a pattern come from. Other codes keep their value
+/// and match no enumerator.
+enum class Reflection_List : std::int32_t {
+  Generated = 0,                  ///< generated from the space-group symbol
+  Generated_Satellites = -1,      ///< the same with the satellites of the propagation vectors
+  File_Multiplicities = 1,        ///< h, k, l and multiplicity read from a file
+  File_Intensities = 2,           ///< the same with an intensity
+  File_Structure_Factors = 3,     ///< the same with the real and imaginary structure factor
+  Integrated = 4,                 ///< integrated intensities (or flipping ratios) read from a file
+  Integrated_Partial = -4,        ///< the same with partial structure factors
+};
+
+/// Integrated intensities of a file, |Irf| 4.
+constexpr bool Is_Integrated_List(Reflection_List r) {
+  return r == Reflection_List::Integrated || r == Reflection_List::Integrated_Partial;
+}
+
+/// A code given negative: satellites generated, partial structure factors read.
+constexpr bool Is_Negative_List(Reflection_List r) { return static_cast<std::int32_t>(r) < 0; }
+
+/// The list whatever the sign of its code (|Irf|).
+constexpr Reflection_List List_Of(Reflection_List r) {
+  const std::int32_t v = static_cast<std::int32_t>(r);
+  return static_cast<Reflection_List>(v < 0 ? -v : v);
 }
 
 }  // namespace ks

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/export_state.hpp"
@@ -28,7 +28,7 @@
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/superspace_state.hpp"
 #include "refinement/dims/writer_state.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -36,8 +36,8 @@ namespace ks {
 struct Run_Type {
   Store_Type Store;                                ///< the parameter store (refinement/dims)
   Cycle_State_Type Cycle;                          ///< what the least-squares cycle leaves for the run
-  Messages_Type Messages;                          ///< the message writers (main/messages.hpp)
-  Read_State_Type Read;                            ///< the control-file reader (control_file/read_state.hpp)
+  Messages_Type Messages;                          ///< the message writers (messages/messages.hpp)
+  Read_State_Type Read;                            ///< the control-file reader (dims/read_state.hpp)
   Codes_State_Type Codes;                          ///< the refinement codes
   Pattern_Input_State_Type Pattern_Input;          ///< the pattern readers
   Setup_State_Type Setup;                          ///< the run set-up

@@ -58,7 +58,9 @@ struct Superspace_Sf_Phase_Type {
   std::vector<Sf_Atom_Type> Atoms;  ///< codes with their full multipliers when derivatives are wanted
   Superspace_Moment_Table_Type Table;
   bool Nuclear = true, Magnetic = true, Derivatives = false;
-  std::int32_t Cen = 1, Irf = 0, Nsc = 0, Fou = 0, Rpa = 0;
+  std::int32_t Cen = 1;
+  Reflection_List Irf = Reflection_List::Generated;
+  std::int32_t Nsc = 0, Fou = 0, Rpa = 0;
 };
 
 struct Superspace_State_Type {

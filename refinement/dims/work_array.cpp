@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -13,13 +13,13 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -52,7 +52,8 @@ struct Atm_Output {
 
 /// What the atoms of the phase are written with.
 struct Phase_View {
-  std::int32_t P = 0, Jbt = 0, Jdi = 0, Nvk = 0, Irf = 0;
+  std::int32_t P = 0, Jbt = 0, Jdi = 0, Nvk = 0;
+  Reflection_List Irf = Reflection_List::Generated;
   bool Magnetic = false, Conical = false, Both_K = false;
   const orvl::Space_Group_Type* Group = nullptr;
   std::int32_t N_Op = 0;
@@ -134,7 +135,7 @@ void Write_Header(Run_Type& run, const Phase_View& v, Atm_Output& out) {
   std::int32_t nk = std::abs(v.Nvk);
   if (v.Both_K) nk /= 2;
   nk = std::min<std::int32_t>(nk, static_cast<std::int32_t>(v.K.size()));
-  if (Model_Of(v.Jbt) == Phase_Kind::Conical && v.Irf == 0) {
+  if (Model_Of(v.Jbt) == Phase_Kind::Conical && v.Irf == Reflection_List::Generated) {
     out.Write("(a,i3)", "VECK ", nk + 1);
     out.Write("(a,i1,a,3f9.5)", "Vk_", 1, " ", 0.0f, 0.0f, 0.0f);
     const Vector_3 k1 = v.K.empty() ? Vector_3{} : v.K[0];
@@ -174,7 +175,7 @@ Atom_Start Start_Of(Run_Type& run, const Phase_View& v, std::int32_t a, Vector_3
     const auto scaled = [&](const Vector_3& e, float f) { return Times(v.Orth_Cr, {f * e[0], f * e[1], f * e[2]}); };
     s.R = scaled(e1, mom * std::sin(phic));
     s.I = scaled(e2, mom * std::sin(phic));
-    if (v.Irf == 0) s.F = scaled(e3, mom * std::cos(phic));
+    if (v.Irf == Reflection_List::Generated) s.F = scaled(e3, mom * std::cos(phic));
     TRANSFORM_TO_FRAME(v.A, v.Origin, s.X);
   } else if (v.Magnetic) {
     if (Kind_Of(v.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(v.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical) {
@@ -206,7 +207,7 @@ void Write_Image(Run_Type& run, const Phase_View& v, std::int32_t a, const Vecto
   if (v.Jdi == -1) {
     const bool atom_line = v.Conical || std::abs(d.Items.Vek) < 2;
     if (atom_line) out.Write("(a,a,1x,5f9.5,5x,a)", "ATOM ", label, x[0], x[1], x[2], B, 1.0f, species);
-    if (v.Conical && v.Irf == 0) {
+    if (v.Conical && v.Irf == Reflection_List::Generated) {
       out.Write("(a,i3,1x,6f9.3,f9.5)", "MK_P ", 1, F[0], F[1], F[2], 0.0f, 0.0f, 0.0f, 0.0f);
       out.Write("(a,i3,1x,6f9.3,f9.5)", "MK_P ", 2, R[0], R[1], R[2], I[0], I[1], I[2], phase);
     } else {

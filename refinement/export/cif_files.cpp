@@ -14,7 +14,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::cif_export {
 namespace {
@@ -39,7 +39,7 @@ bool Hexagonal_Axes(std::int32_t laue) { return laue >= 8 && laue <= 12; }
 std::pair<float, float> Cell_Value(Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pattern,
                                    bool follow_number) {
   const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
-  if (follow_number && slot.Number != 0 && std::abs(run.Store.Pattern_Data_Set(pattern).Items.Job) <= 1)
+  if (follow_number && slot.Number != 0 && Is_Measured(run.Store.Pattern_Data_Set(pattern).Items.Job))
     return {Refined_Value(run, slot.Number), Refined_Sigma(run, slot.Number)};
   const auto& cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;

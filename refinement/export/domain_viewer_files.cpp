@@ -17,7 +17,7 @@
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/viewer_file_internal.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -42,7 +42,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   out.Text("{");
   out.Text("LATTICE " + symbol.substr(0, 1));
   for (const auto& l : Propagation_Vector_Lines(run, phase)) out.Text(l);
-  if (it.Isy == -2 || it.Ireps == 0) {
+  if (it.Isy == Symmetry_Input::Basis_Functions || it.Ireps == 0) {
     out.Text("SYMM  x,y,z");
     out.Text("MSYM  u,v,w,0.0");
   } else {
@@ -67,7 +67,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
          run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
     if (move) APPLY_OPERATOR(R, V3(x), x, t, 1);
     const Moment_Components_Type m =
-        it.Isy == -2 ? Basis_Moment_Components(run, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
+        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(run, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
     V3 re{}, im{};
     APPLY_OPERATOR(R, m.R, re, {}, 0);
     APPLY_OPERATOR(R, m.I, im, {}, 0);

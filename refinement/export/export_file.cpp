@@ -4,8 +4,8 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 

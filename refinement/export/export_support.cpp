@@ -7,7 +7,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -14,7 +14,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/export_file.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {

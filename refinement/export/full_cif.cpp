@@ -281,7 +281,7 @@ void Source_Lines(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t 
              "_diffrn_radiation_type           'Electrons' "});
     f.Line(wavelength);
     f.Line("_diffrn_source_type  ?  # Put here the type of electron microscope and site");
-  } else if (it.Uni == 1) {
+  } else if (it.Uni == X_Unit::Time_Of_Flight) {
     f.Lines({"_diffrn_source           'spallation source'",
              "_diffrn_source_target     ?  # Put here the type of target ",
              "_diffrn_radiation_type   'TOF Neutron Diffraction' ",
@@ -308,7 +308,7 @@ void Powder_Measurement(Run_Type& run, Cif_File_Type& f, std::int32_t p) {
   f.Line(Left("_pd_meas_2theta_range_min         ", "(F12.5)", it.Thmin));
   f.Line(Left("_pd_meas_2theta_range_max         ", "(F12.5)", it.Thmax));
   f.Line(Left("_pd_meas_2theta_range_inc         ", "(F12.6)", it.Step));
-  if (it.Uni != 1) return;
+  if (it.Uni != X_Unit::Time_Of_Flight) return;
   f.Lines({" ", "# The following three items are used for time-of-flight measurements only.", " "});
   f.Line(Distance_Item("src", Specimen));
   f.Line(Distance_Item(Specimen, "detc"));
@@ -346,7 +346,7 @@ void Powder_Refinement(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int
   count("_refine_ls_number_parameters      ", run.Store.NPAR_REFINED);
   const auto& ph = run.Store.Phase_Data_Set(i).Items;
   count("_refine_ls_number_restraints      ", ph.Dis + ph.Ang);
-  if (it.Uni == 0) {
+  if (it.Uni == X_Unit::Two_Theta) {
     const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     f.Lines({" ", "# The following four items apply to angular dispersive measurements.",
              "# 2theta minimum, maximum and increment (in degrees) are for the ",
@@ -507,7 +507,7 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Cif_File_Type f = Open_Cif_File(run, std::string(name), false);
   if (!f.Ok) return;
   const std::int32_t p = std::clamp(pattern, 1, NPATT);
-  const bool powder = run.Store.RUN_ITEMS.Cry == 0 && !run.Store.INTEGRATED_DATA(p);
+  const bool powder = run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !run.Store.INTEGRATED_DATA(p);
   Type_Marks marks{};
   Header(f);
   Processing_Summary(f);

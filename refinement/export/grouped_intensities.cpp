@@ -17,12 +17,12 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 
 namespace ks {
@@ -142,7 +142,7 @@ void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
       out.Line("(I3,3F10.5)", v, run.Store.KVEC_PARAMS(ph, v, 1).Value, run.Store.KVEC_PARAMS(ph, v, 2).Value,
                run.Store.KVEC_PARAMS(ph, v, 3).Value);
   }
-  const bool reverse = it.Uni == 1;
+  const bool reverse = it.Uni == X_Unit::Time_Of_Flight;
   for (std::int32_t e = 1; e <= n; ++e) {
     const std::int32_t j = reverse ? n + 1 - e : e;
     const std::int32_t r = Reflection_Of(run, j, pat);
@@ -248,7 +248,7 @@ void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::i
   Grouping_Rule_Listing(cw, ci);
   const Groups_Type g = Group_Entries(run, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
-    if (run.Store.Pattern_Data_Set(pat).Items.Uni == 1) Sums_To_Group_Starts(run, n, pat, g);
+    if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run, n, pat, g);
     Write_Cltr_File(run, n, ph, pat);
   } else {
     Write_Pow_Files(run, n, ph, pat, g);

@@ -29,7 +29,7 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/superspace_p1_sites.hpp"
 #include "refinement/export/viewer_file_internal.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -147,7 +147,7 @@ Atom_Moment_Type Phase_Atom_Moment(Run_Type& run, std::int32_t phase, std::int32
     };
     m.Re = apply(mom * std::sin(psi), cone[0]);
     m.Im = apply(mom * std::sin(psi), cone[1]);
-    if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == 0) m.C = apply(mom * std::cos(psi), cone[2]);
+    if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) m.C = apply(mom * std::cos(psi), cone[2]);
     return m;
   }
   const std::int32_t mode = Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical ? -10 : -1;
@@ -162,7 +162,7 @@ std::vector<Site_Type> Generate_Sites(Run_Type& run, std::int32_t phase, std::in
                                       const std::vector<V3>& T) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  const bool basis = it.Isy == -2, conical = Model_Of(it.Jbt) == Phase_Kind::Conical, centric = it.Cen == 2;
+  const bool basis = it.Isy == Symmetry_Input::Basis_Functions, conical = Model_Of(it.Jbt) == Phase_Kind::Conical, centric = it.Cen == 2;
   const std::int32_t nsym = std::clamp(it.Nsym, 1, N_EQ), nat = std::max(run.Store.NATM(phase), 0);
   // The moment of the inverted image is reversed when the centre carries time inversion.
   const bool centre_reverses = centric && pd.N_Time_Reversal > nsym && pd.Time_Reversal[0] == 1 &&
@@ -289,7 +289,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
            "    _atom_site_occupancy", "    _atom_site_adp_type"});
   const std::int32_t first = Atoms_Before(run, phase) + 1;
   const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
-  const bool modes = it.Jbt == -6;
+  const bool modes = Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
   for (std::int32_t a = first; a <= last; ++a) {
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     const std::int32_t kind = d.Items.N_t;
@@ -334,7 +334,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     if (!Magnetic_Atom(d)) continue;
     std::string line = " " + orvl::Pad_Text(d.Label, 6);
     for (std::size_t c = 0; c < 3; ++c) {
-      if (it.Jbt == 10) {
+      if (Kind_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic) {
         const auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
         line += " " + Num(slot.Value, Refined_Sigma(run, slot.Number));
       } else {

@@ -99,7 +99,7 @@ std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t pha
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   std::vector<std::string> out;
-  if (!conical && mode == -10 && it.Isy == 2) {
+  if (!conical && mode == -10 && it.Isy == Symmetry_Input::Magnetic_Group) {
     const auto& g = pd.Magnetic_Group.Group;
     const std::size_t n = std::min(g.Sym_Op_Texts.size(), g.MSym_Op_Texts.size());
     for (std::size_t j = 0; j < n; ++j) {
@@ -108,7 +108,7 @@ std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t pha
     }
     return out;
   }
-  if (!conical && it.Isy != -2) {
+  if (!conical && it.Isy != Symmetry_Input::Basis_Functions) {
     out = Stored_Operator_Lines(run, phase);
     if (!out.empty()) return out;
   }
@@ -132,7 +132,7 @@ std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t pha
   // Operators given as matrices (Isy 1) or Shubnikov lines (Isy 2) with their magnetic
   // matrices: the operator table and the first set of magnetic matrices, so that the viewer
   // sees every operator.
-  if (!conical && (it.Isy == 1 || it.Isy == 2) && it.Nsym > 1) {
+  if (!conical && (it.Isy == Symmetry_Input::Operators || it.Isy == Symmetry_Input::Magnetic_Group) && it.Nsym > 1) {
     for (std::int32_t j = 1; j <= std::min(it.Nsym, N_EQ); ++j) {
       const orvl::Sym_Op_Type op = Table_Operator(pd, j);
       std::string text, mtext;
@@ -153,7 +153,7 @@ namespace {
 void Conical_Atoms(Run_Type& run, std::int32_t phase, std::int32_t off, std::int32_t nat, std::int32_t mode,
                    std::vector<std::string>& out) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
-  const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, 1).Items.Irf;
+  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, 1).Items.Irf;
   const float phi = P(run, off + 1, Atom_Slot::Moment_2) * Degree, th = P(run, off + 1, Atom_Slot::Moment_2 + 1) * Degree;
   const V3 A{std::cos(phi) * std::cos(th), std::sin(phi) * std::cos(th), -std::sin(th)};
   const V3 B{-std::sin(phi), std::cos(phi), 0.0f};
@@ -176,7 +176,7 @@ void Conical_Atoms(Run_Type& run, std::int32_t phase, std::int32_t off, std::int
     const float ph = k1[0] * x[0] + k1[1] * x[1] + k1[2] * x[2] + P(run, a, Atom_Slot::Moment_1 + 2) +
                      P(run, a, Atom_Slot::MagPh);
     out.push_back(Matom_Line(orvl::Pad_Text(d.Label, 6), Viewer_Atom_Symbol(d.Typ, true), x, envelope));
-    if (irf == 0) {
+    if (irf == Reflection_List::Generated) {
       out.push_back(Skp_Line(1, 1, F, {}, 0.0f, options));
       out.push_back(Skp_Line(2, 1, R, I, ph, options, !own));
     } else {
@@ -191,13 +191,13 @@ std::vector<std::string> Magnetic_Group_Lines(Run_Type& run, std::int32_t phase)
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   std::vector<std::string> out;
-  if (it.Isy == 2) {
+  if (it.Isy == Symmetry_Input::Magnetic_Group) {
     const auto& mg = pd.Magnetic_Group.Group;
     out.push_back("!Symmetry Operators of the Shubnikov Group: " + orvl::Trim_Text(mg.BNS_Symbol));
     const auto& g = pd.Space_Group;
     for (std::int32_t j = 1; j <= std::min<std::int32_t>(g.Multiplicity, static_cast<std::int32_t>(g.Op_Texts.size())); ++j)
       out.push_back("SYMM  " + orvl::Trim_Text(orvl::Pad_Text(g.Op_Texts[orvl::Slot(j)], 50)));
-  } else if (it.Isy == -1) {
+  } else if (it.Isy == Symmetry_Input::Magnetic_Operators) {
     const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 0, static_cast<std::int32_t>(pd.Symmetry_Lines.size()));
     for (std::int32_t k = 0; k < n; ++k) {
       const std::string& l = pd.Symmetry_Lines[static_cast<std::size_t>(k)];
@@ -248,7 +248,7 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
     SPHERICAL_TO_CRYST(slot(9), slot(10), slot(11), Orth_Cr(pd), Lengths(pd), m.I);
     return m;
   }
-  if (it.Jbt == -6 && mode == -10) {
+  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && mode == -10) {
     const auto& table = run.Results.MOM_AXES[static_cast<std::size_t>(phase - 1)];
     if (nth >= 1 && nth <= static_cast<std::int32_t>(table.size())) m.R = table[static_cast<std::size_t>(nth - 1)];
     return m;
@@ -357,14 +357,14 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
                                                std::int32_t mode) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  const bool conical = it.Jbt == 5;
+  const bool conical = Kind_Of(it.Jbt) == Phase_Kind::Conical;
   std::vector<std::string> out{" ", "{"};
   const std::string symbol = orvl::Pad_Text(pd.Space_Group_Symbol, 20);
   const char letter = Lattice_Letter(pd);
   out.push_back(conical ? "LATTICE " + symbol.substr(0, 1)
                         : letter == ' ' ? std::string("LATTICE  P") : "LATTICE " + std::string(1, letter));
   if (conical) {
-    if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == 0) out.push_back("K     0.00000   0.00000   0.00000");
+    if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) out.push_back("K     0.00000   0.00000   0.00000");
     const orvl::Real_Vector_3 k = it.Nvk > 0 ? Propagation_Vector(run.Store, phase, 1) : orvl::Real_Vector_3{};
     out.push_back(orvl::Fortran_Write("(a,3f10.5)", "K  ", k[0], k[1], k[2]));
   } else {
@@ -379,7 +379,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
     return out;
   }
   std::string envelope;
-  if (it.Isy == -2) {
+  if (it.Isy == Symmetry_Input::Basis_Functions) {
     for (std::int32_t a = off + 1; a <= off + nat; ++a) {
       const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
       if (d.Items.N_t == 0 || d.Items.N_t == 2) continue;

@@ -16,7 +16,7 @@
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -35,8 +35,7 @@ std::string Mem_Base(Run_Type& run, std::int32_t ph) {
 }
 
 bool Neutron_Job(Run_Type& run, std::int32_t pat) {
-  const std::int32_t j = std::abs(run.Store.Pattern_Data_Set(pat).Items.Job);
-  return j == 1 || j == 3;
+  return Is_Neutron_Job(run.Store.Pattern_Data_Set(pat).Items.Job);
 }
 
 /// Scattering totals of the phase in the pattern: the sums of N(s) f(s) over the species
@@ -90,7 +89,7 @@ float Observed_Position(Run_Type& run, std::int32_t k, std::int32_t ph, std::int
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
   const float t0 = run.Store.REFS(k, Refl_Col::Position, pat);
   const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
-  if (it.Uni != 0) return t0 + zero;
+  if (it.Uni != X_Unit::Two_Theta) return t0 + zero;
   const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));
   return t0 + zero + run.Store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
          (run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
@@ -105,7 +104,7 @@ float Observed_Position(Run_Type& run, std::int32_t k, std::int32_t ph, std::int
 /// reflections of the phase whose observed position lies in the measured range and in no
 /// excluded region (the reflections the final reflection pass gives a record).
 std::int32_t Mem_Reflection_Count(Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  if (std::abs(run.Store.Phase_Pattern_Data(ph, pat).Items.Irf) == 4) return run.Store.NREF_INT(ph, pat);
+  if (Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, pat).Items.Irf)) return run.Store.NREF_INT(ph, pat);
   std::int64_t total = 0;
   for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
     total += std::max(run.Store.NREF(q, pat), 0);
@@ -183,8 +182,7 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   out.Text("#    containing no element with a negative bc value.");
   out.Text("# 1. Neutron diffraction data of a compound containing at least one element");
   out.Text("#    with a negative bc value.");
-  const std::int32_t job = run.Store.Pattern_Data_Set(pat).Items.Job;
-  value("(I2)", job == 0 || job == 2 ? 0 : (Scattering_Totals(run, ph, pat).Has_Negative ? 1 : 0));
+  value("(I2)", Is_X_Ray_Job(run.Store.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(run, ph, pat).Has_Negative ? 1 : 0));
   out.Text(blank);
   out.Text("# From which densities will you start?");
   out.Text("# 0. Uniform densities.");

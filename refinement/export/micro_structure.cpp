@@ -15,7 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -87,10 +87,10 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
   const float s = d != 0.0f ? 1.0f / d : 0.0f, s2 = s * s;
   const float beta_vo_deg = Pseudo_Voigt_Breadth(hpvo, eta);
   float hgi = 0.0f, hli = 0.0f;
-  if (it.Uni == 0) {
+  if (it.Uni == X_Unit::Two_Theta) {
     hgi = std::sqrt(std::fabs(run.Store.GGI(k, p)));
     hli = run.Store.CCI(k, p);
-  } else if (it.Uni == 1) {
+  } else if (it.Uni == X_Unit::Time_Of_Flight) {
     const auto& rd = run.Store.RESOLUTION_DATA(p);
     hgo = 2.35482f * std::sqrt(std::fabs(run.Store.HALFG(k, p)));
     hgi = 2.35482f * std::sqrt(std::fabs(rd.Sig0_i + rd.Sig1_i * d * d + rd.Sig2_i * d * d * d * d));
@@ -107,7 +107,7 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
     size_limited = strain_limited = 1;
     return;
   }
-  if (it.Uni != 0) return;
+  if (it.Uni != X_Unit::Two_Theta) return;
 
   float dst2 = 0.0f, fsz = 0.0f;
   STRAIN(run, p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
@@ -166,12 +166,13 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
 
 void WRITE_MIC_HEADER(Run_Type& run, std::int32_t iph, std::int32_t ipatt) {
   const int u = Micro_File_Unit;
-  const std::int32_t uni = ipatt >= 1 && ipatt <= NPATT ? run.Store.Pattern_Data_Set(ipatt).Items.Uni : -1;
-  if (uni == 1) {
+  if (ipatt < 1 || ipatt > NPATT) return;
+  const X_Unit uni = run.Store.Pattern_Data_Set(ipatt).Items.Uni;
+  if (uni == X_Unit::Time_Of_Flight) {
     (void)orvl::Write_Record(u, "!   Microstructural analysis not available at present for T.O.F.");
     return;
   }
-  if (uni != 0) return;
+  if (uni != X_Unit::Two_Theta) return;
   const std::string name = iph >= 1 && iph <= NPHT ? run.Store.Phase_Data_Set(iph).Name : std::string();
   const auto line = [u](const std::string& text) { (void)orvl::Write_Record(u, text); };
   line("!  MICRO-STRUCTURAL ANALYSIS FROM KESTRANE (still under development!)");

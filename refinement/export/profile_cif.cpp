@@ -14,7 +14,7 @@
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/export/cif_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -93,13 +93,13 @@ void Radiation_And_Statistics(Run_Type& run, Cif_File_Type& f, std::int32_t np) 
   const auto& it = run.Store.Pattern_Data_Set(np).Items;
   const Agreement_Type& a = run.Store.Pattern_Data_Set(np).Agreement;
   f.Line("     ");
-  if (it.Job == 0 || it.Job == 2)
+  if (Is_X_Ray_Job(it.Job))
     f.Line("_diffrn_radiation_probe                x-rays ");
-  else if (it.Job == 1 || it.Job == 3)
+  else if (it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation)
     f.Line("_diffrn_radiation_probe                neutrons ");
-  else if (it.Job == 4 || it.Job == -4)
+  else if (it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation)
     f.Line("_diffrn_radiation_probe                electrons ");
-  if (it.Uni == 0) f.Line(orvl::Fortran_Write("(A,F10.4)", "_diffrn_radiation_wavelength        ", it.Lambda1));
+  if (it.Uni == X_Unit::Two_Theta) f.Line(orvl::Fortran_Write("(A,F10.4)", "_diffrn_radiation_wavelength        ", it.Lambda1));
   const auto value = [&](std::string_view name, std::size_t width, float v) {
     f.Line(orvl::Fortran_Write("(A,F12.4)", orvl::Pad_Text(name, width), v));
   };
@@ -132,7 +132,7 @@ void Radiation_And_Statistics(Run_Type& run, Cif_File_Type& f, std::int32_t np) 
 void Range_Items(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
   const auto& it = run.Store.Pattern_Data_Set(np).Items;
   f.Line("#---- raw/calc data loop -----   ");
-  if (it.Uni != 0) return;
+  if (it.Uni != X_Unit::Two_Theta) return;
   const auto item = [&](std::string_view name, float v) { f.Line(orvl::Fortran_Write("(A,F14.6)", name, v)); };
   item("_pd_meas_2theta_range_min ", it.Thmin);
   item("_pd_meas_2theta_range_max ", it.Thmax);
@@ -162,11 +162,11 @@ void Point_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
     const float x = run.Store.TXV(i, np);
     if (Excluded(run, np, x)) continue;
     std::string row = orvl::Fortran_Write("(I6)", i);
-    if (it.Uni == 0)
+    if (it.Uni == X_Unit::Two_Theta)
       row += orvl::Fortran_Write("(3X,F8.4)", x - zero);
-    else if (it.Uni == 1)
+    else if (it.Uni == X_Unit::Time_Of_Flight)
       row += orvl::Fortran_Write("(3X,F8.4)", (x - zero - zero_i) / dtt1);
-    else if (it.Uni == 2)
+    else if (it.Uni == X_Unit::Energy)
       row += orvl::Fortran_Write("(1X,F12.2)", (x - zero) * 1000.0f);
     row = orvl::Pad_Text(row, 20);
     row += Value_Text(run.Store.Y(i, np), std::sqrt(std::fabs(run.Store.VAR(i, np)))).substr(0, 30) + " ";
@@ -177,9 +177,9 @@ void Point_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
   // A loop without rows is not valid CIF: a pattern without points has the count alone.
   if (!rows.empty()) {
     f.Lines({"loop_", "_pd_proc_point_id"});
-    if (it.Uni == 0) f.Line("_pd_proc_2theta_corrected   ");
-    if (it.Uni == 1) f.Line("_pd_proc_d_spacing ");
-    if (it.Uni == 2) f.Line("_pd_proc_energy_incident  ");
+    if (it.Uni == X_Unit::Two_Theta) f.Line("_pd_proc_2theta_corrected   ");
+    if (it.Uni == X_Unit::Time_Of_Flight) f.Line("_pd_proc_d_spacing ");
+    if (it.Uni == X_Unit::Energy) f.Line("_pd_proc_energy_incident  ");
     f.Lines({"_pd_proc_intensity_total", "_pd_calc_intensity_total", "_pd_proc_intensity_bkg_calc", " "});
     for (const std::string& r : rows) f.Line(r);
   }

@@ -19,8 +19,8 @@
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 
@@ -50,17 +50,21 @@ float Peak_Position(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, st
   const std::int32_t n = s.N;
   const float x = run.Store.REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
-    case 0: {
+    case X_Unit::Two_Theta: {
       const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
       return x + Global(run, Global_Slot::Zero, n) + Phase(run, ph, Phase_Slot::Zero_ph, n) +
              (Global(run, Global_Slot::SyCos, n) + Phase(run, ph, Phase_Slot::SyCos_ph, n)) * t +
              (Global(run, Global_Slot::SySin, n) + Phase(run, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
-    case 1: {
+    case X_Unit::Time_Of_Flight: {
       if (Shape_Of(run.Store.Phase_Pattern_Data(ph, n).Items.Npr) == Peak_Shape::Back_To_Back_Crossover) return x;
       const float d = run.Store.REFS(k, Refl_Col::D_Spacing, n);
       return x + Global(run, Global_Slot::Zero, n) + Global(run, Global_Slot::Dtt2, n) * d * d;
     }
+    case X_Unit::Energy:
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default:
       return x + Global(run, Global_Slot::Zero, n);
   }
@@ -219,7 +223,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
     s.Reflections += std::max(run.Store.NREF(ph, pattern), 0);
   s.Reflections = std::min(s.Reflections, run.Store.MaxREFLX);
-  const std::int32_t uni = s.D->Items.Uni;
+  const X_Unit uni = s.D->Items.Uni;
 
   std::vector<std::int32_t> number(static_cast<std::size_t>(s.Reflections) + 1, 0);
   const std::vector<std::int32_t> points = Select_Points(run, s, number);
@@ -237,14 +241,14 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
     return;
   }
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");
-  (void)orvl::Unit_Write(unit, "(3I6)", npoi, neff, uni);
-  if (uni != 0 && uni != 1) {
+  (void)orvl::Unit_Write(unit, "(3I6)", npoi, neff, Code_Number(uni));
+  if (uni != X_Unit::Two_Theta && uni != X_Unit::Time_Of_Flight) {
     Close_Output_Unit(run.Messages, unit);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A,A)",
                          "!    N   (i)  NRef1  NRef2   yobs(i)   sigma2(i)     ycal(i)    backg(i)      ",
-                         uni == 0 ? "2theta     2theta1     2theta2" : "   TOF        TOF1        TOF2");
+                         uni == X_Unit::Two_Theta ? "2theta     2theta1     2theta2" : "   TOF        TOF1        TOF2");
   (void)orvl::Unit_Write(unit, "(A)",
                          "!            jLPC_x_Omega(i)(Nref1:Nref2)   ->       Blocks of eight contributions");
 
@@ -259,7 +263,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   };
 
   Profile_Context_Type ctx;
-  const bool single_tof = uni == 1 && run.Store.NPHASE == 1;
+  const bool single_tof = uni == X_Unit::Time_Of_Flight && run.Store.NPHASE == 1;
   const float scale = s.Phase != 0 ? Phase(run, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
   std::vector<float> contributions;
   std::int32_t nref1 = 0;
@@ -274,9 +278,9 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
     for (std::int64_t k = std::max<std::int64_t>(k1, 1); k <= std::min<std::int64_t>(k2, s.Reflections); ++k) {
       const auto kk = static_cast<std::int32_t>(k);
       const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(kk, pattern));
-      if (c.Phase != s.Phase || (uni == 0 && c.Code != 1)) continue;
+      if (c.Phase != s.Phase || (uni == X_Unit::Two_Theta && c.Code != 1)) continue;
       if (contributions.empty()) nref1 = number[static_cast<std::size_t>(kk)];
-      const float v = uni == 0 ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run, s, kk, p);
+      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run, s, kk, p);
       contributions.push_back(v);
       sum += scale * v * run.Store.FF(kk, pattern);
     }

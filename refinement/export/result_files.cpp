@@ -4,9 +4,9 @@
 
 namespace ks {
 
-void Clear_Export_Error(Run_Type& run) {
-  run.Export.Export_Error = false;
-  run.Export.Export_Error_Text.clear();
+void Clear_Export_Error(Export_State_Type& state) {
+  state.Export_Error = false;
+  state.Export_Error_Text.clear();
 }
 
 }  // namespace ks

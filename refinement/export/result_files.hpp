@@ -10,7 +10,7 @@
 
 namespace ks {
 
-void Clear_Export_Error(Run_Type& run);
+void Clear_Export_Error(Export_State_Type& state);
 
 /// Writes the structure-viewer description of phase `phase` to `unit` (opened and closed by
 /// the caller); `atoms_before` atoms belong to the preceding phases; mode 0 an ordinary

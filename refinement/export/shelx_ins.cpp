@@ -15,7 +15,7 @@
 #include "refinement/export/export_file.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -61,7 +61,7 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   std::vector<std::string> lines;
   lines.push_back("TITL " + Structure_File_Title(run));
   const bool single_crystal =
-      std::abs(run.Store.Phase_Pattern_Data(1, n).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
+      Is_Integrated_List(run.Store.Phase_Pattern_Data(1, n).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   float lambda = run.Store.Pattern_Data_Set(n).Items.Lambda1;
   if (single_crystal) {
     lambda = run.Store.Phase_Pattern_Data(1, n).Items.Lambda;

@@ -22,7 +22,7 @@
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 
@@ -242,17 +242,17 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (!Open_Text(run, base + ".str")) return;
   const auto m = Metric_Form(run, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run, ph);
-  const std::int32_t uni = run.Store.Pattern_Data_Set(p).Items.Uni;
+  const X_Unit uni = run.Store.Pattern_Data_Set(p).Items.Uni;
   const Quantity z = Quantity_Of(run, ph, Phase_Slot::Strain_Lorentzian, p);
   Quantity ug, xl;
   float c8 = 0.0f, c4 = 0.0f;
-  if (uni == 0) {
+  if (uni == X_Unit::Two_Theta) {
     ug = Quantity_Of(run, ph, Phase_Slot::U, p);
     xl = Quantity_Of(run, ph, Phase_Slot::X, p);
     c8 = 1.0f;
     c4 = 21.816616f;
   } else {
-    if (uni == 1) {
+    if (uni == X_Unit::Time_Of_Flight) {
       ug = Quantity_Of(run, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
       c8 = 2.35482f;
       c4 = 1250.0f;

@@ -21,7 +21,7 @@
 #include "refinement/export/export_file.hpp"
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -141,7 +141,7 @@ void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type&
 
 std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
   const std::string code = Code(run);
-  if (run.Store.RUN_ITEMS.Cry != 0) return code + ".cif";
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
   const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
   const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run, pattern)) : code;
   if (run.Store.NPATTERNS <= 1) return base + ".cif";

@@ -15,7 +15,7 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/viewer_file_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 namespace {

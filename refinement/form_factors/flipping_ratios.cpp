@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "refinement/intensities/becker_coppens.hpp"
+#include "refinement/extinction/becker_coppens.hpp"
 
 namespace ks {
 namespace {

@@ -161,7 +161,7 @@ void Extra_Outputs(const Flipr_Phase_Type& ph, const Flipr_Reflection_Type& r, c
   const bool six = std::abs(ph.Fou) == 6;
   o.FHASEN = Magnetic_Phase(o.FM.real(), o.FM.imag(), ph.Cen != 1);
   if (ph.Cen != 1 && six) {
-    if (std::abs(ph.Cry) == 4) {
+    if (Is_Single_Crystal_Simulation(ph.Cry)) {
       o.ALFI = o.ASFA;
       o.Alfi = true;
       o.Aux = true;

@@ -14,7 +14,7 @@
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/flipr.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 namespace {
@@ -139,7 +139,7 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
   out.Nuclear_Given = nuclear_given;
   out.Fou = store.Pattern_Data_Set(pattern).Items.Fou;
   out.Cry = store.RUN_ITEMS.Cry;
-  out.Derivatives = store.NPAR_REFINED != 0 && std::abs(out.Cry) < 2;
+  out.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(out.Cry);
   return true;
 }
 

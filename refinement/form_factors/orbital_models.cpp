@@ -9,7 +9,7 @@
 #include "refinement/form_factors/radial_functions.hpp"
 #include "refinement/form_factors/orbital_density.hpp"
 #include "refinement/form_factors/real_gaunt.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 namespace {

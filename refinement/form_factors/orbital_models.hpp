@@ -13,7 +13,7 @@
 #include "library/reflections/harmonics.hpp"
 #include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "refinement/dims/structure_factors_state.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "refinement/dims/run_record.hpp"
-#include "refinement/intensities/becker_coppens.hpp"
+#include "refinement/extinction/becker_coppens.hpp"
 
 namespace ks {
 

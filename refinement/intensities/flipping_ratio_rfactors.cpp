@@ -7,8 +7,8 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks::rfact {
 namespace {

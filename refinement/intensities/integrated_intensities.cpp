@@ -4,9 +4,9 @@
 
 namespace ks {
 
-void Clear_Intensities_Error(Run_Type& run) {
-  run.Intensities.Intensities_Error = false;
-  run.Intensities.Intensities_Error_Text.clear();
+void Clear_Intensities_Error(Intensities_State_Type& state) {
+  state.Intensities_Error = false;
+  state.Intensities_Error_Text.clear();
 }
 
 }  // namespace ks

@@ -13,7 +13,7 @@
 
 namespace ks {
 
-void Clear_Intensities_Error(Run_Type& run);
+void Clear_Intensities_Error(Intensities_State_Type& state);
 
 /// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in
 /// RJAC and VX.

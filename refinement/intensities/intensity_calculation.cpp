@@ -15,7 +15,7 @@
 #include "refinement/intensities/laue_intensities.hpp"
 #include "refinement/intensities/reflection_intensity.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 namespace {

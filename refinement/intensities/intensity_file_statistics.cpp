@@ -23,9 +23,9 @@ void Count_Observation(Int_File_Data_Type& st, float f2, float sigma, bool split
   }
 }
 
-void Finish_Observation_Sums(Int_File_Data_Type& st, std::int32_t iwg, bool split) {
+void Finish_Observation_Sums(Int_File_Data_Type& st, Weight_Scheme iwg, bool split) {
   st.Mean_Variance = st.Nobserv > 0 ? st.Sum_Sigma2 / static_cast<float>(st.Nobserv) : 0.0f;
-  if (iwg != 1 || st.Mean_Variance <= 0.0f) return;
+  if (iwg != Weight_Scheme::Calculated || st.Mean_Variance <= 0.0f) return;
   st.SumF2w /= st.Mean_Variance;
   if (split) {
     st.SumF2w_Nuc /= st.Mean_Variance;
@@ -34,7 +34,7 @@ void Finish_Observation_Sums(Int_File_Data_Type& st, std::int32_t iwg, bool spli
 }
 
 std::vector<std::string> Observation_Statistics_Lines(const Int_File_Data_Type& st, float rmub, std::int32_t nref,
-                                                      std::int32_t iwg, bool spaced) {
+                                                      Weight_Scheme iwg, bool spaced) {
   std::vector<std::string> l;
   l.push_back(orvl::Fortran_Write("(a,f4.1,a)", " -> Reflections included only when F2>", rmub, "* sF2"));
   l.push_back(orvl::Fortran_Write("(a,i6,a,i10)", " -> Nobserv (I>n*sigma): ", st.Nobserv,
@@ -42,10 +42,10 @@ std::vector<std::string> Observation_Statistics_Lines(const Int_File_Data_Type& 
   l.push_back(orvl::Fortran_Write("(3(a,f12.1))", " -> SumF:", st.SumF, " SumF2:", st.SumF2, " SumF2w:", st.SumF2w));
   l.push_back("");
   l.push_back(" => Weighting Scheme:");
-  if (iwg == 1) {
+  if (iwg == Weight_Scheme::Calculated) {
     l.push_back(" => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance");
     l.push_back(orvl::Fortran_Write("(a,f12.1)", "    Mean Variance for unit Weighting:", st.Mean_Variance));
-  } else if (iwg == 2) {
+  } else if (iwg == Weight_Scheme::Unit) {
     l.push_back(" => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)");
   } else {
     l.push_back(" => Conventional weight: w(H)=1.0/Variance(GobsH)");

@@ -17,11 +17,11 @@ void Count_Observation(Int_File_Data_Type& st, float f2, float sigma, bool split
 
 /// The mean variance of the observations; with unit weights (Iwg 1) the weighted sums (with
 /// `split`, those of the fundamental and satellite reflections too) are divided by it.
-void Finish_Observation_Sums(Int_File_Data_Type& st, std::int32_t iwg, bool split);
+void Finish_Observation_Sums(Int_File_Data_Type& st, Weight_Scheme iwg, bool split);
 
 /// The listing lines of the statistics of `nref` reflections and of the weighting scheme
 /// `iwg`, observations counted from F^2 > rmub sigma; `spaced` ends the scheme with an empty line.
 std::vector<std::string> Observation_Statistics_Lines(const Int_File_Data_Type& st, float rmub, std::int32_t nref,
-                                                      std::int32_t iwg, bool spaced);
+                                                      Weight_Scheme iwg, bool spaced);
 
 }  // namespace ks::intensity_detail

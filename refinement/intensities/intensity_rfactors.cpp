@@ -15,8 +15,8 @@
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
 #include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -167,7 +167,7 @@ Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i,
   const std::int64_t b = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
   if (b >= 1 && b <= run.Store.MaxPOINT)
     v.Gmag = sc * run.Store.BK(static_cast<std::int32_t>(b), p) * run.Store.CORR(i, p);
-  if (run.Store.RUN_ITEMS.Cry == 4) run.Store.FOBS(i, p) = v.G;
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.FOBS(i, p) = v.G;
   return v;
 }
 
@@ -319,7 +319,7 @@ float Scale_Of_Code(Run_Type& run, const Call_Type& call, std::int32_t code) {
 float LARGEST_INT_D_SIGMA(Run_Type& run) { return run.Intensities.Largest_D_Sigma; }
 
 void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Call_Type call;
   call.Pattern = pattern;
@@ -336,7 +336,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
   if (mode == 0) run.Intensities.Largest_D_Sigma = 0.0f;
   const bool final_mode = mode == 1;
-  const bool bad_file = final_mode && run.Store.RUN_ITEMS.Cry != 4;
+  const bool bad_file = final_mode && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
   if (final_mode) {
     if (!rfact::Reflection_Files_Open(run, call)) return;
     Listing_Heading(run, call);
@@ -432,7 +432,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   run.Intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
   run.Cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
   R_Factor_Output(run, call, f, s);
-  if (run.Store.RUN_ITEMS.Cry == 4) WRITE_CALCULATED_INT_FILE(run, pattern, phase);
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) WRITE_CALCULATED_INT_FILE(run, pattern, phase);
 }
 
 }  // namespace ks

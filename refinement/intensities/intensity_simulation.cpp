@@ -11,7 +11,7 @@
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 
 namespace ks {
@@ -21,7 +21,7 @@ using namespace intensity_detail;
 
 Magnetic_Routine Simulated_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
   if (it.Hel == 2) return rt.Mag_Helical;
-  return it.Isy == -2 ? rt.Mag_Basis_ND : rt.Mag_ND;
+  return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
 }
 
 constexpr Domain_Options_Type No_Derivatives{true, false, true};
@@ -66,7 +66,7 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
       }
       rt.Cryst(run, c, I);
       if (it.Ireps >= 1 && it.Nvk == 0) {
-        const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis_ND : rt.Mag_ND;
+        const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
         Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
       }
       return I + Im;
@@ -126,7 +126,7 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
   const bool flipping = Is_Flipping_Phase(run, K, ph);
   const Param_Slot_Type& half = run.Store.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K);
   const bool half_on = half.Number != 0 || half.Value > 0.0001f;
-  const bool calculation = run.Store.RUN_ITEMS.Cry == 4;
+  const bool calculation = run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   const Intensity_Routines_Type& rt = Intensity_Routines(run);
   std::vector<float> domains;
   float U = 0.0f;

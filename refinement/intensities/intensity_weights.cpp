@@ -14,15 +14,15 @@ Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, st
                                float sigma) {
   Weight_Type w;
   switch (run.Store.Pattern_Data_Set(K).Items.Iwg) {
-    case 1:
+    case Weight_Scheme::Calculated:
       w.V = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
       break;
-    case 2: {
+    case Weight_Scheme::Unit: {
       const float p = (2.0f * ic + fo) / 3.0f;
       w.V = sigma * sigma + 0.01f * p * p;
       break;
     }
-    case 3: {
+    case Weight_Scheme::Function: {
       const auto& c = run.Store.WGHT(K).Coefficients;  // a, b, c, d, e, f
       const float S = run.Store.REFS(r, Refl_Col::Stl, K);
       const float p = c[5] * fo + (1.0f - c[5]) * ic;
@@ -31,6 +31,7 @@ Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, st
       else if (c[2] < -1.0e-4f) w.Q = 1.0f - std::exp(c[2] * S * S);
       break;
     }
+    case Weight_Scheme::Variance:
     default: w.V = sigma * sigma; break;
   }
   if (run.Store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= run.Store.INT_FILE_DATA(ph, K).Variance_Factor;
@@ -42,12 +43,12 @@ std::pair<double, double> Agreement_Variance(Run_Type& run, std::int32_t K, std:
                                              double sigma, double stl) {
   const auto& it = run.Store.Pattern_Data_Set(K).Items;
   double q = 1.0, v = sigma * sigma;
-  if (it.Iwg == 1) {
+  if (it.Iwg == Weight_Scheme::Calculated) {
     v = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
-  } else if (it.Iwg == 2) {
+  } else if (it.Iwg == Weight_Scheme::Unit) {
     const double p = (fo + 2.0 * gsum) / 3.0;
     v = sigma * sigma + 0.04 * p * p;
-  } else if (it.Iwg == 3) {
+  } else if (it.Iwg == Weight_Scheme::Function) {
     const auto& w = run.Store.WGHT(K).Coefficients;
     const double a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
     if (c < -0.0001)

@@ -14,7 +14,6 @@
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/intensities/extinction.hpp"
-#include "refinement/main/job_stages.hpp"
 
 namespace ks {
 namespace {

@@ -17,7 +17,7 @@
 #include "refinement/intensities/laue_corrections.hpp"
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {

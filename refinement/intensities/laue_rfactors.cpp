@@ -14,7 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
@@ -22,8 +22,8 @@
 #include "refinement/intensities/intensity_output.hpp"
 #include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/intensities/laue_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -140,7 +140,7 @@ class Laue_Rfactor_Pass {
       Out(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph_, run.Store.Phase_Data_Set(ph_).Name);
     Out(Out_Unit, "(A,/,A,A)", Model_Line, "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)",
         "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda ");
-    if (run.Store.RUN_ITEMS.Cry != 4) {
+    if (run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
       const std::string job = orvl::Trim_Text(run.Store.JOB_CODE);
       if (orvl::Open_Unit(Bad_Unit, job + "_bad_refl.hkl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
           orvl::Iostat_OK) {
@@ -169,7 +169,7 @@ class Laue_Rfactor_Pass {
         ical = sc * run.Store.FF(i, p_) * run.Store.CORR(i, p_);
         imag = sc * Magnetic_F2(i) * run.Store.CORR(i, p_);
         flag = "     ";
-        if (run.Store.RUN_ITEMS.Cry == 4) run.Store.FOBS(i, p_) = ical;
+        if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.FOBS(i, p_) = ical;
       }
       gsum += ical;
       const float stl = run.Store.REFS(i, Refl_Col::Stl, p_), lambda = run.Store.REFS(i, Refl_Col::Wavelength, p_);
@@ -227,7 +227,7 @@ class Laue_Rfactor_Pass {
       sorted_.push_back({{h[0], h[1], h[2], ivk}, stl, fo, G, sigma, dif_sig, Info_Text(i)});
     if (orvl::Unit_Is_Connected(Bad_Unit) && std::fabs(dif_sig) > 0.6f * run.Intensities.Largest_Dif_Sig)
       Out(Bad_Unit, "(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, c, fo, ical, dif_sig);
-    if (it_.Fou != 0 && run.Store.RUN_ITEMS.Cry != 0) Fourier_Rows(i, first, G);
+    if (it_.Fou != 0 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Fourier_Rows(i, first, G);
   }
 
   /// The rows of the group first..i (visited downwards) on the Fourier file. A group holds any
@@ -295,7 +295,7 @@ class Laue_Rfactor_Pass {
   /// Closes the files of the final pass and merges the equivalent reflections: the Fourier
   /// file after the last phase, the observed intensities of a magnetic phase that asks for it.
   void Close_Final_Files() {
-    if (it_.Fou == 5 && run.Store.RUN_ITEMS.Cry != 0 && ph_ == run.Store.NPHASE) {
+    if (it_.Fou == 5 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile && ph_ == run.Store.NPHASE) {
       if (orvl::Unit_Is_Connected(Fourier_Unit)) {
         Flush_Output_Unit(run.Messages, Fourier_Unit);
         MERGE_FOU_EQUIVALENTS(run, Fourier_Unit, 1);

@@ -18,7 +18,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 namespace {
@@ -230,7 +230,7 @@ bool Open_Listing(Run_Type& run, const std::string& name) {
 }
 
 /// Friedel mates count as equivalent unless the first pattern is an X-ray pattern of Job 0.
-bool Friedel_Choice(Run_Type& run) { return run.Store.Pattern_Data_Set(1).Items.Job != 0; }
+bool Friedel_Choice(Run_Type& run) { return run.Store.Pattern_Data_Set(1).Items.Job != Data_Job::X_Rays; }
 
 /// Steps A.2 and A.3: the records of the Fourier file; false, with the error state set, on a
 /// record that does not read.
@@ -255,7 +255,7 @@ bool Read_Fourier_Records(Run_Type& run, std::int32_t unit, std::vector<Merge_En
 }  // namespace
 
 void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase) {
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   std::vector<Merge_Entry> list;
   if (!Read_Fourier_Records(run, unit, list)) return;
   Sort_By_Stl(list);
@@ -286,7 +286,7 @@ void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase)
 }
 
 void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, float& rf) {
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
     Flush_Output_Unit(run.Messages, Int_File_Unit);
     Close_Output_Unit(run.Messages, Int_File_Unit);

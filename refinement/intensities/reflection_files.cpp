@@ -8,13 +8,13 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks::rfact {
 namespace {
@@ -118,7 +118,7 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
     To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase,
        orvl::Pad_Text(run.Store.Phase_Data_Set(call.Phase).Name, 30));
   } else if (fou == 6) {
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     std::int32_t unit = 0;
     WRITE_MEM_INPUT(run, call.Phase, call.Pattern, unit);
     if (Failed_Export(run)) return false;

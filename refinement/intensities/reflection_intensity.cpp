@@ -211,7 +211,7 @@ bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
 }
 
 bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph) {
-  return std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
+  return Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, K).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
 }
 
 Metric_Type Phase_Metric(Run_Type& run, std::int32_t K, std::int32_t ph) {
@@ -269,7 +269,7 @@ namespace {
 /// The magnetic routine of a +-1 phase (and of the satellites of a +-10 phase).
 Magnetic_Routine Chosen_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
   if (it.Hel == 2) return rt.Mag_Helical;
-  return it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
+  return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
 }
 
 Domain_Options_Type Options(bool chirality, bool populations, bool chiral_fraction, std::int32_t kv) {
@@ -294,7 +294,7 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
     magnetic_kept = false;
     return I;
   }
-  if (!laue && it.Isy == 2) {
+  if (!laue && it.Isy == Symmetry_Input::Magnetic_Group) {
     const Two_Parts_Type t =
         Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
@@ -308,7 +308,7 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
   float In = 0.0f;
   if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(run, c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
-    const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
+    const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
     Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;

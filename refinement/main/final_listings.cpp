@@ -13,9 +13,9 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -169,7 +169,7 @@ void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Ty
   Out_And_Sum("(A)", dashes);
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     const auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
-    if (std::abs(pp.Irf) == 4) continue;
+    if (Is_Integrated_List(pp.Irf)) continue;
     const auto k = static_cast<std::size_t>(ph - 1);
     const float rb = run.Final_Output.FINAL_RBRAGG(ph, pat), rf = run.Final_Output.FINAL_RF(ph, pat);
     const float vol = run.Store.CELL_VOL(ph, pat)[0], svol = std::sqrt(std::fabs(run.Store.CELL_VOL(ph, pat)[1]));
@@ -192,7 +192,7 @@ void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Ty
 }
 
 void LIST_FINAL_PARAMETERS(Run_Type& run) {
-  const bool annealing = run.Store.RUN_ITEMS.Cry == 3;
+  const bool annealing = run.Store.RUN_ITEMS.Cry == Run_Job::Annealing;
   const std::string dashes(annealing ? 87 : 65, '-');
   Out("(/,5X,A)", dashes);
   Out("(5X,A)", annealing ? " SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"
@@ -293,7 +293,7 @@ void Reflection_Listing_Type::Row(std::int32_t n, const Reflection_Result_Type& 
   const float hr = r.HL;  // right-side width of the split pseudo-Voigt
   if (l == Layout::TCH_K && superspace_ > 0 && !r.Superspace_Indices.empty()) {
     const std::string n_ind = std::to_string(r.Superspace_Indices.size());
-    Out(uni_ == 1 ? "(1X,i6,I4,3X," + n_ind + "I4,i6,f8.3,f12.3,2F11.1,f11.3,3F8.3,3F8.4,f10.6,f14.6,f14.3)"
+    Out(uni_ == X_Unit::Time_Of_Flight ? "(1X,i6,I4,3X," + n_ind + "I4,i6,f8.3,f12.3,2F11.1,f11.3,3F8.3,3F8.4,f10.6,f14.6,f14.3)"
                   : "(1X,i6,I4,3X," + n_ind + "I4,i6,f10.6,f12.3,2F11.1,f11.3,3F10.6,3F10.4,f10.6,f14.6,f14.3)",
         n, r.Code, r.Superspace_Indices, r.Mult, r.Fwhm, r.T, r.Icalc, r.Iobs, r.SigmaI, r.HG, r.HL, r.Eta, r.Hp, r.Kp,
         r.Lp, r.D, r.Corr, r.Imag);

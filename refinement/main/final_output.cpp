@@ -11,17 +11,16 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/export/dimension_report.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/main/final_output_internal.hpp"
-#include "refinement/main/job_stages.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/atom_masses.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -54,7 +53,7 @@ bool Used(const Run_Type& run, std::int32_t ph) { return run.Store.Phase_Data_Se
 bool Contributes(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
   return run.Store.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
 }
-bool Pure_Calculation(const Pattern_Items_Type& it) { return std::abs(it.Job) > 1 && it.Job != 4; }
+bool Pure_Calculation(const Pattern_Items_Type& it) { return Is_Calculation(it.Job); }
 bool Integrated(const Run_Type& run, std::int32_t pat) { return run.Store.INTEGRATED_DATA(pat); }
 
 std::int32_t Atoms_Before(const Run_Type& run, std::int32_t ph) {
@@ -246,7 +245,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (!Used(run, ph) || !Contributes(run, ph, p)) continue;
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
     const bool integrated =
-        std::abs(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
+        Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
     if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(run, ph, p);
     if (Failed(run)) return;
@@ -258,7 +257,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     }
     Phase_Section_Header(run, p, ph);
     if (integrated) {
-      if (it.Uni == 10)
+      if (it.Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 1, 1);
       else
         RFACT_INT_INTENS(run, p, ph, 1, 1);
@@ -310,7 +309,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   }
   Phase_Pass(run, p);
   if (Failed(run)) return false;
-  if (run.Store.RUN_ITEMS.Cry == 0 && !Integrated(run, p)) LIST_BRAGG_BLOCK(run, p, w);
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run, p)) LIST_BRAGG_BLOCK(run, p, w);
   if (run.Store.RUN_ITEMS.Rpa == 2) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
@@ -333,7 +332,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
         if (Failed(run)) return false;
       }
     }
-  if (run.Store.RUN_ITEMS.Cry != 0) return false;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return false;
   if (it.Prf != 0 && !Integrated(run, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
   if (Failed(run)) return false;
   std::int32_t nref = 0, nkv = 0;
@@ -345,8 +344,8 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (Failed(run)) return false;
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
-    const std::int32_t irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
-    if (phi.Isy != 0 && irf <= 0 && irf != -4) {
+    const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
+    if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
       WRITE_MSTF(run, p, nref, ph);
       if (Failed(run)) return false;
     }
@@ -357,10 +356,10 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
 
 /// Step 14: the analysis of the refinement of each pattern.
 void Refinement_Analyses(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != 0 || run.Store.NPAR_REFINED == 0) return;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.NPAR_REFINED == 0) return;
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (Integrated(run, p) || std::abs(it.Job) >= 2 || it.Ana == 0) continue;
+    if (Integrated(run, p) || !Is_Measured(it.Job) || it.Ana == 0) continue;
     REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
                         run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
                         run.Final_Output.FINAL_SUM_IOBS.Slot(p));
@@ -376,7 +375,7 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   if (run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
   WRITE_VESTA(run, current);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Cry != 0) {
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
     return;
   }
@@ -397,7 +396,7 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
 
 bool Calculation_Shown_As_Observed(const Run_Type& run) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-  return std::abs(it.Ls2) == 4 && std::abs(it.Job) > 1 && run.Store.RUN_ITEMS.Cry != 4;
+  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
 }
 
 void Clear_Final_Tables(Run_Type& run) {
@@ -411,9 +410,9 @@ void Clear_Final_Tables(Run_Type& run) {
 }
 
 void EXPUT(Run_Type& run, std::int32_t) {
-  Clear_Results_Error(run);
-  Clear_Export_Error(run);
-  Clear_Intensities_Error(run);
+  Clear_Results_Error(run.Results);
+  Clear_Export_Error(run.Export);
+  Clear_Intensities_Error(run.Intensities);
   Clear_Final_Tables(run);
   Files_Observed_Type observed(run);
   // Cycles that ended as a displayed pattern calculation: pattern 1's files show the
@@ -429,7 +428,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   LIST_CORRELATIONS(run);
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     if (!Refined(run, p)) continue;
-    if (run.Store.Pattern_Data_Set(p).Items.Ipr == -1 && run.Store.RUN_ITEMS.Cry == 0)
+    if (run.Store.Pattern_Data_Set(p).Items.Ipr == -1 && run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
       WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
     Add_Background(run, p, observed);
@@ -437,7 +436,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   bool tof_file = false;
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (it.Res == 0 && it.Uni == 1) tof_file = true;
+    if (it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
   }
   if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
   if (Failed(run)) return;
@@ -446,7 +445,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (!Refined(run, p)) continue;
     current = p;
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == 1, observed)) break;
+    if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
   }
   if (Failed(run)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);
@@ -481,7 +480,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
       if (!Contributes(run, ph, p)) continue;
       const auto& phi = run.Store.Phase_Data_Set(ph).Items;
-      WRITE_PHASE_CONTRIBUTION(run, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == 2 ? -1 : 0);
+      WRITE_PHASE_CONTRIBUTION(run, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
       if (Failed(run)) return;
     }
   }

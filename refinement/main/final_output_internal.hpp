@@ -57,7 +57,7 @@ class Reflection_Listing_Type {
   Phase_Kind kind_;  ///< the kind of the phase (its Jbt)
   bool vectors_ = false, nuclear_magnetic_ = false;
   std::int32_t superspace_ = 0;  ///< modulation dimensions of a superspace phase (0 otherwise)
-  std::int32_t uni_ = 0;         ///< the pattern's abscissa
+  X_Unit uni_ = X_Unit::Two_Theta;  ///< the pattern's abscissa
   std::string row_format_;
 };
 

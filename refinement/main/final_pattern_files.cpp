@@ -12,13 +12,13 @@
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -100,7 +100,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
 
 void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  if (std::abs(it.Job) <= 1 || run.Store.RUN_ITEMS.Dum == 0) return;
+  if (Is_Measured(it.Job) || run.Store.RUN_ITEMS.Dum == 0) return;
   OPEN_FILE_BY_CODE(run, 14, pat, 0);
   if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock

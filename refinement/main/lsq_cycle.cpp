@@ -12,7 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -20,13 +20,13 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/cycle_results.hpp"
@@ -68,7 +68,7 @@ bool Stage_Refused(Run_Type& run) {
 bool Structure_Factors_Missing(Run_Type& run) {
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
-    const bool integrated = run.Store.RUN_ITEMS.Cry != 0 || run.Store.INTEGRATED_DATA(p);
+    const bool integrated = run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.INTEGRATED_DATA(p);
     for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
       if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
       const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
@@ -100,12 +100,12 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
     const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, p).Items;
     if (!final_pass) {
       if (pp.Contribution != 1) continue;
-      if (Items(run, p).Uni == 10)
+      if (Items(run, p).Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 2, c);
       else
         RFACT_INT_INTENS(run, p, ph, 2, c);
     }
-    if (std::abs(pp.Irf) == 4) s += Items(run, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
+    if (Is_Integrated_List(pp.Irf)) s += Items(run, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
   }
   return s;
 }
@@ -189,7 +189,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
   const Run_Items_Type& items = run.Store.RUN_ITEMS;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
-    if (items.Cry == 4) {
+    if (items.Cry == Run_Job::Single_Crystal) {
       if (items.itypd == 2) {
         WRITE_MESSAGE(run.Messages, " Simulation of flipping ratios");
         Fixed_Table<float, NPHT> ratio("flipping ratios");
@@ -201,7 +201,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
     } else {
       if (items.SINGLE_PATTERN_LAYOUT)
         WRITE_MESSAGE(run.Messages, " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
-      const bool laue = Items(run, p).Uni == 10;
+      const bool laue = Items(run, p).Uni == X_Unit::Laue;
       if (laue)
         run.Intensities.ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(run, p, n) : CALC_LAUE_INTENS(run, p, n);
       else
@@ -221,7 +221,7 @@ std::string Cycle_Message_Line(Run_Type& run, std::int32_t n) {
 }
 
 bool INT_DATA_PRESENT(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != 0) return true;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return true;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
     if (Pattern_On(run, p) && run.Store.INTEGRATED_DATA(p)) return true;
   return false;
@@ -238,7 +238,7 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
     const bool integrated = run.Store.INTEGRATED_DATA(p);
-    if (items.Cry != 0) {
+    if (items.Cry != Run_Job::Profile) {
       if (!final_pass && (integrated || items.SINGLE_PATTERN_LAYOUT)) s += Integrated_Chi2(run, p, c, false);
       continue;
     }
@@ -254,7 +254,7 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
                " refined parameters; fix some parameters or extend the pattern");
         return std::nullopt;
       }
-      Clear_Results_Error(run);
+      Clear_Results_Error(run.Results);
       SCOR_FACTOR(run, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
       if (Stage_Refused(run)) return std::nullopt;
       const float sum = Items(run, p).W_PAT * run.Store.Pattern_Data_Set(p).Agreement.Bragg.Residual;
@@ -366,9 +366,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   result = 0;
   const Run_Items_Type& items = run.Store.RUN_ITEMS;
   const std::int32_t n = std::clamp(n_refined, 0, run.Store.MaxPARAM);
-  Clear_Intensities_Error(run);
-  Clear_Export_Error(run);
-  Clear_Results_Error(run);
+  Clear_Intensities_Error(run.Intensities);
+  Clear_Export_Error(run.Export);
+  Clear_Results_Error(run.Results);
   Clear_LSQ_Error(run.Main);
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run)) + 1);
   lines[0] = Cycle_Message_Line(run, 0);
@@ -384,7 +384,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
   bool negative_width = false;
   const std::int32_t limit = items.NCY;
-  const bool pattern_calc = std::abs(Items(run, 1).Job) > 1 && Items(run, 1).Job != 4;
+  const bool pattern_calc = Is_Calculation(Items(run, 1).Job);
   if (Structure_Factors_Missing(run)) {
     result = 1;
     return;
@@ -403,7 +403,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       run.Store.VX(k) = 0.0f;
       for (std::int32_t l = 1; l <= n; ++l) run.Store.RJAC(k, l) = 0.0f;
     }
-    if (items.Cry == 0 && !Profile_Pass(run, c, negative_width)) {
+    if (items.Cry == Run_Job::Profile && !Profile_Pass(run, c, negative_width)) {
       result = 1;
       return;
     }
@@ -459,7 +459,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     const bool interrupted = Interrupt_Requested(run);
     if (interrupted) run.Store.RUN_ITEMS.NCY = c;
     WRITE_MESSAGE_NUM(run.Messages, " Writing results for cycle", c, 0.0f, 1);
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     CYCLE_RESULTS(run, c, run.Cycle.CONV_FLAG);
     if (Stage_Refused(run)) {
       result = 1;
@@ -489,7 +489,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     run.Cycle.CONV_FLAG = 123;
     run.Cycle.CURRENT_CYCLE = run.Store.RUN_ITEMS.NCY;
     for (std::int32_t k = 1; k <= n; ++k) run.Store.VX(k) = 0.0f;
-    if (items.Cry == 0) {
+    if (items.Cry == Run_Job::Profile) {
       const std::optional<float> again = Cycle_Chi2(run, c, true);
       if (!again) {
         result = 1;
@@ -498,7 +498,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       s = *again;
     }
     run.Cycle.GLOBAL_CHI2 = s;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     CYCLE_RESULTS(run, c, 123);
     if (Stage_Refused(run)) {
       result = 1;

@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/final_output.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 

@@ -10,13 +10,13 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/main/final_output.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/results/profile_file.hpp"
 
@@ -69,7 +69,7 @@ void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0,
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
       s.SHAPE1 = run.Store.GAM(i, p);
-      if (c.It->Uni == 1) {
+      if (c.It->Uni == X_Unit::Time_Of_Flight) {
         a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p), a.TofPar5 = 0.0f;
       } else {
         a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
@@ -100,24 +100,27 @@ float Position(Run_Type& run, const Contribution_Type& c, std::int32_t i, float 
   const std::int32_t p = c.P;
   const auto& it = *c.It;
   switch (it.Uni) {
-    case 0: {
+    case X_Unit::Two_Theta: {
       const float cterm = Cos2Theta_Term(it) ? Cosd(t0) : Cosd(0.5f * t0);
       return t0 + Global(run, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
              (Global(run, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
              (Global(run, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
     }
-    case 1: {
+    case X_Unit::Time_Of_Flight: {
       asym = false;
       if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return run.Store.REFS(i, Refl_Col::Position, p);
       const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
       return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
              Global(run, Global_Slot::Dtt2, p) * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
     }
-    case 2: {
+    case X_Unit::Energy: {
       const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
       return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
              (d != 0.0f ? Global(run, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
     }
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default: return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p);
   }
 }
@@ -222,12 +225,12 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
     for (std::size_t j = 0; j < w.size(); ++j)
       counts[j] = static_cast<std::int64_t>(std::clamp(std::round(static_cast<double>(w[j])), -1.0e15, 1.0e15));
     (void)orvl::Unit_Write(Sub_Unit, "(10I8)", counts);
-  } else if (it.Uni == 0 || it.Uni == 1) {
+  } else if (it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight) {
     const bool cos2 = Cos2Theta_Term(it);
     for (std::int32_t j = 1; j <= npts; ++j) {
       const float x = run.Store.TXV(j, pat);
       float x0 = x - zero;
-      if (it.Uni == 0) {
+      if (it.Uni == X_Unit::Two_Theta) {
         const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
         x0 = x -
              (zero + Global(run, Global_Slot::SyCos, pat) * c2 + Global(run, Global_Slot::SySin, pat) * Sind(0.5f * x));

@@ -37,10 +37,10 @@
 #include "library/math/parallel_team.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/jacobian_block.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/lsq/jacobian_block.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -154,10 +154,10 @@ inline std::int32_t Ring_Slots(const Run_Type& run, std::int32_t pat, std::int32
 }
 
 /// Whether the pass forms normal equations of `n` parameters (and the arrays hold them).
-inline bool Forms_Sums(const Run_Type& run, std::int32_t job, std::int32_t n) {
+inline bool Forms_Sums(const Run_Type& run, Data_Job job, std::int32_t n) {
   const auto& rjac = run.Store.RJAC;
   const auto& vx = run.Store.VX;
-  return std::abs(job) < 2 && n > 0 && rjac.Allocated() && vx.Allocated() && rjac.Extent(0) >= n &&
+  return Is_Measured(job) && n > 0 && rjac.Allocated() && vx.Allocated() && rjac.Extent(0) >= n &&
          rjac.Extent(1) >= n && vx.Size() >= static_cast<std::size_t>(n);
 }
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/normal_equations.hpp"
-#include "refinement/main/pair_partition.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/lsq/normal_equations.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_pv_block.hpp"
@@ -29,16 +29,19 @@ namespace ks {
 
 using namespace point_blocks;
 
-Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode) {
+Profile_Pair Profile_Pair_Of(X_Unit uni, std::int32_t calc_mode) {
   switch (uni) {
-    case 0:
+    case X_Unit::Two_Theta:
       if (calc_mode == 1 || calc_mode == 5) return Profile_Pair::CW_Fast;
       if (calc_mode >= 10) return Profile_Pair::CW_PV;
       return Profile_Pair::CW_General;
-    case 1:
+    case X_Unit::Time_Of_Flight:
       return Profile_Pair::TOF;
-    case 2:
+    case X_Unit::Energy:
       return Profile_Pair::Energy;
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default:
       return Profile_Pair::None;
   }
@@ -149,7 +152,7 @@ void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width) 
   if (pat < 1 || pat > NPATT) return;
   WRITE_MESSAGE_NUM(run.Messages, " Calculation for pattern:", pat, 0.0f, 1);
   bool g = false, l = false;
-  const std::int32_t uni = run.Store.Pattern_Data_Set(pat).Items.Uni;
+  const X_Unit uni = run.Store.Pattern_Data_Set(pat).Items.Uni;
   switch (Profile_Pair_Of(uni, run.Store.CalcMode(pat))) {
     case Profile_Pair::CW_General:
     case Profile_Pair::CW_Fast:

@@ -36,6 +36,6 @@ enum class Profile_Pair {
   Energy,      ///< YCALC_ENERGY, DERIV_ENERGY
 };
 /// The pair of a pattern with abscissa unit `uni` and calculation mode `calc_mode`.
-Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode);
+Profile_Pair Profile_Pair_Of(X_Unit uni, std::int32_t calc_mode);
 
 }  // namespace ks

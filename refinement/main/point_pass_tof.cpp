@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/pair_partition.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/main/point_pass.hpp"
 #include "refinement/profile/energy_profile.hpp"

@@ -11,8 +11,8 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
 #include "refinement/profile/peak_shapes.hpp"
@@ -32,7 +32,7 @@ float Global_Value(const Run_Type& run, std::int32_t slot, std::int32_t pat) {
 }
 
 /// Observed data: the pattern was measured (not a pure calculation).
-bool Observed(const Pattern_Items_Type& it) { return std::abs(it.Job) < 2 || it.Job == 4; }
+bool Observed(const Pattern_Items_Type& it) { return Is_Measured(it.Job) || it.Job == Data_Job::Electrons; }
 
 /// SyCos multiplies cos 2theta instead of cos theta (neutron jobs and these Lorentz kinds).
 
@@ -192,12 +192,12 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
     r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
     r.Eta =
-        Shape_Of(ps.Slot.Npr) == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == 1 ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
+        Shape_Of(ps.Slot.Npr) == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
     return true;
   }
   // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
   // transparency terms and the asymmetry correction are functions of the scattering angle.
-  const bool angular = it.Uni == 0;
+  const bool angular = it.Uni == X_Unit::Two_Theta;
   r.Asym = angular && t0 <= it.AsyLim;
   const float th = t0 / (2.0f * Deg);
   if (angular) {
@@ -435,10 +435,10 @@ void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type
       if (!obs) {
         Write_To(Hkl_Unit, "(3I4,I5,F13.2,F12.4,F12.4,2F10.6)", r.H, r.K, r.L, r.Mult, r.Icalc, sf, r.T0, r.D, r.Q);
       } else if (nk) {
-        Write_To(Hkl_Unit, it.Uni == 1 ? "(I3,3F8.4,I8,F9.5,2F10.3,2F9.2)" : "(I3,3F8.4,I8,F9.5,F10.3,F10.6,2F9.2)",
+        Write_To(Hkl_Unit, it.Uni == X_Unit::Time_Of_Flight ? "(I3,3F8.4,I8,F9.5,2F10.3,2F9.2)" : "(I3,3F8.4,I8,F9.5,F10.3,F10.6,2F9.2)",
                  r.Ivk, r.Hp, r.Kp, r.Lp, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc);
       } else {
-        Write_To(Hkl_Unit, it.Uni == 1 ? "(I3,3I4,I6,F10.6,2F10.3,3F9.1)" : "(I3,3I4,I6,F10.6,F10.3,F10.6,3F12.1)",
+        Write_To(Hkl_Unit, it.Uni == X_Unit::Time_Of_Flight ? "(I3,3I4,I6,F10.6,2F10.3,3F9.1)" : "(I3,3I4,I6,F10.6,F10.3,F10.6,3F12.1)",
                  r.Code, r.H, r.K, r.L, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc, r.Iobs - r.Icalc);
       }
       break;
@@ -523,7 +523,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   if (it.Hkl != 0) Hkl_Header(run, pat, ph);
   const std::int32_t nref = Pattern_Reflections(run, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
-  ps.Dispersive = it.Uni == 1 || it.Uni == 2;
+  ps.Dispersive = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
   ps.Npr = Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
   Reflection_Listing_Type listing(run, pat, ph, ps.Npr);
@@ -536,17 +536,17 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     Hkl_Record(run, ps, r);
     Profile_Matching_Records(run, ps, r);
     Grouping_Entry(run, ps, r);
-    if (phi.Isy != 0) {
-      const std::int32_t irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
+    if (phi.Isy != Symmetry_Input::Symbol) {
+      const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
       const float d = r.LP * Phase_Value(run, ph, Phase_Slot::Scale, pat) * r.Corr;
-      if (irf < 1 && irf != -4 && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
+      if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
     }
     if (r.Code == 2 && it.Ioc < 2) continue;
     ++ps.Sums.Count;
     if (it.Ioc == 0) continue;
     listing.Row(ps.Sums.Count, r);
     if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
-    if (it.Uni == 1) Tof_Irf_Table_Line(run, pat, ph, i);
+    if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run, pat, ph, i);
     if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed)
       run.Store.FOBS(i, pat) = run.Store.FF(i, pat) / r.Ratio;
   }

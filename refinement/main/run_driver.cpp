@@ -7,12 +7,12 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/setup.hpp"
 
 namespace ks {
@@ -86,13 +86,14 @@ std::string Run_Stamp_Line(bool start, std::string_view date, std::string_view t
          d.substr(0, 4) + "  Time => " + t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 6);
 }
 
-void RUN_JOB(Run_Type& run, std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
+void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refined) {
   std::int32_t result = 0;
-  switch (std::abs(cry)) {
-    case 3: SIMULATED_ANNEALING(run, 1, nre); break;
-    case 2: MONTECARLO_SEARCH(run, 1); break;
-    default: ITER(run, result, n_refined); break;
-  }
+  if (Is_Annealing(cry))
+    SIMULATED_ANNEALING(run, 1, nre);
+  else if (Is_Montecarlo(cry))
+    MONTECARLO_SEARCH(run, 1);
+  else
+    ITER(run, result, n_refined);
   // A stage that is not built, or that failed, leaves the run's error state.
   Stop_On_Run_Error(run);
   if (result == 0) {

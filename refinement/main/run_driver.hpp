@@ -28,7 +28,7 @@ namespace ks {
 /// The job of a read and prepared run by its job mode `cry`: simulated annealing (|Cry| = 3),
 /// Monte-Carlo search (2) or the least-squares cycles, then the final output unless the
 /// cycles ended abnormally. A stage that fails stops the run (Fatal_Error).
-void RUN_JOB(Run_Type& run, std::int32_t cry, std::int32_t nre, std::int32_t n_refined);
+void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refined);
 
 /// The header block of both listings: two empty lines, six lines, two empty lines.
 std::vector<std::string> Listing_Header_Lines();

@@ -19,8 +19,8 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/main/structure_exports.hpp"
 
 namespace ks {
@@ -58,7 +58,7 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
       if (orvl::Pad_Text(run.Store.Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
           orvl::Unit_Is_Connected(Viewer_Unit_Base + k)) {
         WRITE_VTL(run, ph, b, Viewer_Unit_Base + k, k);
-        if (Viewer_Writer_Missing(run)) Clear_Export_Error(run);
+        if (Viewer_Writer_Missing(run)) Clear_Export_Error(run.Export);
         return;
       }
     mode = -1;
@@ -75,7 +75,7 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
   }
   WRITE_VTL(run, ph, b, unit, mode);
   if (!Viewer_Writer_Missing(run)) return;
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   orvl::Close_Unit(unit, true);
 }
 
@@ -108,7 +108,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   }
   // A magnetic CIF writer that is not built yet has said so: the refined model stands, and
   // the phase's other files do not wait for the missing one.
-  if (Viewer_Writer_Missing(run)) Clear_Export_Error(run);
+  if (Viewer_Writer_Missing(run)) Clear_Export_Error(run.Export);
   if (run.Export.Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
     WRITE_STRUCTURE_PLOT_FILE(run, ph);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -28,7 +28,7 @@ void Title(Run_Type& run) {
   bool any = false;
   for (std::int32_t p = 1; p <= std::min(run.Store.NPATTERNS, NPATT); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    s.Flag[static_cast<std::size_t>(p)] = it.Res == 0 && it.Uni == 1;
+    s.Flag[static_cast<std::size_t>(p)] = it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight;
     any = any || s.Flag[static_cast<std::size_t>(p)];
   }
   if (!any) return;

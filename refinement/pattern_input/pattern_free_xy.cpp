@@ -11,7 +11,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks::pattern_detail {

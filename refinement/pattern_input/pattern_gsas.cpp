@@ -64,7 +64,7 @@ void Standard_Data(Run_Type& run, std::int32_t p, float div) {
   it.Thmin = run.Pattern_Input.gsas.COEFFS[0] / div;
   it.Step = run.Pattern_Input.gsas.COEFFS[1] / div;
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
-  if (it.Job < 0) {
+  if (Is_Negative_Job(it.Job)) {
     auto t = orvl::Fortran_Targets(Column(run.Store.Y, p, 1, it.NPTS));
     (void)Read_Record_Groups("(10f8.0)", t, 1, 10, false);
     for (auto& w : run.Store.IWW.Slot(p)) w = 1;
@@ -200,7 +200,7 @@ void READ_GSAS_DATA(Run_Type& run, std::int32_t p) {
   if (nchan < 0) Stop_In_File(run, " => Error in the input GSAS-file: negative number of points in the BANK line");
   Check_Points(run, nchan);
   it.NPTS = nchan;
-  const float div = it.Job >= 0 ? 100.0f : 1.0f;
+  const float div = !Is_Negative_Job(it.Job) ? 100.0f : 1.0f;
   if (run.Pattern_Input.gsas.DATTYP == "STD     ") {
     Standard_Data(run, p, div);
     return;

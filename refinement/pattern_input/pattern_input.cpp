@@ -12,7 +12,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks {
@@ -129,8 +129,8 @@ std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax
 }
 
 std::string Abscissa_Name(Run_Type& run, std::int32_t p) {
-  const std::int32_t uni = Items(run, p).Uni;
-  return uni == 1 ? "time of flight" : uni == 2 ? "energy" : "2theta";
+  const X_Unit uni = Items(run, p).Uni;
+  return uni == X_Unit::Time_Of_Flight ? "time of flight" : uni == X_Unit::Energy ? "energy" : "2theta";
 }
 
 namespace {
@@ -145,7 +145,7 @@ void Check_Abscissa(Run_Type& run, std::int32_t p, std::int64_t n, const std::fu
          ", is not above that of the point before, " + Value_Text(run.Store.TXV(n - 1, p)) +
          ": the points must come in increasing order ");
   }
-  if (Items(run, p).Uni == 1 && !(x > 0.0f)) {
+  if (Items(run, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
     where();
     Stop(run, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
   }

@@ -7,7 +7,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks {

@@ -316,29 +316,38 @@ float Reciprocal_Dot(const std::array<std::array<float, 3>, 3>& g, const std::ar
   return s;
 }
 
-float Strain_Factor(std::int32_t uni, float dtt1_fix) {
+float Strain_Factor(X_Unit uni, float dtt1_fix) {
   switch (uni) {
-    case 0: return 0.00018203743f;
-    case 1: return 2.5e-9f * dtt1_fix * dtt1_fix;
-    case 2: return 1e-8f * dtt1_fix;
+    case X_Unit::Two_Theta: return 0.00018203743f;
+    case X_Unit::Time_Of_Flight: return 2.5e-9f * dtt1_fix * dtt1_fix;
+    case X_Unit::Energy: return 1e-8f * dtt1_fix;
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default: return 0.0f;
   }
 }
 
-float Size_Factor(std::int32_t uni, float lambda, float dtt1_fix, float glb2) {
+float Size_Factor(X_Unit uni, float lambda, float dtt1_fix, float glb2) {
   switch (uni) {
-    case 0: return 0.036475625f * lambda;
-    case 1: return 0.00063661975f * dtt1_fix;
-    case 2: return 0.00063661975f * glb2;
+    case X_Unit::Two_Theta: return 0.036475625f * lambda;
+    case X_Unit::Time_Of_Flight: return 0.00063661975f * dtt1_fix;
+    case X_Unit::Energy: return 0.00063661975f * glb2;
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default: return 0.0f;
   }
 }
 
-float Shift_Factor(std::int32_t uni, float x, float q, float dtt1_fix, float glb2) {
+float Shift_Factor(X_Unit uni, float x, float q, float dtt1_fix, float glb2) {
   switch (uni) {
-    case 0: return q != 0.0f ? 0.02f * x / q : 0.0f;
-    case 1: return q != 0.0f ? -0.01f * x * dtt1_fix / q : 0.0f;
-    case 2: return x != 0.0f ? 0.005f * glb2 / x : 0.0f;
+    case X_Unit::Two_Theta: return q != 0.0f ? 0.02f * x / q : 0.0f;
+    case X_Unit::Time_Of_Flight: return q != 0.0f ? -0.01f * x * dtt1_fix / q : 0.0f;
+    case X_Unit::Energy: return x != 0.0f ? 0.005f * glb2 / x : 0.0f;
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default: return 0.0f;
   }
 }
@@ -348,8 +357,8 @@ float Strain_Value(const Phase_Settings_Type& ph, const std::array<float, 15>& c
   if (d) d->fill(0.0f);
   const std::int32_t model = ph.Strain_Model;
   const bool laue_model = model == -2 || (model >= 1 && model <= 14);
-  if (ph.Str == 0) return Special_Strain(ph, c, f, r, d);
-  if (ph.Str == 1 && laue_model) {
+  if (ph.Str == Size_Strain::Models) return Special_Strain(ph, c, f, r, d);
+  if (ph.Str == Size_Strain::Laue_Strain && laue_model) {
     std::array<float, 15> m{};
     const int n = Quartic_Monomials(model, r.H, r.K, r.L, m);
     const float g = f / (r.Q * r.Q);
@@ -360,7 +369,7 @@ float Strain_Value(const Phase_Settings_Type& ph, const std::array<float, 15>& c
     }
     return g * e;
   }
-  if (ph.Str == 4) {
+  if (ph.Str == Size_Strain::Harmonic_Strain) {
     if (!laue_model) return 0.0f;
     const Harmonic_Set set = Strain_Harmonics(model);
     std::array<float, 9> y{};
@@ -379,7 +388,7 @@ float Size_Value(const Phase_Settings_Type& ph, const std::array<float, 9>& c, f
   if (d) d->fill(0.0f);
   const std::int32_t ih = Nint(r.H), ik = Nint(r.K), il = Nint(r.L);
   const std::int32_t model = ph.Size_Model;
-  if (ph.Str == 2 || ph.Str == 3 || model == 30) {
+  if (ph.Str == Size_Strain::Quadratic_Size || ph.Str == Size_Strain::Quadratic_Size_Cell_Strain || model == 30) {
     const float m[6] = {r.H * r.H, r.K * r.K, r.L * r.L, 2 * r.K * r.L, 2 * r.H * r.L, 2 * r.H * r.K};
     const float g = r.Q != 0.0f ? p / r.Q : 0.0f;
     float s = 0.0f;

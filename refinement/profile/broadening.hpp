@@ -23,9 +23,9 @@ struct Broadening_Reflection_Type {
 };
 
 /// Data-type factors of the three models (F of the strain, P of the size, b of the shift).
-float Strain_Factor(std::int32_t uni, float dtt1_fix);
-float Size_Factor(std::int32_t uni, float lambda, float dtt1_fix, float glb2);
-float Shift_Factor(std::int32_t uni, float x, float q, float dtt1_fix, float glb2);
+float Strain_Factor(X_Unit uni, float dtt1_fix);
+float Size_Factor(X_Unit uni, float lambda, float dtt1_fix, float glb2);
+float Shift_Factor(X_Unit uni, float x, float q, float dtt1_fix, float glb2);
 
 /// Strain term E of the squared Gaussian width; `c` holds coefficients 1..15 at c[0..14].
 float Strain_Value(const Phase_Settings_Type& ph, const std::array<float, 15>& c, float f,

@@ -3,7 +3,7 @@
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_profile_internal.hpp"
 
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,8 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -384,7 +384,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
 void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {
   Store_Type& store = p.Run->Store;
   const float new_tth = store.REFS(r, Refl_Col::Position, p.Pat);
-  if (p.S.Uni != 0 || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
+  if (p.S.Uni != X_Unit::Two_Theta || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
       old_tth == new_tth)
     return;
   const std::int32_t nph = Refl_Phase(store.IREFS(r, p.Pat));
@@ -632,7 +632,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   }
   add(first, 1.0f);
   if (s.Nba == 4 && s.Bkg_Switch == -1) {
-    const float f = s.Uni == 1 && s.Thmax != 0.0f ? 180.0f / s.Thmax : 1.0f;
+    const float f = s.Uni == X_Unit::Time_Of_Flight && s.Thmax != 0.0f ? 180.0f / s.Thmax : 1.0f;
     for (int n = 1; n <= 17; ++n) add(first + n, orvl::Cos_Deg_sp(static_cast<float>(n) * f * x));
     return;
   }
@@ -657,8 +657,8 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   add(first + 11, 1.0f / (xp * xp * xp));
   if (s.Nba == 1 && s.Bkg_Switch == -1) {
     // Six scattering terms: amplitude A_j and distance r_j in the slots after the polynomial.
-    const float qv = s.Uni == 1   ? (x != 0.0f ? 6.2831855f * s.Dtt1_Fix / x : 0.0f)
-                     : s.Uni == 2 ? (s.Dtt1_Fix != 0.0f ? 6.2831855f * x / s.Dtt1_Fix : 0.0f)
+    const float qv = s.Uni == X_Unit::Time_Of_Flight   ? (x != 0.0f ? 6.2831855f * s.Dtt1_Fix / x : 0.0f)
+                     : s.Uni == X_Unit::Energy ? (s.Dtt1_Fix != 0.0f ? 6.2831855f * x / s.Dtt1_Fix : 0.0f)
                                   : 12.566371f * std::sin(x / 114.59156f) / s.Lambda1;
     for (int j = 0; j < 6; ++j) {
       // Amplitudes b13 .. b18, distances b19 .. b24.
@@ -679,19 +679,19 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
 float Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
   const float var = store.VAR(i, pat);
   switch (s.Iwg) {
-    case 0:
+    case Weight_Scheme::Variance:
       return 1.0f / var;
-    case 1: {
+    case Weight_Scheme::Calculated: {
       const std::int32_t iw = store.IWW(i, pat) != 0 ? store.IWW(i, pat) : 1;
       const float v = std::fabs((yc + b) / static_cast<float>(iw)) * s.Scale_K;
       store.VAR(i, pat) = v;
       return 1.0f / v;
     }
-    case 2: {
+    case Weight_Scheme::Unit: {
       const float mm = (2.0f * (yc + b) + store.Y(i, pat)) * 0.2f / 3.0f;
       return 1.0f / (mm * mm + var);
     }
-    case 3: {
+    case Weight_Scheme::Function: {
       const auto& c = store.WGHT(pat).Coefficients;
       const float a = c[0], bb = c[1], dd = c[3], f = c[5];
       const float mm = f * store.Y(i, pat) + (1.0f - f) * (yc + b);

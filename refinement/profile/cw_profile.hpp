@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/jacobian_block.hpp"
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/lsq/jacobian_block.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_settings.hpp"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/main/pair_partition.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/profile/cw_profile.hpp"
 
 namespace ks::cw_internal {
@@ -98,7 +98,7 @@ Role_Factors_Type Kernel_Factors(const Profile_Context_Type& pc, Peak_Shape shap
 
 /// Whether the points of the pattern form derivatives: a refinement job with refined
 /// parameters.
-inline bool Forms_Derivatives(const CW_Pattern_Type& p) { return (p.S.Job < 0 ? -p.S.Job : p.S.Job) < 2 && p.NPar > 0; }
+inline bool Forms_Derivatives(const CW_Pattern_Type& p) { return Is_Measured(p.S.Job) && p.NPar > 0; }
 
 /// The tail of point i at abscissa x once its reflections are summed into yc: the
 /// background derivatives, YC(i, pat) = yc and, when `refine`, the point's weight and its

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "refinement/main/jacobian_block.hpp"
+#include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/profile/cw_profile.hpp"
 
 namespace ks {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/main/jacobian_block.hpp"
+#include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/profile/cw_profile.hpp"
 
 namespace ks {

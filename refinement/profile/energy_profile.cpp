@@ -9,7 +9,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/pair_partition.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -224,7 +224,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   Profile_Context_Type& pc = ctx.Base.Shape;
   Profile_Args_Type& a = pc.Args;
   std::span<float> deriv(pc.Deriv);
-  const bool refine = std::abs(p.S.Job) < 2 && p.NPar > 0;
+  const bool refine = Is_Measured(p.S.Job) && p.NPar > 0;
   std::fill(deriv.begin(), deriv.end(), 0.0f);
   const std::vector<TOF_Slot_Type>& slots = ctx.Shared_Slots != nullptr ? *ctx.Shared_Slots : ctx.Slots;
   const std::int32_t ns = static_cast<std::int32_t>(slots.size());

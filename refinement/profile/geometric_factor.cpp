@@ -37,7 +37,7 @@ float Cylinder_Iabscor4(float mu, float s, float s2) {
 
 float Absorption(const Pattern_Settings_Type& s, std::span<const float> rmua, float sn, float s2, float c, float p,
                  std::int32_t k) {
-  const bool xray = s.Job == 0 || s.Job == 2;
+  const bool xray = Is_X_Ray_Job(s.Job);
   if ((s.Ilo == 5 || s.Ilo == 6) && xray) {
     float a = 1.0f;
     if (rmua.empty()) return a;
@@ -65,9 +65,9 @@ float Absorption(const Pattern_Settings_Type& s, std::span<const float> rmua, fl
   return 1.0f;
 }
 
-float Correction_File(const Pattern_Settings_Type& s, float v) {
+float File_Correction(const Pattern_Settings_Type& s, float v) {
   const std::size_t n = std::min(s.Cor_X.size(), s.Cor_Y.size());
-  if (s.Cor == 1 && n >= 1) {
+  if (s.Cor == Correction_File::Table && n >= 1) {
     if (n == 1) return s.Cor_Y[0];
     const std::int32_t i = std::max(orvl::Locate_In_Sorted(s.Cor_X, static_cast<std::int32_t>(n), v), 1);
     // At or beyond the last abscissa the last value holds: the table gives nothing after it.
@@ -75,7 +75,7 @@ float Correction_File(const Pattern_Settings_Type& s, float v) {
     const float x0 = s.Cor_X[i - 1], x1 = s.Cor_X[i], y0 = s.Cor_Y[i - 1], y1 = s.Cor_Y[i];
     return x1 != x0 ? y0 + (v - x0) * (y1 - y0) / (x1 - x0) : y0;
   }
-  if (s.Cor == 2 && s.Cor_Model == 1 && !s.Cor_Y.empty()) {
+  if (s.Cor == Correction_File::Model && s.Cor_Model == 1 && !s.Cor_Y.empty()) {
     float r = s.Cor_Y[0], vp = 1.0f;
     for (std::size_t j = 1; j < s.Cor_Y.size(); ++j) {
       vp *= v;
@@ -109,11 +109,11 @@ void CYL_ABSORPTION_COEFF(Run_Type& run, float x) { run.Profile.CYL_ABS_K = Cyl_
 
 float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, float glb9, float d, float sn, float c,
                   float p, std::int32_t k) {
-  if (s.Uni == 1) return 0.5f * glb9 * d * d * d * d * Correction_File(s, p);
-  if (s.Uni == 2) return d * d;
+  if (s.Uni == X_Unit::Time_Of_Flight) return 0.5f * glb9 * d * d * d * d * File_Correction(s, p);
+  if (s.Uni == X_Unit::Energy) return d * d;
   const float s2 = sn * sn;
   const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
-  const bool xray = s.Job == 0 || s.Job == 2;
+  const bool xray = Is_X_Ray_Job(s.Job);
   float h = 1.0f, z = 1.0f;
   if (s.Ilo == 1) {
     const float sp = orvl::Sin_Deg_sp(p - s.PSD);
@@ -127,7 +127,7 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
   }
   float g = 1.0f;
   if (s.Ilo != -1) g = Absorption(s, rmua, sn, s2, c, p, k) / (2.0f * s2 * c * h);
-  if (s.Job == 0 || (s.Job == 2 && s.Ilo != -1)) {
+  if (s.Job == Data_Job::X_Rays || (s.Job == Data_Job::X_Ray_Calculation && s.Ilo != -1)) {
     if (s.Ins == 4) {
       g *= 1.0f - s.Rpolarz + s.Rpolarz * c2;
     } else {
@@ -152,7 +152,7 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
       }
     }
   }
-  return g * Correction_File(s, p);
+  return g * File_Correction(s, p);
 }
 
 void REFL_GEOM_FACTOR(const Run_Type& run, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,

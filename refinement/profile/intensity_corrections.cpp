@@ -233,7 +233,7 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
   if (kind == Data_Kind::Constant_Wavelength) {
     l = r.K == 2 ? cp.Ratio.Value : 1.0f;
     micro = (ps.More == 1 || ps.More == 3) && (ps.Ilo == 0 || ps.Ilo == 3 || ps.Ilo == -1 || ps.Ilo == -2) &&
-            (ps.Job == 0 || ps.Job == 2);
+            (Is_X_Ray_Job(ps.Job));
     if (micro) {
       sin_t = std::sqrt(std::max(0.0f, r.Sin2));
       u = sin_t > 0.0f ? cp.Tau.Value / sin_t : 0.0f;

@@ -3,7 +3,7 @@
 #include "refinement/profile/profile_listing.hpp"
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

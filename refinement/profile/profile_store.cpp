@@ -44,9 +44,9 @@ Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pa
   // the coefficients of the polynomial applied per reflection (Cor = 2, mode 1).
   {
     const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(run.Store, pat), 0, NPRC));
-    if (it.Cor == 2) s.Cor_Model = COR_MODE(run.Store, pat);
-    if (it.Cor == 1) s.Cor_X.assign(COR_X(run.Store, pat).begin(), COR_X(run.Store, pat).begin() + n);
-    if (it.Cor == 1 || (it.Cor == 2 && COR_MODE(run.Store, pat) == 1)) s.Cor_Y.assign(COR_Y(run.Store, pat).begin(), COR_Y(run.Store, pat).begin() + n);
+    if (it.Cor == Correction_File::Model) s.Cor_Model = COR_MODE(run.Store, pat);
+    if (it.Cor == Correction_File::Table) s.Cor_X.assign(COR_X(run.Store, pat).begin(), COR_X(run.Store, pat).begin() + n);
+    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(run.Store, pat) == 1)) s.Cor_Y.assign(COR_Y(run.Store, pat).begin(), COR_Y(run.Store, pat).begin() + n);
   }
   s.Iabscor = it.Iabscor;
   s.More = it.MORE;

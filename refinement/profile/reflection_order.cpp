@@ -14,7 +14,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/tof_profile.hpp"
@@ -100,8 +100,7 @@ void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, 
 
 void List_Points(Run_Type& run, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
                  const std::vector<std::array<std::int32_t, 2>>& nr) {
-  static const char* labels[] = {"  2theta  ", " T.O.F. us", "Energy Kev", "  Q-value ", "  S-value "};
-  const std::string label = s.Uni >= 0 && s.Uni <= 4 ? labels[s.Uni] : "          ";
+  const std::string label = X_Unit_Label(s.Uni);
   Write_Listing("");
   if (s.Equal_Step)
     Write_Listing(orvl::Fortran_Write("(a,f15.6,a,f15.6,a,f11.6,a,a)", " Pattern from ", s.Thmin, " to", s.Thmax,
@@ -211,7 +210,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   // A time-of-flight or energy reflection reaches as far as its width (and exponential
   // tails): they are formed from the current parameters before the points take their
   // reflections.
-  if (s.Uni == 1 || s.Uni == 2) Place_Dispersive_Reflections(run, pat, nref);
+  if (s.Uni == X_Unit::Time_Of_Flight || s.Uni == X_Unit::Energy) Place_Dispersive_Reflections(run, pat, nref);
   std::vector<std::array<std::int32_t, 2>> nr(static_cast<std::size_t>(npts) + 1, {0, 0});
   if (s.Ls3 != 0) {
     if (nref >= 1) List_Reflections(run, store, pat, nref);
@@ -227,19 +226,19 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
     if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * store.HALFL(i, pat);
     const float x = store.REFS(i, Refl_Col::Position, pat);
     float shift = 0.0f;
-    if (s.Uni == 0) {
+    if (s.Uni == X_Unit::Two_Theta) {
       const float zph = store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
                   cph = store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
                   sph = store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
       shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
-    } else if (s.Uni == 1) {
+    } else if (s.Uni == X_Unit::Time_Of_Flight) {
       const float d = store.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;
       if (shape != Peak_Shape::TCH_Pseudo_Voigt) {
         wl = s.Wdt * (hw + 1.3862944f / store.REFS(i, Refl_Col::Tof_Alpha, pat));
         wr = s.Wdt * (hw + 1.3862944f / store.REFS(i, Refl_Col::Tof_Beta, pat));
       }
-    } else if (s.Uni == 2) {
+    } else if (s.Uni == X_Unit::Energy) {
       const float d = store.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Dtt2_Fix / (d * d);
     }
@@ -283,7 +282,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
   const std::int32_t r1 = Decode_KR(run, store.KR(found, pat)).NRef1;
   if (r1 >= 1 && store.REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && store.PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
-      s.Uni == 0) {
+      s.Uni == X_Unit::Two_Theta) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");
     WRITE_MESSAGE(run.Messages, " Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     Profile_Stop(" Asymmetry parameters usage invalid !!");

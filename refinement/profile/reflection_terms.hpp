@@ -35,7 +35,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
@@ -126,9 +126,9 @@ inline void Broadening_Terms(const CW_Pattern_Type& p, std::int32_t r, Reflectio
 /// The factors of the size and shift models for time-of-flight and energy data: no
 /// wavelength, the shift model reading d (time of flight) or 1/d (energy).
 inline Broadening_Geometry_Type Dispersive_Broadening_Factors(const CW_Pattern_Type& p, float q) {
-  const std::int32_t uni = p.S.Uni;
+  const X_Unit uni = p.S.Uni;
   const float dtt1 = p.S.Dtt1_Fix, glb2 = p.Run->Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p.Pat).Value;
-  const float x = uni == 1 ? 1.0f / std::sqrt(q) : std::sqrt(q);  // d, or 1/d for energy
+  const float x = uni == X_Unit::Time_Of_Flight ? 1.0f / std::sqrt(q) : std::sqrt(q);  // d, or 1/d for energy
   return {Size_Factor(uni, 0.0f, dtt1, glb2), Shift_Factor(uni, x, q, dtt1, glb2), 0.0f};
 }
 

@@ -13,9 +13,9 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/control_file/read_state.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/profile_store.hpp"
@@ -173,12 +173,12 @@ void Read_Table_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data
 }
 
 void Read_Job_CW(const std::string& w, Pattern_Settings_Type& s) {
-  if (Starts(w, "neuc") || Starts(w, "NEUC")) s.Job = 3;
-  if (Starts(w, "neut")) s.Job = 1;
-  if (Starts(w, "NEUT") && s.Job != 3) s.Job = 1;
-  if (Starts(w, "xr")) s.Job = 0;
-  if (Starts(w, "XR") && s.Job != 2) s.Job = 0;
-  if (Starts(w, "xrc") || Starts(w, "XRC")) s.Job = 2;
+  if (Starts(w, "neuc") || Starts(w, "NEUC")) s.Job = Data_Job::Neutron_Calculation;
+  if (Starts(w, "neut")) s.Job = Data_Job::Neutrons;
+  if (Starts(w, "NEUT") && s.Job != Data_Job::Neutron_Calculation) s.Job = Data_Job::Neutrons;
+  if (Starts(w, "xr")) s.Job = Data_Job::X_Rays;
+  if (Starts(w, "XR") && s.Job != Data_Job::X_Ray_Calculation) s.Job = Data_Job::X_Rays;
+  if (Starts(w, "xrc") || Starts(w, "XRC")) s.Job = Data_Job::X_Ray_Calculation;
 }
 
 void Read_Geometry(const std::string& line, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
@@ -268,9 +268,9 @@ void Read_CW_Grammar(Run_Type& run, std::int32_t pat, Irf_Lines& in, Pattern_Set
 }
 
 void Read_Job_TOF(const std::string& w, Pattern_Settings_Type& s) {
-  if (Starts(w, "tof")) s.Job = -1;
-  if (Starts(w, "TOF") && s.Job != -3) s.Job = -1;
-  if (Starts(w, "tofc") || Starts(w, "TOFC")) s.Job = -3;
+  if (Starts(w, "tof")) s.Job = Data_Job::Neutrons_Tof;
+  if (Starts(w, "TOF") && s.Job != Data_Job::Neutron_Tof_Calculation) s.Job = Data_Job::Neutrons_Tof;
+  if (Starts(w, "tofc") || Starts(w, "TOFC")) s.Job = Data_Job::Neutron_Tof_Calculation;
 }
 
 // A long list: one point per line, `k` numbers each. False (error set) when a line fails.
@@ -387,7 +387,7 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
   r.Has_Asym = r.Has_Sig_Gam = r.Has_Alf_Bet = r.Has_Shift = false;
   if (s.Res == 4 || s.Res == 8) {
     Read_Table_Grammar(in, s, r);
-  } else if (s.Uni != 1) {
+  } else if (s.Uni != X_Unit::Time_Of_Flight) {
     Read_CW_Grammar(run, pat, in, s, r);
   } else {
     Read_TOF_Grammar(in, s, r);
@@ -395,7 +395,7 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
   const bool keep = !run.Read.PCR_Error && run.Store.NPATTERNS >= 2 && pat < run.Store.NPATTERNS && pat < NPATT &&
                     orvl::Trim_Text(run.Store.Pattern_Data_Set(pat + 1).Resolution_File) == name;
   if (!keep) orvl::Close_Unit(IRF_UNIT);
-  if (std::abs(s.Job) == 1 || std::abs(s.Job) == 3) s.Cthm = 0.0f;
+  if (Is_Neutron_Job(s.Job)) s.Cthm = 0.0f;
 }
 
 void READ_IRF(Run_Type& run, std::int32_t pat) {
@@ -607,7 +607,7 @@ void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type
                         s.Npr));
   L("    Input resolution parameters:");
   if (s.Res == 4 || s.Res == 8) {
-    if (s.Uni == 2) List_Energy_Calibration(r, "  > En(k)= Zero-inst + StE1-inst * S + StE2-inst * S^2");
+    if (s.Uni == X_Unit::Energy) List_Energy_Calibration(r, "  > En(k)= Zero-inst + StE1-inst * S + StE2-inst * S^2");
     if (s.Res == 8) {
       L("   2-Theta/Energy    Gaussian-HW   Lorentzian-HW      S_L(ins)    D_L(ins)");
       static constexpr int c[] = {0, 1, 2, 3, 4};
@@ -619,11 +619,11 @@ void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type
     }
     return;
   }
-  if (s.Uni == 1) {
+  if (s.Uni == X_Unit::Time_Of_Flight) {
     List_TOF(s, r);
     return;
   }
-  if (s.Uni == 2) {
+  if (s.Uni == X_Unit::Energy) {
     List_Energy_Calibration(r, "  > En = Zero-inst + StE1_inst * S + StE2_inst * S^2");
     L("    The U,V,W parameters correspond to HG^2 = U * En^2 + V * En + W");
     L(Energy_Lorentz_Law(s.Res));

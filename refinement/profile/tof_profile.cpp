@@ -14,10 +14,10 @@
 #include "library/numerics/peak_functions.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/pair_partition.hpp"
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -223,7 +223,7 @@ struct TOF_Geometry : Dispersive_Geometry {
     }
     // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
     const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
-    if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
+    if (p.S.Cor == Correction_File::None && d_before > 0.0f && d_before != dsp) {
       const float ratio = dsp / d_before;
       store.REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
     }
@@ -405,7 +405,7 @@ struct TOF_Geometry : Dispersive_Geometry {
       if (Sd->Lorentzian) add(Q_Gam, d1, (ls2 * d2 + xi * hss * dsp) / dtt1);
     }
     // The cell and the propagation vector act through d.
-    const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
+    const float di_dd = p.S.Cor == Correction_File::None ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
     // The moderator function reads d through kappa lambda^2 alone: d moves it as a kappa of
     // 2 kappa / d would.
     const float dk_dd = shape == Peak_Shape::Back_To_Back_Moderator ? 2.0f * kappa / dsp : 0.0f;
@@ -439,7 +439,7 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
                 std::int32_t last) {
   const CW_Pattern_Type& p = tp.Base;
   std::span<float> deriv(ctx.Base.Shape.Deriv);
-  const bool refine = std::abs(p.S.Job) < 2 && p.NPar > 0;
+  const bool refine = Is_Measured(p.S.Job) && p.NPar > 0;
   std::fill(deriv.begin(), deriv.end(), 0.0f);
   const std::vector<TOF_Slot_Type>& slots = ctx.Shared_Slots != nullptr ? *ctx.Shared_Slots : ctx.Slots;
   const std::int32_t ns = static_cast<std::int32_t>(slots.size());
@@ -504,7 +504,7 @@ TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
-  const bool energy = p.S.Uni == 2;
+  const bool energy = p.S.Uni == X_Unit::Energy;
   const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
   const float d = store.REFS(r, Refl_Col::D_Spacing, pat);
   if (!(d > 0.0f) || (!energy && !Has_Time_Of_Flight_Form(shape))) return sd;
@@ -541,7 +541,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   a.TwoTheta0 = sd.T;
   pc.Shape.SHAPE1 = Shape_Of(sd.Npr) == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta : sd.Shape_0;
   const float u = a.Delta / sd.H;
-  if (tp.Base.S.Uni == 2) {
+  if (tp.Base.S.Uni == X_Unit::Energy) {
     if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
     if (Shape_Of(sd.Npr) == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
     return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
@@ -558,7 +558,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
 std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {
   const float w = tp.Base.S.Wdt;
   float lo = w * sd.H, hi = lo;
-  if (tp.Base.S.Uni == 1 && Shape_Of(sd.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
+  if (tp.Base.S.Uni == X_Unit::Time_Of_Flight && Shape_Of(sd.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
     // 1.3862944 = ln 4: the exponential's fall to a quarter.
     if (sd.Alpha > 0.0f) lo = w * (sd.H + 1.3862944f / sd.Alpha);
     if (sd.Beta > 0.0f) hi = w * (sd.H + 1.3862944f / sd.Beta);
@@ -645,7 +645,7 @@ void Place_Dispersive_Reflections(Run_Type& run, std::int32_t pat, std::int32_t 
   p.Base.NPar = 0;
   TOF_Context_Type ctx;
   Prepare_TOF_Context(p, ctx, 1);
-  const bool energy = p.Base.S.Uni == 2;
+  const bool energy = p.Base.S.Uni == X_Unit::Energy;
   for (std::int32_t r = 1; r <= nref; ++r)
     if (!(store.REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
 }

@@ -10,9 +10,9 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 

@@ -11,7 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/layered_phase.hpp"
 #include "refinement/results/cycle_results.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 

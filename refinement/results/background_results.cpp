@@ -10,7 +10,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/results/global_sections.hpp"
 #include "refinement/results/shift_limits.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 

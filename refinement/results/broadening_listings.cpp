@@ -10,9 +10,9 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/profile_listings.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -309,8 +309,8 @@ void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, boo
 }
 
 void Generalized_Size(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const std::int32_t str = run.Store.Phase_Data_Set(x.phase).Items.Str;
-  if (str != 2 && str != 3) return;
+  const Size_Strain str = run.Store.Phase_Data_Set(x.phase).Items.Str;
+  if (str != Size_Strain::Quadratic_Size && str != Size_Strain::Quadratic_Size_Cell_Strain) return;
   const auto slots = Run_Of(Phase_Slot::LorSiz, 6);
   constexpr const char* Title = " => Generalized size parameters ==>";
   if (write_long) {
@@ -465,13 +465,13 @@ void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, boo
 void Strain_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
   const auto& it = run.Store.Phase_Data_Set(x.phase).Items;
   const bool model = it.Strain_Model != 0;
-  if (it.Str == 1 || it.Str == 3) {
+  if (it.Str == Size_Strain::Laue_Strain || it.Str == Size_Strain::Quadratic_Size_Cell_Strain) {
     if (!model) {
       Ten_Strain_Coefficients(run, x, write_long, final_cycle, false);
       return;
     }
     Generalized_Shkl(run, x, write_long, final_cycle);
-  } else if (it.Str == 4) {
+  } else if (it.Str == Size_Strain::Harmonic_Strain) {
     Ten_Strain_Coefficients(run, x, write_long, final_cycle, true);
   }
   if (model) Strain_Mixing(run, x, write_long, final_cycle);
@@ -493,7 +493,7 @@ void Special_Reflections(Run_Type& run, const Section_Context& x) {
     before += std::max(0, run.Store.Phase_Pattern_Data(p, x.pattern).Items.Nsp_Ref);
   const std::int32_t base = std::max(run.Store.Phase_Data_Set(x.phase).Items.Last_Slot, Phase_Slot::Further);
   const char* format =
-      run.Store.Pattern_Data_Set(x.pattern).Items.Uni == 1 ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
+      run.Store.Pattern_Data_Set(x.pattern).Items.Uni == X_Unit::Time_Of_Flight ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
   const bool table = run.Store.Special_Refl.Allocated() && x.phase <= run.Store.Special_Refl.Upper(2) &&
                      x.pattern <= run.Store.Special_Refl.Upper(3);
   for (std::int32_t m = 1; m <= ns; ++m) {
@@ -513,7 +513,7 @@ void Broadening_Listings(Run_Type& run, std::int32_t pattern, std::int32_t phase
   const Section_Context x{pattern, phase};
   const auto& it = run.Store.Phase_Data_Set(phase).Items;
   if (it.Sol != 0) Additional_Shifts(run, x, write_long, final_cycle);
-  if (it.Strain_Model > 8 && it.Str == 0) Additional_Strain(run, x, write_long, final_cycle);
+  if (it.Strain_Model > 8 && it.Str == Size_Strain::Models) Additional_Strain(run, x, write_long, final_cycle);
   Size_Sections(run, x, write_long, final_cycle);
   Strain_Sections(run, x, write_long, final_cycle);
   Generalized_Size(run, x, write_long, final_cycle);

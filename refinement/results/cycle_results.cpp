@@ -9,11 +9,11 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/phase_rfactors.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/phase_rfactors/phase_rfactors.hpp"
 #include "refinement/results/agreement_factors.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -35,7 +35,7 @@ Fit_Labels_Type Fit_Labels(Run_Type& run) {
   Fit_Labels_Type labels;
   labels.fill("L.S.");
   for (std::int32_t p = 1; p <= Patterns(run); ++p)
-    if (Pattern_Active(run, p) && run.Store.Pattern_Data_Set(p).Items.Iwg == 1)
+    if (Pattern_Active(run, p) && run.Store.Pattern_Data_Set(p).Items.Iwg == Weight_Scheme::Calculated)
       labels[static_cast<std::size_t>(p - 1)] = "M.L.";
   return labels;
 }
@@ -69,7 +69,7 @@ void Write_Phase_Header(Run_Type& run, std::int32_t g, bool listed, bool final) 
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     if (!Pattern_Active(run, p) || !Contributes(run, g, p)) continue;
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    const std::int32_t count = std::abs(run.Store.Phase_Pattern_Data(g, p).Items.Irf) == 4 ? run.Store.NREF_SECOND(g, p)
+    const std::int32_t count = Is_Integrated_List(run.Store.Phase_Pattern_Data(g, p).Items.Irf) ? run.Store.NREF_SECOND(g, p)
                                                                                            : run.Store.NREF(g, p);
     const char* mark = std::fabs(it.Lambda1 - it.Lambda2) > 1.0e-6f ? "/2" : "  ";
     orvl::Unit_Write(Sum_Unit, "(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count, mark);
@@ -78,7 +78,7 @@ void Write_Phase_Header(Run_Type& run, std::int32_t g, bool listed, bool final) 
   orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(g) + ",TR1,A30)", "PHAS", g, name.substr(0, 30));
   orvl::Unit_Write(Rpa_Unit, "(A,A20)", "SPGR ", orvl::Pad_Text(ph.Space_Group_Symbol, 20));
   orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", run.Store.NATM(g));
-  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", ph.Items.Jbt, Extra_Parameter_Code(run, g), ph.Items.Str,
+  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", ph.Items.Jbt, Extra_Parameter_Code(run, g), Code_Number(ph.Items.Str),
                    ph.Items.Furth);
 }
 
@@ -107,7 +107,7 @@ void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed,
 }  // namespace
 
 void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   const bool final = cycle == run.Store.RUN_ITEMS.NCY || status == 123;
   const bool listed = final || run.Store.RUN_ITEMS.Sho == 0;
   std::int32_t n = 0;
@@ -116,7 +116,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   Reset_Shift_Limits(run);
   List_Held_Limits(run, n);
   Write_Banner(run, cycle, status, listed, final);
-  if (run.Store.RUN_ITEMS.Cry == 0)
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run); ++p)
       if (Pattern_Active(run, p) && !Pattern_Integrated(run, p)) GOF_STATS(run, p);
 
@@ -130,7 +130,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
 
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     if (!Pattern_Active(run, p)) continue;
-    const bool laue = run.Store.Pattern_Data_Set(p).Items.Uni == 10;
+    const bool laue = run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue;
     if (Pattern_Integrated(run, p) && !laue) continue;
     GLOBAL_RESULTS(run, p, n, listed, final, recorded);
     if (!Pattern_Integrated(run, p) && !laue) RFACTORS_ALL_POINTS(run, p, listed, final, cycle, labels);
@@ -142,7 +142,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   const bool skip_rfactors = run.Store.RUN_ITEMS.Opt && last_phase > 0 &&
                              !Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(last_phase).Items.Jbt));
   if (!skip_rfactors) PHASE_RFACTORS(run, listed ? 1 : 0, cycle);
-  if (run.Store.RUN_ITEMS.Cry == 0)
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run); ++p) {
       const auto& it = run.Store.Pattern_Data_Set(p).Items;
       if (!Pattern_Active(run, p) || Pattern_Integrated(run, p) || it.Nba != 2 || it.BKG_SIGN != -1) continue;

@@ -15,7 +15,7 @@
 
 namespace ks {
 
-void Clear_Results_Error(Run_Type& run);
+void Clear_Results_Error(Results_State_Type& state);
 
 /// The results of one cycle: applies the shifts VX to every refined quantity, lists the
 /// cycle and, in the final cycle (cycle = NCY, or status 123 after convergence), writes the

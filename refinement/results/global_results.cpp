@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/global_sections.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -130,7 +130,7 @@ void Constant_Lines(Run_Type& run, std::int32_t p, const Global_Work_Type& w, st
 void Calibration_By_Unit(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
   auto& it = run.Store.Pattern_Data_Set(p).Items;
   const auto v = [&](std::int32_t k) { return G(run, k, p).Value; };
-  if (it.Uni == 1) {
+  if (it.Uni == X_Unit::Time_Of_Flight) {
     Constant_Lines(run, p, w, Global_Slot::Dtt1,
                    {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"}, "3F10.2",
                    "2F10.2", true, listed, final);
@@ -144,7 +144,7 @@ void Calibration_By_Unit(Run_Type& run, std::int32_t p, const Global_Work_Type& 
                    "3F10.4", "2F10.4", false, listed, final);
     it.Dtt1t_Total = v(Global_Slot::Dtt1t) + it.IRF_Dtt1t;
     it.Dtt2t_Total = v(Global_Slot::Dtt2t) + it.IRF_Dtt2t;
-  } else if (it.Uni == 2) {
+  } else if (it.Uni == X_Unit::Energy) {
     Constant_Lines(run, p, w, Global_Slot::Dtt1,
                    {" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):"},
                    "3F12.5", "2F12.5", true, listed, final);
@@ -174,7 +174,7 @@ void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n, bool l
   Shift_Slots(run, pattern, w, n, recorded);
   if (listed) orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
-  if (run.Store.Pattern_Data_Set(pattern).Items.Uni == 10) {
+  if (run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Laue) {
     // Slots 9 and 13 of a Laue pattern are coefficients, not a wavelength and a ratio.
     Laue_Sections(run, pattern, w, listed, final);
     return;

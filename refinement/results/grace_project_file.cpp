@@ -12,7 +12,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -235,12 +235,12 @@ std::int32_t Tick_Spacing(std::int32_t spacing, float range) {
 
 }  // namespace
 
-Grace_Scale_Type Grace_Scale(float ymax, float ymin, std::int32_t uni, float xrange) {
+Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange) {
   Grace_Scale_Type s;
   const std::int32_t start = ymax < 1000.0f ? 100 : ymax < 10000.0f ? 1000 : ymax < 100000.0f ? 10000 : ymax < 1.0e6f ? 100000 : 1000000;
   s.Decimals = ymax < 1000.0f ? 4 : ymax < 10000.0f ? 3 : ymax < 100000.0f ? 2 : ymax < 1.0e6f ? 1 : 0;
   s.Y_Tick = Tick_Spacing(start, ymax - ymin);
-  s.X_Tick = uni == 1 ? Tick_Spacing(500, xrange) : 10;
+  s.X_Tick = uni == X_Unit::Time_Of_Flight ? Tick_Spacing(500, xrange) : 10;
   return s;
 }
 
@@ -267,7 +267,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   }
   const float xfirst = npts >= 1 ? run.Store.TXV(1, p) : 0.0f, xlast = npts >= 1 ? run.Store.TXV(npts, p) : 0.0f;
   const Grace_Scale_Type scale = Grace_Scale(ymax, ymin, it.Uni, xlast - xfirst);
-  const std::string xform = it.Uni == 1 ? "f12.3" : "f12.5";
+  const std::string xform = it.Uni == X_Unit::Time_Of_Flight ? "f12.3" : "f12.5";
   const std::string row = "(" + xform + ",f12." + std::to_string(scale.Decimals) + ")";
   const std::string tick_row = "(" + xform + ",i10)";
 
@@ -296,8 +296,8 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   for (const char* l : View_Lines) Line(g + l);
   Line(g + "title \" " + orvl::Trim_Text(Plot_Title(run)) + " \" ");
   for (const char* l : Title_Attribute_Lines) Line(g + l);
-  const char* const x_label = it.Uni == 0   ? "label \"2Theta (degrees)\""
-                              : it.Uni == 1 ? "label \"T.O.F.(micro-seconds)\""
+  const char* const x_label = it.Uni == X_Unit::Two_Theta   ? "label \"2Theta (degrees)\""
+                              : it.Uni == X_Unit::Time_Of_Flight ? "label \"T.O.F.(micro-seconds)\""
                                             : "label \"Energy(KeV)\"  ";
   for (int axis = 0; axis < 2; ++axis) {
     const std::string lead = g + (axis == 0 ? "xaxis  " : "yaxis  ");

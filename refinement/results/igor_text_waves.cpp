@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/results/profile_file.hpp"
 
@@ -43,7 +43,7 @@ std::string Names_Text(Run_Type& run, std::int32_t nph) {
 
 Igor_Levels_Type Igor_Levels(Run_Type& run, std::int32_t p, std::int32_t nph) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const bool observed = std::abs(it.Job) <= 1;
+  const bool observed = Is_Measured(it.Job);
   const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   float d = 0.0f, b = -99999.0f;
   for (std::int32_t i = 1; i <= npts; ++i) {
@@ -72,7 +72,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
   nph = std::clamp<std::int32_t>(nph, 0, NPHT);
-  const bool observed = std::abs(it.Job) <= 1, tof = it.Job < 0;
+  const bool observed = Is_Measured(it.Job), tof = Is_Negative_Job(it.Job);
   const std::string axis = tof ? "TOF" : "TwoTheta";
 
   std::string date8, time10;

@@ -7,7 +7,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/results/global_sections.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -91,7 +91,7 @@ void Detector_Efficiency(Run_Type& run, std::int32_t p, const Global_Work_Type& 
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   if (it.Det_Eff != 1) return;
   orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Detector Efficiency correction coefficients ");
-  if (it.Job == 0 || it.Job == 2)
+  if (Is_X_Ray_Job(it.Job))
     orvl::Write_Record(Out_Unit, "    The First coefficient is the synchrotron polarisation: rho ");
   Two_Blocks(run, p, w, Global_Slot::Laue_Efficiency + 1);
 }

@@ -13,8 +13,8 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/magnetic_results.hpp"
 
@@ -34,7 +34,8 @@ struct Mag_Phase_Type {
   std::int32_t Phase = 0;
   std::int32_t First = 0;  ///< atoms of the phases before it
   std::int32_t Nat = 0;
-  std::int32_t Jbt = 0, Isy = 0, Hel = 0;
+  std::int32_t Jbt = 0, Hel = 0;
+  Symmetry_Input Isy = Symmetry_Input::Symbol;
   bool Spherical = false;
   bool Imaginary = false;  ///< the atoms carry imaginary components on second lines
   orvl::Cell_Type Cell{};
@@ -47,13 +48,13 @@ Magnetic_Description Description_Of(const Mag_Phase_Type& p) {
   if (std::abs(p.Jbt) == 5) return Magnetic_Description::Conical;
   if (p.Hel == 2) return Magnetic_Description::Helical;
   if (p.Spherical) return Magnetic_Description::Spherical;
-  if (p.Isy == -2) return Magnetic_Description::Basis;
+  if (p.Isy == Symmetry_Input::Basis_Functions) return Magnetic_Description::Basis;
   return Magnetic_Description::Cartesian;
 }
 
 /// The last moment column the update treats.
 std::int32_t Last_Column(const Mag_Phase_Type& p) {
-  if (std::abs(p.Jbt) == 5 || (!p.Spherical && p.Isy == -2)) return 15;
+  if (std::abs(p.Jbt) == 5 || (!p.Spherical && p.Isy == Symmetry_Input::Basis_Functions)) return 15;
   return 12;
 }
 
@@ -72,7 +73,7 @@ Mag_Phase_Type Phase_Of(Run_Type& run, std::int32_t phase, bool spherical) {
   p.Isy = ph.Items.Isy;
   p.Hel = ph.Items.Hel;
   p.Spherical = spherical;
-  p.Imaginary = std::abs(p.Jbt) == 1 && p.Isy != -2;
+  p.Imaginary = std::abs(p.Jbt) == 1 && p.Isy != Symmetry_Input::Basis_Functions;
   p.Cell = ph.Cell;
   for (std::int32_t q = 1; q <= std::min(run.Store.NPATTERNS, NPATT); ++q) {
     if (run.Store.Pattern_Data_Set(q).Items.PATTERN_REFINED == 0) continue;
@@ -116,8 +117,8 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
       if (c >= 8 && c <= 10) x = Mod360(x);
     } else {
       if (p.Spherical && (c == 7 || c == 8 || c == 10 || c == 11 || c >= 13)) x = Mod360(x);
-      if (p.Jbt < 0 && std::fabs(v(6)) < 0.001f) v(6) = 0.001f;
-      if (p.Jbt == 5) {
+      if (Is_Negative(Kind_Of(p.Jbt)) && std::fabs(v(6)) < 0.001f) v(6) = 0.001f;
+      if (Kind_Of(p.Jbt) == Phase_Kind::Conical) {
         if (c == 7 || c >= 9) x = Mod360(x);
       } else if (c == Atom_Slot::MagPh) {
         x -= std::trunc(x);
@@ -131,15 +132,15 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
 /// Perpendicular real and imaginary parts of a helix given by two Fourier vectors. A zero
 /// denominator (or Theta of 0 or 180) leaves the imaginary part as it is.
 void Perpendicular_Parts(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w) {
-  if (p.Hel != 1 || std::abs(p.Isy) == 2 || !p.Cos) return;
+  if (p.Hel != 1 || p.Isy == Symmetry_Input::Magnetic_Group || p.Isy == Symmetry_Input::Basis_Functions || !p.Cos) return;
   auto v = [&](std::int32_t c) -> float& { return run.Store.ATOM_PARAMS(atom, c).Value; };
   const float ca = (*p.Cos)[0], cb = (*p.Cos)[1], cg = (*p.Cos)[2];
-  if (p.Jbt == 1 && w.Code[8] != 0) {
+  if (Kind_Of(p.Jbt) == Phase_Kind::Magnetic && w.Code[8] != 0) {
     const float mx = v(6), my = v(7), mz = v(8), ix = v(9), iy = v(10);
     const float den = mx * cb + mz + my * ca;
     if (std::fabs(den) < 1.0e-12f) return;
     v(11) = -(mx * ix + my * iy + (mx * iy + my * ix) * cg + (ix * cb + iy * ca) * mz) / den;
-  } else if (p.Jbt == -1 && w.Code[7] != 0) {
+  } else if (Kind_Of(p.Jbt) == Phase_Kind::Magnetic_Spherical && w.Code[7] != 0) {
     const float tr = v(8), ti = v(11);
     if (std::fabs(tr - ti) > 90.0f) {
       v(10) = v(7);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/magnetic_results.hpp"
 
 namespace ks {

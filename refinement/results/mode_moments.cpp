@@ -10,7 +10,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 

@@ -63,7 +63,7 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
   a.Phase = ph;
   a.TwoTheta = x;
   a.Fwhm = h;
-  a.AsymOn = it.Uni != 1 && pos <= it.AsyLim;
+  a.AsymOn = it.Uni != X_Unit::Time_Of_Flight && pos <= it.AsyLim;
   const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
   switch (shape) {
     case Peak_Shape::Tripled_Pseudo_Voigt:
@@ -109,7 +109,7 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
   }
   const float d = run.Store.REFS(k, Refl_Col::D_Spacing, p);
   float w = 0.0f;
-  if (it.Uni == 1) {
+  if (it.Uni == X_Unit::Time_Of_Flight) {
     a.TofPar6 = d;
     w = Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
             ? -run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value
@@ -152,7 +152,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
   const std::vector<std::int32_t> match = Match_Reflections(run, p, r, np, nr);
   const std::int32_t nph = std::clamp(run.Store.NPHASE, 0, NPHT);
 
-  const bool cw = it.Uni == 0;
+  const bool cw = it.Uni == X_Unit::Two_Theta;
   CW_Pattern_Type cwp;
   std::vector<Slot_Data_Type> slots;
   if (cw) {

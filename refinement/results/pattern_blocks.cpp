@@ -9,7 +9,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace ks {
@@ -21,10 +21,10 @@ void WRITE_PATTERN_BLOCKS(Run_Type& run, std::int32_t pattern) {
   const std::int32_t p = pattern;
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
-  const std::string label = it.Uni == 1   ? "T.O.F.   YOBS    YCALC VARIANCE "
-                            : it.Uni == 2 ? "Energy   YOBS    YCALC VARIANCE "
+  const std::string label = it.Uni == X_Unit::Time_Of_Flight   ? "T.O.F.   YOBS    YCALC VARIANCE "
+                            : it.Uni == X_Unit::Energy ? "Energy   YOBS    YCALC VARIANCE "
                                           : "2THETA   YOBS    YCALC VARIANCE ";
-  const std::string layout = it.Uni == 1 || it.Uni == 2 ? "(4(1X,F7.0,3F8.0))" : "(4(1X,F7.3,3F8.0))";
+  const std::string layout = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy ? "(4(1X,F7.0,3F8.0))" : "(4(1X,F7.3,3F8.0))";
   const std::string header = "1 " + label + label + label + label;
   // One line of `entries` points: first + 60 (c - 1) for c = 1 .. entries.
   const auto line = [&](std::int32_t first, std::int32_t entries) {

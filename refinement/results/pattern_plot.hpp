@@ -53,7 +53,7 @@ struct Grace_Scale_Type {
 };
 /// The scale for largest intensity ymax, lowest curve point ymin, data type uni (1 time of
 /// flight) and abscissa range xrange: each spacing is doubled until it gives at most nine intervals.
-Grace_Scale_Type Grace_Scale(float ymax, float ymin, std::int32_t uni, float xrange);
+Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange);
 
 /// Levels of an IGOR plot of pattern p with nph phases: the plot step g (a thirtieth of the
 /// largest intensity within the pattern's limits), its quarter, the offset that moves the

@@ -40,7 +40,7 @@ void WRITE_PRF_BASIC(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std:
 
   Write_Profile_Title(run, Prf_Unit);
   orvl::Unit_Write(Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
-  orvl::Unit_Write(Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, it.Uni);
+  orvl::Unit_Write(Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, Code_Number(it.Uni));
   const auto c = Conversion_Values(run, p);
   orvl::Unit_Write(Prf_Unit, "(I3,I7,5F10.5)", run.Store.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2]);
   Write_Count_Lines(run, p, true, false);

@@ -13,9 +13,9 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/pattern_plot.hpp"
 
 namespace ks {
@@ -65,7 +65,7 @@ float Global(Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Stor
 float Reflection_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t q) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const float pos = run.Store.REFS(j, Refl_Col::Position, p), dsp = run.Store.REFS(j, Refl_Col::D_Spacing, p);
-  if (it.Uni == 0) {
+  if (it.Uni == X_Unit::Two_Theta) {
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     const auto ph = [&](std::int32_t slot) {
       return q >= 1 && q <= NPHT ? run.Store.PHASE_PARAMS(q, slot, p).Value : 0.0f;
@@ -74,12 +74,12 @@ float Reflection_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::in
            (Global(run, Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
            (Global(run, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
   }
-  if (it.Uni == 1)
+  if (it.Uni == X_Unit::Time_Of_Flight)
     return Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
                ? pos
                : pos + Global(run, Global_Slot::Zero, p) + run.Store.RESOLUTION_DATA(p).Zero_i +
                      it.Dtt2_Total * dsp * dsp;
-  if (it.Uni == 2) return pos + Global(run, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
+  if (it.Uni == X_Unit::Energy) return pos + Global(run, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
   return pos;
 }
 
@@ -87,7 +87,7 @@ void Parameter_Line(Run_Type& run, std::int32_t p, std::int32_t npts) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const auto c = Conversion_Values(run, p);
   orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", run.Store.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
-                   it.Uni);
+                   Code_Number(it.Uni));
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ std::array<float, 3> Conversion_Values(Run_Type& run, std::int32_t p) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   std::array<float, 3> c{Global(run, Global_Slot::Zero, p), Global(run, Global_Slot::Dtt1, p),
                          Global(run, Global_Slot::Dtt2, p)};
-  if (it.Uni != 0) {
+  if (it.Uni != X_Unit::Two_Theta) {
     c[0] += run.Store.RESOLUTION_DATA(p).Zero_i;
     c[1] = it.Dtt1_Total;
     c[2] = it.Dtt2_Total;
@@ -136,8 +136,8 @@ void Write_Vector_Lines(Run_Type& run, bool combined) {
 
 namespace {
 
-void Column_Titles(std::int32_t uni, bool combined, bool superspace) {
-  const char* first = uni == 0 ? " 2Theta" : uni == 1 ? " T.O.F." : uni == 2 ? " Energy" : nullptr;
+void Column_Titles(X_Unit uni, bool combined, bool superspace) {
+  const char* first = uni == X_Unit::Two_Theta ? " 2Theta" : uni == X_Unit::Time_Of_Flight ? " T.O.F." : uni == X_Unit::Energy ? " Energy" : nullptr;
   if (!first) return;
   std::vector<std::string> labels{first, "Yobs", "Ycal", "Yobs-Ycal", "Backg"};
   if (combined)
@@ -242,7 +242,7 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
 
 void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin,
                          float ymax) {
-  if (run.Store.RUN_ITEMS.Cry != 0 || pattern < 1 || pattern > NPATT) return;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run, p, ymax);

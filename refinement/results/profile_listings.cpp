@@ -4,7 +4,7 @@
 // domain fractions and extinction of integrated data), the summary and its records, the
 // phase-dependent shifts, then the orientation and broadening sections.
 #include "refinement/results/profile_listings.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -124,8 +124,8 @@ std::vector<float> Profile_Values(Run_Type& run, std::int32_t phase, std::int32_
 }
 
 void Long_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const bool tof = run.Store.Pattern_Data_Set(pattern).Items.Uni == 1;
-  const bool strain = run.Store.Phase_Data_Set(phase).Items.Str == 0;
+  const bool tof = run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight;
+  const bool strain = run.Store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
   const Profile_Texts_Type& t = tof ? Long_TOF : (strain ? Long_CW_Str0 : Long_CW_Str);
   orvl::Unit_Write(Out_Unit, Joined(t, strain), Profile_Values(run, phase, pattern, true, strain));
   if (!strain) return;
@@ -163,19 +163,19 @@ void Profile_Extras(Run_Type& run, std::int32_t pattern, std::int32_t phase, boo
   if (!Shape_Pair(run, pattern, phase)) return;
   const auto v = Items_Of(run, phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
   if (long_form) {
-    const char* label = pat.Uni == 1                              ? " => Absorption parameters: "
+    const char* label = pat.Uni == X_Unit::Time_Of_Flight                              ? " => Absorption parameters: "
                         : shape == Peak_Shape::TCH_Pseudo_Voigt ? " => Further shape parameters (S_L and D_L): "
                                                                 : " => Further shape parameters : ";
     orvl::Unit_Write(Out_Unit, "(A,2(/,5X,3F10.6))", label, v);
   } else {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,2(27X,2F10.5,/),/)",
-                     pat.Uni == 1 ? " => Absorption parameters: " : " => Add. shape parameters: ", v);
+                     pat.Uni == X_Unit::Time_Of_Flight ? " => Absorption parameters: " : " => Add. shape parameters: ", v);
   }
 }
 
 void Short_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const bool tof = run.Store.Pattern_Data_Set(pattern).Items.Uni == 1;
-  const bool strain = run.Store.Phase_Data_Set(phase).Items.Str == 0;
+  const bool tof = run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight;
+  const bool strain = run.Store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
   orvl::Unit_Write(Sum_Unit, Joined(tof ? Short_TOF : Short_CW, strain),
                    Profile_Values(run, phase, pattern, false, strain));
   if (strain) {
@@ -309,7 +309,7 @@ void Long_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const 
   }
   Labelled_Block(run, Out_Unit, "(/,A,/,7(A,3F16.6,/))", " => Extinction Parameters: ", pattern, phase,
                  Extinction_Slots(), true);
-  if (run.Store.Pattern_Data_Set(pattern).Items.Uni != 10) {
+  if (run.Store.Pattern_Data_Set(pattern).Items.Uni != X_Unit::Laue) {
     orvl::Unit_Write(Out_Unit, "(/,A)", " => Lambda/2 param: ");
     orvl::Unit_Write(Out_Unit, "(A,3F16.6)", "      ",
                      Items_Of(run, phase, pattern, {Phase_Slot::X_Lambda_Half}, true));
@@ -339,7 +339,7 @@ void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Propagation_Vectors(run, pattern, phase, n_out_of_limits, recorded);
   Update_Cell(run, pattern, phase);
-  const bool integrated = std::abs(run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf) == 4;
+  const bool integrated = Is_Integrated_List(run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf);
   const Fraction_Table_Type table = integrated ? Fraction_Table(run, pattern, phase) : Fraction_Table_Type{};
   if (write_long) {
     if (integrated) {

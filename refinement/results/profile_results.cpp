@@ -8,9 +8,9 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/codes/refined_set.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -79,7 +79,7 @@ void Slot_Guards(Run_Type& run, std::int32_t s, Peak_Shape shape, const Pattern_
   if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
     for (const auto& g : Shape_Guards)
       if (g.Slot == s) Fire(run, g, slot, where, shift, sigma);
-  if (pat.Uni != 1) return;
+  if (pat.Uni != X_Unit::Time_Of_Flight) return;
   if (pat.Iabscor == 4 && s == Absorption_Guard.Slot) Fire(run, Absorption_Guard, slot, where, shift, sigma);
   if (pat.Res == 0)
     for (const auto& g : Tof_Width_Guards)
@@ -126,8 +126,8 @@ constexpr const char* Scale_Out_Text = " WARNING, Scale factor <0, fixed to 1.E-
 /// Step 4: the guards of the phase, on the values whether refined or not.
 void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
-  const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
-  if (std::abs(irf) == 4) {
+  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+  if (Is_Integrated_List(irf)) {
     for (std::int32_t s : Phase_Slot::Scale_Factors) {
       if (!Below_Zero_Fixed(run, Phase_Where(phase, s, pattern), 1.0e-10f)) continue;
       WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Scale factor number:", s == Phase_Slot::Pref1 ? 6 : s, 0.0f, 1);
@@ -141,7 +141,7 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
     WRITE_MESSAGE(run.Messages, Scale_Fix_Text);
     orvl::Write_Record(Out_Unit, Scale_Out_Text);
   }
-  if (pat.Uni == 1) {
+  if (pat.Uni == X_Unit::Time_Of_Flight) {
     if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Shape1, pattern), 0.0001f)) {
       WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Extinction for phase:", phase, 0.0f, 1);
       WRITE_MESSAGE(run.Messages, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
@@ -177,7 +177,7 @@ void PROFILE_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, st
   Update_Slots(run, pattern, phase, n_out_of_limits, recorded);
   if (pattern == 1 && run.Store.Phase_Data_Set(phase).Items.Furth > 0)
     FURTHER_PARAMETER_RESULTS(run, pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
-  const char* head = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf == 4
+  const char* head = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf == Reflection_List::Integrated
                          ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
                          : " ==> PROFILE PARAMETERS FOR PATTERN#";
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A,I3)", head, pattern);

@@ -15,9 +15,9 @@
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace ks {
@@ -34,8 +34,8 @@ float Corrected_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const float t = run.Store.REFS(j, Refl_Col::Position, p), d = run.Store.REFS(j, Refl_Col::D_Spacing, p);
   const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
-  if (it.Uni == 1) return t + zero + it.Dtt2_Total * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
-  if (it.Uni == 2) return t + zero + Quotient(it.Dtt2_Total, d * d);
+  if (it.Uni == X_Unit::Time_Of_Flight) return t + zero + it.Dtt2_Total * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
+  if (it.Uni == X_Unit::Energy) return t + zero + Quotient(it.Dtt2_Total, d * d);
   const auto slot = [&](std::int32_t s) {
     return ph >= 1 && ph <= run.Store.NPHASE ? run.Store.PHASE_PARAMS(ph, s, p).Value : 0.0f;
   };
@@ -86,7 +86,7 @@ struct Analysis {
 
 bool Listed_Phase(Run_Type& run, std::int32_t ph, std::int32_t p) {
   const auto& pp = run.Store.Phase_Pattern_Data(ph, p).Items;
-  return pp.Contribution == 1 && pp.Irf != 4;
+  return pp.Contribution == 1 && pp.Irf != Reflection_List::Integrated;
 }
 
 /// Step 4 and 5: class of every refined parameter and how often its code occurs.
@@ -172,9 +172,9 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   // 1. Phase fractions; with every phase of Irf 4 the fractions stay 0.
   float T = 0.0f;
   for (std::int32_t ph = 1; ph <= nph; ++ph)
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf != 4) T += sum_iobs[ph - 1];
+    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf != Reflection_List::Integrated) T += sum_iobs[ph - 1];
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf == 4) continue;
+    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf == Reflection_List::Integrated) continue;
     an.x[ph] = Quotient(sum_iobs[ph - 1], T);
     sum_iobs[ph - 1] = an.x[ph];
     an.rb_av += at(rbragg, ph) * an.x[ph];
@@ -273,8 +273,8 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
     an.fwhm_step = Quotient(static_cast<float>(npts - 1) * fwhm_av, run.Store.TXV(npts, p) - run.Store.TXV(1, p));
   const float C1 = it.Dtt1_Total;
   const auto s_of = [&](float t) {
-    if (it.Uni == 1) return Quotient(C1, t);
-    if (it.Uni == 2) return Quotient(t, C1);
+    if (it.Uni == X_Unit::Time_Of_Flight) return Quotient(C1, t);
+    if (it.Uni == X_Unit::Energy) return Quotient(t, C1);
     return Quotient(2.0f * std::sin(t / 2.0f / Deg), it.Lambda1);
   };
   const float t1 = first > 0 ? run.Store.REFS(first, Refl_Col::Position, p) : 0.0f,
@@ -337,11 +337,11 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
     // A phase without a counted reflection, or a data type without these figures, lists 0.
     const float t = an.pos_min[ph], F = an.fwhm_min[ph];
     float Q = 0, DQ = 0, dd = 0;
-    if (t != 0.0f && (it.Uni == 1 || it.Uni == 2)) {
-      Q = it.Uni == 1 ? 12.566371f * Quotient(C1, t) : 12.566371f * Quotient(t, C1);
+    if (t != 0.0f && (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy)) {
+      Q = it.Uni == X_Unit::Time_Of_Flight ? 12.566371f * Quotient(C1, t) : 12.566371f * Quotient(t, C1);
       DQ = F * Q / t;
       dd = 100.0f * F / t;
-    } else if (t != 0.0f && it.Uni == 0) {
+    } else if (t != 0.0f && it.Uni == X_Unit::Two_Theta) {
       Q = 12.566371f * Quotient(std::sin(t / 2.0f / Deg), it.Lambda1);
       DQ = 0.1096622f * Quotient(F * std::cos(t / 2.0f / Deg), it.Lambda1);
       dd = 100.0f * Quotient(DQ, Q);
@@ -393,7 +393,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   if (rpa) orvl::Unit_Write(Rpa_Unit, "(A,F10.4)", "SCOR ", ag.Scor);
   Write("(A)", " -> Application of modified Scott'S FORMULA");
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf == 4) continue;
+    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf == Reflection_List::Integrated) continue;
     auto& e = an.enref[ph];
     for (auto& v : e) v = std::sqrt(std::fabs(Quotient(v, chi2)));
     Write("(A,3F8.4)", "    SCOR(p=1,1/2,1/4) = ", e[0], e[1], e[2]);
@@ -427,7 +427,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
           "  of the data are not correct and/or you are using an excessive", "  number of parameters");
     ++w;
   }
-  if (an.po == 1 && std::abs(it.Job) == 1) {
+  if (an.po == 1 && (it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutrons_Tof)) {
     Write("(A,/,A)", " => WARNING!:", "  Are you really dealing with a preferred orientation problem?");
     ++w;
   }

@@ -6,9 +6,9 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -43,14 +43,14 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   orvl::Unit_Write(Rpa_Unit, "(A,20A)", "FILES => DAT-files: ", files);
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "DATE & TIME ", orvl::Pad_Text(run.Messages.DATE_TIME_STAMP, 70));
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
-  Write("(A,5(I5,TR3))", "GLB1 ", {run.Store.NPHASE, r.Dum, r.Ias, r.Nre, r.Cry});
+  Write("(A,5(I5,TR3))", "GLB1 ", {run.Store.NPHASE, r.Dum, r.Ias, r.Nre, Code_Number(r.Cry)});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,6(I5,TR3))", "GLB1 ", {it.Job, it.Npr, Signed_Nba(it), it.Nex, it.Nsc, it.Nor});
+    Write("(A,6(I5,TR3))", "GLB1 ", {Code_Number(it.Job), it.Npr, Signed_Nba(it), it.Nex, it.Nsc, it.Nor});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,6(I5,TR3))", "GLB2 ", {it.Iwg, it.Ilo, it.Res, it.Ste, it.Uni, it.Cor});
+    Write("(A,6(I5,TR3))", "GLB2 ", {Code_Number(it.Iwg), it.Ilo, it.Res, it.Ste, Code_Number(it.Uni), Code_Number(it.Cor)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(run, [&](const Pattern_Items_Type& it, std::int32_t) {

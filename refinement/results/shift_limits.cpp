@@ -2,7 +2,7 @@
 // The shift rule of a refined quantity, the addition within box limits and the
 // out-of-limits list of the cycle.
 #include "refinement/results/shift_limits.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/anomalous_patterns.hpp"
 #include "refinement/results/profile_file.hpp"
 
@@ -87,7 +87,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   orvl::Write_Record(Pair_Prf_Unit, "Anomalous-Difference patterns for : " + Title_Without_Comm(run));
   orvl::Unit_Write(Pair_Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
-  orvl::Unit_Write(Pair_Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, it.Uni);
+  orvl::Unit_Write(Pair_Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, Code_Number(it.Uni));
   orvl::Unit_Write(Pair_Prf_Unit, "(I3,I7,5F10.5)", run.Store.NPHASE, n, it.Lambda1, it.Lambda2, zero,
                    run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value,
                    run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value);

@@ -5,9 +5,9 @@
 
 namespace ks {
 
-void Clear_Results_Error(Run_Type& run) {
-  run.Results.Results_Error = false;
-  run.Results.Results_Error_Text.clear();
+void Clear_Results_Error(Results_State_Type& state) {
+  state.Results_Error = false;
+  state.Results_Error_Text.clear();
 }
 
 }  // namespace ks

@@ -10,7 +10,7 @@
 #include "library/math/matrix_3d.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/rigid_bodies/rigid_body_internal.hpp"

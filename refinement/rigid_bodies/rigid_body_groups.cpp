@@ -15,7 +15,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/work_array.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/rigid_body_internal.hpp"
 
@@ -87,7 +87,7 @@ Rbg_Vector Spherical_Of_Kind(Run_Type& run, std::int32_t row, std::int32_t kind)
 /// P6 of a group's first atom: the option code and its decimals.
 void Decode_Option(Run_Type& run, std::int32_t row, std::int32_t& code, std::int32_t& decimals) {
   float& p = Xl(run, row, Atom_Slot::Rgb_Kind);
-  if (std::abs(run.Store.RUN_ITEMS.Cry) >= 2) p = std::fabs(p);
+  if (!Is_Least_Squares(run.Store.RUN_ITEMS.Cry)) p = std::fabs(p);
   code = orvl::Nint(p);
   if (code == 0) {
     code = 1;

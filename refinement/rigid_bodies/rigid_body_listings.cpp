@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/rigid_bodies/rigid_body_internal.hpp"
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/superspace/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks {
 

@@ -9,7 +9,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/rational_arithmetic.hpp"
-#include "refinement/superspace/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks::standard_settings_detail {
 

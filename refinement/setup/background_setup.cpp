@@ -13,11 +13,11 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -107,7 +107,7 @@ void Debye_Terms(Run_Type& run, std::int32_t pattern, std::int32_t n) {
 
 void Cosine_Series(Run_Type& run, std::int32_t pattern, std::int32_t n) {
   const Pattern_Items_Type& it = Items(run, pattern);
-  const float f = it.Uni == 1 && it.Thmax != 0.0f ? 180.0f / it.Thmax : 1.0f;
+  const float f = it.Uni == X_Unit::Time_Of_Flight && it.Thmax != 0.0f ? 180.0f / it.Thmax : 1.0f;
   for (std::int32_t i = 1; i <= n; ++i) {
     const float x = run.Store.TXV(i, pattern);
     float v = Bv(run, pattern, 1);

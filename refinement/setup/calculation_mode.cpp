@@ -29,11 +29,11 @@ std::string_view Calculation_Mode_Name(std::int32_t mode) {
 std::int32_t Phase_Calculation_Mode(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
-  const std::int32_t uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
+  const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   const Peak_Shape shape = Shape_Of(pp.Npr);
-  const bool plain_model = ph.Size_Model == 0 && ph.Str == 0 && ph.Strain_Model == 0;
+  const bool plain_model = ph.Size_Model == 0 && ph.Str == Size_Strain::Models && ph.Strain_Model == 0;
   const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
-                                      (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == 0));
+                                      (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == X_Unit::Two_Theta));
   const Phase_Kind model = Model_Of(ph.Jbt);
   const std::int32_t jtyp = pp.Jtyp;
   const bool xrays = jtyp == 0 || jtyp == 2;

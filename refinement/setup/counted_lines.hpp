@@ -5,7 +5,7 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 
 namespace ks {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/form_factor_table.hpp"
 #include "refinement/setup/setup_output.hpp"

@@ -18,11 +18,11 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/intensities/intensity_file_statistics.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/counted_lines.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_output.hpp"
@@ -514,7 +514,7 @@ class Int_File_Reader {
     run.Store.SIGM(j, p_) = sigma;
     Count(j, r);
     run.Store.REFS(j, Refl_Col::Stl, p_) = s;
-    if (pp_.Irf == -4) {
+    if (pp_.Irf == Reflection_List::Integrated_Partial) {
       run.Store.ASFA(j, p_) = r.Extra[0];
       run.Store.BSFA(j, p_) = r.Extra[1];
     }
@@ -722,7 +722,7 @@ class Int_File_Reader {
         const float f2 = run.Store.FOBS(j, p_), sf2 = run.Store.SIGM(j, p_);
         if (run.Store.ICOD(j, p_) == 0) continue;
         if (f2 >= n * sf2) {
-          float v = pi_.Iwg == 1 ? 1.0f : sf2 * sf2;
+          float v = pi_.Iwg == Weight_Scheme::Calculated ? 1.0f : sf2 * sf2;
           if (scaled) v *= st_.Variance_Factor;
           const float w = v > 0.0f ? f2 * f2 / v : 0.0f;
           st_.Sum_Sigma2 += sf2 * sf2;

@@ -14,7 +14,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/intensities/laue_internal.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
@@ -25,7 +25,7 @@ using namespace laue_detail;
 constexpr std::int32_t N_Bins = 100;
 
 bool Laue_Contribution(Run_Type& run, std::int32_t ph, std::int32_t p) {
-  return run.Store.Pattern_Data_Set(p).Items.Uni == 10 && run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
+  return run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue && run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
 }
 
 /// The reflections of phase ph with smin <= sin(theta)/lambda <= smax, Friedel pairs once. The
@@ -114,7 +114,7 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
   const bool reflections = run.Store.KR.Allocated() && run.Store.REFS.Allocated() && p <= run.Store.KR.Extent(1);
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT) && reflections; ++ph) {
     const std::int32_t c = run.Store.LAUE_COLUMN(ph), nuniq = run.Store.NUNIQ(ph);
-    if ((std::abs(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) != 4 && run.Store.RUN_ITEMS.Cry != 4) || nuniq == 0 ||
+    if ((!Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) || nuniq == 0 ||
         c == 0)
       continue;
     std::int32_t unassigned = 0, assigned = 0, offset = 0;

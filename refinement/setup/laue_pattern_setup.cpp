@@ -13,7 +13,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_flux_table.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
@@ -174,7 +174,7 @@ void Detector_Efficiency(Run_Type& run, std::int32_t p) {
     Line(" => No Efficiency correction (just use 1/cos(Nu))");
   } else if (it.Det_Eff == 1) {
     Line(" => Detector Efficiency correction coefficients and codes");
-    if (it.Job == 0 || it.Job == 2) Line(" -> The First coefficient is the synchrotron polarisation: rho ");
+    if (Is_X_Ray_Job(it.Job)) Line(" -> The First coefficient is the synchrotron polarisation: rho ");
     Values_And_Codes(run, p, Global_Slot::Laue_Efficiency + 1, 6);
     Values_And_Codes(run, p, Global_Slot::Laue_Efficiency + 7, 6);
   }

@@ -16,7 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/candidate_set.hpp"
 #include "refinement/setup/reflection_generation.hpp"
@@ -103,7 +103,7 @@ class Laue_Generator {
 
   /// Step 2: the group of the phase, or the one its symbol gives.
   void Group() {
-    if (ph_.Isy != 0) {
+    if (ph_.Isy != Symmetry_Input::Symbol) {
       const std::string symbol = orvl::Trim_Text(pd_.Space_Group_Symbol);
       orvl::Set_SpaceGroup(symbol, group_);
       if (orvl::Symmetry_Error || group_.Multiplicity <= 0)
@@ -147,7 +147,7 @@ class Laue_Generator {
         Candidate(kv, {0, 0, 0}, j, ph_.Nvk_Marker == 1 ? 1 : 2, true);
       }
     const HklR_Vector hr{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
-    if (pp_.Irf != -1) Candidate(hr, h, 0, rec.Mult, false);
+    if (pp_.Irf != Reflection_List::Generated_Satellites) Candidate(hr, h, 0, rec.Mult, false);
     for (std::int32_t j = 1; j <= nvk_; ++j) {
       const HklR_Vector kv = Vector(j);
       Candidate({hr[0] + kv[0], hr[1] + kv[1], hr[2] + kv[2]}, h, j, rec.Mult, false);

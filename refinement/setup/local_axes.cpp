@@ -3,7 +3,7 @@
 #include "refinement/setup/local_axes.hpp"
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/setup/setup_output.hpp"
 

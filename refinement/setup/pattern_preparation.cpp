@@ -14,10 +14,10 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/setup/background_setup.hpp"
 #include "refinement/setup/sample_temperature.hpp"
@@ -138,11 +138,11 @@ Correction_Type Exponential_Correction(std::span<const float> a, std::span<const
 }  // namespace
 
 void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
-  const std::int32_t cor = run.Store.Pattern_Data_Set(p).Items.Cor;
-  if (cor != 1 && cor != 2) return;
+  const Correction_File cor = run.Store.Pattern_Data_Set(p).Items.Cor;
+  if (cor != Correction_File::Table && cor != Correction_File::Model) return;
   OPEN_FILE_BY_CODE(run, 21, p, 0);
   if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
-  if (cor == 1)
+  if (cor == Correction_File::Table)
     Read_Correction_Table(run, p);
   else
     Read_Correction_Model(run, p);
@@ -194,7 +194,7 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
   Line(Listing, " => Global parameters and codes ==>");
   Line(Listing, orvl::Fortran_Write("(a,2f10.4)", " => Zero-point: ", zero.Value, zero.Code));
   const Param_Slot_Type& lam = run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, p);
-  if (lam.Code > 0.5f && lam.Value > 0.01f && it.Uni == 0) {
+  if (lam.Code > 0.5f && lam.Value > 0.01f && it.Uni == X_Unit::Two_Theta) {
     it.Lambda1 = it.Lambda2 = lam.Value;
     Line(Summary, " => Wavelength is refined");
     Line(Listing, orvl::Fortran_Write("(a,f9.6,f8.2)", " => Refined Wavelength: ", lam.Value, lam.Code));
@@ -206,7 +206,7 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
   // SySin of the others.
   const Param_Slot_Type& g2 = run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
   const Param_Slot_Type& g3 = run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p);
-  if (it.Uni == 1 || it.Uni == 2) {
+  if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
     LIST_CONVERSION_COEFFICIENTS(run, p);
   } else if (run.Store.NEUTRON_LIKE(p)) {
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Perpendicular Displacement parameter and code: ", g2.Value, g2.Code));
@@ -224,7 +224,9 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
   Fatal_Stop(run.Messages, " Too many data points ");
 }
 
-bool Observed_Job(std::int32_t job) { return job == 0 || job == 1 || job == -1 || job == 4; }
+bool Observed_Job(Data_Job job) {
+  return job == Data_Job::X_Rays || job == Data_Job::Neutrons || job == Data_Job::Neutrons_Tof || job == Data_Job::Electrons;
+}
 
 void Observed_Points(Run_Type& run, std::int32_t p) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
@@ -233,12 +235,12 @@ void Observed_Points(Run_Type& run, std::int32_t p) {
   if (!orvl::Trim_Text(d.Data_File_Ext).empty()) name += orvl::Trim_Text(d.Data_File_Ext);
   WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
   READ_PATTERN_DATA(run, p);
-  if (it.Cor == 2 && COR_MODE(run.Store, p) == 2 && (COR_TYPE(run.Store, p) == 1 || COR_TYPE(run.Store, p) == 2)) CORR_PROF(run, p);
+  if (it.Cor == Correction_File::Model && COR_MODE(run.Store, p) == 2 && (COR_TYPE(run.Store, p) == 1 || COR_TYPE(run.Store, p) == 2)) CORR_PROF(run, p);
   if (it.CONST_STEP == 0 && it.Prf == 1) it.Prf = -3;
   const std::int32_t npts = std::min(it.NPTS, run.Store.MaxPOINT);
-  if (it.Iwg == 2)
+  if (it.Iwg == Weight_Scheme::Unit)
     for (std::int32_t i = 1; i <= npts; ++i) run.Store.VAR(i, p) = 1.0f;
-  if (it.Iwg == 3) CORRECT_VARIANCES(run, p, it.NPTS);
+  if (it.Iwg == Weight_Scheme::Function) CORRECT_VARIANCES(run, p, it.NPTS);
   if (run.Read.PCR_Error) return;
   if (it.Ste >= 2)
     Line(Listing, orvl::Fortran_Write("(a,i3)", " => The number of data points has been reduced by a factor of ", it.Ste));
@@ -279,7 +281,7 @@ void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
   Line(Listing, " =>--------------------------->");
   Line(Listing, orvl::Fortran_Write("(a,i3)", " =>------->  PATTERN number:", p));
   Line(Listing, " =>--------------------------->");
-  if (it.Uni == 10) {
+  if (it.Uni == X_Unit::Laue) {
     LIST_LAUE_PATTERN(run, p);
     return;
   }
@@ -304,7 +306,7 @@ void SET_RADIATION_INDICES(Run_Type& run) {
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     it.RAD_INDEX = 0;
-    if (it.Job == 0 || it.Job == 2 || it.Job == 4 || it.Job == -4) it.RAD_INDEX = Radiation_Index_Of(it.Lambda1);
+    if (Is_X_Ray_Job(it.Job) || it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation) it.RAD_INDEX = Radiation_Index_Of(it.Lambda1);
   }
 }
 

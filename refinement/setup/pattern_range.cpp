@@ -21,11 +21,11 @@ std::string Slot_Line(Run_Type& run, std::string_view text, std::int32_t slot, s
 
 void LIST_PATTERN_RANGE(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  if (it.Uni == 1) {
+  if (it.Uni == X_Unit::Time_Of_Flight) {
     Setup_Summary_First(" ==> T.O.F. range, and number of points:");
     Setup_Summary_First(orvl::Fortran_Write("(a,f12.4,a,f12.4,a,i7)", "    TOFmin: ", it.Thmin, "  TOFmax: ", it.Thmax,
                                             "    No. of points: ", it.NPTS));
-  } else if (it.Uni == 2) {
+  } else if (it.Uni == X_Unit::Energy) {
     Setup_Summary_First(" ==> Energy range, and number of points:");
     Setup_Summary_First(orvl::Fortran_Write("(a,f10.4,a,f10.4,a,i7)", "   Emin: ", it.Thmin, "  Emax: ", it.Thmax,
                                             "    No. of points: ", it.NPTS));
@@ -39,11 +39,11 @@ void LIST_PATTERN_RANGE(Run_Type& run, std::int32_t p) {
 void LIST_CONVERSION_COEFFICIENTS(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const std::string angle = orvl::Fortran_Write("(f12.5)", it.Bank_Angle);
-  if (it.Uni == 2) {
+  if (it.Uni == X_Unit::Energy) {
     Setup_List_Line(Slot_Line(run, " =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
     Setup_List_Line(Slot_Line(run, " =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => X-rays Energy Dispersive 2theta detector angle: " + angle);
-  } else if (it.Uni == 1) {
+  } else if (it.Uni == X_Unit::Time_Of_Flight) {
     Setup_List_Line(Slot_Line(run, " => D-spacing to T.O.F. coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
     Setup_List_Line(Slot_Line(run, " => D-spacing to T.O.F. coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => T.O.F. 2theta average detector angle      : " + angle);

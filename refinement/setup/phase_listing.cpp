@@ -17,7 +17,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
@@ -120,7 +120,7 @@ Layout Table_Layout(const Phase_Items_Type& it, bool modulated) {
   const Phase_Kind model = Model_Of(it.Jbt);
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed || model == Phase_Kind::Symmetry_Modes)
     return Layout::Crystal;
-  if (it.Isy == 2 && !modulated) return Layout::Crystal;
+  if (it.Isy == Symmetry_Input::Magnetic_Group && !modulated) return Layout::Crystal;
   if (model == Phase_Kind::Rigid_Body) return Layout::Rigid_Body;
   if (model == Phase_Kind::Crystal_Magnetic) return Layout::Crystal_Magnetic;
   if (modulated) return model == Phase_Kind::Modulated ? Layout::Modulated : Layout::None;
@@ -129,7 +129,7 @@ Layout Table_Layout(const Phase_Items_Type& it, bool modulated) {
 
 void Magnetic_Heading(const Phase_Items_Type& it) {
   const char* h[3] = {nullptr, nullptr, nullptr};
-  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic && it.Isy == -2) {
+  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic && it.Isy == Symmetry_Input::Basis_Functions) {
     h[0] = " => Initial parameters (Ci-> Coefficients of basis vectors) ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ";
     h[2] = "                              C4        C5        C6        C7        C8       C9     MagPhase";
@@ -272,7 +272,7 @@ void Magnetic_Table(Run_Type& run, std::int32_t phase) {
   const std::int32_t off = First_Atom(run, phase);
   Magnetic_Heading(it);
   const char* prefix = Model_Of(it.Jbt) == Phase_Kind::Conical ? "P9-15->"
-                       : (it.Isy == -2 || it.Hel == 2)           ? "       "
+                       : (it.Isy == Symmetry_Input::Basis_Functions || it.Hel == 2)           ? "       "
                                                                  : " Imm-> ";
   for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
     const std::int32_t a = off + i;
@@ -333,7 +333,7 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   Both(Fortran_Write("(a,i3)", " =>-------> Pattern#", pattern));
   const std::int32_t jtyp = run.Store.Phase_Pattern_Data(phase, pattern).Items.Jtyp;
-  if (jtyp != run.Store.Pattern_Data_Set(pattern).Items.Job) {
+  if (jtyp != Code_Number(run.Store.Pattern_Data_Set(pattern).Items.Job)) {
     Both(Fortran_Write("(a,i3)", " => Different job for phase: ", phase));
     const char* radiation = nullptr;
     switch (jtyp) {
@@ -358,8 +358,8 @@ void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t p
   if (run.Store.INTEGRATED_DATA(pattern)) return;
   const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern);
   const std::int32_t npr = pp.Items.Npr;
-  if (npr != run.Store.Pattern_Data_Set(pattern).Items.Npr && std::abs(pp.Items.Irf) != 4 &&
-      run.Store.RUN_ITEMS.Cry != 4) {
+  if (npr != run.Store.Pattern_Data_Set(pattern).Items.Npr && !Is_Integrated_List(pp.Items.Irf) &&
+      run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
     Both(Fortran_Write("(a,i2,a,i3)", " => The ", npr, "th profile function was selected for phase no. ", phase));
     if (Has_Axial_Divergence(Shape_Of(npr)) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
   }

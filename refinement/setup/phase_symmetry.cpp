@@ -109,10 +109,10 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
   Phase_Items_Type& it = pd.Items;
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const bool magnetic = Is_Magnetic(Kind_Of(it.Jbt));
-  const bool basis_functions = magnetic && it.Isy == -2;
+  const bool basis_functions = magnetic && it.Isy == Symmetry_Input::Basis_Functions;
   auto line = [unit](const std::string& s) { Setup_Write_Line(unit, s); };
   bool hexagonal = false;
-  if (it.Isy == 0) {
+  if (it.Isy == Symmetry_Input::Symbol) {
     it.Laue = orvl::Laue_Class_Number(g.Laue_Class);
     it.Cen = std::max(g.Centric_Code, 1);
     line(" => Symmetry information on space group: " + pd.Space_Group_Symbol);
@@ -126,7 +126,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     line(" -> Reduced set of symmetry operators:");
     line(Operator_Heading());
     hexagonal = g.Hexagonal_Axes;
-  } else if (it.Isy == 2) {
+  } else if (it.Isy == Symmetry_Input::Magnetic_Group) {
     line(" => Symmetry operators read from file as a Shubnikov group");
     const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 0, static_cast<std::int32_t>(pd.Symmetry_Lines.size()));
     for (std::int32_t k = 0; k < n; ++k) line("      " + orvl::Trim_Text(pd.Symmetry_Lines[static_cast<std::size_t>(k)]));
@@ -155,7 +155,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     Operator_Line(unit, i, entry, t);
     if (basis_functions)
       Basis_Vector_Lines(pd, i, unit);
-    else if (magnetic && it.Isy != 0) {
+    else if (magnetic && it.Isy != Symmetry_Input::Symbol) {
       if (Model_Of(it.Jbt) == Phase_Kind::Modulated_Crystal_Magnetic)
         Matrix_Lines(pd, i, hexagonal, unit, 2, pd.DepMat, orvl::Ref_Displacement_Symbols, " DPhas: ");
       Matrix_Lines(pd, i, hexagonal, unit, 0, it.Ireps, orvl::Ref_Magnetic_Symbols, " MPhas: ");

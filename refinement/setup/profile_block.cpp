@@ -17,7 +17,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 
@@ -75,8 +75,8 @@ std::array<float, 6> Direct_Cell(Run_Type& run, std::int32_t phase, std::int32_t
 }
 
 bool Scale_Branch(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
-  return irf == 4 || irf == -4 || run.Store.RUN_ITEMS.Cry == 4;
+  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+  return irf == Reflection_List::Integrated || irf == Reflection_List::Integrated_Partial || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
 }
 
 float Cell_Volume(const std::array<float, 6>& c) {
@@ -101,7 +101,7 @@ void Heading(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
 void Cylindrical_Absorption(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
-  if (it.Uni == 1 && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
+  if (it.Uni == X_Unit::Time_Of_Flight && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
     CYL_ABSORPTION_COEFF(run, 0.5f * run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
 }
 
@@ -241,14 +241,14 @@ void Time_Of_Flight_Lines(Run_Type& run, std::int32_t phase, std::int32_t patter
 
 void Shape_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
-  const std::int32_t uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
+  const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(run, phase, pattern, {46, 47, 48}));
     Value_Line(" => Split pV right EtaR0 and Xr parameters: ", Values_Of(run, phase, pattern, {49, 50}));
     Value_Line(" => Left and right Par (FWHM ~ Par/tanT):", Values_Of(run, phase, pattern, {41, 42}));
   } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
     Value_Line(" => Further shape parameters :", Values_Of(run, phase, pattern, {41, 42}));
-  } else if (shape == Peak_Shape::Pseudo_Voigt_Axial || (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == 0)) {
+  } else if (shape == Peak_Shape::Pseudo_Voigt_Axial || (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == X_Unit::Two_Theta)) {
     Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(run, phase, pattern, {41, 42}));
     Setup_List_Line("    S_L is source width/detector distance");
     Setup_List_Line("    D_L is detector width/detector distance");
@@ -301,7 +301,7 @@ void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool
     Scale_Domain_Lines(run, phase, pattern);
   } else {
     Fix_Pref1(run, phase, pattern);
-    if (it.Uni == 1)
+    if (it.Uni == X_Unit::Time_Of_Flight)
       Time_Of_Flight_Lines(run, phase, pattern);
     else
       Value_Lines(run, phase, pattern, Constant_Wavelength_Table);
@@ -310,9 +310,9 @@ void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool
     Multi_Axial_Lines(run, phase, pattern);
   }
   LIST_PROFILE_CODES(run, phase, pattern);
-  if (ph.Str == 0 || ph.Str == 1) {
+  if (ph.Str == Size_Strain::Models || ph.Str == Size_Strain::Laue_Strain) {
     PROFILE_SIZE_LISTING(run, phase, pattern);
-    if (ph.Str == 0 && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(run, phase, pattern);
+    if (ph.Str == Size_Strain::Models && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(run, phase, pattern);
   }
   if (ph.ModS != 0) PROFILE_SHIFT_LISTING(run, phase, pattern);
   PROFILE_CELL_LISTING(run, phase, pattern, first);
@@ -357,7 +357,7 @@ void Scale_Extinction_Codes(Run_Type& run, std::int32_t phase, std::int32_t patt
 void Constant_Wavelength_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   // The strain line shows the codes of Str1 to Str3 only when the slots hold them, not
   // generalised coefficients.
-  const bool plain_strain = run.Store.Phase_Data_Set(phase).Items.Str == 0;
+  const bool plain_strain = run.Store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
   for (const Value_Line_Type& l : Constant_Wavelength_Table) {
     std::vector<float> codes;
     if (l.Slots.empty())
@@ -374,7 +374,7 @@ void Profile_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
-  if (it.Uni == 1) {
+  if (it.Uni == X_Unit::Time_Of_Flight) {
     for (const Value_Line_Type& l : Time_Of_Flight_Code_Table)
       Value_Line(l.Label, Values_Of(run, phase, pattern, l.Slots, Code_Field), Code_Field);
     if (shape == Peak_Shape::Back_To_Back_Crossover)
@@ -523,10 +523,10 @@ void Generalised_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
 /// Generalised strain and size by Str: 0 neither, 2 the size, 1 or negative the strain,
 /// 3 and above the strain and then the size.
 void Generalised_Strain_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t str = run.Store.Phase_Data_Set(phase).Items.Str;
-  if (str == 0) return;
-  if (str != 2) Generalised_Strain(run, phase, pattern);
-  if (str == 2 || str >= 3) Generalised_Size(run, phase, pattern);
+  const Size_Strain str = run.Store.Phase_Data_Set(phase).Items.Str;
+  if (str == Size_Strain::Models) return;
+  if (str != Size_Strain::Quadratic_Size) Generalised_Strain(run, phase, pattern);
+  if (str == Size_Strain::Quadratic_Size || str >= Size_Strain::Quadratic_Size_Cell_Strain) Generalised_Size(run, phase, pattern);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/counted_lines.hpp"
 #include "refinement/setup/reflection_generation.hpp"
@@ -47,7 +47,7 @@ Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k
   g.A_Min = pi.Thmin;
   g.A_Max = pi.Thmax;
   switch (pi.Uni) {
-    case 0: {
+    case X_Unit::Two_Theta: {
       if (!(pi.Lambda1 > 0.0f)) return g;
       const float theta = Pi * pi.Thmax / 360.0f, t = std::tan(theta), c = std::cos(theta);
       const float h2 = t * (run.Store.UVW_LAMBDA(1, p) * t + run.Store.UVW_LAMBDA(2, p)) + run.Store.UVW_LAMBDA(3, p) +
@@ -63,7 +63,7 @@ Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k
       if (pi.Lambda2 > 0.0f && pi.Lambda2 < pi.Lambda1) g.S_Max *= pi.Lambda1 / pi.Lambda2;
       return g;
     }
-    case 1: {
+    case X_Unit::Time_Of_Flight: {
       if (!(dtt1 > 0.0f)) return g;
       const float r = pi.Thmin / dtt1;
       float dmin = r < 0.5f ? r - 0.05f : r < 0.6f ? r - 0.08f : r < 0.7f ? r - 0.1f : r - 0.15f;
@@ -73,11 +73,12 @@ Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k
       g.A_Min = dtt1 * dmin;
       return g;
     }
-    case 2:
+    case X_Unit::Energy:
       if (dtt1 > 0.0f) g.S_Max = 0.5f * pi.Thmax / dtt1;
       return g;
-    case 3: g.S_Max = pi.Thmax / (4.0f * Pi); return g;
-    case 4: g.S_Max = pi.Thmax / 2.0f; return g;
+    case X_Unit::Q_Value: g.S_Max = pi.Thmax / (4.0f * Pi); return g;
+    case X_Unit::S_Value: g.S_Max = pi.Thmax / 2.0f; return g;
+    case X_Unit::Laue:
     default: return g;
   }
 }
@@ -90,9 +91,9 @@ class File_Reader {
       : run(run), p_(pattern), k_(phase), capacity_(capacity), pd_(run.Store.Phase_Data_Set(phase)), ph_(pd_.Items),
         pp_(run.Store.Phase_Pattern_Data(phase, pattern)) {
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
-    irf_ = std::abs(pp_.Items.Irf);
+    irf_ = List_Of(pp_.Items.Irf);
     const Phase_Kind model = Model_Of(ph_.Jbt);
-    magnetic_line_ = irf_ == 1 && (model == Phase_Kind::Magnetic || model == Phase_Kind::Crystal_Magnetic);
+    magnetic_line_ = irf_ == Reflection_List::File_Multiplicities && (model == Phase_Kind::Magnetic || model == Phase_Kind::Crystal_Magnetic);
   }
 
   void Run() {
@@ -119,14 +120,14 @@ class File_Reader {
     const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p_).Items;
     const float dtt1 = run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p_).Value;
     Line(orvl::Fortran_Write("(a,f8.4,a)", " => Reading of reflections limited by user to d > ", dmin, " Angtroms"));
-    if (pi.Uni == 0) {
+    if (pi.Uni == X_Unit::Two_Theta) {
       lim.A_Max = std::min(lim.A_Max, 2.0f * orvl::Asin_Deg_sp(pi.Lambda1 * 0.5f / dmin));
       Line(orvl::Fortran_Write("(a,f10.4,a)", "                                2Theta(max) = ", lim.A_Max, " degrees "));
-    } else if (pi.Uni == 1) {
+    } else if (pi.Uni == X_Unit::Time_Of_Flight) {
       lim.A_Min = std::max(lim.A_Min, dtt1 * dmin);
       Line(orvl::Fortran_Write("(a,f12.3,a)", "                                T.O.F.(min) = ", lim.A_Min,
                                " micro-seconds "));
-    } else if (pi.Uni == 2) {
+    } else if (pi.Uni == X_Unit::Energy) {
       lim.A_Max = std::min(lim.A_Max, dtt1 / dmin);
       Line(orvl::Fortran_Write("(a,f10.4,a)", "                                Energy(max) = ", lim.A_Max, " KeV "));
     }
@@ -224,8 +225,8 @@ class File_Reader {
       std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(r.H);
       if (nvk_ > 0) orvl::fortran_detail::Add(t, r.Ivk);
       orvl::fortran_detail::Add(t, r.Mult);
-      if ((irf_ == 1 && ph_.Sol == 1) || irf_ == 2 || irf_ == 3) orvl::fortran_detail::Add(t, r.Value_1);
-      if (irf_ == 3) orvl::fortran_detail::Add(t, r.Value_2);
+      if ((irf_ == Reflection_List::File_Multiplicities && ph_.Sol == 1) || irf_ == Reflection_List::File_Intensities || irf_ == Reflection_List::File_Structure_Factors) orvl::fortran_detail::Add(t, r.Value_1);
+      if (irf_ == Reflection_List::File_Structure_Factors) orvl::fortran_detail::Add(t, r.Value_2);
       if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK) {
         const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) +
                                   " of file " + name_ + ": the line does not read as a reflection record";
@@ -245,7 +246,8 @@ class File_Reader {
   Phase_Data_Type& pd_;
   const Phase_Items_Type& ph_;
   const Phase_Pattern_Type& pp_;
-  std::int32_t nvk_ = 0, irf_ = 0;
+  std::int32_t nvk_ = 0;
+  Reflection_List irf_ = Reflection_List::Generated;
   bool magnetic_line_ = false;
   bool named_ = false;
   std::string name_, heading_;

@@ -19,7 +19,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/geometric_factor.hpp"
@@ -36,6 +36,19 @@
 namespace ks {
 
 namespace {
+
+/// The abscissas of a powder pattern, whose reflections are generated to the limit in sin(theta)/lambda.
+bool Is_Powder_Abscissa(X_Unit u) {
+  switch (u) {
+    case X_Unit::Two_Theta:
+    case X_Unit::Time_Of_Flight:
+    case X_Unit::Energy:
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value: return true;
+    case X_Unit::Laue: return false;
+  }
+  return false;
+}
 
 using orvl::Hkl_Vector;
 using orvl::HklR_Vector;
@@ -201,7 +214,7 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
   std::string symbol;
-  if (ph.Isy == 0 || ph.Magnetic_Group != 0) {
+  if (ph.Isy == Symmetry_Input::Symbol || ph.Magnetic_Group != 0) {
     if ((model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic) && ph.Mag != 0) {
       symbol = pd.Space_Group.Lattice_Letter.substr(0, 1) + Laue_Group_Text(pd.Space_Group.Laue_Class);
       List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
@@ -223,7 +236,7 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
     Stop_With(run, " => Wrong space group symbol for the reflection generation: " + symbol);
-  if (ph.Isy != 0) {
+  if (ph.Isy != Symmetry_Input::Symbol) {
     List_Line(Laue_Line(group.Laue_Class, pattern));
     List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));
   }
@@ -259,7 +272,7 @@ Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, 
   if (!(s > 0.0f)) return p;
   const float d = 0.5f / s;
   switch (pi.Uni) {
-    case 0: {
+    case X_Unit::Two_Theta: {
       const float sin2 = lambda * lambda * s * s;
       if (sin2 < 1.0e-10f || sin2 >= 1.0f) return p;
       const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2)) + delta;
@@ -272,7 +285,7 @@ Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, 
       p.Column_4 = sin2;
       break;
     }
-    case 1:
+    case X_Unit::Time_Of_Flight:
       if (Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover) {
         const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(run, Global_Slot::Width, pattern) *
                                                      (Global_Value(run, Global_Slot::X_Cross, pattern) - 1.0f / d));
@@ -287,21 +300,22 @@ Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, 
       }
       p.Column_4 = d;
       break;
-    case 2:
+    case X_Unit::Energy:
       p.Stored = Global_Value(run, Global_Slot::Dtt1, pattern) / d;
       p.Window = p.Stored + zero + Global_Value(run, Global_Slot::Dtt2, pattern) / (d * d) + delta;
       p.Column_4 = d;
       break;
-    case 3:
+    case X_Unit::Q_Value:
       p.Stored = 4.0f * Pi * s + delta;
       p.Window = p.Stored + zero;
       p.Column_4 = d;
       break;
-    case 4:
+    case X_Unit::S_Value:
       p.Stored = 2.0f * s + delta;
       p.Window = p.Stored + zero;
       p.Column_4 = d;
       break;
+    case X_Unit::Laue:
     default:
       return p;
   }
@@ -337,12 +351,12 @@ class Generator {
   }
 
   void Run() {
-    const std::int32_t uni = pi_.Uni;
+    const X_Unit uni = pi_.Uni;
     lim_ = Generation_Limits(run, p_, k_);
     group_ = Generation_Group(run, p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
-    if (shubnikov_ && uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f) {
+    if (shubnikov_ && Is_Powder_Abscissa(uni) && lim_.S_Max > 0.0f) {
       // The magnetic group marks each reflection nuclear, magnetic or both.
       s_mag_ = lim_.S_Max + 0.1f;
       orvl::Gen_Mag_Reflections(run.Store.Phase_Data_Set(k_).Cell, run.Store.Phase_Data_Set(k_).Magnetic_Group.Group,
@@ -353,7 +367,7 @@ class Generator {
         List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of magnetic reflections limited by user to d > dmin: ",
                                       ppi_.Dmin_Mag, " Angstroms"));
       }
-    } else if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f) {
+    } else if (Is_Powder_Abscissa(uni) && lim_.S_Max > 0.0f) {
       // A satellite g + k lies within |k*|/2 in sin(theta)/lambda of its parent g: the parents
       // are taken that much beyond the limits, so that every satellite within them is made.
       const float reach = Satellite_Reach();
@@ -418,7 +432,7 @@ class Generator {
     if (s > lim_.S_Max) return;
     if (n_ > capacity_ - 2) Too_Many();
     const Phase_Kind kind = Kind_Of(ph_.Jbt);
-    const std::int32_t irf = std::abs(ppi_.Irf);
+    const Reflection_List irf = List_Of(ppi_.Irf);
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
       const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(c, s, lambda), zero_);
@@ -429,24 +443,24 @@ class Generator {
       const float scale = Phase_Value(run, k_, Phase_Slot::Scale, p_);
       float value = r.Value_1;
       if (Is_Profile_Matching(kind)) {
-        if (kind == Phase_Kind::Profile_Matching_Variable_F2 || (kind == Phase_Kind::Profile_Matching_Fixed_F2 && irf == 2))
+        if (kind == Phase_Kind::Profile_Matching_Variable_F2 || (kind == Phase_Kind::Profile_Matching_Fixed_F2 && irf == Reflection_List::File_Intensities))
           run.Store.FF(n_, p_) = value * value;
         Orientation_Correction(c, s, e.Sin);
         if (kind == Phase_Kind::Profile_Matching_Variable)
           run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * run.Store.CORR(n_, p_));
-        else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == 2)
+        else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Intensities)
           run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
-        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == 1 && Observed_Points(run))
+        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities && Observed_Points(run))
           run.Store.FF(n_, p_) =
               Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
-      } else if (irf == 2) {
+      } else if (irf == Reflection_List::File_Intensities) {
         run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = e.L * value;
       }
-      if (irf == 3) {
+      if (irf == Reflection_List::File_Structure_Factors) {
         run.Store.ASFA(n_, p_) = r.Value_1;
         run.Store.BSFA(n_, p_) = r.Value_2;
       }
-      if (irf == 1 && ph_.Sol == 1) run.Store.FHASEN(n_, p_) = r.Value_1;
+      if (irf == Reflection_List::File_Multiplicities && ph_.Sol == 1) run.Store.FHASEN(n_, p_) = r.Value_1;
     }
   }
 
@@ -468,11 +482,11 @@ class Generator {
   void List_Limits(std::int32_t count) const {
     List_Generated_Range(lim_, count);
     List_Line(orvl::Fortran_Write("(a,f12.4)", " => The max. scatt. variable (gen.ref.) is: ", lim_.A_Max));
-    if (ph_.Isy != 0) {
-      if (ppi_.Irf == 0) {
+    if (ph_.Isy != Symmetry_Input::Symbol) {
+      if (ppi_.Irf == Reflection_List::Generated) {
         List_Line(" => A new file with relevant HKLs for the present model will be written");
         List_Line("    because isym/=0");
-      } else if (ppi_.Irf < 0) {
+      } else if (Is_Negative_List(ppi_.Irf)) {
         List_Line(" => (hkl) progenitors generated from space group symbol");
         List_Line("     a file with hkl-satellites relevant to the present model");
         List_Line("     will be written");
@@ -502,7 +516,7 @@ class Generator {
       }
     }
     const HklR_Vector hr{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
-    if (ppi_.Irf != -1) Candidate(hr, h, 0, rec.Mult, Pass::First);
+    if (ppi_.Irf != Reflection_List::Generated_Satellites) Candidate(hr, h, 0, rec.Mult, Pass::First);
     for (std::int32_t j = 1; j <= nvk_; ++j) {
       const HklR_Vector kv = Vector(j);
       Candidate({hr[0] + kv[0], hr[1] + kv[1], hr[2] + kv[2]}, h, j, rec.Mult, Pass::First);
@@ -577,7 +591,7 @@ class Generator {
     Mark_Special(code_h, j);
     run.Store.GGI(n_, p_) = run.Store.CCI(n_, p_) = run.Store.ALFI(n_, p_) = run.Store.BETI(n_, p_) = 0.0f;
     run.Store.REFS(n_, Refl_Col::Position, p_) = pos.Stored;
-    run.Store.REFS(n_, pi_.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
+    run.Store.REFS(n_, pi_.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
     run.Store.REFS(n_, Refl_Col::Tof_Alpha, p_) = run.Store.REFS(n_, Refl_Col::Tof_Beta, p_) = 0.0f;
     return Profile_Values(c, w, s, pos);
   }
@@ -627,7 +641,7 @@ class Generator {
     const float q = 4.0f * s * s;
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
-    const float x = pi_.Uni == 1 ? 0.5f / s : pi_.Uni == 2 ? 2.0f * s : tan_theta;
+    const float x = pi_.Uni == X_Unit::Time_Of_Flight ? 0.5f / s : pi_.Uni == X_Unit::Energy ? 2.0f * s : tan_theta;
     const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(run, Global_Slot::Dtt1, p_));
     return Shift_Value(phase_, Phase_Value(run, k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
                        Broadening_Reflection(c, s), nullptr);
@@ -640,23 +654,23 @@ class Generator {
     const float d = s > 0.0f ? 0.5f / s : 0.0f;
     const Broadening_Reflection_Type br = Broadening_Reflection(c, s);
     float sn = 0.0f, cs = 1.0f, tn = 0.0f;
-    if (pi_.Uni == 0) {
+    if (pi_.Uni == X_Unit::Two_Theta) {
       sn = std::min(lambda * s, 1.0f);
       cs = std::sqrt(std::max(1.0f - sn * sn, 1.0e-12f));
       tn = sn / cs;
     }
-    if (pi_.Res != 0 && (pi_.Uni == 0 || pi_.Uni == 2)) {
+    if (pi_.Res != 0 && (pi_.Uni == X_Unit::Two_Theta || pi_.Uni == X_Unit::Energy)) {
       const float x = pos.Stored;
-      INSTR_RESOLUTION(run, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == 0 ? tn * tn : x * x,
-                       pi_.Uni == 0 ? tn : x, pi_.Uni == 0 ? cs : 1.0f);
-    } else if (pi_.Res != 0 && pi_.Uni == 1) {
+      INSTR_RESOLUTION(run, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == X_Unit::Two_Theta ? tn * tn : x * x,
+                       pi_.Uni == X_Unit::Two_Theta ? tn : x, pi_.Uni == X_Unit::Two_Theta ? cs : 1.0f);
+    } else if (pi_.Res != 0 && pi_.Uni == X_Unit::Time_Of_Flight) {
       INSTR_LOOKUP(run, p_, static_cast<std::int32_t>(n_), d);
     }
     run.Store.HALFG(n_, p_) = run.Store.HALFL(n_, p_) = run.Store.GAM(n_, p_) = 0.0f;
     run.Store.REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
-    if (pi_.Uni == 0) Two_Theta_Widths(br, w, lambda, tn, cs);
+    if (pi_.Uni == X_Unit::Two_Theta) Two_Theta_Widths(br, w, lambda, tn, cs);
     // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
-    const float pg = pi_.Uni == 1 ? Global_Value(run, Global_Slot::Dtt1, p_) * d : pos.Stored;
+    const float pg = pi_.Uni == X_Unit::Time_Of_Flight ? Global_Value(run, Global_Slot::Dtt1, p_) * d : pos.Stored;
     const float l = Geom_Factor(settings_, rmua_, Global_Value(run, Global_Slot::Lambda, p_), d, sn, cs, pg, w);
     run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
     if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k_) == 0)
@@ -728,9 +742,9 @@ class Generator {
     const float q = 4.0f * s * s;
     float f2 = 1.0f;
     const auto i32 = static_cast<std::int32_t>(n_);
-    if (pi_.Uni == 0) PREF_ORIENT_CW(run, p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
-    if (pi_.Uni == 1) PREF_ORIENT_TOF(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
-    if (pi_.Uni == 2) PREF_ORIENT_ENERGY(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == X_Unit::Two_Theta) PREF_ORIENT_CW(run, p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
+    if (pi_.Uni == X_Unit::Time_Of_Flight) PREF_ORIENT_TOF(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == X_Unit::Energy) PREF_ORIENT_ENERGY(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
   }
 
   /// The observed counts above the background at the point nearest to the entry just
@@ -748,10 +762,10 @@ class Generator {
     i = std::clamp(i, 1, npts);
     const float step = (run.Store.TXV(npts, p_) - run.Store.TXV(1, p_)) / static_cast<float>(npts - 1);
     float f = 0.0f;
-    if (pi_.Uni == 0 && pi_.Lambda1 > 0.0f)
+    if (pi_.Uni == X_Unit::Two_Theta && pi_.Lambda1 > 0.0f)
       f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
-    else if ((pi_.Uni == 1 || pi_.Uni == 2) && Global_Value(run, Global_Slot::Dtt1, p_) != 0.0f)
-      f = 4.0f * Pi * vol * step / Global_Value(run, Global_Slot::Dtt1, p_) / (pi_.Uni == 1 ? d * d * d * d : d * d);
+    else if ((pi_.Uni == X_Unit::Time_Of_Flight || pi_.Uni == X_Unit::Energy) && Global_Value(run, Global_Slot::Dtt1, p_) != 0.0f)
+      f = 4.0f * Pi * vol * step / Global_Value(run, Global_Slot::Dtt1, p_) / (pi_.Uni == X_Unit::Time_Of_Flight ? d * d * d * d : d * d);
     return std::max(std::fabs(run.Store.Y(i, p_) - run.Store.BK(i, p_)) * run.Store.REFS(n_, Refl_Col::Fwhm, p_) /
                         std::max(f, 1.0f),
                     0.001f);
@@ -815,17 +829,17 @@ void List_Generated_Range(const Generation_Limits_Type& lim, std::int32_t count)
   List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
 }
 
-void List_User_Limit(std::int32_t uni, const Generation_Limits_Type& lim, float dmin) {
+void List_User_Limit(X_Unit uni, const Generation_Limits_Type& lim, float dmin) {
   if (!User_Limit_Active(dmin)) return;
   List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ", dmin,
                                 " Angstroms"));
-  if (uni == 0)
+  if (uni == X_Unit::Two_Theta)
     List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ", lim.A_Max,
                                   " degrees "));
-  else if (uni == 1)
+  else if (uni == X_Unit::Time_Of_Flight)
     List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ", lim.A_Min,
                                   " micro-seconds "));
-  else if (uni == 2)
+  else if (uni == X_Unit::Energy)
     List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ", lim.A_Max,
                                   " KeV "));
 }
@@ -835,17 +849,18 @@ Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, st
   const float dmin_user = run.Store.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
   Generation_Limits_Type g;
   switch (pi.Uni) {
-    case 0: return Two_Theta_Limits(run, pattern, phase, dmin_user);
-    case 1: return Tof_Limits(run, pattern, dmin_user);
-    case 2: return Energy_Limits(run, pattern, dmin_user);
-    case 3:
+    case X_Unit::Two_Theta: return Two_Theta_Limits(run, pattern, phase, dmin_user);
+    case X_Unit::Time_Of_Flight: return Tof_Limits(run, pattern, dmin_user);
+    case X_Unit::Energy: return Energy_Limits(run, pattern, dmin_user);
+    case X_Unit::Q_Value:
       g.S_Min = pi.Thmin / (4.0f * Pi);
       g.S_Max = pi.Thmax / (4.0f * Pi);
       break;
-    case 4:
+    case X_Unit::S_Value:
       g.S_Min = pi.Thmin / 2.0f;
       g.S_Max = pi.Thmax / 2.0f;
       break;
+    case X_Unit::Laue:
     default: return g;
   }
   g.A_Min = pi.Thmin;

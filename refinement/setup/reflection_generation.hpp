@@ -43,7 +43,7 @@ Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, st
 /// The listing lines of a generation: the range of 1/d and d and the number generated; and,
 /// when the user limit dmin is active (above 0.001 A), that limit with the abscissa it gives.
 void List_Generated_Range(const Generation_Limits_Type& limits, std::int32_t count);
-void List_User_Limit(std::int32_t uni, const Generation_Limits_Type& limits, float dmin);
+void List_User_Limit(X_Unit uni, const Generation_Limits_Type& limits, float dmin);
 
 /// Builds the reflection list of phase `phase` in pattern `pattern` from the symmetry of
 /// the phase: fills the phase's segment of the pattern's reflection arrays (after the

@@ -10,9 +10,9 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/intensities/laue_raw_data.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/initial_form_factors.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"
@@ -61,16 +61,16 @@ void One_Laue_Phase_Per_Pattern(Run_Type& run, std::int32_t k, std::int32_t p) {
 
 void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(k);
-  const std::int32_t irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
+  const Reflection_List irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
   const bool active = run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
-  if (run.Store.RUN_ITEMS.Cry == 4) {
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) {
     One_Laue_Phase_Per_Pattern(run, k, p);
     std::optional<std::array<std::array<float, 3>, 3>> m;
     if (run.Store.RUN_ITEMS.UB_mat != 0) m = run.Store.RUN_ITEMS.UB_matrix;
     GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, k, m);
     return;
   }
-  if (irf == 0 || irf == -1) {
+  if (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) {
     if (!active) return;
     WRITE_MESSAGE_NUM(run.Messages, "Generating reflections for pattern: ", p, 0.0f, 1);
     WRITE_MESSAGE_NUM(run.Messages, "                      Phase number: ", k, 0.0f, 1);
@@ -78,13 +78,14 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
       GEN_REFLECTIONS_SSG(run, p, k);
     else
       GEN_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
-  } else if (std::abs(irf) == 3 || std::abs(irf) == 2 || irf == 1) {
+  } else if (List_Of(irf) == Reflection_List::File_Structure_Factors || List_Of(irf) == Reflection_List::File_Intensities ||
+             irf == Reflection_List::File_Multiplicities) {
     if (!active) return;
     WRITE_MESSAGE_NUM(run.Messages, " Reading reflections for pattern: ", p, 0.0f, 1);
     WRITE_MESSAGE_NUM(run.Messages, "                    Phase number: ", k, 0.0f, 1);
     READ_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
-  } else if (std::abs(irf) == 4) {
-    if (run.Store.Pattern_Data_Set(p).Items.Uni == 10)
+  } else if (Is_Integrated_List(irf)) {
+    if (run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue)
       READ_LAUE_INTENS(run, p, k);
     else
       READ_INTEGRATED_INTENSITIES(run, p, k);
@@ -124,9 +125,9 @@ void Starting_Structure_Intensities(Run_Type& run, std::int32_t k, std::int32_t 
     if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
       for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += run.Store.KVEC_PARAMS(k, j, a + 1).Value;
     const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
-    const float col4 = run.Store.REFS(i, it.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
+    const float col4 = run.Store.REFS(i, it.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
     float s2 = 0.0f;
-    if (it.Uni == 0)
+    if (it.Uni == X_Unit::Two_Theta)
       s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
     else
       s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
@@ -183,7 +184,7 @@ std::int32_t Phase_Radiation_Index(Run_Type& run, std::int32_t k, std::int32_t p
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
   const std::int32_t jtyp = std::abs(pp.Jtyp);
   std::int32_t r = run.Store.Pattern_Data_Set(p).Items.RAD_INDEX;
-  if ((jtyp == 0 || jtyp == 2 || jtyp == 4) && std::abs(pp.Irf) == 4) r = Radiation_Index_Of(pp.Lambda);
+  if ((jtyp == 0 || jtyp == 2 || jtyp == 4) && Is_Integrated_List(pp.Irf)) r = Radiation_Index_Of(pp.Lambda);
   return std::min(r, 5);
 }
 
@@ -193,7 +194,7 @@ void WRITE_REFLECTION_TABLE(Run_Type& run, std::int32_t k, std::int32_t p, std::
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
   // Column 4 as generated: sin^2(theta) of a 2theta pattern, the d-spacing of the others.
   const Refl_Col::Column col4 =
-      run.Store.Pattern_Data_Set(p).Items.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
+      run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
   const auto header = [&] {
     Line("");
     Line(orvl::Trim_Text(layout.Header));
@@ -247,9 +248,9 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
       last += run.Store.NREF(q, p);
     }
     last = std::min(last, run.Store.MaxREFLX);
-    const std::int32_t irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
+    const Reflection_List irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
     if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
-        run.Store.NATM(k) > 0 && (irf == 0 || irf == -1) && run.Store.RUN_ITEMS.Cry != 4)
+        run.Store.NATM(k) > 0 && (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
       Starting_Structure_Intensities(run, k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(run, k, p);
     if (run.Read.PCR_Error) return;

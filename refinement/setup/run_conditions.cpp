@@ -27,7 +27,7 @@ void List(Lines lines) {
 /// Calculation kind, geometry and abscissa of a powder run; stops on an invalid job type.
 void Calculation_Kind(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  if (it.Job == 2) {
+  if (it.Job == Data_Job::X_Ray_Calculation) {
     Setup_List_Line(" => Pattern calculation, X-ray");
     run.Store.RADIATION_FLAG(p) = 1;
   }
@@ -43,14 +43,16 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
     }
   }
   switch (it.Uni) {
-    case 1: Setup_Both_Lines(" => Abcisa variable is T.O.F. in microsecs"); break;
-    case 2: Setup_Both_Lines(" => Abcisa variable is Energy in Kev"); break;
-    case 3: Setup_Both_Lines(" => Abcisa variable is Q in recipr. Angstr"); break;
-    case 4: Setup_Both_Lines(" => Abcisa variable is S in recipr. Angstr"); break;
+    case X_Unit::Time_Of_Flight: Setup_Both_Lines(" => Abcisa variable is T.O.F. in microsecs"); break;
+    case X_Unit::Energy: Setup_Both_Lines(" => Abcisa variable is Energy in Kev"); break;
+    case X_Unit::Q_Value: Setup_Both_Lines(" => Abcisa variable is Q in recipr. Angstr"); break;
+    case X_Unit::S_Value: Setup_Both_Lines(" => Abcisa variable is S in recipr. Angstr"); break;
+    case X_Unit::Two_Theta:
+    case X_Unit::Laue:
     default: break;
   }
-  if (std::abs(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
-  if (std::abs(it.Job) > 4) Setup_Stop(run, " Invalid JOBTYP ");
+  if (Job_Magnitude(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
+  if (!Is_Known_Job(it.Job)) Setup_Stop(run, " Invalid JOBTYP ");
 }
 
 void Preferred_Orientation(std::int32_t nor) {
@@ -63,23 +65,23 @@ void Preferred_Orientation(std::int32_t nor) {
 }
 
 void Weighting_Scheme(Run_Type& run, std::int32_t p) {
-  const std::int32_t iwg = run.Store.Pattern_Data_Set(p).Items.Iwg;
+  const Weight_Scheme iwg = run.Store.Pattern_Data_Set(p).Items.Iwg;
   const bool integrated = run.Store.INTEGRATED_DATA(p);
   const auto& w = run.Store.WGHT.Allocated() ? run.Store.WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
   const float a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
   constexpr std::string_view conventional = " => Conventional weights: w=1.0/Variance(yobs)";
-  if (iwg == 1) {
+  if (iwg == Weight_Scheme::Calculated) {
     Setup_List_Line(integrated ? " => Same weights for all reflections will be applied, using average variance"
                                : " => Maximum Likelihood weighting scheme ( w=1/(calculated variance) )");
-  } else if (iwg == 2) {
+  } else if (iwg == Weight_Scheme::Unit) {
     Setup_List_Line(integrated ? " => Modified weights: w(H)=1.0/(Variance(GobsH)+0.2*(GobsH+2GcalH)/3)"
                                : " => Unit weights will be applied");
-  } else if (iwg == 3 && !integrated) {
+  } else if (iwg == Weight_Scheme::Function && !integrated) {
     List({" => SHELX-like weights: w = 1 / [ variance(yobs) + (a*P)^2 + b*P + d ]",
           "    with P = f*max(0,yobs)+(1-f)*ycal", "",
           "    User=gigen weighting coefficients:   a        b        d        f"});
     Setup_List_Line(orvl::Fortran_Write("(a,4f9.4)", "    WGHT                            ", a, b, d, f));
-  } else if (iwg == 3) {
+  } else if (iwg == Weight_Scheme::Function) {
     List({" => SHELX-like weights: w = q / [ variance(Fo^2) + (a*P)^2 + b*P + d + e*sin(theta)/Lambda ]",
           "    with P = f*max(0,Fo^2)+(1-f)*Fc^2", "    q=exp[c*(sin(theta)/lambda)^2] if c is positive",
           "    q=1-exp[c*(sin(theta)/lambda)^2] if c is negative", "",
@@ -150,7 +152,7 @@ void Profile_Function(Run_Type& run, std::int32_t p) {
             "                m=m0+100*X/2theta+10000*Y/2theta**2 "});
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
-      if (it.Uni == 1) {
+      if (it.Uni == X_Unit::Time_Of_Flight) {
         List({" => T-C-H Pseudo-Voigt function for Time-of-flight",
               "    This function is supposedly appropriate for pulse-shaping TOF machines "});
       } else {
@@ -189,24 +191,24 @@ void Profile_Function(Run_Type& run, std::int32_t p) {
 /// The job line of the pattern (with its second line); sets the radiation flag.
 void Job_Lines(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  const bool powder = run.Store.RUN_ITEMS.Cry == 0 && !run.Store.INTEGRATED_DATA(p);
+  const bool powder = run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !run.Store.INTEGRATED_DATA(p);
   run.Store.RADIATION_FLAG(p) = 0;
-  if (it.Job == 0) {
+  if (it.Job == Data_Job::X_Rays) {
     Setup_Both_Lines(powder ? " => Global Refinement of X-ray powder diffraction data"
                             : " => Refinement/Calculation of X-ray integrated intensity data (Laue or Monochromatic)");
     run.Store.RADIATION_FLAG(p) = 1;
-    if (it.Uni == 2) Setup_Both_Lines(" => Energy Dispersive X-ray data");
-  } else if (std::abs(it.Job) == 1) {
+    if (it.Uni == X_Unit::Energy) Setup_Both_Lines(" => Energy Dispersive X-ray data");
+  } else if (it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutrons_Tof) {
     Setup_Both_Lines(powder ? " => Global Refinement of neutron powder data "
                             : " => Refinement/Calculation of Neutron integrated intensity(Laue or monochromatic) "
                               "data or Flipping Ratios");
-    if (it.Job < 0) Setup_Both_Lines(" => Neutron Time-Of-Flight data");
-  } else if (std::abs(it.Job) == 4) {
+    if (Is_Negative_Job(it.Job)) Setup_Both_Lines(" => Neutron Time-Of-Flight data");
+  } else if (it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation) {
     if (powder)
       Setup_Both_Lines(" => Global Refinement of Electron diffraction data ");
-    else if (run.Store.RUN_ITEMS.Cry != 0)
+    else if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile)
       Setup_Both_Lines(" => Refinement/Calculation of Electron Diffraction integrated intensity data");
-    if (it.Job < 0) Setup_Both_Lines(" => Calculation of Electron Diffraction structure factors");
+    if (Is_Negative_Job(it.Job)) Setup_Both_Lines(" => Calculation of Electron Diffraction structure factors");
   }
 }
 
@@ -259,8 +261,8 @@ void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", p));
   Job_Lines(run, p);
-  if (it.Cor != 0) Setup_Both_Lines(" => Intensities corrections in file *.cor");
-  if (run.Store.RUN_ITEMS.Cry != 0) return;
+  if (it.Cor != Correction_File::None) Setup_Both_Lines(" => Intensities corrections in file *.cor");
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
   Calculation_Kind(run, p);
   Setup_List_Line(" => Title:" + Run_Title(run));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", run.Store.NPHASE));
@@ -277,7 +279,7 @@ void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
 
 void WRITE_SEARCH_COUNTS(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Cry == 2) {
+  if (r.Cry == Run_Job::Montecarlo) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Montecarlo search for a number of ", r.Nre, " parameters"));
     if (r.Nre == 0) Setup_Stop(run, "Montecarlo search for 0 parameters???");
   }
@@ -287,7 +289,7 @@ void WRITE_SEARCH_COUNTS(Run_Type& run) {
     const std::int32_t n = std::min<std::int32_t>(r.NLI, static_cast<std::int32_t>(r.Linear_Restraints.size()));
     for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(run, r.Linear_Restraints[static_cast<std::size_t>(j)]);
   }
-  if (r.Cry == 3) {
+  if (r.Cry == Run_Job::Annealing) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));
     if (r.Nre == 0) Setup_Stop(run, "Simulated Annealing for 0 parameters???");
   }

@@ -80,7 +80,7 @@ void Data_Format_And_Instrument(Run_Type& run, std::int32_t p) {
   if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
   if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
   if (it.Ana == 1) Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Analysis of refinement at the end");
-  if (it.Uni < 1)
+  if (it.Uni < X_Unit::Time_Of_Flight)  // 2theta, and the codes below it that name no abscissa
     Radiation_Lines(it);
   else
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " => Absorption correction type:", it.Iabscor));
@@ -90,19 +90,19 @@ void Data_Format_And_Instrument(Run_Type& run, std::int32_t p) {
 void Cycles_And_Relaxation(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    const std::int32_t job = std::abs(run.Store.Pattern_Data_Set(p).Items.Job);
-    if ((job != 0 && job != 1 && job != 4) || r.Cry >= 2) r.NCY = 1;
+    const std::int32_t job = Job_Magnitude(run.Store.Pattern_Data_Set(p).Items.Job);
+    if ((job != 0 && job != 1 && job != 4) || (!Is_Least_Squares(r.Cry) && Is_Integrated_Job(r.Cry))) r.NCY = 1;
   }
   Setup_List_Line("");
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of cycles: ", r.NCY));
   Setup_List_Line(" => Relaxation factors ==>");
   Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", "    for coordinates: ", r.R_at));
   Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", " => for anisotropic temperature factors: ", r.R_an));
-  if (r.Cry == 0) {
+  if (r.Cry == Run_Job::Profile) {
     Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", " => for halfwidth/strain/size parameters: ", r.R_pr));
     Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", " => for lattice constants and propagation vectors: ", r.R_gl));
   }
-  if (std::abs(r.Cry) < 2) Setup_List_Line(orvl::Fortran_Write("(a,f6.1)", " => EPS-value for convergence: ", r.Eps));
+  if (Is_Least_Squares(r.Cry)) Setup_List_Line(orvl::Fortran_Write("(a,f6.1)", " => EPS-value for convergence: ", r.Eps));
 }
 
 void Low_Angle_Scale(Run_Type& run, std::int32_t p) {
@@ -191,8 +191,7 @@ void Species_Lines(Run_Type& run, std::int32_t p) {
   Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
   std::int32_t kinds = 0;
   for (std::int32_t k = 0; k < n; ++k) kinds += d.Scattering_Kind[static_cast<std::size_t>(k)];
-  const std::int32_t job = std::abs(it.Job);
-  if ((job == 1 || job == 3) && kinds == 0) {
+  if (Is_Neutron_Job(it.Job) && kinds == 0) {
     Setup_List_Line(" => Scattering lengths (real & imaginary parts) ==>");
     for (std::int32_t k = 1; k <= n; ++k) {
       Setup_List_Line(orvl::Fortran_Write("(a,a,a,2f10.6)", "    For ", slots.Symbol(k), " ", slots.Fp(k), slots.Fpp(k)));
@@ -218,7 +217,7 @@ void Species_Lines(Run_Type& run, std::int32_t p) {
     }
     return;
   }
-  if (job == 4) {
+  if (Job_Magnitude(it.Job) == 4) {
     Setup_List_Line(" => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2");
     Setup_List_Line("    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
     for (std::int32_t k = 1; k <= n; ++k) slots.Fp(k) = slots.Fpp(k) = 0.0f;
@@ -238,18 +237,18 @@ void WRITE_KEYWORD_RECORDS(Run_Type& run) { WRITE_RPA_HEADER(run); }
 
 void WRITE_RUN_CONTROL(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Cry == 0)
+  if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
       if (Powder_Pattern(run, p)) Output_Options(run, p);
   if (r.Mat != 0 && run.Store.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
-  if (r.Cry == 0)
+  if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
       if (Powder_Pattern(run, p)) Data_Format_And_Instrument(run, p);
   Cycles_And_Relaxation(run);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (Powder_Pattern(run, p)) Low_Angle_Scale(run, p);
-  if (r.Cry == 0)
+  if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
       if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run, p);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)

@@ -12,12 +12,12 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/codes/refined_set.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/intensities/laue_raw_data.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/resolution_file.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/setup/background_setup.hpp"
@@ -73,7 +73,7 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
       if (Failed(run)) return;
       profile_read = true;
     }
-    if (it.Cor != 0) READ_INTENSITY_CORRECTIONS(run, p);
+    if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(run, p);
     back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run, p);
     WRITE_RUN_CONDITIONS(run, p);
   }
@@ -90,13 +90,13 @@ void Options(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS(run);
 }
 
-bool Pattern_Calculation(std::int32_t job) { return std::abs(job) == 2 || std::abs(job) == 3; }
+bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_Magnitude(job) == 3; }
 
 
 /// Step 6: run control, resolution listings, number of varied parameters.
 void Run_Control(Run_Type& run) {
   // Pattern calculations and searches make one pass only.
-  if (Setup_Ends_Early(run) || std::abs(run.Store.RUN_ITEMS.Cry) == 2 || std::abs(run.Store.RUN_ITEMS.Cry) == 3)
+  if (Setup_Ends_Early(run) || Is_Montecarlo(run.Store.RUN_ITEMS.Cry) || Is_Annealing(run.Store.RUN_ITEMS.Cry))
     run.Store.RUN_ITEMS.NCY = 1;
   WRITE_RUN_CONTROL(run);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
@@ -108,7 +108,7 @@ void Run_Control(Run_Type& run) {
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
 void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_file) {
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (!Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != 10) continue;
+    if (!Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
     PREPARE_PATTERN_DATA(run, p);
     if (Failed(run)) return;
   }
@@ -118,7 +118,7 @@ void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_fi
     if (Failed(run)) return;
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != 10)
+    if (Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
       SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
     if (Failed(run)) return;
   }
@@ -184,7 +184,7 @@ void WRITE_OUT(Run_Type& run) {
   // coefficients per atom: a phase that breaks either is refused here, before any cycle.
   if (!Check_Magnetic_Phases(run)) return;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.Uni == 10) {
+    if (run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue) {
       LAUE_WAVELENGTH_HISTOGRAM(run);
       break;
     }

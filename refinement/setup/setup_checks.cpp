@@ -15,10 +15,10 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
@@ -95,7 +95,7 @@ void Internal_Cell_Limits(Run_Type& run) {
 
 void Search_Setup(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Cry == 2) {
+  if (r.Cry == Run_Job::Montecarlo) {
     Setup_List_Line("");
     Setup_List_Line(orvl::Fortran_Write("(a,i7,a,i4,a)", "  => A number of ", r.NCyclM, " random configurations will be tested on ",
                                         r.Num_Ref, " observations"));
@@ -103,7 +103,7 @@ void Search_Setup(Run_Type& run) {
     if (r.Nscalef != 0) Setup_List_Line("     The scale factor will be calculated automatically");
     return;
   }
-  if (r.Cry != 3) return;
+  if (r.Cry != Run_Job::Annealing) return;
   Setup_List_Line("");
   Setup_List_Line("  => SIMULATED ANNELING PARAMETERS    ");
   Setup_List_Line("");
@@ -165,7 +165,7 @@ void Varied_Parameters(Run_Type& run) {
   const std::int32_t n = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
   if (n < 1 || !run.Store.NAMPAR.Allocated()) return;
   SET_PARAM_NAMES(run, n);
-  if (run.Store.RUN_ITEMS.Cry != 0) Shorten_Phase_Names(run, n);
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(run, n);
   Cell_Values_To_Valx(run);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
@@ -301,12 +301,12 @@ bool Any_Domains(Run_Type& run) {
 void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
   Fixed_Table<float, NPHT> f("flipping ratios");
   for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   SIM_FLIPPING_RATIOS(run, n, f);
   if (run.Intensities.Intensities_Error) Set_PCR_Error(run.Read, " =>" + run.Intensities.Intensities_Error_Text);
   if (Failed(run)) return;
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != 4) continue;
+    if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != Reflection_List::Integrated) continue;
     // A factor of 0 or less means no usable reflection: there is nothing to scale by.
     if (f(k) <= 0.0f || !(std::fabs(f(k) - 1.0f) * 100.0f > 50.0f)) continue;
     Rescale_Phase(run, k, n, f(k));
@@ -319,15 +319,15 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, n).Items;
     // A fixed-scale profile-matching phase always takes its intensities from a file.
-    if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != 2)
-      pp.Irf = 2;
+    if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != Reflection_List::File_Intensities)
+      pp.Irf = Reflection_List::File_Intensities;
     // Only a file of flipping ratios makes a flipping-ratio phase: F^2 data have nothing to simulate.
-    if (pp.Irf == 4 && run.Store.RUN_ITEMS.Cry != 4 && run.Store.INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
+    if (pp.Irf == Reflection_List::Integrated && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal && run.Store.INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
     reflections += std::int64_t{run.Store.NREF(k, n)} + run.Store.NREF_INT(k, n);
   }
   if (std::int64_t{run.Store.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Store.MaxPOINT} - reflections)
     Setup_Stop(run, " Too many reflections or too many points! ");
-  if (flipping && !Any_Domains(run) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != 10)
+  if (flipping && !Any_Domains(run) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != X_Unit::Laue)
     Flipping_Ratio_Start(run, n);
 }
 
@@ -335,7 +335,7 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
 
 void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
   const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
-  const std::int32_t irf = run.Store.Phase_Pattern_Data(k, n).Items.Irf;
+  const Reflection_List irf = run.Store.Phase_Pattern_Data(k, n).Items.Irf;
   // Called for the profile-matching kinds only, whose code is never 0: its sign tells the input.
   const auto input_line = [&] {
     Setup_List_Line(Is_Negative(kind) ? " => Input data if irf=2: F(H)^2"
@@ -351,17 +351,17 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
     Setup_List_Line(" => Profile Matching (variable scale)");
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (variable scale) for phase:", k));
     input_line();
-    if (irf != 2) {
+    if (irf != Reflection_List::File_Intensities) {
       WRITE_MESSAGE_NUM(run.Messages, "  Illegal JBT and IRF for phase:", k, 0.0f, 1);
       WRITE_MESSAGE(run.Messages, "  If ABS(JBT)=3 then IRF must be = 2");
       Setup_Stop(run, " Illegal JBT and IRF ");
     }
   }
-  if (irf == 3) Setup_List_Line(" => Reflection list & partial structure factors read from file");
+  if (irf == Reflection_List::File_Structure_Factors) Setup_List_Line(" => Reflection list & partial structure factors read from file");
 }
 
 void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32_t nat) {
-  if (run.Store.RUN_ITEMS.Cry != 3) return;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Annealing) return;
   const std::int32_t last = std::min(offset + nat, NATS);
   // A limit is an angle's when its parameter refines a slot that the reader turned into radians.
   const auto angular = [&](std::int32_t p) {
@@ -407,8 +407,8 @@ void WRITE_PARAMETER_SETUP(Run_Type& run) {
 
 void FINAL_SETUP_CHECKS(Run_Type& run) {
   if (Setup_Ends_Early(run)) return;
-  if (std::abs(run.Store.RUN_ITEMS.Cry) < 2) Hole_Check(run);
-  if (run.Store.RUN_ITEMS.Cry == 0) Zero_Counts(run);
+  if (Is_Least_Squares(run.Store.RUN_ITEMS.Cry)) Hole_Check(run);
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile) Zero_Counts(run);
   for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
     Pattern_Checks(run, n);
     if (Failed(run)) return;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

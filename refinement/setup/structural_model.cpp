@@ -88,11 +88,11 @@ void ORTHONORMAL_FRAME(orvl::Real_Vector_3& u, orvl::Real_Vector_3& v, orvl::Rea
 
 void LIST_STRUCTURAL_MODEL(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
-  const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
-  if (std::abs(irf) == 4) {
-    it.Str = 0;
+  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+  if (Is_Integrated_List(irf)) {
+    it.Str = Size_Strain::Models;
     Both(Fortran_Write("(a,i3)", " => Integrated intensities or Flipping Ratios as observations for phase:", phase));
-    if (irf == -4) Both("    Partial Structure Factors, Fp=A+iB, read from file");
+    if (irf == Reflection_List::Integrated_Partial) Both("    Partial Structure Factors, Fp=A+iB, read from file");
   }
   if (Kind_Of(it.Jbt) == Phase_Kind::Crystal)
     Listing_And_Summary(" => Crystal Structure Refinement", " => Crystal Structure Refinement for phase:", phase);

@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
@@ -56,14 +56,14 @@ bool Scattering_Value(Run_Type& run, std::int32_t p, std::int32_t i, const Scatt
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const float x = run.Store.TXV(i, p);
   h = x * (1.0f - s.A);
-  if (s.K == 0.0f) return it.Uni == 0 || it.Uni == 1;
-  if (it.Uni == 0) {
+  if (s.K == 0.0f) return it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight;
+  if (it.Uni == X_Unit::Two_Theta) {
     const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     if (it.Lambda1 == 0.0f) return false;
     h += s.K * 2.0f * std::sin((x - zero) / 114.59156f) / it.Lambda1;
     return true;
   }
-  if (it.Uni == 1) {
+  if (it.Uni == X_Unit::Time_Of_Flight) {
     if (x == 0.0f) return false;
     h += s.K * run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value / x;
     return true;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "library/text/fortran_format.hpp"
@@ -40,7 +40,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     }
     rec.Magnetic_Mode_Phase = Kind_Of(rec.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && n >= 0 && offset + n <= NATS;
     if (rec.Magnetic_Mode_Phase) {
-      const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && pd.Items.PHASE_FIXED == 0;
+      const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
       Load_Cycle_Magnetic_Mode_Phase(run, pat, ph, offset, derivatives, rec.Magnetic_Modes);
       offset += std::max(n, 0);
       continue;
@@ -61,7 +61,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
       rec.Phase = Store_Crystal_Phase(run, pat, ph, nsym, std::max(1, g.Centric_Code));
       rec.Phase.Full_Multipliers = true;
-      const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && pd.Items.PHASE_FIXED == 0;
+      const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
       Store_Atoms(run, pat, offset, n, rec.Atoms, derivatives);
       for (std::int32_t m = 1; m <= n && derivatives; ++m)
         for (std::int32_t q = 1; q <= NAT_P; ++q) {

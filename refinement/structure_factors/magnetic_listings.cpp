@@ -13,12 +13,12 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/dims/reflection_columns.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -45,7 +45,7 @@ const char* const Excluded_Mark = "Excluded from RF2";
 /// superspace.
 bool Magnetic_Group_Phase(const Phase_Items_Type& it) {
   const Phase_Kind model = Model_Of(it.Jbt);
-  return (model == Phase_Kind::Crystal_Magnetic && it.Isy == 2) || Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes ||
+  return (model == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Magnetic_Group) || Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes ||
          model == Phase_Kind::Modulated;
 }
 
@@ -296,7 +296,7 @@ void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t ph
     (void)orvl::Unit_Write(Listing_Unit, "(t6,a,7f10.4)", orvl::Pad_Text(store.Atom_Data_Set(a).Label, 6), re[0], re[1], re[2],
                            im[0], im[1], im[2], value(a, 12));
     const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
-    if (!(nt == 1 || (nt == 3 && (pd.Items.Jbt == -1 || pd.Items.Jbt == -10)))) continue;
+    if (!(nt == 1 || (nt == 3 && (Kind_Of(pd.Items.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical)))) continue;
     // The real part and its standard deviation from those of the modulus and the angles.
     const float m = value(a, 6), phi = value(a, 7), th = value(a, 8);
     const auto sigma = [&](std::int32_t s) {

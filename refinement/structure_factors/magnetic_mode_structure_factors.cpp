@@ -193,7 +193,7 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
   mp.SF_FACTOR = pd.Items.Multiplicity_2;
   mp.INT_FACTOR = std::max(pd.Items.Multiplicity_3, 1);
   mp.Mag_Only = pd.Items.MAG_ONLY != 0;
-  mp.Single_Crystal = std::abs(pp.Irf) == 4 && std::abs(pp.INT_DATA_TYPE) <= 1;
+  mp.Single_Crystal = Is_Integrated_List(pp.Irf) && std::abs(pp.INT_DATA_TYPE) <= 1;
   mp.Phase_Angle = pi.Fou != 0 || rpa == -1 || rpa == -4 || rpa == -5;
   mp.Derivatives = derivatives;
   mp.Nsc = pi.Nsc;
@@ -517,7 +517,7 @@ void Magnetic_Modes_On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, co
       c.Offset < 0 || c.Offset + c.Nat > NATS)
     return;
   const Phase_Data_Type& pd = store.Phase_Data_Set(c.Phase);
-  const bool derivatives = with_derivatives && store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 &&
+  const bool derivatives = with_derivatives && store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) &&
                            pd.Items.PHASE_FIXED == 0;
   auto& modes = run.Structure_Factors.Modes;
   Mode_Geometry_Type& g = (with_derivatives ? modes.Geometry : modes.Geometry_ND)[static_cast<std::size_t>(c.Phase)];

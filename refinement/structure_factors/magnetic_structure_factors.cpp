@@ -320,13 +320,13 @@ Magnetic_Result_Type Conical(const Magnetic_Phase_Type& mp, const Magnetic_Refle
 
 }  // namespace
 
-Magnetic_Model Magnetic_Model_Of(std::int32_t jbt, std::int32_t isy, std::int32_t hel) {
+Magnetic_Model Magnetic_Model_Of(std::int32_t jbt, Symmetry_Input isy, std::int32_t hel) {
   switch (Model_Of(jbt)) {
     case Phase_Kind::Magnetic:
     case Phase_Kind::Crystal_Magnetic:
-      if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic && isy == 2) return Magnetic_Model::Crystal_Magnetic;
+      if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic && isy == Symmetry_Input::Magnetic_Group) return Magnetic_Model::Crystal_Magnetic;
       if (hel == 2) return Magnetic_Model::Helical;
-      if (isy == -2) return Magnetic_Model::Basis;
+      if (isy == Symmetry_Input::Basis_Functions) return Magnetic_Model::Basis;
       return Magnetic_Model::Fourier;
     case Phase_Kind::Conical: return Magnetic_Model::Conical;
     default: return Magnetic_Model::None;

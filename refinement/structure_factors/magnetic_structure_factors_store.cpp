@@ -11,7 +11,7 @@
 #include "library/math/matrix_3d.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
 
 namespace ks {
@@ -123,7 +123,7 @@ void Load_Atoms(Run_Type& run, std::int32_t pat, std::int32_t offset, std::int32
 
 void Set_Magnetic_Moments(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c) {
   if (mp.Model == Magnetic_Model::Conical) Load_Cone(mp, c2c);
-  const bool spherical = mp.Jbt <= 0;
+  const bool spherical = Is_Negative(Kind_Of(mp.Jbt)) || Kind_Of(mp.Jbt) == Phase_Kind::Crystal;
   for (Magnetic_Atom_Type& a : mp.Atoms) {
     a.R = a.I = {};
     a.DR = a.DI = {};
@@ -289,7 +289,7 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
     mp.Cos[static_cast<std::size_t>(i)] = std::cos(cell[static_cast<std::size_t>(3 + i)] * Deg);
   }
   const orvl::Cell_Matrix& c2c = pd.Cell.Orth_Cr_cel;
-  mp.Derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && it.PHASE_FIXED == 0;
+  mp.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && it.PHASE_FIXED == 0;
   mp.Nsc = store.Pattern_Data_Set(pat).Items.Nsc;
   mp.Slots = &run.Structure_Factors.SPECIES_SLOTS(pat);
   mp.SF_FACTOR = it.Multiplicity_2;

@@ -14,7 +14,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/reflection_codes.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/structure_factors_phases.hpp"
@@ -187,7 +187,7 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
   if (!Call_Ok(run, c)) return;
   Store_Type& store = run.Store;
   const Phase_Data_Type& pd = store.Phase_Data_Set(c.Phase);
-  const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && pd.Items.PHASE_FIXED == 0;
+  const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   const Mode_Geometry_Type& g = Ready_Geometry(run, c.Phase, c.Offset, c.Nat);
   std::vector<Sf_Atom_Type>& atoms = run.Structure_Factors.Store_Atom_View;
   Store_Atoms(run, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
@@ -340,7 +340,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
   const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(c.Phase, c.Pattern).Items;
   const bool stored = store.ASFA.Allocated() && c.Reflection >= 1 && c.Reflection <= store.ASFA.Upper(0) &&
                       c.Pattern <= store.ASFA.Upper(1);
-  if (pp.Irf == 3 || pp.Irf == -4) {
+  if (pp.Irf == Reflection_List::File_Structure_Factors || pp.Irf == Reflection_List::Integrated_Partial) {
     if (stored) {
       S1 += store.ASFA(c.Reflection, c.Pattern);
       S3 += store.BSFA(c.Reflection, c.Pattern);
@@ -350,7 +350,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
     store.BSFA(c.Reflection, c.Pattern) = S3 + S2;
   }
   float Q = S1 * S1 + S2 * S2 + S3 * S3 + S4 * S4;
-  if (std::abs(pp.Irf) == 4 && std::abs(pp.INT_DATA_TYPE) < 2) Q += 2.0f * (S2 * S3 - S1 * S4);
+  if (Is_Integrated_List(pp.Irf) && std::abs(pp.INT_DATA_TYPE) < 2) Q += 2.0f * (S2 * S3 - S1 * S4);
   result = Q * static_cast<float>(store.Phase_Data_Set(c.Phase).Items.Multiplicity_3);
 }
 

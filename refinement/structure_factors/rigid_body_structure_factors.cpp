@@ -15,7 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/rigid_bodies/rigid_body_structure.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
@@ -519,7 +519,7 @@ float Intensity_Of(const Rigid_Body_Phase_Type& rec, const Rigid_Body_Sf_Work_Ty
   }
   double A = t[0] - t[1] - t[2] - t[3];
   double B = t[4] - t[5] + t[6] + t[7];
-  if (ph.Irf == 3 || ph.Irf == -4) {
+  if (ph.Irf == Reflection_List::File_Structure_Factors || ph.Irf == Reflection_List::Integrated_Partial) {
     // The stored structure factor has no anomalous part: F(-h) is its conjugate, so its
     // imaginary part joins the f sine total.
     const double a = refl.ASFA / ph.SF_FAC, b = refl.BSFA / ph.SF_FAC;
@@ -532,7 +532,7 @@ float Intensity_Of(const Rigid_Body_Phase_Type& rec, const Rigid_Body_Sf_Work_Ty
     refl.BSFA = static_cast<float>(B * ph.SF_FAC);
   }
   double I = 0.0;
-  if (std::abs(ph.Irf) == 4 && std::abs(ph.INT_DATA_TYPE) < 2) {
+  if (Is_Integrated_List(ph.Irf) && std::abs(ph.INT_DATA_TYPE) < 2) {
     I = A * A + B * B;
     weights = {2 * A, -2 * A, -2 * A, -2 * A, 2 * B, -2 * B, 2 * B, 2 * B};
   } else {
@@ -608,7 +608,7 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
   rec.Phase = Store_Crystal_Phase(run, pat, phase, nsym, cen);
   rec.Phase.Full_Multipliers = full_multipliers;
   const auto& pd = store.Phase_Data_Set(phase);
-  rec.Derivatives = !trial && store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) <= 1 && pd.Items.PHASE_FIXED == 0;
+  rec.Derivatives = !trial && store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   rec.Orth_Cr_T = orvl::Transposed(pd.Cell.Orth_Cr_cel);
   std::vector<Sf_Atom_Type> atoms;
   Store_Atoms(run, pat, offset, nat, atoms, rec.Derivatives);

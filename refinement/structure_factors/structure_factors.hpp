@@ -67,12 +67,12 @@ struct Crystal_Phase_Type {
   std::int32_t SF_FAC2 = 1;                ///< its square
   bool PHASE_FIXED = false;                ///< nothing of the phase is refined
   std::int32_t Jtyp = 0;                   ///< radiation of the phase in the pattern (4: electrons)
-  std::int32_t Irf = 0;                    ///< integrated-intensity flag of the phase in the pattern
+  Reflection_List Irf = Reflection_List::Generated;                    ///< integrated-intensity flag of the phase in the pattern
   std::int32_t INT_DATA_TYPE = 0;          ///< kind of integrated data
   std::int32_t Nsc = 0;                    ///< user-supplied species of the pattern (negative: tables)
   std::int32_t Fou = 0;                    ///< phase angles wanted by the pattern's Fourier output
   std::int32_t N_REFINED = 0;              ///< refined parameters of the run
-  std::int32_t Cry = 0;                    ///< job mode of the run
+  Run_Job Cry = Run_Job::Profile;                    ///< job mode of the run
   std::int32_t Rpa = 0;                    ///< output flag of the run
   const Species_Slots_Type* Slots = nullptr;  ///< the pattern's species slots
   std::span<const Sf_Atom_Type> Atoms;     ///< the phase's atoms

@@ -349,7 +349,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
                                Crystal_Sf_Work_Type& work) {
   Crystal_Phase_Type ph = ph_in;
   ph.NSYM = std::clamp<std::int32_t>(ph.NSYM, 0, static_cast<std::int32_t>(ph.Ops.size()));
-  const bool deriv_mode = ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !no_anomalous;
+  const bool deriv_mode = ph.N_REFINED != 0 && Is_Least_Squares(ph.Cry) && !ph.PHASE_FIXED && !no_anomalous;
   work.Species_Done.fill(false);
   work.DFF_RE.fill(0.0f);
   work.DFF_IM.fill(0.0f);
@@ -359,7 +359,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
 
   double A = S[0] - S[4] - S[5] - S[1];
   double B = S[2] - S[6] + S[7] + S[3];
-  if (ph.Irf == 3 || ph.Irf == -4) {
+  if (ph.Irf == Reflection_List::File_Structure_Factors || ph.Irf == Reflection_List::Integrated_Partial) {
     // The stored A and B are a structure factor without anomalous scattering: F(-h) is
     // their conjugate, so they join the sums of f Ac (S1) and f As (S8), not the f'' sums.
     const double a = refl.ASFA / ph.SF_FAC, b = refl.BSFA / ph.SF_FAC;
@@ -374,7 +374,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   double sum_sq = 0.0;
   for (double v : S) sum_sq += v * v;
   double Q = static_cast<float>(sum_sq) + 2.0 * (S[4] * S[5] - S[6] * S[7] - S[0] * S[1] + S[2] * S[3]);
-  const bool single_crystal = std::abs(ph.Irf) == 4 && std::abs(ph.INT_DATA_TYPE) < 2;
+  const bool single_crystal = Is_Integrated_List(ph.Irf) && std::abs(ph.INT_DATA_TYPE) < 2;
   if (single_crystal) Q = A * A + B * B;
   if (ph.Fou != 0 || ph.Rpa == -1 || ph.Rpa == -4 || ph.Rpa == -5) {
     double phi = std::atan2(B, A);

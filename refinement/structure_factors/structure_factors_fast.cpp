@@ -170,7 +170,7 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::
   Crystal_Phase_Type ph = ph_in;
   ph.NSYM = std::clamp<std::int32_t>(ph.NSYM, 0, static_cast<std::int32_t>(ph.Ops.size()));
   const std::size_t n = ph.Atoms.size();
-  const bool deriv_mode = ph.N_REFINED != 0 && std::abs(ph.Cry) != 2 && n >= 1;
+  const bool deriv_mode = ph.N_REFINED != 0 && !Is_Montecarlo(ph.Cry) && n >= 1;
   const bool acentric = ph.Centric != 2;
   const Wanted want = deriv_mode ? Wanted_Sums(ph) : Wanted{};
   work.Species_Done.fill(false);
@@ -195,17 +195,17 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::
     P3 += fa * as[i];
     P4 += ua * as[i];
   }
-  if (ph.Irf == 3 || ph.Irf == -4) {
+  if (ph.Irf == Reflection_List::File_Structure_Factors || ph.Irf == Reflection_List::Integrated_Partial) {
     P1 += refl.ASFA / ph.SF_FAC;
     P3 += refl.BSFA / ph.SF_FAC;
   }
   const float A = P1 - P4, B = P3 + P2;
-  if (ph.Irf != 3 && ph.Irf != -4) {
+  if (ph.Irf != Reflection_List::File_Structure_Factors && ph.Irf != Reflection_List::Integrated_Partial) {
     refl.ASFA = A * ph.SF_FAC;
     refl.BSFA = B * ph.SF_FAC;
   }
   float Q = P1 * P1 + P2 * P2 + P3 * P3 + P4 * P4;
-  const bool single_crystal = std::abs(ph.Irf) == 4 && std::abs(ph.INT_DATA_TYPE) < 2;
+  const bool single_crystal = Is_Integrated_List(ph.Irf) && std::abs(ph.INT_DATA_TYPE) < 2;
   if (single_crystal) Q += 2.0f * (P3 * P2 - P4 * P1);
   if (ph.Fou != 0) refl.FHASEN = Phase_Angle(A, B);
   if (!deriv_mode) return Q * static_cast<float>(ph.SF_FAC2);

@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors_phases.hpp"
 
@@ -39,7 +39,7 @@ Run_Type& Object_Run(const Crystal_Phase_Type& ph) {
 }
 
 bool Gate(const Crystal_Phase_Type& ph, std::span<float> dff_re) {
-  return ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !dff_re.empty();
+  return ph.N_REFINED != 0 && Is_Least_Squares(ph.Cry) && !ph.PHASE_FIXED && !dff_re.empty();
 }
 
 bool Refined(const Sf_Atom_Type& at, std::int32_t q) { return at.Code[static_cast<std::size_t>(q - 1)] != 0; }
@@ -348,7 +348,7 @@ void Oriented_Object(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, const
     for (std::size_t j = 0; j < 3; ++j) R[i][j] = e.R[i][j];
   float tq, pq;
   Polar_Angles(Times(R, v), Q, tq, pq);
-  const std::int32_t flag = std::abs(ph.Cry) < 2 ? ph.N_REFINED : 0;
+  const std::int32_t flag = Is_Least_Squares(ph.Cry) ? ph.N_REFINED : 0;
   std::array<float, 12> D{};
   SHAPE_AMPLITUDE(kind, e.Phi, e.Th, e.Chi, Q, e.Slots, e.Slots[3], e.Dens, tq, pq, flag, v, F1, D);
   if (!gate) return;

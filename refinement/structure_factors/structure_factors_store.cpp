@@ -155,7 +155,7 @@ void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t pha
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const auto& ph = store.Phase_Data_Set(phase);
-  const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
+  const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
   Store_Atoms(run, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
   cp.Atoms = run.Structure_Factors.Store_Atom_View;
@@ -168,7 +168,7 @@ void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_
   Store_Type& store = run.Store;
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
-  const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) != 2 && n >= 1;
+  const bool derivatives = store.NPAR_REFINED != 0 && !Is_Montecarlo(store.RUN_ITEMS.Cry) && n >= 1;
   Store_Atoms(run, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
   cp.Atoms = run.Structure_Factors.Store_Atom_View;

@@ -163,7 +163,7 @@ void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) 
   for (std::int32_t q = 1; q < phase; ++q) offset += store.NATM(q);
   const std::int32_t n = std::clamp(store.NATM(phase), 0, NATS - offset);
   Store_Atoms(run, pat, offset, n, ph.Atoms, false);
-  ph.Derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && pd.Items.PHASE_FIXED == 0;
+  ph.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   for (std::int32_t j = 1; j <= n; ++j) {
     Sf_Atom_Type& at = ph.Atoms[static_cast<std::size_t>(j - 1)];
     for (std::int32_t q = 1; q <= NAT_P; ++q) {
@@ -192,7 +192,7 @@ void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) 
     t.Length[static_cast<std::size_t>(i)] = cell.Cell_Len[static_cast<std::size_t>(i)];
     t.Cosine[static_cast<std::size_t>(i)] = orvl::Cos_Deg_sp(cell.Cell_Ang[static_cast<std::size_t>(i)]);
   }
-  t.Derivatives = ph.Derivatives && ph.Jbt < 0;
+  t.Derivatives = ph.Derivatives && Is_Negative(Kind_Of(ph.Jbt));
   t.Rows.resize(ph.Atoms.size());
   for (std::size_t j = 0; j < ph.Atoms.size(); ++j)
     if (Magnetic_Atom(ph.Atoms[j].N_t)) t.Rows[j] = Moment_Row(ph.Atoms[j], ph.Jbt, ph.Nq, cell);
@@ -359,7 +359,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
     }
   }
   const bool satellite = selected_last;
-  const bool single = std::abs(ph.Irf) == 4;
+  const bool single = Is_Integrated_List(ph.Irf);
   if (ph.Nuclear && !satellite) {
     const double fr = Sum1 - Sum3, fi = Sum2 + Sum4;
     store.ASFA(r, pat) = static_cast<float>(fr);
@@ -474,7 +474,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
         for (C& v : dF) v *= fto;
       } else if (p >= Atom_Slot::Moment_1 && p <= Atom_Slot::Moment_1 + 2) {
         const int k = p - Atom_Slot::Moment_1;
-        if (ph.Jbt > 0) {
+        if (!Is_Negative(Kind_Of(ph.Jbt)) && Kind_Of(ph.Jbt) != Phase_Kind::Crystal) {
           dF = a.D0[static_cast<std::size_t>(k)];
         } else {
           const Spherical_Type s = Spherical(1.0, at.P(Atom_Slot::Moment_1 + 1), at.P(Atom_Slot::Moment_1 + 2));
@@ -488,7 +488,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
         const std::int32_t n = 1 + (p - Atom_Slot::Moment_Harmonic - 1) / 6;
         const std::int32_t q = (p - Atom_Slot::Moment_Harmonic - 1) % 6;
         const auto& DD = q < 3 ? a.DC[static_cast<std::size_t>(n - 1)] : a.DS[static_cast<std::size_t>(n - 1)];
-        if (ph.Jbt > 0) {
+        if (!Is_Negative(Kind_Of(ph.Jbt)) && Kind_Of(ph.Jbt) != Phase_Kind::Crystal) {
           dF = DD[static_cast<std::size_t>(q % 3)];
         } else {
           const std::int32_t first = Atom_Slot::Moment_Harmonic + 6 * (n - 1) + (q < 3 ? 1 : 4);

@@ -21,7 +21,7 @@
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/superspace/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks {
 

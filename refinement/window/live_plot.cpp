@@ -15,8 +15,8 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/reflection_codes.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/pattern_plot.hpp"
 
 namespace ks::window {
@@ -93,9 +93,12 @@ std::pair<std::string, std::string> Axis_Labels(const Run_Type& run, std::int32_
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   if (Integrated_Representation(run, p) && it.Ipr >= 0) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
   switch (it.Uni) {
-    case 0: return {"2Theta", "Intensity (arb. units)"};
-    case 1: return {"TOF (usec)", "Intensity (arb. units)"};
-    case 2: return {"Energy (KeV)", " "};
+    case X_Unit::Two_Theta: return {"2Theta", "Intensity (arb. units)"};
+    case X_Unit::Time_Of_Flight: return {"TOF (usec)", "Intensity (arb. units)"};
+    case X_Unit::Energy: return {"Energy (KeV)", " "};
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue:
     default: return {"", ""};
   }
 }
@@ -160,7 +163,7 @@ std::int32_t Plot_Pattern(const Run_Type& run) {
 }
 
 bool Integrated_Representation(const Run_Type& run, std::int32_t p) {
-  return run.Store.RUN_ITEMS.Cry > 0 || run.Store.INTEGRATED_DATA(p);
+  return Is_Integrated_Job(run.Store.RUN_ITEMS.Cry) || run.Store.INTEGRATED_DATA(p);
 }
 
 Data_Window_Type SET_PLOT_LIMITS(Run_Type& run) {
@@ -207,7 +210,7 @@ std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle) {
   const std::string file = orvl::Trim_Text(CODEFIL(run, p)) + orvl::Trim_Text(DATA_FILE_EXT(run, p));
   const float chi2 = Integrated_Representation(run, p) ? Intensities_Chi2(run, p) : d.Agreement.Chi2_All;
   std::string line;
-  if (run.Store.RUN_ITEMS.Cry == 3)
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Annealing)
     line = orvl::Fortran_Write("(a,i10,a)", "Function evaluations: ", cycle, file);
   else if (d.Items.TSAMP > 1.0e-6f)
     line = orvl::Fortran_Write("(a,f8.2,a,i3,a,g10.3,a)", "Temperature: ", d.Items.TSAMP, "    Cycle:", cycle,
@@ -248,7 +251,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   const Data_Window_Type& band = plot.Pattern;
   const float d0 = band.Y_Min - 2.0f * band.Margin;
   const bool integrated = Integrated_Representation(run, p);
-  const bool bare = it.Ipr < 0 && run.Store.RUN_ITEMS.Cry != 0;
+  const bool bare = it.Ipr < 0 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile;
   kit::pg::Data_Set_Type observed = Set_Of(Observed_Colour, true);
   kit::pg::Data_Set_Type calculated = Set_Of(Calculated_Colour, integrated && it.Ipr >= 0);
   kit::pg::Data_Set_Type difference = Set_Of(Difference_Colour, integrated && it.Ipr >= 0);

@@ -7,7 +7,7 @@
 
 #include "kit/qt.hpp"
 #include "kit/system.hpp"
-#include "library/math/error_state.hpp"
+#include "library/text/program_stop.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/window/front.hpp"
 
@@ -20,14 +20,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   ks::window::Use_Front_Resources();
-  int status = 1;
-  try {
-    status = ks::window::WKS2K_MAIN(*ks::New_Run(), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
-  } catch (const orvl::Fatal_Library_Error& e) {
-    status = e.Status;
-  } catch (const kit::Kit_Failure& e) {
-    std::fprintf(stderr, "wks2k: %s\n", e.what());
-  }
+  // A library routine that could not go on has written its report; a failure of the kit
+  // is told on the error stream. Either ends the run with its status.
+  orvl::Program_End_Type end;
+  end.Say = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+  end.Error_Prefix = "wks2k: ";
+  const int status = orvl::Program_Main(
+      [&] {
+        return ks::window::WKS2K_MAIN(*ks::New_Run(), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+      },
+      end);
   kit::Close_Kit();
   return status;
 }

@@ -9,7 +9,7 @@
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/window/window_screen.hpp"
 
 namespace ks::window {

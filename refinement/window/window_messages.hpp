@@ -12,15 +12,18 @@
 #include <string_view>
 
 #include "kit/selectors.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace ks {
 
 /// The end of a windowed program asked for by a message (an error with its stop flag):
-/// every unit has been closed; the program's main returns `Status` (never 0).
-struct Window_Stop : std::runtime_error {
-  int Status = 1;
+/// every unit has been closed and the box has shown the message; the program's main
+/// (orvl::Program_Main) returns `Status` (never 0) without saying more.
+struct Window_Stop : orvl::Program_Stop {
   Window_Stop(const std::string& message, int status)
-      : std::runtime_error(message), Status(status != 0 ? status : 1) {}
+      : orvl::Program_Stop(message, status != 0 ? status : 1, false) {
+    Written = true;
+  }
 };
 
 /// Title "Information Message", information icon, OK. With a unit: "  ", "  " and the

@@ -13,7 +13,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/window/window_messages.hpp"
 
 namespace ks::window {

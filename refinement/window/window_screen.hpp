@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "refinement/dims/run_record.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::window {
 

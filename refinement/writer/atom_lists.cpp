@@ -114,7 +114,7 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
-  if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic && ph.Isy == -2) {
+  if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic && ph.Isy == Symmetry_Input::Basis_Functions) {
     out.Text(first + "   Biso    Occ      C1      C2      C3");
     out.Text("!     C4     C5     C6      C7      C8      C9      MagPh");
   } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic) {
@@ -248,7 +248,7 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
   out.Text("!Atom   Typ    Mag Vek      X         Y    "
            "     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
   if (ph.Jbt >= 0 || ph.Jbt == -6) {
-    if (ph.Isy == -2)
+    if (ph.Isy == Symmetry_Input::Basis_Functions)
       out.Text("!       C1       C2        C3        C4   "
                "     C5        C6      MagPh  / Line below:Codes");
     else
@@ -311,7 +311,7 @@ std::array<float, 17> Rigid_Values(Run_Type& run, std::int32_t row) {
 /// radians (those it marked) go back into degrees, once.
 void Annealing_Limits_To_Degrees(Run_Type& run) {
   Store_Type& st = run.Store;
-  if (st.RUN_ITEMS.Cry != 3 || !st.VL_Ch.Allocated()) return;
+  if (st.RUN_ITEMS.Cry != Run_Job::Annealing || !st.VL_Ch.Allocated()) return;
   const std::int32_t n = std::min(st.RUN_ITEMS.Nre, st.MaxPARAM);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t p = st.ILI(i);

@@ -10,10 +10,10 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
@@ -44,7 +44,7 @@ void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
   for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
     if (Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (run.Store.Phase_Pattern_Data(ph, k).Items.Irf == 0) {
+      if (run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
         aut = 0;
         run.Store.NPAR_REFINED = 0;
       }
@@ -67,10 +67,10 @@ std::string Not_Available_Text(std::string_view feature) {
 
 bool Pcr_Goes_To_New_File(Run_Type& run, float final_chi2) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (std::abs(r.Cry) >= 2 || r.Pcr == 2 || run.Messages.SEQ_MODE == 1) return false;
+  if (!Is_Least_Squares(r.Cry) || r.Pcr == 2 || run.Messages.SEQ_MODE == 1) return false;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
-    if (p.PATTERN_REFINED == 1 && p.Job != -1 && p.Job != 0 && p.Job != 1 && p.Job != 4) return false;
+    if (p.PATTERN_REFINED == 1 && p.Job != Data_Job::Neutrons_Tof && p.Job != Data_Job::X_Rays && p.Job != Data_Job::Neutrons && p.Job != Data_Job::Electrons) return false;
   }
   return !(1.2f * r.PREVIOUS_CHI2 > final_chi2);
 }
@@ -162,7 +162,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
     out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
               p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
-    if (p.Iwg == 3) Write_Weighting(run, out, 1);
+    if (p.Iwg == Weight_Scheme::Function) Write_Weighting(run, out, 1);
     return;
   }
   std::vector<std::int32_t> flags, ints;
@@ -185,9 +185,9 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   }
   out.Text("!");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Iwg == 3) Write_Weighting(run, out, k);
+    if (Pat(run, k).Iwg == Weight_Scheme::Function) Write_Weighting(run, out, k);
   bool measured = false;
-  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(run, k).Job < 2;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(run, k).Job) < 2;
   if (measured) {
     out.Text("!File names of data(patterns) files");
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run, k));
@@ -245,13 +245,13 @@ void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   static constexpr std::string_view head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
   if (r.SINGLE_PATTERN_LAYOUT) {
     const Pattern_Items_Type& p = Pat(run, 1);
-    if (p.Uni == 1) {
+    if (p.Uni == X_Unit::Time_Of_Flight) {
       out.Text(std::string(head) + "    TOF-min      <Step>       TOF-max ");
       out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step, p.Thmax);
-    } else if (p.Uni == 10) {
+    } else if (p.Uni == X_Unit::Laue) {
       out.Text(head);
       out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl);
-    } else if (p.Uni == 2) {
+    } else if (p.Uni == X_Unit::Energy) {
       out.Text(std::string(head) + "      Emin       <Step>       Emax    ");
       out.Write("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step,
                 p.Thmax);
@@ -267,10 +267,10 @@ void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       if (run.Store.INTEGRATED_DATA(k)) continue;
       const Pattern_Items_Type& p = Pat(run, k);
-      if (p.Uni == 1) {
+      if (p.Uni == X_Unit::Time_Of_Flight) {
         out.Write("(a,i2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
         out.Write("(3F12.4)", p.Thmin, p.Step, p.Thmax);
-      } else if (p.Uni == 2) {
+      } else if (p.Uni == X_Unit::Energy) {
         out.Write("(a,i2)", "!      Emin      <Step>       Emax    -> Patt#:", k);
         out.Write("(F11.4,F11.6,F11.4)", p.Thmin, p.Step, p.Thmax);
       } else {

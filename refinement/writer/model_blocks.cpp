@@ -223,9 +223,10 @@ void Twelve_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase,
 
 void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  const std::int32_t model = d.Items.Size_Model, str = d.Items.Str;
+  const std::int32_t model = d.Items.Size_Model;
+  const Size_Strain str = d.Items.Str;
   // The reader takes the size lines only with these strain kinds.
-  if (str > 1 && str != 4) return;
+  if (Code_Number(str) > 1 && str != Size_Strain::Harmonic_Strain) return;
   if (model == 1 || model == -1) {
     const auto& axis = d.Items.Size_Axis;
     out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Platelet-Needle vector (Size)");
@@ -247,32 +248,33 @@ void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, st
 
 void Write_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  const std::int32_t str = d.Items.Str, size = d.Items.Size_Model, strain = d.Items.Strain_Model;
-  if (strain == 7 && str == 0) {
+  const Size_Strain str = d.Items.Str;
+  const std::int32_t size = d.Items.Size_Model, strain = d.Items.Strain_Model;
+  if (strain == 7 && str == Size_Strain::Models) {
     const auto& axis = d.Items.Strain_Axis;
     out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Axial vector for microstrains");
   }
-  if (strain > 8 && str == 0) {
+  if (strain > 8 && str == Size_Strain::Models) {
     out.Text("! 5 additional strain parameters (IstrainModel>8)");
     Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
   }
-  if (str == 2 || size == 30) {
+  if (str == Size_Strain::Quadratic_Size || size == 30) {
     out.Text("! Generalised size parameters (quadratic form): ");
     out.Text("!      h2           k2           l2          2hk          2hl          2kl");
     Quadratic_Size_Lines(run, out, phase, pattern);
   }
-  if (str == 1 || str == -1 || str == 4) {
+  if (str == Size_Strain::Laue_Strain || str == Size_Strain::Laue_Strain_Quadratic_Size || str == Size_Strain::Harmonic_Strain) {
     if (strain == 0) {
       out.Text("! 12 General strain parameters:");
       Twelve_Strain_Lines(run, out, phase, pattern);
     } else {
-      if (str == -1) {
+      if (str == Size_Strain::Laue_Strain_Quadratic_Size) {
         out.Text("! Generalised size parameters (quadratic form):");
         Quadratic_Size_Lines(run, out, phase, pattern);
       }
-      Group_Lines(run, out, phase, pattern, Laue_Strain_Groups(strain, str == 4));
+      Group_Lines(run, out, phase, pattern, Laue_Strain_Groups(strain, str == Size_Strain::Harmonic_Strain));
     }
-  } else if (str == 3) {
+  } else if (str == Size_Strain::Quadratic_Size_Cell_Strain) {
     out.Text("! Generalised size parameters (quadratic form):");
     Quadratic_Size_Lines(run, out, phase, pattern);
     out.Text("! 12 Additional strain parameters:");

@@ -98,7 +98,7 @@ void Write_Laue_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
   if (p.Det_Eff == 1) {
     out.Text("!");
     out.Text("! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
-    if (p.Job == 0 || p.Job == 2) out.Text("! The First coefficient is the synchrotron polarisation: rho ");
+    if (Is_X_Ray_Job(p.Job)) out.Text("! The First coefficient is the synchrotron polarisation: rho ");
     out.Write("(6F12.5)", Values(run, k, Global_Slot::Laue_Efficiency + 1, 6));
     out.Write("(6F12.5)", Values(run, k, Global_Slot::Laue_Efficiency + 7, 6));
   }
@@ -167,7 +167,7 @@ void Write_Flight_Zero(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
   const Resolution_Data_Type& irf = run.Store.RESOLUTION_DATA(k);
   const auto v = [&](std::int32_t s) { return run.Store.GLOBAL_PARAMS(s, k).Value; };
   run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, k).Value = p.Bank_Angle;
-  const bool flight = p.Uni == 1;
+  const bool flight = p.Uni == X_Unit::Time_Of_Flight;
   if (flight && p.Res == 5) {
     out.Text("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
     out.Write("(A,4F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
@@ -211,12 +211,12 @@ void Write_Flight_Zero(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
 void Write_Pattern_Instrument_Blocks(Run_Type& run, Pcr_Lines_Type& out) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Items_Type& p = Pat(run, k);
-    if (run.Store.INTEGRATED_DATA(k) && p.Uni != 10) continue;
+    if (run.Store.INTEGRATED_DATA(k) && p.Uni != X_Unit::Laue) continue;
     if (p.Ratio_Sign == 1) p.Lambda_Weight[1] = -std::fabs(p.Lambda_Weight[1]);
-    if (run.Store.RUN_ITEMS.Cry != 0 && p.Uni != 10) continue;
-    if (p.Uni == 10)
+    if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile && p.Uni != X_Unit::Laue) continue;
+    if (p.Uni == X_Unit::Laue)
       Write_Laue_Block(run, out, k);
-    else if (p.Uni == 1 || p.Uni == 2)
+    else if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy)
       Write_Flight_Line(run, out, k);
     else
       Write_Wavelength_Line(run, out, k);
@@ -224,7 +224,7 @@ void Write_Pattern_Instrument_Blocks(Run_Type& run, Pcr_Lines_Type& out) {
 }
 
 void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out) {
-  if (run.Store.RUN_ITEMS.Cry != 0) return;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     // The reader takes no background lines for a pattern of integrated intensities.
     if (run.Store.INTEGRATED_DATA(k)) continue;
@@ -261,7 +261,7 @@ void Write_Scattering_Factors(Run_Type& run, Pcr_Lines_Type& out) {
     const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     const std::int32_t nsc = d.Items.Nsc;
     if (nsc == 0) continue;
-    const bool neutrons = std::abs(d.Items.Job) == 1 || std::abs(d.Items.Job) == 3;
+    const bool neutrons = Is_Neutron_Job(d.Items.Job);
     out.Write("(a,i3)", "! Additional scattering factors for Pattern#", k);
     for (std::int32_t j = 1; j <= std::abs(nsc) && j <= N_SCATTERING; ++j) {
       const auto e = static_cast<std::size_t>(j - 1);
@@ -291,14 +291,14 @@ void Write_Scattering_Factors(Run_Type& run, Pcr_Lines_Type& out) {
 }
 
 void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out) {
-  if (run.Store.RUN_ITEMS.Cry != 0) return;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     if (run.Store.INTEGRATED_DATA(k)) continue;
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     Pattern_Items_Type& p = d.Items;
     out.Text("!");
     const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return run.Store.GLOBAL_PARAMS(slot, k); };
-    if (p.Uni == 1 || p.Uni == 2) {
+    if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) {
       Write_Flight_Zero(run, out, k);
     } else {
       // Any other unit is read as a constant-wavelength zero line.

@@ -33,7 +33,7 @@ struct Pcr_Lines_Type {
   /// appended next; a number without readable form marks the next line.
   template <class... A>
   std::vector<std::string> Records(std::string_view format, const A&... values) {
-    auto items = orvl::Fortran_Items(values...);
+    auto items = orvl::Fortran_Items(Code_Number(values)...);
     return Records_Of_Items(format, items);
   }
   std::vector<std::string> Records_Of_Items(std::string_view format, std::span<const orvl::Fortran_Item> items) {

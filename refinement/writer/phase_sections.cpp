@@ -109,7 +109,7 @@ void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, k);
     Phase_Pattern_Items_Type& q = pp.Items;
     if (q.Contribution == 0) continue;
-    if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != 2) q.Irf = 2;
+    if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != Reflection_List::File_Intensities) q.Irf = Reflection_List::File_Intensities;
     out.Write("(a,i3)", "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#", k);
     out.Write("(2I4,I5,2I7)", q.Irf, q.Npr, q.Jtyp, q.Nsp_Ref, q.Ph_Shift);
     out.Write("(a,i3)", "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", k);
@@ -184,10 +184,10 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
-  if (it.Isy == 0 || it.Magnetic_Group != 0) {
+  if (it.Isy == Symmetry_Input::Symbol || it.Magnetic_Group != 0) {
     const bool time_reversal = model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic ||
                                Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
-    if (it.Mag == 1 && time_reversal && it.Isy != 2) {
+    if (it.Mag == 1 && time_reversal && it.Isy != Symmetry_Input::Magnetic_Group) {
       out.Text("! Time Reversal Operations on Crystal Space Group");
       const std::int32_t n = std::clamp(it.Nsym + (it.Cen != 1 ? 1 : 0), 0, N_TIME_REVERSAL);
       const std::span<const std::int32_t> values(d.Time_Reversal.data(), static_cast<std::size_t>(n));
@@ -200,7 +200,7 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   if (displacements) {
     out.Text("!Nsym Cen Laue DepMat MagMat");
     out.Write("(5I4)", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps);
-  } else if (it.Isy == -2) {
+  } else if (it.Isy == Symmetry_Input::Basis_Functions) {
     out.Text("! Nsym   Cen  Laue Ireps N_Bas");
     out.Write("(5I6)", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas);
     out.Text("! Real(0)-Imaginary(1) indicator for Ci");
@@ -210,7 +210,7 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     out.Text("!Nsym Cen Laue MagMat");
     out.Write("(4I4)", it.Nsym, it.Cen, it.Laue, it.Ireps);
   }
-  if (it.Isy != 1) {
+  if (it.Isy != Symmetry_Input::Operators) {
     out.Text("!");
     const std::int32_t n = std::min(it.N_Symmetry_Lines, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
     for (std::int32_t k = 0; k < n; ++k) out.Trimmed(d.Symmetry_Lines[static_cast<std::size_t>(k)]);

@@ -42,7 +42,7 @@ struct Block {
 /// another meaning.
 void Strain_Triple(const Block& b, std::vector<float>& v, std::vector<float>& c) {
   const Phase_Items_Type& it = b.Ph().Items;
-  const bool kept = it.Str == 0 || it.Str == 3 || (it.Str == 1 && it.Strain_Model == 0);
+  const bool kept = it.Str == Size_Strain::Models || it.Str == Size_Strain::Quadratic_Size_Cell_Strain || (it.Str == Size_Strain::Laue_Strain && it.Strain_Model == 0);
   for (std::int32_t s = Phase_Slot::Str1; s <= Phase_Slot::Str3; ++s) {
     v.push_back(kept ? b.V(s) : 0.0f);
     c.push_back(kept ? b.C(s) : 0.0f);
@@ -65,7 +65,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
   const auto widths = std::span(Phase_Slot::Half_Width_Line).first<6>();
   const Resolution_Data_Type& irf = b.run.Store.RESOLUTION_DATA(b.pattern);
   const bool res = b.Pat().Res != 0;
-  if (b.Pat().Uni == 1) {
+  if (b.Pat().Uni == X_Unit::Time_Of_Flight) {
     out.Text("!  Scale       Extinc      Bov     Str1"
              "     Str2     Str3    Strain-Model");
     out.Write("(G12.5,5F9.4,I8)", b.V(Phase_Slot::Scale), b.V(Phase_Slot::ExtTOF), b.V(Phase_Slot::Bov), str,
@@ -128,7 +128,7 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
   const bool res = b.Pat().Res != 0;
   // Pref1, Pref2 and the asymmetry; S_L and D_L follow with Npr = 7.
   const auto asymmetry = std::span(Phase_Slot::Asymmetry_Line).first<6>();
-  if (b.Pat().Uni == 1) {
+  if (b.Pat().Uni == X_Unit::Time_Of_Flight) {
     if (b.Shape() == Peak_Shape::Back_To_Back_Moderator)
       out.Text("!      Pref1      Pref2        alph0       beta0       alph1       Kappa");
     else
@@ -196,7 +196,7 @@ void Write_Last_Lines(Pcr_Lines_Type& out, const Block& b) {
   }
   const Peak_Shape shape = b.Shape();
   if (!Has_Shape_Line(shape)) return;
-  if (b.Pat().Job == -1) {
+  if (b.Pat().Job == Data_Job::Neutrons_Tof) {
     out.Text("!Absorption correction parameters");
     out.Write("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", b.V(Phase_Slot::TOF_Abs1),
               b.C(Phase_Slot::TOF_Abs1), b.V(Phase_Slot::TOF_Abs2), b.C(Phase_Slot::TOF_Abs2));
@@ -212,7 +212,7 @@ void Write_Last_Lines(Pcr_Lines_Type& out, const Block& b) {
 
 void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Block b{run, phase, pattern};
-  const bool integrated = std::abs(b.PP().Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
+  const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   if (integrated) {
     Write_Integrated_Scale_Block(run, out, phase, pattern);
     Write_Cell_Line(out, b);

@@ -44,7 +44,7 @@ void WRITE_PATTERN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32
     out.Refuse("Writing special reflections beyond the profile slots of a phase");
     return;
   }
-  const char* const format = run.Store.Pattern_Data_Set(pattern).Items.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))"
+  const char* const format = run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight ? "(3i4,i5,2f12.3,4(f12.5,f12.3))"
                                                                                 : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
   out.Text("! Special reflections: ");
   out.Text("!  h   k   l  nvk       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    "
@@ -153,7 +153,7 @@ void Write_Limits(Run_Type& run, Pcr_Lines_Type& out) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Nre == 0 || !run.Store.ILI.Allocated()) return;
   SET_CELL_LIMITS(run);
-  const bool search = std::abs(r.Cry) >= 3;
+  const bool search = std::abs(Code_Number(r.Cry)) >= 3;
   out.Text(search ? "! Limits for selected parameters (+ steps & BoundCond for SA):" : "! Limits for selected parameters :");
   for (std::int32_t e = 1; e <= r.Nre && e <= run.Store.MaxPARAM; ++e) {
     const std::int32_t n = run.Store.ILI(e);
@@ -166,10 +166,10 @@ void Write_Limits(Run_Type& run, Pcr_Lines_Type& out) {
 
 void Write_Search_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Cry == 2) {
+  if (r.Cry == Run_Job::Montecarlo) {
     out.Text("! Nconfg   Nsolu  Num_Ref  Nscalef");
     out.Write("(4I8)", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef);
-  } else if (r.Cry == 3) {
+  } else if (r.Cry == Run_Job::Annealing) {
     if (r.Accept_Negative) r.Accept = -std::fabs(r.Accept);
     const std::int32_t seed = r.Seed_Random[0];
     if (seed == 0) {
@@ -183,12 +183,12 @@ void Write_Search_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     out.Write("(5I8)", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor);
     out.Text("! ISwap     Var-Real/Imag");
     out.Write("(2I8)", r.ISwap, r.Var_Real_Imag);
-    if (r.Var_Real_Imag != 0 && run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.Isy == -2) {
+    if (r.Var_Real_Imag != 0 && run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.Isy == Symmetry_Input::Basis_Functions) {
       out.Text("! Coefficients for Real/Imag switch");
       const auto n = static_cast<std::size_t>(std::min(std::abs(r.Var_Real_Imag), 12));
       out.Write("(2I8)", std::span<const std::int32_t>(r.Switch_Coefficients.data(), n));
     }
-  } else if (r.Cry == 4) {
+  } else if (r.Cry == Run_Job::Single_Crystal) {
     out.Text("! Parameters for Single X-tal calculations");
     out.Text("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat");
     out.Write("(F8.4,2I8,2F10.5,I5)", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat != 0 ? 1 : 0);

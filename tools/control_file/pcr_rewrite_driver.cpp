@@ -10,7 +10,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 

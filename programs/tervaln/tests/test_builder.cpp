@@ -13,7 +13,7 @@
 #include "library/text/file_units.hpp"
 #include "programs/tervaln/builder_model.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace tv {
@@ -76,7 +76,7 @@ TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
   ks::INIT_VALUES(*run);
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(k).Items;
-    EXPECT_EQ(p.Job, 2) << k;
+    EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation) << k;
     EXPECT_EQ(p.Npr, 7) << k;
     EXPECT_EQ(p.Ioc, 1) << k;
     EXPECT_EQ(p.Prf, 1) << k;
@@ -125,7 +125,7 @@ TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
   EXPECT_EQ(s.NPATTERNS, 1);
   EXPECT_EQ(s.NPHASE, 1);
   const ks::Pattern_Items_Type& p = s.Pattern_Data_Set(1).Items;
-  EXPECT_EQ(p.Job, 0);
+  EXPECT_EQ(p.Job, ks::Data_Job::X_Rays);
   EXPECT_EQ(p.Res, 0);
   EXPECT_EQ(p.Nba, 5);
   EXPECT_EQ(p.BKG_SIGN, -1);
@@ -234,8 +234,8 @@ TEST_F(Builder, Input_File_With_Two_Patterns) {
   auto run = Read_Back("nacl");
   const ks::Store_Type& s = run->Store;
   ASSERT_EQ(s.NPATTERNS, 2);
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Job, 1);
-  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Job, 0);
+  EXPECT_EQ(ks::Code_Number(s.Pattern_Data_Set(1).Items.Job), 1);
+  EXPECT_EQ(ks::Code_Number(s.Pattern_Data_Set(2).Items.Job), 0);
   EXPECT_EQ(s.Pattern_Data_Set(2).Items.Ins, 10);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 1), 0.005f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::U, 1), 0.014569f);
@@ -252,7 +252,7 @@ TEST_F(Builder, Pattern_Without_Data_File_Is_A_Calculation_And_A_Control_File_So
   ASSERT_EQ(Build({"-file", "calc.tvpcr"}, messages), 0) << messages;
   {
     auto run = Read_Back("nacl");
-    EXPECT_EQ(run->Store.Pattern_Data_Set(1).Items.Job, 2);
+    EXPECT_EQ(ks::Code_Number(run->Store.Pattern_Data_Set(1).Items.Job), 2);
     EXPECT_FLOAT_EQ(run->Store.Pattern_Data_Set(1).Items.Lambda1, 1.540598f);
     EXPECT_FLOAT_EQ(run->Store.Pattern_Data_Set(1).Items.Lambda2, 1.544426f);
   }
@@ -386,7 +386,7 @@ TEST_F(Builder, Pattern_Of_Integrated_Intensities) {
   EXPECT_TRUE(s.INTEGRATED_DATA(1));
   EXPECT_EQ(s.Pattern_Data_Set(1).Items.Nba, 0);
   EXPECT_EQ(s.Pattern_Data_Set(1).Items.Nex, 0);
-  EXPECT_EQ(s.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_EQ(ks::Code_Number(s.Phase_Pattern_Data(1, 1).Items.Irf), 4);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 1), 0.005f);
   for (std::int32_t slot : {ks::Phase_Slot::Bov, ks::Phase_Slot::Pref1, ks::Phase_Slot::Ext1})
     EXPECT_FLOAT_EQ(Profile(*run, 1, slot, 1), 0.0f) << slot;

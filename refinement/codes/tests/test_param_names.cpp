@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "refinement/codes/kestrane_codes.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/codes/tests/code_store_fixture.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
@@ -36,7 +36,7 @@ class Names_Test : public ::testing::Test {
     run.Store.Atom_Data_Set(1).Label = "Fe1";
     run.Store.Atom_Data_Set(2).Label = "O1";
     run.Store.Atom_Data_Set(3).Label = "Fe1";
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     run.Store.CODES_SPLIT = true;
     Clear_Read_State(run.Read);
   }
@@ -105,11 +105,11 @@ TEST_F(Names_Test, ProfileNamesByColumnAndProfileFunction) {
       {0, 0, 0, 0, 0, 11, "Cell_F_ph1_pat1"},     {4, 5, 0, 0, 0, 38, "Dom_x23_ph1_pat1"},
   };
   for (const Case& c : cases) {
-    In(1, 1).Irf = c.irf;
+    In(1, 1).Irf = static_cast<Reflection_List>(c.irf);
     In(1, 1).Npr = c.npr;
     Phase(1).N_Domains = c.domains;
     Phase(1).ModS = c.mods;
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     EXPECT_EQ(Profile(1, c.slot, 1), c.name) << "slot " << c.slot << " irf " << c.irf << " uni " << c.uni;
   }
 }
@@ -168,7 +168,7 @@ TEST_F(Names_Test, PatternNames) {
                         {10, 13, 3, "Laue_Abs_1_pat3"}, {10, 400, 3, "Laue_flux_360_pat3"}, {10, 0, 3, ""},
                         {10, 65, 2, "Laue_flux_25_pat2"}, {10, 12, 1, "Laue_Abs_0_pat1"},
                         {10, 400, 80, "Laue_flux_360_pat80"}}) {
-    run.Store.Pattern_Data_Set(c.pattern).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(c.pattern).Items.Uni = static_cast<X_Unit>(c.uni);
     EXPECT_EQ(Pattern(c.slot, c.pattern), c.name) << c.slot;
   }
 }
@@ -222,7 +222,7 @@ TEST_F(Names_Test, AtomNamesByPhaseKind) {
   };
   for (const Case& c : cases) {
     Phase(1).Jbt = c.jbt;
-    Phase(1).Isy = c.isy;
+    Phase(1).Isy = static_cast<Symmetry_Input>(c.isy);
     Phase(1).Hel = c.hel;
     run.Store.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = c.magph;
     EXPECT_EQ(Atom(1, c.slot, 1), c.name) << "jbt " << c.jbt << " slot " << c.slot;
@@ -368,7 +368,7 @@ TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
   EXPECT_EQ(count, (13 + 6) + 3 * 50 + 1800 * 2 + 32 * 3);
   run.Store.Pattern_Data_Set(1).Items.BKG_SIGN = -1;
   run.Store.Pattern_Data_Set(1).Items.Nba = 4;  // Nba = -4: 18 background slots
-  run.Store.RUN_ITEMS.Cry = 1;                  // integrated intensities: atoms and 19 slots per phase
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;                  // integrated intensities: atoms and 19 slots per phase
   LIST_ALL_PARAM_NAMES(run, count);
   EXPECT_EQ(count, 18 + 18 + 5 + 19 * 2);
   EXPECT_EQ(name(1), "X_Fe1_ph1");
@@ -514,10 +514,10 @@ TEST_F(Names_Test, SpecialReflectionsAndFurtherParametersParse) {
 /// Every slot whose name is the first to be formed comes back to that slot, in a model of
 /// every kind of phase and pattern, in both field widths.
 TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
-  run.Store.Pattern_Data_Set(1).Items.Uni = 0;
-  run.Store.Pattern_Data_Set(2).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Two_Theta;
+  run.Store.Pattern_Data_Set(2).Items.Uni = X_Unit::Time_Of_Flight;
   In(1, 1).Npr = 7;
-  In(1, 2).Irf = 4;
+  In(1, 2).Irf = Reflection_List::Integrated;
   Phase(1).N_Domains = 0;
   Phase(1).ModS = 100;
   Phase(1).Furth = 2;
@@ -529,7 +529,7 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
   Phase(2).Jbt = -7;
   Phase(2).Nvk = 3;
   Phase(2).N_Domains = 4;
-  In(2, 2).Irf = 4;
+  In(2, 2).Irf = Reflection_List::Integrated;
   std::int32_t checked = 0;
   for (std::size_t length : {std::size_t{20}, std::size_t{30}}) {
     std::vector<std::string> seen;

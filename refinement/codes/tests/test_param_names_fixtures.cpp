@@ -13,7 +13,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 

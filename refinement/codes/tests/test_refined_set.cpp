@@ -10,7 +10,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/codes/tests/code_store_fixture.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 

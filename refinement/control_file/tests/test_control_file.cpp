@@ -20,7 +20,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/resolution_file.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
@@ -133,7 +133,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   const Pattern_Items_Type& p = d.Items;
   EXPECT_EQ(d.Data_File, "pbso4");
-  EXPECT_EQ(p.Job, 0);
+  EXPECT_EQ(Code_Number(p.Job), 0);
   EXPECT_EQ(p.Npr, 5);
   EXPECT_EQ(p.Nba, 6);
   EXPECT_EQ(p.BKG_SIGN, 1);
@@ -211,7 +211,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_EQ(sd.Atom[1], 2);
   EXPECT_EQ(run.Store.RUN_ITEMS.Distance_Calculation, -1);
   // Slots beyond the file keep their defaults
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, 2);
+  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), 2);
   EXPECT_EQ(run.Store.Pattern_Data_Set(80).Items.Npr, 7);
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.Lambda1, 0.0f);
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(5).Items.Thmax, 150.0f);
@@ -333,7 +333,7 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   Read(Fixture_Text("tof_neutron.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
-  EXPECT_EQ(p.Uni, 1);
+  EXPECT_EQ(p.Uni, X_Unit::Time_Of_Flight);
   EXPECT_EQ(p.Npr, 9);  // forced for time of flight
   EXPECT_EQ(p.Prf, 3);
   EXPECT_FLOAT_EQ(p.Wdt, 2.0f);  // no lower bound for time of flight
@@ -420,7 +420,7 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   const Pattern_Items_Type& p = d.Items;
-  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, 1);  // a Laue pattern holds integrated intensities
+  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, Run_Job::Integrated);  // a Laue pattern holds integrated intensities
   EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
   EXPECT_EQ(p.Laue_Sets, 2);
   ASSERT_EQ(d.Laue_Files.size(), 2u);
@@ -441,7 +441,7 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Value, 0.6f);
   EXPECT_EQ(p.Multiphase, 1);
   // The integrated phase
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
   EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Rmua, 1.0f);
   EXPECT_TRUE(run.Store.RUN_ITEMS.Single_Crystal_Data);
   EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact, 1);
@@ -546,13 +546,13 @@ TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   sx = Edit(sx, "!  2Th1/TOF1", "  0.84 1 0 0.0 0.0 1\n 0.1 0.0 0.0\n 0.0 0.1 0.0\n 0.0 0.0 0.1\n!  2Th1/TOF1");
   Read(sx);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Job, 3);
+  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(1).Items.Job), 3);
   EXPECT_EQ(run.Store.NPHASE, 1);
   EXPECT_EQ(run.Store.NPAR_REFINED, 0);
   EXPECT_EQ(run.Store.RUN_ITEMS.Nre, 0);
   EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.SX_Lambda, 0.84f);
   EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.UB_matrix[2][2], 0.1f);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
 }
 
 TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
@@ -733,7 +733,7 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
   EXPECT_EQ(p.Npr, 0);
   EXPECT_EQ(p.Ioc, 1);
   EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
   EXPECT_EQ(run.Store.RUN_ITEMS.NCyclM, 100);
   EXPECT_EQ(run.Store.RUN_ITEMS.Nscalef, 1);
   EXPECT_EQ(run.Store.NPAR_REFINED, 0);  // the largest limit parameter: no limit lines
@@ -800,7 +800,7 @@ TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefa
   EXPECT_EQ(run.Store.NPATTERNS, 1);
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 0.0f);
   EXPECT_EQ(run.Store.Phase_Data_Set(2).Name, "");
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, 2);
+  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), 2);
   EXPECT_EQ(run.Store.RUN_ITEMS.NLI, 0);
   EXPECT_EQ(run.Store.RUN_ITEMS.N_Content, 0);
   EXPECT_FALSE(run.Store.CODES_SPLIT);
@@ -1327,7 +1327,7 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   EXPECT_FLOAT_EQ(p1.Lambda1, 1.54056f);
   EXPECT_FLOAT_EQ(p1.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(p80.Lambda2, 0.0f);
-  EXPECT_EQ(p80.Job, 2);
+  EXPECT_EQ(Code_Number(p80.Job), 2);
   EXPECT_EQ(p80.Ioc, 1);
   EXPECT_EQ(p80.Iabscor, 2);
   EXPECT_FLOAT_EQ(p80.Cthm, 0.91f);
@@ -1688,7 +1688,7 @@ TEST_F(Reader_Test, OperatorsAsMatricesWithMagneticMatrices) {
   EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Code, 31.0f);
   EXPECT_FALSE(d.Chiral);
   // k = (1/2, 0, 1/2) is equivalent to -k: the profile-only Irf 0 becomes -1.
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, -1);
+  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), -1);
 }
 
 TEST_F(Reader_Test, ShubnikovOperatorsInTheirThreeForms) {
@@ -2268,14 +2268,14 @@ TEST_F(Reader_Test, ConicalPhasesInEverySymmetryForm) {
     const Phase_Data_Type& s = run.Store.Phase_Data_Set(2);
     const Phase_Data_Type& b = run.Store.Phase_Data_Set(3);
     for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(run.Store.Phase_Data_Set(k).Items.Jbt, jbt);
-    EXPECT_EQ(m.Items.Isy, 1);
+    EXPECT_EQ(Code_Number(m.Items.Isy), 1);
     EXPECT_EQ(m.Items.Nsym, 2);
     EXPECT_EQ(Magnetic_Matrix(m, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
     EXPECT_FLOAT_EQ(m.Operator_Matrices[1][1][0].R, 0.5f);
-    EXPECT_EQ(s.Items.Isy, 2);
+    EXPECT_EQ(Code_Number(s.Items.Isy), 2);
     EXPECT_EQ(s.Items.Nsym, 4);
     EXPECT_EQ(Magnetic_Matrix(s, 2, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
-    EXPECT_EQ(b.Items.Isy, -2);
+    EXPECT_EQ(Code_Number(b.Items.Isy), -2);
     ASSERT_EQ(b.Basis_Functions.size(), 4u);
     EXPECT_EQ(b.Basis_Functions[3][2], std::complex<float>(0.0f, -1.0f));
     // The vectors and the magnetic scales of the three phases.
@@ -2294,7 +2294,7 @@ TEST_F(Reader_Test, MagneticAndCrystalMagneticPhasesFromTheGroupSymbol) {
   const Phase_Data_Type& c = run.Store.Phase_Data_Set(2);
   // P 1 21/c 1 has its centre at the origin: the operators of positive index are kept.
   EXPECT_EQ(m.Items.Jbt, -1);
-  EXPECT_EQ(m.Items.Isy, 0);
+  EXPECT_EQ(Code_Number(m.Items.Isy), 0);
   EXPECT_EQ(m.Items.Nsym, 2);
   EXPECT_EQ(m.Items.Ireps, 0);
   EXPECT_EQ(m.N_Time_Reversal, 0);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
@@ -619,7 +619,7 @@ void Mark_Fixed_Pattern_Slots(std::int32_t n) {
     d.Data_File = "run" + std::to_string(k);
     d.Data_File_Ext = ".dat";
     d.Resolution_File = "instrument" + std::to_string(k) + ".irf";
-    d.Items.Job = k * 1000;
+    d.Items.Job = static_cast<Data_Job>(k * 1000);
     d.Items.Thmax = 0.25f * static_cast<float>(k);
     d.Items.Reserved.back() = k * 1000 + 106;
     d.Background_Position[IBACP] = 0.5f * static_cast<float>(k);

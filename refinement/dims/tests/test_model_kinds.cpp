@@ -143,7 +143,7 @@ TEST(Model_Kinds, MagneticGroupsComeFromTheSymmetryLinesOfTheirKinds) {
   for (std::int32_t jbt = -20; jbt <= 20; ++jbt)
     for (std::int32_t isy : {-2, 0, 1, 2}) {
       const bool expected = ((jbt == 10 || jbt == -10) && isy == 2) || jbt == -6 || jbt == 7 || jbt == -7;
-      EXPECT_EQ(Has_Magnetic_Group(Kind_Of(jbt), isy), expected) << "Jbt " << jbt << ", Isy " << isy;
+      EXPECT_EQ(Has_Magnetic_Group(Kind_Of(jbt), static_cast<Symmetry_Input>(isy)), expected) << "Jbt " << jbt << ", Isy " << isy;
     }
 }
 

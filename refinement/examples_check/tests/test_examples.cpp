@@ -262,7 +262,7 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     ASSERT_EQ(run.Store.NPHASE, static_cast<std::int32_t>(ex.Atoms.size()));
     EXPECT_EQ(run.Store.NPAR_REFINED, ex.Refined);
     const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
-    EXPECT_EQ(p.Job, ex.Xray ? 0 : 1);
+    EXPECT_EQ(p.Job, ex.Xray ? Data_Job::X_Rays : Data_Job::Neutrons);
     EXPECT_EQ(p.Npr, 5);
     EXPECT_EQ(p.Nba, 0);
     EXPECT_EQ(p.Ins, ex.Ins);

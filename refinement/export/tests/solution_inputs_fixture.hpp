@@ -13,12 +13,12 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks::solution_test {
@@ -80,7 +80,7 @@ class Solution_Test : public ::testing::Test {
       for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
     }
     run.Store.Pattern_Data_Set(1).Items.Thmax = 150.0f;
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);

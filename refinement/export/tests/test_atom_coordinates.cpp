@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/atom_coordinates.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -70,7 +70,7 @@ class AtomFile : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(Dir);
     run.Store.JOB_CODE = (Dir / "job").string();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Read.PCR_Error = false;
   }
   void TearDown() override {
@@ -79,7 +79,7 @@ class AtomFile : public testing::Test {
     for (std::int32_t a = 1; a <= 4; ++a) run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
     run.Store.NATM(1) = 0;
     run.Store.JOB_CODE.clear();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Read.PCR_Error = false;
   }
   /// Phase 1 in `group` with the atoms given, written with Jdi.
@@ -224,7 +224,7 @@ TEST_F(AtomFile, FailuresAreReportedAndNothingIsLeftHalfWay) {
   WRITE_ATOM_COORD_FILE(run, 17, 0);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("phase 17"), std::string::npos);
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   // A folder that does not exist: the opener's error names the file.
   run.Store.JOB_CODE = (Dir / "missing" / "job").string();
   Write("P 1", {{"Ab", {0.1f, 0.2f, 0.3f}}}, 1);

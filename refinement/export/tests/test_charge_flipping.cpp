@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/charge_flipping.hpp"
 #include "refinement/export/structure_export.hpp"

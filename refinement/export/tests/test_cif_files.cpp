@@ -22,8 +22,8 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -116,7 +116,7 @@ class Cif_Writers : public testing::Test {
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "screen.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
   }
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
@@ -202,7 +202,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   run.Store.ATOM_PARAMS(3, Atom_Slot::Beta33).Value = 0.003f;
   Refine(run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11), 6, 0.002f, 0.0001f);
   // a pattern of pure calculation shows no cell standard deviations
-  run.Store.Pattern_Data_Set(2).Items.Job = 2;
+  run.Store.Pattern_Data_Set(2).Items.Job = Data_Job::X_Ray_Calculation;
   Refine(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
 
   WRITE_SIMPLE_CIF(run, Path("run_parent.cif"), 2, 1);
@@ -260,16 +260,16 @@ TEST_F(Cif_Writers, FilesThatCannotBeOpenedAreReportedByName) {
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("Error opening file: "), std::string::npos);
   EXPECT_NE(run.Export.Export_Error_Text.find("run_parent.cif"), std::string::npos);
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   WRITE_FULL_CIF(run, Path("missing/run.cif"), 1, 1);
   EXPECT_TRUE(run.Export.Export_Error);
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   WRITE_PROFILE_CIF(run, Path("missing/data1_prof.cif"), 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("data1_prof.cif"), std::string::npos);
   // a device that takes no data: the failed writes are reported, not lost in silence
   if (fs::exists("/dev/full")) {
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     WRITE_SIMPLE_CIF(run, "/dev/full", 1, 1);
     EXPECT_TRUE(run.Export.Export_Error);
     EXPECT_NE(run.Export.Export_Error_Text.find("Error writing file: /dev/full"), std::string::npos)
@@ -383,7 +383,7 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
 
   run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
   run.Store.Pattern_Data_Set(1).Items.Ilo = 3;
-  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   WRITE_FULL_CIF(run, Path("sx.cif"), 1, 1);
   l = Lines_Of(dir_ / "sx.cif");
   EXPECT_TRUE(Has(l, "_diffrn_radiation_type  ?  # Put here the name of the beam-line and site "));
@@ -515,8 +515,8 @@ TEST_F(Profile_Cif, PatternWithoutPointsOrReflectionsHasNoEmptyLoops) {
 
 TEST_F(Profile_Cif, FurtherCallsForTheSameNameAppendBlocks) {
   WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
-  run.Store.Pattern_Data_Set(1).Items.Job = -1;
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons_Tof;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   // another open CIF file does not close this one

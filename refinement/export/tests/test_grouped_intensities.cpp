@@ -9,7 +9,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/tests/solution_inputs_fixture.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
 }
 
 TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Store.Pattern_Data_Set(1).Items.Bank_Angle = 90.0f;
   run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
   // Entries 1 and 2 overlap; entry 3 stands alone.

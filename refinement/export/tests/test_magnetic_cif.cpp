@@ -122,7 +122,7 @@ class MagneticCif : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(Dir);
     run.Store.JOB_CODE = (Dir / "job").string();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
 
@@ -139,7 +139,7 @@ class MagneticCif : public testing::Test {
     pd.Name = "test phase";
     pd.Space_Group_Symbol = symbol;
     pd.Items.Jbt = 1;
-    pd.Items.Isy = 1;
+    pd.Items.Isy = Symmetry_Input::Operators;
     pd.Items.Cen = 1;
     pd.Items.Ireps = 1;
     pd.Items.Nsym = static_cast<std::int32_t>(ops.size());
@@ -322,7 +322,7 @@ TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
     auto& pd = run.Store.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Items.Jbt = 10;
-    pd.Items.Isy = 2;
+    pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Laue = laue;
     pd.Space_Group.Multiplicity = 2;
     auto& g = pd.Magnetic_Group.Group;

@@ -25,7 +25,7 @@ class MemFiles : public ks::solution_test::Solution_Test {
     Set_Atom(2, "H1", 2, 0.25f);  // 48 atoms
     Set_Species(1, "O", neutron ? 0.0f : 7.9f, neutron ? 0.5803f : 0.1f);
     Set_Species(2, "H", neutron ? 0.0f : 1.0f, neutron ? -0.3739f : 0.0f);
-    run.Store.Pattern_Data_Set(1).Items.Job = neutron ? 1 : 0;
+    run.Store.Pattern_Data_Set(1).Items.Job = neutron ? Data_Job::Neutrons : Data_Job::X_Rays;
   }
   std::vector<std::string> Write_Input(int ph = 1) {
     std::int32_t unit = 0;
@@ -66,7 +66,7 @@ TEST_F(MemFiles, NeutronTotalsAndType) {
   ASSERT_GT(prefs.size(), 14u);
   EXPECT_EQ(prefs[14], " 1");
   // The same phase seen by X-rays is of type 0.
-  run.Store.Pattern_Data_Set(1).Items.Job = 2;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
   WRITE_MEM_PREFS(run, 1, 1);
   EXPECT_EQ(Lines_Of_File(dir_ / "abc_dys_01.prf")[14], " 0");
 }
@@ -74,7 +74,7 @@ TEST_F(MemFiles, NeutronTotalsAndType) {
 TEST_F(MemFiles, OriginChoiceAndElectronTotals) {
   Set_Model(false);
   Set_Phase(1, "F m -3 m", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Pattern_Data_Set(1).Items.Job = 4;  // electrons: the X-ray form
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Electrons;  // electrons: the X-ray form
   const auto lines = Write_Input();
   EXPECT_EQ(lines[10], "  225    1  120  120  120");
   EXPECT_EQ(lines[12], "# F(000)      lambda");
@@ -105,7 +105,7 @@ TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegio
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
   EXPECT_EQ(Write_Input()[15], "      3");
   // Reflections read from a file for the phase are counted as read.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   run.Store.NREF_INT(1, 1) = 123;
   EXPECT_EQ(Write_Input()[15], "    123");
 }

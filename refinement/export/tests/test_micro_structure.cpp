@@ -18,7 +18,7 @@
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
@@ -178,7 +178,7 @@ TEST_F(Micro_Analysis, NoSizeOrNoSampleBroadeningGivesSize99999AndAFiniteLine) {
 
 TEST_F(Micro_Analysis, TimeOfFlightGetsOnlyTheResolutionTest) {
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Uni = 1;
+  it.Uni = X_Unit::Time_Of_Flight;
   run.Store.HALFG(1, 1) = 4.0f;  // a Gaussian variance
   Analyse();
   EXPECT_EQ(No_Size, 0);
@@ -196,9 +196,9 @@ TEST_F(Micro_Analysis, TheHeaderOfEachDataType) {
   run.Store.JOB_CODE = "abc";
   run.Messages.DATE_TIME_STAMP = "    Date: 19/12/2026  Time: 12:00:00.000";
   WRITE_MIC_HEADER(run, 1, 1);
-  run.Store.Pattern_Data_Set(1).Items.Uni = 2;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Energy;
   WRITE_MIC_HEADER(run, 1, 1);
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   WRITE_MIC_HEADER(run, 1, 1);
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 52u);
@@ -217,7 +217,7 @@ class Size_Strain_Files : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.JOB_CODE = (dir_ / "abc").string();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell, "A");
     run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
     for (int s = 0; s < 3; ++s) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;

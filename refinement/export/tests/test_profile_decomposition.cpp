@@ -11,7 +11,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/control_file/spr_file.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
@@ -51,7 +51,7 @@ class Spr_File : public results_test::Store_Test {
   }
   void Fill() {
     Clear_Read_State(run.Read);
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Store.JOB_CODE = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
     auto& it = run.Store.Pattern_Data_Set(1).Items;
@@ -191,7 +191,7 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
     SCOPED_TRACE(c.what);
     Reflections(c.pos);
     run.Store.Phase_Data_Set(2).Items.Jbt = c.jbt;
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     WRITE_SPR(run, 1, Npts);
     EXPECT_FALSE(run.Export.Export_Error);
     EXPECT_EQ(Written(), c.lines);
@@ -218,7 +218,7 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
   run.Store.KR(81, 1) = 1 + run.Store.MaxREFLX * 1;
   WRITE_SPR(run, 1, Npts);
-  run.Store.RUN_ITEMS.Cry = 3;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
   run.Store.RUN_ITEMS.Num_Ref = 0;
   READ_SPR_FILE(ks::test::Test_Run(), 1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
@@ -326,7 +326,7 @@ TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
   orvl::Close_Unit(1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
       << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.front());
-  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, 3);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, Run_Job::Annealing);
   EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, 6);
   EXPECT_EQ(run.Read.PROFILE_INTENSITIES.Points.size(), 4u);
 }
@@ -347,7 +347,7 @@ TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Uni = 1;
+  it.Uni = X_Unit::Time_Of_Flight;
   it.Thmin = 5000.0f;
   it.Step = 5.0f;
   it.Thmax = 5000.0f + 5.0f * (Npts - 1);

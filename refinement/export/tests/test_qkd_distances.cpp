@@ -17,7 +17,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
@@ -50,7 +50,7 @@ class Qkd_Distances : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     CODEFIL(run, 0) = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
     run.Store.RUN_ITEMS.Rpa = 0;

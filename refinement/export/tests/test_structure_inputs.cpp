@@ -17,13 +17,13 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/dimension_report.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -69,7 +69,7 @@ class Export_Test : public ::testing::Test {
     fs::current_path(dir);
     run.Store.JOB_CODE = "job";
     Clear_Read_State(run.Read);
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
@@ -176,7 +176,7 @@ TEST_F(Export_Test, ShelxFileOfANonCentrosymmetricBodyCentredStructure) {
 TEST_F(Export_Test, ShelxTitleAndWavelength) {
   PbSO4();
   run.Store.RUN_ITEMS.Title = "PbSO4 X-rays";
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 0.7107f;
   const auto lines = Lines_Of(Ins());
   EXPECT_EQ(lines[0], "TITL PbSO4 X-rays");
@@ -234,7 +234,7 @@ TEST_F(Export_Test, ShelxFailures) {
   EXPECT_NE(run.Export.Export_Error_Text.find("atom S has no scattering species"), std::string::npos)
       << run.Export.Export_Error_Text;
   EXPECT_FALSE(fs::exists("job.ins"));
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   run.Store.Atom_Pattern_Items(2, 1, 1).I = 2;
   std::ofstream("blocker") << "x\n";
   run.Store.JOB_CODE = "blocker/job";

@@ -13,7 +13,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -31,12 +31,12 @@ class VestaFiles : public testing::Test {
             std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     // The job code with its folder, as a run started from elsewhere names it.
     CODEFIL(run, 0) = (dir_ / "abc").string();
     run.Store.RUN_ITEMS.Title = "COMMSpinel at 300 K";
     run.Store.RUN_ITEMS.Rpa = -1;
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     run.Store.RUN_ITEMS.itypd = 0;
     run.Store.NPHASE = 1;
     run.Store.NPATTERNS = 1;
@@ -114,7 +114,7 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
     SCOPED_TRACE(c.what);
     run.Store.NPATTERNS = c.patterns;
     run.Store.RUN_ITEMS.Rpa = c.rpa;
-    run.Store.RUN_ITEMS.Cry = c.cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     run.Store.RUN_ITEMS.itypd = c.itypd;
     CODEFIL(run, 1) = (dir_ / "run7").string();
     CODEFIL(run, 2) = (dir_ / "d2").string();

@@ -37,7 +37,7 @@ class ViewerFile : public testing::Test {
 
   std::string Path = (std::filesystem::temp_directory_path() / Unique_Name("ks_viewer_file_", ".vtl")).string();
   void SetUp() override {
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     run.Store.NATM(1) = 2;
     run.Store.NATM(2) = 1;
     auto& ph = run.Store.Phase_Data_Set(2);
@@ -57,7 +57,7 @@ class ViewerFile : public testing::Test {
     run.Store.Phase_Data_Set(2) = Phase_Data_Type{};
     run.Store.Atom_Data_Set(3) = Atom_Data_Type{};
     run.Store.NATM(1) = run.Store.NATM(2) = 0;
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
   }
   std::vector<std::string> Write(std::int32_t mode = 0) {
     orvl::Open_Unit(133, Path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
@@ -206,7 +206,7 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   auto& ph = run.Store.Phase_Data_Set(2);
   ph.Items.Jbt = -1;
   ph.Items.Cen = 2;
-  ph.Items.Isy = -1;
+  ph.Items.Isy = Symmetry_Input::Magnetic_Operators;
   ph.Items.N_Symmetry_Lines = 2;
   ph.Symmetry_Lines[0] = "  SYMM x, -y, z+1/2";
   ph.Symmetry_Lines[1] = "MSYM u, -v, w, 0.0";
@@ -234,7 +234,7 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(reversal.size()), lines.end()),
             reversal);
   // Generators in place of the space-group line (Isy -1 in mode -10), with the centring.
-  ph.Items.Isy = -1;
+  ph.Items.Isy = Symmetry_Input::Magnetic_Operators;
   ph.Items.Cen = 2;
   ph.Space_Group_Symbol = "C 1 2/m 1";
   ph.Items.N_Symmetry_Lines = 2;
@@ -322,7 +322,7 @@ TEST_F(ViewerFile, WriteToAnUnconnectedUnitIsAnError) {
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("Error writing the structure-viewer file"), std::string::npos);
   EXPECT_NE(run.Export.Export_Error_Text.find("177"), std::string::npos);
-  Clear_Export_Error(run);
+  Clear_Export_Error(run.Export);
   WRITE_VTL(run, 17, 0, 133, 0);
   EXPECT_TRUE(run.Export.Export_Error);
 }

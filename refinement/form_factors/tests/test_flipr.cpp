@@ -218,12 +218,12 @@ TEST_F(Ferromagnet, ObservedRatioGivesBackTheMagneticStructureFactor) {
       EXPECT_TRUE(o.FHASEN == 0.0f || o.FHASEN == 3.1415927f);
     }
   // A calculation run copies ASFA; other Fou values too.
-  ph.Cry = 4;
+  ph.Cry = Run_Job::Single_Crystal;
   const Flipr_Output_Type c = Run(Reflection({1, 1, 0}, 1.0f));
   EXPECT_EQ(c.ALFI, c.ASFA);
   EXPECT_EQ(c.Aux_Arr[0], c.ASFA);
   EXPECT_EQ(c.BETI, 0.0f);
-  ph.Cry = 0;
+  ph.Cry = Run_Job::Profile;
   ph.Fou = 1;
   const Flipr_Output_Type d = Run(Reflection({1, 1, 0}, 1.0f));
   EXPECT_EQ(d.ALFI, d.ASFA);

@@ -41,13 +41,13 @@ class Intensity_Store : public ::testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = 1;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
     run.Store.NPAR_REFINED = run.Store.MaxPARAM;
     run.Cycle.CURRENT_CYCLE = 0;
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
@@ -56,7 +56,7 @@ class Intensity_Store : public ::testing::Test {
     Set_P212121_Symmetry(ph);
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
-    pp.Irf = 4;
+    pp.Irf = Reflection_List::Integrated;
     pp.Jtyp = 1;
     pp.Rmua = 1.0f;
     pp.Lambda = 1.2f;
@@ -72,7 +72,7 @@ class Intensity_Store : public ::testing::Test {
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
     DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.NPAR_REFINED = 0;
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   }
 
   /// Slot of the i-th reflection (0-based) in visiting order.

@@ -34,7 +34,7 @@ class Intensity_Test : public results_test::Store_Test {
       for (int v = 1; v <= 3; ++v)
         for (int c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(g, v, c) = Param_Slot_Type{};
     }
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
   }
   void TearDown() override {
     for (int u : {9, 10, Int_File_Unit, Merge_Listing_Unit, Bad_Refl_Unit}) orvl::Close_Unit(u);

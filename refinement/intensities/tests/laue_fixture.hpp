@@ -40,14 +40,14 @@ class Laue_Store : public ::testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = 1;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
     run.Store.NPAR_REFINED = N_Params;
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = 10;
+    it.Uni = X_Unit::Laue;
     it.W_PAT = 1.0f;
     it.PATTERN_REFINED = 1;
     it.Lambda_min = 0.8f;
@@ -57,7 +57,7 @@ class Laue_Store : public ::testing::Test {
     run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
-    pp.Irf = 4;
+    pp.Irf = Reflection_List::Integrated;
     pp.Contribution = 1;
     pp.Rmua = 1.0f;
     pp.Jtyp = 0;
@@ -90,7 +90,7 @@ class Laue_Store : public ::testing::Test {
     run.Store.N_LAUE_PHASES = 0;
     run.Store.LAUE_SPECTRUM_POINTS(1) = 0;
     run.Store.NPAR_REFINED = 0;
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   }
   /// Phase 1 as a crystal of two atoms in P 21 21 21 (neutron scattering lengths).
   static void Crystal_Phase() {

@@ -13,6 +13,10 @@
 
 namespace {
 
+using ks::Run_Job;
+using ks::Weight_Scheme;
+using ks::Reflection_List;
+
 using namespace intensity_test;
 
 class IntensityCalculation : public Intensity_Store {
@@ -207,16 +211,16 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
   };
   for (const Case& k : {Case{0, 0.0f, 0.0f}, Case{1, 0.0f, 0.0f}, Case{2, 0.0f, 0.0f}, Case{3, 0.0f, 0.0f},
                         Case{3, -2.0f, 0.0f}, Case{3, 2.0f, 1.0f}, Case{7, 0.0f, 1.0f}}) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = k.Iwg;
+    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(k.Iwg);
     run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = k.Rmuc;
     run.Store.WGHT(1).Coefficients = {0.1f, 0.4f, k.c, 0.2f, 0.3f, 0.25f};
     run.Store.REFS(r, Refl_Col::Stl, 1) = 0.5f;
     Run(false);
     const double w = run.Store.FF(r, 1) * run.Store.CORR(r, 1), ic = 2.0 * w, fo = 20.0, sig = 2.0, S = 0.5;
     double V = sig * sig, q = 1.0;
-    if (k.Iwg == 1) V = 6.0;
-    if (k.Iwg == 2) V = sig * sig + 0.01 * std::pow((2 * ic + fo) / 3, 2);
-    if (k.Iwg == 3) {
+    if (static_cast<Weight_Scheme>(k.Iwg) == Weight_Scheme::Calculated) V = 6.0;
+    if (static_cast<Weight_Scheme>(k.Iwg) == Weight_Scheme::Unit) V = sig * sig + 0.01 * std::pow((2 * ic + fo) / 3, 2);
+    if (static_cast<Weight_Scheme>(k.Iwg) == Weight_Scheme::Function) {
       const double p = 0.25 * fo + 0.75 * ic;
       V = sig * sig + std::pow(0.1 * p, 2) + 0.4 * p + 0.2 + 0.3 * S;
       if (k.c < -1e-4) q = 1.0 - std::exp(-2.0 * S * S);
@@ -227,7 +231,7 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
     EXPECT_NEAR(run.Store.VX(1), expected, 1e-5 * std::fabs(expected)) << k.Iwg << " " << k.c;
   }
   // The twinned variant leaves out the pattern weight.
-  run.Store.Pattern_Data_Set(1).Items.Iwg = 0;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 0.0f;
   // A phase without domains counts as one domain of fraction 1.
   for (std::int32_t domains : {1, 0}) {
@@ -241,12 +245,12 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
 TEST_F(IntensityCalculation, OnlyIntegratedIntensityPhasesTakePart) {
   Store_Reflections({{{1, 2, 3}, 20.0f}});
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::File_Intensities;
   run.Store.FF(Slot(0), 1) = -3.0f;
   Run(false);
   EXPECT_EQ(run.Store.VX(1), 0.0f);
   EXPECT_EQ(run.Store.FF(Slot(0), 1), -3.0f);
-  run.Store.RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
   Run(false);
   EXPECT_GT(run.Store.FF(Slot(0), 1), 0.0f);
 }
@@ -287,7 +291,7 @@ TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Magnetic symmetry-mode structure factors"), std::string::npos);
   // The built routine computes the phase (without atoms: no intensity) and refuses nothing.
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
   EXPECT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
 }

@@ -11,7 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/tests/intensity_test_support.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -138,7 +138,7 @@ TEST_F(Rfact_Test, HalfWavelengthPartnersFollowTheReflectionsThatHaveThem) {
 }
 
 TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
-  run.Store.RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
   run.Store.RUN_ITEMS.Title = "Simulated";
   run.Store.NPHASE = 2;
   run.Store.NREF_INT(1, 1) = 1;
@@ -173,7 +173,7 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   EXPECT_EQ(h, 3);
   EXPECT_FLOAT_EQ(q, 1.0f);
   EXPECT_FLOAT_EQ(h1, 3.5f);
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
 }
 
 TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
@@ -275,14 +275,14 @@ TEST_F(Rfact_Test, WeightingSchemes) {
                        Case{2, 0.0f, 100.0 / (4.0 + 0.04 * p2 * p2)}, Case{3, 0.0f, 100.0 / v3},
                        Case{3, -0.00005f, 100.0 / v3}, Case{3, -2.0f, (1.0 - std::exp(-0.5)) * 100.0 / v3},
                        Case{3, 2.0f, std::exp(0.5) * 100.0 / v3}}) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = c.Iwg;
+    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c.Iwg);
     run.Store.WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
     run.Intensities.INT_PHASE_CHI2(1, 1) = 0.0f;
     RFACT_INT_INTENS(run, 1, 1, 2, 1);
     EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), c.Expected, 1e-4 * c.Expected) << c.Iwg << " " << c.C;
   }
   // Rmuc above 0.9 scales the variance by the last Chi2 when that exceeds 0.1 only.
-  run.Store.Pattern_Data_Set(1).Items.Iwg = 0;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
   for (const float last : {0.05f, 2.0f}) {
     run.Intensities.INT_PHASE_CHI2(1, 1) = last;
@@ -352,7 +352,7 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
 
 TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
   run.Store.Pattern_Data_Set(1).Items.Fou = 5;
-  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);

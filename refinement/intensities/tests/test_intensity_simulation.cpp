@@ -13,6 +13,9 @@
 
 namespace {
 
+using ks::Run_Job;
+using ks::Reflection_List;
+
 using namespace intensity_test;
 
 char Last_Mode = ' ';
@@ -34,7 +37,7 @@ class IntensitySimulation : public Intensity_Store {
  protected:
   void SetUp() override {
     Intensity_Store::SetUp();
-    run.Store.RUN_ITEMS.Cry = 4;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
     Store_Reflections({{{1, 2, 3}, 11.0f}, {{2, 1, 1}, -2.0f}, {{0, 3, 2}, 0.0f}});
     run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 5.0f;
   }
@@ -118,10 +121,10 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculated
   run.Store.Phase_Data_Set(1).Items.Jbt = 10;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   Fixed_Table<float, NPHT> ratio;
   ratio(2) = 7.0f;
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   for (std::size_t i = 0; i < 3; ++i) run.Store.SIGM(Slot(i), 1) = 0.1f;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
   // Observations 11 (kept), -2 (carried by the next) and 0 (unobserved: the carry dropped).
@@ -139,7 +142,7 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculated
   SIM_FLIPPING_RATIOS(run, 1, ratio);
   EXPECT_EQ(ratio(1), 0.0f);
   // A calculation run writes the ratios as observations.
-  run.Store.RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
   SIM_FLIPPING_RATIOS(run, 1, ratio);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(run.Store.FOBS(Slot(i), 1), 0.8f) << i;
   EXPECT_FLOAT_EQ(ratio(1), 1.0f);
@@ -151,9 +154,9 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosStoreTheirHalfLambdaPartnersA
   run.Store.Phase_Data_Set(1).Items.Jbt = 10;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines(run).Flipr = Fake_Ratio_Of_H;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   for (std::size_t i = 0; i < 3; ++i) run.Store.SIGM(Slot(i), 1) = 0.1f;
   run.Store.FOBS(Slot(1), 1) = 2.0f;
   run.Store.IWW(Slot(0), 1) = 1;
@@ -184,7 +187,7 @@ TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Number of atoms x Reflections too big"), std::string::npos)
       << run.Intensities.Intensities_Error_Text;
   // A reflection beyond the limiting sphere: the warning is written once after the loop.
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   run.Store.Phase_Data_Set(1).Items.Jbt = 0;
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 30.0f;

@@ -151,7 +151,7 @@ TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
   CALC_LAUE_INTENS(run, 1, N_Params);
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos);
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   CALC_LAUE_INTENS_2(run, 1, N_Params);
   EXPECT_TRUE(run.Intensities.Intensities_Error);
 }

@@ -17,7 +17,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/laue_raw_data.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -46,16 +46,16 @@ class Laue_Reader_Test : public ::testing::Test {
     static const auto empty = std::make_unique<Pattern_Data_Type>();
     run.Store.Pattern_Data_Set(1) = *empty;
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = 10;
+    it.Uni = X_Unit::Laue;
     it.Inc_Spect = 1;
     it.Lambda_min = 0.8f;
     it.Lambda_max = 3.2f;
-    it.Iwg = 0;
+    it.Iwg = Weight_Scheme::Variance;
     run.Intensities.LAUE_FILES_READ(1) = false;
     for (std::int32_t k = 1; k <= 2; ++k) {
       run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
       run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = 4;
+      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = Reflection_List::Integrated;
       run.Store.Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
       run.Store.NREF(k, 1) = run.Store.NREF_INT(k, 1) = 0;
       run.Store.INT_FILE_DATA(k, 1) = Int_File_Data_Type{};
@@ -203,7 +203,7 @@ TEST_F(Laue_Reader_Test, AbsencesFollowTheJobAndTheMagneticDescription) {
 TEST_F(Laue_Reader_Test, SatellitesAndUnitWeights) {
   run.Store.Phase_Data_Set(1).Items.Nvk = 2;
   run.Store.Phase_Data_Set(1).Items.Jbt = 1;
-  run.Store.Pattern_Data_Set(1).Items.Iwg = 1;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Calculated;
   Sets({"k\n 1 1 0 0  100 2  0 2 0 0 1 0 0\n 0 0 0 2  16 4  0 2 0 0 1 0 0\n 0 0 0 0 0 0 0 1 0 0 1 0 0\n"
         " 1 1 1 0  1 1 0 2 0 0 1 0 0\n"});
   READ_LAUE_INTENS(run, 1, 1);

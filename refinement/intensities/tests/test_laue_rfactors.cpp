@@ -17,6 +17,10 @@
 
 namespace {
 
+using ks::Run_Job;
+using ks::Data_Job;
+using ks::Weight_Scheme;
+
 using namespace laue_test;
 
 class Laue_Rfactors : public Laue_Store {
@@ -75,7 +79,7 @@ TEST_F(Laue_Rfactors, GroupOfPartnersComparesTheSumWithTheOneObservation) {
   const double w = (d1 * d1 + d2 * d2) / 4.0;
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), w / 2.0, 1e-4);
   // Weighting scheme 2 of this pass: sigma^2 + 0.04 G^2 with G = (Iobs + 2 Gsum) / 3.
-  run.Store.Pattern_Data_Set(1).Items.Iwg = 2;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Unit;
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   const double G1 = (100 + 2 * g1) / 3, G2 = (50 + 2 * g2) / 3;
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1),
@@ -107,7 +111,7 @@ TEST_F(Laue_Rfactors, VariancesAreScaledOnlyAboveTheThresholdChiSquare) {
   Observed_Sums(100.0f, 10.0f, 1);
   auto& w = run.Store.WGHT(1).Coefficients;
   w = {0.0f, 0.0f, 0.00005f, 0.0f, 0.0f, 0.0f};
-  run.Store.Pattern_Data_Set(1).Items.Iwg = 3;  // c inside the band: q = 1
+  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Function;  // c inside the band: q = 1
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
   run.Intensities.INT_PHASE_CHI2(1, 1) = 0.05f;
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
@@ -173,7 +177,7 @@ TEST_F(Laue_Final_Pass, ListsEntriesWorstReflectionsAndTheCorrectionsByWavelengt
 }
 
 TEST_F(Laue_Final_Pass, CalculationRunsTakeTheCalculatedIntensitiesAsObserved) {
-  run.Store.RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}, {{2, 0, 0}, 70.0f, 10.0f, 2.0f}});
   Observed_Sums(150.0f, 17.0f, 2);
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
@@ -204,7 +208,7 @@ TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity
 
 TEST_F(Laue_Final_Pass, LastPhaseMergesTheFourierFileAndStoresTheWeightedSums) {
   run.Store.Pattern_Data_Set(1).Items.Fou = 5;
-  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
   // Three reflections equivalent in the cubic group, one of them with sigma 4.

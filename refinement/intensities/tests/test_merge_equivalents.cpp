@@ -77,7 +77,7 @@ TEST_F(Merge_Test, FourierMergeAgreesWithCctbx) {
   }
   ASSERT_EQ(records.size(), 21u);
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   Fourier_File(records);
   MERGE_FOU_EQUIVALENTS(run, 9, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
@@ -106,7 +106,7 @@ TEST_F(Merge_Test, FourierMergeAgreesWithCctbx) {
 TEST_F(Merge_Test, EqualDNonEquivalentReflectionsStaySeparateAndKeepTheirOwnSigma) {
   // 333 and 511 of a cubic group share sin(theta)/lambda; the second 333 sorts after 511.
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   Fourier_File({{3, 3, 3, 100.0f, 1.0f, 0.5196f}, {5, 1, 1, 400.0f, 50.0f, 0.5196f}, {-3, 3, 3, 104.0f, 1.0f, 0.5196f},
                 {1, 0, 0, 10.0f, 1.0f, 0.1f}, {0, 1, 0, 10.0f, 1.0f, 0.1f}, {0, 0, 1, 10.0f, 1.0f, 0.1f}});
   MERGE_FOU_EQUIVALENTS(run, 9, 1);
@@ -130,7 +130,7 @@ TEST_F(Merge_Test, EqualDNonEquivalentReflectionsStaySeparateAndKeepTheirOwnSigm
 TEST_F(Merge_Test, FriedelMatesMergeUnlessTheFirstPatternIsJobZero) {
   orvl::Set_SpaceGroup("P 4", run.Store.Phase_Data_Set(1).Space_Group);
   for (const int job : {0, 1}) {
-    run.Store.Pattern_Data_Set(1).Items.Job = job;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
     Fourier_File({{1, 2, 3, 50.0f, 1.0f, 0.4f}, {-1, -2, -3, 60.0f, 1.0f, 0.4f}, {-2, 1, 3, 52.0f, 1.0f, 0.4f}});
     MERGE_FOU_EQUIVALENTS(run, 9, 1);
     EXPECT_EQ(Merged_Fourier().size(), job == 0 ? 2u : 1u) << job;
@@ -163,7 +163,7 @@ class Mag_Merge_Test : public intensity_test::Intensity_Test {
   void SetUp() override {
     Intensity_Test::SetUp();
     orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.Pattern_Data_Set(1).Items.Job = 1;
+    run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
     run.Store.RUN_ITEMS.Title = "Magnetic merge   ";
     run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 1.2f;
     run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;  // Scale: Icalc = 2 FF CORR

@@ -102,7 +102,7 @@ TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHa
   Phase().Jbt = 10;
   Phase().Ireps = 1;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;  // no flipping ratios in Laue patterns
-  Phase().Isy = 2;                   // nor the combined nuclear and magnetic list
+  Phase().Isy = Symmetry_Input::Magnetic_Group;                   // nor the combined nuclear and magnetic list
   run.Store.ICOD(5, 1) = 0;
   run.Store.IWW(5, 1) = 0;
   run.Store.IHKL(5, 1) = 1;  // the entry's own vector number is not what decides
@@ -178,7 +178,7 @@ TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
   EXPECT_FLOAT_EQ(run.Store.DERIV(6), 8.0f - 3.0f);
   // Basis functions (Isy = -2) choose the other routine.
   Phase().CHIRALITY_SWITCH = 0;
-  Phase().Isy = -2;
+  Phase().Isy = Symmetry_Input::Basis_Functions;
   EXPECT_FLOAT_EQ(Intensity(), 1003.0f);
 }
 
@@ -204,7 +204,7 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
   EXPECT_FLOAT_EQ(Intensity(), 3.0f);
   EXPECT_EQ(Crystal_Calls, 0);
   // Nuclear and magnetic atoms in one list (Isy = 2), per domain without derivatives.
-  Phase().Isy = 2;
+  Phase().Isy = Symmetry_Input::Magnetic_Group;
   Magdom_Record_Type& d = Domains(2);
   d.Population[0] = {0.6f, 0.4f};
   d.Number[0] = {1.0f, 0.0f};
@@ -248,7 +248,7 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   };
   for (std::int32_t jbt : {-6}) {
     Phase().Jbt = jbt;
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_TRUE(run.Intensities.Intensities_Error) << jbt;
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
@@ -259,14 +259,14 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   // without atoms has no intensity.
   for (std::int32_t jbt : {1, -1, 5, 6, -6, 4, 7}) {
     Phase().Jbt = jbt;
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_FALSE(run.Intensities.Intensities_Error) << jbt << run.Intensities.Intensities_Error_Text;
   }
   // Flipping ratios are built: a phase without atoms has the ratio 1.
   Phase().Jbt = 10;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  Clear_Intensities_Error(run);
+  Clear_Intensities_Error(run.Intensities);
   EXPECT_EQ(Intensity(), 1.0f);
   EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
 }

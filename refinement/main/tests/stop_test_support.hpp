@@ -14,7 +14,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::test {
 

@@ -47,7 +47,7 @@ inline void Set_Synthetic_Pattern(ks::Run_Type& run, const std::vector<std::arra
   ks::ALLOCATE_WORK_ARRAYS(run.Store);
   run.Store.Pattern_Data_Set(pat) = {};
   auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  it.Job = 0;
+  it.Job = ks::Data_Job::X_Rays;
   it.PATTERN_REFINED = 1;
   it.Lambda1 = 1.54f, it.Lambda2 = 1.544f;
   it.Wdt = 8.0f;

@@ -9,9 +9,12 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 
 namespace {
+
+using ks::X_Unit;
+using ks::Data_Job;
 
 constexpr int Pat = 1;
 
@@ -30,7 +33,7 @@ class Background : public testing::Test {
     ks::ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.Pattern_Data_Set(Pat) = {};
     for (int s = 1; s <= ks::NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
-    It().Job = 0;
+    It().Job = Data_Job::X_Rays;
     It().YMAX = 1.0e6f;
     It().Lambda1 = 1.5406f;
     It().Bkpos = 40.0f;
@@ -135,7 +138,7 @@ TEST_F(Background, DebyeTermsByUnit) {
   } cases[] = {{0, 10.0f, 1.0f}, {1, 5000.0f, 50.0f}, {2, 10.0f, 0.5f}, {3, 0.5f, 0.1f}, {4, 1.0f, 0.5f}};
   for (const Case& c : cases) {
     Grid(c.first, c.step, 101);
-    It().Uni = c.uni;
+    It().Uni = static_cast<X_Unit>(c.uni);
     Model(1, -1);
     ks::Cycle_Background(run, Pat);
     for (int i = 1; i <= 101; i += 10) {
@@ -157,7 +160,7 @@ TEST_F(Background, DebyeTermsByUnit) {
 
 TEST_F(Background, FourierSeriesOnTimeOfFlight) {
   Grid(2000.0f, 180.0f, 101);  // Thmax 20000: f = 0.009
-  It().Uni = 1;
+  It().Uni = X_Unit::Time_Of_Flight;
   for (int k = 1; k <= 18; ++k) Bc(k) = 1.0f / static_cast<float>(k);
   Model(4, -1);
   ks::Cycle_Background(run, Pat);
@@ -202,13 +205,13 @@ TEST_F(Background, ChebyshevSeriesClampedAndThreadIndependent) {
 TEST_F(Background, ClippingOnlyForRefinementPatterns) {
   Model(0, 1);
   Bc(1) = -3.0f;
-  It().Job = 1;
+  It().Job = Data_Job::Neutrons;
   ks::Cycle_Background(run, Pat);
   EXPECT_EQ(Bk(50), 0.0f);
-  It().Job = -2;  // pattern calculation
+  It().Job = static_cast<Data_Job>(-2);  // pattern calculation
   ks::Cycle_Background(run, Pat);
   EXPECT_EQ(Bk(50), -3.0f);
-  It().Job = 0;
+  It().Job = Data_Job::X_Rays;
   Bc(1) = 2.0e6f;  // above the largest observed intensity
   ks::Cycle_Background(run, Pat);
   EXPECT_EQ(Bk(50), 0.0f);

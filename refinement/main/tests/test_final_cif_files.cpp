@@ -8,7 +8,7 @@
 #include <string>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
@@ -25,7 +25,7 @@ class Final_Cif_Files : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     run.Store.RUN_ITEMS.Pcr = 0;
     run.Store.NPHASE = 1;
     run.Store.Phase_Data_Set(1).Name = "Quartz low";
@@ -73,7 +73,7 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
     run.Store.INTEGRATED_DATA.Elements.fill(false);
     run.Store.INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
     run.Store.RUN_ITEMS.Rpa = c.rpa;
-    run.Store.RUN_ITEMS.Cry = c.cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
     // Rpa -4 and -5 go on to the summary of a sequential job, which comes after the CIF files

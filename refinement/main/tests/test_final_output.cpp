@@ -15,12 +15,12 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/refined_set.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -61,7 +61,7 @@ class Final_Output : public results_test::Store_Test {
     run.Store.MaxREFLX = 200;
     ALLOCATE_WORK_ARRAYS(run.Store);
     Clear_Read_State(run.Read);
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     run.Store.JOB_CODE = (dir_ / "run").string();
     run.Store.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
     run.Store.RUN_ITEMS.Title = "COMMTwo reflections";
@@ -277,7 +277,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     Pattern(peaks);
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Hkl = 1;
-    it.Uni = u.uni;
+    it.Uni = static_cast<X_Unit>(u.uni);
     it.CONST_STEP = 0;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
     for (int j = 1; j <= Npts; ++j) run.Store.TXV(j, 1) = static_cast<float>(convert(run.Store.TXV(j, 1)) + u.zero);
@@ -388,7 +388,7 @@ TEST_F(Final_Output, FourierAndShortReflectionRecords) {
 
 TEST_F(Final_Output, CalculatedPatternsTakeTheCalculatedIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Job = 3;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutron_Calculation;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   EXPECT_EQ(s.Sum_Iobs, 1.0f);
   EXPECT_EQ(s.Sum_Fobs, 1.0f);
@@ -494,7 +494,7 @@ TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
   run.Store.NPHASE = 11;
   Open(2, "run.rpa");
   run.Store.RUN_ITEMS.Rpa = 1;
-  run.Store.Phase_Pattern_Data(2, 1).Items.Irf = 4;  // integrated intensities: no line
+  run.Store.Phase_Pattern_Data(2, 1).Items.Irf = Reflection_List::Integrated;  // integrated intensities: no line
   for (int g = 1; g <= 11; ++g) run.Final_Output.FINAL_RBRAGG(g, 1) = 1.5f * g;
   const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
   LIST_BRAGG_BLOCK(run, 1, w);
@@ -519,7 +519,7 @@ TEST_F(Final_Output, ParameterListHeaderByJobMode) {
   run.Store.VALX(1) = 1.25f;
   run.Store.SVALX(1) = 0.01f;
   for (int cry : {3, -3}) {
-    run.Store.RUN_ITEMS.Cry = cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
     LIST_FINAL_PARAMETERS(run);
   }
   const std::string out = Out();
@@ -589,7 +589,7 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
 TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
   auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = 20;
-  it.Job = 2;
+  it.Job = Data_Job::X_Ray_Calculation;
   for (int j = 1; j <= 20; ++j) run.Store.Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
   run.Store.RUN_ITEMS.Dum = 0;
   WRITE_SIMULATED_PATTERN(run, 1);
@@ -655,7 +655,7 @@ TEST_F(Final_Output, PureCalculationTakesTheCalculatedPatternAndJobFourKeepsItsD
     Pattern({{13.0f, 100.0f, 1.2f}});
     for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
     const float y200 = run.Store.Y(200, 1);
-    run.Store.Pattern_Data_Set(1).Items.Job = job;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
     EXPUT(run, 16);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     if (job == 3) EXPECT_EQ(run.Store.Y(200, 1), run.Store.YC(200, 1));
@@ -678,7 +678,7 @@ TEST_F(Final_Output, APhaseInAMagneticSpaceGroupGetsItsVestaAndMagneticCifFiles)
   Pattern({{13.0f, 100.0f, 1.0f}});
   auto& it = run.Store.Phase_Data_Set(1).Items;
   it.Jbt = 10;
-  it.Isy = 2;
+  it.Isy = Symmetry_Input::Magnetic_Group;
   auto& g = run.Store.Phase_Data_Set(1).Magnetic_Group.Group;
   g.BNS_Number = "2.4";
   g.BNS_Symbol = "P-1";
@@ -757,12 +757,12 @@ TEST_F(Final_Output, IntegratedJobModesEndThePassAfterTheFirstRefinedPattern) {
   Pattern({{13.0f, 100.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   run.Store.Pattern_Data_Set(1).Items.Prf = 3;
-  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.prf"));
   EXPECT_NE(Out().find(" Pattern#  1 Phase No.:   1"), std::string::npos);
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   Pattern({{13.0f, 100.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   Open(7, "run.out");

@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
@@ -25,13 +25,16 @@
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/lsq_cycle.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/setup.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using ks::Data_Job;
+using ks::Code_Number;
 
 class Cycle : public testing::Test {
  protected:
@@ -81,7 +84,7 @@ TEST_F(Cycle, NoCycleStillEndsNormally) {
 TEST_F(Cycle, PatternCalculationRunsOneCycleAndKeepsTheObservations) {
   run.Store.RUN_ITEMS.NCY = 5;
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Job = 2;
+  it.Job = Data_Job::X_Ray_Calculation;
   it.Ls2 = 4;
   it.NPTS = 10;
   for (int i = 1; i <= 10; ++i) run.Store.YC(i, 1) = 1.0f * i, run.Store.BK(i, 1) = 2.0f, run.Store.Y(i, 1) = -1.0f;
@@ -132,7 +135,7 @@ class Example_Record : public testing::Test {
   }
   /// One call of the cycles with job `job`, `cycles` cycles at most; their result flag.
   std::int32_t Cycles(std::int32_t job, std::int32_t cycles) {
-    run.Store.Pattern_Data_Set(1).Items.Job = job;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
     run.Store.RUN_ITEMS.NCY = cycles;
     std::int32_t result = -1;
     testing::internal::CaptureStdout();
@@ -154,7 +157,7 @@ class Example_Record : public testing::Test {
 TEST_F(Example_Record, PatternCalculationsBetweenRefinementsLeaveTheObservedPatternAlone) {
   const std::vector<float> observed = Observed();
   ASSERT_GT(observed.size(), 1000u);
-  const std::int32_t job = run.Store.Pattern_Data_Set(1).Items.Job;
+  const std::int32_t job = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
   run.Store.Pattern_Data_Set(1).Items.Ls2 = 4;
   ASSERT_EQ(Cycles(job, 20), 0) << run.Read.PCR_Error_Text;  // refined to the end first
   const float background = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, 1).Value;

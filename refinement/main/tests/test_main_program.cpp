@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
@@ -88,7 +88,7 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   const Case cases[] = {{3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"},
                         {-3, " => The simulated annealing needs at least one parameter with limits (Nre > 0)"}};
   for (const auto& c : cases) {
-    const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(run, c.cry, 0, 0); });
+    const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(run, static_cast<Run_Job>(c.cry), 0, 0); });
     EXPECT_EQ(stop.Status, 1) << c.cry;
     const std::string last = c.last;
     EXPECT_EQ(stop.Lines, std::vector<std::string>{last}) << c.cry;
@@ -99,10 +99,10 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   for (std::int32_t cry : {0, 1, 4, 2, -2}) {
     Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = Run_Items_Type{};
-    run.Store.RUN_ITEMS.Cry = cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
     run.Store.NPATTERNS = 0;
     run.Store.NPHASE = 0;
-    RUN_JOB(run, cry, 0, 0);
+    RUN_JOB(run, static_cast<Run_Job>(cry), 0, 0);
     EXPECT_FALSE(run.Read.PCR_Error) << cry << run.Read.PCR_Error_Text;
   }
   run.Store.NPATTERNS = 1;

@@ -1,5 +1,5 @@
 // Message rule, the unit the messages go to, and the fatal stop.
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

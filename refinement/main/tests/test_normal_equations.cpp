@@ -1,7 +1,7 @@
 // The normal equations: terms of a point from its non-zero derivatives, the sum of the
 // threads' shares, and the solution, checked against numpy (fixture solve_cases.txt made
 // by tools/normal_equations/solve_reference.py) and against a plain Gauss-Newton step.
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/codes/refined_set.hpp"
-#include "refinement/main/block_normal.hpp"
+#include "refinement/lsq/block_normal.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"

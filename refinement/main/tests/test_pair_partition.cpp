@@ -17,25 +17,27 @@
 #include <vector>
 
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/main/job_stages.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/pair_partition.hpp"
-#include "refinement/main/phase_rfactors.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
+#include "refinement/phase_rfactors/phase_rfactors.hpp"
 #include "refinement/main/point_pass.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/setup.hpp"
 #include "synthetic_pattern.hpp"
 
 namespace {
+
+using ks::Run_Job;
 
 using ks::Pair_Values_Type;
 using ks::Point_Job_Type;
@@ -110,7 +112,7 @@ class GatheredPartition : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
   static constexpr int NRef = 3;
   void SetUp() override {
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     ks_test::Set_Synthetic_Pattern(run, {{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
     for (int i = 1; i <= NPts; ++i) {
       run.Store.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Store.MaxREFLX) * NRef;
@@ -125,7 +127,7 @@ class GatheredPartition : public testing::Test {
       run.Store.Y(i, Pat) = 10.0f + (1.0f + 0.3f * std::sin(x)) * static_cast<float>(yc[i]);
       it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
     }
-    ks::Clear_Intensities_Error(run);
+    ks::Clear_Intensities_Error(run.Intensities);
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
@@ -146,11 +146,11 @@ TEST_F(Phase_Contribution, VariableStepAbscissaAndLayoutsWithoutBody) {
   EXPECT_EQ(l[0], "! Phase No.:   1 Corundum from a long name of m");
   EXPECT_EQ(l[1], "     39.831596        0.0000");
 
-  it.Uni = 2;  // energy, variable step: the header alone
+  it.Uni = X_Unit::Energy;  // energy, variable step: the header alone
   WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run1.sub")).size(), 1u);
 
-  it.Uni = 0;  // constant step without points: the header and one empty line
+  it.Uni = X_Unit::Two_Theta;  // constant step without points: the header and one empty line
   it.CONST_STEP = 1;
   it.NPTS = 0;
   WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);

@@ -16,13 +16,17 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
-#include "refinement/main/phase_rfactors.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/phase_rfactors/phase_rfactors.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "synthetic_pattern.hpp"
 
 namespace {
+
+using ks::Run_Job;
+using ks::Symmetry_Input;
+using ks::Reflection_List;
 
 constexpr int Pat = ks_test::Synthetic_Pattern;
 constexpr int NPts = ks_test::Synthetic_Points;
@@ -32,9 +36,9 @@ class PhaseRFactors : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
   int nref = 0;
   void SetUp() override {
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
-    ks::Clear_Intensities_Error(run);
+    ks::Clear_Intensities_Error(run.Intensities);
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 
@@ -128,9 +132,9 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   ks::CODEFIL(run, 0) = (dir / "run").string();
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
     run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = irf;
-    run.Store.RUN_ITEMS.Cry = cry;
-    ks::Clear_Intensities_Error(run);
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = static_cast<Reflection_List>(irf);
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
+    ks::Clear_Intensities_Error(run.Intensities);
     testing::internal::CaptureStdout();
     ks::PHASE_RFACTORS(run, 0, 1);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -140,7 +144,7 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
     EXPECT_EQ(out.find(" =>    Bragg R-factor:"), std::string::npos) << out;
     EXPECT_EQ(Rb(), 0.0f);
   }
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   std::filesystem::remove_all(dir);
 }
 
@@ -165,7 +169,7 @@ TEST_F(PhaseRFactors, NuclearAndMagneticSums) {
   Make_Pattern([](float) { return 2.0f; });
   auto& ph = run.Store.Phase_Data_Set(1).Items;
   ph.Jbt = 10;
-  ph.Isy = 2;
+  ph.Isy = Symmetry_Input::Magnetic_Group;
   // Reflection 1 pure magnetic, 2 both, 3 nuclear; magnetic |F|^2 in the tail of BK.
   const std::int8_t codes[3] = {1, 2, 0};
   for (int r = 1; r <= 3; ++r) {

@@ -22,11 +22,11 @@
 
 #include <unistd.h>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
-#include "refinement/main/background.hpp"
-#include "refinement/main/normal_equations.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/profile/cw_profile.hpp"
@@ -78,8 +78,8 @@ class PointPass : public testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
-    it.Job = 0;
-    it.Uni = 0;
+    it.Job = Data_Job::X_Rays;
+    it.Uni = X_Unit::Two_Theta;
     it.Lambda1 = Lambda;
     it.Lambda2 = Lambda;
     it.Wdt = 10.0f;
@@ -175,7 +175,7 @@ class PointPass : public testing::Test {
     run.Main.POINT_PASS_THREADS = -threads;
     Clear_Sums();
     bool g = false, l = false;
-    const int uni = run.Store.Pattern_Data_Set(Pat).Items.Uni;
+    const int uni = Code_Number(run.Store.Pattern_Data_Set(Pat).Items.Uni);
     if (uni == 1)
       CALC_POINTS_TOF(run, Pat, g, l);
     else if (uni == 2)
@@ -205,7 +205,7 @@ TEST(ProfilePairs, ChoiceByUnitAndCalculationMode) {
       {1, 0, Profile_Pair::TOF},        {1, 12, Profile_Pair::TOF},       {2, 5, Profile_Pair::Energy},
       {3, 0, Profile_Pair::None},       {10, 0, Profile_Pair::None},      {-1, 0, Profile_Pair::None},
   };
-  for (const auto& c : cases) EXPECT_EQ(Profile_Pair_Of(c.uni, c.mode), c.pair) << c.uni << " " << c.mode;
+  for (const auto& c : cases) EXPECT_EQ(Profile_Pair_Of(static_cast<X_Unit>(c.uni), c.mode), c.pair) << c.uni << " " << c.mode;
 }
 
 TEST_F(PointPass, CountersAndRangesOfThePoints) {
@@ -530,7 +530,7 @@ TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
 }
 
 TEST_F(PointPass, PatternCalculationLeavesTheNormalEquationsAlone) {
-  run.Store.Pattern_Data_Set(Pat).Items.Job = 2;
+  run.Store.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Ray_Calculation;
   Clear_Sums();
   run.Store.RJAC(1, 1) = 7.0f;
   bool g = false, l = false;
@@ -563,8 +563,8 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   for (const Case& c : {Case{1, -1, 9, 5000.0f, 4000.0f, 6.0f}, Case{2, 0, 0, 40.0f, 8.0f, 0.012f}}) {
     SetUp();
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
-    it.Uni = c.uni;
-    it.Job = c.job;
+    it.Uni = static_cast<X_Unit>(c.uni);
+    it.Job = static_cast<Data_Job>(c.job);
     it.Dtt1_Total = c.dtt1;
     run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, Pat).Value = c.dtt1;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
@@ -597,7 +597,7 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   SetUp();
   // Another unit: nothing is computed, and nothing is refused.
   Clear_Read_State(ks::test::Test_Run().Read);
-  run.Store.Pattern_Data_Set(Pat).Items.Uni = 3;
+  run.Store.Pattern_Data_Set(Pat).Items.Uni = X_Unit::Q_Value;
   run.Store.YC(10, Pat) = -1.0f;
   testing::internal::CaptureStdout();
   bool negative = true;
@@ -612,7 +612,7 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
 // the pass and the solution alone: the parameters come back.
 TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
   run.Store.NPAR_REFINED = 0;
-  run.Store.Pattern_Data_Set(Pat).Items.Job = 2;
+  run.Store.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Ray_Calculation;
   bool g = false, l = false;
   CALC_POINTS_CW(run, Pat, g, l);
   std::vector<float> truth(NPar + 1);
@@ -621,7 +621,7 @@ TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
     run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + run.Store.BK(i, Pat);
     run.Store.VAR(i, Pat) = std::max(run.Store.Y(i, Pat), 1.0f);
   }
-  run.Store.Pattern_Data_Set(Pat).Items.Job = 0;
+  run.Store.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Rays;
   run.Store.NPAR_REFINED = NPar;
   const float start[] = {0.0f, 1.7f, 0.026f, 0.09f, 27.0f, 1.002f / (A * A)};
   for (const auto& p : Params) Slot(p).Value = start[p.number];

@@ -1,5 +1,5 @@
 // The run-file opener: names, units, fallbacks and failure texts of the option codes.
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {

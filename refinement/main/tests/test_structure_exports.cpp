@@ -8,13 +8,13 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/main/structure_exports.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ class PhaseExports : public ::testing::Test {
       run.Store.Phase_Data_Set(ph).Name.clear();
       run.Store.NATM(ph) = 0;
     }
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
@@ -75,7 +75,7 @@ class PhaseExports : public ::testing::Test {
   }
   /// The viewer file that phase ph tried to open on its own, or "" when it opened none.
   std::string Own_File_Tried(int ph) {
-    Clear_Export_Error(run);
+    Clear_Export_Error(run.Export);
     Clear_Read_State(run.Read);
     PHASE_STRUCTURE_EXPORTS(run, 1, ph);
     if (!run.Export.Export_Error) return "";

@@ -17,7 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 

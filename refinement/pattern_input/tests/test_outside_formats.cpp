@@ -52,7 +52,7 @@ TEST_F(Pattern_Test, GsasStandardAndTimeOfFlightUnits) {
   EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
   EXPECT_EQ(Ys(1), (std::vector<float>{1.0f, 100.0f, 50.0f}));
   EXPECT_EQ(Vars(1), (std::vector<float>{1.0f, 50.0f, 50.0f}));
-  It(1).Job = -1;
+  It(1).Job = Data_Job::Neutrons_Tof;
   Data(1, Rec80("BANK 1 3 1 CONST 1000 2 0 0") + Rec80("      10      20      30"));
   READ_PATTERN_DATA(run, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 1000.0f);
@@ -62,7 +62,7 @@ TEST_F(Pattern_Test, GsasStandardAndTimeOfFlightUnits) {
 
 TEST_F(Pattern_Test, GsasAltRalfAndTheRangeCut) {
   It(1).Ins = 12;
-  It(1).Job = -1;
+  It(1).Job = Data_Job::Neutrons_Tof;
   // Time of flight in 1/32 microsecond: 32000, 32320, 32960, 33920, 35200 = 1000, 1010, 1030, 1060, 1100.
   std::string rec;
   for (int t : {32000, 32320, 32960, 33920}) rec += "   " + std::to_string(t) + " 1.0000 1.00";

@@ -327,11 +327,11 @@ TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    It(1).Uni = c.uni;
+    It(1).Uni = static_cast<X_Unit>(c.uni);
     Data(1, c.text);
     Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, c.message, c.line);
   }
-  It(1).Uni = 0;
+  It(1).Uni = X_Unit::Two_Theta;
   Data(1, six + "10.0 5 1\n10.1 6 1\n10.2 7 1");
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(It(1).NPTS, 3);

@@ -13,6 +13,8 @@
 
 namespace {
 
+using ks::Size_Strain;
+
 using ks::Broadening_Reflection_Type;
 using ks::Model_Derivs_Type;
 using ks::Phase_Settings_Type;
@@ -42,14 +44,14 @@ TEST(Broadening, ZeroModelsGiveZero) {
   EXPECT_EQ(ks::Size_Value(ph, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0.05f, Refl(1, 2, 3), &d), 0.0f);
   EXPECT_EQ(ks::Shift_Value(ph, 1.0f, {}, 0.1f, 0.5f, Refl(1, 2, 3), &d), 0.0f);
   // Unit Q, S give factor 0; model 9 of the strain does not apply it.
-  EXPECT_EQ(ks::Strain_Factor(3, 1.0f), 0.0f);
+  EXPECT_EQ(ks::Strain_Factor(ks::X_Unit::Q_Value, 1.0f), 0.0f);
   ph.Strain_Model = 9;
   EXPECT_FLOAT_EQ(ks::Strain_Value(ph, c, 0.0f, Refl(1, 0, 0), &d), 1.0f + 0.0f + 0.0f + 0.0f);
 }
 
 TEST(Broadening, QuarticFormOfCubicStrain) {
   Phase_Settings_Type ph = Cubic();
-  ph.Str = 1;
+  ph.Str = Size_Strain::Laue_Strain;
   ph.Strain_Model = 14;
   std::array<float, 15> c{};
   c[0] = 1.0f;
@@ -61,7 +63,7 @@ TEST(Broadening, QuarticFormOfCubicStrain) {
 
 TEST(Broadening, HarmonicStrainWithOnlyK00) {
   Phase_Settings_Type ph = Cubic(4.0f);
-  ph.Str = 4;
+  ph.Str = Size_Strain::Harmonic_Strain;
   ph.Strain_Model = 14;
   std::array<float, 15> c{};
   c[0] = 1.0f;
@@ -88,7 +90,7 @@ TEST(Broadening, SizeParityModels) {
   EXPECT_EQ(size(2, 0, 0, 3), 1.0f);
   EXPECT_EQ(size(-11, 5, 3, 1), 1.0f);
   // Quadratic form: the fourth coefficient multiplies 2kl.
-  ph.Str = 2;
+  ph.Str = Size_Strain::Quadratic_Size;
   const std::array<float, 9> c4{0, 0, 0, 1};
   EXPECT_NE(ks::Size_Value(ph, c4, 1.0f, Refl(0, 1, 1), nullptr), 0.0f);
   EXPECT_EQ(ks::Size_Value(ph, c4, 1.0f, Refl(1, 1, 0), nullptr), 0.0f);
@@ -160,7 +162,7 @@ TEST(Broadening, CoefficientDerivativesMatchFiniteDifferences) {
   const float q = ks::Reciprocal_Dot(ph.Metric, {h, k, l}, {h, k, l});
   const Broadening_Reflection_Type r{h, k, l, q, 0, 0.0f};
   for (const auto& cs : cases) {
-    ph.Str = cs.str;
+    ph.Str = static_cast<Size_Strain>(cs.str);
     ph.Strain_Model = cs.strain_model;
     ph.Size_Model = cs.size_model;
     ph.ModS = cs.mods;
@@ -211,7 +213,7 @@ TEST(Broadening, EntriesReadTheModelFromTheStore) {
   ks::Run_Type& run = ks::test::Test_Run();
   auto& it = run.Store.Phase_Data_Set(1).Items;
   it = {};
-  it.Str = 1;
+  it.Str = Size_Strain::Laue_Strain;
   it.Strain_Model = 14;
   run.Store.Pattern_Data_Set(1).Items = {};
   run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5f;

@@ -26,6 +26,9 @@
 
 namespace {
 
+using ks::Data_Job;
+using ks::Weight_Scheme;
+
 constexpr int Pat = 1;
 constexpr int NRefl = 8;
 constexpr int NPts = 50;
@@ -72,14 +75,14 @@ class CwFastProfile : public testing::Test {
   int Build(const Pattern_Case& c) {
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
-    it.Job = 1;
+    it.Job = Data_Job::Neutrons;
     it.Lambda1 = 1.54f;
     it.Lambda2 = c.Two_Wavelengths ? 1.5444f : 1.54f;
     it.Ratio_Sign = c.Two_Wavelengths ? 1 : 0;
     it.Wdt = 10.0f;
     it.AsyLim = c.Asymmetry ? 60.0f : 0.0f;
     it.Bkpos = 30.0f;
-    it.Iwg = c.Extras ? 2 : 0;
+    it.Iwg = c.Extras ? Weight_Scheme::Unit : Weight_Scheme::Variance;
     it.W_PAT = 1.0f;
     it.BKG_REFINED = 1;
     it.NPTS = NPts;

@@ -12,11 +12,15 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
 namespace {
+
+using ks::Data_Job;
+using ks::Weight_Scheme;
+using ks::Size_Strain;
 
 constexpr int Pat = 1;
 constexpr int NRefl = 3;
@@ -40,13 +44,13 @@ class CwProfile : public testing::Test {
     ks::ALLOCATE_WORK_ARRAYS(run.Store);
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
-    it.Job = 1;
+    it.Job = Data_Job::Neutrons;
     it.Lambda1 = 1.54f;
     it.Lambda2 = 1.544f;
     it.Wdt = 12.0f;
     it.AsyLim = 0.0f;
     it.Bkpos = 30.0f;
-    it.Iwg = 0;
+    it.Iwg = Weight_Scheme::Variance;
     it.W_PAT = 1.0f;
     it.BKG_REFINED = 1;
     auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
@@ -397,7 +401,7 @@ TEST_F(CwProfile, WeightingSchemes) {
   };
   for (const auto& c : cases) {
     run.Store.VAR(1, Pat) = 4.0f;
-    run.Store.Pattern_Data_Set(Pat).Items.Iwg = c.iwg;
+    run.Store.Pattern_Data_Set(Pat).Items.Iwg = static_cast<Weight_Scheme>(c.iwg);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
     std::vector<float> vx, rjac;
@@ -490,7 +494,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Set(3, 0.02f), Set(4, -0.01f), Set(5, 0.012f), Set(34, 0.001f);
   };
   const auto strain = [this] {
-    run.Store.Phase_Data_Set(1).Items.Str = 1;
+    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
     run.Store.Phase_Data_Set(1).Items.Strain_Model = 14;
     Set(18, 40.0f);
   };

@@ -22,6 +22,8 @@
 
 namespace {
 
+using ks::Data_Job;
+
 constexpr int Pat = 1;
 constexpr int NRefl = 8;
 constexpr int NPts = 90;
@@ -65,7 +67,7 @@ class CwPvBlock : public testing::Test {
   int Build(const Case& c) {
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
-    it.Job = 1;
+    it.Job = Data_Job::Neutrons;
     it.Lambda1 = it.Lambda2 = 1.54f;
     it.Wdt = 6.0f;
     it.AsyLim = c.Asymmetry ? 60.0f : 0.0f;

@@ -1,6 +1,6 @@
 // The Fourier filter and its transforms against a plain discrete Fourier transform in double
 // precision, the round trips of the transforms, and the stop on too small a work length.
-#include "refinement/profile/fourier_filter.hpp"
+#include "refinement/fourier_filter/fourier_filter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,10 @@
 
 namespace {
 
+using ks::X_Unit;
+using ks::Data_Job;
+using ks::Correction_File;
+
 using ks::Pattern_Settings_Type;
 
 float Deg(float x) { return x * 0.017453292f; }
@@ -24,12 +28,12 @@ float Lorentz(float two_theta) {
 
 TEST(GeometricFactor, PlainLorentzFactors) {
   Pattern_Settings_Type s;
-  s.Uni = 2;
+  s.Uni = X_Unit::Energy;
   EXPECT_FLOAT_EQ(G(s, 40, {}, 2.0f), 4.0f);  // energy: d^2
   s = {};
-  s.Job = 1;
+  s.Job = Data_Job::Neutrons;
   EXPECT_FLOAT_EQ(G(s, 40), Lorentz(40));
-  s.Job = 0;
+  s.Job = Data_Job::X_Rays;
   s.Cthm = 0;
   EXPECT_FLOAT_EQ(G(s, 40), Lorentz(40));
   s.Ilo = -1;
@@ -42,7 +46,7 @@ TEST(GeometricFactor, PlainLorentzFactors) {
 
 TEST(GeometricFactor, BeamSpillOver) {
   Pattern_Settings_Type s;
-  s.Job = 0;
+  s.Job = Data_Job::X_Rays;
   s.Sent0 = 20.0f;
   EXPECT_NEAR(G(s, 10) / Lorentz(10), std::sin(Deg(5)) / std::sin(Deg(10)), 1e-6);
   EXPECT_FLOAT_EQ(G(s, 30), Lorentz(30));
@@ -50,7 +54,7 @@ TEST(GeometricFactor, BeamSpillOver) {
 
 TEST(GeometricFactor, MultilayerAbsorption) {
   Pattern_Settings_Type s;
-  s.Job = 0;
+  s.Job = Data_Job::X_Rays;
   s.Ilo = 5;
   EXPECT_FLOAT_EQ(G(s, 40, {0.0f}), Lorentz(40));
   const float sn = std::sin(Deg(20));
@@ -59,7 +63,7 @@ TEST(GeometricFactor, MultilayerAbsorption) {
 
 TEST(GeometricFactor, AbsorptionThresholdAndCylinderFormulas) {
   Pattern_Settings_Type s;
-  s.Job = 1;
+  s.Job = Data_Job::Neutrons;
   s.Iabscor = 4;
   s.MuR = 0.9e-6f;
   EXPECT_FLOAT_EQ(G(s, 60), Lorentz(60));
@@ -72,7 +76,7 @@ TEST(GeometricFactor, AbsorptionThresholdAndCylinderFormulas) {
 
 TEST(GeometricFactor, FixedAngleGeometriesAtTheirSingularPositions) {
   Pattern_Settings_Type s;
-  s.Job = 1;
+  s.Job = Data_Job::Neutrons;
   s.Ilo = 1;
   s.PSD = 20.0f;
   EXPECT_EQ(G(s, 20.0f), 0.0f);
@@ -88,15 +92,15 @@ TEST(GeometricFactor, FixedAngleGeometriesAtTheirSingularPositions) {
 
 TEST(GeometricFactor, CorrectionFile) {
   Pattern_Settings_Type s;
-  s.Job = 1;
-  s.Cor = 1;
+  s.Job = Data_Job::Neutrons;
+  s.Cor = Correction_File::Table;
   s.Cor_X = {10, 50, 90};
   s.Cor_Y = {1, 2, 4};
   EXPECT_FLOAT_EQ(G(s, 30) / Lorentz(30), 1.5f);
   EXPECT_FLOAT_EQ(G(s, 5) / Lorentz(5), 0.875f);  // the first interval below the table
   EXPECT_FLOAT_EQ(G(s, 90) / Lorentz(90), 4.0f);
   EXPECT_FLOAT_EQ(G(s, 120) / Lorentz(120), 4.0f);  // nothing is read after the last point
-  s.Cor = 2;
+  s.Cor = Correction_File::Model;
   s.Cor_Model = 1;
   s.Cor_Y = {1, 0.01f};
   EXPECT_FLOAT_EQ(G(s, 30) / Lorentz(30), 1.3f);
@@ -110,7 +114,7 @@ TEST(GeometricFactor, CylinderCoefficients) {
   const float m = 3.0f;
   const float from_k = k[9] + (k[6] - k[9]) / std::pow(1 + k[7] * (m - 3), k[8]);
   Pattern_Settings_Type s;
-  s.Job = 1;
+  s.Job = Data_Job::Neutrons;
   s.Iabscor = 4;
   s.MuR = m;
   const float th = std::asin(0.5f);

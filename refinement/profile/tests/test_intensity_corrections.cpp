@@ -14,6 +14,8 @@
 
 namespace {
 
+using ks::Data_Job;
+
 using ks::Correction_Params_Type;
 using ks::Correction_Reflection_Type;
 using ks::Data_Kind;
@@ -183,7 +185,7 @@ TEST(IntensityCorrections, ParameterDerivativesMatchFiniteDifferences) {
     ps.Nor = pc.nor;
     ps.Iabscor = pc.iabscor;
     ps.More = 1;
-    ps.Job = 0;
+    ps.Job = Data_Job::X_Rays;
     C cp;
     cp.Bover.Value = 0.6f;
     cp.Pref1.Value = 0.7f;

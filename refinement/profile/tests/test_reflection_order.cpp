@@ -188,7 +188,7 @@ TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
 
 TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Uni = 1;
+  it.Uni = ks::X_Unit::Time_Of_Flight;
   it.Wdt = 1.0f;
   it.Thmin = 1000.0f;
   it.Step = 1.0f;

@@ -7,13 +7,17 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
 namespace {
+
+using ks::X_Unit;
+using ks::Data_Job;
+using ks::Code_Number;
 
 namespace fs = std::filesystem;
 
@@ -71,11 +75,11 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
                                                   "7 8 9 10 11 12\n");
   auto& s = run.Store.Pattern_Data_Set(1).Items;
   s.Res = 1;
-  s.Job = 2;
+  s.Job = Data_Job::X_Ray_Calculation;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r = run.Store.RESOLUTION_DATA(1);
-  EXPECT_EQ(s.Job, 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
+  EXPECT_EQ(Code_Number(s.Job), 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
   EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
   EXPECT_FLOAT_EQ(s.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(s.Step, 0.02f);
@@ -113,9 +117,9 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
     auto& s = run.Store.Pattern_Data_Set(1).Items;
     s = {};
     s.Res = 1;
-    s.Job = c.job_in;
+    s.Job = static_cast<Data_Job>(c.job_in);
     ks::READ_IRF(run, 1);
-    EXPECT_EQ(s.Job, c.job_out) << c.word;
+    EXPECT_EQ(Code_Number(s.Job), c.job_out) << c.word;
   }
 }
 
@@ -153,7 +157,7 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   run.Store.NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
     run.Store.Pattern_Data_Set(p).Resolution_File = f;
-    run.Store.Pattern_Data_Set(p).Items.Uni = 1;
+    run.Store.Pattern_Data_Set(p).Items.Uni = X_Unit::Time_Of_Flight;
   }
   run.Store.Pattern_Data_Set(1).Items.Res = 6;
   run.Store.Pattern_Data_Set(2).Items.Res = 5;
@@ -170,14 +174,14 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 0.5f), 0.5f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 3.0f), 0.7f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 1, 1.5f), 0.15f);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, -3);
+  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), -3);
   EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Dtt2_i, 7.0f);
 }
 
 TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
   run.Store.Pattern_Data_Set(1).Resolution_File =
       Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Store.Pattern_Data_Set(1).Items.Res = 5;
   ks::READ_IRF(run, 1);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -213,7 +217,7 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
     run.Store.Pattern_Data_Set(1).Resolution_File = f;
     run.Store.Pattern_Data_Set(1).Items = {};
     run.Store.Pattern_Data_Set(1).Items.Res = c.res;
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     ks::READ_IRF(run, 1);
     EXPECT_TRUE(run.Read.PCR_Error) << c.text;
     EXPECT_NE(run.Read.PCR_Error_Text.find(c.expect), std::string::npos) << run.Read.PCR_Error_Text;
@@ -244,7 +248,7 @@ TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
       ks::Clear_Read_State(ks::test::Test_Run().Read);
       run.Store.Pattern_Data_Set(1).Items = {};
       run.Store.Pattern_Data_Set(1).Items.Res = res[f];
-      run.Store.Pattern_Data_Set(1).Items.Uni = uni[f];
+      run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni[f]);
       run.Store.RESOLUTION_DATA(1) = {};
       run.Store.Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
       ks::READ_IRF(run, 1);
@@ -262,7 +266,7 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   const std::string out = (dir_ / "run.out").string();
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
   ks::Pattern_Settings_Type s;
-  s.Uni = 1;
+  s.Uni = X_Unit::Time_Of_Flight;
   s.Res = 5;
   s.Npr = 9;
   ks::Resolution_Data_Type r;

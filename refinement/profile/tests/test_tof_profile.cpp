@@ -18,6 +18,10 @@
 
 namespace {
 
+using ks::X_Unit;
+using ks::Data_Job;
+using ks::Size_Strain;
+
 constexpr int Pat = 1;
 constexpr int NRefl = 3;
 
@@ -62,8 +66,8 @@ class TofProfile : public testing::Test {
     run.Store.RESOLUTION_DATA(Pat) = {};
     auto& it = Items();
     it = {};
-    it.Job = -1;
-    it.Uni = 1;
+    it.Job = Data_Job::Neutrons_Tof;
+    it.Uni = X_Unit::Time_Of_Flight;
     it.Wdt = 12.0f;
     it.Bkpos = 10000.0f;
     it.W_PAT = 1.0f;
@@ -273,7 +277,7 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Set(3, 0.5f), Set(5, 4.0f), Set(34, 0.2f);          // Sig-2, Sig-0, Z1
     Set(46, 0.3f), Set(47, 1.5f), Set(48, 1.0f), Set(49, 0.2f);  // Gam-2, Gam-1, Gam-0, LStr
     Set(33, 0.3f);                                          // xi
-    run.Store.Phase_Data_Set(1).Items.Str = 1;
+    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
     run.Store.Phase_Data_Set(1).Items.Strain_Model = 14;
     Set(18, 4.0f);
     run.Store.Phase_Data_Set(1).Items.Size_Model = -11;
@@ -386,8 +390,8 @@ class EnergyProfile : public TofProfile {
   void SetUp() override {
     TofProfile::SetUp();
     auto& it = Items();
-    it.Uni = 2;
-    it.Job = 0;
+    it.Uni = X_Unit::Energy;
+    it.Job = Data_Job::X_Rays;
     it.Dtt1_Total = 40.0f;  // E = 40/d keV: 10 keV at d = 4
     Gl(ks::Global_Slot::Dtt1).Value = 40.0f;
     run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 0;
@@ -502,7 +506,7 @@ namespace {
 TEST_F(TofProfile, FunctionsWithoutAFormForTheUnitEndTheRun) {
   run.Store.NPAR_REFINED = 0;
   for (const auto& [uni, npr] : {std::pair{1, 0}, {1, 5}, {1, 11}, {2, 9}, {2, 10}, {2, 13}}) {
-    Items().Uni = uni;
+    Items().Uni = static_cast<X_Unit>(uni);
     run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = npr;
     const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
     ks::TOF_Context_Type ctx;

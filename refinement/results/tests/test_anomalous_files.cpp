@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/anomalous_patterns.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"

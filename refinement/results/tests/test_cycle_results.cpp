@@ -110,7 +110,7 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
                {4, 1.5406f, " =>  No. of reflections for pattern#:   1:    45  "},
                {-4, 1.5444f, " =>  No. of reflections for pattern#:   1:    45/2"}};
   for (const auto& c : cases) {
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     run.Store.Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
     BUILD_REFINED_SET(run);
     CYCLE_RESULTS(run, 5, 0);

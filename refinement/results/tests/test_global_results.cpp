@@ -163,7 +163,7 @@ TEST_F(Global_Results, TimeOfFlightAndEnergyConstants) {
   };
   for (const auto& c : cases) {
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = c.uni;
+    it.Uni = static_cast<X_Unit>(c.uni);
     it.Npr = c.npr;
     it.IRF_Dtt2 = 0.5f;
     it.IRF_Dtt1t = 500.0f;
@@ -196,7 +196,7 @@ TEST_F(Global_Results, DisplacementLabelFollowsTheRadiation) {
                 {0, 0, " => Cos( theta)-shift parameter : "}, {2, 1, " => Cos( theta)-shift parameter : "}};
   for (const auto& c : labels) {
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Job = c.job;
+    it.Job = static_cast<Data_Job>(c.job);
     it.Ilo = c.ilo;
     Run(run, true, true);
     EXPECT_NE(Out().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;

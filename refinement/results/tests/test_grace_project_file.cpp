@@ -27,7 +27,7 @@ class Grace_File : public results_test::Store_Test {
     run.Store.NPATTERNS = 1;
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Prf = 7;
-    it.Uni = 0;
+    it.Uni = X_Unit::Two_Theta;
     it.NPTS = 5;
     Fill_Points(run, 1);
   }
@@ -45,7 +45,7 @@ class Grace_File : public results_test::Store_Test {
     Store_Test::TearDown();
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref, float ymax, const std::string& name = "xx.agr") {
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     WRITE_AGR(run, 1, nref, ymax, run.Store.Pattern_Data_Set(1).Items.NPTS);
     EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
     return Lines_Of(results_test::Read_File(dir_ / name));
@@ -152,7 +152,7 @@ TEST_F(Grace_File, ScaleDecimalsAndTickSpacings) {
       {1.0e30f, 0.0f, 1, 1.0e30f, 0, 2048000000, 2097152000},  // bounded, no overflow
   };
   for (const auto& c : cases) {
-    const Grace_Scale_Type s = Grace_Scale(c.ymax, c.ymin, c.uni, c.xrange);
+    const Grace_Scale_Type s = Grace_Scale(c.ymax, c.ymin, static_cast<X_Unit>(c.uni), c.xrange);
     EXPECT_EQ(s.Decimals, c.decimals) << c.ymax;
     EXPECT_EQ(s.Y_Tick, c.ytick) << c.ymax;
     EXPECT_EQ(s.X_Tick, c.xtick) << c.ymax;
@@ -205,7 +205,7 @@ TEST_F(Grace_File, TickPositionsByDataType) {
       {1, 10, "    1000.000         0"},  // TOF with Npr 10: stored position
   };
   for (const auto& c : cases) {
-    it.Uni = c.uni;
+    it.Uni = static_cast<X_Unit>(c.uni);
     it.Npr = c.npr;
     const auto lines = Write(run, 1, 500.0f);
     ASSERT_EQ(Rows(lines, 3).size(), 1u);

@@ -27,7 +27,7 @@ class Igor_File : public results_test::Store_Test {
     run.Store.Phase_Data_Set(1).Name = "Alumina   ";
     run.Store.Phase_Data_Set(2).Name = "Silicon";
     auto& pd = run.Store.Pattern_Data_Set(1);
-    pd.Items.Job = 0;
+    pd.Items.Job = Data_Job::X_Rays;
     pd.Items.Thmin = 10.0f;
     pd.Items.Thmax = 14.0f;
     pd.Items.NPTS = 5;
@@ -144,7 +144,7 @@ TEST_F(Igor_File, LevelsOfThePlot) {
       {-1, 3, 10.0f, 20, 5, -105, -70},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     run.Store.Pattern_Data_Set(1).Items.Thmin = c.thmin;
     const Igor_Levels_Type l = Igor_Levels(run, 1, c.nph);
     EXPECT_EQ(l.Step, c.step) << c.job << " " << c.nph;
@@ -174,7 +174,7 @@ TEST_F(Igor_File, CalculatedPatterns) {
        "X TextBox /F=2/S=3/A=RT \"File:xx\\rPattern calculation: \\Z09 ", "X Label bottom \"\\Z14 TOF(in micro-seconds)\""},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     run.Store.RUN_ITEMS.Dum = c.dum;
     const auto lines = Write(run, 0);
     EXPECT_EQ(lines[1], c.waves);
@@ -239,7 +239,7 @@ TEST_F(Igor_File, NoPointsStillWritesAnEmptyPointWave) {
 TEST_F(Igor_File, DispatchWritesTheWavesUnderTheProfileName) {
   run.Store.JOB_CODE = (dir_ / "job").string();
   run.Store.Pattern_Data_Set(1).Items.Prf = 2;
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 600.0f);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto lines = Lines_Of(results_test::Read_File(dir_ / "job.prf"));

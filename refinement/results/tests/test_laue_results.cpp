@@ -20,7 +20,7 @@ class Laue_Results : public results_test::Store_Test {
     run.Store.CODES_SPLIT = true;
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
-    it.Uni = 10;
+    it.Uni = X_Unit::Laue;
     it.Lambda1 = 1.0f;
     it.Lambda2 = 1.0f;
   }
@@ -29,7 +29,7 @@ class Laue_Results : public results_test::Store_Test {
     it.Inc_Spect = inc;
     it.Abs_Model = abs_model;
     it.Det_Eff = det;
-    it.Job = job;
+    it.Job = static_cast<Data_Job>(job);
   }
   void Run(Run_Type& run, bool listed, bool final) {
     auto rec = New_Recorded_Flags(run);

@@ -270,7 +270,7 @@ class Moment_Descriptions : public Magnetic_Results {};
 
 TEST_F(Moment_Descriptions, BasisCoefficientsRoundTheirDeviations) {
   auto& ph = run.Store.Phase_Data_Set(1);
-  ph.Items.Isy = -2;
+  ph.Items.Isy = Symmetry_Input::Basis_Functions;
   ph.Items.N_Bas = 11;
   ph.Basis_Imaginary = {};
   ph.Basis_Imaginary[1] = 1;

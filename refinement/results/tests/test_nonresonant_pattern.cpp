@@ -172,7 +172,7 @@ TEST_F(Nonresonant, TimeOfFlightPeaksMoveWithTheCalibrationUnlessTheZeroIsBuiltI
   run.Store.NREF(1, 1) = 1;
   for (int p = 1; p <= 2; ++p) {
     auto& it = run.Store.Pattern_Data_Set(p).Items;
-    it.Uni = 1;
+    it.Uni = X_Unit::Time_Of_Flight;
     it.AsyLim = 0.0f;
     it.Wdt = 10.0f;
     run.Store.Phase_Pattern_Data(1, p).Items.Npr = 9;

@@ -9,8 +9,8 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -150,7 +150,7 @@ TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
 TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   run.Store.Pattern_Data_Set(1).Items.Prf = 1;
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
   const auto l = Lines_Of(results_test::Read_File(dir_ / "job.prf"));
@@ -244,11 +244,11 @@ TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
 TEST_F(Calc_File, UnwritableFileIsReported) {
   Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   CODEFIL(run, 1) = (dir_ / "missing" / "data1").string();
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_CALC_XY(run, 1, 1.0f);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("data1.calc"), std::string::npos);
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
 }
 
 // ---- the pattern listing in blocks of four points ----
@@ -259,7 +259,7 @@ class Pattern_Blocks : public Pattern_Files {
     Points(
         run, n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
     for (int i = 1; i <= n; ++i) run.Store.VAR(i, 1) = float(1000 + i);
-    run.Store.Pattern_Data_Set(1).Items.Uni = uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
     WRITE_PATTERN_BLOCKS(run, 1);
     return Lines_Of(Out());
   }
@@ -424,8 +424,8 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
                {1, 0, 60.5f + 0.2f * std::cos(30.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)},
                {0, 1, 60.5f + 0.2f * std::cos(60.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
-    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     WRITE_PL_FORMAT5(run, 1, 1, 0.0f, 100.0f);
     const auto l2 = File("job.pl2");
     ASSERT_EQ(l2.size(), 1u);
@@ -456,7 +456,7 @@ TEST_F(Plot_Files, DispatchSelectsTheLayout) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
   for (int prf : {4, 5, 6}) {
     run.Store.Pattern_Data_Set(1).Items.Prf = prf;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 3.0f);
     EXPECT_FALSE(run.Results.Results_Error) << prf;
     const auto l1 = File("job.pl1");

@@ -138,7 +138,7 @@ TEST_F(Profile_File, PositionsOfTheAbscissaKinds) {
   for (const auto& c : cases) {
     Points(run, 1, [](int, float& y, float& b, float& yc) { y = 1.0f, b = 0.0f, yc = 0.0f; });
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = c.uni;
+    it.Uni = static_cast<X_Unit>(c.uni);
     it.Npr = c.npr;
     it.Dtt2_Total = 3.0f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
@@ -207,7 +207,7 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
   } cases[] = {{3, false}, {8, true}, {-1, true}};
   for (const auto& c : cases) {
     run.Store.Pattern_Data_Set(1).Items.Prf = c.prf;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "job.prf")) << c.prf;
     EXPECT_EQ(results_test::Read_File(dir_ / "job.prf").empty(), c.empty) << c.prf;
@@ -215,12 +215,12 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
   }
   // Prf 7 writes the Grace project file in place of a profile file.
   run.Store.Pattern_Data_Set(1).Items.Prf = 7;
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "job.agr"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
-  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   run.Store.Pattern_Data_Set(1).Items.Prf = 3;
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));

@@ -42,7 +42,7 @@ class Profile_Listings : public results_test::Store_Test {
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false, int pattern = 1) {
     n_ = 0;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
   }
@@ -308,10 +308,10 @@ TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
   };
   for (const auto& c : cases) {
     for (int s = 2; s <= 40; ++s) Set(run, s, 0.0f);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = c.num_scale;
     run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     if (c.domains > 1) {
       Set(run, Phase_Slot::Bov, 0.5f, 1, 1.0f);
       Set(run, Phase_Slot::U, 0.3f, 2, 1.0f);
@@ -389,9 +389,9 @@ TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
       {0, 0, 5, 0, {" => Strain parameters: \n"}, {"Further shape", "SPLIT PV"}, {}},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
-    run.Store.Phase_Data_Set(1).Items.Str = c.str;
+    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
     Run(run, true, true);
     const std::string out = Out(), sum = Sum();
@@ -533,7 +533,7 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
     it.Sol = c.sol;
     it.ModS = c.mods;
     it.Size_Model = c.size_model;
-    it.Str = c.str;
+    it.Str = static_cast<Size_Strain>(c.str);
     it.Strain_Model = c.strain_model;
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
     run.Store.Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
@@ -555,7 +555,7 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
 TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
   run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  run.Store.Phase_Data_Set(1).Items.Str = 2;
+  run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Quadratic_Size;
   Run(run, false, true);
   const std::string sum = Sum();
   const std::string title = " => Generalized size parameters ==>";
@@ -598,7 +598,7 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
       {2, 1, "   2   1   0    0       0.108       0.000     0.10900     0.00000"},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     n_ = 0;
     BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, 1, c.phase, n_, true, false, rec_);

@@ -24,16 +24,16 @@ class Profile_Results : public results_test::Store_Test {
   static void Phase_Guard_Case(Run_Type& run, int irf, int uni, int iabscor, int nor) {
     for (int s = 1; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
     Set(run, Phase_Slot::Scale, 1.0f);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(irf);
     auto& pat = run.Store.Pattern_Data_Set(1).Items;
-    pat.Uni = uni;
+    pat.Uni = static_cast<X_Unit>(uni);
     pat.Iabscor = iabscor;
     pat.Nor = nor;
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false) {
     rec_ = New_Recorded_Flags(run);
     n_ = 0;
-    Clear_Results_Error(run);
+    Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, 1, 1, n_, write_long, final, rec_);
   }
@@ -95,7 +95,7 @@ TEST_F(Profile_Results, SlotGuardsTable) {
     for (int s = 2; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
     auto& pat = run.Store.Pattern_Data_Set(1).Items;
-    pat.Uni = c.uni;
+    pat.Uni = static_cast<X_Unit>(c.uni);
     pat.Res = c.res;
     pat.Iabscor = c.iabscor;
     Set(run, c.slot, c.before, 2, 1.0f);
@@ -245,7 +245,7 @@ TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
                {4, false, true, " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1"},
                {-4, true, true, " ==> PROFILE PARAMETERS FOR PATTERN#  1"}};
   for (const auto& c : cases) {
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     Run(run, c.write_long, c.final);
     const std::string out = Out(), sum = Sum();
     EXPECT_EQ(out.find(c.head) != std::string::npos, c.write_long) << out;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/main/background.hpp"
+#include "refinement/background/background.hpp"
 #include "refinement/results/profile_file.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -125,7 +125,7 @@ TEST_F(Refinement_Analysis, ClassesAndSharedCodes) {
   run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 4;
   run.Store.ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // the profile code again, for an atom
   run.Store.NPAR_REFINED = 4;
-  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
   const auto sum = Run(run);
@@ -185,7 +185,7 @@ TEST_F(Refinement_Analysis, EmptyPatternsAndPhasesListFiniteFigures) {
     run.Store.Pattern_Data_Set(1).Items.NPTS = c.npts;
     Reflections(run, c.reflections ? std::vector<Refl>{{15.0f, 0.2f}, {15.05f, 0.2f}} : std::vector<Refl>{});
     if (c.reflections) run.Store.KR(50, 1) = 7 + 250 * run.Store.MaxREFLX;  // a range beyond the list
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     run.Store.Pattern_Data_Set(1).Agreement.All.SumYobs = c.sumyobs;
     run.Store.Pattern_Data_Set(1).Agreement.All.SumYnet = c.sumyobs;
     Open(8, "run.sum");

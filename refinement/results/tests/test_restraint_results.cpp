@@ -102,7 +102,7 @@ TEST_F(Restraint_Results, NothingToListWithoutRestraints) {
   run.Store.Phase_Data_Set(1).Items.Dis = 0;
   run.Store.Phase_Data_Set(1).Items.Ang = 0;
   run.Store.RUN_ITEMS.NLI = 0;
-  Clear_Results_Error(run);
+  Clear_Results_Error(run.Results);
   RESTRAINT_RESULTS(run, 1, true, true);
   LINEAR_RESTRAINT_RESULTS(run, true, true);
   EXPECT_FALSE(run.Results.Results_Error);

@@ -1,7 +1,7 @@
 // Tests of the header records of the refined-parameter record file.
 #include <string>
 
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -26,16 +26,16 @@ TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   run.Store.NPHASE = 1;
   auto& a = run.Store.Pattern_Data_Set(1);
   a.Data_File = "y2o3_a";
-  a.Items.Job = 0;
+  a.Items.Job = Data_Job::X_Rays;
   a.Items.Npr = 7;
   a.Items.Nba = 2;
   a.Items.BKG_SIGN = -1;
   a.Items.Prf = 3;
   auto& b = run.Store.Pattern_Data_Set(2);
   b.Data_File = "y2o3_b";
-  b.Items.Job = 1;
-  b.Items.Iwg = 1;
-  b.Items.Uni = 1;
+  b.Items.Job = Data_Job::Neutrons;
+  b.Items.Iwg = Weight_Scheme::Calculated;
+  b.Items.Uni = X_Unit::Time_Of_Flight;
   b.Items.Prf = -3;
   Open(2, "run.rpa");
   WRITE_RPA_HEADER(run);

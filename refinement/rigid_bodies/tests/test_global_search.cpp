@@ -21,13 +21,13 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
-#include "refinement/rigid_bodies/global_search.hpp"
+#include "refinement/global_search/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -104,13 +104,13 @@ class Search_Store : public ::testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = 2;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
     run.Store.CODES_SPLIT = true;
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
     for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
   }
@@ -172,10 +172,10 @@ TEST_F(Search_Store, AtomIntensityIsTheSquaredStructureFactorOfCctbx) {
       const std::int32_t r = Max_Reflections - static_cast<std::int32_t>(i);
       const std::array<float, 3> h{static_cast<float>(x.H[0]), static_cast<float>(x.H[1]), static_cast<float>(x.H[2])};
       // Single-crystal data: |F(h)|^2; other lists: the mean of h and -h.
-      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
       const float exact = Intensity(r, h, static_cast<float>(x.S2));
       EXPECT_NEAR(exact, x.Exact, 2e-5 * std::max(1.0, x.Exact)) << st.Name << " " << x.H[0] << x.H[1] << x.H[2];
-      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 0;
+      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated;
       const float mean = Intensity(r, h, static_cast<float>(x.S2));
       EXPECT_NEAR(mean, x.Mean, 2e-5 * std::max(1.0, x.Mean)) << st.Name << " " << x.H[0] << x.H[1] << x.H[2];
       // The stored parts are the structure factor itself.
@@ -199,14 +199,14 @@ TEST_F(Search_Store, AtomIntensityEdgeCases) {
   EXPECT_EQ(I, 0.0f);
   EXPECT_EQ(run.Store.ASFA(Max_Reflections, 1), 0.0f);
   // Irf 3: the stored parts are added and kept.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 3;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::File_Structure_Factors;
   run.Store.ASFA(Max_Reflections, 1) = 1.5f;
   run.Store.BSFA(Max_Reflections, 1) = -0.5f;
   STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
   EXPECT_FLOAT_EQ(I, static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3) * 2.5f);
   EXPECT_EQ(run.Store.ASFA(Max_Reflections, 1), 1.5f);
   // A row outside the scattering table counts as a zero factor, never read beyond it.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   for (std::int32_t a = 1; a <= 2; ++a) run.Structure_Factors.SPECIES_SLOTS(1).Fpp(a) = 0.0f;
   STFAC_ATOM_CONTRIB(run, 1, 1000, Max_Reflections, 1, nsym, 2, 0, cen, h, 0.05f, I);
   EXPECT_EQ(I, 0.0f);
@@ -245,7 +245,7 @@ class Search_Cost : public Search_Store {
 TEST_F(Search_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
   ASSERT_EQ(st.Costs.size(), 3u);
   for (const auto& c : st.Costs) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<std::int32_t>(c[0]);
+    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c[0]);
     run.Store.RUN_ITEMS.Accept_Negative = false;
     EXPECT_NEAR(Cost(), c[1], 1e-4 * c[1]) << c[0];
     run.Store.RUN_ITEMS.Accept_Negative = true;
@@ -279,7 +279,7 @@ TEST_F(Search_Cost, RescaledScalesGiveTheObservedSum) {
 
 TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
   run.Store.RUN_ITEMS.Accept_Negative = true;
-  run.Store.Pattern_Data_Set(1).Items.Iwg = 0;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
   const float full = Cost();
   // A zero sigma: that observation is left out, the rest stands.
   run.Store.SIGM(first, 1) = 0.0f;
@@ -544,7 +544,7 @@ TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   const fs::path dir = fs::temp_directory_path() / ("ks_search_grid_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   CODEFIL(run, 0) = (dir / "job").string();
-  run.Store.RUN_ITEMS.Cry = -2;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Grid_Search;
   run.Store.RUN_ITEMS.NCyclM = 0;
   run.Store.SOLUC(1, 1) = 0.9f;  // left from before: not put into the model
   run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
@@ -634,7 +634,7 @@ TEST_F(Read_Configs, RigidBodyAtomsAreThoseOfTheControlFileWriter) {
 TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileWriter) {
   Read_Control_File(fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data/magnetic_soft.pcr");
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Isy = 1;
+  d.Items.Isy = Symmetry_Input::Operators;
   d.Items.Ireps = 1;
   for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
   d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
@@ -27,7 +27,7 @@
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/main_program.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
-#include "refinement/rigid_bodies/global_search.hpp"
+#include "refinement/global_search/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 
@@ -116,7 +116,7 @@ class Group_Cost : public ::testing::Test {
     s.NPATTERNS = 1;
     s.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS(s);
-    s.RUN_ITEMS.Cry = 3;
+    s.RUN_ITEMS.Cry = Run_Job::Annealing;
     s.RUN_ITEMS.Nre = ref.Nre;
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
     intensity_detail::Intensity_Routines(run).Update_Rbg = Table_Intensity;
@@ -126,7 +126,7 @@ class Group_Cost : public ::testing::Test {
     s.Phase_Data_Set(1) = Phase_Data_Type{};
     s.Phase_Data_Set(1).Items.Jbt = 4;  // the rigid-body routine, replaced by the table
     s.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    s.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    s.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;  // no extinction
     s.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
     for (std::int32_t q = 1; q <= 60; ++q) s.PHASE_PARAMS(1, q, 1) = {0.0f, 0.0f, 0};
@@ -165,7 +165,7 @@ class Group_Cost : public ::testing::Test {
 TEST_F(Group_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
   ASSERT_EQ(ref.Costs.size(), 4u);
   for (const auto& c : ref.Costs) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<std::int32_t>(c[0]);
+    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c[0]);
     run.Store.RUN_ITEMS.Accept_Negative = false;
     EXPECT_NEAR(Cost(), c[1], 1e-5 * c[1]) << "Iwg " << c[0];
     run.Store.RUN_ITEMS.Accept_Negative = true;

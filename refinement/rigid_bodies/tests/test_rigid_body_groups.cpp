@@ -235,7 +235,7 @@ TEST_F(Group_Test, OptionDecoding) {
   EXPECT_EQ(Rbg_Group(rb, 3).IPG, 1);
   EXPECT_EQ(Rbg_Group(rb, 4).Option, -5);
   // Search jobs list nothing: every P6 becomes positive.
-  run.Store.RUN_ITEMS.Cry = 2;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   P(4, Atom_Slot::Rgb_Kind) = -5.0f;
   Set_Up_Phase();
   EXPECT_EQ(P(4, Atom_Slot::Rgb_Kind), 5.0f);

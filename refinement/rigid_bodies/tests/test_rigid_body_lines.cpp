@@ -180,7 +180,7 @@ TEST_F(Lines_Test, AnnealingLimitsOfAnglesGoBackToDegreesOnce) {
   Read_Atoms(1, First("C1", "0 0 0 1 1 1 30 45", "1.5 90 0  0.1 0.2 0.3  10 0  1 0"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   Store_Type& st = run.Store;
-  st.RUN_ITEMS.Cry = 3;
+  st.RUN_ITEMS.Cry = Run_Job::Annealing;
   st.RUN_ITEMS.Nre = 2;
   st.ILI(1) = 1;
   st.ILI(2) = 2;

@@ -18,8 +18,8 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/job_stages.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/rigid_bodies/annealing.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/global_search/annealing.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 
 namespace ks {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "refinement/settings/standard_settings.hpp"
-#include "refinement/superspace/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks {
 

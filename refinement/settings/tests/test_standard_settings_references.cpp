@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/settings/standard_settings.hpp"
 #include "refinement/settings/tests/standard_settings_test_support.hpp"
-#include "refinement/superspace/rational_groups_internal.hpp"
+#include "refinement/rational_groups/rational_groups_internal.hpp"
 #include "refinement/superspace/tests/magnetic_data_base_groups.hpp"
 
 namespace ks {

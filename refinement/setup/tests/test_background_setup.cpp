@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
@@ -146,7 +146,7 @@ TEST_F(Background_Test, CosineFourierSeries) {
   };
   for (const Case c : {Case{0, 1.0f}, Case{1, 1.0f}}) {
     Equal_Steps(1, 40, c.uni == 1 ? 1000.0f : 5.0f, c.uni == 1 ? 250.0f : 3.0f);
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     const double f = c.uni == 1 ? 180.0 / run.Store.Pattern_Data_Set(1).Items.Thmax : 1.0;
     std::vector<double> b(18);
     for (std::size_t k = 0; k < 18; ++k) b[k] = 10.0 / static_cast<double>(k + 1);

@@ -58,9 +58,9 @@ TEST_F(Calculation_Mode_Test, PhaseModeByJobRadiationAndModel) {
   for (const Phase_Case& c : cases) {
     SetUp();
     Add_Phase(1, 1, c.jbt, c.jtyp, c.npr);
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     run.Store.Phase_Data_Set(1).Items.Size_Model = c.size_model;
-    run.Store.Phase_Data_Set(1).Items.Str = c.str;
+    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
     run.Store.Phase_Data_Set(1).Items.Strain_Model = c.strain_model;
     EXPECT_EQ(Phase_Calculation_Mode(run, 1, 1), c.mode)
         << "Jbt " << c.jbt << " Jtyp " << c.jtyp << " Npr " << c.npr << " Uni " << c.uni;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

@@ -39,7 +39,7 @@ class Ferromagnet_Refinement : public testing_support::Setup_Test {
     orvl::Set_Cell_Metrics({A, A, A}, {90.0f, 90.0f, 90.0f}, pd.Cell);
     Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
     pp = Phase_Pattern_Items_Type{};
-    pp.Irf = 4;
+    pp.Irf = Reflection_List::Integrated;
     pp.Jtyp = 1;
     pp.Rmua = 1.0f;
     run.Store.NREF(1, 1) = run.Store.NREF_INT(1, 1) = 0;
@@ -71,7 +71,7 @@ class Ferromagnet_Refinement : public testing_support::Setup_Test {
     const std::array<float, 14> jl{0.4f, 12.f, 0.5f, 4.f, 0.1f, 1.f, 0.0f, 1.5f, 9.f, 0.8f, 3.f, 0.2f, 1.f, 0.01f};
     std::copy(jl.begin(), jl.end(), s.Coef(2).begin());
     run.Store.NPAR_REFINED = 2;
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
     CODEFIL(run, 1) = (dir / "data").string();
     DATA_FILE_EXT(run, 1) = ".int";
@@ -105,7 +105,7 @@ TEST_F(Ferromagnet_Refinement, RecoversTheMomentAndTheJ2CoefficientWithinThreeEs
       run.Store.VX(i) = 0.0f;
       for (std::int32_t j = 1; j <= 2; ++j) run.Store.RJAC(i, j) = 0.0f;
     }
-    Clear_Intensities_Error(run);
+    Clear_Intensities_Error(run.Intensities);
     CALC_INT_INTENS(run, 1, 2);
     ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
     const double a = run.Store.RJAC(1, 1), b = run.Store.RJAC(1, 2), c = run.Store.RJAC(2, 2);

@@ -12,7 +12,7 @@
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/integrated_intensity_file.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -32,7 +32,7 @@ class Int_File_Test : public ks::testing_support::Setup_Test {
     for (std::int32_t k = 1; k <= 10; ++k) {
       run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
       run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = 4;
+      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = Reflection_List::Integrated;
       run.Store.Phase_Pattern_Data(k, 1).Items.Jtyp = 1;
       run.Store.Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
       run.Store.NREF(k, 1) = 0;
@@ -336,7 +336,7 @@ TEST_F(Int_File_Test, MagneticSpaceGroupTagsTheReflections) {
   setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items.Jbt = 10;
-  pd.Items.Isy = 2;
+  pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Magnetic_Group = -1;
   orvl::Set_Magnetic_Group_From_Database("546", "", pd.Magnetic_Group.Group);
   ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;

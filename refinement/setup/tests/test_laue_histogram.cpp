@@ -44,21 +44,21 @@ class Laue_Histogram : public ::testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = 1;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
     auto& ph = run.Store.Phase_Data_Set(1);
     ph = Phase_Data_Type{};
     orvl::Set_SpaceGroup("P 2 2 2", ph.Space_Group);
     orvl::Set_Cell_Metrics({A, B, C}, {90.0f, 90.0f, 90.0f}, ph.Cell);
     run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = 10;
+    it.Uni = X_Unit::Laue;
     it.Thmin = Smin;
     it.Thmax = Smax;
     it.Delta_SinTL = 0.01f;
     it.Lambda_min = 1.0f;
     it.Lambda_max = 2.0f;
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
     dir_ = std::filesystem::path(test::Temp_Path("laue_histogram"));
     std::filesystem::create_directories(dir_);
@@ -69,7 +69,7 @@ class Laue_Histogram : public ::testing::Test {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
     DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     run.Store.NUNIQ(1) = 0;
     run.Store.LAUE_COLUMN(1) = 0;
   }

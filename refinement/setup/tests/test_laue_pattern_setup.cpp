@@ -7,7 +7,7 @@
 #include <string>
 
 #include "refinement/dims/laue_flux_table.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
@@ -20,7 +20,7 @@ class Laue_Setup_Test : public testing_support::Setup_Test {
   void SetUp() override {
     Prepare(50, 40, 1);
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = 10;
+    it.Uni = X_Unit::Laue;
     it.Laue_Sets = 2;
     run.Store.Pattern_Data_Set(1).Laue_Files = {"first.int", "second.int"};
     it.Thmin = 0.05f;
@@ -126,7 +126,7 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
   for (const auto& c : cases) {
     SetUp();
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Job = c.job;
+    it.Job = static_cast<Data_Job>(c.job);
     it.Inc_Spect = 1;
     it.Abs_Model = 1;
     it.Det_Eff = 1;

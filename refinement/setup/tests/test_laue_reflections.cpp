@@ -175,7 +175,7 @@ TEST_F(Laue_Test, SatellitesAreStoredOnce) {
     Set_Range(1.0f, 10.0f, 25.0f);
     run.Store.Phase_Data_Set(1).Items.Nvk = 1;
     run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = -1;  // satellites only
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated_Satellites;  // satellites only
     GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, 1, std::nullopt);
     const auto v = Stored_Vectors();
     ASSERT_GT(v.size(), 10u);

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
@@ -31,7 +31,7 @@ class Preparation_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override { Prepare(6000, 100, 0); }
   void Read_Corrections(std::int32_t cor, const std::string& text) {
-    run.Store.Pattern_Data_Set(1).Items.Cor = cor;
+    run.Store.Pattern_Data_Set(1).Items.Cor = static_cast<Correction_File>(cor);
     Write("run.cor", text);
     READ_INTENSITY_CORRECTIONS(run, 1);
   }
@@ -103,7 +103,7 @@ TEST_F(Preparation_Test, BadCorrectionFilesAreRefusedNamingTheLine) {
 }
 
 TEST_F(Preparation_Test, MissingCorrectionFileStopsWithTheOpenersMessage) {
-  run.Store.Pattern_Data_Set(1).Items.Cor = 1;
+  run.Store.Pattern_Data_Set(1).Items.Cor = Correction_File::Table;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
         READ_INTENSITY_CORRECTIONS(run, 1);
@@ -212,7 +212,7 @@ TEST_F(Preparation_Test, ZeroCountsTakeNoVarianceTermOfTheModel) {
 
 TEST_F(Preparation_Test, CalculatedGridFollowsTheRange) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Job = 2;
+  it.Job = Data_Job::X_Ray_Calculation;
   it.Thmin = 10.0f;
   it.Step = 0.05f;
   it.Thmax = 20.0f;
@@ -231,7 +231,7 @@ TEST_F(Preparation_Test, CalculatedGridFollowsTheRange) {
 
 TEST_F(Preparation_Test, TooManyCalculatedPointsStopBeforeAnyIsStored) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Job = 3;
+  it.Job = Data_Job::Neutron_Calculation;
   it.Thmin = 1.0f;
   it.Step = 0.001f;
   it.Thmax = 100.0f;
@@ -247,11 +247,11 @@ TEST_F(Preparation_Test, TooManyCalculatedPointsStopBeforeAnyIsStored) {
 TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   Pattern_Items_Type& it = d.Items;
-  it.Job = 0;
+  it.Job = Data_Job::X_Rays;
   it.Ins = 10;  // X-Y-sigma
-  it.Iwg = 2;
+  it.Iwg = Weight_Scheme::Unit;
   it.Prf = 1;
-  it.Cor = 2;
+  it.Cor = Correction_File::Model;
   d.Data_File = (dir / "pat").string();
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n11.5 400 20\n");
@@ -274,7 +274,7 @@ TEST(Radiation, IndexByTheKAlphaThresholds) {
   run.Store.NPATTERNS = 5;
   const std::int32_t jobs[] = {0, 1, 2, 4, -4};
   for (std::int32_t p = 1; p <= 5; ++p) {
-    run.Store.Pattern_Data_Set(p).Items.Job = jobs[p - 1];
+    run.Store.Pattern_Data_Set(p).Items.Job = static_cast<Data_Job>(jobs[p - 1]);
     run.Store.Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
   }
   SET_RADIATION_INDICES(run);

@@ -21,7 +21,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "run_setup_fixture.hpp"
@@ -356,7 +356,7 @@ TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
     SCOPED_TRACE(c.jbt);
     Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f}, {"Fe2", "MFE3", 0.5f, 0.5f, 0.5f, 1.0f}},
           c.jbt);
-    run.Store.Phase_Data_Set(1).Items.Isy = c.isy;
+    run.Store.Phase_Data_Set(1).Items.Isy = static_cast<Symmetry_Input>(c.isy);
     run.Store.Phase_Data_Set(1).Items.Hel = c.hel;
     run.Store.ATOM_PARAMS(2, Atom_Slot::MagPh).Value = 0.25f;  // the magnetic phase is listed last on the second line
     Open_Listing();
@@ -500,7 +500,7 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
   run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
   run.Store.Phase_Pattern_Data(1, 1).Items = {};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     run.Store.Pattern_Data_Set(1).Items.Npr = c.npr_pattern;
     run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = c.jtyp;
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr_phase;
@@ -522,7 +522,7 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
     d.Population[0] = {0.6f, 0.4f};
     d.Population[1] = {0.5f, 0.5f};
     d.Code[0] = {11.0f, -11.0f};
-    run.Store.Pattern_Data_Set(1).Items.Job = 1;
+    run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
     run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
@@ -582,9 +582,9 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
     run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
     run.Store.Phase_Data_Set(1).Items.Layer_Type = c.layer;
-    run.Store.Phase_Data_Set(1).Items.Str = 1;
+    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
     run.Store.Phase_Pattern_Data(1, 1).Items = {};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     LIST_STRUCTURAL_MODEL(run, 1, 1);
@@ -599,7 +599,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     EXPECT_EQ(lines, c.listing);
     EXPECT_EQ(Lines_Of(Read("summary.txt")), c.summary);
     // Integrated intensities as observations leave the phase free of strain.
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Str, std::abs(c.irf) == 4 ? 0 : 1);
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Str, std::abs(c.irf) == 4 ? Size_Strain::Models : Size_Strain::Laue_Strain);
   }
 }
 
@@ -640,7 +640,7 @@ TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
   run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
   run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
   run.Store.Phase_Pattern_Data(1, 1).Items = {};
-  run.Store.Pattern_Data_Set(1).Items.Job = 0;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
   run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
   Open_Listing();
   LIST_PHASE_PATTERN_HEADER(run, 1, 1);
@@ -838,7 +838,7 @@ TEST_F(Phase_Listing, SymmetryListingOfAHexagonalGroupUsesTheSixFoldTable) {
 
 TEST_F(Phase_Listing, OperatorsReadFromFileWithHexagonalIndexBelow25AreNotListed) {
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Isy = 1;
+  pd.Items.Isy = Symmetry_Input::Operators;
   pd.Items.Laue = 12;
   pd.Items.Cen = 1;
   pd.Items.Nsym = 2;

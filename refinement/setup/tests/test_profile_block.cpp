@@ -32,7 +32,7 @@ class Profile_Block_Test : public ::testing::Test {
   void SetUp() override {
     run.Store.NPATTERNS = 2;
     run.Store.NPHASE = 2;
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     for (std::int32_t p = 1; p <= 2; ++p) {
       run.Store.Pattern_Data_Set(p).Items = Pattern_Items_Type{};
       for (std::int32_t s = 1; s <= 13; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
@@ -86,7 +86,7 @@ TEST_F(Profile_Block_Test, ConstantWavelengthLinesOfEachContributingPattern) {
 
 TEST_F(Profile_Block_Test, TimeOfFlightLinesAndTheThermalLine) {
   Contributes(1, 1, 10);
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   test::Caught_Output out("pb_tof");
   PROFILE_BLOCK(run, 1);
   const auto lines = test::Listing_Of(out);
@@ -111,7 +111,7 @@ TEST_F(Profile_Block_Test, NegativeXAndYOfThePseudoVoigtFunction) {
                        Case{12, 0, false, true}}) {
     SetUp();
     Contributes(1, 1, c.npr);
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     S(1, Phase_Slot::X, 1).Value = -0.1f;
     S(1, Phase_Slot::Y, 1).Value = 0.2f;
     test::Caught_Output out("pb_xy");
@@ -217,7 +217,7 @@ TEST_F(Profile_Block_Test, DomainFractionLines) {
   for (const Case& c : cases) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.RUN_ITEMS.Cry = 4;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
     run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
     const std::int32_t slots[] = {2, 3, 4, 5, 12, 20, 21};
     for (std::size_t k = 0; k < std::size(slots); ++k) S(1, slots[k], 1).Value = 0.125f * static_cast<float>(k + 1);
@@ -258,7 +258,7 @@ TEST_F(Profile_Block_Test, TwinScaleFactorLinesByTheirCount) {
   for (std::int32_t nsc : {0, 6, 7, 13, 19, 24}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = -4;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated_Partial;
     run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = nsc;
     test::Caught_Output out("pb_scales");
     PROFILE_BLOCK(run, 1);
@@ -285,7 +285,7 @@ TEST_F(Profile_Block_Test, CellVolumeOfObliqueCells) {
 
 TEST_F(Profile_Block_Test, WorkMatricesAndCylindricalAbsorption) {
   Contributes(1, 1, 9);
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Store.Pattern_Data_Set(1).Items.Iabscor = 2;
   run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value = 1.2f;
   orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 105.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
@@ -335,7 +335,7 @@ TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
   for (std::int32_t str : {0, 1}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = str;
+    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(str);
     for (std::int32_t s = 6; s <= 11; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
     for (std::int32_t s = 18; s <= 20; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
     S(1, Phase_Slot::Scale, 1).Code = 11.0f;
@@ -356,7 +356,7 @@ TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
 
 TEST_F(Profile_Block_Test, TimeOfFlightCodesWithTheThermalAndStrainLines) {
   Contributes(1, 1, 10);
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Store.Phase_Data_Set(1).Items.Strain_Model = 9;
   S(1, Phase_Slot::Strain_Lorentzian, 1) = {0.5f, 71.0f, 0};
   S(1, Phase_Slot::Str4, 1) = {1.5f, 81.0f, 0};
@@ -404,7 +404,7 @@ TEST_F(Profile_Block_Test, QuarticStrainCoefficientsByLaueClass) {
   for (const Case& c : cases) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = 1;
+    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
     run.Store.Phase_Data_Set(1).Items.Strain_Model = c.model;
     for (std::int32_t s = 18; s <= 33; ++s) S(1, s, 1) = {0.01f * static_cast<float>(s), static_cast<float>(s), 0};
     test::Caught_Output out("codes_shkl");
@@ -441,7 +441,7 @@ TEST_F(Profile_Block_Test, GeneralisedStrainAndSizeByStr) {
                        Case{3, true, true}, Case{4, true, true}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = c.str;
+    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
     test::Caught_Output out("codes_str");
     LIST_PROFILE_CODES(run, 1, 1);
     const auto lines = test::Listing_Of(out);
@@ -529,7 +529,7 @@ TEST_F(Profile_Block_Test, ScaleAndDomainCodes) {
   for (const Case c : {Case{0, 0}, Case{3, 1}, Case{7, 2}, Case{30, 0}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.RUN_ITEMS.Cry = 4;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
     run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
     S(1, Phase_Slot::Scale, 1).Code = 11.0f;
     S(1, Phase_Slot::Bov, 1).Code = 21.0f;

@@ -27,7 +27,7 @@ class Profile_Models_Test : public ::testing::Test {
   void SetUp() override {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
     run.Store.Phase_Data_Set(1).Size_Cond = {};
@@ -141,7 +141,7 @@ TEST_F(Profile_Models_Test, StrainModelLinesByModel) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Ph().Str = c.str;
+    Ph().Str = static_cast<Size_Strain>(c.str);
     Ph().Strain_Model = c.model;
     Ph().Strain_Axis = {1.0f, 0.0f, 1.0f, 0.0f};
     const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run, 1, 1); });
@@ -216,7 +216,7 @@ TEST_F(Profile_Models_Test, ProfileBlockChoosesTheModelListings) {
   };
   for (const Case c : {Case{0, 1, 1}, Case{1, 1, 0}, Case{2, 0, 0}, Case{3, 0, 0}}) {
     SetUp();
-    Ph().Str = c.str;
+    Ph().Str = static_cast<Size_Strain>(c.str);
     Ph().Size_Model = 2;
     Ph().Strain_Model = 2;
     Ph().ModS = 2;

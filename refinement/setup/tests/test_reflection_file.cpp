@@ -10,7 +10,7 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
@@ -30,7 +30,7 @@ class File_Test : public ks::testing_support::Setup_Test {
     for (std::int32_t k = 1; k <= 2; ++k) {
       run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
       run.Store.Phase_Pattern_Data(k, 1) = Phase_Pattern_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = 2;
+      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = Reflection_List::File_Intensities;
       run.Store.NREF(k, 1) = 0;
       run.Store.NATM(k) = 0;
       for (std::int32_t s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(k, s, 1) = {};
@@ -123,7 +123,7 @@ TEST_F(File_Test, EntriesMatchTheGeneratedOnes) {
 // A named file: the block of the phase's number, its title, then records of A and B.
 TEST_F(File_Test, NamedFileBlockAndPartialStructureFactors) {
   run.Store.Phase_Pattern_Data(2, 1).Hkl_File = (dir / "blocks.hkl").string();
-  run.Store.Phase_Pattern_Data(2, 1).Items.Irf = 3;
+  run.Store.Phase_Pattern_Data(2, 1).Items.Irf = Reflection_List::File_Structure_Factors;
   run.Store.Phase_Data_Set(2).Items.Hkl_Phase = 2;
   Write("blocks.hkl", "Phase No.:  1\ntitle one\n1 0 0 6 9.0 9.0\nPhase No.:  2\ntitle two\n1 1 0 12 0.5 -0.25\n");
   run.Store.NREF(1, 1) = 3;

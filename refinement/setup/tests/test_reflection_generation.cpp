@@ -56,7 +56,7 @@ class Generation_Test : public ::testing::Test {
     for (std::int32_t s = 1; s <= 13; ++s) run.Store.GLOBAL_PARAMS(s, 1).Value = 0.0f;
     Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
     pi = Pattern_Items_Type{};
-    pi.Uni = 0;
+    pi.Uni = X_Unit::Two_Theta;
     pi.Thmin = 5.0f;
     pi.Step = 0.02f;
     pi.Thmax = 90.0f;
@@ -316,7 +316,7 @@ TEST_F(Generation_Test, SatellitesCountAndPositions) {
 // Irf = -1 keeps only the satellites; without vectors nothing is left.
 TEST_F(Generation_Test, IrfMinusOneDropsTheFundamentals) {
   Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = -1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated_Satellites;
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   EXPECT_EQ(run.Store.NREF(1, 1), 0);
   Set_Vectors(1, {{0.5f, 0.5f, 0.5f}});
@@ -329,7 +329,7 @@ TEST_F(Generation_Test, IrfMinusOneDropsTheFundamentals) {
 TEST_F(Generation_Test, SatelliteOnTheOriginIsDropped) {
   Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
   Set_Vectors(1, {{1.0f, 0.0f, 0.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 5000.0f;
   run.Store.Pattern_Data_Set(1).Items.Thmin = 2000.0f;
   run.Store.Pattern_Data_Set(1).Items.Thmax = 20000.0f;
@@ -426,7 +426,7 @@ TEST_F(Generation_Test, LimitsOfEachAbscissa) {
     SetUp();
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
     Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
-    pi.Uni = c.Uni;
+    pi.Uni = static_cast<X_Unit>(c.Uni);
     pi.Thmin = c.Thmin;
     pi.Thmax = c.Thmax;
     pi.Lambda2 = 0.0f;
@@ -444,7 +444,7 @@ TEST_F(Generation_Test, LimitsOfEachAbscissa) {
 TEST_F(Generation_Test, TimeOfFlightPositions) {
   Set_Phase(1, "F d -3 m :2", {8.1f, 8.1f, 8.1f, 90.0f, 90.0f, 90.0f});
   Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
-  pi.Uni = 1;
+  pi.Uni = X_Unit::Time_Of_Flight;
   pi.Thmin = 3000.0f;
   pi.Thmax = 20000.0f;
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 6000.0f;
@@ -464,7 +464,7 @@ TEST_F(Generation_Test, TimeOfFlightPositions) {
 // and keeps it.
 TEST_F(Generation_Test, TriclinicMagneticSymbolBecomesCentric) {
   Set_Phase(1, "C 1", {6.0f, 7.0f, 8.0f, 90.0f, 100.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Items.Isy = 1;
+  run.Store.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
   run.Store.Phase_Data_Set(1).Items.Jbt = 10;
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "C -1");
@@ -484,7 +484,7 @@ TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
   orvl::Set_Magnetic_Group_From_Source(lines, 1, static_cast<std::int32_t>(lines.size()), pd.Magnetic_Group.Group,
                                        "pcr", true);
   ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
-  pd.Items.Isy = 2;
+  pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Jbt = 10;
   pd.Items.Magnetic_Group = -1;
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
@@ -511,7 +511,7 @@ TEST_F(Generation_Test, ListingSection) {
   const std::string path = ::testing::TempDir() + "generation_listing.out";
   ASSERT_EQ(orvl::Open_Unit(7, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
   Set_Phase(1, "P 1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Items.Isy = 1;
+  run.Store.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
   run.Store.Phase_Data_Set(1).Items.Jbt = 1;
   run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 2.0f;
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);

@@ -20,7 +20,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
@@ -40,7 +40,7 @@ class Lists_Test : public testing_support::Setup_Test {
       run.Store.NATM(k) = 0;
     }
     for (std::int32_t s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {};
-    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Lambda1 = it.Lambda2 = 1.5406f;
@@ -55,7 +55,7 @@ class Lists_Test : public testing_support::Setup_Test {
   /// Phase k contributes to pattern 1 with profile-matching job 3 (no scattering factors).
   void Contributing(std::int32_t k, std::int32_t irf) {
     run.Store.Phase_Pattern_Data(k, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(k, 1).Items.Irf = irf;
+    run.Store.Phase_Pattern_Data(k, 1).Items.Irf = static_cast<Reflection_List>(irf);
     run.Store.Phase_Data_Set(k).Items.Jbt = 3;
   }
   /// A segment of n entries of phase k already in the list, L-factor 2 and multiplicity 3.
@@ -112,7 +112,7 @@ TEST_F(Lists_Test, RadiationIndexOfIntegratedIntensitiesComesFromTheirWavelength
     std::int32_t r;
   } cases[] = {{4, 0, 1.54f, 3}, {-4, 2, 0.5f, 5}, {4, 4, 2.3f, 1}, {4, 1, 1.54f, 4}, {0, 0, 1.54f, 4}};
   for (const auto& c : cases) {
-    pp.Irf = c.irf;
+    pp.Irf = static_cast<Reflection_List>(c.irf);
     pp.Jtyp = c.jtyp;
     pp.Lambda = c.lambda;
     EXPECT_EQ(Phase_Radiation_Index(run, 1, 1), c.r) << c.irf << " " << c.jtyp;
@@ -180,7 +180,7 @@ TEST_F(Lists_Test, IllegalReflectionSwitchEndsTheRun) {
 }
 
 TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
-  run.Store.RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
   run.Store.RUN_ITEMS.SX_Lambda = 0.0f;  // the pattern's wavelength gives the limits
   Contributing(1, 5);
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
@@ -195,7 +195,7 @@ TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
   EXPECT_NE(Listing().find("takes one phase per pattern: phases  1 and  2 both contribute to pattern  1"),
             std::string::npos)
       << Listing();
-  run.Store.RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
 }
 
 TEST_F(Lists_Test, InactivePatternBuildsNothingButTakesTheMultiplicities) {
@@ -219,7 +219,7 @@ void Cubic_Phase(std::int32_t npr) {
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   orvl::Set_SpaceGroup("P m -3 m", pd.Space_Group);
   orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, pd.Cell);
-  pd.Items.Isy = 0;
+  pd.Items.Isy = Symmetry_Input::Symbol;
   pd.Items.Jbt = 3;
   run.Store.Phase_Pattern_Data(1, 1).Items = {};
   run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;

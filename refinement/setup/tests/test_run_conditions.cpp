@@ -99,9 +99,9 @@ TEST_F(Listing_Test, ConditionBlockFollowsTheJobAndTheKindOfData) {
   };
   for (const auto& k : cases) {
     SetUp();
-    Items().Job = k.job;
-    Items().Uni = k.uni;
-    run.Store.RUN_ITEMS.Cry = k.cry;
+    Items().Job = static_cast<Data_Job>(k.job);
+    Items().Uni = static_cast<X_Unit>(k.uni);
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
     run.Store.INTEGRATED_DATA(1) = k.integrated;
     Caught_Output c(k.tag);
     WRITE_RUN_CONDITIONS(run, 1);
@@ -121,13 +121,13 @@ TEST_F(Listing_Test, ConditionBlockFollowsTheJobAndTheKindOfData) {
 }
 
 TEST_F(Listing_Test, InvalidJobTypeEndsThePowderRun) {
-  Items().Job = 5;
+  Items().Job = static_cast<Data_Job>(5);
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("jobtyp");
         WRITE_RUN_CONDITIONS(run, 1);
       }));
   // In a job on integrated intensities the job type is not tested here.
-  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   Caught_Output c("jobtyp_cry");
   WRITE_RUN_CONDITIONS(run, 1);
   EXPECT_EQ(test::Listing_Of(c).size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(Listing_Test, ProfileFunctionBlocksAndTheirQuadratureTables) {
   for (const auto& k : cases) {
     SetUp();
     Items().Npr = k.npr;
-    Items().Uni = k.uni;
+    Items().Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("npr");
     WRITE_RUN_CONDITIONS(run, 1);
     const Lines out = test::Listing_Of(c);
@@ -191,7 +191,7 @@ TEST_F(Listing_Test, ProfileFunctionBlocksAndTheirQuadratureTables) {
 }
 
 TEST_F(Listing_Test, ShelxWeightsListTheirCoefficients) {
-  Items().Iwg = 3;
+  Items().Iwg = Weight_Scheme::Function;
   run.Store.WGHT(1).Coefficients = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
   Caught_Output c("wght");
   WRITE_RUN_CONDITIONS(run, 1);
@@ -207,7 +207,7 @@ TEST_F(Listing_Test, ShelxWeightsListTheirCoefficients) {
 
 TEST_F(Listing_Test, SearchWithoutParametersEndsTheRun) {
   for (std::int32_t cry : {2, 3}) {
-    run.Store.RUN_ITEMS.Cry = cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
     run.Store.RUN_ITEMS.Nre = 0;
     EXPECT_TRUE(test::Stops([&] {
           Caught_Output c("search");
@@ -215,7 +215,7 @@ TEST_F(Listing_Test, SearchWithoutParametersEndsTheRun) {
         }))
         << cry;
   }
-  run.Store.RUN_ITEMS.Cry = 3;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
   run.Store.RUN_ITEMS.Nre = 12;
   Caught_Output c("search_ok");
   WRITE_SEARCH_COUNTS(run);
@@ -320,7 +320,7 @@ TEST_F(Listing_Test, RadiationLinesOfATwoThetaPattern) {
   };
   for (const auto& k : cases) {
     it.Ins = k.ins;
-    it.Uni = k.uni;
+    it.Uni = static_cast<X_Unit>(k.uni);
     it.Iabscor = k.abs;
     it.muR = {k.mur, 0.0f};
     Caught_Output c("radiation");
@@ -336,8 +336,8 @@ TEST_F(Listing_Test, CyclesOfCalculationsAndSearchesAndRelaxationFactors) {
   } cases[] = {{0, 0, 7, true}, {3, 0, 1, true}, {0, 2, 1, false}, {0, 3, 1, false}, {0, 4, 1, false}, {1, 1, 7, false}};
   for (const auto& k : cases) {
     SetUp();
-    Items().Job = k.job;
-    run.Store.RUN_ITEMS.Cry = k.cry;
+    Items().Job = static_cast<Data_Job>(k.job);
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
     run.Store.RUN_ITEMS.NCY = 7;
     run.Store.RUN_ITEMS.R_at = 1.0f;
     Caught_Output c("cycles");
@@ -380,7 +380,7 @@ TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   run.Structure_Factors.SPECIES_SLOTS(1) = {};
   // Neutron scattering lengths only.
-  Items().Job = 1;
+  Items().Job = Data_Job::Neutrons;
   Items().Nsc = 1;
   d.Scattering_Name[0] = "V";
   d.Scattering_Value_1[0] = -0.0382f;
@@ -396,7 +396,7 @@ TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
     EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(1).Fp(1), -0.0382f);
   }
   // Electron diffraction: the anomalous values are dropped and the Mott lines written.
-  Items().Job = 4;
+  Items().Job = Data_Job::Electrons;
   d.Scattering_Kind[0] = 1;
   d.Scattering_Value_1[0] = 0.5f;
   for (std::size_t j = 0; j < 9; ++j) d.Scattering_Table_X[0][j] = static_cast<float>(j + 1);
@@ -417,7 +417,7 @@ TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
 TEST_F(Listing_Test, TabulatedScatteringFactorsKeepTheirAnomalousValues) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   run.Structure_Factors.SPECIES_SLOTS(1) = {};
-  Items().Job = 4;
+  Items().Job = Data_Job::Electrons;
   Items().Nsc = -1;
   d.Scattering_Name[0] = "O";
   d.Scattering_Value_1[0] = 0.25f;
@@ -472,7 +472,7 @@ TEST_F(Listing_Test, LowAngleScaleFactorOfXrayPatterns) {
     long lines;
   } cases[] = {{0, 0, 1}, {0, 3, 1}, {0, -1, 1}, {0, 1, 0}, {1, 0, 0}};
   for (const auto& k : cases) {
-    Items().Job = k.job;
+    Items().Job = static_cast<Data_Job>(k.job);
     Items().Ilo = k.ilo;
     Caught_Output c("t0");
     WRITE_RUN_CONDITIONS(run, 1);
@@ -488,7 +488,7 @@ TEST_F(Listing_Test, SpeciesOfTypeTwoTakeTheBuiltInCoefficients) {
   orvl::Set_Xray_Form_Table();
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   run.Structure_Factors.SPECIES_SLOTS(1) = {};
-  Items().Job = 0;
+  Items().Job = Data_Job::X_Rays;
   Items().Nsc = 1;
   d.Scattering_Name[0] = "o";
   d.Scattering_Kind[0] = 2;
@@ -516,7 +516,7 @@ TEST_F(Listing_Test, RangeLinesByAbscissa) {
       {2, {" ==> Energy range, and number of points:", "   Emin:    10.0000  Emax:   100.0000    No. of points:    4501"}},
   };
   for (const auto& k : cases) {
-    it.Uni = k.uni;
+    it.Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("range");
     LIST_PATTERN_RANGE(run, 1);
     EXPECT_EQ(test::Summary_Of(c), k.lines) << k.uni;
@@ -527,7 +527,7 @@ TEST_F(Listing_Test, RangeLinesByAbscissa) {
 }
 
 TEST_F(Listing_Test, ConversionCoefficientsOfTimeOfFlight) {
-  Items().Uni = 1;
+  Items().Uni = X_Unit::Time_Of_Flight;
   Items().Npr = 9;
   Items().Bank_Angle = 145.0f;
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1) = {7476.5f, 21.0f, 1};

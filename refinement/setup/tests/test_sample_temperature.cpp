@@ -64,7 +64,7 @@ TEST_F(Temperature_Test, AMissingFileLeavesTheTemperature) {
 // The pattern data preparation reads the temperature once the points are read.
 TEST_F(Temperature_Test, PatternPreparationTakesTheTemperatureAfterThePoints) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
-  d.Items.Job = 0;
+  d.Items.Job = Data_Job::X_Rays;
   d.Items.Ins = 10;  // X-Y-sigma
   d.Data_File = (dir / "pat").string();
   d.Data_File_Ext = ".xy";

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
@@ -27,9 +27,9 @@ TEST(Setup, OnlyPatternCalculationsEndTheSetUpEarly) {
   const std::pair<std::int32_t, bool> cases[] = {{0, false}, {1, false}, {-1, false}, {2, true},
                                                  {3, true},  {-3, true}, {4, false},  {-4, false}};
   run.Store.NPATTERNS = 2;
-  run.Store.Pattern_Data_Set(1).Items.Job = 0;
+  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
   for (const auto& [job, early] : cases) {
-    run.Store.Pattern_Data_Set(2).Items.Job = job;
+    run.Store.Pattern_Data_Set(2).Items.Job = static_cast<Data_Job>(job);
     EXPECT_EQ(Setup_Ends_Early(run), early) << job;
   }
   run.Store.NPATTERNS = 1;
@@ -78,8 +78,8 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
     SetUp();
     // A pattern of integrated intensities reads no points here: only the job counts.
     run.Store.INTEGRATED_DATA(1) = true;
-    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
-    run.Store.RUN_ITEMS.Cry = c.cry;
+    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     run.Store.RUN_ITEMS.NCY = 10;
     run.Store.RUN_ITEMS.Nre = 1;  // a search needs a parameter to search
     WRITE_OUT(run);
@@ -97,7 +97,7 @@ TEST_F(Sequence_Test, NumericalProfileIsReadOnceInEachRun) {
   for (std::int32_t p = 1; p <= 2; ++p) {
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     it.Npr = 8;
-    it.Job = 2;  // calculated patterns: no data file is read
+    it.Job = Data_Job::X_Ray_Calculation;  // calculated patterns: no data file is read
     it.Thmin = 10.0f;
     it.Step = 0.5f;
     it.Thmax = 20.0f;

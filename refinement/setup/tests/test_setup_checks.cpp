@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
@@ -56,7 +56,7 @@ TEST_F(Checks_Test, JobRulesOfAPhase) {
   for (const auto& k : cases) {
     SetUp();
     Phase().Jbt = k.jbt;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = k.irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(k.irf);
     Caught_Output c("rules");
     WRITE_PHASE_JOB_RULES(run, 1, 1);
     EXPECT_EQ(test::Listing_Of(c), k.listing) << k.jbt << " " << k.irf;
@@ -67,7 +67,7 @@ TEST_F(Checks_Test, JobRulesOfAPhase) {
 
 TEST_F(Checks_Test, VariableScaleProfileMatchingNeedsIntensitiesFromAFile) {
   Phase().Jbt = 3;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = -2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(-2);
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("illegal");
         WRITE_PHASE_JOB_RULES(run, 1, 1);
@@ -95,7 +95,7 @@ TEST_F(Checks_Test, LimitsSearchSetUpAndVariedParameters) {
     long search_lines;
   } cases[] = {{0, "Scale_ph1_pat1", 0}, {2, "   Scale", 3}, {-2, "   Scale", 0}, {3, "   Scale", 10}};
   for (const auto& k : cases) {
-    run.Store.RUN_ITEMS.Cry = k.cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
     run.Store.RUN_ITEMS.Nscalef = 1;
     Caught_Output c("names");
     WRITE_PARAMETER_SETUP(run);
@@ -145,7 +145,7 @@ TEST_F(Checks_Test, AnnealingLimitsOfRigidBodyAnglesBecomeRadiansOnce) {
   const std::int32_t nat = 5;
   run.Store.NATM(1) = nat;
   Phase().Jbt = 4;
-  run.Store.RUN_ITEMS.Cry = 3;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
   for (std::int32_t a = 1; a <= nat; ++a) {
     Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     d.Label = atoms[a - 1].label;
@@ -192,7 +192,7 @@ TEST_F(Checks_Test, AnnealingLimitsOfRigidBodyAnglesBecomeRadiansOnce) {
   EXPECT_EQ(Count_Containing(test::Listing_Of(c), "WARNING! (Angular parameters changed internally to radians: "), 4);
 
   // Outside a simulated annealing nothing is turned.
-  run.Store.RUN_ITEMS.Cry = 2;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   run.Store.VL_Ch(1) = false;
   run.Store.VLIM2(1) = 180.0f;
   Rigid_Body_Limits_To_Radians(run, 0, nat);
@@ -257,7 +257,7 @@ TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
   EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 2);
   EXPECT_EQ(msg[2], " =>  Hole(s) in the Normal Matrix");
   // A search job makes no hole check.
-  run.Store.RUN_ITEMS.Cry = 2;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   FINAL_SETUP_CHECKS(run);
   EXPECT_FALSE(run.Read.PCR_Error);
 }
@@ -266,7 +266,7 @@ TEST_F(Checks_Test, ZeroCountsAreReplacedInProfileRunsOnly) {
   run.Store.Pattern_Data_Set(1).Items.NPTS = 3;
   const float vars[] = {1.0e-6f, 1.1e-6f, 0.0f};
   for (std::int32_t cry : {0, 1}) {
-    run.Store.RUN_ITEMS.Cry = cry;
+    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
     for (std::int32_t i = 1; i <= 3; ++i) {
       run.Store.VAR(i, 1) = vars[i - 1];
       run.Store.Y(i, 1) = 0.0f;
@@ -310,14 +310,14 @@ TEST_F(Checks_Test, PointsAndReflectionsMustLeaveRoom) {
 
 TEST_F(Checks_Test, FixedScaleProfileMatchingTakesItsIntensitiesFromAFile) {
   Phase().Jbt = -2;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 0;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated;
   FINAL_SETUP_CHECKS(run);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 2);
+  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 2);
 }
 
 TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
-  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   run.Store.INTEGRATED_DATA(1) = true;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 0;
   FINAL_SETUP_CHECKS(run);
@@ -330,7 +330,7 @@ TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
   FINAL_SETUP_CHECKS(run);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;  // simulated: no reflections, nothing rescaled
   Clear_Read_State(ks::test::Test_Run().Read);
-  run.Store.RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
+  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;  // a Laue job holds no flipping ratios
   FINAL_SETUP_CHECKS(run);
   EXPECT_FALSE(run.Read.PCR_Error);
   run.Store.INTEGRATED_DATA(1) = false;

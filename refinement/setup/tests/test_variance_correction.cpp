@@ -23,7 +23,7 @@ class Variance_Test : public testing_support::Setup_Test {
     std::filesystem::current_path(dir);
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
     d.Data_File = (dir / "pat").string();
-    d.Items.Uni = 0;
+    d.Items.Uni = X_Unit::Two_Theta;
     d.Items.Lambda1 = 1.54f;
     // The table holds at most as many lines as the pattern has points.
     const float x[] = {5.0f, 15.0f, 25.0f, 45.0f, 55.0f, 60.0f, 70.0f, 80.0f};
@@ -72,7 +72,7 @@ TEST_F(Variance_Test, ScatteringVariablesOfTheTable) {
   for (const auto& c : cases) {
     SetUp();
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Uni = c.uni;
+    it.Uni = static_cast<X_Unit>(c.uni);
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 1.0f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 5000.0f;
     run.Store.TXV(1, 1) = c.uni == 0 ? 61.0f : 10000.0f;
@@ -105,7 +105,7 @@ TEST_F(Variance_Test, WarningsLeaveTheVariancesAsRead) {
   };
   for (const auto& c : cases) {
     SetUp();
-    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     if (c.file != nullptr) Write("pat.wgt", c.file);
     CORRECT_VARIANCES(run, 1, 8);
     for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Store.VAR(i, 1), 300.0f) << i;

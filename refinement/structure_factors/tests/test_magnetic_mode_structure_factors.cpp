@@ -115,7 +115,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
     Phase_Data_Type& pd = s.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Items.Jbt = -6;
-    pd.Items.Isy = 2;
+    pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Magnetic_Group = -1;
     Use_Group("546");
     orvl::Set_Cell_Metrics({5.6f, 7.7f, 5.4f}, {90, 90, 90}, pd.Cell);

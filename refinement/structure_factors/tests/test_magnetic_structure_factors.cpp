@@ -449,7 +449,7 @@ class Store_Phase : public testing::Test {
     Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Items.Jbt = -10;
-    pd.Items.Isy = 2;
+    pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Magnetic_Group = -1;
     pd.Name = "Mn phase";
     orvl::Set_Magnetic_Group_From_Database("546", "", pd.Magnetic_Group.Group);
@@ -540,7 +540,7 @@ TEST_F(Store_Phase, RefinedMagneticPhasesAreFoldedOncePerCycle) {
   Atoms(2);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items.Jbt = 1;  // Fourier components on the operators of the control file
-  pd.Items.Isy = 1;
+  pd.Items.Isy = Symmetry_Input::Operators;
   pd.Items.Magnetic_Group = 0;
   pd.Items.Nsym = 1;
   pd.Items.Cen = 1;
@@ -566,7 +566,7 @@ TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
   Atoms(1);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items.Jbt = 1;
-  pd.Items.Isy = -2;
+  pd.Items.Isy = Symmetry_Input::Basis_Functions;
   pd.Items.Magnetic_Group = 0;
   pd.Items.Nsym = 1;
   pd.Items.N_Bas = 10;
@@ -589,7 +589,7 @@ TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
   Atoms(1);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items.Jbt = 10;  // nuclear and magnetic, operators of a space group with time reversal
-  pd.Items.Isy = 0;
+  pd.Items.Isy = Symmetry_Input::Symbol;
   pd.Items.Magnetic_Group = 0;
   pd.Items.Nsym = 2;
   pd.Items.Cen = 2;
@@ -642,7 +642,7 @@ class Hkl_List : public results_test::Store_Test {
     it.Thmin = 10.0f;
     it.Thmax = 150.0f;
     Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-    pd.Items.Isy = 1;
+    pd.Items.Isy = Symmetry_Input::Operators;
     pd.Name = "Spinel";
     struct Refl {
       int h, k, l, mult;

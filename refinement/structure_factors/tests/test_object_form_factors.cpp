@@ -184,7 +184,7 @@ TEST(ShapeFormFactor, AnomalousTermsElectronsAndMagneticModels) {
   for (int c = 0; c < 3; ++c) {
     Object_Fixture o("ANOM");
     if (c == 0) o.Phase.N_REFINED = 0;
-    if (c == 1) o.Phase.Cry = -2;
+    if (c == 1) o.Phase.Cry = Run_Job::Grid_Search;
     if (c == 2) o.Phase.PHASE_FIXED = true;
     o.Shape(0.1f);
     EXPECT_EQ(o.Re_Of(19), 0.0f) << c;

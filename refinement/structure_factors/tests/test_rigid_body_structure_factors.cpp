@@ -213,7 +213,7 @@ TEST_P(Rigid_Body_Derivatives, EveryParameterAgainstCentralDifferences) {
   ASSERT_FALSE(m.Atoms.empty());
   Store_Model(m);
   if (c.anomalous) run.Structure_Factors.SPECIES_SLOTS(1).Fpp(2) = 0.3f;
-  if (c.single_crystal) run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  if (c.single_crystal) run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   // Every refinable slot a parameter of its own.
   struct Param {
     bool atom;

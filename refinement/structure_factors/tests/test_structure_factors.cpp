@@ -115,14 +115,14 @@ TEST(CrystalStructureFactor, AgreesWithCctbxDirectSummation) {
     for (const auto& r : st.Reflections) {
       // Powder: the Friedel average; single crystal: |F(h)|^2.
       Sf_Reflection_Type refl;
-      fx.Phase.Irf = 0;
+      fx.Phase.Irf = Reflection_List::Generated;
       fx.Phase.Fou = 1;
       const float powder = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl, {}, work);
       Sf_Reflection_Type refl_sc;
-      fx.Phase.Irf = 4;
+      fx.Phase.Irf = Reflection_List::Integrated;
       fx.Phase.INT_DATA_TYPE = 0;
       const float single = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl_sc, {}, work);
-      fx.Phase.Irf = 0;
+      fx.Phase.Irf = Reflection_List::Generated;
       const std::complex<double> F(refl.ASFA, refl.BSFA);
       const double tol = 1e-4 * std::max(std::abs(r.F_Plus), 1e-2 * fmax);
       const double avg = 0.5 * (std::norm(r.F_Plus) + std::norm(r.F_Minus));
@@ -180,7 +180,7 @@ int Check_Against_Differences(Evaluate evaluate, Noise noise_of) {
       double fmax = 0.0;
       for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
       fx.Phase.N_REFINED = n;
-      fx.Phase.Irf = single_crystal ? 4 : 0;
+      fx.Phase.Irf = single_crystal ? Reflection_List::Integrated : Reflection_List::Generated;
       for (std::size_t r = 0; r < st.Reflections.size(); r += 7) {
         const auto& refl = st.Reflections[r];
         std::vector<float> deriv(static_cast<std::size_t>(n), 0.0f);
@@ -418,7 +418,7 @@ TEST(CrystalStructureFactor, WithoutAnomalousTermNoDerivatives) {
   EXPECT_EQ(without.BSFA, plain.BSFA);
   // Derivative mode is off for global searches, fixed phases and runs without refined parameters.
   for (int kind = 0; kind < 3; ++kind) {
-    p.Phase().Cry = kind == 0 ? 2 : 0;
+    p.Phase().Cry = kind == 0 ? Run_Job::Montecarlo : Run_Job::Profile;
     p.Phase().PHASE_FIXED = kind == 1;
     p.Phase().N_REFINED = kind == 2 ? 0 : 1;
     deriv[0] = 0.0f;
@@ -432,7 +432,7 @@ TEST(CrystalStructureFactor, StoredContributionIsAddedAndKept) {
   Sf_Reflection_Type r;
   p.Value({1, 2, 3}, 0.1f, r);
   const Sf_Reflection_Type first = r;
-  p.Phase().Irf = 3;
+  p.Phase().Irf = Reflection_List::File_Structure_Factors;
   const float v = p.Value({1, 2, 3}, 0.1f, r);
   EXPECT_EQ(r.ASFA, first.ASFA);
   EXPECT_EQ(r.BSFA, first.BSFA);
@@ -451,15 +451,15 @@ TEST(CrystalStructureFactor, StoredContributionIsAPlainStructureFactorBesideAnAn
   Sf_Reflection_Type r;
   r.ASFA = static_cast<float>(F0.real());
   r.BSFA = static_cast<float>(F0.imag());
-  p.Phase().Irf = 3;
+  p.Phase().Irf = Reflection_List::File_Structure_Factors;
   EXPECT_NEAR(p.Value(h, 0.1f, r), 0.5 * (std::norm(plus) + std::norm(minus)), 1e-4);
   EXPECT_EQ(r.ASFA, 3.0f);
   EXPECT_EQ(r.BSFA, -5.0f);
   // Single-crystal data: |F(h)|^2.
-  p.Phase().Irf = -4;
+  p.Phase().Irf = Reflection_List::Integrated_Partial;
   EXPECT_NEAR(p.Value(h, 0.1f, r), std::norm(plus), 1e-4);
   // The fast structure factor adds the stored contribution alike.
-  p.Phase().Irf = 3;
+  p.Phase().Irf = Reflection_List::File_Structure_Factors;
   Fast_Sf_Work_Type fast;
   EXPECT_NEAR(Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, {}, fast), 0.5 * (std::norm(plus) + std::norm(minus)),
               1e-3);
@@ -483,7 +483,7 @@ TEST(CrystalStructureFactor, StoredContributionsAgreeWithCctbx) {
       for (const std::int32_t irf : {3, -4}) {
         for (const bool one_crystal : {false, true}) {
           if (irf == 3 && one_crystal) continue;
-          fx.Phase.Irf = irf;
+          fx.Phase.Irf = static_cast<Reflection_List>(irf);
           fx.Phase.INT_DATA_TYPE = one_crystal ? 0 : 2;
           const double expected = one_crystal ? single : avg;
           Sf_Reflection_Type refl;
@@ -614,7 +614,7 @@ TEST(FastCrystalStructureFactor, AgreesWithTheGeneralOneOnTheWholeTable) {
     for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
     for (const auto& r : st.Reflections) {
       for (const std::int32_t irf : {0, 4}) {
-        fx.Phase.Irf = irf;
+        fx.Phase.Irf = static_cast<Reflection_List>(irf);
         fx.Phase.Fou = 1;
         Sf_Reflection_Type general, fast;
         const float g = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, general, {}, work);
@@ -682,7 +682,7 @@ TEST(FastCrystalStructureFactor, WhatItLeavesOutAndWhenItFormsDerivatives) {
   p.Phase().N_REFINED = 1;
   p.Phase().PHASE_FIXED = true;
   for (const auto& [cry, expected] : std::vector<std::pair<std::int32_t, bool>>{{0, true}, {3, true}, {-3, true}, {2, false}, {-2, false}}) {
-    p.Phase().Cry = cry;
+    p.Phase().Cry = static_cast<Run_Job>(cry);
     std::vector<float> d(1, 0.0f);
     Sf_Reflection_Type r;
     Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, d, work);
@@ -701,7 +701,7 @@ TEST(FastCrystalStructureFactor, WhatItLeavesOutAndWhenItFormsDerivatives) {
   Sf_Reflection_Type stored;
   const float once = Fast_Crystal_Structure_Factor(q.Phase(), h, 0.1f, stored, {}, work);
   const Sf_Reflection_Type first = stored;
-  q.Phase().Irf = 3;
+  q.Phase().Irf = Reflection_List::File_Structure_Factors;
   const float twice = Fast_Crystal_Structure_Factor(q.Phase(), h, 0.1f, stored, {}, work);
   EXPECT_EQ(stored.ASFA, first.ASFA);
   EXPECT_EQ(stored.BSFA, first.BSFA);

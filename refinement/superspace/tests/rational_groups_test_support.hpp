@@ -17,7 +17,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/superspace/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks {
 

@@ -17,8 +17,8 @@
 
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/superspace/rational_groups.hpp"
-#include "refinement/superspace/rational_groups_internal.hpp"
+#include "refinement/rational_groups/rational_groups.hpp"
+#include "refinement/rational_groups/rational_groups_internal.hpp"
 #include "refinement/superspace/tests/magnetic_data_base_groups.hpp"
 
 namespace ks {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/settings/superspace_from_operators.hpp"
+#include "refinement/superspace_settings/superspace_from_operators.hpp"
 
 namespace ks {
 namespace {

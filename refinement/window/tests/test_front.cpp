@@ -26,8 +26,8 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/messages.hpp"
-#include "refinement/main/run_files.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/results/pattern_plot.hpp"
@@ -554,9 +554,9 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   d.Items.TSAMP = 295.5f;
   EXPECT_EQ(window::Plot_Title_Line(run_, 1, 7).rfind("Temperature:   295.50    Cycle:  7", 0), 0u)
       << window::Plot_Title_Line(run_, 1, 7);
-  run_.Store.RUN_ITEMS.Cry = 3;
+  run_.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
   EXPECT_EQ(window::Plot_Title_Line(run_, 1, 1234), "Function evaluations:       1234pbso4.dat");
-  run_.Store.RUN_ITEMS.Cry = 0;
+  run_.Store.RUN_ITEMS.Cry = Run_Job::Profile;
   // Zoom corners in either order give the same window.
   const window::Data_Window_Type a = window::Zoom_Window(20, 100, 30, 5000), b = window::Zoom_Window(30, 5000, 20, 100);
   EXPECT_EQ(a.X_Min, b.X_Min);

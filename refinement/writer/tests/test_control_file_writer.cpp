@@ -24,12 +24,12 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
@@ -163,7 +163,7 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
     const Phase_Kind kind = Kind_Of(read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt);
     for (std::int32_t k = 1; k <= read.npatterns; ++k)
       matching = matching || (kind == Phase_Kind::Profile_Matching_Fixed &&
-                              run.Store.Phase_Pattern_Data(ph, k).Items.Irf == 2 && r.Aut);
+                              run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::File_Intensities && r.Aut);
   }
   if (matching) {
     EXPECT_FALSE(back.run_items.Aut);
@@ -185,8 +185,8 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
   for (std::size_t i = 0; i < read.phase_patterns.size(); ++i) {
     auto& q = read.phase_patterns[i].Items;
     if (q.Irf != back.phase_patterns[i].Items.Irf) {
-      EXPECT_EQ(back.phase_patterns[i].Items.Irf, 2);
-      q.Irf = 2;
+      EXPECT_EQ(Code_Number(back.phase_patterns[i].Items.Irf), 2);
+      q.Irf = Reflection_List::File_Intensities;
     }
   }
 }
@@ -515,13 +515,13 @@ TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
       {"equal to 1.2 times the reference", [] {}, limit, true},
       {"just below", [] {}, std::nextafter(limit, 0.0f), false},
       {"not a number", [] {}, std::numeric_limits<float>::quiet_NaN(), true},
-      {"Monte-Carlo job", [] { test::Test_Run().Store.RUN_ITEMS.Cry = 2; }, 10 * limit, false},
+      {"Monte-Carlo job", [] { test::Test_Run().Store.RUN_ITEMS.Cry = Run_Job::Montecarlo; }, 10 * limit, false},
       {"Pcr already 2", [] { test::Test_Run().Store.RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
-      {"a pattern in use with Job 2", [] { test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = 2; }, 10 * limit,
+      {"a pattern in use with Job 2", [] { test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation; }, 10 * limit,
        false},
       {"an excluded pattern with Job 2",
        [] {
-         test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = 2;
+         test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
          test::Test_Run().Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
        },
        10 * limit, true},
@@ -561,9 +561,27 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   // Automatic numbering with a profile-matching phase of Irf 0: Aut 0, no refined count.
   EXPECT_TRUE(Has_Line(w, "   2   1   1   1   0   0   0")) << w;
   EXPECT_TRUE(Has_Line(w, "       0    !Number of refined parameters")) << w;
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 2).Items.Irf, 2);
+  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(2, 2).Items.Irf), 2);
   EXPECT_FALSE(Has_Text(w, "! Current global Chi2"));
   EXPECT_FALSE(Has_Text(w, "! Files => DAT-file:"));
+}
+
+// A code the program has no name for is kept as the number read and written back as it.
+TEST_F(Output_Test, CodesWithoutANameAreWrittenAndReadAsTheirNumbers) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(File_Text(Reader_Data / "multi_pattern.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  run.Store.Pattern_Data_Set(2).Items.Iwg = static_cast<Weight_Scheme>(9);
+  run.Store.Pattern_Data_Set(2).Items.Cor = static_cast<Correction_File>(7);
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "   1   5  -5   0   1   1   9   0   0   0   0   7   0   0  !-> Patt#: 2")) << w;
+  Read_Job();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << w;
+  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Iwg), 9);
+  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Cor), 7);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, Data_Job::Neutrons);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Job, Data_Job::X_Rays);
 }
 
 TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
@@ -790,7 +808,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
   for (const Case& c : cases) {
     Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
     it.Jbt = c.jbt;
-    it.Isy = c.isy;
+    it.Isy = static_cast<Symmetry_Input>(c.isy);
     it.Hel = c.hel;
     Pcr_Lines_Type out;
     Phase_Writing_Context_Type ctx;
@@ -808,7 +826,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
 TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   Read_Fixture(Reader_Data / "single_pattern.pcr");
   Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
-  it.Isy = 1;
+  it.Isy = Symmetry_Input::Operators;
   const std::string w = Write();
   const auto lines = Lines_Of(w);
   const auto head = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");
@@ -821,7 +839,7 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   // each the signed reference rotation of its index with its phase.
   Read_Fixture(Reader_Data / "magnetic_soft.pcr");
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Isy = 1;
+  d.Items.Isy = Symmetry_Input::Operators;
   d.Items.Ireps = 1;
   for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
   d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
@@ -1163,7 +1181,7 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
   Items(3).Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   Items(3).Size_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   for (const Case& c : cases) {
-    Items(3).Str = c.str;
+    Items(3).Str = static_cast<Size_Strain>(c.str);
     Items(3).Strain_Model = c.strain;
     Items(3).Size_Model = c.size;
     run.Store.Phase_Pattern_Data(3, 1).Items.Npr = c.npr;
@@ -1199,7 +1217,7 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   EXPECT_EQ(cw.Lines[0], "! Special reflections: ");
   EXPECT_EQ(cw.Lines[2], "   0   0   1    0   5.1000           0.000     5.20000       0.000     5.30000       0.000"
                          "     5.40000       0.000     5.50000       0.000");
-  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   Pcr_Lines_Type tof;
   WRITE_PATTERN_TRAILING_LINES(run, tof, 2, 1);
   ASSERT_EQ(tof.Lines.size(), 4u);
@@ -1261,7 +1279,7 @@ TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
     Read(File_Text(Writer_Data / "model_blocks.pcr"));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     Phase_Items_Type& it = Items(3);
-    it.Str = m.str;
+    it.Str = static_cast<Size_Strain>(m.str);
     it.Strain_Model = m.strain;
     it.Size_Model = m.size;
     it.Sol = m.sol;

@@ -1,0 +1,143 @@
+// kept_configurations.cpp
+// The ranked list of kept configurations of the global searches: storing the current
+// configuration at a rank, putting a kept one back into the model, drawing a random one, and
+// the parameter listing of a rank.
+#include <algorithm>
+#include <cmath>
+
+#include "library/numerics/random_deviates.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/global_search/global_search.hpp"
+#include "refinement/global_search/search_items.hpp"
+
+namespace ks {
+namespace search_detail {
+
+float Code_Multiplier(const Store_Type& store, float code) {
+  return store.CODES_SPLIT ? code : Split_Code(code).Multiplier;
+}
+
+float Domain_Multiplier(float code) { return std::fabs(code) >= 10.0f ? Split_Code(code).Multiplier : code; }
+
+float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& slot) { return Code_Multiplier(store, slot.Code); }
+
+bool Number_In_Tables(const Run_Type& run, std::int32_t c) {
+  const Store_Type& s = run.Store;
+  return c >= 1 && s.NUMPAR.Allocated() && s.IANA.Allocated() && s.SHF.Allocated() && s.VLIM1.Allocated() &&
+         s.VLIM2.Allocated() && s.SOLUC.Allocated() && c <= s.NUMPAR.Extent(0) && c <= s.IANA.Extent(0) &&
+         c <= s.SHF.Extent(0) && c <= s.VLIM1.Extent(0) && c <= s.VLIM2.Extent(0) && c <= s.SOLUC.Extent(0);
+}
+
+std::int32_t Highest_Limited_Parameter(const Run_Type& run) {
+  const Store_Type& s = run.Store;
+  std::int32_t top = 0;
+  if (!s.ILI.Allocated()) return 0;
+  const std::int32_t n = std::min<std::int64_t>(s.RUN_ITEMS.Nre, s.ILI.Extent(0));
+  for (std::int32_t i = 1; i <= n; ++i)
+    if (Number_In_Tables(run, s.ILI(i))) top = std::max(top, s.ILI(i));
+  return top;
+}
+
+void Clear_Assigned(Run_Type& run) {
+  Store_Type& s = run.Store;
+  if (!s.IANA.Allocated()) return;
+  // Items may carry limited numbers above the list's highest (NUMPAR is the test), so the
+  // whole table is cleared.
+  for (std::int64_t c = 1; c <= s.IANA.Extent(0); ++c) s.IANA(c) = 0;
+}
+
+}  // namespace search_detail
+
+using namespace search_detail;
+
+std::int32_t Kept_Ranks(Run_Type& run, bool announce) {
+  const std::int32_t n = run.Store.RUN_ITEMS.Nsolu;
+  if (n > NSOL && announce && !run.Rigid_Bodies.Search.Nsolu_Announced) {
+    run.Rigid_Bodies.Search.Nsolu_Announced = true;
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => Nsolu = ", n, " is above the ", NSOL,
+                                                    " configurations that can be kept: the best 10 are kept"));
+  }
+  return std::clamp(n, 0, NSOL);
+}
+
+bool Rank_Holds_Configuration(const Run_Type& run, std::int32_t rank) {
+  // Both searches reset the list to 1e24 or more; no figure of merit comes near.
+  return rank >= 1 && rank <= NSOL && run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(rank - 1)] < 1.0e24f;
+}
+
+void Reset_Kept_List(Run_Type& run, float empty) {
+  Global_Search_State_Type& g = run.Rigid_Bodies.Search;
+  g.RF2.fill(empty);
+  g.N_Kept = Kept_Ranks(run);
+  g.Highest_Par = Highest_Limited_Parameter(run);
+}
+
+std::vector<std::string> Kept_Parameter_Lines(Run_Type& run, std::int32_t rank) {
+  std::vector<std::string> lines;
+  const Store_Type& s = run.Store;
+  const std::int32_t nre = s.ILI.Allocated() ? std::min<std::int32_t>(s.RUN_ITEMS.Nre, s.ILI.Extent(0)) : 0;
+  for (std::int32_t l = 1; l <= std::max(nre, 0) / 8 + 1; ++l) {
+    std::vector<std::int32_t> numbers;
+    std::vector<float> values;
+    for (std::int32_t i = 8 * (l - 1) + 1; i <= std::min(8 * l, nre); ++i) {
+      const std::int32_t c = s.ILI(i);
+      numbers.push_back(c);
+      values.push_back(Number_In_Tables(run, c) && rank >= 1 && rank <= NSOL ? s.SOLUC(c, rank) : 0.0f);
+    }
+    lines.push_back(numbers.empty() ? std::string() : orvl::Fortran_Write("(8I9)", numbers));
+    lines.push_back(values.empty() ? std::string() : orvl::Fortran_Write("(8F9.4)", values));
+  }
+  return lines;
+}
+
+void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
+                       std::int32_t phase, std::int32_t offset, std::int32_t nat, float value, std::int32_t listing) {
+  Global_Search_State_Type& g = run.Rigid_Bodies.Search;
+  Store_Type& s = run.Store;
+  const std::int32_t n = Kept_Ranks(run, true);
+  // A rank outside the list would write beyond the ten columns: refused, the list stays.
+  if (rank < 1 || rank > n || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || !s.SOLUC.Allocated())
+    return;
+  Clear_Assigned(run);
+  const std::int32_t top = std::max<std::int32_t>(Highest_Limited_Parameter(run), 0);
+  for (std::int32_t k = n; k > rank; --k) {
+    g.RF2[static_cast<std::size_t>(k - 1)] = g.RF2[static_cast<std::size_t>(k - 2)];
+    for (std::int32_t c = 1; c <= std::min<std::int64_t>(top, s.SOLUC.Extent(0)); ++c) s.SOLUC(c, k) = s.SOLUC(c, k - 1);
+  }
+  g.RF2[static_cast<std::size_t>(rank - 1)] = value;
+  For_Limited_Items(run, pattern, phase, offset, nat, {}, [&](const Search_Item_Type& it) {
+    if (s.IANA(it.Number) != 0) return;
+    s.SOLUC(it.Number, rank) = *it.Value;
+    s.IANA(it.Number) = 1;
+  });
+  if (listing == 0) return;
+  if (config_number != 1)
+    WRITE_MESSAGE_NUM(run.Messages, " -> Parameters of configuration no.: ", config_number, 0.0f, 1);
+  for (const std::string& line : Kept_Parameter_Lines(run, rank)) WRITE_MESSAGE(run.Messages, line);
+}
+
+void Restore_Kept_Config(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+                         std::int32_t nat, std::int32_t rank) {
+  if (rank < 1 || rank > NSOL || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT ||
+      !run.Store.SOLUC.Allocated())
+    return;
+  Propagate(run, pattern, phase, offset, nat, {}, [&](std::int32_t c) { return run.Store.SOLUC(c, rank); });
+}
+
+void RESTORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+                         std::int32_t nat) {
+  Restore_Kept_Config(run, pattern, phase, offset, nat, 1);
+}
+
+void DRAW_RANDOM_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+                        std::int32_t nat) {
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
+  Propagate(run, pattern, phase, offset, nat, {true, true, false}, [&](std::int32_t c) {
+    const float lo = run.Store.VLIM1(c), hi = run.Store.VLIM2(c);
+    return lo + (hi - lo) * orvl::Random_Uniform();
+  });
+}
+
+}  // namespace ks

@@ -1,0 +1,330 @@
+// search_cost.cpp
+// The cost of a trial configuration of a global search against the integrated intensities
+// of one phase: the calculated intensities of a range of reflections by the lean routines
+// without derivatives, an optional renormalisation of the phase's scale factors, and an
+// R-factor on intensities or a reduced chi-square.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/intensities/extinction.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/global_search/global_search.hpp"
+
+namespace ks {
+namespace {
+
+using namespace intensity_detail;
+
+constexpr Domain_Options_Type Ordinary_Magnetic{true, false, true};
+constexpr Domain_Options_Type Single_Magnetic{false, false, false};
+
+Magnetic_Routine Annealed_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
+  if (it.Hel == 2) return rt.Mag_Helical;
+  return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
+}
+
+/// Intensity e of reflection c (its magnetic part in Im when `magnetic`), by the phase kind.
+float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int32_t first,
+                      const Intensity_Routines_Type& rt, char& mode, std::vector<float>& domains, float& Im,
+                      bool& magnetic) {
+  const std::int32_t K = c.Pattern, ph = c.Phase;
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  float I = 0.0f;
+  Im = 0.0f;
+  magnetic = false;
+  auto atoms = [&] {
+    float e = 0.0f;
+    STFAC_ATOM_CONTRIB(run, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
+    return e;
+  };
+  switch (Kind_Of(it.Jbt)) {
+    case Phase_Kind::Crystal: return atoms();
+    case Phase_Kind::Rigid_Body: rt.Update_Rbg(run, c, I); return I;
+    case Phase_Kind::Symmetry_Modes: rt.Modes_ND(run, c, I); return I;
+    case Phase_Kind::Magnetic:
+    case Phase_Kind::Magnetic_Spherical:
+      magnetic = true;
+      Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+               .Magnetic;
+      return Im;
+    case Phase_Kind::Conical:
+    case Phase_Kind::Conical_Negative:
+      magnetic = true;
+      rt.Mag_Conical(run, c, I);
+      Im = I;
+      return I;
+    case Phase_Kind::Magnetic_Symmetry_Modes: {
+      const Two_Parts_Type t = Domain_Sum(run, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
+      return t.Nuclear + t.Magnetic;
+    }
+    case Phase_Kind::Modulated:
+    case Phase_Kind::Modulated_Spherical: {
+      float In = 0.0f;
+      magnetic = true;
+      rt.Superspace(run, c, In, Im);
+      return In + Im;
+    }
+    case Phase_Kind::Crystal_Magnetic:
+    case Phase_Kind::Crystal_Magnetic_Spherical: {
+      if (run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
+        rt.Flipr(run, c, I);
+        return I;
+      }
+      if (it.Isy == Symmetry_Input::Magnetic_Group) {
+        const Two_Parts_Type t = Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
+        return t.Nuclear + t.Magnetic;
+      }
+      magnetic = true;
+      if (run.Store.IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+                 .Magnetic;
+        return Im;
+      }
+      I = atoms();
+      if ((it.Ireps > 0 && it.Nvk == 0) || it.K0_MAGNETIC == 1) {
+        const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
+        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
+      } else {
+        magnetic = false;
+      }
+      return I + Im;
+    }
+    // The other kinds have no intensity here: they get 0 rather than a stale value.
+    default: return 0.0f;
+  }
+}
+
+/// sigma^2 and the factor f of an observation u with calculated t by the pattern's weighting.
+std::pair<float, float> Cost_Variance(const Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, float u,
+                                      float t) {
+  const Store_Type& s = run.Store;
+  const float sigma = s.SIGM(r, K);
+  switch (s.Pattern_Data_Set(K).Items.Iwg) {
+    case Weight_Scheme::Calculated: return {s.INT_FILE_DATA(ph, K).Mean_Variance, 1.0f};
+    case Weight_Scheme::Unit: {
+      const float p = (2.0f * t + u) / 3.0f;
+      return {sigma * sigma + 0.04f * p * p, 1.0f};
+    }
+    case Weight_Scheme::Function: {
+      const auto& w = s.WGHT(K).Coefficients;  // p1 .. p6
+      const float x = s.REFS(r, Refl_Col::Stl, K);
+      const float m = w[5] * u + (1.0f - w[5]) * t;
+      float f = 1.0f;
+      if (w[2] < -0.0001f) f = 1.0f - std::exp(w[2] * x * x);
+      else if (w[2] > 0.0001f) f = std::exp(w[2] * x * x);
+      return {w[4] * x + w[3] + (w[0] * m) * (w[0] * m) + w[1] * m + sigma * sigma, f};
+    }
+    case Weight_Scheme::Variance:
+    default: return {sigma * sigma, 1.0f};
+  }
+}
+
+float Scale_Of(const Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t r) {
+  const std::int32_t slot = Scale_Slot(run.Store.ICOD(r, K));
+  return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(ph, slot, K).Value;
+}
+
+void Note(Run_Type& run, Cost_Note_Kind kind) {
+  std::int32_t& n = run.Rigid_Bodies.Search.Cost_Note;
+  if (n == 0) n = static_cast<std::int32_t>(kind);
+}
+
+bool Range_Ok(const Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t offset, std::int32_t first,
+              std::int32_t last) {
+  const Store_Type& s = run.Store;
+  if (K < 1 || K > NPATT || ph < 1 || ph > NPHT || offset < 0 || !s.FF.Allocated() || !s.IREFS.Allocated()) return false;
+  if (first < last) return true;
+  return last >= 1 && first <= s.FF.Extent(0) && K <= s.FF.Extent(1);
+}
+
+/// sigma^2 of a group with observed u and calculated t by the pattern's weighting (no
+/// sin(theta)/lambda term and no factor f: a group has no single reflection).
+float Group_Variance(const Run_Type& run, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
+  const Store_Type& s = run.Store;
+  switch (s.Pattern_Data_Set(K).Items.Iwg) {
+    case Weight_Scheme::Calculated: return run.Read.PROFILE_INTENSITIES.Mean_Sigma2;
+    case Weight_Scheme::Unit: {
+      const float p = (u + 2.0f * t) / 3.0f;
+      return g.Sigma2 + 0.04f * p * p;
+    }
+    case Weight_Scheme::Function: {
+      const auto& w = s.WGHT(K).Coefficients;  // p1 .. p6
+      const float m = w[5] * u + (1.0f - w[5]) * t;
+      return (w[0] * m) * (w[0] * m) + g.Sigma2 + w[3] + w[1] * m;
+    }
+    case Weight_Scheme::Variance:
+    default: return g.Sigma2;
+  }
+}
+
+/// The weighted sum of the calculated intensities of a group, without the scale. The
+/// reflections are numbered as in the profile-decomposition file, 1 at the top slot `first`
+/// of the costed range and downwards, so reflection n sits at slot first - n + 1; the k-th
+/// weight belongs to reflection NRef1 + k - 1. A group that reaches outside the range
+/// [last, first] stops the run: its intensities were not computed.
+float Group_Raw_Sum(Run_Type& run, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
+                    const Profile_Point_Type& g) {
+  const std::int64_t n = static_cast<std::int64_t>(g.Contribution.size());
+  if (n == 0) return 0.0f;
+  const std::int64_t top = std::int64_t{first} - g.NRef1 + 1, bottom = top - n + 1;
+  if (g.NRef1 < 1 || top > first || bottom < last)
+    WRITE_MESSAGE_STOP(run.Messages,
+                       orvl::Fortran_Write("(a,i0,a,i0,a,i0,a,i0,a)", " => Group ", static_cast<std::int32_t>(index + 1),
+                                           " of the profile intensities holds reflections ", g.NRef1, " to ",
+                                           static_cast<std::int32_t>(g.NRef1 + n - 1), ", beyond the ",
+                                           std::max(first - last + 1, 0), " reflections of the cost"),
+                       1);
+  float sum = 0.0f;
+  for (std::int64_t k = 0; k < n; ++k)
+    sum += g.Contribution[static_cast<std::size_t>(k)] * run.Store.FF(static_cast<std::int32_t>(top - k), K);
+  return sum;
+}
+
+/// The cost against groups of overlapping reflections: each group's calculated intensity is
+/// the scale (slot 1) times its weighted sum of FF, stored in the group; with Nscalef the
+/// scale is first renormalised to the groups' observed sum.
+float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
+  Store_Type& s = run.Store;
+  std::vector<Profile_Point_Type>& groups = run.Read.PROFILE_INTENSITIES.Points;
+  const float sum_obs = static_cast<float>(run.Read.PROFILE_INTENSITIES.Total_Yobs);
+  std::vector<float> raw(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run, K, first, last, g, groups[g]);
+  float& scale = s.PHASE_PARAMS(ph, Phase_Slot::Scale, K).Value;
+  if (s.RUN_ITEMS.Nscalef != 0) {
+    float S = 0.0f;
+    for (float v : raw) S += scale * v;
+    if (S != 0.0f) scale *= sum_obs / S;
+    else Note(run, Cost_Note_Kind::Zero_Scale_Sum);
+  }
+  const bool chi2 = s.RUN_ITEMS.Accept_Negative;
+  double sum = 0.0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    Profile_Point_Type& p = groups[g];
+    p.Icalc = scale * raw[g];
+    const float u = p.Yobs, t = p.Icalc;
+    if (chi2) {
+      const float v = Group_Variance(run, K, p, u, t);
+      if (v > 0.0f) sum += (u - t) * (u - t) / v;
+      else Note(run, Cost_Note_Kind::Zero_Variance);
+    } else {
+      sum += std::fabs(u - t);
+    }
+  }
+  if (plot && s.Y.Allocated()) {
+    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(groups.size()), s.Y.Extent(0));
+    for (std::int64_t g = 1; g <= n; ++g) {
+      const Profile_Point_Type& p = groups[static_cast<std::size_t>(g - 1)];
+      s.Y(g, K) = p.Yobs;
+      s.YC(g, K) = p.Icalc;
+      s.TXV(g, K) = p.X;
+    }
+    s.Pattern_Data_Set(K).Items.NPTS = static_cast<std::int32_t>(n);
+  }
+  if (chi2) {
+    const std::int64_t dof = static_cast<std::int64_t>(groups.size()) - s.RUN_ITEMS.Nre;
+    if (dof > 0) sum /= static_cast<double>(dof);
+    else Note(run, Cost_Note_Kind::No_Freedom);
+    return static_cast<float>(sum);
+  }
+  if (sum_obs != 0.0f) return static_cast<float>(100.0 * sum / sum_obs);
+  Note(run, Cost_Note_Kind::Zero_Observed_Sum);
+  return static_cast<float>(100.0 * sum);
+}
+
+}  // namespace
+
+void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t first,
+               std::int32_t last, float obs_sum, float& cost, bool plot) {
+  cost = 0.0f;
+  run.Rigid_Bodies.Search.Cost_Note = 0;
+  if (!Range_Ok(run, pattern, phase, offset, first, last)) return;
+  Store_Type& s = run.Store;
+  const std::int32_t K = pattern, ph = phase;
+  const std::int32_t ipr = s.Pattern_Data_Set(K).Items.Ipr;
+  const bool grouped = ipr == -1 || ipr == -2;
+  // Mode positions and the magnetic preparation are redone once in this call.
+  run.Cycle.MODES_ND_READY(ph) = 0;
+  run.Cycle.MAG_READY(ph) = 0;
+  char mode = 'N';
+  const Intensity_Routines_Type& rt = Intensity_Routines(run);
+  const Phase_Pattern_Items_Type& pp = s.Phase_Pattern_Data(ph, K).Items;
+  const Metric_Type g = Phase_Metric(run, K, ph);
+  const bool single_crystal = s.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == 0;
+  std::vector<float> domains;
+  for (std::int32_t r = first; r >= last; --r) {
+    Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
+    const float stl = s.REFS(r, Refl_Col::Stl, K);
+    x.S2 = stl * stl;
+    // The correction rests on FF of the previous evaluation: FF is refilled only below.
+    if (single_crystal) EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Lambda);
+    const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
+    float Im = 0.0f;
+    bool magnetic = false;
+    domains.clear();
+    const float e = Trial_Intensity(run, c, first, rt, mode, domains, Im, magnetic);
+    if (Take_Structure_Factor_Refusal(run)) WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
+    if (magnetic) Store_Magnetic_Part(run, K, r, Im);
+    s.FF(r, K) = e;
+  }
+  if (first < last) return;
+  if (grouped) {
+    cost = Group_Cost(run, K, ph, first, last, plot);
+    return;
+  }
+
+  if (s.RUN_ITEMS.Nscalef != 0) {
+    float S = 0.0f;
+    for (std::int32_t r = first; r >= last; --r)
+      if (s.ICOD(r, K) != 0) S += Scale_Of(run, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
+    if (S != 0.0f) {
+      const float q = obs_sum / S;
+      for (std::int32_t slot : Phase_Slot::Scale_Factors) s.PHASE_PARAMS(ph, slot, K).Value *= q;
+    } else {
+      Note(run, Cost_Note_Kind::Zero_Scale_Sum);
+    }
+  }
+
+  const bool chi2 = s.RUN_ITEMS.Accept_Negative;
+  double sum = 0.0;
+  float t = 0.0f;
+  std::int32_t n = 0;
+  for (std::int32_t r = first; r >= last; --r) {
+    if (s.ICOD(r, K) == 0) continue;
+    t += Scale_Of(run, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
+    const float u = s.FOBS(r, K);
+    if (u < 0.0f) continue;  // carried by the next observed reflection
+    if (chi2) {
+      const auto [v, f] = Cost_Variance(run, K, r, ph, u, t);
+      if (v > 0.0f) sum += f * (u - t) * (u - t) / v;
+      else Note(run, Cost_Note_Kind::Zero_Variance);
+    } else {
+      sum += std::fabs(u - t);
+    }
+    if (plot && s.Y.Allocated() && ++n <= s.Y.Extent(0)) {
+      s.Y(n, K) = u;
+      s.YC(n, K) = t;
+      s.TXV(n, K) = s.REFS(r, Refl_Col::Stl, K);
+    }
+    t = 0.0f;
+  }
+  if (plot && s.Y.Allocated()) s.Pattern_Data_Set(K).Items.NPTS = std::min<std::int64_t>(n, s.Y.Extent(0));
+  if (chi2) {
+    const std::int32_t dof = s.INT_FILE_DATA(ph, K).Nobserv - s.NPAR_ATOMS(ph);
+    if (dof > 0) sum /= dof;
+    else Note(run, Cost_Note_Kind::No_Freedom);
+    cost = static_cast<float>(sum);
+  } else if (obs_sum != 0.0f) {
+    cost = static_cast<float>(100.0 * sum / obs_sum);
+  } else {
+    Note(run, Cost_Note_Kind::Zero_Observed_Sum);
+    cost = static_cast<float>(100.0 * sum);
+  }
+}
+
+}  // namespace ks

@@ -1,0 +1,130 @@
+// normal_equations.hpp
+// The least-squares numerics of a cycle: the normal matrix and vector of one thread's share
+// of the points and their sum, the terms a point adds from its non-zero derivatives only,
+// and the solution that turns the normal matrix into the covariance matrix and the vector
+// into damped shifts.
+//
+// Matrices are column-major with a leading dimension, and indexed by refined-parameter
+// number: element (k, l) of a matrix with leading dimension ld is at [(k - 1) + ld (l - 1)],
+// as in the store's RJAC. While a cycle accumulates only the upper triangle (k <= l) is
+// filled. The store's matrix is single precision; the shares of a cycle are summed in
+// double precision, block by block of points, and rounded once into it.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "refinement/dims/run_record.hpp"
+#include "refinement/lsq/jacobian_block.hpp"
+
+namespace ks {
+
+/// Clears the error state of the solution.
+void Clear_LSQ_Error(Main_State_Type& state);
+
+/// The normal equations of one share of the points, in double precision.
+struct Normal_Equations_Type {
+  std::int32_t N = 0;        ///< order: the refined parameters
+  std::int64_t Ld = 0;       ///< leading dimension of Rjac (at least N)
+  std::vector<double> Rjac;  ///< N x N upper triangle, element (k, l) at (k - 1) + Ld (l - 1)
+  std::vector<double> Vx;    ///< N entries, parameter k at k - 1
+  std::vector<double> Work;  ///< the weighted and plain columns of a block (Add_Block_Terms)
+};
+
+/// Sizes `e` for n parameters (leading dimension n) and sets every sum to zero.
+void Size_Normal_Equations(Normal_Equations_Type& e, std::int32_t n);
+
+/// Adds the normal equations of a block of the Jacobian into `e`, A += J^T W J and
+/// b += J^T W r over the block's used columns only, in double precision, and clears the
+/// block. `e` is sized for the block's parameters first if it is not. The sums of a block
+/// are formed in the same order whatever thread forms them.
+void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e);
+
+/// The non-zero derivatives of one point, in increasing parameter number: the list that the
+/// point's terms are formed from, so that a parameter that does not act at the point costs
+/// nothing.
+struct Point_Derivs_Type {
+  std::vector<std::int32_t> Number;  ///< refined-parameter numbers 1..N
+  std::vector<float> Value;          ///< their derivatives
+};
+
+/// Gathers the non-zero entries deriv[1..n] of a derivative vector indexed by parameter
+/// number (entry 0 unused) into `nz`.
+void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_Type& nz);
+
+/// Adds one point's terms to the normal equations: vx(k) += w d(k) r and
+/// rjac(k, l) += w d(k) d(l) for k <= l, over the non-zero derivatives only.
+/// `vx` holds parameter k at vx[k - 1]. In single precision into the store's arrays, in
+/// double precision into a share.
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld);
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, double* rjac, std::int64_t ld);
+
+/// Adds one point of weight w and residual r, whose derivatives (entry k for parameter
+/// k, entry 0 unused) are `deriv`, as the next row of `block`: its non-zero derivatives
+/// are added (+=) into the row's columns. Throws std::length_error on a full block.
+void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
+                   Point_Derivs_Type& nz);
+
+/// Adds the shares `parts`, in their order, into the upper triangle of rjac (leading
+/// dimension ld) and into vx, for n parameters: each element is summed over the shares in
+/// double precision and rounded once. Shares of fewer than n parameters (no work) are
+/// skipped. A large matrix is summed on at most `threads` threads (0: all).
+void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
+                          std::int64_t ld, float* vx, int threads = 0);
+
+// LSQ_Singular_Params (aliased above): the parameter numbers met by the last solution that
+// failed on a pivot, the parameter whose column had no pivot left, then those whose columns
+// it depends on.
+
+/// Solves the symmetric normal equations of order n in place: `matrix` (both triangles
+/// filled, leading dimension ld) becomes its inverse, `vector` (n entries) the solution, and
+/// `condition` the condition estimate. Double-precision Gauss-Jordan elimination with row
+/// equilibration and partial pivoting. A pivot below 1.0e-40 sets LSQ_Error, fills
+/// LSQ_Singular_Params and leaves matrix and vector as they were.
+void SOLVE_NORMAL_EQUATIONS(Main_State_Type& state, float* matrix, std::int64_t ld, float* vector, std::int32_t n,
+                            float& condition);
+
+/// The steps of the cycle's solution, in their order (matrices as above, n parameters):
+/// copies the upper triangle into the lower one;
+void Symmetrise_Normal_Matrix(float* m, std::int64_t ld, std::int32_t n);
+/// the first parameter whose diagonal element is below 1.0e-30 (or not a number), 0 if none;
+std::int32_t First_Bad_Diagonal(const float* m, std::int64_t ld, std::int32_t n);
+/// halves a shift whose sign differs from the previous accepted shift unless it is smaller
+/// than 0.75 of it (0 counts as positive); a parameter with no accepted shift yet (previous
+/// shift 0) takes any shift; an accepted shift becomes the previous one.
+void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift);
+
+/// The parameters of RANGE_HOLDS (cycle_state.hpp) that the shifts of a solution (parameter
+/// k at shifts[k - 1], n of them) keep at the edge of their ranges: a parameter stays held
+/// while its shift would carry one of its quantities outside its range again. The
+/// quantities of the other parameters, whose shifts keep them inside, leave RANGE_HOLDS: those
+/// parameters rejoin the equations. In increasing order.
+std::vector<std::int32_t> Parameters_Kept_At_Bound(Cycle_State_Type& cycle, std::span<const float> shifts);
+
+/// Takes the parameters `held` out of symmetric normal equations of order n: their rows and
+/// columns are cleared but for the diagonal, and their right-hand sides set to zero, so that
+/// the solution gives them no shift and solves the other parameters as if they were fixed.
+void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, std::span<const std::int32_t> held);
+
+/// How the cycle's solution ended.
+enum class Solution_Status {
+  Solved,        ///< RJAC holds the scaled covariance matrix and VX the damped shifts
+  Bad_Diagonal,  ///< a diagonal element below 1.0e-30: the cycle ends abnormally
+  Singular,      ///< a pivot below 1.0e-40: the program is to stop
+};
+
+/// The cycle's solution of RJAC and VX (store arrays) for n = N_REFINED parameters with the
+/// cycle's chi-square s: makes the matrix symmetric from its upper triangle, tests the
+/// diagonal, solves, scales the covariance by max(1, s) and damps the shifts that change
+/// sign against prev_shift (n entries, read and written). A failure writes its listing line
+/// and messages; the caller ends the cycle (Bad_Diagonal) or stops the program (Singular).
+///
+/// Parameters held at the edge of their ranges (RANGE_HOLDS) whose solved shift would carry
+/// them outside again are left out: the equations are solved once more without them, so
+/// that the other parameters take the shifts they have with those held where they are. A
+/// held parameter gets no shift, no covariance with the others, and the variance of the
+/// solution with all parameters in. HELD_PARAMETERS names them.
+Solution_Status Solve_Cycle_Equations(Run_Type& run, std::int32_t n, float s, std::span<float> prev_shift);
+
+}  // namespace ks

@@ -1,0 +1,353 @@
+// messages.cpp
+// The message writers, the console line reader, the run clock, the date and time texts
+// and the random seed of the refinement program.
+#include "refinement/messages/messages.hpp"
+
+#include <omp.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "library/numerics/console_io.hpp"
+#include "library/numerics/random_deviates.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+
+namespace ks {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The signal handler can tell the run only through an object of this kind: the signal
+// caught, 0 before one is. The actions of the two signals before CATCH_INTERRUPTS.
+std::atomic<int> Caught_Signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+struct sigaction Previous_Interrupt_Action, Previous_Terminate_Action;
+// The runs of the process that catch the signals now (runs on other threads may): the
+// first installs the handler, the last puts back the actions it found. A signal is meant
+// for the whole process, so every run that catches sees it.
+std::mutex Interrupts_Lock;
+int Runs_Catching = 0;
+thread_local bool Run_Catching = false;  // the run of this thread is one of them
+
+extern "C" void On_Interrupt(int signal) {
+  int none = 0;
+  if (Caught_Signal.compare_exchange_strong(none, signal)) return;
+  // A second signal: its default action ends the program now (once this handler returns,
+  // where it is the signal being handled).
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
+}
+
+// The screen routines of the program: those of the windowed front when it set them, else
+// none (the console's). One table per process, as a program is built with one kind of
+// screen; set before the first run and only read afterwards.
+Screen_Routines_Type Screen;
+
+bool Begins_With_Equal(std::string_view t) { return !t.empty() && (t[0] == '=' || (t.size() > 1 && t[1] == '=')); }
+
+void Write_Line(int unit, const std::string& line) {
+  // A message must not be lost because the message unit is not open for writing (a log
+  // file that could not be opened or was closed): it goes to the screen instead.
+  if (orvl::Write_Record(unit, line) != orvl::Iostat_OK && unit != orvl::Std_Output_Unit)
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, line);
+}
+
+/// A message line to MESSAGE_UNIT, or to the front's screen when it has one.
+void Message_Out(const Messages_Type& messages, const std::string& line) {
+  if (Screen.Write_Line) {
+    Screen.Write_Line(messages, line);
+    return;
+  }
+  Write_Line(messages.MESSAGE_UNIT, line);
+}
+
+/// Writes `line` to a listing unit when it is open; the listings are optional here.
+void Write_Listing(int unit, const std::string& line) {
+  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
+}
+
+std::string Two_Digits(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+}  // namespace
+
+std::string Message_Line(std::string_view text) {
+  std::string_view t = text.substr(0, orvl::Len_Trim(text));
+  if (t.empty()) return "  ";
+  if (Begins_With_Equal(t)) return std::string(t);
+  std::string line = " => ";
+  line += t;
+  return line;
+}
+
+void Set_Screen_Routines(const Screen_Routines_Type& routines) { Screen = routines; }
+
+void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text) {
+  Message_Out(messages, Message_Line(text));
+}
+
+namespace {
+
+/// " => Error writing file: <file> Unit:<unit>": a file the run could not write out.
+std::string Write_Failure_Text(int unit, std::string_view file) {
+  return " => Error writing file: " + orvl::Trim_Text(file) + " Unit:" + std::to_string(unit);
+}
+
+/// Closes every unit at the end of the program; a file whose last records did not reach it
+/// is said on the screen, or on the error stream when the screen itself could not be written.
+bool Closed_All_Units() {
+  if (orvl::Close_All_Units() == orvl::Iostat_OK) return true;
+  const std::string line = Message_Line(" => " + orvl::Fortran_Io_Message());
+  if (orvl::Write_Record(orvl::Std_Output_Unit, line) != orvl::Iostat_OK || std::fflush(stdout) != 0)
+    std::fprintf(stderr, "%s\n", line.c_str());
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+/// What a stop does once its message is written: every unit closed, the screen written out.
+void Close_After_Stop() {
+  (void)Closed_All_Units();
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void Fatal_Stop(const Messages_Type& messages, std::string_view text) {
+  const std::string line = Message_Line(text);
+  // Threads of a parallel region may stop at once: the region carries the error out and
+  // writes the one of its lowest iteration (Rethrow_Loop_Error).
+  if (omp_in_parallel()) throw Fatal_Error({line}, 1, false);
+  Message_Out(messages, line);
+  Close_After_Stop();
+  throw Fatal_Error({line}, 1);
+}
+
+void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop) {
+  if (Screen.Write_Message_Stop) {
+    Screen.Write_Message_Stop(messages, text, stop);
+    return;
+  }
+  if (stop != 0) Fatal_Stop(messages, text);
+  WRITE_MESSAGE(messages, text);
+}
+
+void Write_Fatal_Error(const Messages_Type& messages, Fatal_Error& error) {
+  if (error.Written) return;
+  for (const std::string& line : error.Lines) Message_Out(messages, line);
+  Close_After_Stop();
+  error.Written = true;
+}
+
+void Rethrow_Loop_Error(const Messages_Type& messages, const orvl::Parallel_Loop_Errors& errors) {
+  try {
+    errors.Rethrow();
+  } catch (Fatal_Error& e) {
+    Write_Fatal_Error(messages, e);
+    throw;
+  }
+}
+
+int END_PROGRAM(const Messages_Type& messages, std::string_view text) {
+  WRITE_MESSAGE(messages, text);
+  // A run whose files were not all written out has failed, whatever it did before.
+  const bool written = Closed_All_Units();
+  std::fflush(stdout);
+  return written ? 0 : 1;
+}
+
+void Close_Output_Unit(const Messages_Type& messages, int unit) {
+  const std::string file = orvl::Unit_File_Name(unit);
+  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) Fatal_Stop(messages, Write_Failure_Text(unit, file));
+}
+
+void Flush_Output_Unit(const Messages_Type& messages, int unit) {
+  if (!orvl::Unit_Is_Connected(unit)) return;
+  if (orvl::Flush_Unit(unit) != orvl::Iostat_OK)
+    Fatal_Stop(messages, Write_Failure_Text(unit, orvl::Unit_File_Name(unit)));
+}
+
+std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,
+                             std::string_view tail, bool has_tail) {
+  const std::string_view t = text.substr(0, orvl::Len_Trim(text));
+  std::string line = Begins_With_Equal(t) ? "   " : " =>";
+  line += t;
+  switch (kind) {
+    case 1: line += orvl::Fortran_Write("(i8)", i); break;
+    case 2: line += orvl::Fortran_Write("(g12.4)", x); break;
+    case 3: line += orvl::Fortran_Write("(i8,a,g12.4)", i, " and ", x); break;
+    default: break;
+  }
+  if (has_tail && kind >= 1 && kind <= 3) {
+    line += ' ';
+    line += tail.substr(0, orvl::Len_Trim(tail));
+  }
+  return orvl::Trim_Text(line);
+}
+
+void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
+                       std::int32_t kind) {
+  Message_Out(messages, Message_Num_Line(text, i, x, kind));
+}
+
+void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
+                       std::int32_t kind, std::string_view tail) {
+  Message_Out(messages, Message_Num_Line(text, i, x, kind, tail, true));
+}
+
+void READ_LINE(Messages_Type& messages, std::string& text) {
+  if (Screen.Read_Line) {
+    Screen.Read_Line(messages, text);
+    messages.Prompt_Open = false;
+    return;
+  }
+  text.clear();
+  if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) {
+    text.clear();
+    // No answer will end the prompt's line: end it here, so that what follows starts a line.
+    if (messages.Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
+  }
+  messages.Prompt_Open = false;
+}
+
+void WRITE_PROMPT(Messages_Type& messages, std::string_view text) {
+  if (Screen.Write_Line) {
+    // No console to wait at: the prompt is a line of the front's screen.
+    Screen.Write_Line(messages, std::string(text));
+    return;
+  }
+  (void)orvl::Write_Partial(orvl::Std_Output_Unit, text);
+  orvl::Flush_Unit(orvl::Std_Output_Unit);
+  messages.Prompt_Open = true;
+}
+
+std::string Cpu_Time_Seconds_Line(float seconds) {
+  return orvl::Fortran_Write("(a,f10.3,a)", "              CPU Time:", seconds, " seconds");
+}
+
+std::string Cpu_Time_Minutes_Line(float seconds) {
+  return orvl::Fortran_Write("(a,f10.3,a)", std::string(23, ' '), seconds / 60.0f, " minutes");
+}
+
+void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code) {
+  if (code == 1) {
+    messages.Start_Mark = Clock::now();
+    return;
+  }
+  if (code != 2) return;
+  const float t = std::chrono::duration<float>(Clock::now() - messages.Start_Mark).count();
+  const std::string sec = Cpu_Time_Seconds_Line(t), min = Cpu_Time_Minutes_Line(t);
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, sec);
+  for (int unit : {7, 8}) {
+    Write_Listing(unit, "");
+    Write_Listing(unit, " ");
+    Write_Listing(unit, sec);
+  }
+  WRITE_MESSAGE(messages, min);
+  for (int unit : {7, 8}) Write_Listing(unit, min);
+  messages.Start_Mark = Clock::now();
+}
+
+std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time) {
+  const std::string d = orvl::Pad_Text(date, 10), t = orvl::Pad_Text(time, 10);
+  return orvl::Pad_Text("    Date: " + d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4) + "  Time: " +
+                            t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 6),
+                        70);
+}
+
+void DATE_TIME_TEXT(Messages_Type& messages, std::string& date, std::string& time) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t tt = std::chrono::system_clock::to_time_t(now);
+  std::tm lt{};
+  localtime_r(&tt, &lt);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d", lt.tm_year + 1900);
+  date = std::string(b) + Two_Digits(lt.tm_mon + 1) + Two_Digits(lt.tm_mday) + "  ";
+  std::snprintf(b, sizeof b, ".%03d", ms);
+  time = Two_Digits(lt.tm_hour) + Two_Digits(lt.tm_min) + Two_Digits(lt.tm_sec) + b;
+  messages.DATE_TIME_STAMP = Date_Time_Stamp_Of(date, time);
+}
+
+void SET_RANDOM_SEED(std::span<const std::int32_t> seed) {
+  std::array<std::int32_t, orvl::Random_Seed_Size> s{};
+  if (seed.empty() || seed[0] == 0) {
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                       static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+    s[0] = static_cast<std::int32_t>(ticks & 0x7fffffff) | 1;
+    s[1] = static_cast<std::int32_t>((ticks >> 31) & 0x7fffffff);
+  } else {
+    for (std::size_t i = 0; i < s.size() && i < seed.size(); ++i) s[i] = seed[i];
+  }
+  orvl::Put_Random_Seed(s);
+}
+
+void CATCH_INTERRUPTS() {
+  const std::lock_guard<std::mutex> lock(Interrupts_Lock);
+  // A signal caught for a run of another thread still stands.
+  if (Runs_Catching == (Run_Catching ? 1 : 0)) Caught_Signal = 0;
+  if (Run_Catching) return;
+  Run_Catching = true;
+  if (Runs_Catching++ > 0) return;
+  struct sigaction action {};
+  action.sa_handler = On_Interrupt;
+  sigemptyset(&action.sa_mask);
+  // Interrupted reads and writes of the screen and the files go on.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, &Previous_Interrupt_Action);
+  ::sigaction(SIGTERM, &action, &Previous_Terminate_Action);
+}
+
+void RELEASE_INTERRUPTS() {
+  const std::lock_guard<std::mutex> lock(Interrupts_Lock);
+  if (!Run_Catching) return;
+  Run_Catching = false;
+  if (--Runs_Catching > 0) return;
+  ::sigaction(SIGINT, &Previous_Interrupt_Action, nullptr);
+  ::sigaction(SIGTERM, &Previous_Terminate_Action, nullptr);
+}
+
+int Interrupt_Signal() { return Caught_Signal; }
+
+std::string Signal_Name(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  return "signal " + std::to_string(signal);
+}
+
+void ERROR_REPORT(std::string_view text) {
+  if (Screen.Error_Report) {
+    Screen.Error_Report(text);
+    return;
+  }
+  orvl::Error_Message_Stop(text);
+}
+
+void CYCLE_HOOK(std::int32_t n) {
+  if (Screen.Cycle_Hook) Screen.Cycle_Hook(n);
+}
+
+void CHECK_STOP_REQUEST(std::int32_t& cycle) {
+  if (Screen.Check_Stop_Request) Screen.Check_Stop_Request(cycle);
+}
+
+}  // namespace ks

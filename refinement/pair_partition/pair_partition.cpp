@@ -1,0 +1,213 @@
+// pair_partition.cpp
+// The partition sums of a pattern gathered from the pairs its per-point pass records.
+#include "refinement/pair_partition/pair_partition.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/background/background.hpp"
+
+namespace ks {
+
+void Lay_Out_Pairs(Pair_Values_Type& pairs, std::span<const Point_Job_Type> jobs) {
+  pairs.Clear();
+  std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = 0;
+  // With both ends of the ranges rising from point to point, the rows that hold a
+  // reflection follow each other and are found in one sweep; otherwise pair by pair.
+  bool rising = true;
+  std::int32_t last_first = 0, last_last = 0;
+  for (const Point_Job_Type& job : jobs) {
+    if (job.First <= 0 || job.Last < job.First) continue;
+    rising = rising && job.First >= last_first && job.Last >= last_last;
+    last_first = job.First, last_last = job.Last;
+    low = std::min(low, job.First);
+    high = std::max(high, job.Last);
+  }
+  if (high < low) return;
+  const std::size_t n = static_cast<std::size_t>(high - low + 1);
+  constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
+  std::vector<std::int32_t> row_lo(n, none), row_hi(n, -1);
+  const std::int32_t rows = static_cast<std::int32_t>(jobs.size());
+  if (rising) {
+    std::int32_t opened = low - 1, closed = low, prev = -1;
+    for (std::int32_t j = 0; j < rows; ++j) {
+      const Point_Job_Type& job = jobs[static_cast<std::size_t>(j)];
+      if (job.First <= 0 || job.Last < job.First) continue;
+      for (; closed < job.First; ++closed) row_hi[static_cast<std::size_t>(closed - low)] = prev;
+      for (; opened < job.Last; ++opened) row_lo[static_cast<std::size_t>(opened + 1 - low)] = j;
+      prev = j;
+    }
+    for (; closed <= high; ++closed) row_hi[static_cast<std::size_t>(closed - low)] = prev;
+  } else {
+    for (std::int32_t j = 0; j < rows; ++j) {
+      const Point_Job_Type& job = jobs[static_cast<std::size_t>(j)];
+      if (job.First <= 0) continue;
+      for (std::int32_t r = job.First; r <= job.Last; ++r) {
+        const std::size_t q = static_cast<std::size_t>(r - low);
+        row_lo[q] = std::min(row_lo[q], j);
+        row_hi[q] = std::max(row_hi[q], j);
+      }
+    }
+  }
+  pairs.Segments.resize(n);
+  std::int64_t offset = 0;
+  for (std::size_t q = 0; q < n; ++q) {
+    Pair_Values_Type::Segment_Type& s = pairs.Segments[q];
+    s.R = low + static_cast<std::int32_t>(q);
+    const bool held = row_hi[q] >= row_lo[q];
+    s.Row = held ? row_lo[q] : 0;
+    s.Count = held ? row_hi[q] - row_lo[q] + 1 : 0;
+    s.Offset = offset;
+    offset += s.Count;
+  }
+  pairs.Values.assign(static_cast<std::size_t>(offset), 0.0f);
+}
+
+std::int32_t Partition_Reflections(const Run_Type& run, std::int32_t pat) {
+  std::int32_t nref = 0;
+  for (std::int32_t ph = 1; ph <= std::min(run.Store.NPHASE, NPHT); ++ph) nref += run.Store.NREF(ph, pat);
+  return std::min(nref, run.Store.MaxREFLX);
+}
+
+float Partition_Point_Step(const Run_Type& run, std::int32_t pat, std::int32_t i) {
+  const auto& txv = run.Store.TXV;
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pat).Items;
+  if (i < it.NPTS) return txv(i + 1, pat) - txv(i, pat);
+  if (i > 1) return txv(i, pat) - txv(i - 1, pat);
+  return it.Step;
+}
+
+float Partition_Point_Share(Run_Type& run, std::int32_t pat, std::int32_t i) {
+  const float net = run.Store.Y(i, pat) - POINT_BACKGROUND(run, i, pat);
+  const float yc = run.Store.YC(i, pat);
+  return std::fabs(yc) > 1.0e-6f * run.Store.Pattern_Data_Set(pat).Items.YMAX ? net / yc : net;
+}
+
+namespace {
+
+Partition_Sums_Type* Sums_Of(Run_Type& run, std::int32_t pat) {
+  auto& all = run.Cycle.PARTITION_SUMS;
+  if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
+  return &all[static_cast<std::size_t>(pat)];
+}
+
+/// The sum of the calculated counts of the pattern's points, in point order.
+double Counts_Sum(const Run_Type& run, std::int32_t pat, std::int32_t npts) {
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= npts; ++i) s += run.Store.YC(i, pat);
+  return s;
+}
+
+std::int32_t Points_Of(const Run_Type& run, std::int32_t pat) {
+  if (!run.Store.YC.Allocated()) return 0;
+  return std::min<std::int32_t>(run.Store.Pattern_Data_Set(pat).Items.NPTS,
+                                static_cast<std::int32_t>(run.Store.YC.Extent(0)));
+}
+
+}  // namespace
+
+void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares) {
+  if (pat < 1 || pat > NPATT) return;
+  auto& all = run.Cycle.PARTITION_SUMS;
+  if (all.size() < static_cast<std::size_t>(NPATT) + 1) all.resize(static_cast<std::size_t>(NPATT) + 1);
+  Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
+  ps.Complete = false;
+  ps.Reflections = Partition_Reflections(run, pat);
+  ps.Points = 0;
+  ps.Counts_Sum = 0.0;
+  ps.Omega_Sum.clear();
+  ps.Pobs.clear();
+  ps.Share_Sums.resize(static_cast<std::size_t>(std::max(shares, 0)));
+  for (auto& s : ps.Share_Sums) s.assign(2 * (static_cast<std::size_t>(std::max(ps.Reflections, 0)) + 1), 0.0);
+  ps.Open = true;
+}
+
+void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
+                     std::span<const Point_Job_Type> jobs) {
+  Partition_Sums_Type* ps = Sums_Of(run, pat);
+  if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size()) return;
+  std::vector<double>& acc = ps->Share_Sums[static_cast<std::size_t>(share)];
+  // What each point gives every pair, whatever the reflection: its width, and its width
+  // times its observed share.
+  const std::size_t rows = jobs.size();
+  std::array<double, Block_Points> step_small{}, obs_small{};
+  std::vector<double> step_large, obs_large;
+  double* step = step_small.data();
+  double* obs = obs_small.data();
+  if (rows > step_small.size()) {
+    step_large.assign(rows, 0.0), obs_large.assign(rows, 0.0);
+    step = step_large.data(), obs = obs_large.data();
+  }
+  for (std::size_t j = 0; j < rows; ++j) {
+    const Point_Job_Type& job = jobs[j];
+    if (job.First <= 0) {
+      step[j] = obs[j] = 0.0;  // a point without reflections has no pairs
+      continue;
+    }
+    step[j] = Partition_Point_Step(run, pat, job.I);
+    obs[j] = step[j] * static_cast<double>(Partition_Point_Share(run, pat, job.I));
+  }
+  for (const Pair_Values_Type::Segment_Type& s : pairs.Segments) {
+    if (s.R < 1 || s.R > ps->Reflections || s.Count <= 0) continue;
+    if (s.Row < 0 || static_cast<std::size_t>(s.Row) + static_cast<std::size_t>(s.Count) > rows) continue;
+    const float* v = pairs.Values.data() + s.Offset;
+    const double* w = step + s.Row;
+    const double* o = obs + s.Row;
+    // Four partial sums of each, taken in a fixed order: the rows do not wait on each other.
+    std::array<double, 4> omega{}, pobs{};
+    std::int32_t k = 0;
+    for (; k + 4 <= s.Count; k += 4)
+      for (int l = 0; l < 4; ++l) {
+        const double value = v[k + l];
+        omega[static_cast<std::size_t>(l)] += value * w[k + l];
+        pobs[static_cast<std::size_t>(l)] += value * o[k + l];
+      }
+    for (; k < s.Count; ++k) {
+      const double value = v[k];
+      omega[0] += value * w[k];
+      pobs[0] += value * o[k];
+    }
+    acc[2 * static_cast<std::size_t>(s.R)] += (omega[0] + omega[1]) + (omega[2] + omega[3]);
+    acc[2 * static_cast<std::size_t>(s.R) + 1] += (pobs[0] + pobs[1]) + (pobs[2] + pobs[3]);
+  }
+}
+
+void End_Partition(Run_Type& run, std::int32_t pat) {
+  Partition_Sums_Type* ps = Sums_Of(run, pat);
+  if (ps == nullptr || !ps->Open) return;
+  const std::size_t n = static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1;
+  ps->Omega_Sum.assign(n, 0.0);
+  ps->Pobs.assign(n, 0.0);
+  for (const std::vector<double>& s : ps->Share_Sums)
+    for (std::size_t k = 1; k < n; ++k) {
+      ps->Omega_Sum[k] += s[2 * k];
+      ps->Pobs[k] += s[2 * k + 1];
+    }
+  ps->Points = Points_Of(run, pat);
+  ps->Counts_Sum = Counts_Sum(run, pat, ps->Points);
+  ps->Open = false;
+  ps->Complete = true;
+}
+
+void Drop_Partition(Run_Type& run, std::int32_t pat) {
+  Partition_Sums_Type* ps = Sums_Of(run, pat);
+  if (ps == nullptr) return;
+  ps->Open = ps->Complete = false;
+}
+
+const Partition_Sums_Type* Gathered_Partition(const Run_Type& run, std::int32_t pat, std::int32_t nref) {
+  const auto& all = run.Cycle.PARTITION_SUMS;
+  if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
+  const Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
+  if (!ps.Complete || ps.Reflections != nref || ps.Points != Points_Of(run, pat)) return nullptr;
+  // Counts written since (a point routine called outside a gathering pass) void the sums.
+  if (Counts_Sum(run, pat, ps.Points) != ps.Counts_Sum) return nullptr;
+  return &ps;
+}
+
+}  // namespace ks

@@ -1,0 +1,369 @@
+// phase_rfactors.cpp
+// The phase R-factors of a cycle: the Rietveld partition of the observed profile among the
+// reflections of each phase, from the profile sums that the pattern's point pass gathered
+// (pair_partition.hpp), or, for a pattern whose pass gathered none, from the profile values
+// formed again here from the stored reflections.
+#include "refinement/phase_rfactors/phase_rfactors.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
+#include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/profile_listing.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "refinement/profile/tof_profile.hpp"
+
+namespace ks {
+namespace {
+
+/// Sums of one phase over its reflections in one pattern.
+struct Phase_Sums_Type {
+  float I = 0.0f, dI = 0.0f, F = 0.0f, dF = 0.0f;  // Iobs, |Iobs - Icalc|, Fobs, |Fobs - Fcalc|
+  float Mag_dI = 0.0f, Mag_C = 0.0f;               // reflections with a magnetic part
+  float Pure_dI = 0.0f, Pure_C = 0.0f;             // pure magnetic reflections
+  float Nuc_dI = 0.0f, Nuc_I = 0.0f;               // reflections with a nuclear part
+};
+
+bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) {
+  return Model_Of(ph.Jbt) == Phase_Kind::Crystal_Magnetic && ph.Isy == Symmetry_Input::Magnetic_Group;
+}
+bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(Kind_Of(ph.Jbt)); }
+
+/// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
+/// of its record: a satellite is magnetic, a main reflection nuclear.
+std::int32_t Nuclear_Magnetic_Code(const Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pat) {
+  const Store_Type& store = run.Store;
+  if (store.Phase_Data_Set(phase).Items.Superspace == 1) {
+    const SREFLECT_TYPE* rec = run.Superspace.Record(phase, pat, store.IHKL(k, pat));
+    if (!rec) return 0;
+    return std::any_of(rec->Indices.begin() + std::min<std::ptrdiff_t>(3, std::ssize(rec->Indices)), rec->Indices.end(),
+                       [](std::int32_t m) { return m != 0; })
+               ? 1
+               : 0;
+  }
+  return store.Code_ph.Allocated() ? store.Code_ph(k, pat) : 0;
+}
+
+/// The magnetic part of |F|^2 of reflection k, kept by the point calculation in the tail of BK.
+float Magnetic_F2(const Store_Type& store, std::int32_t k, std::int32_t pat) {
+  const std::int64_t i = std::int64_t{store.MaxPOINT} - store.MaxREFLX + k;
+  return i >= 1 && i <= store.BK.Extent(0) ? store.BK(i, pat) : 0.0f;
+}
+
+/// Point of abscissa x: int((x - x1)/step + 1.5) on equal steps, else by bisection; 1..n.
+std::int32_t Point_At(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, float x) {
+  const std::int32_t n = it.NPTS;
+  std::int64_t i = 1;
+  if (it.CONST_STEP == 1 && it.Step != 0.0f) {
+    const double v = std::floor(static_cast<double>((x - store.TXV(1, pat)) / it.Step) + 1.5);
+    i = static_cast<std::int64_t>(std::clamp(v, -1.0e9, 1.0e9));
+  } else {
+    i = orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(n)), n, x);
+  }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 1, n));
+}
+
+bool Excluded(const Pattern_Data_Type& d, float pos) {
+  for (std::int32_t r = 0; r < std::min(d.Items.Nex, IEXCL); ++r)
+    if (pos >= d.Excluded_Low[static_cast<std::size_t>(r)] && pos <= d.Excluded_High[static_cast<std::size_t>(r)])
+      return true;
+  return false;
+}
+
+/// One reflection as the partition reads it: its position, the abscissae it reaches, its
+/// weight (scale times geometric factor), intensity and what its profile is formed from.
+struct Reflection_View_Type {
+  bool Placed = false;
+  float Pos = 0.0f, Lo = 0.0f, Hi = 0.0f, Weight = 0.0f, Intensity = 0.0f;
+  Slot_Data_Type Cw;   ///< constant wavelength
+  TOF_Slot_Type Tof;   ///< time of flight and energy
+};
+
+/// The profiles of a pattern as the point loop formed them: constant wavelength, time of
+/// flight or energy.
+struct Pattern_Profiles_Type {
+  X_Unit Uni = X_Unit::Two_Theta;
+  CW_Pattern_Type Cw;
+  CW_Context_Type Ctx;
+  TOF_Pattern_Type Tof;
+};
+
+Reflection_View_Type View_Of(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t k) {
+  Reflection_View_Type v;
+  const float w = store.Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
+  if (pp.Uni == X_Unit::Two_Theta) {
+    v.Cw = CW_Stored_Slot(pp.Cw, k);
+    const Slot_Data_Type& sd = v.Cw;
+    if (!std::isfinite(sd.Pos)) return v;
+    v.Placed = true;
+    v.Pos = sd.Pos, v.Lo = sd.Pos - w * sd.H, v.Hi = sd.Pos + w * sd.H;
+    v.Weight = sd.Weight, v.Intensity = sd.Intensity;
+    return v;
+  }
+  v.Tof = TOF_Stored_Slot(pp.Tof, k);
+  const TOF_Slot_Type& sd = v.Tof;
+  if (!sd.Placed) return v;
+  const auto reach = TOF_Reach(pp.Tof, sd);
+  v.Placed = true;
+  v.Pos = sd.T, v.Lo = reach[0], v.Hi = reach[1];
+  v.Weight = sd.Weight, v.Intensity = sd.Intensity;
+  return v;
+}
+
+/// The normalised profile of the reflection at abscissa x (shape `profile`, reach `wdt` widths):
+/// -1 beyond the reflection's range of a constant-wavelength pattern.
+float Profile_At(const Pattern_Profiles_Type& pp, Profile_Context_Type& shape, const Reflection_View_Type& v,
+                 Peak_Shape profile, float wdt, float x) {
+  if (pp.Uni != X_Unit::Two_Theta) return TOF_Reflection_Profile(pp.Tof, shape, v.Tof, x);
+  const Slot_Data_Type& sd = v.Cw;
+  const float dd = x - sd.Pos;
+  const float hs = profile == Peak_Shape::Split_Pseudo_Voigt && dd > 0.0f ? sd.HL : sd.H;
+  if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > wdt * wdt) return -1.0f;
+  return CW_Reflection_Profile(pp.Cw, shape, sd, x);
+}
+
+/// The profile sums of one reflection of the partition.
+struct Partition_Type {
+  bool Used = false;
+  float Omega_Sum = 0.0f, Pobs = 0.0f;
+  Reflection_View_Type View;
+};
+
+/// Whether reflection k of phase nph takes part in the partition (placed, outside the
+/// excluded regions); its view in `part`.
+bool Partitioned(const Run_Type& run, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
+                 Partition_Type& part) {
+  const std::int32_t pat = pp.Cw.Pat;
+  const Store_Type& store = run.Store;
+  if (Refl_Phase(store.IREFS(k, pat)) != nph) return false;
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
+  part.View = View_Of(store, pp, k);
+  if (!part.View.Placed) return false;
+  return !(d.Items.Nex >= 1 && Excluded(d, part.View.Pos));
+}
+
+/// The profile sums of every reflection of phase nph, each pair's profile formed again from
+/// the stored reflections: for a pattern whose point pass gathered no sums.
+void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+                    std::vector<Partition_Type>& parts) {
+  const std::int32_t pat = pp.Cw.Pat;
+  Store_Type& store = run.Store;
+  const auto& txv = store.TXV;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  const Peak_Shape profile = Shape_Of(pp.Cw.Phases[nph].Settings.Npr);
+  // What the partition takes of each point, whatever the reflection: its width, the
+  // observed share of its calculated profile, and whether any reflection reaches it at all.
+  const std::int32_t npts = it.NPTS;
+  std::vector<float> step(static_cast<std::size_t>(npts) + 1, 0.0f), share(step.size(), 0.0f);
+  std::vector<char> reached(step.size(), 0);
+  for (std::int32_t i = 1; i <= npts; ++i) {
+    const std::int64_t c = store.KR(i, pat);
+    if (c == store.MaxREFLX) continue;
+    const Point_Contrib_Type pc = Decode_KR(run, c);
+    if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
+    reached[static_cast<std::size_t>(i)] = 1;
+    step[static_cast<std::size_t>(i)] = Partition_Point_Step(run, pat, i);
+    share[static_cast<std::size_t>(i)] = Partition_Point_Share(run, pat, i);
+  }
+  // The profile sums of every reflection of the phase, on all threads (each with a shape
+  // context of its own).
+  // A reflection's profile over its points costs some microseconds: the team is what that
+  // work pays for.
+  constexpr double Reflection_Ns = 3000.0;
+  const int team = orvl::Team_For_Work(static_cast<double>(nref) * Reflection_Ns, omp_get_max_threads());
+  std::vector<Profile_Context_Type> shapes(static_cast<std::size_t>(team), pp.Ctx.Shape);
+  orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    Profile_Context_Type& shape = shapes[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 16)
+    for (std::int32_t k = 1; k <= nref; ++k)
+      errors.Run(k, [&] {
+        Partition_Type& part = parts[static_cast<std::size_t>(k)];
+        if (!Partitioned(run, pp, nph, k, part)) return;
+        const Reflection_View_Type& sd = part.View;
+        const std::int32_t i1 = Point_At(store, it, pat, sd.Lo), i2 = Point_At(store, it, pat, sd.Hi);
+        float omega_sum = 0.0f, pobs = 0.0f;
+        for (std::int32_t i = i1; i <= i2; ++i) {
+          const std::size_t ii = static_cast<std::size_t>(i);
+          if (!reached[ii]) continue;
+          const float value = Profile_At(pp, shape, sd, profile, it.Wdt, txv(i, pat));
+          if (value < 0.0f) continue;  // beyond the reflection's range
+          const float omega = value * step[ii];
+          omega_sum += omega;
+          pobs += share[ii] * omega;
+        }
+        part.Used = true;
+        part.Omega_Sum = omega_sum;
+        part.Pobs = pobs;
+      });
+  }
+  Rethrow_Loop_Error(run.Messages, errors);
+}
+
+/// The sums of phase nph in one pattern from the profile sums of its reflections: those the
+/// point pass gathered (`gathered`), or else formed again here.
+void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+                const Partition_Sums_Type* gathered, Phase_Sums_Type& s) {
+  const std::int32_t pat = pp.Cw.Pat;
+  Store_Type& store = run.Store;
+  const auto& irefs = store.IREFS;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  const Phase_Items_Type& phi = store.Phase_Data_Set(nph).Items;
+  const bool nucmag = Nuclear_And_Magnetic(phi);
+  const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
+  std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
+  if (gathered == nullptr) {
+    Form_Partition(run, pp, nph, nref, parts);
+  } else {
+    for (std::int32_t k = 1; k <= nref; ++k) {
+      Partition_Type& part = parts[static_cast<std::size_t>(k)];
+      if (!Partitioned(run, pp, nph, k, part)) continue;
+      part.Used = true;
+      part.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
+      part.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
+    }
+  }
+  // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
+  std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
+  for (std::int32_t k = 1; k <= nref; ++k) {
+    const Partition_Type& part = parts[static_cast<std::size_t>(k)];
+    if (!part.Used) continue;
+    const std::int32_t code = irefs(k, pat);
+    const Reflection_View_Type& sd = part.View;
+    const float omega_sum = part.Omega_Sum, pobs = part.Pobs;
+    const float dscale = sd.Weight;  // scale x Lorentz-polarisation
+    const float kk = dscale * sd.Intensity;
+    const float icalc = std::max(kk * omega_sum, 1.0e-8f);
+    float iobs = kk > 1.0e-4f ? kk * pobs : pobs;
+    iobs = std::max(iobs, 1.0e-8f);
+    const float g = kk * omega_sum <= 1.0e-8f ? 1.0f : iobs / icalc;
+    const float fobs = dscale != 0.0f ? std::sqrt(std::fabs(iobs / dscale)) : 0.0f;
+    const float fcalc = dscale != 0.0f ? std::sqrt(std::fabs(icalc / dscale)) : 0.0f;
+    s.I += iobs;
+    s.dI += std::fabs(iobs - icalc);
+    s.F += fobs;
+    s.dF += std::fabs(fobs - fcalc);
+    const std::int32_t nm = Nuclear_Magnetic_Code(run, nph, k, pat);
+    if (nucmag) {
+      const float km = dscale * store.CORR(k, pat) * Magnetic_F2(store, k, pat);
+      const float mobs = km * pobs, mcalc = km * omega_sum;
+      if (nm != 0) s.Mag_dI += std::fabs(mobs - mcalc), s.Mag_C += mcalc;
+      if (nm == 1) s.Pure_dI += std::fabs(mobs - mcalc), s.Pure_C += mcalc;
+      if (nm != 1) s.Nuc_dI += std::fabs(iobs - icalc), s.Nuc_I += iobs;
+    }
+    if (stored) {
+      const auto hkl = Refl_Indices(code);
+      const auto key = std::make_tuple(hkl.H, hkl.K, hkl.L, nm);
+      const std::int32_t g3 = (code / (1 << 24)) % 8;
+      const auto found = first_of.find(key);
+      if (g3 >= 2 && it.Uni == X_Unit::Two_Theta && found != first_of.end()) {
+        store.FF(k, pat) = store.FF(found->second, pat);  // the second wavelength's copy of a reflection
+      } else {
+        store.FF(k, pat) *= g;
+      }
+      first_of.emplace(key, k);
+    }
+  }
+}
+
+void Listing_Record(std::string_view format, auto... v) {
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Unit_Write(LISTING_UNIT, format, v...);
+}
+
+void Report_Phase(const Run_Type& run, std::int32_t ph, std::int32_t pat, bool listing) {
+  const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;
+  const float rb = run.Cycle.RBRAGG_CURRENT(ph, pat), rf = run.Cycle.RF_CURRENT(ph, pat);
+  if (Magnetic_Only(phi)) {
+    if (listing) Listing_Record("(A,I3,/,A,E10.3)", " => Phase:", ph, " => Magnetic R-factor:", rb);
+    WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " => Magnetic R-factor:", 0, rb, 2);
+    return;
+  }
+  if (listing)
+    Listing_Record("(A,I3,2(/,A,E10.3))", " => Phase:", ph, " =>    Bragg R-factor:", rb, " =>    RF-factor     :", rf);
+  WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, " =>    Bragg R-factor:", 0, rb, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " =>    RF-factor     :", 0, rf, 2);
+  if (!Nuclear_And_Magnetic(phi)) return;
+  const float rn = run.Cycle.R_NUCLEAR(ph, pat), rm = run.Cycle.R_MAGNETIC(ph, pat), rp = run.Cycle.R_PURE_MAGNETIC(ph, pat);
+  WRITE_MESSAGE_NUM(run.Messages, " =>      Nuclear  R-factor:", 0, rn, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " =>      Magnetic R-factor:", 0, rm, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " => Pure Magnetic R-factor:", 0, rp, 2);
+  if (listing)
+    Listing_Record("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", rn,
+                   " =>      Magnetic R-factor:", rm, " => Pure Magnetic R-factor:", rp);
+}
+
+}  // namespace
+
+void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
+  const bool listing = (flags & 1) != 0;
+  const Run_Job cry = run.Store.RUN_ITEMS.Cry;
+  const std::int32_t nphase = std::min(run.Store.NPHASE, NPHT);
+  for (std::int32_t pat = 1; pat <= std::min(run.Store.NPATTERNS, NPATT); ++pat) {
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pat).Items;
+    if (it.PATTERN_REFINED != 1) continue;
+    if (listing) Listing_Record("(/,A,I3)", " => ---------> Pattern#", pat);
+    WRITE_MESSAGE_NUM(run.Messages, " => ---------> Pattern#", pat, 0.0f, 1);
+    const std::int32_t nref = Partition_Reflections(run, pat);
+    // The profile sums that the pattern's point pass gathered, if it did.
+    const Partition_Sums_Type* gathered = Gathered_Partition(run, pat, nref);
+    bool loaded = false;
+    Pattern_Profiles_Type prof;
+    for (std::int32_t ph = 1; ph <= nphase; ++ph) {
+      const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
+      const bool contributes = pp.Contribution == 1;
+      if ((Is_Integrated_List(pp.Irf) && contributes) || cry == Run_Job::Single_Crystal) {
+        if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Laue)
+          RFACT_LAUE_INTENS(run, pat, ph, 0, q);
+        else
+          RFACT_INT_INTENS(run, pat, ph, 0, q);
+        continue;
+      }
+      // A phase marked idle contributes to no refined pattern.
+      if (!contributes || run.Store.INTEGRATED_DATA(pat) || run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
+      if (!loaded) {
+        prof.Uni = it.Uni;
+        if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
+          prof.Tof = Load_TOF_Pattern(run, pat);
+          prof.Cw = prof.Tof.Base;
+        } else {
+          prof.Cw = Load_CW_Pattern(run, pat);
+        }
+        Prepare_CW_Context(prof.Cw, prof.Ctx, 1);
+        prof.Ctx.Shape.Numerical = &run.Store.NUMERICAL_PROFILE;
+        loaded = true;
+      }
+      Phase_Sums_Type s;
+      Phase_Pass(run, prof, ph, nref, gathered, s);
+      run.Cycle.RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
+      run.Cycle.RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
+      const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;
+      if (Nuclear_And_Magnetic(phi)) {
+        run.Cycle.R_MAGNETIC(ph, pat) = 100.0f * s.Mag_dI / std::max(1.0f, s.Mag_C);
+        run.Cycle.R_PURE_MAGNETIC(ph, pat) = 100.0f * s.Pure_dI / std::max(1.0f, s.Pure_C);
+        run.Cycle.R_NUCLEAR(ph, pat) = phi.MAG_ONLY != 0 ? 0.0f : 100.0f * s.Nuc_dI / std::max(1.0f, s.Nuc_I);
+      }
+      Report_Phase(run, ph, pat, listing);
+    }
+  }
+}
+
+}  // namespace ks

@@ -1,0 +1,230 @@
+// run_files.cpp
+// The run-file opener and its table of option codes.
+#include "refinement/run_files/run_files.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/dims/read_state.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+using orvl::Unit_Action;
+using orvl::Unit_Position;
+using orvl::Unit_Status;
+
+bool Pattern_In_Table(std::int32_t n) { return n >= 1 && n <= NPATT; }
+
+/// The pieces of file names of one call, each without trailing blanks.
+struct Name_Pieces {
+  std::string code, data, sfx, ph, ext;
+};
+
+Name_Pieces Pieces_Of_Call(Run_Type& run, std::int32_t n, std::int32_t k) {
+  Name_Pieces p;
+  p.code = orvl::Trim_Text(run.Store.JOB_CODE);
+  if (n != 0 && Pattern_In_Table(n)) {
+    p.data = orvl::Trim_Text(CODEFIL(run, n));
+    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run, n));
+  }
+  p.sfx = run.Main.PATTERN_SUFFIX;
+  if (k >= 1) p.ph = std::to_string(k);
+  return p;
+}
+
+std::string Pattern_Suffix_Of(const Run_Type& run, std::int32_t n) {
+  if (!run.Main.MULTI_PATTERN_NAMING) return "";
+  return n >= 1 ? "_" + std::to_string(n) : "_";
+}
+
+std::string Unit_I2(std::int32_t unit) { return orvl::Fortran_Write("(i2)", unit); }
+
+bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
+
+/// Tries to open `name` on CURRENT_UNIT; an existing file asked for (status old) is looked
+/// up with Existing_File_Name. CURRENT_FILE_NAME is the name tried, or the one that opened.
+bool Try_Open(Run_Type& run, const std::string& name, Unit_Status status, Unit_Action action,
+              Unit_Position position = Unit_Position::Asis) {
+  run.Main.CURRENT_FILE_NAME = name;
+  std::string path = name;
+  if (status == Unit_Status::Old) {
+    const auto found = Existing_File_Name(name);
+    if (!found) return false;
+    path = *found;
+  }
+  if (orvl::Open_Unit(run.Main.CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
+  run.Main.CURRENT_FILE_NAME = path;
+  return true;
+}
+
+/// Opens the first of `names` that opens; on failure the general message names the last.
+void Open_First(Run_Type& run, std::int32_t unit, const std::vector<std::string>& names, Unit_Status status,
+                Unit_Action action) {
+  run.Main.CURRENT_UNIT = unit;
+  for (const auto& name : names)
+    if (Try_Open(run, name, status, action)) return;
+  OPEN_ERROR_MSG(run, unit);
+}
+
+/// An output file that grows from run to run: appended to when it exists, created otherwise.
+void Open_Appending(Run_Type& run, std::int32_t unit, const std::string& name) {
+  run.Main.CURRENT_UNIT = unit;
+  const bool ok = fs::exists(name) ? Try_Open(run, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
+                                   : Try_Open(run, name, Unit_Status::Replace, Unit_Action::Write);
+  if (!ok) OPEN_ERROR_MSG(run, unit);
+}
+
+void Open_Data_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
+  run.Main.CURRENT_UNIT = 4;
+  const auto open_with = [&](const std::string& ext) {
+    if (Pattern_In_Table(n)) DATA_FILE_EXT(run, n) = ext;
+    return Try_Open(run, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
+  };
+  bool ok = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
+  for (const char* ext : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
+    if (!ok) ok = open_with(ext);
+  if (ok && Pattern_In_Table(n)) return;
+  Set_PCR_Error(run.Read, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+                (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
+}
+
+void Open_Reflection_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
+  run.Main.CURRENT_UNIT = 15;
+  run.Main.HKL_OUT_NAMING = false;
+  const bool integrated = Pattern_In_Table(n) && run.Store.INTEGRATED_DATA(n);
+  const auto old_rw = [&run](const std::string& name) {
+    return Try_Open(run, name, Unit_Status::Old, Unit_Action::Readwrite);
+  };
+  if (old_rw(integrated ? p.data + p.ext : p.code + p.ph + p.sfx + ".hkl")) return;
+  run.Main.HKL_OUT_NAMING = true;
+  if (old_rw(p.data + p.sfx + ".int") || old_rw("hkl" + p.ph + p.sfx + ".hkl") ||
+      old_rw(p.code + p.ph + p.sfx + ".int"))
+    return;
+  Set_PCR_Error(run.Read, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
+                p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
+}
+
+void Open_Background_File(Run_Type& run, const Name_Pieces& p) {
+  run.Main.CURRENT_UNIT = 12;
+  const std::string first = p.code + p.sfx + ".bac", second = p.data + ".bac";
+  bool ok = false;
+  if (Exists(first))
+    ok = Try_Open(run, first, Unit_Status::Old, Unit_Action::Read);
+  else if (Exists(second))
+    ok = Try_Open(run, second, Unit_Status::Old, Unit_Action::Read);
+  if (!ok) Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + first + "   - or - " + second);
+}
+
+}  // namespace
+
+std::string& CODEFIL(Run_Type& run, std::int32_t n) {
+  if (n == 0) return run.Store.JOB_CODE;
+  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
+  return run.Store.Pattern_Data_Set(n).Data_File;
+}
+
+std::string& DATA_FILE_EXT(Run_Type& run, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return run.Main.No_Ext = "";
+  return run.Store.Pattern_Data_Set(n).Data_File_Ext;
+}
+
+std::string& RESOLUTION_FILE(Run_Type& run, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
+  return run.Store.Pattern_Data_Set(n).Resolution_File;
+}
+
+std::optional<std::string> Existing_File_Name(std::string_view given) {
+  std::error_code ec;
+  const std::string name = orvl::Trim_Text(given);
+  if (name.empty()) return std::nullopt;
+  if (fs::is_regular_file(name, ec)) return name;
+  std::string slashed = name;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  if (fs::is_regular_file(slashed, ec)) return slashed;
+  const fs::path p(slashed);
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string wanted = orvl::Lower_Case(p.filename().string());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    if (orvl::Lower_Case(it->path().filename().string()) == wanted)
+      return p.has_parent_path() ? (folder / it->path().filename()).string() : it->path().filename().string();
+  }
+  return std::nullopt;
+}
+
+void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit) {
+  Set_PCR_Error(run.Read, " => Error opening file: " + orvl::Trim_Text(run.Main.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
+}
+
+void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
+  if (nopf == 1000) {
+    run.Main.MULTI_PATTERN_NAMING = true;
+    return;
+  }
+  run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run, n);
+  const Name_Pieces p = Pieces_Of_Call(run, n, k);
+  const auto& c = p.code;
+  const auto W = Unit_Action::Write;
+  const auto R = Unit_Action::Read;
+  const auto RW = Unit_Action::Readwrite;
+  const auto OLD = Unit_Status::Old;
+  const auto NEW = Unit_Status::Replace;
+  switch (nopf) {
+    case -12:
+      run.Main.CURRENT_UNIT = 12;
+      if (!Try_Open(run, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
+          !Try_Open(run, p.data + ".bac", Unit_Status::Unknown, RW))
+        Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + p.data + ".bac");
+      return;
+    case -1: return Open_First(run, 1, {c + ".new"}, OLD, RW);
+    case 1: return Open_First(run, 1, {c + ".pcr"}, OLD, RW);
+    case 2:
+      // The listing is tested like the summary: a run that cannot write its listing
+      // ends with the opener's message instead of an unreported failure.
+      Open_First(run, 7, {c + ".out"}, NEW, W);
+      if (run.Read.PCR_Error) return;
+      return Open_First(run, 8, {c + ".sum"}, NEW, W);
+    case 3: return Open_First(run, 3, {c + ".sym"}, NEW, W);
+    case 4: return Open_Appending(run, 2, c + ".rpa");
+    case 5: return Open_Data_File(run, n, p);
+    case 6: return Open_Reflection_File(run, n, p);
+    case 7: return Open_First(run, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
+    case 8: return Open_First(run, 10, {c + p.sfx + ".hkl"}, NEW, W);
+    case 9: return Open_Appending(run, 11, c + ".sav");
+    case 10:
+      return Open_First(run, 16, {(run.Main.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
+    case 11: {
+      const std::string j = (k <= -2 && k >= -16) ? std::to_string(-k) : std::string();
+      return Open_First(run, 17, {c + p.sfx + j + ".prf"}, NEW, W);
+    }
+    case 12: return Open_Background_File(run, p);
+    case 13:
+      run.Main.CURRENT_UNIT = 13;
+      if (!Try_Open(run, orvl::Trim_Text(RESOLUTION_FILE(run, n)), OLD, R))
+        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run, n)));
+      return;
+    case 14: return Open_First(run, 14, {c + ".sim"}, NEW, W);
+    case 15: return Open_First(run, 18, {c + p.ph + ".sch"}, NEW, W);
+    case 16: return Open_First(run, 19, {c + ".new"}, NEW, W);
+    case 17: return Open_First(run, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
+    case 18: return Open_First(run, 22, {c + p.ph + ".atm"}, NEW, W);
+    case 19: return Open_First(run, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
+    case 20: return Open_First(run, 24, {c + ".shp", "global.shp"}, OLD, R);
+    case 21: return Open_First(run, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
+    case 22: return Open_First(run, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
+    case 24: return Open_First(run, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
+    case 25: return Open_First(run, 31, {c + ".spf"}, NEW, W);
+    case 26: return Open_First(run, 32, {"edma.input"}, NEW, W);
+    default: Set_PCR_Error(run.Read, orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
+  }
+}
+
+}  // namespace ks
