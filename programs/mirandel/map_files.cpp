@@ -66,9 +66,8 @@ bool Read_Variables_Section(Mirandel_Type& m, bs::Field_Reader& r) {
   return r.Good();
 }
 
-/// The grid section; counts below 1, or more values than the rest of the file can hold,
-/// count as a section that cannot be read.
-bool Read_Grid_Section(Mirandel_Type& m, bs::Field_Reader& r, std::istream& in) {
+/// The grid section; counts below 1 count as a section that cannot be read.
+bool Read_Grid_Section(Mirandel_Type& m, bs::Field_Reader& r) {
   Input_Data& d = m.input;
   Map_Data& map = m.map;
   r.Int(d.nx);
@@ -80,11 +79,7 @@ bool Read_Grid_Section(Mirandel_Type& m, bs::Field_Reader& r, std::istream& in) 
   r.Reals(map.y_range);
   r.Reals(map.z_range);
   r.Reals(map.step);
-  if (!r.Good() || d.nx < 1 || d.ny < 1 || d.nz < 1) return false;
-  const std::uint64_t values = static_cast<std::uint64_t>(d.nx) * static_cast<std::uint64_t>(d.ny) *
-                               static_cast<std::uint64_t>(d.nz);
-  // The statistics (8 bytes) and the values follow.
-  return values <= (Bytes_Left(in) - std::min<std::uint64_t>(Bytes_Left(in), 8)) / 4;
+  return r.Good() && d.nx >= 1 && d.ny >= 1 && d.nz >= 1;
 }
 
 /// The numbers of a free-format read: blanks, commas and line ends separate them.
@@ -145,7 +140,7 @@ void Read_Map_Header(Mirandel_Type& m, std::istream& in) {
   if (!ok) return Fail(m, "Error reading the binary file...(Number of Atoms ...)");
   if (!Read_Files_Section(m, r)) return Fail(m, "Error reading the binary file...(Files...)");
   if (!Read_Variables_Section(m, r)) return Fail(m, "Error reading the binary file...(Variables...)");
-  if (!Read_Grid_Section(m, r, in)) return Fail(m, "Error reading the binary file...(Grid size of FFT...)");
+  if (!Read_Grid_Section(m, r)) return Fail(m, "Error reading the binary file...(Grid size of FFT...)");
   r.Real(m.map.rho_mean);
   r.Real(m.map.rho_sigma);
   // A file cut inside the statistics fails without a message of its own.
@@ -170,6 +165,10 @@ void Read_Map_Peaks(Mirandel_Type& m, std::istream& in) {
 void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks) {
   Read_Map_Header(m, in);
   if (m.front.error_flag) return;
+  // A density that the rest of the file cannot hold is not allocated for.
+  const std::uint64_t values = static_cast<std::uint64_t>(m.input.nx) * static_cast<std::uint64_t>(m.input.ny) *
+                               static_cast<std::uint64_t>(m.input.nz);
+  if (values > Bytes_Left(in) / 4) return Fail(m, "Error reading the binary file...(Density Map...)");
   Allocate_Map_Arrays(m);
   if (m.front.error_flag) return;
   Read_Map_Density(m, in);
@@ -187,7 +186,7 @@ void Import_Map_File(Mirandel_Type& m) {
   Map_Data& map = m.map;
   const std::string file = orvl::Trim_Text(d.map_file);
   orvl::Readn_Set_Crystal_Structure(file, d.cell, map.space_group, d.atoms);
-  if (orvl::Formats_Error) return Fail(m, orvl::Trim_Text(orvl::Formats_Error_Message));
+  if (orvl::Formats_Error) return Fail(m, orvl::Trim_Text(orvl::Formats_Error_Message) + " (" + file + ")");
   std::ifstream in(file);
   if (!in) return Fail(m, "Opening the Ascii File");
   const std::string grid_failure = "Opening the Ascii File in MAP format (Grid Dimensions)";
@@ -225,7 +224,7 @@ void Import_Map_File(Mirandel_Type& m) {
                                   grid[7], grid[8]);
   const std::string at_line = ": " + file + ", line " + std::to_string(line_number) + ": " + grid_line;
   if (ios != orvl::Iostat_OK || grid[0] < 1 || grid[1] < 1 || grid[2] < 1) return Fail(m, grid_failure + at_line);
-  if (!next(line) || line.compare(0, 11, "DENSITY_MAP") != 0) return Fail(m, "Keyword DENSITY_MAP not provided!");
+  if (!next(line) || line.compare(0, 11, "DENSITY_MAP") != 0) return Fail(m, "Keyword DENSITY_MAP not provided!: " + file + ", line " + std::to_string(line_number + 1));
   ++line_number;
   // Each value takes at least two characters of the rest of the file.
   const std::uint64_t count = static_cast<std::uint64_t>(grid[0]) * static_cast<std::uint64_t>(grid[1]) *

@@ -11,8 +11,7 @@
 
 namespace mv {
 
-/// Sections 1 to 9 (title to statistics) into the job and the map data. A grid whose
-/// density could not be in the rest of the stream fails as a grid that cannot be read.
+/// Sections 1 to 9 (title to statistics) into the job and the map data.
 void Read_Map_Header(Mirandel_Type& m, std::istream& in);
 /// Section 10, the nx x ny x nz values, into `rho` (sized by Allocate_Map_Arrays), then
 /// Build_Map_Box.
@@ -20,7 +19,8 @@ void Read_Map_Density(Mirandel_Type& m, std::istream& in);
 /// Section 11, the atoms and peaks, when the file announces peaks.
 void Read_Map_Peaks(Mirandel_Type& m, std::istream& in);
 /// Header, arrays, density and (with `peaks`) the peaks of an open binary map file, each
-/// step after the last one succeeded.
+/// step after the last one succeeded. A density longer than the rest of the file fails
+/// before anything is allocated for it.
 void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks);
 
 /// Proves that `map_file` can be opened for reading ("Opening the Ascii File").

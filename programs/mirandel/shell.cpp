@@ -282,7 +282,7 @@ void Run_Fourier(Mirandel_Type& m) {
     kit::Show_Dialog(Running_Dialog, kit::Show_Mode::Modeless);
   }
   kit::Run_Request request;
-  request.Arguments = {Fourier_Program(), input};
+  request.Arguments = {f.fourier_program.empty() ? Fourier_Program() : f.fourier_program, input};
   request.Wait = true;
   request.Hide = true;
   const kit::Run_Result result = kit::Run_Program(request);
