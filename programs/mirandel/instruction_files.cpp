@@ -18,8 +18,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
-/// The codes of the nine reflection quantities, in the order of the job's columns.
-constexpr std::array<const char*, 9> Column_Codes = {"h", "k", "l", "fo", "fc", "si", "ph", "a", "b"};
+/// The codes of the nine reflection quantities, in the order of the job's columns: the words
+/// that fourier's own reader knows (sigma as "sf").
+constexpr std::array<const char*, 9> Column_Codes = {"h", "k", "l", "fo", "fc", "sf", "ph", "a", "b"};
 
 std::array<int32_t, 9> Columns(const Input_Data& d) {
   return {d.col_h, d.col_k, d.col_l, d.col_fo, d.col_fc, d.col_sf, d.col_ph, d.col_a, d.col_b};
@@ -257,6 +258,8 @@ bool Form_Line(Reading& r, const Line_Words& w) {
     const std::string two = orvl::Pad_Text(words[static_cast<std::size_t>(j - 1)], 2).substr(0, 2);
     for (std::size_t q = 0; q < keys.size(); ++q)
       if (two == keys[q]) *columns[q] = j;
+    // Sigma is "sf" in fourier's grammar and in the files this front writes.
+    if (two == "sf") d.col_sf = j;
   }
   d.has_form = 1;
   return true;
