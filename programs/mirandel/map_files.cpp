@@ -13,6 +13,7 @@
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_binary.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/map_data.hpp"
@@ -136,6 +137,8 @@ void Read_Map_Header(Mirandel_Type& m, std::istream& in) {
   if (!ok) return Fail(m, "Error reading the binary file...(Cell...)");
   orvl::Read_Bin_SpaceGroup(m.map.space_group, in, ok);
   if (!ok) return Fail(m, "Error reading the binary file...(Symmetry...)");
+  // The job's symbol is that of the map's group, as the space-group table spells it.
+  d.spg_symbol = orvl::Upper_Case(orvl::Trim_Text(m.map.space_group.HM_Symbol));
   orvl::Read_Binary_Atom_List(d.atoms, in, ok);
   if (!ok) return Fail(m, "Error reading the binary file...(Number of Atoms ...)");
   if (!Read_Files_Section(m, r)) return Fail(m, "Error reading the binary file...(Files...)");

@@ -40,8 +40,8 @@ void Run_Fourier(Mirandel_Type& m);
 void View_Fourier_Output(Mirandel_Type& m);
 void Print_Files(Mirandel_Type& m);
 /// Reads the map of the job: after running fourier for an instruction file, after the
-/// import of a MAP-format map, or the binary map file itself.
-void Load_Map(Mirandel_Type& m);
+/// import of a MAP-format map, or the binary map file itself. False when no map was read.
+bool Load_Map(Mirandel_Type& m);
 
 /// The Input Data dialog: without `page` for a new job (every page initialised), with
 /// Title_Page from Title, otherwise opened on that page.

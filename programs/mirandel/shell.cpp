@@ -338,7 +338,7 @@ void Print_Files(Mirandel_Type&) {
     Status(1, kit::Hardcopy_Message());
 }
 
-void Load_Map(Mirandel_Type& m) {
+bool Load_Map(Mirandel_Type& m) {
   Input_Data& d = m.input;
   Front_State& f = m.front;
   switch (f.file_kind) {
@@ -346,7 +346,7 @@ void Load_Map(Mirandel_Type& m) {
       // After Fourier Program the map of that run is read; otherwise fourier runs first.
       if (!f.map_pending) {
         Run_Fourier(m);
-        if (f.error_flag || !f.run_ok) return;
+        if (f.error_flag || !f.run_ok) return false;
       }
       f.map_pending = false;
       d.bin_file = Binary_Name_Of(d.input_file);
@@ -362,17 +362,18 @@ void Load_Map(Mirandel_Type& m) {
     default: break;
   }
   Show_Failure(m);
-  if (f.error_flag) return;
+  if (f.error_flag) return false;
   Reset_Map_View(m);
   f.failure.clear();
   Read_Binary_Map(m, orvl::Trim_Text(d.bin_file), true);
-  if (f.error_flag) return;
+  if (f.error_flag) return false;
   Enable(Cmd_Fourier_Program, f.file_kind != Instruction_File);
   Enable(Cmd_Plot, true);
   Enable_Popup(Cmd_Calculations_Menu, true);
   Enable_Popup(Cmd_Edit_Menu, true);
   Enable(Cmd_Save, true);
   Enable(Cmd_Print_File, true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -536,8 +537,7 @@ bool Start_Mirandel(Mirandel_Type& m) {
     Open_Named_File(m);
     if (!m.front.error_flag) {
       Show_File_In_Status(Opened_Name(m));
-      Load_Map(m);
-      if (!m.front.error_flag) Open_Map_View(m);
+      if (Load_Map(m)) Open_Map_View(m);
     }
   } else {
     Last_Directory(m, "r");
@@ -572,8 +572,7 @@ bool Mirandel_Command(Mirandel_Type& m, int32_t command) {
       Run_Fourier(m);
       if (f.run_ok) {
         f.map_pending = true;
-        Load_Map(m);
-        if (!f.error_flag) Open_Map_View(m);
+        if (Load_Map(m)) Open_Map_View(m);
       }
       break;
     case Cmd_Output_Fourier: View_Fourier_Output(m); break;
