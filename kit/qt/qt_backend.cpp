@@ -860,6 +860,12 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
   switch (view.Kind) {
     case Field_Kind::Label:
     case Field_Kind::Group_Box: {
+      // A group box that holds fields is a frame titled with its text; one that holds none
+      // is a label heading the fields after it.
+      if (auto* frame = qobject_cast<QGroupBox*>(w)) {
+        if (frame->title() != text) frame->setTitle(text);
+        break;
+      }
       auto* label = static_cast<QLabel*>(w);
       if (label->text() != text) label->setText(text);
       break;
