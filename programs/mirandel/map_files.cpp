@@ -40,6 +40,13 @@ std::uint64_t Bytes_Left(std::istream& in) {
   return static_cast<std::uint64_t>(end - here);
 }
 
+/// Whether nx x ny x nz values (each count at least 1) are at most `limit`, without
+/// forming a product that could overflow.
+bool Grid_Within(int32_t nx, int32_t ny, int32_t nz, std::uint64_t limit) {
+  const auto a = static_cast<std::uint64_t>(nx), b = static_cast<std::uint64_t>(ny), c = static_cast<std::uint64_t>(nz);
+  return a <= limit && b <= limit / a && c <= limit / (a * b);
+}
+
 bool Read_Files_Section(Mirandel_Type& m, bs::Field_Reader& r) {
   Input_Data& d = m.input;
   r.Text(d.input_file, Name_Length);
@@ -169,9 +176,8 @@ void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks) {
   Read_Map_Header(m, in);
   if (m.front.error_flag) return;
   // A density that the rest of the file cannot hold is not allocated for.
-  const std::uint64_t values = static_cast<std::uint64_t>(m.input.nx) * static_cast<std::uint64_t>(m.input.ny) *
-                               static_cast<std::uint64_t>(m.input.nz);
-  if (values > Bytes_Left(in) / 4) return Fail(m, "Error reading the binary file...(Density Map...)");
+  if (!Grid_Within(m.input.nx, m.input.ny, m.input.nz, Bytes_Left(in) / 4))
+    return Fail(m, "Error reading the binary file...(Density Map...)");
   Allocate_Map_Arrays(m);
   if (m.front.error_flag) return;
   Read_Map_Density(m, in);
@@ -230,9 +236,8 @@ void Import_Map_File(Mirandel_Type& m) {
   if (!next(line) || line.compare(0, 11, "DENSITY_MAP") != 0) return Fail(m, "Keyword DENSITY_MAP not provided!: " + file + ", line " + std::to_string(line_number + 1));
   ++line_number;
   // Each value takes at least two characters of the rest of the file.
-  const std::uint64_t count = static_cast<std::uint64_t>(grid[0]) * static_cast<std::uint64_t>(grid[1]) *
-                              static_cast<std::uint64_t>(grid[2]);
-  if (count > Bytes_Left(in) / 2 + 1) return Fail(m, "Error reading the Ascii File in MAP format (data)" + at_line);
+  if (!Grid_Within(grid[0], grid[1], grid[2], Bytes_Left(in) / 2 + 1))
+    return Fail(m, "Error reading the Ascii File in MAP format (data)" + at_line);
   orvl::Map_Array_Type values;
   try {
     values = orvl::Map_Array_Type(grid[0], grid[1], grid[2]);

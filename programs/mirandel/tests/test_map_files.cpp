@@ -174,16 +174,17 @@ TEST(Binary_Map, AGridLargerThanTheFileIsRefused) {
   // Before the 8 values: the statistics (8 bytes), the steps (12), the ranges (24), the
   // extremes (8) and the three counts.
   const std::size_t grid_at = bytes.size() - 8 * 4 - 8 - 12 - 24 - 8 - 12;
-  for (std::size_t a = 0; a < 3; ++a) {
-    const int32_t big = 1000000;
-    std::memcpy(&bytes[grid_at + 4 * a], &big, 4);
+  // Counts whose product is large, and counts whose product overflows 64 bits.
+  for (const std::array<int32_t, 3>& grid : {std::array<int32_t, 3>{1000000, 1000000, 1000000},
+                                             std::array<int32_t, 3>{1 << 26, 1 << 26, 1 << 25}}) {
+    for (std::size_t a = 0; a < 3; ++a) std::memcpy(&bytes[grid_at + 4 * a], &grid[a], 4);
+    mv::Mirandel_Type m;
+    std::istringstream in(bytes, std::ios::binary);
+    mv::Read_Map_File(m, in, true);
+    EXPECT_TRUE(m.front.error_flag);
+    EXPECT_NE(m.front.failure.find("(Density Map...)"), std::string::npos) << m.front.failure;
+    EXPECT_TRUE(m.map.rho.Values.empty());
   }
-  mv::Mirandel_Type m;
-  std::istringstream in(bytes, std::ios::binary);
-  mv::Read_Map_File(m, in, true);
-  EXPECT_TRUE(m.front.error_flag);
-  EXPECT_NE(m.front.failure.find("(Density Map...)"), std::string::npos) << m.front.failure;
-  EXPECT_TRUE(m.map.rho.Values.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -341,6 +342,8 @@ TEST(Map_Format, MalformedFilesAreRefusedWithTheirMessage) {
       {"not a number", head + "GRID 2 2 2 0 1 0 1 0 1\nDENSITY_MAP\n1 2 x 4 5 6 7 8\n",
        "Error reading the Ascii File in MAP format (data): "},
       {"huge grid", head + "GRID 100000 100000 100000 0 1 0 1 0 1\nDENSITY_MAP\n" + values,
+       "Error reading the Ascii File in MAP format (data): "},
+      {"grid past 64 bits", head + "GRID 67108864 67108864 33554432 0 1 0 1 0 1\nDENSITY_MAP\n" + values,
        "Error reading the Ascii File in MAP format (data): "},
   };
   for (const Case& c : cases) {
