@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +46,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QThread>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -69,6 +71,7 @@
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/qt_gl.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/windows.hpp"
 
@@ -860,10 +863,9 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
   switch (view.Kind) {
     case Field_Kind::Label:
     case Field_Kind::Group_Box: {
-      // A group box that holds fields is a frame titled with its text; one that holds none
-      // is a label heading the fields after it.
-      if (auto* frame = qobject_cast<QGroupBox*>(w)) {
-        if (frame->title() != text) frame->setTitle(text);
+      // A group box that holds fields is a frame, whose text is its title.
+      if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        if (!text.isEmpty() && box->title() != text) box->setTitle(text);
         break;
       }
       auto* label = static_cast<QLabel*>(w);
@@ -1748,6 +1750,13 @@ void Refresh() {
   if (Current) Sync(*Current);
 }
 
+void Push_Event(Event_Type e) {
+  if (Current) Push(*Current, std::move(e));
+}
+
+int32_t Pointer_Button(Qt::MouseButton button) { return Button_Number(button); }
+int32_t Pointer_State(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) { return Modifiers(mods, buttons); }
+
 }  // namespace kit::qt
 
 namespace kit {
@@ -1787,6 +1796,7 @@ Backend_Type Qt_Backend() {
   b.Ask_Folder = [s](const std::string& title, const std::string& start) { return Ask_Folder(*s, title, start); };
   b.Ask_Colour = [s](int32_t initial) { return Ask_Colour(*s, initial); };
   b.Changed = [s](const Change_Type& c) { Changed(*s, c); };
+  b.GL = GL_Hooks();
   b.Open_Document = [s](const std::string& document) {
     s->Record.push_back("document " + document);
     if (QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(document)))) return true;
@@ -1818,18 +1828,31 @@ bool Save_Screenshot(int32_t window, const std::string& path, int32_t min_pixels
   // (menus and boxes over the window included); elsewhere the widget paints it.
   QScreen* screen = widget->screen();
   const bool on_display = QGuiApplication::platformName() != "offscreen" && screen && widget->isVisible();
-  const QPixmap pixmap = on_display ? screen->grabWindow(widget->winId()) : widget->grab();
-  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-  // Blank: a single colour, or too few pixels off the most common one.
-  std::map<QRgb, int64_t> counts;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) ++counts[line[x]];
+  // Blank: a single colour, or too few pixels off the most common one. A window that the
+  // X server has not yet shown or painted (a loaded machine) reads back blank at first, so
+  // its picture is taken again, the events served between, for up to ten seconds.
+  QElapsedTimer waited;
+  waited.start();
+  QImage image;
+  int64_t off = 0;
+  std::size_t colours = 0;
+  while (true) {
+    const QPixmap pixmap = on_display ? screen->grabWindow(widget->winId()) : widget->grab();
+    image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int64_t> counts;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) ++counts[line[x]];
+    }
+    int64_t most = 0;
+    for (const auto& [colour, n] : counts) most = std::max(most, n);
+    off = static_cast<int64_t>(image.width()) * image.height() - most;
+    colours = counts.size();
+    if ((colours >= 2 && off >= min_pixels) || !on_display || waited.elapsed() > 10000) break;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
   }
-  int64_t most = 0;
-  for (const auto& [colour, n] : counts) most = std::max(most, n);
-  const int64_t off = static_cast<int64_t>(image.width()) * image.height() - most;
-  if (counts.size() < 2 || off < min_pixels) {
+  if (colours < 2 || off < min_pixels) {
     Set_Kit_Error("the picture of window " + std::to_string(window) + " is blank (" + std::to_string(off) +
                   " pixels off its background)");
     return false;
