@@ -1,0 +1,448 @@
+// instruction_files.cpp
+// The writer and the reader of the front's instruction file.
+#include "programs/mirandel/instruction_files.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "library/scattering/scattering_tables.hpp"
+#include "library/text/file_replacement.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace mv {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+/// The codes of the nine reflection quantities, in the order of the job's columns: the words
+/// that fourier's own reader knows (sigma as "sf").
+constexpr std::array<const char*, 9> Column_Codes = {"h", "k", "l", "fo", "fc", "sf", "ph", "a", "b"};
+
+std::array<int32_t, 9> Columns(const Input_Data& d) {
+  return {d.col_h, d.col_k, d.col_l, d.col_fo, d.col_fc, d.col_sf, d.col_ph, d.col_a, d.col_b};
+}
+
+std::string Atom_Line(const orvl::Atom_Site_Type& a) {
+  std::string line = " Atom  " + orvl::Pad_Text(a.Label.substr(0, std::min<std::size_t>(a.Label.size(), 4)), 4) +
+                     orvl::Fortran_Write("(3f8.4)", a.Pos[0], a.Pos[1], a.Pos[2]);
+  if (a.Occ > 0.0f) line += orvl::Fortran_Write("(f8.3)", a.Occ);
+  return line;
+}
+
+const char* Synthesis_Line(int32_t synth_type) {
+  switch (synth_type) {
+    case Fobs_Synthesis: return " Fourier fobs";
+    case Fcal_Synthesis: return " Fourier fcalc";
+    case Difference_Synthesis: return " Fourier difference";
+    case Fobs_Patterson: return " Fourier patterson fosq";
+    case Fcal_Patterson: return " Fourier patterson fcsq";
+    case AB_Synthesis: return " Fourier aabb";
+    default: return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+/// The numbers of a text as GETNUM reads them.
+struct Numbers {
+  std::vector<float> v;
+  std::vector<int32_t> i;
+  int32_t n = 0;
+  explicit Numbers(std::string_view text) {
+    orvl::GETNUM(text, v, i, n);
+    v.resize(std::max<std::size_t>(v.size(), 15));
+    i.resize(std::max<std::size_t>(i.size(), 15));
+  }
+};
+
+std::string Left_Adjusted(const std::string& s) {
+  const std::size_t p = s.find_first_not_of(' ');
+  return p == std::string::npos ? std::string() : s.substr(p);
+}
+
+std::string First4(const std::string& s) { return s.substr(0, std::min<std::size_t>(s.size(), 4)); }
+
+/// The text of a line after its first word, and the word that follows, keeping the case
+/// of `original` (file names keep theirs: the files of this system are told apart by it).
+struct Line_Words {
+  std::string rest;       // lower case, after the keyword
+  std::string sub;        // lower case, the second word
+  std::string after_sub;  // lower case, after the second word
+  std::string name;       // the word after the second word, in its own case
+};
+
+Line_Words Split_Line(const std::string& original) {
+  Line_Words w;
+  std::string rest = Left_Adjusted(original);
+  orvl::Cut_First_Word(rest);
+  w.rest = orvl::Lower_Case(orvl::Trim_Text(rest));
+  std::string after = rest;
+  int32_t remaining = 0;
+  std::string sub;
+  orvl::Cut_First_Word(after, remaining, sub);
+  w.sub = orvl::Lower_Case(sub);
+  w.after_sub = orvl::Lower_Case(orvl::Trim_Text(after));
+  std::string tail = after, name;
+  orvl::Cut_First_Word(tail, remaining, name);
+  w.name = name;
+  return w;
+}
+
+/// State of one reading: the atoms collected and the lines still to come (for the rows
+/// of a matrix on the lines after its instruction).
+struct Reading {
+  Mirandel_Type& m;
+  std::istream& in;
+  std::vector<orvl::Atom_Site_Type> atoms;
+  bool read_error = false;
+
+  bool Next_Line(std::string& line) {
+    if (!std::getline(in, line)) {
+      read_error = in.bad();
+      return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+};
+
+bool Error(Reading& r) {
+  r.m.front.error_flag = true;
+  return false;
+}
+
+bool Title_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  d.title = w.rest.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!") : w.rest.substr(0, 80);
+  d.has_title = 1;
+  return true;
+}
+
+bool Cell_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const Numbers n(w.rest);
+  if (n.n == 6) {
+    d.cell.Cell_Len = {n.v[0], n.v[1], n.v[2]};
+    d.cell.Cell_Ang = {n.v[3], n.v[4], n.v[5]};
+  }
+  d.has_cell = 1;
+  return true;
+}
+
+bool F000_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const Numbers n(w.rest);
+  if (n.n == 0) d.f000 = 0.0f;
+  if (n.n == 1 || n.n == 2) d.f000 = n.v[0];
+  if (n.n == 2) d.scale = n.v[1];
+  return true;
+}
+
+bool Spgr_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  d.spg_symbol = orvl::Upper_Case(w.rest.substr(0, std::min<std::size_t>(w.rest.size(), 12)));
+  d.has_spgr = 1;
+  return true;
+}
+
+bool Atom_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  d.has_atoms = 1;
+  const std::string label = First4(w.sub);
+  if (Numbers(label).n > 0) return Error(r);
+  const Numbers n(w.after_sub);
+  if (n.n < 3) return Error(r);
+  // Every atom of the file is kept: the Atoms List page grows its grid for them.
+  orvl::Atom_Site_Type a;
+  orvl::Init_Atom(a);
+  a.Label = label;
+  orvl::Get_Chem_Symbol(a.Label, a.Chem_Symbol);
+  a.Pos = {n.v[0], n.v[1], n.v[2]};
+  a.Active = true;
+  if (n.n == 4) a.Occ = n.v[3];
+  if (n.n == 3) a.Occ = 0.0f;
+  r.atoms.push_back(a);
+  return true;
+}
+
+bool Four_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const std::string t = First4(w.sub);
+  if (t == "fobs") d.synth_type = Fobs_Synthesis;
+  if (t == "fcal") d.synth_type = Fcal_Synthesis;
+  if (t == "diff") d.synth_type = Difference_Synthesis;
+  if (t == "aabb" || t == "user") d.synth_type = AB_Synthesis;
+  if (t == "patt") {
+    std::string after = w.after_sub, kind;
+    int32_t remaining = 0;
+    orvl::Cut_First_Word(after, remaining, kind);
+    if (First4(kind) == "fosq") d.synth_type = Fobs_Patterson;
+    if (First4(kind) == "fcsq") d.synth_type = Fcal_Patterson;
+  }
+  d.has_four = 1;
+  return true;
+}
+
+/// A row of three numbers on the next line; false when the line is missing or holds
+/// another count.
+bool Matrix_Row(Reading& r, std::array<float, 3>& row) {
+  std::string line;
+  if (!r.Next_Line(line)) return false;
+  const Numbers n(line);
+  if (n.n != 3) return false;
+  row = {n.v[0], n.v[1], n.v[2]};
+  return true;
+}
+
+bool Tran_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  d.has_tran = 1;
+  if (First4(w.sub) != "matr") return true;
+  const Numbers n(w.after_sub);
+  if (n.n == 9) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) d.transform[i][j] = n.v[static_cast<std::size_t>(3 * i + j)];
+  } else if (n.n == 3) {
+    d.transform[0] = {n.v[0], n.v[1], n.v[2]};
+    if (!Matrix_Row(r, d.transform[1]) || !Matrix_Row(r, d.transform[2])) return Error(r);
+  } else if (n.n == 0) {
+    for (auto& row : d.transform)
+      if (!Matrix_Row(r, row)) return Error(r);
+  }
+  return true;
+}
+
+bool Refl_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  d.has_refl_limits = 1;
+  const std::string s = First4(w.sub);
+  const Numbers n(w.after_sub);
+  if (s == "sran") {
+    if (n.n != 2) return Error(r);
+    d.smin = std::min(n.v[0], n.v[1]);
+    d.smax = std::max(n.v[0], n.v[1]);
+  } else if (s == "smax" || s == "smin" || s == "sigm") {
+    if (n.n != 1) return Error(r);
+    (s == "smax" ? d.smax : s == "smin" ? d.smin : d.sig_cut) = n.v[0];
+  }
+  return true;
+}
+
+bool Grid_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const Numbers n(w.rest);
+  if (n.n != 3) return Error(r);
+  d.nx = n.i[0];
+  d.ny = n.i[1];
+  d.nz = n.i[2];
+  d.has_grid = 1;
+  return true;
+}
+
+bool Form_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  std::vector<std::string> words(15);
+  int32_t count = 0;
+  orvl::Split_Words(w.rest, words, count);
+  if (count <= 0) return Error(r);
+  const std::array<int32_t*, 9> columns = {&d.col_h, &d.col_k, &d.col_l, &d.col_fo, &d.col_fc,
+                                           &d.col_sf, &d.col_ph, &d.col_a, &d.col_b};
+  constexpr std::array<const char*, 9> keys = {"h ", "k ", "l ", "fo", "fc", "si", "ph", "a ", "b "};
+  for (int32_t* c : columns) *c = 0;
+  for (int32_t j = 1; j <= count && j <= 15; ++j) {
+    const std::string two = orvl::Pad_Text(words[static_cast<std::size_t>(j - 1)], 2).substr(0, 2);
+    for (std::size_t q = 0; q < keys.size(); ++q)
+      if (two == keys[q]) *columns[q] = j;
+    // Sigma is "sf" in fourier's grammar and in the files this front writes.
+    if (two == "sf") d.col_sf = j;
+  }
+  d.has_form = 1;
+  return true;
+}
+
+bool File_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const std::string s = First4(w.sub);
+  if (s == "bin") {
+    if (!w.name.empty()) d.bin_file = w.name.find('.') == std::string::npos ? w.name + ".bin" : w.name;
+    d.write_bin = 1;
+  } else if (s == "fou") {
+    d.refl_file = w.name;
+    d.file_state = 1;
+  } else if (s == "atom") {
+    d.atom_file = w.name;
+    d.file_state = d.file_state == 1 ? 3 : 2;
+  }
+  return true;
+}
+
+bool Scan_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const Numbers n(w.rest);
+  if (n.n != 1) return Error(r);
+  d.npeaks_wanted = n.i[0];
+  d.has_scan = 1;
+  return true;
+}
+
+bool List_Line(Reading& r, const Line_Words& w) {
+  Input_Data& d = r.m.input;
+  const std::string s = First4(w.sub);
+  if (s == "atom") d.list_mode = d.list_mode <= 1 ? 1 : 3;
+  if (s != "dist") return true;
+  d.list_mode = (d.list_mode == 0 || d.list_mode == 2) ? 2 : 3;
+  const Numbers n(w.after_sub);
+  if (n.n == 1 || n.n > 3) return Error(r);
+  if (n.n >= 2) {
+    d.dist_min = std::min(n.v[0], n.v[1]);
+    d.dist_max = std::max(n.v[0], n.v[1]);
+    d.dist_third = n.n == 3 ? n.v[2] : d.dist_max;
+  }
+  return true;
+}
+
+/// One instruction; false when the reading stops (an error or "end").
+bool Instruction(Reading& r, const std::string& text) {
+  const std::string lower = orvl::Lower_Case(text);
+  const std::string key = First4(lower);
+  const Line_Words w = Split_Line(text);
+  if (key == "end" || key.rfind("end ", 0) == 0) return false;
+  if (key == "titl") return Title_Line(r, w);
+  if (key == "cell") return Cell_Line(r, w);
+  if (key == "f000") return F000_Line(r, w);
+  if (key == "spgr") return Spgr_Line(r, w);
+  if (key == "atom") return Atom_Line(r, w);
+  if (key == "four") return Four_Line(r, w);
+  if (key == "tran") return Tran_Line(r, w);
+  if (key == "refl") return Refl_Line(r, w);
+  if (key == "grid") return Grid_Line(r, w);
+  if (key == "form") return Form_Line(r, w);
+  if (key == "file") return File_Line(r, w);
+  if (key == "scan") return Scan_Line(r, w);
+  if (key == "list") return List_Line(r, w);
+  return true;
+}
+
+void Reset_For_Reading(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  m.front.error_flag = false;
+  d.cell.Cell_Len = {};
+  d.cell.Cell_Ang = {};
+  d.f000 = 0.0f;
+  d.scale = 1.0f;
+  d.spg_symbol.clear();
+  d.synth_type = Fobs_Synthesis;
+  d.smin = d.smax = d.sig_cut = 0.0f;
+  d.nx = d.ny = d.nz = 0;
+  d.col_h = d.col_k = d.col_l = d.col_fo = d.col_fc = d.col_sf = d.col_ph = d.col_a = d.col_b = 0;
+  d.bin_file.clear();
+  d.refl_file.clear();
+  d.atom_file.clear();
+  d.npeaks_wanted = 0;
+  d.has_title = d.has_cell = d.has_spgr = d.has_grid = d.has_atoms = d.has_four = d.has_tran = 0;
+  d.has_refl_limits = d.has_scan = d.file_state = d.write_bin = d.has_form = 0;
+  d.list_mode = 0;
+  d.dist_min = d.dist_max = d.dist_third = 0.0f;
+}
+
+}  // namespace
+
+std::string Column_Text(const Input_Data& d) {
+  const std::array<int32_t, 9> columns = Columns(d);
+  std::string text;
+  for (int32_t position = 1; position <= 9; ++position)
+    for (std::size_t q = 0; q < columns.size(); ++q)
+      if (columns[q] == position) text += std::string(Column_Codes[q]) + " ";
+  return text.empty() ? std::string("h k l fo fc phase") : text;
+}
+
+std::vector<std::string> Instruction_Lines(const Input_Data& d) {
+  using orvl::Fortran_Write;
+  std::vector<std::string> lines;
+  auto add = [&lines](std::string line) { lines.push_back(std::move(line)); };
+  add(" !---- Title ----!");
+  add(" Title  " + orvl::Pad_Text(d.title, Title_Length));
+  add(" ");
+  add(" !---- Cell Parameters ----!");
+  add(" Cell " + Fortran_Write("(3f8.4,3f8.2)", d.cell.Cell_Len[0], d.cell.Cell_Len[1], d.cell.Cell_Len[2],
+                               d.cell.Cell_Ang[0], d.cell.Cell_Ang[1], d.cell.Cell_Ang[2]));
+  add(" ");
+  add(" !---- Space Group ----!");
+  add(" Spgr " + orvl::Pad_Text(d.spg_symbol, Symbol_Length));
+  add(" ");
+  const std::string atom_file = orvl::Trim_Text(d.atom_file);
+  if (atom_file.empty() && d.atoms.Atom_Count > 0) {
+    add(" !---- Atoms list ----!");
+    const std::size_t n = std::min(d.atoms.Atoms.size(), static_cast<std::size_t>(d.atoms.Atom_Count));
+    for (std::size_t i = 0; i < n; ++i) add(Atom_Line(d.atoms.Atoms[i]));
+    add(" ");
+  } else if (!atom_file.empty()) {
+    add(" !---- Atoms file ----!");
+    add(" File atom " + orvl::Pad_Text(d.atom_file, Name_Length));
+    add(" ");
+  }
+  add(" !---- Fourier Calculations ----!");
+  if (const char* synthesis = Synthesis_Line(d.synth_type)) add(synthesis);
+  if (d.nx >= 1 && d.ny >= 1 && d.nz >= 1) add(" Grid " + Fortran_Write("(3i4)", d.nx, d.ny, d.nz));
+  add(" F000 " + Fortran_Write("(2f10.4)", d.f000, d.scale));
+  if (std::fabs(d.smin) > 1.0e-4f || std::fabs(d.smax) > 1.0e-4f)
+    add(" Reflec Srange " + Fortran_Write("(2f10.4)", d.smin, d.smax));
+  if (std::fabs(d.sig_cut) > 1.0e-4f) add(" Reflec Sigma " + Fortran_Write("(f10.4)", d.sig_cut));
+  add(" ");
+  add(" !---- Files Information ----!");
+  add(" File fou " + orvl::Trim_Text(d.refl_file));
+  add(" File bin ");
+  add(" Form " + Column_Text(d));
+  add(" ");
+  if (d.list_mode != 0) {
+    add(" !---- Additional List ----!");
+    if (d.list_mode == 1 || d.list_mode == 3) add(" List atom");
+    if (d.list_mode == 2 || d.list_mode == 3)
+      add(" List dist " + Fortran_Write("(3f7.3)", d.dist_min, d.dist_max, d.dist_third));
+    add(" ");
+  }
+  if (d.npeaks_wanted != 0) {
+    add(" !---- Search Peaks ----!");
+    add(" Scan " + Fortran_Write("(i6)", d.npeaks_wanted));
+    add(" ");
+  }
+  add(" !---- End of Directives ----!");
+  add(" End ");
+  return lines;
+}
+
+bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::string& failure) {
+  failure.clear();
+  // A failed write leaves the file that was there.
+  std::string error;
+  if (orvl::Replace_File(file, Instruction_Lines(d), error)) return true;
+  failure = "Cannot open the input file: " + error;
+  return false;
+}
+
+void Read_Input_Data(Mirandel_Type& m, std::istream& in) {
+  Reset_For_Reading(m);
+  Reading r{m, in, {}, false};
+  std::string line;
+  while (r.Next_Line(line)) {
+    const std::string text = Left_Adjusted(line);
+    if (text.empty() || text[0] == '!') continue;
+    if (!Instruction(r, text)) break;
+  }
+  if (r.read_error) {
+    m.front.error_flag = true;
+    m.front.failure = "Reading instructions on Input File";
+  }
+  if (!r.atoms.empty()) {
+    orvl::Allocate_Atom_List(static_cast<int32_t>(r.atoms.size()), m.input.atoms);
+    m.input.atoms.Atoms = std::move(r.atoms);
+    m.input.atoms.Atom_Count = static_cast<int32_t>(m.input.atoms.Atoms.size());
+  }
+}
+
+}  // namespace mv

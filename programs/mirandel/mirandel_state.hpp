@@ -1,0 +1,97 @@
+// mirandel_state.hpp
+// The one Fourier job of the windowed front mirandel (its input data), the state flags
+// that every command tests, and the map the front holds once it has read a binary map
+// file. The whole state of a run is one Mirandel_Type, which every routine receives.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "library/atoms/atom_records.hpp"
+#include "library/maps/maps_calculations.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+
+namespace mv {
+
+// Widths of the fixed texts where they are stored, written or compared.
+inline constexpr std::size_t Title_Length = 80;
+inline constexpr std::size_t Name_Length = 150;
+inline constexpr std::size_t Symbol_Length = 20;
+
+/// Synthesis kinds of `synth_type`.
+enum Synthesis : int32_t { Fobs_Synthesis = 1, Fcal_Synthesis = 2, Difference_Synthesis = 3, Fobs_Patterson = 4,
+                           Fcal_Patterson = 5, AB_Synthesis = 6 };
+
+/// What a job was opened from (`file_kind`).
+enum File_Kind : int32_t { Instruction_File = 0, Binary_Map = 1, Ascii_Map = 2, Map_Format = 3 };
+
+/// The Fourier job, fields in the order of its record. Texts are held trimmed; they are
+/// cut to their widths where they are stored.
+struct Input_Data {
+  std::string title, work_dir, code, input_file, atom_file, refl_file, output_file, bin_file, map_file, spg_symbol;
+  orvl::Cell_Type cell;
+  orvl::Atom_Site_List_Type atoms;
+  int32_t synth_type = 0;
+  int32_t nx = 0, ny = 0, nz = 0;
+  float f000 = 0.0f, scale = 0.0f;
+  float smin = 0.0f, smax = 0.0f, sig_cut = 0.0f;
+  int32_t col_h = 0, col_k = 0, col_l = 0, col_fo = 0, col_fc = 0, col_sf = 0, col_ph = 0, col_a = 0, col_b = 0;
+  std::array<std::array<float, 3>, 3> transform{};
+  int32_t write_bin = 0;
+  int32_t npeaks_wanted = 0;
+  int32_t has_scan = 0;
+  int32_t list_mode = 0;
+  float dist_min = 0.0f, dist_max = 0.0f, dist_third = 0.0f;
+  // Keyword flags of the instruction file.
+  int32_t has_title = 0, has_cell = 0, has_spgr = 0, has_grid = 0, has_atoms = 0, has_four = 0, has_tran = 0,
+          has_refl_limits = 0, file_state = 0, has_form = 0;
+};
+
+/// The state flags and names beside the job.
+struct Front_State {
+  int32_t file_kind = Instruction_File;
+  bool error_flag = false;
+  bool cancelled = false;
+  bool modified = false;
+  bool run_ok = false;
+  bool settings_changed = false;
+  int32_t viewer_window = -1;
+  std::string os_tag;        // "WIND" or "UNIX"
+  char path_sep = '/';
+  std::string install_dir;   // KESTRANE at start-up
+  std::string browser;
+  /// The program started by Fourier Program: `fourier` beside this program, else by name.
+  std::string fourier_program;
+  /// Fourier Program ran and its map has not been loaded yet, so the loader need not
+  /// run it again.
+  bool map_pending = false;
+  /// What the last failing reader or writer of a file reports (blank when it reported
+  /// nothing); the commands show it in the error box and blank it.
+  std::string failure;
+  /// The listing of the last run of fourier exists, so Output Fourier can show it.
+  bool listing_ready = false;
+};
+
+/// The map as the front holds it.
+struct Map_Data {
+  orvl::Map_Array_Type rho;      // nx x ny x nz, point (i, j, k) at ((i-1)/nx, ...)
+  orvl::Map_Array_Type rho_box;  // (nx+1) x (ny+1) x (nz+1) over the map box
+  std::array<float, 2> x_range{}, y_range{}, z_range{};
+  std::array<float, 3> step{};
+  float rho_min = 0.0f, rho_max = 0.0f;
+  float rho_mean = 0.0f, rho_sigma = 0.0f;
+  std::string release;
+  orvl::Space_Group_Type space_group;
+  /// XY, YZ, ZX: the plane of a and b, of b and c, of c and a is not rectangular.
+  std::array<bool, 3> oblique{};
+};
+
+/// The whole state of one run of mirandel.
+struct Mirandel_Type {
+  Input_Data input;
+  Front_State front;
+  Map_Data map;
+};
+
+}  // namespace mv

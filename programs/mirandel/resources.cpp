@@ -1,0 +1,222 @@
+// resources.cpp
+// mirandel's resources: the main menu and toolbar, the Input Data dialog with its eight
+// pages (each a dialog of its own on the tab field), the note shown while fourier runs
+// and the options of printing a text file.
+#include "programs/mirandel/mirandel.hpp"
+
+namespace mv {
+
+namespace {
+
+using kit::Command_Item;
+using kit::Field;
+using kit::Field_Kind;
+using kit::Field_Resource;
+using kit::Inside;
+using kit::Popup_Item;
+
+Field_Resource Real(int32_t id, std::string caption, std::string format, double lo, double hi) {
+  Field_Resource f = Field(id, Field_Kind::Real, std::move(caption));
+  f.Format = std::move(format);
+  f.Real_Min = lo;
+  f.Real_Max = hi;
+  return f;
+}
+
+Field_Resource Spin(int32_t id, std::string caption, int32_t lo, int32_t hi) {
+  Field_Resource f = Field(id, Field_Kind::Spin, std::move(caption));
+  f.Min = lo;
+  f.Max = hi;
+  return f;
+}
+
+Field_Resource Radio(int32_t id, std::string caption, int32_t group) {
+  Field_Resource f = Field(id, Field_Kind::Radio, std::move(caption));
+  f.Group = group;
+  return f;
+}
+
+Field_Resource List(int32_t id, std::vector<std::string> items = {}) {
+  Field_Resource f = Field(id, Field_Kind::List);
+  f.Items = std::move(items);
+  return f;
+}
+
+kit::Dialog_Resource Page(int32_t id, std::string title, std::vector<Field_Resource> fields) {
+  kit::Dialog_Resource d;
+  d.Id = id;
+  d.Title = std::move(title);
+  d.Width = 560;
+  d.Height = 360;
+  d.Fields = std::move(fields);
+  return d;
+}
+
+kit::Dialog_Resource Data_Files_Page() {
+  return Page(Page_Files_Id, "Data Files",
+              {Field(Code_Field, Field_Kind::Text, "Codefile:"), Field(Work_Dir_Field, Field_Kind::Text, "Work Directory:"),
+               Field(Change_Dir_Button, Field_Kind::Push_Button, "Change..."),
+               Field(Binary_Check, Field_Kind::Check, "Binary file"),
+               Field(Output_File_Field, Field_Kind::Text, "Output file:")});
+}
+
+kit::Dialog_Resource Cell_Page() {
+  return Page(Page_Cell_Id, "Cell Parameters",
+              {Real(Cell_Fields[0], "a:", "F10.4", 0.0, 200.0), Real(Cell_Fields[1], "b:", "F10.4", 0.0, 200.0),
+               Real(Cell_Fields[2], "c:", "F10.4", 0.0, 200.0), Real(Cell_Fields[3], "alpha:", "F10.3", 0.0, 150.0),
+               Real(Cell_Fields[4], "beta:", "F10.3", 0.0, 150.0), Real(Cell_Fields[5], "gamma:", "F10.3", 0.0, 150.0)});
+}
+
+kit::Dialog_Resource Space_Group_Page() {
+  Field_Resource hm = Radio(HM_Radio, "Hermann-Mauguin Symbol:", 1);
+  return Page(Page_Group_Id, "Space Group",
+              {Radio(Number_Radio, "Number on International Tables:", 1), Spin(Number_Field, "", 0, 230), hm,
+               List(HM_List), Radio(Hall_Radio, "Hall Symbol:", 1), List(Hall_List)});
+}
+
+kit::Dialog_Resource Fourier_Page() {
+  return Page(Page_Fourier_Id, "Fourier Calculations",
+              {Field(Synthesis_Group, Field_Kind::Group_Box, "Fourier Synthesis"),
+               Inside(Synthesis_Group, List(Synthesis_List, {"Fobs Synthesis", "Fcal Synthesis", "(Fo-Fc) Difference",
+                                                             "Fobs Patterson", "Fcal Patterson", "A,B User defined"})),
+               Inside(Synthesis_Group, Real(F000_Field, "F000:", "F10.4", 0.0, 0.0)),
+               Inside(Synthesis_Group, Real(Scale_Field, "Scale:", "F10.4", 0.0, 0.0)),
+               Field(Grid_Group, Field_Kind::Group_Box, "Grid Dimensions"),
+               Inside(Grid_Group, Radio(Automatic_Radio, "Automatic", 1)),
+               Inside(Grid_Group, Radio(User_Grid_Radio, "User defined", 1)),
+               Inside(Grid_Group, Spin(Grid_Fields[0], "Nx:", 0, 1000)),
+               Inside(Grid_Group, Spin(Grid_Fields[1], "Ny:", 0, 1000)),
+               Inside(Grid_Group, Spin(Grid_Fields[2], "Nz:", 0, 1000))});
+}
+
+kit::Dialog_Resource Atoms_Page() {
+  Field_Resource grid = Field(Atom_Grid, Field_Kind::Grid);
+  grid.Columns = {kit::Column("Label", kit::Cell_Kind::Text), kit::Column("x/a", kit::Cell_Kind::Real, "F10.4"),
+                  kit::Column("y/b", kit::Cell_Kind::Real, "F10.4"), kit::Column("z/c", kit::Cell_Kind::Real, "F10.4"),
+                  kit::Column("Occ", kit::Cell_Kind::Real, "F10.4"), kit::Column("B", kit::Cell_Kind::Real, "F10.4")};
+  grid.Columns[0].Width = 6;
+  grid.Rows = 3;
+  return Page(Page_Atoms_Id, "Atoms List",
+              {Radio(No_Atoms_Radio, "Not using atoms", 1), Radio(Atom_File_Radio, "Atoms in a file", 1),
+               Field(Atom_File_Field, Field_Kind::Text), Field(Browse_Button, Field_Kind::Push_Button, "Browse"),
+               Radio(Atom_List_Radio, "Atoms list", 1), Spin(Atom_Count_Field, "Number of Atoms:", 0, Grid_Atoms),
+               grid});
+}
+
+kit::Dialog_Resource Reflections_Page() {
+  constexpr std::array<const char*, 9> captions = {"h", "k", "l", "Fo", "Fc", "SFo", "Ph", "A", "B"};
+  std::vector<Field_Resource> fields = {Field(Refl_File_Field, Field_Kind::Text, "Reflection file:"),
+                                        Field(Browse_Button, Field_Kind::Push_Button, "Browse"),
+                                        Field(Columns_Group, Field_Kind::Group_Box, "Column Sort")};
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    fields.push_back(Inside(Columns_Group, Spin(Column_Fields[i], captions[i], 0, 10)));
+  fields.push_back(Field(Limits_Group, Field_Kind::Group_Box, "Limits"));
+  fields.push_back(Inside(Limits_Group, Real(S_Min_Field, "S min:", "F10.3", 0.0, 0.0)));
+  fields.push_back(Inside(Limits_Group, Real(S_Max_Field, "S max:", "F10.3", 0.0, 0.0)));
+  fields.push_back(Inside(Limits_Group, Real(Sigma_Field, "Sigma:", "F10.3", 0.0, 0.0)));
+  return Page(Page_Reflections_Id, "Reflections", std::move(fields));
+}
+
+kit::Dialog_Resource Peaks_Page() {
+  return Page(Page_Peaks_Id, "Search Peaks",
+              {Field(Scan_Check, Field_Kind::Check, "Active search procedure"),
+               Spin(Peaks_Number_Field, "Numer of peaks to found:", 0, 10000),
+               Field(Peaks_File_Field, Field_Kind::Text, "Peaks File:")});
+}
+
+kit::Dialog_Resource Output_Page() {
+  return Page(Page_Output_Id, "Output Information",
+              {Field(List_Atoms_Check, Field_Kind::Check, "List atoms on Unit cell"),
+               Field(Geometry_Check, Field_Kind::Check, "Geometric Calculations"),
+               Real(Dist_Min_Field, "d min (A) :", "F10.3", 0.0, 0.0), Real(Dist_Max_Field, "d max (A):", "F10.3", 0.0, 0.0),
+               Real(Angle_Max_Field, "d max (A) :", "F10.3", 0.0, 0.0)});
+}
+
+kit::Dialog_Resource Input_Data_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Input_Dialog;
+  d.Title = "Input Data";
+  d.Width = 620;
+  d.Height = 520;
+  Field_Resource title = Field(Title_Field, Field_Kind::Text);
+  title.Max = 80;
+  std::vector<int32_t> pages(Page_Order.begin(), Page_Order.end());
+  d.Fields = {Field(Title_Group, Field_Kind::Group_Box, "Title"), Inside(Title_Group, title),
+              kit::Tab_Pages(Input_Tabs, pages),
+              Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"),
+              Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  return d;
+}
+
+kit::Dialog_Resource Running_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Running_Dialog;
+  d.Title = "Fourier";
+  d.Width = 320;
+  d.Height = 80;
+  d.Fields = {Field(Running_Label, Field_Kind::Label, "Fourier Program is running...")};
+  return d;
+}
+
+kit::Dialog_Resource Print_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Print_Dialog;
+  d.Title = "Print Text File";
+  d.Width = 460;
+  d.Height = 140;
+  d.Fields = {Field(Print_File_Label, Field_Kind::Label, ""),
+              Field(Print_Keep_Field, Field_Kind::Text, "Keep the PostScript pages in (blank: none):"),
+              Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"), Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  return d;
+}
+
+}  // namespace
+
+kit::Resources_Type Mirandel_Resources() {
+  kit::Resources_Type r;
+  r.Menus.push_back(
+      {Main_Menu,
+       {Popup_Item("&File", {Command_Item(Cmd_New, "&New"), Command_Item(Cmd_Open, "&Open"),
+                             Command_Item(Cmd_Save, "&Save"), Command_Item(Cmd_Print_File, "Print &File"),
+                             kit::Separator_Item(), Command_Item(Cmd_Exit, "E&xit")}),
+        Popup_Item("&Edit", {Command_Item(Cmd_Title, "&Title"), Command_Item(Cmd_Data_Files, "Data Files"),
+                             Command_Item(Cmd_Cell, "&Cell Parameters"), Command_Item(Cmd_Space_Group, "&Space Group"),
+                             Command_Item(Cmd_Atoms, "&Atoms"), Command_Item(Cmd_List_Info, "&List Informations"),
+                             Command_Item(Cmd_Fourier_Procedure, "&Fourier Procedure"),
+                             Command_Item(Cmd_Reflections, "&Reflections"), Command_Item(Cmd_Scan_Peaks, "Scan &Peaks")}),
+        Popup_Item("&Calculations", {Command_Item(Cmd_Fourier_Program, "Fourier Program"),
+                                     Command_Item(Cmd_Output_Fourier, "Output Fourier")}),
+        Command_Item(Cmd_Plot, "&Plot"),
+        Popup_Item("&Help", {Command_Item(Cmd_Help, "H&elp"), Command_Item(Cmd_About, "&About...")}),
+        Command_Item(Cmd_Quit, "&Quit")}});
+  // The popups carry command numbers of their own, so that they are greyed as a whole.
+  r.Menus.front().Items[1].Command = Cmd_Edit_Menu;
+  r.Menus.front().Items[2].Command = Cmd_Calculations_Menu;
+  r.Toolbars.push_back({Main_Toolbar,
+                        {{Cmd_New, "", "Interactive Input Data"},
+                         {Cmd_Open, "", "Open an Input Data File"},
+                         {Cmd_Save, "", "Save the Current Data in a File"},
+                         {0, "", ""},
+                         {Cmd_Fourier_Program, "", "Fourier Calculations"},
+                         {Cmd_Output_Fourier, "", "View the Fourier Calculations Output"},
+                         {0, "", ""},
+                         {Cmd_Plot, "", "Plot the Fourier Maps"},
+                         {0, "", ""},
+                         {Cmd_Help, "", "Help File"},
+                         {0, "", ""},
+                         {Cmd_Quit, "", "Exit of the Graphic Part"}}});
+  r.Strings = {{Cmd_New, "Interactive Input Data"},
+               {Cmd_Open, "Open an Input Data File"},
+               {Cmd_Save, "Save the Current Data in a File"},
+               {Cmd_Fourier_Program, "Fourier Calculations"},
+               {Cmd_Output_Fourier, "View the Fourier Calculations Output"},
+               {Cmd_Plot, "Plot the Fourier Maps"},
+               {Cmd_Help, "Help File"},
+               {Cmd_Quit, "Exit of the Graphic Part"}};
+  r.Dialogs = {Input_Data_Resource(), Data_Files_Page(), Cell_Page(),   Space_Group_Page(), Fourier_Page(),
+               Atoms_Page(),          Reflections_Page(), Peaks_Page(), Output_Page(),      Running_Resource(),
+               Print_Resource()};
+  return r;
+}
+
+}  // namespace mv

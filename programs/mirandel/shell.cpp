@@ -1,0 +1,636 @@
+// shell.cpp
+// mirandel's main window: start-up, the event loop and its commands, the run of fourier
+// with its listing, printing, and the commands that decide where a job comes from (New,
+// Open, the command line) and where it goes (Save).
+#include <filesystem>
+#include <fstream>
+
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/menus.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/mirandel/input_data.hpp"
+#include "programs/mirandel/instruction_files.hpp"
+#include "programs/mirandel/map_files.hpp"
+#include "programs/mirandel/mirandel.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace mv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<int32_t, 9> Edit_Commands = {Cmd_Title,    Cmd_Data_Files,        Cmd_Cell,
+                                                  Cmd_Space_Group, Cmd_Atoms,          Cmd_List_Info,
+                                                  Cmd_Fourier_Procedure, Cmd_Reflections, Cmd_Scan_Peaks};
+
+void Enable(int32_t command, bool on) { kit::Grey_Item(command, !on); }
+
+/// A popup of the menu with its entries.
+void Enable_Popup(int32_t popup, bool on) {
+  Enable(popup, on);
+  if (popup == Cmd_Edit_Menu)
+    for (int32_t c : Edit_Commands) Enable(c, on);
+  if (popup == Cmd_Calculations_Menu) {
+    // Fourier Program and Output Fourier keep states of their own inside the popup.
+    if (!on) {
+      Enable(Cmd_Fourier_Program, false);
+      Enable(Cmd_Output_Fourier, false);
+    }
+  }
+}
+
+void Status(int32_t part, const std::string& text) { kit::Set_Status_Text(kit::Main_Window, part, text); }
+
+void Show_File_In_Status(const std::string& name) { Status(2, "File: " + orvl::Trim_Text(name)); }
+
+/// Shows the failure a reader or writer left, and blanks it.
+void Show_Failure(Mirandel_Type& m) {
+  if (!m.front.failure.empty()) ks::Error_Message(m.front.failure);
+  m.front.failure.clear();
+}
+
+/// Shows why an entry that this build lacks refused.
+void Show_Refusal(Mirandel_Type& m) {
+  if (!m.front.failure.empty()) ks::Info_Message(m.front.failure);
+  m.front.failure.clear();
+}
+
+bool Refuse(Mirandel_Type& m, const std::string& feature) {
+  m.front.failure = feature + " is not available in this build";
+  return false;
+}
+
+bool Is_File(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+/// The listing of fourier for the job: the stem of the instruction file with "fout",
+/// then "out"; blank when neither exists.
+std::string Listing_Of(const Mirandel_Type& m) {
+  const std::string input = orvl::Trim_Text(m.input.input_file);
+  for (const char* extension : {".fout", ".out"}) {
+    const std::string name = input.empty() ? std::string(extension + 1) : With_Extension(input, extension);
+    if (Is_File(name)) return name;
+  }
+  return "";
+}
+
+void Show_Listing(Mirandel_Type& m, const std::string& file) {
+  if (m.front.viewer_window < 0 || !kit::Window_Exists(m.front.viewer_window)) {
+    kit::Window_Layout layout;
+    layout.Title = "View of calculations";
+    layout.Width = 800;
+    layout.Height = 600;
+    m.front.viewer_window = kit::Open_Child_Window(layout);
+  }
+  if (m.front.viewer_window < 0 || !kit::Make_Text_Pane(m.front.viewer_window, file, true))
+    ks::Error_Message("The listing " + file + " cannot be shown: " + kit::Kit_Error_Text());
+}
+
+/// The file kind of an extension ("inp", "bin", "asc", "map"); -1 for another one.
+int32_t Kind_Of_Extension(const std::string& extension) {
+  if (extension == "inp") return Instruction_File;
+  if (extension == "bin") return Binary_Map;
+  if (extension == "asc") return Ascii_Map;
+  if (extension == "map") return Map_Format;
+  return -1;
+}
+
+/// Splits the name in `code` into the job's folder, code and file name, and takes the
+/// kind of the file from the extension of its base name.
+void Split_Name(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  std::string name = orvl::Trim_Text(d.code);
+  const orvl::Path_Parts parts = orvl::Split_Path(name);
+  if (!parts.folder.empty()) {
+    d.work_dir = parts.folder.size() > 1 ? parts.folder.substr(0, parts.folder.size() - 1) : parts.folder;
+    name = parts.name;
+  }
+  if (orvl::Path_Extension(name).empty()) {
+    d.input_file = name + ".inp";
+    d.code = name;
+  } else {
+    d.input_file = name;
+    d.code = Base_Stem(name);
+  }
+  const std::string dir = orvl::Trim_Text(d.work_dir);
+  const std::string looked_for = dir.empty() ? d.input_file : orvl::Join_Path(dir, d.input_file);
+  if (!Is_File(looked_for)) {
+    ks::Error_Message("Input Control File Not Found: " + looked_for);
+    d.input_file.clear();
+    d.code.clear();
+    d.work_dir = kit::Current_Folder();
+    m.front.error_flag = true;
+    return;
+  }
+  // The folder the file was found in is the job's folder, also when it is not the
+  // current one.
+  std::error_code ec;
+  const fs::path found = fs::absolute(looked_for, ec);
+  d.work_dir = ec ? kit::Current_Folder() : found.parent_path().string();
+  const int32_t kind = Kind_Of_Extension(Kind_Of_Name(d.input_file));
+  if (kind < 0) {
+    ks::Error_Message("Input file type is unknown: " + d.input_file);
+    d.input_file.clear();
+    m.front.error_flag = true;
+    return;
+  }
+  m.front.file_kind = kind;
+  if (kind == Binary_Map) d.bin_file = d.input_file;
+  if (kind == Ascii_Map || kind == Map_Format) d.map_file = d.input_file;
+  if (kind != Instruction_File) d.input_file.clear();
+}
+
+/// The name of the file the job was opened from.
+std::string Opened_Name(const Mirandel_Type& m) {
+  switch (m.front.file_kind) {
+    case Binary_Map: return m.input.bin_file;
+    case Ascii_Map:
+    case Map_Format: return m.input.map_file;
+    default: return m.input.input_file;
+  }
+}
+
+/// Reads the open binary map file and reports the first section that failed.
+void Read_Binary_Map(Mirandel_Type& m, const std::string& file, bool peaks) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    ks::Error_Message("Error opening the binary file: " + file);
+    m.front.error_flag = true;
+    return;
+  }
+  m.map.oblique = {};
+  Read_Map_File(m, in, peaks);
+  Show_Failure(m);
+}
+
+/// The map file of a job opened from a text map: converted (MAP format) or checked
+/// (ASCII), then its binary map file of the same stem read.
+void Read_Text_Map(Mirandel_Type& m) {
+  m.input.bin_file = Binary_Name_Of(m.input.map_file);
+  if (m.front.file_kind == Map_Format)
+    Import_Map_File(m);
+  else
+    Check_Ascii_Map(m);
+  Show_Failure(m);
+  if (m.front.error_flag) return;
+  Read_Binary_Map(m, m.input.bin_file, false);
+}
+
+void Edit_Command(Mirandel_Type& m, int32_t page) {
+  m.front.cancelled = false;
+  Input_Data_Dialog(m, page);
+  if (m.front.cancelled || !m.front.modified) return;
+  Enable(Cmd_Fourier_Program, true);
+  Enable(Cmd_Save, true);
+  Enable(Cmd_Print_File, true);
+  if (page != Title_Page) Enable(Cmd_Plot, false);
+}
+
+/// The map view after a map was loaded; on Unix the start screen afterwards.
+void Open_Map_View(Mirandel_Type& m) {
+  if (!Map_View(m)) Show_Refusal(m);
+  Draw_Start_Screen(m);
+  m.front.failure.clear();
+}
+
+void Quit(Mirandel_Type& m) {
+  if (m.front.modified) {
+    ks::Question_Message("Do you want to save the last modifications?");
+    if (kit::Dialog_Result() == 1) Save_Input_Data(m);
+  }
+  if (m.front.settings_changed) {
+    ks::Question_Message("Do you want to save the present settings?");
+    if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Refusal(m);
+  }
+  Last_Directory(m, "w");
+  m.front.failure.clear();
+  kit::Close_Window(kit::Main_Window);
+}
+
+std::string Date_Text() {
+  const kit::Date_Type d = kit::Current_Date();
+  return orvl::Fortran_Write("(a,i2,a,i2,a,i4)", "Date: ", d.Day, "-", d.Month, "-", d.Year);
+}
+
+/// The folder of the running program; blank when the system does not tell it.
+std::string Own_Folder() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.parent_path().string();
+}
+
+bool Is_Program(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && (fs::status(p, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+}  // namespace
+
+std::string Fourier_Program() {
+  const std::string own = Own_Folder();
+  if (!own.empty()) {
+    // Installed side by side, or in the build tree of the suite.
+    for (const fs::path& p : {fs::path(own) / "fourier", fs::path(own) / ".." / "fourier" / "fourier"})
+      if (Is_Program(p)) return p.lexically_normal().string();
+  }
+  return "fourier";
+}
+
+// ---------------------------------------------------------------------------
+// Entries of the parts still to come
+// ---------------------------------------------------------------------------
+bool Map_View(Mirandel_Type& m) { return Refuse(m, "The map view"); }
+bool Reset_Map_View(Mirandel_Type& m) { return Refuse(m, "The map view"); }
+bool Reset_Drawing_Area(Mirandel_Type& m) { return Refuse(m, "The drawing area of the start screen"); }
+bool Install_Level_Colours(Mirandel_Type& m) { return Refuse(m, "The colours of the contour levels"); }
+bool Read_Settings(Mirandel_Type& m) { return Refuse(m, "The settings file"); }
+bool Write_Settings(Mirandel_Type& m, const std::string&) { return Refuse(m, "The settings file"); }
+bool Last_Directory(Mirandel_Type& m, const std::string&) { return Refuse(m, "The last working directory"); }
+bool Draw_Start_Screen(Mirandel_Type& m) { return Refuse(m, "The start screen"); }
+bool Show_About(Mirandel_Type& m) { return Refuse(m, "The About box"); }
+bool Show_Help(Mirandel_Type& m) { return Refuse(m, "The help file"); }
+
+// ---------------------------------------------------------------------------
+// Running fourier
+// ---------------------------------------------------------------------------
+void Run_Fourier(Mirandel_Type& m) {
+  Front_State& f = m.front;
+  f.run_ok = false;
+  if (f.cancelled || f.error_flag) return;
+  const std::string input = orvl::Trim_Text(m.input.input_file);
+  if (input.empty()) {
+    ks::Error_Message("The job has no instruction file for the Fourier Program: save it first (File / Save)");
+    return;
+  }
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  Status(1, "Fourier Program is running...");
+  if (kit::Load_Dialog(Running_Dialog)) {
+    kit::Set_Field_Colour(Running_Label, 0xFF0000, -1);
+    kit::Show_Dialog(Running_Dialog, kit::Show_Mode::Modeless);
+  }
+  kit::Run_Request request;
+  request.Arguments = {f.fourier_program.empty() ? Fourier_Program() : f.fourier_program, input};
+  request.Wait = true;
+  request.Hide = true;
+  const kit::Run_Result result = kit::Run_Program(request);
+  if (kit::Dialog_Loaded(Running_Dialog)) kit::Unload_Dialog(Running_Dialog);
+  Status(1, "");
+  kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+  const std::string listing = Listing_Of(m);
+  f.listing_ready = !listing.empty();
+  if (f.listing_ready) Enable(Cmd_Output_Fourier, true);
+  if (!result.Started) {
+    ks::Error_Message("Error executing Fourier Calculations: " + result.Message);
+    f.error_flag = true;
+  } else if (!result.Finished || result.Exit_Status != 0) {
+    // The map of a failed run is missing or older than the job: it is not loaded.
+    ks::Error_Message("Fourier Program finished in Error (exit status " + std::to_string(result.Exit_Status) +
+                      "): " + (listing.empty() ? result.Message : "see its listing " + listing));
+    if (!listing.empty()) Show_Listing(m, listing);
+  } else {
+    f.run_ok = true;
+    Enable(Cmd_Plot, true);
+    f.modified = false;
+    f.cancelled = false;
+  }
+  Show_File_In_Status(input);
+}
+
+void View_Fourier_Output(Mirandel_Type& m) {
+  if (m.front.viewer_window == 0) m.front.viewer_window = -1;
+  std::string file = Listing_Of(m);
+  if (file.empty()) {
+    const std::vector<std::string> names =
+        kit::Ask_File({kit::File_Mode::Open, "Load Output Fourier File", "Fourier Output |*.out;*.fout|", "", true});
+    if (names.empty()) return;
+    file = names.front();
+  }
+  Show_Listing(m, file);
+}
+
+void Print_Files(Mirandel_Type&) {
+  const std::vector<std::string> names =
+      kit::Ask_File({kit::File_Mode::Open, "Print Fourier Files", "Fourier files|*.inp;*.out;*.fout|", "", false});
+  if (names.empty()) return;
+  if (!kit::Load_Dialog(Print_Dialog)) return;
+  kit::Put_Text(Print_File_Label, "Print " + names.front());
+  const int32_t answer = kit::Show_Modal(Print_Dialog);
+  kit::Select_Dialog(Print_Dialog);
+  const std::string keep = orvl::Trim_Text(kit::Get_Text(Print_Keep_Field));
+  kit::Unload_Dialog(Print_Dialog);
+  if (answer != kit::Id_Ok) return;
+  if (!kit::Print_Text_File(names.front(), keep))
+    ks::Error_Message("The file " + names.front() + " cannot be printed: " + kit::Kit_Error_Text());
+  else
+    Status(1, kit::Hardcopy_Message());
+}
+
+bool Load_Map(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  Front_State& f = m.front;
+  switch (f.file_kind) {
+    case Instruction_File:
+      // After Fourier Program the map of that run is read; otherwise fourier runs first.
+      if (!f.map_pending) {
+        Run_Fourier(m);
+        if (f.error_flag || !f.run_ok) return false;
+      }
+      f.map_pending = false;
+      d.bin_file = Binary_Name_Of(d.input_file);
+      break;
+    case Ascii_Map:
+      d.bin_file = Binary_Name_Of(d.map_file);
+      Check_Ascii_Map(m);
+      break;
+    case Map_Format:
+      d.bin_file = Binary_Name_Of(d.map_file);
+      Import_Map_File(m);
+      break;
+    default: break;
+  }
+  Show_Failure(m);
+  if (f.error_flag) return false;
+  Reset_Map_View(m);
+  f.failure.clear();
+  Read_Binary_Map(m, orvl::Trim_Text(d.bin_file), true);
+  if (f.error_flag) return false;
+  Enable(Cmd_Fourier_Program, f.file_kind != Instruction_File);
+  Enable(Cmd_Plot, true);
+  Enable_Popup(Cmd_Calculations_Menu, true);
+  Enable_Popup(Cmd_Edit_Menu, true);
+  Enable(Cmd_Save, true);
+  Enable(Cmd_Print_File, true);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// New, Open, open by name, Save
+// ---------------------------------------------------------------------------
+void Open_Named_File(Mirandel_Type& m) {
+  m.front.error_flag = false;
+  Split_Name(m);
+  // The later steps (fourier, the binary map) find the file in its own folder.
+  if (!m.front.error_flag && !kit::Change_Folder(orvl::Trim_Text(m.input.work_dir))) {
+    ks::Error_Message("Cannot change to the working directory " + m.input.work_dir);
+    m.front.error_flag = true;
+  }
+}
+
+void Open_Input_File(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  Front_State& f = m.front;
+  const std::string dir = orvl::Trim_Text(d.work_dir);
+  const std::vector<std::string> names =
+      kit::Ask_File({kit::File_Mode::Open, "Load Input File", "Fourier Input File|*.inp;*.bin;*.asc;*.map|",
+                     dir.empty() ? std::string(1, f.path_sep) : dir + f.path_sep, true});
+  if (names.empty()) {
+    d.work_dir.clear();
+    f.cancelled = true;
+    Draw_Start_Screen(m);
+    f.failure.clear();
+    return;
+  }
+  Reset_Input_Data(m);
+  Reset_Map_View(m);
+  f.failure.clear();
+  d.code = names.front();
+  f.error_flag = false;
+  Split_Name(m);
+  if (!f.error_flag) {
+    kit::Change_Folder(orvl::Trim_Text(d.work_dir));
+    const std::string name = Opened_Name(m);
+    std::ifstream probe(name, f.file_kind == Binary_Map ? std::ios::binary : std::ios::in);
+    if (!probe) {
+      constexpr std::array<const char*, 4> failures = {"Error opening the input file", "Error opening the binary file",
+                                                       "Error opening the ASC file", "Error opening the MAP file"};
+      ks::Error_Message(std::string(failures[static_cast<std::size_t>(f.file_kind)]) + ": " + name);
+      f.error_flag = true;
+    }
+  }
+  Draw_Start_Screen(m);
+  f.failure.clear();
+  if (f.error_flag || f.cancelled) return;
+  switch (f.file_kind) {
+    case Instruction_File: {
+      std::ifstream in(d.input_file);
+      Read_Input_Data(m, in);
+      Show_Failure(m);
+      Enable(Cmd_Fourier_Program, true);
+      Enable(Cmd_Plot, false);
+      break;
+    }
+    case Binary_Map:
+      Read_Binary_Map(m, d.bin_file, true);
+      if (f.error_flag) return;
+      Enable(Cmd_Fourier_Program, false);
+      Enable(Cmd_Plot, true);
+      break;
+    default:
+      Read_Text_Map(m);
+      if (f.error_flag) return;
+      Enable(Cmd_Fourier_Program, false);
+      Enable(Cmd_Plot, true);
+      break;
+  }
+  Show_File_In_Status(Opened_Name(m));
+  Enable_Popup(Cmd_Edit_Menu, true);
+  Enable(Cmd_Calculations_Menu, true);
+}
+
+void New_Job(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  Input_Data_Dialog(m);
+  Draw_Start_Screen(m);
+  m.front.failure.clear();
+  if (m.front.cancelled) return;
+  if (!kit::Change_Folder(orvl::Trim_Text(d.work_dir))) {
+    ks::Error_Message("Cannot change to the working directory " + d.work_dir);
+    m.front.error_flag = true;
+    return;
+  }
+  d.input_file = With_Extension(orvl::Trim_Text(d.code), ".inp");
+  m.front.file_kind = Instruction_File;
+  Save_Input_Data(m);
+  if (m.front.error_flag || m.front.cancelled) return;
+  Show_File_In_Status(d.input_file);
+  Enable_Popup(Cmd_Edit_Menu, true);
+  Enable(Cmd_Calculations_Menu, true);
+  Enable(Cmd_Fourier_Program, true);
+}
+
+void Save_Job(Mirandel_Type& m) { Save_Input_Data(m); }
+
+void Save_Input_Data(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  Front_State& f = m.front;
+  f.cancelled = false;
+  std::string proposal = d.input_file;
+  if (f.file_kind == Binary_Map) proposal = With_Extension(orvl::Trim_Text(d.bin_file), ".inp");
+  if (f.file_kind == Ascii_Map || f.file_kind == Map_Format) proposal = With_Extension(orvl::Trim_Text(d.map_file), ".inp");
+  const std::vector<std::string> names =
+      kit::Ask_File({kit::File_Mode::Save, "Save Input Data", "Fourier Input File|*.inp|", proposal, false});
+  if (names.empty()) {
+    f.cancelled = true;
+    f.modified = false;
+    return;
+  }
+  std::string file = names.front();
+  if (orvl::Path_Extension(orvl::Split_Path(file).name).empty()) file += ".inp";
+  if (orvl::Trim_Text(d.refl_file).empty()) {
+    const std::vector<std::string> refl =
+        kit::Ask_File({kit::File_Mode::Open, "Load Reflections File", "Fourier Reflections File|*.fou|", "", false});
+    // Without a reflection file nothing is written: the job keeps its names.
+    if (refl.empty()) {
+      f.cancelled = true;
+      return;
+    }
+    d.refl_file = refl.front();
+    if (orvl::Path_Extension(orvl::Split_Path(d.refl_file).name).empty()) d.refl_file += ".fou";
+  }
+  d.input_file = file;
+  std::string failure;
+  if (!Write_Instruction_File(d, file, failure)) {
+    ks::Error_Message(failure);
+    f.error_flag = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and the loop
+// ---------------------------------------------------------------------------
+bool Start_Mirandel(Mirandel_Type& m) {
+  Reset_Input_Data(m);
+  kit::Window_Layout layout;
+  layout.Title = "Mirandel Program";
+  layout.Width = 900;
+  layout.Height = 640;
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  layout.Menu = Main_Menu;
+  if (!kit::Open_Main_Window(layout)) return false;
+  kit::Attach_Toolbar(kit::Main_Window, Main_Toolbar);
+  kit::Set_Status_Parts(kit::Main_Window, {50, 30, 20});
+  Enable_Popup(Cmd_Edit_Menu, false);
+  Enable_Popup(Cmd_Calculations_Menu, false);
+  for (int32_t c : {Cmd_Plot, Cmd_Save, Cmd_Fourier_Program, Cmd_Output_Fourier}) Enable(c, false);
+  Status(3, Date_Text());
+  Install_Level_Colours(m);
+  Read_Settings(m);
+  Reset_Map_View(m);
+  Reset_Drawing_Area(m);
+  m.front.failure.clear();
+  const std::string argument = orvl::Trim_Text(kit::Argument(1));
+  if (kit::Argument_Count() >= 1 && !argument.empty()) {
+    m.input.code = argument.substr(0, Name_Length);
+    Open_Named_File(m);
+    if (!m.front.error_flag) {
+      Show_File_In_Status(Opened_Name(m));
+      if (Load_Map(m)) Open_Map_View(m);
+    }
+  } else {
+    Last_Directory(m, "r");
+  }
+  Draw_Start_Screen(m);
+  m.front.failure.clear();
+  return true;
+}
+
+bool Mirandel_Command(Mirandel_Type& m, int32_t command) {
+  Front_State& f = m.front;
+  switch (command) {
+    case Cmd_New: New_Job(m); break;
+    case Cmd_Open:
+      Open_Input_File(m);
+      if (!f.error_flag && f.file_kind > Instruction_File) Open_Map_View(m);
+      break;
+    case Cmd_Save: Save_Job(m); break;
+    case Cmd_Print_File: Print_Files(m); break;
+    case Cmd_Exit:
+    case Cmd_Quit: Quit(m); return false;
+    case Cmd_Title: Edit_Command(m, Title_Page); break;
+    case Cmd_Data_Files: Edit_Command(m, Page_Files_Id); break;
+    case Cmd_Cell: Edit_Command(m, Page_Cell_Id); break;
+    case Cmd_Space_Group: Edit_Command(m, Page_Group_Id); break;
+    case Cmd_Atoms: Edit_Command(m, Page_Atoms_Id); break;
+    case Cmd_List_Info: Edit_Command(m, Page_Output_Id); break;
+    case Cmd_Fourier_Procedure: Edit_Command(m, Page_Fourier_Id); break;
+    case Cmd_Reflections: Edit_Command(m, Page_Reflections_Id); break;
+    case Cmd_Scan_Peaks: Edit_Command(m, Page_Peaks_Id); break;
+    case Cmd_Fourier_Program:
+      Run_Fourier(m);
+      if (f.run_ok) {
+        f.map_pending = true;
+        if (Load_Map(m)) Open_Map_View(m);
+      }
+      break;
+    case Cmd_Output_Fourier: View_Fourier_Output(m); break;
+    case Cmd_Plot: Open_Map_View(m); break;
+    case Cmd_Help:
+      if (!Show_Help(m)) Show_Refusal(m);
+      break;
+    case Cmd_About:
+      if (!Show_About(m)) Show_Refusal(m);
+      break;
+    default: break;
+  }
+  return true;
+}
+
+void Run_Mirandel(Mirandel_Type& m) {
+  for (;;) {
+    kit::Message_Type msg;
+    kit::Wait_Message(msg);
+    switch (msg.Kind) {
+      case kit::Message_Kind::Command:
+        if (!Mirandel_Command(m, msg.Value)) return;
+        break;
+      case kit::Message_Kind::Push_Button:
+        if (msg.Value == Help_Button && !Show_Help(m)) Show_Refusal(m);
+        break;
+      case kit::Message_Kind::Resize:
+        if (msg.Window != kit::Main_Window) break;
+        Reset_Drawing_Area(m);
+        [[fallthrough]];
+      case kit::Message_Kind::Expose:
+        if (msg.Window != kit::Main_Window) break;
+        kit::Select_Window(kit::Main_Window);
+        Draw_Start_Screen(m);
+        m.front.failure.clear();
+        break;
+      case kit::Message_Kind::Close_Request:
+        if (msg.Window == kit::Main_Window) {
+          Quit(m);
+          return;
+        }
+        if (msg.Window == m.front.viewer_window) {
+          kit::Close_Window(msg.Window);
+          m.front.viewer_window = -1;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+int32_t Mirandel_Main(Mirandel_Type& m) {
+  if (!Start_Mirandel(m)) {
+    ks::Error_Message("The main window cannot be opened: " + kit::Kit_Error_Text());
+    return 1;
+  }
+  Run_Mirandel(m);
+  return 0;
+}
+
+}  // namespace mv

@@ -1,0 +1,93 @@
+// Helpers of mirandel's tests: scratch folders, the real fourier run on a copied job,
+// file texts, and the headless kit started on a script.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/headless.hpp"
+#include "kit/system.hpp"
+#include "programs/mirandel/mirandel.hpp"
+
+namespace mv_test {
+
+namespace fs = std::filesystem;
+
+inline std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+
+/// A scratch folder of its own for each use.
+inline fs::path Scratch(const std::string& name) {
+  const fs::path p = fs::temp_directory_path() / ("mirandel_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+inline std::string File_Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::vector<std::string> File_Lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+inline void Write_Text(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+/// Runs the real fourier on `stem` in `dir`, standard input at its end; its exit status.
+inline int Run_Fourier_In(const fs::path& dir, const std::string& stem) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(FOURIER_EXE) + "' '" + stem +
+                          "' < /dev/null > console.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+/// The kit started headless on `lines`, with `arguments` as the command line; closed at
+/// the end of the scope, and the current folder given back.
+struct Headless_Kit {
+  fs::path saved = fs::current_path();
+  Headless_Kit(std::vector<std::string> lines, std::vector<std::string> arguments = {"mirandel"}) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(lines)), std::move(arguments));
+    kit::Use_Resources(mv::Mirandel_Resources());
+  }
+  ~Headless_Kit() {
+    if (kit::Kit_Started()) kit::Close_Kit();
+    fs::current_path(saved);
+  }
+  Headless_Kit(const Headless_Kit&) = delete;
+  Headless_Kit& operator=(const Headless_Kit&) = delete;
+};
+
+/// The recorded lines that contain `text`.
+inline std::vector<std::string> Recorded(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& line : kit::Headless_Record())
+    if (line.find(text) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+inline bool Was_Recorded(const std::string& text) { return !Recorded(text).empty(); }
+
+/// Every recorded line, for a failure message.
+inline std::string Record_Text() {
+  std::string s;
+  for (const std::string& line : kit::Headless_Record()) s += line + "\n";
+  return s;
+}
+
+}  // namespace mv_test

@@ -1,0 +1,68 @@
+// mirandel on the Qt backend (under Xvfb, or offscreen): the Input Data dialog filled from
+// the pyrite example, its Cell Parameters, Space Group and Atoms List pages chosen as a user
+// chooses them and pictured, then the dialog cancelled.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "kit/dialogs.hpp"
+#include "kit/qt.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "kit/system.hpp"
+#include "programs/mirandel/input_data.hpp"
+#include "programs/mirandel/instruction_files.hpp"
+#include "programs/mirandel/mirandel.hpp"
+
+namespace {
+
+TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
+  kit::Use_Resources(mv::Mirandel_Resources());
+  mv::Mirandel_Type m;
+  ASSERT_TRUE(mv::Start_Mirandel(m));
+  std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/examples/fourier/pyrite.inp");
+  mv::Read_Input_Data(m, in);
+  m.input.code = "pyrite";
+  m.input.input_file = "pyrite.inp";
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  // Each page is pictured once it is shown; then the user goes on to the next one.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"mirandel_input_cell.png", "tab 1002 3"}, {"mirandel_input_space_group.png", "tab 1002 5"},
+      {"mirandel_input_atoms.png", "button 2"}};
+  std::size_t step = 0;
+  int pictured = 0, waited = 0;
+  std::unique_ptr<kit_qt_test::Replay> user;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (step >= steps.size() || !kit::Dialog_Shown(mv::Input_Dialog)) return;
+    if (user && !user->Done()) return;
+    if (++waited < 6) return;
+    waited = 0;
+    QApplication::processEvents();
+    const std::string png = std::string(SCREENSHOTS_DIR) + "/" + steps[step].first;
+    if (kit::Save_Screenshot(mv::Input_Dialog, png)) ++pictured;
+    user = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{steps[step].second});
+    ++step;
+  });
+  watch.start();
+  mv::Input_Data_Dialog(m, mv::Page_Cell_Id);
+  EXPECT_EQ(pictured, 3) << kit::Kit_Error_Text();
+  EXPECT_TRUE(m.front.cancelled);
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->Failures.empty());
+  EXPECT_TRUE(user->Refused.empty());
+  // The job is what the file gave, unchanged by the cancelled dialog.
+  EXPECT_EQ(m.input.spg_symbol, "P A -3");
+  EXPECT_EQ(m.input.atoms.Atom_Count, 2);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// The front's instruction file: the layout the writer gives a job, the reader's handling
+// of every instruction, the bundled instruction files read, written and read again to the
+// same job, and the written files run by the real fourier to the same maps as the files
+// they came from.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/byte_stream.hpp"
+#include "programs/mirandel/input_data.hpp"
+#include "programs/mirandel/instruction_files.hpp"
+#include "programs/mirandel/map_files.hpp"
+#include "programs/mirandel/tests/mirandel_test_support.hpp"
+
+namespace {
+
+using namespace mv_test;
+
+mv::Mirandel_Type Read_Text(const std::string& text) {
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  std::istringstream in(text);
+  mv::Read_Input_Data(m, in);
+  return m;
+}
+
+orvl::Atom_Site_Type Atom(const std::string& label, float x, float y, float z, float occ) {
+  orvl::Atom_Site_Type a;
+  a.Label = label;
+  a.Pos = {x, y, z};
+  a.Occ = occ;
+  return a;
+}
+
+TEST(Instruction_Writer, LinesOfAFullJob) {
+  mv::Input_Data d;
+  d.title = "Pyrite";
+  d.cell.Cell_Len = {5.4179f, 5.4179f, 5.4179f};
+  d.cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
+  d.spg_symbol = "P A -3";
+  d.atoms.Atoms = {Atom("Fe", 0, 0, 0, 1.0f), Atom("Oxygen1", 0.38453f, 0.38453f, 0.38453f, 0.0f)};
+  d.atoms.Atom_Count = 2;
+  d.synth_type = mv::Fobs_Patterson;
+  d.nx = 32;
+  d.ny = 32;
+  d.nz = 16;
+  d.f000 = 120.5f;
+  d.scale = 1.0f;
+  d.smin = 0.0f;
+  d.smax = 0.5f;
+  d.sig_cut = 3.0f;
+  d.refl_file = "pyrite.fou";
+  d.col_h = 1, d.col_k = 2, d.col_l = 3, d.col_a = 4, d.col_b = 5, d.col_fo = 6;
+  d.list_mode = 3;
+  d.dist_min = 0.6f, d.dist_max = 2.6f, d.dist_third = 2.6f;
+  d.npeaks_wanted = 5;
+  const std::vector<std::string> want = {
+      " !---- Title ----!",
+      " Title  Pyrite" + std::string(74, ' '),
+      " ",
+      " !---- Cell Parameters ----!",
+      " Cell   5.4179  5.4179  5.4179   90.00   90.00   90.00",
+      " ",
+      " !---- Space Group ----!",
+      " Spgr P A -3              ",
+      " ",
+      " !---- Atoms list ----!",
+      " Atom  Fe    0.0000  0.0000  0.0000   1.000",
+      " Atom  Oxyg  0.3845  0.3845  0.3845",
+      " ",
+      " !---- Fourier Calculations ----!",
+      " Fourier patterson fosq",
+      " Grid   32  32  16",
+      " F000   120.5000    1.0000",
+      " Reflec Srange     0.0000    0.5000",
+      " Reflec Sigma     3.0000",
+      " ",
+      " !---- Files Information ----!",
+      " File fou pyrite.fou",
+      " File bin ",
+      " Form h k l a b fo ",
+      " ",
+      " !---- Additional List ----!",
+      " List atom",
+      " List dist   0.600  2.600  2.600",
+      " ",
+      " !---- Search Peaks ----!",
+      " Scan      5",
+      " ",
+      " !---- End of Directives ----!",
+      " End ",
+  };
+  EXPECT_EQ(mv::Instruction_Lines(d), want);
+}
+
+TEST(Instruction_Writer, OptionalLinesAndColumnTexts) {
+  mv::Input_Data d;
+  d.synth_type = mv::AB_Synthesis;
+  d.nx = 32;  // any count 0 is an automatic grid
+  d.atom_file = "atoms.atm";
+  d.atoms.Atoms = {Atom("Fe", 0, 0, 0, 1)};
+  d.atoms.Atom_Count = 1;
+  const std::vector<std::string> lines = mv::Instruction_Lines(d);
+  auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has(" Fourier aabb"));
+  EXPECT_TRUE(has(" !---- Atoms file ----!"));
+  EXPECT_TRUE(has(" File atom atoms.atm" + std::string(141, ' ')));
+  EXPECT_FALSE(has(" !---- Atoms list ----!"));
+  for (const std::string& l : lines) {
+    EXPECT_NE(l.rfind(" Grid", 0), 0u) << l;
+    EXPECT_NE(l.rfind(" Reflec", 0), 0u) << l;
+    EXPECT_NE(l.rfind(" Scan", 0), 0u) << l;
+    EXPECT_NE(l.rfind(" List", 0), 0u) << l;
+  }
+  struct Case {
+    std::array<int32_t, 9> columns;  // h k l fo fc sf ph a b
+    const char* text;
+  };
+  for (const Case& c : {Case{{1, 2, 3, 4, 5, 6, 7, 0, 0}, "h k l fo fc sf ph "}, Case{{}, "h k l fo fc phase"},
+                        Case{{1, 1, 2, 0, 0, 0, 0, 0, 0}, "h k l "}, Case{{3, 2, 1, 10, 0, 0, 0, 9, 4}, "l k h b a "}}) {
+    mv::Input_Data e;
+    std::tie(e.col_h, e.col_k, e.col_l, e.col_fo, e.col_fc, e.col_sf, e.col_ph, e.col_a, e.col_b) =
+        std::tuple_cat(c.columns);
+    EXPECT_EQ(mv::Column_Text(e), c.text);
+  }
+}
+
+TEST(Instruction_Reader, EveryInstruction) {
+  const mv::Mirandel_Type m = Read_Text(
+      "! a comment\n"
+      "   \n"
+      "Titl  FeS2 Mixed Case\n"
+      "CELL 5.4 5.5 5.6 90 91 92\n"
+      "spgr p a -3 extra long symbol text\n"
+      "ATOM Fe1x 0 0 0 0.5\n"
+      "atom S 0.38 0.38 0.38\n"
+      "atom O 0.1 0.2 0.3 1 2\n"
+      "four patt fcsq\n"
+      "tran matr 1 0 0\n 0 1 0\n 0 0 2\n"
+      "refl sran 0.6 0.1\n"
+      "refl sigm 2.5\n"
+      "grid 16 24 32\n"
+      "form h k l phase fo a b junk fc si\n"
+      "file bin Out_Map\n"
+      "file fou Data/Pyrite.FOU\n"
+      "file atom Sites.atm\n"
+      "scan 7\n"
+      "list atom\n"
+      "list dist 3.0 1.2\n"
+      "f000 10 2\n"
+      "end\n"
+      "grid 1 1 1\n");
+  const mv::Input_Data& d = m.input;
+  EXPECT_FALSE(m.front.error_flag);
+  EXPECT_EQ(d.title, "fes2 mixed case");
+  EXPECT_EQ(d.cell.Cell_Len[2], 5.6f);
+  EXPECT_EQ(d.cell.Cell_Ang[2], 92.0f);
+  EXPECT_EQ(d.spg_symbol, "P A -3 EXTRA");
+  ASSERT_EQ(d.atoms.Atom_Count, 3);
+  EXPECT_EQ(d.atoms.Atoms[0].Label, "fe1x");
+  EXPECT_EQ(d.atoms.Atoms[0].Occ, 0.5f);
+  EXPECT_EQ(d.atoms.Atoms[1].Occ, 0.0f);
+  EXPECT_EQ(d.atoms.Atoms[1].Chem_Symbol.substr(0, 1), "S");
+  EXPECT_EQ(d.atoms.Atoms[2].Pos[2], 0.3f);
+  EXPECT_EQ(d.synth_type, mv::Fcal_Patterson);
+  EXPECT_EQ(d.transform[2][2], 2.0f);
+  EXPECT_EQ(d.transform[1][1], 1.0f);
+  EXPECT_EQ(d.smin, 0.1f);
+  EXPECT_EQ(d.smax, 0.6f);
+  EXPECT_EQ(d.sig_cut, 2.5f);
+  EXPECT_EQ((std::array<int32_t, 3>{d.nx, d.ny, d.nz}), (std::array<int32_t, 3>{16, 24, 32}));
+  EXPECT_EQ((std::array<int32_t, 9>{d.col_h, d.col_k, d.col_l, d.col_fo, d.col_fc, d.col_sf, d.col_ph, d.col_a, d.col_b}),
+            (std::array<int32_t, 9>{1, 2, 3, 5, 9, 10, 4, 6, 7}));
+  // File names keep their case: the files of this system are told apart by it.
+  EXPECT_EQ(d.bin_file, "Out_Map.bin");
+  EXPECT_EQ(d.refl_file, "Data/Pyrite.FOU");
+  EXPECT_EQ(d.atom_file, "Sites.atm");
+  EXPECT_EQ(d.file_state, 3);
+  EXPECT_EQ(d.npeaks_wanted, 7);
+  EXPECT_EQ(d.list_mode, 3);
+  EXPECT_EQ(d.dist_min, 1.2f);
+  EXPECT_EQ(d.dist_max, 3.0f);
+  EXPECT_EQ(d.dist_third, 3.0f);
+  EXPECT_EQ(d.f000, 10.0f);
+  EXPECT_EQ(d.scale, 2.0f);
+  for (int32_t flag : {d.has_title, d.has_cell, d.has_spgr, d.has_grid, d.has_atoms, d.has_four, d.has_tran,
+                       d.has_refl_limits, d.has_scan, d.write_bin, d.has_form})
+    EXPECT_EQ(flag, 1);
+}
+
+TEST(Instruction_Reader, SmallCasesAndErrors) {
+  struct Case {
+    const char* text;
+    bool error;
+  };
+  // Malformed instructions stop the reading without a message.
+  for (const Case& c : {Case{"refl smax\n", true}, Case{"grid 1 2\n", true}, Case{"scan\n", true},
+                        Case{"atom 12 0 0 0\n", true}, Case{"atom Fe 0 0\n", true}, Case{"form\n", true},
+                        Case{"list dist 1\n", true}, Case{"tran matr 1 0 0\n0 1\n", true},
+                        Case{"tran matr\n1 0 0\n0 1 0\n", true}, Case{"unknown words\nend of it\n", false},
+                        Case{"ending 1 2\n", false}}) {
+    const mv::Mirandel_Type m = Read_Text(c.text);
+    EXPECT_EQ(m.front.error_flag, c.error) << c.text;
+    EXPECT_TRUE(m.front.failure.empty()) << c.text;
+  }
+  EXPECT_EQ(Read_Text("titl\n").input.title, " !****  Fourier Maps Calculations Program ****!");
+  EXPECT_EQ(Read_Text("four user\n").input.synth_type, mv::AB_Synthesis);
+  EXPECT_EQ(Read_Text("four aabb\n").input.synth_type, mv::AB_Synthesis);
+  EXPECT_EQ(Read_Text("four fcal\n").input.synth_type, mv::Fcal_Synthesis);
+  EXPECT_EQ(Read_Text("file bin\n").input.bin_file, "");
+  EXPECT_EQ(Read_Text("file bin\n").input.write_bin, 1);
+  EXPECT_EQ(Read_Text("list dist 1.2 3.0 2.2\n").input.dist_third, 2.2f);
+  EXPECT_EQ(Read_Text("form h k l fo fc phase\n").input.col_ph, 6);
+  EXPECT_EQ(Read_Text("form h k l fo sfo\n").input.col_sf, 5);
+  EXPECT_EQ(Read_Text("form h k l fo sigma\n").input.col_sf, 5);
+  EXPECT_EQ(Read_Text("list atom\nlist dist\n").input.list_mode, 3);
+  // The reading stops at "end": what came before it stays.
+  const mv::Mirandel_Type stopped = Read_Text("grid 8 8 8\nscan 1 2\ngrid 4 4 4\n");
+  EXPECT_TRUE(stopped.front.error_flag);
+  EXPECT_EQ(stopped.input.nx, 8);
+  // A file without atoms keeps the atoms of the job before it; a file with more than the
+  // 800 atoms of the page keeps them all.
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  m.input.atoms.Atoms = {Atom("Fe", 0, 0, 0, 1)};
+  m.input.atoms.Atom_Count = 1;
+  std::istringstream none("cell 5 5 5 90 90 90\n");
+  mv::Read_Input_Data(m, none);
+  EXPECT_EQ(m.input.atoms.Atom_Count, 1);
+  std::string many;
+  for (int i = 0; i < 900; ++i) many += "atom C 0." + std::to_string(i % 10) + " 0 0\n";
+  EXPECT_EQ(Read_Text(many).input.atoms.Atom_Count, 900);
+  EXPECT_EQ(Read_Text("Titl  with CR LF\r\ngrid 2 4 6\r\n").input.title, "with cr lf");
+}
+
+/// The fields of a job that an instruction file carries.
+void Expect_Same_Job(const mv::Input_Data& a, const mv::Input_Data& b, const std::string& what) {
+  EXPECT_EQ(a.title, b.title) << what;
+  EXPECT_EQ(a.cell.Cell_Len, b.cell.Cell_Len) << what;
+  EXPECT_EQ(a.cell.Cell_Ang, b.cell.Cell_Ang) << what;
+  EXPECT_EQ(orvl::Trim_Text(a.spg_symbol), orvl::Trim_Text(b.spg_symbol)) << what;
+  ASSERT_EQ(a.atoms.Atom_Count, b.atoms.Atom_Count) << what;
+  for (std::size_t i = 0; i < a.atoms.Atoms.size(); ++i) {
+    EXPECT_EQ(a.atoms.Atoms[i].Label, b.atoms.Atoms[i].Label) << what;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.atoms.Atoms[i].Pos[c], b.atoms.Atoms[i].Pos[c], 5e-5f) << what;
+    EXPECT_NEAR(a.atoms.Atoms[i].Occ, b.atoms.Atoms[i].Occ, 5e-4f) << what;
+  }
+  EXPECT_EQ(a.synth_type, b.synth_type) << what;
+  EXPECT_EQ((std::array<int32_t, 3>{a.nx, a.ny, a.nz}), (std::array<int32_t, 3>{b.nx, b.ny, b.nz})) << what;
+  EXPECT_EQ(a.f000, b.f000) << what;
+  EXPECT_EQ(a.scale, b.scale) << what;
+  EXPECT_EQ(a.smin, b.smin) << what;
+  EXPECT_EQ(a.smax, b.smax) << what;
+  EXPECT_EQ(a.sig_cut, b.sig_cut) << what;
+  EXPECT_EQ(a.refl_file, b.refl_file) << what;
+  EXPECT_EQ(a.atom_file, b.atom_file) << what;
+  EXPECT_EQ((std::array<int32_t, 9>{a.col_h, a.col_k, a.col_l, a.col_fo, a.col_fc, a.col_sf, a.col_ph, a.col_a, a.col_b}),
+            (std::array<int32_t, 9>{b.col_h, b.col_k, b.col_l, b.col_fo, b.col_fc, b.col_sf, b.col_ph, b.col_a, b.col_b}))
+      << what;
+  EXPECT_EQ(a.list_mode, b.list_mode) << what;
+  EXPECT_NEAR(a.dist_min, b.dist_min, 5e-4f) << what;
+  EXPECT_NEAR(a.dist_max, b.dist_max, 5e-4f) << what;
+  EXPECT_NEAR(a.dist_third, b.dist_third, 5e-4f) << what;
+  EXPECT_EQ(a.npeaks_wanted, b.npeaks_wanted) << what;
+}
+
+std::vector<fs::path> Bundled_Instruction_Files() {
+  std::vector<fs::path> files = {fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.inp"};
+  for (const char* name : {"centric", "acentric", "centred", "acentric_ab"})
+    files.push_back(fs::path(MV_FOURIER_DATA) / (std::string(name) + ".inp"));
+  for (const char* name : {"pyrite", "acentric", "all"})
+    files.push_back(fs::path(ORVL_SOURCE_DIR) / "fuzz" / "seeds" / "fourier_instructions" / (std::string(name) + ".inp"));
+  files.push_back(fs::path(ORVL_SOURCE_DIR) / "refinement" / "export" / "tests" / "data" / "pbso4.inp");
+  return files;
+}
+
+// Every bundled instruction file read, written and read again gives the same job.
+TEST(Instruction_Round_Trip, BundledFilesComeBackUnchanged) {
+  const fs::path dir = Scratch("round_trip");
+  int32_t read = 0;
+  for (const fs::path& file : Bundled_Instruction_Files()) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    mv::Mirandel_Type first;
+    mv::Reset_Input_Data(first);
+    std::ifstream in(file);
+    mv::Read_Input_Data(first, in);
+    EXPECT_FALSE(first.front.error_flag) << file;
+    if (first.input.refl_file.empty()) first.input.refl_file = "none.fou";
+    std::string failure;
+    const fs::path written = dir / file.filename();
+    ASSERT_TRUE(mv::Write_Instruction_File(first.input, written.string(), failure)) << failure;
+    mv::Mirandel_Type second;
+    mv::Reset_Input_Data(second);
+    std::ifstream again(written);
+    mv::Read_Input_Data(second, again);
+    EXPECT_FALSE(second.front.error_flag) << written;
+    // A job without a column layout is written with the layout fourier reads by default.
+    mv::Input_Data expected = first.input;
+    if (mv::Column_Text(expected) == "h k l fo fc phase") {
+      const mv::Input_Data d = Read_Text("form h k l fo fc phase\n").input;
+      std::tie(expected.col_h, expected.col_k, expected.col_l, expected.col_fo, expected.col_fc, expected.col_sf,
+               expected.col_ph, expected.col_a, expected.col_b) =
+          std::tie(d.col_h, d.col_k, d.col_l, d.col_fo, d.col_fc, d.col_sf, d.col_ph, d.col_a, d.col_b);
+    }
+    Expect_Same_Job(expected, second.input, file.string());
+    ++read;
+  }
+  EXPECT_EQ(read, 9);
+}
+
+/// The grid and values of a binary map file.
+struct Map_Values {
+  std::array<int32_t, 3> grid{};
+  std::vector<float> rho;
+  int32_t synth = 0, npeaks = 0;
+};
+
+Map_Values Map_Of(const fs::path& bin) {
+  mv::Mirandel_Type m;
+  std::ifstream in(bin, std::ios::binary);
+  mv::Read_Map_File(m, in, true);
+  EXPECT_FALSE(m.front.error_flag) << bin << ": " << m.front.failure;
+  return {{m.input.nx, m.input.ny, m.input.nz}, m.map.rho.Values, m.input.synth_type, m.input.npeaks_wanted};
+}
+
+// The instruction file the front writes for a job read from a bundled one is run by the
+// real fourier to the same map, with the same peaks searched.
+TEST(Instruction_Round_Trip, WrittenFilesGiveFourierTheSameMaps) {
+  struct Job {
+    fs::path folder;
+    std::string stem;
+  };
+  for (const Job& job : {Job{fs::path(MV_EXAMPLES_DIR) / "fourier", "pyrite"}, Job{MV_FOURIER_DATA, "acentric"},
+                         Job{MV_FOURIER_DATA, "acentric_ab"}, Job{MV_FOURIER_DATA, "centred"}}) {
+    const fs::path original = Scratch("original_" + job.stem), front = Scratch("front_" + job.stem);
+    for (const fs::path& dir : {original, front}) {
+      fs::copy_file(job.folder / (job.stem + ".inp"), dir / (job.stem + ".inp"));
+      fs::copy_file(job.folder / (job.stem + ".fou"), dir / (job.stem + ".fou"));
+    }
+    mv::Mirandel_Type m;
+    mv::Reset_Input_Data(m);
+    std::ifstream in(front / (job.stem + ".inp"));
+    mv::Read_Input_Data(m, in);
+    in.close();
+    std::string failure;
+    ASSERT_TRUE(mv::Write_Instruction_File(m.input, (front / (job.stem + ".inp")).string(), failure)) << failure;
+    ASSERT_EQ(Run_Fourier_In(original, job.stem), 0) << job.stem;
+    ASSERT_EQ(Run_Fourier_In(front, job.stem), 0) << job.stem << "\n" << File_Text(front / (job.stem + ".fout"));
+    const Map_Values a = Map_Of(original / (job.stem + ".bin")), b = Map_Of(front / (job.stem + ".bin"));
+    EXPECT_EQ(a.grid, b.grid) << job.stem;
+    EXPECT_EQ(a.synth, b.synth) << job.stem;
+    EXPECT_EQ(a.npeaks, b.npeaks) << job.stem;
+    ASSERT_EQ(a.rho.size(), b.rho.size()) << job.stem;
+    EXPECT_TRUE(a.rho == b.rho) << job.stem;
+    EXPECT_EQ(File_Text(original / (job.stem + ".pks")), File_Text(front / (job.stem + ".pks"))) << job.stem;
+  }
+}
+
+}  // namespace
