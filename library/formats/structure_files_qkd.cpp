@@ -153,6 +153,7 @@ void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t fi
   }
   const Cell_Vector lengths{r.v[0], r.v[1], r.v[2]}, angles{r.v[3], r.v[4], r.v[5]};
   const Cell_Vector length_sigmas{r.s[0], r.s[1], r.s[2]}, angle_sigmas{r.s[3], r.s[4], r.s[5]};
+  if (!Cell_In_Range(lengths, angles, start)) return;
   Set_Cell_Metrics(lengths, angles, cell, car_type ? *car_type : "A", length_sigmas, angle_sigmas);
   cell.Cell_Len_Sig = length_sigmas;
   cell.Cell_Ang_Sig = angle_sigmas;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_grid.hpp"
 #include "programs/fourier/fourier_run.hpp"
@@ -29,10 +31,6 @@ bool Next_Line(int32_t unit, std::string& line, int32_t& number, bool& error) {
   if (!Next_Text_Line(unit, line, error)) return false;
   ++number;
   return true;
-}
-
-std::string Where(const std::string& file, int32_t line) {
-  return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(line) + ")";
 }
 
 bool Read_Atom_File(Fourier_Job& job) {
@@ -79,6 +77,17 @@ bool Read_Atom_File(Fourier_Job& job) {
   return true;
 }
 
+/// True when a word of the line reads as a number that is not finite (NaN, an infinity):
+/// the numbers of a line stop before such a word, which would drop its reflection unseen.
+bool Holds_Non_Finite_Number(const std::string& line) {
+  std::istringstream words(line);
+  for (std::string w; words >> w;) {
+    float x = 0.0f;
+    if (orvl::List_Read(w, x) == orvl::Iostat_OK && !std::isfinite(x)) return true;
+  }
+  return false;
+}
+
 /// Value of column `c` (from 1) of a line's numbers; refuses a column beyond them.
 bool Column(const std::vector<float>& v, int32_t n, int32_t c, float& value) {
   if (c == 0) {
@@ -109,6 +118,10 @@ bool Read_Reflections(Fourier_Job& job) {
     std::vector<int32_t> iv;
     int32_t n = 0;
     orvl::GETNUM(line, v, iv, n);
+    if (Holds_Non_Finite_Number(line)) {
+      ok = Fail(job, "A value of the reflection is not a finite number" + Where(job.refl_file, number));
+      break;
+    }
     if (n < 5) {
       if (++headers > 3) {
         ok = Fail(job, "In the Reflections File..." + Where(job.refl_file, number));

@@ -35,6 +35,18 @@ bool Read_Numbers(std::string_view line, std::span<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
+/// Read_Numbers for a line of a data file: numbers that read but are not finite (NaN, an
+/// infinity) stop the run naming the file and the line (from 0), as a fit would take them
+/// for points; other text is no number, as for Read_Numbers.
+bool Read_Finite_Numbers(std::string_view line, std::span<float> values, const std::string& file, std::size_t at) {
+  if (Read_Numbers(line, values)) return true;
+  std::vector<Fortran_Target> targets;
+  for (float& v : values) targets.push_back(Fortran_Targets(v).front());
+  if (List_Read_Targets(line, targets) == Iostat_OK)
+    STOP_PROGRAM("A value at line " + std::to_string(at + 1) + " of " + Trim_Text(file) + " is not a finite number");
+  return false;
+}
+
 /// c = Gmin - 0.01 (Gmax - Gmin) over the values.
 float Sigma_Base(std::span<const float> g) {
   if (g.empty()) return 0.0f;
@@ -121,7 +133,7 @@ bool Read_PDFgui_File(PDF_Pattern_Type& pattern, float rmin, float rmax) {
     if (!line.empty() && line.front() == '#') continue;
     if (b + 1 > n) break;
     std::array<float, 4> v{};
-    if (!Read_Numbers(line, std::span<float>(v.data(), four ? 4 : 2))) break;
+    if (!Read_Finite_Numbers(line, std::span<float>(v.data(), four ? 4 : 2), pattern.Datafile, l)) break;
     if (v[0] > rmax) break;
     ++b;
     const auto k = static_cast<std::size_t>(b - 1);
@@ -161,7 +173,7 @@ bool Read_XYSigma_File(PDF_Pattern_Type& pattern) {
   // Both layouts are read from the first data line, so that a header never ends the
   // reading of two columns before it began.
   for (std::size_t l = first_data; l < lines.size(); ++l) {
-    if (!Read_Numbers(lines[l], std::span<float>(v.data(), three ? 3 : 2))) break;
+    if (!Read_Finite_Numbers(lines[l], std::span<float>(v.data(), three ? 3 : 2), name, l)) break;
     r.push_back(v[0]);
     g.push_back(v[1]);
     s.push_back(three ? v[2] : 0.0f);
@@ -230,7 +242,8 @@ bool Read_Data_Columns(const std::string& file_name, Data_Table_Type& table, cha
     std::string text = l < lines.size() ? Trim_Text(Compact_Blanks(lines[l])) : std::string();
     for (int32_t j = 0; j < columns; ++j) {
       float v = 0.0f;
-      if (Read_Numbers(text, std::span<float>(&v, 1))) table.Values[static_cast<std::size_t>(i * columns + j)] = v;
+      if (Read_Finite_Numbers(text, std::span<float>(&v, 1), file_name, l))
+        table.Values[static_cast<std::size_t>(i * columns + j)] = v;
       const std::size_t p = text.find(separator);
       if (p == std::string::npos || p + 1 >= text.size()) break;
       text = text.substr(p + 1);

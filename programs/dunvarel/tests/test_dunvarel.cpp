@@ -49,6 +49,18 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
       {Good_Head + "Q_LIST many\n", "number of observation in Q_LIST (file t.sat, line 3)"},
       {Good_Head + "K_RANGE 0 1 0 1\n", "k-vectors range values (file t.sat, line 3)"},
       {Good_Head + "K_DIV 10 0 10\n", "divisions of k-vector ranges (file t.sat, line 3)"},
+      // Values outside the physical range, which would make the search run without end.
+      {Good_Head + "K_DIV 2000000000 2000000000 2000000000\nD*_LIST 1\n0.3\n",
+       "at most 100000000 are searched (file t.sat, line 3)"},
+      {Good_Head + "K_DIV 1000 1000 100\nD*_LIST 1\n0.3\n", "K_DIV give 1.01202e+08 grid points"},
+      {Good_Head + "K_RANGE 0 nan 0 1 0 1\n", "k-vectors range values (file t.sat, line 3)"},
+      {"CELL 1e308 6 7 90 90 90\n", "The cell edge a = inf must be above 0 and at most 10000 angstrom (file t.sat, line 1)"},
+      {"CELL 5 -1 7 90 90 90\n", "The cell edge b = -1 must be above 0 and at most 10000 angstrom (file t.sat, line 1)"},
+      {"CELL 5 6 7 90 190 90\n", "The cell angle beta = 190 must be below 180 degrees (file t.sat, line 1)"},
+      {"CWTOL 0 0.2\n", "wavelength of CWTOL must be above 0 and at most 100, not 0 (file t.sat, line 1)"},
+      {"CWTOL 1e308\n", "wavelength of CWTOL must be above 0 and at most 100, not inf (file t.sat, line 1)"},
+      {"TOFTOL -5000\n", "dtt1 value of TOFTOL must not be below 0 and at most 1e+06, not -5000 (file t.sat, line 1)"},
+      {"CWTOL 1.54 nan\n", "tolerance must be a number not below 0 (file t.sat, line 1)"},
       {"D*_LIST 2\n0.3\n0.4\n", " => No unit cell parameters have been provided!"},
       {Good_Head, " => No list of satellite peak positions has been provided!"},
   };

@@ -268,6 +268,32 @@ TEST(Sorvane_Reflections, Limits_Are_Refused_With_File_And_Line) {
   }
 }
 
+// Numbers that cannot be merged or written are refused at their line, not carried into the
+// .int file as NaN or "****".
+TEST(Sorvane_Reflections, Non_Finite_Numbers_And_Huge_Indices_Are_Refused_With_File_And_Line) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string text;
+  } cases[] = {
+      {{"1 0 0 10 1", "0 1 0 nan 1"}, "intensity or its sigma is not a finite number, in data.hkl, line 2"},
+      {{"1 0 0 10 inf"}, "intensity or its sigma is not a finite number, in data.hkl, line 1"},
+      {{"1 0 0 10 1", "1 1 0 10 1", "2000000000 0 0 10 1"}, "an index beyond +-999, in data.hkl, line 3"},
+      {{"0 -1000 0 10 1"}, "an index beyond +-999, in data.hkl, line 1"},
+  };
+  for (const auto& c : cases) {
+    Test_Run t = Cubic_Run(1);
+    try {
+      sorvane::Read_Reflections(t.run, c.lines);
+      ADD_FAILURE() << c.text;
+    } catch (const Sorvane_Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+  }
+  Test_Run t = Cubic_Run(1);
+  sorvane::Read_Reflections(t.run, {"999 -999 0 10 1", "1 0 0 10 1", "0 1 0 10 1"});
+  EXPECT_EQ(t.run.Reflection_Store.N, 3);
+}
+
 // ---------------------------------------------------------------------------------------
 // Merging
 // ---------------------------------------------------------------------------------------

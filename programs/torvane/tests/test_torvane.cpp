@@ -286,9 +286,9 @@ TEST_F(Torvane, ErrorsNameTheFile) {
       EXPECT_EQ(e.Finished_In_Error, c.trailer);
     }
   }
+  // A structure that cannot be read opens no report.
   EXPECT_FALSE(fs::exists(dir / "empty.fch"));
-  ASSERT_TRUE(fs::exists(dir / "empty_qkd.fch"));
-  EXPECT_EQ(fs::file_size(dir / "empty_qkd.fch"), 0u);
+  EXPECT_FALSE(fs::exists(dir / "empty_qkd.fch"));
 }
 
 TEST_F(Torvane, BufferModeEndsAtTheFirstError) {
