@@ -463,10 +463,14 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
 TEST_F(Reader_Test, PatternBlockVariants) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   const std::string tof = Fixture_Text("tof_neutron.pcr");
-  // Energy pattern without resolution file: Dtt1 from 2 sin(theta) = 0.5.
-  Read(Edit(Edit(tof, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
-                 "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   1"),
-            "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  0.0  -1.500 0.0  0.5  0.0   0"));
+  // Energy pattern without resolution file: Dtt1 from 2 sin(theta) = 0.5. Its phase has no
+  // line of Lorentzian widths of time of flight (read as its cell, that line is refused).
+  const std::string energy =
+      Edit(Edit(tof, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   1"),
+           "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  0.0  -1.500 0.0  0.5  0.0   0");
+  Read(Edit(Edit(energy, "^   0.0000    2.0000    0.0000    0.0000    0.0000", nullptr),
+            "^    0.000     0.000     0.000     0.000     0.000", nullptr));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
   EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);
