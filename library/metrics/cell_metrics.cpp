@@ -267,7 +267,7 @@ std::string Cell_Parameters_Fault(const Cell_Vector& lengths, const Cell_Vector&
   }
   if (!(Cell_Trig(ang).D() > 0.0f)) {
     if (parameter) *parameter = 3;
-    return "the cell angles close no cell of positive volume";
+    return "cell angles close no cell of positive volume";
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -145,6 +146,9 @@ bool Read_Structural_Section(Stacking_Model_Type& m) {
     if (key == "CELL") {
       float a = 0, b = 0, c = 0, g = 0;
       if (!Read_Values(rest, a, b, c, g)) return Fail(m, "ERROR reading cell parameters");
+      // The threshold search and the index limits divide by the cell: it must be one.
+      if (const std::string fault = orvl::Cell_Parameters_Fault({a, b, c}, {90.0f, 90.0f, g}); !fault.empty())
+        return Fail(m, "ERROR: the " + fault);
       m.cell_a = a, m.cell_b = b, m.cell_c = c, m.cell_gamma = g * Deg_To_Rad;
       m.glb_value(G_CELL_A) = a, m.glb_value(G_CELL_B) = b, m.glb_value(G_CELL_C) = c, m.glb_value(G_CELL_GAMMA) = g;
       std::array<float, 4> codes{};

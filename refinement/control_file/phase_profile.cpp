@@ -115,8 +115,8 @@ bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v
   if (width2(t_min) > 0.0) return true;
   char text[160];
   std::snprintf(text, sizeof text,
-                " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g at 2theta = %.4g: no peak width there "
-                "(phase %d, pattern range %g to %g)",
+                " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g, no peak width, at 2theta = %.4g "
+                "(phase %d, range %g-%g)",
                 u, w_v, w, width2(t_min), 2.0 * std::atan(t_min) / Deg_To_Rad, b.phase, pat.Thmin, pat.Thmax);
   Content_Error(run, text);
   return false;

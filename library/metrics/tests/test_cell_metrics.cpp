@@ -105,7 +105,7 @@ TEST(Cell_Record, ParametersOutsideThePhysicalRange) {
       {{nan, 5.4f, 5.4f}, {90, 90, 90}, "cell edge a = nan"},
       {{5.4f, 5.4f, 5.4f}, {90, 180, 90}, "cell angle beta = 180 must be below 180 degrees"},
       {{5.4f, 5.4f, 5.4f}, {90, 90, nan}, "cell angle gamma = nan"},
-      {{5.4f, 5.4f, 5.4f}, {120, 120, 120}, "the cell angles close no cell of positive volume"},
+      {{5.4f, 5.4f, 5.4f}, {120, 120, 120}, "cell angles close no cell of positive volume"},
   };
   for (const Case& c : cases) {
     const std::string fault = Cell_Parameters_Fault(c.len, c.ang);

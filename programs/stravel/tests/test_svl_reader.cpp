@@ -69,6 +69,8 @@ TEST(SvlReader, RefusesBadLinesAndCapacitiesWithTheirLine) {
       {"LAYER 2", "LAYER 3 = 2", "cannot be equal to layer"},
       {"WAVELENGTH", "WAVELENGTH 1.5406 1.5444", "ERROR reading ratio"},
       {"WAVELENGTH", "WAVELENGTH 1e308", "wavelengths of WAVELENGTH must be above 0"},
+      {"CELL", "CELL 2.5 2.5 -1 120", "the cell edge c = -1 must be above 0"},
+      {"CELL", "CELL 1e30 2.5 2.0 120", "the cell edge a = 1e+30 must be above 0"},
       {"WAVELENGTH", "WAVELENGTH 0", "wavelengths of WAVELENGTH must be above 0"},
       {"WAVELENGTH", "WAVELENGTH 1.5406 -1 0.5", "at most 100 angstrom"},
       {"WAVELENGTH", "WAVELENGTH 1.5406 1.5444 nan", "the ratio a number"},

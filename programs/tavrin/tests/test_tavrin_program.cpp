@@ -249,6 +249,17 @@ TEST_F(Tavrin_Program, StopsAndTheirMessages) {
   EXPECT_EQ(Run("nothing", "nothing.txt"), 1);
   EXPECT_NE(File("nothing.txt").find("No cost function term is left to minimize"), std::string::npos);
 
+  // Cells outside the physical range stop the run with the line, not with a volume of Infinity.
+  for (const char* cell : {"CELL  -1.000  3.990  4.330  90.0  90.0  90.0", "CELL  11.200  1e308  4.330  90.0  90.0  90.0"}) {
+    qkd = File("sns.qkd");
+    qkd.replace(qkd.find("CELL  11.200  3.990  4.330  90.0  90.0  90.0"), 44, cell);
+    Write_File(dir / "cell.qkd", qkd);
+    EXPECT_EQ(Run("cell", "cell.txt"), 1) << cell;
+    EXPECT_NE(File("cell.txt").find("must be above 0 and at most 10000 angstrom at line 3 of cell.qkd"), std::string::npos)
+        << cell << File("cell.txt");
+    EXPECT_EQ(File("cell.txt").find("Normal End"), std::string::npos) << cell;
+  }
+
   // Viewer commands beyond what the writers hold.
   const struct {
     const char* commands;
