@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -65,7 +66,7 @@ BENCHMARK(BM_Write_Control_File_16_Phases_830_Atoms)->Unit(benchmark::kMilliseco
 void BM_Floor_Write_Formatted_Lines(benchmark::State& state) {
   const auto& lines = Model().lines;
   std::string error;
-  for (auto _ : state) benchmark::DoNotOptimize(ks::Replace_File("large.new", lines, error));
+  for (auto _ : state) benchmark::DoNotOptimize(orvl::Replace_File("large.new", lines, error));
 }
 BENCHMARK(BM_Floor_Write_Formatted_Lines)->Unit(benchmark::kMillisecond);
 

@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
@@ -314,6 +315,10 @@ inline double Work_Units(std::int64_t units, double x) {
   return x;
 }
 
+/// The time of `units` units on one thread, in nanoseconds (a dependent multiply-add takes
+/// some 4 cycles): what the reflection pass is told a reflection of them costs.
+inline double Units_Ns(std::int64_t units) { return 1.3 * static_cast<double>(units); }
+
 /// `work` units in `items` even shares (as the point pass shares a block in Point_Shares),
 /// in a parallel loop over the shares on `threads` (0: all), or on the calling thread (1).
 void Region(benchmark::State& state) {
@@ -368,7 +373,7 @@ void Reflections(benchmark::State& state) {
   std::vector<double> out(static_cast<std::size_t>(count) + 1);
   for (auto _ : state) {
     ks::point_blocks::Compute_Reflections(
-        *run, 1, count, count, threads,
+        *run, 1, count, count, threads, Units_Ns(units),
         [&](int, std::int32_t j) {
           double& x = out[static_cast<std::size_t>(j)];
           x = Work_Units(units, x);
@@ -377,7 +382,7 @@ void Reflections(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["threads"] = threads;
-  state.counters["parallel"] = count >= ks::point_blocks::Parallel_Reflections && threads > 1 ? 1 : 0;
+  state.counters["team"] = orvl::Team_For_Work(count * Units_Ns(units), threads);
 }
 
 #ifdef ORVL_HAVE_CBLAS

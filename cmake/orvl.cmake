@@ -80,3 +80,38 @@ function(orvl_tests name)
   gtest_discover_tests(${test_target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# orvl_window_screenshot_test(<target> <test name> SOURCES <src>... LINKS <target>...
+#                             [DEFINITIONS <definition>...] [SCREEN <width>x<height>])
+# A test program of a windowed program on the Qt backend, which saves its screenshots in
+# <build>/screenshots (SCREENSHOTS_DIR): run under an X server of its own when xvfb-run is
+# there (a screen of 1280x1024 unless SCREEN says otherwise), on Qt's offscreen platform
+# otherwise; nothing is built without Qt 6.
+function(orvl_window_screenshot_test target test)
+  if(NOT ORVL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "SCREEN" "SOURCES;LINKS;DEFINITIONS" ${ARGN})
+  if(NOT A_SCREEN)
+    set(A_SCREEN 1280x1024)
+  endif()
+  find_package(Qt6 6.4 QUIET COMPONENTS Widgets Test)
+  if(NOT Qt6_FOUND)
+    return()
+  endif()
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_LINKS} kit_headless kit_qt Qt6::Widgets Qt6::Test GTest::gtest
+                        GTest::gtest_main)
+  orvl_target_options(${target})
+  target_compile_definitions(${target} PRIVATE ORVL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               SCREENSHOTS_DIR="${CMAKE_BINARY_DIR}/screenshots" ${A_DEFINITIONS})
+  find_program(ORVL_XVFB_RUN xvfb-run)
+  if(ORVL_XVFB_RUN)
+    add_test(NAME ${test} COMMAND ${ORVL_XVFB_RUN} -a -s "-screen 0 ${A_SCREEN}x24" $<TARGET_FILE:${target}>)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
+  else()
+    add_test(NAME ${test} COMMAND ${target})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  endif()
+endfunction()

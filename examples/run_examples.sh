@@ -23,6 +23,8 @@ case $ks2k in
 esac
 
 status=0
+rows=""
+first_prf=""
 for dir in "$here"/*/; do
   name=$(basename "$dir")
   set -- "$dir"*.pcr
@@ -31,25 +33,43 @@ for dir in "$here"/*/; do
   out=$results/$name
   rm -rf "$out"
   mkdir -p "$out"
-  cp "$dir"* "$out"/
+  cp -R "$dir". "$out"/
+  # What the example is: the title of its README.
+  what=$(sed -n '1s/^# *//p' "$dir/README.md" 2>/dev/null)
   if (cd "$out" && "$ks2k" "$job" > "$job.log" 2>&1); then
     # The first R-factor line of the summary is that of the last cycle's pattern.
     line=$(grep -m 1 " => Rp:" "$out/$job.sum" 2>/dev/null)
-    rwp=$(printf '%s\n' "$line" | sed -n 's/.*Rwp: *\([^ ]*\).*/\1/p')
-    chi2=$(printf '%s\n' "$line" | sed -n 's/.*Chi2: *\([^ ]*\).*/\1/p')
-    if [ -z "$line" ]; then
+    if [ -n "$line" ]; then
+      rwp=$(printf '%s\n' "$line" | sed -n 's/.*Rwp: *\([^ ]*\).*/\1/p')
+      chi2=$(printf '%s\n' "$line" | sed -n 's/.*Chi2: *\([^ ]*\).*/\1/p')
+      fit="Rwp ${rwp:-?}  Chi2 ${chi2:-?}"
+      [ -n "$first_prf" ] || first_prf="$out/$job.prf"
+    else
       # Integrated intensities (single crystal): no profile, the chi2 of the intensities.
       chi2=$(sed -n 's/.*Chi2(Intens): *\([^ ]*\).*/\1/p' "$out/$job.sum" 2>/dev/null | head -n 1)
       # Flipping ratios: the chi2 of the ratios.
       [ -n "$chi2" ] || chi2=$(sed -n 's/.*Chi2(I+\/I-).*= *\([^ ]*\) *$/\1/p' "$out/$job.sum" 2>/dev/null | head -n 1)
-      echo "$name: results in $out (${job}.out, ${job}.sum); Chi2 ${chi2:-?}"
-      continue
+      fit="Chi2 ${chi2:-?}"
     fi
-    echo "$name: results in $out (${job}.out, ${job}.sum, ${job}.prf); Rwp ${rwp:-?}  Chi2 ${chi2:-?}"
   else
     echo "$name: ks2k failed, see $out/$job.log:" >&2
     tail -n 5 "$out/$job.log" >&2
+    fit="FAILED (see $job.log)"
     status=1
   fi
+  rows="$rows$(printf '%-30s %-26s %s' "$name" "$fit" "$what")
+"
 done
+
+# One line per example: its folder under RESULTS_DIR (the listing .out, the summary .sum and,
+# for patterns, the profile file .prf, named after the control file), the fit, and what it is.
+echo
+echo "Results in $results/<example>/ (.out listing, .sum summary, .prf profiles):"
+printf '%-30s %-26s %s\n' "example" "fit" "data"
+printf '%s' "$rows"
+if [ -n "$first_prf" ]; then
+  echo
+  echo "To see the first fit in the plotting program:"
+  echo "  $root/build/release/programs/zorvek/zorvek $first_prf"
+fi
 exit $status

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::ostringstream screen;
   try {
     torvane::Treat_Structure(run, screen);
-  } catch (const torvane::Torvane_Error&) {
+  } catch (const orvl::Program_Stop&) {
   }
   return 0;
 }

@@ -3,6 +3,12 @@
 // (its own nested loop), modeless or semi-modeless (the program's loop serves it, the
 // other windows wait), hidden and unloaded; its fields are read and written by id in the
 // selected dialog. A field that does not read as asked sets the kit's error state.
+//
+// A tab field may show on each page a dialog resource of its own (kit/resources.hpp): its
+// pages are loaded, shown, hidden and unloaded with the dialog, and are selected by their
+// own ids to address their fields (the fields of a dialog fall through to its pages when
+// only one page holds the id). Messages of a page's fields carry the page's id as their
+// window; Owner_Dialog gives the dialog it belongs to.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,6 +25,12 @@ bool Dialog_Loaded(int32_t dialog);
 /// The dialog that the field calls go to; Load_Dialog selects the dialog it loads.
 bool Select_Dialog(int32_t dialog);
 int32_t Selected_Dialog();
+/// The dialog whose tab field shows page `dialog` (through pages of pages); `dialog` itself
+/// when it is no tab page.
+int32_t Owner_Dialog(int32_t dialog);
+/// The size that dialog `dialog` takes as its layout lays it out, never larger than the
+/// screen, and whether its fields scroll; zeros when it is not loaded.
+void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls);
 
 enum class Show_Mode { Modal, Modeless, Semi_Modeless };
 
@@ -76,6 +88,11 @@ int32_t Get_Option(int32_t field);
 /// Page (from 1) of a tab field; the same as Put_Option/Get_Option.
 void Put_Tab(int32_t field, int32_t page);
 int32_t Get_Tab(int32_t field);
+/// Of a tab field whose pages are dialogs: page `page` (from 1) enabled or disabled (the
+/// user cannot choose a page that is not enabled; the program can), and the dialog it shows.
+void Set_Page_State(int32_t field, int32_t page, Field_State state);
+Field_State Get_Page_State(int32_t field, int32_t page);
+int32_t Page_Dialog(int32_t field, int32_t page);
 
 /// Icon resource shown in a picture field or push button.
 void Put_Picture(int32_t field, const std::string& icon);

@@ -14,6 +14,7 @@
 // (kit/system.hpp) and the call returns false or -1.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct Image_Type {
 };
 /// What a window shows (its picture with the overlay); an empty image for no window.
 Image_Type Window_Image(int32_t window);
+/// The same drawn at `scale` times its size (a screen of that device pixel ratio): what
+/// the window shows played again at that scale, lines and text sharp.
+Image_Type Window_Image(int32_t window, double scale);
 Image_Type Bitmap_Image(int32_t bitmap);
 /// Writes what a window shows as a PNG file.
 bool Save_Window_Png(int32_t window, const std::string& path);
@@ -129,8 +133,11 @@ struct Text_Style_Type {
   int32_t Font = 101;
   bool Bold = false;
   bool Italic = false;
-  double Width = 0.01;    ///< character width, fraction of the drawing area's width
-  double Height = 0.025;  ///< character height, fraction of the drawing area's height
+  /// Character width and height, fractions of the drawing area's width and height; the
+  /// glyphs keep their own shape and take the size the two ask for together (their
+  /// geometric mean), exactly the size asked on an area of the shape they were made for.
+  double Width = 0.01;
+  double Height = 0.025;
   Text_Align Align = Text_Align::Left;
   Text_Direction Direction = Text_Direction::Upright;
 };
@@ -148,6 +155,11 @@ void Text(double x, double y, const std::string& text);
 bool Draw_Png(const std::vector<uint8_t>& png, double x1, double y1, double x2, double y2);
 /// The same for an icon resource, by name.
 bool Draw_Resource_Bitmap(const std::string& name, double x1, double y1, double x2, double y2);
+/// A picture drawn apart from every window, as the contents of a PNG file: `draw` runs
+/// on a target of width x height pixels with a transparent ground, the whole of it the
+/// drawing area, in units 0..width from the left and 0..height from the bottom, and the
+/// drawing state new. The present target and drawing state are kept. Icons are drawn so.
+std::vector<uint8_t> Drawn_Png(int32_t width, int32_t height, const std::function<void()>& draw);
 
 // ---- Hardcopy and export ----
 

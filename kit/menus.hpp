@@ -9,8 +9,13 @@
 
 namespace kit {
 
-/// Attaches menu resource `menu` (and the program's accelerators) to `window`.
+/// Attaches menu resource `menu` (and the program's accelerators) to `window`, in place of
+/// the menu bar it had.
 bool Attach_Menu(int32_t window, int32_t menu);
+/// Takes the menu bar (and the entries added to it) off `window`; entries that are also
+/// buttons of its toolbars stay as buttons. False with the error state set when there is
+/// no such window.
+bool Remove_Menu(int32_t window);
 
 /// Menu and toolbar entries are addressed by command; an entry's state holds for its
 /// toolbar button too.
@@ -27,8 +32,14 @@ bool Add_Menu_Item(int32_t window, int32_t beside, int32_t command, const std::s
 /// Removes an entry added or loaded; false when there is none.
 bool Remove_Menu_Item(int32_t command);
 
-/// Attaches toolbar resource `toolbar` to `window`; a window may hold several rows.
+/// Attaches toolbar resource `toolbar` to `window`, below the toolbars it holds (one row
+/// each); a toolbar attached already (here or to another window) moves, and is never shown
+/// twice.
 bool Attach_Toolbar(int32_t window, int32_t toolbar);
+/// Takes toolbar `toolbar` off `window`; its buttons' commands stay where the window's
+/// menu or another toolbar holds them. False with the error state set when the window
+/// does not hold it.
+bool Remove_Toolbar(int32_t window, int32_t toolbar);
 /// Replaces the tooltips of a toolbar's buttons, in button order (gaps skipped).
 bool Set_Tooltips(int32_t toolbar, const std::vector<std::string>& tooltips);
 std::string Tooltip(int32_t toolbar, int32_t command);

@@ -22,11 +22,19 @@ struct Ticks_Type {
   double Step = 0.0;
   std::vector<double> Values;
   int32_t Decimals = 0;
+  /// Unlabelled ticks between the labelled ones (Axis_Ticks only), Minor_Step apart.
+  double Minor_Step = 0.0;
+  std::vector<double> Minor;
 };
 /// Ticks for the range lo..hi (either order) with about `wanted` intervals. A single
 /// value gets a range around it; a range that is not finite gets no ticks. There are
 /// never more than a few hundred ticks.
 Ticks_Type Nice_Ticks(double lo, double hi, int32_t wanted = 6);
+/// Ticks of a graduated axis over lo..hi: 5 to 10 labelled values a step of 1, 2, 2.5 or
+/// 5 times a power of ten apart (2.5 only where no other step gives 5 to 10), the count
+/// nearest to wanted + 1, and minor ticks splitting each step in 5 (4 for a step of 2).
+/// A range too narrow for its numbers, or not finite, falls back to Nice_Ticks.
+Ticks_Type Axis_Ticks(double lo, double hi, int32_t wanted = 6);
 
 enum class Number_Format { Automatic, Fixed, Exponential };
 /// The label of a tick value: fixed with `decimals` decimals, or exponential (Automatic
@@ -45,13 +53,14 @@ struct Frame_Type {
   Axis_Position X_Axis = Axis_Position::Bottom_Left;
   Axis_Position Y_Axis = Axis_Position::Bottom_Left;
   Number_Format Format = Number_Format::Automatic;
-  int32_t Wanted_Ticks = 6;
+  int32_t Wanted_Ticks = 6;  ///< about this many intervals between labels (Axis_Ticks)
   bool Draw_Box = true;
   std::string Title, X_Legend, Y_Legend;
   Text_Style_Type Number_Style{}, Title_Style{}, Legend_Style{};
 };
-/// Sets the area and units of the frame and draws its box, axes, ticks, numbers,
-/// title (centred above) and legends (x centred below, y rotated on the left).
+/// Sets the area and units of the frame and draws its box, axes, labelled and minor
+/// ticks, numbers, title (centred above) and legends (x centred below, y rotated on the
+/// left).
 void Draw_Frame(const Frame_Type& frame);
 
 // ---- Data sets ----

@@ -60,9 +60,28 @@ struct Grid_Column_Resource {
   std::string Format;                ///< of a Real column, as for Field_Resource
 };
 
+/// Where a field stands in the grid of its container (the dialog, a tab page or a group
+/// box): row and column from 1, and how many rows and columns it spans. Row 0: not placed.
+/// A container none of whose fields is placed shows them one a row in resource order,
+/// captions on the left and push buttons in a row at the bottom; in a container with placed
+/// fields the fields not placed follow in rows of their own below them, and its push
+/// buttons not placed stay in the bottom row.
+struct Cell_Resource {
+  int32_t Row = 0;
+  int32_t Column = 1;
+  int32_t Row_Span = 1;
+  int32_t Column_Span = 1;
+};
+
 /// A dialog field. Min/Max bound integers, spins and track bars (and reals when
 /// Real_Min < Real_Max); Format writes reals ("F10.4", "E12.5", "G12.5"; blank: shortest);
 /// Items are the choices of combos and lists, the pages of tabs; Group ties radio buttons.
+/// A tab field with Pages shows on page i the dialog resource Pages[i], whose fields are
+/// its own (addressed with Select_Dialog of the page); its Items are the page titles (blank:
+/// the titles of the page dialogs). A group box that fields name as their Container is a
+/// frame around them.
+/// A Text field with Multi_Line holds lines (ended by CR LF or LF) in a box with scroll
+/// bars, in a fixed-pitch font so that the columns of a listing line up.
 struct Field_Resource {
   int32_t Id = 0;
   Field_Kind Kind = Field_Kind::Text;
@@ -76,8 +95,15 @@ struct Field_Resource {
   int32_t Group = 0;
   std::vector<Grid_Column_Resource> Columns;  ///< of a grid
   int32_t Rows = 0;                           ///< of a grid, at load
+  bool Multi_Line = false;                    ///< of a Text field
+  Cell_Resource Cell;                         ///< where it stands in its container
+  int32_t Container = 0;                      ///< the group box that holds it; 0 none
+  std::vector<int32_t> Pages;                 ///< of a tab field: the dialog of each page
 };
 
+/// A dialog: its fields laid out as their cells say. Width and Height are the size it asks
+/// for; it grows to hold its fields, and is never larger than the screen: content taller or
+/// wider than the screen scrolls, with the bottom row of push buttons kept in view.
 struct Dialog_Resource {
   int32_t Id = 0;
   std::string Title;
@@ -113,6 +139,14 @@ Menu_Item_Resource Separator_Item();
 Field_Resource Field(int32_t id, Field_Kind kind, std::string caption = "");
 Grid_Column_Resource Column(std::string label, Cell_Kind kind, std::string format = "",
                             std::vector<std::string> items = {});
+/// `field` placed at `row`, `column` (from 1) of its container, spanning rows and columns.
+Field_Resource Placed(Field_Resource field, int32_t row, int32_t column, int32_t row_span = 1,
+                      int32_t column_span = 1);
+/// `field` held by group box `group`.
+Field_Resource Inside(int32_t group, Field_Resource field);
+/// A tab field whose pages are the dialog resources `pages`, titled `titles` (blank: the
+/// titles of the page dialogs).
+Field_Resource Tab_Pages(int32_t id, std::vector<int32_t> pages, std::vector<std::string> titles = {});
 
 /// Width and height of a PNG from its header; false when `png` is no PNG.
 bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height);

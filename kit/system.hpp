@@ -25,11 +25,12 @@ class Kit_Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Last-error state of the kit: cleared on entry by every call that can fail, set with a
-// text when the call fails (a field that does not read as a number, a file that cannot
-// be copied, a program that cannot be started).
-inline bool        Kit_Error = false;
-inline std::string Kit_Error_Text;
+// Last-error state of the kit, kept in the record of the kit that runs: cleared on entry by
+// every call that can fail, set with a text when the call fails (a field that does not
+// read as a number, a file that cannot be copied, a program that cannot be started).
+// Before the kit is started there is no error state: Kit_Error is false and the text says so.
+bool Kit_Error();
+const std::string& Kit_Error_Text();
 void Clear_Kit_Error();
 void Set_Kit_Error(const std::string& text);
 

@@ -29,19 +29,108 @@ bool Has_Range(const Field_Record& f) { return f.Resource.Min < f.Resource.Max; 
 
 // Removes `dialog` from the blocking list, wherever it is.
 void Unblock(Kit_Type& kit, int32_t dialog) {
-  kit.Blocking.erase(std::remove(kit.Blocking.begin(), kit.Blocking.end(), dialog), kit.Blocking.end());
+  kit.Model.Blocking.erase(std::remove(kit.Model.Blocking.begin(), kit.Model.Blocking.end(), dialog), kit.Model.Blocking.end());
 }
 
 void Show(Kit_Type& kit, Dialog_Record& d, Show_Mode mode, int32_t x, int32_t y) {
-  d.Shown = true;
   d.Mode = mode;
-  d.Shown_Order = ++kit.Show_Count;
+  detail::Mark_Shown(kit, d, true);
   if (mode != Show_Mode::Modeless) {
     Unblock(kit, d.Id);
-    kit.Blocking.push_back(d.Id);
+    kit.Model.Blocking.push_back(d.Id);
   }
   static constexpr const char* modes[] = {"modal", "modeless", "semi-modeless"};
   detail::Notify(Change_Kind::Dialog_Shown, d.Id, x, y, modes[static_cast<int>(mode)]);
+}
+
+const Dialog_Resource* Find_Resource(const Kit_Type& kit, int32_t dialog) {
+  const auto& all = kit.Model.Resources.Dialogs;
+  const auto it = std::find_if(all.begin(), all.end(), [&](const Dialog_Resource& d) { return d.Id == dialog; });
+  return it == all.end() ? nullptr : &*it;
+}
+
+Field_Record Make_Field(const Field_Resource& r, const Kit_Type& kit) {
+  Field_Record f;
+  f.Resource = r;
+  f.Items = r.Items;
+  if (r.Kind == Field_Kind::Tabs && !r.Pages.empty() && r.Items.empty()) {
+    for (int32_t page : r.Pages) f.Items.push_back(Find_Resource(kit, page)->Title);
+  }
+  if (r.Kind == Field_Kind::Tabs && !f.Items.empty()) f.Option = 1;
+  f.Page_States.assign(r.Pages.size(), Field_State::Enabled);
+  if (r.Kind == Field_Kind::Label || r.Kind == Field_Kind::Push_Button || r.Kind == Field_Kind::Check ||
+      r.Kind == Field_Kind::Radio || r.Kind == Field_Kind::Group_Box)
+    f.Text = r.Caption;
+  if (r.Kind == Field_Kind::Grid) {
+    f.Grid.Columns = r.Columns;
+    f.Grid.Column_States.assign(r.Columns.size(), Field_State::Enabled);
+    f.Grid.Rows.assign(static_cast<std::size_t>(std::max(r.Rows, 0)),
+                       std::vector<detail::Cell_Record>(r.Columns.size()));
+    f.Grid.Row_Labels.assign(f.Grid.Rows.size(), "");
+  }
+  return f;
+}
+
+// The record of dialog resource `r` and of its tab pages (a checked layout), into `made`
+// in the order of their pages; the pages list is filled in the root's record.
+void Make_Records(const Kit_Type& kit, const Dialog_Resource& r, int32_t owner, int32_t owner_field,
+                  std::vector<Dialog_Record>& made) {
+  Dialog_Record d;
+  d.Id = r.Id;
+  d.Title = r.Title;
+  d.Owner = owner;
+  d.Owner_Field = owner_field;
+  std::map<int32_t, detail::Size_Type> sizes;
+  const detail::Size_Type content = detail::Measure_Dialog(kit.Model.Resources, r, sizes);
+  for (const Field_Resource& f : r.Fields) {
+    Field_Record record = Make_Field(f, kit);
+    record.Width = sizes[f.Id].Width;
+    record.Height = sizes[f.Id].Height;
+    d.Fields[f.Id] = std::move(record);
+  }
+  if (owner == 0) {
+    const detail::Size_Type fit =
+        detail::Fit_Screen(content, r, kit.Backend.Screen_Width, kit.Backend.Screen_Height, d.Scrolls);
+    d.Width = fit.Width;
+    d.Height = fit.Height;
+  } else {
+    d.Width = content.Width;
+    d.Height = content.Height;
+  }
+  made.push_back(std::move(d));
+  const int32_t id = r.Id;
+  for (const Field_Resource& f : r.Fields) {
+    for (int32_t page : f.Pages) Make_Records(kit, *Find_Resource(kit, page), id, f.Id, made);
+  }
+}
+
+// Drops dialog `dialog` and its pages from the model.
+void Drop_Records(Kit_Type& kit, int32_t dialog) {
+  const Dialog_Record* d = detail::Find_Dialog(dialog);
+  if (!d) return;
+  for (int32_t page : std::vector<int32_t>(d->Pages)) kit.Model.Dialogs.erase(page);
+  kit.Model.Dialogs.erase(dialog);
+  if (kit.Selected_Dialog == dialog || !detail::Find_Dialog(kit.Selected_Dialog)) kit.Selected_Dialog = 0;
+}
+
+// Field `field` of the selected dialog (or its page), about to be changed by the program:
+// the backend is told, and shows it when it next brings its widgets up to date.
+Field_Record* Changing(int32_t field) {
+  Dialog_Record* holder = nullptr;
+  Field_Record* f = detail::Find_Field(field, &holder);
+  if (f) detail::Notify(Change_Kind::Field_Value, holder->Id, field, 0, "");
+  return f;
+}
+
+Field_Record* Paged_Tabs(int32_t field, int32_t page) {
+  Clear_Kit_Error();
+  Field_Record* f = Changing(field);
+  if (!f) return nullptr;
+  if (page < 1 || page > static_cast<int32_t>(f->Page_States.size())) {
+    Set_Kit_Error("field " + std::to_string(field) + " has no tab page " + std::to_string(page) + " of its own");
+    return nullptr;
+  }
+  return f;
 }
 
 void Field_Error(int32_t field, const std::string& what) {
@@ -53,8 +142,8 @@ void Field_Error(int32_t field, const std::string& what) {
 namespace detail {
 Dialog_Record* Find_Dialog(int32_t dialog) {
   Kit_Type& kit = Kit();
-  const auto it = kit.Dialogs.find(dialog);
-  return it == kit.Dialogs.end() ? nullptr : &it->second;
+  const auto it = kit.Model.Dialogs.find(dialog);
+  return it == kit.Model.Dialogs.end() ? nullptr : &it->second;
 }
 
 Field_Record* Find_Field(int32_t dialog, int32_t field) {
@@ -64,11 +153,67 @@ Field_Record* Find_Field(int32_t dialog, int32_t field) {
   return it == d->Fields.end() ? nullptr : &it->second;
 }
 
-Field_Record* Find_Field(int32_t field) {
+Field_Record* Find_Field(int32_t field, Dialog_Record** holder) {
   Clear_Kit_Error();
-  Field_Record* f = Find_Field(Kit().Selected_Dialog, field);
-  if (!f) Field_Error(field, "no such field");
-  return f;
+  Kit_Type& kit = Kit();
+  Dialog_Record* d = Find_Dialog(kit.Selected_Dialog);
+  if (!d) {
+    Field_Error(field, "no such field");
+    return nullptr;
+  }
+  Dialog_Record* at = d->Fields.count(field) ? d : nullptr;
+  if (!at) {
+    for (int32_t page : d->Pages) {
+      Dialog_Record* p = Find_Dialog(page);
+      if (!p || !p->Fields.count(field)) continue;
+      if (at) {
+        Field_Error(field, "dialogs " + std::to_string(at->Id) + " and " + std::to_string(page) +
+                               " hold it: select the tab page");
+        return nullptr;
+      }
+      at = p;
+    }
+  }
+  if (!at) {
+    Field_Error(field, "no such field");
+    return nullptr;
+  }
+  if (holder) *holder = at;
+  return &at->Fields.at(field);
+}
+
+void Mark_Shown(Kit_Type& kit, Dialog_Record& d, bool shown) {
+  d.Shown = shown;
+  if (shown) d.Shown_Order = ++kit.Show_Count;
+  for (int32_t page : d.Pages) {
+    if (Dialog_Record* p = Find_Dialog(page)) {
+      p->Shown = shown;
+      p->Shown_Order = d.Shown_Order;
+    }
+  }
+}
+
+int32_t Holder_Of(const Kit_Type& kit, int32_t root, int32_t field) {
+  const auto r = kit.Model.Dialogs.find(root);
+  if (r == kit.Model.Dialogs.end()) return 0;
+  if (r->second.Fields.count(field)) return root;
+  int32_t any = 0;
+  for (int32_t page : r->second.Pages) {
+    const auto p = kit.Model.Dialogs.find(page);
+    if (p == kit.Model.Dialogs.end() || !p->second.Fields.count(field)) continue;
+    // The page in front on its tab field.
+    const auto owner = kit.Model.Dialogs.find(p->second.Owner);
+    if (owner != kit.Model.Dialogs.end()) {
+      const auto tabs = owner->second.Fields.find(p->second.Owner_Field);
+      if (tabs != owner->second.Fields.end()) {
+        const auto& pages = tabs->second.Resource.Pages;
+        const auto at = std::find(pages.begin(), pages.end(), page);
+        if (at != pages.end() && at - pages.begin() + 1 == tabs->second.Option) return page;
+      }
+    }
+    if (!any) any = page;
+  }
+  return any;
 }
 
 std::string Format_Real(double value, const std::string& format) {
@@ -118,43 +263,77 @@ bool Parse_Real(const std::string& text, double& value) {
 bool Load_Dialog(int32_t dialog) {
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
-  const auto& all = kit.Resources.Dialogs;
-  const auto it = std::find_if(all.begin(), all.end(), [&](const Dialog_Resource& d) { return d.Id == dialog; });
-  if (it == all.end()) {
+  const Dialog_Resource* resource = Find_Resource(kit, dialog);
+  if (!resource) {
     Set_Kit_Error("no dialog resource " + std::to_string(dialog));
     return false;
   }
-  Dialog_Record d;
-  d.Id = dialog;
-  d.Title = it->Title;
-  for (const Field_Resource& r : it->Fields) {
-    Field_Record f;
-    f.Resource = r;
-    f.Items = r.Items;
-    if (r.Kind == Field_Kind::Tabs && !r.Items.empty()) f.Option = 1;
-    if (r.Kind == Field_Kind::Label || r.Kind == Field_Kind::Push_Button || r.Kind == Field_Kind::Check ||
-        r.Kind == Field_Kind::Radio || r.Kind == Field_Kind::Group_Box)
-      f.Text = r.Caption;
-    if (r.Kind == Field_Kind::Grid) {
-      f.Grid.Columns = r.Columns;
-      f.Grid.Column_States.assign(r.Columns.size(), Field_State::Enabled);
-      f.Grid.Rows.assign(static_cast<std::size_t>(std::max(r.Rows, 0)),
-                         std::vector<detail::Cell_Record>(r.Columns.size()));
-      f.Grid.Row_Labels.assign(f.Grid.Rows.size(), "");
-    }
-    d.Fields[r.Id] = std::move(f);
+  if (const std::string fault = detail::Check_Layout(kit.Model.Resources, *resource); !fault.empty()) {
+    Set_Kit_Error(fault);
+    return false;
   }
-  if (Dialog_Record* old = detail::Find_Dialog(dialog); old && old->Shown) Unblock(kit, dialog);
-  kit.Dialogs[dialog] = std::move(d);
+  if (const Dialog_Record* old = detail::Find_Dialog(dialog); old && old->Owner != 0) {
+    Set_Kit_Error("dialog " + std::to_string(dialog) + " is a tab page of dialog " + std::to_string(old->Owner));
+    return false;
+  }
+  std::vector<Dialog_Record> made;
+  Make_Records(kit, *resource, 0, 0, made);
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    const Dialog_Record* other = detail::Find_Dialog(made[i].Id);
+    if (other && Root_Dialog(made[i].Id) != dialog) {
+      Set_Kit_Error("dialog " + std::to_string(made[i].Id) + ", a tab page of dialog " + std::to_string(dialog) +
+                    ", is loaded already");
+      return false;
+    }
+    made.front().Pages.push_back(made[i].Id);
+  }
+  if (const Dialog_Record* old = detail::Find_Dialog(dialog); old && old->Shown) Unblock(kit, dialog);
+  Drop_Records(kit, dialog);
+  for (Dialog_Record& d : made) {
+    const int32_t id = d.Id;
+    kit.Model.Dialogs[id] = std::move(d);
+  }
   kit.Selected_Dialog = dialog;
   return true;
 }
 
 void Unload_Dialog(int32_t dialog) {
   Kit_Type& kit = Kit();
-  if (Dialog_Loaded(dialog) && Dialog_Shown(dialog)) Hide_Dialog(dialog);
-  kit.Dialogs.erase(dialog);
-  if (kit.Selected_Dialog == dialog) kit.Selected_Dialog = 0;
+  const Dialog_Record* d = detail::Find_Dialog(dialog);
+  if (!d) return;
+  if (d->Owner != 0) {
+    // A page goes with its dialog.
+    Set_Kit_Error("dialog " + std::to_string(dialog) + " is a tab page of dialog " + std::to_string(d->Owner));
+    return;
+  }
+  if (d->Shown) Hide_Dialog(dialog);
+  Drop_Records(kit, dialog);
+}
+
+int32_t Owner_Dialog(int32_t dialog) { return Root_Dialog(dialog); }
+
+void Set_Page_State(int32_t field, int32_t page, Field_State state) {
+  if (Field_Record* f = Paged_Tabs(field, page)) {
+    f->Page_States[static_cast<std::size_t>(page - 1)] = state;
+    detail::Notify(Change_Kind::Field_Value, Selected_Dialog(), field, 0, "");
+  }
+}
+
+Field_State Get_Page_State(int32_t field, int32_t page) {
+  const Field_Record* f = Paged_Tabs(field, page);
+  return f ? f->Page_States[static_cast<std::size_t>(page - 1)] : Field_State::Hidden;
+}
+
+int32_t Page_Dialog(int32_t field, int32_t page) {
+  const Field_Record* f = Paged_Tabs(field, page);
+  return f ? f->Resource.Pages[static_cast<std::size_t>(page - 1)] : 0;
+}
+
+void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls) {
+  const Dialog_Record* d = detail::Find_Dialog(dialog);
+  width = d ? d->Width : 0;
+  height = d ? d->Height : 0;
+  scrolls = d && d->Scrolls;
 }
 
 bool Dialog_Loaded(int32_t dialog) { return detail::Find_Dialog(dialog) != nullptr; }
@@ -174,9 +353,10 @@ int32_t Selected_Dialog() { return Kit().Selected_Dialog; }
 bool Show_Dialog(int32_t dialog, Show_Mode mode, int32_t x, int32_t y) {
   Clear_Kit_Error();
   Dialog_Record* d = detail::Find_Dialog(dialog);
-  if (!d || mode == Show_Mode::Modal) {
-    Set_Kit_Error(d ? "a modal dialog is shown with Show_Modal"
-                    : "dialog " + std::to_string(dialog) + " is not loaded");
+  if (!d || mode == Show_Mode::Modal || d->Owner != 0) {
+    Set_Kit_Error(!d                 ? "dialog " + std::to_string(dialog) + " is not loaded"
+                  : d->Owner != 0    ? "dialog " + std::to_string(dialog) + " is a tab page, shown with its dialog"
+                                     : std::string("a modal dialog is shown with Show_Modal"));
     return false;
   }
   Show(Kit(), *d, mode, x, y);
@@ -188,8 +368,8 @@ int32_t Show_Modal(int32_t dialog, const std::function<bool(const Message_Type&)
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
   Dialog_Record* d = detail::Find_Dialog(dialog);
-  if (!d) {
-    Set_Kit_Error("dialog " + std::to_string(dialog) + " is not loaded");
+  if (!d || d->Owner != 0) {
+    Set_Kit_Error("dialog " + std::to_string(dialog) + (d ? " is a tab page, shown with its dialog" : " is not loaded"));
     kit.Dialog_Result = Id_Cancel;
     return Id_Cancel;
   }
@@ -205,7 +385,7 @@ int32_t Show_Modal(int32_t dialog, const std::function<bool(const Message_Type&)
   while (result == 0) {
     Message_Type m;
     Wait_Message(m);
-    if (m.Window != dialog) {
+    if (Root_Dialog(m.Window) != dialog) {
       // Expose, resize and timer messages of other windows still reach the program.
       if (on_message) on_message(m);
       continue;
@@ -225,8 +405,8 @@ int32_t Show_Modal(int32_t dialog, const std::function<bool(const Message_Type&)
 void Hide_Dialog(int32_t dialog) {
   Kit_Type& kit = Kit();
   Dialog_Record* d = detail::Find_Dialog(dialog);
-  if (!d || !d->Shown) return;
-  d->Shown = false;
+  if (!d || !d->Shown || d->Owner != 0) return;
+  detail::Mark_Shown(kit, *d, false);
   Unblock(kit, dialog);
   detail::Notify(Change_Kind::Dialog_Hidden, dialog, 0, 0, "");
 }
@@ -240,7 +420,7 @@ int32_t Dialog_Result() { return Kit().Dialog_Result; }
 void Set_Dialog_Result(int32_t result) { Kit().Dialog_Result = result; }
 
 void Set_Field_State(int32_t field, Field_State state) {
-  if (Field_Record* f = detail::Find_Field(field)) f->State = state;
+  if (Field_Record* f = Changing(field)) f->State = state;
 }
 
 Field_State Get_Field_State(int32_t field) {
@@ -249,14 +429,14 @@ Field_State Get_Field_State(int32_t field) {
 }
 
 void Set_Field_Colour(int32_t field, int32_t foreground, int32_t background) {
-  if (Field_Record* f = detail::Find_Field(field)) {
+  if (Field_Record* f = Changing(field)) {
     f->Foreground = foreground;
     f->Background = background;
   }
 }
 
 void Put_Text(int32_t field, const std::string& text) {
-  if (Field_Record* f = detail::Find_Field(field)) f->Text = text;
+  if (Field_Record* f = Changing(field)) f->Text = text;
 }
 
 std::string Get_Text(int32_t field) {
@@ -265,7 +445,7 @@ std::string Get_Text(int32_t field) {
 }
 
 void Put_Integer(int32_t field, int64_t value) {
-  if (Field_Record* f = detail::Find_Field(field)) f->Text = std::to_string(value);
+  if (Field_Record* f = Changing(field)) f->Text = std::to_string(value);
 }
 
 bool Get_Integer(int32_t field, int64_t& value) {
@@ -298,7 +478,7 @@ bool Get_Integer(int32_t field, int32_t& value) {
 }
 
 void Put_Real(int32_t field, double value, const std::string& format) {
-  if (Field_Record* f = detail::Find_Field(field))
+  if (Field_Record* f = Changing(field))
     f->Text = detail::Format_Real(value, format.empty() ? f->Resource.Format : format);
 }
 
@@ -328,21 +508,21 @@ bool Get_Real(int32_t field, float& value) {
 }
 
 void Set_Range(int32_t field, int32_t min, int32_t max) {
-  if (Field_Record* f = detail::Find_Field(field)) {
+  if (Field_Record* f = Changing(field)) {
     f->Resource.Min = min;
     f->Resource.Max = max;
   }
 }
 
 void Set_Real_Range(int32_t field, double min, double max) {
-  if (Field_Record* f = detail::Find_Field(field)) {
+  if (Field_Record* f = Changing(field)) {
     f->Resource.Real_Min = min;
     f->Resource.Real_Max = max;
   }
 }
 
 void Put_Check(int32_t field, bool checked) {
-  if (Field_Record* f = detail::Find_Field(field)) f->Check = checked;
+  if (Field_Record* f = Changing(field)) f->Check = checked;
 }
 
 bool Get_Check(int32_t field) {
@@ -351,18 +531,22 @@ bool Get_Check(int32_t field) {
 }
 
 void Put_Radio(int32_t field) {
-  Field_Record* f = detail::Find_Field(field);
+  Dialog_Record* d = nullptr;
+  Field_Record* f = detail::Find_Field(field, &d);
   if (!f) return;
-  for (auto& [id, other] : Kit().Dialogs[Kit().Selected_Dialog].Fields) {
-    if (other.Resource.Kind == Field_Kind::Radio && other.Resource.Group == f->Resource.Group)
+  for (auto& [id, other] : d->Fields) {
+    if (other.Resource.Kind == Field_Kind::Radio && other.Resource.Group == f->Resource.Group && other.Check != (id == field)) {
       other.Check = id == field;
+      detail::Notify(Change_Kind::Field_Value, d->Id, id, 0, "");
+    }
   }
 }
 
 int32_t Get_Radio(int32_t field) {
-  const Field_Record* f = detail::Find_Field(field);
+  Dialog_Record* d = nullptr;
+  const Field_Record* f = detail::Find_Field(field, &d);
   if (!f) return 0;
-  for (const auto& [id, other] : Kit().Dialogs[Kit().Selected_Dialog].Fields) {
+  for (const auto& [id, other] : d->Fields) {
     if (other.Resource.Kind == Field_Kind::Radio && other.Resource.Group == f->Resource.Group && other.Check)
       return id;
   }
@@ -370,7 +554,12 @@ int32_t Get_Radio(int32_t field) {
 }
 
 void Put_Items(int32_t field, const std::vector<std::string>& items) {
-  if (Field_Record* f = detail::Find_Field(field)) {
+  if (Field_Record* f = Changing(field)) {
+    if (!f->Resource.Pages.empty() && items.size() != f->Resource.Pages.size()) {
+      Field_Error(field, "has " + std::to_string(f->Resource.Pages.size()) + " pages, not " +
+                             std::to_string(items.size()));
+      return;
+    }
     f->Items = items;
     if (f->Option > static_cast<int32_t>(items.size())) f->Option = 0;
   }
@@ -383,7 +572,7 @@ std::vector<std::string> Get_Items(int32_t field) {
 
 void Put_Option(int32_t field, int32_t choice) {
   Clear_Kit_Error();
-  Field_Record* f = detail::Find_Field(field);
+  Field_Record* f = Changing(field);
   if (!f) return;
   if (choice < 0 || choice > static_cast<int32_t>(f->Items.size())) {
     Field_Error(field, "no choice " + std::to_string(choice));
@@ -402,9 +591,9 @@ int32_t Get_Tab(int32_t field) { return Get_Option(field); }
 
 void Put_Picture(int32_t field, const std::string& icon) {
   Clear_Kit_Error();
-  Field_Record* f = detail::Find_Field(field);
+  Field_Record* f = Changing(field);
   if (!f) return;
-  const auto& icons = Kit().Resources.Icons;
+  const auto& icons = Kit().Model.Resources.Icons;
   if (std::none_of(icons.begin(), icons.end(), [&](const Icon_Resource& i) { return i.Name == icon; })) {
     Field_Error(field, "no icon " + icon);
     return;
@@ -416,7 +605,7 @@ std::string Get_Picture(int32_t field) { return Get_Text(field); }
 
 int32_t Tree_Add(int32_t field, int32_t parent, const std::string& text) {
   Clear_Kit_Error();
-  Field_Record* f = detail::Find_Field(field);
+  Field_Record* f = Changing(field);
   if (!f) return 0;
   if (parent < 0 || parent > static_cast<int32_t>(f->Nodes.size())) {
     Field_Error(field, "no tree node " + std::to_string(parent));
@@ -427,7 +616,7 @@ int32_t Tree_Add(int32_t field, int32_t parent, const std::string& text) {
 }
 
 void Tree_Clear(int32_t field) {
-  if (Field_Record* f = detail::Find_Field(field)) {
+  if (Field_Record* f = Changing(field)) {
     f->Nodes.clear();
     f->Option = 0;
   }
@@ -451,7 +640,7 @@ int32_t Tree_Parent(int32_t field, int32_t node) {
 }
 
 void Tree_Select(int32_t field, int32_t node) {
-  Field_Record* f = detail::Find_Field(field);
+  Field_Record* f = Changing(field);
   if (f && node >= 0 && node <= static_cast<int32_t>(f->Nodes.size())) f->Option = node;
 }
 

@@ -13,9 +13,13 @@ using detail::Grid_Record;
 
 std::size_t Index(int32_t from_one) { return static_cast<std::size_t>(from_one - 1); }
 
+// The grid `field` of the selected dialog; the backend is told that it may change, and
+// compares its cells when it next shows it.
 Grid_Record* Find_Grid(int32_t field) {
-  Field_Record* f = detail::Find_Field(field);
+  detail::Dialog_Record* holder = nullptr;
+  Field_Record* f = detail::Find_Field(field, &holder);
   if (!f) return nullptr;
+  detail::Notify(Change_Kind::Field_Value, holder->Id, field, 0, "");
   if (f->Resource.Kind != Field_Kind::Grid) {
     Set_Kit_Error("field " + std::to_string(field) + " is not a grid");
     return nullptr;

@@ -26,20 +26,37 @@ Message_Type Dropped(const Event_Type& event, const std::string& why) {
 }
 
 bool Blocked(const Kit_Type& kit, const Message_Type& m) {
-  if (kit.Blocking.empty()) return false;
+  if (kit.Model.Blocking.empty()) return false;
   switch (m.Kind) {
     case Message_Kind::Expose:
     case Message_Kind::Resize:
     case Message_Kind::Timer: return false;
-    default: return m.Window != kit.Blocking.back();
+    default: return Root_Dialog(m.Window) != kit.Model.Blocking.back();
   }
+}
+
+// A dialog, or a tab page in front on its tab field (and its dialog's in turn): where the
+// user can reach its fields.
+bool In_Front(const Kit_Type& kit, const detail::Dialog_Record& d) {
+  const detail::Dialog_Record* page = &d;
+  for (int depth = 0; page->Owner != 0 && depth < 64; ++depth) {
+    const auto owner = kit.Model.Dialogs.find(page->Owner);
+    if (owner == kit.Model.Dialogs.end()) return false;
+    const auto tabs = owner->second.Fields.find(page->Owner_Field);
+    if (tabs == owner->second.Fields.end()) return false;
+    const auto& pages = tabs->second.Resource.Pages;
+    const auto at = std::find(pages.begin(), pages.end(), page->Id);
+    if (at == pages.end() || at - pages.begin() + 1 != tabs->second.Option) return false;
+    page = &owner->second;
+  }
+  return true;
 }
 
 // A timer due on the clock, as a message.
 bool Due_Timer(Kit_Type& kit, Message_Type& m) {
   if (!kit.Backend.Clock_Timers) return false;
   const auto now = std::chrono::steady_clock::now();
-  for (auto& [number, timer] : kit.Timers) {
+  for (auto& [number, timer] : kit.Model.Timers) {
     if (timer.Next <= now) {
       timer.Next = now + std::chrono::milliseconds(timer.Milliseconds);
       m = Message_Type{};
@@ -54,7 +71,7 @@ bool Due_Timer(Kit_Type& kit, Message_Type& m) {
 std::chrono::milliseconds Until_Next_Timer(const Kit_Type& kit) {
   auto wait = std::chrono::milliseconds(10);
   const auto now = std::chrono::steady_clock::now();
-  for (const auto& entry : kit.Timers) {
+  for (const auto& entry : kit.Model.Timers) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(entry.second.Next - now);
     wait = std::max(std::chrono::milliseconds(0), std::min(wait, left));
   }
@@ -80,11 +97,20 @@ bool Apply_Field_Action(const Event_Type& event, int32_t dialog, std::string& wh
     case Event_Action::Set_Check: f->Check = event.Number != 0; break;
     case Event_Action::Set_Radio: Put_Radio(event.Field); break;
     case Event_Action::Set_Option:
-    case Event_Action::Select_Tab:
+    case Event_Action::Select_Tab: {
       ok = event.Number >= 1 && event.Number <= static_cast<int32_t>(f->Items.size());
-      if (ok) f->Option = event.Number;
-      else why = "field " + std::to_string(event.Field) + " has no choice " + std::to_string(event.Number);
+      const auto page = static_cast<std::size_t>(event.Number - 1);
+      if (ok && event.Action == Event_Action::Select_Tab && page < f->Page_States.size() &&
+          f->Page_States[page] != Field_State::Enabled) {
+        ok = false;
+        why = "page " + std::to_string(event.Number) + " of field " + std::to_string(event.Field) + " is not enabled";
+      } else if (ok) {
+        f->Option = event.Number;
+      } else {
+        why = "field " + std::to_string(event.Field) + " has no choice " + std::to_string(event.Number);
+      }
       break;
+    }
     case Event_Action::Select_Node:
       ok = event.Number >= 1 && event.Number <= static_cast<int32_t>(f->Nodes.size());
       if (ok) f->Option = event.Number;
@@ -126,7 +152,7 @@ bool Next_Message(Message_Type& message, bool wait) {
     if (Due_Timer(kit, message)) return true;
     std::optional<Event_Type> event = kit.Backend.Next_Event(false);
     if (!event && wait) {
-      if (kit.Backend.Clock_Timers && !kit.Timers.empty()) {
+      if (kit.Backend.Clock_Timers && !kit.Model.Timers.empty()) {
         std::this_thread::sleep_for(Until_Next_Timer(kit));
         continue;
       }
@@ -142,12 +168,17 @@ bool Next_Message(Message_Type& message, bool wait) {
 namespace detail {
 int32_t Event_Dialog(int32_t field) {
   Kit_Type& kit = Kit();
-  if (!kit.Blocking.empty()) return kit.Blocking.back();
+  if (!kit.Model.Blocking.empty()) {
+    const int32_t front = kit.Model.Blocking.back();
+    const int32_t holder = Holder_Of(kit, front, field);
+    return holder ? holder : front;
+  }
   int32_t best = 0;
   int64_t order = -1;
-  for (const auto& [id, d] : kit.Dialogs) {
-    if (d.Shown && d.Fields.count(field) && d.Shown_Order > order) {
-      best = id;
+  for (const auto& [id, d] : kit.Model.Dialogs) {
+    if (!d.Shown || d.Owner != 0 || d.Shown_Order <= order) continue;
+    if (const int32_t holder = Holder_Of(kit, id, field)) {
+      best = holder;
       order = d.Shown_Order;
     }
   }
@@ -157,8 +188,15 @@ int32_t Event_Dialog(int32_t field) {
 Message_Type Apply_Event(Event_Type event) {
   Kit_Type& kit = Kit();
   Message_Type& m = event.Message;
+  if (event.Action == Event_Action::Edit_Text) {
+    // What the user typed is the editor's text: saving writes it.
+    Window_Record* w = Find_Window(m.Window);
+    if (!w || !w->Text_Pane || w->Read_Only) return Dropped(event, "window " + std::to_string(m.Window) + " takes no typing");
+    w->Text = std::move(event.Text);
+    return Message_Type{};
+  }
   if (event.Action == Event_Action::Accelerator) {
-    const auto& table = kit.Resources.Accelerators;
+    const auto& table = kit.Model.Resources.Accelerators;
     const auto it = std::find_if(table.begin(), table.end(), [&](const Accelerator_Resource& a) {
       return Lower(a.Key) == Lower(event.Text);
     });
@@ -167,8 +205,8 @@ Message_Type Apply_Event(Event_Type event) {
     m.Value = it->Command;
   }
   if (m.Kind == Message_Kind::Command) {
-    const auto item = kit.Items.find(m.Value);
-    if (item == kit.Items.end()) return Dropped(event, "no command " + std::to_string(m.Value));
+    const auto item = kit.Model.Items.find(m.Value);
+    if (item == kit.Model.Items.end()) return Dropped(event, "no command " + std::to_string(m.Value));
     if (item->second.Greyed) return Dropped(event, "command " + std::to_string(m.Value) + " is greyed");
     // A command held by several windows comes from the one the event names, else the
     // one that took it last.
@@ -182,7 +220,8 @@ Message_Type Apply_Event(Event_Type event) {
     if (m.Window <= 0) m.Window = Event_Dialog(field);
     const Dialog_Record* d = Find_Dialog(m.Window);
     if (!d || !d->Shown) return Dropped(event, "no dialog shown for field " + std::to_string(field));
-    if (Blocked(kit, m)) return Dropped(event, "dialog " + std::to_string(kit.Blocking.back()) + " is in front");
+    if (!In_Front(kit, *d)) return Dropped(event, "tab page " + std::to_string(d->Id) + " is not in front");
+    if (Blocked(kit, m)) return Dropped(event, "dialog " + std::to_string(kit.Model.Blocking.back()) + " is in front");
     if (m.Kind == Message_Kind::Push_Button) {
       const Field_Record* f = Find_Field(m.Window, field);
       if (!f || f->State != Field_State::Enabled)
@@ -204,8 +243,8 @@ Message_Type Apply_Event(Event_Type event) {
     m.Value2 = event.Field;
     return m;
   }
-  if (m.Window < 0) m.Window = kit.Blocking.empty() ? Main_Window : kit.Blocking.back();
-  if (Blocked(kit, m)) return Dropped(event, "dialog " + std::to_string(kit.Blocking.back()) + " is in front");
+  if (m.Window < 0) m.Window = kit.Model.Blocking.empty() ? Main_Window : kit.Model.Blocking.back();
+  if (Blocked(kit, m)) return Dropped(event, "dialog " + std::to_string(kit.Model.Blocking.back()) + " is in front");
   switch (m.Kind) {
     case Message_Kind::Move:
       if (!kit.Report_Move) return Message_Type{};
@@ -214,10 +253,10 @@ Message_Type Apply_Event(Event_Type event) {
       if (!kit.Report_Release) return Message_Type{};
       break;
     case Message_Kind::Timer:
-      if (!kit.Timers.count(m.Value)) return Dropped(event, "timer " + std::to_string(m.Value) + " is not running");
+      if (!kit.Model.Timers.count(m.Value)) return Dropped(event, "timer " + std::to_string(m.Value) + " is not running");
       break;
     case Message_Kind::Resize:
-      if (auto w = kit.Windows.find(m.Window); w != kit.Windows.end()) {
+      if (auto w = kit.Model.Windows.find(m.Window); w != kit.Model.Windows.end()) {
         w->second.Width = m.Value;
         w->second.Height = m.Value2;
       }
@@ -280,11 +319,11 @@ bool Report_On(Report_Kind report) {
 
 void Start_Timer(int32_t number, int32_t milliseconds) {
   const int32_t period = std::max(milliseconds, 1);
-  Kit().Timers[number] = {period, std::chrono::steady_clock::now() + std::chrono::milliseconds(period)};
+  Kit().Model.Timers[number] = {period, std::chrono::steady_clock::now() + std::chrono::milliseconds(period)};
 }
 
-void Stop_Timer(int32_t number) { Kit().Timers.erase(number); }
+void Stop_Timer(int32_t number) { Kit().Model.Timers.erase(number); }
 
-bool Timer_Running(int32_t number) { return Kit().Timers.count(number) != 0; }
+bool Timer_Running(int32_t number) { return Kit().Model.Timers.count(number) != 0; }
 
 }  // namespace kit

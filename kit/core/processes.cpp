@@ -109,6 +109,31 @@ void Serve_Repaints() {
   if (detail::Kit_Type* kit = detail::Kit_Or_Null()) Serve_Repaints(*kit);
 }
 
+void Serve_Input() {
+  detail::Kit_Type* kit = detail::Kit_Or_Null();
+  if (!kit) return;
+  if (!kit->Backend.Busy_Events) {
+    Serve_Repaints(*kit);
+    return;
+  }
+  for (Event_Type& e : kit->Backend.Busy_Events()) {
+    const Message_Type m = detail::Apply_Event(std::move(e));
+    if (m.Kind != Message_Kind::None) kit->Posted.push_back(m);
+  }
+}
+
+bool Take_Command(int32_t command) {
+  detail::Kit_Type* kit = detail::Kit_Or_Null();
+  if (!kit) return false;
+  auto& posted = kit->Posted;
+  const auto it = std::find_if(posted.begin(), posted.end(), [command](const Message_Type& m) {
+    return m.Kind == Message_Kind::Command && m.Value == command;
+  });
+  if (it == posted.end()) return false;
+  posted.erase(it);
+  return true;
+}
+
 bool Split_Command(const std::string& command, std::vector<std::string>& words) {
   Clear_Kit_Error();
   words.clear();
@@ -216,7 +241,7 @@ Run_Result Run_Command(const std::string& command, bool wait, bool hide) {
   Run_Request request;
   if (!Split_Command(command, request.Arguments)) {
     Run_Result result;
-    result.Message = Kit_Error_Text;
+    result.Message = Kit_Error_Text();
     return result;
   }
   request.Wait = wait;

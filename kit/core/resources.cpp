@@ -43,6 +43,23 @@ Grid_Column_Resource Column(std::string label, Cell_Kind kind, std::string forma
   return c;
 }
 
+Field_Resource Placed(Field_Resource field, int32_t row, int32_t column, int32_t row_span, int32_t column_span) {
+  field.Cell = {row, column, row_span, column_span};
+  return field;
+}
+
+Field_Resource Inside(int32_t group, Field_Resource field) {
+  field.Container = group;
+  return field;
+}
+
+Field_Resource Tab_Pages(int32_t id, std::vector<int32_t> pages, std::vector<std::string> titles) {
+  Field_Resource f = Field(id, Field_Kind::Tabs);
+  f.Pages = std::move(pages);
+  f.Items = std::move(titles);
+  return f;
+}
+
 bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height) {
   // The signature, then the IHDR chunk: length 13, "IHDR", width and height big-endian.
   static constexpr uint8_t signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -67,18 +67,67 @@ std::string Lower(std::string text) {
 
 void Notify(Change_Kind kind, int32_t window, int32_t id, int32_t value, const std::string& text) {
   Kit_Type* kit = Kit_Or_Null();
-  if (kit && kit->Backend.Changed) kit->Backend.Changed({kind, window, id, value, text});
+  if (!kit) return;
+  const Change_Type change{kind, window, id, value, text};
+  if (kit->Backend.Changed) kit->Backend.Changed(change);
+  for (const auto& listener : kit->Listeners) listener(change);
 }
 }  // namespace detail
 
+bool Kit_Error() {
+  const detail::Kit_Type* kit = detail::Kit_Or_Null();
+  return kit && kit->Error.Set;
+}
+
+const std::string& Kit_Error_Text() {
+  static const std::string not_started = "the windowing kit is not started";
+  const detail::Kit_Type* kit = detail::Kit_Or_Null();
+  return kit ? kit->Error.Text : not_started;
+}
+
 void Clear_Kit_Error() {
-  Kit_Error = false;
-  Kit_Error_Text.clear();
+  if (detail::Kit_Type* kit = detail::Kit_Or_Null()) kit->Error = {};
 }
 
 void Set_Kit_Error(const std::string& text) {
-  Kit_Error = true;
-  Kit_Error_Text = text;
+  if (detail::Kit_Type* kit = detail::Kit_Or_Null()) kit->Error = {true, text};
+}
+
+const Model_Type* Shown_Model() {
+  const detail::Kit_Type* kit = detail::Kit_Or_Null();
+  return kit ? &kit->Model : nullptr;
+}
+
+const Window_Record* Model_Window(int32_t window) {
+  const Model_Type* model = Shown_Model();
+  if (!model) return nullptr;
+  const auto it = model->Windows.find(window);
+  return it == model->Windows.end() ? nullptr : &it->second;
+}
+
+const Dialog_Record* Model_Dialog(int32_t dialog) {
+  const Model_Type* model = Shown_Model();
+  if (!model) return nullptr;
+  const auto it = model->Dialogs.find(dialog);
+  return it == model->Dialogs.end() ? nullptr : &it->second;
+}
+
+int32_t Root_Dialog(int32_t dialog) {
+  // Pages of pages are few levels deep; the bound guards a model in the middle of a change.
+  for (int depth = 0; depth < 64; ++depth) {
+    const Dialog_Record* d = Model_Dialog(dialog);
+    if (!d || d->Owner == 0) return dialog;
+    dialog = d->Owner;
+  }
+  return dialog;
+}
+
+int32_t Front_Dialog_Of(int32_t field) { return detail::Kit_Or_Null() ? detail::Event_Dialog(field) : 0; }
+
+void Picture_Changed(int32_t window) { detail::Notify(Change_Kind::Picture, window, 0, 0, ""); }
+
+void Listen_To_Changes(std::function<void(const Change_Type&)> listener) {
+  detail::Kit().Listeners.push_back(std::move(listener));
 }
 
 void Start_Kit(Backend_Type backend, std::vector<std::string> arguments) {
@@ -86,12 +135,11 @@ void Start_Kit(Backend_Type backend, std::vector<std::string> arguments) {
   Running_Kit = std::make_unique<detail::Kit_Type>();
   Running_Kit->Backend = std::move(backend);
   Running_Kit->Arguments = std::move(arguments);
-  Clear_Kit_Error();
 }
 
 void Close_Kit() {
   if (!Running_Kit) return;
-  if (Running_Kit->Windows.count(Main_Window)) {
+  if (Running_Kit->Model.Windows.count(Main_Window)) {
     detail::Notify(Change_Kind::Window_Closed, Main_Window, 0, 0, "");
   }
   Running_Kit.reset();
@@ -236,8 +284,8 @@ File_Attributes_Type File_Attributes(const std::string& path) {
 
 void Set_Cursor(Cursor_Kind cursor) {
   detail::Kit_Type* kit = detail::Kit_Or_Null();
-  if (!kit || kit->Cursor == cursor) return;
-  kit->Cursor = cursor;
+  if (!kit || kit->Model.Cursor == cursor) return;
+  kit->Model.Cursor = cursor;
   static constexpr const char* names[] = {"arrow", "cross", "busy"};
   detail::Notify(Change_Kind::Cursor, kit->Selected_Window, 0, static_cast<int32_t>(cursor),
                  names[static_cast<int>(cursor)]);
@@ -245,7 +293,7 @@ void Set_Cursor(Cursor_Kind cursor) {
 
 Cursor_Kind Current_Cursor() {
   const detail::Kit_Type* kit = detail::Kit_Or_Null();
-  return kit ? kit->Cursor : Cursor_Kind::Arrow;
+  return kit ? kit->Model.Cursor : Cursor_Kind::Arrow;
 }
 
 }  // namespace kit

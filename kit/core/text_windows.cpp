@@ -3,12 +3,14 @@
 #include "kit/text_windows.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "kit/core/kit_state.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 
 namespace kit {
 
@@ -35,8 +37,14 @@ bool Read_Whole_File(const std::string& file, std::string& text) {
   return !in.bad();
 }
 
-void Tell(const Window_Record& w) {
-  detail::Notify(Change_Kind::Text_Window, w.Id, 0, static_cast<int32_t>(w.Text.size()), w.File);
+// Tells the backend that the text of `w` was replaced.
+void Tell(const Window_Record& w) { detail::Notify(Change_Kind::Text_Window, w.Id, 0, -1, w.File); }
+
+// ... that `length` characters were inserted at `position`.
+void Tell_Insert(const Window_Record& w, std::size_t position, std::size_t length) {
+  constexpr std::size_t most = INT32_MAX;
+  if (position > most || length > most) return Tell(w);
+  detail::Notify(Change_Kind::Text_Window, w.Id, static_cast<int32_t>(position), static_cast<int32_t>(length), w.File);
 }
 
 int32_t Open_Text_Child(const std::string& file, bool read_only) {
@@ -50,7 +58,7 @@ int32_t Open_Text_Child(const std::string& file, bool read_only) {
   layout.Title = file.empty() ? "Untitled" : std::filesystem::path(file).filename().string();
   const int32_t id = Open_Child_Window(layout);
   if (id < 0) return -1;
-  Window_Record& w = Kit().Windows[id];
+  Window_Record& w = Kit().Model.Windows[id];
   w.Text_Pane = true;
   w.Read_Only = read_only;
   w.File = file;
@@ -86,21 +94,13 @@ bool Save_Editor(int32_t window) {
     Set_Kit_Error("window " + std::to_string(window) + " has no file");
     return false;
   }
-  // Written beside the file and renamed over it, so a failed write loses nothing.
-  const std::string temporary = w->File + ".kit-save";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << w->Text;
-    if (!out.flush()) {
-      Set_Kit_Error("cannot write " + w->File);
-      std::filesystem::remove(temporary);
-      return false;
-    }
+  // The file is replaced only once the text is written whole, so a failed write loses nothing.
+  std::string why;
+  if (!orvl::Replace_File(w->File, w->Text, why)) {
+    Set_Kit_Error("cannot write " + w->File + ": " + why);
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, w->File, ec);
-  if (ec) Set_Kit_Error("cannot write " + w->File + ": " + ec.message());
-  return !ec;
+  return true;
 }
 
 bool Is_Text_Window(int32_t window) {
@@ -118,7 +118,7 @@ bool Insert_Text(int32_t window, int64_t position, const std::string& text) {
   if (!w) return false;
   const auto at = static_cast<std::size_t>(std::clamp<int64_t>(position, 0, static_cast<int64_t>(w->Text.size())));
   w->Text.insert(at, text);
-  Tell(*w);
+  Tell_Insert(*w, at, text.size());
   return true;
 }
 
@@ -146,9 +146,10 @@ int32_t Write_Info_Line(const std::string& line, const std::string& title, int32
     kit.Selected_Window = selected;
     if (kit.Info_Window < 0 || !Make_Text_Pane(kit.Info_Window, "", true)) return -1;
   }
-  Window_Record& w = kit.Windows[kit.Info_Window];
+  Window_Record& w = kit.Model.Windows[kit.Info_Window];
+  const std::size_t end = w.Text.size();
   w.Text += line + "\n";
-  Tell(w);
+  Tell_Insert(w, end, line.size() + 1);
   return kit.Info_Window;
 }
 

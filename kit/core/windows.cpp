@@ -27,26 +27,26 @@ Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Wind
   w.Height = layout.Height > 0 ? layout.Height : kit.Backend.Screen_Height / 2;
   w.X = layout.X >= 0 ? layout.X : (kit.Backend.Screen_Width - w.Width) / 2;
   w.Y = layout.Y >= 0 ? layout.Y : (kit.Backend.Screen_Height - w.Height) / 2;
-  Window_Record& stored = kit.Windows[id] = std::move(w);
+  Window_Record& stored = kit.Model.Windows[id] = std::move(w);
   detail::Notify(Change_Kind::Window_Opened, id, parent, stored.Style, stored.Title);
   if (!stored.Title.empty()) detail::Notify(Change_Kind::Title, id, 0, 0, stored.Title);
   return stored;
 }
 
 void Drop_Window(Kit_Type& kit, int32_t window) {
-  const auto it = kit.Windows.find(window);
-  if (it == kit.Windows.end()) return;
+  const auto it = kit.Model.Windows.find(window);
+  if (it == kit.Model.Windows.end()) return;
   const std::vector<int32_t> panes = it->second.Panes;
   for (int32_t pane : panes) Drop_Window(kit, pane);
-  for (auto& [id, d] : kit.Dialogs) {
+  for (auto& [id, d] : kit.Model.Dialogs) {
     if (d.Window == window) d.Window = -1;
   }
-  for (auto item = kit.Items.begin(); item != kit.Items.end();) {
+  for (auto item = kit.Model.Items.begin(); item != kit.Model.Items.end();) {
     auto& holders = item->second.Windows;
     holders.erase(std::remove(holders.begin(), holders.end(), window), holders.end());
-    item = holders.empty() ? kit.Items.erase(item) : std::next(item);
+    item = holders.empty() ? kit.Model.Items.erase(item) : std::next(item);
   }
-  kit.Windows.erase(window);
+  kit.Model.Windows.erase(window);
   detail::Notify(Change_Kind::Window_Closed, window, 0, 0, "");
   if (kit.Selected_Window == window) kit.Selected_Window = Main_Window;
 }
@@ -55,15 +55,15 @@ void Drop_Window(Kit_Type& kit, int32_t window) {
 namespace detail {
 Window_Record* Find_Window(int32_t window) {
   Kit_Type& kit = Kit();
-  const auto it = kit.Windows.find(window);
-  return it == kit.Windows.end() ? nullptr : &it->second;
+  const auto it = kit.Model.Windows.find(window);
+  return it == kit.Model.Windows.end() ? nullptr : &it->second;
 }
 }  // namespace detail
 
 bool Open_Main_Window(const Window_Layout& layout) {
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
-  if (kit.Windows.count(Main_Window)) {
+  if (kit.Model.Windows.count(Main_Window)) {
     Set_Kit_Error("the main window is open already");
     return false;
   }
@@ -75,7 +75,7 @@ bool Open_Main_Window(const Window_Layout& layout) {
 int32_t Open_Child_Window(const Window_Layout& layout) {
   Clear_Kit_Error();
   Kit_Type& kit = Kit();
-  if (!kit.Windows.count(Main_Window)) {
+  if (!kit.Model.Windows.count(Main_Window)) {
     Set_Kit_Error("a child window needs the main window");
     return -1;
   }
@@ -116,15 +116,14 @@ bool Set_Window_Content(int32_t window, int32_t dialog) {
   Clear_Kit_Error();
   Window_Record* w = Find_Window(window);
   detail::Dialog_Record* d = detail::Find_Dialog(dialog);
-  if (!w || !d) {
+  if (!w || !d || d->Owner != 0) {
     Set_Kit_Error("cannot show dialog " + std::to_string(dialog) + " in window " + std::to_string(window));
     return false;
   }
   w->Content_Dialog = dialog;
   d->Window = window;
-  d->Shown = true;
   d->Mode = Show_Mode::Modeless;
-  d->Shown_Order = ++Kit().Show_Count;
+  detail::Mark_Shown(Kit(), *d, true);
   detail::Notify(Change_Kind::Dialog_Shown, dialog, window, 0, "content");
   return true;
 }
@@ -169,7 +168,7 @@ void Close_Window(int32_t window) {
   Kit_Type& kit = Kit();
   if (window == Main_Window) {
     std::vector<int32_t> ids;
-    for (const auto& entry : kit.Windows) ids.push_back(entry.first);
+    for (const auto& entry : kit.Model.Windows) ids.push_back(entry.first);
     std::reverse(ids.begin(), ids.end());
     for (int32_t id : ids) Drop_Window(kit, id);
     return;

@@ -112,7 +112,7 @@ void Fill_Settings(const Demo_State& s) {
 void Read_Settings(Demo_State& s) {
   std::vector<std::string> problems;
   auto check = [&](bool ok) {
-    if (!ok) problems.push_back(kit::Kit_Error_Text);
+    if (!ok) problems.push_back(kit::Kit_Error_Text());
   };
   s.Title = kit::Get_Text(Title_Field);
   check(kit::Get_Integer(Cycles_Field, s.Cycles));
@@ -169,7 +169,7 @@ void Open_Command(Demo_State& s) {
   const auto names = kit::Ask_File({kit::File_Mode::Open, kit::Resource_String(1), "Text files|*.txt|All files|*|", "", false});
   if (names.empty()) return;
   const int32_t viewer = kit::Open_Viewer(names.front());
-  if (viewer < 0) throw std::runtime_error(kit::Kit_Error_Text);
+  if (viewer < 0) throw std::runtime_error(kit::Kit_Error_Text());
   kit::Set_Status_Text(kit::Main_Window, 1, "Viewing " + fs::path(names.front()).filename().string());
   Log(s, "viewing " + fs::path(names.front()).filename().string() + " (" +
              std::to_string(kit::Text_Length(viewer)) + " characters)");
@@ -245,7 +245,7 @@ void Command(Demo_State& s, int32_t command) {
     case Cmd_Normal: Set_Mode(s, false); break;
     case Cmd_Expert: Set_Mode(s, true); break;
     case Cmd_Help:
-      if (!kit::Open_Document("https://example.org/kit-demo/manual.html")) throw std::runtime_error(kit::Kit_Error_Text);
+      if (!kit::Open_Document("https://example.org/kit-demo/manual.html")) throw std::runtime_error(kit::Kit_Error_Text());
       break;
     default: break;
   }
@@ -259,7 +259,7 @@ void Open_Window(Demo_State& s) {
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = Main_Menu;
   if (!kit::Open_Main_Window(layout) || !kit::Attach_Toolbar(kit::Main_Window, Main_Toolbar)) {
-    throw std::runtime_error(kit::Kit_Error_Text);
+    throw std::runtime_error(kit::Kit_Error_Text());
   }
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1});
   kit::Set_Status_Text(kit::Main_Window, 1, "Ready");

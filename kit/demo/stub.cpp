@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include "library/text/file_replacement.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -19,19 +21,16 @@ int main(int argc, char** argv) {
   const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   const int milliseconds = argc > 3 ? std::atoi(argv[3]) : 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  {
-    std::ofstream out(std::string(argv[1]) + ".part");
-    out << "arguments";
-    for (int i = 4; i < argc; ++i) out << " [" << argv[i] << "]";
-    const char* script = std::getenv("KIT_SCRIPT");
-    out << "\ninput " << input.size() << "\nfolder " << std::filesystem::current_path().string() << "\nscript "
-        << (script ? script : "none") << "\n";
-  }
-  // Renamed when complete, so that a reader never sees half a file.
-  std::error_code ec;
-  std::filesystem::rename(std::string(argv[1]) + ".part", argv[1], ec);
-  if (ec) {
-    std::cerr << "kit_stub: cannot write " << argv[1] << ": " << ec.message() << "\n";
+  std::ostringstream out;
+  out << "arguments";
+  for (int i = 4; i < argc; ++i) out << " [" << argv[i] << "]";
+  const char* script = std::getenv("KIT_SCRIPT");
+  out << "\ninput " << input.size() << "\nfolder " << std::filesystem::current_path().string() << "\nscript "
+      << (script ? script : "none") << "\n";
+  // Replaced whole, so that a reader never sees half a file.
+  std::string why;
+  if (!orvl::Replace_File(argv[1], out.str(), why)) {
+    std::cerr << "kit_stub: cannot write " << argv[1] << ": " << why << "\n";
     return 4;
   }
   std::cout << "kit_stub wrote " << argv[1] << "\n";

@@ -66,6 +66,9 @@ void With_Pixels(uint32_t* pixels, int32_t width, int32_t height, const std::fun
 /// The list rendered as an image of width x height pixels (white under everything).
 Raster_Type Render(const Display_List& items, int32_t width, int32_t height, const Play_Options& play = {});
 
+/// The contents of a PNG file of an image.
+std::vector<uint8_t> Png_Bytes(const Raster_Type& image);
+
 /// Writers; each returns false with the kit's error state set when the file cannot be written.
 bool Write_Cairo_File(Export_Format format, const std::string& path, const Display_List& items,
                       int32_t width, int32_t height, const Play_Options& play);

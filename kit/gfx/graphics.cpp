@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "kit/core/kit_state.hpp"
+#include "kit/backend.hpp"
 #include "kit/gfx/gfx_internal.hpp"
 #include "kit/gfx/gfx_state.hpp"
 #include "kit/system.hpp"
@@ -39,20 +39,17 @@ std::vector<int32_t> Default_Palette() {
 }  // namespace
 
 Gfx_Type& Gfx() {
-  detail::Kit_Type* kit = detail::Kit_Or_Null();
-  if (!kit) throw Kit_Failure("the kit's graphics are used before the kit was started");
+  if (!Kit_Started()) throw Kit_Failure("the kit's graphics are used before the kit was started");
   if (!Running_Gfx || Running_Gfx->Token.expired()) {
-    // The kit's backend is told of every change; a listener put in front of it drops the
-    // picture of a window that closes, and holds the token that dies with the kit.
+    // A listener to the kit's changes drops the picture of a window that closes, and
+    // holds the token that dies with the kit.
     auto token = std::make_shared<const int>(0);
     Running_Gfx = std::make_unique<Gfx_Type>();
     Running_Gfx->Token = token;
     Running_Gfx->Palette = Default_Palette();
-    auto previous = kit->Backend.Changed;
-    kit->Backend.Changed = [token, previous](const Change_Type& change) {
+    Listen_To_Changes([token](const Change_Type& change) {
       if (change.Kind == Change_Kind::Window_Closed && Running_Gfx) Running_Gfx->Windows.erase(change.Window);
-      if (previous) previous(change);
-    };
+    });
   }
   return *Running_Gfx;
 }
@@ -165,7 +162,7 @@ void Emit(Item_Type item) {
     } else {
       p.Overlay.push_back(std::move(item));
     }
-    detail::Notify(Change_Kind::Picture, v.Window, 0, 0, "");
+    Picture_Changed(v.Window);
     return;
   }
   if (item.Kind == Item_Kind::Clear && item.Points[0].X <= 0 && item.Points[0].Y <= 0 &&
@@ -175,7 +172,7 @@ void Emit(Item_Type item) {
   }
   p.Draw(item);
   p.List.push_back(std::move(item));
-  if (v.Is_Window) detail::Notify(Change_Kind::Picture, v.Window, 0, 0, "");
+  if (v.Is_Window) Picture_Changed(v.Window);
 }
 
 Point_Type To_Pixels(double x, double y) {
@@ -293,7 +290,7 @@ bool Copy_Bitmap(int32_t bitmap, int32_t window, int32_t x, int32_t y) {
   if (x == 0 && y == 0 && b.Width == w->Width && b.Height == w->Height) {
     w->Pixels = b.Pixels;
     w->List = b.List;
-    detail::Notify(Change_Kind::Picture, window, 0, 0, "");
+    Picture_Changed(window);
     return true;
   }
   auto raster = std::make_shared<Raster_Type>();
@@ -306,7 +303,7 @@ bool Copy_Bitmap(int32_t bitmap, int32_t window, int32_t x, int32_t y) {
   item.Raster = std::move(raster);
   w->Draw(item);
   w->List.push_back(std::move(item));
-  detail::Notify(Change_Kind::Picture, window, 0, 0, "");
+  Picture_Changed(window);
   return true;
 }
 
@@ -336,6 +333,24 @@ Image_Type Composed(const Picture_Type& p) {
 Image_Type Window_Image(int32_t window) {
   const Picture_Type* p = Window_Picture(window);
   return p ? Composed(*p) : Image_Type{};
+}
+
+Image_Type Window_Image(int32_t window, double scale) {
+  const Picture_Type* p = Window_Picture(window);
+  if (!p) return Image_Type{};
+  if (!std::isfinite(scale) || std::fabs(scale - 1.0) < 1e-3 || scale <= 0.0 || scale > 8.0) return Composed(*p);
+  // The display list played again at the finer scale: lines and text as sharp as the
+  // screen's pixels.
+  Image_Type image;
+  image.Width = std::max(1, static_cast<int32_t>(std::lround(p->Width * scale)));
+  image.Height = std::max(1, static_cast<int32_t>(std::lround(p->Height * scale)));
+  image.Pixels.assign(static_cast<std::size_t>(image.Width) * image.Height, 0xFFFFFFFFu);
+  With_Pixels(image.Pixels.data(), image.Width, image.Height, [&](cairo_t* cr) {
+    cairo_scale(cr, scale, scale);
+    Play(cr, p->List);
+    Play(cr, p->Overlay);
+  });
+  return image;
 }
 
 Image_Type Bitmap_Image(int32_t bitmap) {
@@ -583,8 +598,16 @@ void Text(double x, double y, const std::string& text) {
   item.Font = s.Text.Font;
   item.Bold = s.Text.Bold;
   item.Italic = s.Text.Italic;
-  item.Char_Width = s.Text.Width * (s.Area[2] - s.Area[0]) * v.Width;
-  item.Char_Height = s.Text.Height * (s.Area[3] - s.Area[1]) * v.Height;
+  // The style asks for a width and a height as fractions of the drawing area; the glyphs
+  // keep the font's own shape (an advance of 0.6 of the em) and take the size those two
+  // ask for together, their geometric mean, so that a very wide or very tall window shows
+  // text neither stretched nor squeezed to nothing. An area of the shape the fractions
+  // were made for (3:2 for the default style) shows exactly the size asked.
+  const double em_from_width = s.Text.Width * (s.Area[2] - s.Area[0]) * v.Width / 0.6;
+  const double em_from_height = s.Text.Height * (s.Area[3] - s.Area[1]) * v.Height;
+  const double em = std::sqrt(std::max(em_from_width, 0.0) * std::max(em_from_height, 0.0));
+  item.Char_Width = 0.6 * em;
+  item.Char_Height = em;
   item.Align = s.Text.Align;
   item.Direction = s.Text.Direction;
   Emit(std::move(item));
@@ -628,12 +651,51 @@ bool Draw_Png(const std::vector<uint8_t>& png, double x1, double y1, double x2, 
 }
 
 bool Draw_Resource_Bitmap(const std::string& name, double x1, double y1, double x2, double y2) {
+  Gfx();  // the kit is started
   Clear_Kit_Error();
-  for (const auto& icon : detail::Kit().Resources.Icons) {
+  for (const auto& icon : Shown_Model()->Resources.Icons) {
     if (icon.Name == name) return Draw_Png(icon.Png, x1, y1, x2, y2);
   }
   Set_Kit_Error("no bitmap resource \"" + name + "\"");
   return false;
+}
+
+std::vector<uint8_t> Drawn_Png(int32_t width, int32_t height, const std::function<void()>& draw) {
+  if (width < 1 || height < 1) return {};
+  Gfx_Type& g = Gfx();
+  // The picture is a bitmap of no window for the time of the drawing; an open hardcopy
+  // waits meanwhile.
+  const State_Type state = g.State;
+  const Target kind = g.Target_Kind;
+  const int32_t target = g.Target_Id;
+  std::unique_ptr<Hardcopy_Type> hardcopy = std::move(g.Hardcopy);
+  const int32_t id = g.Next_Bitmap++;
+  Picture_Type& picture = g.Bitmaps[id];
+  picture.Reset(width, height);
+  std::fill(picture.Pixels.begin(), picture.Pixels.end(), 0u);
+  const auto restore = [&] {
+    g.Bitmaps.erase(id);
+    g.State = state;
+    g.Target_Kind = kind;
+    g.Target_Id = target;
+    g.Hardcopy = std::move(hardcopy);
+  };
+  g.State = State_Type{};
+  g.Target_Kind = Target::Bitmap;
+  g.Target_Id = id;
+  Set_Units(0.0, 0.0, width, height);
+  try {
+    draw();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  Raster_Type image;
+  image.Width = picture.Width;
+  image.Height = picture.Height;
+  image.Pixels = picture.Pixels;
+  restore();
+  return Png_Bytes(image);
 }
 
 }  // namespace kit

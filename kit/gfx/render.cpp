@@ -261,6 +261,24 @@ Raster_Type Render(const Display_List& items, int32_t width, int32_t height, con
   return image;
 }
 
+std::vector<uint8_t> Png_Bytes(const Raster_Type& image) {
+  std::vector<uint8_t> png;
+  std::vector<uint32_t> pixels = image.Pixels;
+  if (image.Width < 1 || image.Height < 1 || pixels.size() < static_cast<size_t>(image.Width) * image.Height)
+    return png;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                           CAIRO_FORMAT_ARGB32, image.Width, image.Height,
+                                                           image.Width * 4);
+  const auto append = [](void* to, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(to);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(s, append, &png) != CAIRO_STATUS_SUCCESS) png.clear();
+  cairo_surface_destroy(s);
+  return png;
+}
+
 void Page_Size(int32_t width, int32_t height, double& page_width, double& page_height) {
   const double w = std::max(width, 1), h = std::max(height, 1);
   const double scale = std::min(842.0 / w, 595.0 / h);

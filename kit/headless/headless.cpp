@@ -3,6 +3,7 @@
 // what the program showed.
 #include "kit/headless.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -185,12 +186,13 @@ std::optional<Event_Type> Next_Event(Headless_State& s, bool wait) {
   }
 }
 
-std::vector<Event_Type> Repaint_Events(Headless_State& s) {
+// The events of the lines from the next one while each is one of `words`.
+std::vector<Event_Type> Lines_Of(Headless_State& s, std::initializer_list<const char*> words) {
   Script script(s);
   std::vector<Event_Type> events;
   while (script.More()) {
     const std::string word = Words(script.Line())[0];
-    if (word != "expose" && word != "resize") break;
+    if (std::none_of(words.begin(), words.end(), [&word](const char* w) { return word == w; })) break;
     events.push_back(Parse_Event(s, script));
     script.Take();
   }
@@ -318,7 +320,10 @@ Backend_Type Headless_Backend(std::vector<std::string> lines, std::string origin
   b.Name = "headless";
   b.Clock_Timers = false;
   b.Next_Event = [s](bool wait) { return Next_Event(*s, wait); };
-  b.Repaint_Events = [s] { return Repaint_Events(*s); };
+  b.Repaint_Events = [s] { return Lines_Of(*s, {"expose", "resize"}); };
+  // While the program computes the user can give commands and the windows repaint; the
+  // script's other lines wait for the program's loop.
+  b.Busy_Events = [s] { return Lines_Of(*s, {"menu", "tool", "key", "expose", "resize", "timer"}); };
   b.Show_Box = [s](const Box_Request& box) { return Show_Box(*s, box); };
   b.Ask_File = [s](const File_Request& r) { return Ask_File(*s, r); };
   b.Ask_Folder = [s](const std::string& title, const std::string&) { return Ask_Folder(*s, title); };

@@ -46,6 +46,67 @@ Ticks_Type Nice_Ticks(double lo, double hi, int32_t wanted) {
   return ticks;
 }
 
+Ticks_Type Axis_Ticks(double lo, double hi, int32_t wanted) {
+  const Ticks_Type plain = Nice_Ticks(lo, hi, wanted);
+  if (plain.Values.empty()) return plain;
+  if (lo > hi) std::swap(lo, hi);
+  if (!(hi - lo > 1e-9 * std::max(std::fabs(lo), std::fabs(hi)))) {
+    // A single value: over the range the plain ticks put round it.
+    lo = plain.Values.front();
+    hi = plain.Values.back();
+  }
+  if (!std::isfinite(hi - lo) || !(hi > lo)) return plain;
+  const int32_t target = std::clamp(wanted, 4, 9) + 1;
+  // The step of the plain ticks and the decades round it hold every step worth trying.
+  const double decade = std::pow(10.0, std::floor(std::log10(plain.Step) + 1e-9));
+  struct Candidate {
+    double Step = 0.0;
+    int32_t Count = 0;
+    bool Quarter = false;
+  };
+  std::vector<Candidate> found;
+  for (double power : {decade / 100.0, decade / 10.0, decade, decade * 10.0}) {
+    for (double m : {1.0, 2.0, 2.5, 5.0}) {
+      const double step = m * power;
+      if (!(step > 0.0) || !std::isfinite(step)) continue;
+      const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
+      const double count = last - first + 1.0;
+      if (count >= 5.0 && count <= 10.0) found.push_back({step, static_cast<int32_t>(count), m == 2.5});
+    }
+  }
+  if (found.empty()) return plain;
+  const bool plain_step = std::any_of(found.begin(), found.end(), [](const Candidate& c) { return !c.Quarter; });
+  const Candidate* best = nullptr;
+  for (const Candidate& c : found) {
+    if (plain_step && c.Quarter) continue;
+    if (!best || std::abs(c.Count - target) < std::abs(best->Count - target) ||
+        (std::abs(c.Count - target) == std::abs(best->Count - target) && c.Step > best->Step))
+      best = &c;
+  }
+  Ticks_Type ticks;
+  ticks.Step = best->Step;
+  const double first = std::ceil(lo / ticks.Step - 1e-9), last = std::floor(hi / ticks.Step + 1e-9);
+  for (double k = first; k <= last; k += 1.0) {
+    const double v = k * ticks.Step;
+    ticks.Values.push_back(v == 0.0 ? 0.0 : v);
+  }
+  // A step of 2.5 needs one decimal more than its power of ten.
+  const double mantissa = ticks.Step / std::pow(10.0, std::floor(std::log10(ticks.Step) + 1e-9));
+  ticks.Decimals = std::max(0, -static_cast<int32_t>(std::floor(std::log10(ticks.Step) + 1e-9)) +
+                                   (best->Quarter ? 1 : 0));
+  const int32_t parts = std::fabs(mantissa - 2.0) < 1e-6 ? 4 : 5;
+  ticks.Minor_Step = ticks.Step / parts;
+  const double minor_first = std::ceil(lo / ticks.Minor_Step - 1e-9);
+  const double minor_last = std::floor(hi / ticks.Minor_Step + 1e-9);
+  for (double k = minor_first; k <= minor_last && ticks.Minor.size() < static_cast<std::size_t>(Most_Ticks); k += 1.0) {
+    // Every parts-th minor tick is a labelled one.
+    const double r = std::fmod(std::fabs(k), static_cast<double>(parts));
+    if (r < 0.5 || r > parts - 0.5) continue;
+    ticks.Minor.push_back(k * ticks.Minor_Step);
+  }
+  return ticks;
+}
+
 std::string Tick_Label(double value, int32_t decimals, Number_Format format) {
   if (!std::isfinite(value)) return "";
   if (value == 0.0) value = 0.0;  // no "-0"
@@ -83,9 +144,14 @@ void Draw_Frame(const Frame_Type& frame) {
   Text_Style_Type style = frame.Number_Style;
   style.Align = Text_Align::Centre;
   Set_Text_Style(style);
-  const Ticks_Type xt = Nice_Ticks(frame.Xmin, frame.Xmax, frame.Wanted_Ticks);
+  const Ticks_Type xt = Axis_Ticks(frame.Xmin, frame.Xmax, frame.Wanted_Ticks);
   const bool bottom = frame.X_Axis == Axis_Position::Bottom_Left || frame.X_Axis == Axis_Position::Both;
   const bool top = frame.X_Axis == Axis_Position::Top_Right || frame.X_Axis == Axis_Position::Both;
+  // Minor ticks are half as long as the labelled ones.
+  for (double v : xt.Minor) {
+    if (bottom) Line(v, frame.Ymin, v, frame.Ymin + 0.5 * tick_x);
+    if (top) Line(v, frame.Ymax, v, frame.Ymax - 0.5 * tick_x);
+  }
   for (double v : xt.Values) {
     if (bottom) {
       Line(v, frame.Ymin, v, frame.Ymin + tick_x);
@@ -96,9 +162,13 @@ void Draw_Frame(const Frame_Type& frame) {
       Text(v, frame.Ymax + 0.6 * number_h, Tick_Label(v, xt.Decimals, frame.Format));
     }
   }
-  const Ticks_Type yt = Nice_Ticks(frame.Ymin, frame.Ymax, frame.Wanted_Ticks);
+  const Ticks_Type yt = Axis_Ticks(frame.Ymin, frame.Ymax, frame.Wanted_Ticks);
   const bool left = frame.Y_Axis == Axis_Position::Bottom_Left || frame.Y_Axis == Axis_Position::Both;
   const bool right = frame.Y_Axis == Axis_Position::Top_Right || frame.Y_Axis == Axis_Position::Both;
+  for (double v : yt.Minor) {
+    if (left) Line(frame.Xmin, v, frame.Xmin + 0.5 * tick_y, v);
+    if (right) Line(frame.Xmax, v, frame.Xmax - 0.5 * tick_y, v);
+  }
   const double gap = 0.6 * frame.Number_Style.Width * dx;
   for (double v : yt.Values) {
     if (left) {

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -34,6 +35,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabWidget>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
@@ -50,6 +54,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <deque>
@@ -58,7 +64,7 @@
 #include <memory>
 #include <set>
 
-#include "kit/core/kit_state.hpp"
+#include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
@@ -70,17 +76,24 @@ namespace kit::qt {
 
 namespace {
 
-using detail::Dialog_Record;
-using detail::Field_Record;
-using detail::Window_Record;
+// The kit's model, read only; Kit_Failure when no kit runs.
+const Model_Type& Model() {
+  const Model_Type* model = Shown_Model();
+  if (!model) throw Kit_Failure("the Qt backend is used before the kit was started");
+  return *model;
+}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 int32_t To_Int(const std::string& text, int32_t otherwise) {
-  int64_t v = 0;
-  if (!detail::Parse_Integer(text, v)) return otherwise;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno != 0) return otherwise;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return otherwise;
+  return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
 // 0xRRGGBB as the fields keep their colours.
@@ -92,11 +105,12 @@ class Kit_Dialog;
 
 struct Field_View {
   Field_Kind Kind = Field_Kind::Text;
+  bool Multi_Line = false;  // a Text field shown as a QPlainTextEdit
   QPointer<QWidget> Widget;
   QPointer<QLabel> Caption;
   std::string Shape;  // of trees and grids: what their rows were built from
   // Of grids: the cells and row labels shown, so that only cells that changed touch Qt.
-  std::vector<std::vector<detail::Cell_Record>> Cells;
+  std::vector<std::vector<Cell_Record>> Cells;
   std::vector<std::string> Row_Labels;
 };
 
@@ -104,7 +118,10 @@ struct Dialog_View {
   int32_t Id = 0;
   QPointer<Kit_Dialog> Window;  // shown on its own
   QPointer<QWidget> Form;        // the fields, in the dialog window or a window's client area
+  QPointer<QWidget> Content;     // the fields but the bottom row of buttons (what scrolls)
+  QPointer<QWidget> Buttons;     // that row
   std::map<int32_t, Field_View> Fields;
+  std::vector<int32_t> Pages;    // the views of its tab pages, built with its form
   int32_t X = -1, Y = -1;
 };
 
@@ -122,7 +139,10 @@ struct Window_View {
   int32_t Dialog = 0;
   bool Picture_Dirty = true;
   bool Text_Dirty = true;
-  std::string Text_Shown;        // the model's text the text pane shows
+  // Of a text pane: how much of the model's text it shows, how long the model's text is as
+  // its changes told, and whether it was replaced (else only added to at its end).
+  std::size_t Shown_Length = 0, Model_Length = 0;
+  bool Text_Replaced = true;
   // Top-level windows only:
   int32_t Menu = 0;
   std::map<int32_t, std::vector<QPointer<QAction>>> Menu_Actions;
@@ -140,7 +160,10 @@ struct Qt_State {
   std::vector<std::string> Record;
   std::map<int32_t, std::unique_ptr<QTimer>> Timers;  // the program's timers, as Qt's
   std::set<std::pair<int32_t, int32_t>> Grids_Edited;  // dialog and grid the user typed in
+  std::set<std::pair<int32_t, int32_t>> Dirty_Fields;  // dialog and field the model changed since the last look
+  bool Menus_Dirty = true;  // menus, toolbars and their states changed since the last look
   bool Waiting = false;
+  std::chrono::steady_clock::time_point Last_Served;  // the display served during a computation
   int Syncing = 0;  // widgets are being set from the model: their signals are no user action
   Cursor_Kind Cursor = Cursor_Kind::Arrow;
 };
@@ -259,12 +282,14 @@ class Canvas : public Pointer_Widget<QWidget> {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 16);
   }
-  void Set_Image(const Image_Type& image) {
+  /// The picture drawn at `ratio` device pixels to a pixel of the window.
+  void Set_Image(const Image_Type& image, double ratio) {
     image_ = QImage(image.Width, image.Height, QImage::Format_ARGB32_Premultiplied);
     for (int32_t y = 0; y < image.Height; ++y) {
       std::copy_n(image.Pixels.data() + static_cast<std::size_t>(y) * image.Width, image.Width,
                   reinterpret_cast<uint32_t*>(image_.scanLine(y)));
     }
+    image_.setDevicePixelRatio(ratio);
     update();
   }
 
@@ -359,14 +384,14 @@ class Kit_Spin : public QSpinBox {
 };
 
 const Dialog_Resource* Find_Resource(int32_t dialog) {
-  for (const Dialog_Resource& d : detail::Kit().Resources.Dialogs) {
+  for (const Dialog_Resource& d : Model().Resources.Dialogs) {
     if (d.Id == dialog) return &d;
   }
   return nullptr;
 }
 
 const Icon_Resource* Find_Icon(const std::string& name) {
-  for (const Icon_Resource& i : detail::Kit().Resources.Icons) {
+  for (const Icon_Resource& i : Model().Resources.Icons) {
     if (i.Name == name) return &i;
   }
   return nullptr;
@@ -408,6 +433,16 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     case Field_Kind::Text:
     case Field_Kind::Integer:
     case Field_Kind::Real: {
+      if (r.Kind == Field_Kind::Text && r.Multi_Line) {
+        auto* box = new QPlainTextEdit;
+        box->setFont(QFont("DejaVu Sans Mono", 9));
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setMinimumHeight(160);
+        QObject::connect(box, &QPlainTextEdit::textChanged, [&s, text_event, box] {
+          if (!s.Syncing) text_event(box->toPlainText());
+        });
+        return box;
+      }
       auto* edit = new QLineEdit;
       QObject::connect(edit, &QLineEdit::textEdited, text_event);
       return edit;
@@ -453,6 +488,12 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     }
     case Field_Kind::Progress: return new QProgressBar;
     case Field_Kind::Tabs: {
+      if (!r.Pages.empty()) {
+        // The pages are forms of their own, put in by the layout.
+        auto* pages = new QTabWidget;
+        QObject::connect(pages, &QTabWidget::currentChanged, choice_event(Event_Action::Select_Tab));
+        return pages;
+      }
       auto* tabs = new QTabBar;
       QObject::connect(tabs, &QTabBar::currentChanged, choice_event(Event_Action::Select_Tab));
       return tabs;
@@ -511,49 +552,167 @@ bool Has_Caption(Field_Kind kind) {
   }
 }
 
-// The fields of a dialog in the order of its resource: captions on the left, the wide
-// fields (tabs, trees, grids) across, the push buttons in a row at the bottom.
-QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource) {
-  auto* form = new QWidget;
-  auto* outer = new QVBoxLayout(form);
-  auto* grid = new QGridLayout;
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  outer->addLayout(grid);
-  outer->addStretch(1);
-  outer->addLayout(buttons);
-  int row = 0;
+// The fields of a dialog stand in a scroll area: a dialog taller than its window (a
+// window's content on a small screen) keeps every field within reach and its push buttons
+// in view. The area asks for the room of all its fields, so that a dialog on its own opens
+// as large as before.
+class Form_Scroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+  }
+};
+
+Dialog_View& Dialog_Form(Qt_State& s, int32_t dialog);
+
+bool Is_Frame(const Dialog_Resource& d, const Field_Resource& f) {
+  return f.Kind == Field_Kind::Group_Box &&
+         std::any_of(d.Fields.begin(), d.Fields.end(), [&](const Field_Resource& o) { return o.Container == f.Id; });
+}
+
+// The fields of container `container` (0: the dialog itself, else a group box) of dialog
+// `resource` into `grid` as their cells say, the fields not placed one a row below them
+// (captions on the left, the wide fields across) and the push buttons not placed into
+// `buttons`, the container's bottom row.
+void Lay_Out(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource, int32_t container, QGridLayout* grid,
+             QHBoxLayout* buttons) {
+  int next_row = 0;
   for (const Field_Resource& r : resource.Fields) {
+    if (r.Container == container && r.Cell.Row > 0) next_row = std::max(next_row, r.Cell.Row - 1 + r.Cell.Row_Span);
+  }
+  for (const Field_Resource& r : resource.Fields) {
+    if (r.Container != container) continue;
     Field_View f;
     f.Kind = r.Kind;
-    QWidget* w = Make_Field(s, view.Id, r);
-    f.Widget = w;
-    if (r.Kind == Field_Kind::Push_Button) {
-      buttons->addWidget(w);
-    } else if (Has_Caption(r.Kind) && !r.Caption.empty()) {
-      f.Caption = new QLabel(Q(r.Caption));
-      grid->addWidget(f.Caption, row, 0, Qt::AlignTop);
-      grid->addWidget(w, row++, 1);
-    } else if (r.Kind == Field_Kind::Label || r.Kind == Field_Kind::Check || r.Kind == Field_Kind::Radio ||
-               r.Kind == Field_Kind::Picture) {
-      grid->addWidget(w, row++, 1);
+    f.Multi_Line = r.Kind == Field_Kind::Text && r.Multi_Line;
+    QWidget* w = nullptr;
+    if (Is_Frame(resource, r)) {
+      // A group box: a frame with a grid of its own.
+      auto* box = new QGroupBox(Q(r.Caption));
+      auto* inner = new QVBoxLayout(box);
+      auto* box_grid = new QGridLayout;
+      auto* box_buttons = new QHBoxLayout;
+      box_buttons->addStretch(1);
+      inner->addLayout(box_grid);
+      inner->addLayout(box_buttons);
+      Lay_Out(s, view, resource, r.Id, box_grid, box_buttons);
+      if (box_buttons->count() == 1) delete inner->takeAt(1);
+      w = box;
     } else {
-      grid->addWidget(w, row++, 0, 1, 2);
+      w = Make_Field(s, view.Id, r);
+    }
+    f.Widget = w;
+    if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+      for (std::size_t i = 0; i < r.Pages.size(); ++i) {
+        s.Dialogs.erase(r.Pages[i]);  // a page shows a form of its own, made anew
+        Dialog_View& page = Dialog_Form(s, r.Pages[i]);
+        view.Pages.push_back(page.Id);
+        view.Pages.insert(view.Pages.end(), page.Pages.begin(), page.Pages.end());
+        pages->addTab(page.Form, i < r.Items.size() ? Q(r.Items[i]) : QString());
+      }
+    }
+    const bool captioned = Has_Caption(r.Kind) && !r.Caption.empty();
+    if (r.Cell.Row > 0) {
+      QWidget* cell = w;
+      if (captioned) {
+        // The caption stands on the left in the field's own cell.
+        cell = new QWidget;
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        f.Caption = new QLabel(Q(r.Caption));
+        row->addWidget(f.Caption, 0, Qt::AlignTop);
+        row->addWidget(w, 1);
+      }
+      grid->addWidget(cell, r.Cell.Row - 1, r.Cell.Column - 1, r.Cell.Row_Span, r.Cell.Column_Span);
+    } else if (r.Kind == Field_Kind::Push_Button) {
+      buttons->addWidget(w);
+    } else if (captioned) {
+      f.Caption = new QLabel(Q(r.Caption));
+      grid->addWidget(f.Caption, next_row, 0, Qt::AlignTop);
+      grid->addWidget(w, next_row++, 1);
+    } else if (r.Kind == Field_Kind::Label || r.Kind == Field_Kind::Check || r.Kind == Field_Kind::Radio ||
+               r.Kind == Field_Kind::Picture || (r.Kind == Field_Kind::Group_Box && !Is_Frame(resource, r))) {
+      grid->addWidget(w, next_row++, 1);
+    } else {
+      // A box of lines takes the height the form leaves.
+      if (f.Multi_Line) grid->setRowStretch(next_row, 1);
+      grid->addWidget(w, next_row++, 0, 1, std::max(2, grid->columnCount()));
     }
     view.Fields[r.Id] = f;
   }
-  grid->setColumnStretch(1, 1);
+  const bool placed = std::any_of(resource.Fields.begin(), resource.Fields.end(), [container](const Field_Resource& r) {
+    return r.Container == container && r.Cell.Row > 0;
+  });
+  if (!placed) grid->setColumnStretch(1, 1);
+}
+
+// A dialog's form: its fields, which scroll when they do not fit, over the bottom row of
+// push buttons, which stays in view. A tab page's form has no scrolling of its own.
+QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resource) {
+  const Dialog_Record* record = Model_Dialog(view.Id);
+  const bool page = record && record->Owner != 0;
+  auto* form = new QWidget;
+  auto* outer = new QVBoxLayout(form);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new QGridLayout;
+  column->addLayout(grid);
+  column->addStretch(1);
+  auto* buttons_row = new QWidget;
+  auto* buttons = new QHBoxLayout(buttons_row);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->addStretch(1);
+  view.Pages.clear();
+  Lay_Out(s, view, resource, 0, grid, buttons);
+  // A box of lines takes the height the form leaves.
+  if (std::any_of(resource.Fields.begin(), resource.Fields.end(),
+                  [](const Field_Resource& r) { return r.Container == 0 && r.Kind == Field_Kind::Text && r.Multi_Line; })) {
+    column->setStretch(0, 1);
+    column->setStretch(1, 0);
+  }
+  if (page) {
+    outer->addWidget(content, 1);
+  } else {
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new Form_Scroll;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    content->setContentsMargins(9, 9, 9, 0);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    buttons_row->setContentsMargins(9, 0, 9, 9);
+  }
+  outer->addWidget(buttons_row);
+  buttons_row->setVisible(buttons->count() > 1);
+  view.Content = content;
+  view.Buttons = buttons_row;
   return form;
+}
+
+// The size of a dialog shown on its own: what its fields ask for (at least the resource's
+// size), never more than the screen's room; fields that do not fit scroll.
+QSize Dialog_Window_Size(const Dialog_View& view, const Dialog_Resource* resource, const QRect& room) {
+  const QSize content = view.Content ? view.Content->sizeHint() : QSize(200, 100);
+  const QSize buttons = view.Buttons && !view.Buttons->isHidden() ? view.Buttons->sizeHint() : QSize(0, 0);
+  const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QSize want(std::max(content.width(), buttons.width()), content.height() + buttons.height());
+  if (resource) want = want.expandedTo(QSize(resource->Width, resource->Height));
+  // The frame and title of the window take a little of the screen.
+  const QSize most(std::max(room.width() - 16, 100), std::max(room.height() - 48, 100));
+  if (want.height() > most.height()) want.rwidth() += bar;
+  if (want.width() > most.width()) want.rheight() += bar;
+  return want.boundedTo(most);
 }
 
 void Sync_Tree(Field_View& view, QTreeWidget* tree, const Field_Record& f) {
   std::string shape;
-  for (const detail::Node_Record& n : f.Nodes) shape += std::to_string(n.Parent) + "\x1f" + n.Text + "\x1e";
+  for (const Node_Record& n : f.Nodes) shape += std::to_string(n.Parent) + "\x1f" + n.Text + "\x1e";
   if (shape != view.Shape) {
     tree->clear();
     std::vector<QTreeWidgetItem*> items;
     for (std::size_t i = 0; i < f.Nodes.size(); ++i) {
-      const detail::Node_Record& n = f.Nodes[i];
+      const Node_Record& n = f.Nodes[i];
       QTreeWidgetItem* item = n.Parent >= 1 && n.Parent <= static_cast<int32_t>(items.size())
                                   ? new QTreeWidgetItem(items[static_cast<std::size_t>(n.Parent - 1)])
                                   : new QTreeWidgetItem(tree);
@@ -583,7 +742,7 @@ Qt::ItemFlags Cell_Flags(Field_State state, bool check) {
 
 void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTableWidget* table,
                const Field_Record& f) {
-  const detail::Grid_Record& g = f.Grid;
+  const Grid_Record& g = f.Grid;
   std::string shape = std::to_string(g.Rows.size()) + ":";
   for (const Grid_Column_Resource& c : g.Columns) {
     shape += c.Label + "\x1f" + std::to_string(static_cast<int>(c.Kind)) + "\x1f";
@@ -623,7 +782,7 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
     view.Row_Labels.clear();
   }
   if (s.Grids_Edited.erase({dialog, field})) view.Cells.clear();
-  const auto same = [](const detail::Cell_Record& a, const detail::Cell_Record& b) {
+  const auto same = [](const Cell_Record& a, const Cell_Record& b) {
     return a.Text == b.Text && a.Check == b.Check && a.Option == b.Option && a.State == b.State &&
            a.Foreground == b.Foreground && a.Background == b.Background;
   };
@@ -635,7 +794,7 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
       table->setVerticalHeaderItem(r, new QTableWidgetItem(label.empty() ? QString::number(r + 1) : Q(label)));
     }
     for (int c = 0; c < columns; ++c) {
-      const detail::Cell_Record& cell = g.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      const Cell_Record& cell = g.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       if (cached && same(cell, view.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])) continue;
       changed = true;
       const Cell_Kind kind = g.Columns[static_cast<std::size_t>(c)].Kind;
@@ -708,6 +867,14 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     case Field_Kind::Text:
     case Field_Kind::Integer:
     case Field_Kind::Real: {
+      if (view.Multi_Line) {
+        auto* box = static_cast<QPlainTextEdit*>(w);
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (box->toPlainText() != lines) box->setPlainText(lines);
+        box->setReadOnly(f.State == Field_State::Read_Only);
+        break;
+      }
       auto* edit = static_cast<QLineEdit*>(w);
       if (edit->text() != text) edit->setText(text);
       edit->setReadOnly(f.State == Field_State::Read_Only);
@@ -759,6 +926,16 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
       break;
     }
     case Field_Kind::Tabs: {
+      if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+        for (int i = 0; i < pages->count(); ++i) {
+          const auto at = static_cast<std::size_t>(i);
+          if (at < f.Items.size() && pages->tabText(i) != Q(f.Items[at])) pages->setTabText(i, Q(f.Items[at]));
+          const bool on = at >= f.Page_States.size() || f.Page_States[at] == Field_State::Enabled;
+          if (pages->isTabEnabled(i) != on) pages->setTabEnabled(i, on);
+        }
+        if (f.Option >= 1 && pages->currentIndex() != f.Option - 1) pages->setCurrentIndex(f.Option - 1);
+        break;
+      }
       auto* tabs = static_cast<QTabBar*>(w);
       bool same = tabs->count() == static_cast<int>(f.Items.size());
       for (int i = 0; same && i < tabs->count(); ++i) same = tabs->tabText(i) == Q(f.Items[static_cast<std::size_t>(i)]);
@@ -789,7 +966,7 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
 }
 
 void Sync_Form(Qt_State& s, Dialog_View& view) {
-  const Dialog_Record* d = detail::Find_Dialog(view.Id);
+  const Dialog_Record* d = Model_Dialog(view.Id);
   if (!d) return;
   for (auto& [id, field] : view.Fields) {
     const auto it = d->Fields.find(id);
@@ -802,8 +979,9 @@ Dialog_View& Dialog_Form(Qt_State& s, int32_t dialog) {
   view.Id = dialog;
   if (!view.Form) {
     view.Fields.clear();
-    if (const Dialog_Resource* r = Find_Resource(dialog)) view.Form = Build_Form(s, view, *r);
-    else view.Form = new QWidget;
+    const Dialog_Resource* r = Find_Resource(dialog);
+    view.Form = r ? Build_Form(s, view, *r) : new QWidget;
+    Sync_Form(s, view);
   }
   return view;
 }
@@ -863,7 +1041,7 @@ void Place(Window_View& view, QWidget* content) {
 void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
   Content kind = Content::Canvas;
   if (!w.Panes.empty()) kind = Content::Split;
-  else if (w.Content_Dialog != 0 && detail::Find_Dialog(w.Content_Dialog)) kind = Content::Dialog;
+  else if (w.Content_Dialog != 0 && Model_Dialog(w.Content_Dialog)) kind = Content::Dialog;
   else if (w.Text_Pane) kind = Content::Text;
   const bool same = view.Kind == kind && view.Shown && (kind != Content::Split || view.Panes == w.Panes) &&
                     (kind != Content::Dialog || view.Dialog == w.Content_Dialog);
@@ -893,26 +1071,32 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
       const int32_t id = w.Id;
       QObject::connect(text, &QPlainTextEdit::textChanged, [&s, id, text] {
         if (s.Syncing) return;
-        // What the user typed is the editor's text: saving writes it.
-        if (Window_Record* record = detail::Find_Window(id); record && !record->Read_Only) {
-          record->Text = S(text->toPlainText());
-          s.Windows[id].Text_Shown = record->Text;
-        }
+        const Window_Record* record = Model_Window(id);
+        if (!record || record->Read_Only) return;
+        // What the user typed becomes the editor's text (saving writes it); the pane shows
+        // it already.
+        Event_Type e = Message_Event(Message_Kind::None, id);
+        e.Action = Event_Action::Edit_Text;
+        e.Text = S(text->toPlainText());
+        Window_View& shown = s.Windows[id];
+        shown.Shown_Length = shown.Model_Length = e.Text.size();
+        shown.Text_Replaced = false;
+        Push(s, std::move(e));
       });
       view.Text = text;
       view.Text_Dirty = true;
-      view.Text_Shown.clear();
+      view.Text_Replaced = true;
       Place(view, text);
       break;
     }
     case Content::Split: {
       // Side by side when the panes have the window's height, else one above the other.
-      const Window_Record* first = detail::Find_Window(w.Panes.front());
+      const Window_Record* first = Model_Window(w.Panes.front());
       const bool across = first && first->Height == w.Height && first->Width < w.Width;
       auto* split = new QSplitter(across ? Qt::Horizontal : Qt::Vertical);
       QList<int> sizes;
       for (int32_t pane : w.Panes) {
-        const Window_Record* p = detail::Find_Window(pane);
+        const Window_Record* p = Model_Window(pane);
         auto* holder = new QWidget;
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -975,7 +1159,7 @@ Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
   view.Holder = top;
   // Keys of the program's accelerators give their commands in every window with a menu.
   if (w.Menu != 0 || w.Parent < 0) {
-    for (const Accelerator_Resource& a : detail::Kit().Resources.Accelerators) {
+    for (const Accelerator_Resource& a : Model().Resources.Accelerators) {
       auto* shortcut = new QShortcut(QKeySequence(Q(a.Key)), top);
       const int32_t window = w.Id;
       const std::string key = a.Key;
@@ -991,7 +1175,7 @@ Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
 }
 
 void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
-  detail::Kit_Type& kit = detail::Kit();
+  const Model_Type& kit = Model();
   if (view.Menu != w.Menu) {
     view.Top->menuBar()->clear();
     view.Menu_Actions.clear();
@@ -1015,9 +1199,22 @@ void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
     view.Menu_Actions[command].push_back(action);
     view.Menu_Of[command] = menu;
   }
-  // Toolbars attached since the last look.
+  QMenuBar* menu_bar = view.Top->menuBar();
+  // A window without a menu bar shows none, not an empty strip.
+  const bool bar_shown = !menu_bar->actions().isEmpty();
+  if (menu_bar->isHidden() == bar_shown) menu_bar->setHidden(!bar_shown);
+  // Toolbars: built again when the window's toolbars changed, one row each.
+  if (view.Toolbars != w.Toolbars) {
+    for (QToolBar* old : view.Top->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+      view.Top->removeToolBar(old);
+      old->deleteLater();
+    }
+    view.Tool_Actions.clear();
+    view.Toolbars.clear();
+  }
   for (std::size_t i = view.Toolbars.size(); i < w.Toolbars.size(); ++i) {
     const auto bar = kit.Toolbars.find(w.Toolbars[i]);
+    if (i > 0) view.Top->addToolBarBreak();
     QToolBar* toolbar = view.Top->addToolBar(QString::number(w.Toolbars[i]));
     toolbar->setIconSize(QSize(16, 16));
     toolbar->setMovable(false);
@@ -1047,7 +1244,7 @@ void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
         const bool exists = item != kit.Items.end();
         if (action->isVisible() != exists) action->setVisible(exists);
         if (!exists) continue;
-        const detail::Item_Record& it = item->second;
+        const Item_Record& it = item->second;
         if (action->isEnabled() == it.Greyed) action->setEnabled(!it.Greyed);
         if (it.Checked && !action->isCheckable()) action->setCheckable(true);
         if (action->isCheckable() && action->isChecked() != it.Checked) action->setChecked(it.Checked);
@@ -1082,32 +1279,37 @@ void Sync_Window_Content(Qt_State& s, Window_View& view, const Window_Record& w)
   Build_Content(s, view, w);
   if (view.Picture && view.Picture_Dirty) {
     view.Picture_Dirty = false;
-    view.Picture->Set_Image(Window_Image(w.Id));
+    // On a screen of more device pixels than pixels the picture is drawn again at that
+    // scale, not stretched.
+    const double ratio = view.Picture->devicePixelRatioF();
+    view.Picture->Set_Image(ratio > 1.0 ? Window_Image(w.Id, ratio) : Window_Image(w.Id), ratio > 1.0 ? ratio : 1.0);
   }
   if (view.Text && view.Text_Dirty) {
     view.Text_Dirty = false;
-    // Lines appended (a log, the info window) are added at the end; any other change
-    // replaces the text.
-    const std::string& shown = view.Text_Shown;
-    if (w.Text.size() > shown.size() && w.Text.compare(0, shown.size(), shown) == 0) {
-      QTextCursor end(view.Text->document());
-      end.movePosition(QTextCursor::End);
-      end.insertText(Q(w.Text.substr(shown.size())));
-      view.Text->moveCursor(QTextCursor::End);
-    } else if (w.Text != shown) {
+    // Lines appended (a log, the info window) are added at the end, as the model's
+    // changes told; any other change replaces the text.
+    if (!view.Text_Replaced && view.Model_Length == w.Text.size() && view.Shown_Length <= view.Model_Length) {
+      if (view.Model_Length > view.Shown_Length) {
+        QTextCursor end(view.Text->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(Q(w.Text.substr(view.Shown_Length)));
+        view.Text->moveCursor(QTextCursor::End);
+      }
+    } else {
       view.Text->setPlainText(Q(w.Text));
       view.Text->moveCursor(QTextCursor::End);
     }
-    view.Text_Shown = w.Text;
-    view.Text->setReadOnly(w.Read_Only);
+    view.Shown_Length = view.Model_Length = w.Text.size();
+    view.Text_Replaced = false;
+    if (view.Text->isReadOnly() != w.Read_Only) view.Text->setReadOnly(w.Read_Only);
   }
   for (int32_t pane : view.Panes) {
-    const Window_Record* p = detail::Find_Window(pane);
+    const Window_Record* p = Model_Window(pane);
     if (p) Sync_Window_Content(s, s.Windows[pane], *p);
   }
 }
 
-bool Is_Pane(const detail::Kit_Type& kit, int32_t window) {
+bool Is_Pane(const Model_Type& kit, int32_t window) {
   for (const auto& [id, w] : kit.Windows) {
     if (std::find(w.Panes.begin(), w.Panes.end(), window) != w.Panes.end()) return true;
   }
@@ -1127,7 +1329,7 @@ void Apply_Cursor(Qt_State& s, Cursor_Kind cursor) {
 
 // The program's timers run as Qt's, so that a wait sleeps in Qt's event loop until a
 // timer or the user wakes it.
-void Sync_Timers(Qt_State& s, const detail::Kit_Type& kit) {
+void Sync_Timers(Qt_State& s, const Model_Type& kit) {
   for (auto it = s.Timers.begin(); it != s.Timers.end();) {
     it = kit.Timers.count(it->first) ? std::next(it) : s.Timers.erase(it);
   }
@@ -1142,29 +1344,33 @@ void Sync_Timers(Qt_State& s, const detail::Kit_Type& kit) {
 }
 
 void Sync(Qt_State& s) {
-  detail::Kit_Type* kit = detail::Kit_Or_Null();
+  const Model_Type* kit = Shown_Model();
   if (!kit) return;
   Sync_Guard guard(s);
   Drop_Windows(s, [kit](int32_t id) { return kit->Windows.count(id) == 0; });  // windows that closed
-  // Dialogs hidden or unloaded: their windows go; a window's content stays with it.
-  for (auto it = s.Dialogs.begin(); it != s.Dialogs.end();) {
-    const Dialog_Record* d = detail::Find_Dialog(it->first);
+  // Dialogs hidden or unloaded: their windows go, with the views of their tab pages; a
+  // window's content stays with it.
+  std::vector<int32_t> gone;
+  for (const auto& [id, view] : s.Dialogs) {
+    const Dialog_Record* d = Model_Dialog(id);
+    if (d && d->Owner != 0) continue;  // a page goes with its dialog
     const bool content = d && d->Window >= 0 && kit->Windows.count(d->Window);
-    if (d && d->Shown && (content || it->second.Window)) {
-      ++it;
-      continue;
-    }
-    if (d && content) {
-      ++it;
-      continue;
-    }
+    if (d && ((d->Shown && view.Window) || content)) continue;
+    gone.push_back(id);
+  }
+  for (int32_t id : gone) {
+    const auto it = s.Dialogs.find(id);
+    if (it == s.Dialogs.end()) continue;
+    const std::vector<int32_t> pages = it->second.Pages;
     if (it->second.Window) {
       Dispose(it->second.Window);
     } else if (it->second.Form && !it->second.Form->parent()) {
       delete it->second.Form.data();
     }
-    it = s.Dialogs.erase(it);
+    s.Dialogs.erase(it);
+    for (int32_t page : pages) s.Dialogs.erase(page);
   }
+  for (auto it = s.Dialogs.begin(); it != s.Dialogs.end();) it = it->second.Form ? std::next(it) : s.Dialogs.erase(it);
   // Windows: top-level ones with their menus and status bars, then every content.
   for (const auto& [id, w] : *&kit->Windows) {
     if (Is_Pane(*kit, id)) continue;
@@ -1173,7 +1379,7 @@ void Sync(Qt_State& s) {
     const bool fresh = !view.Top;
     if (fresh) Make_Top(s, view, w);
     if (view.Top->windowTitle() != Q(w.Title)) view.Top->setWindowTitle(Q(w.Title));
-    Sync_Menus(s, view, w);
+    if (fresh || s.Menus_Dirty) Sync_Menus(s, view, w);
     Sync_Status(view, w);
     Sync_Window_Content(s, view, w);
     if (fresh) {
@@ -1189,25 +1395,43 @@ void Sync(Qt_State& s) {
   }
   // Dialogs shown on their own.
   for (auto& [id, d] : kit->Dialogs) {
-    if (!d.Shown || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
+    // Tab pages are shown in their dialog's form.
+    if (!d.Shown || d.Owner != 0 || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
     Dialog_View& view = Dialog_Form(s, id);
     if (!view.Window) {
       auto* window = new Kit_Dialog(id, s.Windows.count(Main_Window) ? s.Windows[Main_Window].Top.data() : nullptr);
       window->setWindowTitle(Q(d.Title));
       auto* layout = new QVBoxLayout(window);
+      layout->setContentsMargins(0, 0, 0, 0);
       layout->addWidget(view.Form);
-      if (const Dialog_Resource* r = Find_Resource(id); r && r->Width > 0 && r->Height > 0)
-        window->resize(r->Width, r->Height);
+      QScreen* screen = window->screen() ? window->screen() : QApplication::primaryScreen();
+      const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+      window->resize(Dialog_Window_Size(view, Find_Resource(id), room));
       if (d.Mode != Show_Mode::Modeless) window->setWindowModality(Qt::ApplicationModal);
       if (view.X >= 0 && view.Y >= 0) window->move(view.X, view.Y);
       view.Window = window;
-      Sync_Form(s, view);
       window->show();
+      // Never past the screen's edges, wherever it was asked to stand.
+      const QRect frame = window->frameGeometry();
+      const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+      const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+      if (x != frame.x() || y != frame.y()) window->move(window->pos() + QPoint(x - frame.x(), y - frame.y()));
       window->raise();
       window->activateWindow();
     }
   }
-  for (auto& [id, view] : s.Dialogs) Sync_Form(s, view);
+  s.Menus_Dirty = false;
+  // The fields the model changed since the last look; new forms were set whole.
+  for (const auto& [dialog, field] : s.Dirty_Fields) {
+    const auto view = s.Dialogs.find(dialog);
+    const Dialog_Record* d = Model_Dialog(dialog);
+    if (view == s.Dialogs.end() || !d) continue;
+    const auto shown = view->second.Fields.find(field);
+    const auto record = d->Fields.find(field);
+    if (shown != view->second.Fields.end() && record != d->Fields.end())
+      Sync_Field(s, dialog, field, shown->second, record->second);
+  }
+  s.Dirty_Fields.clear();
   Apply_Cursor(s, kit->Cursor);
   Sync_Timers(s, *kit);
 }
@@ -1243,7 +1467,18 @@ std::optional<Event_Type> Next_Event(Qt_State& s, bool wait) {
   }
 }
 
+// While a program computes it calls on the backend at each of its checkpoints, perhaps
+// thousands of times a second: the display is served at most once a frame (what changed
+// meanwhile is shown then, or at the next wait).
+bool Served_Lately(Qt_State& s) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - s.Last_Served < std::chrono::milliseconds(15)) return true;
+  s.Last_Served = now;
+  return false;
+}
+
 std::vector<Event_Type> Repaint_Events(Qt_State& s) {
+  if (Served_Lately(s)) return {};
   Sync(s);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   std::vector<Event_Type> events;
@@ -1256,6 +1491,18 @@ std::vector<Event_Type> Repaint_Events(Qt_State& s) {
       ++it;
     }
   }
+  return events;
+}
+
+// While the program computes: Qt serves the user (menus open, windows repaint) and what
+// the user did is handed over, in order.
+std::vector<Event_Type> Busy_Events(Qt_State& s) {
+  if (!Served_Lately(s)) {
+    Sync(s);
+    QApplication::processEvents(QEventLoop::AllEvents);
+  }
+  std::vector<Event_Type> events(std::make_move_iterator(s.Pending.begin()), std::make_move_iterator(s.Pending.end()));
+  s.Pending.clear();
   return events;
 }
 
@@ -1383,9 +1630,13 @@ void Changed(Qt_State& s, const Change_Type& c) {
   const std::string window = std::to_string(c.Window);
   switch (c.Kind) {
     case Change_Kind::Title: s.Record.push_back("title " + window + " " + c.Text); break;
-    case Change_Kind::Menu_State: s.Record.push_back("menu " + std::to_string(c.Id) + " " + c.Text); break;
+    case Change_Kind::Menu_State:
+      s.Record.push_back("menu " + std::to_string(c.Id) + " " + c.Text);
+      s.Menus_Dirty = true;
+      break;
     case Change_Kind::Menu_Text:
       s.Record.push_back("menu " + std::to_string(c.Id) + " text " + c.Text);
+      s.Menus_Dirty = true;
       if (c.Value != 0 || !s.Added_Beside.count(c.Id)) s.Added_Beside.emplace(c.Id, c.Value);
       break;
     case Change_Kind::Status_Text: s.Record.push_back("status " + window + " " + std::to_string(c.Id) + " " + c.Text); break;
@@ -1402,6 +1653,7 @@ void Changed(Qt_State& s, const Change_Type& c) {
     case Change_Kind::Document: s.Record.push_back("document " + c.Text); break;
     case Change_Kind::Message_Dropped: s.Record.push_back("dropped " + c.Text); break;
     case Change_Kind::Window_Closed:
+      s.Menus_Dirty = true;
       // Closing the main window (and closing the kit) takes every window and dialog away.
       Drop_Windows(s, [&c](int32_t id) { return c.Window == Main_Window || id == c.Window; });
       if (c.Window == Main_Window) {
@@ -1413,8 +1665,17 @@ void Changed(Qt_State& s, const Change_Type& c) {
       if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) it->second.Picture_Dirty = true;
       break;
     case Change_Kind::Text_Window:
-      if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) it->second.Text_Dirty = true;
+      if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) {
+        Window_View& view = it->second;
+        view.Text_Dirty = true;
+        if (c.Value >= 0 && static_cast<std::size_t>(c.Id) == view.Model_Length) view.Model_Length += static_cast<std::size_t>(c.Value);
+        else view.Text_Replaced = true;
+      }
       break;
+    case Change_Kind::Field_Value: s.Dirty_Fields.insert({c.Window, c.Id}); break;
+    case Change_Kind::Toolbars:
+    case Change_Kind::Tooltips:
+    case Change_Kind::Window_Opened: s.Menus_Dirty = true; break;
     default: break;
   }
 }
@@ -1475,7 +1736,7 @@ QAction* Tool_Action(int32_t window, int32_t command) {
   return First_Action(Current->Windows[window].Tool_Actions, command);
 }
 
-int32_t Front_Dialog(int32_t field) { return detail::Kit_Or_Null() ? detail::Event_Dialog(field) : 0; }
+int32_t Front_Dialog(int32_t field) { return Front_Dialog_Of(field); }
 
 void Refresh() {
   if (Current) Sync(*Current);
@@ -1514,6 +1775,7 @@ Backend_Type Qt_Backend() {
   b.Clock_Timers = false;  // the backend runs the timers
   b.Next_Event = [s](bool wait) { return Next_Event(*s, wait); };
   b.Repaint_Events = [s] { return Repaint_Events(*s); };
+  b.Busy_Events = [s] { return Busy_Events(*s); };
   b.Show_Box = [s](const Box_Request& box) { return Show_Box(*s, box); };
   b.Ask_File = [s](const File_Request& r) { return Ask_File(*s, r); };
   b.Ask_Folder = [s](const std::string& title, const std::string& start) { return Ask_Folder(*s, title, start); };

@@ -543,7 +543,16 @@ bool Mcif_Reader::Scan() {
       if (k == 0) return false;
       continue;
     }
-    const std::string value = blank == std::string::npos ? std::string() : Trim_Text(Adjust_Left(l.substr(blank)));
+    std::string value = blank == std::string::npos ? std::string() : Trim_Text(Adjust_Left(l.substr(blank)));
+    // CIF lets a value stand alone on the line after its name (a text field is read apart).
+    if (value.empty() && word.starts_with('_') && k < Count()) {
+      const std::string next = Trim_Text(Cut(Adjust_Left(Line(k + 1)), Line_Length));
+      const std::string head = Lower_Case(next.substr(0, 5));
+      if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';' && head != "loop_" && head != "data_") {
+        value = next;
+        ++k;
+      }
+    }
     if (!Item(word, value, k)) return false;
   }
   return true;

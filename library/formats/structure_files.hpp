@@ -181,6 +181,12 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
                                  File_Lines_Type* file_lines = nullptr,
                                  std::optional<std::string_view> car_type = std::nullopt);
 
+/// A structure read with a group in a setting that is not tabulated, moved to the
+/// tabulated setting of its group that differs from it by the origin alone: every atom
+/// shifted, the group rebuilt from the table. Returns the sentence that says so; empty,
+/// with nothing changed, when the group is tabulated or no such setting exists.
+std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Type& atoms);
+
 /// The MOLE and MOLEX blocks (with their XYZ_FRAME lines) of one QKD phase into the
 /// crystal's molecules; a phase without them leaves the crystal unchanged.
 void Read_QKD_Molecules(const std::vector<std::string>& lines, int32_t n_lines, Molecular_Crystal_Type& crystal,

@@ -114,7 +114,21 @@ bool Numeric_Item(const std::vector<std::string>& lines, int32_t& start, int32_t
                   float& value, float& sigma) {
   std::vector<float> v, s;
   int32_t n = 0;
+  const int32_t entry = start;
   Read_Keyword_Values_Std(lines, start, end, name, v, s, n);
+  if (n == 0) {
+    // CIF lets a value stand alone on the line after its name.
+    int32_t line = entry;
+    const Item item = Find_Item(lines, line, end, name, false);
+    if (item.found && item.value.empty() && line < end) {
+      const std::string next = Strip_Text(Line_Of(lines, line + 1));
+      if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';') {
+        Get_Values_With_Std(next, v, s, n);
+        if (Text_Error) n = 0;
+        if (n == 1) start = line;
+      }
+    }
+  }
   if (n != 1) return false;
   value = v[0];
   sigma = s[0];
@@ -148,7 +162,20 @@ std::string Normalise_HM_Suffix(const std::string& symbol) {
 /// "?" and "#" stand for no value.
 bool Is_Unknown(const std::string& value);
 
-/// The Hermann-Mauguin symbol as the block writes it, its suffix untouched.
+/// A remark in braces after a symbol ("R 3 c {rhombohedral axes}") as the suffix of the
+/// axes it names; a remark that names none is dropped.
+std::string Axes_Of_Remark(const std::string& symbol) {
+  const std::size_t brace = symbol.find('{');
+  if (brace == std::string::npos) return symbol;
+  const std::string remark = Lower_Case(symbol.substr(brace));
+  const std::string base = Trim_Text(symbol.substr(0, brace));
+  if (remark.find("rhombohedral") != std::string::npos) return base + ":R";
+  if (remark.find("hexagonal") != std::string::npos) return base + ":H";
+  return base;
+}
+
+/// The Hermann-Mauguin symbol as the block writes it, its suffix untouched; the value is
+/// cut to `symbol_length` once its quotes are removed.
 std::string HM_Value(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::size_t symbol_length) {
   const int32_t entry = start;
   std::string value = Find_Item(lines, start, end, "_symmetry_space_group_name_H-M", false).value;
@@ -156,9 +183,8 @@ std::string HM_Value(const std::vector<std::string>& lines, int32_t& start, int3
     start = entry;
     value = Find_Item(lines, start, end, "_space_group_name_H-M_alt", true).value;
   }
-  value = value.substr(0, symbol_length);
-  if (Is_Unknown(value)) return {};
-  return Trim_Text(Unquote(value, true));
+  if (Is_Unknown(Trim_Text(value))) return {};
+  return Trim_Text(Axes_Of_Remark(Trim_Text(Unquote(value, true))).substr(0, symbol_length));
 }
 
 /// True when a symbol's suffix names its axes (H or R, also as S or Z settings of them).
@@ -384,13 +410,16 @@ Value_Sigma Word_Value(const std::string& word) {
   return {v[0], s[0]};
 }
 
-Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r) {
+/// The atom of a row; `formula` holds the elements of the block's formula, which decide
+/// the element of a label when the row names no species.
+Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula) {
   Atom_Site_Type atom;
   Init_Atom(atom);
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
-  const std::string symbol_word = r.Has(Type) ? r.At(Type) : atom.Label;
-  atom.Chem_Symbol = Chem_Symbol_Of(symbol_word, "1234567890+-");
-  atom.Scat_Symbol = r.Has(Type) ? Trim_Text(r.At(Type).substr(0, Atom_Scat_Length)) : atom.Chem_Symbol;
+  const std::string type = r.Has(Type) ? Trim_Text(r.At(Type)) : std::string();
+  const bool typed = !type.empty() && type != "?" && type != ".";
+  atom.Chem_Symbol = typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula);
+  atom.Scat_Symbol = typed ? Trim_Text(type.substr(0, Atom_Scat_Length)) : atom.Chem_Symbol;
   for (std::size_t k = 0; k < 3; ++k) {
     const Value_Sigma p = Word_Value(r.At(X + k));
     atom.Pos[k] = p.value;
@@ -458,8 +487,11 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atom
   const auto column = Loop_Columns(*loop, Site_Names);
   if (column[X] < 0 || column[Y] < 0 || column[Z] < 0) return Sites_Read::No_Loop;
   if (Report_Truncation(w, loop)) return Sites_Read::Truncated;
+  std::vector<std::string> formula;
+  for (const auto& [name, value] : w.items)
+    if (name == "_chemical_formula_sum") formula = Formula_Elements(value->text);
   atoms.reserve(loop->Rows());
-  for (std::size_t row = 0; row < loop->Rows(); ++row) atoms.push_back(Atom_From_Row({*loop, row, column}));
+  for (std::size_t row = 0; row < loop->Rows(); ++row) atoms.push_back(Atom_From_Row({*loop, row, column}, formula));
   return Sites_Read::Read;
 }
 

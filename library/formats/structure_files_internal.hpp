@@ -55,6 +55,15 @@ bool Is_Blank(std::string_view text);
 /// followed by the second in lower case unless that one is in `stop_characters`.
 std::string Chem_Symbol_Of(std::string_view word, std::string_view stop_characters);
 
+/// The element of an atom label that names no species ("Ca1", "Ob", "C(11)", "Si2a"): the
+/// letters up to the first other character, of which two are kept only when they make an
+/// element, preferably one of `formula` (the elements of the structure, when known); else
+/// the first letter. "Wa" (water, taken as oxygen by the control-file builder) stays.
+std::string Element_Of_Label(std::string_view label, const std::vector<std::string>& formula);
+/// The element symbols of a chemical formula, in order and once each ("Ca2 Al2 Si O7" and
+/// "Ca2Al2SiO7" give Ca, Al, Si, O).
+std::vector<std::string> Formula_Elements(std::string_view formula);
+
 /// Working lines: each line cut to the working length.
 std::vector<std::string> Working_Lines(const std::vector<std::string>& lines, int32_t count);
 

@@ -14,6 +14,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/math/error_state.hpp"
+#include "library/scattering/scattering_tables.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -79,6 +80,40 @@ std::string Chem_Symbol_Of(std::string_view word, std::string_view stop_characte
   std::string symbol = Upper_Case(std::string(1, first));
   if (stop_characters.find(second) == std::string_view::npos) symbol += Lower_Case(std::string(1, second));
   return Trim_Text(symbol);
+}
+
+namespace {
+
+bool Is_Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string Element_Of_Label(std::string_view label, const std::vector<std::string>& formula) {
+  const std::string text = Trim_Text(Adjust_Left(label));
+  std::size_t letters = 0;
+  while (letters < text.size() && letters < 2 && Is_Letter(text[letters])) ++letters;
+  if (letters == 0) return Chem_Symbol_Of(text, "1234567890+-");
+  const std::string one = Upper_Case(text.substr(0, 1));
+  const std::string two = letters == 2 ? one + Lower_Case(text.substr(1, 1)) : std::string();
+  const auto in_formula = [&](const std::string& s) {
+    return std::find(formula.begin(), formula.end(), s) != formula.end();
+  };
+  const bool two_element = !two.empty() && Is_Element_Symbol(two);
+  if (two_element && in_formula(two)) return two;
+  if (Is_Element_Symbol(one) && in_formula(one)) return one;
+  if (two == "Wa" && !in_formula("W")) return two;
+  return two_element ? two : one;
+}
+
+std::vector<std::string> Formula_Elements(std::string_view formula) {
+  std::vector<std::string> elements;
+  for (std::size_t k = 0; k < formula.size(); ++k) {
+    if (formula[k] < 'A' || formula[k] > 'Z') continue;
+    std::string symbol(1, formula[k]);
+    if (k + 1 < formula.size() && formula[k + 1] >= 'a' && formula[k + 1] <= 'z') symbol += formula[++k];
+    if (std::find(elements.begin(), elements.end(), symbol) == elements.end()) elements.push_back(symbol);
+  }
+  return elements;
 }
 
 std::vector<std::string> Working_Lines(const std::vector<std::string>& lines, int32_t count) {
@@ -227,6 +262,29 @@ bool Axes_Agree_With_Cell(const Space_Group_Type& group, const Cell_Parameters& 
 }  // namespace formats_internal
 
 using namespace formats_internal;
+
+std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Type& atoms) {
+  if (group.Multiplicity < 1 || HM_Setting_Row(group.HM_Symbol) > 0) return {};
+  const Origin_Shift_Type found = Tabulated_Origin_Shift(group);
+  if (found.Row <= 0) return {};
+  Space_Group_Type tabulated;
+  Set_SpaceGroup(Trim_Text(Spgr_Info_Row(found.Row).Hall_Symbol), tabulated, std::nullopt, std::nullopt, "HAL");
+  if (Symmetry_Error || tabulated.Multiplicity != group.Multiplicity) {
+    Clear_Symmetry_Error();
+    return {};
+  }
+  for (Atom_Site_Type& atom : atoms.Atoms)
+    for (std::size_t c = 0; c < 3; ++c) {
+      atom.Pos[c] += found.Shift[c];
+      if (atom.Pos[c] >= 1.0f) atom.Pos[c] -= 1.0f;
+    }
+  group = std::move(tabulated);
+  std::string shift;
+  Vector_Fraction_Text(found.Shift, shift);
+  return " => The symmetry operators are those of " + Trim_Text(group.HM_Symbol) +
+         " with another origin: the atoms are moved by " + shift + " to its tabulated origin";
+}
+
 
 namespace {
 

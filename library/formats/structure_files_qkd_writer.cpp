@@ -46,7 +46,21 @@ void Write_Header(int32_t unit, const Cell_Type& cell, const Space_Group_Type& g
   for (std::size_t k = 0; k < 3; ++k) line += Field_Text(cell.Cell_Ang[k], cell.Cell_Ang_Sig[k], Cell_Field);
   Write_Record(unit, line);
   Write_Record(unit, Fortran_Write("(a,i3)", "!     Space Group # ", group.Number));
-  Write_Record(unit, "Spgr  " + Pad_Text(group.HM_Symbol, 20));
+  if (HM_Setting_Row(group.HM_Symbol) > 0 || group.Multiplicity < 1) {
+    Write_Record(unit, "Spgr  " + Pad_Text(group.HM_Symbol, 20));
+    return;
+  }
+  // A group that no tabulated symbol names is written as generators, which read back: the
+  // reduced operators, the inversion and the centring translations.
+  Write_Record(unit, "!     Generators of the group (no tabulated symbol names it)");
+  const auto reduced = static_cast<std::size_t>(std::max(group.Num_Ops, 1));
+  std::vector<std::size_t> generators;
+  for (std::size_t k = 0; k < reduced; ++k) generators.push_back(k);
+  if (group.Centric_Code != 1) generators.push_back(reduced);
+  const std::size_t block = static_cast<std::size_t>(group.Multiplicity / std::max(group.Num_Lattice, 1));
+  for (int32_t c = 1; c < group.Num_Lattice; ++c) generators.push_back(static_cast<std::size_t>(c) * block);
+  for (const std::size_t k : generators)
+    if (k < group.Op_Texts.size()) Write_Record(unit, "GEN " + Trim_Text(group.Op_Texts[k]));
 }
 
 void Write_Aniso_Lines(int32_t unit, const Atom_Site_Type& a, const Cell_Type* cell) {

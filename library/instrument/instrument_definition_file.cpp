@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -378,19 +379,12 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
     lines.insert(lines.end(), rows.begin(), rows.end());
   }
   Update_Current_Instrm_UB(wave, ub, Current_Instrument.setting);
-  // The new text goes to a file beside the old one, which it then replaces.
-  const std::string fresh = name + ".new";
-  {
-    std::ofstream out(fresh, std::ios::trunc);
-    for (const auto& l : lines) out << Pad_Text(l, Definition_Line_Length) << '\n';
-    if (!out.flush()) {
-      Set_Err_Instrm_Data("Error updating the file: " + name);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(fresh, name, ec);
-  if (ec) Set_Err_Instrm_Data("Error updating the file: " + name);
+  // The new text replaces the old file only once it is written whole.
+  std::vector<std::string> padded;
+  padded.reserve(lines.size());
+  for (const auto& l : lines) padded.push_back(Pad_Text(l, Definition_Line_Length));
+  std::string why;
+  if (!Replace_File(name, padded, why)) Set_Err_Instrm_Data("Error updating the file: " + name);
 }
 
 void Get_Frame_Image(int32_t frame, int32_t code, const SXTAL_Numor_Type& numor,

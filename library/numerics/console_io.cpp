@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/math/error_state.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -62,6 +63,8 @@ void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit, s
   Write_Line(Std_Output_Unit, "");
   Write_Line(Std_Output_Unit, " => Press <enter> to finish ");
   Wait_For_Line();
+  // The files the run was replacing are not complete: the earlier ones stay.
+  Abandon_Replacing_Units();
   Close_All_Units();
   throw Fatal_Library_Error(Trim_Text(message), Fatal_Error_Exit_Status);
 }

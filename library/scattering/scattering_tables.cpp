@@ -145,6 +145,52 @@ void Get_Chem_Symbol(std::string_view label, std::string& symbol, int32_t& atomi
   if (const Element_Data_Type* e = Find_Element(Working_Symbol(symbol))) atomic_number = e->Atomic_Number;
 }
 
+bool Is_Element_Symbol(std::string_view symbol) {
+  const std::string s = Upper_Case(Trim_Text(Adjust_Left(symbol)));
+  if (s.empty() || s.size() > 2) return false;
+  for (const data::Element_Row& r : data::Element_Rows)
+    // Entries without a name, and the zero scatterer, are no elements.
+    if (s == r.Symbol && std::string_view(r.Name) != "" && std::string_view(r.Name) != "Zero-scatter") return true;
+  return false;
+}
+
+namespace {
+
+bool Is_Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool Is_Digit_Char(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string Normalised_Species(std::string_view symbol) {
+  const std::string s = Trim_Text(Adjust_Left(symbol));
+  std::size_t letters = 0;
+  while (letters < s.size() && letters < 2 && Is_Letter(s[letters])) ++letters;
+  if (letters == 2 && !Is_Element_Symbol(s.substr(0, 2))) letters = 1;
+  if (letters == 0 || !Is_Element_Symbol(s.substr(0, letters))) return s;
+  std::string element = Upper_Case(s.substr(0, 1)) + Lower_Case(s.substr(1, letters - 1));
+  // The charge: digits and a sign, in either order ("4+", "+4"), or a sign alone.
+  const std::string rest = s.substr(letters);
+  if (rest.empty()) return element;
+  const std::size_t sign = rest.find_first_of("+-");
+  if (sign == std::string::npos || rest.find_first_of("+-", sign + 1) != std::string::npos) return s;
+  const std::string digits = rest.substr(0, sign) + rest.substr(sign + 1);
+  if (!std::all_of(digits.begin(), digits.end(), Is_Digit_Char)) return s;
+  if (sign != 0 && sign + 1 != rest.size()) return s;  // digits on both sides of the sign
+  const int32_t charge = digits.empty() ? 1 : std::stoi(digits.substr(0, 3));
+  if (charge == 0) return element;
+  return element + rest[sign] + std::to_string(charge);
+}
+
+int32_t Species_Charge(std::string_view normalised) {
+  const std::string s(normalised);
+  const std::size_t sign = s.find_first_of("+-");
+  if (sign == std::string::npos) return 0;
+  const std::string digits = s.substr(sign + 1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), Is_Digit_Char)) return 0;
+  const int32_t charge = std::stoi(digits.substr(0, 3));
+  return s[sign] == '-' ? -charge : charge;
+}
+
 // ---------------------------------------------------------------------------
 // X-ray form factors and anomalous dispersion
 // ---------------------------------------------------------------------------

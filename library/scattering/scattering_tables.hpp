@@ -73,6 +73,18 @@ void Get_Chem_Symbol(std::string_view label, std::string& symbol);
 /// The same, and the atomic number when the symbol is in the table (left unchanged otherwise).
 void Get_Chem_Symbol(std::string_view label, std::string& symbol, int32_t& atomic_number);
 
+/// True when `symbol` (any case, blanks around it) is the symbol of a chemical element,
+/// deuterium "D" included.
+bool Is_Element_Symbol(std::string_view symbol);
+/// A species symbol in the one form of the tables: the element with a capital, then for an
+/// ion its sign and its charge, whatever order and case it was written in: "Si4+", "si+4"
+/// and "SI4+" are "Si+4"; "O2-", "O-2" are "O-2" and "O-" is "O-1"; a charge 0 is the neutral
+/// atom ("Fe0+" is "Fe"). Any other text (a label, an object name) comes back trimmed, as
+/// written.
+std::string Normalised_Species(std::string_view symbol);
+/// The charge of a normalised species ("Si+4" gives 4, "O-2" gives -2, "Si" gives 0).
+int32_t Species_Charge(std::string_view normalised);
+
 // ---------------------------------------------------------------------------
 // X-ray form factors: f(s) = sum a_i exp(-b_i s^2) + c, s = sin(theta)/lambda
 // ---------------------------------------------------------------------------

@@ -51,7 +51,11 @@ inline thread_local bool Err_SF = false;
 inline thread_local std::string Err_SF_Mess(Err_SF_Mess_Length, ' ');
 inline thread_local bool& StrFactor_Error = Err_SF;
 inline thread_local std::string& StrFactor_Error_Text = Err_SF_Mess;
-/// Err_SF false and Err_SF_Mess blank.
+/// A warning of the last set-up that went on: an ion whose X-ray form factor is not
+/// tabulated, taken as its neutral atom.
+inline thread_local bool Warn_SF = false;
+inline thread_local std::string Warn_SF_Mess;
+/// Err_SF false and Err_SF_Mess blank; no warning.
 void Init_Err_StrFactor();
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,35 @@ struct Species_Lookup_Type {
   int32_t First_Missing = -1;           // position of the first atom not found
 };
 
+/// The scattering symbol of an atom in the one form of the tables ("Si+4", "O-2", "Fe")
+/// when it names an element or an ion of one; any other symbol as written.
+std::string Species_Of(const Atom_Site_Type& atom) { return Normalised_Species(atom.Scat_Symbol); }
+
+/// The record of the filled X-ray table whose label is `species` (lower case), the table's
+/// size when there is none.
+std::size_t Xray_Record_Of(const std::string& species) {
+  const std::string label = Pad_Text(Lower_Case(species), 4);
+  for (std::size_t i = 0; i < Xray_Coeff_Table.size(); ++i)
+    if (Pad_Text(Xray_Coeff_Table[i].Label, 4) == label) return i;
+  return Xray_Coeff_Table.size();
+}
+
+/// The X-ray record of an atom's species: an ion the table lacks is taken as its neutral
+/// atom, with a warning; the table's size when neither is tabulated.
+std::size_t Xray_Record_Of_Atom(const Atom_Site_Type& atom) {
+  const std::string species = Species_Of(atom);
+  std::size_t found = Xray_Record_Of(species);
+  if (found < Xray_Coeff_Table.size() || Species_Charge(species) == 0) return found;
+  const std::string element = species.substr(0, species.find_first_of("+-"));
+  found = Xray_Record_Of(element);
+  if (found < Xray_Coeff_Table.size() && !Warn_SF) {
+    Warn_SF = true;
+    Warn_SF_Mess = "The X-ray form factor of the ion " + species + " is not tabulated: that of " + element +
+                   " is used";
+  }
+  return found;
+}
+
 /// Species look-up over the filled X-ray form-factor table.
 Species_Lookup_Type Look_Up_Species(const Atom_Site_List_Type& Atm) {
   Species_Lookup_Type look;
@@ -32,13 +61,7 @@ Species_Lookup_Type Look_Up_Species(const Atom_Site_List_Type& Atm) {
   look.Species.assign(static_cast<std::size_t>(na), 0);
   std::vector<std::size_t> record_of_species;
   for (int32_t j = 0; j < na; ++j) {
-    const std::string label = Pad_Text(Lower_Case(Atm.Atoms[j].Scat_Symbol), 4);
-    std::size_t found = Xray_Coeff_Table.size();
-    for (std::size_t i = 0; i < Xray_Coeff_Table.size(); ++i)
-      if (Pad_Text(Xray_Coeff_Table[i].Label, 4) == label) {
-        found = i;
-        break;
-      }
+    const std::size_t found = Xray_Record_Of_Atom(Atm.Atoms[j]);
     if (found == Xray_Coeff_Table.size()) {
       if (look.First_Missing < 0) look.First_Missing = j;
       continue;
@@ -159,7 +182,11 @@ const Error_State& SF_Error_State() {
   return state;
 }
 
-void Init_Err_StrFactor() { SF_Error_State().Clear(); }
+void Init_Err_StrFactor() {
+  SF_Error_State().Clear();
+  Warn_SF = false;
+  Warn_SF_Mess.clear();
+}
 
 int32_t SF_Atom_Total(const Atom_Site_List_Type& Atm) {
   return std::max<int32_t>(0, std::min<int32_t>(Atm.Atom_Count, static_cast<int32_t>(Atm.Atoms.size())));
@@ -442,6 +469,8 @@ void Set_Species_Form_Factors(Atom_Site_List_Type& Atm, Species_Factors_Type& Sp
   Species = Species_Factors_Type{};
   Ok = true;
   Mess.clear();
+  Warn_SF = false;
+  Warn_SF_Mess.clear();
   const int32_t na = SF_Atom_Total(Atm);
   // Step 2: the species are the distinct upper-cased chemical symbols, with their lengths.
   Set_Chem_Info();
@@ -482,21 +511,23 @@ void Set_Species_Form_Factors(Atom_Site_List_Type& Atm, Species_Factors_Type& Sp
       }
     Free_Anomalous_Scattering_Table();
   }
-  // Step 5: X-ray coefficients; a long label without a charge is taken as its element.
+  // Step 5: X-ray coefficients of each species, an ion in any written form ("Si4+", "O2-");
+  // a long label without a charge is taken as its element.
   Set_Xray_Form_Table();
   for (int32_t i = 0; i < n; ++i) {
-    std::string label = Lower_Case(scat[i]);
-    if (label.find_first_of("+-") == std::string::npos && Len_Trim(label) > 2) label = Lower_Case(symbols[i]);
-    label = Pad_Text(label, 4);
-    const auto found = std::find_if(Xray_Coeff_Table.begin(), Xray_Coeff_Table.end(),
-                                    [&](const Xray_Coeff_Type& x) { return Pad_Text(x.Label, 4) == label; });
-    if (found == Xray_Coeff_Table.end()) {
+    Atom_Site_Type atom;
+    atom.Scat_Symbol = scat[i];
+    atom.Chem_Symbol = Trim_Text(symbols[i]);
+    if (Normalised_Species(scat[i]).find_first_of("+-") == std::string::npos && Len_Trim(scat[i]) > 2)
+      atom.Scat_Symbol = atom.Chem_Symbol;
+    const std::size_t found = Xray_Record_Of_Atom(atom);
+    if (found == Xray_Coeff_Table.size()) {
       Ok = false;
-      Mess = "Error: X-ray scattering form factor coefficients not found for " + label;
+      Mess = "Error: X-ray scattering form factor coefficients not found for " + Pad_Text(Lower_Case(scat[i]), 4);
       Free_Xray_Form_Table();
       return;
     }
-    Species.Xray_Coeffs[i] = *found;
+    Species.Xray_Coeffs[i] = Xray_Coeff_Table[found];
   }
   Free_Xray_Form_Table();
   // Step 6: the atoms' species numbers and atomic numbers.

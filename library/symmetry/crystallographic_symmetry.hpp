@@ -348,6 +348,17 @@ void Identify_Setting_From_Operators(Space_Group_Type& group);
 void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& Hall_Text,
                                      std::size_t length = 40);
 
+/// The tabulated setting that a group becomes when only its origin is moved: the
+/// settings-table row (from 1) and the shift s that takes each position x of the group's
+/// setting to x + s in the row's. Row -1 when no tabulated setting differs from the group
+/// by its origin alone (shifts of whole 24ths of the edges). The rows without a suffix
+/// are preferred. The error state is left as it was.
+struct Origin_Shift_Type {
+  int32_t Row = -1;
+  Real_Vector_3 Shift{};
+};
+Origin_Shift_Type Tabulated_Origin_Shift(const Space_Group_Type& group);
+
 // ---------------------------------------------------------------------------
 // Laue class and point group
 // ---------------------------------------------------------------------------

@@ -113,15 +113,20 @@ int32_t Cut_Choice(std::string& work) {
   return choice;
 }
 
-/// The settings row of a rhombohedral Hermann-Mauguin symbol whose suffix names its axes,
-/// ":R" or ":H" (`work` upper-cased and left-adjusted; blanks anywhere); -1 for any other
-/// text, whose choice after a colon is read as an origin choice or not at all.
-int32_t Row_Of_Named_Axes(const std::string& work) {
+/// The settings row that the suffix of a Hermann-Mauguin symbol names (`work` upper-cased
+/// and left-adjusted, blanks anywhere): ":R" or ":H" the axes of a rhombohedral symbol, ":1"
+/// the first origin choice of a group with two. -1 for any other text, and for ":1" after
+/// a group with one origin: a number reads its own choice, the second origin and the
+/// hexagonal axes are the rows without a suffix.
+int32_t Row_Of_Setting_Suffix(const std::string& work) {
   const std::size_t colon = work.find(':');
-  if (colon == std::string::npos || work.empty() || work[0] != 'R') return -1;
+  if (colon == std::string::npos || work.empty()) return -1;
   const std::string code = Trim_Text(Remove_Blanks(work.substr(colon + 1)));
-  if (code != "R" && code != "H") return -1;
-  return HM_Setting_Row(work);
+  const bool axes = work[0] == 'R' && (code == "R" || code == "H");
+  if (!axes && code != "1") return -1;
+  const int32_t row = HM_Setting_Row(work);
+  if (row > 0 && code == "1" && HM_Key(row).find(":1") == std::string::npos) return -1;
+  return row;
 }
 
 /// The table fill of the builder: the symbol look-ups it makes must not hide an error
@@ -299,12 +304,35 @@ bool Kept_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
   return false;
 }
 
-/// The special positions of the group from the Wyckoff table.
+/// The settings row of each Wyckoff record (-1 where its key names none). The tables are
+/// constant, so the list is made once for every thread.
+const std::vector<int32_t>& Wyckoff_Record_Rows() {
+  static const std::vector<int32_t> rows = [] {
+    std::vector<int32_t> r;
+    for (int32_t k = 1; k <= Wyckoff_Info_Count; ++k) r.push_back(HM_Setting_Row(Strip_Text(Wyckoff_Info_Row(k).HM_Symb)));
+    return r;
+  }();
+  return rows;
+}
+
+/// The Wyckoff record of the tabulated setting whose Hall symbol is `hall`; 0 when none.
+int32_t Wyckoff_Record_Of_Hall(const std::string& hall) {
+  const std::string key = Upper_Case(Pad_Text(hall, 16));
+  const std::vector<int32_t>& rows = Wyckoff_Record_Rows();
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k] > 0 && Field_Equals(Spgr_Info_Row(rows[k]).Hall_Symbol, key, true)) return static_cast<int32_t>(k) + 1;
+  return 0;
+}
+
+/// The special positions of the group from the Wyckoff table: the record keyed by its
+/// Hermann-Mauguin symbol, or else that of its setting. A group built from its number, its
+/// Hall symbol or a full symbol ("P 1 21/c 1") is named in a spelling other than the key's.
 void Wyckoff_Positions(Space_Group_Type& g) {
   const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
   int32_t record = 0;
   for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
     if (Field_Equals(Wyckoff_Info_Row(k).HM_Symb, key)) record = k;
+  if (record == 0 && !Trim_Text(g.Hall_Symbol).empty()) record = Wyckoff_Record_Of_Hall(g.Hall_Symbol);
   if (record == 0) return;
   if (Kept_Wyckoff_Positions(g, record)) return;
   Derive_Wyckoff_Positions(g, record);
@@ -394,7 +422,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
   } else {
     // 3. Recognising the symbol.
     const bool colon = work.find(':') != std::string::npos;
-    const int32_t axes_row = Row_Of_Named_Axes(work);
+    const int32_t suffix_row = Row_Of_Setting_Suffix(work);
     int32_t choice = 0;
     if (colon) choice = Cut_Choice(work);
     std::vector<float> values;
@@ -411,7 +439,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
       work = Hall_Of_Row(row);
       mode = "HAL";
     } else {
-      row = axes_row > 0 ? axes_row : Row_Of_HM(work);
+      row = suffix_row > 0 ? suffix_row : Row_Of_HM(work);
       if (row <= 0 && Row_Of_Hall(work) <= 0) {
         // Another spelling of a tabulated symbol is that symbol.
         row = HM_Setting_Row(work);

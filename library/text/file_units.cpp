@@ -4,6 +4,8 @@
 // write after reads truncates the file there, as sequential files behave.
 #include "library/text/file_units.hpp"
 
+#include "library/text/file_replacement.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,9 @@ struct Unit_State {
   bool last_was_write = false;
   bool partial = false;          // a non-advancing write left the record open
   bool write_failed = false;     // a write or flush of this connection failed: reported at its close
+  int write_errno = 0;           // the reason of the first failed write
+  bool replacing = false;        // written to `replacement`, which takes the file's place at close
+  File_Replacement_Type replacement;
 };
 
 }  // namespace
@@ -84,16 +89,22 @@ int Fail(int code, std::string m) {
   return code;
 }
 
+/// Keeps a failed write on the unit, with the reason of the first one.
+void Mark_Failed(Unit_State& s) {
+  if (!s.write_failed) s.write_errno = errno;
+  s.write_failed = true;
+}
+
 /// Writes out the buffer of `s`; a failure (a full disk, a closed pipe) is kept on the unit.
 bool Flushed(Unit_State& s) {
-  if (std::fflush(s.fp) != 0) s.write_failed = true;
+  if (std::fflush(s.fp) != 0) Mark_Failed(s);
   return !s.write_failed;
 }
 
 /// Ends the record that a non-advancing write left open; a failure is kept on the unit.
 void End_Partial_Record(Unit_State& s) {
   if (!s.partial) return;
-  if (std::fputc('\n', s.fp) == EOF) s.write_failed = true;
+  if (std::fputc('\n', s.fp) == EOF) Mark_Failed(s);
   s.partial = false;
 }
 
@@ -134,6 +145,23 @@ bool Get_Line(std::FILE* fp, std::string& line) {
   return true;
 }
 
+/// Closes a unit written to a replacement: its file takes the place of the one it replaces
+/// when every write reached it, else (or when `abandon`) it is dropped and the old file stays.
+int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_State>::iterator it, bool abandon) {
+  Unit_State& s = it->second;
+  if (std::fclose(s.fp) != 0) Mark_Failed(s);
+  std::string error;
+  bool failed = s.write_failed;
+  if (failed || abandon) {
+    Abandon_File_Replacement(s.replacement);
+    error = "Error writing file: " + s.path + " (" + std::error_code(s.write_errno, std::generic_category()).message() + ")";
+  } else {
+    failed = !Finish_File_Replacement(s.replacement, error);
+  }
+  units.erase(it);
+  return failed ? Fail(Iostat_Open, error) : Iostat_OK;
+}
+
 }  // namespace
 
 Unit_Table_Type::Unit_Table_Type() : connected_(std::make_unique<Connections>()) {}
@@ -142,6 +170,8 @@ Unit_Table_Type::~Unit_Table_Type() {
   for (auto& [unit, s] : connected_->units) {
     End_Partial_Record(s);
     if (s.owns) std::fclose(s.fp);
+    // A replacement that was never closed is not complete: the file it was to replace stays.
+    if (s.replacing) Abandon_File_Replacement(s.replacement);
   }
 }
 
@@ -205,8 +235,9 @@ int Close_Unit(int unit, bool delete_file) {
   // What was written must reach the file: a write, a flush or the close itself that
   // failed on this connection fails the close, naming the file.
   End_Partial_Record(s);
+  if (s.replacing) return Close_Replacing_Unit(u, it, delete_file);
   if (s.owns) {
-    if (std::fclose(s.fp) != 0) s.write_failed = true;
+    if (std::fclose(s.fp) != 0) Mark_Failed(s);
     if (delete_file && !s.scratch && !s.path.empty()) std::remove(s.path.c_str());
   } else {
     Flushed(s);
@@ -215,6 +246,43 @@ int Close_Unit(int unit, bool delete_file) {
   const std::string name = Unit_Name(unit, &s);
   u.erase(it);
   return failed ? Fail(Iostat_Open, "Write error on " + name) : Iostat_OK;
+}
+
+int Open_Replacing_Unit(int unit, const std::string& path) {
+  if (unit < Min_File_Unit || unit > Max_File_Unit) return Fail(Iostat_Open, "Invalid unit number " + std::to_string(unit));
+  if (Unit_Is_Connected(unit)) Close_Unit(unit);
+  Unit_State s;
+  s.path = path;
+  s.action = Unit_Action::Write;
+  s.replacing = true;
+  std::string error;
+  if (!Begin_File_Replacement(path, s.replacement, error)) return Fail(Iostat_Open, error);
+  // The stream writes through a descriptor of its own, so that its close leaves the
+  // replacement's descriptor to be synced before the rename.
+  const int fd = ::dup(s.replacement.Descriptor);
+  s.fp = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!s.fp) {
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    Abandon_File_Replacement(s.replacement);
+    return Fail(Iostat_Open, "Error opening file: " + path + " (" + std::error_code(code, std::generic_category()).message() + ")");
+  }
+  Units()[unit] = std::move(s);
+  Set_Unit_Message("");
+  return Iostat_OK;
+}
+
+void Abandon_Replacing_Units() {
+  auto& u = Units();
+  for (auto it = u.begin(); it != u.end();) {
+    if (!it->second.replacing) {
+      ++it;
+      continue;
+    }
+    std::fclose(it->second.fp);
+    Abandon_File_Replacement(it->second.replacement);
+    it = u.erase(it);
+  }
 }
 
 bool Unit_Is_Connected(int unit) {
@@ -309,12 +377,12 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
     if (at >= 0) s->starts.push_back(at);
   }
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s->fp) != text.size()) {
-    s->write_failed = true;
+    Mark_Failed(*s);
     return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
   }
   if (end_record) {
     if (std::fputc('\n', s->fp) == EOF) {
-      s->write_failed = true;
+      Mark_Failed(*s);
       return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
     }
     s->partial = false;

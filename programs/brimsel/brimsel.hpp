@@ -14,14 +14,13 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace brimsel {
 
 /// A fatal error of the run: its message (naming the file and line where there is one), for
 /// the screen; main turns it into a non-zero exit status.
-struct Brimsel_Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using Brimsel_Error = orvl::Program_Stop;
 
 inline constexpr std::size_t Name_Length = 150;
 inline constexpr std::size_t Line_Length = 132;
@@ -75,8 +74,8 @@ void Get_File_Names(Brimsel_Run_Type& run, const std::vector<std::string>& args,
 /// The output name made from a name: the text after its first full stop replaced by "tpcr",
 /// or ".tpcr" appended when it holds none.
 std::string Tpcr_Name(const std::string& name);
-/// Opens the input file (throws Brimsel_Error naming it when it cannot be opened) and creates
-/// the output file.
+/// Opens the input file (throws Brimsel_Error naming it when it cannot be opened) and the
+/// output file, which replaces any file of its name only when it is closed whole.
 void Open_Files(Brimsel_Run_Type& run);
 /// Reads the molecules with their xyz_frame instructions, then the cell line, from the open
 /// input file, and closes it. Console notes name the file and line of what is not used.
@@ -86,11 +85,14 @@ void Scan_Input_Unit(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen);
 /// Header of the output file and the console summary.
 void Write_Header(const Brimsel_Run_Type& run);
 void Write_Summary(const Brimsel_Run_Type& run, std::ostream& screen);
-/// Closes the input and output files if they are still open.
+/// Closes the input and output files if they are still open; the output file then takes
+/// the place of any earlier one (throws Brimsel_Error naming it when it cannot be written).
 void Close_Files(Brimsel_Run_Type& run);
 /// The whole run: names, files, both passes, checks, header, summary, processing and final
-/// message. Throws Brimsel_Error on a fatal error (the files stay as written and are closed).
-void Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
+/// message. Returns the exit status: 1 after " => No cell given! ... program interrupted!"
+/// (the molecules are still converted and written), else 0. Throws Brimsel_Error on a fatal
+/// error; an earlier output file then stays as it was.
+int Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
                  std::istream& keyboard);
 
 // Frames and conversions.

@@ -13,6 +13,7 @@
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -195,7 +196,7 @@ void Open_Files(Brimsel_Run_Type& run) {
     throw Brimsel_Error(" => The input file " + run.Input_Name + " cannot be opened: " + Fortran_Io_Message());
   run.Input_Unit = unit;
   unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, run.Output_Name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+  if (unit < 0 || Open_Replacing_Unit(unit, run.Output_Name) != Iostat_OK)
     throw Brimsel_Error(" => The output file " + run.Output_Name + " cannot be created: " + Fortran_Io_Message());
   run.Output_Unit = unit;
 }

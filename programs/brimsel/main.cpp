@@ -5,17 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/brimsel/brimsel.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   brimsel::Brimsel_Run_Type run;
-  try {
-    brimsel::Run_Brimsel(run, args, std::cout, std::cin);
-  } catch (const brimsel::Brimsel_Error& e) {
-    std::cout << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
+  return orvl::Program_Main([&] { return brimsel::Run_Brimsel(run, args, std::cout, std::cin); });
 }

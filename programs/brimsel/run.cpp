@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/brimsel/brimsel.hpp"
 
@@ -12,20 +13,20 @@ namespace brimsel {
 
 namespace {
 
-/// Closes the files however the run ends.
+/// Closes the files of a run that stopped: what was written to the output is dropped, so an
+/// earlier output file stays as it was.
 struct Files_Guard {
   Brimsel_Run_Type& run;
   ~Files_Guard() {
-    try {
-      Close_Files(run);
-    } catch (const Brimsel_Error&) {
-    }
+    if (run.Input_Unit >= 0) orvl::Close_Unit(run.Input_Unit);
+    if (run.Output_Unit >= 0) orvl::Close_Unit(run.Output_Unit, true);
+    run.Input_Unit = run.Output_Unit = -1;
   }
 };
 
 }  // namespace
 
-void Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
+int Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
                  std::istream& keyboard) {
   Files_Guard guard{run};
   Get_File_Names(run, args, screen, keyboard);
@@ -34,12 +35,16 @@ void Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, st
     Read_Molecules_And_Cell(run, screen);
   }
   if (run.Molecule_Count == 0) throw Brimsel_Error(" => No molecule is loaded!... program interrupted!");
+  // Without a cell the molecules are still converted as far as they can be, but the run did
+  // not do all it was asked: its status says so.
+  const int status = run.Cell_Flag ? 0 : 1;
   if (!run.Cell_Flag) screen << " => No cell given! ... program interrupted!\n";
   Write_Header(run);
   Write_Summary(run, screen);
   Transform_Molecules(run, screen);
   screen << " => Program finished ... see output file: " << orvl::Trim_Text(run.Output_Name) << "\n";
   Close_Files(run);
+  return status;
 }
 
 }  // namespace brimsel

@@ -117,6 +117,7 @@ void Open_Log(Calculator_Type& calc) {
                             Unit_Position::Append) == Iostat_OK;
   if (!calc.Log_Open) {
     Screen(" => The log file " + std::string(Log_File_Name) + " cannot be opened: nothing will be logged");
+    calc.Write_Failed = true;
     return;
   }
   Log(calc, {" LOG-file of the program: Denvaro", " ==================================="});
@@ -124,7 +125,7 @@ void Open_Log(Calculator_Type& calc) {
   Log(calc, "  ");
 }
 
-void Calculator_Main(Calculator_Type& calc) {
+int Calculator_Main(Calculator_Type& calc) {
   Open_Log(calc);
   while (!calc.Input_Ended) {
     Clear_Screen();
@@ -145,11 +146,15 @@ void Calculator_Main(Calculator_Type& calc) {
       Menu_Geometry(calc);
     }
   }
-  if (calc.Log_Open) Close_Unit(calc.Log_Unit);
+  if (calc.Log_Open && Close_Unit(calc.Log_Unit) != Iostat_OK) {
+    Screen(" => " + Fortran_Io_Message());
+    calc.Write_Failed = true;
+  }
   calc.Log_Open = false;
   Wait(calc, " => Press <enter> to close the program ...");
   Clear_Screen();
   Flush_Unit(Std_Output_Unit);
+  return calc.Write_Failed ? 1 : 0;
 }
 
 }  // namespace dv

@@ -21,6 +21,7 @@ struct Calculator_Type {
   int32_t Log_Unit = 11;      // unit of Denvaro.log
   bool Log_Open = false;      // false when the log could not be opened: nothing is logged
   bool Input_Ended = false;   // the console input has ended: every menu leaves
+  bool Write_Failed = false;  // a file of the run could not be opened or written: the exit status is 1
 
   // The current structure, read from a file in the atomistic area.
   bool Structure_Read = false;        // true once a file has been read without error
@@ -74,6 +75,7 @@ bool Show_Error(Calculator_Type& calc, std::string_view text);
 /// reported once and the run goes on without it.
 void Open_Log(Calculator_Type& calc);
 /// The principal menu until the user leaves it or the input ends, then the closing wait.
-void Calculator_Main(Calculator_Type& calc);
+/// Returns the exit status: 1 when a file of the session could not be opened or written.
+int Calculator_Main(Calculator_Type& calc);
 
 }  // namespace dv

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
+
 namespace dunvarel {
 
 /// An input error: the message (naming the file and line where there is one), for the screen.
-struct Dunvarel_Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using Dunvarel_Error = orvl::Program_Stop;
 
 inline constexpr int32_t Max_Observations = 80;
 inline constexpr int32_t Max_Solutions = 6000;

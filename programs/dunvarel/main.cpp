@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "library/text/program_stop.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
 
 namespace {
@@ -27,26 +28,27 @@ void Finish() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::cout << "\n\n   *******************************************\n"
-               "   *            PROGRAM DUNVAREL             *\n"
-               "   *******************************************\n"
-               "   (ORVL suite: k-vector search, 2026)     \n\n";
-  dunvarel::Dunvarel_Run_Type run;
-  if (argc > 1) {
-    dunvarel::Set_File_Names(argv[1], run.Input_Name, run.Result_Name);
-  } else {
-    run.Input_Name = Ask(" => Name of the  input file: ");
-    if (run.Input_Name.empty()) run.Input_Name = "dunvarel.sat";
-    run.Result_Name = Ask(" => Name of the output file: ");
-    if (run.Result_Name.empty()) run.Result_Name = "dunvarel.kup";
-  }
-  int status = 0;
-  try {
-    dunvarel::Run_Dunvarel(run, std::cout);
-  } catch (const std::exception& e) {
-    std::cout << e.what() << "\n => Some errors have been found \n";
-    status = 1;
-  }
-  Finish();
-  return status;
+  orvl::Program_End_Type end;
+  end.Say = [](const std::string& message) { std::cout << message << "\n => Some errors have been found \n"; };
+  end.Finish = [](bool) { Finish(); };
+  return orvl::Program_Main(
+      [&] {
+        std::cout << "\n\n   *******************************************\n"
+                     "   *            PROGRAM DUNVAREL             *\n"
+                     "   *******************************************\n"
+                     "   (ORVL suite: k-vector search, 2026)     \n\n";
+        dunvarel::Dunvarel_Run_Type run;
+        if (argc > 1) {
+          dunvarel::Set_File_Names(argv[1], run.Input_Name, run.Result_Name);
+        } else {
+          run.Input_Name = Ask(" => Name of the  input file: ");
+          if (run.Input_Name.empty()) run.Input_Name = "dunvarel.sat";
+          run.Result_Name = Ask(" => Name of the output file: ");
+          if (run.Result_Name.empty()) run.Result_Name = "dunvarel.kup";
+        }
+        dunvarel::Run_Dunvarel(run, std::cout);
+        Finish();
+        return 0;
+      },
+      end);
 }

@@ -3,9 +3,9 @@
 // processor time of the run.
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
 
@@ -27,8 +27,12 @@ void Set_File_Names(const std::string& argument, std::string& input_name, std::s
 
 void Run_Dunvarel(Dunvarel_Run_Type& run, std::ostream& screen) {
   const std::clock_t start = std::clock();
-  std::ofstream kup(run.Result_Name, std::ios::trunc);
-  if (!kup) throw Dunvarel_Error(" => The result file " + run.Result_Name + " cannot be created");
+  // The result file replaces an earlier one only when the run is complete.
+  orvl::Replacing_Text_Type result;
+  std::string why;
+  if (!orvl::Begin_Replacing_Text(run.Result_Name, result, why))
+    throw Dunvarel_Error(" => The result file " + run.Result_Name + " cannot be created: " + why);
+  std::ostream& kup = result.Text;
   Read_Sat_File(run, screen, kup);
   Search_Kvector(run, screen, kup);
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
@@ -38,8 +42,8 @@ void Run_Dunvarel(Dunvarel_Run_Type& run, std::ostream& screen) {
                             orvl::Fortran_Write("(a,f14.2)", "             CPU-hours  : ", seconds / 3600.0) + "\n";
   screen << block;
   kup << block;
-  kup.flush();
-  if (!kup) throw Dunvarel_Error(" => Error writing the result file " + run.Result_Name);
+  if (!orvl::Commit_Replacing_Text(result, why))
+    throw Dunvarel_Error(" => Error writing the result file " + run.Result_Name + ": " + why);
 }
 
 }  // namespace dunvarel

@@ -169,11 +169,15 @@ void Write_End_Of_Run(const Fourier_Job& job, int32_t unit) {
   Line(unit, Border());
 }
 
-void Close_Job_Files(Fourier_Job& job) {
+bool Close_Job_Files(Fourier_Job& job) {
   Close(job.input_unit);
   Close(job.refl_unit);
   Close(job.atom_unit);
-  Close(job.output_unit);
+  const int32_t listing = job.output_unit;
+  job.output_unit = -1;
+  if (listing < 0 || !orvl::Unit_Is_Connected(listing) || orvl::Close_Unit(listing) == orvl::Iostat_OK) return true;
+  (void)orvl::Write_Record(Console, " => Message Error: " + orvl::Fortran_Io_Message());
+  return false;
 }
 
 int Run_Fourier(const std::vector<std::string>& args, std::istream& in) {
@@ -200,8 +204,8 @@ int Run_Fourier(const std::vector<std::string>& args, std::istream& in) {
   // Without a listing the closing messages go to the console.
   Write_End_Of_Run(job, job.output_unit >= 0 ? job.output_unit : Console);
   const bool failed = job.ierr != 0;
-  Close_Job_Files(job);
-  return failed ? 1 : 0;
+  const bool listed = Close_Job_Files(job);
+  return failed || !listed ? 1 : 0;
 }
 
 }  // namespace fr

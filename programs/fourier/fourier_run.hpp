@@ -24,8 +24,9 @@ void Write_Fourier_Banner(const Fourier_Job& job, int32_t unit);
 /// The cpu time, the closing line and the closing box on `unit`.
 void Write_End_Of_Run(const Fourier_Job& job, int32_t unit);
 
-/// Closes every job file still open.
-void Close_Job_Files(Fourier_Job& job);
+/// Closes every job file still open; false, said on the console, when the listing did not
+/// all reach its file.
+bool Close_Job_Files(Fourier_Job& job);
 
 /// A whole run; returns the exit status: 0 when it ended without error.
 int Run_Fourier(const std::vector<std::string>& args, std::istream& in);

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/fourier/fourier_run.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return fr::Run_Fourier(args, std::cin);
+  return orvl::Program_Main([&] { return fr::Run_Fourier(args, std::cin); });
 }

@@ -139,6 +139,11 @@ void Warning_Message(Obtaris_Run_Type& run, const std::string& message) {
 
 void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   if (run.Log_Open) run.Log.flush();
+  // A log that did not all reach its file fails the run.
+  if (run.Log_Open && !run.Log) {
+    Warning_Message(run, std::string(" Error writing the log file ") + Log_File_Name);
+    failed = true;
+  }
   if (run.Info_File_Open) run.Info_File.flush();
   if (run.Buffer_File_Open) run.Buffer_File.flush();
   std::ostream& screen = Screen(run);
@@ -147,7 +152,9 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   std::istream& console = run.Console ? *run.Console : std::cin;
   std::getline(console, answer);
   screen << '\n' << std::flush;
-  throw Obtaris_End{failed || run.Error_Count > 0 ? 1 : 0};
+  // The end of the program wherever it is asked for: its prompt is written, nothing more is
+  // to be said.
+  throw Obtaris_End(std::vector<std::string>{}, failed || run.Error_Count > 0 ? 1 : 0, false);
 }
 
 int Run_Obtaris(Obtaris_Run_Type& run, const std::vector<std::string>& arguments) {

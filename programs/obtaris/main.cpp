@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/obtaris/obtaris.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   obtaris::Obtaris_Run_Type run;
-  return obtaris::Run_Obtaris(run, arguments);
+  return orvl::Program_Main([&] { return obtaris::Run_Obtaris(run, arguments); });
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "library/instrument/instrument.hpp"
 #include "library/math/matrix_3d.hpp"
 #include "library/patterns/diffraction_patterns.hpp"
@@ -41,9 +42,7 @@ inline constexpr const char* Finish_Prompt = " => Press <enter> to finish ";
 
 /// The end of the program: Finish_Program throws it after the prompt; Run_Obtaris returns
 /// its status (0 after a run without errors, 1 after any error).
-struct Obtaris_End {
-  int Status = 0;
-};
+using Obtaris_End = orvl::Program_Stop;
 
 /// The settings of one instruction, in the order of their table. Texts are ordinary strings,
 /// cut to their field widths where they are stored. Tables indexed by a detector or cell

@@ -105,13 +105,16 @@ std::string OG_BNS_Transformation_Text(int32_t position, std::size_t length) {
   return Trim_Text(Pad_Text(text, length));
 }
 
-std::string Family_Line(int32_t counter, int32_t position) {
+std::string Group_Line(int32_t counter, int32_t position, std::string_view number_label, std::string_view type_label) {
   const std::size_t g = Slot(position);
   const std::string bns = " BNS: " + Pad_Text(BNS_Number_Text[g], 12) + " " + Pad_Text(BNS_Symbol[g], 14);
   const std::string og = "  OG: " + Pad_Text(OG_Number_Text[g], 12) + " " + Pad_Text(OG_Symbol[g], 14) +
-                         "     Magnetic Group type:";
-  return Fortran_Write("(a,i4,a,i4,a33,a58,i1)", "  #", counter, " -> Group Number: ", position, bns, og,
-                       Magnetic_Type[g]);
+                         std::string(type_label);
+  return Fortran_Write("(a,i4,a,i4,a,a,i1)", "  #", counter, number_label, position, bns, og, Magnetic_Type[g]);
+}
+
+std::string Family_Line(int32_t counter, int32_t position) {
+  return Group_Line(counter, position, " -> Group Number: ", "     Magnetic Group type:");
 }
 
 std::string Transformation_Line(int32_t position) {

@@ -9,6 +9,7 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -273,14 +274,17 @@ int Run_Pellmor() {
   Say(" ... done ....");
   state.Results_Unit = Find_Free_Unit_Number();
   if (state.Results_Unit < 0 ||
-      Open_Unit(state.Results_Unit, Results_File_Name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
+      Open_Replacing_Unit(state.Results_Unit, Results_File_Name) != Iostat_OK) {
     Say(" => " + Trim_Text(Fortran_Io_Message()));
     return 1;
   }
   state.Found = false;
   while (Menu_Pass(state)) {
   }
-  if (Close_Unit(state.Results_Unit) != Iostat_OK) {
+  // A session that found nothing (its answers ended before a search) leaves the results
+  // of an earlier one as they were.
+  const bool found_any = Unit_Record_Number(state.Results_Unit) > 0;
+  if (Close_Unit(state.Results_Unit, !found_any) != Iostat_OK) {
     Say(" => " + Trim_Text(Fortran_Io_Message()));
     return 1;
   }

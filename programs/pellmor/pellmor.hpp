@@ -67,6 +67,10 @@ std::optional<int32_t> Family_Of_Answer(std::string_view answer);
 std::vector<int32_t> Family_Members(int32_t space_group, bool bns);
 /// The OG-BNS transformation of a type-4 group as its listings write it, cut to `length`.
 std::string OG_BNS_Transformation_Text(int32_t position, std::size_t length);
+/// The line of a group in a listing of groups: "  #" and `counter`, `number_label` and the
+/// position, the BNS number and symbol, the OG number and symbol followed by `type_label`,
+/// and the magnetic type.
+std::string Group_Line(int32_t counter, int32_t position, std::string_view number_label, std::string_view type_label);
 /// The listing line of a group in a family listing; `counter` is its number in the list.
 std::string Family_Line(int32_t counter, int32_t position);
 /// The line of a type-4 group in the OG-BNS transformation listing.

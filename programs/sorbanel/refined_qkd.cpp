@@ -215,7 +215,7 @@ void WRITE_REFINED_QKD(Sorbanel_Model_Type& model, const std::string& file_name,
   w.Line("");
   for (int32_t q = 1; q <= model.N_Phases; ++q) w.Phase_Block(q);
   w.Fit_Block();
-  Close_Unit(unit);
+  if (Close_Unit(unit) != Iostat_OK) STOP_PROGRAM("Error writing the file: " + name);
 }
 
 }  // namespace sorbanel

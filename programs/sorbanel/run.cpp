@@ -404,8 +404,8 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
     WRITE_REFINED_QKD(model, name, std::nullopt);
   }
   Write_Record(model.Listing, " => Sorbanel Finished! ");
+  if (Close_Unit(model.Listing) != Iostat_OK) STOP_PROGRAM(Fortran_Io_Message());
   Screen(" => Sorbanel Finished! ");
-  Close_Unit(model.Listing);
 }
 
 }  // namespace sorbanel

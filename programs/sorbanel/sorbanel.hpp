@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/keywords/refinement_keywords.hpp"
@@ -51,14 +52,8 @@ using orvl::Space_Group_Type;
 // ---------------------------------------------------------------------------
 /// The end of a run after a fatal error: the lines main writes on the console before it
 /// waits for Enter, and the exit status.
-struct Sorbanel_Stop : std::runtime_error {
-  std::vector<std::string> Lines;
-  int Status;
-  bool Wait;  // the wait for Enter is due (false for the silent end of an empty code)
-  Sorbanel_Stop(std::vector<std::string> lines, int status = 1, bool wait = true)
-      : std::runtime_error(lines.empty() ? std::string() : lines.front()), Lines(std::move(lines)),
-        Status(status), Wait(wait) {}
-};
+/// (Finish_Prompt false for the silent end of an empty code.)
+using Sorbanel_Stop = orvl::Program_Stop;
 
 /// Ends the run: " => " + message, " => Program terminated! ".
 [[noreturn]] void STOP_PROGRAM(std::string_view message);

@@ -4,20 +4,18 @@
 #include <iostream>
 #include <string>
 
+#include "library/text/program_stop.hpp"
 #include "programs/sorvane/sorvane.hpp"
 
 int main(int argc, char** argv) {
   sorvane::Sorvane_Run_Type run;
   run.Console_In = &std::cin;
   run.Screen = &std::cout;
-  try {
+  return orvl::Program_Main([&] {
     sorvane::Run_Sorvane(run, argc > 1 ? argv[1] : "");
-  } catch (const sorvane::Sorvane_Error& e) {
-    std::cout << e.what() << std::endl;
-    return e.Status;
-  }
-  std::cout << "  => Press <cr> to finish ...." << std::flush;
-  std::string line;
-  std::getline(std::cin, line);
-  return 0;
+    std::cout << "  => Press <cr> to finish ...." << std::flush;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+  });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/sorvane/sorvane.hpp"
@@ -63,7 +64,8 @@ void Console_Dialogue(Sorvane_Run_Type& run) {
 void Open_Output(int& unit, const std::string& name, int number) {
   unit = orvl::Find_Free_Unit_Number();
   errno = 0;
-  if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+  // The file replaces an earlier one only when it is closed whole.
+  if (unit < 0 || orvl::Open_Replacing_Unit(unit, name) != orvl::Iostat_OK) {
     const int code = errno != 0 ? errno : orvl::Iostat_Open;
     unit = 0;
     throw Sorvane_Error(" ==> Error:" + Error_Number(code) + " (" + std::to_string(number) + ")File (replace): " + name);
@@ -85,11 +87,38 @@ void Write_Listing_Head(Sorvane_Run_Type& run) {
   Write_Layout_Description(run);
 }
 
-void Close_Outputs(Sorvane_Run_Type& run) {
-  for (int* unit : {&run.Out_Unit, &run.Int_Unit, &run.Rej_Unit}) {
-    if (*unit != 0) orvl::Close_Unit(*unit);
-    *unit = 0;
+/// Closes an output: it takes the place of an earlier file when `keep` and all of it was
+/// written, else it is dropped. Throws naming the file when it could not be written.
+void Close_Output(int& unit, bool keep) {
+  const int u = unit;
+  unit = 0;
+  if (u != 0 && orvl::Close_Unit(u, !keep) != orvl::Iostat_OK) throw Sorvane_Error(" => " + orvl::Fortran_Io_Message());
+}
+
+/// Closes the reflection and rejection files of a complete reduction.
+void Close_Results(Sorvane_Run_Type& run) {
+  Close_Output(run.Int_Unit, true);
+  Close_Output(run.Rej_Unit, true);
+}
+
+/// After a failure: the listing, which tells why, is kept; the results of an earlier run stay.
+void Close_After_Failure(Sorvane_Run_Type& run) {
+  Close_Output(run.Int_Unit, false);
+  Close_Output(run.Rej_Unit, false);
+  try {
+    Close_Output(run.Out_Unit, true);
+  } catch (const Sorvane_Error& e) {
+    Screen_Line(run, e.what());
   }
+}
+
+void Say_Finished(Sorvane_Run_Type& run) {
+  const Run_Settings_Type& s = run.Settings;
+  Screen_Line(run, " => Program finished O.K.!, look in output files!");
+  Screen_Line(run, "           Output  file: " + s.Output_Code + ".out");
+  Screen_Line(run, "           Reflex  file: " + s.Output_Code + ".int");
+  Screen_Line(run, "           Reject  file: " + s.Output_Code + ".rej");
+  Screen_Line(run, " ");
 }
 
 void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
@@ -134,12 +163,6 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
   Read_Reflections(run, reflection_lines);
   Write_Listing_Head(run);
   Run_Reduction(run);
-
-  Screen_Line(run, " => Program finished O.K.!, look in output files!");
-  Screen_Line(run, "           Output  file: " + s.Output_Code + ".out");
-  Screen_Line(run, "           Reflex  file: " + s.Output_Code + ".int");
-  Screen_Line(run, "           Reject  file: " + s.Output_Code + ".rej");
-  Screen_Line(run, " ");
 }
 
 }  // namespace
@@ -173,12 +196,15 @@ void Run_Sorvane(Sorvane_Run_Type& run, const std::string& argument) {
   orvl::Unit_Table_Binding binding(units);
   try {
     Run_Stages(run, argument);
+    // The listing first: results whose listing is lost are not put in place either.
+    Close_Output(run.Out_Unit, true);
+    Close_Results(run);
   } catch (const Sorvane_Error& e) {
     Out_Line(run, e.what());
-    Close_Outputs(run);
+    Close_After_Failure(run);
     throw;
   }
-  Close_Outputs(run);
+  Say_Finished(run);
 }
 
 }  // namespace sorvane

@@ -17,6 +17,7 @@
 #include "library/metrics/kvector_groups.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace sorvane {
 
@@ -25,10 +26,7 @@ using Mat3 = orvl::Matrix_3<float>;
 
 /// A fatal error of a run: the message for the console, naming the file and line where there
 /// is one, and the exit status of the program.
-struct Sorvane_Error : std::runtime_error {
-  int Status = 1;
-  explicit Sorvane_Error(const std::string& message, int status = 1) : std::runtime_error(message), Status(status) {}
-};
+using Sorvane_Error = orvl::Program_Stop;
 
 inline constexpr int32_t Max_Reflections = 400000;
 inline constexpr int32_t Max_Domains = 24;
@@ -175,7 +173,8 @@ std::array<int32_t, 3> Nearest_Indices(const Vec3& h);
 /// The instruction-file name of a command-line argument: the argument cut at its first
 /// blank, with ".red" appended unless it already ends in ".red"; "" selects the dialogue.
 std::string Control_File_Name(const std::string& argument);
-/// One whole run. Throws Sorvane_Error on a fatal error (the files finished stay intact).
+/// One whole run. Throws Sorvane_Error on a fatal error, or when an output cannot be written:
+/// the listing (.out) then tells why, and the .int and .rej files of an earlier run stay.
 void Run_Sorvane(Sorvane_Run_Type& run, const std::string& argument);
 /// Writes `text` as one line of the listing.
 void Out_Line(Sorvane_Run_Type& run, const std::string& text);

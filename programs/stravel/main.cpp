@@ -2,12 +2,12 @@
 // Entry point of the stacking-fault program stravel: one run on the file named by the
 // command line (or asked for), ended by the closing prompt; a stop of the run shows its
 // message and the prompt and ends with a non-zero status.
-#include <exception>
 #include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/finish_prompt/finish_prompt.hpp"
 #include "programs/stravel/stravel_run.hpp"
 
@@ -15,19 +15,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   auto run = std::make_unique<stravel::Stravel_Run_Type>();
-  try {
-    return stravel::Run_Stravel(*run, args);
-  } catch (const stravel::Stravel_Stop& stop) {
-    std::cout << stop.what() << '\n';
-    if (stop.finish_prompt) prompt::FINISH_PROMPT();
-    return stop.status == 0 ? 1 : stop.status;
-  } catch (const stravel::Engine_Stop& stop) {
-    // The engine has written its message already.
-    if (stop.finish_prompt) prompt::FINISH_PROMPT();
-    return stop.status == 0 ? 1 : stop.status;
-  } catch (const std::exception& e) {
-    std::cout << " => " << e.what() << '\n';
-    prompt::FINISH_PROMPT();
-    return 1;
-  }
+  orvl::Program_End_Type end;
+  end.Say = [](const std::string& message) { std::cout << message << '\n'; };
+  end.Finish = [](bool prompt) {
+    if (prompt) prompt::FINISH_PROMPT();
+  };
+  end.Repeat_Library_Errors = true;
+  return orvl::Program_Main([&] { return stravel::Run_Stravel(*run, args); }, end);
 }

@@ -7,10 +7,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -30,6 +32,17 @@ void Listing_Text(Stravel_Run_Type& run, const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) Listing(run, line);
+}
+
+/// Writes the pattern file run.output_name through `writer`: it replaces an earlier file
+/// only when written whole; a failure is a stop naming the file.
+void Write_Pattern_File(Stravel_Run_Type& run, const std::function<void(std::ostream&)>& writer) {
+  orvl::Replacing_Text_Type out;
+  std::string why;
+  if (!orvl::Begin_Replacing_Text(run.output_name, out, why))
+    throw Stravel_Stop(" => ERROR: the file " + run.output_name + " cannot be opened for writing: " + why);
+  writer(out.Text);
+  if (!orvl::Commit_Replacing_Text(out, why)) throw Stravel_Stop(" => ERROR: " + why);
 }
 
 /// Opens a unit on a file that is replaced; a failure is a stop naming the file.
@@ -172,9 +185,7 @@ void Simulate(Stravel_Run_Type& run) {
     run.output_name = Output_Name_For(run, ".dat");
     if (m.replace_files) run.success = true;
     Say(run, " => Writing the STREAK calculated pattern file: " + run.output_name);
-    std::ofstream out(run.output_name, std::ios::trunc);
-    if (!out) throw Stravel_Stop(" => ERROR: the file " + run.output_name + " cannot be opened for writing");
-    Write_Streak_Dat_File(run, out);
+    Write_Pattern_File(run, [&](std::ostream& out) { Write_Streak_Dat_File(run, out); });
   } else if (m.pattern_type == POWDER_PATTERN) {
     Say(run, " => Calculating powder diffraction pattern");
     bool ok = true;
@@ -195,10 +206,7 @@ void Simulate(Stravel_Run_Type& run) {
     }
     run.output_name = Output_Name_For(run, ".dat");
     Say(run, " => Writing the calculated Powder Pattern file: " + run.output_name);
-    std::ofstream out(run.output_name, std::ios::trunc);
-    if (!out) throw Stravel_Stop(" => ERROR: the file " + run.output_name + " cannot be opened for writing");
-    Write_Powder_Dat_File(run, out);
-    out.close();
+    Write_Pattern_File(run, [&](std::ostream& out) { Write_Powder_Dat_File(run, out); });
     run.success = true;
   } else if (m.pattern_type == SADP_PATTERN) {
     bool ok = true;
@@ -434,10 +442,11 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   const double seconds = (used / 60.0 - minutes) * 60.0;
   Say_Both(run, orvl::Fortran_Write("(a,i4,a,f8.4,a)", " => Total CPU-time: ", minutes, " minutes and ", seconds,
                                     " seconds"));
-  orvl::Close_Unit(Listing_Unit);
   run.listing_name.clear();
+  const bool listed = orvl::Close_Unit(Listing_Unit) == orvl::Iostat_OK;
+  if (!listed) Say(run, " => ERROR: " + orvl::Fortran_Io_Message());
   run.finish_prompt();
-  return normal ? 0 : 1;
+  return normal && listed ? 0 : 1;
 }
 
 }  // namespace stravel

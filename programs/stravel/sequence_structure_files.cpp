@@ -12,6 +12,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -133,15 +134,13 @@ std::string Cif_Block_Name(const std::string& title) {
 }
 
 /// Puts `line` before the first line of the file `name`.
+/// The file is replaced whole, so a failed write leaves it as it was.
 void Prepend_Line(const std::string& name, const std::string& line) {
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(name, lines)) return;
-  const int unit = orvl::Find_Free_Unit_Number();
-  if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK)
-    return;
-  Put(unit, line);
-  for (const std::string& l : lines) Put(unit, l);
-  orvl::Close_Unit(unit);
+  lines.insert(lines.begin(), line);
+  std::string why;
+  (void)orvl::Replace_File(name, lines, why);
 }
 
 /// Opens `name` for writing on a free unit; -1 with a console line when it cannot.

@@ -57,12 +57,7 @@ enum Global_Entry : int32_t {
 /// A fatal stop of a run: the messages (already written where they belong or still to be
 /// written by main), whether the closing prompt is due and the exit status. Only main
 /// ends the run.
-struct Stravel_Stop : std::runtime_error {
-  int status = 1;
-  bool finish_prompt = true;
-  explicit Stravel_Stop(const std::string& message, bool with_prompt = true, int exit_status = 1)
-      : std::runtime_error(message), status(exit_status), finish_prompt(with_prompt) {}
-};
+using Stravel_Stop = orvl::Program_Stop;
 
 // ---------------------------------------------------------------------------
 // Refinement codes

@@ -2,9 +2,9 @@
 // The run record and the console and listing lines of a run.
 #include "programs/stravel/stravel_run.hpp"
 
-#include <filesystem>
 #include <iostream>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "programs/finish_prompt/finish_prompt.hpp"
 #include "programs/stravel/stravel_outputs.hpp"
@@ -29,23 +29,19 @@ void Say_Both(Stravel_Run_Type& run, const std::string& line) {
 }
 
 bool Write_Output_File(Stravel_Run_Type& run, int unit, const std::string& name, const std::function<void()>& writer) {
-  const std::string temporary = name + ".part";
-  if (orvl::Open_Unit(unit, temporary, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Say(run, " => ERROR: the file " + name + " cannot be opened for writing");
+  if (orvl::Open_Replacing_Unit(unit, name) != orvl::Iostat_OK) {
+    Say(run, " => ERROR: the file " + name + " cannot be opened for writing: " + orvl::Fortran_Io_Message());
     return false;
   }
   run.output_error = false;
   writer();
-  const bool closed = orvl::Close_Unit(unit) == orvl::Iostat_OK;
-  std::error_code ec;
-  if (run.output_error || !closed) {
-    Say(run, run.output_error ? run.output_error_text : " => ERROR: " + orvl::Fortran_Io_Message());
-    std::filesystem::remove(temporary, ec);
+  if (run.output_error) {
+    orvl::Close_Unit(unit, true);  // what the writer gave up on never replaces the file
+    Say(run, run.output_error_text);
     return false;
   }
-  std::filesystem::rename(temporary, name, ec);
-  if (ec) {
-    Say(run, " => ERROR: the file " + name + " cannot be written: " + ec.message());
+  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
+    Say(run, " => ERROR: " + orvl::Fortran_Io_Message());
     return false;
   }
   return true;

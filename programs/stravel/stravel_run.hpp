@@ -55,10 +55,10 @@ void Say(Stravel_Run_Type& run, const std::string& line);
 void Listing(Stravel_Run_Type& run, const std::string& line);
 /// One line on the screen and in the listing.
 void Say_Both(Stravel_Run_Type& run, const std::string& line);
-/// Writes one output file through `writer` on `unit` into a temporary file that is renamed
-/// over `name` only when the writer succeeded (the writers' error state clear), so that a
-/// failed write leaves an older file intact; false, with the message on the screen, when
-/// it failed.
+/// Writes one output file through `writer` on `unit`, a unit that replaces `name` whole
+/// (orvl::Open_Replacing_Unit) only when the writer succeeded (the writers' error state
+/// clear) and every write reached the file, so that a failed write leaves an older file
+/// intact; false, with the message on the screen, when it failed.
 bool Write_Output_File(Stravel_Run_Type& run, int unit, const std::string& name, const std::function<void()>& writer);
 
 // ---------------------------------------------------------------------------

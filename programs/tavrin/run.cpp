@@ -331,13 +331,13 @@ void Results(Tavrin_Run_Type& run, std::clock_t start) {
   Write_CIF_Submission_Form(run.File_Code + "_gen.cif", 2, run.Cif_Title, run.Cell, run.SpG, run.Atm);
   Write_VESTA_File(run);
   const float t = static_cast<float>(std::clock() - start) / CLOCKS_PER_SEC;
+  Write_Record(u, "");
+  Write_Record(u, Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
+  if (Close_Unit(u) != Iostat_OK) Stop(" => The listing " + run.File_Code + ".out cannot be written: " + Fortran_Io_Message());
   Screen(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES ");
   Screen(" Results in File: " + run.File_Code + ".out");
   Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
   Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t / 60.0f, " minutes"));
-  Write_Record(u, "");
-  Write_Record(u, Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t, " seconds"));
-  Close_Unit(u);
 }
 
 void Run_Steps(Tavrin_Run_Type& run);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
@@ -37,13 +38,9 @@ using orvl::SimAnn_StateV_Type;
 using orvl::Space_Group_Type;
 using orvl::StrFactor_Work_Type;
 
-/// A stop of the run: the message, already written, and the exit status.
-struct Tavrin_Stop : std::runtime_error {
-  int status;
-  bool prompt;  // FINISH_PROMPT is due before the exit
-  Tavrin_Stop(const std::string& message, int exit_status = 1, bool with_prompt = true)
-      : std::runtime_error(message), status(exit_status), prompt(with_prompt) {}
-};
+/// A stop of the run: the message (written to the listing already; main writes it on the
+/// screen), the exit status, and whether FINISH_PROMPT is due before the exit.
+using Tavrin_Stop = orvl::Program_Stop;
 
 // ---------------------------------------------------------------------------
 // Cost-function selection

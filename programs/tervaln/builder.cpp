@@ -76,7 +76,7 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   run->Store.JOB_CODE = code;
   run->Store.NPHASE = static_cast<std::int32_t>(phase_files.size());
   for (std::int32_t n = 1; n <= run->Store.NPHASE; ++n) {
-    EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error);
+    EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error, out);
     if (error.Flag) return Finished_In_Error(out, error);
   }
   if (!Set_Profiles_And_Resolution(*run, out)) return 1;

@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
@@ -186,7 +187,8 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
   Set_Common_Flags(run);
 }
 
-void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error) {
+void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error,
+                   std::ostream& out) {
   error = Builder_Error_Type{};
   const std::string base = std::filesystem::path(file).filename().string();
   const auto dot = base.rfind('.');
@@ -206,9 +208,13 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, orvl::Upper_Case(mode));
   if (orvl::Formats_Error) {
-    error.Set(orvl::Trim_Text(orvl::Formats_Error_Message) + " for phase #" + orvl::Fortran_Write("(i2)", n));
+    error.Set(orvl::Trim_Text(orvl::Formats_Error_Message) + " for phase #" + orvl::Fortran_Write("(i2)", n) + " (" +
+              base + ")");
     return;
   }
+  if (orvl::Formats_Warning) out << orvl::Trim_Text(orvl::Formats_Warning_Message) << " (" << base << ")\n";
+  const std::string moved = orvl::Move_To_Tabulated_Origin(group, atoms);
+  if (!moved.empty()) out << moved << " (" << base << ")\n";
   std::int32_t offset = 0;
   for (std::int32_t p = 1; p < n; ++p) offset += run.Store.NATM(p);
   const std::int32_t nat = std::max(atoms.Atom_Count, 0);
@@ -247,7 +253,13 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
     auto& c = run.Store.Phase_Pattern_Data(n, k).Pattern_Cell;
     c = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
   }
-  ph.Space_Group_Symbol = group.HM_Symbol.substr(0, 20);
+  if (orvl::HM_Setting_Row(group.HM_Symbol) > 0) {
+    ph.Space_Group_Symbol = group.HM_Symbol.substr(0, 20);
+  } else {
+    ks::Set_Listed_Operators(ph, group);
+    out << " => No tabulated symbol names the group of the operators: they are written out in the control file ("
+        << base << ")\n";
+  }
 }
 
 bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {

@@ -25,9 +25,12 @@ void Set_Input_Patterns(ks::Run_Type& run, const Builder_Input_Type& input);
 void Set_Title(ks::Run_Type& run, const std::string& title_source);
 
 /// Phase `n` of the model from the structure file `file`: name, atoms, cell of the phase in
-/// every pattern of the model, space-group symbol. On failure the error is set and the
-/// phase's fields are left as they were.
-void EXTRACT_PHASE(ks::Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error);
+/// every pattern of the model, space-group symbol. A group in a setting that is not
+/// tabulated is moved to the tabulated origin of its group, or else written out as its
+/// operators; the warnings of the reader and what was done are written to `out`. On
+/// failure the error is set, naming the file, and the phase's fields are left as they were.
+void EXTRACT_PHASE(ks::Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error,
+                   std::ostream& out);
 
 /// The profile settings of every pattern for the phases of the model, and its resolution
 /// file when the pattern names one. False, with the two error lines written to `out`, when

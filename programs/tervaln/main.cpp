@@ -5,13 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/tervaln/builder.hpp"
 #include "programs/tervaln/finish.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const int status = tv::Run_Builder(args, std::cout);
-  tv::FINISH_PROGRAM(std::cout, std::cin);
-  return status;
+  orvl::Program_End_Type end;
+  end.Finish = [](bool) { tv::FINISH_PROGRAM(std::cout, std::cin); };
+  return orvl::Program_Main(
+      [&] {
+        const int status = tv::Run_Builder(args, std::cout);
+        tv::FINISH_PROGRAM(std::cout, std::cin);
+        return status;
+      },
+      end);
 }

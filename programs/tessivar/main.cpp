@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/tessivar/tessivar.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return tessivar::Tessivar_Main(args);
+  return orvl::Program_Main([&] { return tessivar::Tessivar_Main(args); });
 }

@@ -1,12 +1,13 @@
 // tessivar_main.cpp
 // The main program of tessivar: the file code, the input file, the listing (.qnr) and the
 // block file (.ks), the input, and the end message. A fatal condition is a Tessivar_Error,
-// written here to the listing and the screen.
+// written here to the listing and the screen; the block file of an earlier run then stays.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -155,13 +156,13 @@ int Run(Tessivar_Run_Type& run) {
       if (run.Full_Output) Write_Explanation(run, s);
       Project_Basis_Functions(run, s);
     }
+  } else if (run.Too_Many_Sites) {
+    // The basis functions asked for were not calculated: the run failed.
+    Both(run, " => Calculation of basis functions omitted ... too many atoms given! ");
+    return 1;
   } else {
-    if (run.Too_Many_Sites)
-      Both(run, " => Calculation of basis functions omitted ... too many atoms given! ");
-    else
-      Both(run, " => Calculation of basis functions omitted ... no ATOM keywords given! ");
+    Both(run, " => Calculation of basis functions omitted ... no ATOM keywords given! ");
   }
-  Screen(" => Normal End ... Results in file: " + orvl::Trim_Text(run.Listing_File_Name));
   return 0;
 }
 
@@ -170,18 +171,18 @@ int Run(Tessivar_Run_Type& run) {
 int Tessivar_Main(const std::vector<std::string>& args) {
   Tessivar_Run_Type run;
   if (!Find_Input(run, args)) return 1;
+  // Both files replace those of an earlier run only when closed whole: the listing at the
+  // end of every run (it tells what went wrong), the blocks only after a complete run.
   run.Listing_File_Name = run.File_Code + ".qnr";
   run.Lun = orvl::Find_Free_Unit_Number();
-  if (orvl::Open_Unit(run.Lun, run.Listing_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-      orvl::Iostat_OK) {
-    Screen(" => Cannot write the listing " + run.Listing_File_Name);
+  if (orvl::Open_Replacing_Unit(run.Lun, run.Listing_File_Name) != orvl::Iostat_OK) {
+    Screen(" => Cannot write the listing " + run.Listing_File_Name + ": " + orvl::Fortran_Io_Message());
     return 1;
   }
   run.Block_Unit = orvl::Find_Free_Unit_Number();
-  if (orvl::Open_Unit(run.Block_Unit, run.File_Code + ".ks", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-      orvl::Iostat_OK) {
-    Screen(" => Cannot write the block file " + run.File_Code + ".ks");
-    orvl::Close_Unit(run.Lun);
+  if (orvl::Open_Replacing_Unit(run.Block_Unit, run.File_Code + ".ks") != orvl::Iostat_OK) {
+    Screen(" => Cannot write the block file " + run.File_Code + ".ks: " + orvl::Fortran_Io_Message());
+    orvl::Close_Unit(run.Lun, true);
     return 1;
   }
   Write_Block_Head(run.Block_Unit);
@@ -193,8 +194,13 @@ int Tessivar_Main(const std::vector<std::string>& args) {
     Both(run, " => Tessivar stopped: the run could not be completed");
     status = e.Status == 0 ? 1 : e.Status;
   }
-  orvl::Close_Unit(run.Block_Unit);
-  orvl::Close_Unit(run.Lun);
+  // The listing first: when it cannot be written, the run has failed and keeps no blocks.
+  for (const int32_t unit : {run.Lun, run.Block_Unit}) {
+    if (orvl::Close_Unit(unit, unit == run.Block_Unit && status != 0) == orvl::Iostat_OK) continue;
+    Screen(" => " + orvl::Fortran_Io_Message());
+    status = 1;
+  }
+  if (status == 0) Screen(" => Normal End ... Results in file: " + orvl::Trim_Text(run.Listing_File_Name));
   return status;
 }
 

@@ -4,21 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
 #include "programs/torvane/torvane.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   torvane::Torvane_Run_Type run;
-  int status = 0;
-  try {
-    torvane::Run_Torvane(run, args, std::cout, std::cin);
-  } catch (const torvane::Torvane_Error& e) {
-    std::cout << e.what() << "\n";
-    if (e.Finished_In_Error) std::cout << "\n => PROGRAM TORVANE finished in error!\n";
-    status = 1;
-  }
-  torvane::Finish(run, std::cout, std::cin);
+  orvl::Program_End_Type end;
+  end.Say = [](const std::string& message) { std::cout << message << "\n"; };
+  end.Finish = [&](bool) { torvane::Finish(run, std::cout, std::cin); };
+  const int status = orvl::Program_Main(
+      [&] {
+        torvane::Run_Torvane(run, args, std::cout, std::cin);
+        torvane::Finish(run, std::cout, std::cin);
+        return 0;
+      },
+      end);
   std::cout << std::flush;
   return status;
 }

@@ -12,6 +12,7 @@
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -22,8 +23,12 @@ namespace torvane {
 
 using namespace orvl;
 
-namespace {
+orvl::Program_Stop Torvane_Error(const std::string& message, bool finished_in_error) {
+  if (!finished_in_error) return orvl::Program_Stop(message);
+  return orvl::Program_Stop({message, "", " => PROGRAM TORVANE finished in error!"});
+}
 
+namespace {
 
 double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -44,10 +49,11 @@ bool File_Exists(const std::string& name) {
   return std::filesystem::is_regular_file(Native_Path(name), ec);
 }
 
-/// Opens a file for writing, replacing any earlier one; throws naming it when it cannot.
+/// Opens a file for writing that replaces any earlier one when it is closed whole; throws
+/// naming it when it cannot.
 int32_t Create_File(const std::string& name) {
   const int32_t unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, Native_Path(name), Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+  if (unit < 0 || Open_Replacing_Unit(unit, Native_Path(name)) != Iostat_OK)
     throw Torvane_Error(" => The file " + name + " cannot be created: " + Fortran_Io_Message(), false);
   return unit;
 }
@@ -97,15 +103,23 @@ void Check_Cell_Content(const Torvane_Run_Type& run, const std::string& file) {
   }
 }
 
-/// The structure file of the code: the QKD file when it exists, otherwise the CIF file.
-void Read_Structure(Torvane_Run_Type& run) {
+void Move_To_Tabulated_Setting(Torvane_Run_Type& run, std::ostream& screen) {
+  const std::string moved = Move_To_Tabulated_Origin(run.SpG, run.A);
+  if (!moved.empty()) screen << moved << '\n';
+}
+
+/// The structure file of the code: the QKD file when it exists, otherwise the CIF file. A
+/// group read in a setting that is not tabulated is moved to the tabulated origin of its
+/// group, so that the QKD file written names it; what was done is written to the screen.
+void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   const std::string code = Trim_Text(run.Code);
   run.Cif_Lines = File_Lines_Type{};
   if (File_Exists(code + ".qkd")) {
     Readn_Set_Crystal_Structure(Native_Path(code + ".qkd"), run.Cell, run.SpG, run.A, "QKD");
-    // Refused before its report is opened, so that an earlier report stays.
-    if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), true);
-    Check_Cell_Content(run, code + ".qkd");
+    if (!Formats_Error) {
+      Check_Cell_Content(run, code + ".qkd");
+      Move_To_Tabulated_Setting(run, screen);
+    }
     return;
   }
   if (!File_Exists(code + ".cif"))
@@ -113,8 +127,10 @@ void Read_Structure(Torvane_Run_Type& run) {
   Readn_Set_Crystal_Structure(Native_Path(code + ".cif"), run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
                               &run.Cif_Lines);
   if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
+  if (Formats_Warning) screen << Trim_Text(Formats_Warning_Message) << '\n';
   Check_Cell_Content(run, code + ".cif");
   Set_Cif_Charges(run);
+  Move_To_Tabulated_Setting(run, screen);
 }
 
 /// The report of the charges closing the .fch file.
@@ -146,13 +162,14 @@ void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboar
 }  // namespace
 
 void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
-  Read_Structure(run);
+  Read_Structure(run, screen);
   ++run.Treated_Files;
   int32_t fch = Create_File(Trim_Text(run.Output_Name) + ".fch");
+  // A structure that fails leaves the files of an earlier run as they were.
   struct Unit_Guard {
     int32_t& unit;
     ~Unit_Guard() {
-      if (unit >= 0) Close_Unit(unit);
+      if (unit >= 0) Close_Unit(unit, true);
     }
   } fch_guard{fch};
   screen << Fortran_Write("(a,i6,a,a,a)", "  => Treating the file: #", run.Treated_Files, "  ", Trim_Text(run.Code),

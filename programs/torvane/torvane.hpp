@@ -16,17 +16,14 @@
 #include "library/formats/structure_files.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace torvane {
 
-/// A fatal error of the run: its message for the screen; `Finished_In_Error` adds the empty
+/// A fatal error of the run: its message for the screen; `finished_in_error` adds the empty
 /// line and " => PROGRAM TORVANE finished in error!" after it. main turns it into a non-zero
 /// exit status after the finish routine.
-struct Torvane_Error : std::runtime_error {
-  Torvane_Error(const std::string& message, bool finished_in_error)
-      : std::runtime_error(message), Finished_In_Error(finished_in_error) {}
-  bool Finished_In_Error;
-};
+orvl::Program_Stop Torvane_Error(const std::string& message, bool finished_in_error);
 
 inline constexpr std::size_t Code_Length = 256;
 inline constexpr std::size_t Extension_Length = 6;

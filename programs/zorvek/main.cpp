@@ -8,21 +8,25 @@
 #include "kit/headless.hpp"
 #include "kit/qt.hpp"
 #include "kit/system.hpp"
+#include "library/text/program_stop.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
-  int status = 0;
-  try {
-    kit::Start_Kit_From_Environment(arguments);
-    kit::Use_Resources(zv::Zorvek_Resources());
-    zv::Zorvek_Type z;
-    zv::Zorvek_Main(z, arguments);
-  } catch (const std::exception& e) {
-    std::cerr << "zorvek: " << e.what() << "\n";
-    status = 1;
-  }
+  orvl::Program_End_Type end;
+  end.Say = [](const std::string& message) { std::cerr << message << "\n"; };
+  end.Error_Prefix = "zorvek: ";
+  end.Repeat_Library_Errors = true;
+  const int status = orvl::Program_Main(
+      [&] {
+        kit::Start_Kit_From_Environment(arguments);
+        kit::Use_Resources(zv::Zorvek_Resources());
+        zv::Zorvek_Type z;
+        zv::Zorvek_Main(z, arguments);
+        return 0;
+      },
+      end);
   const char* script = std::getenv("KIT_SCRIPT");
   const bool headless = script != nullptr && *script != '\0';
   if (kit::Kit_Started()) {

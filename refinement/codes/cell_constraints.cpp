@@ -14,6 +14,7 @@
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -588,13 +589,41 @@ bool Phase_Symmetry_Constraints(Run_Type& run, std::int32_t phase) {
   return true;
 }
 
+/// The .out listing of the run (unit 7), written to when it is open.
+constexpr int Listing_Unit = 7;
+
+/// Says, on the screen and in the listing, that a cell which contradicts the Laue class of its
+/// group (a P -3 cell with gamma 90) was given the shape of the class.
+void Report_Forced_Cell(Run_Type& run, std::int32_t phase, std::int32_t pattern, const std::array<float, 3>& length,
+                        const std::array<float, 3>& angle) {
+  const auto& now = run.Codes.Working_Cell;
+  bool changed = false;
+  for (std::size_t i = 0; i < 3; ++i)
+    changed = changed || std::fabs(now.Length[i] - length[i]) > 1.0e-4f * std::max(1.0f, std::fabs(length[i])) ||
+              std::fabs(now.Angle[i] - angle[i]) > 1.0e-3f;
+  if (!changed) return;
+  const std::string laue = orvl::Trim_Text(run.Store.Phase_Data_Set(phase).Space_Group.Laue_Class);
+  const std::string lines[] = {
+      orvl::Fortran_Write("(a,i3,a,i3,a)", " => Warning: the cell of phase", phase, " in pattern", pattern,
+                          " contradicts the Laue class " + laue + " of its group:"),
+      orvl::Fortran_Write("(a,3f10.5,3f9.3)", "    read     ", length, angle),
+      orvl::Fortran_Write("(a,3f10.5,3f9.3)", "    taken as ", now.Length, now.Angle)};
+  for (const std::string& line : lines) {
+    WRITE_MESSAGE(run.Messages, line);
+    if (orvl::Unit_Is_Connected(Listing_Unit)) (void)orvl::Write_Record(Listing_Unit, line);
+  }
+}
+
 }  // namespace
 
 void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  const auto read_length = run.Codes.Working_Cell.Length;
+  const auto read_angle = run.Codes.Working_Cell.Angle;
   Apply_Laue_Rules(ph, run.Codes.Working_Cell.Length, run.Codes.Working_Cell.Angle, [&](std::int32_t k) -> float& {
     return run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code;
   });
+  Report_Forced_Cell(run, phase, pattern, read_length, read_angle);
   orvl::Cell_Type cell;
   orvl::Set_Cell_Metrics(run.Codes.Working_Cell.Length, run.Codes.Working_Cell.Angle, cell, "A");
   run.Codes.Working_Cell.Coefficient = {cell.GR[0][0],        cell.GR[1][1],        cell.GR[2][2],

@@ -43,6 +43,12 @@ bool Refined_Count_As_Read(Run_Type& run);
 /// lines and space group. Returns the phase's atom count in `nat`.
 void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat);
 
+/// The symmetry block of a phase whose group is known only by its operators, as the reader
+/// takes it back: the operators of one centring block written out (Isy -1, one "SYMM" line
+/// each, Cen 1), under a symbol of the group's lattice whose Laue class generates the
+/// reflections (that of the group when such a symbol builds it, else -1).
+void Set_Listed_Operators(Phase_Data_Type& d, const orvl::Space_Group_Type& group);
+
 /// The symmetry operators of a phase: taken from its space group, or read from the file.
 void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
 

@@ -427,6 +427,23 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
   return true;
 }
 
+/// The group of the operators that the block lists, whatever its symbol names: the listed
+/// operators with the centring translations of the symbol's lattice and, for Cen = 2, the
+/// inversion at the origin.
+void Group_Of_Listed_Operators(const Block_Type& b, std::span<const orvl::Real_Vector_3> centring, std::int32_t cen,
+                               orvl::Space_Group_Type& group) {
+  std::vector<std::string> generators = b.texts;
+  for (const orvl::Real_Vector_3& c : centring) {
+    if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) continue;
+    std::string text;
+    orvl::Sym_Op_To_Text({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, c, text);
+    generators.push_back(text);
+  }
+  if (cen == 2) generators.push_back("-x,-y,-z");
+  orvl::Set_SpaceGroup(" ", group, std::span<const std::string>(generators),
+                       static_cast<std::int32_t>(generators.size()), "GEN");
+}
+
 }  // namespace
 
 void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view symbol, std::int32_t) {
@@ -491,9 +508,14 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   }
   if (it.Isy != 0) {
     orvl::Clear_Symmetry_Error();
-    std::string s(symbol);
-    orvl::Set_SpaceGroup(s, d.Space_Group, std::span<const std::string>(b.texts),
-                         static_cast<std::int32_t>(b.texts.size()));
+    if (b.magnetic) {
+      // The symbol of a magnetic phase serves its reflections; the operators, the magnetic ones.
+      std::string s(symbol);
+      orvl::Set_SpaceGroup(s, d.Space_Group, std::span<const std::string>(b.texts),
+                           static_cast<std::int32_t>(b.texts.size()));
+    } else {
+      Group_Of_Listed_Operators(b, centring, it.Cen, d.Space_Group);
+    }
     if (orvl::Symmetry_Error) {
       Content_Error(run, " Error in the symmetry operators of phase" + Phase_No(phase) + ": " +
                              orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);

@@ -79,7 +79,9 @@ struct Main_State_Type {
   Fixed_Table<bool, NPATT> NBA_ONE_POSITIVE{"NBA_ONE_POSITIVE"};
 
   // The per-point pass (point_pass.hpp).
-  /// Threads of the per-point pass: 0 (the default) all that the run time offers.
+  /// Threads of the per-point pass: 0 (the default) all that the run time offers, each
+  /// region of the pass on as many of them as its work pays for; -t: t threads for every
+  /// region whatever its work (tests of small problems on many threads).
   int POINT_PASS_THREADS = 0;
 };
 

@@ -4,6 +4,8 @@
 // moments along the cell axes), and the file of a phase described by propagation vectors,
 // expanded in P1 over its magnetic cell (commensurate structures), and the same file of a
 // modulated phase described in superspace.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/math/matrix_3d.hpp"
+#include "library/math/parallel_team.hpp"
 #include "library/numerics/system_utilities.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
@@ -409,7 +412,9 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   // every position is brought into [0, 1), so that images a whole magnetic cell apart are
   // recognised as one site below.
   std::vector<char> keep(sites.size(), 1);
-#pragma omp parallel for schedule(static)
+  // Some tens of nanoseconds a site: threads only for a very large cell.
+  const int team = orvl::Team_For_Work(50.0 * static_cast<double>(sites.size()), omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(sites.size()); ++i) {
     Site_Type& s = sites[static_cast<std::size_t>(i)];
     for (std::size_t c = 0; c < 3; ++c) {

@@ -3,12 +3,15 @@
 // background at a point and the Fourier-filtered background.
 #include "refinement/main/background.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/messages.hpp"
 
@@ -130,8 +133,9 @@ void Chebyshev_Series(Run_Type& run, const Pattern_Items_Type& it, std::int32_t 
   const float* tx = npts > 0 ? &run.Store.TXV(1, pat) : nullptr;
   // Every point is independent: contiguous blocks of points, one per thread, when there are
   // enough of them to pay for the threads (a point costs some 25 ns).
-  constexpr std::int32_t Parallel_Points = 8192;
-#pragma omp parallel for schedule(static) if (npts >= Parallel_Points)
+  constexpr double Point_Ns = 25.0;
+  const int team = orvl::Team_For_Work(static_cast<double>(npts) * Point_Ns, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (std::int32_t i = 0; i < npts; ++i) {
     const float t = w != 0.0f ? std::clamp(2.0f * (tx[i] - c) / w, -1.0f, 1.0f) : 0.0f;
     // b1 + sum b(n+1) cos(n arccos t) = sum b(n+1) T_n(t), summed by Clenshaw's recurrence.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -125,19 +127,58 @@ void Mode_And_Domain_Files(Run_Type& run) {
     }
 }
 
-/// Step 10: the background joins the calculated pattern; plotting limits.
-void Add_Background(Run_Type& run, std::int32_t p) {
+std::int32_t Points(const Run_Type& run, std::int32_t p) {
+  return std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
+}
+
+/// What the files of the final output show as the observed patterns. A pattern calculation
+/// shows its calculated pattern there, and the simulated counts drawn from it: the final
+/// output lends them to the observed pattern of the run while it writes its files, and the
+/// measured pattern comes back when it ends, however it ends, so that the run record keeps
+/// its observations (a refinement after a calculation in the same record fits the
+/// measurement).
+class Files_Observed_Type {
+ public:
+  explicit Files_Observed_Type(Run_Type& run) : run_(run) {}
+  Files_Observed_Type(const Files_Observed_Type&) = delete;
+  Files_Observed_Type& operator=(const Files_Observed_Type&) = delete;
+  ~Files_Observed_Type() {
+    for (const auto& [p, y] : kept_)
+      for (std::size_t i = 0; i < y.size(); ++i) run_.Store.Y(static_cast<std::int32_t>(i) + 1, p) = y[i];
+  }
+  /// The measured pattern p is given back at the end, whatever the files write into it.
+  void Keep(std::int32_t p) {
+    for (const auto& k : kept_)
+      if (k.first == p) return;
+    std::vector<float> y(static_cast<std::size_t>(std::max(Points(run_, p), 0)));
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = run_.Store.Y(static_cast<std::int32_t>(i) + 1, p);
+    kept_.emplace_back(p, std::move(y));
+  }
+  /// The files show value(i) as the observed count of point i of pattern p.
+  template <class Value>
+  void Show(std::int32_t p, Value&& value) {
+    Keep(p);
+    for (std::int32_t i = 1; i <= Points(run_, p); ++i) run_.Store.Y(i, p) = value(i);
+  }
+
+ private:
+  Run_Type& run_;
+  std::vector<std::pair<std::int32_t, std::vector<float>>> kept_;
+};
+
+/// Step 10: the background joins the calculated pattern; plotting limits. The files of a
+/// pattern calculation show the calculated pattern as the observed one.
+void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   run.Final_Output.PLOT_YMAX(p) = 0.0f;
   run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
-  const bool pure = Pure_Calculation(it);
-  for (std::int32_t i = 1; i <= std::min(it.NPTS, run.Store.MaxPOINT); ++i) {
+  for (std::int32_t i = 1; i <= Points(run, p); ++i) {
     const float b = BACKGROUND_AT_POINT(run, i, p);
     run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
     run.Store.YC(i, p) += b;
     run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Store.YC(i, p), run.Store.Y(i, p)});
-    if (pure) run.Store.Y(i, p) = run.Store.YC(i, p);
   }
+  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return run.Store.YC(i, p); });
 }
 
 /// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
@@ -252,7 +293,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
 }
 
 /// Steps 12a to 12r for refined pattern p; false when the pass ends after it (Cry not 0).
-bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
+bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_Type& observed) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   if (tof_table) WRITE_TOF_IRF_FILE(run, 1, p);
   if (Failed(run)) return false;
@@ -274,6 +315,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
   }
+  observed.Keep(p);  // the simulated counts are the observed pattern of the files only
   WRITE_SIMULATED_PATTERN(run, p);
   if (Failed(run)) return false;
   if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run, p, run.Final_Output.PLOT_YMAX(p));
@@ -353,18 +395,19 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
 
 }  // namespace
 
+bool Calculation_Shown_As_Observed(const Run_Type& run) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  return std::abs(it.Ls2) == 4 && std::abs(it.Job) > 1 && run.Store.RUN_ITEMS.Cry != 4;
+}
+
 void Clear_Final_Tables(Run_Type& run) {
-  orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(static)
+  // A few thousand values: far too little work for a parallel region.
   for (std::int32_t p = 1; p <= NPATT; ++p)
-    errors.Run(p, [&] {
-      for (auto* t : {&run.Final_Output.FINAL_RBRAGG, &run.Final_Output.FINAL_RF, &run.Final_Output.FINAL_SUM_IOBS,
-                      &run.Final_Output.FINAL_CHI2_INTENS}) {
-        auto row = t->Slot(p);
-        std::fill(row.begin(), row.end(), 0.0f);
-      }
-    });
-  Rethrow_Loop_Error(run.Messages, errors);
+    for (auto* t : {&run.Final_Output.FINAL_RBRAGG, &run.Final_Output.FINAL_RF, &run.Final_Output.FINAL_SUM_IOBS,
+                    &run.Final_Output.FINAL_CHI2_INTENS}) {
+      auto row = t->Slot(p);
+      std::fill(row.begin(), row.end(), 0.0f);
+    }
 }
 
 void EXPUT(Run_Type& run, std::int32_t) {
@@ -372,6 +415,11 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Clear_Export_Error(run);
   Clear_Intensities_Error(run);
   Clear_Final_Tables(run);
+  Files_Observed_Type observed(run);
+  // Cycles that ended as a displayed pattern calculation: pattern 1's files show the
+  // calculated pattern on its background from the first file on.
+  if (Calculation_Shown_As_Observed(run) && run.Store.NPATTERNS >= 1)
+    observed.Show(1, [&](std::int32_t i) { return run.Store.YC(i, 1) + run.Store.BK(i, 1); });
   Background_And_Anomalous_Files(run);
   if (Failed(run)) return;
   Updated_Control_File(run);
@@ -384,7 +432,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (run.Store.Pattern_Data_Set(p).Items.Ipr == -1 && run.Store.RUN_ITEMS.Cry == 0)
       WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
-    Add_Background(run, p);
+    Add_Background(run, p, observed);
   }
   bool tof_file = false;
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
@@ -398,7 +446,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (!Refined(run, p)) continue;
     current = p;
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == 1)) break;
+    if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == 1, observed)) break;
   }
   if (Failed(run)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);

@@ -21,6 +21,7 @@
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/background.hpp"
+#include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
@@ -503,11 +504,10 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     }
     break;
   }
-  // End steps.
-  if (std::abs(Items(run, 1).Ls2) == 4 && std::abs(Items(run, 1).Job) > 1 && items.Cry != 4) {
-    for (std::int32_t i = 1; i <= Items(run, 1).NPTS; ++i) run.Store.Y(i, 1) = run.Store.YC(i, 1) + run.Store.BK(i, 1);
-    CYCLE_HOOK(1);
-  }
+  // End steps. A pattern calculation leaves the observed pattern as it was: its files take
+  // the calculated one in its place (the final output), and a refinement that follows in the
+  // same record still fits the measurement.
+  if (Calculation_Shown_As_Observed(run)) CYCLE_HOOK(1);
   if (negative_width) {
     WRITE_MESSAGE(run.Messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
     WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");

@@ -13,6 +13,7 @@
 
 #include <omp.h>
 
+#include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -178,9 +179,9 @@ void Add_Terms(const Point_Derivs_Type& nz, float w, float r, Real* vx, Real* rj
   }
 }
 
-/// Fewest additions (order squared times the shares) worth summing the shares on all
-/// threads.
-constexpr std::int64_t Parallel_Sum_Terms = std::int64_t{1} << 20;
+/// Time of one addition of the sum of the shares, in nanoseconds (Sum_Shares of the cycle
+/// benchmark): with the order squared times the shares, the work of the sum.
+constexpr double Sum_Term_Ns = 1.0;
 
 }  // namespace
 
@@ -250,7 +251,7 @@ void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int
   if (with_work.empty()) return;
   const std::int64_t terms = static_cast<std::int64_t>(n) * n * static_cast<std::int64_t>(with_work.size());
   const int wanted = threads > 0 ? threads : omp_get_max_threads();
-  const int team = terms >= Parallel_Sum_Terms ? std::max(1, std::min(wanted, n)) : 1;
+  const int team = std::min(orvl::Team_For_Work(static_cast<double>(terms) * Sum_Term_Ns, wanted), n);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (std::int32_t l = 1; l <= n; ++l) {
     float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);

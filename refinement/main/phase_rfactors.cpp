@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -182,10 +183,10 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
   }
   // The profile sums of every reflection of the phase, on all threads (each with a shape
   // context of its own).
-  // A reflection's profile over its points costs some microseconds: a thread takes at
-  // least Reflections_Per_Thread of them.
-  constexpr std::int32_t Reflections_Per_Thread = 64;
-  const int team = std::clamp(nref / Reflections_Per_Thread, 1, omp_get_max_threads());
+  // A reflection's profile over its points costs some microseconds: the team is what that
+  // work pays for.
+  constexpr double Reflection_Ns = 3000.0;
+  const int team = orvl::Team_For_Work(static_cast<double>(nref) * Reflection_Ns, omp_get_max_threads());
   std::vector<Profile_Context_Type> shapes(static_cast<std::size_t>(team), pp.Ctx.Shape);
   orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel num_threads(team) if (team > 1)

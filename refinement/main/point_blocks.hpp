@@ -27,12 +27,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "library/math/parallel_team.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/background.hpp"
@@ -60,10 +62,10 @@ struct alignas(128) Thread_Work_Type {
 /// same order on any number of threads.
 inline constexpr int Point_Shares = 15;
 
-/// Threads of the pass: POINT_PASS_THREADS, or all that the run time offers (0).
+/// Threads of the pass: |POINT_PASS_THREADS|, or all that the run time offers (0).
 inline int Pass_Threads(const Run_Type& run) {
   const int wanted = run.Main.POINT_PASS_THREADS;
-  return std::max(1, wanted > 0 ? wanted : omp_get_max_threads());
+  return std::max(1, wanted != 0 ? std::abs(wanted) : omp_get_max_threads());
 }
 
 /// The point-reflection pairs of a point, one for a point without reflections: the measure
@@ -103,18 +105,25 @@ inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
   return sh;
 }
 
-/// Fewest point-reflection pairs of a block of points worth computing on one more thread:
-/// the team of a block's points has one thread per this many pairs, up to the threads of
-/// the pass and the shares that have points. Below twice this, a block is computed on the
-/// calling thread.
-inline constexpr std::int64_t Pairs_Per_Thread = 16384;
+/// Time of one point-reflection pair of the pass on one thread, in nanoseconds: its profile
+/// value, and with derivatives its chain factors and column terms for `n` refined
+/// parameters (the cycle benchmark's scaled PbSO4 problem: some 4 ns alone, 13 ns with 30
+/// parameters). The measure of a block's work, from which its team is chosen.
+inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4.0 + 0.3 * std::max(n, 0) : 4.0; }
 
-/// The team of a block of points: one thread per Pairs_Per_Thread pairs, capped by the
-/// threads of the pass and by the shares that have points (1: on the calling thread).
-inline int Point_Team(const Shares_Type& shares, int threads) {
-  const std::int64_t paid = shares.Pairs / Pairs_Per_Thread;
-  return static_cast<int>(std::max<std::int64_t>(
-      1, std::min({static_cast<std::int64_t>(threads), static_cast<std::int64_t>(shares.With_Points), paid})));
+/// The team of a block of points whose pairs take `pair_ns` each: as many threads as the
+/// work pays for (orvl::Team_For_Work), capped by the threads of the pass and by the shares
+/// that have points (1: on the calling thread, no parallel region).
+inline int Point_Team(const Shares_Type& shares, int threads, double pair_ns,
+                      double share_ns = orvl::Thread_Share_Ns) {
+  const int paid = orvl::Team_For_Work(static_cast<double>(shares.Pairs) * pair_ns, threads, share_ns);
+  return std::max(1, std::min(paid, shares.With_Points));
+}
+
+/// The work of one thread that pays for one more thread of the pass: orvl::Thread_Share_Ns,
+/// or a nanosecond where POINT_PASS_THREADS asks for its threads whatever the work (< 0).
+inline double Pass_Share_Ns(const Run_Type& run) {
+  return run.Main.POINT_PASS_THREADS < 0 ? 1.0 : orvl::Thread_Share_Ns;
 }
 
 /// Computes a chunk of points of one share: `points(jobs)` computes them in order, each
@@ -169,6 +178,18 @@ struct Reflection_Pass_Type {
   Reflection_Pass_Type(const Reflection_Pass_Type&) = delete;
   Reflection_Pass_Type& operator=(const Reflection_Pass_Type&) = delete;
 
+  /// Time of one reflection's terms on one thread, in nanoseconds: about a microsecond for
+  /// its place, widths and derivative row, and for its structure factor some 80 ns per atom
+  /// and operator of the largest phase (the scaled PbSO4 problem: 12,000 instructions a
+  /// reflection). The measure of a run of reflections, from which its team is chosen.
+  double Reflection_Ns() const {
+    double atom_operators = 0.0;
+    for (const Cycle_Sf_Phase_Type& ph : Structure_Factors.Phases)
+      atom_operators = std::max(atom_operators, static_cast<double>(std::max<std::size_t>(ph.Atoms.size(), 1)) *
+                                                    static_cast<double>(std::max(ph.Phase.NSYM, 1)));
+    return 1000.0 + 80.0 * atom_operators;
+  }
+
   /// |F|^2 and its derivatives for the reflections of thread t (none without crystal phases).
   Structure_Factor_Fn Of_Thread(int t) {
     if (!Crystal) return {};
@@ -197,28 +218,23 @@ std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int
   return std::span<Context_Type>(kept.data(), n);
 }
 
-/// Fewest reflections worth a parallel region, and worth each thread of it: a run of
-/// reflections goes on one thread per this many, up to the threads of the pass; below, on
-/// the calling thread. (Measured on the cycle of the PbSO4 example, 578 reflections of a
-/// few microseconds each: on 15 threads it took 22 ms with 32 per thread, 9 ms with 128,
-/// against 12 ms on one thread.)
-inline constexpr std::int32_t Parallel_Reflections = 128;
-
 /// Computes reflections first..last of a pattern whose ring has `slots` rows: `reflection(t,
 /// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that
 /// context's constant-wavelength part. The reflections go in runs of at most `slots`, each
-/// on one thread per Parallel_Reflections of them (a reflection and the one `slots` later
-/// share a slot: the later one must win). On several threads the listing lines and
+/// on as many threads as its work pays for, a reflection taking `reflection_ns` (a
+/// reflection and the one `slots` later share a slot: the later one must win). On several
+/// threads the listing lines and
 /// messages of the reflections are kept and written after the run in reflection order, and
 /// a fatal error ends the pass with the error of the lowest reflection, after the lines of
 /// those up to it, as on one thread.
 template <class Reflection, class Base>
 void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
-                         Reflection&& reflection, Base&& base) {
+                         double reflection_ns, Reflection&& reflection, Base&& base) {
   const std::int32_t run_length = std::max(slots, 1);
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
-    const int team = std::max(1, std::min(threads, (b - a + 1) / Parallel_Reflections));
+    const int team = std::min(
+        orvl::Team_For_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run)), b - a + 1);
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
       continue;
@@ -256,9 +272,10 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
 /// and those that reflections reach: `reflections(first, last)` computes the reflections
 /// first..last before the first block that needs them, `chunk(work, jobs)` computes the
 /// consecutive points `jobs` (at most Block_Points of them) of the share owning `work`
-/// (`work` holds Point_Shares of them), in point order.
+/// (`work` holds Point_Shares of them), in point order; a point-reflection pair takes
+/// `pair_ns`, which sizes the team of a block.
 template <class Context_Type, class Reflections, class Chunk>
-void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots,
+void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots, double pair_ns,
                        std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
                        Chunk&& chunk) {
   Store_Type& store = run.Store;
@@ -303,7 +320,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
     if (next > first_new) reflections(first_new, next - 1);
     if (block.empty()) continue;
     const Shares_Type shares = Share_Points(block);
-    const int team = Point_Team(shares, threads);
+    const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(run));
     orvl::Parallel_Loop_Errors errors;
     // A chunk that stops goes no further; the first point that stops in the chunk that
     // starts lowest is the first of the block.

@@ -66,6 +66,11 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   // threads fill it, each with its own scratch.
   Slot_Ring_Type ring;
   ring.Size(slots, n);
+  // The column terms of the pseudo-Voigt blocks, formed once per reflection by the
+  // reflection pass for all the blocks of points it reaches.
+  const bool pv_terms = pv_chunks && sums;
+  CW_PV_Terms_Type terms;
+  if (pv_terms) Size_CW_PV_Terms(p, ring, terms);
   // The phases' atoms are gathered once for the cycle; the reflections take |F|^2 and its
   // structural derivatives from them, with the structure-factor work storage of their thread.
   Reflection_Pass_Type pass(run, pat);
@@ -99,15 +104,16 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const auto& refs = store.REFS;
   Begin_Partition(run, pat, Point_Shares);
   Walk_Point_Blocks(
-      run, pat, npts, slots, work,
+      run, pat, npts, slots, Pair_Ns(sums, n), work,
       [&](std::int32_t first, std::int32_t last) {
         Compute_Reflections(
-            run, first, last, slots, pass.Threads,
+            run, first, last, slots, pass.Threads, pass.Reflection_Ns(),
             [&](int t, std::int32_t j) {
               CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
               const float placed_at = refs(j, Refl_Col::Position, pat);
               Ycalc_CW(p, c, j);
               Follow_Geometric_Factor(p, c, j, placed_at);
+              if (pv_terms) CW_PV_Reflection_Terms(p, ring, j, terms);
             },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
@@ -119,7 +125,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             // background, weight and row of the block.
             std::array<float, Block_Points> yc{};
             c.Pairs->Clear();
-            CW_PV_Chunk(p, ring, chunk, yc, c.Block, c.Pairs);
+            CW_PV_Chunk(p, ring, chunk, yc, c.Block, c.Pairs, pv_terms ? &terms : nullptr);
             for (std::size_t j = 0; j < chunk.size(); ++j) Finish_CW_Point(p, c, chunk[j].I, chunk[j].X, yc[j]);
           } else {
             Lay_Out_Pairs(*c.Pairs, chunk);

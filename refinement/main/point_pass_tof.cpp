@@ -67,10 +67,10 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
 
   Begin_Partition(run, pat, Point_Shares);
   Walk_Point_Blocks(
-      run, pat, npts, slots, work,
+      run, pat, npts, slots, Pair_Ns(sums, n), work,
       [&](std::int32_t first, std::int32_t last) {
         Compute_Reflections(
-            run, first, last, slots, pass.Threads,
+            run, first, last, slots, pass.Threads, pass.Reflection_Ns(),
             [&](int t, std::int32_t j) { ycalc(p, reflections[static_cast<std::size_t>(t)], j); },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },

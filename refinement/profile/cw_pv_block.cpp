@@ -104,64 +104,74 @@ void Generic_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_R
   }
 }
 
-constexpr Kernels_Type Generic_Kernels{&Generic_Pairs, &Generic_Columns};
+void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
+                           Batch_Type& batch) {
+  std::int32_t lo = Block_Points, hi = -1;
+  for (std::int32_t q = 0; q < batch.Count; ++q) lo = std::min(lo, batch.Lo[q]), hi = std::max(hi, batch.Hi[q]);
+  // The generic pairs kernel writes the rows lo .. hi of its reflection.
+  for (std::int32_t q = 0; q < batch.Count; ++q)
+    for (auto& f : batch.Rows[q]->F) {
+      std::fill(f + lo, f + batch.Lo[q], 0.0f);
+      std::fill(f + batch.Hi[q] + 1, f + hi + 1, 0.0f);
+    }
+  for (std::int32_t e = 0; e < n; ++e) {
+    const Batch_Column_Type& c = by_k[order[e]];
+    float* __restrict col = c.Column;
+    for (std::int32_t j = lo; j <= hi; ++j) {
+      float v = col[j];
+      for (std::int32_t s = 0; s < c.N; ++s) v += c.W[s] * batch.Rows[c.Q[s]]->F[c.F[s]][j];
+      col[j] = v;
+    }
+  }
+}
+
+constexpr Kernels_Type Generic_Kernels{&Generic_Pairs, &Generic_Columns, &Generic_Batch_Columns};
 
 const Kernels_Type& Widest_Kernels() {
   static const Kernels_Type k = CW_PV_Avx2_Available() ? Avx2_Kernels() : Generic_Kernels;
   return k;
 }
 
-// The parameters of a phase whose role has a factor of the pseudo-Voigt, with the factor
-// by asymmetry on and off: the columns a reflection of the phase can reach, taken once per
-// block of points.
-struct Phase_Columns_Type {
-  bool Built = false;
-  std::size_t N = 0;  ///< parameters 1 .. N-1 read
-  std::vector<std::int32_t> K;
-  std::vector<std::int8_t> Asym, Plain;
-  std::vector<float*> Column;  ///< column K of the block
-};
+using Term_Type = CW_PV_Terms_Type::Term_Type;
+using Phase_Candidates_Type = CW_PV_Terms_Type::Phase_Type;
 
-void Build_Phase_Columns(const CW_Phase_Type& ph, std::size_t row_size, Jacobian_Block_Type& block,
-                         Phase_Columns_Type& pc) {
-  pc.Built = true;
-  pc.N = std::min({row_size, ph.Roles.Role.size(), static_cast<std::size_t>(block.N) + 1});
+// The parameters of a phase whose role has a factor of the pseudo-Voigt, with the factor by
+// asymmetry on and off: the columns a reflection of the phase can reach.
+Phase_Candidates_Type Phase_Candidates(const CW_Phase_Type& ph, std::size_t row_size, std::int32_t npar) {
+  Phase_Candidates_Type pc;
+  pc.N = std::min({row_size, ph.Roles.Role.size(), static_cast<std::size_t>(std::max(npar, 0)) + 1});
   for (std::size_t k = 1; k < pc.N; ++k) {
     const std::size_t role = static_cast<std::size_t>(ph.Roles.Role[k]);
     if (Factors_Asym[role] == No_Factor) continue;
     pc.K.push_back(static_cast<std::int32_t>(k));
     pc.Asym.push_back(static_cast<std::int8_t>(Factors_Asym[role]));
     pc.Plain.push_back(static_cast<std::int8_t>(Factors_Plain[role]));
-    pc.Column.push_back(block.J.data() + (k - 1) * static_cast<std::size_t>(Block_Points));
   }
+  return pc;
 }
 
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
-// roles adding its own factor minus the map's. Returns the number of terms, at the front of
-// `terms`.
-std::size_t Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, const Slot_Data_Type& sd,
-                         std::span<const float> row, bool asym, Jacobian_Block_Type& block,
-                         std::vector<Column_Term_Type>& terms) {
+// roles adding its own factor minus the map's. Writes at most `room` terms to `out`; returns
+// their number (-1: more than `room`), and in `distinct` whether each column has one term.
+std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& pc, const Slot_Data_Type& sd,
+                          std::span<const float> row, bool asym, Term_Type* out, std::size_t room, bool& distinct) {
   const auto& set_no = sd.Set_Numbers;
+  distinct = true;
+  std::size_t n = 0;
   if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) {
+    if (room < pc.K.size()) return -1;
     // Every candidate written, the index moved on by those that have a term.
     const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
-    if (terms.size() < pc.K.size()) terms.resize(pc.K.size());
-    Column_Term_Type* out = terms.data();
-    std::size_t n = 0;
     for (std::size_t e = 0; e < pc.K.size(); ++e) {
       const std::int32_t k = pc.K[e];
       const float w = row[static_cast<std::size_t>(k)];
-      out[n] = {pc.Column[e], w, factor[e], k};
+      out[n] = {k, w, factor[e]};
       n += static_cast<std::size_t>((w != 0.0f) & (factor[e] != No_Factor));
     }
-    for (std::size_t e = 0; e < n; ++e)
-      if (block.Marked[static_cast<std::size_t>(out[e].K)] == 0) block.Column(out[e].K);
-    return n;
+    return static_cast<std::int32_t>(n);
   }
-  terms.clear();
   const Param_Role* role = ph.Roles.Role.data();
   const auto& factor = asym ? Factors_Asym : Factors_Plain;
   for (std::size_t k = 1; k < pc.N; ++k) {
@@ -170,7 +180,9 @@ std::size_t Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, 
     const std::int32_t kk = static_cast<std::int32_t>(k);
     const std::int32_t own = factor[static_cast<std::size_t>(role[k])];
     if (std::find(set_no.begin(), set_no.end(), kk) == set_no.end()) {
-      if (own != No_Factor) terms.push_back({block.Column(kk), w, own, kk});
+      if (own == No_Factor) continue;
+      if (n == room) return -1;
+      out[n++] = {kk, w, own};
       continue;
     }
     std::array<float, Factor_Count> coef{};
@@ -182,15 +194,63 @@ std::size_t Column_Terms(const CW_Phase_Type& ph, const Phase_Columns_Type& pc, 
       own_w -= w;
     }
     if (own != No_Factor) coef[static_cast<std::size_t>(own)] += own_w;
+    std::int32_t made = 0;
     for (std::int32_t g = 0; g < Factor_Count; ++g)
-      if (const float c = coef[static_cast<std::size_t>(g)]; c != 0.0f) terms.push_back({block.Column(kk), c, g, kk});
+      if (const float c = coef[static_cast<std::size_t>(g)]; c != 0.0f) {
+        if (n == room) return -1;
+        out[n++] = {kk, c, g};
+        ++made;
+      }
+    if (made > 1) distinct = false;
   }
-  return terms.size();
+  return static_cast<std::int32_t>(n);
+}
+
+// The terms that the column pass adds, one reflection after the other: those of a batch, or
+// of a reflection alone.
+void Add_Columns_Alone(const Kernels_Type& kernels, const Term_Type* terms, std::int32_t n, Jacobian_Block_Type& block,
+                       const Pair_Rows_Type& out, std::int32_t lo, std::int32_t hi,
+                       std::vector<Column_Term_Type>& scratch) {
+  scratch.resize(static_cast<std::size_t>(n));
+  for (std::int32_t e = 0; e < n; ++e)
+    scratch[static_cast<std::size_t>(e)] = {block.J.data() + static_cast<std::size_t>(terms[e].K - 1) * Block_Points,
+                                            terms[e].W, terms[e].F, terms[e].K};
+  kernels.Columns(scratch.data(), n, out, lo, hi);
+}
+
+/// The reflections of a block whose column terms wait to be added together.
+struct Pending_Type {
+  Batch_Type Batch;
+  const Term_Type* Terms[Batch_Size] = {};
+  std::int32_t Count[Batch_Size] = {};
+  std::vector<Batch_Column_Type> By_K;  ///< per parameter 1..N: its column of the batch (N 0: none)
+  std::vector<std::int32_t> Order;      ///< the parameters of the batch's columns, as first met
+};
+
+void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
+  Batch_Type& b = pending.Batch;
+  if (b.Count == 0) return;
+  std::vector<std::int32_t>& order = pending.Order;
+  order.clear();
+  for (std::int32_t q = 0; q < b.Count; ++q)
+    for (std::int32_t e = 0; e < pending.Count[q]; ++e) {
+      const Term_Type& t = pending.Terms[q][e];
+      Batch_Column_Type& c = pending.By_K[static_cast<std::size_t>(t.K)];
+      if (c.N == 0) {
+        c.Column = block.J.data() + static_cast<std::size_t>(t.K - 1) * Block_Points;
+        order.push_back(t.K);
+      }
+      c.W[c.N] = t.W, c.Q[c.N] = q, c.F[c.N] = t.F;
+      ++c.N;
+    }
+  kernels.Batch_Columns(pending.By_K.data(), order.data(), static_cast<std::int32_t>(order.size()), b);
+  for (const std::int32_t k : order) pending.By_K[static_cast<std::size_t>(k)].N = 0;
+  b.Count = 0;
 }
 
 void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
            std::span<const Point_Job_Type> jobs, std::span<float> yc, Jacobian_Block_Type* block,
-           Pair_Values_Type* pairs) {
+           Pair_Values_Type* pairs, const CW_PV_Terms_Type* formed) {
   if (jobs.size() > static_cast<std::size_t>(Block_Points) || yc.size() < jobs.size())
     Profile_Stop(" => A block of points does not fit its Jacobian block");
   const std::int32_t m = static_cast<std::int32_t>(jobs.size());
@@ -213,9 +273,16 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   if (active_lo < 0) return;
   const bool derivs = block != nullptr && block->N > 0;
   alignas(32) float sums[Block_Points] = {};
-  Pair_Rows_Type out;
-  std::vector<Column_Term_Type> terms;
-  std::vector<Phase_Columns_Type> columns(derivs ? p.Phases.size() : 0);
+  // The pairs of the reflections of a batch, and of one outside it.
+  Pair_Rows_Type outs[Batch_Size + 1];
+  Pending_Type pending;
+  std::vector<Column_Term_Type> scratch;
+  // The candidates of each phase and the terms of each reflection of the batch, where the
+  // reflection pass has not formed them.
+  std::vector<Phase_Candidates_Type> candidates(derivs && formed == nullptr ? p.Phases.size() : 0);
+  std::vector<bool> made(candidates.size(), false);
+  std::vector<Term_Type> own_terms[Batch_Size + 1];
+  if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
   // are found by two cursors; otherwise every active row is tried.
@@ -247,6 +314,8 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     t.Asym = sd.Tthk <= p.S.AsyLim;
     t.Factors = derivs;
     std::int32_t first = 0, last = -1;
+    const std::int32_t q = pending.Batch.Count;
+    Pair_Rows_Type& out = outs[q];
     kernels.Pairs(t, rows, lo, hi, sums, out, first, last);
     if (first > last) continue;
     if (pairs != nullptr) {
@@ -254,11 +323,40 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       std::copy(out.Value + first, out.Value + last + 1, v);
     }
     if (!derivs) continue;
-    Phase_Columns_Type& pc = columns[static_cast<std::size_t>(sd.Phase)];
-    if (!pc.Built) Build_Phase_Columns(ph, static_cast<std::size_t>(ring.Width), *block, pc);
-    const std::size_t nt = Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, *block, terms);
-    if (nt > 0) kernels.Columns(terms.data(), static_cast<std::int32_t>(nt), out, lo, hi);
+    // The reflection's column terms: as the reflection pass formed them, or formed here.
+    const Term_Type* terms = nullptr;
+    std::int32_t nt = 0;
+    bool distinct = true;
+    if (formed != nullptr && formed->R[static_cast<std::size_t>(slot)] == r && formed->Count[static_cast<std::size_t>(slot)] >= 0) {
+      terms = formed->Terms.get() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(formed->Room);
+      nt = formed->Count[static_cast<std::size_t>(slot)];
+      distinct = formed->Distinct[static_cast<std::size_t>(slot)] != 0;
+    } else {
+      if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
+      Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(sd.Phase)];
+      if (!made[static_cast<std::size_t>(sd.Phase)])
+        pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(sd.Phase)] = true;
+      std::vector<Term_Type>& own = own_terms[q];
+      own.resize(pc.N + static_cast<std::size_t>(5 * Factor_Count));
+      nt = Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, own.data(), own.size(), distinct);
+      terms = own.data();
+    }
+    if (nt <= 0) continue;
+    for (std::int32_t e = 0; e < nt; ++e)
+      if (block->Marked[static_cast<std::size_t>(terms[e].K)] == 0) block->Column(terms[e].K);
+    if (!distinct) {
+      // Several terms on one column: after the batch, on its own.
+      Flush(kernels, *block, pending);
+      Add_Columns_Alone(kernels, terms, nt, *block, out, lo, hi, scratch);
+      continue;
+    }
+    Batch_Type& b = pending.Batch;
+    b.Rows[q] = &out, b.Lo[q] = lo, b.Hi[q] = hi;
+    pending.Terms[q] = terms, pending.Count[q] = nt;
+    ++b.Count;
+    if (b.Count == Batch_Size) Flush(kernels, *block, pending);
   }
+  if (derivs) Flush(kernels, *block, pending);
   for (std::int32_t j = 0; j < m; ++j) yc[static_cast<std::size_t>(j)] += sums[j];
 }
 
@@ -284,15 +382,46 @@ bool CW_PV_Avx2_Available() {
 }
 
 void CW_PV_Chunk(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::span<const Point_Job_Type> jobs,
-                 std::span<float> yc, Jacobian_Block_Type* block, Pair_Values_Type* pairs) {
-  Chunk(Widest_Kernels(), p, ring, jobs, yc, block, pairs);
+                 std::span<float> yc, Jacobian_Block_Type* block, Pair_Values_Type* pairs,
+                 const CW_PV_Terms_Type* terms) {
+  Chunk(Widest_Kernels(), p, ring, jobs, yc, block, pairs, terms);
 }
 
 void CW_PV_Chunk_By(CW_PV_Path path, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
                     std::span<const Point_Job_Type> jobs, std::span<float> yc, Jacobian_Block_Type* block,
-                    Pair_Values_Type* pairs) {
+                    Pair_Values_Type* pairs, const CW_PV_Terms_Type* terms) {
   const bool wide = path == CW_PV_Path::Avx2 && CW_PV_Avx2_Available();
-  Chunk(wide ? Avx2_Kernels() : Generic_Kernels, p, ring, jobs, yc, block, pairs);
+  Chunk(wide ? Avx2_Kernels() : Generic_Kernels, p, ring, jobs, yc, block, pairs, terms);
+}
+
+void Size_CW_PV_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, CW_PV_Terms_Type& terms) {
+  const std::size_t slots = static_cast<std::size_t>(std::max(ring.Slots, 0));
+  // Room for a term of every parameter and the extra ones of an individual set.
+  terms.Room = std::max(ring.Width, 1) + 5 * Factor_Count;
+  terms.R.assign(slots, 0);
+  terms.Count.assign(slots, -1);
+  terms.Distinct.assign(slots, 0);
+  terms.Terms = std::make_unique_for_overwrite<Term_Type[]>(slots * static_cast<std::size_t>(terms.Room));
+  terms.Phases.assign(p.Phases.size(), {});
+  for (std::size_t ph = 1; ph < p.Phases.size(); ++ph)
+    terms.Phases[ph] = Phase_Candidates(p.Phases[ph], static_cast<std::size_t>(ring.Width), p.NPar);
+}
+
+void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::int32_t r,
+                            CW_PV_Terms_Type& terms) {
+  const std::int32_t slot = ring.Slot(r);
+  const std::size_t s = static_cast<std::size_t>(slot);
+  if (s >= terms.R.size()) return;
+  terms.R[s] = r;
+  terms.Count[s] = -1;
+  const Slot_Data_Type& sd = ring.Data[s];
+  if (sd.Phase < 1 || static_cast<std::size_t>(sd.Phase) >= terms.Phases.size()) return;
+  bool distinct = true;
+  terms.Count[s] = Column_Terms(p.Phases[static_cast<std::size_t>(sd.Phase)], terms.Phases[static_cast<std::size_t>(sd.Phase)],
+                                sd, ring.Row(slot), sd.Tthk <= p.S.AsyLim,
+                                terms.Terms.get() + s * static_cast<std::size_t>(terms.Room),
+                                static_cast<std::size_t>(terms.Room), distinct);
+  terms.Distinct[s] = distinct ? 1 : 0;
 }
 
 }  // namespace ks

@@ -7,12 +7,16 @@
 // record of pair values the profile value of every pair it reaches.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "refinement/main/jacobian_block.hpp"
 #include "refinement/profile/cw_profile.hpp"
 
 namespace ks {
+
+struct CW_PV_Terms_Type;
 
 /// True when the pattern's points may be formed by CW_PV_Chunk: its point routine is the
 /// general one (Deriv_CW: calculation modes other than 1, 5 and 10 and above) and every phase
@@ -36,8 +40,45 @@ bool CW_PV_Chunk_Applies(const CW_Pattern_Type& p);
 ///   from the first to the last (0 at rows between that it does not reach), each value the
 ///   reflection's normalised profile times its asymmetry factor (CW_Reflection_Profile).
 /// The AVX2 path or the generic one is chosen once, by the processor.
+///
+/// With `terms`, the column terms of a reflection whose slot holds them (CW_PV_Reflection_Terms)
+/// are taken from there; the others are formed for the block. The block comes out the same.
 void CW_PV_Chunk(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::span<const Point_Job_Type> jobs,
-                 std::span<float> yc, Jacobian_Block_Type* block, Pair_Values_Type* pairs);
+                 std::span<float> yc, Jacobian_Block_Type* block, Pair_Values_Type* pairs,
+                 const CW_PV_Terms_Type* terms = nullptr);
+
+/// The column terms of the reflections of a ring: what each reflection's derivative row adds
+/// to the Jacobian of a block, column K plus W times chain factor F of its pairs. They depend
+/// on the reflection alone, so the reflection pass forms them once (CW_PV_Reflection_Terms)
+/// for every block of points that the reflection reaches. Slot s holds the Count[s] terms of
+/// reflection R[s] (Count -1: too many for the slot, formed by the blocks themselves).
+struct CW_PV_Terms_Type {
+  struct Term_Type {
+    std::int32_t K;
+    float W;
+    std::int32_t F;
+  };
+  std::int32_t Room = 0;  ///< terms a slot holds
+  std::vector<std::int32_t> R, Count;
+  std::vector<std::uint8_t> Distinct;  ///< per slot: every column at most once
+  /// Slot s at [s Room, s Room + Count[s]); left unset until a reflection's terms are formed.
+  std::unique_ptr<Term_Type[]> Terms;
+  /// The candidates of each phase (entry 0 unused): the refined parameters whose role has a
+  /// chain factor, with that factor with and without the asymmetry.
+  struct Phase_Type {
+    std::size_t N = 0;
+    std::vector<std::int32_t> K;
+    std::vector<std::int8_t> Asym, Plain;
+  };
+  std::vector<Phase_Type> Phases;
+};
+
+/// Sizes `terms` for the slots of `ring` and the phases of pattern p, no slot holding terms.
+void Size_CW_PV_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, CW_PV_Terms_Type& terms);
+/// Forms the column terms of reflection r, which Ycalc_CW has just placed in `ring`, into its
+/// slot of `terms`. Reflections of different slots may be formed at the same time.
+void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::int32_t r,
+                            CW_PV_Terms_Type& terms);
 
 /// The paths of CW_PV_Chunk: the generic one (any processor) and the AVX2 + FMA one.
 enum class CW_PV_Path : std::uint8_t { Generic, Avx2 };
@@ -46,6 +87,6 @@ bool CW_PV_Avx2_Available();
 /// CW_PV_Chunk by the given path (the AVX2 one only where CW_PV_Avx2_Available()).
 void CW_PV_Chunk_By(CW_PV_Path path, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
                     std::span<const Point_Job_Type> jobs, std::span<float> yc, Jacobian_Block_Type* block,
-                    Pair_Values_Type* pairs);
+                    Pair_Values_Type* pairs, const CW_PV_Terms_Type* terms = nullptr);
 
 }  // namespace ks

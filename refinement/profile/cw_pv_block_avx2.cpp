@@ -6,6 +6,8 @@
 #include "refinement/profile/cw_pv_block.hpp"
 #include "refinement/profile/cw_pv_block_kernels.hpp"
 
+#include <algorithm>
+
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
 #endif
@@ -141,9 +143,58 @@ void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows
   }
 }
 
+/// The column of a batch with `N` terms at the groups of eight rows from j_lo to j_hi: each
+/// element takes the terms one after the other, as the reflections alone would.
+template <int N>
+void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t j_lo, std::int32_t j_hi) {
+  float* col = c.Column;
+  // Unrolled whole, so that the weights and the rows stay in registers.
+  __m256 w[N];
+  const float* f[N];
+#pragma GCC unroll 4
+  for (int s = 0; s < N; ++s) w[s] = Set(c.W[s]), f[s] = b.Rows[c.Q[s]]->F[c.F[s]];
+  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
+    __m256 v = _mm256_loadu_ps(col + j0);
+#pragma GCC unroll 4
+    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
+    _mm256_storeu_ps(col + j0, v);
+  }
+}
+
+void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {
+  // The pairs kernel writes the groups of eight rows from Lo & ~7 up to the one of Hi.
+  std::int32_t j_lo = Block_Points, j_hi = 0;
+  for (std::int32_t q = 0; q < b.Count; ++q) j_lo = std::min(j_lo, b.Lo[q] & ~7), j_hi = std::max(j_hi, (b.Hi[q] | 7) + 1);
+  const __m256 zero = _mm256_setzero_ps();
+  for (std::int32_t q = 0; q < b.Count; ++q) {
+    const std::int32_t a = b.Lo[q] & ~7, e = (b.Hi[q] | 7) + 1;
+    for (auto& f : b.Rows[q]->F) {
+      for (std::int32_t j0 = j_lo; j0 < a; j0 += 8) _mm256_store_ps(f + j0, zero);
+      for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
+    }
+  }
+  for (std::int32_t k = 0; k < n; ++k) {
+    const Batch_Column_Type& c = by_k[order[k]];
+    switch (c.N) {
+      case 1:
+        Batch_Column<1>(c, b, j_lo, j_hi);
+        break;
+      case 2:
+        Batch_Column<2>(c, b, j_lo, j_hi);
+        break;
+      case 3:
+        Batch_Column<3>(c, b, j_lo, j_hi);
+        break;
+      default:
+        Batch_Column<Batch_Size>(c, b, j_lo, j_hi);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
-Kernels_Type Avx2_Kernels() { return {&Avx2_Pairs, &Avx2_Columns}; }
+Kernels_Type Avx2_Kernels() { return {&Avx2_Pairs, &Avx2_Columns, &Avx2_Batch_Columns}; }
 
 #else
 

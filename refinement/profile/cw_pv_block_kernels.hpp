@@ -61,9 +61,39 @@ using Pairs_Fn = void (*)(const Reflection_Terms_Type& t, const Chunk_Rows_Type&
 using Columns_Fn = void (*)(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows_Type& f, std::int32_t lo,
                             std::int32_t hi);
 
+/// Reflections whose column terms are added together, so that a column of the block is
+/// loaded and stored once for all of them.
+inline constexpr std::int32_t Batch_Size = 4;
+
+/// The pairs of the reflections of a batch, in increasing reflection number: what the pairs
+/// kernel filled for each (at the rows it writes for lo .. hi).
+struct Batch_Type {
+  std::int32_t Count = 0;
+  Pair_Rows_Type* Rows[Batch_Size] = {};
+  std::int32_t Lo[Batch_Size] = {}, Hi[Batch_Size] = {};
+};
+
+/// One column of a batch: Column += W[q] times F[q] of each of the first N reflections that
+/// act on it, in the batch's order (at most one term each).
+struct Batch_Column_Type {
+  float* Column = nullptr;
+  std::int32_t N = 0;
+  float W[Batch_Size] = {};
+  std::int32_t Q[Batch_Size] = {};  ///< the reflection of the batch
+  std::int32_t F[Batch_Size] = {};  ///< its chain factor
+};
+
+/// Adds the column terms of a batch at the rows of all its reflections, each element taking
+/// the reflections' terms in their order, as one reflection after the other would (the
+/// rows a reflection does not write count as 0): the columns by_k[order[0 .. n-1]]. The
+/// factor rows of the batch outside what each reflection wrote are zeroed.
+using Batch_Columns_Fn = void (*)(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
+                                  Batch_Type& batch);
+
 struct Kernels_Type {
   Pairs_Fn Pairs = nullptr;
   Columns_Fn Columns = nullptr;
+  Batch_Columns_Fn Batch_Columns = nullptr;
 };
 
 /// The AVX2 kernels (none where they were not built).

@@ -173,7 +173,7 @@ void Plot_Event(Front_Type& f, const kit::Message_Type& m) {
     Band(f);
     f.Dragging = true;
   } else if (m.Kind == kit::Message_Kind::Press && m.Value == kit::Button_Right) {
-    f.Plot.Window = SET_PLOT_LIMITS(*f.Run);
+    Reset_Plot_Window(*f.Run, f.Plot);
     Redraw(f);
   } else if (m.Kind == kit::Message_Kind::Move && f.Dragging) {
     Band(f);
@@ -308,6 +308,7 @@ float Window_Factor(const std::string& dim_file) {
 
 int RUN_CURRENT_PROBLEM(Front_Type& f) {
   Run_Type& run = *f.Run;
+  const Run_Requests_Offered offered;
   if (kit::Window_Exists(f.Plot.Pane)) {
     kit::Draw_On_Window(f.Plot.Pane);
     kit::Clear_Target(Excluded_Colour);

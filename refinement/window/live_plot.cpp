@@ -110,10 +110,11 @@ kit::pg::Data_Set_Type Set_Of(std::int32_t colour, bool markers) {
   return s;
 }
 
-/// Ticks of the reflections of pattern p in their phase rows below the intensity minimum.
-void Draw_Ticks(Run_Type& run, std::int32_t p, const Data_Window_Type& w) {
+/// Ticks of the reflections of pattern p shown in `w`, in their phase rows below the
+/// intensity minimum of the pattern's window `band`.
+void Draw_Ticks(Run_Type& run, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
   const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
-  const float u = w.Margin / static_cast<float>(std::max(phases + 1, 4));
+  const float u = band.Margin / static_cast<float>(std::max(phases + 1, 4));
   std::int32_t total = 0;
   for (std::int32_t k = 1; k <= NPHT; ++k) total += run.Store.NREF(k, p);
   if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated()) return;
@@ -124,8 +125,20 @@ void Draw_Ticks(Run_Type& run, std::int32_t p, const Data_Window_Type& w) {
     const float x0 = run.Store.REFS(j, Refl_Col::Position, p);
     if (!(w.X_Min < x0 && x0 < w.X_Max)) continue;
     const float x = Reflection_Plot_Position(run, j, p, ph);
-    kit::Line(x, w.Y_Min - static_cast<float>(ph) * u, x, w.Y_Min - static_cast<float>(ph + 2) * u);
+    kit::Line(x, band.Y_Min - static_cast<float>(ph) * u, x, band.Y_Min - static_cast<float>(ph + 2) * u);
   }
+}
+
+/// Chi2 of the integrated intensities of pattern p: that of its one phase of integrated
+/// intensities, or the run's over several.
+float Intensities_Chi2(Run_Type& run, std::int32_t p) {
+  std::int32_t found = 0, phase = 0;
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
+    if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution == 1) {
+      ++found;
+      phase = ph;
+    }
+  return found == 1 ? run.Intensities.INT_PHASE_CHI2(p, phase) : run.Cycle.GLOBAL_CHI2;
 }
 
 void Draw_Excluded_Regions(const Run_Type& run, std::int32_t p, const Data_Window_Type& w) {
@@ -168,6 +181,16 @@ Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2) {
   return w;
 }
 
+void Reset_Plot_Window(Run_Type& run, Live_Plot_Type& plot) {
+  plot.Window = SET_PLOT_LIMITS(run);
+  plot.Pattern = plot.Window;
+}
+
+void Note_Plot_Cycle(const Run_Type& run, Live_Plot_Type& plot) {
+  // After convergence the run sets the cycle to its limit for the final output.
+  if (run.Cycle.CONV_FLAG != 123) plot.Cycle = run.Cycle.CURRENT_CYCLE;
+}
+
 void SET_PLOT_AREA(const Live_Plot_Type& plot) {
   if (!kit::Window_Exists(plot.Pane)) return;
   kit::Draw_On_Window(plot.Pane);
@@ -179,11 +202,10 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot) {
   kit::Set_Units(w.X_Min, w.Y_Min - 3.0f * w.Margin, w.X_Max, w.Y_Max + w.Margin);
 }
 
-std::string Plot_Title_Line(Run_Type& run, std::int32_t p) {
+std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle) {
   const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
   const std::string file = orvl::Trim_Text(CODEFIL(run, p)) + orvl::Trim_Text(DATA_FILE_EXT(run, p));
-  const std::int32_t cycle = run.Cycle.CURRENT_CYCLE;
-  const float chi2 = d.Agreement.Chi2_All;
+  const float chi2 = Integrated_Representation(run, p) ? Intensities_Chi2(run, p) : d.Agreement.Chi2_All;
   std::string line;
   if (run.Store.RUN_ITEMS.Cry == 3)
     line = orvl::Fortran_Write("(a,i10,a)", "Function evaluations: ", cycle, file);
@@ -222,7 +244,9 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   kit::Set_Units(frame.Xmin, frame.Ymin, frame.Xmax, frame.Ymax);
   kit::Set_Clipping(true);
 
-  const float d0 = w.Y_Min - 2.0f * w.Margin;
+  // The bands below the pattern stay where the whole pattern put them.
+  const Data_Window_Type& band = plot.Pattern;
+  const float d0 = band.Y_Min - 2.0f * band.Margin;
   const bool integrated = Integrated_Representation(run, p);
   const bool bare = it.Ipr < 0 && run.Store.RUN_ITEMS.Cry != 0;
   kit::pg::Data_Set_Type observed = Set_Of(Observed_Colour, true);
@@ -243,7 +267,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     kit::Set_Colour(Difference_Colour);
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {
-    Draw_Ticks(run, p, w);
+    Draw_Ticks(run, p, w, band);
     Draw_Excluded_Regions(run, p, w);
   }
   kit::Set_Clipping(false);
@@ -251,7 +275,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   const auto [x_label, y_label] = Axis_Labels(run, p);
   frame.X_Legend = x_label;
   frame.Y_Legend = y_label;
-  frame.Title = Plot_Title_Line(run, p);
+  frame.Title = Plot_Title_Line(run, p, plot.Cycle);
   frame.Number_Style.Height = 0.035;
   frame.Number_Style.Width = 0.014;
   frame.Title_Style.Height = 0.045;

@@ -21,11 +21,16 @@ struct Data_Window_Type {
   float Margin = 0.08f;
 };
 
-/// The plot: its pane, its data window and the bitmap of the last drawing (-1 none).
+/// The plot: its pane, the data window shown, the pattern's own data window, the bitmap
+/// of the last drawing (-1 none) and the cycle that drawing showed. The rows of ticks and
+/// the difference curve lie in the bands of the pattern's window, so that a zoom shows
+/// them where they were and never over the peaks.
 struct Live_Plot_Type {
   std::int32_t Pane = -1;
   Data_Window_Type Window;
+  Data_Window_Type Pattern;
   std::int32_t Bitmap = -1;
+  std::int32_t Cycle = 0;
 };
 
 /// The pattern shown: the run's plot pattern, held within the patterns of the run.
@@ -43,6 +48,13 @@ Data_Window_Type SET_PLOT_LIMITS(Run_Type& run);
 /// Sets the zoom: the corners (x1, y1), (x2, y2) in plot units, in either order.
 Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2);
 
+/// The whole pattern shown again: both windows of the plot from SET_PLOT_LIMITS.
+void Reset_Plot_Window(Run_Type& run, Live_Plot_Type& plot);
+
+/// The cycle a drawing during the run shows: the cycle under way, or, in the calls after
+/// convergence (where the run counts the cycle limit), the cycle that converged.
+void Note_Plot_Cycle(const Run_Type& run, Live_Plot_Type& plot);
+
 /// Makes the pane the drawing target, clears it and sets the plot area (0.15 to 0.85 of
 /// the pane both ways) and the plot units: the abscissa range, and the intensities from
 /// minimum - 3 margins to maximum + 1 margin.
@@ -54,9 +66,10 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot);
 /// events draw the calculated intensity as it stands.
 void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background);
 
-/// The plot's title line for pattern `p` (its file text after the cycle and Chi2, or the
-/// temperature first, or the function evaluations of simulated annealing).
-std::string Plot_Title_Line(Run_Type& run, std::int32_t p);
+/// The plot's title line for pattern `p` at cycle `cycle` (its file text after the cycle
+/// and Chi2, or the temperature first, or the function evaluations of simulated
+/// annealing). The Chi2 of integrated intensities is that of the intensities.
+std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle);
 
 /// Colours of the plot's elements (r + 256 g + 65536 b).
 inline constexpr std::int32_t Observed_Colour = 0x0000FF;    // red

@@ -1,5 +1,6 @@
 // resources.cpp
-// The resources of wks2k: the menu of the main window and the sequential options dialog.
+// The resources of wks2k: the menu of the main window (with the run's Finish and Stop
+// requests, offered while a run goes) and the sequential options dialog.
 #include "kit/resources.hpp"
 #include "refinement/window/front.hpp"
 
@@ -12,7 +13,11 @@ void Use_Front_Resources() {
                      {kit::Command_Item(Cmd_Load, "Load"), kit::Command_Item(Cmd_Edit_Pcr, "Edit PCR"),
                       kit::Popup_Item("Mode", {kit::Command_Item(Cmd_Sequential, "Sequential"),
                                                kit::Command_Item(Cmd_Normal, "Normal", "", true)}),
-                      kit::Command_Item(Cmd_Run, "Run"), kit::Command_Item(Cmd_Exit, "Exit")}});
+                      kit::Command_Item(Cmd_Run, "Run"),
+                      kit::Popup_Item("Control", {kit::Command_Item(Cmd_Finish, "Finish after this cycle",
+                                                                    "Ends the run after the cycle that goes", false, true),
+                                                  kit::Command_Item(Cmd_Stop, "Stop", "Stops the run now", false, true)}),
+                      kit::Command_Item(Cmd_Exit, "Exit")}});
   kit::Dialog_Resource d{Sequential_Dialog, "Kestrane Sequential Options", 420, 360, {}};
   const auto add = [&d](std::int32_t id, Field_Kind kind, std::string caption = "") -> kit::Field_Resource& {
     d.Fields.push_back(kit::Field(id, kind, std::move(caption)));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
@@ -21,16 +22,21 @@ std::string Run_Control_Path() {
 
 void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
   if (!hooks.Plot_Ready || hooks.New_Run_Pending) {
-    plot.Window = SET_PLOT_LIMITS(run);
+    Reset_Plot_Window(run, plot);
     SET_PLOT_AREA(plot);
     hooks.Plot_Ready = true;
     hooks.New_Run_Pending = false;
   }
+  Note_Plot_Cycle(run, plot);
   if (step >= 1) DRAW_RUN_PLOT(run, plot, true);
-  kit::Serve_Repaints();
+  kit::Serve_Input();
 }
 
 void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cycle) {
+  // The requests of the menu first: the user gave them while the cycle ran.
+  kit::Serve_Input();
+  if (kit::Take_Command(Cmd_Stop)) window::WRITE_MESSAGE_STOP(run.Messages, "KESTRANE INTERRUPTED", 1);
+  if (kit::Take_Command(Cmd_Finish)) cycle = run.Store.RUN_ITEMS.NCY + 1;
   const std::string path = Run_Control_Path();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
@@ -46,6 +52,21 @@ void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cyc
   if (line.empty()) return;
   if (line == "KESTRANE STOP REQUIRED") window::WRITE_MESSAGE_STOP(run.Messages, "KESTRANE INTERRUPTED", 1);
   if (line == "KESTRANE FINISH REQUIRED") cycle = run.Store.RUN_ITEMS.NCY + 1;
+}
+
+Run_Requests_Offered::Run_Requests_Offered() {
+  if (!kit::Kit_Started()) return;
+  kit::Grey_Item(Cmd_Finish, false);
+  kit::Grey_Item(Cmd_Stop, false);
+}
+
+Run_Requests_Offered::~Run_Requests_Offered() {
+  if (!kit::Kit_Started()) return;
+  kit::Grey_Item(Cmd_Finish, true);
+  kit::Grey_Item(Cmd_Stop, true);
+  // A request given too late for the run that ended is none for the next.
+  while (kit::Take_Command(Cmd_Finish) || kit::Take_Command(Cmd_Stop)) {
+  }
 }
 
 }  // namespace ks::window

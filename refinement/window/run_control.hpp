@@ -3,7 +3,10 @@
 // date after each cycle, and the run-control file kestrane.tmp, whose first line asks the
 // running refinement to finish after the current cycle ("KESTRANE FINISH REQUIRED") or to
 // stop ("KESTRANE STOP REQUIRED"). The program only reads that file: it never writes or
-// deletes it, so a request stays until its writer removes it.
+// deletes it, so a request stays until its writer removes it. The same two requests come
+// from the window's menu while a run goes: the window serves the user at the run's
+// checkpoints (each message line and each cycle), and the requests are polled between
+// the cycles.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +15,10 @@
 #include "refinement/window/live_plot.hpp"
 
 namespace ks::window {
+
+/// The menu commands of the requests, offered while a run goes.
+inline constexpr std::int32_t Cmd_Finish = 40008;
+inline constexpr std::int32_t Cmd_Stop = 40009;
 
 /// What the hooks keep between their calls.
 struct Hook_State_Type {
@@ -28,10 +35,18 @@ std::string Run_Control_Path();
 /// (with the background under the calculated profile) when `step` is 1 or more.
 void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step);
 
-/// Reads the run-control file. A finish request makes `cycle` the last one (NCY + 1); a
-/// stop request shows "KESTRANE INTERRUPTED" and ends the run (Fatal_Error). A missing file,
-/// a blank line or any other text does nothing; a file that cannot be read repeats the
-/// line of the previous read.
+/// Reads the run-control file and takes the requests given from the menu. A finish request
+/// makes `cycle` the last one (NCY + 1); a stop request shows "KESTRANE INTERRUPTED" and
+/// ends the run (Fatal_Error). A missing file, a blank line or any other text does nothing;
+/// a file that cannot be read repeats the line of the previous read.
 void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cycle);
+
+/// Offers the Finish and Stop commands for the time of a run (greyed before and after).
+struct Run_Requests_Offered {
+  Run_Requests_Offered();
+  ~Run_Requests_Offered();
+  Run_Requests_Offered(const Run_Requests_Offered&) = delete;
+  Run_Requests_Offered& operator=(const Run_Requests_Offered&) = delete;
+};
 
 }  // namespace ks::window

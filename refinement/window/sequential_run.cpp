@@ -235,6 +235,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   if (s.Save[4]) run.Messages.SEQ_SAVE_XY = true;
 
   const std::int32_t count = std::abs(s.Last - s.First) + 1;
+  const Run_Requests_Offered offered;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t n = s.First + i * step;
     CODEFIL(run, 1) = naming.Name(run, n);

@@ -34,8 +34,9 @@ void Append_To_Pane(const std::string& line) {
     return;
   }
   kit::Insert_Text(Pane, kit::Text_Length(Pane), line + "\n");
-  // A run keeps the program's loop waiting: the backend shows the line meanwhile.
-  kit::Serve_Repaints();
+  // A run keeps the program's loop waiting: the backend shows the line and serves the
+  // user meanwhile (what the user asks waits for the run's checkpoints or the loop).
+  kit::Serve_Input();
 }
 
 /// A message line for the pane or the unit of MESSAGE_UNIT.

@@ -3,16 +3,11 @@
 // the reader's order, and the replacement of the target file through a temporary file.
 #include "refinement/writer/control_file_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/read_state.hpp"
@@ -85,50 +80,6 @@ std::vector<std::string> New_File_Warning_Lines() {
           " Current parameters are saved in a file of extension NEW "};
 }
 
-bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-  fs::path target(path);
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = std::generic_category().message(errno);
-    return false;
-  }
-  // The new file gets the permissions of the one it replaces (a new one those of the umask).
-  struct stat st {};
-  mode_t mode = 0;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::string text;
-  for (const auto& l : lines) {
-    text += l;
-    text += '\n';
-  }
-  int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  for (std::size_t done = 0; failure == 0 && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n == 0)
-      failure = EIO;  // no progress: never loop on it
-    else if (errno != EINTR)
-      failure = errno;
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-  if (failure == 0) return true;
-  error = std::generic_category().message(failure);
-  ::unlink(temporary.c_str());
-  return false;
-}
-
 void WRITE_PCR(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Pcr == 0) return;
   const std::string target = Target_Path(run);
@@ -168,7 +119,7 @@ void WRITE_PCR(Run_Type& run) {
     }
   }
   std::string why;
-  if (!Replace_File(path, out.Lines, why)) Report_Failure(run, "Error opening file: " + path + " (" + why + ")");
+  if (!orvl::Replace_File(path, out.Lines, why)) Report_Failure(run, why);
 }
 
 // ---------------------------------------------------------------------------------------

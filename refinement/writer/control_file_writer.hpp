@@ -2,9 +2,9 @@
 // The control-file writer: writes the refined model held in the parameter store back as a
 // control file (.pcr) in the layout that the control-file reader reads, so that runs chain.
 // With Pcr = 1 the control file itself is replaced; with any other non-zero Pcr the model
-// goes to <job code>.new beside it. The file is first written whole to a temporary file in
-// the same folder and then renamed over the target, so a failure never loses the file that
-// was there. Failures set the reader's error flag and text (read_state.hpp) and are
+// goes to <job code>.new beside it. The file is replaced whole (library/text/file_replacement:
+// a temporary file renamed over it, a device written in place, a link to another user's
+// file refused), so a failure never loses the file that was there. Failures set the reader's error flag and text (read_state.hpp) and are
 // reported through the message writer.
 #pragma once
 #include <cstdint>
@@ -37,9 +37,5 @@ void SET_CELL_LIMITS(Run_Type& run);
 /// ("run_007" to "run_009" when "run_009" + `extension` exists and "run_008" does not); the
 /// name unchanged when the series has no further file or the name carries no number.
 std::string Next_Sequence_Name(std::string_view name, std::string_view extension);
-
-/// Writes `lines` to `path` through a temporary file of the same folder renamed over it.
-/// False, with `path` untouched and `error` set, when that fails.
-bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error);
 
 }  // namespace ks

@@ -67,6 +67,7 @@ TEST_F(Kit_System, SystemQueries) {
 }
 
 TEST_F(Kit_System, FoldersAreTestedCreatedAndChanged) {
+  kit::Start_Kit(kit::Backend_Type{}, {"x"});  // the error state is the kit's
   const std::string deep = Path("a/b/c");
   EXPECT_FALSE(kit::Folder_Exists(deep));
   EXPECT_TRUE(kit::Make_Folder(deep));
@@ -74,7 +75,7 @@ TEST_F(Kit_System, FoldersAreTestedCreatedAndChanged) {
   EXPECT_TRUE(kit::Make_Folder(deep));  // already there
   Write("plain", "x");
   EXPECT_FALSE(kit::Make_Folder(Path("plain/sub")));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_FALSE(kit::Folder_Exists(Path("plain")));
 
   EXPECT_TRUE(kit::Change_Folder(deep));
@@ -82,7 +83,7 @@ TEST_F(Kit_System, FoldersAreTestedCreatedAndChanged) {
   EXPECT_TRUE(kit::Change_Folder("   "));  // blank: stays
   EXPECT_EQ(fs::path(kit::Current_Folder()), fs::canonical(deep));
   EXPECT_FALSE(kit::Change_Folder(Path("missing")));
-  EXPECT_NE(kit::Kit_Error_Text.find("missing"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("missing"), std::string::npos);
 }
 
 TEST_F(Kit_System, WildcardListingTakesFilesOrFolders) {
@@ -98,6 +99,7 @@ TEST_F(Kit_System, WildcardListingTakesFilesOrFolders) {
 }
 
 TEST_F(Kit_System, CopyDeleteSizeStampAndAttributes) {
+  kit::Start_Kit(kit::Backend_Type{}, {"x"});  // the error state is the kit's
   Write("from.txt", "12345");
   EXPECT_EQ(kit::File_Size(Path("from.txt")), 5);
   EXPECT_EQ(kit::File_Size(Path("none.txt")), -1);
@@ -105,7 +107,7 @@ TEST_F(Kit_System, CopyDeleteSizeStampAndAttributes) {
   EXPECT_TRUE(kit::Copy_File(Path("from.txt"), Path("to.txt")));
   EXPECT_EQ(kit::File_Size(Path("to.txt")), 5);
   EXPECT_FALSE(kit::Copy_File(Path("none.txt"), Path("to.txt")));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::File_Size(Path("to.txt")), 5);  // a failed copy leaves the target alone
   EXPECT_FALSE(kit::Copy_File(Path("from.txt"), Path("no/such/folder/x")));
 

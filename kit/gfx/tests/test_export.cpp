@@ -45,9 +45,9 @@ class Export_Test : public Gfx_Test {
   }
   std::string Export(kit::Export_Format format, const std::string& name, const kit::Export_Options& options = {}) {
     const std::string path = File(name);
-    EXPECT_TRUE(kit::Open_Export(format, path, kit::Main_Window, options)) << kit::Kit_Error_Text;
+    EXPECT_TRUE(kit::Open_Export(format, path, kit::Main_Window, options)) << kit::Kit_Error_Text();
     Draw_Scene();
-    EXPECT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text;
+    EXPECT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text();
     EXPECT_GT(kit::File_Size(path), 0) << path;
     return path;
   }
@@ -397,7 +397,7 @@ TEST_F(Export_Test, PointsAtNoFinitePlaceAreLeftOutAndTheRestIsWritten) {
   kit::Circle(0.5, 0.5, std::numeric_limits<double>::infinity());
   kit::Set_Colour("Black");
   kit::Rectangle(0.25, 0.25, 0.75, 0.75);
-  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text;
+  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text();
   const kit::Image_Type back = Read_Back({Tool(KIT_PDFTOPPM, "poppler-utils"), "-r", "72", "-png", "-singlefile",
                                           path, File("back")});
   ASSERT_EQ(back.Width, Width);
@@ -487,14 +487,14 @@ TEST_F(Export_Test, DarkBackgroundIsPrintedWhiteUnlessKept) {
 
 TEST_F(Export_Test, BlankNamesUnknownExtensionsAndUnwritableFilesAreRefused) {
   EXPECT_FALSE(kit::Open_Export(kit::Export_Format::PNG, "   ", kit::Main_Window));
-  EXPECT_EQ(kit::Kit_Error_Text, "Incorrect Filename");
+  EXPECT_EQ(kit::Kit_Error_Text(), "Incorrect Filename");
   EXPECT_FALSE(kit::Open_Export(kit::Export_Format::PNG, File("x.png"), 42));
   EXPECT_FALSE(kit::Close_Hardcopy()) << "nothing is open";
   ASSERT_TRUE(kit::Open_Export(kit::Export_Format::BMP, File("missing/x.bmp"), kit::Main_Window));
   EXPECT_FALSE(kit::Open_Export(kit::Export_Format::BMP, File("y.bmp"), kit::Main_Window)) << "one at a time";
   Draw_Scene(false);
   EXPECT_FALSE(kit::Close_Hardcopy());
-  EXPECT_NE(kit::Kit_Error_Text.find("missing/x.bmp"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("missing/x.bmp"), std::string::npos);
   struct Case {
     const char* Name;
     bool Known;
@@ -533,7 +533,7 @@ TEST_F(Export_Test, PrinterKeepsThePostScriptFileWithoutLp) {
   const std::string file = File("print.ps");
   ASSERT_TRUE(kit::Open_Printer(kit::Main_Window, file));
   Draw_Scene();
-  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text;
+  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text();
   EXPECT_EQ(Read_File(file).rfind("%!PS-Adobe-3.0", 0), 0u);
   EXPECT_NE(kit::Hardcopy_Message().find(file), std::string::npos) << kit::Hardcopy_Message();
   EXPECT_NE(kit::Hardcopy_Message().find("kept"), std::string::npos);
@@ -550,7 +550,7 @@ TEST_F(Export_Test, PrinterHandsTheFileToLp) {
   Path_Guard path(bin.string() + ":/usr/bin:/bin");
   ASSERT_TRUE(kit::Open_Printer(kit::Main_Window));
   Draw_Scene();
-  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text;
+  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text();
   const std::string args = Read_File(File("lp.args"));
   EXPECT_NE(args.find(".ps"), std::string::npos) << args;
   EXPECT_NE(kit::Hardcopy_Message().find("sent to the printer"), std::string::npos) << kit::Hardcopy_Message();
@@ -561,7 +561,7 @@ TEST_F(Export_Test, PrinterHandsTheFileToLp) {
   }
   ASSERT_TRUE(kit::Open_Printer(kit::Main_Window, File("refused.ps")));
   EXPECT_FALSE(kit::Close_Hardcopy());
-  EXPECT_NE(kit::Kit_Error_Text.find(File("refused.ps")), std::string::npos) << kit::Kit_Error_Text;
+  EXPECT_NE(kit::Kit_Error_Text().find(File("refused.ps")), std::string::npos) << kit::Kit_Error_Text();
   EXPECT_GT(kit::File_Size(File("refused.ps")), 0);
 }
 
@@ -572,7 +572,7 @@ TEST_F(Export_Test, TextFilePrintsAsPagesOfFixedWidthText) {
     for (int i = 1; i <= 70; ++i) text << "line\t" << i << " \xC5\r\n";
   }
   const std::string file = File("listing.ps");
-  ASSERT_TRUE(kit::Print_Text_File(File("listing.txt"), file)) << kit::Kit_Error_Text;
+  ASSERT_TRUE(kit::Print_Text_File(File("listing.txt"), file)) << kit::Kit_Error_Text();
   const std::string ps = Read_File(file);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_NE(kit::Hardcopy_Message().find(file), std::string::npos);
@@ -594,7 +594,7 @@ TEST_F(Export_Test, TextFilePrintsAsPagesOfFixedWidthText) {
   EXPECT_EQ(Painted(wide, 550, 0, 595, 842), 0) << "nothing beyond the right margin";
   EXPECT_GT(Painted(wide, 530, 0, 550, 120), 0) << "the last column before it";
   EXPECT_FALSE(kit::Print_Text_File(File("none.txt")));
-  EXPECT_NE(kit::Kit_Error_Text.find("none.txt"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("none.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_F(Gfx_Test, WindowPictureHasTheWindowSizeAndTakesTheClearColour) {
   EXPECT_EQ(Pixel(image, 319, 199), 0x0A141Eu);
   EXPECT_TRUE(kit::Window_Image(77).Pixels.empty());
   EXPECT_FALSE(kit::Draw_On_Window(77));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
 }
 
 TEST_F(Gfx_Test, BitmapIsDrawnOffScreenAndCopiedOntoTheWindow) {
@@ -52,6 +52,29 @@ TEST_F(Gfx_Test, BitmapIsDrawnOffScreenAndCopiedOntoTheWindow) {
   EXPECT_FALSE(kit::Copy_Bitmap(bitmap, kit::Main_Window));
   kit::Clear_Target(kit::Rgb(0, 0, 255));
   EXPECT_EQ(Pixel(kit::Window_Image(kit::Main_Window), 0, 0), 0x0000FFu);
+}
+
+TEST_F(Gfx_Test, APictureDrawnApartFromTheWindowsIsAPngOnATransparentGround) {
+  Start(160, 80);
+  kit::Clear_Target(kit::Rgb(0, 200, 0));
+  kit::Set_Units(0, 0, 10, 10);
+  kit::Set_Colour(kit::Rgb(0, 0, 255));
+  const std::vector<uint8_t> png = kit::Drawn_Png(16, 8, [] {
+    kit::Set_Fill(kit::Fill_Kind::Solid);
+    kit::Set_Colour(kit::Rgb(255, 0, 0));
+    kit::Rectangle(8, 0, 16, 8);  // the right half, in the picture's pixels
+  });
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(kit::Png_Size(png, w, h));
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 8);
+  // The window is the target again, with its units and colour.
+  EXPECT_EQ(kit::Current_Colour(), kit::Rgb(0, 0, 255));
+  ASSERT_TRUE(kit::Draw_Png(png, 0, 0, 10, 10));
+  const kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+  EXPECT_EQ(Pixel(image, 20, 40), 0x00C800u) << "the left half lets the window show through";
+  EXPECT_EQ(Pixel(image, 140, 40), 0xFF0000u);
+  EXPECT_TRUE(kit::Drawn_Png(0, 8, [] {}).empty());
 }
 
 TEST_F(Gfx_Test, ExclusiveOrItemDrawnTwiceLeavesTheWindowAsItWas) {
@@ -126,7 +149,7 @@ TEST_F(Gfx_Test, ColoursByValueNameAndPalette) {
     EXPECT_EQ(kit::Current_Colour(), c.Value) << c.Name;
   }
   EXPECT_FALSE(kit::Set_Colour(std::string("Mauve")));
-  EXPECT_NE(kit::Kit_Error_Text.find("Mauve"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("Mauve"), std::string::npos);
   EXPECT_EQ(kit::Palette_Colour(12), kit::Rgb(255, 0, 0));
   ASSERT_TRUE(kit::Define_Palette_Colour(200, kit::Rgb(1, 2, 3)));
   ASSERT_TRUE(kit::Set_Palette_Colour(200));
@@ -255,6 +278,31 @@ TEST_F(Gfx_Test, ShapesAndMarkersLandWhereTheirUnitsSay) {
   EXPECT_LE(Painted(image, 100, 190, 110, 210), 30);
 }
 
+TEST_F(Gfx_Test, TextKeepsTheGlyphsShapeInVeryWideAndVeryTallWindows) {
+  // The default style on windows of every shape: the ink of "MMMMMM" keeps one shape
+  // (width over height) and stays readable.
+  struct Case {
+    int32_t Width, Height;
+  } cases[] = {{600, 400}, {1500, 200}, {200, 1500}, {800, 600}};
+  std::vector<double> shapes;
+  for (const Case& c : cases) {
+    Start(c.Width, c.Height);
+    kit::Set_Units(0, 0, 1, 1);
+    kit::Set_Colour("Black");
+    kit::Text(0.02, 0.5, "MMMMMM");
+    const kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+    int32_t x1 = image.Width, y1 = image.Height, x2 = -1, y2 = -1;
+    for (int32_t y = 0; y < image.Height; ++y)
+      for (int32_t x = 0; x < image.Width; ++x)
+        if (Pixel(image, x, y) != 0xFFFFFF) x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    ASSERT_GT(x2, x1) << c.Width << " x " << c.Height;
+    EXPECT_GE(y2 - y1 + 1, 7) << c.Width << " x " << c.Height << ": glyphs too small to read";
+    shapes.push_back(double(x2 - x1 + 1) / double(y2 - y1 + 1));
+    kit::Close_Kit();
+  }
+  for (double shape : shapes) EXPECT_NEAR(shape, shapes.front(), 0.2 * shapes.front());
+}
+
 TEST_F(Gfx_Test, TextFollowsFontStyleSizeAlignmentAndDirection) {
   Start(600, 300);
   kit::Set_Units(0, 0, 600, 300);
@@ -270,15 +318,15 @@ TEST_F(Gfx_Test, TextFollowsFontStyleSizeAlignmentAndDirection) {
     }
   };
   kit::Text_Style_Type style;
-  style.Width = 0.02;  // 12 pixels a character
-  style.Height = 0.1;  // 30 pixels
+  style.Width = 0.03;  // 18 pixels a character
+  style.Height = 0.1;  // 30 pixels, the height of that width in the glyphs' own shape
   int32_t x1, y1, x2, y2;
   struct Case {
     kit::Text_Align Align;
     int32_t Min_X, Max_X;
-  } cases[] = {{kit::Text_Align::Left, 300, 380},
-               {kit::Text_Align::Centre, 260, 340},
-               {kit::Text_Align::Right, 220, 300}};
+  } cases[] = {{kit::Text_Align::Left, 300, 408},
+               {kit::Text_Align::Centre, 246, 354},
+               {kit::Text_Align::Right, 192, 300}};
   for (const auto& c : cases) {
     kit::Clear_Target(kit::Rgb(255, 255, 255));
     style.Align = c.Align;
@@ -287,7 +335,7 @@ TEST_F(Gfx_Test, TextFollowsFontStyleSizeAlignmentAndDirection) {
     extent(x1, y1, x2, y2);
     EXPECT_GE(x1, c.Min_X - 2);
     EXPECT_LE(x2, c.Max_X + 2);
-    EXPECT_GT(x2 - x1, 50) << "six characters of 12 pixels";
+    EXPECT_GT(x2 - x1, 80) << "six characters of 18 pixels";
     EXPECT_LE(y2, 151);
     EXPECT_GT(y1, 150 - 30);
   }
@@ -348,7 +396,7 @@ TEST_F(Gfx_Test, PngsAndIconResourcesAreStretchedIntoTheRectangle) {
   EXPECT_EQ(Pixel(image, 10, 50), 0xFFFFFFu);
   EXPECT_EQ(Pixel(image, 100, 5), 0xFFFFFFu);
   EXPECT_FALSE(kit::Draw_Png({1, 2, 3}, 0, 0, 10, 10));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   kit::Resources_Type resources;
   resources.Icons.push_back({"halves", Test_Png()});
   kit::Use_Resources(resources);

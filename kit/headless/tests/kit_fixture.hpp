@@ -96,6 +96,35 @@ inline kit::Resources_Type Test_Resources() {
   return r;
 }
 
+/// A dialog of `fields` text fields on `pages` tab pages (dialogs `Paged` + 1 ...), each page
+/// a grid of two columns of captioned fields in a group box, with OK and Cancel below the
+/// tab field. Pages hold fields 5001, 5002, ... of their own; field 4999 is on every page.
+inline constexpr int32_t Paged = 3100;
+inline constexpr int32_t Paged_Tabs = 3190;
+inline constexpr int32_t On_Every_Page = 4999;
+inline void Add_Paged_Dialog(kit::Resources_Type& r, int32_t fields, int32_t pages) {
+  using kit::Field_Kind;
+  std::vector<int32_t> ids;
+  for (int32_t p = 1; p <= pages; ++p) {
+    kit::Dialog_Resource page{Paged + p, "Page " + std::to_string(p), 0, 0, {}};
+    page.Fields.push_back(kit::Placed(kit::Field(4000 + p, Field_Kind::Group_Box, "Values"), 1, 1, 1, 2));
+    page.Fields.push_back(kit::Placed(kit::Field(On_Every_Page, Field_Kind::Check, "Refine"), 2, 1));
+    const int32_t first = (p - 1) * fields / pages, last = p * fields / pages;
+    for (int32_t i = first; i < last; ++i) {
+      const int32_t n = i - first;
+      page.Fields.push_back(kit::Inside(4000 + p, kit::Placed(kit::Field(5001 + i, Field_Kind::Real,
+                                                                         "Parameter " + std::to_string(i + 1)),
+                                                              n / 2 + 1, n % 2 + 1)));
+    }
+    r.Dialogs.push_back(page);
+    ids.push_back(Paged + p);
+  }
+  kit::Dialog_Resource d{Paged, "Many fields", 600, 400, {}};
+  d.Fields = {kit::Tab_Pages(Paged_Tabs, ids), kit::Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"),
+              kit::Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  r.Dialogs.push_back(d);
+}
+
 /// A kit started headless on `lines`, with the test resources.
 inline void Start(std::vector<std::string> lines, std::vector<std::string> arguments = {"test"}) {
   kit::Start_Kit(kit::Headless_Backend(std::move(lines), "test.script"), std::move(arguments));

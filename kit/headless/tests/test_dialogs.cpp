@@ -15,14 +15,14 @@ class Kit_Dialogs : public Kit_Test {};
 TEST_F(Kit_Dialogs, LoadSelectAndUnload) {
   Start({});
   EXPECT_FALSE(kit::Load_Dialog(9999));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   ASSERT_TRUE(kit::Load_Dialog(Form));
   EXPECT_EQ(kit::Selected_Dialog(), Form);
   EXPECT_EQ(kit::Get_Text(F_Label), "Name");
   ASSERT_TRUE(kit::Load_Dialog(Small));
   EXPECT_TRUE(kit::Select_Dialog(Form));
   kit::Put_Text(2001, "not in this dialog");
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   kit::Unload_Dialog(Form);
   EXPECT_FALSE(kit::Dialog_Loaded(Form));
   EXPECT_FALSE(kit::Select_Dialog(Form));
@@ -56,7 +56,7 @@ TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   kit::Put_Option(F_Combo, 3);
   EXPECT_EQ(kit::Get_Option(F_Combo), 3);
   kit::Put_Option(F_Combo, 4);
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Get_Option(F_Combo), 3);
   kit::Put_Items(F_List, {"a", "b", "c"});
   kit::Put_Option(F_List, 3);
@@ -73,7 +73,7 @@ TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   kit::Put_Picture(F_Picture, "open");
   EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
   kit::Put_Picture(F_Picture, "missing");
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
 }
 
@@ -96,7 +96,7 @@ TEST_F(Kit_Dialogs, FailedReadsSetTheErrorStateAndKeepTheValue) {
     kit::Put_Text(c.Field, c.Text);
     int64_t i = -7;
     EXPECT_EQ(kit::Get_Integer(c.Field, i), c.Integer_Ok) << c.Text;
-    EXPECT_EQ(kit::Kit_Error, !c.Integer_Ok) << c.Text;
+    EXPECT_EQ(kit::Kit_Error(), !c.Integer_Ok) << c.Text;
     if (!c.Integer_Ok) {
       EXPECT_EQ(i, -7);
     }
@@ -260,6 +260,123 @@ TEST_F(Kit_Dialogs, SemiModelessBlocksOtherWindowsUntilHidden) {
 
 class Kit_Grids : public Kit_Test {};
 
+// A kit on a headless backend of a screen of `width` x `height`, with the test resources
+// and the paged dialog of `fields` fields on `pages` pages.
+void Start_Paged(std::vector<std::string> lines, int32_t width, int32_t height, int32_t fields, int32_t pages) {
+  kit::Backend_Type b = kit::Headless_Backend(std::move(lines), "paged.script");
+  b.Screen_Width = width;
+  b.Screen_Height = height;
+  kit::Start_Kit(std::move(b), {"test"});
+  kit::Resources_Type r = Test_Resources();
+  Add_Paged_Dialog(r, fields, pages);
+  kit::Use_Resources(r);
+}
+
+TEST_F(Kit_Dialogs, TwoHundredFieldsOnTabPagesFitTheScreen) {
+  struct Case {
+    int32_t Width, Height, Pages;
+    bool Scrolls;
+  } cases[] = {{1024, 768, 8, false}, {1600, 1000, 8, false}, {1024, 768, 1, true}, {640, 480, 8, true}};
+  for (const Case& c : cases) {
+    Start_Paged({}, c.Width, c.Height, 200, c.Pages);
+    ASSERT_TRUE(kit::Load_Dialog(Paged)) << kit::Kit_Error_Text();
+    int32_t width = 0, height = 0;
+    bool scrolls = false;
+    kit::Dialog_Size(Paged, width, height, scrolls);
+    EXPECT_LE(width, c.Width) << c.Width << " x " << c.Height << ", " << c.Pages << " pages";
+    EXPECT_LE(height, c.Height) << c.Width << " x " << c.Height << ", " << c.Pages << " pages";
+    EXPECT_GE(width, 600) << "at least the size asked";
+    EXPECT_EQ(scrolls, c.Scrolls) << c.Width << " x " << c.Height << ", " << c.Pages << " pages";
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(Kit_Dialogs, TabPagesAreDialogsOfTheirOwn) {
+  Start_Paged({"field 5001 1.5", "tab 3190 2", "check 4999 on", "tab 3190 3", "button 1"}, 1280, 1024, 30, 3);
+  ASSERT_TRUE(kit::Load_Dialog(Paged));
+  EXPECT_TRUE(kit::Dialog_Loaded(Paged + 2));
+  EXPECT_EQ(kit::Owner_Dialog(Paged + 2), Paged);
+  EXPECT_EQ(kit::Owner_Dialog(Paged), Paged);
+  EXPECT_EQ(kit::Get_Items(Paged_Tabs), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
+  EXPECT_EQ(kit::Page_Dialog(Paged_Tabs, 2), Paged + 2);
+  // A field on one page only is reached through the dialog; one on every page is not.
+  kit::Put_Real(5011, 2.5);
+  EXPECT_FALSE(kit::Kit_Error());
+  kit::Put_Check(On_Every_Page, true);
+  EXPECT_TRUE(kit::Kit_Error());
+  EXPECT_NE(kit::Kit_Error_Text().find("select the tab page"), std::string::npos) << kit::Kit_Error_Text();
+  ASSERT_TRUE(kit::Select_Dialog(Paged + 2));
+  EXPECT_EQ(kit::Get_Text(5011), "2.5");
+  kit::Set_Page_State(Paged_Tabs, 3, kit::Field_State::Disabled);  // through the dialog's page 2
+  EXPECT_TRUE(kit::Kit_Error()) << "page 2 has no tab field";
+  kit::Select_Dialog(Paged);
+  kit::Set_Page_State(Paged_Tabs, 3, kit::Field_State::Disabled);
+  EXPECT_EQ(kit::Get_Page_State(Paged_Tabs, 3), kit::Field_State::Disabled);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  kit::Set_Report(kit::Report_Kind::Tab_Change, true);
+  std::vector<Message_Type> seen;
+  const int32_t result = kit::Show_Modal(Paged, [&](const Message_Type& m) {
+    seen.push_back(m);
+    return false;
+  });
+  EXPECT_EQ(result, kit::Id_Ok);
+  // The field of page 1 reports its page; the tab change its dialog; page 3 stays shut.
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].Kind, Message_Kind::Field_Changed);
+  EXPECT_EQ(seen[0].Window, Paged + 1);
+  EXPECT_EQ(seen[1].Kind, Message_Kind::Tab_Changed);
+  EXPECT_EQ(seen[1].Window, Paged);
+  EXPECT_EQ(seen[1].Value2, 2);
+  EXPECT_EQ(seen[2].Window, Paged + 2) << "the check box of the page in front";
+  EXPECT_TRUE(Recorded_Prefix("dropped paged.script:4: page 3 of field 3190 is not enabled"));
+  kit::Select_Dialog(Paged + 1);
+  double v = 0;
+  EXPECT_TRUE(kit::Get_Real(5001, v));
+  EXPECT_EQ(v, 1.5);
+  kit::Select_Dialog(Paged + 2);
+  EXPECT_TRUE(kit::Get_Check(On_Every_Page));
+  kit::Select_Dialog(Paged + 1);
+  EXPECT_FALSE(kit::Get_Check(On_Every_Page));
+  // A page goes with its dialog, and is no dialog of its own meanwhile.
+  EXPECT_FALSE(kit::Show_Dialog(Paged + 1, kit::Show_Mode::Modeless));
+  kit::Unload_Dialog(Paged);
+  EXPECT_FALSE(kit::Dialog_Loaded(Paged + 1));
+}
+
+TEST_F(Kit_Dialogs, FaultyLayoutsAreRefusedWithTheirReason) {
+  using kit::Field_Kind;
+  const auto text = [](int32_t id) { return kit::Field(id, Field_Kind::Text, "x"); };
+  struct Case {
+    const char* Why;
+    std::vector<kit::Field_Resource> Fields;
+    const char* Says;
+  } cases[] = {
+      {"two fields in one cell", {kit::Placed(text(1), 1, 1), kit::Placed(text(2), 1, 1, 1, 2)}, "share a cell"},
+      {"a span of none", {kit::Placed(text(1), 1, 1, 0, 1)}, "no cell"},
+      {"a column of none", {kit::Placed(text(1), 2, 0)}, "no cell"},
+      {"a row past the largest", {kit::Placed(text(1), 100000, 1)}, "no cell"},
+      {"held by a text field", {text(1), kit::Inside(1, text(2))}, "no group box"},
+      {"held by nothing", {kit::Inside(77, text(2))}, "no group box"},
+      {"a group in itself",
+       {kit::Inside(2, kit::Field(1, Field_Kind::Group_Box, "a")), kit::Inside(1, kit::Field(2, Field_Kind::Group_Box, "b"))},
+       "itself"},
+      {"a page that is no dialog", {kit::Tab_Pages(1, {9876})}, "no dialog resource"},
+      {"a page of itself", {kit::Tab_Pages(1, {7001})}, "tab page of itself"},
+      {"titles and pages that differ", {kit::Tab_Pages(1, {Small}, {"a", "b"})}, "titles"},
+      {"pages on a text field", {[&] { auto f = text(1); f.Pages = {Small}; return f; }()}, "no tab field"},
+  };
+  for (const Case& c : cases) {
+    Start({});
+    kit::Resources_Type r = Test_Resources();
+    r.Dialogs.push_back({7001, "Faulty", 0, 0, c.Fields});
+    kit::Use_Resources(r);
+    EXPECT_FALSE(kit::Load_Dialog(7001)) << c.Why;
+    EXPECT_NE(kit::Kit_Error_Text().find(c.Says), std::string::npos) << c.Why << ": " << kit::Kit_Error_Text();
+    EXPECT_FALSE(kit::Dialog_Loaded(7001)) << c.Why;
+    kit::Close_Kit();
+  }
+}
+
 TEST_F(Kit_Grids, RowsColumnsLabelsAndCellsAtRunTime) {
   Start({});
   ASSERT_TRUE(kit::Load_Dialog(Form));
@@ -290,16 +407,16 @@ TEST_F(Kit_Grids, RowsColumnsLabelsAndCellsAtRunTime) {
   EXPECT_TRUE(kit::Get_Cell_Check(F_Grid, 4, 800));
   EXPECT_EQ(kit::Get_Cell_Option(F_Grid, 5, 800), 2);
   kit::Put_Cell_Option(F_Grid, 5, 800, 4);
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
 
   EXPECT_FALSE(kit::Get_Cell_Integer(F_Grid, 1, 800, n));  // "O1"
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 1, 801), "");
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Get_Cell_Text(F_Grid, 6, 1), "");
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Grid_Rows(F_Text), 0);  // not a grid
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
 
   ASSERT_TRUE(kit::Set_Grid_Rows(F_Grid, 2));
   ASSERT_TRUE(kit::Set_Grid_Columns(F_Grid, 6));

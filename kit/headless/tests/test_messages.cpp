@@ -1,6 +1,8 @@
 // Tests of the message loop: kinds and values, pointer units, switched reports, timers,
 // peeking, timed waits, and a script that runs out or holds a bad line.
+#include "kit/backend.hpp"
 #include "kit/messages.hpp"
+#include "kit/selectors.hpp"
 
 #include "kit_fixture.hpp"
 
@@ -188,6 +190,27 @@ TEST_F(Kit_Messages, RepaintsServedWhileBusyKeepOnlyExposeAndResize) {
   EXPECT_EQ(m.Value, 640);
   kit::Wait_Message(m);
   EXPECT_EQ(m.Kind, Message_Kind::Command);
+}
+
+TEST_F(Kit_Messages, InputServedWhileBusyIsPolledAtCheckpoints) {
+  kit::Serve_Input();  // before the kit is started: nothing
+  EXPECT_FALSE(kit::Take_Command(40001));
+  Start_With_Window({"expose", "menu 40005", "key Ctrl+O", "answer ok", "menu 40004"});
+  // A checkpoint of a long run: the commands and repaints up to the box's answer are taken.
+  kit::Serve_Input();
+  EXPECT_EQ(kit::Headless_Lines_Left(), 2);
+  EXPECT_TRUE(kit::Take_Command(40001)) << "polled by the computation";
+  EXPECT_FALSE(kit::Take_Command(40001)) << "once";
+  EXPECT_FALSE(kit::Take_Command(40004)) << "not yet given";
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information, "done", "Run"), kit::Box_Answer::Ok);
+  // What the computation did not take reaches the program's loop, in order.
+  Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Expose);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40005);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40004);
 }
 
 TEST_F(Kit_Messages, ScriptFromAFileNamedByTheEnvironment) {

@@ -36,6 +36,7 @@ class Kit_Processes : public Kit_Test {
 };
 
 TEST(Kit_Quoting, BlanksSplitAndQuotesGroup) {
+  kit::Start_Kit(kit::Backend_Type{}, {"x"});  // the error state is the kit's
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"pelquin run.pcr", {"pelquin", "run.pcr"}},
       {"  tessivar   \"my file\"  x ", {"tessivar", "my file", "x"}},
@@ -50,7 +51,8 @@ TEST(Kit_Quoting, BlanksSplitAndQuotesGroup) {
   }
   std::vector<std::string> got;
   EXPECT_FALSE(kit::Split_Command("prog \"open", got));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
+  kit::Close_Kit();
 }
 
 TEST_F(Kit_Processes, WaitedForWithExitStatusAndInputAtItsEnd) {
@@ -65,7 +67,7 @@ TEST_F(Kit_Processes, WaitedForWithExitStatusAndInputAtItsEnd) {
   EXPECT_TRUE(result.Started && result.Finished);
   EXPECT_EQ(result.Exit_Status, 0);
   EXPECT_TRUE(result.Message.empty());
-  EXPECT_FALSE(kit::Kit_Error);
+  EXPECT_FALSE(kit::Kit_Error());
   EXPECT_EQ(Read(out), "arguments [with blank] [x]\ninput 0\nfolder " + fs::canonical(folder_).string() +
                           "\nscript none\n");
 
@@ -73,7 +75,7 @@ TEST_F(Kit_Processes, WaitedForWithExitStatusAndInputAtItsEnd) {
   const kit::Run_Result failed = kit::Run_Program(r);
   EXPECT_TRUE(failed.Finished);
   EXPECT_EQ(failed.Exit_Status, 3);
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_NE(failed.Message.find("ended with exit status 3"), std::string::npos);
 }
 
@@ -91,7 +93,7 @@ TEST_F(Kit_Processes, ARelativeProgramInAnotherFolderAndAMissingFolder) {
   r.Arguments[0] = KIT_STUB_EXE;
   r.Folder = (folder_ / "none").string();
   EXPECT_FALSE(kit::Run_Program(r).Started);
-  EXPECT_NE(kit::Kit_Error_Text.find("no such folder"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("no such folder"), std::string::npos);
 }
 
 TEST_F(Kit_Processes, ConsoleOutputIsShownInATextWindow) {
@@ -140,7 +142,7 @@ TEST_F(Kit_Processes, AMissingProgramIsAClearMessage) {
     r.Wait = true;
     const kit::Run_Result result = kit::Run_Program(r);
     EXPECT_FALSE(result.Started);
-    EXPECT_TRUE(kit::Kit_Error);
+    EXPECT_TRUE(kit::Kit_Error());
     if (!program.empty()) {
       EXPECT_EQ(result.Message, "cannot start " + program + ": the program was not found");
     }
@@ -174,7 +176,7 @@ TEST_F(Kit_Processes, DocumentsGoToTheViewerButNeverCompiledHelp) {
   EXPECT_TRUE(kit::Open_Document(manual.string()));
   EXPECT_TRUE(Recorded("document " + manual.string()));
   EXPECT_FALSE(kit::Open_Document((folder_ / "old.chm").string()));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_FALSE(kit::Open_Document((folder_ / "none.pdf").string()));
   EXPECT_TRUE(kit::Open_Document("https://example.org/help"));
   // Help for a compiled-help viewer is read in the HTML form beside it.

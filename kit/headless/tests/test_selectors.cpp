@@ -27,7 +27,7 @@ TEST_F(Kit_Selectors, FiltersSplitIntoDescriptionsAndPatterns) {
   ASSERT_TRUE(kit::Parse_Filter("All|*", entries));
   EXPECT_EQ(entries.size(), 1u);
   EXPECT_FALSE(kit::Parse_Filter("Control files|*.pcr|Data|", entries));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
 }
 
 TEST_F(Kit_Selectors, OpenOneOrManyAndCancel) {

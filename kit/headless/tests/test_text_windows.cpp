@@ -39,7 +39,7 @@ TEST_F(Kit_Text, EditorOnAFileIsEditedAndSaved) {
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "line 1\nnew\nline 2\nend\n");
   EXPECT_EQ(kit::Open_Editor((folder_ / "missing.out").string()), -1);
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
 }
 
 TEST_F(Kit_Text, PaneOfASplitWindowTakesMessages) {
@@ -51,7 +51,7 @@ TEST_F(Kit_Text, PaneOfASplitWindowTakesMessages) {
   EXPECT_EQ(kit::Window_Text(panes[0]), " CYCLE 1\n CYCLE 2\n");
   EXPECT_FALSE(kit::Is_Text_Window(panes[1]));
   EXPECT_FALSE(kit::Insert_Text(panes[1], 0, "x"));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_FALSE(kit::Save_Editor(panes[0]));  // no file behind it
 }
 

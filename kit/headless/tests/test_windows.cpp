@@ -2,6 +2,7 @@
 // toolbars and status bars.
 #include "kit/messages.hpp"
 
+#include "kit/backend.hpp"
 #include "kit_fixture.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ TEST_F(Kit_Windows, MainWindowAndChildrenHaveTheirIdsAndTitles) {
   layout.Menu = Main_Menu;
   ASSERT_TRUE(kit::Open_Main_Window(layout));
   EXPECT_FALSE(kit::Open_Main_Window(layout));
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Kestrane Program");
   EXPECT_EQ(kit::Window_Width(kit::Main_Window), 896);
   EXPECT_TRUE(Recorded("title 0 Kestrane Program"));
@@ -42,7 +43,7 @@ TEST_F(Kit_Windows, MainWindowAndChildrenHaveTheirIdsAndTitles) {
 TEST_F(Kit_Windows, AChildNeedsTheMainWindow) {
   Start({});
   EXPECT_EQ(kit::Open_Child_Window({}), -1);
-  EXPECT_TRUE(kit::Kit_Error);
+  EXPECT_TRUE(kit::Kit_Error());
 }
 
 TEST_F(Kit_Windows, SplitIntoPanesInProportion) {
@@ -124,8 +125,39 @@ TEST_F(Kit_Menus, ToolbarButtonsShareTheMenuStateAndSwapTooltips) {
   EXPECT_FALSE(kit::Set_Tooltips(99, {}));
   EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, 99));
   EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, Tools + 1));
-  EXPECT_NE(kit::Kit_Error_Text.find("\"big\" of command 40001 is no 16 x 16 PNG"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("\"big\" of command 40001 is no 16 x 16 PNG"), std::string::npos);
   EXPECT_FALSE(kit::Attach_Toolbar(kit::Main_Window, Tools + 2));
+}
+
+TEST_F(Kit_Menus, ToolbarsAndTheMenuBarAreTakenOff) {
+  Start_With_Window({"tool 40010", "menu 40004", "tool 40010", "menu 40001"});
+  const auto toolbars = [] { return kit::Shown_Model()->Windows.at(kit::Main_Window).Toolbars; };
+  // Attached again, a toolbar stays one row.
+  ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, Tools));
+  EXPECT_EQ(toolbars(), std::vector<int32_t>{Tools});
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40010);
+  // Off: its own buttons go, those also in the menu stay.
+  ASSERT_TRUE(kit::Remove_Toolbar(kit::Main_Window, Tools));
+  EXPECT_TRUE(toolbars().empty());
+  EXPECT_FALSE(kit::Item_Exists(40010));
+  EXPECT_TRUE(kit::Item_Exists(40001));
+  EXPECT_FALSE(kit::Remove_Toolbar(kit::Main_Window, Tools));
+  EXPECT_TRUE(kit::Kit_Error());
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40004);
+  // The menu bar off: its entries go.
+  ASSERT_TRUE(kit::Remove_Menu(kit::Main_Window));
+  EXPECT_EQ(kit::Shown_Model()->Windows.at(kit::Main_Window).Menu, 0);
+  EXPECT_FALSE(kit::Item_Exists(40001));
+  EXPECT_THROW(kit::Wait_Message(m), kit::Kit_Failure);
+  EXPECT_TRUE(Recorded_Prefix("dropped test.script:3: no command 40010"));
+  EXPECT_TRUE(Recorded_Prefix("dropped test.script:4: no command 40001"));
+  EXPECT_FALSE(kit::Remove_Menu(77));
+  // And back on.
+  ASSERT_TRUE(kit::Attach_Menu(kit::Main_Window, Main_Menu));
+  EXPECT_TRUE(kit::Item_Exists(40001));
 }
 
 TEST(Kit_Icons, PngSizeFromItsHeader) {

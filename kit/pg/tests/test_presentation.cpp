@@ -49,6 +49,46 @@ TEST(Presentation_Ticks, StepsAreOneTwoOrFiveTimesAPowerOfTenOverAwkwardRanges) 
   EXPECT_LE(kit::pg::Nice_Ticks(0, 1, 1000000).Values.size(), 500u);
 }
 
+TEST(Presentation_Ticks, AxesGetFiveToTenLabelsAndMinorTicksBetween) {
+  struct Case {
+    double lo, hi;
+    double step;  // 0: any nice step
+  };
+  for (const Case& c : {Case{10, 150, 20}, Case{10, 120, 20}, Case{1000, 19500, 2000}, Case{-9000, 48000, 10000},
+                        Case{5, 5.5, 0.1}, Case{-0.3, 0.3, 0.1}, Case{1e-6, 3.2e-6, 0}, Case{0, 24, 0},
+                        Case{0.5, 24.5, 0}, Case{123456.7, 123456.8, 0}, Case{60, 10, 10}}) {
+    SCOPED_TRACE(::testing::Message() << c.lo << " .. " << c.hi);
+    const kit::pg::Ticks_Type t = kit::pg::Axis_Ticks(c.lo, c.hi);
+    ASSERT_GE(t.Values.size(), 5u);
+    ASSERT_LE(t.Values.size(), 10u);
+    if (c.step > 0) {
+      EXPECT_NEAR(t.Step, c.step, 1e-9 * c.step);
+    }
+    const double m = t.Step / std::pow(10.0, std::floor(std::log10(t.Step) + 1e-9));
+    EXPECT_TRUE(std::fabs(m - 1) < 1e-6 || std::fabs(m - 2) < 1e-6 || std::fabs(m - 2.5) < 1e-6 ||
+                std::fabs(m - 5) < 1e-6)
+        << m;
+    // Labels that differ, and minor ticks splitting every step evenly, none on a label.
+    std::set<std::string> labels;
+    for (double v : t.Values) labels.insert(kit::pg::Tick_Label(v, t.Decimals));
+    EXPECT_EQ(labels.size(), t.Values.size());
+    const double parts = t.Step / t.Minor_Step;
+    EXPECT_NEAR(parts, std::fabs(m - 2) < 1e-6 ? 4.0 : 5.0, 1e-9);
+    EXPECT_EQ(t.Minor.size() + t.Values.size(),
+              static_cast<std::size_t>(std::floor(std::max(c.lo, c.hi) / t.Minor_Step + 1e-9) -
+                                       std::ceil(std::min(c.lo, c.hi) / t.Minor_Step - 1e-9) + 1))
+        << "no minor tick missing";
+    for (double v : t.Minor)
+      for (double label : t.Values) EXPECT_GT(std::fabs(v - label), 0.5 * t.Minor_Step);
+  }
+  // A step of 2.5 only where 1, 2 and 5 give fewer than 5 or more than 10 labels.
+  const kit::pg::Ticks_Type q = kit::pg::Axis_Ticks(0.5, 24.5);
+  EXPECT_DOUBLE_EQ(q.Step, 2.5);
+  EXPECT_EQ(kit::pg::Tick_Label(q.Values.front(), q.Decimals), "2.5");
+  EXPECT_TRUE(kit::pg::Axis_Ticks(0, std::nan("")).Values.empty());
+  EXPECT_GE(kit::pg::Axis_Ticks(7, 7).Values.size(), 5u) << "a single value gets a range round it";
+}
+
 TEST(Presentation_Ticks, LabelsTakeTheDecimalsOfTheStepAndNoNegativeZero) {
   const kit::pg::Ticks_Type t = kit::pg::Nice_Ticks(-0.3, 0.3, 6);
   EXPECT_DOUBLE_EQ(t.Step, 0.1);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -218,6 +219,11 @@ class Replay {
         list->setCurrentRow(n - 1);
       } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
+      } else if (auto* pages = qobject_cast<QTabWidget*>(widget)) {
+        // Pages that are dialogs of their own: the user clicks the page's tab.
+        QTabBar* bar = pages->tabBar();
+        if (!bar->isTabEnabled(n - 1)) return Refuse(), true;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(n - 1).center());
       } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
         QTreeWidgetItem* item = nullptr;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {

@@ -333,7 +333,7 @@ TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
   const fs::path blank = out_ / "blank.png";
   kit::qt::Refresh();
   EXPECT_FALSE(kit::Save_Screenshot(panes[1], blank.string()));  // nothing drawn: all white
-  EXPECT_NE(kit::Kit_Error_Text.find("blank"), std::string::npos);
+  EXPECT_NE(kit::Kit_Error_Text().find("blank"), std::string::npos);
   EXPECT_FALSE(fs::exists(blank));
 
   ASSERT_TRUE(kit::Draw_On_Window(panes[1]));
@@ -345,9 +345,9 @@ TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
   EXPECT_EQ(QColor(shown.pixel(100, 75)), QColor(0, 0, 255));   // the middle of the pane
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(255, 255, 255));
   const fs::path picture = out_ / "picture.png";
-  EXPECT_TRUE(kit::Save_Screenshot(panes[1], picture.string())) << kit::Kit_Error_Text;
+  EXPECT_TRUE(kit::Save_Screenshot(panes[1], picture.string())) << kit::Kit_Error_Text();
   EXPECT_TRUE(fs::exists(picture));
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, (out_ / "main.png").string())) << kit::Kit_Error_Text;
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, (out_ / "main.png").string())) << kit::Kit_Error_Text();
 
   auto* text = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(panes[0]));
   ASSERT_NE(text, nullptr);
@@ -384,6 +384,8 @@ TEST_F(Qt_Backend_Test, WhatTheUserTypesInAnEditorIsSaved) {
   EXPECT_EQ(text->toPlainText(), "old\n");
   text->moveCursor(QTextCursor::End);
   QTest::keyClicks(text, "new");
+  kit::Message_Type m;
+  kit::Peek_Message(m);  // the typing reaches the model with the user's next events
   EXPECT_EQ(kit::Window_Text(editor), "old\nnew");
   ASSERT_TRUE(kit::Save_Editor(editor));
   EXPECT_EQ(Read_Lines(file), (std::vector<std::string>{"old", "new"}));

@@ -52,7 +52,7 @@ TEST(Kit_Qt_Xvfb, ThePointerOpensTheSettingsAndThePicturesAreNotBlank) {
     if (!top || !kit::Qt_Waiting()) return;
     if (step == 0 && top->isVisible()) {
       if (!QTest::qWaitForWindowExposed(top)) failure = "the main window was never shown";
-      if (!kit::Save_Screenshot(kit::Main_Window, main_png.string())) failure = kit::Kit_Error_Text;
+      if (!kit::Save_Screenshot(kit::Main_Window, main_png.string())) failure = kit::Kit_Error_Text();
       // The Edit menu by the pointer, at its place on the menu bar.
       for (QAction* a : top->menuBar()->actions()) {
         if (a->text() == "Edit") QTest::mouseClick(top->menuBar(), Qt::LeftButton, {}, top->menuBar()->actionGeometry(a).center());
@@ -70,12 +70,12 @@ TEST(Kit_Qt_Xvfb, ThePointerOpensTheSettingsAndThePicturesAreNotBlank) {
       if (!dialog || !dialog->isVisible()) return;
       if (!QTest::qWaitForWindowExposed(dialog)) failure = "the settings dialog was never shown";
       QTest::qWait(100);
-      if (!kit::Save_Screenshot(kit_demo::Settings, settings_png.string())) failure = kit::Kit_Error_Text;
+      if (!kit::Save_Screenshot(kit_demo::Settings, settings_png.string())) failure = kit::Kit_Error_Text();
       QTest::mouseClick(qobject_cast<QPushButton*>(kit::qt::Field_Widget(kit_demo::Settings, kit::Id_Cancel)),
                         Qt::LeftButton);
       step = 3;
     } else if (step == 3) {
-      if (!kit::Save_Screenshot(kit::Main_Window, after_png.string())) failure = kit::Kit_Error_Text;
+      if (!kit::Save_Screenshot(kit::Main_Window, after_png.string())) failure = kit::Kit_Error_Text();
       top->close();
       step = 4;
     }

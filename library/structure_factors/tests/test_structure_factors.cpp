@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -822,11 +823,107 @@ TEST(StructureFactorsTables, SpeciesRecordWithAdditionalFactors) {
   EXPECT_FLOAT_EQ(sp.Dfpp[1], 0.7f);
   EXPECT_EQ(sp.Xray_Coeffs[1].Z, 8);
   EXPECT_TRUE(Has_Line(lines, "  WAVELENGTH:   1.540600 Angstroms"));
+  // An ion that the table lacks is its neutral atom, with a warning; a symbol that names
+  // no element is refused.
   atoms.Atoms[1].Scat_Symbol = "O-5";
   Set_Species_Form_Factors(atoms, sp, ok, mess);
+  EXPECT_TRUE(ok) << mess;
+  EXPECT_EQ(Warn_SF_Mess, "The X-ray form factor of the ion O-5 is not tabulated: that of O is used");
+  atoms.Atoms[1].Scat_Symbol = "Qz";
+  Set_Species_Form_Factors(atoms, sp, ok, mess);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(mess, "Error: X-ray scattering form factor coefficients not found for o-5 ");
+  EXPECT_EQ(mess, "Error: X-ray scattering form factor coefficients not found for qz  ");
 }
 
 }  // namespace
+
+namespace {
+
+/// cctbx's |F| of the CIF files with ionic type symbols (tools/structure_factors/make_ionic_fixture.py).
+struct Ionic_Reflection {
+  HklR_Vector H{};
+  float S = 0, Fx = 0, Fn = 0, Fe = 0;
+};
+
+std::map<std::string, std::vector<Ionic_Reflection>> Ionic_Reference() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/ionic/ionic_reference.txt");
+  std::map<std::string, std::vector<Ionic_Reflection>> files;
+  std::vector<Ionic_Reflection>* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("file ", 0) == 0) {
+      current = &files[line.substr(5)];
+      continue;
+    }
+    std::istringstream w(line);
+    Ionic_Reflection r;
+    w >> r.H[0] >> r.H[1] >> r.H[2] >> r.S >> r.Fx >> r.Fn >> r.Fe;
+    current->push_back(r);
+  }
+  return files;
+}
+
+}  // namespace
+
+// Quartz, corundum and Y2O3 as their CIF files give them, with ionic type symbols ("Si4+",
+// "Al3+", "Y3+", "O2-"): the X-ray, neutron and electron structure factors are cctbx's.
+TEST(IonicSpecies, CifFilesWithIonicTypeSymbolsGiveTheStructureFactorsOfCctbx) {
+  const auto reference = Ionic_Reference();
+  ASSERT_EQ(reference.size(), 3u);
+  for (const auto& [name, reflections] : reference) {
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(std::string(ORVL_TEST_DATA) + "/ionic/" + name, cell, group, atoms, "CIF");
+    ASSERT_FALSE(Formats_Error) << name << Formats_Error_Message;
+    ASSERT_NE(atoms.Atoms[0].Scat_Symbol.find_first_of("+-"), std::string::npos) << name;
+    Species_Factors_Type sp;
+    bool ok = false;
+    std::string mess;
+    Set_Species_Form_Factors(atoms, sp, ok, mess);
+    ASSERT_TRUE(ok) << name << ": " << mess;
+    EXPECT_FALSE(Warn_SF) << Warn_SF_Mess;
+    for (const Ionic_Reflection& r : reflections) {
+      std::complex<float> fn, fx, fe;
+      const float s2 = r.S * r.S;
+      Species_hkl_StrFactors(r.H, s2, atoms, group, sp, fn, fx, fe);
+      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      EXPECT_NEAR(std::abs(fx), r.Fx, 2e-3f * std::max(1.0f, r.Fx)) << name << " " << r.H[0] << r.H[1] << r.H[2];
+      EXPECT_NEAR(std::abs(fn), r.Fn, 2e-3f * std::max(0.1f, r.Fn)) << name << " " << r.H[0] << r.H[1] << r.H[2];
+      EXPECT_NEAR(std::abs(fe) * Mott_Bethe_Constant / s2, r.Fe, 2e-3f * std::max(1.0f, r.Fe))
+          << name << " " << r.H[0] << r.H[1] << r.H[2];
+    }
+    // The tables of the reflection lists find the ions too.
+    StrFactor_Work_Type work;
+    Build_Scattering_Tables(work, atoms, "XRA");
+    EXPECT_FALSE(Err_SF) << name << ": " << Err_SF_Mess;
+  }
+}
+
+TEST(IonicSpecies, SpeciesInEveryWrittenFormAndIonsTheTableLacks) {
+  const std::pair<const char*, const char*> names[] = {
+      {"Si4+", "Si+4"}, {"si+4", "Si+4"}, {"SI4+", "Si+4"}, {"O2-", "O-2"}, {"O-2", "O-2"}, {"O-", "O-1"},
+      {"o1-", "O-1"},   {"Fe0+", "Fe"},   {" Fe ", "Fe"},   {"Cl", "Cl"},   {"Ob", "Ob"},   {"MFE3", "MFE3"},
+      {"C(11)", "C(11)"}, {"Y3+", "Y+3"}};
+  for (const auto& [written, normalised] : names) EXPECT_EQ(Normalised_Species(written), normalised) << written;
+  EXPECT_EQ(Species_Charge("O-2"), -2);
+  EXPECT_EQ(Species_Charge("Si+4"), 4);
+  EXPECT_EQ(Species_Charge("Fe"), 0);
+  // An ion that the X-ray table lacks is taken as its neutral atom, with a warning.
+  Atom_Site_List_Type atoms;
+  Allocate_Atom_List(1, atoms);
+  atoms.Atoms[0].Chem_Symbol = "Si";
+  atoms.Atoms[0].Scat_Symbol = "Si2+";
+  atoms.Atoms[0].Occ = 1.0f;
+  Species_Factors_Type sp;
+  bool ok = false;
+  std::string mess;
+  Set_Species_Form_Factors(atoms, sp, ok, mess);
+  ASSERT_TRUE(ok) << mess;
+  EXPECT_TRUE(Warn_SF);
+  EXPECT_EQ(Warn_SF_Mess, "The X-ray form factor of the ion Si+2 is not tabulated: that of Si is used");
+  EXPECT_EQ(Pad_Text(sp.Xray_Coeffs[0].Label, 4), "si  ");
+  EXPECT_GT(std::fabs(sp.Br[0]), 0.1f);
+}
+
 }  // namespace orvl

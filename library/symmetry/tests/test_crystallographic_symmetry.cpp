@@ -1697,7 +1697,10 @@ TEST_F(Symmetry, NumbersAndChoices) {
   EXPECT_EQ(Build("14:2").HM_Symbol, "P 1 21/c 1");
   EXPECT_EQ(Build("14").HM_Symbol, "P 1 21/c 1");
   EXPECT_EQ(Build("16:2").HM_Symbol, "P 2 2 2");
-  EXPECT_EQ(Build("P n n n:1").HM_Symbol, "P n n n");
+  EXPECT_EQ(Build("P n n n:1").HM_Symbol, "P n n n:1");
+  EXPECT_EQ(Build("P n n n:2").HM_Symbol, "P n n n");
+  // A group with one origin keeps it whatever choice its symbol names.
+  EXPECT_EQ(Canonical_Hash(Build("P 21/c:1")), Canonical_Hash(Build("P 21/c")));
   g = Build("P n n n:1", "HMS");
   EXPECT_EQ(g.HM_Symbol, "P n n n:1");
   EXPECT_EQ(g.Setting_Type, "Generated from Hall symbol");
@@ -2112,8 +2115,36 @@ TEST_F(Symmetry, RhombohedralSymbolsNamingTheirAxesWithoutAMode) {
     EXPECT_EQ(g.Lattice_Letter, "R") << symbol;
     EXPECT_EQ(g.Multiplicity, std::string(symbol).find('c') != std::string::npos ? 36 : 18) << symbol;
   }
-  // The origin choice after a colon stays as it was for other symbols.
-  EXPECT_EQ(Build("P n n n:1").HM_Symbol, "P n n n");
+}
+
+// The 24 groups with two origins, in both choices and the spellings of CIF and control
+// files, against cctbx's operators (tools/symmetry_reference/make_origin_choice_reference.py).
+TEST_F(Symmetry, SymbolsWithAnOriginChoiceBuildThatChoice) {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/origin_choices_cctbx.txt");
+  std::string line;
+  int32_t lines = 0;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream is(line);
+    int32_t number = 0, choice = 0;
+    std::string hash, symbol;
+    is >> number >> choice >> hash;
+    std::getline(is, symbol);
+    symbol = Strip_Text(symbol);  // "F d -3 m :1"
+    const std::string base = Strip_Text(symbol.substr(0, symbol.find(':')));
+    std::vector<std::string> spellings = {symbol, base + ":" + std::to_string(choice), Trim_Text(Remove_Blanks(symbol)),
+                                          std::to_string(number) + ":" + std::to_string(choice)};
+    if (choice == 2) spellings.push_back(base);  // no suffix: the second origin, as before
+    for (const std::string& spelled : spellings) {
+      const Space_Group_Type g = Build(spelled);
+      ASSERT_FALSE(Symmetry_Error) << spelled << ": " << Symmetry_Error_Text;
+      EXPECT_EQ(g.Number, number) << spelled;
+      EXPECT_EQ(Canonical_Hash(g), hash) << spelled;
+      EXPECT_EQ(g.HM_Symbol.find(":1") != std::string::npos, choice == 1) << spelled << " -> " << g.HM_Symbol;
+    }
+    ++lines;
+  }
+  EXPECT_EQ(lines, 48);
 }
 
 TEST_F(Symmetry, AxesOfRhombohedralGroupsAgainstTheirCells) {

@@ -7,29 +7,33 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "library/text/text_utilities.hpp"
+#include "fortran_format_cases.hpp"
 
 namespace orvl {
 namespace {
 
-struct Write_Case {
-  std::string format;
-  std::vector<Fortran_Item> items;
-  std::vector<std::string> records;
-};
-
 const std::vector<Write_Case>& Cases() {
-  static const std::vector<Write_Case> cases = {
-#include "fortran_format_cases.inc"
-  };
+  static const std::vector<Write_Case> cases = [] {
+    std::vector<Write_Case> all;
+    for (auto chunk : {Write_Cases_Chunk<0>, Write_Cases_Chunk<1>, Write_Cases_Chunk<2>, Write_Cases_Chunk<3>}) {
+      std::vector<Write_Case> part = chunk();
+      all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return all;
+  }();
   return cases;
 }
 
 TEST(Fortran_Write, MatchesGfortranForEveryCase) {
+  // Every source of the table contributes its chunk.
+  for (auto chunk : {Write_Cases_Chunk<0>, Write_Cases_Chunk<1>, Write_Cases_Chunk<2>, Write_Cases_Chunk<3>})
+    ASSERT_FALSE(chunk().empty());
   int failures = 0;
   for (const auto& c : Cases()) {
     std::vector<std::string> got =

@@ -213,8 +213,7 @@ TEST_F(Brimsel, UnreadableInputIsNamed) {
     Brimsel_Run_Type run;
     EXPECT_THROW(Run(run, "CELL 5 5 5 90 90 90\n"), Brimsel_Error);
     EXPECT_TRUE(Has(screen.str(), "  Error in read_molecule: Molecule not found in file!"));
-    EXPECT_TRUE(fs::exists(dir / "in.tpcr"));
-    EXPECT_EQ(fs::file_size(dir / "in.tpcr"), 0u);
+    EXPECT_FALSE(fs::exists(dir / "in.tpcr")) << "a run that loads nothing writes no output";
   }
   {
     // A second block that cannot be read ends the list, with its file and line.

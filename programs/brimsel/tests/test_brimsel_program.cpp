@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/brimsel/tests/brimsel_test_support.hpp"
 
 namespace {
@@ -221,6 +222,75 @@ TEST_F(Brimsel_Program, RunsThatLoadNothing) {
   // Names typed at the prompts.
   EXPECT_EQ(Run("", "so4\nresult.txt\n"), 0);
   EXPECT_TRUE(fs::exists(dir / "result.tpcr"));
+}
+
+// What ends a run before its output is complete leaves the output of an earlier run as it
+// was: a run that loads nothing (three names, a missing input, an input without molecules,
+// a first molecule that cannot be read). An output that cannot be written (a full device, a
+// full file system) ends the run with status 1 naming it. A run without a cell converts the
+// molecules but ends with status 1.
+TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
+  namespace of = output_fault_test;
+  const std::string earlier = "earlier results\n";
+  struct Case {
+    const char* What;
+    std::string Input;  // so4.qkd ("" keeps the example; "-" removes it)
+    bool Full_Device;
+    int Status;
+    const char* Screen;
+    bool Kept;
+  };
+  const Case cases[] = {
+      {"three names", "", false, 1, " => No molecule is loaded!... program interrupted!", true},
+      {"a missing input", "-", false, 1, "so4.qkd", true},
+      {"no molecule", "CELL 8 5 6 90 90 90\n", false, 1, " => No molecule is loaded!", true},
+      {"a first molecule that cannot be read", "MOLEX 5 so4 F\n  0.0 zero\n", false, 1, " => No molecule is loaded!", true},
+      {"a full device", "", true, 1, " => Error writing file: so4.tpcr (No space left on device)", false},
+      {"no cell", "MOLE 3 zm Z\nC1 C 0 0 0\nC2 C 1.5 0 0 1 0 0\nC3 C 1.5 109.5 0 2 1 0\n", false, 1,
+       " => No cell given! ... program interrupted!", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(BRIMSEL_EXAMPLES_DIR) / "so4.qkd", dir / "so4.qkd");
+    if (c.Input == "-") fs::remove(dir / "so4.qkd");
+    else if (!c.Input.empty()) std::ofstream(dir / "so4.qkd") << c.Input;
+    if (c.Full_Device) {
+      if (!of::Link_To_Full_Device(dir / "so4.tpcr")) continue;
+    } else {
+      std::ofstream(dir / "so4.tpcr") << earlier;
+    }
+    const std::set<std::string> before = of::Names_In(dir);
+    EXPECT_EQ(of::Run_In(dir, BRIMSEL_EXE, std::string(c.What) == "three names" ? "so4 so4 so4" : "so4",
+                         dir.parent_path() / (dir.filename().string() + ".screen")),
+              c.Status);
+    const std::string screen = Read_File(dir.parent_path() / (dir.filename().string() + ".screen"));
+    EXPECT_TRUE(Has(screen, c.Screen)) << screen;
+    EXPECT_EQ(of::Names_In(dir), before) << "no file left beside the output";
+    if (c.Full_Device) {
+      EXPECT_TRUE(fs::is_character_file(dir / "so4.tpcr.full-device"));
+    } else if (c.Kept) {
+      EXPECT_EQ(Read_File(dir / "so4.tpcr"), earlier);
+    } else {
+      EXPECT_TRUE(Has(Read_File(dir / "so4.tpcr"), "PROGRAM BRIMSEL")) << "the molecules are written";
+    }
+  }
+  fs::remove(dir.parent_path() / (dir.filename().string() + ".screen"));
+}
+
+TEST_F(Brimsel_Program, AFullFileSystemEndsTheRunNamingTheOutput) {
+  namespace of = output_fault_test;
+  const fs::path small = dir / "small";
+  of::Small_File_System disk(small);
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(dir / "so4.qkd", small / "so4.qkd");
+  std::ofstream(small / "so4.tpcr") << "earlier results\n";
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(small, BRIMSEL_EXE, "so4", dir / "screen.txt"), 1);
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), "so4.tpcr (No space left on device)")) << Read_File(dir / "screen.txt");
+  EXPECT_EQ(Read_File(small / "so4.tpcr"), "earlier results\n");
+  EXPECT_EQ(of::Names_In(small), (std::set<std::string>{"filler", "so4.qkd", "so4.tpcr"}));
 }
 
 }  // namespace

@@ -266,6 +266,7 @@ void Menu_Refl_Unique_List(Calculator_Type& calc) {
     }
     const auto used = std::span<const Hkl_Refl_Short_Type>(list).first(static_cast<std::size_t>(std::max(n, 0)));
     if (!Write_Unique_List(name, group, cell, s[0], s[1], used)) {
+      calc.Write_Failed = true;
       if (!Show_Error(calc, " => " + Fortran_Io_Message())) return;
     }
   }

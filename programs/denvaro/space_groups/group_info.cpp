@@ -112,6 +112,7 @@ void Menu_Spgr_Operators_List(Calculator_Type& calc) {
     if (choice == 'F') {
       unit = Find_Free_Unit_Number();
       if (unit < 0 || Open_Unit(unit, "symoper.dat", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
+        calc.Write_Failed = true;
         Show_Error(calc, " => The file symoper.dat cannot be created: " + Fortran_Io_Message());
         return;
       }
@@ -129,7 +130,10 @@ void Menu_Spgr_Operators_List(Calculator_Type& calc) {
       }
     }
     if (choice == 'F') {
-      if (Close_Unit(unit) != Iostat_OK) Show_Error(calc, " => " + Fortran_Io_Message());
+      if (Close_Unit(unit) != Iostat_OK) {
+        calc.Write_Failed = true;
+        Show_Error(calc, " => " + Fortran_Io_Message());
+      }
       return;
     }
     Wait(calc);

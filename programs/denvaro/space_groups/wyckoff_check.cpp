@@ -216,7 +216,10 @@ void Check_Wyckoff_Positions(Calculator_Type& calc, const Space_Group_Type& grou
   const int unit = Find_Free_Unit_Number();
   const bool file_open =
       unit >= 0 && Open_Unit(unit, "Wyckoff_Positions.inf", Unit_Status::Replace, Unit_Action::Write) == Iostat_OK;
-  if (!file_open) Screen(" => The file Wyckoff_Positions.inf cannot be created: " + Fortran_Io_Message());
+  if (!file_open) {
+    Screen(" => The file Wyckoff_Positions.inf cannot be created: " + Fortran_Io_Message());
+    calc.Write_Failed = true;
+  }
   Derived_List derived;
   Candidates_From_Operators(group, derived);
   Points_On_Lines(group, derived);
@@ -231,7 +234,10 @@ void Check_Wyckoff_Positions(Calculator_Type& calc, const Space_Group_Type& grou
       Write_Wyckoff(derived.Wyckoff, group.HM_Symbol, calc.Log_Unit);
     }
   }
-  if (file_open) Close_Unit(unit);
+  if (file_open && Close_Unit(unit) != Iostat_OK) {
+    Screen(" => " + Fortran_Io_Message());
+    calc.Write_Failed = true;
+  }
 }
 
 void Menu_Spgr_Wyckoff(Calculator_Type& calc) {

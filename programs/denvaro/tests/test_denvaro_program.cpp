@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/denvaro/calculator.hpp"
 #include "programs/denvaro/geometry/geometry_menu.hpp"
 #include "programs/denvaro/tests/denvaro_test_support.hpp"
@@ -501,7 +502,7 @@ TEST_F(Denvaro, Second_Run_Appends_A_Second_Header) {
 TEST_F(Denvaro, A_Log_That_Cannot_Be_Opened_Is_Reported_Once) {
   fs::create_directory(dir / "Denvaro.log");
   const Run_Result r = Run("1\n1\nP 1\n\n\n0\n");
-  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Status, 1) << "a run whose log was not written ends with status 1";
   const std::string message = " => The log file Denvaro.log cannot be opened: nothing will be logged";
   const auto at = r.Screen.find(message);
   ASSERT_NE(at, std::string::npos) << r.Screen;
@@ -523,7 +524,47 @@ TEST_F(Denvaro, Symoper_Dat_That_Cannot_Be_Created_Gets_A_Message) {
   fs::create_directory(dir / "symoper.dat");
   const Run_Result r = Run("1\n2\nP 21/c\nF\n\n0\n");
   EXPECT_NE(r.Screen.find(" => The file symoper.dat cannot be created"), std::string::npos) << r.Screen;
-  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Status, 1);
+}
+
+// Every file of a session that could not be written (a full device, a full file system, a
+// folder in the way) is said on the screen, naming it, and ends the session with status 1;
+// a session whose files were all written ends with 0.
+TEST_F(Denvaro, Files_That_Cannot_Be_Written_End_The_Session_With_Status_One) {
+  namespace of = output_fault_test;
+  struct Case {
+    const char* What;
+    const char* Input;
+    const char* Full;  // the file linked to a full device, "" for none
+    const char* Screen;
+    int Status;
+  };
+  const char* unique = "2\n5\nP 21/c\n5,6,7\n90 100 90\n0.3 0\nlist.hkl\n0 0\n0\n";
+  const Case cases[] = {
+      {"every file written", unique, "", " OPTION: ", 0},
+      {"operators to a full device", "1\n2\nC 2/c\nf\n0\n", "symoper.dat", " => Write error on file \"symoper.dat\"", 1},
+      {"reflections to a full device", unique, "list.hkl", " => Write error on file \"list.hkl\"", 1},
+      {"the log to a full device", "0\n", "Denvaro.log", " => Write error on file \"Denvaro.log\"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (*c.Full && !of::Link_To_Full_Device(dir / c.Full)) continue;
+    const Run_Result r = Run(c.Input);
+    EXPECT_EQ(r.Status, c.Status) << r.Screen;
+    EXPECT_NE(r.Screen.find(c.Screen), std::string::npos) << r.Screen;
+  }
+}
+
+TEST_F(Denvaro, A_Full_File_System_Ends_The_Session_With_Status_One) {
+  namespace of = output_fault_test;
+  of::Small_File_System disk(dir / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  disk.Fill();
+  std::ofstream(dir / "input.txt") << "1\n2\nC 2/c\nf\n0\n";
+  EXPECT_EQ(of::Run_In(dir / "small", DENVARO_EXE, "", dir / "screen.txt", (dir / "input.txt").string()), 1);
+  EXPECT_NE(File_Text(dir / "screen.txt").find("symoper.dat"), std::string::npos) << File_Text(dir / "screen.txt");
 }
 
 TEST_F(Denvaro, Other_Output_Answer_Lists_On_The_Error_Stream) {

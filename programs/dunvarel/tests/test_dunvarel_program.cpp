@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+
+#include "library/text/tests/output_fault_support.hpp"
 
 namespace {
 
@@ -76,25 +79,64 @@ TEST_F(Dunvarel_Program, Prompts_Take_The_Default_Names_At_End_Of_Input) {
   EXPECT_NE(Read_File(dir / "dunvarel.kup").find(" =>  Best R-factor:"), std::string::npos);
 }
 
-TEST_F(Dunvarel_Program, Input_Errors_Leave_An_Empty_Result_File_And_Exit_Non_Zero) {
-  EXPECT_EQ(Run("missing"), 1);
-  std::string screen = Read_File(dir / "screen.txt");
-  EXPECT_NE(screen.find(" => Warning! ... File: missing.sat, not found! "), std::string::npos);
-  EXPECT_NE(screen.find(" => Some errors have been found "), std::string::npos);
-  EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
-  EXPECT_TRUE(fs::exists(dir / "missing.kup"));
-  EXPECT_EQ(fs::file_size(dir / "missing.kup"), 0u);
+// A refused run (a missing, unreadable or empty .sat file) and a result file that cannot
+// be written (a full device, a full file system) end with status 1, the reason on the screen,
+// and the .kup file of an earlier run as it was.
+TEST_F(Dunvarel_Program, Failed_Runs_Exit_Non_Zero_And_Keep_The_Earlier_Result_File) {
+  namespace of = output_fault_test;
+  struct Case {
+    const char* What;
+    const char* Sat;  // the .sat file, nullptr for none
+    bool Full_Device;
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"a missing input", nullptr, false, " => Warning! ... File: job.sat, not found! "},
+      {"an unreadable number", "CELL 5 6 7 90 90 90\nCWTOL 1.54 0.2\n2THETA_LIST 2\n20.0\nnot a number\n", false,
+       "does not begin with a number (file job.sat, line 5)"},
+      {"an empty input", "", false, " => The file job.sat contains nothing"},
+      {"a full device", "example", true, " => Error writing the result file job.kup: Error writing file: job.kup (No space left on device)"},
+  };
+  const std::string earlier = "earlier results\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Sat && std::string(c.Sat) == "example") fs::copy_file(dir / "incommensurate_i.sat", dir / "job.sat");
+    else if (c.Sat) std::ofstream(dir / "job.sat") << c.Sat;
+    if (c.Full_Device) {
+      if (!of::Link_To_Full_Device(dir / "job.kup")) continue;
+    } else {
+      std::ofstream(dir / "job.kup") << earlier;
+    }
+    std::set<std::string> before = of::Names_In(dir);
+    before.insert({"screen.txt", "stdin.txt"});
+    EXPECT_EQ(Run("job"), 1);
+    const std::string screen = Read_File(dir / "screen.txt");
+    EXPECT_NE(screen.find(c.Screen), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => Some errors have been found "), std::string::npos);
+    EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+    if (!c.Full_Device) {
+      EXPECT_EQ(screen.find("CPU-seconds"), std::string::npos) << "refused before the search";
+      EXPECT_EQ(Read_File(dir / "job.kup"), earlier);
+    }
+    EXPECT_EQ(of::Names_In(dir), before);
+    fs::remove(dir / "job.sat");
+    fs::remove(dir / "job.kup");
+    fs::remove(dir / "job.kup.full-device");
+  }
+}
 
-  std::ofstream(dir / "bad.sat") << "CELL 5 6 7 90 90 90\nCWTOL 1.54 0.2\n2THETA_LIST 2\n20.0\nnot a number\n";
-  EXPECT_EQ(Run("bad.sat"), 1);
-  screen = Read_File(dir / "screen.txt");
-  EXPECT_NE(screen.find("does not begin with a number (file bad.sat, line 5)"), std::string::npos);
-  EXPECT_EQ(screen.find("CPU-seconds"), std::string::npos);
-  EXPECT_EQ(fs::file_size(dir / "bad.kup"), 0u);
-
-  std::ofstream(dir / "empty.sat");
-  EXPECT_EQ(Run("empty.sat"), 1);
-  EXPECT_NE(Read_File(dir / "screen.txt").find(" => The file empty.sat contains nothing"), std::string::npos);
+TEST_F(Dunvarel_Program, A_Full_File_System_Ends_The_Run_Naming_The_Result_File) {
+  namespace of = output_fault_test;
+  of::Small_File_System disk(dir / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(dir / "incommensurate_i.sat", dir / "small" / "job.sat");
+  std::ofstream(dir / "small" / "job.kup") << "earlier results\n";
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(dir / "small", DUNVAREL_EXE, "job", dir / "screen.txt"), 1);
+  EXPECT_NE(Read_File(dir / "screen.txt").find("job.kup (No space left on device)"), std::string::npos)
+      << Read_File(dir / "screen.txt");
+  EXPECT_EQ(Read_File(dir / "small" / "job.kup"), "earlier results\n");
+  EXPECT_EQ(of::Names_In(dir / "small"), (std::set<std::string>{"filler", "job.kup", "job.sat"}));
 }
 
 }  // namespace

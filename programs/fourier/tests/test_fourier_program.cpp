@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -562,5 +563,16 @@ TEST(Fourier_Example, PyriteFromTheRefinementsReflectionFile) {
   EXPECT_NEAR(z, 0.3845f, 0.02f);
 }
 
+
+// A listing that cannot be written (a full device) ends the run with status 1, naming it on
+// the console.
+TEST(Fourier_Listing, AListingThatCannotBeWrittenFailsTheRun) {
+  namespace of = output_fault_test;
+  const fs::path dir = Prepare("acentric", "FOUR FCAL");
+  if (!of::Link_To_Full_Device(dir / "acentric.fout")) GTEST_SKIP() << "no device node can be made here";
+  std::string console;
+  EXPECT_EQ(Run_Fourier_In(dir, {"acentric"}, &console), 1);
+  EXPECT_NE(console.find(" => Message Error: Write error on file \"acentric.fout\""), std::string::npos) << console;
+}
 }  // namespace
 }  // namespace fr

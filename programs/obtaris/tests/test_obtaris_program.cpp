@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/obtaris/tests/obtaris_test_support.hpp"
 
 namespace {
@@ -215,4 +216,34 @@ TEST_F(Obtaris_Program, Arguments_With_Blanks_Are_Quoted_For_The_Parse) {
   EXPECT_TRUE(fs::exists(scratch.path() / "blank_001001.xys"));
 }
 
+
+// A pattern or log file that cannot be written (a full device, a full file system) ends the
+// run with status 1 naming it.
+TEST_F(Obtaris_Program, Files_That_Cannot_Be_Written_End_The_Run_With_Status_One) {
+  namespace of = output_fault_test;
+  const std::pair<const char*, const char*> cases[] = {
+      {"belsk_001001.xys", " => Message Error:  Error writing the file: belsk_001001.xys!"},
+      {"obtaris.log", " => Message Error:  Error writing the log file obtaris.log"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
+    fs::remove_all(scratch.path());
+    fs::create_directories(scratch.path());
+    Copy_Example();
+    if (!of::Link_To_Full_Device(scratch.path() / file)) GTEST_SKIP() << "no device node can be made here";
+    EXPECT_EQ(Run("-ins belsk -dir data -num 1001 1006 -nor 100000 -cod belsk"), 1);
+    EXPECT_TRUE(Shows(message)) << screen;
+  }
+  fs::remove_all(scratch.path());
+  fs::create_directories(scratch.path());
+  of::Small_File_System disk(scratch.path() / "small");
+  if (!disk.Mounted()) return;
+  fs::copy(fs::path(OBTARIS_EXAMPLES_DIR) / "data", scratch.path() / "data", fs::copy_options::recursive);
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(scratch.path() / "small", OBTARIS_EXE, "-ins belsk -dir ../data -num 1001 1006 -nor 100000 -cod belsk",
+                       scratch.path() / "small.txt"),
+            1);
+  EXPECT_NE(Read_Text(scratch.path() / "small.txt").find("Error writing"), std::string::npos)
+      << Read_Text(scratch.path() / "small.txt");
+}
 }  // namespace

@@ -15,6 +15,7 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace {
@@ -115,7 +116,8 @@ TEST_P(Pellmor_Program, Shows_Its_Answers_And_Writes_The_Reports) {
     at = found + line.size();
   }
   for (const std::string& text : d.absent) EXPECT_EQ(screen.find(text), std::string::npos) << text;
-  ASSERT_TRUE(fs::exists(dir / "pellmor_results.txt"));
+  // A session without reports writes no results file.
+  EXPECT_EQ(fs::exists(dir / "pellmor_results.txt"), !d.reports.empty());
   EXPECT_EQ(File_Text(dir / "pellmor_results.txt"), Reports_Text(d.reports, d.mxmymz));
 }
 
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogues, Pellmor_Program, ::testing::ValuesIn(Dialogu
                          [](const ::testing::TestParamInfo<Dialogue>& info) { return std::string(info.param.name); });
 
 // The end of the input at every prompt, pause and re-ask ends the run with status 0 and a
-// closed results file holding the reports written so far.
+// closed results file holding the reports written so far (none when there are none).
 struct Ending {
   const char* name;
   std::string input;
@@ -231,12 +233,73 @@ const Ending Endings[] = {
 TEST_F(Pellmor_Input_End, Every_Prompt_Ends_The_Run_Cleanly) {
   for (const Ending& e : Endings) {
     SCOPED_TRACE(e.name);
+    fs::remove(dir / "pellmor_results.txt");
     std::string screen;
     ASSERT_EQ(Run(e.input, PM_SOURCE_DIR, screen), 0) << screen;
     EXPECT_EQ(File_Text(dir / "pellmor_results.txt"), Reports_Text(e.reports, false));
     // The prompt the input ended at is closed with a line end.
     EXPECT_EQ(screen.back(), '\n');
   }
+}
+
+// A session that ends before any search leaves the results file of an earlier session as
+// it was; one whose results cannot be written (a full device, a full file system) ends with
+// status 1 naming the file, the earlier file unchanged.
+TEST_F(Pellmor_Input_End, Sessions_Without_Results_Or_That_Cannot_Write_Them_Keep_The_Earlier_File) {
+  namespace of = output_fault_test;
+  const std::string earlier = "earlier results\n";
+  struct Case {
+    const char* What;
+    std::string Input;
+    bool Full_Device;
+    int Status;
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"no answer at all", "", false, 0, ""},
+      {"the answers end at the menu", "1\n", false, 0, ""},
+      {"a range asked again", "1\n1\n0\n", false, 0, ""},
+      {"a report to a full device", "1\n4\nPnma\n", true, 1,
+       " => Error writing file: pellmor_results.txt (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(dir / "pellmor_results.txt");
+    fs::remove(dir / "pellmor_results.txt.full-device");
+    if (c.Full_Device) {
+      if (!of::Link_To_Full_Device(dir / "pellmor_results.txt")) continue;
+    } else {
+      std::ofstream(dir / "pellmor_results.txt") << earlier;
+    }
+    std::string screen;
+    EXPECT_EQ(Run(c.Input, PM_SOURCE_DIR, screen), c.Status) << screen;
+    EXPECT_NE(screen.find(c.Screen), std::string::npos) << screen;
+    if (!c.Full_Device) {
+      EXPECT_EQ(File_Text(dir / "pellmor_results.txt"), earlier);
+    }
+  }
+  // The same session with a search replaces the file.
+  std::string screen;
+  fs::remove(dir / "pellmor_results.txt");
+  std::ofstream(dir / "pellmor_results.txt") << earlier;
+  ASSERT_EQ(Run("1\n4\nPnma\n", PM_SOURCE_DIR, screen), 0) << screen;
+  EXPECT_EQ(File_Text(dir / "pellmor_results.txt"), Reports_Text({{539}}, false));
+}
+
+TEST_F(Pellmor_Input_End, A_Full_File_System_Ends_The_Session_Naming_The_Results_File) {
+  namespace of = output_fault_test;
+  of::Small_File_System disk(dir / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  std::ofstream(dir / "small" / "pellmor_results.txt") << "earlier results\n";
+  disk.Fill();
+  std::ofstream(dir / "answers.txt") << "1\n4\nPnma\n";
+  const std::string cmd = "cd '" + (dir / "small").string() + "' && env KESTRANE='" + std::string(PM_SOURCE_DIR) +
+                          "' timeout 60 '" + PELLMOR_EXE + "' < '" + (dir / "answers.txt").string() + "' > '" +
+                          (dir / "screen.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_NE(File_Text(dir / "screen.txt").find("pellmor_results.txt (No space left on device)"), std::string::npos);
+  EXPECT_EQ(File_Text(dir / "small" / "pellmor_results.txt"), "earlier results\n");
 }
 
 // Without the data base the program says why, waits for one line and fails.

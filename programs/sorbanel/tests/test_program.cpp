@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/sorbanel/tests/sorbanel_test_support.hpp"
 
 namespace {
@@ -305,4 +306,20 @@ TEST_F(Sorbanel_Program, ABadInputFileNamesFileAndLine) {
   EXPECT_NE(screen.find("line 7"), std::string::npos) << screen;
 }
 
+
+// A listing that cannot be written (a full device, a full file system) ends the run with
+// status 1 naming it.
+TEST_F(Sorbanel_Program, AListingThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  namespace of = output_fault_test;
+  if (!of::Link_To_Full_Device(dir / "nickel_pdf.out")) GTEST_SKIP() << "no device node can be made here";
+  EXPECT_EQ(Run("nickel.qkd calc"), 1);
+  EXPECT_NE(Screen().find(" => Write error on file \"nickel_pdf.out\""), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find(" => Sorbanel Finished! "), std::string::npos) << Screen();
+  of::Small_File_System disk(dir / "small");
+  if (!disk.Mounted()) return;
+  fs::copy_file(dir / "nickel.qkd", dir / "small" / "nickel.qkd");
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(dir / "small", SORBANEL_EXE, "nickel.qkd calc", dir / "small.txt"), 1);
+  EXPECT_NE(Read_File(dir / "small.txt").find("the file: nickel_"), std::string::npos) << Read_File(dir / "small.txt");
+}
 }  // namespace

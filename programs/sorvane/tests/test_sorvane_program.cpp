@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/reflections/hkl_utilities.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace {
@@ -234,6 +236,69 @@ TEST_F(Sorvane_Program, Refusals_Stop_Before_Writing) {
                                     "WAVE 0.7\nSPGR Q 99 zz\n";
   EXPECT_NE(Run("odd"), 0);
   EXPECT_NE(Read_File(dir / "screen.txt").find("\"Q 99 zz\" of odd.red cannot be interpreted"), std::string::npos);
+}
+
+// A refused run and results that cannot be written (a full device, a full file system) end
+// with a non-zero status naming the reason, and leave the .int and .rej files of an earlier
+// run as they were.
+TEST_F(Sorvane_Program, Failed_Runs_Keep_The_Earlier_Results) {
+  namespace of = output_fault_test;
+  struct Case {
+    const char* What;
+    const char* Red;   // pyrite.red replaced by this text, nullptr to keep the example
+    const char* Full;  // the output linked to a full device, "" for none
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"a space group that cannot be read",
+       "TITLE odd\nINPFIL pyrite.hkl\nOUTFIL pyrite\nCELL 5.417 5.417 5.417 90 90 90\nWAVE 0.7\nSPGR Q 99 zz\n", "",
+       "cannot be interpreted"},
+      {"no space group", "TITLE blank\nINPFIL pyrite.hkl\nOUTFIL pyrite\nCELL 5.417 5.417 5.417 90 90 90\nWAVE 0.7\nSPGR  \n", "",
+       "no space group symbol given"},
+      {"a full device for the reflections", nullptr, "pyrite.int", " => Error writing file: pyrite.int (No space left on device)"},
+      {"a full device for the listing", nullptr, "pyrite.out", " => Error writing file: pyrite.out (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const char* f : {"pyrite.int", "pyrite.rej", "pyrite.out"}) {
+      fs::remove(dir / f);
+      fs::remove(dir / (std::string(f) + ".full-device"));
+    }
+    if (c.Red) {
+      std::ofstream(dir / "pyrite.red") << c.Red;
+    } else {
+      fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / "pyrite.red", dir / "pyrite.red", fs::copy_options::overwrite_existing);
+    }
+    if (*c.Full && !of::Link_To_Full_Device(dir / c.Full)) continue;
+    for (const char* f : {"pyrite.int", "pyrite.rej"})
+      if (std::string(c.Full) != f) std::ofstream(dir / f) << "earlier " << f << "\n";
+    EXPECT_NE(Run("pyrite"), 0);
+    const std::string screen = Read_File(dir / "screen.txt");
+    EXPECT_NE(screen.find(c.Screen), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Program finished O.K."), std::string::npos) << screen;
+    for (const char* f : {"pyrite.int", "pyrite.rej"}) {
+      if (std::string(c.Full) != f) {
+        EXPECT_EQ(Read_File(dir / f), "earlier " + std::string(f) + "\n") << f;
+      }
+    }
+    std::set<std::string> expected{"pyrite.red", "pyrite.hkl", "pyrite.int", "pyrite.rej", "pyrite.out", "screen.txt", "stdin.txt"};
+    if (*c.Full) expected.insert(std::string(c.Full) + ".full-device");
+    EXPECT_EQ(of::Names_In(dir), expected);
+  }
+}
+
+TEST_F(Sorvane_Program, A_Full_File_System_Ends_The_Run_Naming_The_File) {
+  namespace of = output_fault_test;
+  const fs::path small = dir / "small";
+  of::Small_File_System disk(small);
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  for (const char* f : {"pyrite.red", "pyrite.hkl"}) fs::copy_file(dir / f, small / f);
+  std::ofstream(small / "pyrite.int") << "earlier reflections\n";
+  disk.Fill();
+  EXPECT_NE(of::Run_In(small, SORVANE_EXE, "pyrite", dir / "screen.txt"), 0);
+  EXPECT_NE(Read_File(dir / "screen.txt").find("(No space left on device)"), std::string::npos) << Read_File(dir / "screen.txt");
+  EXPECT_EQ(Read_File(small / "pyrite.int"), "earlier reflections\n");
+  EXPECT_EQ(of::Names_In(small), (std::set<std::string>{"filler", "pyrite.hkl", "pyrite.int", "pyrite.red"}));
 }
 
 TEST_F(Sorvane_Program, The_Console_Asks_The_Space_Group_And_The_Friedel_Law) {

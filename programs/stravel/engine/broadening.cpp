@@ -320,7 +320,7 @@ void GOSPEC(Layer_Engine_State& st, const std::string& infile, const std::string
       const std::string line = " Instrumental broadening type is undefined in GOSPEC.";
       Say(st, line);
       ok = false;
-      throw Engine_Stop(line, true);
+      throw Engine_Stop_Of(line, true);
     }
   }
 }

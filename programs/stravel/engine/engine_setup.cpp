@@ -139,7 +139,7 @@ void Check_Explicit_Sequence(Layer_Engine_State& st, bool& ok) {
     ok = false;
     const std::string line = orvl::Fortran_Write("(a,i2,a,i2)", " ERROR: Layer ", q, " cannot stack after layer ", p);
     Say(st, line);
-    throw Engine_Stop(line, true);
+    throw Engine_Stop_Of(line, true);
   }
 }
 

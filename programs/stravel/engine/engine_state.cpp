@@ -16,7 +16,7 @@ void Stop_Outside_Engine_Table(const char* table, int64_t index, int64_t lo, int
   std::ostringstream s;
   s << " => Entry " << index << " outside the table " << table << " (entries " << lo << " to " << hi << ")";
   std::cerr << s.str() << '\n';
-  throw Engine_Stop(s.str(), false);
+  throw Engine_Stop_Of(s.str(), false);
 }
 
 int32_t WORD_LENGTH(const std::string& text) {

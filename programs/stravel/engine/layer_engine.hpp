@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
+
 namespace stravel {
 
 using Complex = std::complex<double>;
@@ -55,12 +57,11 @@ enum Calculation_Kind : int32_t { STREAK_CALCULATION = 1, POWDER_CALCULATION = 3
 
 /// A stop of the run raised by the engine: the message, already written on the console,
 /// and whether the closing prompt is due before the program ends. Only `main` ends the run.
-struct Engine_Stop : std::runtime_error {
-  int status = 1;
-  bool finish_prompt = false;
-  Engine_Stop(const std::string& message, bool with_prompt, int exit_status = 1)
-      : std::runtime_error(message), status(exit_status), finish_prompt(with_prompt) {}
-};
+using Engine_Stop = orvl::Program_Stop;
+/// The engine's stop of `message` (written already), with the closing prompt when `with_prompt`.
+inline orvl::Program_Stop Engine_Stop_Of(const std::string& message, bool with_prompt) {
+  return orvl::Written_Stop({message}, 1, with_prompt);
+}
 
 /// Throws the fatal error of an index outside an engine table.
 [[noreturn]] void Stop_Outside_Engine_Table(const char* table, int64_t index, int64_t lo, int64_t hi);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "library/text/file_replacement.hpp"
 #include "programs/stravel/engine/engine_internal.hpp"
 
 namespace stravel {
@@ -222,12 +223,15 @@ void WRITE_SADP_FILE(Layer_Engine_State& st, const std::string& infile, std::str
   }
   if (!ok) return;
   const std::string path = detail::First_Word(sadfile);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
+  // The file replaces an earlier one only when it is written whole.
+  orvl::Replacing_Text_Type sadp;
+  std::string why;
+  if (!orvl::Begin_Replacing_Text(path, sadp, why)) {
     Say(st, " ERROR: the SADP file '" + path + "' cannot be created.");
     ok = false;
     return;
   }
+  std::ostream& file = sadp.Text;
   Say(st, " ");
   if (st.sadp_bit_depth == 16) {
     Say(st, " File will be saved in unsigned 16-bit format.");
@@ -239,6 +243,10 @@ void WRITE_SADP_FILE(Layer_Engine_State& st, const std::string& infile, std::str
   int32_t hk_lim = 0;
   GETSAD(st, AGLQ16, st.i_plane, st.l_upper, hk_lim, infile, ok);
   if (ok) WRTSAD(st, sadfile, file, st.i_plane, st.l_upper, hk_lim, ok);
+  if (ok && !orvl::Commit_Replacing_Text(sadp, why)) {
+    Say(st, " ERROR: " + why);
+    ok = false;
+  }
 }
 
 void SMUDGE(Layer_Engine_State& st, std::vector<double>& line, int32_t n, double sigma, bool& ok) {

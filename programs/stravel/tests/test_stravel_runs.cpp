@@ -19,6 +19,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/stravel/stravel_run.hpp"
 #include "programs/stravel/engine/tests/data/references.inc"
 #include "programs/stravel/tests/data/fault_streak.inc"
@@ -356,6 +357,62 @@ TEST(StravelRuns, NamesTheBadLineOfAnInputFile) {
   EXPECT_NE(Run_Program(s.dir, "bad.svl", console), 0);
   EXPECT_NE(console.find("ERROR in bad.svl (line 14): ERROR reading number of layer types"), std::string::npos)
       << console;
+}
+
+// A run that stops on its input, and a pattern or listing that cannot be written (a full
+// device, a full file system), end with a non-zero status naming the reason; the pattern
+// file of an earlier run stays as it was.
+TEST(StravelRuns, FailedRunsKeepTheEarlierPatternFile) {
+  namespace of = output_fault_test;
+  struct Case {
+    const char* What;
+    bool Bad_Input;
+    const char* Full;  // the output linked to a full device, "" for none
+    const char* Console;
+  };
+  const Case cases[] = {
+      {"a bad input line", true, "", "ERROR reading number of layer types"},
+      {"a full device for the pattern", false, "fcc_ideal.dat", " => ERROR: Error writing file: fcc_ideal.dat (No space left on device)"},
+      {"a full device for the listing", false, "fcc_ideal.out", " => ERROR: Write error on file \"fcc_ideal.out\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Scratch s;
+    s.Copy("fcc_ideal.svl");
+    if (c.Bad_Input) {
+      const std::string bad = std::regex_replace(s.Text("fcc_ideal.svl"), std::regex("NLAYERS 2"), "NLAYERS -2");
+      std::ofstream(s.dir / "fcc_ideal.svl") << bad;
+    }
+    if (*c.Full && !of::Link_To_Full_Device(s.dir / c.Full)) continue;
+    if (std::string(c.Full) != "fcc_ideal.dat") std::ofstream(s.dir / "fcc_ideal.dat") << "earlier pattern\n";
+    std::string console;
+    EXPECT_EQ(Run_Program(s.dir, "fcc_ideal.svl", console), 1);
+    EXPECT_NE(console.find(c.Console), std::string::npos) << console;
+    if (!*c.Full) {
+      EXPECT_EQ(s.Text("fcc_ideal.dat"), "earlier pattern\n");
+    }
+    for (const auto& e : fs::directory_iterator(s.dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.find("fcc_ideal.dat.") == std::string::npos || name == "fcc_ideal.dat.full-device") << name;
+    }
+  }
+}
+
+TEST(StravelRuns, AFullFileSystemEndsTheRunNamingThePatternFile) {
+  namespace of = output_fault_test;
+  Scratch s;
+  of::Small_File_System disk(s.dir / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(fs::path(STRAVEL_EXAMPLES_DIR) / "fcc_ideal.svl", s.dir / "small" / "fcc_ideal.svl");
+  std::ofstream(s.dir / "small" / "fcc_ideal.dat") << "earlier pattern\n";
+  disk.Fill();
+  const std::string command = "cd '" + (s.dir / "small").string() + "' && KESTRANE='" + std::string(ORVL_SOURCE_DIR) +
+                              "' '" + STRAVEL_EXE + "' fcc_ideal.svl < /dev/null > '" + (s.dir / "console.txt").string() +
+                              "' 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << s.Text("console.txt");
+  EXPECT_NE(s.Text("console.txt").find("fcc_ideal."), std::string::npos) << s.Text("console.txt");
+  EXPECT_EQ(s.Text("small/fcc_ideal.dat"), "earlier pattern\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/structure_factors/structure_factors.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -310,4 +311,30 @@ TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {
   }
 }
 
+
+// A listing or solution file that cannot be written (a full device) ends the run with
+// status 1 naming the file; a full file system too.
+TEST_F(Tavrin_Program, FilesThatCannotBeWrittenEndTheRunWithStatusOne) {
+  namespace of = output_fault_test;
+  const std::pair<const char*, const char*> cases[] = {
+      {"sns.out", " => The listing sns.out cannot be written: Write error on file \"sns.out\""},
+      {"sns_sol.qkd", " => The solution file sns_sol.qkd cannot be written"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
+    fs::remove(dir / file);
+    if (!of::Link_To_Full_Device(dir / file)) GTEST_SKIP() << "no device node can be made here";
+    EXPECT_EQ(Run("sns"), 1);
+    EXPECT_NE(File("screen.txt").find(message), std::string::npos) << File("screen.txt");
+    EXPECT_EQ(File("screen.txt").find("Normal End"), std::string::npos);
+    fs::remove(dir / file);
+    fs::remove(dir / (std::string(file) + ".full-device"));
+  }
+  of::Small_File_System disk(dir / "small");
+  if (!disk.Mounted()) return;
+  for (const char* f : {"sns.qkd", "sns.hkl"}) fs::copy_file(dir / f, dir / "small" / f);
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(dir / "small", TAVRIN_EXE, "sns", dir / "small.txt"), 1);
+  EXPECT_NE(File("small.txt").find("cannot be written"), std::string::npos) << File("small.txt");
+}
 }  // namespace

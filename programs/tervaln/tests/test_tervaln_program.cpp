@@ -1,14 +1,24 @@
 // The program tervaln as a user runs it: on the bundled CIF file it writes a control file
 // that ks2k reads, every run ends with the closing prompt also at the end of the input, and
 // a failed run ends with a non-zero exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,6 +63,162 @@ TEST_F(Tervaln, Bundled_Cif_Gives_A_Control_File_That_Ks2k_Reads) {
   EXPECT_EQ(screen.find("Error reading the PCR file"), std::string::npos) << screen;
 }
 
+/// A control file of the builder made an X-ray simulation (Job 2) that writes the real and
+/// imaginary parts of F of its reflections (Hkl 3).
+void Make_Simulation(const fs::path& pcr) {
+  std::istringstream in(File_Text(pcr));
+  std::string text, line;
+  bool job = false, output = false;
+  while (std::getline(in, line)) {
+    if (job || output) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string x; words >> x;) w.push_back(x);
+      if (job) w[0] = "2";
+      if (output) w[13] = "3";
+      line.clear();
+      for (const auto& x : w) line += std::string(x.size() < 4 ? 4 - x.size() : 0, ' ') + x;
+      job = output = false;
+    }
+    job = line.rfind("!Job ", 0) == 0;
+    output = line.rfind("!Ipr ", 0) == 0;
+    text += line + "\n";
+  }
+  std::ofstream(pcr) << text;
+}
+
+/// |F| of the reflections of a .hkl file of Hkl 3, by h k l.
+std::map<std::vector<int>, double> Moduli(const fs::path& hkl) {
+  std::map<std::vector<int>, double> f;
+  std::istringstream in(File_Text(hkl));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    int h = 0, k = 0, l = 0, m = 0;
+    double a = 0, b = 0;
+    if (w >> h >> k >> l >> m >> a >> b) f[{h, k, l}] = std::abs(std::complex<double>(a, b));
+  }
+  return f;
+}
+
+/// cctbx's |F| of each fixture (tools/builder_cifs/corpus_structure_factors.py --pin), or
+/// the reason why the file is to be refused.
+struct Pinned_File {
+  std::string refused;
+  std::map<std::vector<int>, double> f;
+};
+
+std::map<std::string, Pinned_File> Pinned(const fs::path& table) {
+  std::map<std::string, Pinned_File> files;
+  std::istringstream in(File_Text(table));
+  Pinned_File* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("file ", 0) == 0) {
+      current = &files[line.substr(5)];
+    } else if (line.rfind("refused ", 0) == 0) {
+      current->refused = line.substr(8);
+    } else {
+      std::istringstream w(line);
+      int h = 0, k = 0, l = 0;
+      double f = 0;
+      w >> h >> k >> l >> f;
+      current->f[{h, k, l}] = f;
+    }
+  }
+  return files;
+}
+
+// Outside CIF files through the builder and ks2k give cctbx's structure factors of the same
+// files: groups with two origins given with their choice, operators in a setting with another
+// origin (moved to the tabulated one), labels that name no element alone. A file whose
+// symbol contradicts its cell is refused, naming the file and the reason.
+TEST_F(Tervaln, Outside_Cif_Files_Give_The_Structure_Factors_Of_Cctbx) {
+  const fs::path data = fs::path(ORVL_TEST_DATA) / "outside_cifs";
+  const auto pinned = Pinned(data / "cctbx_structure_factors.txt");
+  ASSERT_GE(pinned.size(), 7u);
+  for (const auto& [name, expected] : pinned) {
+    const fs::path cif = dir / name;
+    fs::copy_file(data / name, cif, fs::copy_options::overwrite_existing);
+    const std::string root = cif.stem().string();
+    const int status = Run(TERVALN_EXE, name, "tervaln.screen");
+    const std::string screen = File_Text(dir / "tervaln.screen");
+    if (!expected.refused.empty()) {
+      EXPECT_NE(status, 0) << name;
+      EXPECT_NE(screen.find(" => ERROR:"), std::string::npos) << screen;
+      EXPECT_NE(screen.find(name), std::string::npos) << "the message names the file: " << screen;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << name << ": " << screen;
+    EXPECT_EQ(screen.find("Unknown"), std::string::npos) << screen;
+    Make_Simulation(dir / (root + ".pcr"));
+    Run(KS2K_EXE, root, "ks2k.screen");
+    const auto ours = Moduli(dir / (root + ".hkl"));
+    ASSERT_EQ(ours.size(), expected.f.size()) << name << ": " << File_Text(dir / "ks2k.screen");
+    double diff = 0, sum = 0;
+    for (const auto& [hkl, f] : expected.f) {
+      ASSERT_TRUE(ours.count(hkl)) << name;
+      diff += std::fabs(ours.at(hkl) - f);
+      sum += f;
+    }
+    EXPECT_LE(diff / sum, 0.001) << name;
+  }
+}
+
+// A group that no tabulated setting describes, even with its origin moved (a twofold axis
+// along [110] of a P 1 cell), is written out as its operators, which ks2k builds.
+TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operators) {
+  std::ofstream(dir / "diagonal.cif") << "data_diagonal\n"
+                                         "_cell_length_a 5.0\n_cell_length_b 5.0\n_cell_length_c 6.0\n"
+                                         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 100\n"
+                                         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'y,x,-z'\n"
+                                         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                                         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                         "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+  ASSERT_EQ(Run(TERVALN_EXE, "diagonal.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  EXPECT_NE(File_Text(dir / "tervaln.screen").find("they are written out in the control file (diagonal.cif)"),
+            std::string::npos);
+  const std::string pcr = File_Text(dir / "diagonal.pcr");
+  EXPECT_EQ(pcr.find("nknown"), std::string::npos) << pcr;
+  EXPECT_NE(pcr.find("SYMM y,x,-z"), std::string::npos) << pcr;
+  Make_Simulation(dir / "diagonal.pcr");
+  Run(KS2K_EXE, "diagonal", "ks2k.screen");
+  const auto f = Moduli(dir / "diagonal.hkl");
+  ASSERT_FALSE(f.empty()) << File_Text(dir / "ks2k.screen");
+  // The twofold axis along [110] relates F(h k l) to F(k h -l), and only those.
+  int related = 0, unrelated = 0;
+  for (const auto& [h, modulus] : f) {
+    if (h[0] == h[1]) continue;
+    if (const auto image = f.find({h[1], h[0], -h[2]}); image != f.end()) {
+      EXPECT_NEAR(modulus, image->second, 1e-3 * modulus + 1e-3) << h[0] << h[1] << h[2];
+      ++related;
+    }
+    if (const auto other = f.find({h[1], h[0], h[2]}); other != f.end() && h[2] != 0)
+      unrelated += std::fabs(modulus - other->second) > 1e-2 * modulus;
+  }
+  EXPECT_GT(related, 10);
+  EXPECT_GT(unrelated, 10);
+}
+
+// A cell that contradicts its group (P -3 with gamma 90, as a CIF file of W2C gives it) takes
+// the shape of the group's Laue class, and the listing says so.
+TEST_F(Tervaln, A_Cell_That_Contradicts_Its_Group_Is_Reported_In_The_Listing) {
+  std::ofstream(dir / "w2c.cif") << "data_w2c\n"
+                                    "_cell_length_a 5.19\n_cell_length_b 5.19\n_cell_length_c 4.72\n"
+                                    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                                    "_symmetry_space_group_name_H-M 'P -3'\n"
+                                    "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                                    "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                    "W1 W 0.333 0.667 0.25\nC1 C 0 0 0\n";
+  ASSERT_EQ(Run(TERVALN_EXE, "w2c.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  Make_Simulation(dir / "w2c.pcr");
+  Run(KS2K_EXE, "w2c", "ks2k.screen");
+  const std::string out = File_Text(dir / "w2c.out");
+  EXPECT_NE(out.find(" => Warning: the cell of phase  1 in pattern  1 contradicts the Laue class -3 of its group:"),
+            std::string::npos)
+      << out.substr(0, 3000);
+  EXPECT_NE(out.find("    taken as    5.19000   5.19000   4.72000   90.000   90.000  120.000"), std::string::npos);
+}
+
 TEST_F(Tervaln, Failed_Runs_End_With_A_Non_Zero_Status) {
   EXPECT_EQ(Run(TERVALN_EXE, "", "none.screen"), 1);
   EXPECT_EQ(File_Text(dir / "none.screen"),
@@ -61,6 +227,114 @@ TEST_F(Tervaln, Failed_Runs_End_With_A_Non_Zero_Status) {
   EXPECT_EQ(Run(TERVALN_EXE, "-file nothing.tvpcr", "missing.screen"), 1);
   EXPECT_NE(File_Text(dir / "missing.screen").find(" => ERROR:  Error opening the file: nothing.tvpcr\n"),
             std::string::npos);
+}
+
+std::set<std::string> Names_In(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The control file the builder writes, nacl.pcr, as each kind of path: a plain file and
+// nothing yet are replaced, a link that leads nowhere is replaced by the file, a link to the
+// user's own file replaces that file and stays; a device and a FIFO are written in place
+// (a full device fails the run naming the file), a folder is never written over, and a
+// link to another user's file is refused. Nothing is left or made in either folder.
+TEST_F(Tervaln, The_Control_File_Is_Replaced_Written_In_Place_Or_Refused_By_What_It_Is) {
+  const fs::path there = dir / "elsewhere";
+  struct Case {
+    const char* What;
+    std::function<bool()> Lay_Out;  // false: the case cannot be made here
+    int Status;
+    const char* Screen;             // part of the screen
+    std::function<void()> Check;
+  };
+  const auto device = [&](const fs::path& p, unsigned minor) {
+    if (::geteuid() != 0 || ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return false;
+    const int fd = ::open(p.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  const auto written = [&](const fs::path& p) { return File_Text(p).find("Phases extracted from file: nacl.cif") != std::string::npos; };
+  const Case cases[] = {
+      {"a plain file", [&] { std::ofstream(dir / "nacl.pcr") << "old\n"; return true; }, 0, "finished normally",
+       [&] { EXPECT_TRUE(written(dir / "nacl.pcr")); }},
+      {"nothing yet", [] { return true; }, 0, "finished normally", [&] { EXPECT_TRUE(written(dir / "nacl.pcr")); }},
+      {"a link that leads nowhere",
+       [&] {
+         fs::create_symlink(there / "gone.pcr", dir / "nacl.pcr");
+         return true;
+       },
+       0, "finished normally",
+       [&] {
+         EXPECT_FALSE(fs::is_symlink(dir / "nacl.pcr"));
+         EXPECT_TRUE(written(dir / "nacl.pcr"));
+       }},
+      {"a link to the user's own file",
+       [&] {
+         std::ofstream(there / "own.pcr") << "old\n";
+         fs::create_symlink(there / "own.pcr", dir / "nacl.pcr");
+         return true;
+       },
+       0, "finished normally",
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(dir / "nacl.pcr"));
+         EXPECT_TRUE(written(there / "own.pcr"));
+       }},
+      {"a link to a full device",
+       [&] {
+         if (!device(there / "full", 7)) return false;
+         fs::create_symlink(there / "full", dir / "nacl.pcr");
+         return true;
+       },
+       1, "Error writing file: nacl.pcr (No space left on device)",
+       [&] { EXPECT_TRUE(fs::is_character_file(there / "full")); }},
+      {"a link to a folder",
+       [&] {
+         fs::create_directory(there / "folder");
+         fs::create_symlink(there / "folder", dir / "nacl.pcr");
+         return true;
+       },
+       1, "Error opening file: nacl.pcr (Is a directory)",
+       [&] { EXPECT_TRUE(fs::is_empty(there / "folder")); }},
+      {"a link to another user's file",
+       [&] {
+         std::ofstream(there / "theirs.pcr") << "theirs\n";
+         if (::geteuid() != 0 || ::chown((there / "theirs.pcr").c_str(), 4321, 4321) != 0) return false;
+         fs::create_symlink(there / "theirs.pcr", dir / "nacl.pcr");
+         return true;
+       },
+       1, "Refused to write file: nacl.pcr (a link to ",
+       [&] { EXPECT_EQ(File_Text(there / "theirs.pcr"), "theirs\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir);
+    fs::create_directories(there);
+    fs::copy_file(fs::path(TV_EXAMPLES_DIR) / "builder/nacl.cif", dir / "nacl.cif");
+    if (!c.Lay_Out()) continue;
+    std::set<std::string> here = Names_In(dir), elsewhere = Names_In(there);
+    here.insert({"nacl.pcr", "tervaln.screen"});
+    EXPECT_EQ(Run(TERVALN_EXE, "nacl.cif", "tervaln.screen"), c.Status);
+    const std::string screen = File_Text(dir / "tervaln.screen");
+    EXPECT_NE(screen.find(c.Screen), std::string::npos) << screen;
+    EXPECT_EQ(Names_In(dir), here);
+    EXPECT_EQ(Names_In(there), elsewhere);
+    c.Check();
+  }
+}
+
+TEST_F(Tervaln, A_Fifo_Takes_The_Control_File_In_Place) {
+  fs::copy_file(fs::path(TV_EXAMPLES_DIR) / "builder/nacl.cif", dir / "nacl.cif");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "pipe", dir / "nacl.pcr");
+  std::string got;
+  std::thread reader([&] { got = File_Text(dir / "pipe"); });
+  const int status = Run(TERVALN_EXE, "nacl.cif", "tervaln.screen");
+  reader.join();
+  EXPECT_EQ(status, 0) << File_Text(dir / "tervaln.screen");
+  EXPECT_NE(got.find("Phases extracted from file: nacl.cif"), std::string::npos) << got;
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 }  // namespace

@@ -14,14 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "library/text/program_stop.hpp"
+
 namespace tessivar {
 
 /// A fatal condition of tessivar: the message for the listing and the screen, and the exit status.
-struct Tessivar_Error : std::runtime_error {
-  Tessivar_Error(const std::string& message, int32_t status = 1)
-      : std::runtime_error(message), Status(status) {}
-  int32_t Status;
-};
+using Tessivar_Error = orvl::Program_Stop;
 
 inline constexpr int32_t Max_Group_Ops = 48;    // operators of a group modulo translations
 inline constexpr int32_t Max_Set_Irreps = 12;   // irreps held by one set of the engine

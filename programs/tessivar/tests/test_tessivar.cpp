@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/tessivar/tessivar_sites.hpp"
 
 namespace tessivar {
@@ -444,6 +446,65 @@ TEST(TessivarProgram, FileChoiceAndFailures) {
   EXPECT_TRUE(Has(wf.Read("abc.qnr"), " => Calculation of IRreps omitted ... no KVEC keyword given! "));
   // No file code at the prompt (end of input).
   EXPECT_NE(Run_Program(""), 0);
+}
+
+// A run that stops or does not calculate what it was asked for ends with status 1 and
+// leaves the block file (.ks) of an earlier run as it was; the listing tells why. A file
+// that cannot be written (a full device, a full file system) ends the run with status 1
+// naming it.
+TEST(TessivarProgram, FailedRunsKeepTheEarlierBlockFile) {
+  namespace of = output_fault_test;
+  std::string many = "SPGR P n m a\nKVEC 0.5 0 0 X\n";
+  for (int i = 0; i <= Max_Sites; ++i) many += "ATOM Fe" + std::to_string(i) + " Fe 0.1 0.25 0.4\n";
+  struct Case {
+    const char* What;
+    std::string Input;
+    const char* Full;  // the file linked to a full device, "" for none
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"no KVEC", "SPGR P n m a\nATOM Fe Fe 0.2 0.25 0.4\n", "", " => Calculation of IRreps omitted ... no KVEC keyword given! "},
+      {"a bad keyword line", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Fe Fe 0.2\n", "", "ATOM needs a label"},
+      {"too many atoms", many, "", " => Calculation of basis functions omitted ... too many atoms given! "},
+      {"a full device for the blocks", "", "job.ks", " => Error writing file: job.ks (No space left on device)"},
+      {"a full device for the listing", "", "job.qnr", " => Error writing file: job.qnr (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Work_Folder wf;
+    if (c.Input.empty())
+      fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_x.smb", wf.dir / "job.smb");
+    else
+      wf.Write("job.smb", c.Input);
+    if (*c.Full && !of::Link_To_Full_Device(wf.dir / c.Full)) continue;
+    if (std::string(c.Full) != "job.ks") wf.Write("job.ks", "earlier blocks\n");
+    std::set<std::string> before = of::Names_In(wf.dir);
+    before.insert({"screen.txt", "job.qnr"});
+    EXPECT_EQ(Run_Program("job") >> 8, 1);
+    EXPECT_TRUE(Has(wf.Read("screen.txt"), c.Screen));
+    EXPECT_FALSE(Has(wf.Read("screen.txt"), "Normal End"));
+    if (std::string(c.Full) != "job.ks") {
+      EXPECT_EQ(wf.Read("job.ks"), std::vector<std::string>{"earlier blocks"});
+    }
+    if (!*c.Full) {
+      EXPECT_TRUE(Has(wf.Read("job.qnr"), c.Screen)) << "the listing tells why";
+    }
+    EXPECT_EQ(of::Names_In(wf.dir), before);
+  }
+}
+
+TEST(TessivarProgram, AFullFileSystemEndsTheRunNamingTheFile) {
+  namespace of = output_fault_test;
+  Work_Folder wf;
+  of::Small_File_System disk(wf.dir / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_x.smb", wf.dir / "small" / "job.smb");
+  std::ofstream(wf.dir / "small" / "job.ks") << "earlier blocks\n";
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(wf.dir / "small", TESSIVAR_EXE, "job", wf.dir / "screen.txt"), 1);
+  EXPECT_TRUE(Has(wf.Read("screen.txt"), "(No space left on device)"));
+  EXPECT_EQ(wf.Read("small/job.ks"), std::vector<std::string>{"earlier blocks"});
+  EXPECT_EQ(of::Names_In(wf.dir / "small"), (std::set<std::string>{"filler", "job.ks", "job.smb"}));
 }
 #endif
 

@@ -264,6 +264,7 @@ TEST_F(Torvane, ErrorsNameTheFile) {
   };
   std::ofstream(dir / "empty.cif") << "";
   std::ofstream(dir / "empty_qkd.qkd") << "";
+  std::ofstream(dir / "empty_qkd.fch") << "earlier charges\n";
   const std::string d = dir.string();
   const std::vector<Case> cases = {
       {{d + "/missing"}, "", " File: " + d + "/missing.qkd (or .cif) doesn't exist!", false},
@@ -271,7 +272,7 @@ TEST_F(Torvane, ErrorsNameTheFile) {
       {{}, "\n", " => No file has been provided!", false},
       {{}, "", " => No file has been provided!", false},  // the end of the input
       {{d + "/empty.cif"}, "", "empty.cif contains nothing", false},
-      // A QKD file that fails: its .fch file is created and stays empty.
+      // A QKD file that fails: the .fch file of an earlier run stays as it was.
       {{d + "/empty_qkd"}, "", "empty_qkd.qkd contains nothing", true},
   };
   for (const Case& c : cases) {
@@ -281,14 +282,14 @@ TEST_F(Torvane, ErrorsNameTheFile) {
     try {
       Run_Torvane(run, c.args, screen, keyboard);
       FAIL();
-    } catch (const Torvane_Error& e) {
+    } catch (const orvl::Program_Stop& e) {
       EXPECT_TRUE(Has(e.what(), c.message)) << e.what();
-      EXPECT_EQ(e.Finished_In_Error, c.trailer);
+      EXPECT_EQ(Has(e.what(), "\n\n => PROGRAM TORVANE finished in error!"), c.trailer) << e.what();
     }
   }
-  // A structure that cannot be read opens no report.
+  // A structure that cannot be read leaves no report, and an earlier one as it was.
   EXPECT_FALSE(fs::exists(dir / "empty.fch"));
-  EXPECT_FALSE(fs::exists(dir / "empty_qkd.fch"));
+  EXPECT_EQ(Read_File(dir / "empty_qkd.fch"), "earlier charges\n");
 }
 
 TEST_F(Torvane, BufferModeEndsAtTheFirstError) {
@@ -306,7 +307,7 @@ TEST_F(Torvane, BufferModeEndsAtTheFirstError) {
   try {
     Run_Torvane(run, {d + "/list.buf"}, screen, keyboard);
     ADD_FAILURE();
-  } catch (const Torvane_Error& e) {
+  } catch (const orvl::Program_Stop& e) {
     EXPECT_TRUE(Has(e.what(), "absent.qkd (or .cif) doesn't exist! (buffer file " + d + "/list.buf, line 4)"))
         << e.what();
   }

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "library/formats/structure_files.hpp"
 #include "library/text/fixed_text.hpp"
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/brimsel/tests/brimsel_test_support.hpp"
 
 namespace {
@@ -100,6 +102,25 @@ TEST_F(Torvane_Program, QkdFileGivesTheChargesOfPymatgen) {
   Check_Fch_Qkd(dir / "pbso4_fch.qkd");
 }
 
+// Beryl's CIF file gives the operators of P 6/m c c with its origin moved by c/4: the
+// _fch.qkd file names the tabulated group, with the atoms moved to its origin, and reads back.
+TEST_F(Torvane_Program, ShiftedSettingsAreWrittenWithTheTabulatedSymbol) {
+  fs::copy_file(fs::path(ORVL_TEST_DATA) / "beryl_shifted_origin.cif", dir / "beryl.cif");
+  ASSERT_EQ(Run("beryl"), 0) << Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), "with another origin: the atoms are moved by (0,0, 1/4)"));
+  const std::string qkd = Read_File(dir / "beryl_fch.qkd");
+  EXPECT_TRUE(Has(qkd, "\nSpgr  P 6/m c c")) << qkd;
+  EXPECT_FALSE(Has(qkd, "nknown")) << qkd;
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+  orvl::Readn_Set_Crystal_Structure((dir / "beryl_fch.qkd").string(), cell, group, atoms, "QKD");
+  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  EXPECT_EQ(group.Number, 192);
+  EXPECT_EQ(atoms.Atom_Count, 5);
+  for (const auto& a : atoms.Atoms) EXPECT_GT(a.Occ, 0.0f) << a.Label;
+}
+
 TEST_F(Torvane_Program, CifFileWaitsAtTheEndUntilEndOfInput) {
   ASSERT_EQ(Run("cif/anglesite.cif softbvs"), 0);
   const std::string screen = Read_File(dir / "screen.txt");
@@ -164,6 +185,64 @@ TEST_F(Torvane_Program, StructuresOutsideTheLimitsAreRefusedAndKeepTheEarlierRep
     EXPECT_TRUE(Has(screen, c.message)) << screen;
     EXPECT_EQ(Read_File(dir / "pbso4.fch"), earlier);
   }
+}
+
+// A structure that cannot be treated, and a report that cannot be written (a full device, a
+// full file system), end the run with status 1 and the reason, the .fch report of an earlier
+// run as it was.
+TEST_F(Torvane_Program, FailedRunsExitNonZeroAndKeepTheEarlierReport) {
+  namespace of = output_fault_test;
+  const std::string earlier = "earlier charges\n";
+  struct Case {
+    const char* What;
+    const char* Qkd;  // pbso4.qkd replaced by this text, nullptr to keep the example
+    bool Full_Device;
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"an empty structure file", "", false, "pbso4.qkd contains nothing"},
+      {"a missing structure", "-", false, "pbso4.qkd (or .cif) doesn't exist!"},
+      {"a full device", nullptr, true, " => Error writing file: pbso4.fch (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir);
+    fs::copy(TORVANE_EXAMPLES_DIR, dir, fs::copy_options::recursive);
+    if (c.Qkd && std::string(c.Qkd) == "-") {
+      fs::remove(dir / "pbso4.qkd");
+      fs::remove(dir / "cif" / "pbso4.cif");
+    } else if (c.Qkd) {
+      std::ofstream(dir / "pbso4.qkd") << c.Qkd;
+    }
+    if (c.Full_Device) {
+      if (!of::Link_To_Full_Device(dir / "pbso4.fch")) continue;
+    } else {
+      std::ofstream(dir / "pbso4.fch") << earlier;
+    }
+    std::set<std::string> before = of::Names_In(dir);
+    before.insert({"screen.txt", "stdin.txt"});
+    EXPECT_EQ(Run("pbso4"), 1);
+    const std::string screen = Read_File(dir / "screen.txt");
+    EXPECT_TRUE(Has(screen, c.Screen)) << screen;
+    if (!c.Full_Device) {
+      EXPECT_EQ(Read_File(dir / "pbso4.fch"), earlier);
+    }
+    EXPECT_EQ(of::Names_In(dir), before) << "no _fch.qkd file nor temporary file";
+  }
+}
+
+TEST_F(Torvane_Program, AFullFileSystemEndsTheRunNamingTheReport) {
+  namespace of = output_fault_test;
+  const fs::path small = dir / "small";
+  of::Small_File_System disk(small);
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  fs::copy_file(dir / "pbso4.qkd", small / "pbso4.qkd");
+  std::ofstream(small / "pbso4.fch") << "earlier charges\n";
+  disk.Fill();
+  EXPECT_EQ(of::Run_In(small, TORVANE_EXE, "pbso4", dir / "screen.txt"), 1);
+  EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), "(No space left on device)")) << Read_File(dir / "screen.txt");
+  EXPECT_EQ(Read_File(small / "pbso4.fch"), "earlier charges\n");
+  EXPECT_EQ(of::Names_In(small), (std::set<std::string>{"filler", "pbso4.fch", "pbso4.qkd"}));
 }
 
 TEST_F(Torvane_Program, AtomsThatCoincideAfterSymmetryAreNamed) {

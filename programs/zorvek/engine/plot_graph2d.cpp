@@ -25,6 +25,12 @@ constexpr std::array<int32_t, 20> Distance_Colours{
     RGB(255, 62, 62),   RGB(255, 0, 0),   RGB(249, 87, 9),   RGB(206, 86, 0),  RGB(28, 209, 67),
     RGB(179, 21, 0),    RGB(7, 178, 1),   RGB(41, 130, 0),   RGB(75, 46, 10),  RGB(246, 90, 1)};
 
+/// Colours of the reflection marks of phases 2, 3, ... (phase 1 takes `Refl_Colour`):
+/// apart from one another and from the observed, calculated and difference curves.
+constexpr std::array<int32_t, 7> Phase_Colours{RGB(230, 120, 0),  RGB(170, 0, 170), RGB(0, 150, 160),
+                                               RGB(140, 90, 30),  RGB(120, 120, 0), RGB(90, 90, 90),
+                                               RGB(100, 60, 200)};
+
 /// The points of a pattern that are there (npts, and no more than the arrays hold).
 std::size_t Point_Count(const orvl::Diffraction_Pattern_Type& p) {
   return std::min({static_cast<std::size_t>(std::max(p.npts, 0)), p.x.size(), p.y.size()});
@@ -64,6 +70,33 @@ kit::pg::Data_Set_Type Marker_Set(Values x, Values y, int32_t marker, int32_t si
 }
 
 void Draw(const kit::pg::Data_Set_Type& set) { kit::pg::Draw_Data_Sets({set}); }
+
+/// Line style of the background curve: dashed.
+constexpr int32_t Background_Line_Style = 2;
+
+int32_t Phase_Colour(const Preferences_Type& pr, int32_t phase) {
+  if (phase <= 1) return pr.Refl_Colour;
+  return Phase_Colours[static_cast<std::size_t>(phase - 2) % Phase_Colours.size()];
+}
+
+/// What a reflection of a profile with magnetic reflections is, by its label.
+enum class Mark_Kind { Nuclear, Nuclear_Magnetic, Magnetic };
+
+Mark_Kind Mark_Kind_Of(const std::string& label) {
+  if (label.find("Nuc.+Mag.") != std::string::npos) return Mark_Kind::Nuclear_Magnetic;
+  if (label.find("Mag.") != std::string::npos) return Mark_Kind::Magnetic;
+  return Mark_Kind::Nuclear;
+}
+
+/// Colour of a mark of a profile with magnetic reflections: nuclear ones as their phase's.
+int32_t Mark_Colour(const Preferences_Type& pr, Mark_Kind kind, int32_t phase) {
+  switch (kind) {
+    case Mark_Kind::Nuclear_Magnetic: return RGB(0, 0, 255);
+    case Mark_Kind::Magnetic: return RGB(255, 0, 0);
+    case Mark_Kind::Nuclear: return Phase_Colour(pr, phase);
+  }
+  return pr.Refl_Colour;
+}
 
 /// Presentation area `PlotArea` with user units x1..x2, y1..y2.
 void Plot_Area_Units(const Zorvek_Type& z, double x1, double x2, double y1, double y2) {
@@ -164,6 +197,8 @@ void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, doubl
   const double W = u[1], H = u[3];
   kit::Text_Style_Type style;
   double x = 0.0;
+  // The title sits above the frame in the window's units, whatever the data's units.
+  Whole_Window_Units(z);
   if (pr.Text_Position[0] != 1) {
     std::string title = Title_Without_Cell(Slot_Pattern(z.Store, n).title);
     if (n < 2) {
@@ -172,6 +207,12 @@ void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, doubl
       title = orvl::Trim_Text(pr.Title_Multi);
     }
     style = Preference_Text_Style(pr.Text_Font[0], pr.Text_Style[0], pr.Text_Size[0]);
+    // A title longer than the frame is wide is written smaller, so that all of it shows.
+    const double wide = static_cast<double>(title.size()) * style.Width * W, room = 0.7 * W;
+    if (wide > room) {
+      style.Width *= room / wide;
+      style.Height *= room / wide;
+    }
     Place(pr.Text_Position[0], 0.15 * W, 0.85 * W, x, style.Align);
     Write_Text(pr.Text_Colour[0], style, x, 0.89 * H, title);
   }
@@ -242,8 +283,9 @@ void Draw_Prf_Profile(Zorvek_Type& z, int32_t n, double x1, double x2, double y1
     else
       Draw(Line_Set(x, std::move(d), pr.Ydiff_LineStyle, pr.Ydiff_Colour, pr.Ydiff_LineWidth));
   }
+  // The background as a thin dashed line, which leaves the foot of the peaks visible.
   if (z.Plot.ShowBackg && pat.bgr.size() >= npts)
-    Draw(Marker_Set(x, Curve(pat.bgr, npts, false), pr.Ydiff_Marker, pr.Ydiff_MarkerSize, pr.Ydiff_Colour));
+    Draw(Line_Set(x, Curve(pat.bgr, npts, false), Background_Line_Style, pr.Ydiff_Colour, 1));
   Plot_Area_Units(z, x1, x2, y1, y2);
   kit::Set_Clipping(true);
   kit::Set_Line_Style(kit::Line_Style::Solid);
@@ -254,21 +296,186 @@ void Draw_Prf_Profile(Zorvek_Type& z, int32_t n, double x1, double x2, double y1
   for (int32_t j = 0; j < nrefl; ++j) {
     const int32_t phase = info.refl_phase[static_cast<std::size_t>(j)];
     if (phase < 1 || phase > rows) continue;  // no row laid out for it
-    int32_t colour = pr.Refl_Colour;
+    int32_t colour = Phase_Colour(pr, phase);
     const std::string& label = info.refl_label[static_cast<std::size_t>(j)];
     if (distance) {
       const int32_t r = info.refl_code[static_cast<std::size_t>(j)] % 20;
       colour = Distance_Colours[static_cast<std::size_t>(r <= 0 ? 0 : r - 1)];
     } else if (magnetic) {
-      if (label.find("Nuc.+Mag.") != std::string::npos)
-        colour = RGB(0, 0, 255);
-      else if (label.find("Mag.") != std::string::npos)
-        colour = RGB(255, 0, 0);
+      colour = Mark_Colour(pr, Mark_Kind_Of(label), phase);
     }
     kit::Set_Colour(colour);
     const double xr = info.refl_position[static_cast<std::size_t>(j)];
     kit::Line(xr, l.YbaseRefl + l.ReflMarkTop[static_cast<std::size_t>(phase - 1)], xr,
               l.YbaseRefl + l.ReflMarkBottom[static_cast<std::size_t>(phase - 1)]);
+  }
+}
+
+/// One line of the legend: a sample of what it names and its text.
+struct Legend_Line_Type {
+  std::string Text;
+  int32_t Colour = 0;       ///< of the sample's line or mark, and of the text
+  bool Mark = false;        ///< a reflection mark instead of a line
+  int32_t Line_Style = 0;   ///< preference code; -1 no line
+  int32_t Line_Width = 1;
+  int32_t Marker = 1;       ///< marker index; 1 none
+  int32_t Marker_Colour = 0;
+  int32_t Marker_Size = 5;
+};
+
+Legend_Line_Type Curve_Line(std::string text, int32_t colour, int32_t style, int32_t width) {
+  Legend_Line_Type l;
+  l.Text = std::move(text);
+  l.Colour = colour;
+  l.Line_Style = style;
+  l.Line_Width = width;
+  return l;
+}
+
+Legend_Line_Type Mark_Line(std::string text, int32_t colour, int32_t width) {
+  Legend_Line_Type l = Curve_Line(std::move(text), colour, -1, width);
+  l.Mark = true;
+  return l;
+}
+
+/// The rows of reflection marks a refinement profile shows, one legend line each.
+void Mark_Lines(const Zorvek_Type& z, const Profile_Info_Type& info, bool distance,
+                std::vector<Legend_Line_Type>& lines) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const int32_t rows = std::clamp(z.Limits.NphasePRF, 0, Max_Phases);
+  const int32_t nrefl = std::clamp(info.n_reflections, 0,
+                                   static_cast<int32_t>(std::min(info.refl_phase.size(), info.refl_label.size())));
+  // Marks coloured by their code name no phase.
+  if (distance || rows == 0) return;
+  std::vector<bool> nuclear(static_cast<std::size_t>(rows), false);
+  bool both = false, magnetic = false;
+  for (int32_t j = 0; j < nrefl; ++j) {
+    const int32_t phase = info.refl_phase[static_cast<std::size_t>(j)];
+    if (phase < 1 || phase > rows) continue;
+    switch (Mark_Kind_Of(info.refl_label[static_cast<std::size_t>(j)])) {
+      case Mark_Kind::Nuclear: nuclear[static_cast<std::size_t>(phase - 1)] = true; break;
+      case Mark_Kind::Nuclear_Magnetic: both = true; break;
+      case Mark_Kind::Magnetic: magnetic = true; break;
+    }
+  }
+  const bool one = rows == 1;
+  for (int32_t k = 1; k <= rows; ++k)
+    if (nuclear[static_cast<std::size_t>(k - 1)])
+      lines.push_back(Mark_Line(one ? "Reflections" : "Reflections, phase " + std::to_string(k), Phase_Colour(pr, k),
+                                pr.Refl_LineWidth));
+  if (both) lines.push_back(Mark_Line("Nuclear + magnetic", Mark_Colour(pr, Mark_Kind::Nuclear_Magnetic, 1), pr.Refl_LineWidth));
+  if (magnetic) lines.push_back(Mark_Line("Magnetic", Mark_Colour(pr, Mark_Kind::Magnetic, 1), pr.Refl_LineWidth));
+}
+
+/// The legend: each profile by its file name, then what a refinement profile adds.
+std::vector<Legend_Line_Type> Legend_Lines(Zorvek_Type& z, int32_t n) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  std::vector<Legend_Line_Type> lines;
+  for (int32_t p = 1; p <= n; ++p) {
+    const Profile_Style_Type& e = Profile_Style(z, p);
+    Legend_Line_Type l = Curve_Line(orvl::Trim_Text(Slot_Info(z.Store, p).file_name), e.line_colour, 0, 1);
+    l.Marker = e.marker_type;
+    l.Marker_Colour = e.marker_colour;
+    l.Marker_Size = e.marker_size;
+    lines.push_back(l);
+  }
+  const int32_t k = z.Store.Main_PRF_Slot;
+  if (!z.Store.PRF_In_Main || k < 1 || k > n) return lines;
+  const orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(z.Store, k);
+  const Profile_Info_Type& info = Slot_Info(z.Store, k);
+  const bool mono = orvl::Trim_Text(info.kind) == "MONO";
+  const bool calc = pat.ycalc.size() >= Point_Count(pat);
+  if (z.Plot.ShowYcalc && calc) {
+    Legend_Line_Type l = Curve_Line("Ycalc", pr.Ycalc_Colour, mono ? -1 : pr.Ycalc_LineStyle, pr.Ycalc_LineWidth);
+    if (mono) l.Marker = pr.Ycalc_Marker, l.Marker_Colour = pr.Ycalc_Colour, l.Marker_Size = pr.Ycalc_MarkerSize;
+    lines.push_back(l);
+  }
+  if (z.Plot.ShowYdiff && calc) {
+    Legend_Line_Type l = Curve_Line("Yobs-Ycalc", pr.Ydiff_Colour, mono ? -1 : pr.Ydiff_LineStyle, pr.Ydiff_LineWidth);
+    if (mono) l.Marker = pr.Ydiff_Marker, l.Marker_Colour = pr.Ydiff_Colour, l.Marker_Size = pr.Ydiff_MarkerSize;
+    lines.push_back(l);
+  }
+  if (z.Plot.ShowBackg && pat.bgr.size() >= Point_Count(pat))
+    lines.push_back(Curve_Line("Background", pr.Ydiff_Colour, Background_Line_Style, 1));
+  if (z.Plot.ShowRefl && info.n_phases > 0)
+    Mark_Lines(z, info, orvl::Trim_Text(pat.scat_var) == "Distance" && pat.legend_x.find("ixel") == std::string::npos,
+               lines);
+  return lines;
+}
+
+/// A text cut at its start to `chars` characters, "..." standing for what was cut.
+std::string Cut_To(const std::string& text, std::size_t chars) {
+  if (text.size() <= chars) return text;
+  if (chars <= 3) return text.substr(text.size() - chars);
+  return "..." + text.substr(text.size() - (chars - 3));
+}
+
+/// The legend at position code 2 ("In left"), 3 ("In right") or 4 ("Out right"), its rows
+/// 0.02 of the window apart from 0.8 of its height down. It starts at its position's left
+/// edge and moves left as far as it must to end inside the frame (or the window), on a
+/// ground of the frame's colour inside the frame; names too long even then are cut.
+void Draw_Legend(const Zorvek_Type& z, int32_t position, const std::vector<Legend_Line_Type>& lines) {
+  if (lines.empty()) return;
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const auto& u = z.Limits.WinUnits;
+  const auto& a = z.Limits.PlotArea;
+  const double W = u[1], H = u[3];
+  kit::Text_Style_Type style = Preference_Text_Style(pr.Legend_Font, pr.Legend_Style, pr.Legend_Size);
+  style.Align = kit::Text_Align::Left;
+  const bool inside = position != 4;
+  const double key = 0.04 * W, gap = 0.01 * W, pad = 0.008 * W;
+  double char_w = style.Width * W;
+  const double low = inside ? a[0] * W + 2.0 * pad : a[2] * W + 0.005 * W;
+  const double high = inside ? a[2] * W - 2.0 * pad : W - 0.005 * W;
+  std::size_t widest = 0;
+  for (const Legend_Line_Type& l : lines) widest = std::max(widest, l.Text.size());
+  double left = position == 2 ? 0.18 * W : position == 4 ? 0.87 * W : 0.7 * W;
+  double width = key + gap + static_cast<double>(widest) * char_w;
+  if (left + width > high) left = std::max(low, high - width);
+  // Where even so the names do not fit (the narrow margin right of the frame), they are
+  // written smaller, down to half their size, and then cut.
+  const double room = high - left - key - gap;
+  if (static_cast<double>(widest) * char_w > room && widest > 0) {
+    const double f = std::max(0.5, room / (static_cast<double>(widest) * char_w));
+    style.Width *= f;
+    style.Height *= f;
+    char_w *= f;
+  }
+  width = std::min(width, key + gap + static_cast<double>(widest) * char_w);
+  const auto chars = static_cast<std::size_t>(std::max(0.0, room / std::max(char_w, 1e-9)));
+  const double top = 0.8 * H, bottom = (0.8 - 0.02 * static_cast<double>(lines.size() - 1)) * H;
+  if (inside) {
+    const double right = std::min(high, left + width);
+    kit::Set_Line_Width(1.0);
+    kit::Set_Fill(kit::Fill_Kind::Solid);
+    kit::Set_Colour(pr.Graph2D_ForeColour);
+    kit::Rectangle(left - pad, bottom - 0.015 * H, right + pad, top + 0.015 * H);
+    kit::Set_Fill(kit::Fill_Kind::Hollow);
+    kit::Set_Colour(RGB(150, 150, 150));
+    kit::Rectangle(left - pad, bottom - 0.015 * H, right + pad, top + 0.015 * H);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Legend_Line_Type& l = lines[i];
+    const double y = (0.8 - 0.02 * static_cast<double>(i)) * H;
+    kit::Set_Colour(l.Colour);
+    if (l.Mark) {
+      kit::Set_Line_Style(kit::Line_Style::Solid);
+      kit::Set_Line_Width(std::max(l.Line_Width, 1));
+      kit::Line(left + 0.3 * key, y - 0.008 * H, left + 0.3 * key, y + 0.008 * H);
+      kit::Line(left + 0.7 * key, y - 0.008 * H, left + 0.7 * key, y + 0.008 * H);
+    } else if (l.Line_Style != -1) {
+      kit::Set_Line_Style(Preference_Line_Style(l.Line_Style));
+      kit::Set_Line_Width(std::max(l.Line_Width, 1));
+      kit::Line(left, y, left + key, y);
+    }
+    kit::Set_Line_Style(kit::Line_Style::Solid);
+    kit::Set_Line_Width(1.0);
+    kit::Marker_Kind m{};
+    if (Preference_Marker(l.Marker, m)) {
+      kit::Set_Colour(l.Marker_Colour);
+      kit::Marker(left + 0.5 * key, y, m, Font_Width_Factor(l.Marker_Size));
+    }
+    Write_Text(l.Colour, style, left + key + gap, y - 0.005 * H, Cut_To(l.Text, chars));
   }
 }
 
@@ -294,23 +501,7 @@ void Draw_Frame_Target_Legend(Zorvek_Type& z, int32_t n) {
   kit::Rectangle(a[0] * W, a[1] * H, a[2] * W, a[3] * H);
   kit::Set_Line_Width(1.0);
   if (pr.Legend_Position == 1 || n > 32) return;
-  const double left = pr.Legend_Position == 2 ? 0.18 * W : pr.Legend_Position == 4 ? 0.87 * W : 0.7 * W;
-  kit::Text_Style_Type style = Preference_Text_Style(pr.Legend_Font, pr.Legend_Style, pr.Legend_Size);
-  for (int32_t p = 1; p <= n; ++p) {
-    const Profile_Style_Type& e = Profile_Style(z, p);
-    const double y = (0.8 - 0.02 * (p - 1)) * H;
-    const double key = 0.04 * W;
-    kit::Set_Colour(e.line_colour);
-    kit::Line(left, y, left + key, y);
-    kit::Marker_Kind m{};
-    if (Preference_Marker(e.marker_type, m)) {
-      kit::Set_Colour(e.marker_colour);
-      kit::Marker(left + 0.5 * key, y, m, Font_Width_Factor(e.marker_size));
-    }
-    style.Align = kit::Text_Align::Left;
-    Write_Text(e.line_colour, style, left + key + 0.01 * W, y - 0.005 * H,
-               orvl::Trim_Text(Slot_Info(z.Store, p).file_name));
-  }
+  Draw_Legend(z, pr.Legend_Position, Legend_Lines(z, n));
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ void Print_Graphics(Zorvek_Type& z) {
       return;
     }
     if (!kit::Open_Export(kit::Export_Format::PostScript, orvl::Strip_Text(name), kit::Main_Window)) {
-      Error_Message(kit::Kit_Error_Text);
+      Error_Message(kit::Kit_Error_Text());
       return;
     }
   } else if (os == "WIND") {
     if (!kit::Open_Printer(kit::Main_Window)) {
-      Error_Message(kit::Kit_Error_Text);
+      Error_Message(kit::Kit_Error_Text());
       return;
     }
   } else {

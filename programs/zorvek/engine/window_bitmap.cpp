@@ -160,7 +160,21 @@ bool Export_Choice(int32_t radio, std::string& path, kit::Export_Format& format)
   // The extension of the file's own name, never of a folder on its path.
   const std::string ext = Lower(orvl::Path_Extension(path));
   switch (radio) {
-    case Radio_PostScript: format = kit::Export_Format::PostScript; return true;
+    case Radio_PostScript:
+      format = ext == ".eps" ? kit::Export_Format::EPS : kit::Export_Format::PostScript;
+      return true;
+    case Radio_EPS:
+      format = kit::Export_Format::EPS;
+      if (ext != ".eps") path += ".eps";
+      return true;
+    case Radio_PDF:
+      format = kit::Export_Format::PDF;
+      if (ext != ".pdf") path += ".pdf";
+      return true;
+    case Radio_JPEG:
+      format = kit::Export_Format::JPEG;
+      if (ext != ".jpg" && ext != ".jpeg") path += ".jpg";
+      return true;
     case Radio_SVG: format = kit::Export_Format::SVG; return true;
     case Radio_DXF: format = kit::Export_Format::DXF; return true;
     case Radio_CGM: format = kit::Export_Format::CGM; return true;
@@ -195,7 +209,7 @@ bool Finish_Hardcopy(Zorvek_Type& z) {
   }
   z.Plot.Hardcopy_Open = false;
   if (!kit::Close_Hardcopy()) {
-    Error_Message(kit::Kit_Error_Text);
+    Error_Message(kit::Kit_Error_Text());
     return false;
   }
   return true;
@@ -207,7 +221,7 @@ bool Export_Picture(Zorvek_Type& z, kit::Export_Format format, const std::string
     return false;
   }
   if (!kit::Open_Export(format, orvl::Trim_Text(path), kit::Main_Window)) {
-    Error_Message(kit::Kit_Error_Text);
+    Error_Message(kit::Kit_Error_Text());
     return false;
   }
   return Finish_Hardcopy(z);

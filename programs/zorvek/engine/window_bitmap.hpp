@@ -36,11 +36,13 @@ void Draw_Plot_Title(const Zorvek_Type& z);
 /// Radio buttons of dialog 122 "Select Graphic Format File".
 inline constexpr int32_t Dialog_Graphic_Format = 122;
 inline constexpr int32_t Radio_PostScript = 1020, Radio_SVG = 1021, Radio_Bitmap = 1022, Radio_DXF = 1023,
-                         Radio_CGM = 1024, Radio_Metafile = 1285;
-/// Export format of a radio button of dialog 122 and a file name; the bitmap and metafile
-/// choices take their format from the extension of the base name ("BMP, PCX or PNG",
-/// "XMF, EMF"), and a name without such an extension gets the first one's (".png",
-/// ".emf") added. False for a button that is no choice.
+                         Radio_CGM = 1024, Radio_Metafile = 1285, Radio_PDF = 1025, Radio_JPEG = 1026,
+                         Radio_EPS = 1027;
+/// Export format of a radio button of dialog 122 and a file name; PostScript, bitmap,
+/// JPEG and metafile choices take their format from the extension of the base name
+/// (".eps" is Encapsulated PostScript; "BMP, PCX or PNG"; ".jpg" or ".jpeg"; "XMF, EMF"),
+/// and a bitmap, JPEG, metafile, EPS or PDF name without such an extension gets the
+/// first one's (".png", ".jpg", ".emf", ".eps", ".pdf") added. False for a button that is no choice.
 bool Export_Choice(int32_t radio, std::string& path, kit::Export_Format& format);
 /// On the hardcopy just opened: the present picture drawn again with the caption, then
 /// the hardcopy closed; false with the message shown when its file cannot be written.

@@ -11,6 +11,7 @@
 #include "kit/resources.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
@@ -185,26 +186,6 @@ void Read_Multi_Patterns(Zorvek_Type& z) {
   }
 }
 
-/// Writes `lines` to `path` through a temporary file in the same folder.
-bool Replace_File(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string temp = path + ".zorvek-tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& l : lines) out << l << '\n';
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
-}
-
 /// The refinement-profile steps shared by Open_Prf_File and Open_Recent_File.
 void Open_Prf_Steps(Zorvek_Type& z, const std::string& selection) {
   Profile_Store_Type& s = z.Store;
@@ -285,7 +266,8 @@ void Read_Recent_Files(Zorvek_Type& z) {
 void Write_Recent_Files(const Zorvek_Type& z) {
   std::vector<std::string> lines;
   for (const std::string& e : z.Config.Recent_Files) lines.push_back(orvl::Trim_Text(e));
-  Replace_File(Recent_Files_Path(z), lines);
+  std::string why;
+  orvl::Replace_File(Recent_Files_Path(z), lines, why);
 }
 
 void Open_Pattern_Files(Zorvek_Type& z, const std::string& name) {
@@ -395,7 +377,8 @@ void Save_Buffer_File(Zorvek_Type& z) {
     if (orvl::Trim_Text(info.kind) == "DATA")
       lines.push_back(orvl::Trim_Text(info.file_path) + z.Config.DirSep + orvl::Trim_Text(info.file_name));
   }
-  if (!Replace_File(chosen.front(), lines)) Error_Message("Unable to write buffer file!");
+  std::string why;
+  if (!orvl::Replace_File(chosen.front(), lines, why)) Error_Message("Unable to write buffer file!");
 }
 
 void Open_Recent_File(Zorvek_Type& z, const std::string& name_text) {

@@ -2,14 +2,13 @@
 // Reading and writing the preferences file line by line.
 #include "programs/zorvek/files/preferences_file.hpp"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
@@ -150,22 +149,9 @@ void Write_Preferences(const std::string& path, const Config_Type& c, const Pref
                        std::string& errmess) {
   err = true;
   errmess.clear();
-  // The new file is written beside the old one and put in its place only when complete,
-  // so that a failed write leaves the old preferences as they were.
-  const std::string part = path + ".part" + std::to_string(::getpid());
-  bool written = false;
-  if (!orvl::Trim_Text(path).empty()) {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out << Preferences_Text(c, p);
-      out.close();
-      written = static_cast<bool>(out);
-    }
-  }
-  std::error_code ec;
-  if (written) std::filesystem::rename(part, path, ec);
-  if (!written || ec) {
-    std::filesystem::remove(part, ec);
+  // The old preferences stay as they were unless the new file is written whole.
+  std::string why;
+  if (orvl::Trim_Text(path).empty() || !orvl::Replace_File(path, Preferences_Text(c, p), why)) {
     errmess = "Unable to write setting file";
     return;
   }

@@ -214,7 +214,7 @@ void Ihand_WinChild(Zorvek_Type& z, const kit::Message_Type& m) {
       kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, "Save the changes to " + file + "?",
                        "Zorvek text editor") == kit::Box_Answer::Yes &&
       !kit::Save_Editor(m.Window))
-    Error_Message("Unable to save " + file + ": " + kit::Kit_Error_Text);
+    Error_Message("Unable to save " + file + ": " + kit::Kit_Error_Text());
   kit::Close_Window(m.Window);
   z.Editor_Windows.erase(it);
   kit::Select_Window(kit::Main_Window);

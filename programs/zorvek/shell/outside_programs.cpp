@@ -61,7 +61,7 @@ void Start_Console_Program(const Config_Type& c, const std::string& exe, const s
 /// Copies `file` to "ito_inp.dat" in the current folder, the only name ITO15 reads.
 bool Copy_To_Ito_Input(const std::string& file) {
   if (kit::Copy_File(file, "ito_inp.dat")) return true;
-  Error_Message("Unable to copy " + file + " to ito_inp.dat: " + kit::Kit_Error_Text);
+  Error_Message("Unable to copy " + file + " to ito_inp.dat: " + kit::Kit_Error_Text());
   return false;
 }
 
@@ -156,11 +156,11 @@ void Open_Text_Editor(Zorvek_Type& z, const std::string& file_text) {
     layout.Height = 400;
     const int32_t window = kit::Open_Child_Window(layout);
     if (window < 0) {
-      Error_Message(kit::Kit_Error_Text);
+      Error_Message(kit::Kit_Error_Text());
       return;
     }
     if (!kit::Make_Text_Pane(window, file)) {
-      Error_Message("Unable to open " + file + " in the text editor: " + kit::Kit_Error_Text);
+      Error_Message("Unable to open " + file + " in the text editor: " + kit::Kit_Error_Text());
       kit::Close_Window(window);
       return;
     }

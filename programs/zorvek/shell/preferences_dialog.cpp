@@ -208,6 +208,19 @@ void Colour_Pair(std::vector<Field_Resource>& f, int32_t button, int32_t swatch,
   f.push_back(Field(button, Field_Kind::Push_Button, button_word + " " + caption));
 }
 
+/// Places the fields of a page in rows: `counts` fields in each row from the first, the
+/// fields after them one a row.
+std::vector<Field_Resource> Rows(std::vector<Field_Resource> f, const std::vector<int32_t>& counts) {
+  std::size_t next = 0;
+  int32_t row = 1;
+  for (int32_t count : counts) {
+    for (int32_t column = 1; column <= count && next < f.size(); ++column) f[next++].Cell = {row, column, 1, 1};
+    ++row;
+  }
+  for (; next < f.size(); ++next) f[next].Cell = {row++, 1, 1, 1};
+  return f;
+}
+
 std::vector<Field_Resource> Graph2D_Page() {
   std::vector<Field_Resource> f;
   const char* names[] = {"Title", "Label X", "Label Y"};
@@ -236,7 +249,7 @@ std::vector<Field_Resource> Graph2D_Page() {
   Colour_Pair(f, G2D_Fore_Button, G2D_Fore, "Foreground");
   f.push_back(Field(G2D_Title_Single, Field_Kind::Text, "Single"));
   f.push_back(Field(G2D_Title_Multi, Field_Kind::Text, "Multi"));
-  return f;
+  return Rows(f, {6, 6, 6, 4, 6, 6, 4, 2});
 }
 
 std::vector<Field_Resource> Graph3D_Page() {
@@ -244,7 +257,7 @@ std::vector<Field_Resource> Graph3D_Page() {
   f.push_back(Field(G3D_Title, Field_Kind::Text, "Plot 3D"));
   f.push_back(List(G3D_Type, {}, "Type"));
   Colour_Pair(f, G3D_Back_Button, G3D_Back, "Background");
-  return f;
+  return Rows(f, {1, 1, 2});
 }
 
 std::vector<Field_Resource> QuickView_Page() {
@@ -252,7 +265,7 @@ std::vector<Field_Resource> QuickView_Page() {
   f.push_back(Field(QV_Page_Label, Field_Kind::Label, "Windowd QuickView PRF"));
   Colour_Pair(f, QV_Back_Button, QV_Back, "Background");
   Colour_Pair(f, QV_Fore_Button, QV_Fore, "Foreground");
-  return f;
+  return Rows(f, {1, 2, 2});
 }
 
 /// The head of the surface and contour pages: title, type and four colours.
@@ -264,7 +277,7 @@ std::vector<Field_Resource> Title_Type_Colours(int32_t title, const std::string&
   f.push_back(Field(title, Field_Kind::Text, title_caption));
   f.push_back(List(type, types, type_caption));
   for (std::size_t i = 0; i < colours.size(); ++i) Colour_Pair(f, colours[i].first, colours[i].second, names[i]);
-  return f;
+  return Rows(f, {1, 1, 4, 4});
 }
 
 std::vector<Field_Resource> Surface_Page() {
@@ -289,7 +302,7 @@ std::vector<Field_Resource> Profiles_Page() {
   f.push_back(List(All_Width, With_Head("---", Widths)));
   f.push_back(Field(All_Marker_Colour, Field_Kind::Push_Button, "Same color"));
   f.push_back(List(All_Marker, With_Head("--------", Markers)));
-  return f;
+  return Rows(f, std::vector<int32_t>(Profile_Rows.size() + 1, 9));
 }
 
 std::vector<Field_Resource> PRF_Page() {
@@ -315,7 +328,7 @@ std::vector<Field_Resource> PRF_Page() {
   f.push_back(Field(Excl_Match, Field_Kind::Check, "Match color with foreground"));
   f.push_back(Field(Excl_Sides, Field_Kind::Check, "Ignore exclude region at sides"));
   f.push_back(Field(Hide_Negative_Box, Field_Kind::Check, "Hide negative values"));
-  return f;
+  return Rows(f, {2, 1, 6, 6, 3, 1, 1, 2, 1, 1, 1});
 }
 
 std::vector<Field_Resource> Environment_Page() {
@@ -326,7 +339,7 @@ std::vector<Field_Resource> Environment_Page() {
   }
   f.push_back(Field(Save_Context_Box, Field_Kind::Check, "Always save context"));
   f.push_back(Field(Internal_Editor_Box, Field_Kind::Check, "Use internal text editor"));
-  return f;
+  return Rows(f, {2, 2, 2, 2, 2, 2, 2, 2, 1, 2});
 }
 
 std::vector<Field_Resource> Contour_Page() {
@@ -342,7 +355,10 @@ std::vector<Field_Resource> Contour_Page() {
   Field_Resource v = Field(Saturation_Field, Field_Kind::Real, "Saturation Value (counts)");
   v.Format = "F12.1";
   f.push_back(v);
-  return f;
+  // The title, the type, the four colours, levels and granularity, the custom colours
+  // four to a row.
+  std::vector<Field_Resource> placed = Rows(f, {1, 1, 4, 4, 2, 8, 8, 8, 8, 8, 1, 2});
+  return placed;
 }
 
 const std::vector<std::pair<std::string, std::vector<Field_Resource>>>& Pages() {
@@ -360,47 +376,26 @@ const std::vector<std::pair<std::string, std::vector<Field_Resource>>>& Pages() 
 struct Dialog_State_Type {
   Zorvek_Type& z;
   Preferences_Type w;              ///< the working copy
-  std::set<int32_t> disabled;      ///< fields disabled whatever page is shown
   int32_t page = 1;
   bool profile_pages = true;
 };
-
-int32_t Page_Of(int32_t field) {
-  static const std::map<int32_t, int32_t> pages = [] {
-    std::map<int32_t, int32_t> m;
-    for (std::size_t p = 0; p < Pages().size(); ++p)
-      for (const Field_Resource& f : Pages()[p].second) m[f.Id] = static_cast<int32_t>(p) + 1;
-    return m;
-  }();
-  const auto it = pages.find(field);
-  return it == pages.end() ? 0 : it->second;
-}
 
 bool Is_Swatch(int32_t field) {
   return std::any_of(Colour_Controls().begin(), Colour_Controls().end(),
                      [field](const Colour_Control_Type& c) { return c.swatch == field; });
 }
 
-void Enable(Dialog_State_Type& s, int32_t field, bool on) {
-  if (on)
-    s.disabled.erase(field);
-  else
-    s.disabled.insert(field);
-  if (Page_Of(field) == s.page) kit::Set_Field_State(field, on ? kit::Field_State::Enabled : kit::Field_State::Disabled);
+/// A field of any page enabled or disabled (a swatch shows its colour and takes no typing).
+void Enable(Dialog_State_Type&, int32_t field, bool on) {
+  kit::Set_Field_State(field, !on ? kit::Field_State::Disabled
+                              : Is_Swatch(field) ? kit::Field_State::Read_Only
+                                                 : kit::Field_State::Enabled);
 }
 
-/// Shows the fields of page `page` alone.
+/// Brings page `page` to the front.
 void Show_Page(Dialog_State_Type& s, int32_t page) {
   s.page = page;
   kit::Put_Tab(Pref_Tabs, page);
-  for (std::size_t p = 0; p < Pages().size(); ++p)
-    for (const Field_Resource& f : Pages()[p].second) {
-      const bool here = static_cast<int32_t>(p) + 1 == page;
-      kit::Set_Field_State(f.Id, !here                    ? kit::Field_State::Hidden
-                                 : s.disabled.count(f.Id) ? kit::Field_State::Disabled
-                                 : Is_Swatch(f.Id)        ? kit::Field_State::Read_Only
-                                                          : kit::Field_State::Enabled);
-    }
 }
 
 void Paint(int32_t swatch, int32_t colour) { kit::Set_Field_Colour(swatch, -1, Kit_Colour(colour)); }
@@ -890,27 +885,38 @@ std::vector<int32_t> Palette_A(int32_t n) {
   }
 }
 
-kit::Dialog_Resource Preferences_Dialog_Resource() {
+std::vector<kit::Dialog_Resource> Preferences_Dialog_Resources() {
+  std::vector<kit::Dialog_Resource> all;
+  std::vector<int32_t> ids;
+  std::vector<std::string> titles;
+  for (std::size_t p = 0; p < Pages().size(); ++p) {
+    const auto& [title, fields] = Pages()[p];
+    all.push_back({Preference_Page_Dialogs[p], title, 0, 0, fields});
+    ids.push_back(Preference_Page_Dialogs[p]);
+    titles.push_back(title);
+  }
   kit::Dialog_Resource d{Dialog_Preferences, "Preferences", 760, 560, {}};
-  Field_Resource tabs = Field(Pref_Tabs, Field_Kind::Tabs);
-  for (const auto& [title, fields] : Pages()) tabs.Items.push_back(title);
-  d.Fields.push_back(tabs);
-  for (const auto& [title, fields] : Pages()) d.Fields.insert(d.Fields.end(), fields.begin(), fields.end());
+  d.Fields.push_back(kit::Tab_Pages(Pref_Tabs, ids, titles));
   d.Fields.push_back(Field(Pref_Apply, Field_Kind::Push_Button, "Apply"));
   d.Fields.push_back(Field(Pref_Exit, Field_Kind::Push_Button, "Exit"));
   d.Fields.push_back(Field(Pref_Save_Global, Field_Kind::Push_Button, "Save global preferences"));
   d.Fields.push_back(Field(Pref_Save_Local, Field_Kind::Push_Button, "Save local pref."));
   d.Fields.push_back(Field(Pref_Load_Local, Field_Kind::Push_Button, "Load local pref."));
-  return d;
+  all.push_back(std::move(d));
+  return all;
 }
 
 void Preferences_Dialog(Zorvek_Type& z) {
   if (!kit::Load_Dialog(Dialog_Preferences)) return;
-  Dialog_State_Type s{z, z.Plot.Prefs, {}, 1, true};
+  Dialog_State_Type s{z, z.Plot.Prefs, 1, true};
   const std::string mode = orvl::Trim_Text(z.Plot.PlotMode);
+  for (const Colour_Control_Type& c : Colour_Controls()) Enable(s, c.swatch, true);
   Fill_All(s);
   kit::Show_Dialog(Dialog_Preferences, kit::Show_Mode::Semi_Modeless);
   s.profile_pages = Profile_Pages_Enabled(mode);
+  // The profile pages cannot be chosen in the contour, 3-D and surface modes.
+  for (int32_t page : {Page_Profiles, Page_PRF})
+    kit::Set_Page_State(Pref_Tabs, page, s.profile_pages ? kit::Field_State::Enabled : kit::Field_State::Disabled);
   Show_Page(s, First_Preferences_Page(mode, z.Store.PRF_In_Main, z.Plot.QV_Open));
   const bool field_reports = kit::Report_On(kit::Report_Kind::Field_Change);
   const bool tab_reports = kit::Report_On(kit::Report_Kind::Tab_Change);
@@ -925,15 +931,14 @@ void Preferences_Dialog(Zorvek_Type& z) {
       kit::Select_Dialog(Dialog_Preferences);
       continue;
     }
-    if (m.Window != Dialog_Preferences) continue;
+    if (kit::Owner_Dialog(m.Window) != Dialog_Preferences) continue;
+    kit::Select_Dialog(Dialog_Preferences);
     if (m.Kind == kit::Message_Kind::Close_Request) break;
     if (m.Kind == kit::Message_Kind::Push_Button) {
       if (m.Value == Pref_Exit) break;
       Push_Button(s, m.Value);
     } else if (m.Kind == kit::Message_Kind::Tab_Changed && m.Value == Pref_Tabs) {
-      const int32_t page = m.Value2;
-      // The profile pages cannot be chosen in the contour, 3-D and surface modes.
-      Show_Page(s, !s.profile_pages && (page == Page_Profiles || page == Page_PRF) ? s.page : page);
+      s.page = m.Value2;
     } else if (m.Kind == kit::Message_Kind::Field_Changed) {
       Field_Change(s, m.Value);
     }

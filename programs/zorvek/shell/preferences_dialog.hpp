@@ -1,9 +1,10 @@
 // preferences_dialog.hpp
 // The preferences dialog 115: a tab control with one page per kind of plot and one for
-// the environment, working on a copy of the drawing preferences that "Apply" writes back,
+// the environment, each page a dialog of its own, working on a copy of the drawing preferences that "Apply" writes back,
 // with the buttons that save the preferences file globally or locally and load the local
 // one.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,8 +38,12 @@ std::string Saturation_Title(const std::string& title, bool apply, float value);
 /// The custom contour colours of "Palette A" for `n` colours (4, 8, 12, 16 or 20).
 std::vector<int32_t> Palette_A(int32_t n);
 
-/// The dialog's resource: every page's fields, the tabs and the buttons.
-kit::Dialog_Resource Preferences_Dialog_Resource();
+/// The dialogs of the tab pages, in page order.
+inline constexpr std::array<int32_t, 8> Preference_Page_Dialogs{111, 112, 113, 114, 116, 117, 118, 125};
+
+/// The dialog's resources: the dialog of each page with its fields, then dialog 115 with
+/// the tab field and the buttons.
+std::vector<kit::Dialog_Resource> Preferences_Dialog_Resources();
 
 /// Runs the dialog until "Exit" or a close request.
 void Preferences_Dialog(Zorvek_Type& z);

@@ -268,7 +268,7 @@ void Open_WinQVPRF(Zorvek_Type& z) {
   layout.Style = kit::Style_Sizeable | kit::Style_Status_Bar;
   z.QV.QV_Window = kit::Open_Child_Window(layout);
   if (z.QV.QV_Window < 0) {
-    Error_Message(kit::Kit_Error_Text);
+    Error_Message(kit::Kit_Error_Text());
     return;
   }
   kit::Attach_Toolbar(z.QV.QV_Window, QV_Toolbar);

@@ -129,7 +129,7 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
     base = pcr.substr(0, dot);
     if (ext.find("new") != std::string::npos || ext.find("NEW") != std::string::npos) {
       if (!kit::Copy_File(pcr, base + ".pcr")) {
-        Error_Message(kit::Kit_Error_Text);
+        Error_Message(kit::Kit_Error_Text());
         return;
       }
     }

@@ -12,6 +12,7 @@
 #include "programs/zorvek/shell/qkd_for_pdf.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/refinement_runs.hpp"
+#include "programs/zorvek/shell/toolbar_icons.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 
 namespace zv {
@@ -240,10 +241,13 @@ kit::Dialog_Resource Constants_Dialog(int32_t id, const std::string& title, int3
 }
 
 kit::Dialog_Resource Graphic_Format_Dialog() {
-  kit::Dialog_Resource d{Dialog_Graphic_Format, "Select Graphic Format File", 360, 300, {}};
-  const std::array<std::pair<int32_t, const char*>, 6> choices{
+  kit::Dialog_Resource d{Dialog_Graphic_Format, "Select Graphic Format File", 360, 390, {}};
+  const std::array<std::pair<int32_t, const char*>, 9> choices{
       {{Radio_PostScript, "PostScript (PS)"},
+       {Radio_EPS, "Encapsulated PostScript (EPS)"},
+       {Radio_PDF, "Portable Document Format (PDF)"},
        {Radio_SVG, "Scalable Vector Graphics (SVG)"},
+       {Radio_JPEG, "JPEG image (JPG)"},
        {Radio_Bitmap, "BMP, PCX or PNG"},
        {Radio_DXF, "Autocad (DXF)"},
        {Radio_CGM, "Computer Graphics Metafile (CGM)"},
@@ -433,8 +437,9 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(About_Box());
   r.Dialogs.push_back(ClipBoard_Dialog());
   r.Dialogs.push_back(QKD_Dialog());
-  r.Dialogs.push_back(Preferences_Dialog_Resource());
+  for (kit::Dialog_Resource& d : Preferences_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   r.Icons = Icons;
+  for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;
 }
 

@@ -5,12 +5,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "kit/dialogs.hpp"
+#include "kit/gfx/tests/gfx_fixture.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
+#include "programs/zorvek/shell/toolbar_icons.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
 namespace {
@@ -181,16 +186,39 @@ TEST_F(Main_Program, ToolbarsOfEveryMode) {
     EXPECT_EQ(zv::Mode_Toolbars(c.mode), c.bars) << c.mode;
   // Every button of the bars has its picture and a tool tip.
   kit::Start_Kit(kit::Headless_Backend({}, "bars"), {"zorvek"});
-  kit::Use_Resources(zv::Zorvek_Resources());
+  const kit::Resources_Type resources = zv::Zorvek_Resources();
+  kit::Use_Resources(resources);
   kit::Window_Layout layout;
   kit::Open_Main_Window(layout);
+  std::map<int32_t, std::vector<uint8_t>> pictures;
   for (const auto& [bar, commands] : zv::Main_Toolbar_Commands) {
-    ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, bar)) << kit::Kit_Error_Text;
+    ASSERT_TRUE(kit::Attach_Toolbar(kit::Main_Window, bar)) << kit::Kit_Error_Text();
     for (int32_t c : commands) {
       if (c == 0) continue;
       EXPECT_FALSE(kit::Tooltip(bar, c).empty()) << bar << " " << c;
+      for (const kit::Icon_Resource& icon : resources.Icons)
+        if (icon.Name == "tb_" + std::to_string(c)) pictures[c] = icon.Png;
     }
   }
+  // Each picture a drawing of its own: 16 x 16, a fair part of it painted, and no two
+  // alike but those of the buttons that do nothing.
+  const std::set<int32_t> idle{40112, 40143, 40153};
+  for (const auto& [c, png] : pictures) {
+    SCOPED_TRACE(c);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(kit::Png_Size(png, w, h));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    const std::string file = (scratch_.path() / "icon.png").string();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const kit::Image_Type image = gfx_test::Read_Png(file);
+    EXPECT_GT(gfx_test::Painted(image, 0, 0, 16, 16), idle.count(c) ? 20 : 40);
+    for (const auto& [d, other] : pictures)
+      if (d < c && !(idle.count(c) && idle.count(d))) {
+        EXPECT_NE(png, other) << "alike: " << d;
+      }
+  }
+  EXPECT_EQ(pictures.size(), zv::Drawn_Icon_Commands().size());
 }
 
 TEST_F(Main_Program, PreferencesSavedLocallyLoadBackFromTheSameFolder) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "kit/gfx/gfx_state.hpp"
 #include "kit/gfx/tests/gfx_fixture.hpp"
@@ -81,9 +83,9 @@ TEST_F(Picture, BundledProfileHoldsItsCurvesMarksFrameAndLegend) {
   EXPECT_EQ(Paths(Item_Colour(pr.Ycalc_Colour), npts).size(), 1u);
   EXPECT_EQ(Paths(Item_Colour(pr.Ydiff_Colour), npts).size(), 1u);
   // One mark per reflection of the file, at its position, in the row of its phase.
-  std::vector<double> marks;
+  std::vector<double> marks;  // below the pattern (the legend shows two more)
   for (const Item_Type* i : Paths(Item_Colour(pr.Refl_Colour), 2))
-    if (std::fabs(i->Points[0].X - i->Points[1].X) < 1e-6) marks.push_back(i->Points[0].X);
+    if (std::fabs(i->Points[0].X - i->Points[1].X) < 1e-6 && i->Points[0].Y > 0.5 * H) marks.push_back(i->Points[0].X);
   ASSERT_GT(info.n_reflections, 100);
   ASSERT_EQ(marks.size(), static_cast<std::size_t>(info.n_reflections));
   for (int32_t j = 0; j < info.n_reflections; ++j)
@@ -125,6 +127,114 @@ TEST_F(Picture, BundledProfileMatchesItsGoldenPicture) {
   z.Plot.ShowYcalc = z.Plot.ShowYdiff = z.Plot.ShowRefl = false;
   zv::Plot_Draw_Mode(z);
   EXPECT_GT(gfx_test::Mean_Difference(kit::Window_Image(kit::Main_Window), expected), 1.0);
+}
+
+TEST_F(Picture, TheTitleIsWrittenAboveTheFrameWhateverTheUnitsOfTheData) {
+  Load_Bundled();
+  orvl::Diffraction_Pattern_Type& p = zv::Slot_Pattern(z.Store, 1);
+  const std::string plain = p.title;
+  const std::string long_title =
+      "MnO antiferromagnet (type II, k = 1/2 1/2 1/2), neutrons 1.54 A, simulated, a title longer than the frame";
+  struct Case {
+    const char* what;
+    float y1, y2;
+    const std::string* title;
+  };
+  const auto& l = z.Limits;
+  for (const Case& c : {Case{"2theta counts", l.YminPRF, l.YmaxPlot, &plain}, Case{"unit range", 0.0f, 1.0f, &plain},
+                        Case{"time-of-flight counts", -2.0e5f, 3.0e6f, &plain},
+                        Case{"long title", l.YminPRF, l.YmaxPlot, &long_title}}) {
+    SCOPED_TRACE(c.what);
+    p.title = *c.title;
+    zv::plot_graph2d(z, 1, l.XminPlot, l.XmaxPlot, c.y1, c.y2);
+    const kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+    // The title's colour (128, 0, 64) is its own: every pixel of it lies above the frame
+    // (from row 0.15 H down) and between its sides (0.15 W to 0.85 W).
+    int inside = 0, outside = 0, left = W, right = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if ((gfx_test::Pixel(image, x, y) & 0xFFFFFF) == 0x800040u) {
+          const bool in = y < 0.15 * H && x >= 0.15 * W && x <= 0.85 * W;
+          ++(in ? inside : outside);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    EXPECT_NEAR(0.5 * (left + right), 0.5 * W, 0.02 * W) << "centred over the frame";
+  }
+}
+
+TEST_F(Picture, TheLegendNamesEachCurveAndPhaseAndStaysInsideTheFrame) {
+  zv_test::Scratch scratch("two_phases");
+  const std::string two = zv_test::Refine_Example(scratch.path(), "corundum_silicon_neutron", "al2o3_si.pcr",
+                                                  "al2o3_si.dat");
+  ASSERT_FALSE(two.empty());
+  const zv::Preferences_Type& pr = z.Plot.Prefs;
+  struct Case {
+    std::string prf;
+    std::vector<std::string> marks;  // the legend's lines of the reflections
+  };
+  for (const Case& c : {Case{two, {"Reflections, phase 1", "Reflections, phase 2"}},
+                        Case{Data("layout_a.prf"), {"Reflections, phase 1", "Nuclear + magnetic"}}}) {
+    SCOPED_TRACE(c.prf);
+    zv::Clear_All_Profiles(z);
+    zv::Open_Prf_File(z, c.prf);
+    ASSERT_EQ(zv::Slot_Info(z.Store, 1).n_phases, 2);
+    zv::Plot_ReMake(z);
+    z.Plot.ShowBackg = true;
+    std::vector<std::string> expected{"Ycalc", "Yobs-Ycalc", "Background"};
+    expected.insert(expected.end(), c.marks.begin(), c.marks.end());
+    // In the frame on the left, on the right, with a long name; right of the frame.
+    for (const auto& [position, file, left, right] :
+         {std::tuple{3, std::string("a.prf"), 0.15 * W, 0.85 * W}, {2, std::string("a.prf"), 0.15 * W, 0.85 * W},
+          {3, std::string(90, 'n') + ".prf", 0.15 * W, 0.85 * W}, {4, std::string("a.prf"), 0.85 * W, 1.0 * W}}) {
+      SCOPED_TRACE(std::to_string(position) + " " + file.substr(0, 8));
+      z.Plot.Prefs.Legend_Position = position;
+      zv::Slot_Info(z.Store, 1).file_name = file;
+      zv::Plot_Draw_Mode(z);
+      std::vector<std::string> names;
+      for (const Item_Type& i : Bitmap_List()) {
+        // The legend's texts: upright and left-aligned, between the title and the x axis.
+        if (i.Kind != Item_Kind::Text || i.Align != kit::Text_Align::Left ||
+            i.Direction != kit::Text_Direction::Upright || i.Points[0].Y < 0.15 * H || i.Points[0].Y > 0.85 * H)
+          continue;
+        names.push_back(i.Text);
+        EXPECT_GE(i.Points[0].X, left) << i.Text;
+        EXPECT_LE(i.Points[0].X + static_cast<double>(i.Text.size()) * i.Char_Width, right) << i.Text;
+      }
+      ASSERT_EQ(names.size(), expected.size() + 1);
+      EXPECT_EQ(names[0].substr(names[0].size() - 4), ".prf");
+      if (position != 4) {
+        EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()), expected);
+      }
+    }
+    // The background is a thin dashed line, not markers that hide the foot of the peaks.
+    const auto npts = static_cast<std::size_t>(zv::Slot_Pattern(z.Store, 1).npts);
+    int dashed = 0;
+    for (const Item_Type* i : Paths(Item_Colour(pr.Ydiff_Colour), npts)) dashed += i->Style == kit::Line_Style::Dashed;
+    EXPECT_EQ(dashed, 1);
+    EXPECT_EQ(std::count_if(Bitmap_List().begin(), Bitmap_List().end(),
+                            [&](const Item_Type& i) {
+                              return i.Kind == Item_Kind::Ellipse && i.Colour == Item_Colour(pr.Ydiff_Colour);
+                            }),
+              0);
+  }
+  // The marks of the two phases differ in colour, phase 1's that of the preference.
+  zv::Clear_All_Profiles(z);
+  zv::Open_Prf_File(z, two);
+  zv::Plot_ReMake(z);
+  std::set<uint32_t> first, second;
+  const zv::Profile_Info_Type& info = zv::Slot_Info(z.Store, 1);
+  for (const Item_Type& i : Bitmap_List())
+    if (i.Kind == Item_Kind::Path && i.Points.size() == 2 && std::fabs(i.Points[0].X - i.Points[1].X) < 1e-6 &&
+        i.Points[0].Y > 0.5 * H)
+      for (int32_t j = 0; j < info.n_reflections; ++j)
+        if (std::fabs(i.Points[0].X - Pixel_X(info.refl_position[static_cast<std::size_t>(j)])) < 1e-3 &&
+            i.Colour != 0)  // not a tick of the axis
+          (info.refl_phase[static_cast<std::size_t>(j)] == 1 ? first : second).insert(i.Colour);
+  EXPECT_EQ(first, (std::set<uint32_t>{Item_Colour(pr.Refl_Colour)}));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(*second.begin(), *first.begin());
 }
 
 TEST_F(Picture, HiddenProfilesKeepTheirLegendLine) {

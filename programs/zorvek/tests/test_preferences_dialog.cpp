@@ -83,8 +83,9 @@ TEST_F(Preferences_Dialog, OnlyApplyWritesTheWorkingCopyBack) {
 }
 
 TEST_F(Preferences_Dialog, ProfilePagesCannotBeChosenIn3DModes) {
+  // The page is disabled: the tab and the field on it both refuse the user.
   Run({"tab 1075 5", "check 1114 off", "button 2"}, "graph3d");
-  EXPECT_EQ(zv_test::Recorded_With("dropped ").size(), 1u);
+  EXPECT_EQ(zv_test::Recorded_With("dropped ").size(), 2u);
   EXPECT_TRUE(z_.Plot.Prefs.ProfileStyle[0].match);
 }
 

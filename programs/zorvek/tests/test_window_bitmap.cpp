@@ -71,6 +71,12 @@ TEST_F(Export, FormatFollowsTheChoiceAndTheExtensionOfTheName) {
     const char* written;
   } cases[] = {
       {zv::Radio_PostScript, "plot.ps", kit::Export_Format::PostScript, "plot.ps"},
+      {zv::Radio_PostScript, "plot.EPS", kit::Export_Format::EPS, "plot.EPS"},
+      {zv::Radio_EPS, "plot", kit::Export_Format::EPS, "plot.eps"},
+      {zv::Radio_PDF, "plot.pdf", kit::Export_Format::PDF, "plot.pdf"},
+      {zv::Radio_PDF, "plot", kit::Export_Format::PDF, "plot.pdf"},
+      {zv::Radio_JPEG, "plot.jpeg", kit::Export_Format::JPEG, "plot.jpeg"},
+      {zv::Radio_JPEG, "plot", kit::Export_Format::JPEG, "plot.jpg"},
       {zv::Radio_SVG, "plot.svg", kit::Export_Format::SVG, "plot.svg"},
       {zv::Radio_Bitmap, "plot.BMP", kit::Export_Format::BMP, "plot.BMP"},
       {zv::Radio_Bitmap, "plot.pcx", kit::Export_Format::PCX, "plot.pcx"},
@@ -100,7 +106,8 @@ TEST_F(Export, EveryOfferedFormatReadsBack) {
   const std::vector<std::pair<int32_t, std::string>> exports{
       {zv::Radio_PostScript, "plot.ps"}, {zv::Radio_SVG, "plot.svg"},      {zv::Radio_Bitmap, "plot.png"},
       {zv::Radio_Bitmap, "plot.bmp"},    {zv::Radio_Bitmap, "plot.pcx"},   {zv::Radio_DXF, "plot.dxf"},
-      {zv::Radio_CGM, "plot.cgm"},       {zv::Radio_Metafile, "plot.emf"}, {zv::Radio_Metafile, "plot.wmf"}};
+      {zv::Radio_CGM, "plot.cgm"},       {zv::Radio_Metafile, "plot.emf"}, {zv::Radio_Metafile, "plot.wmf"},
+      {zv::Radio_PostScript, "plot.eps"}, {zv::Radio_PDF, "plot.pdf"},     {zv::Radio_JPEG, "plot.jpg"}};
   for (const auto& [radio, name] : exports) {
     script.push_back("radio " + std::to_string(radio));
     script.push_back("button 1");
@@ -114,9 +121,10 @@ TEST_F(Export, EveryOfferedFormatReadsBack) {
   EXPECT_EQ(kit::Bitmap_Image(z.Plot.WinBitmap).Pixels, window_.Pixels);
   // Raster files and the vector files a renderer reads give back the window's picture.
   Expect_Window(gfx_test::Read_Png(File("plot.png")), 0.5, "PNG");
-  for (const char* name : {"plot.bmp", "plot.pcx"}) {
+  // JPEG loses a little round the sharp edges of the curves and texts.
+  for (const auto& [name, tolerance] : {std::pair{"plot.bmp", 0.5}, {"plot.pcx", 0.5}, {"plot.jpg", 3.0}}) {
     ASSERT_TRUE(gfx_test::Run_Tool({convert, File(name), File("back.png")})) << name;
-    Expect_Window(gfx_test::Read_Png(File("back.png")), 0.5, name);
+    Expect_Window(gfx_test::Read_Png(File("back.png")), tolerance, name);
   }
   ASSERT_TRUE(gfx_test::Run_Tool({rsvg, "-w", "1200", "-h", "800", "-f", "png", "-o", File("svg.png"), File("plot.svg")}));
   Expect_Window(gfx_test::Read_Png(File("svg.png")), 4.0, "SVG");
@@ -128,6 +136,13 @@ TEST_F(Export, EveryOfferedFormatReadsBack) {
   kit::Image_Type white = ps;
   std::fill(white.Pixels.begin(), white.Pixels.end(), 0xFFFFFFFFu);
   EXPECT_GT(gfx_test::Mean_Difference(ps, white), 5.0) << "the PostScript page holds the picture";
+  // A name ending in .eps is Encapsulated PostScript; the PDF page shows the picture.
+  EXPECT_EQ(gfx_test::Read_File(File("plot.eps")).rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+  const std::string pdftoppm = KIT_PDFTOPPM;
+  ASSERT_FALSE(pdftoppm.empty()) << "poppler-utils of .ci/install-deps is missing";
+  ASSERT_TRUE(gfx_test::Run_Tool({pdftoppm, "-png", "-singlefile", "-scale-to-x", "1200", "-scale-to-y", "800",
+                                  File("plot.pdf"), File("pdf")}));
+  Expect_Window(gfx_test::Read_Png(File("pdf.png")), 6.0, "PDF");
   const std::string cgm = gfx_test::Read_File(File("plot.cgm"));
   EXPECT_EQ(cgm.rfind("BEGMF", 0), 0u);
   EXPECT_NE(cgm.find("ENDMF;"), std::string::npos);

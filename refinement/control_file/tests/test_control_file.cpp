@@ -1709,6 +1709,21 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
 // nuclear-plus-magnetic phases with their multipole frames.
 // ---------------------------------------------------------------------------
 
+// The operators that a control file lists are the group, whatever its symbol names: here
+// P 1 2/m 1 with its origin moved by a/4, under the symbol of the tabulated setting.
+TEST_F(Reader_Test, ListedOperatorsAreTheGroupOfTheirPhase) {
+  Read(Fixture_Text("listed_operators.pcr"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsym, 4);
+  ASSERT_EQ(d.Space_Group.Multiplicity, 4);
+  std::vector<std::string> texts;
+  for (const auto& t : d.Space_Group.Op_Texts) texts.push_back(orvl::Trim_Text(t));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"-x+1/2,-y,-z", "-x+1/2,y,-z", "x,-y,z", "x,y,z"}));
+  EXPECT_EQ(orvl::Trim_Text(d.Space_Group_Symbol), "P 1 2/m 1");
+}
+
 TEST_F(Reader_Test, OperatorsAsMatricesWithMagneticMatrices) {
   Read(Fixture_Text("mag_matrices.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();

@@ -5,22 +5,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/refined_set.hpp"
+#include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/lsq_cycle.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/setup/setup.hpp"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +78,7 @@ TEST_F(Cycle, NoCycleStillEndsNormally) {
   EXPECT_FALSE(run.Read.PCR_Error);
 }
 
-TEST_F(Cycle, PatternCalculationRunsOneCycleAndReplacesTheObservations) {
+TEST_F(Cycle, PatternCalculationRunsOneCycleAndKeepsTheObservations) {
   run.Store.RUN_ITEMS.NCY = 5;
   auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Job = 2;
@@ -83,8 +90,89 @@ TEST_F(Cycle, PatternCalculationRunsOneCycleAndReplacesTheObservations) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Count(out, " ===================>>> CYCLE:"), 1) << out;
   EXPECT_EQ(out.find("Solving L.S. equations"), std::string::npos);
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(run.Store.Y(i, 1), 2.0f + 1.0f * i);
+  // The calculated pattern goes to the files that ask for it, not into the observations.
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(run.Store.Y(i, 1), -1.0f);
   EXPECT_EQ(run.Cycle.CURRENT_CYCLE, 1);
+}
+
+/// The PbSO4 example read and set up in a record of its own, in a folder of its own, as the
+/// run driver sets a run up before its cycles; its listings and log stay open until the end.
+class Example_Record : public testing::Test {
+ protected:
+  static constexpr int Log_Unit = 34;
+  std::unique_ptr<ks::Run_Type> record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  fs::path dir = fs::temp_directory_path() / ("ks_lsq_example_" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    fs::create_directories(dir);
+    for (const char* ext : {".pcr", ".dat"})
+      fs::copy_file(fs::path(KS_EXAMPLES_DIR) / "pbso4_xray" / (std::string("pbso4") + ext), dir / ("pbso4" + std::string(ext)),
+                    fs::copy_options::overwrite_existing);
+    const std::string job = (dir / "pbso4").string();
+    ASSERT_EQ(orvl::Open_Unit(Log_Unit, (dir / "pbso4.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+    run.Messages.MESSAGE_UNIT = Log_Unit;
+    ks::CODEFIL(run, 0) = job;
+    ks::CODEFIL(run, 1) = job;
+    ks::DATA_FILE_EXT(run, 1).clear();
+    ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    testing::internal::CaptureStdout();
+    ks::READ_CONTROL_FILE(run);
+    if (!run.Read.PCR_Error) ks::WRITE_OUT(run);
+    (void)testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  }
+  void TearDown() override {
+    for (int unit : {7, 8, Log_Unit})
+      if (orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  /// One call of the cycles with job `job`, `cycles` cycles at most; their result flag.
+  std::int32_t Cycles(std::int32_t job, std::int32_t cycles) {
+    run.Store.Pattern_Data_Set(1).Items.Job = job;
+    run.Store.RUN_ITEMS.NCY = cycles;
+    std::int32_t result = -1;
+    testing::internal::CaptureStdout();
+    ks::ITER(run, result, run.Store.NPAR_REFINED);
+    (void)testing::internal::GetCapturedStdout();
+    return result;
+  }
+  std::vector<float> Observed() const {
+    std::vector<float> y;
+    for (int i = 1; i <= run.Store.NPTS(1); ++i) y.push_back(run.Store.Y(i, 1));
+    return y;
+  }
+};
+
+// A pattern calculation (job 2, with the display hook of Ls2 = 4) and a refinement in turn on
+// one record: the calculations leave the measured pattern as it was read, so that every
+// refinement fits the measurement and not the calculation before it; the equations stay
+// finite and the background stays where the measurement puts it.
+TEST_F(Example_Record, PatternCalculationsBetweenRefinementsLeaveTheObservedPatternAlone) {
+  const std::vector<float> observed = Observed();
+  ASSERT_GT(observed.size(), 1000u);
+  const std::int32_t job = run.Store.Pattern_Data_Set(1).Items.Job;
+  run.Store.Pattern_Data_Set(1).Items.Ls2 = 4;
+  ASSERT_EQ(Cycles(job, 20), 0) << run.Read.PCR_Error_Text;  // refined to the end first
+  const float background = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, 1).Value;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("alternation " + std::to_string(k + 1));
+    ASSERT_EQ(Cycles(2, 1), 0) << run.Read.PCR_Error_Text;
+    ASSERT_EQ(Observed(), observed);
+    // Its final output, whose files show the calculated pattern as the observed one.
+    testing::internal::CaptureStdout();
+    ks::EXPUT(run, 16);
+    (void)testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    ASSERT_EQ(Observed(), observed);
+    ASSERT_EQ(Cycles(job, 1), 0) << run.Read.PCR_Error_Text;
+    ASSERT_EQ(Observed(), observed);
+  }
+  for (int k = 1; k <= run.Store.NPAR_REFINED; ++k) EXPECT_TRUE(std::isfinite(run.Store.VX(k))) << k;
+  EXPECT_NEAR(run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, 1).Value, background, 0.01f * background);
 }
 
 TEST_F(Cycle, RestraintsEnterEveryCycle) {

@@ -171,7 +171,8 @@ class PointPass : public testing::Test {
     return s;
   }
   Sums Pass(int threads) {
-    run.Main.POINT_PASS_THREADS = threads;
+    // The small problem of the tests on all the threads it is given.
+    run.Main.POINT_PASS_THREADS = -threads;
     Clear_Sums();
     bool g = false, l = false;
     const int uni = run.Store.Pattern_Data_Set(Pat).Items.Uni;
@@ -291,7 +292,8 @@ TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
 // stopping reflection, after the lines of the reflections below it: as on one thread.
 TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
   // Runs of N and of N / 3 reflections, both long enough for several threads.
-  constexpr std::int32_t N = 12 * point_blocks::Parallel_Reflections;
+  constexpr std::int32_t N = 1536;
+  constexpr double Reflection_Ns = 1.0e5;
   struct Case {
     std::int32_t slots;
     std::vector<std::int32_t> stops;
@@ -313,7 +315,7 @@ TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
         Reflection_Note(run, contexts[static_cast<std::size_t>(t)], j, "after " + std::to_string(j));
       };
       const test::Stop_Type stop = test::Stop_With_Messages([&] {
-        point_blocks::Compute_Reflections(run, 1, N, c.slots, threads, reflection,
+        point_blocks::Compute_Reflections(run, 1, N, c.slots, threads, Reflection_Ns, reflection,
                                           [&](int t) -> CW_Context_Type& { return contexts[static_cast<std::size_t>(t)]; });
       });
       if (orvl::Unit_Is_Connected(7)) orvl::Close_Unit(7);
@@ -430,15 +432,19 @@ TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
       EXPECT_EQ(with_points, std::min<int>(static_cast<int>(jobs.size()), Point_Shares));
     // No share holds much more than its part, but for a point heavier than a part.
     EXPECT_LE(largest, sh.Pairs / Point_Shares + widest) << jobs.size();
-    // One thread per Pairs_Per_Thread pairs, never more than the shares with points.
-    EXPECT_LE(Point_Team(sh, 64), sh.With_Points);
-    EXPECT_EQ(Point_Team(sh, 1), 1);
+    // One thread per share of work, never more than the shares with points.
+    EXPECT_LE(Point_Team(sh, 64, 1.0e9), sh.With_Points);
+    EXPECT_EQ(Point_Team(sh, 1, 1.0e9), 1);
   }
+  // 800,000 pairs: 3.2 ms of pattern at 4 ns a pair, on the calling thread; with the
+  // derivatives of 30 parameters (13 ns a pair) two shares of work, two threads.
   std::vector<std::int32_t> big(20000, 40);
   const Shares_Type sh = Share_Points(jobs_of(big));
-  EXPECT_EQ(Point_Team(sh, 64), Point_Shares);
-  EXPECT_EQ(Point_Team(sh, 6), 6);
-  EXPECT_EQ(Point_Team(Share_Points(jobs_of(std::vector<std::int32_t>(2 * Pairs_Per_Thread / 40 - 1, 40))), 15), 1);
+  EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(false, 30)), 1);
+  EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(true, 30)), 2);
+  EXPECT_EQ(Point_Team(sh, 64, 1.0e6), Point_Shares);
+  EXPECT_EQ(Point_Team(sh, 6, 1.0e6), 6);
+  EXPECT_EQ(Point_Team(sh, 64, 1.0, 1.0), Point_Shares);
 }
 
 // The walk hands each share its points in chunks of at most a block, in point order: the
@@ -457,13 +463,13 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
     bool operator==(const Chunk& o) const { return Share == o.Share && Points == o.Points; }
   };
   const auto walk = [&](int threads, std::int32_t stop_a, std::int32_t stop_b, std::string* stopped) {
-    run.Main.POINT_PASS_THREADS = threads;
+    run.Main.POINT_PASS_THREADS = -threads;
     std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
     std::vector<Chunk> chunks;
     std::mutex mutex;
     try {
       Walk_Point_Blocks(
-          run, Pat, NPts, slots, work, [](std::int32_t, std::int32_t) {},
+          run, Pat, NPts, slots, 1.0e6, work, [](std::int32_t, std::int32_t) {},
           [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
             Chunk c{static_cast<std::size_t>(&tw - work.data()), {}};
             for (const Point_Job_Type& job : jobs) {

@@ -2,7 +2,8 @@
 // pattern of one or two pseudo-Voigt phases (asymmetry on, off and held, reflections of an
 // individual set, points without reflections, blocks shorter than eight rows, ranges that go
 // back) every point's intensity and profile derivatives agree with Deriv_CW's, by the generic
-// and the AVX2 path, and the recorded pair values are CW_Reflection_Profile's.
+// and the AVX2 path, with the column terms formed by the block or once per reflection, and the
+// recorded pair values are CW_Reflection_Profile's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,6 +169,9 @@ class CwPvBlock : public testing::Test {
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
     for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
+    ks::CW_PV_Terms_Type formed;
+    ks::Size_CW_PV_Terms(p, ctx.Ring, formed);
+    for (int r = 1; r <= NRefl; ++r) ks::CW_PV_Reflection_Terms(p, ctx.Ring, r, formed);
     const Reference ref = General(ctx, p, jobs);
     const std::string what = c.Name + (path == ks::CW_PV_Path::Avx2 ? " (AVX2)" : " (generic)");
     // The scale of each parameter's derivatives over the pattern.
@@ -188,6 +192,19 @@ class CwPvBlock : public testing::Test {
       ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc, &block, &pairs);
       ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_values, nullptr, nullptr);
       EXPECT_EQ(block.Rows, 0) << what;
+      // The column terms formed once per reflection give the same block, bit for bit.
+      {
+        ks::Jacobian_Block_Type again;
+        again.Size(n);
+        std::vector<float> yc_again(m, 0.0f);
+        ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_again, &again, nullptr, &formed);
+        EXPECT_EQ(yc_again, yc) << what;
+        EXPECT_TRUE(again.J == block.J) << what;
+        std::vector<std::int32_t> used_again = again.Used, used = block.Used;
+        std::sort(used_again.begin(), used_again.end());
+        std::sort(used.begin(), used.end());
+        EXPECT_EQ(used_again, used) << what;
+      }
       for (std::size_t j = 0; j < m && bad < 10; ++j) {
         const std::size_t i = start + j;
         EXPECT_EQ(yc[j], yc_values[j]) << what << " point " << i + 1;

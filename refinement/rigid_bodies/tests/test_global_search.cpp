@@ -363,7 +363,12 @@ class Kept_List : public Search_Store {
   /// A search from the same start: the three configuration files it writes, and its
   /// messages in `messages` when asked for.
   std::string Search(const fs::path& dir, std::string* messages = nullptr) {
+    // The search puts its best configuration and the scale that goes with it back into the
+    // model: a second search starts again from the first one's start.
     run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
+    run.Store.ATOM_PARAMS(1, 2).Value = 0.2f;
+    run.Store.ATOM_PARAMS(2, 1).Value = 0.3f;
+    run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
     if (messages != nullptr) {
       *messages = test::Stop_With_Messages([&] { MONTECARLO_SEARCH(run, 1); }).Messages;
     } else {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,9 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/reflection_codes.hpp"
+#include "refinement/results/pattern_plot.hpp"
 #include "refinement/window/window_screen.hpp"
 #include "refinement/window/tests/window_test_support.hpp"
 
@@ -54,10 +59,13 @@ class Front : public ::testing::Test {
     fs::current_path(start_);
     fs::remove_all(dir_);
   }
-  /// The PbSO4 example copied here, with the Ls2 of its pattern set to `ls2`.
-  void Copy_Example(int ls2 = 0, const std::string& code = "pbso4") {
-    fs::copy_file(Examples / "pbso4_xray" / "pbso4.dat", dir_ / (code + ".dat"), fs::copy_options::overwrite_existing);
-    std::ifstream in(Examples / "pbso4_xray" / "pbso4.pcr");
+  /// The PbSO4 example (or the control file `source`.pcr and the data file `data` of the
+  /// examples folder `example`) copied here as `code`, with the Ls2 of its pattern set to `ls2`.
+  void Copy_Example(int ls2 = 0, const std::string& code = "pbso4", const std::string& example = "pbso4_xray",
+                    const std::string& source = "pbso4", const std::string& data = "pbso4.dat") {
+    fs::copy_file(Examples / example / data, dir_ / (code + fs::path(data).extension().string()),
+                  fs::copy_options::overwrite_existing);
+    std::ifstream in(Examples / example / (source + ".pcr"));
     std::ofstream out(dir_ / (code + ".pcr"));
     bool flags = false;
     for (std::string line; std::getline(in, line);) {
@@ -159,10 +167,10 @@ TEST_F(Front, TheLivePlotShowsEveryElementInItsColour) {
     }
   EXPECT_LT(green_row, blue_row);
   EXPECT_LT(last_green, blue_row);
-  const std::string title = window::Plot_Title_Line(run_, 1);
+  const std::string title = window::Plot_Title_Line(run_, 1, plot.Cycle);
   EXPECT_EQ(title.rfind("Cycle: ", 0), 0u) << title;
   EXPECT_NE(title.find("     Chi2:"), std::string::npos) << title;
-  EXPECT_NE(window::Plot_Title_Line(run_, 1).find("pbso4.dat"), std::string::npos);
+  EXPECT_NE(title.find("pbso4.dat"), std::string::npos);
 }
 
 TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
@@ -192,6 +200,91 @@ TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
   EXPECT_FLOAT_EQ(window::Front().Plot.Window.Y_Max, full.Y_Max);
 }
 
+/// The number of the last cycle the run announced in the text pane.
+int Last_Cycle(const std::string& text) {
+  const std::string mark = "=>>> CYCLE:";
+  const std::size_t at = text.rfind(mark);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + mark.size());
+}
+
+TEST_F(Front, TheTitleShowsTheCycleThatConvergedAndTheChi2OfTheData) {
+  struct Case {
+    const char* example;
+    const char* code;
+    const char* data;
+  };
+  for (const Case& c : {Case{"pbso4_xray", "pbso4", "pbso4.dat"},
+                        Case{"pyrite_single_crystal_neutron", "pyrite", "pyrite.int"}}) {
+    SCOPED_TRACE(c.code);
+    Copy_Example(4, c.code, c.example, c.code, c.data);
+    ASSERT_EQ(Run({"window 2", "expose", "menu 40004"}, {c.code}), 0);
+    const int last = Last_Cycle(Pane_Text());
+    ASSERT_GT(last, 0);
+    ASSERT_LT(last, run_.Store.RUN_ITEMS.NCY) << "the example converges before its cycle limit";
+    const window::Live_Plot_Type& plot = window::Front().Plot;
+    EXPECT_EQ(plot.Cycle, last);
+    const std::string title = window::Plot_Title_Line(run_, 1, plot.Cycle);
+    EXPECT_EQ(title.rfind(orvl::Fortran_Write("(a,i3)", "Cycle:", last), 0), 0u) << title;
+    // The Chi2 of the title is the one the summary gives for the data.
+    std::string chi2;
+    for (const std::string& l : File_Lines(dir_ / (std::string(c.code) + ".sum")))
+      for (const char* key : {"Chi2(Intens):", " Chi2:"})
+        if (chi2.empty() && l.find(key) != std::string::npos) {
+          const std::string rest = l.substr(l.find(key) + std::strlen(key));
+          chi2 = orvl::Strip_Text(rest.substr(0, rest.find_first_of("=\n", 1)));
+        }
+    ASSERT_FALSE(chi2.empty());
+    const std::size_t at = title.find("Chi2:");
+    ASSERT_NE(at, std::string::npos) << title;
+    EXPECT_NEAR(std::atof(title.c_str() + at + 5), std::atof(chi2.c_str()), 0.006) << title << " | " << chi2;
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(Front, AZoomKeepsTheTicksAndTheDifferenceCurveInTheirBandsBelowThePattern) {
+  Copy_Example(4);
+  // A box from below the difference curve to the middle of the peaks, over 20-45 degrees.
+  ASSERT_EQ(Run({"window 2", "press 1 0.25 0.155", "move 0.4 0.4", "release 1 0.45 0.5", "menu 40004"}, {"pbso4"}), 0);
+  const window::Live_Plot_Type& plot = window::Front().Plot;
+  const window::Data_Window_Type& w = plot.Window;
+  const window::Data_Window_Type& band = plot.Pattern;
+  ASSERT_LT(w.X_Max - w.X_Min, 0.5f * (band.X_Max - band.X_Min)) << "zoomed";
+  ASSERT_LT(w.Y_Min, band.Y_Min - 2.0f * band.Margin) << "the box holds the bands";
+  const kit::Image_Type image = kit::Window_Image(plot.Pane);
+  // The units of the zoomed frame, as the drawing set them.
+  auto px = [&](double x) { return int(std::lround(0.15 * image.Width + 0.7 * image.Width * (x - w.X_Min) / (w.X_Max - w.X_Min))); };
+  const double ylo = w.Y_Min - 3.0 * w.Margin, yhi = w.Y_Max + w.Margin;
+  auto py = [&](double y) { return int(std::lround((0.85 - 0.7 * (y - ylo) / (yhi - ylo)) * image.Height)); };
+  auto green = [&](int x, int y) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const std::uint32_t p = image.Pixels[static_cast<std::size_t>(y * image.Width + x + dx)];
+      const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+      if (g > r + 40 && g > b + 40) return true;  // green, or a lighter shade of it at an edge
+    }
+    return false;
+  };
+  // Every reflection of the zoomed range has its tick in the row of its phase.
+  const float u = band.Margin / 4.0f;
+  int ticks = 0;
+  const std::int32_t total = run_.Store.NREF(1, 1);
+  for (std::int32_t j = 1; j <= total; ++j) {
+    const float x0 = run_.Store.REFS(j, Refl_Col::Position, 1);
+    if (!(w.X_Min + 0.01f < x0 && x0 < w.X_Max - 0.01f)) continue;
+    const float x = Reflection_Plot_Position(run_, j, 1, 1);
+    EXPECT_TRUE(green(px(x), py(band.Y_Min - 2.0f * u))) << "reflection " << j << " at " << x;
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 20);
+  // Nothing green or blue above the pattern's zero, where the peaks are.
+  int above = 0;
+  for (int y = int(0.15 * image.Height) + 2; y < py(band.Y_Min) - 2; ++y)
+    for (int x = int(0.15 * image.Width) + 2; x < int(0.85 * image.Width) - 2; ++x) {
+      const std::uint32_t p = image.Pixels[static_cast<std::size_t>(y * image.Width + x)] & 0xFFFFFF;
+      above += p == 0x008000 || p == 0x0000FF;
+    }
+  EXPECT_EQ(above, 0);
+}
+
 TEST_F(Front, AFinishRequestEndsTheRunAfterTheCurrentCycleWithItsOutput) {
   Copy_Example(-4);
   { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "   KESTRANE FINISH REQUIRED   \nignored\n"; }
@@ -219,6 +312,28 @@ TEST_F(Front, AStopRequestShowsTheBoxAndEndsTheProgramWithoutFinalOutput) {
   EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), before);
   EXPECT_TRUE(fs::exists(dir_ / "kestrane" / "kestrane.tmp"));
+}
+
+TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
+  // Given while the run computes, Finish ends it after the cycle, with its output.
+  Copy_Example(-4);
+  ASSERT_EQ(Run({"menu 40008", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_NE(Pane_Text().find(" => Termination forced by user at cycle"), std::string::npos) << Pane_Text();
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
+  EXPECT_TRUE(Recorded("menu 40008 enabled") && Recorded("menu 40008 greyed")) << "offered for the run only";
+  kit::Close_Kit();
+  // Stop shows the box and ends the program without the final output.
+  fs::remove(dir_ / "pbso4.prf");
+  Copy_Example(-4);
+  EXPECT_NE(Run({"menu 40009", "answer ok", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+  kit::Close_Kit();
+  // Outside a run the two are not offered.
+  Copy_Example(-4);
+  ASSERT_EQ(Run({"menu 40009", "menu 40004"}, {}), 0);
+  EXPECT_TRUE(Recorded("dropped test:1: command 40009 is greyed"));
 }
 
 TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
@@ -428,10 +543,10 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   // The title: the temperature first when there is one; the function evaluations of an
   // annealing run instead of the cycle and Chi2.
   d.Items.TSAMP = 295.5f;
-  EXPECT_EQ(window::Plot_Title_Line(run_, 1).rfind("Temperature:   295.50    Cycle: ", 0), 0u) << window::Plot_Title_Line(run_, 1);
+  EXPECT_EQ(window::Plot_Title_Line(run_, 1, 7).rfind("Temperature:   295.50    Cycle:  7", 0), 0u)
+      << window::Plot_Title_Line(run_, 1, 7);
   run_.Store.RUN_ITEMS.Cry = 3;
-  run_.Cycle.CURRENT_CYCLE = 1234;
-  EXPECT_EQ(window::Plot_Title_Line(run_, 1), "Function evaluations:       1234pbso4.dat");
+  EXPECT_EQ(window::Plot_Title_Line(run_, 1, 1234), "Function evaluations:       1234pbso4.dat");
   run_.Store.RUN_ITEMS.Cry = 0;
   // Zoom corners in either order give the same window.
   const window::Data_Window_Type a = window::Zoom_Window(20, 100, 30, 5000), b = window::Zoom_Window(30, 5000, 20, 100);

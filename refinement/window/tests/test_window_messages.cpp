@@ -43,7 +43,7 @@ class WindowMessages : public ::testing::Test {
     kit::Start_Kit(kit::Headless_Backend(std::move(script), "test"), {"prog"});
     kit::Window_Layout main;
     main.Title = "prog";
-    ASSERT_TRUE(kit::Open_Main_Window(main)) << kit::Kit_Error_Text;
+    ASSERT_TRUE(kit::Open_Main_Window(main)) << kit::Kit_Error_Text();
   }
   /// A listing on `unit` in the test's folder.
   fs::path Open_Listing(int unit, const std::string& name) {
@@ -176,7 +176,7 @@ TEST_F(WindowMessages, TheInfoWindowOpensOnceAtHalfTheScreenAndOnlyGrows) {
   EXPECT_EQ(Info_Window(), -1);
   Write_Scroll_Text("first line   ", 0);
   const int32_t w = Info_Window();
-  ASSERT_GE(w, 1) << kit::Kit_Error_Text;
+  ASSERT_GE(w, 1) << kit::Kit_Error_Text();
   EXPECT_EQ(kit::Window_Title(w), "Info Window");
   EXPECT_EQ(kit::Selected_Window(), kit::Main_Window);
   EXPECT_EQ(kit::Window_Height(w), (kit::Screen_Height() + 1) / 2);

@@ -105,7 +105,8 @@ TEST(SetUp, TransitionsUncertaintyFactorsAndSequences) {
     OPTIMZ(seq, ok);
     ADD_FAILURE() << "no stop";
   } catch (const Engine_Stop& stop) {
-    EXPECT_TRUE(stop.finish_prompt);
+    EXPECT_TRUE(stop.Finish_Prompt);
+    EXPECT_TRUE(stop.Written);
     EXPECT_STREQ(stop.what(), " ERROR: Layer  2 cannot stack after layer  1");
   }
   seq.l_cnt = 1.0f;

@@ -1,7 +1,8 @@
 // The plotting program on the Qt backend, offscreen: the main window opened as start-up
 // opens it, the bundled profile file read, one menu command that redraws ("View target
 // at centre"), and a screenshot of the window that must not be blank; then a page of the
-// preferences dialog, chosen as a user would, and its screenshot.
+// preferences dialog, chosen as a user would, and its screenshot; then the profiles of
+// the four bundled powder examples, refined and pictured one after the other.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,25 +17,32 @@
 
 namespace {
 
-TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string prf = zv_test::Bundled_Prf();
-  ASSERT_FALSE(prf.empty());
-  zv_test::Environment_Guard guard;
+/// The kit started on Qt with the program's resources, `z` configured for Linux, and the
+/// main window open at width x height as start-up opens it.
+bool Open_Main_Window(zv::Zorvek_Type& z, int32_t width, int32_t height) {
   kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
   kit::Use_Resources(zv::Zorvek_Resources());
-  zv::Zorvek_Type z;
   std::string fault;
   zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
   zv::Init_Plot_Colours(z.Plot.Prefs);
   kit::Window_Layout layout;
   layout.Title = "Zorvek-2006 Version: 0.50-2012";
-  layout.Width = 800;
-  layout.Height = 500;
+  layout.Width = width;
+  layout.Height = height;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = zv::Main_Menu;
-  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  if (!kit::Open_Main_Window(layout)) return false;
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
+  return true;
+}
+
+TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string prf = zv_test::Bundled_Prf();
+  ASSERT_FALSE(prf.empty());
+  zv_test::Environment_Guard guard;
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window(z, 800, 500));
   zv::Open_Command_Line_File(z, prf);
   ASSERT_EQ(z.Store.N_Profiles, 1);
   kit::Message_Type m;
@@ -46,7 +54,7 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   QApplication::processEvents();
   std::filesystem::create_directories(ZV_QT_SCREENSHOTS);
   const std::string png = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_view_target.png";
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text;
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text();
   EXPECT_TRUE(std::filesystem::exists(png));
 
   // The preferences dialog shows one page at a time: the contour page is chosen by the
@@ -61,8 +69,50 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   });
   zv::Preferences_Dialog(z);
   EXPECT_TRUE(choose.Done());
-  EXPECT_TRUE(pictured) << kit::Kit_Error_Text;
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(choose.Failures.empty());
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Zorvek_Qt, PicturesTheFourBundledPowderProfiles) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  zv_test::Scratch scratch("qt_powders");
+  struct Case {
+    const char* example;
+    const char* code;
+  };
+  const Case cases[] = {{"pbso4_xray", "pbso4"},
+                        {"corundum_silicon_neutron", "al2o3_si"},
+                        {"spinel_tof_neutron", "spinel"},
+                        {"antiferromagnet_mno_neutron", "mno"}};
+  zv_test::Environment_Guard guard;
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  ASSERT_TRUE(Open_Main_Window(*z, 1200, 800));
+  std::filesystem::create_directories(ZV_QT_SCREENSHOTS);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::filesystem::path folder = scratch.path() / c.code;
+    std::filesystem::create_directories(folder);
+    const std::string prf = zv_test::Refine_Example(folder, c.example, std::string(c.code) + ".pcr",
+                                                    std::string(c.code) + ".dat");
+    ASSERT_FALSE(prf.empty());
+    zv::Clear_All_Profiles(*z);
+    zv::Open_Command_Line_File(*z, prf);
+    ASSERT_EQ(z->Store.N_Profiles, 1);
+    QApplication::processEvents();
+    const std::string png = std::string(ZV_QT_SCREENSHOTS) + "/zorvek_" + c.code + ".png";
+    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png)) << kit::Kit_Error_Text();
+    // The title's own colour lies above the frame of the picture only.
+    const kit::Image_Type shown = kit::Window_Image(kit::Main_Window);
+    int above = 0, elsewhere = 0;
+    for (int y = 0; y < shown.Height; ++y)
+      for (int x = 0; x < shown.Width; ++x)
+        if ((shown.Pixels[static_cast<std::size_t>(y * shown.Width + x)] & 0xFFFFFF) == 0x800040u)
+          ++(y < 0.15 * shown.Height ? above : elsewhere);
+    EXPECT_GT(above, 50);
+    EXPECT_EQ(elsewhere, 0);
+  }
   kit::Close_Kit();
   QApplication::processEvents();
 }

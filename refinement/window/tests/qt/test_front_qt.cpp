@@ -1,6 +1,6 @@
 // wks2k on the Qt backend, offscreen: the PbSO4 example refined from the command line,
-// then screenshots of the main window and of its live plot after the last cycle, and the
-// program left through its Exit command.
+// then screenshots of the main window and of its live plot after the last cycle, whole
+// and zoomed, and the program left through its Exit command.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +19,7 @@
 #include "kit/windows.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/window/front.hpp"
+#include "refinement/window/live_plot.hpp"
 
 namespace {
 
@@ -36,12 +37,12 @@ TEST(FrontQt, ThePbso4ExampleAfterItsLastCycle) {
   ::setenv("HOME", (dir / "home").c_str(), 1);
   fs::current_path(dir);
   const fs::path main_png = shots / "wks2k_main_window.png", plot_png = shots / "wks2k_live_plot.png";
-  fs::remove(main_png);
-  fs::remove(plot_png);
+  const fs::path zoom_png = shots / "wks2k_live_plot_zoomed.png";
+  for (const fs::path& p : {main_png, plot_png, zoom_png}) fs::remove(p);
 
   kit::Start_Kit(kit::Qt_Backend(), {"wks2k"});
   ks::window::Use_Front_Resources();
-  bool main_saved = false, plot_saved = false;
+  bool main_saved = false, plot_saved = false, zoom_saved = false;
   QTimer timer;
   timer.setInterval(50);
   QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -52,6 +53,15 @@ TEST(FrontQt, ThePbso4ExampleAfterItsLastCycle) {
     QApplication::processEvents();
     main_saved = kit::Save_Screenshot(kit::Main_Window, main_png.string());
     plot_saved = kit::Save_Screenshot(ks::window::Front().Plot.Pane, plot_png.string());
+    // A zoom on the strongest peaks, from below the difference curve, as a drag sets it.
+    ks::window::Live_Plot_Type& plot = ks::window::Front().Plot;
+    const ks::window::Data_Window_Type& band = plot.Pattern;
+    plot.Window = ks::window::Zoom_Window(20, band.Y_Min - 3.5 * band.Margin, 35, 0.6 * band.Y_Max);
+    ks::window::SET_PLOT_AREA(plot);
+    ks::window::DRAW_RUN_PLOT(*ks::window::Front().Run, plot, false);
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    zoom_saved = kit::Save_Screenshot(plot.Pane, zoom_png.string());
     if (QAction* exit = kit::qt::Menu_Action(kit::Main_Window, ks::window::Cmd_Exit)) exit->trigger();
   });
   timer.start();
@@ -60,8 +70,9 @@ TEST(FrontQt, ThePbso4ExampleAfterItsLastCycle) {
   kit::Close_Kit();
   QApplication::processEvents();
   fs::current_path(start);
-  EXPECT_TRUE(main_saved) << kit::Kit_Error_Text;
-  EXPECT_TRUE(plot_saved) << kit::Kit_Error_Text;
+  EXPECT_TRUE(main_saved) << kit::Kit_Error_Text();
+  EXPECT_TRUE(plot_saved) << kit::Kit_Error_Text();
+  EXPECT_TRUE(zoom_saved) << kit::Kit_Error_Text();
   // The plot shows its red observed points and green ticks.
   const QImage image(QString::fromStdString(plot_png.string()));
   int red = 0, green = 0;

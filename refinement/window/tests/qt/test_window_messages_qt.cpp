@@ -81,7 +81,7 @@ TEST_F(WindowMessagesQt, AQuestionBoxAndTheInfoWindowAsTheUserSeesThem) {
   EXPECT_EQ(pane->toPlainText().toStdString(),
             "Cycle:    1  Chi2:   12.34\nCycle:    2  Chi2:    3.21\nConvergence reached\n");
   const fs::path info_png = fs::path(WINDOW_SCREENSHOTS) / "window_messages_info_window.png";
-  EXPECT_TRUE(kit::Save_Screenshot(info, info_png.string())) << kit::Kit_Error_Text;
+  EXPECT_TRUE(kit::Save_Screenshot(info, info_png.string())) << kit::Kit_Error_Text();
 }
 
 }  // namespace

@@ -1,0 +1,838 @@
+// Tests of the CIF reader, on hand-made blocks and on outside files.
+#include "structure_files_test_support.hpp"
+
+namespace orvl {
+namespace {
+
+using namespace formats_test;
+
+// ============================================================================
+// CIF reader
+// ============================================================================
+TEST(CIFItems, NumbersWithStandardDeviations) {
+  const Lines lines = {"_cell_length_a 5.4311(2)", "_cell_length_b ?", "_cell_length_c 1 2",
+                       "_diffrn_ambient_pressure 100(5)", "_cell_formula_units_Z 8"};
+  Cell_Parameters cell{}, sigmas{};
+  int32_t start = 1;
+  Get_CIF_Cell_Items(lines, start, 5, cell, sigmas);
+  EXPECT_FLOAT_EQ(cell[0], 5.4311f);
+  EXPECT_FLOAT_EQ(sigmas[0], 0.0002f);
+  EXPECT_FLOAT_EQ(cell[1], 1.0f);
+  EXPECT_FLOAT_EQ(cell[2], 1.0f);
+  EXPECT_FLOAT_EQ(cell[5], 90.0f);
+  float p = 0, s = 0;
+  start = 1;
+  Get_CIF_Pressure(lines, start, 5, p, s);
+  EXPECT_FLOAT_EQ(p, 0.0001f);
+  EXPECT_FLOAT_EQ(s, 0.000005f);
+  start = 1;
+  Get_CIF_Pressure(Lines{"nothing"}, start, 1, p, s);
+  EXPECT_FLOAT_EQ(p, 0.0f);
+  EXPECT_FLOAT_EQ(s, 1e-5f);
+  int32_t z = 0;
+  start = 1;
+  Get_CIF_Z(lines, start, 5, z);
+  EXPECT_EQ(z, 8);
+  float t = 0, w = 0;
+  start = 1;
+  Get_CIF_Temperature(lines, start, 5, t, s);
+  EXPECT_FLOAT_EQ(t, 298.0f);
+  start = 1;
+  Get_CIF_Wavelength(lines, start, 5, w);
+  EXPECT_FLOAT_EQ(w, 0.71073f);
+}
+
+TEST(CIFItems, SymbolsWithTheirSuffixes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"'P n m a'", "P n m a"},          {"P n m a", ""},
+      {"'F d -3 m S1'", "F d -3 m :1"},  {"'F d -3 m Z'", "F d -3 m"},
+      {"'R -3 m H'", "R -3 m"},          {"'R -3 m R'", "R -3 m :R"},
+      {"'R -3 m :H'", "R -3 m"},         {"'R -3 m :R'", "R -3 m :R"},
+      {"\"P 21/c\"", "P 21/c"},          {"?", ""},
+      {"'P 1'", "P 1"},                  {"'I 41/a m d Z'", "I 41/a m d"},
+  };
+  for (const auto& [value, expected] : cases) {
+    std::string symbol;
+    int32_t start = 1;
+    Get_CIF_HM_Symbol(Lines{"_symmetry_space_group_name_H-M " + value}, start, 1, symbol, 20);
+    EXPECT_EQ(symbol, expected) << value;
+  }
+  std::string symbol;
+  int32_t start = 1;
+  Get_CIF_HM_Symbol(Lines{"_space_group_name_H-M_alt", "'R -3 c H'"}, start, 2, symbol, 20);
+  EXPECT_EQ(symbol, "R -3 c");
+  start = 1;
+  Get_CIF_Hall_Symbol(Lines{"_symmetry_space_group_name_Hall ?", "_space_group_name_Hall '-P 2ac 2n'"}, start, 2,
+                      symbol);
+  EXPECT_EQ(symbol, "-P 2ac 2n");
+}
+
+TEST(CIFItems, NamesTitleAndFormula) {
+  std::string text;
+  int32_t start = 1;
+  Get_CIF_Chemical_Name(Lines{"_chemical_name_common ?", "_chemical_name_systematic 'iron oxide'"}, start, 2, text);
+  EXPECT_EQ(text, "?");
+  start = 1;
+  Get_CIF_Chemical_Name(Lines{"_chemical_name_systematic 'iron oxide'"}, start, 1, text);
+  EXPECT_EQ(text, "iron oxide");
+  start = 1;
+  Get_CIF_Title(Lines{"_publ_section_title", ";", " The structure of X", ";"}, start, 4, text);
+  EXPECT_EQ(text, "The structure of X");
+  start = 1;
+  Get_CIF_Title(Lines{"_publ_section_title 'A title'"}, start, 1, text);
+  EXPECT_EQ(text, "A title");
+
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, float>>>> cases = {
+      {"'Fe2 O3'", {{"Fe", 2}, {"O", 3}}},
+      {"'C12 H22 O11'", {{"C", 12}, {"H", 22}, {"O", 11}}},
+      {"'Fe S'", {{"Fe", 1}, {"S", 1}}},
+      {"'Ca0.5 Sr0.5 Ti O3'", {{"Ca", 0.5f}, {"Sr", 0.5f}, {"Ti", 1}, {"O", 3}}},
+      {"\"Fe S\"", {}},
+      {"?", {}}};
+  for (const auto& [value, expected] : cases) {
+    int32_t count = -1;
+    std::vector<std::string> symbols;
+    std::vector<float> amounts;
+    start = 1;
+    Get_CIF_Formula(Lines{"_chemical_formula_sum " + value}, start, 1, count, symbols, amounts);
+    ASSERT_EQ(count, static_cast<int32_t>(expected.size())) << value;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(symbols[k], expected[k].first) << value;
+      EXPECT_FLOAT_EQ(amounts[k], expected[k].second) << value;
+    }
+  }
+}
+
+TEST(CIFItems, OperatorLoopsEndAtTheNextLoopOrName) {
+  // Lines of a block and the operators read from it.
+  const std::vector<std::pair<Lines, std::vector<std::string>>> cases = {
+      {{"loop_", "_symmetry_equiv_pos_as_xyz", "'x, y, z'", "# comment", "'-x, -y, -z'", "", "'x+1/2, y, z'",
+        "loop_", "_publ_author_name", "'International Tables Vol C'"},
+       {"x, y, z", "-x, -y, -z", "x+1/2, y, z"}},
+      // Unquoted operators, an id column before them, a comment after loop_.
+      {{"loop_ # symmetry", "_space_group_symop_id", "_space_group_symop_operation_xyz", "1 x,y,z", "2 -x,-y,z",
+        "_cell_length_a 5"},
+       {"x,y,z", "-x,-y,z"}},
+      // A row may run over two lines; the operator column need not be the last.
+      {{"loop_", "_symmetry_equiv_pos_as_xyz", "_symmetry_equiv_pos_site_id", "x,y,z", "1", "-x,y,-z", "2"},
+       {"x,y,z", "-x,y,-z"}},
+      // A single operator outside a loop.
+      {{"_symmetry_equiv_pos_as_xyz 'x,y,z'"}, {"x,y,z"}},
+      // The name inside a text field is no item.
+      {{"_publ_section_comment", ";", "_symmetry_equiv_pos_as_xyz 'x,y,z'", ";"}, {}},
+  };
+  for (const auto& [lines, expected] : cases) {
+    int32_t count = 0;
+    std::vector<std::string> ops;
+    int32_t start = 1;
+    Get_CIF_Symmetry_Operators(lines, start, Count(lines), count, ops);
+    EXPECT_EQ(ops, expected) << lines[1];
+    EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+  }
+}
+
+TEST(CIFAtomSites, ColumnsRowsAndAnisotropicValues) {
+  const Lines lines = {
+      "loop_",
+      "_atom_site_label",
+      "_atom_site_type_symbol",
+      "_atom_site_wyckoff_symbol",
+      "_atom_site_fract_x",
+      "_atom_site_fract_y",
+      "_atom_site_fract_z",
+      "_atom_site_U_iso_or_equiv",
+      "O1 O2- a 0.1(1) 0.2 0.3 0.01(2)",
+      "C1 C b 0.5 ? . 0.02",
+      "C1 C c 0.6 0 0 0.03",
+      "loop_ # anisotropic",
+      "_atom_site_aniso_label",
+      "_atom_site_aniso_U_11",
+      "_atom_site_aniso_U_22",
+      "_atom_site_aniso_U_33",
+      "_atom_site_aniso_U_12",
+      "_atom_site_aniso_U_13",
+      "_atom_site_aniso_U_23",
+      "C1 0.01 0.02 0.03 0 0 0",
+      "C1 0.04 0.05 0.06 0 0 0",
+      "Zz 0.04 0.05 0.06 0 0 0",
+  };
+  int32_t start = 1, count = 0;
+  Atom_Site_List_Type atoms;
+  Reset_Formats_Error();
+  Get_CIF_Atom_Sites(lines, start, Count(lines), count, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(count, 3);
+  const Atom_Site_Type& o = atoms.Atoms[0];
+  EXPECT_EQ(o.Chem_Symbol, "O");
+  EXPECT_EQ(o.Scat_Symbol, "O2-");
+  EXPECT_FLOAT_EQ(o.Pos_Sigma[0], 0.1f);
+  EXPECT_FLOAT_EQ(o.Ueq, 0.01f);
+  EXPECT_FLOAT_EQ(o.Biso, 0.01f * 78.95683f);
+  EXPECT_FLOAT_EQ(o.Biso_Sigma, 0.02f * 78.95683f);
+  EXPECT_FLOAT_EQ(o.Occ, 1.0f);
+  EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "aniso");
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Aniso[0], 0.01f);
+  EXPECT_EQ(atoms.Atoms[1].Pos[1], 0.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[2].Aniso[0], 0.04f);
+  EXPECT_EQ(atoms.Atoms[2].Biso, 0.0f);
+}
+
+TEST(CIFAtomSites, SymbolsFromLabelsOccupancyOrderAndErrors) {
+  const Lines lines = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                       "_atom_site_occupancy", "O1 0 0 0 0.25", "Fe1 0.1 0 0 0.5", "Ow1 0.2 0 0 1.0", "Cl1 .3 0 0 ?"};
+  int32_t start = 1, count = 0;
+  Atom_Site_List_Type atoms;
+  Get_CIF_Atom_Sites(lines, start, Count(lines), count, atoms);
+  ASSERT_EQ(count, 4);
+  // The fully occupied atom comes first, the occupancies relative to the largest.
+  EXPECT_EQ(atoms.Atoms[0].Label, "Ow1");
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "O");  // "Ow" is no element: its first letter
+  EXPECT_EQ(atoms.Atoms[2].Label, "O1");
+  EXPECT_FLOAT_EQ(atoms.Atoms[2].Occ, 0.25f);
+  EXPECT_EQ(atoms.Atoms[1].Chem_Symbol, "Fe");
+  EXPECT_EQ(atoms.Atoms[3].Chem_Symbol, "Cl");
+  EXPECT_EQ(atoms.Atoms[3].Scat_Symbol, "Cl");
+
+  const Lines no_z = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "A 0 0"};
+  start = 1;
+  Get_CIF_Atom_Sites(no_z, start, Count(no_z), count, atoms);
+  EXPECT_EQ(Message(), " Error reading atoms");
+  EXPECT_EQ(atoms.Atom_Count, 0);
+}
+
+const Lines Rutile_CIF = {
+    "data_global",
+    "_journal_name_full ?",
+    "data_rutile",
+    "_cell_length_a 4.5937(1)",
+    "_cell_length_b 4.5937(1)",
+    "_cell_length_c 2.9587(1)",
+    "_cell_angle_alpha 90",
+    "_cell_angle_beta 90",
+    "_cell_angle_gamma 90",
+    "_symmetry_space_group_name_H-M 'P 42/m n m'",
+    "loop_",
+    "_atom_site_label",
+    "_atom_site_fract_x",
+    "_atom_site_fract_y",
+    "_atom_site_fract_z",
+    "_atom_site_B_iso_or_equiv",
+    "Ti 0 0 0 0.4",
+    "O 0.3048(2) 0.3048(2) 0 0.5",
+    "",
+    "data_second",
+    "_cell_length_a 3",
+    "_cell_length_b 3",
+    "_cell_length_c 3",
+    "loop_",
+    "_symmetry_equiv_pos_as_xyz",
+    "'x,y,z'",
+    "'-x,-y,-z'",
+    "",
+    "loop_",
+    "_atom_site_label",
+    "_atom_site_fract_x",
+    "_atom_site_fract_y",
+    "_atom_site_fract_z",
+    "Na 0.1 0.2 0.3",
+};
+
+TEST_F(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
+  Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[2], 2.9587f);
+  EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[0], 0.0001f);
+  EXPECT_EQ(group.Number, 136);
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  EXPECT_EQ(atoms.Atoms[0].Mult, 2);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 2.0f / 16.0f);
+  EXPECT_EQ(atoms.Atoms[1].Mult, 4);
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Occ, 0.25f);
+  EXPECT_NEAR(atoms.Atoms[1].Biso, 0.5f, 1e-5f);
+
+  Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms, std::nullopt, 2);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Multiplicity, 2);
+  ASSERT_EQ(atoms.Atom_Count, 1);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 1.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Ang[0], 90.0f);
+
+  Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms, std::nullopt, 3);
+  EXPECT_EQ(Message(), " Error reading atoms");
+}
+
+TEST_F(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
+  const Lines no_symmetry = {"data_x", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                             "_atom_site_fract_z", "A 0 0 0"};
+  Read_CIF_Phase(no_symmetry, Count(no_symmetry), cell, group, atoms);
+  EXPECT_EQ(Message(), " => No Space Group/No Symmetry information in this file");
+  EXPECT_EQ(atoms.Atom_Count, 1);
+
+  Lines blocks;
+  for (int k = 0; k < 250; ++k) blocks.push_back("data_" + std::to_string(k));
+  Reset_Formats_Error();
+  Read_CIF_Phase(blocks, Count(blocks), cell, group, atoms);
+  EXPECT_EQ(Message(), " => Too many phases in this file");
+}
+
+TEST_F(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
+  const Lines lines = {"data_x",
+                       "_cell_length_a 5",
+                       "_cell_length_b 6",
+                       "_cell_length_c 7",
+                       "_symmetry_space_group_name_H-M 'P 1'",
+                       "loop_",
+                       "_atom_site_label",
+                       "_atom_site_fract_x",
+                       "_atom_site_fract_y",
+                       "_atom_site_fract_z",
+                       "_atom_site_U_iso_or_equiv",
+                       "A 0.1 0.2 0.3 0.01",
+                       "B 0.2 0.2 0.3 0.01",
+                       "loop_",
+                       "_atom_site_aniso_label",
+                       "_atom_site_aniso_U_11",
+                       "_atom_site_aniso_U_22",
+                       "_atom_site_aniso_U_33",
+                       "_atom_site_aniso_U_23",
+                       "_atom_site_aniso_U_13",
+                       "_atom_site_aniso_U_12",
+                       "B 0.01 0.02 0.03 0.004 0.005 0.006"};
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_NEAR(atoms.Atoms[0].Biso, 0.7896f, 1e-4f);
+  EXPECT_EQ(atoms.Atoms[1].Biso, 0.0f);
+  EXPECT_EQ(atoms.Atoms[1].Aniso_Kind, "beta");
+  const Tensor_Six beta = U_To_Beta({0.01f, 0.02f, 0.03f, 0.006f, 0.005f, 0.004f}, cell);
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(atoms.Atoms[1].Aniso[k], beta[k]);
+}
+
+TEST(WildCIFFiles, AreReadOrRefusedWithAMessage) {
+  // CIF files written by many programs (Debian's pymatgen-test-files, when installed).
+  const std::filesystem::path dir = "/usr/share/doc/pymatgen-test-files";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) GTEST_SKIP() << "no CIF files from the wild here";
+  int read = 0, refused = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cif" && ext != ".mcif") continue;
+    File_Lines_Type file;
+    Load_File_Lines(entry.path().string(), file);
+    int32_t blocks = 0;
+    for (const auto& line : file.Text_Lines) {
+      const std::string head = Lower_Case(Strip_Text(line).substr(0, 11));
+      blocks += head.compare(0, 5, "data_") == 0 && head != "data_global";
+    }
+    for (int32_t phase = 1; phase <= std::max(blocks, 1); ++phase) {
+      Cell_Type cell;
+      Space_Group_Type group;
+      Atom_Site_List_Type atoms;
+      Readn_Set_Crystal_Structure(entry.path().string(), cell, group, atoms, "CIF", phase, nullptr, &file);
+      if (Formats_Error) {
+        ++refused;
+        EXPECT_FALSE(Message().empty()) << entry.path();
+      } else {
+        ++read;
+        EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(atoms.Atoms.size())) << entry.path();
+      }
+    }
+  }
+  EXPECT_GT(read, refused);
+}
+
+Lines CIF_With_Symbol(const std::string& value) {
+  return {"data_x",
+          "_cell_length_a 5.467",
+          "_cell_length_b 5.467",
+          "_cell_length_c 5.467",
+          "_cell_angle_alpha 53.74",
+          "_cell_angle_beta 53.74",
+          "_cell_angle_gamma 53.74",
+          "_symmetry_space_group_name_H-M " + value,
+          "loop_",
+          "_atom_site_label",
+          "_atom_site_fract_x",
+          "_atom_site_fract_y",
+          "_atom_site_fract_z",
+          "V1 0.1 0.2 0.3"};
+}
+
+TEST_F(ReadCIFPhase, LabelsWithoutTypeSymbolsGiveTheirElements) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> formula;
+    const char* element;
+  };
+  const Case cases[] = {
+      {"Ob", {}, "O"},           {"Ol1", {}, "O"},       {"Ow", {"Ca", "C", "O", "H"}, "O"},
+      {"Hn", {}, "H"},           {"C(11)", {}, "C"},     {"Ca1", {"Ca", "C", "O"}, "Ca"},
+      {"CA1", {"C", "H", "N"}, "C"}, {"Co2", {"Co", "O"}, "Co"}, {"Cl2", {}, "Cl"},
+      {"Si2a", {}, "Si"},        {"Wat1", {}, "Wa"},     {"Ho1", {"H", "O", "Mg"}, "H"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(formats_internal::Element_Of_Label(c.label, c.formula), c.element) << c.label;
+  EXPECT_EQ(formats_internal::Formula_Elements("Ca2 Al2 Si O7"),
+            (std::vector<std::string>{"Ca", "Al", "Si", "O"}));
+  EXPECT_EQ(formats_internal::Formula_Elements("'Al Si2 O6 H'"), (std::vector<std::string>{"Al", "Si", "O", "H"}));
+
+  // Through the reader: the formula decides what the labels stand for.
+  Lines lines = CIF_With_Symbol("'P 1'");
+  lines.insert(lines.begin() + 1, "_chemical_formula_sum 'C2 H6 O'");
+  lines.back() = "CA1 0.1 0.2 0.3";
+  lines.push_back("Ob 0.3 0.2 0.1");
+  lines.push_back("Hn2 0.5 0.2 0.1");
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 3);
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "C");
+  EXPECT_EQ(atoms.Atoms[1].Chem_Symbol, "O");
+  EXPECT_EQ(atoms.Atoms[2].Chem_Symbol, "H");
+}
+
+TEST_F(ReadCIFPhase, LongQuotedSymbolsAndValuesOnTheNextLine) {
+  // The quotes are removed before the symbol is cut; a remark in braces names the axes.
+  Lines lines = CIF_With_Symbol("'R 3 c {rhombohedral axes}'");
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.HM_Symbol, "R 3 c:r");
+  EXPECT_EQ(group.Multiplicity, 6);
+  // The same remark with a hexagonal cell: refused, saying why.
+  lines[4] = "_cell_angle_alpha 90";
+  lines[5] = "_cell_angle_beta 90";
+  lines[6] = "_cell_angle_gamma 120";
+  Reset_Formats_Error();
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_NE(Message().find("R 3 c:R"), std::string::npos) << Message();
+  EXPECT_EQ(Message().find("No Symmetry information"), std::string::npos) << Message();
+
+  // A value on the line after its name.
+  lines = CIF_With_Symbol("'P 1'");
+  lines[1] = "_cell_length_a";
+  lines.insert(lines.begin() + 2, "  5.5(1)");
+  Reset_Formats_Error();
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.5f);
+  EXPECT_FLOAT_EQ(cell.Cell_Len[1], 5.467f);
+}
+
+/// |sum over the atoms and operators of exp(2 pi i h.(R x + t))| of point atoms.
+double Point_Structure_Factor(const Space_Group_Type& g, const Atom_Site_List_Type& atoms, const std::array<int, 3>& h) {
+  double re = 0, im = 0;
+  for (const Atom_Site_Type& a : atoms.Atoms)
+    for (const Sym_Op_Type& op : g.Sym_Ops) {
+      double phase = 0;
+      for (int i = 0; i < 3; ++i) {
+        double x = op.Translation[i];
+        for (int j = 0; j < 3; ++j) x += op.Rotation[i][j] * a.Pos[j];
+        phase += h[i] * x;
+      }
+      re += a.Occ * std::cos(2 * M_PI * phase);
+      im += a.Occ * std::sin(2 * M_PI * phase);
+    }
+  return std::hypot(re, im);
+}
+
+// Groups read from operators in settings whose origin is not the table's (GeO2 in P 32 2 1
+// with its origin at z = 1/3, PdO in P 42/m m c at y = 1/2, an Fd-3m of its second origin
+// moved by 1/8) come back in the tabulated setting with the atoms moved, the structure unchanged.
+TEST(TabulatedOrigin, StructuresInShiftedSettingsMoveToTheTabulatedOrigin) {
+  struct Case {
+    const char* symbol;
+    Real_Vector_3 shift;  // the origin of the file's setting in the table's
+  };
+  const Case cases[] = {{"P 32 2 1", {0.0f, 0.0f, 1.0f / 3.0f}},
+                        {"P 42/m m c", {0.0f, 0.5f, 0.0f}},
+                        {"F d -3 m", {0.125f, 0.125f, 0.125f}},
+                        {"P 6/m c c", {0.0f, 0.0f, 0.25f}}};
+  for (const Case& c : cases) {
+    Space_Group_Type tabulated;
+    Set_SpaceGroup(c.symbol, tabulated);
+    // The operators of the file's setting: x_file = x_table - s, so t_file = t + R s - s.
+    std::vector<std::string> texts;
+    for (const Sym_Op_Type& op : tabulated.Sym_Ops) {
+      Real_Vector_3 t = op.Translation;
+      for (int i = 0; i < 3; ++i) {
+        t[i] -= c.shift[i];
+        for (int j = 0; j < 3; ++j) t[i] += op.Rotation[i][j] * c.shift[j];
+        t[i] -= std::floor(t[i]);
+      }
+      std::string text;
+      Sym_Op_To_Text(op.Rotation, t, text);
+      texts.push_back(text);
+    }
+    Space_Group_Type group;
+    formats_internal::Group_From_Operators(texts, "GEN", group);
+    ASSERT_FALSE(Symmetry_Error) << c.symbol << Symmetry_Error_Text;
+    Atom_Site_List_Type atoms;
+    atoms.Atom_Count = 2;
+    atoms.Atoms.resize(2);
+    atoms.Atoms[0].Pos = {0.1234f, 0.2345f, 0.3456f};
+    atoms.Atoms[1].Pos = {0.31f, 0.05f, 0.77f};
+    for (Atom_Site_Type& a : atoms.Atoms) a.Occ = 1.0f;
+    const Atom_Site_List_Type before = atoms;
+    const Space_Group_Type read = group;
+    const std::string note = Move_To_Tabulated_Origin(group, atoms);
+    EXPECT_NE(note.find("with another origin"), std::string::npos) << c.symbol << ": " << note;
+    EXPECT_EQ(Equal_SpaceGroups(group, tabulated), true) << c.symbol << " -> " << group.HM_Symbol;
+    for (const std::array<int, 3>& h : {std::array<int, 3>{1, 0, 0}, {1, 1, 0}, {0, 1, 2}, {2, 1, 3}, {1, 2, 5}})
+      EXPECT_NEAR(Point_Structure_Factor(group, atoms, h), Point_Structure_Factor(read, before, h), 1e-3)
+          << c.symbol << " " << h[0] << h[1] << h[2];
+  }
+  // A tabulated group, or one that no origin shift tabulates, stays as it is.
+  Space_Group_Type g;
+  Set_SpaceGroup("P 21/c", g);
+  Atom_Site_List_Type none;
+  EXPECT_EQ(Move_To_Tabulated_Origin(g, none), "");
+}
+
+TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
+  for (const std::string value : {"nan", "NaN", "inf", "-Infinity", "1e999", "nan(0.1)"}) {
+    Lines lines = CIF_With_Symbol("'P 1'");
+    lines[4] = "_cell_angle_alpha " + value;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_EQ(Message(), " => Cell parameter _cell_angle_alpha is not a finite number at line 5") << value;
+  }
+  // Unknown values keep their defaults, as before.
+  Lines unknown = CIF_With_Symbol("'P 1'");
+  unknown[1] = "_cell_length_a ?";
+  Reset_Formats_Error();
+  Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
+  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 1.0f);
+  // From a file, the message names it.
+  Lines bad = CIF_With_Symbol("'P 1'");
+  bad[2] = "_cell_length_b inf";
+  Temp_File file("nan_cell.cif", Join(bad));
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
+  const std::string expected = " => Cell parameter _cell_length_b is not a finite number at line 3 of " + file.Name();
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+}
+
+TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
+  // Symbol value, number, multiplicity and setting code of the group built.
+  const std::vector<std::tuple<std::string, int32_t, int32_t, std::string>> cases = {
+      {"'R -3 c R'", 167, 12, "R"},       {"'R -3 c :R'", 167, 12, "R"},    {"'R-3c:r'", 167, 12, "R"},
+      {"'R -3 c:R'", 167, 12, "R"},       {"'R -3 c'", 167, 12, "R"},       {"'F d -3 m :1'", 227, 192, "1"},
+      {"'F d -3 m S1'", 227, 192, "1"},
+      {"'F d -3 m'", 227, 192, "2"},      {"'F d -3 m :2'", 227, 192, "2"}, {"'P n n n :2'", 48, 8, "2"},
+      {"'P n n n :1'", 48, 8, "1"},       {"'P 4/n :1'", 85, 8, "1"},       {"'p 4/N: 1'", 85, 8, "1"},
+      {"'P 21/c :1'", 14, 4, "b1"},
+  };
+  const auto group_of = [](const std::string& value) {
+    const Lines lines = CIF_With_Symbol(value);
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    return group;
+  };
+  for (const auto& [value, number, multiplicity, choice] : cases) {
+    const Space_Group_Type group = group_of(value);
+    ASSERT_FALSE(Formats_Error) << value;
+    EXPECT_EQ(group.Number, number) << value;
+    EXPECT_EQ(group.Multiplicity, multiplicity) << value;
+    EXPECT_EQ(group.Setting_Choice, choice) << value;
+  }
+  // Hexagonal axes named for the rhombohedral cell of the block: refused.
+  for (const std::string value : {"'R -3 c H'", "'R -3 c :H'"}) {
+    EXPECT_EQ(group_of(value).Multiplicity, 0) << value;
+    EXPECT_TRUE(Formats_Error) << value;
+    EXPECT_NE(Message().find("is on hexagonal axes, but the cell is rhombohedral"), std::string::npos) << Message();
+  }
+  // The two origin choices differ in their operators, not only in their codes.
+  const Space_Group_Type two = Group_Of("P n n n");  // a symbol without a suffix: the second choice
+  EXPECT_TRUE(Equal_SpaceGroups(Group_Of("P n n n:1"), Group_Of("P n n n :1")));
+  Space_Group_Type read;
+  Cell_Type cell;
+  Atom_Site_List_Type atoms;
+  const Lines lines = CIF_With_Symbol("'P n n n :1'");
+  Read_CIF_Phase(lines, Count(lines), cell, read, atoms);
+  EXPECT_FALSE(Equal_SpaceGroups(two, read));
+  EXPECT_TRUE(Equal_SpaceGroups(Group_Of("P n n n:1"), read));
+  Space_Group_Type table;
+  Set_SpaceGroup("P N N N:1", table, std::nullopt, std::nullopt, "HMS");
+  EXPECT_TRUE(Equal_SpaceGroups(table, read));
+}
+
+TEST_F(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
+  for (const std::string symbol : {"R -3 c R", "R -3 c :R", "R-3c:r"}) {
+    const Lines qkd = {"CELL 5.467 5.467 5.467 53.74 53.74 53.74", "SPGR " + symbol, "ATOM V1 V 0.1 0.2 0.3"};
+    Reset_Formats_Error();
+    Read_QKD_Phase(qkd, Count(qkd), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << Message();
+    EXPECT_EQ(group.Multiplicity, 12) << symbol;
+    EXPECT_EQ(group.Setting_Choice, "R") << symbol;
+  }
+  // A number reads its own choice, as the builder does.
+  const Lines number = {"CELL 8 8 8 90 90 90", "SPGR 227:1", "ATOM Si Si 0 0 0"};
+  Read_QKD_Phase(number, Count(number), cell, group, atoms);
+  EXPECT_EQ(group.Setting_Choice, "1");
+  // The space-group line of a control file.
+  Lines pcr = Two_Phase_PCR;
+  pcr[11] = "F d -3 m :1              <--Space group symbol";
+  Reset_Formats_Error();
+  Read_PCR_Phase(pcr, Count(pcr), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Number, 227);
+  EXPECT_EQ(group.Setting_Choice, "1");
+}
+
+TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
+  // Inputs found by the fuzz targets: undefined behaviour (run under the sanitizers),
+  // or seconds spent before nothing was built. Each now ends with a refused group.
+  const std::map<std::string, std::string> expected = {
+      {"cif_slow_generators.cif", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
+      {"shelx_symm_closure_overflow.res", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
+      {"shelx_symm_denominator_overflow_1.res", " Invalid character... = in operator string"},
+      {"shelx_symm_denominator_overflow_2.res", " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"},
+  };
+  const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
+  int32_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const std::string kind = name.substr(0, name.find('_'));
+    const std::string mode = kind == "shelx" ? "SHX" : kind == "cif" ? "CIF" : kind == "pcr" ? "PCR" : "QKD";
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(entry.path().string(), cell, group, atoms, mode);
+    EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(atoms.Atoms.size())) << name;
+    const auto e = expected.find(name);
+    if (e == expected.end()) continue;
+    ++seen;
+    EXPECT_TRUE(Symmetry_Error) << name;
+    EXPECT_EQ(Symmetry_Error_Text, e->second) << name;
+    EXPECT_EQ(group.Multiplicity, 0) << name;
+  }
+  EXPECT_EQ(seen, static_cast<int32_t>(expected.size()));
+}
+
+
+TEST_F(ReadCIFPhase, RealFileCases) {
+  // Fixture, group multiplicity, site multiplicities of the atoms in file order, whether
+  // the symbol disagrees with the loop, and the message (empty when the block reads).
+  struct Case {
+    std::string file;
+    int32_t multiplicity;
+    std::vector<int32_t> site_multiplicities;
+    bool warning;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // The operator loop wins over a symbol without its origin choice: 8 atoms, not 16.
+      {"silicon_origin_1.cif", 192, {8}, true, ""},
+      // A rhombohedral cell with a symbol that does not name its axes.
+      {"magnesite_rhombohedral.cif", 12, {2, 2, 6}, false, ""},
+      {"shifted_origin_loop.cif", 2, {1, 2}, true, ""},
+      // The symbol names hexagonal axes, the cell is rhombohedral: the phase and the line are named.
+      {"magnesite_named_hexagonal.cif", 0, {}, false,
+       " => Phase 1: the space group 'R -3 c' is on hexagonal axes, but the cell is rhombohedral (a = b = c, "
+       "alpha = beta = gamma /= 90) (line 9)"},
+      {"perovskite_compact_symbol.cif", 48, {1, 1, 3}, false, ""},
+      {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
+      {"hall_change_of_basis.cif", 4, {4}, false, ""},
+      {"partial_occupancies.cif", 12, {2, 6, 12}, false, ""},
+      // A symbol that builds no group gives way to the Hall symbol, a loop that builds
+      // none to the symbol; without either the error names the symbol.
+      {"unknown_symbol_with_hall.cif", 4, {4}, false, ""},
+      {"unreadable_loop_with_symbol.cif", 4, {4}, false, ""},
+      {"unknown_symbol.cif", 0, {}, false,
+       " => No space group: the symbol 'P 21/x' builds no group: Unknown space-group symbol: P 21/x"},
+      {"unreadable_loop.cif", 0, {}, false, " => No space group: the symmetry loop builds no group: "},
+      {"truncated_atom_loop.cif", 0, {}, false,
+       " => Line 13: a row with fewer values than the names of the loop of line 6"},
+      {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},
+  };
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
+  for (const Case& c : cases) {
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(dir + c.file, cell, group, atoms, "CIF");
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Formats_Error) << c.file;
+      EXPECT_EQ(Message().substr(0, c.message.size()), c.message) << c.file;
+      continue;
+    }
+    ASSERT_FALSE(Formats_Error) << c.file << Message();
+    EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
+    EXPECT_EQ(Formats_Warning, c.warning) << c.file << Formats_Warning_Message;
+    std::vector<int32_t> mult;
+    for (const Atom_Site_Type& a : atoms.Atoms) mult.push_back(a.Mult);
+    EXPECT_EQ(mult, c.site_multiplicities) << c.file;
+  }
+}
+
+TEST_F(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
+  Readn_Set_Crystal_Structure(dir + "partial_occupancies.cif", cell, group, atoms, "CIF");
+  ASSERT_FALSE(Formats_Error) << Message();
+  // The fully occupied atom first; each occupancy is the file's times site over general
+  // multiplicity, not scaled by the largest one.
+  ASSERT_EQ(atoms.Atom_Count, 3);
+  EXPECT_EQ(atoms.Atoms[0].Label, "La1");
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 2.0f / 12.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Occ, 0.5f * 6.0f / 12.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[2].Occ, 3.0f);
+
+  Readn_Set_Crystal_Structure(dir + "aniso_after_text_field.cif", cell, group, atoms, "CIF");
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
+  EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "isotr");
+}
+
+// ----------------------------------------------------------------------------
+// The CIF files of Debian's libavogadro-data against gemmi's reading of them
+// ----------------------------------------------------------------------------
+/// gemmi's reading of one file (tools/format_crosscheck/gemmi_reference.py).
+struct Gemmi_Structure {
+  std::string file;
+  bool refused = false;
+  int32_t op_count = 0;
+  std::string op_digest;
+  std::array<double, 6> cell{};
+  std::vector<std::pair<std::string, std::array<double, 3>>> sites;
+};
+
+std::vector<Gemmi_Structure> Gemmi_Table() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/gemmi_avogadro.txt");
+  std::vector<Gemmi_Structure> table;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == ' ') {
+      // The label is what precedes the last three words (a label may hold blanks).
+      std::string rest = Trim_Text(line);
+      std::array<double, 3> xyz{};
+      for (int k = 2; k >= 0; --k) {
+        const std::size_t blank = rest.rfind(' ');
+        const std::string word = rest.substr(blank + 1);
+        xyz[static_cast<std::size_t>(k)] = word == "nan" ? std::nan("") : std::strtod(word.c_str(), nullptr);
+        rest = blank == std::string::npos ? std::string() : Trim_Text(rest.substr(0, blank));
+      }
+      table.back().sites.push_back({Strip_Text(rest), xyz});
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+    Gemmi_Structure g;
+    g.file = fields[0];
+    g.refused = fields[1] == "refused";
+    if (!g.refused) {
+      g.op_count = std::stoi(fields[1]);
+      g.op_digest = fields[2];
+      std::istringstream cell(fields[3]);
+      for (double& v : g.cell) cell >> v;
+    }
+    table.push_back(g);
+  }
+  return table;
+}
+
+/// Count and digest of the operators of a group, written as gemmi_reference.py writes them.
+std::pair<int32_t, std::string> Operator_Digest(const Space_Group_Type& group) {
+  std::vector<std::array<int32_t, 12>> keys;
+  for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k) {
+    const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
+    std::array<int32_t, 12> key{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) key[static_cast<std::size_t>(3 * i + j)] = op.Rotation[i][j];
+    for (int i = 0; i < 3; ++i)
+      key[static_cast<std::size_t>(9 + i)] = ((static_cast<int32_t>(std::lround(op.Translation[i] * 24.0)) % 24) + 24) % 24;
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::string text;
+  for (const auto& key : keys) {
+    for (std::size_t k = 0; k < key.size(); ++k) text += (k ? " " : "") + std::to_string(key[k]);
+    text += ";";
+  }
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return {static_cast<int32_t>(keys.size()), hex};
+}
+
+/// The differences between our reading of a file and gemmi's.
+std::vector<std::string> Differences_From_Gemmi(const Gemmi_Structure& g, const Cell_Type& cell,
+                                                const Space_Group_Type& group, const Atom_Site_List_Type& atoms) {
+  std::vector<std::string> d;
+  const auto [count, digest] = Operator_Digest(group);
+  if (count != g.op_count || digest != g.op_digest)
+    d.push_back(std::to_string(count) + " operators, gemmi " + std::to_string(g.op_count));
+  for (std::size_t k = 0; k < 6; ++k) {
+    const double ours = k < 3 ? cell.Cell_Len[k] : cell.Cell_Ang[k - 3];
+    if (std::fabs(ours - g.cell[k]) > 1e-4 * std::max(1.0, std::fabs(ours))) d.push_back("cell " + std::to_string(k));
+  }
+  if (atoms.Atom_Count != static_cast<int32_t>(g.sites.size()))
+    d.push_back(std::to_string(atoms.Atom_Count) + " atoms, gemmi " + std::to_string(g.sites.size()));
+  std::vector<bool> used(g.sites.size(), false);
+  for (const Atom_Site_Type& a : atoms.Atoms) {
+    // The site of the same label nearest to ours (labels may repeat; "." is NaN in gemmi).
+    double best = 1e9;
+    std::size_t best_k = g.sites.size();
+    for (std::size_t k = 0; k < g.sites.size(); ++k) {
+      if (used[k] || g.sites[k].first != Trim_Text(a.Label)) continue;
+      double dist = 0;
+      for (std::size_t c = 0; c < 3; ++c)
+        if (!std::isnan(g.sites[k].second[c])) dist = std::max(dist, std::fabs(g.sites[k].second[c] - a.Pos[c]));
+      if (dist < best) best = dist, best_k = k;
+    }
+    if (best_k == g.sites.size() || best > 1e-4) {
+      d.push_back("atom " + Trim_Text(a.Label) + " position");
+      continue;
+    }
+    used[best_k] = true;
+  }
+  return d;
+}
+
+TEST(AvogadroCIFFiles, AgreeWithGemmi) {
+  const std::filesystem::path root = "/usr/share/avogadro2/crystals";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  const std::vector<Gemmi_Structure> table = Gemmi_Table();
+  ASSERT_GT(table.size(), 500u);
+  int32_t both = 0, agree = 0;
+  for (const Gemmi_Structure& g : table) {
+    const std::filesystem::path path = root / g.file;
+    if (!std::filesystem::exists(path, ec)) continue;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF");
+    // What gemmi reads with a group, we read too; what neither reads ends with a message.
+    if (g.refused || g.op_count == 0) {
+      if (Formats_Error) {
+        EXPECT_FALSE(Message().empty()) << g.file;
+      }
+      continue;
+    }
+    EXPECT_FALSE(Formats_Error) << g.file << Message();
+    if (Formats_Error) continue;
+    ++both;
+    const std::vector<std::string> d = Differences_From_Gemmi(g, cell, group, atoms);
+    agree += d.empty();
+    EXPECT_TRUE(d.empty()) << g.file << ": " << (d.empty() ? "" : d[0]);
+  }
+  EXPECT_EQ(agree, both);
+  std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
+}
+
+}  // namespace
+}  // namespace orvl

@@ -1,0 +1,254 @@
+// Tests of the SHELX reader and of the control-file phase reader.
+#include "structure_files_test_support.hpp"
+
+namespace orvl {
+namespace {
+
+using namespace formats_test;
+
+// ============================================================================
+// SHELX reader
+// ============================================================================
+Lines SHELX_Lines(const std::string& lattice, const Lines& symm, const Lines& atoms) {
+  Lines lines = {"TITL test", "CELL 0.71073 5.0 6.0 7.0 90 100 90", "ZERR 4 0.001 0.002 0.003 0 0.01 0",
+                 "LATT " + lattice};
+  lines.insert(lines.end(), symm.begin(), symm.end());
+  lines.push_back("SFAC C H O");
+  lines.push_back("UNIT 8 16 4");
+  lines.push_back("FVAR 1.0 0.6");
+  lines.insert(lines.end(), atoms.begin(), atoms.end());
+  lines.push_back("HKLF 4");
+  lines.push_back("END");
+  return lines;
+}
+
+TEST_F(ReadSHELXPhase, LatticeCodes) {
+  const std::vector<std::tuple<std::string, Lines, int32_t, char>> cases = {
+      {"-1", {}, 1, 'P'}, {"1", {}, 2, 'P'}, {"4", {"SYMM -X,-Y,Z"}, 16, 'F'}, {"-5", {}, 2, 'A'}};
+  for (const auto& [lattice, symm, multiplicity, letter] : cases) {
+    const Lines lines = SHELX_Lines(lattice, symm, {"C1 1 0.1234 0.5678 0.9012 11.00000 0.02"});
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_FALSE(Formats_Error);
+    EXPECT_EQ(group.Multiplicity, multiplicity) << lattice;
+    EXPECT_EQ(group.Lattice_Letter, std::string(1, letter)) << lattice;
+    EXPECT_FLOAT_EQ(cell.Cell_Ang[1], 100.0f);
+    EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[2], 0.003f);
+  }
+}
+
+TEST_F(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
+  const Lines lines = SHELX_Lines("-1", {}, {
+                                                "C1 1 0.1234 0.5678 0.9012 11.00000 0.02",
+                                                "O1 3 0.1 0.2 0.3 10.5 0.05 0.06 =",
+                                                "  0.04 0.001 0.002 0.003",
+                                                "H1A 2 0.1 0.2 0.3 11.0 -1.2",
+                                                "C2 1 10.25 0.2 0.3 21.0 0.03",
+                                                "H2A 2 0.1 0.2 0.3 -21.0 -1.5",
+                                                "H2B 2 0.1 0.2 0.3 11.0 -1.5",
+                                                "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23",
+                                                "Carbon5 1 0.1 0.2 0.3",
+                                                "C9 7 0.1 0.2 0.3",
+                                            });
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_EQ(atoms.Atom_Count, 9);
+  const auto& a = atoms.Atoms;
+  EXPECT_EQ(a[0].Chem_Symbol, "C");
+  EXPECT_FLOAT_EQ(a[0].Occ, 1.0f);
+  EXPECT_FLOAT_EQ(a[0].Ueq, 0.02f);
+  EXPECT_NEAR(a[0].Biso, 1.5791f, 1e-4f);
+  EXPECT_EQ(a[1].Thermal_Kind, "aniso");
+  EXPECT_EQ(a[1].Aniso_Kind, "beta");
+  EXPECT_FLOAT_EQ(a[1].Occ, 0.5f);
+  const Tensor_Six beta = U_To_Beta({0.05f, 0.06f, 0.04f, 0.003f, 0.002f, 0.001f}, cell);
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(a[1].Aniso[k], beta[k]);
+  EXPECT_EQ(a[2].Chem_Symbol, "H");
+  EXPECT_NEAR(a[2].Ueq, 1.2f * a[1].Ueq, 1e-6f);  // rides on O1, the nearest non-hydrogen atom
+  EXPECT_FLOAT_EQ(a[3].Pos[0], 0.25f);
+  EXPECT_FLOAT_EQ(a[3].Occ, 0.6f);
+  EXPECT_FLOAT_EQ(a[4].Occ, -0.4f);
+  EXPECT_FLOAT_EQ(a[4].Ueq, 0.045f);
+  EXPECT_FLOAT_EQ(a[5].Ueq, 0.045f);
+  EXPECT_EQ(a[6].Label, "Q1");
+  EXPECT_EQ(a[7].Label, "Carb");
+  EXPECT_EQ(a[8].Label, "C9");
+  EXPECT_EQ(a[8].Chem_Symbol, "");  // SFAC slot 7 holds no name
+}
+
+TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
+  for (const std::string atom : {"C2 1 nan 0.2 0.3 11.0 0.02", "C2 1 0.1 0.2 -inf", "C2 1 0.1 0.2 0.3 NaN 0.02"}) {
+    const Lines lines = SHELX_Lines("-1", {}, {"C1 1 0.1 0.2 0.3 11.0 0.02", atom});
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_EQ(Message(), " => Atom C2 has a value that is not a finite number at line 9") << atom;
+    EXPECT_EQ(atoms.Atom_Count, 0) << atom;
+  }
+  const Lines lines = SHELX_Lines("-1", {}, {"C1 1 nan 0.2 0.3 11.0 0.02"});
+  Temp_File file("nan_atom.ins", Join(lines));
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
+  const std::string expected = " => Atom C1 has a value that is not a finite number at line 8 of " + file.Name();
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+}
+
+TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
+  // Rotations that are not unimodular or of no finite order build no group; the atoms
+  // are read all the same.
+  for (const std::string symm : {"SYMM X,Y,Z+1/23Z", "SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
+    const Lines lines = SHELX_Lines("-1", {symm, "SYMM 2X+3Y,-X-2Y,Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Symmetry_Error) << symm;
+    EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u) << symm;
+    EXPECT_EQ(group.Multiplicity, 0) << symm;
+    EXPECT_EQ(atoms.Atom_Count, 1) << symm;
+  }
+}
+
+TEST_F(ReadSHELXPhase, InstructionsAreNotAtomsAndOrderMatters) {
+  const Lines lines = {"TITL x", "ZERR 4 0.001 0.002 0.003 0 0 0", "CELL 0.7 5 5 5 90 90 90", "SFAC C",
+                       "UNIT 8 16 4 4", "C1 1 0.1 0.2 0.3 11 0.02"};
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_EQ(cell.Cell_Len_Sig[0], 0.0f);  // ZERR before CELL is not found
+  ASSERT_EQ(atoms.Atom_Count, 1);
+  EXPECT_EQ(atoms.Atoms[0].Label, "C1");
+  EXPECT_EQ(group.Multiplicity, 2);  // LATT absent: 1, centrosymmetric P
+}
+
+TEST(SHELXInstructions, ReadersOfTheirOwn) {
+  const Lines lines = SHELX_Lines("1", {"SYMM -X,Y+1/2,-Z+1/2", "SYMM X,-Y,Z"}, {});
+  int32_t start = 1, count = 0;
+  std::string title;
+  Get_SHELX_Title(lines, start, Count(lines), title);
+  EXPECT_EQ(title, "test");
+  Cell_Parameters cell{}, sigmas{};
+  float wavelength = 0;
+  int32_t z = 0;
+  Get_SHELX_Cell(lines, start, Count(lines), cell, &sigmas, &wavelength, &z);
+  EXPECT_FLOAT_EQ(wavelength, 0.71073f);
+  EXPECT_EQ(z, 4);
+  std::vector<std::string> texts;
+  Get_SHELX_Symmetry(lines, start, Count(lines), count, texts);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(texts[1], "X,-Y,Z");
+  EXPECT_EQ(start, 7);
+  std::vector<std::string> names;
+  std::vector<float> amounts;
+  Get_SHELX_Content(lines, start, Count(lines), count, names, &amounts);
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "H", "O"}));
+  EXPECT_EQ(amounts, (std::vector<float>{8, 16, 4}));
+  std::vector<float> fv;
+  Get_SHELX_Free_Variables(lines, start, Count(lines), count, fv);
+  EXPECT_EQ(count, 2);
+  EXPECT_FLOAT_EQ(fv[1], 0.6f);
+  EXPECT_EQ(fv[2], 0.0f);
+  start = 1;
+  Get_SHELX_Free_Variables(Lines{"nothing"}, start, 1, count, fv);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(fv[0], 1.0f);
+  int32_t code = 0;
+  start = 1;
+  Get_SHELX_Lattice(Lines{"LATT 2 3"}, start, 1, code);
+  EXPECT_EQ(code, 1);
+}
+
+// ============================================================================
+// Control-file phases
+// ============================================================================
+TEST_F(ReadPCRPhase, CellGroupAndAtoms) {
+  Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.431f);
+  EXPECT_EQ(group.Multiplicity, 192);
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  EXPECT_EQ(atoms.Atoms[0].Label, "Si");
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "Si");
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Biso, 0.49524f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 0.04167f);
+  EXPECT_EQ(atoms.Atoms[0].Thermal_Kind, "isotr");
+  EXPECT_EQ(atoms.Atoms[0].Mult, 8);
+  EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "aniso");
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Aniso[5], 0.0006f);
+
+  Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms, std::nullopt, 2);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 3.615f);
+  ASSERT_EQ(atoms.Atom_Count, 1);
+  EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "Cu");
+
+  cell = Cell_Of(1, 1, 1);
+  Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms, std::nullopt, 3);
+  EXPECT_FALSE(Formats_Error);
+  EXPECT_EQ(atoms.Atom_Count, 0);
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 1.0f);
+}
+
+TEST_F(ReadPCRPhase, Failures) {
+  Lines lines = Two_Phase_PCR;
+  lines[20] = "   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000  1 2 3";
+  Reset_Formats_Error();
+  Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_EQ(Message(), " => Problems reading Cell Parameters on PCR file");
+
+  lines = Two_Phase_PCR;
+  lines[11] = "                   <--Space group symbol";
+  Reset_Formats_Error();
+  Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_EQ(Message(), " => Problems reading Space group on PCR file");
+
+  lines = Two_Phase_PCR;
+  lines.insert(lines.begin() + 1, "NPATT 1 1");
+  Reset_Formats_Error();
+  Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_EQ(Message(), " No Phase information was found in this PCR file. Please, check it!");
+
+  lines.insert(lines.begin() + 2, "!Nph Dum Ias Nre Cry Opt Aut");
+  lines.insert(lines.begin() + 3, "   1   0   0   0   0   0   1");
+  Reset_Formats_Error();
+  Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
+  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(atoms.Atom_Count, 2);
+}
+
+TEST_F(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
+  // The first five characters after the leading blanks hold the count, however far
+  // the line is indented; numbers beyond them are not the count.
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"   2   0   0 0.0 0.0 1.0", 2},
+      {"        2   0   0 0.0", 2},
+      {"2", 2},
+      {"      1   0   0", 1},
+      {"     12345 9", 2},  // 12345 atoms cannot be in the window: only the two found are kept
+  };
+  for (const auto& [text, expected] : cases) {
+    Lines lines = Two_Phase_PCR;
+    lines[9] = text;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_FALSE(Formats_Error) << text;
+    EXPECT_EQ(atoms.Atom_Count, expected) << text;
+  }
+}
+
+TEST_F(ReadPCRPhase, AWindowThatEndsEarlyKeepsOnlyTheAtomsFound) {
+  Lines lines = Two_Phase_PCR;
+  lines[26] = "   3   0   0";
+  Read_PCR_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
+  EXPECT_FALSE(Formats_Error);
+  EXPECT_EQ(atoms.Atom_Count, 1);
+  EXPECT_EQ(atoms.Atoms.size(), 1u);
+}
+
+
+}  // namespace
+}  // namespace orvl

@@ -1,0 +1,27 @@
+// parallel_team.hpp
+// How many threads a parallel region takes: as many as its work pays for. A thread that
+// joins a region costs more than it seems: it has to be woken and scheduled, and once its
+// share is done it waits, spinning for some milliseconds, in the region's barrier and for
+// the next region; on a loaded machine the spinning threads also take the processors the
+// working ones need. A region therefore goes on one more thread only for every
+// Thread_Share_Ns of its work, and short work stays on the calling thread, where no
+// thread waits at all.
+#pragma once
+
+namespace orvl {
+
+/// Work, in nanoseconds of one thread, that pays for one thread of a parallel region: at
+/// this share a region of 15 threads is faster than one thread even on a machine loaded two
+/// to three times over (the control loop of bench_refinement_cycle, Region/...).
+inline constexpr double Thread_Share_Ns = 4.0e6;
+
+/// The threads of a region whose work takes `work_ns` nanoseconds on one thread, at most
+/// `threads`: one per `share_ns` of the work; 1 (the calling thread, no region) below two
+/// shares.
+constexpr int Team_For_Work(double work_ns, int threads, double share_ns = Thread_Share_Ns) {
+  if (threads <= 1 || !(share_ns > 0.0) || !(work_ns >= 2.0 * share_ns)) return 1;
+  const double shares = work_ns / share_ns;
+  return shares >= static_cast<double>(threads) ? threads : static_cast<int>(shares);
+}
+
+}  // namespace orvl

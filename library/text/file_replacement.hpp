@@ -1,0 +1,103 @@
+// file_replacement.hpp
+// Replacing a file whole, so that a failed or refused write never loses the file that was
+// there and never touches a file the run has no business with. Every program writes the
+// files it rewrites (control files, results, settings) through here.
+//
+// Where the new text goes depends on what the path is:
+//   - a regular file, nothing yet, or a link that leads nowhere: the text is written to a
+//     temporary file in the folder of the path, synced, and renamed over the path (a
+//     dangling link is replaced by the file);
+//   - a device, a FIFO, a socket or a folder (named directly or through links): it is opened
+//     for writing in place and never renamed over; every failed write, flush and close is
+//     reported;
+//   - a link to a regular file: the link is kept and its target replaced through a temporary
+//     file beside the target, but only when the target belongs to the user running the
+//     program and lies in a folder that user may write; otherwise the write is refused.
+// A replaced file keeps its permissions, and its owner and group where the process may set
+// them. No temporary file is ever made outside the folder of the path, or of its target.
+//
+//   File_Replacement_Type r;
+//   if (!Begin_File_Replacement("run.out", r, error)) ...    // error names the file
+//   ... write to r.Descriptor ...
+//   if (!Finish_File_Replacement(r, error)) ...              // the old file is still there
+#pragma once
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvl {
+
+/// A replacement in progress: the path as given, the file that will hold the result, and the
+/// descriptor the new text is written to (on the temporary file, or on the target itself
+/// when that is written in place).
+struct File_Replacement_Type {
+  std::string Path;       // as given: what the messages name
+  std::string Target;     // the file that ends up holding the text
+  std::string Temporary;  // beside Target; empty when Target is written in place
+  int Descriptor = -1;    // open for writing while the replacement is in progress
+};
+
+/// True while `r` has a descriptor open (begun and neither finished nor abandoned).
+inline bool Replacement_In_Progress(const File_Replacement_Type& r) { return r.Descriptor >= 0; }
+
+/// Opens what the text replacing `path` is written to. False, with nothing created and
+/// `error` a message naming the file ("Error opening file: <path> (<reason>)", or the refusal
+/// of a link naming the link and its target), when that cannot or may not be done.
+bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error);
+
+/// Writes `text` to the descriptor of `r`; false, with `error` naming the file, when a write
+/// fails (the replacement is then abandoned).
+bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::string& error);
+
+/// Syncs and closes the temporary file and renames it over the target, or closes the target
+/// written in place. False, with `error` ("Error writing file: <path> (<reason>)") and the
+/// temporary removed, when that fails: the target is then as it was before (a device may
+/// have taken part of the text).
+bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error);
+
+/// Closes and removes the temporary file; the target stays as it was. Does nothing when no
+/// replacement is in progress.
+void Abandon_File_Replacement(File_Replacement_Type& r);
+
+/// Replaces `path` by `text` whole, by the rules above. False with `error` naming the file.
+bool Replace_File(const std::string& path, std::string_view text, std::string& error);
+/// The same for `lines`, each ended by a line feed.
+bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+/// A text made in memory for a file that it replaces whole when committed: the replacement is
+/// begun before the text is made, so that a file that cannot be written is known at once,
+/// and abandoned when the record ends uncommitted (a run that stopped), so that the file
+/// stays as it was.
+struct Replacing_Text_Type {
+  File_Replacement_Type File;
+  std::ostringstream Text;
+  Replacing_Text_Type() = default;
+  Replacing_Text_Type(const Replacing_Text_Type&) = delete;
+  Replacing_Text_Type& operator=(const Replacing_Text_Type&) = delete;
+  ~Replacing_Text_Type() { Abandon_File_Replacement(File); }
+};
+
+/// Begins the replacement of `path` for `out` (see Begin_File_Replacement).
+bool Begin_Replacing_Text(const std::string& path, Replacing_Text_Type& out, std::string& error);
+/// Writes the text of `out` and puts the file in place (see Finish_File_Replacement).
+bool Commit_Replacing_Text(Replacing_Text_Type& out, std::string& error);
+
+// ---------------------------------------------------------------------------------------
+// Replacing units: the same for a file written record by record through a unit number
+// (file_units.hpp); the unit routines write, flush and close it as any other unit.
+// ---------------------------------------------------------------------------------------
+
+/// Connects `unit` (7 to 499) for writing to a file that replaces `path` whole when the unit
+/// is closed. Until then `path` stays as it was; Close_Unit with `delete_file`, or after a
+/// failed write, drops what was written, and so does the end of the unit table for a unit
+/// still connected. Close_Unit fails with "Error writing file: <path> (<reason>)" when the
+/// text did not all reach the file. Returns Iostat_OK, or Iostat_Open with
+/// Fortran_Io_Message naming the file.
+int Open_Replacing_Unit(int unit, const std::string& path);
+
+/// Drops what every replacing unit still connected in this thread's table has written,
+/// leaving the files they were to replace as they were: for a run that stops.
+void Abandon_Replacing_Units();
+
+}  // namespace orvl

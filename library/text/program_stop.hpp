@@ -1,0 +1,63 @@
+// program_stop.hpp
+// The one fatal stop of every program and the top of its main. A run that cannot go on
+// throws Program_Stop (its message and exit status) to main, which runs the program through
+// Program_Main: the stop, the library's Fatal_Library_Error and any other exception end the
+// run there with a message and their exit status, after what the run's replacing units had
+// written is dropped (file_units.hpp), so that no earlier result is lost to a stopped run.
+//
+//   int main(int argc, char** argv) {
+//     orvl::Program_End_Type end;
+//     end.Finish = [](bool prompt) { if (prompt) Wait_For_Enter(); };
+//     return orvl::Program_Main([&] { return Run(...); }, end);
+//   }
+#pragma once
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace orvl {
+
+/// The stop of a run below main: the lines of its message (what() joins them with line
+/// feeds), the exit status, whether the program's closing prompt is due, and whether the
+/// message is written already (main then says nothing more).
+struct Program_Stop : std::runtime_error {
+  std::vector<std::string> Lines;
+  int Status = 1;
+  bool Finish_Prompt = true;
+  bool Written = false;
+
+  explicit Program_Stop(std::vector<std::string> lines, int status = 1, bool finish_prompt = true);
+  /// A message of one text (a braced list of lines takes the constructor above).
+  template <class Text, class = std::enable_if_t<std::is_convertible_v<const Text&, std::string_view>>>
+  explicit Program_Stop(const Text& message, int status = 1, bool finish_prompt = true)
+      : Program_Stop(std::vector<std::string>{std::string(std::string_view(message))}, status, finish_prompt) {}
+};
+
+/// A stop whose message has been written where it belongs.
+Program_Stop Written_Stop(std::vector<std::string> lines, int status = 1, bool finish_prompt = true);
+
+/// How a program ends after a stop: where the message goes, and what the program does last.
+struct Program_End_Type {
+  /// Writes the message of a stop (a line feed ends it); by default on standard output.
+  std::function<void(const std::string&)> Say;
+  /// The program's end after a stop, told whether its closing prompt is due (by default
+  /// nothing). Exceptions other than a Program_Stop always have the prompt due.
+  std::function<void(bool prompt)> Finish;
+  /// The library writes the report of its fatal error itself; true when this program
+  /// repeats it as " => <message>".
+  bool Repeat_Library_Errors = false;
+  /// What stands before the text of any other error (and of a repeated library error).
+  std::string Error_Prefix = " => ";
+};
+
+/// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
+/// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
+/// its status (its report is written), any other std::exception with " => <what>" and 1,
+/// anything else with " => The program stopped on an unknown error" and 1 (" => " being
+/// the program's Error_Prefix).
+int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
+
+}  // namespace orvl

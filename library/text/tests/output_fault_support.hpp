@@ -1,0 +1,97 @@
+// output_fault_support.hpp
+// What the tests of the programs use to make their outputs fail as a user's would: a device
+// node that takes nothing (as /dev/full, but made by the test in its own folder), a small
+// file system that is full, and a run of a program with its exit status and screen.
+#pragma once
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace output_fault_test {
+
+namespace fs = std::filesystem;
+
+/// Makes at `path` a character device that refuses every write with "No space left on
+/// device" (the kernel's full device, 1,7). False where the process may not make or open one.
+inline bool Make_Full_Device(const fs::path& path) {
+  if (::geteuid() != 0 || ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+/// Makes `link` a symbolic link to a full device made beside it as "<link>.full-device".
+inline bool Link_To_Full_Device(const fs::path& link) {
+  const fs::path device = link.string() + ".full-device";
+  if (!Make_Full_Device(device)) return false;
+  fs::create_symlink(device, link);
+  return true;
+}
+
+/// A file system of 64 KiB mounted on `folder` for the life of the record (where the process
+/// may mount one), which Fill() fills to the last byte.
+class Small_File_System {
+ public:
+  explicit Small_File_System(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~Small_File_System() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  Small_File_System(const Small_File_System&) = delete;
+  Small_File_System& operator=(const Small_File_System&) = delete;
+  bool Mounted() const { return mounted_; }
+  /// Takes what space is left with a file of its own.
+  void Fill() const {
+    const int fd = ::open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+inline std::string File_Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::set<std::string> Names_In(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+/// Runs `program` with `args` in `folder`, its standard input `input` (a path, or a name
+/// in the folder), its screen and error stream in `screen`; the exit status (-1 when it did
+/// not exit).
+inline int Run_In(const fs::path& folder, const std::string& program, const std::string& args, const fs::path& screen,
+                  const std::string& input = "/dev/null") {
+  const std::string cmd = "cd '" + folder.string() + "' && '" + program + "' " + args + " < '" + input + "' > '" +
+                          screen.string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace output_fault_test

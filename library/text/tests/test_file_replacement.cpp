@@ -1,0 +1,302 @@
+// Replacing a file whole: what each kind of path gets (a plain file, nothing yet, a link that
+// leads nowhere, a link to the user's own file, a device node, a FIFO, a folder, another
+// user's file), what stays as it was, and that no temporary file is left anywhere; then the
+// same through a file unit.
+#include "library/text/file_replacement.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "library/text/file_units.hpp"
+
+namespace orvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::set<std::string> Names_In(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+/// A scratch folder with the file to write ("work") and, apart, the places links lead to
+/// ("elsewhere").
+class File_Replacement_Test : public ::testing::Test {
+ public:
+  fs::path work, elsewhere;
+  void SetUp() override {
+    const fs::path root = fs::temp_directory_path() / ("orvl_replace_" + std::to_string(::getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    work = root / "work";
+    elsewhere = root / "elsewhere";
+    fs::create_directories(work);
+    fs::create_directories(elsewhere);
+  }
+  void TearDown() override {
+    Close_All_Units();
+    fs::remove_all(work.parent_path());
+  }
+  /// A character device made here: 1,7 takes nothing ("full"), 1,3 takes everything ("null").
+  /// False where the process may not make or open one.
+  bool Make_Device(const fs::path& p, unsigned minor) {
+    if (::geteuid() != 0 || ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return false;
+    const int fd = ::open(p.c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+};
+
+/// How a case is laid out and what it must give.
+struct Case_Type {
+  const char* What;
+  bool Needs_Root;
+  std::function<bool(File_Replacement_Test&, const fs::path& out)> Lay_Out;  // false: skip
+  bool Succeeds;
+  const char* Message;  // part of the error, "" on success
+  std::function<void(File_Replacement_Test&, const fs::path& out)> Check;
+};
+
+TEST_F(File_Replacement_Test, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
+  const std::string text = "new line 1\nnew line 2\n";
+  const Case_Type cases[] = {
+      {"a plain file", false,
+       [](File_Replacement_Test&, const fs::path& out) {
+         Put(out, "old\n");
+         fs::permissions(out, fs::perms(0640));
+         return true;
+       },
+       true, "",
+       [&](File_Replacement_Test&, const fs::path& out) {
+         EXPECT_FALSE(fs::is_symlink(out));
+         EXPECT_EQ(Slurp(out), text);
+         EXPECT_EQ(fs::status(out).permissions(), fs::perms(0640)) << "permissions kept";
+       }},
+      {"nothing yet", false, [](File_Replacement_Test&, const fs::path&) { return true; }, true, "",
+       [&](File_Replacement_Test&, const fs::path& out) { EXPECT_EQ(Slurp(out), text); }},
+      {"a link that leads nowhere", false,
+       [](File_Replacement_Test& t, const fs::path& out) {
+         fs::create_symlink(t.elsewhere / "missing.pcr", out);
+         return true;
+       },
+       true, "",
+       [&](File_Replacement_Test& t, const fs::path& out) {
+         EXPECT_FALSE(fs::is_symlink(out)) << "the link itself is replaced";
+         EXPECT_EQ(Slurp(out), text);
+         EXPECT_FALSE(fs::exists(t.elsewhere / "missing.pcr")) << "nothing made where it led";
+       }},
+      {"a link to the user's own file", false,
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(t.elsewhere / "own.pcr", "old\n");
+         fs::permissions(t.elsewhere / "own.pcr", fs::perms(0604));
+         fs::create_symlink(t.elsewhere / "own.pcr", out);
+         return true;
+       },
+       true, "",
+       [&](File_Replacement_Test& t, const fs::path& out) {
+         EXPECT_TRUE(fs::is_symlink(out)) << "the link is kept";
+         EXPECT_EQ(Slurp(t.elsewhere / "own.pcr"), text);
+         EXPECT_EQ(fs::status(t.elsewhere / "own.pcr").permissions(), fs::perms(0604));
+       }},
+      {"a link to a device that takes nothing", true,
+       [](File_Replacement_Test& t, const fs::path& out) {
+         if (!t.Make_Device(t.elsewhere / "full", 7)) return false;
+         fs::create_symlink(t.elsewhere / "full", out);
+         return true;
+       },
+       false, "Error writing file: ",
+       [&](File_Replacement_Test& t, const fs::path& out) {
+         EXPECT_TRUE(fs::is_symlink(out));
+         EXPECT_TRUE(fs::is_character_file(t.elsewhere / "full")) << "the device is never renamed over";
+       }},
+      {"a device named directly", true,
+       [](File_Replacement_Test& t, const fs::path& out) { return t.Make_Device(out, 3); }, true, "",
+       [&](File_Replacement_Test&, const fs::path& out) { EXPECT_TRUE(fs::is_character_file(out)); }},
+      {"a link to a folder", false,
+       [](File_Replacement_Test& t, const fs::path& out) {
+         fs::create_directory(t.elsewhere / "folder");
+         Put(t.elsewhere / "folder" / "inside", "kept\n");
+         fs::create_symlink(t.elsewhere / "folder", out);
+         return true;
+       },
+       false, "(Is a directory)",
+       [&](File_Replacement_Test& t, const fs::path&) {
+         EXPECT_TRUE(fs::is_directory(t.elsewhere / "folder"));
+         EXPECT_EQ(Names_In(t.elsewhere / "folder"), std::set<std::string>{"inside"});
+       }},
+      {"a link to another user's file", true,
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(t.elsewhere / "theirs.pcr", "theirs\n");
+         if (::chown((t.elsewhere / "theirs.pcr").c_str(), 4321, 4321) != 0) return false;
+         fs::create_symlink(t.elsewhere / "theirs.pcr", out);
+         return true;
+       },
+       false, "which belongs to another user",
+       [&](File_Replacement_Test& t, const fs::path&) {
+         EXPECT_EQ(Slurp(t.elsewhere / "theirs.pcr"), "theirs\n");
+         struct stat st {};
+         ASSERT_EQ(::stat((t.elsewhere / "theirs.pcr").c_str(), &st), 0);
+         EXPECT_EQ(st.st_uid, 4321u);
+       }},
+      {"another user's plain file", true,
+       [](File_Replacement_Test&, const fs::path& out) {
+         Put(out, "theirs\n");
+         return ::chown(out.c_str(), 4321, 4322) == 0;
+       },
+       true, "",
+       [&](File_Replacement_Test&, const fs::path& out) {
+         EXPECT_EQ(Slurp(out), text);
+         struct stat st {};
+         ASSERT_EQ(::stat(out.c_str(), &st), 0);
+         EXPECT_EQ(st.st_uid, 4321u) << "the owner is kept";
+         EXPECT_EQ(st.st_gid, 4322u) << "the group is kept";
+       }},
+  };
+  for (const Case_Type& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(work);
+    fs::remove_all(elsewhere);
+    fs::create_directories(work);
+    fs::create_directories(elsewhere);
+    const fs::path out = work / "nacl.pcr";
+    if (c.Needs_Root && ::geteuid() != 0) continue;
+    if (!c.Lay_Out(*this, out)) continue;
+    const std::set<std::string> here = Names_In(work), there = Names_In(elsewhere);
+    std::string error;
+    EXPECT_EQ(Replace_File(out.string(), text, error), c.Succeeds) << error;
+    if (c.Succeeds) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+      EXPECT_NE(error.find(out.string()), std::string::npos) << "names the file: " << error;
+    }
+    // No temporary file is left, nor made anywhere else.
+    std::set<std::string> now_here = Names_In(work);
+    now_here.insert("nacl.pcr");
+    std::set<std::string> expected_here = here;
+    expected_here.insert("nacl.pcr");
+    EXPECT_EQ(now_here, expected_here);
+    EXPECT_EQ(Names_In(elsewhere), there);
+    c.Check(*this, out);
+  }
+}
+
+TEST_F(File_Replacement_Test, AFullDeviceNamesTheFileAndTheReason) {
+  if (!Make_Device(elsewhere / "full", 7)) GTEST_SKIP() << "no device node can be made here";
+  fs::create_symlink(elsewhere / "full", work / "nacl.pcr");
+  std::string error;
+  EXPECT_FALSE(Replace_File((work / "nacl.pcr").string(), std::vector<std::string>{"a", "b"}, error));
+  EXPECT_EQ(error, "Error writing file: " + (work / "nacl.pcr").string() + " (No space left on device)");
+}
+
+TEST_F(File_Replacement_Test, ALinkToAnotherUsersFileNamesTheLinkAndItsTarget) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  Put(elsewhere / "theirs.pcr", "theirs\n");
+  ASSERT_EQ(::chown((elsewhere / "theirs.pcr").c_str(), 4321, 4321), 0);
+  fs::create_symlink(elsewhere / "theirs.pcr", work / "nacl.pcr");
+  std::string error;
+  EXPECT_FALSE(Replace_File((work / "nacl.pcr").string(), "x\n", error));
+  EXPECT_EQ(error, "Refused to write file: " + (work / "nacl.pcr").string() + " (a link to " +
+                       fs::canonical(elsewhere / "theirs.pcr").string() + ", which belongs to another user)");
+}
+
+TEST_F(File_Replacement_Test, AFifoIsWrittenInPlace) {
+  const fs::path fifo = elsewhere / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, work / "nacl.pcr");
+  std::string got;
+  std::thread reader([&] { got = Slurp(fifo); });
+  std::string error;
+  const bool done = Replace_File((work / "nacl.pcr").string(), "through the pipe\n", error);
+  reader.join();
+  EXPECT_TRUE(done) << error;
+  EXPECT_EQ(got, "through the pipe\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Names_In(elsewhere), std::set<std::string>{"pipe"});
+}
+
+TEST_F(File_Replacement_Test, AFailedOrAbandonedReplacementLeavesTheFile) {
+  // A name too long for a temporary beside it: the open fails, the file stays.
+  const fs::path longest = work / std::string(250, 'j');
+  Put(longest, "old\n");
+  std::string error;
+  EXPECT_FALSE(Replace_File(longest.string(), "new\n", error));
+  EXPECT_EQ(error.rfind("Error opening file: " + longest.string() + " (", 0), 0u) << error;
+  EXPECT_EQ(Slurp(longest), "old\n");
+  // A replacement begun, written and abandoned.
+  Put(work / "kept", "old\n");
+  File_Replacement_Type r;
+  ASSERT_TRUE(Begin_File_Replacement((work / "kept").string(), r, error)) << error;
+  EXPECT_TRUE(Replacement_In_Progress(r));
+  ASSERT_TRUE(Write_Replacement(r, "half", error));
+  Abandon_File_Replacement(r);
+  EXPECT_FALSE(Replacement_In_Progress(r));
+  EXPECT_EQ(Slurp(work / "kept"), "old\n");
+  EXPECT_EQ(Names_In(work), (std::set<std::string>{"kept", longest.filename().string()}));
+}
+
+TEST_F(File_Replacement_Test, AReplacingUnitPutsItsFileInPlaceOnlyWhenClosedWhole) {
+  const std::string out = (work / "result.kup").string();
+  Put(out, "previous results\n");
+  // Written and closed: the new file.
+  ASSERT_EQ(Open_Replacing_Unit(20, out), Iostat_OK);
+  EXPECT_EQ(Unit_File_Name(20), out);
+  Write_Record(20, "first");
+  EXPECT_EQ(Slurp(out), "previous results\n") << "nothing changes before the close";
+  EXPECT_EQ(Close_Unit(20), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "first\n");
+  // A run that stops: what its units wrote is dropped.
+  ASSERT_EQ(Open_Replacing_Unit(20, out), Iostat_OK);
+  Write_Record(20, "second");
+  Abandon_Replacing_Units();
+  EXPECT_FALSE(Unit_Is_Connected(20));
+  EXPECT_EQ(Slurp(out), "first\n");
+  // Closed with deletion: dropped too.
+  ASSERT_EQ(Open_Replacing_Unit(20, out), Iostat_OK);
+  Write_Record(20, "third");
+  EXPECT_EQ(Close_Unit(20, true), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "first\n");
+  EXPECT_EQ(Names_In(work), std::set<std::string>{"result.kup"});
+}
+
+TEST_F(File_Replacement_Test, AReplacingUnitOnAFullDeviceFailsItsCloseNamingTheFile) {
+  if (!Make_Device(elsewhere / "full", 7)) GTEST_SKIP() << "no device node can be made here";
+  const std::string out = (work / "result.kup").string();
+  fs::create_symlink(elsewhere / "full", out);
+  ASSERT_EQ(Open_Replacing_Unit(21, out), Iostat_OK);
+  Write_Record(21, "lost");
+  EXPECT_EQ(Close_Unit(21), Iostat_Open);
+  EXPECT_EQ(Fortran_Io_Message(), "Error writing file: " + out + " (No space left on device)");
+  EXPECT_TRUE(fs::is_character_file(elsewhere / "full"));
+  EXPECT_EQ(Names_In(elsewhere), std::set<std::string>{"full"});
+  // Refused links fail the open, naming the link.
+  Put(elsewhere / "theirs", "theirs\n");
+  if (::chown((elsewhere / "theirs").c_str(), 4321, 4321) == 0) {
+    fs::create_symlink(elsewhere / "theirs", work / "other.kup");
+    EXPECT_EQ(Open_Replacing_Unit(21, (work / "other.kup").string()), Iostat_Open);
+    EXPECT_NE(Fortran_Io_Message().find("Refused to write file: " + (work / "other.kup").string()), std::string::npos);
+    EXPECT_EQ(Slurp(elsewhere / "theirs"), "theirs\n");
+  }
+}
+
+}  // namespace
+}  // namespace orvl

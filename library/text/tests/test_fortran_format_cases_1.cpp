@@ -1,0 +1,15 @@
+// Chunk 1 of the formatter's table of gfortran cases (see fortran_format_cases.hpp).
+#include "fortran_format_cases.hpp"
+
+#define FORTRAN_CASES_CHUNK 1
+
+namespace orvl {
+
+template <>
+std::vector<Write_Case> Write_Cases_Chunk<1>() {
+  return {
+#include "fortran_format_cases.inc"
+  };
+}
+
+}  // namespace orvl

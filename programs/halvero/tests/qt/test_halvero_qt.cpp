@@ -1,0 +1,60 @@
+// halvero on the Qt backend (under Xvfb, or offscreen): the window with its dialog, Go! on
+// 136 and "Wyckoff positions" pressed as a user presses them, and a screenshot of the
+// window that must not be blank.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "kit/dialogs.hpp"
+#include "kit/qt.hpp"
+#include "kit/system.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "programs/halvero/halvero.hpp"
+
+namespace {
+
+TEST(Halvero_Qt, ShowsTheWyckoffPositionsOfAGroupAfterGo) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit::Start_Kit(kit::Qt_Backend(), {"halvero"});
+  kit::Use_Resources(hv::Halvero_Resources());
+  auto h = std::make_unique<hv::Halvero_Type>();
+  hv::Halvero_Type& q = *h;
+  ASSERT_TRUE(hv::Open_Halvero_Window(q));
+  kit_qt_test::Replay user({"field 1008 136", "button 1009", "button 1002"});
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/halvero_wyckoff.png";
+  // Once the listing is shown, the window is pictured and then closed by the user.
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (leave || !user.Done() || q.Output.Text.find("Special Wyckoff") == std::string::npos) return;
+    // The user scrolls the form down to the output field.
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QScrollArea* area : top->findChildren<QScrollArea*>())
+        for (QPlainTextEdit* box : area->findChildren<QPlainTextEdit*>()) area->ensureWidgetVisible(box, 0, 10);
+    QApplication::processEvents();
+    pictured = kit::Save_Screenshot(kit::Main_Window, png);
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"close"});
+  });
+  watch.start();
+  hv::Run_Halvero(q);
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
+  EXPECT_TRUE(user.Done());
+  EXPECT_TRUE(user.Failures.empty());
+  EXPECT_EQ(q.Group.Number, 136);
+  EXPECT_NE(q.Output.Text.find("      2       a"), std::string::npos);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+}  // namespace

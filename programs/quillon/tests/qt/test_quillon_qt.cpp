@@ -1,0 +1,61 @@
+// quillon on the Qt backend (under Xvfb, or offscreen): the window with its dialog, Go! on
+// Pn'ma' and "Symbol Operators" pressed as a user presses them, and a screenshot of the
+// window that must not be blank.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "kit/dialogs.hpp"
+#include "kit/qt.hpp"
+#include "kit/system.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "library/metrics/magnetic_group_data.hpp"
+#include "programs/quillon/quillon.hpp"
+
+namespace {
+
+TEST(Quillon_Qt, ShowsTheOperatorsOfAGroupAfterGo) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  kit::Start_Kit(kit::Qt_Backend(), {"quillon"});
+  kit::Use_Resources(ql::Quillon_Resources());
+  ql::Quillon_Type q;
+  ASSERT_TRUE(ql::Open_Quillon_Window(q));
+  kit_qt_test::Replay user({"field 1001 Pn'ma'", "button 1009", "button 1006"});
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/quillon_operators.png";
+  // Once the listing is shown, the window is pictured and then closed by the user.
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (leave || !user.Done() || q.Output.Text.find("SymmOp   8:") == std::string::npos) return;
+    // The user scrolls the form down to the output field.
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QScrollArea* area : top->findChildren<QScrollArea*>())
+        for (QPlainTextEdit* box : area->findChildren<QPlainTextEdit*>()) area->ensureWidgetVisible(box, 0, 10);
+    QApplication::processEvents();
+    pictured = kit::Save_Screenshot(kit::Main_Window, png);
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"close"});
+  });
+  watch.start();
+  ASSERT_TRUE(ql::Run_Quillon(q));
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
+  EXPECT_TRUE(user.Done());
+  EXPECT_TRUE(user.Failures.empty());
+  EXPECT_EQ(q.Kept_Group.BNS_Symbol, "Pn'ma'");
+  EXPECT_NE(q.Output.Text.find("SymmOp   8:"), std::string::npos);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+}  // namespace
