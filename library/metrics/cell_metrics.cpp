@@ -50,7 +50,7 @@ using namespace cell_detail;
 
 namespace {
 
-constexpr float Angle_Epsilon = 1.0e-5f;
+constexpr float Angle_Epsilon = Right_Angle_Below;
 
 // Cosines and sines of the three angles.
 struct Cell_Trig {
@@ -262,6 +262,11 @@ std::string Cell_Parameters_Fault(const Cell_Vector& lengths, const Cell_Vector&
     if (!std::isfinite(x) || x >= 180.0f) {
       if (parameter) *parameter = 3 + k;
       return std::string("cell angle ") + Angle_Names[k] + " = " + text(x) + " must be below 180 degrees";
+    }
+    // Only an angle of 0 stands for 90: a negative angle is no cell's.
+    if (x < 0.0f) {
+      if (parameter) *parameter = 3 + k;
+      return std::string("cell angle ") + Angle_Names[k] + " = " + text(x) + " must not be below 0 degrees";
     }
     if (x < Angle_Epsilon) ang[k] = 90.0f;
   }

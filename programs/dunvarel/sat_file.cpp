@@ -49,10 +49,17 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
   std::vector<float> x(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const std::size_t li = at + 1 + static_cast<std::size_t>(i);
-    if (orvl::List_Read(lines[li], x[static_cast<std::size_t>(i)]) != orvl::Iostat_OK)
+    float& v = x[static_cast<std::size_t>(i)];
+    if (orvl::List_Read(lines[li], v) != orvl::Iostat_OK)
       Refuse(" => The observation line does not begin with a number", file, li + 1);
+    // A position of 0, below 0 or not a number has no d*: it would carry NaN into the search.
+    if (!(v > 0.0f && std::isfinite(v)) || (kind == List_Kind::Two_Theta && !(v < 180.0f)))
+      Refuse(" => The observation " + Number_Text(v) + " is no satellite position: it must be above 0" +
+                 (kind == List_Kind::Two_Theta ? " and below 180 degrees" : ""),
+             file, li + 1);
   }
-  if (x.front() > x.back()) std::reverse(x.begin(), x.end());
+  const bool reversed = x.front() > x.back();
+  if (reversed) std::reverse(x.begin(), x.end());
   in.N_Obs = n;
   in.Dstar_Obs.assign(x.size(), 0.0f);
   in.Pos_Obs.assign(x.size(), 0.0f);
@@ -80,6 +87,11 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
         err = kind == List_Kind::D ? tau / (dtt1 * v * v) : tau * ds * ds / dtt1;
       }
     }
+    // A d* beyond 2/lambda has no Bragg angle at this wavelength.
+    if (!std::isfinite(ds) || !std::isfinite(pos) || !std::isfinite(err))
+      Refuse(" => The observation " + Number_Text(v) + " gives no satellite position" +
+                 (in.CW ? " at the wavelength " + Number_Text(lam) : std::string()),
+             file, at + 2 + (reversed ? x.size() - 1 - i : i));
     in.Dstar_Obs[i] = ds;
     in.Pos_Obs[i] = pos;
     in.Dstar_Err[i] = err;
@@ -95,7 +107,7 @@ void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std:
            line);
   // The first value divides the conversions of the observations (a dtt1 of 0 is refused
   // by a time-of-flight list that needs it).
-  const float limit = tof ? Max_Dtt1 : Max_Wavelength;
+  const float limit = tof ? Max_Dtt1 : orvl::Max_Wavelength;
   if (!(tof ? first >= 0.0f : first > 0.0f) || !(first <= limit))
     Refuse(std::string(tof ? " => The dtt1 value of TOFTOL must not be below 0" : " => The wavelength of CWTOL must be above 0") +
                " and at most " + Number_Text(limit) + ", not " + Number_Text(first),
@@ -160,6 +172,10 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
         Refuse(" => Error reading the cell parameters", file, ln);
       const std::string fault = orvl::Cell_Parameters_Fault({c[0], c[1], c[2]}, {c[3], c[4], c[5]});
       if (!fault.empty()) Refuse(" => The " + fault, file, ln);
+      // As in every cell of the suite, an angle of 0 stands for 90: the metric of the search
+      // takes the angles as they are.
+      for (std::size_t k = 3; k < 6; ++k)
+        if (c[k] < orvl::Right_Angle_Below) c[k] = 90.0f;
       in.Cell_Given = true;
     } else if (key == "HARMONIC") {
       if (orvl::List_Read(args, in.Harmonic) != orvl::Iostat_OK)

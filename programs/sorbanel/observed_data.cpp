@@ -3,6 +3,7 @@
 // the XYSIGMA layout and plain numeric columns.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "library/math/error_state.hpp"
@@ -240,14 +241,20 @@ bool Read_Data_Columns(const std::string& file_name, Data_Table_Type& table, cha
   for (int32_t i = 0; i < rows; ++i) {
     const std::size_t l = skip + static_cast<std::size_t>(i);
     std::string text = l < lines.size() ? Trim_Text(Compact_Blanks(lines[l])) : std::string();
+    int32_t read = 0;
     for (int32_t j = 0; j < columns; ++j) {
       float v = 0.0f;
-      if (Read_Finite_Numbers(text, std::span<float>(&v, 1), file_name, l))
-        table.Values[static_cast<std::size_t>(i * columns + j)] = v;
+      if (!Read_Finite_Numbers(text, std::span<float>(&v, 1), file_name, l)) break;
+      table.Values[static_cast<std::size_t>(i * columns + j)] = v;
+      ++read;
       const std::size_t p = text.find(separator);
       if (p == std::string::npos || p + 1 >= text.size()) break;
       text = text.substr(p + 1);
     }
+    // A cut or short line would be a point of G = 0 or of sigma 0 (a weight without end).
+    if (read < columns)
+      STOP_PROGRAM("Line " + std::to_string(l + 1) + " of " + Trim_Text(file_name) + " holds " + std::to_string(read) +
+                   " of the " + std::to_string(columns) + " numbers of its data lines");
   }
   Write_Record(Std_Output_Unit, " => Finished reading the file '" + Trim_Text(file_name) + "'");
   return true;
@@ -282,6 +289,12 @@ bool Read_Ascii_Pattern(Sorbanel_Model_Type& model, int32_t p) {
   for (int32_t k = 1; k <= n; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     pattern.Sigma[i] = table.Columns > 2 ? table.At(first + k - 1, 3) : std::sqrt(pattern.Gobs[i] - c);
+    if (table.Columns > 2 && !(pattern.Sigma[i] > 0.0f)) {
+      char r[32];
+      std::snprintf(r, sizeof r, "%g", static_cast<double>(pattern.R[i]));
+      STOP_PROGRAM("The sigma of the point at r = " + std::string(r) + " of " + Trim_Text(pattern.Datafile) +
+                   " must be above 0");
+    }
   }
   // A pattern marked PATT_NOACTIVE stays inactive, as with the other layouts.
   return true;

@@ -16,8 +16,6 @@ using namespace svl;
 namespace {
 
 constexpr float Deg_To_Rad = 0.017453292519943295f;
-/// The longest wavelength of a WAVELENGTH line, in angstrom.
-constexpr float Max_Wavelength = 100.0f;
 
 /// The Laue-symmetry words of SYMM and their codes.
 struct Laue_Word {
@@ -102,10 +100,10 @@ bool Read_Instrumental_Section(Stacking_Model_Type& m) {
         return Fail(m, "ERROR reading wavelength instruction");
       }
       // The threshold search divides by the wavelength until the indices reach 2.
-      if (!(m.lambda1 > 0.0f && m.lambda1 <= Max_Wavelength) || !(m.lambda2 >= 0.0f && m.lambda2 <= Max_Wavelength) ||
+      if (!(m.lambda1 > 0.0f && m.lambda1 <= orvl::Max_Wavelength) || !(m.lambda2 >= 0.0f && m.lambda2 <= orvl::Max_Wavelength) ||
           !std::isfinite(m.ratio))
         return Fail(m, "ERROR: the wavelengths of WAVELENGTH must be above 0 (the second may be 0) and at most " +
-                           std::to_string(static_cast<int>(Max_Wavelength)) + " angstrom, the ratio a number");
+                           std::to_string(static_cast<int>(orvl::Max_Wavelength)) + " angstrom, the ratio a number");
       wavelength = true;
     } else if (key == "ABERRATIONS") {
       float z = 0, c = 0, s = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
@@ -63,9 +64,6 @@ bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool&
   return Read_Pair(run, k, first, 6);
 }
 
-/// The longest wavelength of an instrument line, in angstrom.
-constexpr float Max_Wavelength = 100.0f;
-
 /// Instrument line of a constant-wavelength pattern.
 bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   Pattern_Items_Type& p = Pat(run, k);
@@ -73,9 +71,9 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   if (!Read_Fields(run, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
   if (p.Res == 0 || p.IRF_Lambda_Set == 0) {
     // Every reflection position divides by the wavelength.
-    if (!(l1 > 0.0f && l1 <= Max_Wavelength))
+    if (!(l1 > 0.0f && l1 <= orvl::Max_Wavelength))
       return Refuse_Value(run, "Lambda1", l1, "must be above 0 and at most 100 angstrom");
-    if (!(l2 >= 0.0f && l2 <= Max_Wavelength))
+    if (!(l2 >= 0.0f && l2 <= orvl::Max_Wavelength))
       return Refuse_Value(run, "Lambda2", l2, "must be from 0 to 100 angstrom");
     p.Lambda1 = l1;
     p.Lambda2 = l2;

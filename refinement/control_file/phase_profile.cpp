@@ -113,7 +113,7 @@ bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v
     if (turn > t_lo && turn < t_hi) t_min = turn;
   }
   if (width2(t_min) > 0.0) return true;
-  char text[160];
+  char text[256];
   std::snprintf(text, sizeof text,
                 " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g, no peak width, at 2theta = %.4g "
                 "(phase %d, range %g-%g)",

@@ -224,6 +224,17 @@ TEST_F(ReadQKDPhase, CellsOutsideThePhysicalRangeAreRefusedWithTheirLine) {
   EXPECT_EQ(Message(), " => The cell edge b = -3 must be above 0 and at most 10000 angstrom at line 3");
 }
 
+// An atom of a value beyond single precision ends the phase with its line, rather than being
+// carried as Infinity and NaN into every distance and file.
+TEST_F(ReadQKDPhase, AtomsOfValuesThatAreNotFiniteAreRefusedWithTheirLine) {
+  for (const char* atom : {"ATOM Sn1 Sn 0.4 0.25 0.7 1.0 1e308", "ATOM Sn1 Sn -1e39 0.25 0.7", "ATOM Sn1 Sn 0.4 0.25 0.7 1e40"}) {
+    const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P 1", "ATOM S1 S 0 0 0", atom, "ATOM S2 S 0.5 0.5 0.5"};
+    Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error) << atom;
+    EXPECT_EQ(Message(), " => Atom Sn1 has a value that is not a finite number at line 4") << atom;
+  }
+}
+
 TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   Lines lines(9, "! preamble");
   lines[0] = "Cell 9 9 9 90 90 90";

@@ -105,6 +105,8 @@ TEST(Cell_Record, ParametersOutsideThePhysicalRange) {
       {{nan, 5.4f, 5.4f}, {90, 90, 90}, "cell edge a = nan"},
       {{5.4f, 5.4f, 5.4f}, {90, 180, 90}, "cell angle beta = 180 must be below 180 degrees"},
       {{5.4f, 5.4f, 5.4f}, {90, 90, nan}, "cell angle gamma = nan"},
+      {{5.4f, 5.4f, 5.4f}, {-1, 90, 90}, "cell angle alpha = -1 must not be below 0 degrees"},
+      {{5.4f, 5.4f, 5.4f}, {90, -1e-6f, 90}, "cell angle beta = -1e-06 must not be below 0 degrees"},
       {{5.4f, 5.4f, 5.4f}, {120, 120, 120}, "cell angles close no cell of positive volume"},
   };
   for (const Case& c : cases) {

@@ -80,7 +80,12 @@ TEST(Sorvane_Instructions, Unreadable_Values_Name_The_File_And_Line) {
     const char* line;
     const char* text;
   } cases[] = {{"KVEC 0.5 x", "propagation vector"}, {"CELL 5 5", "CELL "}, {"HKL_T one", "HKL_T"},
-               {"CELL 0 5 5 90 90 90", "cell"}, {"SCALE 0", "scale factor"}};
+               {"CELL 0 5 5 90 90 90", "cell"}, {"SCALE 0", "scale factor"},
+               // Numbers outside the physical range, which would give NaN merged intensities.
+               {"CELL -1 5 5 90 90 90", "the cell edge a = -1 must be above 0 and at most 10000 angstrom, in"},
+               {"CELL 5 5 5 90 -1 90", "the cell angle beta = -1 must not be below 0 degrees, in"},
+               {"WAVE nan", "the wavelength must be above 0 and at most 100 angstrom, in"},
+               {"WAVE 1e308", "the wavelength must be above 0"}, {"WAVE 0", "the wavelength must be above 0"}};
   for (const auto& c : cases) {
     Test_Run t;
     try {

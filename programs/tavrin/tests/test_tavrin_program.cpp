@@ -286,6 +286,20 @@ TEST_F(Tavrin_Program, StopsAndTheirMessages) {
   EXPECT_NE(File("badobs.txt").find(" => Error reading observations"), std::string::npos);
   EXPECT_NE(File("badobs.txt").find("bad.int, line 3"), std::string::npos);
   EXPECT_EQ(File("badobs.txt").find("Press <Enter>"), std::string::npos);
+
+  // An intensity or sigma that is not a finite number stops at its line, not with a NaN cost.
+  for (const char* value : {"nan", "1e308"}) {
+    std::string hkl = File("sns.hkl");
+    hkl.replace(hkl.find("     2.9395"), 11, std::string(" ") + value);
+    Write_File(dir / "nanobs.hkl", hkl);
+    qkd = File("sns.qkd");
+    qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS nanobs.hkl");
+    Write_File(dir / "nanobs.qkd", qkd);
+    EXPECT_EQ(Run("nanobs", "nanobs.txt"), 1) << value;
+    EXPECT_NE(File("nanobs.txt").find("nanobs.hkl, line 2: the intensity, its sigma or its angle is not a finite number"),
+              std::string::npos)
+        << File("nanobs.txt");
+  }
 }
 
 TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {
