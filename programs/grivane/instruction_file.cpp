@@ -1,0 +1,141 @@
+// instruction_file.cpp
+// Start values of a check, the command argument, and the instruction file that presets
+// the settings: four-letter keywords in columns 1-4, their values after them.
+#include <algorithm>
+#include <cctype>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/grivane/grivane.hpp"
+
+namespace gv {
+namespace {
+
+bool Is_Separator(char c) { return c == '/' || c == '\\'; }
+
+/// Columns `first` (from 1) to 256 of an instruction line, blank when the line is shorter.
+std::string Columns_From(const std::string& line, std::size_t first) {
+  return line.size() >= first ? line.substr(first - 1) : std::string();
+}
+
+/// The first character of the left-justified value, blank for an empty value.
+std::string First_Letter(const std::string& value) {
+  const std::string v = orvl::Strip_Text(value);
+  return v.empty() ? std::string(" ") : v.substr(0, 1);
+}
+
+std::string Number_Error(std::string_view keyword, std::size_t line, std::string_view file, std::string_view text) {
+  return "Cannot read the value of " + std::string(keyword) + " in line " + std::to_string(line) + " of " +
+         std::string(file) + ": " + orvl::Trim_Text(text);
+}
+
+}  // namespace
+
+std::optional<Crystal_System_Rows_Type> Rows_Of_System(std::string_view letter) {
+  const std::string l = orvl::Strip_Text(letter);
+  if (l.size() != 1) return std::nullopt;
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(l[0])));
+  for (const Crystal_System_Rows_Type& s : Crystal_System_Rows)
+    if (s.Letter == c) return s;
+  return std::nullopt;
+}
+
+void Reset_Check_Settings(Grivane_Type& g) {
+  g.Settings = Check_Settings_Type{};
+  g.Test_Centred = true;
+  g.Cif_Chosen = false;
+}
+
+std::string Bare_File_Name(std::string_view name) {
+  const auto it = std::find_if(name.rbegin(), name.rend(), Is_Separator);
+  return std::string(name.substr(static_cast<std::size_t>(name.rend() - it)));
+}
+
+Command_Line_Parts_Type Split_Command_Argument(std::string_view argument) {
+  Command_Line_Parts_Type parts;
+  const std::string arg = orvl::Trim_Text(argument);
+  const std::string name = Bare_File_Name(arg);
+  parts.Folder = arg.substr(0, arg.size() - name.size());
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    parts.Code_Name = name.substr(0, dot);
+    parts.Instruction_File = name;
+  } else {
+    parts.Code_Name = name;
+    parts.Instruction_File = name + ".qkd";
+  }
+  return parts;
+}
+
+bool Read_Instruction_Lines(const std::vector<std::string>& lines, std::string_view file_name, Grivane_Type& g,
+                            Checker_Message_Type& message) {
+  Check_Settings_Type& s = g.Settings;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string line = lines[n].substr(0, std::min(lines[n].size(), Instruction_Line_Length));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string keyword = orvl::Upper_Case(orvl::Pad_Text(line, 4));
+    const std::string value5 = Columns_From(line, 5);
+    const std::string value6 = Columns_From(line, 6);
+    // A value that does not read leaves its setting as it was and ends the reading.
+    const auto read_real = [&](float& target) {
+      float v = 0.0f;
+      if (orvl::List_Read(value5, v) != orvl::Iostat_OK) {
+        message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line)};
+        return false;
+      }
+      target = v;
+      return true;
+    };
+    bool ok = true;
+    if (keyword == "TITL") {
+      s.Title = orvl::Trim_Text(orvl::Pad_Text(orvl::Strip_Text(value6), Title_Length));
+    } else if (keyword == "FILE") {
+      s.Reflection_File = orvl::Strip_Text(value6);
+    } else if (keyword == "SYST") {
+      s.Crystal_System = First_Letter(value5);
+    } else if (keyword == "CENT") {
+      s.Centring_Answer = First_Letter(value5);
+    } else if (keyword == "THRE") {
+      ok = read_real(s.Threshold_Percent);
+    } else if (keyword == "NSIG") {
+      ok = read_real(s.Sigma_Factor);
+    } else if (keyword == "LAMB" || keyword == "WAVE") {
+      ok = read_real(s.Wavelength);
+    } else if (keyword == "ANGM") {
+      ok = read_real(s.Max_Angle);
+    } else if (keyword == "DFWH") {
+      ok = read_real(s.Fwhm_Factor);
+    } else if (keyword == "HKL_") {
+      int32_t v = 0;
+      ok = orvl::List_Read(value6, v) == orvl::Iostat_OK;
+      if (ok) s.Hkl_Format = v;
+      else message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line)};
+    } else if (keyword == "CELL") {
+      std::array<float, 6> cell{};
+      ok = orvl::List_Read(value5, cell) == orvl::Iostat_OK;
+      if (ok) s.Cell_Parameters = cell;
+      else message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line)};
+    } else if (keyword == "POWD") {
+      s.Powder_Data = true;
+    }
+    if (!ok) return false;
+  }
+  if (orvl::Strip_Text(s.Crystal_System).empty()) {
+    message = {Message_Box_Kind::Stop, "Crystallographic system was undefined!"};
+    return false;
+  }
+  s.Crystal_System = orvl::Upper_Case(s.Crystal_System);
+  if (!Rows_Of_System(s.Crystal_System)) {
+    message = {Message_Box_Kind::Stop, "Illegal crystal system: " + s.Crystal_System};
+    return false;
+  }
+  if (orvl::Strip_Text(s.Centring_Answer).empty()) s.Centring_Answer = "Y";
+  s.Centring_Answer = orvl::Upper_Case(s.Centring_Answer);
+  if (s.Centring_Answer != "N") s.Centring_Answer = "Y";
+  g.Test_Centred = s.Centring_Answer == "Y";
+  s.Reflection_File = Bare_File_Name(s.Reflection_File);
+  return true;
+}
+
+}  // namespace gv

@@ -1,0 +1,208 @@
+// reflection_files.cpp
+// The reflection files of a check: the integrated intensities of a powder pattern, and
+// single-crystal intensities in SHELX, free and CIF form; with the two CIF items that the
+// preview reads.
+#include <algorithm>
+#include <fstream>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/grivane/grivane.hpp"
+
+namespace gv {
+namespace {
+
+constexpr std::size_t Cif_Value_Length = 64;
+constexpr std::string_view Cif_Squared_Sigma = "_refln_F_squared_sigma";
+constexpr std::string_view Cif_Wavelength = "_diffrn_radiation_wavelength";
+constexpr std::string_view Cif_Wavelength_Id = "_diffrn_radiation_wavelength_id";
+constexpr std::string_view Cif_Cell_Setting = "_symmetry_cell_setting";
+
+/// Serves the lines of a file from `next` on to a list-directed read that goes on over
+/// several lines; `next` ends past the last line the read took.
+orvl::Record_Source Lines_From(const std::vector<std::string>& lines, std::size_t& next) {
+  return [&lines, &next](std::string& record) {
+    if (next >= lines.size()) return false;
+    record = lines[next++];
+    return true;
+  };
+}
+
+/// List-directed read of `targets` starting on line `next`, which moves past the lines read.
+template <class... A>
+bool Read_From_Line(const std::vector<std::string>& lines, std::size_t& next, A&... targets) {
+  if (next >= lines.size()) return false;
+  const std::string& first = lines[next++];
+  auto t = orvl::Fortran_Targets(targets...);
+  return orvl::List_Read_Targets(first, t, Lines_From(lines, next)) == orvl::Iostat_OK;
+}
+
+void Keep(Reflection_List_Type& list, const Checker_Reflection_Type& r) {
+  list.Ref.push_back(r);
+  list.Max_Intensity = std::max(list.Max_Intensity, r.Intensity);
+}
+
+Reading_Outcome_Type Read_Powder(const std::vector<std::string>& lines, std::string_view file_name,
+                                 Check_Settings_Type& settings, Reflection_List_Type& list) {
+  if (lines.empty())
+    return {true, "The file " + std::string(file_name) + " is empty: a title line is expected in line 1"};
+  settings.Title = orvl::Trim_Text(orvl::Pad_Text(lines[0], Title_Length));
+  std::size_t next = 1;
+  int32_t n = 0;
+  if (!Read_From_Line(lines, next, n))
+    return {true, "Error reading the number of reflections in file " + std::string(file_name) + " (line " +
+                      std::to_string(std::max<std::size_t>(next, 2)) + ")"};
+  if (n < 5) return {true, orvl::Trim_Text("The number of reflections read " + orvl::Fortran_Write("(i2)", n) +
+                                           " is too low!")};
+  for (int32_t i = 1; i <= n; ++i) {
+    Checker_Reflection_Type r;
+    if (!Read_From_Line(lines, next, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma, r.Two_Theta, r.Fwhm)) break;
+    list.Max_Intensity = std::max(list.Max_Intensity, r.Intensity);
+    if (r.Two_Theta > settings.Max_Angle + settings.Fwhm_Factor * r.Fwhm) break;
+    list.Ref.push_back(r);
+  }
+  return {};
+}
+
+void Read_Shelx(const std::vector<std::string>& lines, Reflection_List_Type& list) {
+  for (const std::string& line : lines) {
+    Checker_Reflection_Type r;
+    if (orvl::Fortran_Read(line, "(3i4,2f8.2)", r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK)
+      return;
+    Keep(list, r);
+  }
+}
+
+void Read_Free(const std::vector<std::string>& lines, Reflection_List_Type& list) {
+  std::size_t next = 0;
+  for (;;) {
+    Checker_Reflection_Type r;
+    if (!Read_From_Line(lines, next, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma)) return;
+    Keep(list, r);
+  }
+}
+
+void Read_Cif(const std::vector<std::string>& lines, Reflection_List_Type& list) {
+  const Cif_Reflections_Place_Type place = Locate_CIF_Reflections(lines);
+  const std::string_view format = place.Direction_Cosines ? "(i4,2i5,2f9.5)" : "(i4,2i5,2f9.2)";
+  const std::size_t step = place.Direction_Cosines ? 2 : 1;
+  for (std::size_t i = place.First_Data_Line; i < lines.size(); i += step) {
+    Checker_Reflection_Type r;
+    if (orvl::Fortran_Read(lines[i], format, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK)
+      return;
+    if (r.H[0] == 0 && r.H[1] == 0 && r.H[2] == 0) return;
+    // The second line of the direction-cosine form must be there.
+    if (place.Direction_Cosines && i + 1 >= lines.size()) return;
+    Keep(list, r);
+  }
+}
+
+/// A CIF value as the item readers take it: blank or "?" is no value; single quotes
+/// around it are removed.
+bool Cif_Value(std::string_view text, std::string& value) {
+  std::string v = orvl::Strip_Text(orvl::Pad_Text(orvl::Adjust_Left(text), Cif_Value_Length));
+  if (v.empty() || v[0] == '?') return false;
+  if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+  value = v;
+  return true;
+}
+
+/// True when the left-justified line begins with the item as a whole word.
+bool Starts_With_Item(std::string_view line, std::string_view item) {
+  return line.substr(0, item.size()) == item && (line.size() == item.size() || line[item.size()] == ' ');
+}
+
+/// The first word of a free-format value (blanks and commas separate words).
+std::string First_Free_Word(std::string_view text) {
+  const std::size_t b = text.find_first_not_of(" ,");
+  if (b == std::string_view::npos) return {};
+  const std::size_t e = text.find_first_of(" ,", b);
+  return std::string(text.substr(b, std::min(e, text.size()) - b)).substr(0, Cif_Value_Length);
+}
+
+void Read_Cif_Wavelength(const std::vector<std::string>& lines, std::string& value) {
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    const std::string line = orvl::Strip_Text(lines[i]);
+    // "_diffrn_radiation_wavelength_id" names the wavelength of a loop, not its value.
+    if (!Starts_With_Item(line, Cif_Wavelength)) continue;
+    if (Cif_Value(line.substr(Cif_Wavelength.size()), value)) return;
+    break;
+  }
+  value.clear();
+  // The item heads a loop: its value is the first word of the loop's first line.
+  if (i + 1 >= lines.size()) return;
+  const std::string next = orvl::Lower_Case(orvl::Strip_Text(lines[i + 1]));
+  if (next.substr(0, Cif_Wavelength_Id.size()) == Cif_Wavelength_Id && i + 2 < lines.size())
+    value = First_Free_Word(lines[i + 2]);
+}
+
+}  // namespace
+
+bool Read_Text_Lines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return !in.bad();
+}
+
+Reading_Outcome_Type Read_Reflection_Lines(const std::vector<std::string>& lines, std::string_view file_name,
+                                           Check_Settings_Type& settings, Reflection_List_Type& list) {
+  list = Reflection_List_Type{};
+  list.Ref.reserve(std::max<std::size_t>(lines.size() + 1, 100));
+  if (settings.Powder_Data) return Read_Powder(lines, file_name, settings, list);
+  switch (settings.Hkl_Format) {
+    case 1: Read_Free(lines, list); break;
+    case 2: Read_Cif(lines, list); break;
+    default: Read_Shelx(lines, list); break;
+  }
+  return {};
+}
+
+Cif_Reflections_Place_Type Locate_CIF_Reflections(const std::vector<std::string>& lines) {
+  Cif_Reflections_Place_Type place;
+  place.First_Data_Line = lines.size();
+  std::size_t i = 0;
+  while (i < lines.size() && std::string_view(lines[i]).substr(0, Cif_Squared_Sigma.size()) != Cif_Squared_Sigma) ++i;
+  if (i == lines.size()) return place;
+  for (++i; i < lines.size() && !lines[i].empty() && lines[i][0] == '_'; ++i) {
+    const std::string item = orvl::Trim_Text(orvl::Pad_Text(lines[i], 128));
+    if (item == "_refln_nonius_diffracted_cos_cstar" || item == "_nonius_refln_diffracted_cos_cstar")
+      place.Direction_Cosines = true;
+  }
+  place.First_Data_Line = i;
+  return place;
+}
+
+void Read_CIF_Item(const std::vector<std::string>& lines, std::string_view kind, std::string& value) {
+  const std::string k = orvl::Lower_Case(orvl::Strip_Text(kind));
+  if (k == "wave") {
+    Read_Cif_Wavelength(lines, value);
+  } else if (k == "symmetry") {
+    value.clear();
+    for (const std::string& line : lines) {
+      const std::string l = orvl::Strip_Text(line);
+      if (l.substr(0, Cif_Cell_Setting.size()) != Cif_Cell_Setting) continue;
+      if (!Cif_Value(l.substr(Cif_Cell_Setting.size()), value)) value.clear();
+      return;
+    }
+  }
+}
+
+bool Read_CIF_Item_Value(const std::vector<std::string>& lines, std::string_view item, std::string& value) {
+  const std::string name = orvl::Strip_Text(item);
+  for (const std::string& line : lines) {
+    const std::string l = orvl::Strip_Text(line);
+    if (name.empty() || l.substr(0, name.size()) != name) continue;
+    return Cif_Value(l.substr(name.size()), value);
+  }
+  return false;
+}
+
+}  // namespace gv

@@ -1,0 +1,78 @@
+// The space-group checker on the Qt backend (under Xvfb): started on the bundled P 21/c
+// example, Run pressed as a user would, and screenshots of the Info Window with the ranked
+// groups and of the dialog; then Exit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "kit/system.hpp"
+#include "programs/grivane/checker_window.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("grivane_qt_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  for (const char* f : {"p21c.qkd", "p21c.hkl"})
+    fs::copy_file(fs::path(GV_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  fs::create_directories(GV_SCREENSHOTS);
+  const std::string info_png = std::string(GV_SCREENSHOTS) + "/grivane_info_window.png";
+  const std::string dialog_png = std::string(GV_SCREENSHOTS) + "/grivane_dialog.png";
+  fs::remove(info_png);
+  fs::remove(dialog_png);
+
+  kit::Start_Kit(kit::Qt_Backend(), {"grivane", "p21c.qkd"});
+  kit::Use_Resources(gv::Grivane_Resources());
+  gv::Grivane_Type g;
+  kit_qt_test::Replay run({"button 1028"});
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  std::string fault;
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (pictured || !run.Done() || ks::Info_Window() <= 0 || !kit::Qt_Waiting()) return;
+    kit::qt::Refresh();
+    QWidget* window = kit::qt::Window_Widget(ks::Info_Window());
+    auto* pane = window ? window->findChild<QPlainTextEdit*>() : nullptr;
+    if (pane == nullptr) pane = qobject_cast<QPlainTextEdit*>(window);
+    if (pane == nullptr) return;
+    // As a user would: the window scrolled to the end of the report.
+    pane->moveCursor(QTextCursor::End);
+    pane->ensureCursorVisible();
+    QApplication::processEvents();
+    if (!kit::Save_Screenshot(ks::Info_Window(), info_png)) fault = kit::Kit_Error_Text();
+    if (!kit::Save_Screenshot(kit::Main_Window, dialog_png)) fault += " " + kit::Kit_Error_Text();
+    pictured = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 1029"});
+  });
+  look.start();
+  gv::Grivane_Main(g);
+  look.stop();
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(run.Failures.empty());
+  EXPECT_EQ(g.Check.Possible.size(), 8u);
+  EXPECT_TRUE(fs::exists(info_png));
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+}  // namespace
