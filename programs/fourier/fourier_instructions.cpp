@@ -87,6 +87,10 @@ bool Atom_Line(Fourier_Job& job, const std::string& original) {
   if (Numbers(label).n > 0) return Fail(job, "Name of the atom not found");
   const Numbers n(line);
   if (n.n < 3) return Fail(job, "Coordinates of the atom are wrong");
+  // A value beyond single precision would be a position of Infinity in the map and the files.
+  for (int32_t k = 0; k < std::min(n.n, 4); ++k)
+    if (!std::isfinite(n.v[static_cast<std::size_t>(k)]))
+      return Fail(job, "Coordinates of the atom are wrong: a value is not a finite number" + Here(job));
   if (job.atoms.Atom_Count >= Max_Atoms) {
     orvl::Info_Message("You have exceeded the maximum number of atoms, skipping...", job.output_unit);
     return true;

@@ -361,6 +361,7 @@ TEST(Fourier_Instructions, ErrorsOfTheLines) {
       {"F000 1 2 3\n", "F000 Parameters in Input File"},
       {head + "ATOM 12 0 0 0\n", "Name of the atom not found"},
       {head + "ATOM Fe1 0 0\n", "Coordinates of the atom are wrong"},
+      {head + "ATOM Fe1 0 1e308 0\n", "Coordinates of the atom are wrong: a value is not a finite number (file job.inp, line 3)"},
       {head + "FOUR PATT\n", "Patterson type wrong"},
       {head + "FOUR XXXX\n", "Fourier Synthesis Type Wrong"},
       {head + "FOUR FOBS MEM dens.txt\n", "File with Maximum Entropy Density doesn't exist!"},
