@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,11 +52,13 @@ struct Event_Type {
 /// Text_Window: text was inserted at position Id, Value characters long; Value -1: the
 /// text was replaced. Field_Value: field Id of
 /// dialog Window changed (value, state, colour or choices). Toolbars: the toolbars or the
-/// menu bar of window Window changed.
+/// menu bar of window Window changed. GL_Frame: OpenGL view Value on window Window (Id 0)
+/// or on field Id of dialog Window swapped a new frame (Shown_GL_Frame of kit/opengl.hpp), or
+/// was released (Text "released").
 enum class Change_Kind {
   Window_Opened, Window_Closed, Title, Menu_State, Menu_Text, Tooltips, Status_Text,
   Dialog_Shown, Dialog_Hidden, Field_Value, Text_Window, Cursor, Document, Message_Dropped,
-  Picture, Toolbars
+  Picture, Toolbars, GL_Frame
 };
 
 struct Change_Type {
@@ -68,6 +71,22 @@ struct Change_Type {
 
 /// The answer of a file selector: the names chosen; empty when cancelled.
 using File_Answer = std::vector<std::string>;
+
+/// OpenGL views shown by a backend in contexts of its own (on the screen). A view is on
+/// field Field of dialog Dialog, or (Dialog 0) on window Window. Unset: the views
+/// render offscreen and the backend hears of each swapped frame (Change_Kind::GL_Frame).
+struct GL_Hooks_Type {
+  /// Creates the context of view `view`; false when the backend cannot.
+  std::function<bool(int32_t view, int32_t window, int32_t dialog, int32_t field)> Open;
+  /// Makes it current, its framebuffer bound; false when the view is gone.
+  std::function<bool(int32_t view)> Make_Current;
+  /// Its framebuffer's size in pixels.
+  std::function<void(int32_t view, int32_t& width, int32_t& height)> Size;
+  /// Shows what was drawn.
+  std::function<void(int32_t view)> Swap;
+  /// Gives the context up.
+  std::function<void(int32_t view)> Release;
+};
 
 struct Backend_Type {
   std::string Name;
@@ -91,6 +110,7 @@ struct Backend_Type {
   /// Shows a document in the system's viewer; the kit passes only documents it accepts.
   std::function<bool(const std::string& document)> Open_Document;
   std::function<void(const Change_Type&)> Changed;
+  GL_Hooks_Type GL;
 };
 
 // ---- The model as a backend shows it ----
@@ -213,5 +233,12 @@ int32_t Front_Dialog_Of(int32_t field);
 /// that runs is closed).
 void Picture_Changed(int32_t window);
 void Listen_To_Changes(std::function<void(const Change_Type&)> listener);
+/// The backend of the kit that runs; Kit_Failure when none runs.
+const Backend_Type& Running_Backend();
+/// The record of layer `layer` in the kit that runs, empty until the layer puts one there;
+/// it goes with the kit, so that a kit started again starts the layer afresh.
+std::shared_ptr<void>& Layer_Record(const std::string& layer);
+/// Tells the backend (and the layers) of a change that a layer over the core makes.
+void Layer_Changed(const Change_Type& change);
 
 }  // namespace kit

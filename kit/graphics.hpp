@@ -50,6 +50,8 @@ Image_Type Window_Image(int32_t window, double scale);
 Image_Type Bitmap_Image(int32_t bitmap);
 /// Writes what a window shows as a PNG file.
 bool Save_Window_Png(int32_t window, const std::string& path);
+/// The contents of a PNG file of an image (with its density in dots an inch; 0: none).
+std::vector<uint8_t> Image_Png(const Image_Type& image, int32_t density = 0);
 
 // ---- Drawing state ----
 
@@ -173,6 +175,10 @@ struct Export_Options {
 /// Format of a file name by its extension (".ps", ".eps", ".svg", ".pdf", ".png", ".jpg",
 /// ".jpeg", ".bmp", ".pcx", ".dxf", ".cgm", ".emf", ".wmf"); false when unknown.
 bool Format_From_Name(const std::string& path, Export_Format& format);
+/// Writes an image as a BMP, JPEG (of `jpeg_quality`, 1-100) or PNG file, with `density`
+/// in dots an inch in its header; false with the error state set for another format.
+bool Save_Image(const Image_Type& image, Export_Format format, const std::string& path, int32_t jpeg_quality = 80,
+                int32_t density = 75);
 
 /// Opens an export file of `format` at the size of `window` (vector files fitted to a
 /// landscape page at the window's aspect); drawing goes to it until Close_Hardcopy.

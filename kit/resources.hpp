@@ -99,6 +99,7 @@ struct Field_Resource {
   Cell_Resource Cell;                         ///< where it stands in its container
   int32_t Container = 0;                      ///< the group box that holds it; 0 none
   std::vector<int32_t> Pages;                 ///< of a tab field: the dialog of each page
+  int32_t Width = 0, Height = 0;              ///< of a picture: its size in pixels (0: an icon's)
 };
 
 /// A dialog: its fields laid out as their cells say. Width and Height are the size it asks

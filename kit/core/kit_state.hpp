@@ -51,6 +51,8 @@ struct Kit_Type {
   std::vector<std::function<void(const Change_Type&)>> Listeners;
   int32_t Info_Window = -1;
   std::vector<int> Children;   // processes started without waiting, not yet reaped
+  /// Records of the layers over the core (the OpenGL views), by layer name.
+  std::map<std::string, std::shared_ptr<void>> Layers;
 };
 
 /// The kit that runs; Kit_Failure when it was not started.

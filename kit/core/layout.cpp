@@ -85,7 +85,7 @@ struct Measurer {
       case Field_Kind::List: return {160, 90};
       case Field_Kind::Track_Bar:
       case Field_Kind::Progress: return {150, 24};
-      case Field_Kind::Picture: return {36, 36};
+      case Field_Kind::Picture: return {f.Width > 0 ? f.Width : 36, f.Height > 0 ? f.Height : 36};
       case Field_Kind::Tree: return {200, 120};
       case Field_Kind::Grid: {
         int32_t width = 40;

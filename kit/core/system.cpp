@@ -130,6 +130,14 @@ void Listen_To_Changes(std::function<void(const Change_Type&)> listener) {
   detail::Kit().Listeners.push_back(std::move(listener));
 }
 
+const Backend_Type& Running_Backend() { return detail::Kit().Backend; }
+
+std::shared_ptr<void>& Layer_Record(const std::string& layer) { return detail::Kit().Layers[layer]; }
+
+void Layer_Changed(const Change_Type& change) {
+  detail::Notify(change.Kind, change.Window, change.Id, change.Value, change.Text);
+}
+
 void Start_Kit(Backend_Type backend, std::vector<std::string> arguments) {
   if (Running_Kit) Close_Kit();
   Running_Kit = std::make_unique<detail::Kit_Type>();
@@ -142,6 +150,10 @@ void Close_Kit() {
   if (Running_Kit->Model.Windows.count(Main_Window)) {
     detail::Notify(Change_Kind::Window_Closed, Main_Window, 0, 0, "");
   }
+  // The layers let their records go while the kit (and its backend) still runs.
+  std::map<std::string, std::shared_ptr<void>> layers;
+  layers.swap(Running_Kit->Layers);
+  layers.clear();
   Running_Kit.reset();
 }
 

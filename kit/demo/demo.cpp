@@ -2,6 +2,8 @@
 // The kit's test program: its window, its commands and its settings dialog.
 #include "kit/demo/demo.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "kit/guard.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "kit/opengl.hpp"
 #include "kit/processes.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
@@ -29,6 +32,15 @@ struct Atom_Type {
   double X = 0.0;
   bool Fix = false;
   int32_t Kind = 1;
+};
+
+// The 3-D view: the eye on a sphere of radius 9 about the origin, by angles.
+struct View_State {
+  int32_t Id = -1;         // the OpenGL view; -1 while the dialog is closed
+  double Rotation = 0.0;   // degrees about +y, from +z towards +x
+  double Elevation = 0.0;  // degrees above the x-z plane
+  bool Dragging = false;
+  double Last_X = 0.0, Last_Y = 0.0;  // pointer at the last move, fractions of the field
 };
 
 struct Demo_State {
@@ -50,6 +62,7 @@ struct Demo_State {
   int32_t Node = 0;
   std::string Note;
   std::vector<Atom_Type> Atoms = {{"La1", 57, 0.0, true, 1}, {"Mn1", 25, 0.5, true, 2}, {"O1", 8, 0.25, false, 1}};
+  View_State View;
 };
 
 void Log(Demo_State& s, const std::string& line) {
@@ -217,6 +230,111 @@ void Run_Missing(Demo_State& s) {
   Log(s, result.Started ? "the missing program ran" : "no program");
 }
 
+// One frame of the 3-D view: the model lit smoothly, then its label in 3-D text seen
+// through the same camera, lying in front of the two bodies.
+void Draw_View(Demo_State& s) {
+  View_State& v = s.View;
+  if (!kit::Make_GL_Current(v.Id)) throw std::runtime_error(kit::Kit_Error_Text());
+  const double pi = 3.14159265358979323846, r = v.Rotation * pi / 180.0, e = v.Elevation * pi / 180.0;
+  const double eye[3] = {9.0 * std::cos(e) * std::sin(r), 9.0 * std::sin(e), 9.0 * std::cos(e) * std::cos(r)};
+  glClearColor(230 / 255.0f, 230 / 255.0f, 230 / 255.0f, 1.0f);
+  kit::Model3D_Eye(eye[0], eye[1], eye[2]);
+  kit::Model3D_Light(4, 6, 8);
+  kit::Model3D_Show(static_cast<int32_t>(kit::Render_Method::Gouraud));
+  int32_t width = View_Width, height = View_Height;
+  kit::GL_Size(v.Id, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kit::Model3D_Field_Of_View, double(width) / std::max(height, 1), 0.09, 40.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(eye[0], eye[1], eye[2], 0, 0, 0, 0, 1, 0);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glColor3ub(20, 40, 120);
+  const std::string label = "Kit 3-D view";
+  glTranslated(-0.45 * kit::GL_Text_Width(label), -1.9, 0.0);
+  glScaled(0.45, 0.45, 0.45);
+  kit::Draw_GL_Text(label);
+  kit::Swap_GL_Buffers();
+}
+
+void Open_View(Demo_State& s) {
+  if (s.View.Id > 0) return;
+  if (!kit::Load_Dialog(View_3D) || !kit::Show_Dialog(View_3D, kit::Show_Mode::Modeless)) {
+    throw std::runtime_error(kit::Kit_Error_Text());
+  }
+  s.View = {};
+  s.View.Id = kit::Open_GL_Field(View_3D, View_Picture);
+  if (s.View.Id < 0) throw std::runtime_error(kit::Kit_Error_Text());
+  kit::Make_GL_Font(102, 0.15);
+  kit::Model3D_New();
+  Add_Cube({-1.2f, 0.0f, 0.0f}, 0.8f, 1);
+  Add_Sphere({1.2f, 0.0f, 0.0f}, 0.9f, 48, 96, 2);
+  kit::Model3D_Material(1, kit::Rgb(200, 60, 40));
+  kit::Model3D_Material(2, kit::Rgb(60, 120, 220));
+  kit::Model3D_Set_Transform();
+  kit::Set_Report(kit::Report_Kind::Move, true);
+  kit::Set_Report(kit::Report_Kind::Release, true);
+  Draw_View(s);
+  Log(s, "3-D view opened");
+}
+
+void Close_View(Demo_State& s) {
+  kit::Release_GL(s.View.Id);
+  kit::Unload_Dialog(View_3D);
+  kit::Set_Report(kit::Report_Kind::Move, false);
+  kit::Set_Report(kit::Report_Kind::Release, false);
+  s.View.Id = -1;
+  Log(s, "3-D view closed");
+}
+
+void Save_View(Demo_State& s) {
+  const auto names = kit::Ask_File({kit::File_Mode::Save, "Save the 3-D picture", "Pictures|*.png;*.bmp;*.jpg|",
+                                    "view.png", false});
+  if (names.empty()) return;
+  Draw_View(s);
+  kit::GL_Picture_Options options;
+  options.Jpeg_Quality = 100;
+  options.Density = 600;
+  if (!kit::Save_GL_Picture(names.front(), options)) throw std::runtime_error(kit::Kit_Error_Text());
+  Log(s, "3-D picture saved as " + fs::path(names.front()).filename().string());
+}
+
+// Dragging turns the eye about the model: a whole field's width turns it by 180 degrees.
+void View_Message(Demo_State& s, const kit::Message_Type& m) {
+  View_State& v = s.View;
+  switch (m.Kind) {
+    case kit::Message_Kind::Press:
+      if (m.Value != kit::Button_Left) return;
+      v.Dragging = true;
+      v.Last_X = m.X;
+      v.Last_Y = m.Y;
+      return;
+    case kit::Message_Kind::Move:
+      if (!v.Dragging) return;
+      v.Rotation += (v.Last_X - m.X) * 180.0;
+      v.Elevation = std::clamp(v.Elevation + (v.Last_Y - m.Y) * 180.0, -89.9, 89.9);
+      v.Last_X = m.X;
+      v.Last_Y = m.Y;
+      Draw_View(s);
+      return;
+    case kit::Message_Kind::Release:
+      if (!v.Dragging) return;
+      v.Dragging = false;
+      Log(s, "3-D view turned to rotation " + Fixed(v.Rotation, 1) + ", elevation " + Fixed(v.Elevation, 1));
+      return;
+    case kit::Message_Kind::Expose:
+    case kit::Message_Kind::Resize: Draw_View(s); return;
+    case kit::Message_Kind::Push_Button:
+      if (m.Value == View_Save) Save_View(s);
+      if (m.Value == View_Close) Close_View(s);
+      return;
+    case kit::Message_Kind::Close_Request: Close_View(s); return;
+    default: return;
+  }
+}
+
 void Set_Mode(Demo_State& s, bool expert) {
   s.Expert = expert;
   kit::Check_Item(Cmd_Normal, !expert);
@@ -237,6 +355,7 @@ void Command(Demo_State& s, int32_t command) {
     case Cmd_Open: Open_Command(s); break;
     case Cmd_Save: Save_Command(s); break;
     case Cmd_Settings: Settings_Command(s); break;
+    case Cmd_View_3D: Open_View(s); break;
     case Cmd_Exit: Ask_Leave(s); break;
     case Cmd_Run_Wait: Run_Stub(s, true); break;
     case Cmd_Run_Start: Run_Stub(s, false); break;
@@ -287,6 +406,10 @@ Demo_Result Run_Demo(const std::vector<std::string>& arguments) {
   while (!s.Leave) {
     kit::Message_Type m;
     kit::Wait_Message(m);
+    if (s.View.Id > 0 && m.Window == View_3D) {
+      kit::Run_Guarded([&] { View_Message(s, m); });
+      continue;
+    }
     switch (m.Kind) {
       case kit::Message_Kind::Command: kit::Run_Guarded([&] { Command(s, m.Value); }); break;
       case kit::Message_Kind::Close_Request: Ask_Leave(s); break;

@@ -3,6 +3,7 @@
 // pane, a settings dialog of every field kind with a grid and a tree, a nested modal
 // note, selectors, boxes, and a stub program started with and without waiting.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ inline constexpr int32_t Main_Toolbar = 31001;
 inline constexpr int32_t Cmd_Open = 40001;
 inline constexpr int32_t Cmd_Save = 40002;
 inline constexpr int32_t Cmd_Settings = 40003;
+inline constexpr int32_t Cmd_View_3D = 40004;
 inline constexpr int32_t Cmd_Exit = 40009;
 inline constexpr int32_t Cmd_Run_Wait = 40011;
 inline constexpr int32_t Cmd_Run_Start = 40012;
@@ -35,7 +37,19 @@ enum Settings_Field : int32_t {
   Atoms_Field, Note_Button, Note_Text = 1201
 };
 
+// The 3-D view: a modeless dialog whose picture field carries an OpenGL view.
+inline constexpr int32_t View_3D = 3003;
+enum View_Field : int32_t { View_Picture = 1301, View_Save = 1302, View_Close = 1303 };
+inline constexpr int32_t View_Width = 360, View_Height = 270;
+
 kit::Resources_Type Demo_Resources();
+
+/// Adds to the kit's 3-D model a cube of half side `half` (six quads of four corners each)
+/// and a sphere of
+/// `stacks` x `slices` facets (triangles at the poles), facets counter-clockwise seen from
+/// outside.
+void Add_Cube(const std::array<float, 3>& centre, float half, int32_t material);
+void Add_Sphere(const std::array<float, 3>& centre, float radius, int32_t stacks, int32_t slices, int32_t material);
 
 struct Demo_Result {
   int32_t Status = 0;

@@ -20,7 +20,8 @@ kit::Resources_Type Demo_Resources() {
        {kit::Popup_Item("File", {Command_Item(Cmd_Open, "Open...", "Show a text file"),
                                  Command_Item(Cmd_Save, "Save as...", "Save the settings"), kit::Separator_Item(),
                                  Command_Item(Cmd_Exit, "Exit", "Leave the program")}),
-        kit::Popup_Item("Edit", {Command_Item(Cmd_Settings, "Settings...", "Change the settings")}),
+        kit::Popup_Item("Edit", {Command_Item(Cmd_Settings, "Settings...", "Change the settings"),
+                                 Command_Item(Cmd_View_3D, "3-D view...", "A lit cube and sphere to turn")}),
         kit::Popup_Item("Run", {Command_Item(Cmd_Run_Wait, "Run and wait", "Run the stub and wait for it"),
                                 Command_Item(Cmd_Run_Start, "Start", "Start the stub"),
                                 Command_Item(Cmd_Run_Missing, "Run missing program", "", false, true),
@@ -75,6 +76,14 @@ kit::Resources_Type Demo_Resources() {
   f.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
   f.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
   r.Dialogs.push_back(settings);
+
+  kit::Dialog_Resource view{View_3D, "3-D view", View_Width + 20, View_Height + 60, {}};
+  view.Fields.push_back(Field(View_Picture, Field_Kind::Picture));
+  view.Fields.back().Width = View_Width;
+  view.Fields.back().Height = View_Height;
+  view.Fields.push_back(Field(View_Save, Field_Kind::Push_Button, "Save picture..."));
+  view.Fields.push_back(Field(View_Close, Field_Kind::Push_Button, "Close"));
+  r.Dialogs.push_back(view);
 
   r.Dialogs.push_back({Note, "Note", 300, 120,
                        {Field(Note_Text, Field_Kind::Text), Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"),

@@ -68,6 +68,8 @@ Raster_Type Render(const Display_List& items, int32_t width, int32_t height, con
 
 /// The contents of a PNG file of an image.
 std::vector<uint8_t> Png_Bytes(const Raster_Type& image);
+/// The same with its density (dots an inch) in a pHYs chunk; 0: none.
+std::vector<uint8_t> Png_Bytes(const Raster_Type& image, int32_t density);
 
 /// Writers; each returns false with the kit's error state set when the file cannot be written.
 bool Write_Cairo_File(Export_Format format, const std::string& path, const Display_List& items,
@@ -75,8 +77,9 @@ bool Write_Cairo_File(Export_Format format, const std::string& path, const Displ
 /// A PostScript file of several pages of page_width x page_height points, each a list in points.
 bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages, int32_t page_width,
                  int32_t page_height);
-bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quality);
-bool Write_Bmp(const std::string& path, const Raster_Type& image);
+/// `density`: dots an inch written into the header (JPEG: 0 leaves it unset).
+bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quality, int32_t density = 0);
+bool Write_Bmp(const std::string& path, const Raster_Type& image, int32_t density = 96);
 bool Write_Pcx(const std::string& path, const Raster_Type& image);
 bool Write_Dxf(const std::string& path, const Display_List& items, int32_t width, int32_t height,
                const Play_Options& play);

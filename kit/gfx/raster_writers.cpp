@@ -6,6 +6,8 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "kit/gfx/gfx_internal.hpp"
@@ -51,7 +53,7 @@ void Jpeg_Fail(j_common_ptr info) {
 
 }  // namespace
 
-bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quality) {
+bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quality, int32_t density) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     Set_Kit_Error("cannot write the picture file " + path);
@@ -76,6 +78,12 @@ bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quali
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (density > 0) {
+    info.write_JFIF_header = TRUE;
+    info.density_unit = 1;  // dots an inch
+    info.X_density = static_cast<UINT16>(std::min(density, 65535));
+    info.Y_density = info.X_density;
+  }
   jpeg_start_compress(&info, TRUE);
   for (int32_t y = 0; y < image.Height; ++y) {
     for (int32_t x = 0; x < image.Width; ++x) {
@@ -96,7 +104,8 @@ bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quali
   return true;
 }
 
-bool Write_Bmp(const std::string& path, const Raster_Type& image) {
+bool Write_Bmp(const std::string& path, const Raster_Type& image, int32_t density) {
+  const auto per_metre = static_cast<uint32_t>(std::lround(std::max(density, 1) / 0.0254));
   const uint32_t stride = (static_cast<uint32_t>(image.Width) * 3 + 3) & ~3u;
   const uint32_t data = stride * static_cast<uint32_t>(image.Height);
   std::string out;
@@ -111,8 +120,8 @@ bool Write_Bmp(const std::string& path, const Raster_Type& image) {
   Put16(out, 24);
   Put32(out, 0);
   Put32(out, data);
-  Put32(out, 3780);  // 96 dots an inch
-  Put32(out, 3780);
+  Put32(out, per_metre);
+  Put32(out, per_metre);
   Put32(out, 0);
   Put32(out, 0);
   for (int32_t y = image.Height - 1; y >= 0; --y) {

@@ -295,6 +295,9 @@ void Changed(Headless_State& s, const Change_Type& c) {
     case Change_Kind::Cursor: s.Record.push_back("cursor " + c.Text); break;
     case Change_Kind::Document: s.Record.push_back("document " + c.Text); break;
     case Change_Kind::Message_Dropped: s.Record.push_back("dropped " + c.Text); break;
+    case Change_Kind::GL_Frame:
+      s.Record.push_back("gl " + window + " " + std::to_string(c.Id) + " " + (c.Text.empty() ? "frame" : c.Text));
+      break;
     default: break;
   }
 }

@@ -69,6 +69,7 @@
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/qt_gl.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/windows.hpp"
 
@@ -1742,6 +1743,13 @@ void Refresh() {
   if (Current) Sync(*Current);
 }
 
+void Push_Event(Event_Type e) {
+  if (Current) Push(*Current, std::move(e));
+}
+
+int32_t Pointer_Button(Qt::MouseButton button) { return Button_Number(button); }
+int32_t Pointer_State(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) { return Modifiers(mods, buttons); }
+
 }  // namespace kit::qt
 
 namespace kit {
@@ -1781,6 +1789,7 @@ Backend_Type Qt_Backend() {
   b.Ask_Folder = [s](const std::string& title, const std::string& start) { return Ask_Folder(*s, title, start); };
   b.Ask_Colour = [s](int32_t initial) { return Ask_Colour(*s, initial); };
   b.Changed = [s](const Change_Type& c) { Changed(*s, c); };
+  b.GL = GL_Hooks();
   b.Open_Document = [s](const std::string& document) {
     s->Record.push_back("document " + document);
     if (QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(document)))) return true;

@@ -153,3 +153,66 @@ TEST_F(Kit_Demo, TheProgramRunsOnTheScriptOfKitScript) {
 }
 
 }  // namespace
+
+namespace {
+// A 24-bit BMP as rows from the top, 0xRRGGBB.
+std::vector<uint32_t> Read_Bmp(const fs::path& p, int32_t& width, int32_t& height) {
+  std::ifstream in(p, std::ios::binary);
+  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
+  if (b.size() < 54) return {};
+  const auto u32 = [&b](std::size_t at) { return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24; };
+  width = static_cast<int32_t>(u32(18));
+  height = static_cast<int32_t>(u32(22));
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < height; ++y) {
+    const std::size_t row = u32(10) + static_cast<std::size_t>(height - 1 - y) * stride;
+    for (int32_t x = 0; x < width; ++x) {
+      const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+      pixels.push_back(uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 1]} << 8 | b[at]);
+    }
+  }
+  return pixels;
+}
+}  // namespace
+
+// The 3-D view renders offscreen in the scripted run; its first frame is checked against
+// tools/kit_gl/projection_oracle.py: 18104 pixels covered above the label (rows 0-199),
+// the sphere's nearest point at pixel (254.6, 135) lit (56, 112, 205), the centre of the
+// cube's front face at (106.3, 135) lit (174.5, 52.5, 35).
+TEST_F(Kit_Demo, TheThreeDViewMatchesItsAnalyticProjectionAndTurnsWithADrag) {
+  const fs::path first = out_ / "view.bmp", turned = out_ / "turned.bmp";
+  const kit_demo::Demo_Result result =
+      Run({"menu 40004", "button 1302 3003", "file " + first.string(), "window 3003", "press 1 0.5 0.5",
+           "move 0.4 0.5", "move 0.25 0.5", "release 1 0.25 0.5", "expose", "button 1302 3003",
+           "file " + turned.string(), "button 1303 3003", "window 0", "menu 40009", "answer yes"});
+  EXPECT_EQ(Split(result.Log), (std::vector<std::string>{"3-D view opened", "3-D picture saved as view.bmp",
+                                                          "3-D view turned to rotation 45.0, elevation 0.0",
+                                                          "3-D picture saved as turned.bmp", "3-D view closed"}));
+  EXPECT_TRUE(Recorded("dialog 3003 shown modeless"));
+  EXPECT_TRUE(Recorded("gl 3003 1301 frame"));
+  EXPECT_TRUE(Recorded("gl 3003 1301 released"));
+  int32_t w = 0, h = 0;
+  const std::vector<uint32_t> image = Read_Bmp(first, w, h);
+  ASSERT_EQ(w, kit_demo::View_Width);
+  ASSERT_EQ(h, kit_demo::View_Height);
+  const auto at = [&](int32_t x, int32_t y) { return image[static_cast<std::size_t>(y * w + x)]; };
+  const auto near = [](uint32_t p, double r, double g, double b, double tolerance) {
+    return std::abs(double((p >> 16) & 255) - r) <= tolerance && std::abs(double((p >> 8) & 255) - g) <= tolerance &&
+           std::abs(double(p & 255) - b) <= tolerance;
+  };
+  int covered = 0, label = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if (y < 200) covered += at(x, y) != 0xE6E6E6u;
+      else label += near(at(x, y), 20, 40, 120, 30);
+    }
+  EXPECT_NEAR(covered, 18104, 18104 * 0.01);
+  EXPECT_GT(label, 200);  // the 3-D text below the bodies
+  EXPECT_TRUE(near(at(254, 135), 56, 112, 205, 4)) << std::hex << at(254, 135);
+  EXPECT_TRUE(near(at(106, 135), 174.5, 52.5, 35, 3)) << std::hex << at(106, 135);
+  // After the drag the picture differs: the cube has turned out of its front view.
+  const std::vector<uint32_t> after = Read_Bmp(turned, w, h);
+  ASSERT_EQ(after.size(), image.size());
+  EXPECT_NE(after, image);
+}
