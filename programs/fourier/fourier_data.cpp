@@ -139,6 +139,12 @@ bool Read_Reflections(Fourier_Job& job) {
       ok = Fail(job, "The format names a column beyond the numbers of the line" + Where(job.refl_file, number));
       break;
     }
+    // An index beyond half the largest grid has no place on any map (and 2 h would overflow).
+    if (!(std::fabs(h) <= Max_Grid / 2 && std::fabs(k) <= Max_Grid / 2 && std::fabs(l) <= Max_Grid / 2)) {
+      ok = Fail(job, "An index of the reflection is beyond +-" + std::to_string(Max_Grid / 2) +
+                         ", the reach of the largest grid" + Where(job.refl_file, number));
+      break;
+    }
     r.h = static_cast<int32_t>(std::lround(h));
     r.k = static_cast<int32_t>(std::lround(k));
     r.l = static_cast<int32_t>(std::lround(l));

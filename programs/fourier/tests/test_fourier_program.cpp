@@ -413,6 +413,12 @@ TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteRefle
   EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
   EXPECT_TRUE(Contains(Lines(dir / "n.fout"),
                        " => Message Error: A value of the reflection is not a finite number (file n.fou, line 2)"));
+  // An index beyond the reach of any grid is refused with its line (2 h overflowed in the
+  // choice of the grid).
+  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n2147483647 1 0 5.0 1.0 4.0\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "n.fout"), " => Message Error: An index of the reflection is beyond +-524288, the "
+                                              "reach of the largest grid (file n.fou, line 2)"));
 }
 
 TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {
