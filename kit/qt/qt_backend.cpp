@@ -861,6 +861,11 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
   switch (view.Kind) {
     case Field_Kind::Label:
     case Field_Kind::Group_Box: {
+      // A group box that holds fields is a frame, whose text is its title.
+      if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        if (!text.isEmpty() && box->title() != text) box->setTitle(text);
+        break;
+      }
       auto* label = static_cast<QLabel*>(w);
       if (label->text() != text) label->setText(text);
       break;

@@ -1,0 +1,193 @@
+// launching.cpp
+// Argument lists of the programs the toolbar starts, its text editor and its documents.
+#include "programs/kestbar/launching.hpp"
+
+#include <iostream>
+
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/kestbar/resources.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace kb {
+
+namespace {
+
+void Append(std::vector<std::string>& words, const std::vector<std::string>& more) {
+  for (const std::string& a : more)
+    if (!orvl::Strip_Text(a).empty()) words.push_back(orvl::Strip_Text(a));
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> Program_Words(const std::string& program) {
+  const std::string text = orvl::Strip_Text(program);
+  if (text.empty()) return {};
+  if (text.find('"') == std::string::npos) return {text};
+  std::vector<std::string> words;
+  if (!kit::Split_Command(text, words)) return {text};
+  return words;
+}
+
+std::vector<std::string> Command_Words(const std::string& command) {
+  std::vector<std::string> words;
+  if (!kit::Split_Command(orvl::Strip_Text(command), words)) words.clear();
+  return words;
+}
+
+std::vector<std::string> Launch_Words(const Toolbar_Settings_Type& s, const std::string& program, int32_t flags,
+                                      const std::vector<std::string>& arguments, bool console) {
+  std::vector<std::string> words;
+  if (orvl::Strip_Text(program).empty()) return words;
+  if (console && (flags & Launch_Wait) == 0) words = Command_Words(s.prefix);
+  const std::vector<std::string> prog = Program_Words(console ? orvl::Trim_Text(s.install_dir) + orvl::Strip_Text(program)
+                                                              : program);
+  words.insert(words.end(), prog.begin(), prog.end());
+  Append(words, arguments);
+  return words;
+}
+
+bool Start_Words(const std::vector<std::string>& words, int32_t flags, bool console) {
+  if (words.empty()) return false;
+  kit::Run_Request request;
+  request.Arguments = words;
+  request.Wait = (flags & Launch_Wait) != 0;
+  request.Hide = (flags & Launch_Hidden) != 0;
+  request.Console = console && request.Wait;
+  const kit::Run_Result run = kit::Run_Program(request);
+  if (!run.Started || (request.Wait && !run.Message.empty())) {
+    ks::Error_Message(run.Message);
+    return false;
+  }
+  return true;
+}
+
+void Launch_Program(Kestbar_Type& kb, const std::string& program, int32_t flags,
+                    const std::vector<std::string>& arguments, bool console) {
+  const std::vector<std::string> words = Launch_Words(kb.Toolbar_Settings, program, flags, arguments, console);
+  if (!words.empty()) Start_Words(words, flags, console);
+}
+
+void Open_In_Browser(Kestbar_Type& kb, const std::string& target) {
+  std::vector<std::string> words = Program_Words(kb.Toolbar_Settings.browser);
+  if (words.empty()) return;
+  Append(words, {target});
+  Start_Words(words, Launch_Return);
+}
+
+std::string Choose_File(const std::string& title, const std::string& filter, const std::string& name,
+                        bool change_folder) {
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Open;
+  request.Title = title;
+  request.Filter = filter;
+  request.Name = orvl::Trim_Text(name);
+  request.Change_Folder = change_folder;
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  return chosen.empty() ? std::string() : orvl::Trim_Text(chosen.front());
+}
+
+void Serve_Dialog(int32_t dialog, const std::function<bool(int32_t button)>& on_button) {
+  for (;;) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    if (m.Kind == kit::Message_Kind::Close_Request && kit::Owner_Dialog(m.Window) == dialog) break;
+    if (m.Kind != kit::Message_Kind::Push_Button || kit::Owner_Dialog(m.Window) != dialog) continue;
+    kit::Select_Dialog(dialog);
+    if (on_button(m.Value)) break;
+  }
+  if (kit::Dialog_Loaded(dialog)) kit::Unload_Dialog(dialog);
+}
+
+void Run_Script_Dialog(Kestbar_Type& kb) {
+  if (!kit::Load_Dialog(Script_Dialog)) return;
+  kit::Show_Dialog(Script_Dialog, kit::Show_Mode::Semi_Modeless);
+  Serve_Dialog(Script_Dialog, [&kb](int32_t button) {
+    if (button == Script_Browse) {
+      const std::string chosen =
+          Choose_File("Select Script/Program", "Programs/Scripts files|*.exe;*;*.bat|", "", true);
+      kit::Select_Dialog(Script_Dialog);
+      if (!chosen.empty()) kit::Put_Text(Script_Name, chosen);
+      return false;
+    }
+    if (button == kit::Id_Ok) {
+      std::vector<std::string> words = Command_Words(kb.Toolbar_Settings.prefix);
+      const std::vector<std::string> script = Program_Words(kit::Get_Text(Script_Name));
+      words.insert(words.end(), script.begin(), script.end());
+      Start_Words(words, Launch_Return);
+      return true;
+    }
+    return button == kit::Id_Cancel;
+  });
+}
+
+std::vector<std::string> Editor_Words(const std::string& editor, const std::string& file) {
+  const std::string e = orvl::Strip_Text(editor);
+  std::vector<std::string> words;
+  const std::size_t option = e.find(" -");
+  if (e.find_first_of("'\"") != std::string::npos || option == std::string::npos) {
+    words = Program_Words(e);
+  } else {
+    // The program is what stands before its first option; the options are words.
+    words.push_back(orvl::Trim_Text(e.substr(0, option)));
+    std::vector<std::string> options;
+    if (kit::Split_Command(e.substr(option), options)) words.insert(words.end(), options.begin(), options.end());
+  }
+  Append(words, {file});
+  return words;
+}
+
+void Edit_Text_File(Kestbar_Type& kb, const std::string& file) {
+  const std::string name = orvl::Strip_Text(file);
+  if (!orvl::Strip_Text(kb.Toolbar_Settings.editor).empty()) {
+    const std::vector<std::string> words = Editor_Words(kb.Toolbar_Settings.editor, name);
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    std::cout << "Prog_Editor: " << line << std::endl;
+    Start_Words(words, Launch_Return);
+    return;
+  }
+  if (kb.Editor_Window >= 0 && kit::Window_Exists(kb.Editor_Window)) return;
+  const int32_t window = kit::Open_Editor(name);
+  if (window < 0) {
+    ks::Error_Message(kit::Kit_Error_Text());
+    kb.Editor_Window = -1;
+    return;
+  }
+  kit::Set_Window_Title(window, "Kestrane Suite Editor");
+  kb.Editor_Window = window;
+}
+
+void Open_Document(const std::string& document) {
+  if (!kit::Open_Document(orvl::Trim_Text(document))) ks::Error_Message(kit::Kit_Error_Text());
+}
+
+void Help_Display(Kestbar_Type& kb, const std::string& file) {
+  const std::string name = orvl::Trim_Text(file);
+  const std::string viewer = orvl::Strip_Text(kb.Toolbar_Settings.pdf_viewer);
+  if (!viewer.empty() && Lower(name).ends_with(".pdf")) {
+    if (!File_Exists(name)) {
+      ks::Error_Message("cannot show " + name + ": no such file");
+      return;
+    }
+    std::vector<std::string> words = Program_Words(viewer);
+    Append(words, {name});
+    Start_Words(words, Launch_Return);
+    return;
+  }
+  if (!kit::Show_Help(name)) ks::Error_Message(kit::Kit_Error_Text());
+}
+
+}  // namespace kb

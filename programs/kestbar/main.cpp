@@ -1,0 +1,17 @@
+// main.cpp
+// Entry point of the suite's toolbar kestbar. It opens its window on the Qt backend; with a
+// script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and writes
+// what a user would have seen (the kit's record) to standard output.
+#include "programs/kestbar/resources.hpp"
+#include "programs/kestbar/toolbar.hpp"
+#include "programs/quillon/calculator_main.hpp"
+
+int main(int argc, char** argv) {
+  kb::Kestbar_Type kb;
+  const std::vector<std::string> arguments(argv, argv + argc);
+  // The tool-bar pictures are drawn by the kit: its resources are made once it has started.
+  return ql::Calculator_Main(argc, argv, "kestbar", kit::Resources_Type{}, [&] {
+    kit::Use_Resources(kb::Kestbar_Resources());
+    return kb::Kestbar_Main(kb, arguments);
+  });
+}

@@ -1,0 +1,178 @@
+// Tests of the refinement run from the toolbar and of the launch routines of its result
+// files: the refinement program and its follow-ups are stubs on PATH that record how they
+// were started; the waited ones sleep, so that a run that was not waited for shows.
+#include <gtest/gtest.h>
+
+#include "programs/kestbar/command_tables.hpp"
+#include "programs/kestbar/commands.hpp"
+#include "programs/kestbar/runs.hpp"
+#include "programs/kestbar/tests/kestbar_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+TEST(Toolbar_Control_File_Scan, ReadsFiveLinesOfTwentyCharacters) {
+  kb_test::Sandbox box("scan");
+  struct Case {
+    std::vector<std::string> lines;
+    bool names_data;
+  };
+  const std::vector<Case> cases{
+      {{"title", "!", "NPATT 2 1 1"}, true},
+      {{"title", "!Job Npr Nph", "  -2   7   1"}, true},
+      {{"title", "!Job Npr Nph", "   1   7   1"}, false},
+      {{"title", "!Job Npr Nph", "   0   7   1"}, false},
+      {{"title", "                     NPATT 2"}, false},  // beyond column 20
+      {{"1", "2", "3", "4", "5", "NPATT 2"}, false},         // the sixth line
+      {{"title", "!Job"}, false},                           // ends before the job
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    kb_test::Write_Lines("abc.pcr", c.lines);
+    EXPECT_EQ(kb::Control_File_Names_Data("abc.pcr"), c.names_data) << (c.lines.empty() ? "" : c.lines.back());
+  }
+  EXPECT_FALSE(kb::Control_File_Names_Data("missing.pcr"));
+}
+
+class Toolbar_Refinement_Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The refinement programs and the Fourier program take their time: the toolbar waits.
+    for (const char* name : {"ks2k", "wks2k", "fourier"}) box_.Stub(name, "sleep 0.3");
+    for (const char* name : {"xterm", "zorvek-2006", "vantorel", "vesta", "zorvek"}) box_.Stub(name);
+  }
+  void TearDown() override { kit::Close_Kit(); }
+  void Begin(std::vector<std::string> script, const std::string& file = "abc.pcr") {
+    kb_ = kb::Kestbar_Type{};
+    kb_test::Start(kb_, std::move(script), {"kestbar", (box_.path() / file).string()});
+  }
+  /// Runs command 40104; `started` the lines already written when it returns.
+  Words Run() {
+    kb::Toolbar_Command(kb_, kb::Cmd_Kestrane);
+    Words started = kb_test::Read_Lines(box_.log());
+    fs::remove(box_.log());
+    return started;
+  }
+  std::string H() const { return box_.path().string(); }
+  kb_test::Sandbox box_{"run"};
+  kb::Kestbar_Type kb_;
+};
+
+TEST_F(Toolbar_Refinement_Run, WindowedAndConsoleBuildsWaitedFor) {
+  box_.File("abc.pcr");
+  box_.File("abc.dat");
+  Begin({});
+  EXPECT_EQ(Run(), Words{"wks2k|" + H() + "|abc"});
+  kb_.Toolbar_Settings.refinement_program = "ks2k";
+  EXPECT_EQ(Run(), (Words{"ks2k|" + H() + "|abc|abc|lprompt"}));
+  EXPECT_EQ(kb_.Tail_Argument, " lprompt");
+}
+
+TEST_F(Toolbar_Refinement_Run, WithoutCodeOrControlFile) {
+  Begin({}, "abc.pcr");
+  kb_.Toolbar_Settings.refinement_program = "ks2k";
+  kb_.Toolbar_Settings.r_fourier = true;
+  box_.File("abc.inp");
+  // abc.pcr is missing: the code is dropped, the program starts alone in the plain form.
+  kb::Toolbar_Command(kb_, kb::Cmd_Kestrane);
+  EXPECT_EQ(kb_.Current_File.code, "");
+  EXPECT_EQ(box_.Started(1), Words{"ks2k|" + H()});
+  // No code: the console build in its terminal, not waited for, no follow-up.
+  kb::Toolbar_Command(kb_, kb::Cmd_Kestrane);
+  EXPECT_EQ(box_.Started(1), Words{"xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|ks2k"});
+}
+
+TEST_F(Toolbar_Refinement_Run, DataFileChosenWhenTheControlFileNamesNone) {
+  box_.File("abc.pcr", {"title", "!Job Npr", "   0   7"});
+  box_.File("abc.acq");  // offered by the selector, not tested
+  const fs::path other = box_.path() / "data";
+  fs::create_directories(other);
+  const std::string dat = box_.File("data/run7.dat");
+  fs::copy_file(box_.path() / "abc.pcr", other / "abc.pcr");
+  Begin({"cancel", "file " + dat});
+  // Cancelled: nothing runs.
+  EXPECT_EQ(Run(), Words{});
+  // The folder of the chosen file is where the program runs; the name goes without it.
+  EXPECT_EQ(Run(), (Words{"wks2k|" + other.string() + "|abc|run7.dat"}));
+  EXPECT_EQ(kb_.Data_File, "run7.dat");
+  EXPECT_EQ(kb_.Current_File.working_directory, H() + "/");
+  // The control file names its data: no selector.
+  fs::current_path(box_.path());
+  box_.File("abc.pcr", {"title", "!", "NPATT 2 1 1"});
+  EXPECT_EQ(Run(), Words{"wks2k|" + H() + "|abc"});
+}
+
+TEST_F(Toolbar_Refinement_Run, FourierRunsOnTheNumberedInputsInTurn) {
+  for (const char* f : {"abc.pcr", "abc.int", "abc_1.inp", "abc_2.inp", "abc_4.inp"}) box_.File(f);
+  Begin({});
+  kb_.Toolbar_Settings.r_fourier = true;
+  // Each Fourier run has ended before the next starts, and all before the command returns.
+  EXPECT_EQ(Run(), (Words{"wks2k|" + H() + "|abc", "fourier|" + H() + "|abc_1.inp", "fourier|" + H() + "|abc_2.inp"}));
+  box_.File("abc.inp");
+  EXPECT_EQ(Run(), (Words{"wks2k|" + H() + "|abc", "fourier|" + H() + "|abc.inp"}));
+  fs::remove("abc.inp");
+  fs::remove("abc_1.inp");
+  EXPECT_EQ(Run(), (Words{"wks2k|" + H() + "|abc"}));
+}
+
+TEST_F(Toolbar_Refinement_Run, FollowUpsInTheirOrder) {
+  for (const char* f : {"abc.pcr", "abc.dat", "abc.prf", "abc.vtl", "abc.cif"}) box_.File(f);
+  Begin({});
+  kb::Toolbar_Settings_Type& s = kb_.Toolbar_Settings;
+  s.r_z2006 = s.r_vtl = s.r_vesta = s.r_win = true;
+  s.vesta_program = "vesta";
+  kb::Toolbar_Command(kb_, kb::Cmd_Kestrane);
+  Words started = box_.Started(5);
+  ASSERT_EQ(started.size(), 5u);
+  EXPECT_EQ(started[0], "wks2k|" + H() + "|abc");
+  // The follow-ups are not waited for: they may write in any order.
+  std::sort(started.begin() + 1, started.end());
+  EXPECT_EQ(started[1], "vantorel|" + H() + "|abc.vtl");
+  EXPECT_EQ(started[2], "vesta|" + H() + "|abc.cif");
+  EXPECT_EQ(started[3], "zorvek-2006|" + H() + "|abc.prf");
+  EXPECT_EQ(started[4], "zorvek|" + H() + "|abc.prf");
+}
+
+TEST_F(Toolbar_Refinement_Run, ResultFileCandidates) {
+  EXPECT_EQ(kb::Plotter_2006_Candidates("run_new_x"),
+            (Words{"run_new_x.prf", "run_new_x_1.prf", "run_new_x.dat", "run_new_x.xys", "run_new_x.xy",
+                   "run_new_x1.prf", "run.prf", "run_NP01.prf"}));
+  EXPECT_EQ(kb::Plotter_2006_Candidates("abc").back(), "abc_NP01.prf");
+  box_.File("abc_1.prf");
+  box_.File("abc.dat");
+  Begin({"answer ok"});
+  kb::Launch_Plotter(kb_, false);
+  EXPECT_EQ(box_.Started(1), Words{"zorvek|" + H() + "|abc_1.prf"});
+  fs::remove("abc_1.prf");
+  fs::remove("abc.dat");
+  // Without its files: nothing for a follow-up; the program alone, after the message, for the user.
+  kb::Launch_Plotter(kb_, false);
+  kb::Launch_Viewer(kb_, false);
+  EXPECT_FALSE(fs::exists(box_.log()));
+  kb::Launch_Plotter(kb_, true);
+  EXPECT_TRUE(kb_test::Recorded("box exclamation|Error Message|Sorry, good file for Zorvek not found! -> ok"));
+  EXPECT_EQ(box_.Started(1), Words{"zorvek|" + H()});
+  box_.File("abc1.vtl");
+  kb::Launch_Viewer(kb_, true);
+  EXPECT_EQ(box_.Started(1), Words{"vantorel|" + H() + "|abc1.vtl"});
+  // VESTA: the .vesta file first, that of the base for a "_new" code with the base's CIF.
+  kb_.Toolbar_Settings.vesta_program = "vesta";
+  box_.File("abc.vesta");
+  box_.File("abc.cif");
+  kb::Launch_Vesta(kb_, false);
+  EXPECT_EQ(box_.Started(1), Words{"vesta|" + H() + "|abc.vesta"});
+  kb_.Current_File.code = "abc_new";
+  kb::Launch_Vesta(kb_, false);
+  EXPECT_EQ(box_.Started(1), Words{"vesta|" + H() + "|abc.vesta"});
+  fs::remove("abc.cif");
+  kb::Launch_Vesta(kb_, false);
+  EXPECT_EQ(box_.Started(1), Words{"vesta|" + H() + "|abc_new.vesta"});
+  kb_.Current_File.code = "xyz";
+  box_.File("xyz2.mcif");
+  kb::Launch_Vesta(kb_, false);
+  EXPECT_EQ(box_.Started(1), Words{"vesta|" + H() + "|xyz2.mcif"});
+}
+
+}  // namespace
