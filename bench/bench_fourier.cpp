@@ -1,7 +1,9 @@
 // Timings of the Fourier synthesis of the Fourier-map program: Calc_Fourier_Map on a
 // 128^3 grid with about 20000 unique reflections in P m -3 m (coefficients, spreading
-// over the 48 operators, the transform and the real map), against FFTW's single
-// complex-to-real transform of the same grid as the floor. Both on one thread.
+// over the 48 operators, the transform, the real map and its statistics) and its
+// transform alone (Hermitian_Grid_To_Real), against FFTW's single complex-to-real
+// transform of the same grid as the floor. All on one thread. The map end to end against
+// cctbx's fft_map: tools/fourier/fft_map_timing.py.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include <omp.h>
 
+#include "library/numerics/fft.hpp"
 #include "library/reflections/hkl_utilities.hpp"
 #include "programs/fourier/fourier_job.hpp"
 #include "programs/fourier/fourier_run.hpp"
@@ -65,6 +68,26 @@ void BM_Calc_Fourier_Map(benchmark::State& state) {
   state.counters["reflections"] = static_cast<double>(job.refl.size());
 }
 BENCHMARK(BM_Calc_Fourier_Map)->Unit(benchmark::kMillisecond);
+
+// The transform of the synthesis alone: the real map from the half of a Hermitian grid,
+// the peer of FFTW's complex-to-real transform below.
+void BM_Hermitian_Grid_To_Real(benchmark::State& state) {
+  omp_set_num_threads(1);
+  const std::size_t half = static_cast<std::size_t>(N) * N * (N / 2 + 1);
+  std::vector<std::complex<float>> coefficients(half), work(half);
+  for (std::size_t p = 0; p < half; ++p) coefficients[p] = {std::cos(static_cast<float>(p)), 0.0f};
+  std::vector<float> map(static_cast<std::size_t>(N) * N * N);
+  int32_t status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = coefficients;
+    state.ResumeTiming();
+    orvl::Hermitian_Grid_To_Real(work, {N, N, N}, -1, map, status);
+    benchmark::DoNotOptimize(map.data());
+  }
+  if (status != 0) state.SkipWithError("the transform failed");
+}
+BENCHMARK(BM_Hermitian_Grid_To_Real)->Unit(benchmark::kMillisecond);
 
 #ifdef ORVL_HAVE_FFTW
 void BM_FFTW_Complex_To_Real(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +46,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QThread>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -1826,18 +1828,31 @@ bool Save_Screenshot(int32_t window, const std::string& path, int32_t min_pixels
   // (menus and boxes over the window included); elsewhere the widget paints it.
   QScreen* screen = widget->screen();
   const bool on_display = QGuiApplication::platformName() != "offscreen" && screen && widget->isVisible();
-  const QPixmap pixmap = on_display ? screen->grabWindow(widget->winId()) : widget->grab();
-  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-  // Blank: a single colour, or too few pixels off the most common one.
-  std::map<QRgb, int64_t> counts;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) ++counts[line[x]];
+  // Blank: a single colour, or too few pixels off the most common one. A window that the
+  // X server has not yet shown or painted (a loaded machine) reads back blank at first, so
+  // its picture is taken again, the events served between, for up to ten seconds.
+  QElapsedTimer waited;
+  waited.start();
+  QImage image;
+  int64_t off = 0;
+  std::size_t colours = 0;
+  while (true) {
+    const QPixmap pixmap = on_display ? screen->grabWindow(widget->winId()) : widget->grab();
+    image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int64_t> counts;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) ++counts[line[x]];
+    }
+    int64_t most = 0;
+    for (const auto& [colour, n] : counts) most = std::max(most, n);
+    off = static_cast<int64_t>(image.width()) * image.height() - most;
+    colours = counts.size();
+    if ((colours >= 2 && off >= min_pixels) || !on_display || waited.elapsed() > 10000) break;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
   }
-  int64_t most = 0;
-  for (const auto& [colour, n] : counts) most = std::max(most, n);
-  const int64_t off = static_cast<int64_t>(image.width()) * image.height() - most;
-  if (counts.size() < 2 || off < min_pixels) {
+  if (colours < 2 || off < min_pixels) {
     Set_Kit_Error("the picture of window " + std::to_string(window) + " is blank (" + std::to_string(off) +
                   " pixels off its background)");
     return false;

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
@@ -22,15 +24,14 @@ thread_local const Error_State Export_Error_State{Export_Error, Export_Error_Mes
 
 namespace {
 
-using byte_stream::Put_Double;
 using byte_stream::Put_Float;
 using byte_stream::Put_Int32;
 using byte_stream::Put_Text;
 
 void Set_Export_Error(const std::string& file) { Export_Error_State.Set("Error opening the file: " + file); }
 
-void Put_Value(std::ostream& out, float v) { Put_Float(out, v); }
-void Put_Value(std::ostream& out, double v) { Put_Double(out, v); }
+void Put_Values(std::ostream& out, std::span<const float> v) { byte_stream::Put_Floats(out, v); }
+void Put_Values(std::ostream& out, std::span<const double> v) { byte_stream::Put_Doubles(out, v); }
 
 int32_t Extent(int32_t n) { return std::max(n, 0); }
 
@@ -44,9 +45,14 @@ Cell_Vector To_Cartesian(const Cell_Matrix& c, const Cell_Vector& x) {
   return r;
 }
 
+/// The n values of a grid, zeros for any its array lacks, in blocks.
 template <class T>
-T Value_At(const Grid_3D_Type<T>& grid, std::size_t index) {
-  return index < grid.Values.size() ? grid.Values[index] : T{};
+void Put_Grid_Values(std::ostream& out, const Grid_3D_Type<T>& grid, std::size_t n) {
+  const std::size_t held = std::min(n, grid.Values.size());
+  Put_Values(out, std::span<const T>(grid.Values.data(), held));
+  const std::vector<T> zeros(std::min<std::size_t>(n - held, 8192), T{});
+  for (std::size_t left = n - held; left > 0; left -= std::min(left, zeros.size()))
+    Put_Values(out, std::span<const T>(zeros.data(), std::min(left, zeros.size())));
 }
 
 template <class T>
@@ -67,7 +73,7 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
   for (int32_t v : {periodic ? 1 : 0, 0, 1, 3, nx, ny, nz, static_cast<int32_t>(n)}) Put_Int32(out, v);
   for (float v : cell.Cell_Len) Put_Float(out, v);
   for (float v : cell.Cell_Ang) Put_Float(out, v);
-  for (std::size_t i = 0; i < n; ++i) Put_Value(out, Value_At(grid, i));
+  Put_Grid_Values(out, grid, n);
 }
 
 }  // namespace
@@ -103,15 +109,24 @@ void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, floa
   const float dx = nx > 0 ? (xmax - xmin) / static_cast<float>(nx) : 0.0f;
   const float dy = ny > 0 ? (ymax - ymin) / static_cast<float>(ny) : 0.0f;
   const float dz = nz > 0 ? (zmax - zmin) / static_cast<float>(nz) : 0.0f;
+  // The points a row of the first index at a time, written in blocks.
+  std::vector<float> points;
+  points.reserve(3 * static_cast<std::size_t>(nx) + 12288);
   for (int32_t k = 1; k <= nz; ++k)
-    for (int32_t j = 1; j <= ny; ++j)
+    for (int32_t j = 1; j <= ny; ++j) {
       for (int32_t i = 1; i <= nx; ++i) {
         const Cell_Vector x{xmin + static_cast<float>(i - 1) * dx, ymin + static_cast<float>(j - 1) * dy,
                             zmin + static_cast<float>(k - 1) * dz};
-        for (float c : To_Cartesian(cell.Cr_Orth_cel, x)) Put_Float(out, c);
+        for (float c : To_Cartesian(cell.Cr_Orth_cel, x)) points.push_back(c);
       }
+      if (points.size() >= 12288) {
+        byte_stream::Put_Floats(out, points);
+        points.clear();
+      }
+    }
+  byte_stream::Put_Floats(out, points);
   Put_Int32(out, static_cast<int32_t>(4 * n));
-  for (int64_t i = 0; i < n; ++i) Put_Float(out, Value_At(grid, static_cast<std::size_t>(i)));
+  Put_Grid_Values(out, grid, static_cast<std::size_t>(n));
   out << "\n</AppendedData>\n</VTKFile>\n";
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "library/maps/maps_calculations_internal.hpp"
 
@@ -47,6 +48,68 @@ std::size_t Map_Array_Type::Size() const {
          static_cast<std::size_t>(std::max(Extent[2], 0));
 }
 
+namespace {
+
+/// The largest and smallest of n values, as taken one after the other (std::max and
+/// std::min keep the value held on a tie). Taken in eight lanes side by side, which gives
+/// the same values but where a NaN or zeros of both signs take part: there the values
+/// are taken one after the other after all.
+void Extremes(const float* v, std::size_t n, float& big, float& small) {
+  const auto serial = [&] {
+    big = small = v[0];
+    for (std::size_t p = 0; p < n; ++p) {
+      big = std::max(big, v[p]);
+      small = std::min(small, v[p]);
+    }
+  };
+  constexpr std::size_t L = 8;
+  if (n < 2 * L) return serial();
+  float hi[L], lo[L];
+  for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[l];
+  std::size_t p = L;
+  for (; p + L <= n; p += L)
+    for (std::size_t l = 0; l < L; ++l) {
+      hi[l] = hi[l] < v[p + l] ? v[p + l] : hi[l];
+      lo[l] = v[p + l] < lo[l] ? v[p + l] : lo[l];
+    }
+  big = hi[0];
+  small = lo[0];
+  for (std::size_t l = 1; l < L; ++l) {
+    big = std::max(big, hi[l]);
+    small = std::min(small, lo[l]);
+  }
+  for (; p < n; ++p) {
+    big = std::max(big, v[p]);
+    small = std::min(small, v[p]);
+  }
+  if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) serial();
+}
+
+/// The map in the order of its sums, first index outermost and third innermost:
+/// in[i + e0 (j + e1 k)] goes to out[k + e2 (j + e1 i)]. For each j, sixteen values of k
+/// at a time: their rows are read whole into a tile, which is written out as one run of
+/// sixteen values of k for each i, so that every cache line read and written is used
+/// whole and few pages are open at once.
+void Transpose_For_Sums(const float* in, std::size_t e0, std::size_t e1, std::size_t e2, float* out) {
+  constexpr std::size_t T = 16;
+  const std::size_t plane = e1 * e2;
+  std::vector<float> tile(T * e0);
+  for (std::size_t j = 0; j < e1; ++j)
+    for (std::size_t k0 = 0; k0 < e2; k0 += T) {
+      const std::size_t kt = std::min(T, e2 - k0);
+      for (std::size_t kk = 0; kk < kt; ++kk) {
+        const float* from = in + e0 * (j + e1 * (k0 + kk));
+        for (std::size_t i = 0; i < e0; ++i) tile[i * T + kk] = from[i];
+      }
+      for (std::size_t i = 0; i < e0; ++i) {
+        float* to = out + i * plane + j * e2 + k0;
+        for (std::size_t kk = 0; kk < kt; ++kk) to[kk] = tile[i * T + kk];
+      }
+    }
+}
+
+}  // namespace
+
 void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma) {
   Clear_Maps_Error();
   const std::size_t n = rho.Size();
@@ -54,21 +117,19 @@ void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, 
     maps_detail::Maps_Error().Set("Some dimension on Rho is zero");
     return;
   }
-  float big = rho.Values[0], small = rho.Values[0];
-  for (std::size_t p = 0; p < n; ++p) {
-    big = std::max(big, rho.Values[p]);
-    small = std::min(small, rho.Values[p]);
-  }
+  float big = 0.0f, small = 0.0f;
+  Extremes(rho.Values.data(), n, big, small);
   // Summed in single precision, first index outermost and third innermost, as the
-  // listings of the Fourier programs print it.
+  // listings of the Fourier programs print it: along a copy of the map in that order.
+  const auto e0 = static_cast<std::size_t>(rho.Extent[0]), e1 = static_cast<std::size_t>(rho.Extent[1]),
+             e2 = static_cast<std::size_t>(rho.Extent[2]);
+  std::vector<float> ordered(n);
+  Transpose_For_Sums(rho.Values.data(), e0, e1, e2, ordered.data());
   float sum = 0.0f, sum2 = 0.0f;
-  for (int32_t i = 1; i <= rho.Extent[0]; ++i)
-    for (int32_t j = 1; j <= rho.Extent[1]; ++j)
-      for (int32_t k = 1; k <= rho.Extent[2]; ++k) {
-        const float v = rho(i, j, k);
-        sum += v;
-        sum2 += v * v;
-      }
+  for (const float v : ordered) {
+    sum += v;
+    sum2 += v * v;
+  }
   const float count = static_cast<float>(n);
   const float mean = sum / count;
   const float variance = sum2 / count - mean * mean;

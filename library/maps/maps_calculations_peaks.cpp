@@ -7,10 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include <omp.h>
+
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
 #include "library/maps/maps_calculations.hpp"
 #include "library/maps/maps_calculations_internal.hpp"
+#include "library/math/parallel_team.hpp"
 
 namespace orvl {
 namespace {
@@ -41,6 +44,17 @@ int32_t At(const std::vector<int32_t>& imap, const Map_Grid& g, int32_t i, int32
 }
 
 bool Is_Local_Maximum(const std::vector<int32_t>& imap, const Map_Grid& g, int32_t i, int32_t j, int32_t k) {
+  // Away from the faces of the cell no index wraps: the neighbours lie at fixed offsets.
+  if (i > 1 && i < g[0] && j > 1 && j < g[1] && k > 1 && k < g[2]) {
+    const auto nx = static_cast<std::ptrdiff_t>(g[0]), nxy = nx * static_cast<std::ptrdiff_t>(g[1]);
+    const int32_t* at = imap.data() + (i - 1) + nx * (j - 1) + nxy * (k - 1);
+    const auto offset = [&](const Offset& o) { return o.a + nx * o.b + nxy * o.c; };
+    for (const Offset& o : Earlier)
+      if (!(at[0] > at[offset(o)])) return false;
+    for (const Offset& o : Later)
+      if (!(at[0] >= at[offset(o)])) return false;
+    return true;
+  }
   const int32_t v = At(imap, g, i, j, k, {0, 0, 0});
   for (const Offset& o : Earlier)
     if (!(v > At(imap, g, i, j, k, o))) return false;
@@ -63,7 +77,9 @@ std::vector<int32_t> Integer_Map(const Map_Array_Type& rho, bool absolute) {
   std::vector<int32_t> imap(rho.Size());
   const int32_t nz = rho.Extent[2];
   const std::size_t plane = static_cast<std::size_t>(rho.Extent[0]) * static_cast<std::size_t>(rho.Extent[1]);
-#pragma omp parallel for schedule(static)
+  // A rounding a value, a few nanoseconds: threads only for large maps.
+  const int team = Team_For_Work(3.0 * static_cast<double>(rho.Size()), omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < nz; ++k)
     for (std::size_t p = static_cast<std::size_t>(k) * plane; p < static_cast<std::size_t>(k + 1) * plane; ++p) {
       const int32_t v = static_cast<int32_t>(std::lround(rho.Values[p] * scale));
@@ -228,17 +244,28 @@ void SEARCH_PEAKS(const Map_Array_Type& rho, const Space_Group_Type& spg, const 
     box[static_cast<std::size_t>(a)] =
         Box_Range(spg.Asym_Unit[0][static_cast<std::size_t>(a)], spg.Asym_Unit[1][static_cast<std::size_t>(a)],
                   g[static_cast<std::size_t>(a)]);
+  // The box is scanned at falling thresholds, 1000 down to 0 in steps of 10, and every
+  // local maximum above the threshold is offered in the order of the scan. The local
+  // maxima of the box, in that order, are found once: each threshold then goes over them.
+  struct Maximum {
+    int32_t i, j, k, v;
+  };
+  std::vector<Maximum> maxima;
+  for (int32_t kk = box[2][0]; kk <= box[2][1]; ++kk)
+    for (int32_t jj = box[1][0]; jj <= box[1][1]; ++jj)
+      for (int32_t ii = box[0][0]; ii <= box[0][1]; ++ii) {
+        const int32_t i = Wrap_Once(ii, g[0]), j = Wrap_Once(jj, g[1]), k = Wrap_Once(kk, g[2]);
+        const int32_t v = At(imap, g, i, j, k, {0, 0, 0});
+        if (v > 0 && Is_Local_Maximum(imap, g, i, j, k)) maxima.push_back({i, j, k, v});
+      }
   for (int32_t t = 1000; t >= 0; t -= 10)
-    for (int32_t kk = box[2][0]; kk <= box[2][1]; ++kk)
-      for (int32_t jj = box[1][0]; jj <= box[1][1]; ++jj)
-        for (int32_t ii = box[0][0]; ii <= box[0][1]; ++ii) {
-          const int32_t i = Wrap_Once(ii, g[0]), j = Wrap_Once(jj, g[1]), k = Wrap_Once(kk, g[2]);
-          if (!(At(imap, g, i, j, k, {0, 0, 0}) > t) || !Is_Local_Maximum(imap, g, i, j, k)) continue;
-          const std::array<float, 3> x = Peak_Position(imap, g, i, j, k);
-          const Real_Vector_3 p = To_Asymmetric_Unit({x[0], x[1], x[2]}, spg);
-          Append_If_Unique({p[0], p[1], p[2], rho(i, j, k)}, spg, cell, npeaks, pklist);
-          if (npeaks == wanted) return;
-        }
+    for (const Maximum& m : maxima) {
+      if (!(m.v > t)) continue;
+      const std::array<float, 3> x = Peak_Position(imap, g, m.i, m.j, m.k);
+      const Real_Vector_3 p = To_Asymmetric_Unit({x[0], x[1], x[2]}, spg);
+      Append_If_Unique({p[0], p[1], p[2], rho(m.i, m.j, m.k)}, spg, cell, npeaks, pklist);
+      if (npeaks == wanted) return;
+    }
 }
 
 }  // namespace orvl

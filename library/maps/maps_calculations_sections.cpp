@@ -6,8 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include <omp.h>
+
 #include "library/maps/maps_calculations.hpp"
 #include "library/maps/maps_calculations_internal.hpp"
+#include "library/math/parallel_team.hpp"
 
 namespace orvl {
 namespace {
@@ -54,7 +57,9 @@ bool Unit_Cell_Box(const std::array<float, 6>& b) {
 
 void Periodic_Copy(const Map_Array_Type& rho, const Map_Grid& g, Map_Array_Type& ext) {
   const int32_t nx = g[0], ny = g[1], nz = g[2];
-#pragma omp parallel for schedule(static)
+  // A copy of the map, about a nanosecond a value: threads only for large maps.
+  const int team = Team_For_Work(static_cast<double>(ext.Size()), omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t i = 1; i <= nx + 1; ++i) {
     const int32_t ii = i == nx + 1 ? 1 : i;
     for (int32_t j = 1; j <= ny + 1; ++j)

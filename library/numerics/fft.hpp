@@ -4,7 +4,8 @@
 //   Fft_Copy) and the convolution of two profile functions built on it;
 // - the mixed-radix transform of any length and of rank 1 to 7, scaled by
 //   1/sqrt(N) in both directions (Fft_Multi_Dim, Fft_Mixed_Radix, Fft_Array);
-// - the three-dimensional power-of-two transform of density grids (HFFT).
+// - the three-dimensional power-of-two transform of density grids (HFFT), and the
+//   real grid of a Hermitian one from half its coefficients.
 // Arrays are 0-based; multi-dimensional data are flat, first index fastest.
 #pragma once
 #include <array>
@@ -176,5 +177,14 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
 /// The same on a contiguous grid (first index fastest); status 1 as well when
 /// `a` holds fewer than N1 N2 N3 values.
 void HFFT(std::span<std::complex<float>> a, const std::array<int32_t, 3>& dims, int32_t job, int32_t& status);
+
+/// The real grid r(j) = sum over all k of X(k) exp(sign 2 pi i k.j / N), unscaled, of a
+/// grid X with X(-k) = conj X(k), given by its half `half`: X(k1, k2, k3) for k1 = 0 to
+/// N1/2, at half[k1 + (N1/2 + 1) (k2 + N2 k3)]. `real` receives the N1 N2 N3 values,
+/// first index fastest; `half` is overwritten. Dims and status as HFFT (status 1 as well
+/// for spans too short). Of the planes k1 = 0 and k1 = N1/2 only the Hermitian part
+/// (X(k) + conj X(-k)) / 2 counts.
+void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status);
 
 }  // namespace orvl

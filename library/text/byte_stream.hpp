@@ -6,14 +6,17 @@
 // written with all bits set) and blank-padded texts; with a writer and a
 // reader of field sequences for the record layouts built of them.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "library/text/fixed_text.hpp"
 
@@ -34,6 +37,25 @@ inline void Put_Double(std::ostream& out, double v) {
   for (int k = 0; k < 8; ++k) b[k] = static_cast<char>((u >> (8 * k)) & 0xFF);
   out.write(b, 8);
 }
+
+/// Reals one after another as Put_Float or Put_Double writes each, gathered into blocks of
+/// 64 KB that go to the stream whole: a write a value costs far more than the value.
+template <class Real>
+inline void Put_Reals(std::ostream& out, std::span<const Real> v) {
+  using Word = std::conditional_t<sizeof(Real) == 4, uint32_t, uint64_t>;
+  constexpr std::size_t Bytes = sizeof(Real), Block = 65536 / Bytes;
+  char b[Bytes * Block];
+  for (std::size_t first = 0; first < v.size(); first += Block) {
+    const std::size_t n = std::min(Block, v.size() - first);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto u = std::bit_cast<Word>(v[first + i]);
+      for (std::size_t k = 0; k < Bytes; ++k) b[Bytes * i + k] = static_cast<char>((u >> (8 * k)) & 0xFF);
+    }
+    out.write(b, static_cast<std::streamsize>(Bytes * n));
+  }
+}
+inline void Put_Floats(std::ostream& out, std::span<const float> v) { Put_Reals(out, v); }
+inline void Put_Doubles(std::ostream& out, std::span<const double> v) { Put_Reals(out, v); }
 
 /// A logical as a 4-byte word: -1 (all bits set) for true, 0 for false.
 inline void Put_Logical(std::ostream& out, bool v) { Put_Int32(out, v ? -1 : 0); }
@@ -96,6 +118,8 @@ class Field_Writer {
   void Reals(const std::array<float, N>& v) {
     for (float x : v) Real(x);
   }
+  /// Many reals, written in blocks.
+  void Reals(std::span<const float> v) { Put_Floats(out_, v); }
   template <std::size_t N>
   void Ints(const std::array<int32_t, N>& v) {
     for (int32_t x : v) Int(x);

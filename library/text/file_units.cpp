@@ -13,14 +13,36 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace orvl {
 
 namespace {
 
+/// The storage getline reads a unit's lines into, kept from line to line so that reading
+/// allocates only for a line longer than any before; a copy starts without storage.
+struct Line_Storage {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  Line_Storage() = default;
+  Line_Storage(const Line_Storage&) {}
+  Line_Storage(Line_Storage&& o) noexcept : data(o.data), capacity(o.capacity) {
+    o.data = nullptr;
+    o.capacity = 0;
+  }
+  Line_Storage& operator=(const Line_Storage&) { return *this; }
+  Line_Storage& operator=(Line_Storage&& o) noexcept {
+    std::swap(data, o.data);
+    std::swap(capacity, o.capacity);
+    return *this;
+  }
+  ~Line_Storage() { std::free(data); }
+};
+
 struct Unit_State {
   std::FILE* fp = nullptr;
+  Line_Storage storage;          // for the lines read
   std::string path;
   Unit_Action action = Unit_Action::Readwrite;
   bool scratch = false;
@@ -28,6 +50,7 @@ struct Unit_State {
   std::vector<long> starts;      // offsets of the records passed so far
   long record = 0;               // records read or written
   bool last_was_write = false;
+  long read_at = -1;             // offset of the next record read, while only reads moved it; else -1
   bool partial = false;          // a non-advancing write left the record open
   bool write_failed = false;     // a write or flush of this connection failed: reported at its close
   int write_errno = 0;           // the reason of the first failed write
@@ -128,22 +151,21 @@ std::string Unit_Name(int unit, const Unit_State* s) {
 }
 
 // Reads one line of `fp` (without its LF or CR LF); false at end of file.
-bool Get_Line(std::FILE* fp, std::string& line) {
+// `consumed` is the count of bytes taken, terminator included; `storage` is kept by the
+// caller from line to line.
+bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& consumed) {
   line.clear();
-  char* buf = nullptr;
-  std::size_t cap = 0;
-  ssize_t n = getline(&buf, &cap, fp);
-  if (n < 0) {
-    std::free(buf);
-    return false;
-  }
+  consumed = 0;
+  const ssize_t n = getline(&storage.data, &storage.capacity, fp);
+  if (n < 0) return false;
+  consumed = static_cast<long>(n);
   std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && buf[len - 1] == '\n') --len;
-  if (len > 0 && buf[len - 1] == '\r') --len;
-  line.assign(buf, len);
-  std::free(buf);
+  if (len > 0 && storage.data[len - 1] == '\n') --len;
+  if (len > 0 && storage.data[len - 1] == '\r') --len;
+  line.assign(storage.data, len);
   return true;
 }
+
 
 /// Closes a unit written to a replacement: its file takes the place of the one it replaces
 /// when every write reached it, else (or when `abandon`) it is dropped and the old file stays.
@@ -299,10 +321,16 @@ std::string Unit_File_Name(int unit) {
 
 int Unit_Of_File(const std::string& path) {
   namespace fs = std::filesystem;
+  // The path is made canonical only when some unit has a file to compare it with.
   std::error_code ec;
-  fs::path want = fs::weakly_canonical(path, ec);
+  fs::path want;
+  bool made = false;
   for (const auto& [unit, s] : Units()) {
     if (s.path.empty() || !s.owns) continue;
+    if (!made) {
+      want = fs::weakly_canonical(path, ec);
+      made = true;
+    }
     std::error_code ec2;
     if (fs::weakly_canonical(s.path, ec2) == want) return unit;
   }
@@ -326,8 +354,12 @@ int Read_Record(int unit, std::string& line) {
     Flushed(*s);
     s->last_was_write = false;
   }
-  long at = s->owns ? std::ftell(s->fp) : -1;
-  if (!Get_Line(s->fp, line)) {
+  // The offset of the record, for a later backspace: known from the last read, which
+  // spares the seek that asking the stream for it costs on every line.
+  long at = s->owns ? (s->read_at >= 0 ? s->read_at : std::ftell(s->fp)) : -1;
+  long consumed = 0;
+  if (!Get_Line(s->fp, line, s->storage, consumed)) {
+    s->read_at = -1;
     if (std::ferror(s->fp)) {
       std::clearerr(s->fp);
       return Fail(Iostat_Bad_Value, "Read error on " + Unit_Name(unit, s));
@@ -337,6 +369,7 @@ int Read_Record(int unit, std::string& line) {
     return Iostat_End;
   }
   if (at >= 0) s->starts.push_back(at);
+  s->read_at = at >= 0 ? at + consumed : -1;
   ++s->record;
   return Iostat_OK;
 }
@@ -372,6 +405,7 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
     std::fseek(s->fp, at, SEEK_SET);
   }
   s->last_was_write = true;
+  s->read_at = -1;
   if (!s->partial && s->owns) {
     long at = std::ftell(s->fp);
     if (at >= 0) s->starts.push_back(at);
@@ -408,6 +442,7 @@ int Rewind_Unit(int unit) {
   End_Partial_Record(*s);
   Flushed(*s);
   std::rewind(s->fp);
+  s->read_at = -1;
   s->starts.clear();
   s->record = 0;
   s->last_was_write = false;
@@ -424,6 +459,7 @@ int Backspace_Unit(int unit) {
   long at = s->starts.back();
   s->starts.pop_back();
   std::fseek(s->fp, at, SEEK_SET);
+  s->read_at = -1;
   --s->record;
   s->last_was_write = false;
   return Iostat_OK;
@@ -458,7 +494,9 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
     return false;
   }
   std::string line;
-  while (Get_Line(fp, line)) lines.push_back(line);
+  Line_Storage storage;
+  long consumed = 0;
+  while (Get_Line(fp, line, storage, consumed)) lines.push_back(line);
   bool ok = !std::ferror(fp);
   std::fclose(fp);
   if (!ok) Set_Unit_Message("Read error on file \"" + path + "\"");

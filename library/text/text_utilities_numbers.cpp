@@ -2,6 +2,7 @@
 // Numbers in text: the GETNUM scanner, value(std) words read and written, the
 // fixed-width text of a real and the record width of a numeric edit format.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -57,18 +58,35 @@ struct Scanned_Number {
   int32_t integer = 0;
 };
 
-/// One upper-cased word of GETNUM as a number; false (with the error state set) when the
-/// word is not one.
+/// 10^p in single precision as std::pow gives it, from a table over the exponents of the
+/// finite powers (the digits of every number read ask for one).
+float Power_Of_Ten(int32_t p) {
+  constexpr int32_t Lowest = -50, Highest = 40;
+  static const std::array<float, Highest - Lowest + 1> table = [] {
+    std::array<float, Highest - Lowest + 1> t{};
+    for (int32_t q = Lowest; q <= Highest; ++q)
+      t[static_cast<std::size_t>(q - Lowest)] = std::pow(10.0f, static_cast<float>(q));
+    return t;
+  }();
+  if (p < Lowest || p > Highest) return std::pow(10.0f, static_cast<float>(p));
+  return table[static_cast<std::size_t>(p - Lowest)];
+}
+
+bool Is_Exponent_Letter(char c) { return c == 'E' || c == 'e'; }
+
+/// One word of GETNUM as a number, letters taken as upper case; false (with the error
+/// state set) when the word is not one.
 bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
   for (char c : word) {
-    if (!(Is_Digit(c) || c == '.' || c == '-' || c == 'E')) {
+    if (!(Is_Digit(c) || c == '.' || c == '-' || Is_Exponent_Letter(c))) {
       Set_Text_Error(Getnum_Bad_Character);
       return false;
     }
   }
   const bool negative = word[0] == '-';
   const int32_t start = negative ? 2 : 1;
-  const int32_t e_pos = Index(word, "E");
+  const std::size_t e_at = std::min(word.find('E'), word.find('e'));
+  const int32_t e_pos = e_at == std::string_view::npos ? 0 : static_cast<int32_t>(e_at) + 1;
   const std::string_view mantissa = e_pos > 0 ? word.substr(0, static_cast<std::size_t>(e_pos - 1)) : word;
   const int32_t m_len = static_cast<int32_t>(mantissa.size());
   const int32_t dot = Index(mantissa, ".");
@@ -84,7 +102,7 @@ bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
       return false;
     }
     const int32_t d = c - '0';
-    real += static_cast<float>(d) * std::pow(10.0f, static_cast<float>(p));
+    real += static_cast<float>(d) * Power_Of_Ten(p);
     // The integer part holds only the digits before the point; it stops growing at the
     // limit of a 4-byte integer.
     if (p >= 0) integer = std::min<int64_t>(10 * integer + d, std::numeric_limits<int32_t>::max());
@@ -136,12 +154,15 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
   iv = 0;
   Zero_All(vet);
   Zero_All(ivet);
-  std::string work = Upper_Case(line);
+  // The words are the runs of characters between blanks, taken where they stand.
+  std::size_t at = 0;
   for (;;) {
-    std::string word;
-    int32_t remaining = 0, length = 0;
-    Cut_First_Word(work, remaining, word, length);
-    if (length == 0) return;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at == line.size()) return;
+    std::size_t end = at;
+    while (end < line.size() && line[end] != ' ') ++end;
+    const std::string_view word = line.substr(at, end - at);
+    at = end;
     Scanned_Number x;
     if (!Scan_Getnum_Word(word, x)) return;
     ++iv;

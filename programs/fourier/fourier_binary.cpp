@@ -53,7 +53,7 @@ void Write_Binary_Map_Sections(const Fourier_Job& job, std::ostream& out) {
   // Statistics and the map.
   w.Real(job.rho_mean);
   w.Real(job.rho_sigma);
-  for (float v : job.rho.Values) w.Real(v);
+  w.Reals(std::span<const float>(job.rho.Values));
   if (job.has_scan && job.npeaks > 0) {
     orvl::Atom_Site_List_Type both;
     orvl::Expand_Atom_List_By_Distance(job.cell, job.atoms, job.npeaks, job.peaks, job.spg, both);

@@ -4,6 +4,7 @@
 // sin(theta)/lambda ranges and the choice of the power-of-two grid.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -110,12 +111,19 @@ bool Read_Reflections(Fourier_Job& job) {
   std::string line;
   int32_t number = 0, counted = 0, headers = 0;
   bool error = false, ok = true;
+  // The numbers of a line, kept from line to line: GETNUM zeroes them and grows them only
+  // for a line of more numbers than any before.
+  std::vector<float> v;
+  std::vector<int32_t> iv;
+  // Room for the reflections of the file, at one a line of 24 characters at least.
+  std::error_code size_error;
+  const auto bytes = std::filesystem::file_size(job.refl_file, size_error);
+  if (!size_error)
+    job.refl.reserve(std::min<std::size_t>(static_cast<std::size_t>(bytes / 24) + 1, Max_Reflections));
   while (Next_Line(job.refl_unit, line, number, error)) {
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     ++counted;
     if (counted > 5 && line.find("Phase") != std::string::npos) break;
-    std::vector<float> v;
-    std::vector<int32_t> iv;
     int32_t n = 0;
     orvl::GETNUM(line, v, iv, n);
     if (Holds_Non_Finite_Number(line)) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "library/formats/visual_export.hpp"
 #include "library/numerics/console_io.hpp"
@@ -77,11 +78,15 @@ void Close(int32_t& unit) {
 
 /// The grid and structure files of the library, each only when it has a name and
 /// content: the map files with a map, the structure file with a cell, a group and atoms.
-void Write_Library_Files(const Fourier_Job& job) {
+/// The map's values move to the grid written: the map is released after these files.
+void Write_Library_Files(Fourier_Job& job) {
   if (orvl::Trim_Text(job.code).empty()) return;
   if (job.rho.Size() > 0) {
-    orvl::Grid_3D_Type<float> g(job.rho.Extent[0], job.rho.Extent[1], job.rho.Extent[2]);
-    g.Values = job.rho.Values;
+    orvl::Grid_3D_Type<float> g;
+    g.Nx = job.rho.Extent[0];
+    g.Ny = job.rho.Extent[1];
+    g.Nz = job.rho.Extent[2];
+    g.Values = std::move(job.rho.Values);
     orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1], job.z_range[0],
                          job.z_range[1], job.code);
     orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P");

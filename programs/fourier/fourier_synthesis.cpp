@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/numerics/fft.hpp"
 #include "library/text/file_units.hpp"
@@ -37,11 +41,6 @@ std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind) {
   }
 }
 
-int32_t Modulo(int32_t v, int32_t n) {
-  const int32_t r = v % n;
-  return r < 0 ? r + n : r;
-}
-
 bool Positive_Half(const std::array<int32_t, 3>& h) {
   return h[2] > 0 || (h[2] == 0 && (h[0] > 0 || (h[0] == 0 && h[1] >= 0)));
 }
@@ -57,6 +56,69 @@ void Statistics(Fourier_Job& job) {
 
 }  // namespace
 
+namespace {
+
+bool Power_Of_Two(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+/// The threads of the OpenMP regions of the calling thread set for the guard's lifetime,
+/// and the count found on entry restored on every path out.
+class Thread_Limit {
+ public:
+  explicit Thread_Limit(int threads) : saved_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+  ~Thread_Limit() { omp_set_num_threads(saved_); }
+  Thread_Limit(const Thread_Limit&) = delete;
+  Thread_Limit& operator=(const Thread_Limit&) = delete;
+
+ private:
+  int saved_;
+};
+
+/// The operators of the general position whose coefficient a reflection keeps: one that
+/// a later operator of the same rotation, or of its negative, follows sets the element
+/// that the later one sets again (a centring translation, the inversion), and is left out.
+std::vector<int32_t> Operators_Kept(const orvl::Space_Group_Type& spg) {
+  std::vector<int32_t> kept;
+  const auto& ops = spg.Sym_Ops;
+  const std::size_t count = std::min<std::size_t>(ops.size(), static_cast<std::size_t>(std::max(spg.Multiplicity, 0)));
+  for (std::size_t m = 0; m < count; ++m) {
+    bool later = false;
+    for (std::size_t l = m + 1; l < count && !later; ++l) {
+      bool same = true, opposite = true;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          same = same && ops[l].Rotation[i][j] == ops[m].Rotation[i][j];
+          opposite = opposite && ops[l].Rotation[i][j] == -ops[m].Rotation[i][j];
+        }
+      later = same || opposite;
+    }
+    if (!later) kept.push_back(static_cast<int32_t>(m));
+  }
+  return kept;
+}
+
+/// Whether no two distinct elements of the transform array can be images h and -h of one
+/// another: every index any operator makes of the reflections within the limits lies
+/// strictly within half the grid along its axis.
+bool Free_Of_Aliasing(const Fourier_Job& job, const std::array<int32_t, 3>& n) {
+  std::array<int64_t, 3> top{};
+  for (const Fourier_Reflection& r : job.refl) {
+    top[0] = std::max<int64_t>(top[0], std::abs(r.h));
+    top[1] = std::max<int64_t>(top[1], std::abs(r.k));
+    top[2] = std::max<int64_t>(top[2], std::abs(r.l));
+  }
+  for (int32_t m = 0; m < job.spg.Multiplicity; ++m) {
+    const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
+    for (int j = 0; j < 3; ++j) {
+      int64_t bound = 0;
+      for (int i = 0; i < 3; ++i) bound += top[i] * std::abs(op.Rotation[i][j]);
+      if (2 * bound >= n[j]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void Calc_Fourier_Map(Fourier_Job& job) {
   job.ierr = 0;
   job.nref_used = job.ncoef = 0;
@@ -64,6 +126,14 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     Fail(job, "The grid of the map is not set");
     return;
   }
+  const std::array<int32_t, 3> n{job.nx, job.ny, job.nz};
+  const auto transform_failed = [&] {
+    job.rho = orvl::Map_Array_Type();
+    Fail(job, "The Fourier transform of the " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
+                  std::to_string(n[2]) + " grid failed");
+  };
+  if (!Power_Of_Two(n[0]) || !Power_Of_Two(n[1]) || !Power_Of_Two(n[2]) || n[0] < 8 || n[1] < 8 || n[2] < 8)
+    return transform_failed();
   Set_Synthesis_Frame(job);
   const float volume = job.cell.Dir_Vol;
   for (Fourier_Reflection& r : job.refl) {
@@ -71,52 +141,99 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     r.coef_re = c.real();
     r.coef_im = c.imag();
   }
-  job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
-  const std::array<int32_t, 3> n{job.nx, job.ny, job.nz};
-  std::vector<std::complex<float>> t(job.rho.Size());
-  const auto at = [&](const std::array<int32_t, 3>& h) -> std::complex<float>& {
-    return t[static_cast<std::size_t>(Modulo(h[0], n[0])) +
-             static_cast<std::size_t>(n[0]) * (static_cast<std::size_t>(Modulo(h[1], n[1])) +
-                                               static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(Modulo(h[2], n[2])))];
+  // Each coefficient is set (not added) into the element of the transform array T of
+  // the half-space image of h R, the last value set staying; the map is the real part of
+  // the sum over T of T(p) exp(-2 pi i p.x). That real part is half the sum of the
+  // Hermitian array H(q) = T(q) + conj T(-q), which the real transform takes from the half
+  // of H whose first index runs to nx/2. Where no two images can fall on elements p and
+  // -p, H(p) is T(p) and H(-p) its conjugate, set straight into the half; elsewhere T is
+  // filled whole first.
+  const std::array<std::size_t, 3> mask{static_cast<std::size_t>(n[0] - 1), static_cast<std::size_t>(n[1] - 1),
+                                        static_cast<std::size_t>(n[2] - 1)};
+  const std::size_t n0 = static_cast<std::size_t>(n[0]), n1 = static_cast<std::size_t>(n[1]),
+                    n2 = static_cast<std::size_t>(n[2]);
+  const std::size_t m1 = n0 / 2 + 1, points = n0 * n1 * n2;
+  const bool direct = Free_Of_Aliasing(job, n);
+  std::vector<std::complex<float>> h, t;
+  try {
+    h.resize(m1 * n1 * n2);
+    t.resize(direct ? 0 : points);
+  } catch (const std::bad_alloc&) {
+    Fail(job, "Allocating memory for Re[RHO]");
+    return;
+  }
+  const auto set = [&](const std::array<int32_t, 3>& g, std::complex<float> v) __attribute__((always_inline)) {
+    const std::size_t p0 = static_cast<std::size_t>(g[0]) & mask[0], p1 = static_cast<std::size_t>(g[1]) & mask[1],
+                      p2 = static_cast<std::size_t>(g[2]) & mask[2];
+    if (!direct) {
+      t[p0 + n0 * (p1 + n1 * p2)] = v;
+      return;
+    }
+    const std::size_t q0 = (n0 - p0) & mask[0], q1 = (n1 - p1) & mask[1], q2 = (n2 - p2) & mask[2];
+    if (p0 == q0 && p1 == q1 && p2 == q2) {
+      h[p0 + m1 * (p1 + n1 * p2)] = 2.0f * v.real();
+      return;
+    }
+    if (p0 < m1) h[p0 + m1 * (p1 + n1 * p2)] = v;
+    if (q0 < m1) h[q0 + m1 * (q1 + n1 * q2)] = std::conj(v);
   };
+  const std::vector<int32_t> kept = Operators_Kept(job.spg);
+  const bool patterson = job.synth_type == Patterson_Fo || job.synth_type == Patterson_Fc;
   float c0 = 0.0f;
   for (const Fourier_Reflection& r : job.refl) {
     if (r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs) continue;
     ++job.nref_used;
+    job.ncoef += job.spg.Multiplicity;
     c0 = job.f000 / volume;
     const std::complex<float> c(r.coef_re / volume, r.coef_im / volume);
-    for (int32_t m = 0; m < job.spg.Multiplicity; ++m) {
+    for (const int32_t m : kept) {
       const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
-      const std::array<int32_t, 3> hkl{r.h, r.k, r.l};
       std::array<int32_t, 3> hp{};
-      for (int j = 0; j < 3; ++j)
-        hp[j] = hkl[0] * op.Rotation[0][j] + hkl[1] * op.Rotation[1][j] + hkl[2] * op.Rotation[2][j];
+      for (int j = 0; j < 3; ++j) hp[j] = r.h * op.Rotation[0][j] + r.k * op.Rotation[1][j] + r.l * op.Rotation[2][j];
       const float ht = static_cast<float>(r.h) * op.Translation[0] + static_cast<float>(r.k) * op.Translation[1] +
                        static_cast<float>(r.l) * op.Translation[2];
       // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
       // shift from the translations.
-      const bool patterson = job.synth_type == Patterson_Fo || job.synth_type == Patterson_Fc;
-      const double theta = patterson ? 0.0 : -2.0 * std::numbers::pi * static_cast<double>(ht);
-      const std::complex<float> cp =
-          c * std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
-      // Only the half-space is stored; each element counts once in the map.
+      std::complex<float> cp = c;
+      if (!patterson && ht != 0.0f) {
+        const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
+        cp *= std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
+      }
+      // Only the half-space is stored; a value outside it goes to its Friedel mate.
       if (Positive_Half(hp))
-        at(hp) = cp;
+        set(hp, cp);
       else
-        at({-hp[0], -hp[1], -hp[2]}) = std::conj(cp);
-      ++job.ncoef;
+        set({-hp[0], -hp[1], -hp[2]}, std::conj(cp));
     }
   }
-  int32_t status = 0;
-  orvl::HFFT(std::span<std::complex<float>>(t), n, -1, status);
-  if (status != 0) {
+  if (!direct) {
+    for (std::size_t p2 = 0; p2 < n2; ++p2)
+      for (std::size_t p1 = 0; p1 < n1; ++p1) {
+        const std::complex<float>* row = t.data() + n0 * (p1 + n1 * p2);
+        const std::complex<float>* mate = t.data() + n0 * (((n1 - p1) & mask[1]) + n1 * ((n2 - p2) & mask[2]));
+        std::complex<float>* out = h.data() + m1 * (p1 + n1 * p2);
+        for (std::size_t p0 = 0; p0 < m1; ++p0) out[p0] = row[p0] + std::conj(mate[(n0 - p0) & mask[0]]);
+      }
+    std::vector<std::complex<float>>().swap(t);
+  }
+  try {
+    job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
+  } catch (const std::bad_alloc&) {
     job.rho = orvl::Map_Array_Type();
-    Fail(job, "The Fourier transform of the " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
-                  std::to_string(n[2]) + " grid failed");
+    Fail(job, "Allocating memory for RHO array");
     return;
   }
-  const float points = static_cast<float>(job.rho.Size());
-  for (std::size_t p = 0; p < t.size(); ++p) job.rho.Values[p] = job.scale * (points * t[p].real() + c0);
+  int32_t status = 0;
+  {
+    // The transform takes no more threads than its work pays for: each of its passes is a
+    // parallel region of its own, of about 2 ns a value. A map of a few million points is
+    // made on the calling thread, where no other waits for it.
+    const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
+    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
+  }
+  if (status != 0) return transform_failed();
+  const float scale = job.scale;
+  for (float& v : job.rho.Values) v = scale * (0.5f * v + c0);
   Statistics(job);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -60,6 +61,46 @@ TEST(MapStatistics, AgreesWithNumpy) {
   EXPECT_EQ(fmn, static_cast<float>(mn));
   EXPECT_NEAR(fav, mean, 1e-5 * std::max(1.0, std::fabs(mean)));
   EXPECT_NEAR(fsd, sd, 1e-4 * sd);
+}
+
+// The sums are taken in single precision in one order, first index outermost and third
+// innermost, and give bit for bit what that loop gives; the extremes are those of the
+// values taken in turn, also with zeros of both signs and with sides that are not
+// multiples of the tiles.
+TEST(MapStatistics, SumsInTheListingsOrderBitForBit) {
+  for (const auto& e : {std::array<int32_t, 3>{17, 5, 33}, std::array<int32_t, 3>{32, 16, 48},
+                        std::array<int32_t, 3>{1, 40, 3}, std::array<int32_t, 3>{3, 2, 1}}) {
+    Map_Array_Type rho(e[0], e[1], e[2]);
+    uint32_t state = 12345u + static_cast<uint32_t>(e[0]);
+    for (float& v : rho.Values) {
+      state = state * 1664525u + 1013904223u;
+      v = static_cast<float>(state >> 8) / 16777216.0f * 20.0f - 7.0f;
+    }
+    for (const bool zeros : {false, true}) {
+      if (zeros)
+        for (std::size_t p = 0; p < rho.Values.size(); ++p) rho.Values[p] = (p % 3 == 0) ? -0.0f : 0.0f;
+      float sum = 0.0f, sum2 = 0.0f, big = rho.Values[0], small = rho.Values[0];
+      for (int32_t i = 1; i <= e[0]; ++i)
+        for (int32_t j = 1; j <= e[1]; ++j)
+          for (int32_t k = 1; k <= e[2]; ++k) {
+            const float v = rho(i, j, k);
+            sum += v;
+            sum2 += v * v;
+          }
+      for (const float v : rho.Values) {
+        big = std::max(big, v);
+        small = std::min(small, v);
+      }
+      const float mean = sum / static_cast<float>(rho.Values.size());
+      float mx = 0, mn = 0, av = 0, sd = 0;
+      Map_Statistics(rho, mx, mn, av, sd);
+      EXPECT_EQ(std::bit_cast<uint32_t>(av), std::bit_cast<uint32_t>(mean)) << e[0] << " " << e[1] << " " << e[2];
+      EXPECT_EQ(std::bit_cast<uint32_t>(mx), std::bit_cast<uint32_t>(big));
+      EXPECT_EQ(std::bit_cast<uint32_t>(mn), std::bit_cast<uint32_t>(small));
+      const float variance = sum2 / static_cast<float>(rho.Values.size()) - mean * mean;
+      EXPECT_EQ(sd, variance > 1.0e-4f ? std::sqrt(variance) : 0.0f);
+    }
+  }
 }
 
 TEST(MapStatistics, FlatMapsHaveNoDeviation) {

@@ -784,6 +784,66 @@ TEST(Fft, GridWithStridesAndThreads) {
   EXPECT_EQ(serial, parallel);
 }
 
+// The real grid of a Hermitian grid from its half against the full complex transform
+// of the whole grid, on grids of unequal sides, both signs and one thread and several
+// (which give the same values); the planes k1 = 0 and N1/2 count by their Hermitian part.
+TEST(Fft, RealGridOfAHermitianHalfMatchesTheComplexGrid) {
+  for (const auto& d : {std::array<int32_t, 3>{8, 16, 32}, std::array<int32_t, 3>{32, 8, 16},
+                        std::array<int32_t, 3>{64, 64, 64}}) {
+    const std::size_t n0 = static_cast<std::size_t>(d[0]), n1 = static_cast<std::size_t>(d[1]),
+                      n2 = static_cast<std::size_t>(d[2]), m1 = n0 / 2 + 1;
+    const auto x = Random_Vector(m1 * n1 * n2, static_cast<unsigned>(d[0] + d[1]));
+    // The whole grid: X(k) from the half, X(-k) its conjugate, and the Hermitian part in
+    // the planes where both k and -k lie in the half.
+    std::vector<cf> full(n0 * n1 * n2);
+    const auto half_at = [&](std::size_t a, std::size_t b, std::size_t c) { return x[a + m1 * (b + n1 * c)]; };
+    for (std::size_t c = 0; c < n2; ++c)
+      for (std::size_t b = 0; b < n1; ++b)
+        for (std::size_t a = 0; a < n0; ++a) {
+          const std::size_t ma = (n0 - a) % n0, mb = (n1 - b) % n1, mc = (n2 - c) % n2;
+          cf v = a < m1 ? half_at(a, b, c) : std::conj(half_at(ma, mb, mc));
+          if (a == 0 || a == n0 / 2) v = 0.5f * (half_at(a, b, c) + std::conj(half_at(ma, mb, mc)));
+          full[a + n0 * (b + n1 * c)] = v;
+        }
+    for (const int32_t sign : {-1, 1}) {
+      auto complex_grid = full;
+      int32_t status = -1;
+      HFFT(complex_grid, d, sign, status);  // job > 0: exponent +2 pi i; < 0: -2 pi i and 1/N
+      ASSERT_EQ(status, 0);
+      const float scale = sign < 0 ? static_cast<float>(n0 * n1 * n2) : 1.0f;
+      std::vector<float> want_values(full.size()), serial(full.size()), parallel(full.size());
+      double top = 0.0;
+      for (std::size_t p = 0; p < full.size(); ++p) {
+        want_values[p] = scale * complex_grid[p].real();
+        top = std::max(top, std::fabs(static_cast<double>(want_values[p])));
+      }
+      const int saved = omp_get_max_threads();
+      for (auto* out : {&serial, &parallel}) {
+        omp_set_num_threads(out == &serial ? 1 : 4);
+        auto half = x;
+        Hermitian_Grid_To_Real(half, d, sign, *out, status);
+        ASSERT_EQ(status, 0);
+      }
+      omp_set_num_threads(saved);
+      EXPECT_EQ(serial, parallel);
+      for (std::size_t p = 0; p < full.size(); ++p)
+        ASSERT_NEAR(serial[p], want_values[p], 2e-6 * top) << d[0] << "x" << d[1] << "x" << d[2] << " at " << p;
+    }
+  }
+  // Sides that are not powers of two from 8, or spans too short, are refused.
+  std::vector<cf> half(5 * 8 * 8);
+  std::vector<float> real(8 * 8 * 8);
+  int32_t status = 0;
+  Hermitian_Grid_To_Real(half, {8, 8, 8}, 1, std::span<float>(real).first(100), status);
+  EXPECT_EQ(status, 1);
+  Hermitian_Grid_To_Real(std::span<cf>(half).first(10), {8, 8, 8}, 1, real, status);
+  EXPECT_EQ(status, 1);
+  Hermitian_Grid_To_Real(half, {8, 12, 8}, 1, real, status);
+  EXPECT_EQ(status, 1);
+  Hermitian_Grid_To_Real(half, {4, 8, 8}, 1, real, status);
+  EXPECT_EQ(status, 1);
+}
+
 // --- Accuracy over many lengths and shapes -----------------------------------------
 
 TEST(Fft, MultiDimAccuracyOverManyLengths) {

@@ -67,6 +67,37 @@ TEST_F(File_Units_Test, WritesAndReadsRecordsWithAnyLineEnd) {
   EXPECT_NE(Write_Record(10, "x"), Iostat_OK);  // opened for reading
 }
 
+// The place of each record is kept as the reads go, without asking the stream: backspaces
+// over CR LF and LF records, reads after them, and a write after reads on a unit opened
+// for both all land where the records are.
+TEST_F(File_Units_Test, BackspacesAndWritesAfterReadsFindTheirRecords) {
+  {
+    std::ofstream out(Path("mixed.dat"), std::ios::binary);
+    out << "one\r\ntwo\nthree\r\nfour\n";
+  }
+  ASSERT_EQ(Open_Unit(13, Path("mixed.dat"), Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+  std::string line;
+  for (const char* want : {"one", "two", "three"}) {
+    ASSERT_EQ(Read_Record(13, line), Iostat_OK);
+    EXPECT_EQ(line, want);
+  }
+  Backspace_Unit(13);
+  Backspace_Unit(13);
+  ASSERT_EQ(Read_Record(13, line), Iostat_OK);
+  EXPECT_EQ(line, "two");
+  ASSERT_EQ(Read_Record(13, line), Iostat_OK);
+  EXPECT_EQ(line, "three");
+  Backspace_Unit(13);
+  ASSERT_EQ(Read_Record(13, line), Iostat_OK);
+  EXPECT_EQ(line, "three");
+  ASSERT_EQ(Write_Record(13, "FOUR"), Iostat_OK);
+  Rewind_Unit(13);
+  std::vector<std::string> got;
+  while (Read_Record(13, line) == Iostat_OK) got.push_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three", "FOUR"}));
+  Close_Unit(13);
+}
+
 TEST_F(File_Units_Test, FormattedAndListDirectedStatements) {
   ASSERT_EQ(Open_Unit(11, Path("out.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   ASSERT_EQ(Unit_Write(11, "(a,i4,/,2f6.2)", " n=", 3, 1.5, -2.25), Iostat_OK);

@@ -332,6 +332,8 @@ TEST(Numbers_In_Text, GetnumFailures) {
       {"1E+3", "The variable cannot be computed as a number in GETNUM ", 0},
       {"1-2", "Limits of digit variable exceeded in GETNUM", 0},
       {"1E3.5", "Limits of digit variable exceeded in GETNUM", 0},
+      {"1e3E2", "Limits of digit variable exceeded in GETNUM", 0},
+      {"2.5 1e3e2", "Limits of digit variable exceeded in GETNUM", 1},
       {"7 x 8", "The variable cannot be computed as a number in GETNUM ", 1},
   };
   for (const Case& c : cases) {

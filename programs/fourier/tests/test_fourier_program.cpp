@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,10 +23,12 @@
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/reflections/hkl_utilities.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/byte_stream.hpp"
 #include "programs/fourier/fourier_grid.hpp"
 #include "programs/fourier/fourier_job.hpp"
+#include "programs/fourier/fourier_run.hpp"
 
 namespace fs = std::filesystem;
 
@@ -445,6 +450,110 @@ TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {
   EXPECT_NE(Run_Fourier_In(dir, {"s"}), 0);
   EXPECT_TRUE(Contains(Lines(dir / "s.fout"),
                        " => Message Error: The format names a column beyond the numbers of the line (file s.fou, line 1)"));
+}
+
+// ---------------------------------------------------------------------------
+// The synthesis against its definition
+// ---------------------------------------------------------------------------
+/// The map by its definition: every reflection within the limits and every operator in
+/// turn set (not add) its coefficient, or the conjugate at the Friedel mate, into a
+/// half-space element of the full array, and each map point is the real part of the
+/// direct sum over the elements set, plus F000 / V, times the scale.
+std::vector<double> Map_By_Definition(const Fourier_Job& job) {
+  const std::array<int32_t, 3> n{job.nx, job.ny, job.nz};
+  std::map<std::array<int32_t, 3>, std::complex<double>> t;
+  double c0 = 0.0;
+  const bool patterson = job.synth_type == Patterson_Fo || job.synth_type == Patterson_Fc;
+  for (const Fourier_Reflection& r : job.refl) {
+    if (r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs) continue;
+    c0 = job.f000 / job.cell.Dir_Vol;
+    const std::complex<double> c(r.coef_re / job.cell.Dir_Vol, r.coef_im / job.cell.Dir_Vol);
+    for (int32_t m = 0; m < job.spg.Multiplicity; ++m) {
+      const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
+      std::array<int32_t, 3> hp{};
+      for (int j = 0; j < 3; ++j) hp[j] = r.h * op.Rotation[0][j] + r.k * op.Rotation[1][j] + r.l * op.Rotation[2][j];
+      const double ht = r.h * op.Translation[0] + r.k * op.Translation[1] + r.l * op.Translation[2];
+      const std::complex<double> cp = patterson ? c : c * std::polar(1.0, -2.0 * std::numbers::pi * ht);
+      const bool positive = hp[2] > 0 || (hp[2] == 0 && (hp[0] > 0 || (hp[0] == 0 && hp[1] >= 0)));
+      std::array<int32_t, 3> p{};
+      for (int j = 0; j < 3; ++j) p[j] = (((positive ? hp[j] : -hp[j]) % n[j]) + n[j]) % n[j];
+      t[p] = positive ? cp : std::conj(cp);
+    }
+  }
+  std::vector<double> rho;
+  for (int32_t k = 0; k < n[2]; ++k)
+    for (int32_t j = 0; j < n[1]; ++j)
+      for (int32_t i = 0; i < n[0]; ++i) {
+        double sum = 0.0;
+        for (const auto& [p, v] : t) {
+          const double a = -2.0 * std::numbers::pi *
+                           (static_cast<double>(p[0]) * i / n[0] + static_cast<double>(p[1]) * j / n[1] +
+                            static_cast<double>(p[2]) * k / n[2]);
+          sum += (v * std::polar(1.0, a)).real();
+        }
+        rho.push_back(job.scale * (sum + c0));
+      }
+  return rho;
+}
+
+// Random coefficients whose phases do not follow the group's symmetry, so that which
+// operator sets an element last shows, with reflections of every sign, outside the
+// limits and of negative Fo, on grids of unequal sides and for every synthesis kind.
+TEST(Fourier_Synthesis, MapsAreTheHalfSpaceSumsOfTheCoefficientsSetLast) {
+  struct Case {
+    const char* group;
+    std::array<int32_t, 3> grid;
+    int32_t kind;
+  };
+  const std::vector<Case> cases{{"P 1", {8, 16, 8}, Fourier_Fo},        {"P 1 21/c 1", {16, 8, 32}, Fourier_Fc},
+                                {"P 21 21 21", {8, 8, 16}, Difference}, {"C 1 2/c 1", {16, 16, 8}, Patterson_Fo},
+                                {"P 63/m m c", {16, 16, 16}, Fourier_AB}, {"F d -3 m", {8, 8, 8}, Patterson_Fc},
+                                // Images beyond half the grid: elements h and -h both set.
+                                {"P 6/m m m", {8, 8, 8}, Fourier_Fo},   {"P 1", {8, 8, 8}, Fourier_Fc}};
+  for (const Case& cs : cases) {
+    Fourier_Job job;
+    Init_Fourier_Job(job);
+    const bool hexagonal = std::string(cs.group).find("6") != std::string::npos;
+    orvl::Set_Cell_Metrics({7.0f, hexagonal ? 7.0f : 8.0f, 9.0f}, {90.0f, hexagonal ? 90.0f : 100.0f,
+                           hexagonal ? 120.0f : 90.0f}, job.cell);
+    if (std::string(cs.group) == "F d -3 m") orvl::Set_Cell_Metrics({8, 8, 8}, {90, 90, 90}, job.cell);
+    orvl::Set_SpaceGroup(cs.group, job.spg);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> idx(cs.grid[0] == 8 ? -4 : -3, cs.grid[0] == 8 ? 4 : 3);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int32_t i = 0; i < 40; ++i) {
+      Fourier_Reflection r;
+      r.h = idx(rng);
+      r.k = idx(rng);
+      r.l = idx(rng);
+      if (r.h == 0 && r.k == 0 && r.l == 0) continue;
+      r.fobs = 10.0f * u(rng) - (i % 9 == 0 ? 12.0f : 0.0f);
+      r.fcal = 10.0f * u(rng);
+      r.phase = 360.0f * u(rng);
+      r.a = u(rng) - 0.5f;
+      r.b = u(rng) - 0.5f;
+      r.stl = orvl::Hkl_Sinth_Lambda({r.h, r.k, r.l}, job.cell);
+      job.refl.push_back(r);
+    }
+    job.smin = 0.05f;
+    job.smax = 0.4f;
+    job.f000 = 25.0f;
+    job.scale = 1.5f;
+    job.synth_type = cs.kind;
+    job.nx = cs.grid[0];
+    job.ny = cs.grid[1];
+    job.nz = cs.grid[2];
+    Calc_Fourier_Map(job);
+    ASSERT_EQ(job.ierr, 0) << cs.group;
+    const std::vector<double> want = Map_By_Definition(job);
+    ASSERT_EQ(job.rho.Values.size(), want.size());
+    double top = 0.0;
+    for (double v : want) top = std::max(top, std::fabs(v));
+    for (std::size_t p = 0; p < want.size(); ++p)
+      ASSERT_NEAR(job.rho.Values[p], want[p], 2e-6 * top) << cs.group << " at " << p;
+    EXPECT_GT(job.nref_used, 0);
+    EXPECT_EQ(job.ncoef, job.nref_used * job.spg.Multiplicity) << cs.group;
+  }
 }
 
 // ---------------------------------------------------------------------------

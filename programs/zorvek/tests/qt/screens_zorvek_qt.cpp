@@ -6,9 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QScreen>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,19 +29,6 @@ std::string Shot(const std::string& name) {
   const char* tag = std::getenv("KIT_SHOT_TAG");
   std::filesystem::create_directories(ZV_QT_SCREENSHOTS);
   return std::string(ZV_QT_SCREENSHOTS) + "/zorvek_" + name + "_" + (tag ? tag : "screen") + ".png";
-}
-
-/// Saves the window's picture once Qt has painted it: on a loaded machine the first
-/// picture may still be the blank window, so it is taken again for up to ten seconds.
-bool Save_Painted(int32_t window, const std::string& path) {
-  QElapsedTimer waited;
-  waited.start();
-  while (true) {
-    QApplication::processEvents();
-    if (kit::Save_Screenshot(window, path)) return true;
-    if (waited.elapsed() > 10000) return false;
-    QTest::qWait(50);
-  }
 }
 
 /// The kit on Qt with the program's resources and its main window at the top left, at
@@ -74,7 +59,7 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
   zv::Open_Command_Line_File(z, prf);
   ASSERT_EQ(z.Store.N_Profiles, 1);
   QApplication::processEvents();
-  EXPECT_TRUE(Save_Painted(kit::Main_Window, Shot("plot"))) << kit::Kit_Error_Text();
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot"))) << kit::Kit_Error_Text();
 
   // Every page, chosen by the user, pictured; the dialog never leaves the screen.
   const QRect room = QApplication::primaryScreen()->availableGeometry();
@@ -114,7 +99,7 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
       kit::Message_Type m;
       while (kit::Peek_Message(m) != kit::Message_Kind::None) zv::Ihand_WinRoot(z, m);
     }
-    EXPECT_TRUE(Save_Painted(kit::Main_Window, Shot("plot_" + name))) << kit::Kit_Error_Text();
+    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot_" + name))) << kit::Kit_Error_Text();
   }
   kit::Close_Kit();
   QApplication::processEvents();
@@ -157,7 +142,7 @@ TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
     z.Limits.YmaxPlot = 12000.0f;
     zv::Plot_Draw_Mode(z);
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    EXPECT_TRUE(Save_Painted(kit::Main_Window, Shot(name))) << kit::Kit_Error_Text();
+    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot(name))) << kit::Kit_Error_Text();
   };
   for (const auto& [command, name] : std::vector<std::pair<int32_t, std::string>>{
            {zv::Cmd_Peaks_Enable, "peaks"}, {zv::Cmd_Backg_Enable, "background"}, {zv::Cmd_Fit_Enable, "fit_peaks"}}) {

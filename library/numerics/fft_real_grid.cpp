@@ -1,0 +1,90 @@
+// fft_real_grid.cpp
+// The real three-dimensional power-of-two grid of a Hermitian grid of coefficients,
+// from the half of it whose first index runs to N1/2: the half grid transformed along
+// its second and third dimensions, then each line along the first folded into a complex
+// line of N1/2 values whose transform holds the even and odd real values side by side,
+// so that it lands in the real grid itself. About half the work of the complex grid.
+#include <cmath>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+#include "library/numerics/fft.hpp"
+#include "library/numerics/fft_internal.hpp"
+
+namespace orvl {
+namespace {
+
+using Complex = std::complex<float>;
+
+bool Power_Of_Two_Side(int32_t n) {
+  for (int m = 3; m <= 20; ++m)
+    if (n == (int32_t{1} << m)) return true;
+  return false;
+}
+
+/// Folds the line x of M + 1 coefficients (x(k), k <= M; x(2M - k) = conj x(k)) into the
+/// M values whose transform of length M is z(m) = r(2m) + i r(2m + 1):
+/// z(k) = e(k) + i w^k o(k), e = x(k) + conj x(M - k), o = x(k) - conj x(M - k),
+/// w = exp(sign i pi / M); x(0) and x(M) count by their real parts.
+void Fold_Line(const Complex* x, std::size_t m, const Complex* twiddle, Complex* z) {
+  const float x0 = x[0].real(), xm = x[m].real();
+  z[0] = {x0 + xm, x0 - xm};
+  for (std::size_t k = 1; k < m; ++k) {
+    const Complex a = x[k], b = std::conj(x[m - k]);
+    const Complex e = a + b, d = a - b;
+    const Complex t = twiddle[k];
+    // o w^k, times i
+    const float ore = d.real() * t.real() - d.imag() * t.imag();
+    const float oim = d.real() * t.imag() + d.imag() * t.real();
+    z[k] = {e.real() - oim, e.imag() + ore};
+  }
+}
+
+}  // namespace
+
+void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status) {
+  for (const int32_t n : dims)
+    if (!Power_Of_Two_Side(n)) {
+      status = 1;
+      return;
+    }
+  const auto n1 = static_cast<std::size_t>(dims[0]), n2 = static_cast<std::size_t>(dims[1]),
+             n3 = static_cast<std::size_t>(dims[2]);
+  const std::size_t m = n1 / 2, m1 = m + 1, lines = n2 * n3;
+  if (half.size() < m1 * lines || real.size() < n1 * lines) {
+    status = 1;
+    return;
+  }
+  status = 0;
+  const int s = sign >= 0 ? 1 : -1;
+  try {
+    const auto plan2 = fft_detail::Get_Plan(dims[1], s, fft_detail::Power_Of_Two_Factors);
+    const auto plan3 = fft_detail::Get_Plan(dims[2], s, fft_detail::Power_Of_Two_Factors);
+    const auto plan1 = fft_detail::Get_Plan(static_cast<int32_t>(m), s, fft_detail::Power_Of_Two_Factors);
+    std::vector<Complex> twiddle(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const double a = static_cast<double>(s) * std::numbers::pi * static_cast<double>(k) / static_cast<double>(m);
+      twiddle[k] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    }
+    fft_detail::Work& work = fft_detail::Thread_Work();
+    const std::size_t hn = m1 * lines;
+    fft_detail::Transform_Dimension(*plan2, half.data(), hn, m1 * n2, work);
+    fft_detail::Transform_Dimension(*plan3, half.data(), hn, hn, work);
+    // The real grid seen as complex pairs (r(2m), r(2m + 1)): std::complex<float> is laid
+    // out as two floats, real part first.
+    Complex* z = reinterpret_cast<Complex*>(real.data());
+    for (std::size_t line = 0; line < lines; ++line) Fold_Line(half.data() + line * m1, m, twiddle.data(), z + line * m);
+    fft_detail::Transform_Dimension(*plan1, z, m * lines, m, work);
+    work.Trim();
+  } catch (const std::bad_alloc&) {
+    status = 2;
+  } catch (const std::length_error&) {
+    status = 2;
+  }
+}
+
+}  // namespace orvl
