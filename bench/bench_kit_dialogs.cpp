@@ -1,11 +1,13 @@
 // The kit on its Qt backend (offscreen): lines appended one by one to a text pane, each
-// followed by the backend bringing the window up to date as a run's message lines are;
+// followed by the backend bringing the window up to date as a run's message lines are, and
+// the clock stopped once the widget shows them all;
 // and a round trip of a dialog of N fields, each field written by the program and followed
-// by a wait, then all read back. The floor is appending the same lines to a std::string.
-// Both must grow linearly: the backend shows only what changed since its last look.
+// by a wait, then all read back. The floors are appending the same lines to a std::string
+// and writing the same texts into strings by field. Both must grow linearly: the backend shows only what changed since its last look.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "kit/dialogs.hpp"
@@ -55,6 +57,9 @@ void BM_Text_Pane_Append(benchmark::State& state) {
       kit::Insert_Text(kit::Main_Window, kit::Text_Length(kit::Main_Window), Line + "\n");
       kit::Serve_Repaints();
     }
+    // The lines not yet shown at the last look reach the widget too: the whole text is
+    // in the pane when the clock stops.
+    kit::qt::Refresh();
     state.PauseTiming();
     kit::Close_Kit();
     state.ResumeTiming();
@@ -62,6 +67,20 @@ void BM_Text_Pane_Append(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_Text_Pane_Append)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The floor of the round trip: the same texts written into strings by field and read back.
+void BM_String_Fields(benchmark::State& state) {
+  const auto fields = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    std::map<int32_t, std::string> values;
+    for (int32_t i = 0; i < fields; ++i) values[1000 + i] = "1.2345";
+    std::size_t read = 0;
+    for (int32_t i = 0; i < fields; ++i) read += values[1000 + i].size();
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_String_Fields)->RangeMultiplier(2)->Range(50, 800)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_Dialog_Round_Trip(benchmark::State& state) {
   const auto fields = static_cast<int32_t>(state.range(0));
@@ -80,6 +99,7 @@ void BM_Dialog_Round_Trip(benchmark::State& state) {
     std::size_t read = 0;
     for (int32_t i = 0; i < fields; ++i) read += kit::Get_Text(1000 + i).size();
     benchmark::DoNotOptimize(read);
+    kit::qt::Refresh();
     state.PauseTiming();
     kit::Close_Kit();
     state.ResumeTiming();

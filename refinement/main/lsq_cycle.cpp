@@ -467,7 +467,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     }
     const std::int32_t ls2 = Items(run, 1).Ls2;
     if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(run.Cycle.CURRENT_CYCLE);
-    if (ls2 == -4) CHECK_STOP_REQUEST(run.Cycle.CURRENT_CYCLE);
+    // A front asks after every cycle: its menu's requests count whatever the pattern asks
+    // (the run-control file it reads only with Ls2 = -4).
+    CHECK_STOP_REQUEST(run.Cycle.CURRENT_CYCLE);
     if (ls2 == 5) {
       Write_Viewer_Files(run);
       if (Stage_Refused(run)) {

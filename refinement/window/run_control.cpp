@@ -37,6 +37,7 @@ void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cyc
   kit::Serve_Input();
   if (kit::Take_Command(Cmd_Stop)) window::WRITE_MESSAGE_STOP(run.Messages, "KESTRANE INTERRUPTED", 1);
   if (kit::Take_Command(Cmd_Finish)) cycle = run.Store.RUN_ITEMS.NCY + 1;
+  if (run.Store.Pattern_Data_Set(1).Items.Ls2 != -4) return;  // the pattern asks for no control file
   const std::string path = Run_Control_Path();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;

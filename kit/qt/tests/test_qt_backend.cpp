@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +25,7 @@
 #include "kit/graphics.hpp"
 #include "kit/grids.hpp"
 #include "kit/headless.hpp"
+#include "kit/headless/tests/kit_fixture.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
@@ -321,6 +325,89 @@ TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
   kit::Hide_Dialog(d);
   kit::qt::Refresh();
   EXPECT_EQ(kit::qt::Dialog_Window(d), nullptr);
+}
+
+// What the program of a paged dialog sees of one user's session on it: the dialog's
+// result, its messages (a field typed key by key is one change), the values read back and
+// the script lines refused.
+struct Paged_Session {
+  int32_t Result = 0;
+  std::vector<std::string> Messages;
+  std::vector<std::string> Values;
+  std::vector<int> Refused;
+};
+
+// The dialog of 200 fields on 8 tab pages, page 3 shut, shown modal to the user of the kit
+// that runs (`headless`: a script's, whose refusals its record notes).
+Paged_Session Play_Paged(bool headless) {
+  using kit_test::Paged;
+  kit::Resources_Type r = kit_test::Test_Resources();
+  kit_test::Add_Paged_Dialog(r, 200, 8);
+  kit::Use_Resources(r);
+  Paged_Session session;
+  if (!kit::Load_Dialog(Paged)) return session;
+  kit::Set_Page_State(kit_test::Paged_Tabs, 3, kit::Field_State::Disabled);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  kit::Set_Report(kit::Report_Kind::Tab_Change, true);
+  session.Result = kit::Show_Modal(Paged, [&](const kit::Message_Type& m) {
+    const std::string line = std::to_string(static_cast<int>(m.Kind)) + " " + std::to_string(m.Window) + " " +
+                             std::to_string(m.Value) + " " + std::to_string(m.Value2);
+    if (session.Messages.empty() || session.Messages.back() != line) session.Messages.push_back(line);
+    return false;
+  });
+  for (const auto& [page, field] : std::vector<std::pair<int32_t, int32_t>>{
+           {1, 5001}, {2, 5026}, {4, 5090}, {8, 5200}, {1, kit_test::On_Every_Page}, {2, kit_test::On_Every_Page}}) {
+    kit::Select_Dialog(Paged + page);
+    session.Values.push_back(std::to_string(page) + ":" + std::to_string(field) + "=" + kit::Get_Text(field) +
+                             (kit::Get_Check(field) ? " on" : ""));
+  }
+  for (const std::string& line : headless ? kit::Headless_Record() : std::vector<std::string>{}) {
+    const std::string mark = "dropped paged.script:";
+    if (line.rfind(mark, 0) == 0) session.Refused.push_back(std::stoi(line.substr(mark.size())));
+  }
+  return session;
+}
+
+TEST_F(Qt_Backend_Test, APagedDialogPlaysAsHeadlessAndStandsWithinTheScreen) {
+  const std::vector<std::string> script = {"field 5001 1.5", "tab 3190 2",  "check 4999 on",   "field 5026 -0.25",
+                                           "tab 3190 3",     "tab 3190 4",  "field 5090 2e-3", "tab 3190 8",
+                                           "field 5200 7",   "button 1"};
+  kit::Start_Kit(kit::Headless_Backend(script, "paged.script"), {"test"});
+  const Paged_Session headless = Play_Paged(true);
+  kit::Close_Kit();
+
+  Start_Qt();
+  kit_qt_test::Replay replay(script);
+  // Each page the user comes to must stand within the screen, whole or scrolled.
+  QRect largest;
+  int pages_seen = 0;
+  QString frame_title;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QDialog* d = kit::qt::Dialog_Window(kit_test::Paged); d && d->isVisible()) {
+      largest = largest.united(d->frameGeometry());
+      pages_seen = std::max(pages_seen, kit::Get_Tab(kit_test::Paged_Tabs));
+      if (auto* frame = qobject_cast<QGroupBox*>(kit::qt::Field_Widget(kit_test::Paged + 1, 4001)))
+        frame_title = frame->title();
+    }
+  });
+  watch.start(5);
+  Paged_Session shown = Play_Paged(false);
+  shown.Refused = replay.Refused;
+
+  EXPECT_TRUE(replay.Done());
+  EXPECT_TRUE(replay.Failures.empty()) << replay.Failures.front();
+  EXPECT_EQ(shown.Result, kit::Id_Ok);
+  EXPECT_EQ(shown.Result, headless.Result);
+  EXPECT_EQ(shown.Messages, headless.Messages);
+  EXPECT_EQ(shown.Values, headless.Values);
+  EXPECT_EQ(headless.Refused, std::vector<int>{5}) << "page 3 is shut";
+  EXPECT_EQ(shown.Refused, headless.Refused);
+  EXPECT_EQ(pages_seen, 8);
+  EXPECT_EQ(frame_title, "Values") << "a group box that holds fields is a titled frame";
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(room.contains(largest)) << largest.width() << " x " << largest.height() << " on " << room.width()
+                                      << " x " << room.height();
 }
 
 TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {

@@ -244,10 +244,17 @@ std::vector<int32_t> Mode_Toolbars(const std::string& mode) {
 void Show_Mode_Toolbars(Zorvek_Type& z, const std::string& mode) {
   if (!kit::Window_Exists(kit::Main_Window)) return;
   std::vector<int32_t>& shown = z.Plot.Toolbars_Shown;
-  for (int32_t bar : Mode_Toolbars(mode)) {
-    if (std::find(shown.begin(), shown.end(), bar) != shown.end()) continue;
-    if (kit::Attach_Toolbar(kit::Main_Window, bar)) shown.push_back(bar);
+  const std::vector<int32_t> wanted = Mode_Toolbars(mode);
+  // The rows that already stand in the mode's order stay; those from the first that
+  // differs on come off, and the mode's others go on below, in order.
+  const std::size_t kept = static_cast<std::size_t>(
+      std::mismatch(shown.begin(), shown.end(), wanted.begin(), wanted.end()).first - shown.begin());
+  while (shown.size() > kept) {
+    kit::Remove_Toolbar(kit::Main_Window, shown.back());
+    shown.pop_back();
   }
+  for (std::size_t i = kept; i < wanted.size(); ++i)
+    if (kit::Attach_Toolbar(kit::Main_Window, wanted[i])) shown.push_back(wanted[i]);
 }
 
 void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
@@ -422,6 +429,7 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = Main_Menu;
   kit::Open_Main_Window(layout);
+  z.Plot.Toolbars_Shown.clear();  // a new window holds no toolbar
   Show_Mode_Toolbars(z, "calculation");
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
   Read_Recent_Files(z);

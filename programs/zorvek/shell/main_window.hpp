@@ -68,9 +68,8 @@ inline const std::vector<std::pair<int32_t, std::string>> Toolbar_Only_Tips{
     {40161, "Run Kestrane sequential refinement"}, {40112, "No action"}, {40143, "No action"}, {40153, "No action"}};
 /// The toolbars shown in plot mode `mode`.
 std::vector<int32_t> Mode_Toolbars(const std::string& mode);
-/// Attaches to the main window the toolbars of `mode` not yet attached. The kit cannot
-/// take a row off a window again, so a bar shown once stays; its buttons are greyed with
-/// their menu entries.
+/// Shows on the main window exactly the toolbars of `mode`, one row each in the mode's
+/// order: the bars of the mode before that this one has not are taken off.
 void Show_Mode_Toolbars(Zorvek_Type& z, const std::string& mode);
 
 /// The program's menus and dialogs.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/gfx/tests/gfx_fixture.hpp"
 #include "kit/menus.hpp"
@@ -152,13 +153,12 @@ TEST_F(Main_Program, AboutHklGenAndTheToolbarsOfEachMode) {
   EXPECT_TRUE(Recorded(
       "box exclamation|Error Message|The reflection generator (HKL Gen) is not available in this build -> ok"));
   // The toolbar of the calculation mode came with the window; the pattern opened from it
-  // brought the bars of the single mode.
+  // put the bars of the single mode in its place.
   EXPECT_EQ(z_.Store.N_Profiles, 1);
-  EXPECT_EQ(z_.Plot.Toolbars_Shown, (std::vector<int32_t>{zv::Toolbar_Calculation, zv::Toolbar_Single,
-                                                           zv::Toolbar_Navigation}));
-  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Calculation, 40104), "Edit a PCR file");
-  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Calculation, 40005), "Exit");
-  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Calculation, 40135), "Run Kestrane");
+  EXPECT_EQ(z_.Plot.Toolbars_Shown, (std::vector<int32_t>{zv::Toolbar_Single, zv::Toolbar_Navigation}));
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Single, 40104), "Edit a PCR file");
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Single, 40005), "Exit");
+  EXPECT_EQ(kit::Tooltip(zv::Toolbar_Single, 40135), "Run Kestrane");
   EXPECT_EQ(kit::Tooltip(zv::Toolbar_Navigation, 40137), "Expand graph");
 }
 
@@ -174,6 +174,30 @@ TEST_F(Main_Program, NumorFolderFixedByTheFirstNumorCommand) {
   // Buttons without an action say nothing.
   zv_test::Command(z_, 40153);
   EXPECT_EQ(zv_test::Recorded_With("box ").size(), 1u);
+}
+
+TEST_F(Main_Program, EachModeShowsItsOwnToolbarsOnceWhateverCameBefore) {
+  zv_test::Start(z_, {});
+  const auto rows = [] { return kit::Model_Window(kit::Main_Window)->Toolbars; };
+  for (const char* mode : {"calculation", "single", "multi", "single", "graph3dsurf", "multi_log", "multi",
+                           "calculation", "calculation", "none", "single"}) {
+    SCOPED_TRACE(mode);
+    zv::Show_Mode_Toolbars(z_, mode);
+    EXPECT_EQ(rows(), zv::Mode_Toolbars(mode));
+    EXPECT_EQ(z_.Plot.Toolbars_Shown, zv::Mode_Toolbars(mode));
+  }
+  // A button only a bar taken off carried is gone with it; one also in the menu stays.
+  zv::Show_Mode_Toolbars(z_, "graph3dsurf");
+  EXPECT_FALSE(kit::Item_Exists(40133));  // "All left", on the navigation bar only
+  EXPECT_TRUE(kit::Item_Exists(40014));
+  zv::Show_Mode_Toolbars(z_, "single");
+  EXPECT_TRUE(kit::Item_Exists(40133));
+  // A window opened anew holds no bar: the mode's go on it again.
+  kit::Close_Kit();
+  zv_test::Start(z_, {});
+  EXPECT_TRUE(rows().empty());
+  zv::Show_Mode_Toolbars(z_, "multi");
+  EXPECT_EQ(rows(), zv::Mode_Toolbars("multi"));
 }
 
 TEST_F(Main_Program, ToolbarsOfEveryMode) {

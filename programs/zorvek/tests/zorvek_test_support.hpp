@@ -99,6 +99,7 @@ inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script, int32_t w
   layout.Height = height;
   layout.Style |= kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
+  z.Plot.Toolbars_Shown.clear();
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
   std::string fault;
   zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);

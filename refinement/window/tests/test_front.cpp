@@ -322,13 +322,22 @@ TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
   EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_TRUE(Recorded("menu 40008 enabled") && Recorded("menu 40008 greyed")) << "offered for the run only";
   kit::Close_Kit();
-  // Stop shows the box and ends the program without the final output.
-  fs::remove(dir_ / "pbso4.prf");
-  Copy_Example(-4);
-  EXPECT_NE(Run({"menu 40009", "answer ok", "menu 40004"}, {"pbso4"}), 0);
-  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
-  EXPECT_EQ(kit::Headless_Lines_Left(), 1);
-  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+  // Stop shows the box and ends the program without the final output, whether the pattern
+  // asks for the run-control file to be read (Ls2 = -4) or not.
+  for (const int ls2 : {-4, 0}) {
+    SCOPED_TRACE(ls2);
+    fs::remove(dir_ / "pbso4.prf");
+    Copy_Example(ls2);
+    EXPECT_NE(Run({"menu 40009", "answer ok", "menu 40004"}, {"pbso4"}), 0);
+    EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+    EXPECT_EQ(kit::Headless_Lines_Left(), 1);
+    EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+    kit::Close_Kit();
+  }
+  // Finish too, with Ls2 = 0.
+  Copy_Example(0);
+  ASSERT_EQ(Run({"menu 40008", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_NE(Pane_Text().find(" => Termination forced by user at cycle"), std::string::npos) << Pane_Text();
   kit::Close_Kit();
   // Outside a run the two are not offered.
   Copy_Example(-4);

@@ -49,6 +49,16 @@ bool Open_Main_Window_On_Qt(zv::Zorvek_Type& z, int32_t width, int32_t height) {
   return kit::Open_Main_Window(layout);
 }
 
+// Qt served and the window's messages (a resize as it is mapped, an expose) handed to the
+// program, as its loop would, so that its picture is drawn for the window's present size.
+void Serve_Program(zv::Zorvek_Type& z) {
+  for (int i = 0; i < 20; ++i) {
+    QApplication::processEvents();
+    kit::Message_Type m;
+    while (kit::Peek_Message(m) != kit::Message_Kind::None) zv::Ihand_WinRoot(z, m);
+  }
+}
+
 TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
   const std::string prf = zv_test::Bundled_Prf();
@@ -58,7 +68,7 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
   ASSERT_TRUE(Open_Main_Window_On_Qt(z, 900, 560));
   zv::Open_Command_Line_File(z, prf);
   ASSERT_EQ(z.Store.N_Profiles, 1);
-  QApplication::processEvents();
+  Serve_Program(z);
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot"))) << kit::Kit_Error_Text();
 
   // Every page, chosen by the user, pictured; the dialog never leaves the screen.
@@ -94,11 +104,7 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
   // The plot in a very wide and a very tall window.
   for (const auto& [name, size] : std::vector<std::pair<std::string, QSize>>{{"wide", {std::min(1500, kit::Screen_Width() - 20), 260}}, {"tall", {300, std::min(900, kit::Screen_Height() - 60)}}}) {
     kit::qt::Top_Window(kit::Main_Window)->resize(size);
-    for (int i = 0; i < 20; ++i) {
-      QApplication::processEvents();
-      kit::Message_Type m;
-      while (kit::Peek_Message(m) != kit::Message_Kind::None) zv::Ihand_WinRoot(z, m);
-    }
+    Serve_Program(z);
     EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot_" + name))) << kit::Kit_Error_Text();
   }
   kit::Close_Kit();
@@ -137,6 +143,7 @@ TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
     z.Tables.Bgr_Points[static_cast<std::size_t>(2 * i + 1)] = background.values[static_cast<std::size_t>(i)];
   }
   const auto zoomed = [&z](const std::string& name) {
+    Serve_Program(z);
     z.Limits.XminPlot = 20.0f;
     z.Limits.XmaxPlot = 35.0f;
     z.Limits.YmaxPlot = 12000.0f;

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
+#include <set>
 
 #include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
@@ -71,6 +75,33 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   EXPECT_TRUE(choose.Done());
   EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(choose.Failures.empty());
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Zorvek_Qt, EachModeShowsItsToolbarsOneRowEach) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window(z, 800, 500));
+  for (const char* mode : {"calculation", "single", "multi", "single", "graph3d", "calculation"}) {
+    SCOPED_TRACE(mode);
+    zv::Show_Mode_Toolbars(z, mode);
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    // The bars shown, top to bottom, each on a row of its own.
+    std::vector<std::pair<int, int32_t>> shown;
+    for (QToolBar* bar : kit::qt::Top_Window(kit::Main_Window)->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+      if (bar->isVisible()) shown.push_back({bar->y(), bar->windowTitle().toInt()});
+    std::sort(shown.begin(), shown.end());
+    std::vector<int32_t> bars;
+    std::set<int> rows;
+    for (const auto& [y, id] : shown) {
+      bars.push_back(id);
+      rows.insert(y);
+    }
+    EXPECT_EQ(bars, zv::Mode_Toolbars(mode));
+    EXPECT_EQ(rows.size(), bars.size());
+  }
   kit::Close_Kit();
   QApplication::processEvents();
 }
