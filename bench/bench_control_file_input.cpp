@@ -31,7 +31,7 @@ struct Fuzz_Setup {
   fs::path Seeds = fs::path(ORVL_SOURCE_DIR) / "fuzz" / "seeds" / "control_file";
 
   Fuzz_Setup() {
-    const fs::path dir = fuzz_input::Scratch_Root() / "ks_bench_control_file_input";
+    const fs::path dir = orvl_fuzz::Scratch_Root() / "ks_bench_control_file_input";
     fs::create_directories(dir);
     fs::current_path(dir);
     fuzz_input::Prepare_Control_File_Folder(*Run);

@@ -8,22 +8,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "fuzz/fuzz_scratch.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace fuzz_input {
-
-/// Where the scratch folders of the target and of its benchmark go: a file system in memory
-/// when the system has one that may be written (/dev/shm), else the temporary folder. Every
-/// input is written to a file and read back; on a disk, the journal of that write would cost
-/// more than the input.
-inline std::filesystem::path Scratch_Root() {
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
 
 /// Writes a small dimension file and the data files that inputs name into the working folder,
 /// and sends the messages of `run` to a discarded unit.

@@ -10,10 +10,11 @@
 
 #include "library/text/file_units.hpp"
 #include "programs/brimsel/brimsel.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string in = "/tmp/fuzz_brimsel_" + std::to_string(::getpid()) + ".qkd";
-  static const std::string out = "/tmp/fuzz_brimsel_" + std::to_string(::getpid()) + ".tpcr";
+  static const std::string in = orvl_fuzz::Scratch_File("fuzz_brimsel.qkd");
+  static const std::string out = orvl_fuzz::Scratch_File("fuzz_brimsel.tpcr");
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   brimsel::Brimsel_Run_Type run;
   std::ostringstream screen;

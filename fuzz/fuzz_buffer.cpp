@@ -7,9 +7,10 @@
 #include <string>
 
 #include "programs/zorvek/files/buffer_list.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_buffer_" + std::to_string(::getpid()) + ".buf";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz_buffer.buf");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -1,15 +1,14 @@
 // Fuzz target of the fit dialogs' reader of resolution files (.irf): the bytes are the
 // file. A file read holds at most 60 table rows and two six-number lines, each mark 0 or
 // 1; a refused one says why and leaves the record reset.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
+#include "fuzz/fuzz_scratch.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_irf_" + std::to_string(::getpid()) + ".irf";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz.irf");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -10,12 +10,13 @@
 #include "library/formats/magnetic_structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 using namespace orvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/orvl_fuzz_mcif_" + std::to_string(getpid()) + ".mcif";
-  static const std::string copy = "/tmp/orvl_fuzz_mcif_" + std::to_string(getpid()) + "_copy.mcif";
+  static const std::string path = orvl_fuzz::Scratch_File("orvl_fuzz_mcif.mcif");
+  static const std::string copy = orvl_fuzz::Scratch_File("orvl_fuzz_mcif_copy.mcif");
   {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

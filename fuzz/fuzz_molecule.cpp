@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/text/file_units.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 using namespace orvl;
 
@@ -37,7 +38,7 @@ void Convert_Every_Way(const Molecule_Type& molecule) {
 }
 
 void Read_Free_Atoms(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_molecule_free_atoms_" + std::to_string(::getpid()) + ".txt";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz_molecule_free_atoms.txt");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   const int unit = Find_Free_Unit_Number();
   if (Open_Unit(unit, path, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) return;

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "library/instrument/instrument.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 namespace {
 
 const std::string& File_Name() {
-  static const std::string name = "/tmp/fuzz_numors_" + std::to_string(::getpid()) + ".dat";
+  static const std::string name = orvl_fuzz::Scratch_File("fuzz_numors.dat");
   return name;
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "programs/obtaris/obtaris.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 namespace {
 
 const std::string& File_Name() {
-  static const std::string name = "/tmp/fuzz_obtaris_instructions_" + std::to_string(::getpid()) + ".txt";
+  static const std::string name = orvl_fuzz::Scratch_File("fuzz_obtaris_instructions.txt");
   return name;
 }
 

@@ -13,6 +13,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 #ifndef FUZZ_INSTR
 #define FUZZ_INSTR 0
@@ -24,7 +25,7 @@
 namespace {
 
 const std::string& Base_Name() {
-  static const std::string base = "/tmp/fuzz_pattern_" + std::to_string(::getpid());
+  static const std::string base = orvl_fuzz::Scratch_File("fuzz_pattern");
   return base;
 }
 

@@ -10,11 +10,12 @@
 
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/text/file_units.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 namespace {
 
 const std::string& Base_Name() {
-  static const std::string base = "/tmp/fuzz_patterns_" + std::to_string(::getpid());
+  static const std::string base = orvl_fuzz::Scratch_File("fuzz_patterns");
   return base;
 }
 

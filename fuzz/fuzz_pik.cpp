@@ -2,16 +2,15 @@
 // file. A file read without an error holds counts within the tables (at most 120
 // background points and 400 peaks) that the peak list and the background points take
 // over; a refused one says why.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_scratch.hpp"
 #include "programs/zorvek/profiles/pik_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_pik_" + std::to_string(::getpid()) + ".pik";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz.pik");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -9,9 +9,10 @@
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/files/preferences_file.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_preferences_" + std::to_string(::getpid()) + ".set";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz_preferences.set");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

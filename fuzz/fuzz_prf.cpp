@@ -9,9 +9,10 @@
 #include <string>
 
 #include "programs/zorvek/files/prf_reader.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_prf_" + std::to_string(::getpid()) + ".prf";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz_prf.prf");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/text/file_units.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 using namespace orvl;
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Readn_Set_Molecular_Crystal("", crystal, "QKD", phase, &job, &file);
 
   // What was read must write and read back without harm.
-  static const std::string path = "/tmp/orvl_fuzz_qkd_" + std::to_string(getpid()) + ".qkd";
+  static const std::string path = orvl_fuzz::Scratch_File("orvl_fuzz_qkd.qkd");
   const int unit = Find_Free_Unit_Number();
   if (Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write) == Iostat_OK) {
     Write_QKD(unit, crystal, "fuzz");

@@ -1,20 +1,15 @@
 // Fuzz target: the data files that the input of the viewer rivelo names. The first byte
 // chooses the file (reflections, reciprocal points, angles of a geometry, or
 // electron-diffraction planes); the rest is the file, read through a fixed input.
-#include <unistd.h>
-
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 
+#include "fuzz/fuzz_scratch.hpp"
 #include "programs/rivelo/viewer_model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const std::string folder = "/tmp/rivelo_fuzz_data_" + std::to_string(getpid());
-  static const bool made = (mkdir(folder.c_str(), 0700), true);
-  (void)made;
+  static const std::string folder = orvl_fuzz::Scratch_Folder().string();
   const int kind = data[0] % 4;
   const int geometry = (data[0] / 4) % 7 - 1;
   {

@@ -1,15 +1,14 @@
 // Fuzz target: the input file of the reciprocal-space viewer rivelo (a QKD structure with
 // the viewer's keywords), then what the viewer computes after opening it: the net or the
 // spots, the cell axes and, for a few spots, the cell search.
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 
+#include "fuzz/fuzz_scratch.hpp"
 #include "programs/rivelo/viewer_model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/rivelo_fuzz_input_" + std::to_string(getpid()) + ".qkd";
+  static const std::string path = orvl_fuzz::Scratch_File("rivelo_fuzz_input.qkd");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

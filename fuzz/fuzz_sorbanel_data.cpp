@@ -8,10 +8,11 @@
 #include <string>
 
 #include "programs/sorbanel/sorbanel.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  static const std::string name = "/tmp/fuzz_sorbanel_data_" + std::to_string(::getpid()) + ".gr";
+  static const std::string name = orvl_fuzz::Scratch_File("fuzz_sorbanel_data.gr");
   {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

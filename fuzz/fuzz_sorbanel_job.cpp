@@ -9,9 +9,10 @@
 
 #include "library/text/file_units.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string code = "/tmp/fuzz_sorbanel_job_" + std::to_string(::getpid());
+  static const std::string code = orvl_fuzz::Scratch_File("fuzz_sorbanel_job");
   {
     std::ofstream out(code + ".qkd", std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -11,10 +11,11 @@
 #include <unistd.h>
 
 #include "programs/stravel/stravel_run.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("fuzz-stravel-bgr-" + std::to_string(::getpid()));
+    auto d = orvl_fuzz::Scratch_Folder() / "fuzz-stravel-bgr";
     std::filesystem::create_directories(d);
     std::cout.setstate(std::ios::failbit);
     return d;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "programs/tavrin/tavrin.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 using namespace orvl;
 
@@ -25,7 +26,7 @@ tavrin::Tavrin_Run_Type Structure() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  static const std::string base = "/tmp/fuzz_tavrin_obs_" + std::to_string(::getpid());
+  static const std::string base = orvl_fuzz::Scratch_File("fuzz_tavrin_obs");
   const int choice = data[0] % 5;
   const char* ext[] = {".hkl", ".int", ".hkl", ".int", ".spr"};
   const std::string name = base + ext[choice];

@@ -8,9 +8,10 @@
 
 #include "library/text/file_units.hpp"
 #include "programs/torvane/torvane.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_torvane_" + std::to_string(::getpid()) + ".buf";
+  static const std::string path = orvl_fuzz::Scratch_File("fuzz_torvane.buf");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   torvane::Torvane_Run_Type run;
   run.Buffer_Unit = orvl::Find_Free_Unit_Number();

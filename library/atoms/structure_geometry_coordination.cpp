@@ -52,13 +52,21 @@ geometry_detail::Neighbour_Scan Coordination_Scan(float dmax, const Cell_Type& c
 
 }  // namespace
 
-void Allocate_Coordination_Info(int32_t n, int32_t m, float dmax, int32_t& max_neighbours) {
+int32_t geometry_detail::Coordination_Slot_Limit(int32_t n, int32_t m, float dmax) {
   const float x = dmax / 0.4f;
   // Both counts are kept within int32: a huge limit or group must not wrap around
   // (the allocation then refuses what it cannot hold).
   const int32_t c = Saturated_Int32(static_cast<double>(x * x * x));
+  return std::max(Saturated_Int32(static_cast<double>(n) * m), c);
+}
+
+void Allocate_Coordination_Info(int32_t n, int32_t m, float dmax, int32_t& max_neighbours) {
+  max_neighbours = geometry_detail::Coordination_Slot_Limit(n, m, dmax);
+  geometry_detail::Size_Coordination_Info(n, max_neighbours);
+}
+
+void geometry_detail::Size_Coordination_Info(int32_t n, int32_t max_neighbours) {
   const int32_t atoms = std::max(n, 0);
-  max_neighbours = std::max(Saturated_Int32(static_cast<double>(n) * m), c);
   const int32_t slots = std::max(max_neighbours, 0);
   Coordination_Info_Type& ci = Coordination_Info;
   ci = Coordination_Info_Type{};

@@ -136,5 +136,11 @@ std::string Translation_Text(const Atom_Vector& t);
 /// `text` written over `line` from column `column` (from 1), the line growing when needed.
 void Overwrite(std::string& line, std::size_t column, std::string_view text);
 
+/// The most neighbours a search of n atoms in a group of multiplicity m keeps per atom:
+/// max(n m, trunc((dmax/0.4)^3)), within int32.
+int32_t Coordination_Slot_Limit(int32_t n, int32_t m, float dmax);
+/// Replaces the thread's tables with zeroed ones for n atoms of `slots` neighbours each.
+void Size_Coordination_Info(int32_t n, int32_t slots);
+
 
 }  // namespace orvl::geometry_detail

@@ -143,9 +143,33 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
   const bool listing = unit && *unit >= 1;
   const int32_t lun = listing ? *unit : 0;
   Reset_Geometry_Error();
-  int32_t max_neighbours = 0;
-  Allocate_Coordination_Info(atoms.Atom_Count, group.Multiplicity, dmax, max_neighbours);
-  Coordination_Info_Type& ci = Coordination_Info;
+  // The tables hold as many slots as the atom with most neighbours needs, not the limit of
+  // the search: a cell of thousands of atoms has a few dozen neighbours per atom, where the
+  // limit grows with the atoms times the operators.
+  const int32_t max_neighbours = geometry_detail::Coordination_Slot_Limit(atoms.Atom_Count, group.Multiplicity, dmax);
+  struct Found {
+    int32_t atom;
+    float d;
+    Atom_Vector t;
+  };
+  std::vector<std::vector<Found>> found(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)));
+  std::vector<int32_t> counts(found.size(), 0);
+  const auto tables = [&]() {
+    std::size_t slots = 0;
+    for (const auto& f : found) slots = std::max(slots, f.size());
+    geometry_detail::Size_Coordination_Info(atoms.Atom_Count, static_cast<int32_t>(slots));
+    Coordination_Info_Type& ci = Coordination_Info;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const auto col = static_cast<int32_t>(i);
+      for (std::size_t s = 0; s < found[i].size(); ++s) {
+        const auto slot = static_cast<int32_t>(s);
+        ci.Neighbour_Distance(slot, col) = found[i][s].d;
+        ci.Neighbour_Atom(slot, col) = found[i][s].atom;
+        ci.Neighbour_Translation(slot, col) = found[i][s].t;
+      }
+      ci.Neighbour_Count[i] = counts[i];
+    }
+  };
 
   auto scan = geometry_detail::Make_Scan(dmax, cell, [](float x) { return Nint(x + 2.5f); });
   scan.centrings = Centrings(group);
@@ -154,8 +178,7 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
     Empty_Lines(lun, 1);
     Write_Operator_Block(lun, group);
   }
-  const auto n = static_cast<int32_t>(
-      std::min(atoms_detail::Held_Atoms(atoms), static_cast<std::size_t>(std::max(ci.Atom_Count, 0))));
+  const auto n = static_cast<int32_t>(std::min(atoms_detail::Held_Atoms(atoms), found.size()));
   const bool angles = dangl > 0.001f;
   std::vector<Atom_Vector> accepted;
   std::vector<float> dist;
@@ -168,11 +191,10 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
     if (listing) {
       Write_Distances_Header(lun, dmax, l0, x0, Calc_Columns);
     }
-    ci.Neighbour_Count[Slot(i)] = 0;
     dist.clear();
     pos.clear();
     labels.clear();
-    const int32_t col = i - 1;
+    std::vector<Found>& mine = found[Slot(i)];
     bool failed = false;
     for (int32_t k = 1; k <= n && !failed; ++k) {
       const Atom_Site_Type& other = atoms.Atoms[Slot(k)];
@@ -183,10 +205,7 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
             const float d = Mat_Vec_Modulus(cell.Cr_Orth_cel, Sub(x1, x0));
             if (d > dmax || d < 0.001f) return Candidate::Rejected;
             if (static_cast<int32_t>(dist.size()) + 1 > max_neighbours) return Candidate::Abort;
-            const auto slot = static_cast<int32_t>(dist.size());
-            ci.Neighbour_Distance(slot, col) = d;
-            ci.Neighbour_Atom(slot, col) = k;
-            ci.Neighbour_Translation(slot, col) = tn;
+            mine.push_back({k, d, tn});
             dist.push_back(d);
             pos.push_back(x1);
             labels.push_back(lk);
@@ -200,15 +219,17 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
           });
     }
     if (failed) {
+      tables();
       geometry_detail::Set_Geometry_Error(" => Too many distances around atom: " + l0);
       return;
     }
-    ci.Neighbour_Count[Slot(i)] = static_cast<int32_t>(dist.size());
+    counts[Slot(i)] = static_cast<int32_t>(dist.size());
     if (angles && listing) {
       Write_Angles_Header(lun, l0, x0);
       Write_Angles(lun, dangl, cell, l0, dist, pos, labels);
     }
   }
+  tables();
 }
 
 void Write_Distances(int32_t unit, float dmax, const Cell_Type& cell, const Space_Group_Type& group,

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
@@ -73,6 +74,21 @@ bool Cell_Values_Finite(const std::vector<std::string>& lines, int32_t first, in
     return false;
   }
   return true;
+}
+
+/// False, with the error state set naming the item's line, when the cell read from
+/// first..end lies outside the physical range.
+bool Cell_Item_In_Range(const std::vector<std::string>& lines, int32_t first, int32_t end,
+                        const Cell_Parameters& values) {
+  static constexpr std::array<std::string_view, 6> names = {"_cell_length_a",   "_cell_length_b",
+                                                            "_cell_length_c",   "_cell_angle_alpha",
+                                                            "_cell_angle_beta", "_cell_angle_gamma"};
+  const Cell_Vector lengths{values[0], values[1], values[2]}, angles{values[3], values[4], values[5]};
+  std::size_t k = 0;
+  if (Cell_Parameters_Fault(lengths, angles, &k).empty()) return true;
+  int32_t start = first;
+  const Item item = Find_Item(lines, start, end, names[k], false);
+  return Cell_In_Range(lengths, angles, item.found ? item.line : 0);
 }
 
 /// The text between the first and the last `quote`; false when there is no such pair.
@@ -936,6 +952,7 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
   Get_CIF_Cell_Items(lines, start, last, values, sigmas);
+  if (!Cell_Item_In_Range(lines, first, last, values)) return;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});

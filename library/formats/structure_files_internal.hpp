@@ -26,6 +26,10 @@ inline thread_local std::string Source_File_Name;
 /// " at line N", followed by " of <file>" while a named file is read.
 std::string Line_Reference(int32_t line);
 
+/// False, with the error state set naming `line` (0: no line), when cell parameters read
+/// from a file lie outside the physical range of Cell_Parameters_Fault.
+bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_t line);
+
 /// True when `word` is a number that is not finite in single precision: NaN, an
 /// infinity, or a value beyond the range of a single real (which the number readers
 /// refuse or take as infinite).

@@ -10,6 +10,7 @@
 #include <limits>
 #include <filesystem>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/math/error_state.hpp"
@@ -33,6 +34,13 @@ std::string Line_Reference(int32_t line) {
   std::string where = " at line " + std::to_string(line);
   if (!Source_File_Name.empty()) where += " of " + Source_File_Name;
   return where;
+}
+
+bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_t line) {
+  const std::string fault = Cell_Parameters_Fault(lengths, angles);
+  if (fault.empty()) return true;
+  Set_Formats_Error(" => The " + fault + (line > 0 ? Line_Reference(line) : std::string()));
+  return false;
 }
 
 bool Non_Finite_Number_Word(std::string_view word) {

@@ -90,6 +90,15 @@ std::vector<std::string> Operator_Lines(const std::vector<std::string>& lines, i
   return texts;
 }
 
+/// Whether the position, Biso, occupancy, moment, charge and anisotropic values of `atom`
+/// are finite.
+bool Atom_Values_Finite(const Atom_Site_Type& atom) {
+  const auto finite = [](float x) { return std::isfinite(x); };
+  return std::all_of(atom.Pos.begin(), atom.Pos.end(), finite) &&
+         std::all_of(atom.Aniso.begin(), atom.Aniso.end(), finite) && finite(atom.Biso) && finite(atom.Occ) &&
+         finite(atom.Moment) && finite(atom.Charge);
+}
+
 /// The atom of an ATOM line and of the anisotropic line that may follow it; false
 /// (with the error state set) when either cannot be read.
 bool Read_Atom_At(const std::vector<std::string>& lines, int32_t i, Atom_Site_Type& atom) {
@@ -153,6 +162,7 @@ void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t fi
   }
   const Cell_Vector lengths{r.v[0], r.v[1], r.v[2]}, angles{r.v[3], r.v[4], r.v[5]};
   const Cell_Vector length_sigmas{r.s[0], r.s[1], r.s[2]}, angle_sigmas{r.s[3], r.s[4], r.s[5]};
+  if (!Cell_In_Range(lengths, angles, start)) return;
   Set_Cell_Metrics(lengths, angles, cell, car_type ? *car_type : "A", length_sigmas, angle_sigmas);
   cell.Cell_Len_Sig = length_sigmas;
   cell.Cell_Ang_Sig = angle_sigmas;
@@ -303,6 +313,13 @@ void Read_QKD_Atom_Block(const std::vector<std::string>& lines, int32_t first, i
   for (int32_t i : Line_Range(lines, first, last).Numbers()) {
     if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
     if (!Read_Atom_At(lines, i, atom)) continue;
+    // A value beyond single precision or NaN would run through every distance, structure
+    // factor and file written from the atom: the block ends at its line.
+    if (!Atom_Values_Finite(atom)) {
+      Set_Formats_Error(" => Atom " + atom.Label + " has a value that is not a finite number at line " +
+                        std::to_string(i));
+      break;
+    }
     ++count;
     // The caller allocates one record per ATOM line; the list grows if it did not.
     if (atoms.Atoms.size() < static_cast<std::size_t>(count)) atoms.Atoms.resize(static_cast<std::size_t>(count));

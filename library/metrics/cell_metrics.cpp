@@ -3,8 +3,10 @@
 // conversions of displacement parameters and the derivatives of the
 // orthogonalisation matrix.
 #include "library/metrics/cell_metrics.hpp"
+#include "library/metrics/cell_parameters_range.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
@@ -48,7 +50,7 @@ using namespace cell_detail;
 
 namespace {
 
-constexpr float Angle_Epsilon = 1.0e-5f;
+constexpr float Angle_Epsilon = Right_Angle_Below;
 
 // Cosines and sines of the three angles.
 struct Cell_Trig {
@@ -236,6 +238,43 @@ void Set_Cell_Metrics(const Cell_Vector& lengths, const Cell_Vector& angles, Cel
     Invert_Matrix_3x3(cell.BL_M, cell.BL_Minv, ifail);
     if (ifail != 0 || !All_Finite(cell.BL_M)) Set_Cell_Error(" Bad cell parameters ");
   }
+}
+
+std::string Cell_Parameters_Fault(const Cell_Vector& lengths, const Cell_Vector& angles, std::size_t* parameter) {
+  static constexpr const char* Edge_Names[] = {"a", "b", "c"};
+  static constexpr const char* Angle_Names[] = {"alpha", "beta", "gamma"};
+  auto text = [](float x) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(x));
+    return std::string(buffer);
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float x = lengths[k];
+    if (!std::isfinite(x) || x <= 0.0f || x > Max_Cell_Edge) {
+      if (parameter) *parameter = k;
+      return std::string("cell edge ") + Edge_Names[k] + " = " + text(x) + " must be above 0 and at most " +
+             text(Max_Cell_Edge) + " angstrom";
+    }
+  }
+  Cell_Vector ang = angles;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float x = ang[k];
+    if (!std::isfinite(x) || x >= 180.0f) {
+      if (parameter) *parameter = 3 + k;
+      return std::string("cell angle ") + Angle_Names[k] + " = " + text(x) + " must be below 180 degrees";
+    }
+    // Only an angle of 0 stands for 90: a negative angle is no cell's.
+    if (x < 0.0f) {
+      if (parameter) *parameter = 3 + k;
+      return std::string("cell angle ") + Angle_Names[k] + " = " + text(x) + " must not be below 0 degrees";
+    }
+    if (x < Angle_Epsilon) ang[k] = 90.0f;
+  }
+  if (!(Cell_Trig(ang).D() > 0.0f)) {
+    if (parameter) *parameter = 3;
+    return "cell angles close no cell of positive volume";
+  }
+  return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // the T, L and S tensors and the atom lines with their optional code lines,
 // from lines held in memory or from an open unit.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -73,6 +74,17 @@ std::vector<std::string> Words_Of(const std::string& text, int32_t& count) {
 
 std::string Name_Of(const Molecule_Type& m) { return Trim_Text(m.Molecule_Name); }
 
+/// False, with the error set, when a number read is NaN or beyond single precision: the
+/// frames, tensors and blocks written from it would hold NaN.
+bool Finite_Numbers(const Numbers& n, const Molecule_Type& m) {
+  for (int32_t k = 0; k < n.count; ++k)
+    if (!std::isfinite(n.real[static_cast<std::size_t>(k)])) {
+      Set_Molecules_Error("A number of the molecule " + Name_Of(m) + " is not finite (NaN or beyond 3.4e38)");
+      return false;
+    }
+  return true;
+}
+
 /// Reads `count` numbers of the next data line into `values`; false with the error
 /// set (`message` and the molecule's name, or the ran-out message) otherwise.
 template <std::size_t N>
@@ -87,6 +99,7 @@ bool Read_Exact_Line(Block_Source& source, std::string& buffer, const Molecule_T
     Set_Molecules_Error(std::string(message) + Name_Of(m));
     return false;
   }
+  if (!Finite_Numbers(n, m)) return false;
   for (std::size_t k = 0; k < N; ++k) values[k] = n.real[k];
   return true;
 }
@@ -155,6 +168,9 @@ bool Read_Placement(Block_Source& source, std::string& buffer, Molecule_Type& m)
     Set_Molecules_Error(position_message + Name_Of(m));
     return false;
   }
+  for (const Mol_Vector& v : {m.Centre, m.Orient_Angles})
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+      return Finite_Numbers(Numbers{{v[0], v[1], v[2]}, {0, 0, 0}, 3}, m);
   m.Angle_Convention = Upper_Case(Adjust_Left(words[6])).substr(0, 1);
   m.TLS_Kind = Trim_Text(Upper_Case(Adjust_Left(words[7])).substr(0, Molecule_TLS_Kind_Length));
 
@@ -236,6 +252,7 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
     Set_Molecules_Error("Error reading the atoms in the molecule: " + Name_Of(m));
     return false;
   }
+  if (!Finite_Numbers(n, m)) return false;
   m.Atom_Coords[k] = {n.r(1), n.r(2), n.r(3)};
   m.Atom_Connect[k] = {n.i(4), n.i(5), n.i(6)};
   m.Atom_Biso[k] = n.count >= 7 ? n.r(7) : 0.5f;
@@ -267,6 +284,7 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
     Set_Molecules_Error(codes_message + Name_Of(m));
     return false;
   }
+  if (!Finite_Numbers(codes, m)) return false;
   m.Atom_Coord_Codes[k] = {codes.r(1), codes.r(2), codes.r(3)};
   if (codes.count == 5) {
     m.Atom_Biso_Code[k] = codes.r(4);

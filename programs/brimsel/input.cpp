@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/text/file_replacement.hpp"
@@ -139,10 +140,13 @@ void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
       continue;
     }
     Cell_Type cell;
-    Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, "A");
-    if (Err_Cell) {
-      screen << " => Cell line rejected (" << Where(run, Unit_Record_Number(unit)) << "): " << Trim_Text(Err_Cell_Mess)
-             << "\n";
+    std::string fault = Cell_Parameters_Fault({c[0], c[1], c[2]}, {c[3], c[4], c[5]});
+    if (fault.empty()) {
+      Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, "A");
+      if (Err_Cell) fault = Trim_Text(Err_Cell_Mess);
+    }
+    if (!fault.empty()) {
+      screen << " => Cell line rejected (" << Where(run, Unit_Record_Number(unit)) << "): " << fault << "\n";
       break;
     }
     run.Cell = cell;

@@ -23,6 +23,10 @@ inline constexpr int32_t Max_Solutions = 6000;
 inline constexpr int32_t Max_Parents = 50000;
 inline constexpr int32_t Max_Candidates = 24;
 inline constexpr int32_t N_Special_Kvectors = 90;
+/// The grid of trial vectors: at most this many points, (K_DIV + 1) per axis multiplied.
+inline constexpr int64_t Max_Grid_Points = 100000000;
+/// dtt1 values (microseconds per angstrom) the conversions take.
+inline constexpr float Max_Dtt1 = 1.0e6f;
 inline constexpr std::size_t Title_Length = 132;
 inline constexpr std::size_t Line_Length = 132;
 

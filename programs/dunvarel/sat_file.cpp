@@ -3,9 +3,11 @@
 // error windows, the checks that make a file usable, and the echo of the input.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
@@ -18,6 +20,13 @@ constexpr float Half_Deg_To_Rad = 0.008726646f;
 constexpr float Two_Pi = 6.2831855f;
 
 enum class List_Kind { Two_Theta, Dstar, Q, D, Tof };
+
+/// A number as "%g" writes it ("100", "1e+06", "inf").
+std::string Number_Text(double x) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", x);
+  return buffer;
+}
 
 [[noreturn]] void Refuse(const std::string& message, const std::string& file, std::size_t line) {
   throw Dunvarel_Error(message + " (file " + file + ", line " + std::to_string(line) + ")");
@@ -40,10 +49,17 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
   std::vector<float> x(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const std::size_t li = at + 1 + static_cast<std::size_t>(i);
-    if (orvl::List_Read(lines[li], x[static_cast<std::size_t>(i)]) != orvl::Iostat_OK)
+    float& v = x[static_cast<std::size_t>(i)];
+    if (orvl::List_Read(lines[li], v) != orvl::Iostat_OK)
       Refuse(" => The observation line does not begin with a number", file, li + 1);
+    // A position of 0, below 0 or not a number has no d*: it would carry NaN into the search.
+    if (!(v > 0.0f && std::isfinite(v)) || (kind == List_Kind::Two_Theta && !(v < 180.0f)))
+      Refuse(" => The observation " + Number_Text(v) + " is no satellite position: it must be above 0" +
+                 (kind == List_Kind::Two_Theta ? " and below 180 degrees" : ""),
+             file, li + 1);
   }
-  if (x.front() > x.back()) std::reverse(x.begin(), x.end());
+  const bool reversed = x.front() > x.back();
+  if (reversed) std::reverse(x.begin(), x.end());
   in.N_Obs = n;
   in.Dstar_Obs.assign(x.size(), 0.0f);
   in.Pos_Obs.assign(x.size(), 0.0f);
@@ -71,6 +87,11 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
         err = kind == List_Kind::D ? tau / (dtt1 * v * v) : tau * ds * ds / dtt1;
       }
     }
+    // A d* beyond 2/lambda has no Bragg angle at this wavelength.
+    if (!std::isfinite(ds) || !std::isfinite(pos) || !std::isfinite(err))
+      Refuse(" => The observation " + Number_Text(v) + " gives no satellite position" +
+                 (in.CW ? " at the wavelength " + Number_Text(lam) : std::string()),
+             file, at + 2 + (reversed ? x.size() - 1 - i : i));
     in.Dstar_Obs[i] = ds;
     in.Pos_Obs[i] = pos;
     in.Dstar_Err[i] = err;
@@ -84,8 +105,16 @@ void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std:
   if (orvl::List_Read(args, first) != orvl::Iostat_OK)
     Refuse(tof ? " => Error reading the dtt1 value of TOFTOL" : " => Error reading the wavelength of CWTOL", file,
            line);
+  // The first value divides the conversions of the observations (a dtt1 of 0 is refused
+  // by a time-of-flight list that needs it).
+  const float limit = tof ? Max_Dtt1 : orvl::Max_Wavelength;
+  if (!(tof ? first >= 0.0f : first > 0.0f) || !(first <= limit))
+    Refuse(std::string(tof ? " => The dtt1 value of TOFTOL must not be below 0" : " => The wavelength of CWTOL must be above 0") +
+               " and at most " + Number_Text(limit) + ", not " + Number_Text(first),
+           file, line);
   float tau = 0.0f;
   if (orvl::List_Read(args, first, tau) != orvl::Iostat_OK) tau = tof ? 20.0f : 0.3f;
+  if (!std::isfinite(tau) || tau < 0.0f) Refuse(" => The tolerance must be a number not below 0", file, line);
   (tof ? in.Dtt1 : in.Lambda) = first;
   in.Tolerance = tau;
   in.TOF = tof;
@@ -103,6 +132,7 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
   }
   Sat_Input_Type& in = run.Input;
   in = Sat_Input_Type{};
+  std::size_t k_div_line = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string line = orvl::Upper_Case(lines[i]);
     const auto first = line.find_first_not_of(' ');
@@ -140,6 +170,12 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
       auto& c = in.Cell;
       if (orvl::List_Read(args, c[0], c[1], c[2], c[3], c[4], c[5]) != orvl::Iostat_OK)
         Refuse(" => Error reading the cell parameters", file, ln);
+      const std::string fault = orvl::Cell_Parameters_Fault({c[0], c[1], c[2]}, {c[3], c[4], c[5]});
+      if (!fault.empty()) Refuse(" => The " + fault, file, ln);
+      // As in every cell of the suite, an angle of 0 stands for 90: the metric of the search
+      // takes the angles as they are.
+      for (std::size_t k = 3; k < 6; ++k)
+        if (c[k] < orvl::Right_Angle_Below) c[k] = 90.0f;
       in.Cell_Given = true;
     } else if (key == "HARMONIC") {
       if (orvl::List_Read(args, in.Harmonic) != orvl::Iostat_OK)
@@ -157,16 +193,26 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
       Read_List(in, List_Kind::Tof, lines, i, args, file, " => Error reading the number of observation in TOF_LIST");
     } else if (key == "K_RANGE") {
       if (orvl::List_Read(args, in.K_Min[0], in.K_Max[0], in.K_Min[1], in.K_Max[1], in.K_Min[2], in.K_Max[2]) !=
-          orvl::Iostat_OK)
+              orvl::Iostat_OK ||
+          !std::all_of(in.K_Min.begin(), in.K_Min.end(), [](float x) { return std::isfinite(x); }) ||
+          !std::all_of(in.K_Max.begin(), in.K_Max.end(), [](float x) { return std::isfinite(x); }))
         Refuse(" => Error reading the k-vectors range values", file, ln);
     } else if (key == "K_DIV") {
       auto& d = in.K_Div;
       if (orvl::List_Read(args, d[0], d[1], d[2]) != orvl::Iostat_OK || d[0] < 1 || d[1] < 1 || d[2] < 1)
         Refuse(" => Error reading number of divisions of k-vector ranges", file, ln);
+      k_div_line = ln;
     }
   }
   if (!in.Cell_Given) throw Dunvarel_Error(" => No unit cell parameters have been provided!");
   if (!in.List_Given) throw Dunvarel_Error(" => No list of satellite peak positions has been provided!");
+  // The grid as the search walks it: an axis of no width is not divided.
+  double points = 1.0;
+  for (std::size_t a = 0; a < 3; ++a) points *= in.K_Max[a] - in.K_Min[a] < 1e-6f ? 1.0 : in.K_Div[a] + 1.0;
+  if (!in.Commensurate_Only && points > static_cast<double>(Max_Grid_Points))
+    Refuse(" => The divisions of K_DIV give " + Number_Text(points) + " grid points, at most " +
+               std::to_string(Max_Grid_Points) + " are searched",
+           file, k_div_line);
   float sum = 0.0f;
   for (int32_t j = 0; j < in.N_Obs; ++j) sum += in.Dstar_Err[static_cast<std::size_t>(j)] / in.Dstar_Obs[static_cast<std::size_t>(j)];
   in.R_Expected = 100.0f * sum;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_grid.hpp"
 #include "programs/fourier/fourier_run.hpp"
@@ -30,10 +32,6 @@ bool Next_Line(int32_t unit, std::string& line, int32_t& number, bool& error) {
   if (!Next_Text_Line(unit, line, error)) return false;
   ++number;
   return true;
-}
-
-std::string Where(const std::string& file, int32_t line) {
-  return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(line) + ")";
 }
 
 bool Read_Atom_File(Fourier_Job& job) {
@@ -80,6 +78,17 @@ bool Read_Atom_File(Fourier_Job& job) {
   return true;
 }
 
+/// True when a word of the line reads as a number that is not finite (NaN, an infinity):
+/// the numbers of a line stop before such a word, which would drop its reflection unseen.
+bool Holds_Non_Finite_Number(const std::string& line) {
+  std::istringstream words(line);
+  for (std::string w; words >> w;) {
+    float x = 0.0f;
+    if (orvl::List_Read(w, x) == orvl::Iostat_OK && !std::isfinite(x)) return true;
+  }
+  return false;
+}
+
 /// Value of column `c` (from 1) of a line's numbers; refuses a column beyond them.
 bool Column(const std::vector<float>& v, int32_t n, int32_t c, float& value) {
   if (c == 0) {
@@ -117,6 +126,10 @@ bool Read_Reflections(Fourier_Job& job) {
     if (counted > 5 && line.find("Phase") != std::string::npos) break;
     int32_t n = 0;
     orvl::GETNUM(line, v, iv, n);
+    if (Holds_Non_Finite_Number(line)) {
+      ok = Fail(job, "A value of the reflection is not a finite number" + Where(job.refl_file, number));
+      break;
+    }
     if (n < 5) {
       if (++headers > 3) {
         ok = Fail(job, "In the Reflections File..." + Where(job.refl_file, number));
@@ -132,6 +145,12 @@ bool Read_Reflections(Fourier_Job& job) {
     // A column of the format beyond the numbers of the line would leave a value unread.
     if (!columns) {
       ok = Fail(job, "The format names a column beyond the numbers of the line" + Where(job.refl_file, number));
+      break;
+    }
+    // An index beyond half the largest grid has no place on any map (and 2 h would overflow).
+    if (!(std::fabs(h) <= Max_Grid / 2 && std::fabs(k) <= Max_Grid / 2 && std::fabs(l) <= Max_Grid / 2)) {
+      ok = Fail(job, "An index of the reflection is beyond +-" + std::to_string(Max_Grid / 2) +
+                         ", the reach of the largest grid" + Where(job.refl_file, number));
       break;
     }
     r.h = static_cast<int32_t>(std::lround(h));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
@@ -33,7 +34,14 @@ std::string Left_Adjusted(std::string s) {
   return p == std::string::npos ? std::string() : s.substr(p);
 }
 
-bool Next_Line(int32_t unit, std::string& line, bool& error) { return Next_Text_Line(unit, line, error); }
+bool Next_Line(Fourier_Job& job, std::string& line, bool& error) {
+  if (!Next_Text_Line(job.input_unit, line, error)) return false;
+  ++job.input_line;
+  return true;
+}
+
+/// Where the line read last stands in the instruction file.
+std::string Here(const Fourier_Job& job) { return Where(job.input_file, job.input_line); }
 
 bool Title_Line(Fourier_Job& job, const std::string& rest) {
   const std::string t = orvl::Trim_Text(rest);
@@ -45,6 +53,8 @@ bool Title_Line(Fourier_Job& job, const std::string& rest) {
 bool Cell_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
   if (n.n != 6) return Fail(job, "Cell Parameters in Input File");
+  const std::string fault = orvl::Cell_Parameters_Fault({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]});
+  if (!fault.empty()) return Fail(job, "Cell Parameters in Input File: " + fault + Here(job));
   orvl::Set_Cell_Metrics({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]}, job.cell);
   if (orvl::Err_Cell) return Fail(job, orvl::Trim_Text(orvl::Err_Cell_Mess));
   job.has_cell = true;
@@ -77,6 +87,10 @@ bool Atom_Line(Fourier_Job& job, const std::string& original) {
   if (Numbers(label).n > 0) return Fail(job, "Name of the atom not found");
   const Numbers n(line);
   if (n.n < 3) return Fail(job, "Coordinates of the atom are wrong");
+  // A value beyond single precision would be a position of Infinity in the map and the files.
+  for (int32_t k = 0; k < std::min(n.n, 4); ++k)
+    if (!std::isfinite(n.v[static_cast<std::size_t>(k)]))
+      return Fail(job, "Coordinates of the atom are wrong: a value is not a finite number" + Here(job));
   if (job.atoms.Atom_Count >= Max_Atoms) {
     orvl::Info_Message("You have exceeded the maximum number of atoms, skipping...", job.output_unit);
     return true;
@@ -137,7 +151,7 @@ bool Four_Line(Fourier_Job& job, const std::string& rest) {
 bool Matrix_Row(Fourier_Job& job, int row) {
   std::string line;
   bool error = false;
-  if (!Next_Line(job.input_unit, line, error)) return Fail(job, "Reading the Matrix...");
+  if (!Next_Line(job, line, error)) return Fail(job, "Reading the Matrix...");
   const Numbers n(Left_Adjusted(line));
   if (n.n != 3) return Fail(job, "Invalid format for transformation U matrix");
   for (int c = 0; c < 3; ++c) job.u_matrix[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = n.v[static_cast<std::size_t>(c)];
@@ -276,6 +290,7 @@ bool Scan_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
   if (n.n != 1) return Fail(job, "You need indicate the number of peaks to found...");
   job.npeaks_wanted = n.i[0];
+  job.scan_line = job.input_line;
   job.has_scan = true;
   return true;
 }
@@ -331,9 +346,10 @@ bool Instruction(Fourier_Job& job, const std::string& original, bool& end) {
 
 void Read_Fourier_Instructions(Fourier_Job& job) {
   job.ierr = 0;
+  job.input_line = 0;
   std::string line;
   bool error = false, end = false;
-  while (Next_Line(job.input_unit, line, error)) {
+  while (Next_Line(job, line, error)) {
     const std::string text = Left_Adjusted(line);
     if (text.empty() || text[0] == '!') continue;
     if (!Instruction(job, text, end)) break;

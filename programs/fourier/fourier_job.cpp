@@ -6,6 +6,7 @@
 
 #include "library/numerics/console_io.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
@@ -36,6 +37,10 @@ bool Step_Fail(Fourier_Job& job, std::string_view message) {
   orvl::Error_Message_Stop(message, job.output_unit);
   job.ierr = -1;
   return false;
+}
+
+std::string Where(const std::string& file, int32_t line) {
+  return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(line) + ")";
 }
 
 bool Next_Text_Line(int32_t unit, std::string& line, bool& error) {

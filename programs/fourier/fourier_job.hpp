@@ -70,6 +70,8 @@ struct Fourier_Job {
   std::array<float, 3> step{};
   std::array<std::array<float, 3>, 3> u_matrix{};
   int32_t npeaks_wanted = 0, npeaks = 0;
+  int32_t input_line = 0;                 // line of the instruction file read last
+  int32_t scan_line = 0;                  // line of the Scan instruction
   float dist_min = 1.0f, dist_max = 2.5f, dist_third = 0.0f;
   orvl::Map_Array_Type rho;
   orvl::Real_Matrix_Type peaks;           // 5 rows, one column per peak

@@ -21,6 +21,13 @@ void Search_Map_Peaks(Fourier_Job& job) {
     Step_Fail(job, job.npeaks_wanted == 0 ? "Number of peaks to found is zero" : "Number of peaks to found is negative");
     return;
   }
+  // Peaks are local maxima of the map, at most one a grid point: a larger count asks for a
+  // table that no map can fill.
+  if (static_cast<std::size_t>(job.npeaks_wanted) > job.rho.Size()) {
+    Step_Fail(job, "Scan asks for " + std::to_string(job.npeaks_wanted) + " peaks, more than the " +
+                       std::to_string(job.rho.Size()) + " points of the map" + Where(job.input_file, job.scan_line));
+    return;
+  }
   job.peaks = orvl::Real_Matrix_Type(5, job.npeaks_wanted);
   int32_t n = job.npeaks_wanted;
   orvl::SEARCH_PEAKS(job.rho, job.spg, job.cell, n, job.peaks, true);

@@ -13,6 +13,9 @@ namespace fr {
 /// returns false, so that a step can end with it.
 bool Step_Fail(Fourier_Job& job, std::string_view message);
 
+/// " (file <name>, line <n>)": where a refused value was read.
+std::string Where(const std::string& file, int32_t line);
+
 /// The next line of the open file `unit`, without its line end and cut to 80
 /// characters; false at the end of the file and on a read error (`error` true).
 bool Next_Text_Line(int32_t unit, std::string& line, bool& error);

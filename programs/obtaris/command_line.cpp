@@ -284,6 +284,11 @@ bool One_Number(Obtaris_Run_Type& run, const std::string& value, float& x, int32
     if (message) Error_Message(run, message);
     return false;
   }
+  // A value beyond single precision (or NaN) would carry NaN into every written pattern.
+  if (!std::isfinite(n.real[0])) {
+    Error_Message(run, "The value " + orvl::Trim_Text(value) + " is not a finite number!");
+    return false;
+  }
   x = n.real[0];
   i = n.integer[0];
   return true;

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -141,6 +144,32 @@ bool Extract_Numor(Obtaris_Run_Type& run, const std::string& path, const std::st
   return false;
 }
 
+/// The line (from 1) of the numor file that holds the first number that is not finite; 0
+/// when none does.
+long Non_Finite_Line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  for (long n = 1; std::getline(in, line); ++n) {
+    std::istringstream words(line);
+    for (std::string w; words >> w;) {
+      float x = 0.0f;
+      if (orvl::List_Read(w, x) == orvl::Iostat_OK && !std::isfinite(x)) return n;
+    }
+  }
+  return 0;
+}
+
+/// A temperature of the numor (set point, regulation, sample) that is no finite number would
+/// be written as the temperature of its patterns, and group nothing: the read fails, naming
+/// the line.
+void Check_Temperatures(const std::array<float, 5>& conditions, const std::string& path) {
+  if (orvl::Err_Instrm_Data || std::all_of(conditions.begin(), conditions.begin() + 3, [](float t) { return std::isfinite(t); }))
+    return;
+  const long line = Non_Finite_Line(path);
+  orvl::Set_Err_Instrm_Data(" A temperature of the numor is not a finite number" +
+                            (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
+}
+
 /// Reads the numor at `path` into record j (1 to N); false when the reader failed.
 bool Read_Record(Obtaris_Run_Type& run, const std::string& path, int32_t j) {
   const Run_Settings_Type& s = run.Run_Settings;
@@ -148,8 +177,10 @@ bool Read_Record(Obtaris_Run_Type& run, const std::string& path, int32_t j) {
   const auto r = static_cast<std::size_t>(j - 1);
   if (s.powder_instrm) {
     orvl::Read_Powder_Numor(path, key, run.Powder_Numors.at(r), s.info_only);
+    Check_Temperatures(run.Powder_Numors.at(r).Conditions, path);
   } else {
     orvl::Read_SXTAL_Numor(path, key, run.SXTAL_Numors.at(r), s.info_only);
+    Check_Temperatures(run.SXTAL_Numors.at(r).Conditions, path);
   }
   const bool failed = orvl::Err_Instrm_Data;
   if (s.info_only) Write_Info_Numor_Line(run, j, failed);

@@ -3,6 +3,7 @@
 // the XYSIGMA layout and plain numeric columns.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "library/math/error_state.hpp"
@@ -33,6 +34,18 @@ bool Read_Numbers(std::string_view line, std::span<float> values) {
   for (float& v : values) targets.push_back(Fortran_Targets(v).front());
   if (List_Read_Targets(line, targets) != Iostat_OK) return false;
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+/// Read_Numbers for a line of a data file: numbers that read but are not finite (NaN, an
+/// infinity) stop the run naming the file and the line (from 0), as a fit would take them
+/// for points; other text is no number, as for Read_Numbers.
+bool Read_Finite_Numbers(std::string_view line, std::span<float> values, const std::string& file, std::size_t at) {
+  if (Read_Numbers(line, values)) return true;
+  std::vector<Fortran_Target> targets;
+  for (float& v : values) targets.push_back(Fortran_Targets(v).front());
+  if (List_Read_Targets(line, targets) == Iostat_OK)
+    STOP_PROGRAM("A value at line " + std::to_string(at + 1) + " of " + Trim_Text(file) + " is not a finite number");
+  return false;
 }
 
 /// c = Gmin - 0.01 (Gmax - Gmin) over the values.
@@ -121,7 +134,7 @@ bool Read_PDFgui_File(PDF_Pattern_Type& pattern, float rmin, float rmax) {
     if (!line.empty() && line.front() == '#') continue;
     if (b + 1 > n) break;
     std::array<float, 4> v{};
-    if (!Read_Numbers(line, std::span<float>(v.data(), four ? 4 : 2))) break;
+    if (!Read_Finite_Numbers(line, std::span<float>(v.data(), four ? 4 : 2), pattern.Datafile, l)) break;
     if (v[0] > rmax) break;
     ++b;
     const auto k = static_cast<std::size_t>(b - 1);
@@ -161,7 +174,7 @@ bool Read_XYSigma_File(PDF_Pattern_Type& pattern) {
   // Both layouts are read from the first data line, so that a header never ends the
   // reading of two columns before it began.
   for (std::size_t l = first_data; l < lines.size(); ++l) {
-    if (!Read_Numbers(lines[l], std::span<float>(v.data(), three ? 3 : 2))) break;
+    if (!Read_Finite_Numbers(lines[l], std::span<float>(v.data(), three ? 3 : 2), name, l)) break;
     r.push_back(v[0]);
     g.push_back(v[1]);
     s.push_back(three ? v[2] : 0.0f);
@@ -228,13 +241,20 @@ bool Read_Data_Columns(const std::string& file_name, Data_Table_Type& table, cha
   for (int32_t i = 0; i < rows; ++i) {
     const std::size_t l = skip + static_cast<std::size_t>(i);
     std::string text = l < lines.size() ? Trim_Text(Compact_Blanks(lines[l])) : std::string();
+    int32_t read = 0;
     for (int32_t j = 0; j < columns; ++j) {
       float v = 0.0f;
-      if (Read_Numbers(text, std::span<float>(&v, 1))) table.Values[static_cast<std::size_t>(i * columns + j)] = v;
+      if (!Read_Finite_Numbers(text, std::span<float>(&v, 1), file_name, l)) break;
+      table.Values[static_cast<std::size_t>(i * columns + j)] = v;
+      ++read;
       const std::size_t p = text.find(separator);
       if (p == std::string::npos || p + 1 >= text.size()) break;
       text = text.substr(p + 1);
     }
+    // A cut or short line would be a point of G = 0 or of sigma 0 (a weight without end).
+    if (read < columns)
+      STOP_PROGRAM("Line " + std::to_string(l + 1) + " of " + Trim_Text(file_name) + " holds " + std::to_string(read) +
+                   " of the " + std::to_string(columns) + " numbers of its data lines");
   }
   Write_Record(Std_Output_Unit, " => Finished reading the file '" + Trim_Text(file_name) + "'");
   return true;
@@ -269,6 +289,12 @@ bool Read_Ascii_Pattern(Sorbanel_Model_Type& model, int32_t p) {
   for (int32_t k = 1; k <= n; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     pattern.Sigma[i] = table.Columns > 2 ? table.At(first + k - 1, 3) : std::sqrt(pattern.Gobs[i] - c);
+    if (table.Columns > 2 && !(pattern.Sigma[i] > 0.0f)) {
+      char r[32];
+      std::snprintf(r, sizeof r, "%g", static_cast<double>(pattern.R[i]));
+      STOP_PROGRAM("The sigma of the point at r = " + std::string(r) + " of " + Trim_Text(pattern.Datafile) +
+                   " must be above 0");
+    }
   }
   // A pattern marked PATT_NOACTIVE stays inactive, as with the other layouts.
   return true;

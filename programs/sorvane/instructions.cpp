@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -173,12 +174,18 @@ void Read_Instructions(Sorvane_Run_Type& run, const std::vector<std::string>& li
     } else if (key == "CELL ") {
       Read_Values(values, key, file_name, i, s.Cell_Parameters);
       const auto& p = s.Cell_Parameters;
+      if (const std::string fault = orvl::Cell_Parameters_Fault({p[0], p[1], p[2]}, {p[3], p[4], p[5]}); !fault.empty())
+        throw Sorvane_Error(" => Error: the " + fault + ", in " + Where(file_name, i));
       orvl::Set_Cell_Metrics({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, s.Cell);
-      if (orvl::Err_Cell || !(p[0] > 0.0f && p[1] > 0.0f && p[2] > 0.0f))
+      if (orvl::Err_Cell)
         throw Sorvane_Error(" => Error: the cell parameters do not describe a cell in " + Where(file_name, i));
       s.Cell_Given = true;
     } else if (key == "WAVE ") {
       Read_Values(values, key, file_name, i, s.Wave);
+      // Every d-spacing and angle of the reduction divides by the wavelength.
+      if (!(s.Wave > 0.0f && s.Wave <= orvl::Max_Wavelength))
+        throw Sorvane_Error(" => Error: the wavelength must be above 0 and at most 100 angstrom, in " +
+                            Where(file_name, i));
       s.Wave_Given = true;
     } else if (key == "HKL_T") {
       Read_Values(values, key, file_name, i, s.Hkl_T);

@@ -56,8 +56,22 @@ void Apply_Floor(Raw_Record& r, Floor floor) {
   }
 }
 
+/// The largest index the result files hold: they write indices in four columns.
+constexpr int32_t Max_Index = 999;
+
+/// Stops the run on a record whose numbers cannot be merged or written: an intensity or
+/// sigma that is no finite number, or an index beyond what the result files hold.
+void Check_Record(const Sorvane_Run_Type& run, const Raw_Record& r, const Vec3& hr, std::size_t index) {
+  if (!std::isfinite(r.Intens) || !std::isfinite(r.Sigma))
+    throw Sorvane_Error(" => Error: the intensity or its sigma is not a finite number, in " + Where(run, index));
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!(std::fabs(hr[k]) <= static_cast<float>(Max_Index)) || std::abs(static_cast<int64_t>(r.Ih[k])) > Max_Index)
+      throw Sorvane_Error(" => Error: an index beyond +-" + std::to_string(Max_Index) + ", in " + Where(run, index));
+}
+
 /// Appends a kept record to the store; a file beyond the capacity stops the run.
 void Store(Sorvane_Run_Type& run, const Raw_Record& r, const Vec3& hr, std::size_t index) {
+  Check_Record(run, r, hr, index);
   Reflection_Store_Type& st = run.Reflection_Store;
   if (st.N >= Max_Reflections)
     throw Sorvane_Error(" => Error: more than " + std::to_string(Max_Reflections) + " reflections in " +

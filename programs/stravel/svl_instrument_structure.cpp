@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -98,6 +99,11 @@ bool Read_Instrumental_Section(Stacking_Model_Type& m) {
       } else {
         return Fail(m, "ERROR reading wavelength instruction");
       }
+      // The threshold search divides by the wavelength until the indices reach 2.
+      if (!(m.lambda1 > 0.0f && m.lambda1 <= orvl::Max_Wavelength) || !(m.lambda2 >= 0.0f && m.lambda2 <= orvl::Max_Wavelength) ||
+          !std::isfinite(m.ratio))
+        return Fail(m, "ERROR: the wavelengths of WAVELENGTH must be above 0 (the second may be 0) and at most " +
+                           std::to_string(static_cast<int>(orvl::Max_Wavelength)) + " angstrom, the ratio a number");
       wavelength = true;
     } else if (key == "ABERRATIONS") {
       float z = 0, c = 0, s = 0;
@@ -138,6 +144,9 @@ bool Read_Structural_Section(Stacking_Model_Type& m) {
     if (key == "CELL") {
       float a = 0, b = 0, c = 0, g = 0;
       if (!Read_Values(rest, a, b, c, g)) return Fail(m, "ERROR reading cell parameters");
+      // The threshold search and the index limits divide by the cell: it must be one.
+      if (const std::string fault = orvl::Cell_Parameters_Fault({a, b, c}, {90.0f, 90.0f, g}); !fault.empty())
+        return Fail(m, "ERROR: the " + fault);
       m.cell_a = a, m.cell_b = b, m.cell_c = c, m.cell_gamma = g * Deg_To_Rad;
       m.glb_value(G_CELL_A) = a, m.glb_value(G_CELL_B) = b, m.glb_value(G_CELL_C) = c, m.glb_value(G_CELL_GAMMA) = g;
       std::array<float, 4> codes{};

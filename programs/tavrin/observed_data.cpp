@@ -93,6 +93,14 @@ struct Int_Record {
   int32_t code = 0;
 };
 
+/// False, with the failure set, when the intensity, its sigma or the angle of the record read
+/// from line `first` (from 0) is NaN or beyond single precision: the cost would be NaN.
+bool Finite_Record(Tavrin_Run_Type& run, const Int_Record& r, const std::string& file, std::size_t first) {
+  if (std::isfinite(r.f) && std::isfinite(r.sigma) && std::isfinite(r.two_theta)) return true;
+  Obs_Failure(run, Line_Message(file, first + 1, "the intensity, its sigma or its angle is not a finite number"));
+  return false;
+}
+
 }  // namespace
 
 void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bool friedel) {
@@ -110,6 +118,7 @@ void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bo
   for (;;) {
     Int_Record r;
     int ios;
+    const std::size_t first = next;
     if (int_layout) {
       float skip1 = 0, skip2 = 0, skip3 = 0;
       ios = Read_Free_Items(lines, next, r.h[0], r.h[1], r.h[2], r.f, r.sigma, skip1, skip2, skip3, r.two_theta);
@@ -118,6 +127,7 @@ void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bo
       ios = Read_Free_Items(lines, next, r.h[0], r.h[1], r.h[2], r.f, r.sigma);
     }
     if (ios != Iostat_OK) break;
+    if (!Finite_Record(run, r, file_name, first)) return;
     recs.push_back(r);
   }
   const std::size_t n = recs.size();
@@ -168,7 +178,9 @@ void Read_Int_Groups(Tavrin_Run_Type& run, const std::string& file_name, bool fr
   std::vector<std::size_t> current_records;
   for (;;) {
     Int_Record r;
+    const std::size_t first = next;
     if (Read_Free_Items(lines, next, r.h[0], r.h[1], r.h[2], r.f, r.sigma, r.code) != Iostat_OK) break;
+    if (!Finite_Record(run, r, file_name, first)) return;
     recs.push_back(r);
     group_of.push_back(-1);
     member_of.push_back(static_cast<int32_t>(current.Hkl.size()));

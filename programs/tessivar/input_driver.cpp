@@ -186,7 +186,8 @@ bool Read_Reals(const std::string& text, std::vector<double>& out) {
   for (const std::string& w : Input_Words(text)) {
     char* end = nullptr;
     const double v = std::strtod(w.c_str(), &end);
-    if (end == w.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    // The values are kept in single precision: beyond it they would turn to Infinity and NaN.
+    if (end == w.c_str() || *end != '\0' || !std::isfinite(static_cast<float>(v))) return false;
     out.push_back(v);
   }
   return true;

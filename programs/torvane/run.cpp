@@ -2,6 +2,7 @@
 // The run of torvane: banner, arguments, the loop over the structures (one, or one per line
 // of a buffer file), the charges of each by the bond-valence module with its .fch report and
 // _fch.qkd file, the closing totals and the wait at the end.
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <istream>
@@ -15,6 +16,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/torvane/torvane.hpp"
 
 namespace torvane {
@@ -69,6 +71,38 @@ std::string Buffer_Place(const Torvane_Run_Type& run) {
   return " (buffer file " + run.Buffer_Name + ", line " + std::to_string(run.Buffer_Line) + ")";
 }
 
+/// The line (from 1) of `file` that names the atom `label` first: its first word, or the
+/// word after an "Atom" keyword. 0 when there is none.
+long Line_Of_Atom(const std::string& file, const std::string& label) {
+  std::vector<std::string> lines;
+  if (!Read_Text_File(Native_Path(file), lines)) return 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string rest = lines[i], word;
+    int32_t remaining = 0;
+    Cut_First_Word(rest, remaining, word);
+    if (Upper_Case(word) == "ATOM") Cut_First_Word(rest, remaining, word);
+    if (word == label) return static_cast<long>(i + 1);
+  }
+  return 0;
+}
+
+/// The neighbour search and the search of the sites compare every atom of the cell with
+/// every other: a cell beyond Max_Cell_Atoms would run for hours. Refused with the line of
+/// the first atom that does not fit.
+void Check_Cell_Content(const Torvane_Run_Type& run, const std::string& file) {
+  int64_t in_cell = 0;
+  for (const Atom_Site_Type& a : run.A.Atoms) {
+    in_cell += std::max(a.Mult, 1);
+    if (in_cell <= Max_Cell_Atoms) continue;
+    const long line = Line_Of_Atom(file, Trim_Text(a.Label));
+    throw Torvane_Error(" => The atoms of " + file + " fill the cell with more than " + std::to_string(Max_Cell_Atoms) +
+                            " atoms, the most the charges are searched for: the atom " + Trim_Text(a.Label) +
+                            (line > 0 ? " at line " + std::to_string(line) : std::string()) + " is beyond" +
+                            Buffer_Place(run),
+                        false);
+  }
+}
+
 void Move_To_Tabulated_Setting(Torvane_Run_Type& run, std::ostream& screen) {
   const std::string moved = Move_To_Tabulated_Origin(run.SpG, run.A);
   if (!moved.empty()) screen << moved << '\n';
@@ -82,7 +116,10 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   run.Cif_Lines = File_Lines_Type{};
   if (File_Exists(code + ".qkd")) {
     Readn_Set_Crystal_Structure(Native_Path(code + ".qkd"), run.Cell, run.SpG, run.A, "QKD");
-    if (!Formats_Error) Move_To_Tabulated_Setting(run, screen);
+    if (!Formats_Error) {
+      Check_Cell_Content(run, code + ".qkd");
+      Move_To_Tabulated_Setting(run, screen);
+    }
     return;
   }
   if (!File_Exists(code + ".cif"))
@@ -91,6 +128,7 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
                               &run.Cif_Lines);
   if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
   if (Formats_Warning) screen << Trim_Text(Formats_Warning_Message) << '\n';
+  Check_Cell_Content(run, code + ".cif");
   Set_Cif_Charges(run);
   Move_To_Tabulated_Setting(run, screen);
 }

@@ -31,6 +31,8 @@ inline constexpr std::size_t Species_Length = 6;
 inline constexpr std::size_t Command_Line_Length = 132;
 inline constexpr const char* Buffer_Output_Name = "qkd_buffer.buf";
 inline constexpr float Charge_Tolerance = 0.002f;
+/// The most atoms in the cell (the sum of the multiplicities) whose charges are searched.
+inline constexpr int64_t Max_Cell_Atoms = 5000;
 
 struct Torvane_Run_Type {
   // The structure being treated.

@@ -150,6 +150,11 @@ void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
   run.Store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || p.Ilo == 3 || p.Ilo == -2;
 }
 
+/// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
+bool Job_Within_Range(Run_Type& run, const Pattern_Items_Type& p) {
+  return Is_Known_Job(p.Job) || Refuse_Value(run.Read, "Job", Code_Number(p.Job), "is not a job code (from -4 to 4)");
+}
+
 /// Step 6: the job lines.
 bool Read_Job_Lines(Run_Type& run) {
   std::int32_t nph = 0, opt = 0, aut = 0;
@@ -157,7 +162,8 @@ bool Read_Job_Lines(Run_Type& run) {
   if (r.SINGLE_PATTERN_LAYOUT) {
     Pattern_Items_Type& p = Pat(run, 1);
     if (!Read_Fields(run, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
-                     r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut))
+                     r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
+        !Job_Within_Range(run, p))
       return false;
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
@@ -166,7 +172,8 @@ bool Read_Job_Lines(Run_Type& run) {
       Pattern_Items_Type& p = Pat(run, k);
       std::int32_t integrated = 0;
       if (!Read_Fields(run, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
-                       p.Uni, p.Cor, p.Anm, integrated))
+                       p.Uni, p.Cor, p.Anm, integrated) ||
+          !Job_Within_Range(run, p))
         return false;
       run.Store.INTEGRATED_DATA(k) = integrated != 0;
     }

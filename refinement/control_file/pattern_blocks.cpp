@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
@@ -69,6 +70,11 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
   if (!Read_Fields(run, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
   if (p.Res == 0 || p.IRF_Lambda_Set == 0) {
+    // Every reflection position divides by the wavelength.
+    if (!(l1 > 0.0f && l1 <= orvl::Max_Wavelength))
+      return Refuse_Value(run.Read, "Lambda1", l1, "must be above 0 and at most 100 angstrom");
+    if (!(l2 >= 0.0f && l2 <= orvl::Max_Wavelength))
+      return Refuse_Value(run.Read, "Lambda2", l2, "must be from 0 to 100 angstrom");
     p.Lambda1 = l1;
     p.Lambda2 = l2;
   } else {
@@ -201,6 +207,10 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
     p.Dtt1_Total = 12.398419f / bank.Value;
     G(run, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
+  // The d-spacing of every point of a time-of-flight pattern divides by dtt1.
+  if (p.Uni == X_Unit::Time_Of_Flight && !(p.Dtt1_Total > 0.0f && std::isfinite(p.Dtt1_Total)))
+    return Refuse_Value(run.Read, "Dtt1", p.Dtt1_Total,
+                        p.IRF_Dtt1 != 0.0f ? "(with the resolution file's) must be above 0" : "must be above 0");
   if (Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
     if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
     Keyword_Codes(run, k,

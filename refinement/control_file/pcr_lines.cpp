@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -86,6 +87,13 @@ void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t
   Set_Read_Error(read, status, " '" + orvl::Trim_Text(read.Current_Line) + "'");
   Set_Read_Error(read, status,
                  " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", Line_Number()) + " !");
+}
+
+bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, std::string_view rule) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  Content_Error(read, " => " + std::string(field) + " = " + text + " " + std::string(rule));
+  return false;
 }
 
 bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes) {

@@ -84,6 +84,9 @@ void Step_Back();
 /// Sets LINE_READ_STATUS to `status` (100 by default) with `message` and, when the error is
 /// about a line of the file, the line and its number.
 void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t status = 100, bool name_line = true);
+/// Refuses the line just read (status 100, the line named) for a value outside its range:
+/// " => <field> = <value> <rule>", the value written as "%g" writes it. Returns false.
+bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, std::string_view rule);
 /// Appends a further message line to the error state.
 void Add_Message(Read_State_Type& read, std::string_view message);
 

@@ -3,9 +3,11 @@
 // lines of a phase for each pattern it contributes to, and the cell work after each block.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <vector>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -20,6 +22,8 @@ namespace ks {
 namespace {
 
 using namespace pcr;
+
+constexpr double Deg_To_Rad = 0.017453292519943295;
 
 /// The phase and pattern being read.
 struct Block {
@@ -73,6 +77,12 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
     if (shape == Peak_Shape::Pseudo_Voigt) shape1 = std::max(shape1, 1.0e-5f);
   }
   if (!Slots_Line(run, b, six, true)) return false;
+  // A phase of no intensity gives a column of zeros to the scale's derivative: refined, it
+  // makes the normal matrix singular. Kept fixed, a scale of 0 is the user's choice.
+  if (const Param_Slot_Type& scale = b.S(Phase_Slot::Scale); scale.Value == 0.0f && scale.Code != 0.0f)
+    return Refuse_Value(run.Read, "Scale", scale.Value,
+                        "is refined (code on this line) for phase " + std::to_string(b.phase) +
+                            ": a refined scale must not be 0");
   if (!integrated && Without_Shape_Parameter(shape))
     for (std::int32_t s = Phase_Slot::Shape1; s <= Phase_Slot::Str3; ++s) b.S(s).Code = 0.0f;
   const std::int32_t nsf = b.PP().Items.Num_ScaleFact;
@@ -85,6 +95,31 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
     }
   }
   return true;
+}
+
+/// The half-width rule of a constant-wavelength pattern without a resolution file: the
+/// squared width U tan^2 + V tan + W must stay above 0 over the pattern's 2theta range (U, V
+/// or W below 0 alone is allowed). Tested at the ends of the range and at the turn of the
+/// parabola inside it; a range not given leaves the widths unchecked.
+bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v) {
+  const Pattern_Items_Type& pat = b.Pat();
+  if (pat.Uni != X_Unit::Two_Theta || pat.Res != 0 || !(pat.Thmin > 0.0f && pat.Thmin < pat.Thmax && pat.Thmax < 180.0f)) return true;
+  const double u = v[0], w_v = v[1], w = v[2];
+  const double t_lo = std::tan(0.5 * pat.Thmin * Deg_To_Rad), t_hi = std::tan(0.5 * pat.Thmax * Deg_To_Rad);
+  auto width2 = [&](double t) { return (u * t + w_v) * t + w; };
+  double t_min = width2(t_lo) <= width2(t_hi) ? t_lo : t_hi;
+  if (u > 0.0) {
+    const double turn = -w_v / (2.0 * u);
+    if (turn > t_lo && turn < t_hi) t_min = turn;
+  }
+  if (width2(t_min) > 0.0) return true;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g, no peak width, at 2theta = %.4g "
+                "(phase %d, range %g-%g)",
+                u, w_v, w, width2(t_min), 2.0 * std::atan(t_min) / Deg_To_Rad, b.phase, pat.Thmin, pat.Thmax);
+  Content_Error(run.Read, text);
+  return false;
 }
 
 /// Step 4: the half-width or extinction line.
@@ -113,6 +148,7 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
       Content_Error(run.Read, " The half-width line is:");
       return false;
     }
+    if (!Widths_Defined(run, b, v)) return false;
   }
   if (!Slots_Line(run, b, slots, true)) return false;
   if (integrated && std::fabs(b.S(Phase_Slot::Ext1).Code) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
@@ -142,6 +178,11 @@ bool Read_Cell(Run_Type& run, const Block& b) {
   }
   std::array<float, 6> cell{};
   for (std::int32_t i = 0; i < 6; ++i) cell[static_cast<std::size_t>(i)] = b.S(Phase_Slot::Cell + i).Value;
+  if (const std::string fault = orvl::Cell_Parameters_Fault({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]});
+      !fault.empty()) {
+    Content_Error(run.Read, " => The " + fault + " (phase " + std::to_string(b.phase) + ")");
+    return false;
+  }
   if (!Settle_Rhombohedral_Axes(run, b.phase, cell)) return false;
   return Slots_Line(run, b, Phase_Slot::Cell_Line, true);
 }

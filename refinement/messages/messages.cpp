@@ -6,6 +6,7 @@
 #include <omp.h>
 #include <signal.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -29,7 +30,10 @@ using Clock = std::chrono::steady_clock;
 // caught, 0 before one is. The actions of the two signals before CATCH_INTERRUPTS.
 std::atomic<int> Caught_Signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
-struct sigaction Previous_Interrupt_Action, Previous_Terminate_Action;
+// The signals that ask a run to stop: an interrupt from the keyboard, a termination, the
+// end of the terminal session and a quit from the keyboard; and the actions they had.
+constexpr std::array<int, 4> Stop_Signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+std::array<struct sigaction, Stop_Signals.size()> Previous_Actions;
 // The runs of the process that catch the signals now (runs on other threads may): the
 // first installs the handler, the last puts back the actions it found. A signal is meant
 // for the whole process, so every run that catches sees it.
@@ -313,8 +317,7 @@ void CATCH_INTERRUPTS() {
   sigemptyset(&action.sa_mask);
   // Interrupted reads and writes of the screen and the files go on.
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, &Previous_Interrupt_Action);
-  ::sigaction(SIGTERM, &action, &Previous_Terminate_Action);
+  for (std::size_t s = 0; s < Stop_Signals.size(); ++s) ::sigaction(Stop_Signals[s], &action, &Previous_Actions[s]);
 }
 
 void RELEASE_INTERRUPTS() {
@@ -322,8 +325,7 @@ void RELEASE_INTERRUPTS() {
   if (!Run_Catching) return;
   Run_Catching = false;
   if (--Runs_Catching > 0) return;
-  ::sigaction(SIGINT, &Previous_Interrupt_Action, nullptr);
-  ::sigaction(SIGTERM, &Previous_Terminate_Action, nullptr);
+  for (std::size_t s = 0; s < Stop_Signals.size(); ++s) ::sigaction(Stop_Signals[s], &Previous_Actions[s], nullptr);
 }
 
 int Interrupt_Signal() { return Caught_Signal; }
@@ -331,6 +333,8 @@ int Interrupt_Signal() { return Caught_Signal; }
 std::string Signal_Name(int signal) {
   if (signal == SIGINT) return "SIGINT";
   if (signal == SIGTERM) return "SIGTERM";
+  if (signal == SIGHUP) return "SIGHUP";
+  if (signal == SIGQUIT) return "SIGQUIT";
   return "signal " + std::to_string(signal);
 }
 

@@ -263,6 +263,8 @@ void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
     if (Line_Number() == last_line && fields < fields_before && fields < 3)
       Stop_In_File(run, std::string(" The file ends inside this line: its ") +
                    (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
+    // A line of the abscissa alone has no intensity to weigh: it is no point.
+    if (fields < 2) Stop_In_File(run, " This data line holds its abscissa only: its intensity (field 2) is missing ");
     if (!Keep_XYS_Point(run, p, n, x, y, s, run.Pattern_Input.XFAC, sum_var)) continue;
     Check_Kept_Point(run, p, n, x, y, s, notes);
     ratio += run.Store.VAR(n, p) / std::max(run.Store.Y(n, p), 0.001f);

@@ -335,10 +335,26 @@ void Closing_Sequence(Run_Type& run, std::int32_t p) {
         n >= 2 ? 2.0f * run.Store.TXV(n, p) - run.Store.TXV(n - 1, p) : run.Store.TXV(n, p) + it.Step;
 }
 
+/// The range of the pattern is the data's: when the control file gave another, the listing
+/// and the screen say so.
+void Report_Range_Change(Run_Type& run, std::int32_t p, float given_min, float given_max) {
+  const auto& it = Items(run, p);
+  const auto differs = [](float a, float b) {
+    return std::fabs(a - b) > 1.0e-4f * std::max({std::fabs(a), std::fabs(b), 1.0f});
+  };
+  if (!differs(given_min, it.Thmin) && !differs(given_max, it.Thmax)) return;
+  const std::string text = " => The " + Abscissa_Name(run, p) + " range of the control file, " + Value_Text(given_min) +
+                           " to " + Value_Text(given_max) + ", is replaced by that of the data: " +
+                           Value_Text(it.Thmin) + " to " + Value_Text(it.Thmax);
+  Listing(text);
+  WRITE_MESSAGE(run.Messages, text);
+}
+
 }  // namespace
 
 void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
   auto& it = Items(run, p);
+  const float given_min = it.Thmin, given_max = it.Thmax;
   for (auto& w : run.Store.IWW.Slot(p)) w = 1;
   it.CONST_STEP = 1;
   it.VAR_RATIO = 1.0f;
@@ -404,6 +420,7 @@ void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
     default: Stop(run, " Invalid INSTR parameter ");
   }
   Closing_Sequence(run, p);
+  Report_Range_Change(run, p, given_min, given_max);
 }
 
 void COUNT_ITEMS(std::string_view text, std::int32_t& n) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -19,6 +20,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
@@ -247,7 +249,13 @@ void Hole_Check(Run_Type& run) {
     WRITE_MESSAGE(run.Messages, rest);
     Setup_List_Line(rest);
   }
-  if (holes > 0) Setup_Stop(run, " Hole(s) in the Normal Matrix ");
+  // A hole is a number that no code of the control file carries: most often a code written
+  // twice where the next number was meant.
+  if (holes > 0) {
+    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run, 0)) + ".pcr";
+    Setup_Stop(run, " Hole(s) in the Normal Matrix: no code of " + file +
+                        " numbers the parameters above (is a code repeated where the next number was meant?)");
+  }
 }
 
 void Zero_Counts(Run_Type& run) {

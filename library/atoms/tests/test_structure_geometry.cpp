@@ -588,6 +588,30 @@ TEST(Distance_Listings, TooManyDistances) {
   EXPECT_NE(Coordination_Info.Neighbour_Atom(420, 0), 0);
 }
 
+// The tables hold as many slots as the atom with most neighbours: 1000 atoms of a simple
+// cubic grid in P 1 have 6 neighbours each at 3.1, not a table of 1000 x 1000 slots.
+TEST(Distance_Listings, TablesGrowWithTheNeighboursFound) {
+  const Cell_Type cell = Make_Cell(30, 30, 30);
+  const Space_Group_Type g = Make_Group("P 1");
+  std::vector<Atom_Site_Type> grid;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      for (int k = 0; k < 10; ++k)
+        grid.push_back(Make_Atom("C" + std::to_string(grid.size() + 1), {0.1f * i, 0.1f * j, 0.1f * k}));
+  const Atom_Site_List_Type atoms = Make_List(grid);
+  Calc_Distances_And_Angles(3.1f, 0.0f, cell, g, atoms);
+  EXPECT_FALSE(Geometry_Error);
+  const auto& ci = Coordination_Info;
+  EXPECT_EQ(ci.Atom_Count, 1000);
+  EXPECT_EQ(ci.Max_Neighbours, 6);
+  EXPECT_EQ(ci.Neighbour_Atom.Rows, 6);
+  EXPECT_EQ(ci.Neighbour_Atom.Columns, 1000);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(ci.Neighbour_Count[static_cast<std::size_t>(i)], 6) << i;
+    for (int s = 0; s < 6; ++s) EXPECT_NEAR(ci.Neighbour_Distance(s, i), 3.0f, 1e-4f);
+  }
+}
+
 TEST(Distance_Listings, OperatorBlockAndLines) {
   const Cell_Type cell = Make_Cell(3, 4, 5);
   const Space_Group_Type g = Make_Group("P m m m");

@@ -199,6 +199,42 @@ TEST_F(ReadQKDPhase, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
   }
 }
 
+// A cell outside the physical range is refused naming its line, for every program that reads
+// structures (tavrin, sorbanel, torvane, tervaln): a QKD cell line, or the CIF item at fault.
+TEST_F(ReadQKDPhase, CellsOutsideThePhysicalRangeAreRefusedWithTheirLine) {
+  const struct {
+    const char* cell;
+    const char* message;
+  } cases[] = {
+      {"CELL -1 5 5 90 90 90", " => The cell edge a = -1 must be above 0 and at most 10000 angstrom at line 2"},
+      {"CELL 5 1e308 5 90 90 90", " => The cell edge b = inf must be above 0 and at most 10000 angstrom at line 2"},
+      {"CELL 5 5 1e30 90 90 90", " => The cell edge c = 1e+30 must be above 0 and at most 10000 angstrom at line 2"},
+      {"CELL 5 5 5 120 120 120", " => The cell angles close no cell of positive volume at line 2"},
+  };
+  for (const auto& c : cases) {
+    const Lines lines = {"TITLE bad", c.cell, "SPGR P 1", "ATOM Cu Cu 0 0 0"};
+    Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error) << c.cell;
+    EXPECT_EQ(Message(), c.message);
+  }
+  Lines cif = {"data_x", "_cell_length_a 5", "_cell_length_b -3.0", "_cell_length_c 5", "_cell_angle_alpha 90",
+               "_cell_angle_beta 90", "_cell_angle_gamma 90", "_symmetry_space_group_name_H-M 'P 1'", "loop_",
+               "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "V1 0.1 0.2 0.3"};
+  Read_CIF_Phase(cif, Count(cif), cell, group, atoms);
+  EXPECT_EQ(Message(), " => The cell edge b = -3 must be above 0 and at most 10000 angstrom at line 3");
+}
+
+// An atom of a value beyond single precision ends the phase with its line, rather than being
+// carried as Infinity and NaN into every distance and file.
+TEST_F(ReadQKDPhase, AtomsOfValuesThatAreNotFiniteAreRefusedWithTheirLine) {
+  for (const char* atom : {"ATOM Sn1 Sn 0.4 0.25 0.7 1.0 1e308", "ATOM Sn1 Sn -1e39 0.25 0.7", "ATOM Sn1 Sn 0.4 0.25 0.7 1e40"}) {
+    const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P 1", "ATOM S1 S 0 0 0", atom, "ATOM S2 S 0.5 0.5 0.5"};
+    Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error) << atom;
+    EXPECT_EQ(Message(), " => Atom Sn1 has a value that is not a finite number at line 4") << atom;
+  }
+}
+
 TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   Lines lines(9, "! preamble");
   lines[0] = "Cell 9 9 9 90 90 90";

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/file_units.hpp"
 
 using namespace orvl;
@@ -82,6 +84,38 @@ TEST(Cell_Record, ZeroAnglesAreRightAngles) {
   EXPECT_EQ(a.GD, b.GD);
   EXPECT_EQ(a.Cr_Orth_cel, b.Cr_Orth_cel);
   EXPECT_EQ(a.Dir_Vol, b.Dir_Vol);
+}
+
+// Cell parameters that readers refuse, with the parameter the fault names; cells on the
+// edges of the range pass.
+TEST(Cell_Record, ParametersOutsideThePhysicalRange) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  struct Case {
+    Cell_Vector len, ang;
+    const char* fault;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{5.4f, 5.4f, 5.4f}, {90, 90, 90}, ""},
+      {{5.4f, 5.4f, 5.4f}, {0, 0, 0}, ""},  // angles of 0 stand for 90
+      {{0.1f, 10000.0f, 1.0f}, {60, 60, 60}, ""},
+      {{-1, 5.4f, 5.4f}, {90, 90, 90}, "cell edge a = -1 must be above 0 and at most 10000 angstrom"},
+      {{5.4f, 0, 5.4f}, {90, 90, 90}, "cell edge b = 0 must be above 0"},
+      {{5.4f, 5.4f, 1.0e30f}, {90, 90, 90}, "cell edge c = 1e+30 must be above 0"},
+      {{inf, 5.4f, 5.4f}, {90, 90, 90}, "cell edge a = inf"},
+      {{nan, 5.4f, 5.4f}, {90, 90, 90}, "cell edge a = nan"},
+      {{5.4f, 5.4f, 5.4f}, {90, 180, 90}, "cell angle beta = 180 must be below 180 degrees"},
+      {{5.4f, 5.4f, 5.4f}, {90, 90, nan}, "cell angle gamma = nan"},
+      {{5.4f, 5.4f, 5.4f}, {-1, 90, 90}, "cell angle alpha = -1 must not be below 0 degrees"},
+      {{5.4f, 5.4f, 5.4f}, {90, -1e-6f, 90}, "cell angle beta = -1e-06 must not be below 0 degrees"},
+      {{5.4f, 5.4f, 5.4f}, {120, 120, 120}, "cell angles close no cell of positive volume"},
+  };
+  for (const Case& c : cases) {
+    const std::string fault = Cell_Parameters_Fault(c.len, c.ang);
+    if (*c.fault == '\0')
+      EXPECT_EQ(fault, "") << c.len[0] << " " << c.ang[0];
+    else
+      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+  }
 }
 
 TEST(Cell_Record, FrameCodes) {

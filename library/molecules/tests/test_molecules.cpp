@@ -222,7 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
         Failure_Case{{"MOLE 1 nm C", "A C 1 2 3 Vary"},
                      "Error reading the refinement codes of atoms in the molecule: nm"},
         Failure_Case{{"MOLE 1 nm C", "A C 1 2 3 VARY", "1 2"},
-                     "Error reading the refinement codes of atoms in the molecule: nm"}));
+                     "Error reading the refinement codes of atoms in the molecule: nm"},
+        // Values beyond single precision would be frames and blocks of NaN.
+        Failure_Case{{"MOLE 1 nm C", "A C 1 1e308 3"},
+                     "A number of the molecule nm is not finite (NaN or beyond 3.4e38)"},
+        Failure_Case{{"MOLE 1 nm C", "A C 1 2 3 VARY", "1 2 1e39"},
+                     "A number of the molecule nm is not finite (NaN or beyond 3.4e38)"},
+        Failure_Case{{"MOLEX 1 nm C", "0 0 1e308 0 0 0 P T"},
+                     "A number of the molecule nm is not finite (NaN or beyond 3.4e38)"},
+        Failure_Case{{"MOLEX 1 nm C", "0 0 0 0 0 0 P -", "0 0 -1e39 0 0 0"},
+                     "A number of the molecule nm is not finite (NaN or beyond 3.4e38)"}));
 
 TEST(ReadMoleculeLines, RanOutGivesTheLineAfterTheLast) {
   const std::vector<std::string> lines = {"MOLE 2 nm C", "A C 0 0 0"};

@@ -156,6 +156,9 @@ TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
       {"CELL 5 6 7 90 90 90\nCELL 1 1 1 120 120 120\nCELL 8 8 8 90 90 90\n", 5.0f, true},  // rejected: ends the pass
       {"CELL 5 6 7\n", 0.0f, false},
       {"! CELL 5 6 7 90 90 90\n", 0.0f, false},
+      // Outside the physical range: rejected as a cell that closes no volume.
+      {"CELL -1 6 7 90 90 90\n", 0.0f, false},
+      {"CELL 5 6 7 90 90 90\nCELL 8 1e30 10 90 90 90\n", 5.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells);
@@ -171,6 +174,9 @@ TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
     }
   }
   EXPECT_TRUE(Has(screen.str(), "Cell line rejected (file "));
+  EXPECT_TRUE(Has(screen.str(), ", line 5): cell edge a = -1 must be above 0 and at most 10000 angstrom"))
+      << screen.str();
+  EXPECT_TRUE(Has(screen.str(), ", line 6): cell edge b = 1e+30 must be above 0")) << screen.str();
 }
 
 TEST_F(Brimsel, NoCellStillListsTheMolecules) {

@@ -49,6 +49,26 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
       {Good_Head + "Q_LIST many\n", "number of observation in Q_LIST (file t.sat, line 3)"},
       {Good_Head + "K_RANGE 0 1 0 1\n", "k-vectors range values (file t.sat, line 3)"},
       {Good_Head + "K_DIV 10 0 10\n", "divisions of k-vector ranges (file t.sat, line 3)"},
+      // Values outside the physical range, which would make the search run without end.
+      {Good_Head + "K_DIV 2000000000 2000000000 2000000000\nD*_LIST 1\n0.3\n",
+       "at most 100000000 are searched (file t.sat, line 3)"},
+      {Good_Head + "K_DIV 1000 1000 100\nD*_LIST 1\n0.3\n", "K_DIV give 1.01202e+08 grid points"},
+      {Good_Head + "K_RANGE 0 nan 0 1 0 1\n", "k-vectors range values (file t.sat, line 3)"},
+      {"CELL 1e308 6 7 90 90 90\n", "The cell edge a = inf must be above 0 and at most 10000 angstrom (file t.sat, line 1)"},
+      {"CELL 5 -1 7 90 90 90\n", "The cell edge b = -1 must be above 0 and at most 10000 angstrom (file t.sat, line 1)"},
+      {"CELL 5 6 7 90 190 90\n", "The cell angle beta = 190 must be below 180 degrees (file t.sat, line 1)"},
+      {"CELL 5 6 7 90 -1 90\n", "The cell angle beta = -1 must not be below 0 degrees (file t.sat, line 1)"},
+      {"CWTOL 0 0.2\n", "wavelength of CWTOL must be above 0 and at most 100, not 0 (file t.sat, line 1)"},
+      {"CWTOL 1e308\n", "wavelength of CWTOL must be above 0 and at most 100, not inf (file t.sat, line 1)"},
+      {"TOFTOL -5000\n", "dtt1 value of TOFTOL must not be below 0 and at most 1e+06, not -5000 (file t.sat, line 1)"},
+      {"CWTOL 1.54 nan\n", "tolerance must be a number not below 0 (file t.sat, line 1)"},
+      {Good_Head + "2THETA_LIST 3\n 20.0 1 2\n nan\n 30.0\n", "observation nan is no satellite position: it must be "
+                                                            "above 0 and below 180 degrees (file t.sat, line 5)"},
+      {Good_Head + "2THETA_LIST 2\n 20.0\n 180\n", "observation 180 is no satellite position: it must be above 0 and below 180 degrees (file t.sat, line 5)"},
+      {Good_Head + "D*_LIST 2\n 0.3\n 1e308\n", "observation inf is no satellite position: it must be above 0 (file t.sat, line 5)"},
+      {Good_Head + "D*_LIST 2\n 0.3\n 0\n", "observation 0 is no satellite position"},
+      {Good_Head + "D_LIST 3\n 3.0\n 2.0\n 0.5\n",
+       "observation 0.5 gives no satellite position at the wavelength 1.5406 (file t.sat, line 6)"},
       {"D*_LIST 2\n0.3\n0.4\n", " => No unit cell parameters have been provided!"},
       {Good_Head, " => No list of satellite peak positions has been provided!"},
   };
@@ -92,6 +112,11 @@ TEST(Sat_File, Keywords_Defaults_And_Conversions) {
   EXPECT_EQ(run.Input.Lattice, 1);
   EXPECT_FLOAT_EQ(run.Input.Pos_Obs[1], 18000.0f);  // not monotonic: the given order
   EXPECT_NEAR(run.Input.Dstar_Err[1], 20.0f / (6000.0f * 9.0f), 1e-9);
+
+  // Angles of 0 stand for 90, as in every cell of the suite, not for a flat cell whose
+  // search would never end.
+  Read_Sat_Lines(run, Split("CELL 5 6 7 0 0 120\nTOFTOL 6000\nD_LIST 1\n1.0\n"), "t.sat");
+  EXPECT_EQ(run.Input.Cell, (std::array<float, 6>{5, 6, 7, 90, 90, 120}));
 }
 
 TEST(Driver, File_Names) {

@@ -356,9 +356,17 @@ TEST(Fourier_Instructions, ErrorsOfTheLines) {
   };
   const std::vector<Case> cases{
       {"CELL 5.4 5.4 5.4 90 90\n", "Cell Parameters in Input File"},
+      // Numbers outside their range, named with their line.
+      {"CELL -1 5.4 5.4 90 90 90\n",
+       "Cell Parameters in Input File: cell edge a = -1 must be above 0 and at most 10000 angstrom (file job.inp, line 1)"},
+      {"\nCELL 5.4 5.4 1e308 90 90 90\n", "Cell Parameters in Input File: cell edge c = inf must be above 0 and at most "
+                                          "10000 angstrom (file job.inp, line 2)"},
+      {head + "FOUR FCAL\nFILE FOU acentric.fou\nGRID 32 32 32\nSCAN 2000000000\n",
+       "Scan asks for 2000000000 peaks, more than the 32768 points of the map (file job.inp, line 6)"},
       {"F000 1 2 3\n", "F000 Parameters in Input File"},
       {head + "ATOM 12 0 0 0\n", "Name of the atom not found"},
       {head + "ATOM Fe1 0 0\n", "Coordinates of the atom are wrong"},
+      {head + "ATOM Fe1 0 1e308 0\n", "Coordinates of the atom are wrong: a value is not a finite number (file job.inp, line 3)"},
       {head + "FOUR PATT\n", "Patterson type wrong"},
       {head + "FOUR XXXX\n", "Fourier Synthesis Type Wrong"},
       {head + "FOUR FOBS MEM dens.txt\n", "File with Maximum Entropy Density doesn't exist!"},
@@ -394,6 +402,28 @@ TEST(Fourier_Instructions, ErrorsOfTheLines) {
   for (const Case& c : cases) EXPECT_EQ(Instruction_Error(c.text), c.error) << c.text;
   // An "end" line stops the reading before the bad line.
   EXPECT_EQ(Instruction_Error(head + "FOUR FCAL\nFILE FOU acentric.fou\nEND\nCEL 1\n"), "");
+}
+
+TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteReflections) {
+  const fs::path dir = Scratch("refused");
+  fs::copy_file(Data("acentric.fou"), dir / "acentric.fou");
+  std::ofstream(dir / "job.pks") << "earlier peaks\n";
+  std::ofstream(dir / "job.inp") << "CELL 6 7 8 90 90 90\nSPGR P 21 21 21\nFOUR FCAL\nFILE FOU acentric.fou\n"
+                                    "SCAN 2000000000\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"job"}), 0);
+  EXPECT_EQ(Lines(dir / "job.pks"), std::vector<std::string>{"earlier peaks"});
+  // A reflection of a NaN is refused with its line, not dropped as a header.
+  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 nan 1.0 4.0\n";
+  std::ofstream(dir / "n.inp") << "CELL 5 5 5 90 90 90\nSPGR P 1\nFOUR FOBS\nFILE FOU n.fou\nFORM h k l fo sf fc\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "n.fout"),
+                       " => Message Error: A value of the reflection is not a finite number (file n.fou, line 2)"));
+  // An index beyond the reach of any grid is refused with its line (2 h overflowed in the
+  // choice of the grid).
+  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n2147483647 1 0 5.0 1.0 4.0\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "n.fout"), " => Message Error: An index of the reflection is beyond +-524288, the "
+                                              "reach of the largest grid (file n.fou, line 2)"));
 }
 
 TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {

@@ -124,6 +124,26 @@ TEST_F(Obtaris_Program, The_Example_Matches_The_Numpy_Sums_And_Leaves_Nothing_Ex
   EXPECT_NE(log.find(" => Program Obtaris finished normally\n => Total CPU-time: "), std::string::npos);
 }
 
+// A numor of a NaN or infinite temperature is refused naming its file and line, and no
+// pattern of it is written (rather than one of "TEMP NaN" or 0).
+TEST_F(Obtaris_Program, A_Numor_Of_A_Temperature_That_Is_No_Number_Is_Refused_At_Its_Line) {
+  Copy_Example();
+  const fs::path numor = scratch.path() / "data" / "001001";
+  const std::string original = Read_Text(numor);
+  for (const char* value : {"             NaN", "        Infinity"}) {
+    SCOPED_TRACE(value);
+    std::string text = original;
+    const std::string temperatures = "     10.50000000     10.20000000     10.00000000";
+    ASSERT_NE(text.find(temperatures), std::string::npos);
+    text.replace(text.find(temperatures), temperatures.size(), std::string("     10.50000000     10.20000000") + value);
+    std::ofstream(numor) << text;
+    Run("-ins belsk -dir data -num 1001 1001 -cod one");
+    EXPECT_TRUE(Shows("A temperature of the numor is not a finite number (line 22)")) << screen;
+    EXPECT_TRUE(Shows("in the numor file data/001001")) << screen;
+    EXPECT_FALSE(fs::exists(scratch.path() / "one_001001.xys"));
+  }
+}
+
 TEST_F(Obtaris_Program, Without_Arguments_The_Usage_Text_Then_The_Prompt_And_No_Log) {
   EXPECT_EQ(Run(""), 1);
   const std::vector<std::string>& usage = obtaris::Usage_Lines();

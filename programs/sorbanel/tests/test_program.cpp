@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "library/text/tests/output_fault_support.hpp"
 #include "programs/sorbanel/tests/sorbanel_test_support.hpp"
@@ -140,6 +141,12 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
       {"nickel",
        " => The job nickel.qkd names no observed G(r) file for pattern 1: give it with PDFGETFILE, or run "
        "'sorbanel nickel calc' for a calculation"},
+      // Numbers outside their range, named with their file and line.
+      {"nanpoint", "A value at line 5 of nan_g.dat is not a finite number"},
+      {"negcell", "The cell edge a = -1 must be above 0 and at most 10000 angstrom at line 16 of negcell.qkd"},
+      // A cut data line, and a sigma of 0: a point of G = 0 or of a weight without end.
+      {"cutpoint", "Line 5 of cut_g.dat holds 1 of the 3 numbers of its data lines"},
+      {"zerosigma", "The sigma of the point at r = 1.53 of zero_s.dat must be above 0"},
   };
   // Refinement jobs that the set-up refuses: a code on the fraction of the last phase, a
   // 51st VARY line, a zero sharpening factor, fewer points than free parameters.
@@ -157,6 +164,26 @@ TEST_F(Sorbanel_Program, StopsNameTheirReason) {
   std::string few = fit;
   few.replace(few.find("PDF_RANGE 1.5 0.01 12.0"), 23, "PDF_RANGE 1.5 0.01 1.52");
   Write_File(dir / "few.qkd", few);
+  std::string data = Read_File(dir / "nickel_fit.dat");
+  const std::string point = "    1.5300     -1.4954678";
+  data.replace(data.find(point), point.size(), "    1.5300            nan");
+  Write_File(dir / "nan_g.dat", data);
+  std::string nan_job = fit;
+  nan_job.replace(nan_job.find("PDFGETFILE nickel_fit.dat"), 25, "PDFGETFILE nan_g.dat");
+  Write_File(dir / "nanpoint.qkd", nan_job);
+  std::string negcell = fit;
+  negcell.replace(negcell.find("CELL 3.530"), 10, "CELL -1");
+  Write_File(dir / "negcell.qkd", negcell);
+  for (const auto& [job, file, text] : {std::tuple{"cutpoint", "cut_g.dat", "    1.5300"},
+                                        std::tuple{"zerosigma", "zero_s.dat", "    1.5300     -1.4954678    0.0"}}) {
+    std::string edited = Read_File(dir / "nickel_fit.dat");
+    const std::string line = "    1.5300     -1.4954678    0.01000";
+    edited.replace(edited.find(line), line.size(), text);
+    Write_File(dir / file, edited);
+    std::string edited_job = fit;
+    edited_job.replace(edited_job.find("PDFGETFILE nickel_fit.dat"), 25, std::string("PDFGETFILE ") + file);
+    Write_File(dir / (std::string(job) + ".qkd"), edited_job);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_NE(Run(c.args), 0);

@@ -80,7 +80,12 @@ TEST(Sorvane_Instructions, Unreadable_Values_Name_The_File_And_Line) {
     const char* line;
     const char* text;
   } cases[] = {{"KVEC 0.5 x", "propagation vector"}, {"CELL 5 5", "CELL "}, {"HKL_T one", "HKL_T"},
-               {"CELL 0 5 5 90 90 90", "cell"}, {"SCALE 0", "scale factor"}};
+               {"CELL 0 5 5 90 90 90", "cell"}, {"SCALE 0", "scale factor"},
+               // Numbers outside the physical range, which would give NaN merged intensities.
+               {"CELL -1 5 5 90 90 90", "the cell edge a = -1 must be above 0 and at most 10000 angstrom, in"},
+               {"CELL 5 5 5 90 -1 90", "the cell angle beta = -1 must not be below 0 degrees, in"},
+               {"WAVE nan", "the wavelength must be above 0 and at most 100 angstrom, in"},
+               {"WAVE 1e308", "the wavelength must be above 0"}, {"WAVE 0", "the wavelength must be above 0"}};
   for (const auto& c : cases) {
     Test_Run t;
     try {
@@ -266,6 +271,32 @@ TEST(Sorvane_Reflections, Limits_Are_Refused_With_File_And_Line) {
       EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
     }
   }
+}
+
+// Numbers that cannot be merged or written are refused at their line, not carried into the
+// .int file as NaN or "****".
+TEST(Sorvane_Reflections, Non_Finite_Numbers_And_Huge_Indices_Are_Refused_With_File_And_Line) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string text;
+  } cases[] = {
+      {{"1 0 0 10 1", "0 1 0 nan 1"}, "intensity or its sigma is not a finite number, in data.hkl, line 2"},
+      {{"1 0 0 10 inf"}, "intensity or its sigma is not a finite number, in data.hkl, line 1"},
+      {{"1 0 0 10 1", "1 1 0 10 1", "2000000000 0 0 10 1"}, "an index beyond +-999, in data.hkl, line 3"},
+      {{"0 -1000 0 10 1"}, "an index beyond +-999, in data.hkl, line 1"},
+  };
+  for (const auto& c : cases) {
+    Test_Run t = Cubic_Run(1);
+    try {
+      sorvane::Read_Reflections(t.run, c.lines);
+      ADD_FAILURE() << c.text;
+    } catch (const Sorvane_Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+  }
+  Test_Run t = Cubic_Run(1);
+  sorvane::Read_Reflections(t.run, {"999 -999 0 10 1", "1 0 0 10 1", "0 1 0 10 1"});
+  EXPECT_EQ(t.run.Reflection_Store.N, 3);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -340,7 +340,7 @@ void THRESH(Layer_Engine_State& st, bool& ok) {
   st.sampling_th2_max = st.PI / 4.0;
   const double s = std::sin(st.PI / 8.0);
   // A cell or wavelength without finite index bounds would halve the wavelength for ever.
-  if (!(st.wavelength > 0.0 && st.s_hh > 0.0 && st.s_kk > 0.0 && st.s_ll > 0.0 && std::isfinite(st.s_hh) &&
+  if (!(st.wavelength > 0.0 && std::isfinite(st.wavelength) && st.s_hh > 0.0 && st.s_kk > 0.0 && st.s_ll > 0.0 && std::isfinite(st.s_hh) &&
         std::isfinite(st.s_kk) && std::isfinite(st.s_ll))) {
     Say(st, " ERROR in THRESH: the cell and the wavelength give no sampling bounds");
     ok = false;

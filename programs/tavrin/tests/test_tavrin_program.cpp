@@ -250,6 +250,17 @@ TEST_F(Tavrin_Program, StopsAndTheirMessages) {
   EXPECT_EQ(Run("nothing", "nothing.txt"), 1);
   EXPECT_NE(File("nothing.txt").find("No cost function term is left to minimize"), std::string::npos);
 
+  // Cells outside the physical range stop the run with the line, not with a volume of Infinity.
+  for (const char* cell : {"CELL  -1.000  3.990  4.330  90.0  90.0  90.0", "CELL  11.200  1e308  4.330  90.0  90.0  90.0"}) {
+    qkd = File("sns.qkd");
+    qkd.replace(qkd.find("CELL  11.200  3.990  4.330  90.0  90.0  90.0"), 44, cell);
+    Write_File(dir / "cell.qkd", qkd);
+    EXPECT_EQ(Run("cell", "cell.txt"), 1) << cell;
+    EXPECT_NE(File("cell.txt").find("must be above 0 and at most 10000 angstrom at line 3 of cell.qkd"), std::string::npos)
+        << cell << File("cell.txt");
+    EXPECT_EQ(File("cell.txt").find("Normal End"), std::string::npos) << cell;
+  }
+
   // Viewer commands beyond what the writers hold.
   const struct {
     const char* commands;
@@ -275,6 +286,20 @@ TEST_F(Tavrin_Program, StopsAndTheirMessages) {
   EXPECT_NE(File("badobs.txt").find(" => Error reading observations"), std::string::npos);
   EXPECT_NE(File("badobs.txt").find("bad.int, line 3"), std::string::npos);
   EXPECT_EQ(File("badobs.txt").find("Press <Enter>"), std::string::npos);
+
+  // An intensity or sigma that is not a finite number stops at its line, not with a NaN cost.
+  for (const char* value : {"nan", "1e308"}) {
+    std::string hkl = File("sns.hkl");
+    hkl.replace(hkl.find("     2.9395"), 11, std::string(" ") + value);
+    Write_File(dir / "nanobs.hkl", hkl);
+    qkd = File("sns.qkd");
+    qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS nanobs.hkl");
+    Write_File(dir / "nanobs.qkd", qkd);
+    EXPECT_EQ(Run("nanobs", "nanobs.txt"), 1) << value;
+    EXPECT_NE(File("nanobs.txt").find("nanobs.hkl, line 2: the intensity, its sigma or its angle is not a finite number"),
+              std::string::npos)
+        << File("nanobs.txt");
+  }
 }
 
 TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {

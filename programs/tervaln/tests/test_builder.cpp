@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "library/text/file_units.hpp"
@@ -231,6 +232,16 @@ TEST_F(Builder, Input_File_With_Two_Patterns) {
   ASSERT_EQ(Build({"-file", "nacl.tvpcr"}, messages), 0) << messages;
   std::ofstream("neut.dat") << "data\n";
   std::ofstream("xray.dat") << "data\n";
+  // The second pattern keeps the wavelength of no pattern, 0, which the refinement program
+  // refuses: its user gives it before the file is read.
+  std::string pcr;
+  {
+    std::ifstream in("nacl.pcr");
+    pcr.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string no_wavelength = "\n 0.000000 0.000000  0.00000";
+  ASSERT_NE(pcr.find(no_wavelength), std::string::npos) << pcr;
+  std::ofstream("nacl.pcr") << pcr.replace(pcr.find(no_wavelength), no_wavelength.size(), "\n 1.540560 1.540560  0.00000");
   auto run = Read_Back("nacl");
   const ks::Store_Type& s = run->Store;
   ASSERT_EQ(s.NPATTERNS, 2);

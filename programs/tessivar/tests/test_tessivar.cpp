@@ -127,6 +127,10 @@ TEST(TessivarInput, BadInputNamesFileAndLine) {
       {{"SPGR P 1", "KVEC 0 zero 0"}, "line 2 of test.smb: KVEC needs three components"},
       {{"SPGR P 1", "KVEC 0 0 0", "SUBL Cu 49"}, "line 3 of test.smb: 49 sublattices: at most 48"},
       {{"SPGR P 1", "KVEC 0 0 0", "ATOM Cu Cu 0.1 x 0.3"}, "line 3 of test.smb: ATOM needs"},
+      // Numbers beyond single precision would be coordinates and components of Infinity.
+      {{"SPGR P 1", "KVEC 0 0 0", "ATOM Cu Cu 0.1 1e308 0.3"}, "line 3 of test.smb: ATOM needs"},
+      {{"SPGR P 1", "KVEC 0.5 1e39 0"}, "line 2 of test.smb: KVEC needs three components"},
+      {{"SPGR P 1", "KVEC 0.5 nan 0"}, "line 2 of test.smb: KVEC needs three components"},
       {{"KVEC 0 0 0"}, "No information on space group is given"},
       {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP two 1 1"}, "line 3 of test.smb: the counts"},
       {{"SPGR P 1", "KVEC 0 0 0", "LITTLE_GROUP 49 1 1"}, "49 operators"},

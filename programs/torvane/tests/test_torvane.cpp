@@ -287,6 +287,7 @@ TEST_F(Torvane, ErrorsNameTheFile) {
       EXPECT_EQ(Has(e.what(), "\n\n => PROGRAM TORVANE finished in error!"), c.trailer) << e.what();
     }
   }
+  // A structure that cannot be read leaves no report, and an earlier one as it was.
   EXPECT_FALSE(fs::exists(dir / "empty.fch"));
   EXPECT_EQ(Read_File(dir / "empty_qkd.fch"), "earlier charges\n");
 }

@@ -156,6 +156,37 @@ TEST_F(Torvane_Program, ErrorsExitNonZero) {
   EXPECT_FALSE(Has(screen, "press <cr>"));
 }
 
+TEST_F(Torvane_Program, StructuresOutsideTheLimitsAreRefusedAndKeepTheEarlierReport) {
+  ASSERT_EQ(Run("pbso4"), 0);
+  const std::string earlier = Read_File(dir / "pbso4.fch");
+  // 5001 atoms of P 1 in a cell of a density of sodium chloride; a cell edge of -1 and of 1e308.
+  std::string big = "TITLE many\nCELL 46.4 46.4 46.4 90 90 90\nSPGR P 1\n";
+  for (int i = 0; i < 5001; ++i)
+    big += "ATOM X" + std::to_string(i) + " " + (i % 2 ? "Cl" : "Na") + " " + std::to_string((i % 17) / 17.0) + " " +
+           std::to_string((i % 19) / 19.0) + " " + std::to_string((i % 23) / 23.0) + " 0.5 1.0\n";
+  struct Case {
+    std::string text, message;
+  };
+  const std::string edited = Read_File(dir / "pbso4.qkd");
+  auto cell = [&](const std::string& line) {
+    std::string t = edited;
+    t.replace(t.find("CELL 8.4803 5.3989 6.9597 90 90 90"), 34, line);
+    return t;
+  };
+  const Case cases[] = {
+      {big, "more than 5000 atoms, the most the charges are searched for: the atom X5000 at line 5004 is beyond"},
+      {cell("CELL -1 5.3989 6.9597 90 90 90"), "cell edge a = -1 must be above 0 and at most 10000 angstrom at line 2 of pbso4.qkd"},
+      {cell("CELL 8.4803 1e308 6.9597 90 90 90"), "cell edge b = inf must be above 0 and at most 10000 angstrom at line 2"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "pbso4.qkd") << c.text;
+    EXPECT_EQ(Run("pbso4"), 1) << c.message;
+    const std::string screen = Read_File(dir / "screen.txt");
+    EXPECT_TRUE(Has(screen, c.message)) << screen;
+    EXPECT_EQ(Read_File(dir / "pbso4.fch"), earlier);
+  }
+}
+
 // A structure that cannot be treated, and a report that cannot be written (a full device, a
 // full file system), end the run with status 1 and the reason, the .fch report of an earlier
 // run as it was.

@@ -24,6 +24,10 @@ struct Prf_Failure {
   std::string message;
 };
 
+/// The most reflections a profile file may announce, all phases together: far beyond any
+/// pattern's, and a table that still fits in memory. (Its seven columns hold no more points.)
+constexpr int64_t Max_Prf_Reflections = 10000000;
+
 /// Lines of the open file, counted, without their line ends.
 class Line_Reader {
  public:
@@ -116,12 +120,17 @@ void Read_Counts(Prf_Context& c, Profile_Info_Type& info) {
     read_part(1, 8, false);
     read_part(9, n, true);
   }
+  int64_t total = 0;
   for (int32_t p = 1; p <= n; ++p) {
     const std::size_t i = static_cast<std::size_t>(p - 1);
     if (c.refl_count[i] < 0 || c.kvec_count[i] < 0)
       throw Prf_Failure{At_Line(c, c.lines->Number()) + "negative count of reflections or vectors of phase " +
                         std::to_string(p)};
+    total += c.refl_count[i];
   }
+  if (total > Max_Prf_Reflections)
+    throw Prf_Failure{At_Line(c, c.lines->Number()) + std::to_string(total) + " reflections, at most " +
+                      std::to_string(Max_Prf_Reflections) + " are read"};
   if (info.n_excluded < 0 || info.n_excluded > Max_Excluded)
     throw Prf_Failure{At_Line(c, c.lines->Number()) + std::to_string(info.n_excluded) +
                       " excluded regions, at most " + std::to_string(Max_Excluded) + " are allowed"};
@@ -333,7 +342,7 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
     pat.conv_const[0] = l1;
     pat.conv_const[1] = l2;
   }
-  if (npts < 1) throw Prf_Failure{"ERROR Format Special: npts <= 0"};
+  if (npts < 1) throw Prf_Failure{At_Line(c, 2) + "Format Special: npts <= 0"};
   Read_Counts(c, info);
   Read_Vectors(c, info);
   Read_Excluded(c, info);
@@ -447,12 +456,12 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
   const std::string name = orvl::Trim_Text(file_name);
   std::error_code ec;
   if (name.empty() || !std::filesystem::is_regular_file(name, ec)) {
-    errmess = "ERROR 00: File not found";
+    errmess = "ERROR 00: File not found: " + name;
     return;
   }
   std::ifstream in(name, std::ios::binary);
   if (!in) {
-    errmess = "Error open file";
+    errmess = "Error open file: " + name;
     return;
   }
   const orvl::Path_Parts parts = orvl::Split_Path(name);
@@ -469,8 +478,8 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
   c.lines = &lines;
   try {
     std::string line;
-    if (!lines.Next(line)) throw Prf_Failure{"ERROR: Reading line 1"};
-    if (line.compare(0, 4, "IGOR") == 0) throw Prf_Failure{"ERROR: file type IGOR"};
+    if (!lines.Next(line)) throw Prf_Failure{"ERROR: " + name + ": the file is empty"};
+    if (line.compare(0, 4, "IGOR") == 0) throw Prf_Failure{"file type IGOR"};
     line = orvl::Strip_Text(line);
     if (line.compare(0, 6, "Title:") == 0) line = line.substr(6);
     pat.title = line.substr(0, orvl::Pattern_Title_Length);
@@ -479,7 +488,7 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
       pat.tsamp = orvl::List_Read(line.substr(t + 5), temp) == orvl::Iostat_OK ? temp : 0.0f;
     }
     std::string line2;
-    if (!lines.Next(line2)) throw Prf_Failure{"ERROR: Reading line 2"};
+    if (!lines.Next(line2)) throw Prf_Failure{At_Line(c, 1) + "the file ends after its title"};
     const std::string ext = orvl::Path_Extension(name);
     const std::string head = line2.substr(0, 4);
     if (ext.compare(0, 4, ".qvm") == 0 || head == "qvmk")
@@ -491,7 +500,11 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
     Read_Current_Layout(c, line2, pat, info);
     err = false;
   } catch (const Prf_Failure& f) {
-    errmess = f.message;
+    // Every refusal names the file and, unless it said where already, the line read last;
+    // a layout this build does not read is no fault of the file.
+    const bool placed = f.message.compare(0, 7 + name.size(), "ERROR: " + name) == 0 ||
+                        f.message.find("not available in this build") != std::string::npos;
+    errmess = placed ? f.message : At_Line(c, lines.Number()) + f.message;
   }
 }
 

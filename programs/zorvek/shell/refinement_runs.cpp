@@ -75,7 +75,8 @@ bool Read_Into_New_Slot(Zorvek_Type& z, const std::string& prf, std::string* sca
     if (errmess.find("not available in this build") != std::string::npos)
       Error_Message(errmess);
     else
-      Error_Message(errmess.compare(0, 8, "ERROR 00") == 0 ? "PRF File not found" : "Unknown PRF Format");
+      Error_Message((errmess.compare(0, 8, "ERROR 00") == 0 ? "PRF File not found" : "Unknown PRF Format") +
+                    std::string(1, '\r') + errmess);
     --s.N_Profiles;
     return false;
   }

@@ -271,7 +271,10 @@ TEST_F(Peak_Export, DetectionsAndSavesFromTheMainWindowOnTheBundledPattern) {
                       "button 1",                                      // dialog 149, as preset
                       "file " + File("pbso4.aps"),                     // free list
                       "button 1", "file " + File("pbso4.dic"), "answer no",
-                      "field 1570 20 20 20", "radio 1571", "button 1", "file " + File("pbso4.sat"), "answer yes",
+                      // The free-format pattern carries no wavelength: the user gives it (dunvarel
+                      // refuses a wavelength of 0, which leaves every d* infinite).
+                      "field 1570 20 20 20", "field 1575 1.54056", "radio 1571", "button 1", "file " + File("pbso4.sat"),
+                      "answer yes",
                       "file " + File("pbso4.bgr")});
   zv::Open_Pattern_Files(z_, dat);
   zv::Plot_ReMake(z_);

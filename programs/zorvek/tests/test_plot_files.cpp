@@ -161,7 +161,8 @@ TEST_F(Prf_Files, SelectionsAndFailures) {
   zv::Open_Prf_File(z, prf + std::string("\0\0", 2));  // two NULs at the end are cut off
   EXPECT_EQ(z.Store.N_Profiles, 1);
   zv::Open_Prf_File(z, (scratch.path() / "none.prf").string());
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|ERROR 00: File not found -> ok"));
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|ERROR 00: File not found: " + (scratch.path() / "none.prf").string() +
+                       " -> ok"));
   EXPECT_EQ(z.Config.Recent_Files[0], prf);
 }
 

@@ -249,21 +249,24 @@ TEST(Prf_Layouts, RefusalsNameTheirReason) {
     std::string message;
   };
   const std::string file = (scratch.path() / "bad.prf").string();
+  const std::string at = "ERROR: " + file + ", line ";
   const std::vector<Case> cases{
-      {{"only one line"}, "ERROR: Reading line 2"},
-      {{"IGOR", "x"}, "ERROR: file type IGOR"},
-      {Edited(2, "  2      8     1.54056     1.54439"), "Error in number of columns"},
+      {{}, "ERROR: " + file + ": the file is empty"},
+      {{"only one line"}, at + "1: the file ends after its title"},
+      {{"IGOR", "x"}, at + "1: file type IGOR"},
+      {Edited(2, "  2      8     1.54056     1.54439"), at + "2: Error in number of columns"},
       {Edited(2, "  2      0     1.54056     1.54439     0.10000     0.00000     0.00000    0"),
-       "ERROR Format Special: npts <= 0"},
+       at + "2: Format Special: npts <= 0"},
+      {Edited(3, "     2000000000     1     0     0     1"), at + "3: 2000000001 reflections, at most 10000000 are read"},
       {Edited(2, many_phases), "ERROR: " + file + ", line 2: 17 phases, at most 16 are allowed"},
       {Edited(3, "     2     1     0     0   101"), "ERROR: " + file + ", line 3: 101 excluded regions, at most 100 are allowed"},
-      {Edited(3, "     2     x"), "Error reading: ic, nvk"},
+      {Edited(3, "     2     x"), at + "3: Error reading: ic, nvk"},
       {Edited(5, " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"),
-       "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"},
-      {Edited(14, "", true), "Error reading reflections for Prf=+3"},
-      {Edited(8, "  bad point line"), "Error reading profile for Prf=+3"},
-      {Edited(8, "         nan\t   100.0\t    90.0\t    10.0\t    50.0"), "Error reading profile for Prf=+3"},
-      {Edited(4, "           inf      11.00000"), "Error reading excluded regions"},
+       at + "5: Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"},
+      {Edited(14, "", true), at + "15: Error reading reflections for Prf=+3"},
+      {Edited(8, "  bad point line"), at + "8: Error reading profile for Prf=+3"},
+      {Edited(8, "         nan\t   100.0\t    90.0\t    10.0\t    50.0"), at + "8: Error reading profile for Prf=+3"},
+      {Edited(4, "           inf      11.00000"), at + "4: Error reading excluded regions"},
   };
   for (const Case& c : cases) {
     scratch.File("bad.prf", c.lines);
@@ -272,7 +275,8 @@ TEST(Prf_Layouts, RefusalsNameTheirReason) {
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.pat.npts, 0);  // a failed read leaves no points of an earlier content
   }
-  EXPECT_EQ(Read((scratch.path() / "none.prf").string()).message, "ERROR 00: File not found");
+  EXPECT_EQ(Read((scratch.path() / "none.prf").string()).message,
+            "ERROR 00: File not found: " + (scratch.path() / "none.prf").string());
   std::vector<std::string> b = zv_test::Read_Lines(Data("layout_b.prf"));
   b.back() += "7";  // phase 27 behind ":"
   scratch.File("bad.prf", b);

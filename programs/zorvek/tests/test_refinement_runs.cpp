@@ -118,7 +118,8 @@ TEST_F(Refinement_Runs, FailuresGiveTheSlotBackAndSaySo) {
   Command(zv::Cmd_Run_Refinement);
   EXPECT_EQ(z_.Store.N_Profiles, 0);
   EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|").size(), 3u);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|PRF File not found -> ok"));
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|PRF File not found\rERROR 00: File not found: ").size(),
+            1u);
   EXPECT_TRUE(Recorded("box exclamation|Error Message|Error loading PRF file ... -> ok"));
   kit::Close_Kit();
   // A cancelled data-file selector ends the run before anything starts.

@@ -460,13 +460,67 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
       << Messages();
 }
 
+// Values outside their physical range are refused where they are read, naming the value and
+// the line, instead of failing later as "NO REFLECTIONS FOUND", a singular matrix or an
+// invalid job. The rule of the widths: U tan^2 + V tan + W above 0 over the 2theta range of
+// the control file (10 to 120 degrees here); U or V below 0 alone is allowed.
+TEST_F(Reader_Test, ValuesOutsideTheirRangeAreRefusedNamingTheLine) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string tof = Fixture_Text("tof_neutron.pcr");
+  struct Case {
+    std::string text;
+    const char* message;  // empty: accepted
+    int line;
+  };
+  const char* cell = "   8.480000   5.398000   6.958000  90.000000  90.000000  90.000000  # at room temperature";
+  const char* widths = "   0.150000  -0.400000   0.350000   0.000000   0.000000   0.000000   0.000000    0";
+  const Case cases[] = {
+      {Edit(single, "   0   5   1   6   1", "  77   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+       " => Job = 77 is not a job code (from -4 to 4)", 5},
+      {Edit(single, " 1.540560 1.544390", " 0.000000 1.544390  0.50000   60.000 10.0000  0.7998  0.0000   50.00    0.0000  0.0000"),
+       " => Lambda1 = 0 must be above 0 and at most 100 angstrom", 11},
+      {Edit(single, " 1.540560 1.544390", " -1.54056 1.544390  0.50000   60.000 10.0000  0.7998  0.0000   50.00    0.0000  0.0000"),
+       " => Lambda1 = -1.54056 must be above 0", 11},
+      {Edit(single, cell, "  -1.000000   5.398000   6.958000  90.000000  90.000000  90.000000"),
+       " => The cell edge a = -1 must be above 0 and at most 10000 angstrom (phase 1)", 55},
+      {Edit(single, cell, "   8.480000   1.0e30     6.958000  90.000000  90.000000  90.000000"),
+       " => The cell edge b = 1e+30 must be above 0 and at most 10000 angstrom (phase 1)", 55},
+      {Edit(single, "  1.5000       0.0000   0.00000", "  0.0000       0.0000   0.00000   0.00000   0.00000   0.00000       0"),
+       " => Scale = 0 is refined (code on this line) for phase 1: a refined scale must not be 0", 50},
+      {Edit(single, widths, "   0.150000  -0.800000   0.350000   0.000000   0.000000   0.000000   0.000000    0"),
+       " => U, V, W = 0.15, -0.8, 0.35 give U tan^2 + V tan + W = -0.585641, no peak width, at 2theta = 120 "
+       "(phase 1, range 10-120)",
+       52},
+      {Edit(single, widths, "  -0.050000   0.000000   0.500000   0.000000   0.000000   0.000000   0.000000    0"), "", 0},
+      {Edit(tof, "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  11.0  -1.500    0.0  150.00  21.0   0"),
+       " => Dtt1 = 0 must be above 0", 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Read(c.text);
+    if (*c.message == '\0') {
+      EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+      continue;
+    }
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(" => Please check your input file at line: " + orvl::Fortran_Write("(i6)", c.line)),
+              std::string::npos)
+        << Messages();
+  }
+}
+
 TEST_F(Reader_Test, PatternBlockVariants) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   const std::string tof = Fixture_Text("tof_neutron.pcr");
-  // Energy pattern without resolution file: Dtt1 from 2 sin(theta) = 0.5.
-  Read(Edit(Edit(tof, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
-                 "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   1"),
-            "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  0.0  -1.500 0.0  0.5  0.0   0"));
+  // Energy pattern without resolution file: Dtt1 from 2 sin(theta) = 0.5. Its phase has no
+  // line of Lorentzian widths of time of flight (read as its cell, that line is refused).
+  const std::string energy =
+      Edit(Edit(tof, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   1"),
+           "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  0.0  -1.500 0.0  0.5  0.0   0");
+  Read(Edit(Edit(energy, "^   0.0000    2.0000    0.0000    0.0000    0.0000", nullptr),
+            "^    0.000     0.000     0.000     0.000     0.000", nullptr));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
   EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);

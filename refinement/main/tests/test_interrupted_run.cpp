@@ -114,8 +114,9 @@ class InterruptedRun : public testing::Test {
 };
 
 TEST_F(InterruptedRun, StopsAtTheEndOfTheCycleWithItsListings) {
-  for (const int sig : {SIGINT, SIGTERM}) {
-    const std::string name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+  const std::pair<int, std::string> signals[] = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+  for (const auto& [sig, name] : signals) {
     SCOPED_TRACE(name);
     for (const char* f : {"spinel.out", "spinel.sum", "spinel.prf"}) fs::remove(dir_ / f);
     const Run_Result r = Run_And_Interrupt(dir_, "spinel", {sig});

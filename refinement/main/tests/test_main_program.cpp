@@ -247,7 +247,8 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheCycles) {
 }
 
 // A refinement whose normal matrix is singular (the refined parameters of a pattern without
-// peaks: the phase's scale is 0) ends with a failure status and without the final output.
+// peaks: the phase's scale is 0, fixed) ends with a failure status and without the final
+// output. A refined scale of 0 is refused when the control file is read.
 TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
   std::string pcr = Small_Control_File();
   const std::string restraints = "   2   1   0 0.0 0.0 0.0";
@@ -256,8 +257,17 @@ TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
   const std::string scale = "  1.5000       0.0000";
   ASSERT_NE(pcr.find(scale), std::string::npos);
   pcr.replace(pcr.find(scale), scale.size(), "  0.0000       0.0000");
+  const std::string scale_code = "    11.00000     0.000     0.000     0.000     0.000     0.000";
+  ASSERT_NE(pcr.find(scale_code), std::string::npos);
   Write("abc.pcr", pcr);
   Write("abc.dat", Small_Data_File());
+  EXPECT_NE(Run("abc"), 0);
+  EXPECT_NE(screen_.find(" => Scale = 0 is refined (code on this line) for phase 1: a refined scale must not be 0"),
+            std::string::npos)
+      << screen_;
+  EXPECT_NE(screen_.find("Error reading the PCR file: abc.pcr"), std::string::npos) << screen_;
+  pcr.replace(pcr.find(scale_code), scale_code.size(), "     0.00000     0.000     0.000     0.000     0.000     0.000");
+  Write("abc.pcr", pcr);
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" =>  Singular Matrix!!"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find("Singular normal matrix: diagonal element of parameter 3"), std::string::npos) << screen_;

@@ -324,6 +324,8 @@ TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
       {six + "10.0 5 1\n10.1 6 1e40\n", 0, "The sigma (field 3) of this line is not a number", 8},
       {six + "10.0 5 1\n10.1 6 1\n10.2 71", 0, "The file ends inside this line: its sigma (field 3) is missing", 9},
       {six + "10.0 5 1\n10.1 6 1\n10.", 0, "The file ends inside this line: its intensity (field 2) is missing", 9},
+      {six + "10.0 5 1\n10.1\n10.2 7 1\n", 0, "This data line holds its abscissa only: its intensity (field 2) is missing", 8},
+      {six + "10.0 5 1\n10.1 6 1\n10.2\n", 0, "This data line holds its abscissa only", 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -354,6 +356,9 @@ TEST_F(XY_Test, SigmasNotAboveZeroAreWarnedWithTheWeightTheyGet) {
     orvl::Read_Text_File(log, lines);
     return lines;
   };
+  // The range of the control file is that of the data: no line says it was replaced.
+  It(1).Thmin = 10.0f;
+  It(1).Thmax = 12.3f;
   std::vector<std::string> lines = warnings();
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_NE(lines[0].find("line 8: sigma 0.00000 is not above 0; the point gets the variance 1.00000 (weight 1.00000)"),
@@ -366,7 +371,15 @@ TEST_F(XY_Test, SigmasNotAboveZeroAreWarnedWithTheWeightTheyGet) {
   EXPECT_FLOAT_EQ(Vars(1)[1], 1.0f);
   EXPECT_FLOAT_EQ(Vars(1)[2], 9.0f);
   Data(1, Six_Comments() + "10.0 5\n10.1 6\n");
+  It(1).Thmax = 10.1f;
   EXPECT_TRUE(warnings().empty());
+  // Another range in the control file is replaced by the data's, and the screen says so.
+  It(1).Thmin = 5.0f;
+  It(1).Thmax = 100.0f;
+  lines = warnings();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], " => The 2theta range of the control file, 5.00000 to 100.000, is replaced by that of the data: "
+                      "10.0000 to 10.1000");
 }
 
 TEST_F(Pattern_Test, FreeFormatCountsThatAreNotNumbersOrARangeThatRunsBackAreRefused) {

@@ -235,7 +235,7 @@ TEST_F(Checks_Test, ManyHolesAreNamedUpToTwentyAndCountedBeyond) {
                            " more missing elements, the last: " + std::to_string(run.Store.MaxPARAM);
   EXPECT_EQ(Count_Containing(msg, rest), 1) << rest;
   EXPECT_EQ(Count_Containing(out, rest), 1) << rest;
-  EXPECT_EQ(msg.back(), " =>  Hole(s) in the Normal Matrix");
+  EXPECT_EQ(msg.back().rfind(" =>  Hole(s) in the Normal Matrix: no code of ", 0), 0u) << msg.back();
   EXPECT_EQ(msg.size(), 22u);
   run.Store.MaxPARAM = limit;
 }
@@ -255,7 +255,8 @@ TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
   EXPECT_EQ(out, expected_out);
   ASSERT_EQ(msg.size(), 3u);
   EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 2);
-  EXPECT_EQ(msg[2], " =>  Hole(s) in the Normal Matrix");
+  EXPECT_NE(msg[2].find("Hole(s) in the Normal Matrix: no code of "), std::string::npos) << msg[2];
+  EXPECT_NE(msg[2].find("is a code repeated where the next number was meant?"), std::string::npos) << msg[2];
   // A search job makes no hole check.
   run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   FINAL_SETUP_CHECKS(run);
