@@ -53,8 +53,10 @@ bool Same_Modulo_One(const Real_Vector_3& a, const Real_Vector_3& b) {
 /// True when the two groups hold the same rotations, each as often.
 bool Same_Rotations(const Translations_By_Rotation& a, const Translations_By_Rotation& b) {
   if (a.size() != b.size()) return false;
-  for (const auto& [rotation, translations] : a) {
-    const auto other = std::find_if(b.begin(), b.end(), [&](const auto& e) { return e.first == rotation; });
+  for (const auto& entry : a) {
+    const auto& rotation = entry.first;
+    const auto& translations = entry.second;
+    const auto other = std::find_if(b.begin(), b.end(), [&rotation](const auto& e) { return e.first == rotation; });
     if (other == b.end() || other->second.size() != translations.size()) return false;
   }
   return true;
@@ -63,8 +65,10 @@ bool Same_Rotations(const Translations_By_Rotation& a, const Translations_By_Rot
 /// True when moving every position x to x + s takes each operator (R, t) of `from`,
 /// which becomes (R, t + s - R s), to an operator of `to`.
 bool Shift_Maps(const Translations_By_Rotation& from, const Translations_By_Rotation& to, const Real_Vector_3& s) {
-  for (const auto& [r, translations] : from) {
-    const auto target = std::find_if(to.begin(), to.end(), [&](const auto& e) { return e.first == r; });
+  for (const auto& entry : from) {
+    const auto& r = entry.first;
+    const auto& translations = entry.second;
+    const auto target = std::find_if(to.begin(), to.end(), [&r](const auto& e) { return e.first == r; });
     if (target == to.end()) return false;
     Real_Vector_3 moved_by{};
     for (int i = 0; i < 3; ++i) {
