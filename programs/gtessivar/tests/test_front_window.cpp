@@ -111,6 +111,11 @@ TEST_F(Front_Window, TypedExampleRunsAndShowsTheConsoleResults) {
   EXPECT_FALSE(Run({"gtessivar"}, script));
   EXPECT_EQ(Read_All("pnma_4c_k0.qnr"), Read_All(scratch_ / "console" / "pnma_4c_k0.qnr"));
   EXPECT_TRUE(Recorded("title 1 Tessivar Text Editor")) << Record_Text();
+  // The decomposition over the irreps of mmm pinned by tools/tessivar/pnma_4c_decomposition.py.
+  EXPECT_NE(Read_All("pnma_4c_k0.qnr")
+                .find(" -> GAMMA(Magnetic):   1 Irep_k( 1) + 2 Irep_k( 2) + 2 Irep_k( 3) + 1 Irep_k( 4) + 1 Irep_k( 5) + "
+                      "2 Irep_k( 6) + 2 Irep_k( 7) + 1 Irep_k( 8)"),
+            std::string::npos);
   // The editor window in front shows the block file, equal to the console's.
   const int32_t editor = 2;
   ASSERT_TRUE(kit::Is_Text_Window(editor)) << Record_Text();
@@ -198,6 +203,13 @@ TEST_F(Front_Window, IrrepsBlockFromTheTablesRunsInTessivar) {
   const std::string qnr = Read_All("pir.qnr");
   EXPECT_NE(qnr.find("The full representations of the space group are read from the input file"), std::string::npos);
   EXPECT_TRUE(s_.PIR_Table_Read);
+  // The same multiplicities as the irreps computed by tessivar (the characters of 2x, 2y, 2z
+  // and -1 pinned by tools/tessivar/pnma_4c_decomposition.py), in the order of the tables:
+  // GM1+, GM2+, GM3+, GM4+, GM1-, GM2-, GM3-, GM4-.
+  EXPECT_NE(qnr.find(" -> GAMMA(Magnetic):   1 Irep_k( 1) + 2 Irep_k( 2) + 1 Irep_k( 3) + 2 Irep_k( 4) + 2 Irep_k( 5) + "
+                     "1 Irep_k( 6) + 2 Irep_k( 7) + 1 Irep_k( 8)"),
+            std::string::npos)
+      << qnr;
 }
 
 }  // namespace
