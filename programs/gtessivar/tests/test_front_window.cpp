@@ -190,7 +190,7 @@ TEST_F(Front_Window, IrrepsBlockWithoutTheTablesNamesTheFile) {
 // tessivar reads it; its listing names the irreps of the tables.
 TEST_F(Front_Window, IrrepsBlockFromTheTablesRunsInTessivar) {
   fs::create_directories(scratch_ / "inst" / "Databases");
-  fs::copy_file(fs::path(GTESSIVAR_DATA) / "PIR_data.txt", scratch_ / "inst" / "Databases" / "PIR_data.txt");
+  fs::copy_file(fs::path(GTESSIVAR_DATA) / "Databases" / "PIR_data.txt", scratch_ / "inst" / "Databases" / "PIR_data.txt");
   ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
   std::vector<std::string> script = Typed_Example("pir");
   script.insert(script.end(), {"check 1025 on", "menu 40002", "window 1", "close", "menu 40004"});
@@ -213,3 +213,35 @@ TEST_F(Front_Window, IrrepsBlockFromTheTablesRunsInTessivar) {
 }
 
 }  // namespace
+
+#ifdef GTESSIVAR_EXE
+namespace {
+
+// The program itself on the bundled examples and scripts, as the README runs it.
+TEST(Gtessivar_Program, RunsTheBundledExamplesHeadless) {
+  const fs::path dir = fs::temp_directory_path() / ("gtessivar_exe_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path examples = fs::path(TESSIVAR_EXAMPLES_DIR);
+  const fs::path scripts = examples.parent_path() / "gtessivar";
+  for (const char* code : {"pnma_4c_k0", "pnma_4c_x"}) {
+    fs::copy_file(examples / (std::string(code) + ".smb"), dir / (std::string(code) + ".smb"));
+    const std::string command = "cd " + dir.string() + " && PATH=" + fs::path(TESSIVAR_EXE).parent_path().string() +
+                                ":$PATH KIT_SCRIPT=" + (scripts / "run.script").string() + " " + GTESSIVAR_EXE + " " +
+                                code + ".smb > screen.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << Read_All(dir / "screen.txt");
+    EXPECT_NE(Read_All(dir / (std::string(code) + ".ks")).find("   Output of TESSIVAR for Kestrane"), std::string::npos);
+  }
+  const std::string x = Read_All(dir / "pnma_4c_x.qnr");
+  EXPECT_NE(x.find(" -> GAMMA(Magnetic):   4 Irep_k( 1) + 2 Irep_k( 2)"), std::string::npos);
+  // With the tables of the tests the block of the irreps at k = 0 is filled from them.
+  const std::string command = "cd " + dir.string() + " && PATH=" + fs::path(TESSIVAR_EXE).parent_path().string() +
+                              ":$PATH KESTRANE=" + GTESSIVAR_DATA + " KIT_SCRIPT=" + (scripts / "pir.script").string() +
+                              " " + GTESSIVAR_EXE + " pnma_4c_k0.smb > screen.txt 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << Read_All(dir / "screen.txt");
+  EXPECT_NE(Read_All(dir / "pnma_4c_k0.smb").find("FULL_GROUP_IR    8   8"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Data_Dir = std::string(GTESSIVAR_DATA) + "/";
+const std::string Data_Dir = std::string(GTESSIVAR_DATA) + "/Databases/";
 
 struct Scratch {
   Scratch() : dir(fs::temp_directory_path() / ("pir_" + std::to_string(::getpid()) + "_" + std::to_string(n++))) {
