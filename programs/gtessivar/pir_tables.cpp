@@ -431,6 +431,69 @@ bool Pir_Test_Multiplication_Table(const PIR_Table_Type& t, int32_t ir, std::str
   return true;
 }
 
+bool Pir_Complex_Transform(const PIR_Table_Type& t, int32_t ir, std::vector<std::complex<double>>& u,
+                           std::vector<std::complex<double>>& uh, std::string& message) {
+  if (!Irrep_Loaded(t, ir)) {
+    message = "Error in pir_data_get_complex_transform: invalid value of irnumber";
+    return false;
+  }
+  using C = std::complex<double>;
+  const PIR_Irrep_Type& p = t.Irreps[static_cast<std::size_t>(ir - 1)];
+  const int32_t n = p.Dim, P = p.Dim / p.N_Arms, Q = P / 2;
+  const auto at = [n](std::vector<C>& m, int32_t r, int32_t c) -> C& { return m[static_cast<std::size_t>(r * n + c)]; };
+  const auto identity = [&] {
+    std::vector<C> m(static_cast<std::size_t>(n * n));
+    for (int32_t i = 0; i < n; ++i) at(m, i, i) = 1;
+    return m;
+  };
+  const auto product = [&](std::vector<C>& a, std::vector<C>& b) {
+    std::vector<C> c(static_cast<std::size_t>(n * n));
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j)
+        for (int32_t l = 0; l < n; ++l) at(c, i, j) += at(a, i, l) * at(b, l, j);
+    return c;
+  };
+  const bool equal_counts = p.N_Arms == p.Star_Size;
+  u = identity();
+  if (!(equal_counts && p.Type_Code == 1)) {
+    std::vector<C> u1 = identity();
+    if (!equal_counts && p.Type_Code != 1) {
+      // Swap the second and fourth quarters of each arm's block.
+      const int32_t q4 = P / 4;
+      std::fill(u1.begin(), u1.end(), C(0));
+      const std::array<int32_t, 4> to = {0, 3, 2, 1};
+      for (int32_t a = 0; a < p.N_Arms; ++a)
+        for (int32_t b = 0; b < 4; ++b)
+          for (int32_t i = 0; i < q4; ++i) at(u1, a * P + b * q4 + i, a * P + to[static_cast<std::size_t>(b)] * q4 + i) = 1;
+    }
+    std::vector<C> sm(static_cast<std::size_t>(n * n));
+    const double h = 1.0 / std::sqrt(2.0);
+    for (int32_t a = 0; a < p.N_Arms; ++a)
+      for (int32_t i = 0; i < Q; ++i) {
+        const int32_t z = a * P;
+        at(sm, z + i, z + i) = h;
+        at(sm, z + i, z + Q + i) = C(0, -h);
+        at(sm, z + Q + i, z + i) = h;
+        at(sm, z + Q + i, z + Q + i) = C(0, h);
+      }
+    u = product(sm, u1);
+    if (p.Type_Code != 1) {
+      // Half-blocks 1, 3, 5, ... first, then 2, 4, 6, ...
+      const int32_t halves = 2 * p.N_Arms;
+      std::vector<C> s2(static_cast<std::size_t>(n * n));
+      int32_t next = 0;
+      for (int32_t start : {0, 1})
+        for (int32_t old = start; old < halves; old += 2, ++next)
+          for (int32_t i = 0; i < Q; ++i) at(s2, next * Q + i, old * Q + i) = 1;
+      u = product(s2, u);
+    }
+  }
+  uh.assign(static_cast<std::size_t>(n * n), C(0));
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) at(uh, i, j) = std::conj(at(u, j, i));
+  return true;
+}
+
 void Pir_Reduce_Integers(int64_t* v, int32_t n) {
   const int64_t g = Gcd_Of(v, n);
   if (g > 1)

@@ -7,6 +7,7 @@
 // program and nothing is written past a capacity.
 #pragma once
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,6 +78,10 @@ bool Pir_Irmatrix(const PIR_Table_Type& t, int32_t ir, const std::array<double, 
                   Pir_Matrix& d, int32_t nr, std::string& message);
 /// D(g)·D(h) = D(gh) for the irrep's operators and the primitive lattice translations.
 bool Pir_Test_Multiplication_Table(const PIR_Table_Type& t, int32_t ir, std::string& message);
+/// A unitary U (and its conjugate transpose Uh), dimension x dimension, that brings the
+/// irrep's real matrices to complex form: element (r, c) at [r * dim + c].
+bool Pir_Complex_Transform(const PIR_Table_Type& t, int32_t ir, std::vector<std::complex<double>>& u,
+                           std::vector<std::complex<double>>& uh, std::string& message);
 /// Writes the loaded table to `path` in the layout of PIR_data2.txt.
 bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::string& message);
 

@@ -292,3 +292,39 @@ TEST(PirTables, MoreThanTwentyFourIrrepsOfOneKAreRefused) {
 
 }  // namespace
 }  // namespace gtessivar
+
+namespace gtessivar {
+namespace {
+
+// The complex transformation is unitary; it is the identity when the arms are the star and
+// the type code is 1.
+TEST(PirTables, ComplexTransformIsUnitary) {
+  Scratch s;
+  // An 8-dimensional irrep of two arms for a star of one vector, type code 2.
+  std::string unit;
+  for (int i = 0; i < 64; ++i) unit += i % 9 == 0 ? "1 " : "0 ";
+  s.Write("h\nh\nh\n1 1 \"P1\" \"X\" 8 2 1 2 1\n0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 2 0 0 0 0 0 0 0 0 0 0 0 0\n"
+          "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n" + unit + "\n");
+  PIR_Table_Type own;
+  std::string message;
+  ASSERT_TRUE(Pir_Data_Read(own, s.Folder(), message)) << message;
+  const std::vector<std::pair<const PIR_Table_Type*, int32_t>> cases = {{&Fixture(), 1}, {&Fixture(), 9},
+                                                                        {&Fixture(), 2777}, {&own, 1}};
+  for (const auto& [table, ir] : cases) {
+    std::vector<std::complex<double>> u, uh;
+    ASSERT_TRUE(Pir_Complex_Transform(*table, ir, u, uh, message));
+    const int32_t n = table->Irreps[static_cast<std::size_t>(ir - 1)].Dim;
+    bool identity = true;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j) {
+        std::complex<double> p = 0;
+        for (int32_t l = 0; l < n; ++l) p += u[static_cast<std::size_t>(i * n + l)] * uh[static_cast<std::size_t>(l * n + j)];
+        EXPECT_NEAR(std::abs(p - (i == j ? 1.0 : 0.0)), 0.0, 1e-12) << ir;
+        if (std::abs(u[static_cast<std::size_t>(i * n + j)] - (i == j ? 1.0 : 0.0)) > 1e-12) identity = false;
+      }
+    EXPECT_EQ(identity, table != &own) << ir;
+  }
+}
+
+}  // namespace
+}  // namespace gtessivar
