@@ -10,6 +10,8 @@
 
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/profiles/irf_file.hpp"
+#include "programs/zorvek/profiles/peak_search.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
 #include "programs/zorvek/shell/qkd_for_pdf.hpp"
@@ -35,6 +37,8 @@ struct Zorvek_Type {
   Profile_Store_Type Store;
   Peak_Tables_Type Tables;
   Fit_Setup_Type Fit;
+  Peak_Search_Type Search;  ///< parameters and error state of the peak search
+  IRF_Data_Type IRF_Data;   ///< the last resolution file read for a fit dialog
   Files_State_Type Files;
   Quick_View_Type QV;
   QKD_PDF_Type PDF;

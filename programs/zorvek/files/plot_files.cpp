@@ -411,12 +411,6 @@ void Open_Numor_File(Zorvek_Type&) { Error_Message("Reading numor files is not a
 void Open_Instrument_Numors(Zorvek_Type&) { Error_Message("Reading numor files is not available in this build"); }
 void View_Numor_Header(Zorvek_Type&) { Error_Message("Showing numor headers is not available in this build"); }
 
-void Save_Peaks_File(Zorvek_Type&, const std::string&, bool& err, std::string& errmess, std::string& file) {
-  err = true;
-  errmess = "Saving peak lists is not available in this build";
-  file.clear();
-}
-
 void Read_Preferences_File(Zorvek_Type& z, const std::string& path, bool& err, std::string& errmess) {
   Read_Preferences(path, z.Config, z.Plot.Prefs, err, errmess);
 }

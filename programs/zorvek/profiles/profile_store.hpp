@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "library/optimisation/optimization_lsq.hpp"
 #include "library/patterns/diffraction_patterns.hpp"
 
 namespace zv {
@@ -143,10 +144,31 @@ struct Fit_Peak_Type {
   std::array<int32_t, 6> codes{1, 1, 1, 0, 0, 0};
 };
 
+/// The fit parameter set shared by the constant-wavelength and time-of-flight fits, the
+/// peak files and the detection of the fit peaks.
 struct Fit_Setup_Type {
   std::array<Fit_Peak_Type, Max_Peaks> Fit_Peaks{};
   int32_t Npeak = 0;
   float Fit_X_Init = 0.0f, Fit_X_Fin = 0.0f, Fit_Y_Init = 0.0f, Fit_Y_Fin = 0.0f;
+  int32_t Nbac = 0;  ///< background points of the fit
+  /// Time of flight: Global-alpha, Global-beta, Sig-2, Sig-1, Sig-0, Global-eta;
+  /// constant wavelength: U, V, W, Z, Eta0, X. Codes 0 fixed, 1 refined.
+  std::array<float, 6> Fit_Global_Values{};
+  std::array<int32_t, 6> Fit_Global_Codes{};
+  float CW_Ka_Ratio = 0.0f;
+  int32_t CW_Ka_Ratio_Code = 0;
+  std::array<float, 2> CW_Asym{};  ///< S_L, D_L
+  std::array<int32_t, 2> CW_Asym_Codes{};
+  float CW_Lambda1 = 0.0f, CW_Lambda2 = 0.0f;
+  int32_t CW_Wave_Mode = 0;
+  float D2TOF_Coeff = 0.0f;                   ///< TOF = D2TOF_Coeff x d
+  std::array<int32_t, Max_Bgr_Points> Bgr_Codes{};  ///< code of background point i
+  bool Pik_Loaded = false;                    ///< a peak file has been read
+  /// The least-squares records of the fits: the parameter vector, the points of the fitted
+  /// range and the settings (cycles, weighting, correlation threshold, constraints).
+  orvl::LSQ_Parameter_Vector_Type Fit_Vector;
+  orvl::LSQ_Observations_Type Fit_Observations;
+  orvl::LSQ_Control_Type Fit_Control;
   /// Ends of the fitting range chosen by the mouse: abscissa and background level.
   float Fit_Xmin = 0.0f, Fit_Bmin = 0.0f, Fit_Xmax = 0.0f, Fit_Bmax = 0.0f;
   bool Fit_MinSet = false, Fit_MaxSet = false;

@@ -24,6 +24,7 @@
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
+#include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/shell/profile_config.hpp"
 #include "programs/zorvek/shell/profile_player.hpp"
@@ -375,7 +376,7 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
     default: break;
   }
-  if (Outside_Program_Command(z, command)) return;
+  if (Peak_Command(z, command) || Outside_Program_Command(z, command)) return;
   if (command < 40002 || command > 40227 || !kit::Item_Exists(command)) return;
   // A command whose action comes with a later build says so by its menu text, or by the
   // tool tip of a button that only a toolbar carries.

@@ -3,7 +3,9 @@
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
+#include "programs/zorvek/files/peak_export.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
@@ -438,6 +440,8 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(ClipBoard_Dialog());
   r.Dialogs.push_back(QKD_Dialog());
   for (kit::Dialog_Resource& d : Preferences_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Detection_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Export_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;

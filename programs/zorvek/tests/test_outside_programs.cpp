@@ -162,9 +162,9 @@ TEST_F(Outside_Programs, MissingProgramsAndRefusedSavesAreSaid) {
   z_.Config.Terminal_Exe = "no_such_terminal";
   Command(zv::Cmd_Terminal);
   EXPECT_TRUE(Recorded("box exclamation|Error Message|cannot start no_such_terminal: the program was not found -> ok"));
-  // The indexing programs need the peak list, whose writer comes with a later build.
+  // The indexing programs need a peak list: without one nothing is written or started.
   Command(zv::Cmd_Peaks_DicVol);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Saving peak lists is not available in this build -> ok"));
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|No peaks has been selected -> ok"));
   // A cancelled selector starts nothing.
   Command(zv::Cmd_Run_DicVol);
   EXPECT_FALSE(fs::exists(log()));

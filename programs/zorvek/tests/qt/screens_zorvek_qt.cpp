@@ -17,6 +17,9 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
+#include "programs/zorvek/engine/redraw.hpp"
+#include "programs/zorvek/profiles/detection.hpp"
+#include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
@@ -28,25 +31,31 @@ std::string Shot(const std::string& name) {
   return std::string(ZV_QT_SCREENSHOTS) + "/zorvek_" + name + "_" + (tag ? tag : "screen") + ".png";
 }
 
-TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
-  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
-  const std::string prf = zv_test::Bundled_Prf();
-  ASSERT_FALSE(prf.empty());
-  zv_test::Environment_Guard guard;
+/// The kit on Qt with the program's resources and its main window at the top left, at
+/// most `width` x `height` (and four fifths of the screen's width, three fifths of its height).
+bool Open_Main_Window_On_Qt(zv::Zorvek_Type& z, int32_t width, int32_t height) {
   kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
   kit::Use_Resources(zv::Zorvek_Resources());
-  zv::Zorvek_Type z;
   std::string fault;
   zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
   zv::Init_Plot_Colours(z.Plot.Prefs);
   kit::Window_Layout layout;
   layout.Title = "Zorvek";
   layout.X = layout.Y = 0;
-  layout.Width = std::min(900, kit::Screen_Width() * 4 / 5);
-  layout.Height = std::min(560, kit::Screen_Height() * 3 / 5);
+  layout.Width = std::min(width, kit::Screen_Width() * 4 / 5);
+  layout.Height = std::min(height, kit::Screen_Height() * 3 / 5);
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = zv::Main_Menu;
-  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  return kit::Open_Main_Window(layout);
+}
+
+TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  const std::string prf = zv_test::Bundled_Prf();
+  ASSERT_FALSE(prf.empty());
+  zv_test::Environment_Guard guard;
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window_On_Qt(z, 900, 560));
   zv::Open_Command_Line_File(z, prf);
   ASSERT_EQ(z.Store.N_Profiles, 1);
   QApplication::processEvents();
@@ -91,6 +100,55 @@ TEST(Zorvek_Screens, PreferencePagesStandWithinTheScreenAndThePlotIsSharp) {
       while (kit::Peek_Message(m) != kit::Message_Kind::None) zv::Ihand_WinRoot(z, m);
     }
     EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("plot_" + name))) << kit::Kit_Error_Text();
+  }
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+// The bundled PbSO4 pattern after the peak and the background detection, zoomed on 20-35
+// degrees: the peak marks, the background points, and both with the fit peaks' half widths.
+TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window_On_Qt(z, 1100, 650));
+  zv::Profile_Store_Type& s = z.Store;
+  s.N_Profiles = 1;
+  orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/pbso4.dat", zv::Slot_Pattern(s, 1), "XYSIGMA");
+  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  zv::Slot_Info(s, 1).file_name = "pbso4.dat";
+  zv::Slot_Info(s, 1).kind = "DATA";
+  zv::Plot_ReMake(z);
+  // The searches as the dialogs run them with their preset parameters.
+  zv::Pattern_Search_Result peaks, background;
+  zv::Search_Pattern_Peaks(z.Search, zv::Slot_Pattern(s, 1), z.Limits.XminPlot, z.Limits.XmaxPlot, " ", peaks);
+  zv::Search_Pattern_Peaks(z.Search, zv::Slot_Pattern(s, 1), z.Limits.XminPlot, z.Limits.XmaxPlot, "background",
+                           background);
+  ASSERT_GT(peaks.n, 40);
+  z.Tables.N_Peaks = std::min(peaks.n, zv::Max_Peaks);
+  for (int32_t i = 0; i < z.Tables.N_Peaks; ++i) {
+    z.Tables.Peaks[static_cast<std::size_t>(3 * i)] = peaks.positions[static_cast<std::size_t>(i)];
+    z.Tables.Peaks[static_cast<std::size_t>(3 * i + 1)] = peaks.values[static_cast<std::size_t>(i)];
+    z.Tables.Peaks[static_cast<std::size_t>(3 * i + 2)] = peaks.backgrounds[static_cast<std::size_t>(i)];
+  }
+  z.Tables.N_Bgr_Points = std::min(background.n, zv::Max_Bgr_Points);
+  for (int32_t i = 0; i < z.Tables.N_Bgr_Points; ++i) {
+    z.Tables.Bgr_Points[static_cast<std::size_t>(2 * i)] = background.positions[static_cast<std::size_t>(i)];
+    z.Tables.Bgr_Points[static_cast<std::size_t>(2 * i + 1)] = background.values[static_cast<std::size_t>(i)];
+  }
+  const auto zoomed = [&z](const std::string& name) {
+    z.Limits.XminPlot = 20.0f;
+    z.Limits.XmaxPlot = 35.0f;
+    z.Limits.YmaxPlot = 12000.0f;
+    zv::Plot_Draw_Mode(z);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot(name))) << kit::Kit_Error_Text();
+  };
+  for (const auto& [command, name] : std::vector<std::pair<int32_t, std::string>>{
+           {zv::Cmd_Peaks_Enable, "peaks"}, {zv::Cmd_Backg_Enable, "background"}, {zv::Cmd_Fit_Enable, "fit_peaks"}}) {
+    zv_test::Command(z, command);
+    if (command == zv::Cmd_Fit_Enable) zv::Auto_Detect_Fit_Peaks(z);
+    zoomed(name);
   }
   kit::Close_Kit();
   QApplication::processEvents();

@@ -1,0 +1,35 @@
+// peak_export.hpp
+// Writers of the analysed pattern's marks and of a shown pattern: the peak list (a free
+// list, or the input of DicVol06, ITO15, Treor90 or the propagation-vector search
+// dunvarel, each after a dialog of the program's parameters), the background points, and
+// the pattern itself in the free format and as XYDATA.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/resources.hpp"
+
+namespace zv {
+
+struct Zorvek_Type;
+
+inline constexpr int32_t Dialog_Dunvarel = 164, Dialog_DicVol = 150, Dialog_Ito = 167, Dialog_Treor = 168,
+                         Dialog_Export_XYS = 183;
+inline constexpr int32_t Cmd_Save_Background = 40002, Cmd_Save_Free_Pattern = 40208, Cmd_Save_XYS_Pattern = 40209;
+
+/// The parameter dialogs of the four program inputs and the export dialog 183.
+std::vector<kit::Dialog_Resource> Export_Dialog_Resources();
+
+/// The day and time of the clock as "dd/mm/yyyy at hh:mm:ss", numbers blank-padded.
+std::string Creation_Stamp();
+
+/// Writes the background points to a file the user chooses; on success `failed` is false
+/// and `message` the file's name, else `message` says why ("Cancelled" when abandoned).
+void Save_Background_File(Zorvek_Type& z, bool& failed, std::string& message);
+/// Writes the first shown profile resampled on a constant step, in the free format.
+void Save_Free_Format_File(Zorvek_Type& z);
+/// Writes the first shown profile between two limits, less a linear background, as XYDATA.
+void Save_XYS_File(Zorvek_Type& z);
+
+}  // namespace zv
