@@ -1,0 +1,365 @@
+// front_window.cpp
+// The window of gtessivar: start-up, the message loop with its commands, dialog 101 into
+// and out of the state with its checks, the .smb file on disk, running tessivar and the
+// editor window on its outputs, help.
+#include <filesystem>
+#include <fstream>
+
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
+#include "kit/menus.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/gtessivar/gtessivar.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace gtessivar {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Filter = "Tessivar Input File|*.smb|";
+const std::string Window_Title = "Tessivar Gui Interface";
+constexpr int32_t Shown_Atom_Rows = 3;
+
+std::string Cut(const std::string& text, std::size_t n) { return orvl::Trim_Text(text.substr(0, std::min(text.size(), n))); }
+
+void Atom_Row_Labels(int32_t n) {
+  for (int32_t i = 1; i <= n; ++i) kit::Set_Row_Label(Id_Atoms, i, "Atom #" + std::to_string(i));
+}
+
+/// Grid 1013 with `n` rows, enabled, or 3 rows disabled when there are none.
+void Set_Atom_Rows(int32_t n) {
+  if (n <= 0) {
+    kit::Set_Grid_Rows(Id_Atoms, Shown_Atom_Rows);
+    Atom_Row_Labels(Shown_Atom_Rows);
+    kit::Set_Field_State(Id_Atoms, kit::Field_State::Disabled);
+    return;
+  }
+  if (kit::Get_Field_State(Id_Atoms) == kit::Field_State::Disabled)
+    kit::Set_Field_State(Id_Atoms, kit::Field_State::Enabled);
+  kit::Set_Grid_Rows(Id_Atoms, n);
+  Atom_Row_Labels(n);
+}
+
+bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::trunc);
+  for (const std::string& l : lines) out << l << '\n';
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+/// The program `name`: beside this program's executable when it is there, else on the path.
+std::string Program_Path(const std::string& name) {
+  std::error_code ec;
+  const fs::path self = fs::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = self.parent_path() / name;
+    if (fs::is_regular_file(beside, ec)) return beside.string();
+  }
+  return name;
+}
+
+void Open_Main_Window(Gui_State_Type& s) {
+  kit::Window_Layout layout;
+  layout.Title = Window_Title;
+  layout.X = 15;
+  layout.Y = 15;
+  layout.Menu = Menu_Main;
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  kit::Open_Main_Window(layout);
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
+  kit::Set_Status_Parts(kit::Main_Window, {6000, 3000, 3000});
+  kit::Load_Dialog(Dialog_Input);
+  kit::Set_Window_Content(kit::Main_Window, Dialog_Input);
+  kit::Set_Range(Id_N_Atoms, 0, Max_Atoms);
+  s.Install_Dir = kit::Environment_Variable("KESTRANE");
+}
+
+}  // namespace
+
+void Clear_Input_Data(Gui_State_Type& s) {
+  s.Input_Error = false;
+  s.File_Code_Path.clear();
+  s.File_Code.clear();
+  s.Working_Dir.clear();
+  Gui_Input_Type& in = s.Input;
+  in.Title.clear();
+  in.Group_Text.clear();
+  in.BZ_Label = "  ";
+  in.Kvec = {0, 0, 0};
+  in.Polar = 1;
+  in.Atoms_In_Cell = 0;
+  in.Atoms.clear();
+}
+
+void Fill_Dialog(Gui_State_Type& s) {
+  const Gui_Input_Type& in = s.Input;
+  kit::Select_Dialog(Dialog_Input);
+  kit::Put_Text(Id_Code, orvl::Trim_Text(s.File_Code));
+  s.Working_Dir = kit::Current_Folder();
+  kit::Put_Text(Id_Working_Dir, s.Working_Dir);
+  kit::Put_Text(Id_Title, orvl::Trim_Text(in.Title));
+  kit::Put_Text(Id_Group, orvl::Trim_Text(in.Group_Text));
+  for (int32_t c = 1; c <= 3; ++c) kit::Put_Cell_Real(Id_Kvec, c, 1, in.Kvec[static_cast<std::size_t>(c - 1)], "F9.5");
+  kit::Set_Row_Label(Id_Kvec, 1, "K-Vector");
+  kit::Put_Text(Id_BZ_Label, orvl::Trim_Text(in.BZ_Label));
+  kit::Put_Radio(in.Polar == 1 ? Id_Polar : Id_Axial);
+  kit::Put_Check(Id_Full_PIR, in.Full_PIR == 1);
+  kit::Put_Check(Id_Extended_LG, in.Extended_LG == 1);
+  kit::Put_Check(Id_Short_Output, in.Short_Output == 1);
+  kit::Put_Check(Id_In_Cell, in.Atoms_In_Cell == 1);
+  kit::Put_Check(Id_Explicit_Subl, in.Explicit_Sublattices == 1);
+  const int32_t n = static_cast<int32_t>(in.Atoms.size());
+  kit::Put_Integer(Id_N_Atoms, n);
+  Set_Atom_Rows(n);
+  for (int32_t i = 1; i <= n; ++i) {
+    const Gui_Atom_Type& a = in.Atoms[static_cast<std::size_t>(i - 1)];
+    kit::Put_Cell_Text(Id_Atoms, 1, i, a.Label);
+    for (int32_t c = 2; c <= 4; ++c) kit::Put_Cell_Real(Id_Atoms, c, i, a.Pos[static_cast<std::size_t>(c - 2)], "F9.5");
+  }
+}
+
+void Validate_Dialog(Gui_State_Type& s) {
+  Gui_Input_Type& in = s.Input;
+  s.Input_Error = false;
+  const auto problem = [&](const std::string& text) {
+    ks::Error_Message(text);
+    s.Input_Error = true;
+  };
+  kit::Select_Dialog(Dialog_Input);
+  s.File_Code = Cut(kit::Get_Text(Id_Code), 150);
+  if (kit::Kit_Error() || orvl::Strip_Text(s.File_Code).empty())
+    problem("Codefil isn't defined, please enter a code for files!");
+  s.File_Code = orvl::Strip_Text(s.File_Code);
+  s.Working_Dir = orvl::Strip_Text(Cut(kit::Get_Text(Id_Working_Dir), 150));
+  if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
+    problem("The working directory " + s.Working_Dir + " cannot be entered");
+  in.Title = Cut(kit::Get_Text(Id_Title), 80);
+  in.Group_Text = Cut(kit::Get_Text(Id_Group), 80);
+  if (kit::Kit_Error()) problem("Space Group isn't defined");
+  bool k_ok = true;
+  for (int32_t c = 1; c <= 3; ++c) {
+    double v = 0;
+    if (kit::Get_Cell_Real(Id_Kvec, c, 1, v)) in.Kvec[static_cast<std::size_t>(c - 1)] = static_cast<float>(v);
+    else k_ok = false;
+  }
+  if (!k_ok) problem("K-Vector isn't defined");
+  in.BZ_Label = orvl::Pad_Text(orvl::Strip_Text(kit::Get_Text(Id_BZ_Label)), 2).substr(0, 2);
+  if (kit::Kit_Error()) problem("Brillouin zone isn't defined");
+  in.Polar = kit::Get_Radio(Id_Polar) == Id_Polar ? 1 : 0;
+  in.Full_PIR = kit::Get_Check(Id_Full_PIR) ? 1 : 0;
+  in.Extended_LG = kit::Get_Check(Id_Extended_LG) ? 1 : 0;
+  in.Short_Output = kit::Get_Check(Id_Short_Output) ? 1 : 0;
+  in.Atoms_In_Cell = kit::Get_Check(Id_In_Cell) ? 1 : 0;
+  in.Explicit_Sublattices = kit::Get_Check(Id_Explicit_Subl) ? 1 : 0;
+  int32_t n = 0;
+  if (!kit::Get_Integer(Id_N_Atoms, n)) n = 0;
+  in.Atoms.assign(static_cast<std::size_t>(std::max(n, 0)), Gui_Atom_Type{});
+  bool atoms_ok = true;
+  for (int32_t i = 1; i <= n; ++i) {
+    Gui_Atom_Type& a = in.Atoms[static_cast<std::size_t>(i - 1)];
+    a.Label = orvl::Strip_Text(Cut(kit::Get_Cell_Text(Id_Atoms, 1, i), Sublattice_Label_Length));
+    if (kit::Kit_Error() || a.Label.empty()) atoms_ok = false;
+    for (int32_t c = 2; c <= 4; ++c) {
+      double v = 0;
+      if (kit::Get_Cell_Real(Id_Atoms, c, i, v)) a.Pos[static_cast<std::size_t>(c - 2)] = static_cast<float>(v);
+      else atoms_ok = false;
+    }
+  }
+  if (!atoms_ok) problem("Maybe some cells on Atoms informations aren't defined");
+  else
+    for (const std::string& p : Input_Problems(in)) problem(p);
+}
+
+void Read_Smb_File(Gui_State_Type& s) {
+  const std::string code = orvl::Strip_Text(s.File_Code_Path);
+  if (code.empty()) return;
+  const std::string name = code + ".smb";
+  std::error_code ec;
+  std::ifstream in(name);
+  if (!fs::is_regular_file(name, ec) || !in) {
+    ks::Error_Message("File not exists: " + name);
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::string message;
+  if (!Read_Smb_Lines(lines, name, s.Input, message)) ks::Error_Message(message);
+  Fill_Dialog(s);
+}
+
+void Write_Smb_File(Gui_State_Type& s) {
+  std::vector<std::string> screen;
+  const std::vector<std::string> lines = Smb_Lines(s, screen);
+  for (const std::string& l : screen) std::printf("%s\n", l.c_str());
+  const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
+  if (!Write_Lines(name, lines)) ks::Error_Message("The file " + name + " cannot be written");
+}
+
+void Write_Smb_File_As(Gui_State_Type& s) {
+  kit::File_Request r;
+  r.Mode = kit::File_Mode::Save;
+  r.Title = Window_Title;
+  r.Filter = Filter;
+  const std::vector<std::string> chosen = kit::Ask_File(r);
+  std::string code;
+  if (!chosen.empty()) Code_From_Chosen_Name(chosen[0], s.Path_Separator, s.File_Code_Path, code);
+  if (!orvl::Strip_Text(s.File_Code_Path).empty()) s.File_Code = s.File_Code_Path;
+  Write_Smb_File(s);
+}
+
+void Select_Working_Directory(Gui_State_Type& s) {
+  const std::optional<std::string> folder = kit::Ask_Folder("Select Working Directory", s.Working_Dir);
+  if (!folder) return;
+  s.Working_Dir = *folder;
+  kit::Select_Dialog(Dialog_Input);
+  kit::Put_Text(Id_Working_Dir, s.Working_Dir);
+}
+
+void Update_Atom_Rows(Gui_State_Type&) {
+  kit::Select_Dialog(Dialog_Input);
+  int32_t n = 0;
+  if (!kit::Get_Integer(Id_N_Atoms, n)) return;
+  Set_Atom_Rows(n);
+}
+
+void Select_Input_File(Gui_State_Type& s) {
+  kit::File_Request r;
+  r.Mode = kit::File_Mode::Open;
+  r.Title = Window_Title;
+  r.Filter = Filter;
+  const std::vector<std::string> chosen = kit::Ask_File(r);
+  if (chosen.empty()) return;
+  Code_From_Chosen_Name(chosen[0].substr(0, std::min<std::size_t>(chosen[0].size(), 250)), s.Path_Separator,
+                        s.File_Code_Path, s.File_Code);
+}
+
+void View_File(Gui_State_Type& s, const std::string& ext) {
+  const std::string name = orvl::Trim_Text(s.File_Code) + "." + ext;
+  kit::Window_Layout layout;
+  layout.Title = "Tessivar Text Editor";
+  layout.Width = 700;
+  layout.Height = 500;
+  const int32_t w = kit::Open_Child_Window(layout);
+  if (w < 0) {
+    ks::Error_Message(kit::Kit_Error_Text());
+    return;
+  }
+  if (!kit::Make_Text_Pane(w, name)) {
+    kit::Close_Window(w);
+    ks::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
+    return;
+  }
+  // The editor window alone takes messages until it is closed.
+  for (;;) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == w) break;
+  }
+  kit::Close_Window(w);
+}
+
+void Run_Program(Gui_State_Type& s, const std::string& name) {
+  const std::string code = orvl::Strip_Text(s.File_Code).empty() ? orvl::Trim_Text(s.File_Code_Path)
+                                                                  : orvl::Trim_Text(s.File_Code);
+  kit::Run_Request r;
+  r.Arguments = {Program_Path(name), code};
+  r.Wait = true;
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  const kit::Run_Result result = kit::Run_Program(r);
+  kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+  if (!result.Started || !result.Finished || result.Exit_Status != 0)
+    ks::Error_Message("The run of " + name + " on " + code + " failed: " +
+                      (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message));
+}
+
+void Show_Help(Gui_State_Type& s) {
+  const std::string dir = orvl::Trim_Text(s.Install_Dir);
+  if (dir.empty()) {
+    ks::Info_Message("No help: the variable KESTRANE, which names the folder of the help files, is not set");
+    return;
+  }
+  const std::string sep(1, s.Path_Separator);
+  s.Help_File = s.OS_Tag == "WIND" ? dir + sep + "Help" + sep + "tessivar.chm" : dir + sep + "Html" + sep + "tessivar.html";
+  std::error_code ec;
+  if (!fs::is_regular_file(s.Help_File, ec)) {
+    ks::Info_Message("The help file " + s.Help_File + " is missing");
+    return;
+  }
+  if (!kit::Show_Help(s.Help_File)) ks::Error_Message(kit::Kit_Error_Text());
+}
+
+void Gtessivar_Main(Gui_State_Type& s) {
+  const std::string os = kit::OS_Kind();
+  s.OS_Tag = os == "WIND" || os == "LINU" ? os : "MACO";
+  s.Path_Separator = kit::Path_Separator();
+  if (kit::Argument_Count() >= 1) Code_From_Argument(kit::Argument(1), s.Path_Separator, s.File_Code_Path, s.File_Code);
+  Open_Main_Window(s);
+  Fill_Dialog(s);
+  Read_Smb_File(s);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  bool done = false;
+  while (!done) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    switch (m.Kind) {
+      case kit::Message_Kind::Command:
+        switch (m.Value) {
+          case Cmd_New:
+            Clear_Input_Data(s);
+            Fill_Dialog(s);
+            break;
+          case Cmd_Open:
+            Clear_Input_Data(s);
+            Select_Input_File(s);
+            Read_Smb_File(s);
+            break;
+          case Cmd_Save:
+            Validate_Dialog(s);
+            if (!s.Input_Error) Write_Smb_File(s);
+            break;
+          case Cmd_Save_As:
+            Validate_Dialog(s);
+            if (!s.Input_Error) Write_Smb_File_As(s);
+            break;
+          case Cmd_Run:
+            Validate_Dialog(s);
+            if (s.Input_Error) break;
+            Write_Smb_File(s);
+            Run_Program(s, "tessivar");
+            View_File(s, "qnr");
+            break;
+          case Cmd_Qnr:
+          case Cmd_View_Results: View_File(s, "qnr"); break;
+          case Cmd_Ks: View_File(s, "ks"); break;
+          case Cmd_Edit_Input: View_File(s, "smb"); break;
+          case Cmd_Help: Show_Help(s); break;
+          case Cmd_Exit:
+          case Cmd_File_Exit: done = true; break;
+          default: break;
+        }
+        break;
+      case kit::Message_Kind::Push_Button:
+        if (m.Value == Id_Help_Button) Show_Help(s);
+        else Select_Working_Directory(s);
+        break;
+      case kit::Message_Kind::Field_Changed:
+        if (m.Value == Id_N_Atoms) Update_Atom_Rows(s);
+        break;
+      case kit::Message_Kind::Close_Request:
+        if (m.Window == kit::Main_Window) done = true;
+        break;
+      default: break;
+    }
+  }
+  kit::Set_Report(kit::Report_Kind::Field_Change, false);
+  kit::Close_Window(kit::Main_Window);
+}
+
+}  // namespace gtessivar

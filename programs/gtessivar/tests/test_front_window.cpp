@@ -1,0 +1,247 @@
+// Tests of the front's window, driven headless by scripted events: the bundled example
+// typed into the dialog, saved and run, whose listing and block file shown in the editor
+// window equal those of the console run on the bundled file; the checks of the dialog;
+// Open, New, Help; the irreps block from the tables or the message naming the table file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
+#include "kit/headless.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "programs/gtessivar/gtessivar.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read_All(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Recorded(const std::string& text) {
+  const auto& r = kit::Headless_Record();
+  return std::any_of(r.begin(), r.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+std::string Record_Text() {
+  std::string all;
+  for (const std::string& l : kit::Headless_Record()) all += l + "\n";
+  return all;
+}
+
+/// The lines that type the bundled example (Pnma, 4c, k = 0) into the dialog.
+std::vector<std::string> Typed_Example(const std::string& code) {
+  return {"field 1002 " + code,
+          "field 1004 Pnma, one atom on the 4c site (x,1/4,z), k = 0",
+          "field 1006 P n m a",
+          "cell 1007 1 1 0.0",
+          "cell 1007 2 1 0.0",
+          "cell 1007 3 1 0.0",
+          "field 1012 GM",
+          "radio 1016",
+          "check 1027 off",
+          "field 1020 1",
+          "cell 1013 1 1 Fe1",
+          "cell 1013 2 1 0.2",
+          "cell 1013 3 1 0.25",
+          "cell 1013 4 1 0.4"};
+}
+
+class Front_Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = fs::current_path();
+    scratch_ = fs::temp_directory_path() / ("gtessivar_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::current_path(scratch_);
+    ::unsetenv("KESTRANE");
+    const char* path = std::getenv("PATH");
+    old_path_ = path ? path : "";
+    ::setenv("PATH", (fs::path(TESSIVAR_EXE).parent_path().string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    if (kit::Kit_Started()) kit::Close_Kit();
+    ::setenv("PATH", old_path_.c_str(), 1);
+    fs::current_path(start_);
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
+  }
+  /// Runs the front on `script`; true when it left by Exit, false when the script ran out
+  /// first (its windows then still stand for inspection).
+  bool Run(std::vector<std::string> arguments, std::vector<std::string> script) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "gtessivar.script"), arguments);
+    gtessivar::Use_Gtessivar_Resources();
+    try {
+      gtessivar::Gtessivar_Main(s_);
+      return true;
+    } catch (const kit::Kit_Failure& e) {
+      failure_ = e.what();
+      kit::Select_Dialog(gtessivar::Dialog_Input);
+      return false;
+    }
+  }
+  fs::path start_, scratch_;
+  std::string old_path_, failure_;
+  gtessivar::Gui_State_Type s_;
+};
+
+// End to end: the example typed in, Run: the listing shown is that of the console run on
+// the bundled file, and so is the block file shown from Results.
+TEST_F(Front_Window, TypedExampleRunsAndShowsTheConsoleResults) {
+  // The console run on the bundled file, in a folder of its own.
+  fs::create_directories(scratch_ / "console");
+  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_k0.smb", scratch_ / "console" / "pnma_4c_k0.smb");
+  ASSERT_EQ(std::system(("cd console && " + std::string(TESSIVAR_EXE) + " pnma_4c_k0 > screen.txt 2>&1 < /dev/null").c_str()), 0);
+  std::vector<std::string> script = Typed_Example("pnma_4c_k0");
+  script.insert(script.end(), {"menu 40002", "window 1", "close", "menu 40010"});
+  EXPECT_FALSE(Run({"gtessivar"}, script));
+  EXPECT_EQ(Read_All("pnma_4c_k0.qnr"), Read_All(scratch_ / "console" / "pnma_4c_k0.qnr"));
+  EXPECT_TRUE(Recorded("title 1 Tessivar Text Editor")) << Record_Text();
+  // The decomposition over the irreps of mmm pinned by tools/tessivar/pnma_4c_decomposition.py.
+  EXPECT_NE(Read_All("pnma_4c_k0.qnr")
+                .find(" -> GAMMA(Magnetic):   1 Irep_k( 1) + 2 Irep_k( 2) + 2 Irep_k( 3) + 1 Irep_k( 4) + 1 Irep_k( 5) + "
+                      "2 Irep_k( 6) + 2 Irep_k( 7) + 1 Irep_k( 8)"),
+            std::string::npos);
+  // The editor window in front shows the block file, equal to the console's.
+  const int32_t editor = 2;
+  ASSERT_TRUE(kit::Is_Text_Window(editor)) << Record_Text();
+  EXPECT_EQ(kit::Window_Text(editor), Read_All(scratch_ / "console" / "pnma_4c_k0.ks"));
+  EXPECT_EQ(Read_All("pnma_4c_k0.ks"), Read_All(scratch_ / "console" / "pnma_4c_k0.ks"));
+  EXPECT_FALSE(Recorded("Error Message"));
+  const std::string smb = Read_All("pnma_4c_k0.smb");
+  EXPECT_EQ(smb, "TITLE Pnma, one atom on the 4c site (x,1/4,z), k = 0\nSPGR  P n m a\n"
+                 "KVEC   0.0000  0.0000  0.0000 GM\nBASIR AXIAL\nATOM Fe1  Fe1   0.20000  0.25000  0.40000\n");
+}
+
+// A file given on the command line loads into the dialog; saved again unchanged it is the
+// same file.
+TEST_F(Front_Window, CommandLineFileLoadsAndSavesBackUnchanged) {
+  const std::string text = "TITLE t\nSHORT_OUTPUT\nSPGR  P 4/m m m\nKVEC   0.5000  0.0000  0.5000 X \nBASIR\n"
+                           "SUBL Fe       2\nAt     0.10000  0.20000  0.30000\nAt    -0.10000 -0.20000  0.30000\n";
+  std::ofstream("in.smb") << text;
+  ASSERT_TRUE(Run({"gtessivar", "in.smb"}, {"menu 40009", "file copy.smb", "menu 40004"})) << Record_Text() << failure_;
+  EXPECT_EQ(s_.File_Code, "copy");  // Save as takes the code of the name chosen
+  EXPECT_EQ(Read_All("copy.smb"), text);
+  kit::Close_Kit();
+  ASSERT_FALSE(Run({"gtessivar", "in.smb"}, {}));
+  EXPECT_EQ(kit::Get_Text(gtessivar::Id_Code), "in");
+  EXPECT_EQ(kit::Get_Cell_Text(gtessivar::Id_Atoms, 1, 2), "Fe_2");
+  EXPECT_EQ(kit::Row_Label(gtessivar::Id_Atoms, 2), "Atom #2");
+  EXPECT_TRUE(kit::Get_Check(gtessivar::Id_Explicit_Subl));
+  EXPECT_TRUE(kit::Get_Check(gtessivar::Id_Short_Output));
+  EXPECT_EQ(kit::Get_Radio(gtessivar::Id_Polar), gtessivar::Id_Polar);
+}
+
+// A dialog with no code and an empty k cell: every problem in its box, nothing written or run.
+TEST_F(Front_Window, InvalidDialogShowsEveryProblemAndStartsNothing) {
+  ASSERT_TRUE(Run({"gtessivar"}, {"cell 1007 2 1 ", "field 1020 1", "menu 40002", "answer ok", "answer ok", "answer ok",
+                                  "menu 40004"}))
+      << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|Codefil isn't defined, please enter a code for files!"));
+  EXPECT_TRUE(Recorded("Error Message|K-Vector isn't defined"));
+  EXPECT_TRUE(Recorded("Error Message|Maybe some cells on Atoms informations aren't defined"));
+  EXPECT_FALSE(Recorded("cursor busy"));
+  EXPECT_TRUE(fs::is_empty(scratch_));
+}
+
+// Help and a missing file say what is missing; a failed run of tessivar is reported.
+TEST_F(Front_Window, MissingHelpFileAndFailedRunAreReported) {
+  fs::create_directories(scratch_ / "inst");
+  ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
+  ASSERT_TRUE(Run({"gtessivar", "gone.smb"},
+                  {"answer ok", "button 9", "answer ok", "field 1002 bad", "field 1006 Q 9 z", "menu 40002", "answer ok",
+                   "window 1", "close", "menu 40004"}))
+      << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|File not exists: gone.smb"));
+  EXPECT_TRUE(Recorded("The help file " + (scratch_ / "inst" / "Html" / "tessivar.html").string() + " is missing"));
+  // A group that tessivar cannot build ends its run with an error status.
+  EXPECT_TRUE(Recorded("The run of tessivar on bad failed")) << Record_Text();
+}
+
+// Full PIR ticked without the tables: the file says why, and names the table file.
+TEST_F(Front_Window, IrrepsBlockWithoutTheTablesNamesTheFile) {
+  ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
+  std::vector<std::string> script = Typed_Example("t");
+  script.insert(script.end(), {"check 1025 on", "menu 40008", "menu 40004"});
+  ASSERT_TRUE(Run({"gtessivar"}, script)) << Record_Text();
+  const std::string smb = Read_All("t.smb");
+  EXPECT_NE(smb.find("! Warning! The writing of the Irreps from the database PIR_data failed! \n => Error: The tables of "
+                     "irreps " + (scratch_ / "inst" / "Databases" / "PIR_data.txt").string() + " cannot be opened\n"),
+            std::string::npos)
+      << smb;
+  EXPECT_NE(smb.find("ATOM Fe1"), std::string::npos);
+}
+
+// With the tables of the tests: the full-group block of Pnma at k = 0 is written and
+// tessivar reads it; its listing names the irreps of the tables.
+TEST_F(Front_Window, IrrepsBlockFromTheTablesRunsInTessivar) {
+  fs::create_directories(scratch_ / "inst" / "Databases");
+  fs::copy_file(fs::path(GTESSIVAR_DATA) / "Databases" / "PIR_data.txt", scratch_ / "inst" / "Databases" / "PIR_data.txt");
+  ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
+  std::vector<std::string> script = Typed_Example("pir");
+  script.insert(script.end(), {"check 1025 on", "menu 40002", "window 1", "close", "menu 40004"});
+  ASSERT_TRUE(Run({"gtessivar"}, script)) << Record_Text();
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const std::string smb = Read_All("pir.smb");
+  EXPECT_NE(smb.find("FULL_GROUP_IR    8   8  1  1  1  1  1  1  1  1\nSG_SYMM: x,y,z\nIRREPR#1(GM1+):    1\n"),
+            std::string::npos)
+      << smb;
+  const std::string qnr = Read_All("pir.qnr");
+  EXPECT_NE(qnr.find("The full representations of the space group are read from the input file"), std::string::npos);
+  EXPECT_TRUE(s_.PIR_Table_Read);
+  // The same multiplicities as the irreps computed by tessivar (the characters of 2x, 2y, 2z
+  // and -1 pinned by tools/tessivar/pnma_4c_decomposition.py), in the order of the tables:
+  // GM1+, GM2+, GM3+, GM4+, GM1-, GM2-, GM3-, GM4-.
+  EXPECT_NE(qnr.find(" -> GAMMA(Magnetic):   1 Irep_k( 1) + 2 Irep_k( 2) + 1 Irep_k( 3) + 2 Irep_k( 4) + 2 Irep_k( 5) + "
+                     "1 Irep_k( 6) + 2 Irep_k( 7) + 1 Irep_k( 8)"),
+            std::string::npos)
+      << qnr;
+}
+
+}  // namespace
+
+#ifdef GTESSIVAR_EXE
+namespace {
+
+// The program itself on the bundled examples and scripts, as the README runs it.
+TEST(Gtessivar_Program, RunsTheBundledExamplesHeadless) {
+  const fs::path dir = fs::temp_directory_path() / ("gtessivar_exe_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path examples = fs::path(TESSIVAR_EXAMPLES_DIR);
+  const fs::path scripts = examples.parent_path() / "gtessivar";
+  for (const char* code : {"pnma_4c_k0", "pnma_4c_x"}) {
+    fs::copy_file(examples / (std::string(code) + ".smb"), dir / (std::string(code) + ".smb"));
+    const std::string command = "cd " + dir.string() + " && PATH=" + fs::path(TESSIVAR_EXE).parent_path().string() +
+                                ":$PATH KIT_SCRIPT=" + (scripts / "run.script").string() + " " + GTESSIVAR_EXE + " " +
+                                code + ".smb > screen.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << Read_All(dir / "screen.txt");
+    EXPECT_NE(Read_All(dir / (std::string(code) + ".ks")).find("   Output of TESSIVAR for Kestrane"), std::string::npos);
+  }
+  const std::string x = Read_All(dir / "pnma_4c_x.qnr");
+  EXPECT_NE(x.find(" -> GAMMA(Magnetic):   4 Irep_k( 1) + 2 Irep_k( 2)"), std::string::npos);
+  // With the tables of the tests the block of the irreps at k = 0 is filled from them.
+  const std::string command = "cd " + dir.string() + " && PATH=" + fs::path(TESSIVAR_EXE).parent_path().string() +
+                              ":$PATH KESTRANE=" + GTESSIVAR_DATA + " KIT_SCRIPT=" + (scripts / "pir.script").string() +
+                              " " + GTESSIVAR_EXE + " pnma_4c_k0.smb > screen.txt 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << Read_All(dir / "screen.txt");
+  EXPECT_NE(Read_All(dir / "pnma_4c_k0.smb").find("FULL_GROUP_IR    8   8"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif
