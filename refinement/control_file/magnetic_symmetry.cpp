@@ -405,7 +405,7 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
     std::copy_n(s.begin(), std::min(25, k - first), d.Time_Reversal.begin() + first);
   }
   for (std::int32_t l = 0; l < k; ++l)
-    if (d.Time_Reversal[static_cast<std::size_t>(l)] == 0) {
+    if (d.Time_Reversal[static_cast<std::size_t>(l)] != 1 && d.Time_Reversal[static_cast<std::size_t>(l)] != -1) {
       Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a)",
                                              " Error Reading time reversal symbols! ...please provide +1 or -1 for the first ",
                                              k, " symmetry operators"));

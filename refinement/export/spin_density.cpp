@@ -5,12 +5,19 @@
 #include "refinement/export/spin_density.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <exception>
+#include <limits>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "library/formats/visual_export.hpp"
 #include "library/numerics/fft.hpp"
@@ -32,6 +39,19 @@ namespace {
 
 constexpr float Deg = 57.29578f;
 constexpr double Two_Pi = 6.283185307179586;
+
+/// True when a grid of `n` points, each taking `bytes_per_point` bytes, fits in the machine's
+/// memory. A larger grid is refused before it is asked for: with memory overcommitted, or
+/// under a checking allocator, asking for it need not fail cleanly.
+bool Grid_Fits_In_Memory(const std::array<std::int32_t, 3>& n, std::size_t bytes_per_point) {
+  long double bytes = static_cast<long double>(bytes_per_point);
+  for (const std::int32_t d : n) bytes *= static_cast<long double>(std::max(d, 0));
+#if defined(__linux__)
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) return bytes <= static_cast<long double>(pages) * static_cast<long double>(page);
+#endif
+  return bytes <= static_cast<long double>(std::numeric_limits<std::ptrdiff_t>::max());
+}
 
 /// Index i reduced into 0..n-1.
 std::int32_t Cell_Index(std::int32_t i, std::int32_t n) {
@@ -87,6 +107,7 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
   const auto n = rq.N;
   // A grid that cannot be allocated gives no map: the error state keeps the .pgrid unwritten.
   try {
+    if (!Grid_Fits_In_Memory(n, sizeof(float) + sizeof(std::complex<float>))) throw std::bad_alloc();
     density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
   } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
     WRITE_MESSAGE(run.Messages, " => Error Allocating memory for RHO array");

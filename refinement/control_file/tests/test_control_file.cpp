@@ -1837,11 +1837,15 @@ TEST_F(Reader_Test, TimeReversalOfAGroupWithTheCentreOffTheOrigin) {
     EXPECT_EQ(d.Operator_Matrices[0][static_cast<std::size_t>(l)][0].I,
               d.Time_Reversal[static_cast<std::size_t>(l)] * std::abs(ind));
   }
-  Read(Edit(Fixture_Text("mag_time_reversal.pcr"), "  1 -1  1 -1  1", "  1  0  1 -1  1 -1  1 -1  1 -1  1"));
-  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
-  EXPECT_NE(Messages().find(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first  48"),
-            std::string::npos)
-      << Messages();
+  // A symbol other than +1 or -1 (0, or a number that would overflow the signed index) is refused.
+  for (const char* symbol : {"  0", " 2000000000"}) {
+    Read(Edit(Fixture_Text("mag_time_reversal.pcr"), "  1 -1  1 -1  1",
+              (std::string("  1") + symbol + "  1 -1  1 -1  1 -1  1 -1  1").c_str()));
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << symbol;
+    EXPECT_NE(Messages().find(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first  48"),
+              std::string::npos)
+        << symbol << Messages();
+  }
 }
 
 TEST_F(Reader_Test, NuclearMagneticAtomsAndMultipoleFrames) {
