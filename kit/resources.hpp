@@ -49,6 +49,30 @@ enum class Field_Kind {
   Tabs, Picture, Tree, Grid, Push_Button, Group_Box
 };
 
+/// True for the kinds of field whose caption stands beside them as a label of its own.
+constexpr bool Has_Caption(Field_Kind kind) {
+  switch (kind) {
+    case Field_Kind::Text:
+    case Field_Kind::Integer:
+    case Field_Kind::Real:
+    case Field_Kind::Combo:
+    case Field_Kind::List:
+    case Field_Kind::Spin:
+    case Field_Kind::Track_Bar:
+    case Field_Kind::Progress:
+    case Field_Kind::Tree:
+    case Field_Kind::Grid: return true;
+    case Field_Kind::Label:
+    case Field_Kind::Check:
+    case Field_Kind::Radio:
+    case Field_Kind::Tabs:
+    case Field_Kind::Picture:
+    case Field_Kind::Push_Button:
+    case Field_Kind::Group_Box: return false;
+  }
+  return false;
+}
+
 /// Kinds of the cells of a grid column.
 enum class Cell_Kind { Text, Integer, Real, Check, List };
 

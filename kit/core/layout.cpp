@@ -27,29 +27,6 @@ constexpr int32_t Largest_Cell = 1000;  // rows, columns and spans
 
 int32_t Text_Width(const std::string& text) { return static_cast<int32_t>(text.size()) * Char_Width; }
 
-bool Has_Caption(Field_Kind kind) {
-  switch (kind) {
-    case Field_Kind::Text:
-    case Field_Kind::Integer:
-    case Field_Kind::Real:
-    case Field_Kind::Combo:
-    case Field_Kind::List:
-    case Field_Kind::Spin:
-    case Field_Kind::Track_Bar:
-    case Field_Kind::Progress:
-    case Field_Kind::Tree:
-    case Field_Kind::Grid: return true;
-    case Field_Kind::Label:
-    case Field_Kind::Check:
-    case Field_Kind::Radio:
-    case Field_Kind::Tabs:
-    case Field_Kind::Picture:
-    case Field_Kind::Push_Button:
-    case Field_Kind::Group_Box: return false;
-  }
-  return false;
-}
-
 const Dialog_Resource* Find_Resource(const Resources_Type& all, int32_t id) {
   for (const Dialog_Resource& d : all.Dialogs) {
     if (d.Id == id) return &d;

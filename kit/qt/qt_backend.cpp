@@ -539,22 +539,6 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
   return new QLabel;
 }
 
-bool Has_Caption(Field_Kind kind) {
-  switch (kind) {
-    case Field_Kind::Text:
-    case Field_Kind::Integer:
-    case Field_Kind::Real:
-    case Field_Kind::Combo:
-    case Field_Kind::List:
-    case Field_Kind::Spin:
-    case Field_Kind::Track_Bar:
-    case Field_Kind::Progress:
-    case Field_Kind::Tree:
-    case Field_Kind::Grid: return true;
-    default: return false;
-  }
-}
-
 // The fields of a dialog stand in a scroll area: a dialog taller than its window (a
 // window's content on a small screen) keeps every field within reach and its push buttons
 // in view. The area asks for the room of all its fields, so that a dialog on its own opens

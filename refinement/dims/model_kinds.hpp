@@ -267,7 +267,7 @@ constexpr bool Is_Annealing(Run_Job j) { return Job_Of(j) == Run_Job::Annealing;
 /// Simulation of single-crystal data, |Cry| 4.
 constexpr bool Is_Single_Crystal_Simulation(Run_Job j) { return Job_Of(j) == Run_Job::Single_Crystal; }
 
-/// A job on integrated intensities rather than profiles: every positive code (Cry > 0).
+/// A job on integrated intensities rather than profiles: every positive code of Cry.
 constexpr bool Is_Integrated_Job(Run_Job j) { return static_cast<std::int32_t>(j) > 0; }
 
 // ----------------------------------------------------------------------------
