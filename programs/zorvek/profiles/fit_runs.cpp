@@ -432,7 +432,6 @@ void Set_Calculated_Profile(Zorvek_Type& z) {
     p.ycalc[k] = inside && i < f.Fit_Observations.y_calc.size() ? f.Fit_Observations.y_calc[i++] : p.y[k];
   }
   p.has_ycalc = true;
-  z.Store.Profile_Has_Calc[0] = true;
 }
 
 /// The refined background back into the table and the range ends; the peak blocks back into

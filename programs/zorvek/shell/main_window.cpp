@@ -29,7 +29,7 @@
 #include "programs/zorvek/shell/profile_config.hpp"
 #include "programs/zorvek/shell/profile_player.hpp"
 #include "programs/zorvek/shell/refinement_runs.hpp"
-#include "programs/zorvek/shell/spectral_lines.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"

@@ -7,7 +7,7 @@
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
-#include "programs/zorvek/shell/spectral_lines.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"

@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
-#include "programs/zorvek/shell/spectral_lines.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/resolution_file.hpp"
@@ -337,6 +337,30 @@ TEST_F(Fit_Runs, TimeOfFlightDialogStartsFromTheDetectedWidths) {
   EXPECT_EQ(z_.Fit.Fit_Vector.code[6], 1);  // every background point refined
 }
 
+TEST_F(Fit_Runs, EveryBackgroundPointAndPeakHasItsRowInTheDialog) {
+  // 130 background points and 310 peaks: more than the 120 and 300 rows the grids once had.
+  zv_test::Start(z_, {"button 1"});
+  const int32_t nbac = 130, npeak = 310;
+  z_.Tables.N_Bgr_Points = nbac;
+  for (int32_t i = 0; i < nbac; ++i) {
+    z_.Tables.Bgr_Points[static_cast<std::size_t>(2 * i)] = 1000.0f + 10.0f * i;
+    z_.Tables.Bgr_Points[static_cast<std::size_t>(2 * i + 1)] = 5.0f + i;
+  }
+  z_.Tables.N_Peaks = npeak;
+  for (int32_t j = 0; j < npeak; ++j) {
+    z_.Fit.Fit_Peaks[static_cast<std::size_t>(j)].position = 1001.0f + 4.0f * j;
+    z_.Fit.Fit_Peaks[static_cast<std::size_t>(j)].intensity = 100.0f;
+  }
+  bool cancelled = true;
+  zv::Fit_Parameters_Dialog_TOF(z_, cancelled);
+  ASSERT_FALSE(cancelled);
+  const orvl::LSQ_Parameter_Vector_Type& v = z_.Fit.Fit_Vector;
+  EXPECT_FLOAT_EQ(Par(v, 6 + nbac), 5.0f + (nbac - 1));
+  EXPECT_EQ(orvl::Trim_Text(v.name[static_cast<std::size_t>(6 + nbac + 6 * (npeak - 1))]), "TOF___Pos_310");
+  EXPECT_FLOAT_EQ(Par(v, 7 + nbac + 6 * (npeak - 1)), 1001.0f + 4.0f * (npeak - 1));
+  EXPECT_EQ(z_.Fit.Fit_Peaks[static_cast<std::size_t>(npeak - 1)].use, 1);
+}
+
 TEST_F(Fit_Runs, DialogsRefuseWithoutBackgroundOrPeaks) {
   zv_test::Start(z_, {"answer ok", "answer ok"});
   bool cancelled = false;
@@ -374,6 +398,11 @@ TEST_F(Fit_Runs, FittingToolCommands) {
   zv_test::Command(z_, zv::Cmd_Backg_Insert);
   EXPECT_TRUE(z_.Plot.BackgInsert && !z_.Plot.BackgDelete && z_.Plot.PeakDelete);
   EXPECT_TRUE(Recorded("status 0 1 Background allocation: Insert point"));
+  // Switching the fitting tool off closes the Info Window of the last fit.
+  ks::Write_Scroll_Text(" => Iteration number:      1  Chi2=        1.000000");
+  ASSERT_GE(ks::Info_Window(), 0);
+  zv_test::Command(z_, zv::Cmd_Fit_Disable);
+  EXPECT_EQ(ks::Info_Window(), -1);
 }
 
 TEST_F(Fit_Runs, SpectralLines) {

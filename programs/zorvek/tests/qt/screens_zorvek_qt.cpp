@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "kit/graphics.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
@@ -207,7 +208,10 @@ TEST(Zorvek_Screens, ConstantWavelengthFitWithItsInfoWindow) {
   EXPECT_EQ(error, 0);
   EXPECT_TRUE(answer.Done());
   Serve_Program(z);
+  // The window as the user sees it, the Info Window over it; the plot's own picture; the
+  // Info Window alone.
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("cw_fit"))) << kit::Kit_Error_Text();
+  EXPECT_TRUE(kit::Save_Window_Png(kit::Main_Window, Shot("cw_fit_plot"))) << kit::Kit_Error_Text();
   ASSERT_GE(ks::Info_Window(), 0);
   EXPECT_TRUE(kit::Save_Screenshot(ks::Info_Window(), Shot("cw_fit_info_window"))) << kit::Kit_Error_Text();
   kit::Close_Kit();

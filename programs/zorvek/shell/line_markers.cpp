@@ -1,6 +1,6 @@
-// spectral_lines.cpp
+// line_markers.cpp
 // Spectral-line menu commands and the wavelength dialog.
-#include "programs/zorvek/shell/spectral_lines.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-// spectral_lines.hpp
+// line_markers.hpp
 // The spectral-line markers of the Tools menu: the positions of the K-alpha1, K-alpha2,
 // K-beta and tungsten L-alpha1 lines of an X-ray tube, switched on and off one by one, and
 // the dialog that sets the anode wavelengths of profile 1.
