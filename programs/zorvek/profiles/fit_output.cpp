@@ -62,8 +62,11 @@ float Intensity_Scale(const orvl::LSQ_Parameter_Vector_Type& v, int32_t first, i
 
 std::string Fit_Base_Name(const std::string& file_name) {
   const std::string name = orvl::Trim_Text(file_name);
+  // The extension is that of the file's own name, never a "." of a folder on its path.
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name;
+  if (dot == std::string::npos || dot <= start) return name;
   return name.substr(0, dot);
 }
 

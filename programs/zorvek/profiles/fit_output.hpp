@@ -13,8 +13,8 @@ namespace zv {
 
 struct Zorvek_Type;
 
-/// The pattern file's name up to its last "." (the whole trimmed name when there is no "."
-/// after its first character).
+/// The pattern file's name up to the last "." of its own name (the whole trimmed name when
+/// there is no "." after its first character): the base of every file a fit writes.
 std::string Fit_Base_Name(const std::string& file_name);
 
 /// Lines of the banner and echo of the constant-wavelength listing, before the fit.

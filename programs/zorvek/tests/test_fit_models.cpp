@@ -294,6 +294,7 @@ TEST(Fit_Output, BaseNames) {
   EXPECT_EQ(zv::Fit_Base_Name("x.dat"), "x");
   EXPECT_EQ(zv::Fit_Base_Name("run.1.xys  "), "run.1");
   EXPECT_EQ(zv::Fit_Base_Name(".hidden"), ".hidden");
+  EXPECT_EQ(zv::Fit_Base_Name("data.v2/scan"), "data.v2/scan");
 }
 
 }  // namespace
