@@ -110,6 +110,33 @@ class Fit_Runs : public ::testing::Test {
     z_.Fit.Fit_X_Init = points.begin()->first;
     z_.Fit.Fit_X_Fin = (points.end() - 1)->first;
   }
+  /// The three peaks of the pinned constant-wavelength pattern with the starting values
+  /// of the scipy fit, W, eta0, the background, positions and intensities refined.
+  void Three_Peak_Setup() {
+    Load(std::string(ORVL_TEST_DATA) + "/cw_three_peaks.xys");
+    Background({{29.0f, 95.0f}, {32.5f, 110.0f}});
+    zv::Fit_Setup_Type& f = z_.Fit;
+    orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
+    const float start[9] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.2f, 0.0f};
+    for (int k = 1; k <= 9; ++k) Par(v, k) = start[k - 1];
+    v.code.assign(v.code.size(), 0);
+    v.code[5] = v.code[7] = 1;  // W and eta0
+    Par(v, 10) = 95.0f, Par(v, 11) = 110.0f;
+    v.code[9] = v.code[10] = 1;
+    const float peaks[3][2] = {{29.98f, 900.0f}, {30.37f, 500.0f}, {31.22f, 700.0f}};
+    f.Npeak = 3;
+    for (int j = 0; j < 3; ++j) {
+      Par(v, 12 + 4 * j) = peaks[j][0];
+      Par(v, 13 + 4 * j) = peaks[j][1];
+      v.code[static_cast<std::size_t>(11 + 4 * j)] = v.code[static_cast<std::size_t>(12 + 4 * j)] = 1;
+      f.Fit_Peaks[static_cast<std::size_t>(j)].use = 1;
+    }
+    zv::Set_CW_Parameter_Names(v, 2, 3);
+    f.Fit_Control.ncyc = 1000;
+    f.CW_Wave_Mode = 0;
+    f.CW_Lambda1 = f.CW_Lambda2 = 1.54056f;
+    f.Irf_Output = true;
+  }
   zv_test::Environment_Guard guard_;
   Scratch scratch_{"fit_runs"};
   zv::Zorvek_Type z_;
@@ -117,33 +144,13 @@ class Fit_Runs : public ::testing::Test {
 
 TEST_F(Fit_Runs, ConstantWavelengthFitAgreesWithScipy) {
   zv_test::Start(z_, {"answer ok"});
-  Load(std::string(ORVL_TEST_DATA) + "/cw_three_peaks.xys");
-  Background({{29.0f, 95.0f}, {32.5f, 110.0f}});
-  zv::Fit_Setup_Type& f = z_.Fit;
-  orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
-  const float start[9] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.2f, 0.0f};
-  for (int k = 1; k <= 9; ++k) Par(v, k) = start[k - 1];
-  v.code.assign(v.code.size(), 0);
-  v.code[5] = v.code[7] = 1;  // W and eta0
-  Par(v, 10) = 95.0f, Par(v, 11) = 110.0f;
-  v.code[9] = v.code[10] = 1;
-  const float peaks[3][2] = {{29.98f, 900.0f}, {30.37f, 500.0f}, {31.22f, 700.0f}};
-  f.Npeak = 3;
-  for (int j = 0; j < 3; ++j) {
-    Par(v, 12 + 4 * j) = peaks[j][0];
-    Par(v, 13 + 4 * j) = peaks[j][1];
-    v.code[static_cast<std::size_t>(11 + 4 * j)] = v.code[static_cast<std::size_t>(12 + 4 * j)] = 1;
-    f.Fit_Peaks[static_cast<std::size_t>(j)].use = 1;
-  }
-  zv::Set_CW_Parameter_Names(v, 2, 3);
-  f.Fit_Control.ncyc = 1000;
-  f.CW_Wave_Mode = 0;
-  f.CW_Lambda1 = f.CW_Lambda2 = 1.54056f;
-  f.Irf_Output = true;
+  Three_Peak_Setup();
   int32_t error = -1;
   zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
   EXPECT_EQ(error, 0);
-  ASSERT_TRUE(f.Fit_Control.converged);
+  ASSERT_TRUE(z_.Fit.Fit_Control.converged);
+  const zv::Fit_Setup_Type& f = z_.Fit;
+  const orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
   const auto ref = Reference("cw_three_peaks_fit.txt");
   EXPECT_NEAR(f.Chi2, ref.at("chi2").first, 1e-3);
   for (const auto& [name, vs] : ref) {
@@ -172,6 +179,23 @@ TEST_F(Fit_Runs, ConstantWavelengthFitAgreesWithScipy) {
   EXPECT_TRUE(chi2_line);
   // The progress lines went to the Info Window.
   EXPECT_NE(kit::Window_Text(ks::Info_Window()).find(" => Iteration number:"), std::string::npos);
+}
+
+TEST_F(Fit_Runs, AFitNotConvergedAsksWhetherToGoOn) {
+  // Three evaluations do not converge: the question. No accepts the fit as it stands; Yes
+  // goes on from there, and the second call converges.
+  for (const bool go_on : {false, true}) {
+    zv_test::Start(z_, {go_on ? "answer yes" : "answer no", "answer ok"});
+    Three_Peak_Setup();
+    z_.Fit.Fit_Control.ncyc = 3;
+    int32_t error = -1;
+    zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(z_.Fit.Fit_Control.converged, go_on);
+    EXPECT_EQ(zv_test::Recorded_With("box question||Convergence not reached!. Do you want continue?").size(), 1u);
+    EXPECT_TRUE(z_.Fit.Fit_Result_Ready);
+    kit::Close_Kit();
+  }
 }
 
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
@@ -359,6 +383,37 @@ TEST_F(Fit_Runs, EveryBackgroundPointAndPeakHasItsRowInTheDialog) {
   EXPECT_EQ(orvl::Trim_Text(v.name[static_cast<std::size_t>(6 + nbac + 6 * (npeak - 1))]), "TOF___Pos_310");
   EXPECT_FLOAT_EQ(Par(v, 7 + nbac + 6 * (npeak - 1)), 1001.0f + 4.0f * (npeak - 1));
   EXPECT_EQ(z_.Fit.Fit_Peaks[static_cast<std::size_t>(npeak - 1)].use, 1);
+}
+
+TEST_F(Fit_Runs, ResolutionFilesGiveTheDialogsTheirStartingValues) {
+  // Constant wavelength: the wavelengths, the asymmetry and the six widths (U V W X Eta0 Z).
+  const std::string cw = scratch_.File("cw.irf", {"Instrument", "WAVE 1.5406 1.5444 0.5", "ASYM 0.02 0.01",
+                                                  "0.01 -0.02 0.03 0.004 0.5 0.06"});
+  // Time of flight: ALFBT after ALFBE gives alpha and beta.
+  const std::string tof = scratch_.File("tof.irf", {"TOF instrument", "D2TOF 7000.0", "SIGMA 1.0 2.0 3.0",
+                                                    "ALFBE 0.0 0.04 0.5 0.0", "ALFBT 0.0 0.06 0.9 0.0"});
+  zv_test::Start(z_, {"button 1050", "file " + cw, "button 1", "button 1050", "file " + tof, "button 1"});
+  z_.Tables.N_Bgr_Points = 3;
+  const float bgr[6] = {10.0f, 1.0f, 20.0f, 1.0f, 30.0f, 1.0f};
+  std::copy(bgr, bgr + 6, z_.Tables.Bgr_Points.begin());
+  z_.Tables.N_Peaks = 1;
+  bool cancelled = true;
+  zv::Fit_Parameters_Dialog_CW(z_, cancelled);
+  ASSERT_FALSE(cancelled);
+  const zv::Fit_Setup_Type& f = z_.Fit;
+  EXPECT_FLOAT_EQ(f.CW_Lambda1, 1.5406f);
+  EXPECT_FLOAT_EQ(f.CW_Lambda2, 1.5444f);
+  EXPECT_FLOAT_EQ(f.CW_Ka_Ratio, 0.5f);
+  EXPECT_EQ(f.CW_Wave_Mode, 1);
+  EXPECT_FLOAT_EQ(f.CW_Asym[0], 0.02f);
+  const float globals[6] = {0.01f, -0.02f, 0.03f, 0.06f, 0.5f, 0.004f};  // U V W Z Eta0 X
+  for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(f.Fit_Global_Values[static_cast<std::size_t>(k)], globals[k]) << k;
+  EXPECT_FLOAT_EQ(Par(f.Fit_Vector, 7), 0.06f);
+  zv::Fit_Parameters_Dialog_TOF(z_, cancelled);
+  ASSERT_FALSE(cancelled);
+  EXPECT_FLOAT_EQ(f.D2TOF_Coeff, 7000.0f);
+  const float tof_globals[5] = {0.9f, 0.06f, 1.0f, 2.0f, 3.0f};
+  for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(f.Fit_Global_Values[static_cast<std::size_t>(k)], tof_globals[k]) << k;
 }
 
 TEST_F(Fit_Runs, DialogsRefuseWithoutBackgroundOrPeaks) {
