@@ -198,6 +198,28 @@ TEST_F(Fit_Runs, AFitNotConvergedAsksWhetherToGoOn) {
   }
 }
 
+TEST_F(Fit_Runs, AFitThatRunsIntoNaNLeavesEverythingAsItWas) {
+  zv_test::Start(z_, {"answer ok", "answer ok"});
+  Three_Peak_Setup();
+  Par(z_.Fit.Fit_Vector, 13) = std::nanf("");
+  z_.Fit.Fit_Peaks[0].position = 29.98f;
+  z_.Fit.Fit_Control.ncyc = 50;
+  int32_t error = -1;
+  zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(zv_test::Recorded_With("box information|Information Message|NaN has been detected").size(), 1u);
+  // Nothing copied back, drawn or written but the echo of the listing and the table's head.
+  EXPECT_FALSE(z_.Fit.Fit_Result_Ready);
+  EXPECT_FLOAT_EQ(z_.Fit.Fit_Peaks[0].position, 29.98f);
+  EXPECT_FALSE(z_.Store.PRF_In_Main);
+  EXPECT_FALSE(fs::exists("cw_three_peaks-0290-0325.pik"));
+  const auto out = Read_Lines("cw_three_peaks_pf.out");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "");
+  EXPECT_EQ(out[out.size() - 2], " => Total number of refined parameters:   10");
+  EXPECT_EQ(Read_Lines("cw_three_peaks_pf.irf").size(), 2u);
+}
+
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
   zv_test::Start(z_, {"answer ok"});
   Load(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys");
