@@ -80,6 +80,8 @@ struct Mouse_State_Type {
 
 // ---- Shared by the modes ----
 
+/// Drawing in user units of the picture drawn last, within the plot frame.
+void Frame_Units(const Zorvek_Type& z);
 /// The pointer (graphics units) in user units of the picture drawn last.
 kit::Point_Type Pointer_User(const Zorvek_Type& z, double gx, double gy);
 /// A point in user units of the picture drawn last, in graphics units.

@@ -73,6 +73,13 @@ void Store_Region(Zorvek_Type& z, float x1, float x2) {
   }
 }
 
+/// Removes entry i (from 0) of the n entries of `stride` values each; the later ones move up.
+template <std::size_t N>
+void Remove_Entry(std::array<float, N>& table, int32_t stride, int32_t i, int32_t n) {
+  std::move(table.begin() + stride * (i + 1), table.begin() + stride * n, table.begin() + stride * i);
+  std::fill(table.begin() + stride * (n - 1), table.begin() + stride * n, 0.0f);
+}
+
 }  // namespace
 
 void MouseMovement_SelExclReg(Zorvek_Type& z, const kit::Message_Type& m) {
@@ -155,8 +162,7 @@ void Edit_Peak_List(Zorvek_Type& z, float x, float y, bool add, bool remove) {
   for (int32_t i = 0; i < n; ++i) {
     const float p = t.Peaks[static_cast<std::size_t>(3 * i)];
     if (x - tol < p && p < x + tol) {
-      std::move(t.Peaks.begin() + 3 * (i + 1), t.Peaks.begin() + 3 * n, t.Peaks.begin() + 3 * i);
-      std::fill(t.Peaks.begin() + 3 * (n - 1), t.Peaks.begin() + 3 * n, 0.0f);
+      Remove_Entry(t.Peaks, 3, i, n);
       t.N_Peaks = n - 1;
       return;
     }
@@ -184,8 +190,7 @@ void Edit_Background_Points(Zorvek_Type& z, float x, float y, bool add, bool rem
   for (int32_t i = 0; i < n; ++i) {
     const float px = t.Bgr_Points[static_cast<std::size_t>(2 * i)], py = t.Bgr_Points[static_cast<std::size_t>(2 * i + 1)];
     if (x - tx < px && px < x + tx && y - ty < py && py < y + ty) {
-      std::move(t.Bgr_Points.begin() + 2 * (i + 1), t.Bgr_Points.begin() + 2 * n, t.Bgr_Points.begin() + 2 * i);
-      std::fill(t.Bgr_Points.begin() + 2 * (n - 1), t.Bgr_Points.begin() + 2 * n, 0.0f);
+      Remove_Entry(t.Bgr_Points, 2, i, n);
       t.N_Bgr_Points = n - 1;
       return;
     }

@@ -53,9 +53,7 @@ void Draw_Line_Cursors(Zorvek_Type& z, float x) {
   const Plot_Limits_Type& l = z.Limits;
   const auto& w = Slot_Pattern(z.Store, 1).conv_const;
   const float lambda1 = w[0];
-  const auto& a = l.PlotArea;
-  kit::Set_Area(a[0], a[1], a[2], a[3]);
-  kit::Set_Units(l.FrameXmin, l.FrameYmin, l.FrameXmax, l.FrameYmax);
+  Frame_Units(z);
   const auto cursor = [&](const char* colour, float at) {
     kit::Set_Colour(colour);
     kit::Line(at, l.FrameYmin, at, l.FrameYmax);
@@ -252,19 +250,20 @@ void Left_Released(Zorvek_Type& z, const kit::Message_Type& m) {
 
 }  // namespace
 
-kit::Point_Type Pointer_User(const Zorvek_Type& z, double gx, double gy) {
+void Frame_Units(const Zorvek_Type& z) {
   const Plot_Limits_Type& l = z.Limits;
   const auto& a = l.PlotArea;
   kit::Set_Area(a[0], a[1], a[2], a[3]);
   kit::Set_Units(l.FrameXmin, l.FrameYmin, l.FrameXmax, l.FrameYmax);
+}
+
+kit::Point_Type Pointer_User(const Zorvek_Type& z, double gx, double gy) {
+  Frame_Units(z);
   return kit::Graphics_To_User(gx, gy);
 }
 
 kit::Point_Type User_Pointer(const Zorvek_Type& z, double x, double y) {
-  const Plot_Limits_Type& l = z.Limits;
-  const auto& a = l.PlotArea;
-  kit::Set_Area(a[0], a[1], a[2], a[3]);
-  kit::Set_Units(l.FrameXmin, l.FrameYmin, l.FrameXmax, l.FrameYmax);
+  Frame_Units(z);
   return kit::User_To_Graphics(x, y);
 }
 

@@ -33,14 +33,6 @@ bool Strictly_Inside_Plot(const Plot_Limits_Type& l, const kit::Point_Type& p) {
   return l.XminPlot < p.X && p.X < l.XmaxPlot && l.YminPlot < p.Y && p.Y < l.YmaxPlot;
 }
 
-/// Drawing in user units of the picture drawn last.
-void Frame_Units(const Zorvek_Type& z) {
-  const Plot_Limits_Type& l = z.Limits;
-  const auto& a = l.PlotArea;
-  kit::Set_Area(a[0], a[1], a[2], a[3]);
-  kit::Set_Units(l.FrameXmin, l.FrameYmin, l.FrameXmax, l.FrameYmax);
-}
-
 bool Selected(const std::vector<int32_t>& sel, int32_t k) {
   return k >= 1 && static_cast<std::size_t>(k) <= sel.size() && sel[static_cast<std::size_t>(k - 1)] == 1;
 }
