@@ -166,8 +166,10 @@ void Scale_Mode(Zorvek_Type& z, const kit::Message_Type& m, const std::vector<in
     kit::Set_Line_Width(1.0);
     s.ref_chosen = true;
   } else if (m.Kind == kit::Message_Kind::Press && s.ref_chosen) {
-    // A pivot at 0 scales nothing: the factor end / pivot has no value.
-    if (Along(u, x) == 0.0) {
+    // A pivot at 0 scales nothing: the factor end / pivot has no value. Within a
+    // millionth of the plotted span the pointer stands on 0.
+    const double span = x ? l.FrameXmax - l.FrameXmin : l.FrameYmax - l.FrameYmin;
+    if (std::abs(Along(u, x)) <= 1e-6 * std::abs(span)) {
       Error_Message("Error selecting " + axis + " ref. Try again!");
       return;
     }

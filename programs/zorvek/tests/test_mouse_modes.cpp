@@ -389,6 +389,21 @@ TEST_F(Mouse, ScaleYRefusesAPivotClickThatMovedAlongX) {
   EXPECT_EQ(z_.Plot.MoveMode, 4);
 }
 
+TEST_F(Mouse, ScaleYRefusesAPivotAtZero) {
+  const Frame G{10.0f, 60.0f, -200.0f, 1200.0f};
+  zv_test::Start(z_, Join({Click(G, 30.0, 0.0), {At("move", G, 30.0, 0.0), At("press 1", G, 30.0, 0.0), "answer ok"}}));
+  zv_test::Make_Profile(z_, 1, 10.0f, 0.1f, 501, Gauss);
+  zv::Plot_ReMake(z_);
+  zv_test::Draw_Frame(z_, G);
+  z_.SelProfiles = {1};
+  z_.Plot.MoveMode = 4;
+  zv_test::Pump(z_);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Error selecting Y ref. Try again! -> ok"));
+  EXPECT_EQ(z_.Mouse.Scale_Y.held, 0);
+  EXPECT_TRUE(z_.Mouse.Scale_Y.ref_chosen);  // the pivot may be chosen again
+  EXPECT_FALSE(kit::Report_On(kit::Report_Kind::Release));
+}
+
 struct Offset_Case {
   const char* answer;
   float dx, dy;
