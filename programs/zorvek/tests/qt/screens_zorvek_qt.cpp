@@ -169,16 +169,21 @@ TEST(Zorvek_Screens, ReflectionGeneratorOverTheScanWithAnExcludedRegion) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
   zv_test::Environment_Guard guard;
   auto z = std::make_unique<zv::Zorvek_Type>();
-  ASSERT_TRUE(Open_Main_Window_On_Qt(*z, 1100, 650));
+  ASSERT_TRUE(Open_Main_Window_On_Qt(*z, 1300, 650));
   zv::Open_Pattern_Files(*z, std::string(ZV_EXAMPLES_DIR) + "/zorvek/scan/scan_01.xys");
   ASSERT_EQ(z->Store.N_Profiles, 1);
   zv::Profile_Info_Type& info = zv::Slot_Info(z->Store, 1);
   info.n_excluded = 1;
-  info.excl_min[0] = 40.0f;
-  info.excl_max[0] = 43.0f;
+  info.excl_min[0] = 55.0f;
+  info.excl_max[0] = 58.0f;
   zv::Slot_Pattern(z->Store, 1).conv_const[0] = 1.54056f;
   zv::Plot_ReMake(*z);
   Serve_Program(*z);
+  // The window centres the generator over the plot: the view keeps its left and right
+  // sides, with the first mark and the region, clear of it.
+  z->Limits.XminPlot = 25.0f;
+  z->Limits.XmaxPlot = 60.0f;
+  zv::Plot_Draw_Mode(*z);
   // The generator as its input dialog leaves it for the scan's cell, then started.
   zv::HKLGen_Type& g = z->HKLGen;
   g.HKLGen_SpGr = "F m -3 m";
@@ -196,9 +201,10 @@ TEST(Zorvek_Screens, ReflectionGeneratorOverTheScanWithAnExcludedRegion) {
   zv::Ihand_WinHKLGen(*z, start);
   ASSERT_GE(z->Plot.HKLGen_NRefl, 4);
   Serve_Program(*z);
-  // The pointer on the 200 mark: its label box.
-  const zv::HKLGen_Refl_Type& r200 = z->Plot.HKLGen_Refl[1];
-  const kit::Point_Type at = zv::User_Pointer(*z, r200.x, 0.5 * (z->Limits.YminPlot + r200.top));
+  // The pointer low on the 111 mark: its label box.
+  const zv::HKLGen_Refl_Type& r111 = z->Plot.HKLGen_Refl[0];
+  EXPECT_EQ(r111.label, " 1 1 1");
+  const kit::Point_Type at = zv::User_Pointer(*z, r111.x, z->Limits.YminPlot + 0.05 * (r111.top - z->Limits.YminPlot));
   kit::Message_Type move;
   move.Kind = kit::Message_Kind::Move;
   move.X = at.X;
