@@ -6,6 +6,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
@@ -299,6 +300,71 @@ TEST_F(Profiles, AtMostTwentyEightPointed) {
   std::array<int32_t, zv::Max_Pointed> list{};
   EXPECT_EQ(zv::Pointed_Entries(x, 40, 5.0f, 0.1f, [](int32_t) { return true; }, list), zv::Max_Pointed);
   EXPECT_EQ(list.back(), 28);
+}
+
+uint32_t Pixel(const kit::Image_Type& im, double wx, double wy) {
+  // A point in window units (1200 x 800 from the bottom left) as a pixel of the image.
+  const int32_t px = static_cast<int32_t>(wx / 1200.0 * im.Width);
+  const int32_t py = static_cast<int32_t>((1.0 - wy / 800.0) * im.Height);
+  return im.Pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(im.Width) + static_cast<std::size_t>(px)] &
+         0xFFFFFFu;
+}
+
+TEST_F(Profiles, LabelBoxMovesBackByHalfTheWindowWhenItWouldLeaveIt) {
+  Load(1, {});
+  zv::Plot_Limits_Type& l = z().Limits;
+  l.XminPlot = 0.0f, l.XmaxPlot = 100.0f, l.YminPlot = 0.0f, l.YmaxPlot = 100.0f;
+  zv::Plot_Draw_Mode(z());
+  const uint32_t grey = 0xDCDCDCu;
+  // At x = 50, y = 50 (window units 600, 400) a box of 14 characters stands to the right.
+  zv::Show_Text_Box(z(), 50.0f, 50.0f, 1, 14, {" 1 1 1"});
+  EXPECT_EQ(Pixel(kit::Window_Image(kit::Main_Window), 735.0, 402.0), grey);
+  zv::Plot_Restore_Bitmap(z());
+  // At x = 99 (window units 1008) it would pass the right edge: it moves left by 600.
+  zv::Show_Text_Box(z(), 99.0f, 50.0f, 1, 30, {" 1 1 1"});
+  const kit::Image_Type im = kit::Window_Image(kit::Main_Window);
+  EXPECT_EQ(Pixel(im, 1008.0 - 600.0 + 150.0, 402.0), grey);
+  EXPECT_NE(Pixel(im, 1100.0, 402.0), grey);
+  zv::Plot_Restore_Bitmap(z());
+  const kit::Image_Type before = kit::Window_Image(kit::Main_Window);
+  zv::Show_Text_Box(z(), 50.0f, 50.0f, 0, 14, {});
+  EXPECT_EQ(kit::Window_Image(kit::Main_Window).Pixels, before.Pixels);  // no line, no box
+}
+
+TEST_F(Profiles, PointedReflectionsLoggedLastFirstInTheClipboard) {
+  Load(1, {});
+  zv::Profile_Info_Type& info = Info(1);
+  info.kind = "PRF";
+  info.n_reflections = 3;
+  info.refl_position = {12.5f, 14.25f, 16.0f};
+  info.refl_label = {"(1 0 0)", "(1 1 0)  Nuc.", "(1 1 1)"};
+  info.refl_phase = {1, 1, 1};
+  z().Store.PRF_In_Main = true;
+  z().Store.Main_PRF_Slot = 1;
+  z().Config.NewLine = "\n";
+  std::array<int32_t, zv::Max_Pointed> list{};
+  list[0] = 2;
+  list[1] = 3;
+  zv::Log_Pointed_Reflections(z(), 2, list);
+  ASSERT_TRUE(z().Plot.ClipBoard_Open);
+  kit::Select_Dialog(zv::Dialog_ClipBoard);
+  EXPECT_EQ(kit::Get_Text(zv::ClipBoard_Text).rfind("2)    16.0000(1 1 1)\n1)    14.2500(1 1 0)  Nuc.\n---------\n", 0),
+            0u);
+  zv::Log_Pointed_Reflections(z(), 0, list);  // nothing
+  list[0] = 1;
+  zv::Log_Pointed_Reflections(z(), 1, list);
+  EXPECT_EQ(kit::Get_Text(zv::ClipBoard_Text).rfind("1)    12.5000(1 0 0)\n---------\n2)", 0), 0u);
+}
+
+TEST_F(Profiles, FocusDialogSetsThePlotWindowAndRefusesAnInvertedOne) {
+  Load(1, {"field 1716 20", "field 1717 30", "field 1714 0", "field 1715 200", "button 1", "field 1716 40", "button 1",
+           "answer ok"});
+  zv_test::Command(z(), zv::Cmd_Focus_Profile);
+  EXPECT_FLOAT_EQ(z().Limits.XminPlot, 20.0f);
+  EXPECT_FLOAT_EQ(z().Limits.XmaxPlot, 30.0f);
+  zv_test::Command(z(), zv::Cmd_Focus_Profile);
+  EXPECT_FLOAT_EQ(z().Limits.XminPlot, 20.0f);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Wrong limits of the plot window. Operation cancelled -> ok"));
 }
 
 }  // namespace
