@@ -304,8 +304,8 @@ TEST_F(Profiles, AtMostTwentyEightPointed) {
 
 uint32_t Pixel(const kit::Image_Type& im, double wx, double wy) {
   // A point in window units (1200 x 800 from the bottom left) as a pixel of the image.
-  const int32_t px = static_cast<int32_t>(wx / 1200.0 * im.Width);
-  const int32_t py = static_cast<int32_t>((1.0 - wy / 800.0) * im.Height);
+  const int32_t px = std::clamp(static_cast<int32_t>(wx / 1200.0 * im.Width), 0, im.Width - 1);
+  const int32_t py = std::clamp(static_cast<int32_t>((1.0 - wy / 800.0) * im.Height), 0, im.Height - 1);
   return im.Pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(im.Width) + static_cast<std::size_t>(px)] &
          0xFFFFFFu;
 }
@@ -365,6 +365,43 @@ TEST_F(Profiles, FocusDialogSetsThePlotWindowAndRefusesAnInvertedOne) {
   zv_test::Command(z(), zv::Cmd_Focus_Profile);
   EXPECT_FLOAT_EQ(z().Limits.XminPlot, 20.0f);
   EXPECT_TRUE(Recorded("box exclamation|Error Message|Wrong limits of the plot window. Operation cancelled -> ok"));
+}
+
+TEST_F(Profiles, PointedPrfReflectionsRedrawnRedInTheRowsOfTheirPhases) {
+  Load(1, {});
+  zv::Profile_Info_Type& info = Info(1);
+  info.kind = "PRF";
+  info.n_phases = 2;
+  info.n_reflections = 3;
+  info.refl_position = {15.0f, 16.0f, 17.0f};
+  info.refl_phase = {1, 1, 2};
+  info.refl_label.assign(3, "");
+  orvl::Diffraction_Pattern_Type& p = zv::Slot_Pattern(z().Store, 1);
+  for (std::size_t i = 0; i < p.y.size(); ++i) p.y[i] = 10.0f * static_cast<float>(i);
+  p.ymin = 0.0f;
+  p.ymax = p.y.back();
+  zv::Plot_ReMake(z());
+  zv::Plot_Limits_Type& l = z().Limits;
+  // The window down to the lower row of marks.
+  l.YminPlot = l.YbaseRefl + l.ReflMarkBottom[1] - 10.0f;
+  zv::Plot_Draw_Mode(z());
+  std::array<int32_t, zv::Max_Pointed> list{};
+  list[0] = 1, list[1] = 2, list[2] = 3;
+  zv::Highlight_PRF_Reflections(z(), 3, list);
+  const kit::Image_Type im = kit::Window_Image(kit::Main_Window);
+  const auto at = [&](float x, int32_t phase) {
+    const double row = l.YbaseRefl + 0.5 * (l.ReflMarkTop[static_cast<std::size_t>(phase - 1)] +
+                                            l.ReflMarkBottom[static_cast<std::size_t>(phase - 1)]);
+    const double gx = 0.15 + (x - l.XminPlot) / (l.XmaxPlot - l.XminPlot) * 0.7;
+    const double gy = 0.15 + (row - l.YminPlot) / (l.YmaxPlot - l.YminPlot) * 0.7;
+    return Pixel(im, gx * 1200.0, gy * 800.0);
+  };
+  const uint32_t red = 0xFF0000u;
+  EXPECT_EQ(at(15.0f, 1), red);
+  EXPECT_EQ(at(16.0f, 1), red);
+  EXPECT_NE(at(17.0f, 1), red);
+  EXPECT_EQ(at(17.0f, 2), red);
+  EXPECT_NE(at(15.0f, 2), red);
 }
 
 }  // namespace
