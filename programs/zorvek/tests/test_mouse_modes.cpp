@@ -430,4 +430,58 @@ TEST_F(Mouse, OffsetAlignByTheDrawnArrowOnlyWhenConfirmed) {
   }
 }
 
+TEST_F(Mouse, LiveLabelsOfThePrfMarksAndTheirLogOnAClick) {
+  // The window of F, with the PRF's row of marks between -300 and -100.
+  const Frame G{10.0f, 60.0f, -400.0f, 1200.0f};
+  zv_test::Start(z_, Join({{At("move", G, 30.1, 500.0)}, Click(G, 30.1, -200.0), {At("move", G, 30.1, 500.0)}}));
+  zv_test::Make_Profile(z_, 1, 10.0f, 0.1f, 501, Gauss, "phase.prf");
+  zv::Profile_Info_Type& info = zv::Slot_Info(z_.Store, 1);
+  info.kind = "PRF";
+  info.n_phases = 1;
+  info.n_reflections = 2;
+  info.refl_position = {30.0f, 45.0f};
+  info.refl_phase = {1, 1};
+  info.refl_label = {"(1 1 1)", "(2 0 0)"};
+  z_.Plot.Prefs.Refl_LiveMode = true;
+  zv::Plot_ReMake(z_);
+  zv::Plot_Limits_Type& l = z_.Limits;
+  zv_test::Draw_Frame(z_, G);
+  l.YbaseRefl = -200.0f;
+  l.ReflMarkTop[0] = 100.0f;
+  l.ReflMarkBottom[0] = -100.0f;
+  zv_test::Pump(z_, 4);  // above the marks: nothing pointed
+  EXPECT_EQ(z_.Mouse.PRF_Search.count, 0);
+  zv_test::Pump(z_, 3);  // on the mark of 111
+  EXPECT_EQ(z_.Mouse.PRF_Search.count, 1);
+  EXPECT_EQ(z_.Mouse.PRF_Search.labels[0], "(1 1 1)");
+  zv_test::Pump(z_, 1);  // the click logs it
+  ASSERT_TRUE(z_.Plot.ClipBoard_Open);
+  kit::Select_Dialog(zv::Dialog_ClipBoard);
+  EXPECT_EQ(kit::Get_Text(zv::ClipBoard_Text).rfind("1)    30.0000(1 1 1)", 0), 0u);
+  zv_test::Pump(z_);  // off the marks: the box goes
+  EXPECT_FALSE(z_.Mouse.PRF_Search.previous_non_empty);
+}
+
+TEST_F(Mouse, ZoomInLogModeKeepsTheLogarithmicScale) {
+  const Frame G{10.0f, 60.0f, 0.0f, 7.0f};
+  zv_test::Start(z_, Drag(G, 20.0, 4.0, 40.0, 6.5));
+  for (int32_t k = 1; k <= 2; ++k) zv_test::Make_Profile(z_, k, 10.0f, 0.1f, 501, Gauss);
+  zv::Plot_ReMake(z_);
+  const bool log = true;
+  zv::Set_Mode_multi(z_, &log);
+  zv_test::Draw_Frame(z_, G);
+  zv_test::Pump(z_);
+  EXPECT_EQ(z_.Plot.PlotMode, "multi_log");
+  EXPECT_NEAR(z_.Limits.XminPlot, 20.0, 1e-3);
+  EXPECT_NEAR(z_.Limits.YmaxPlot, 6.5, 1e-3);
+  EXPECT_NEAR(z_.Limits.FrameYmax, 6.5, 1e-3);
+}
+
+TEST_F(Mouse, RightPressEndsTheDragModeAsItsCommandDoes) {
+  Run({"tool 40105", At("press 3", F, 30.0, 600.0)});
+  EXPECT_EQ(z_.Plot.MoveMode, 0);
+  EXPECT_TRUE(kit::Item_Greyed(zv::Cmd_End_Drag));
+  EXPECT_FALSE(kit::Item_Greyed(zv::Cmd_Drag_Plot));
+}
+
 }  // namespace
