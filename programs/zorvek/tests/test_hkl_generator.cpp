@@ -296,4 +296,26 @@ TEST_F(Generator, FineBoxNarrowsTheSliderAndCloseEndsTheTool) {
   EXPECT_EQ(z_->Plot.HKLGen_NRefl, 8);  // the marks stay after closing
 }
 
+TEST_F(Generator, StopKeepsTheMarksAndChangeTakesANewGroup) {
+  Prepare("2theta", 10.0f, 80.0f,
+          {"menu 40154", "field 1424 P m -3 m", "button 1", "field 1423 4.1", "button 1437 156", "button 1438 156",
+           "button 1441 156", "field 1424 P 63/m m c", "button 1", "field 1427 5.2", "button 1437 156"});
+  zv::Plot_ReMake(*z_);
+  zv_test::Pump(*z_, 5);  // started and stopped
+  EXPECT_EQ(z_->Plot.HKLGen_NRefl, 11);  // the primitive cubic cell of the reference
+  EXPECT_FALSE(kit::Report_On(kit::Report_Kind::Field_Change));
+  kit::Select_Dialog(zv::Dialog_HKLGen);
+  EXPECT_EQ(kit::Get_Field_State(zv::HKLGen_Start), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Get_Field_State(zv::HKLGen_Sliders[0]), kit::Field_State::Disabled);
+  zv_test::Pump(*z_);  // a hexagonal group: b follows a, gamma 120, a and c free
+  EXPECT_EQ(z_->HKLGen.HKLGen_CrystSys, "Hexagonal");
+  const auto& c = z_->HKLGen.HKLGen_Cell;
+  EXPECT_FLOAT_EQ(c[1], c[0]);
+  EXPECT_FLOAT_EQ(c[5], 120.0f);
+  EXPECT_NEAR(c[2], 5.2f, 1e-4);
+  kit::Select_Dialog(zv::Dialog_HKLGen);
+  for (std::size_t p = 0; p < 6; ++p)
+    EXPECT_EQ(kit::Get_Field_State(zv::HKLGen_Sliders[p]) == kit::Field_State::Enabled, p == 0 || p == 2) << p;
+}
+
 }  // namespace
