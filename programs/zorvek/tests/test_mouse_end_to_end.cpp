@@ -5,7 +5,9 @@
 // generator's marks against the cctbx reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -155,6 +157,26 @@ TEST(Mouse_Session, ScanZoomRegionsPeaksBackgroundGeneratorAndScaling) {
   EXPECT_EQ(z->Plot.HKLGen_NRefl, 4);
   zv_test::Screenshot(kit::Main_Window, "mouse_session.png");
   kit::Close_Kit();
+}
+
+TEST(Mouse_Session, TheBundledMouseScriptRunsTheProgram) {
+  zv_test::Scratch scratch("mouse_script");
+  zv_test::Environment_Guard guard;
+  ::setenv("HOME", scratch.path().c_str(), 1);
+  fs::create_directories(scratch.path() / "scan");
+  fs::copy_file(std::string(ZV_EXAMPLES_DIR) + "/zorvek/scan/scan_01.xys", scratch.path() / "scan" / "scan_01.xys");
+  fs::copy_file(std::string(ZV_EXAMPLES_DIR) + "/zorvek/mouse.script", scratch.path() / "mouse.script");
+  fs::current_path(scratch.path() / "scan");
+  const std::string cmd = std::string("KIT_SCRIPT=../mouse.script '") + ZORVEK_EXE + "' scan_01.xys > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << zv_test::Read_Lines("err.txt").size();
+  const std::vector<std::string> out = zv_test::Read_Lines("out.txt");
+  auto has = [&out](const std::string& l) { return std::find(out.begin(), out.end(), l) != out.end(); };
+  EXPECT_TRUE(has("record: status 0 3  X= 41.4286"));  // the band of the excluded region
+  EXPECT_TRUE(has("record: dialog 157 shown modal"));
+  EXPECT_TRUE(has("record: dialog 156 shown modeless"));
+  EXPECT_TRUE(has("record: dialog 156 hidden"));
+  EXPECT_FALSE(has("record: box exclamation|Error Message|Bad wavelength -> ok"));
+  EXPECT_TRUE(fs::exists("zorvek.mlf"));  // it left through File > Exit
 }
 
 }  // namespace
