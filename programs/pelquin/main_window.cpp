@@ -168,6 +168,7 @@ void Open_Main_Window(Pelquin_Type& e) {
   kit::Put_Text(Id_Notice, Notice_Line);
   kit::Set_Status_Parts(kit::Main_Window, {6400, 900, 900, 900, 900});
   Show_Status_Bar(e);
+  Show_Default_Picture();
   Show_Code_Picture(e);
 }
 

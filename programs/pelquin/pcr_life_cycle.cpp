@@ -117,9 +117,16 @@ bool Read_Model(Pelquin_Type& e) {
   try {
     Folder_Of_Control_File in_folder(code);
     run.Store.JOB_CODE = code;
-    ks::INIT_VALUES(run);
-    run.Store.Pattern_Data_Set(1).Data_File.clear();
+    // The reader sets every field to its default itself, once it knows the patterns.
+    run.Store.NPATTERNS = 1;
+    // A file of the one-pattern layout names no data file: its data file is named after it,
+    // as when the refinement program runs on it alone, so that a save in the layout of
+    // several patterns names it.
+    run.Store.Pattern_Data_Set(1).Data_File = fs::path(code).filename().string();
     run.Store.Pattern_Data_Set(1).Data_File_Ext.clear();
+    for (const char* ext : {".dat", ".int", ".csv"})
+      if (run.Store.Pattern_Data_Set(1).Data_File_Ext.empty() && fs::exists(code + ext))
+        run.Store.Pattern_Data_Set(1).Data_File_Ext = ext;
     run.Read.CONSOLE_PROMPT = false;
     ks::Clear_Read_State(run.Read);
     ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);

@@ -149,7 +149,8 @@ void Write_Settings_File(Pelquin_Type& e) {
 void Build_Tools_Menu(Pelquin_Type& e) {
   const std::vector<User_Tool_Type>& tools = e.State.Settings.Tools;
   if (tools.empty()) {
-    if (kit::Item_Exists(Cmd_User_Defined)) kit::Grey_Item(Cmd_User_Defined, true);
+    // The popup holds only its placeholder, greyed.
+    if (kit::Item_Exists(Cmd_First_Tool)) kit::Grey_Item(Cmd_First_Tool, true);
     return;
   }
   kit::Rename_Item(Cmd_First_Tool, tools.front().Text);
