@@ -279,6 +279,7 @@ void Open_Pcr_File(Pelquin_Type& e) {
   if (kit::File_Size(code + ".pcr") < 0) {
     ks::Error_Message("The required input file wasn't found");
     e.State.Code.clear();
+    Show_Status_Bar(e);
     return;
   }
   Take_Stamp(e);
