@@ -182,7 +182,7 @@ std::string Code_Of_Path(const std::string& path) {
 std::string Folder_Of_Path(const std::string& path, char separator) {
   const std::string p = orvl::Trim_Text(path);
   const auto sep = p.find_last_of(std::string("/\\") + separator);
-  return sep == std::string::npos ? std::string() : p.substr(0, sep).substr(0, 80);
+  return sep == std::string::npos ? std::string() : p.substr(0, sep);
 }
 
 std::array<std::int32_t, 7> Disk_Stamp(const std::string& file) {

@@ -152,7 +152,7 @@ void Check_Pcr_Changed(Pelquin_Type& e);
 bool Write_Model(Pelquin_Type& e, const std::string& path);
 /// The code of a chosen path: cut at its last "." (a dot in a folder name does not count).
 std::string Code_Of_Path(const std::string& path);
-/// The folder of a chosen path: cut at its last separator (blank when none), 80 characters.
+/// The folder of a chosen path: cut at its last separator (blank when none).
 std::string Folder_Of_Path(const std::string& path, char separator);
 /// Size and local time of the last write of `file`; zeros when it does not exist.
 std::array<std::int32_t, 7> Disk_Stamp(const std::string& file);

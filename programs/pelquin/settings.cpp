@@ -17,7 +17,9 @@ namespace pelquin {
 
 namespace {
 
-constexpr std::size_t Setting_Width = 80;
+// Settings name programs and folders: they are kept whole up to the width of a file name,
+// so that a long path is never cut into another one.
+constexpr std::size_t Setting_Width = 512;
 constexpr std::size_t Tool_Text_Width = 20;
 
 std::string Left_Adjusted(const std::string& s) {
