@@ -159,9 +159,11 @@ void Open_Main_Window(Pelquin_Type& e) {
   layout.Menu = Menu_Main;
   layout.X = 15;
   layout.Y = 15;
+  layout.Width = 1180;
+  layout.Height = 520;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
-  kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main);
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
   kit::Load_Dialog(Dialog_Main);
   kit::Set_Window_Content(kit::Main_Window, Dialog_Main);
   kit::Select_Dialog(Dialog_Main);

@@ -66,9 +66,10 @@ kit::Menu_Resource Main_Menu() {
   return m;
 }
 
-/// A toolbar picture: a coloured square with a white mark of the button's kind.
+/// A toolbar picture of 16 x 16: a coloured square with a white mark of the button's kind,
+/// drawn in units of 24.
 std::vector<uint8_t> Button_Picture(std::int32_t ground, int mark) {
-  return kit::Drawn_Png(24, 24, [&] {
+  return kit::Drawn_Png(16, 16, [&] {
     kit::Set_Units(0, 0, 24, 24);
     kit::Set_Fill(kit::Fill_Kind::Solid);
     kit::Set_Colour(ground);
@@ -87,10 +88,11 @@ std::vector<uint8_t> Button_Picture(std::int32_t ground, int mark) {
   });
 }
 
-/// The default picture of a control file: a calculated powder pattern over its ticks.
+/// The default picture of a control file: a calculated powder pattern over its ticks, drawn
+/// at half the size of the field (icons are shown twice their size).
 std::vector<uint8_t> Default_Pattern_Picture() {
   constexpr int w = 360, h = 260;
-  return kit::Drawn_Png(w, h, [] {
+  return kit::Drawn_Png(w / 2, h / 2, [] {
     kit::Set_Units(0, 0, w, h);
     kit::Set_Fill(kit::Fill_Kind::Solid);
     kit::Set_Colour(kit::Rgb(255, 255, 255));
@@ -108,7 +110,7 @@ std::vector<uint8_t> Default_Pattern_Picture() {
       y.push_back(yi);
     }
     kit::Set_Colour(kit::Rgb(200, 0, 0));
-    kit::Set_Line_Width(2);
+    kit::Set_Line_Width(1);
     kit::Polyline(x, y);
     kit::Set_Colour(kit::Rgb(0, 120, 0));
     kit::Set_Line_Width(1);

@@ -5,6 +5,7 @@
 // patterns than the editor handles.
 #include <cmath>
 
+#include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
@@ -119,6 +120,7 @@ TEST_F(Life_Cycle, StartWithoutAFileLeavesAnEmptyEditor) {
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  0");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  0");
   EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Editor of PCR Files");
+  EXPECT_EQ(kit::Model_Window(kit::Main_Window)->Toolbars, std::vector<std::int32_t>{Toolbar_Main});
   for (std::int32_t c : {Cmd_Close, Cmd_Save, Cmd_Run, Cmd_Pcr, Cmd_Out}) EXPECT_TRUE(kit::Item_Greyed(c)) << c;
   for (std::int32_t c : {Cmd_New, Cmd_Open, Cmd_Cif, Cmd_Simple_Template}) EXPECT_FALSE(kit::Item_Greyed(c)) << c;
   EXPECT_TRUE(kit::Item_Greyed(Cmd_First_Tool));
