@@ -6,6 +6,7 @@
 // without its extension, so that Save writes the control file beside it.
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
@@ -112,16 +113,38 @@ void Fill_Phase(Pelquin_Type& e, const std::string& title, const orvl::Cell_Type
   }
 }
 
-/// Reads a structure file with the library's reader of `mode`; false with the message shown.
-bool Read_Structure(const std::string& file, const char* mode, orvl::Cell_Type& cell, orvl::Space_Group_Type& group,
-                    orvl::Atom_Site_List_Type& atoms) {
-  orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, mode);
-  if (orvl::Formats_Error) {
-    ks::Error_Message(orvl::Strip_Text(orvl::Formats_Error_Message) + " (" + file + ")");
+/// A structure file as the importers read it: its name, its lines and the structure.
+struct Source_Type {
+  std::string File;
+  std::vector<std::string> Lines;
+  orvl::Cell_Type Cell;
+  orvl::Space_Group_Type Group;
+  orvl::Atom_Site_List_Type Atoms;
+};
+
+/// The first file {code}{ext} of `exts` that exists, read with the library's reader of
+/// `mode`; false with the message shown (a missing file also clears the code).
+bool Read_Source(Pelquin_Type& e, std::initializer_list<const char*> exts, const char* mode, Source_Type& src) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  for (const char* ext : exts)
+    if (src.File.empty() && kit::File_Attributes(code + ext).Exists) src.File = code + ext;
+  if (src.File.empty()) {
+    ks::Error_Message(Not_Found);
+    e.State.Code.clear();
     return false;
   }
-  if (atoms.Atom_Count > ks::NATS) {
-    ks::Error_Message("The structure of " + file + " has " + std::to_string(atoms.Atom_Count) +
+  src.Lines = Import_Lines(src.File);
+  if (src.Lines.empty()) {
+    ks::Error_Message(No_Lines);
+    return false;
+  }
+  orvl::Readn_Set_Crystal_Structure(src.File, src.Cell, src.Group, src.Atoms, mode);
+  if (orvl::Formats_Error) {
+    ks::Error_Message(orvl::Strip_Text(orvl::Formats_Error_Message) + " (" + src.File + ")");
+    return false;
+  }
+  if (src.Atoms.Atom_Count > ks::NATS) {
+    ks::Error_Message("The structure of " + src.File + " has " + std::to_string(src.Atoms.Atom_Count) +
                       " atoms: a control file holds at most " + std::to_string(ks::NATS));
     return false;
   }
@@ -151,59 +174,30 @@ std::string Last_Folder_Start(const Pelquin_Type& e, const std::string& pattern)
 }  // namespace
 
 bool READ_CIF_FILE(Pelquin_Type& e) {
-  const std::string file = orvl::Trim_Text(e.State.Code) + ".cif";
-  if (!kit::File_Attributes(file).Exists) {
-    ks::Error_Message(Not_Found);
-    e.State.Code.clear();
-    return false;
-  }
-  const std::vector<std::string> lines = Import_Lines(file);
-  if (lines.empty()) {
-    ks::Error_Message(No_Lines);
-    return false;
-  }
-  orvl::Cell_Type cell;
-  orvl::Space_Group_Type group;
-  orvl::Atom_Site_List_Type atoms;
-  if (!Read_Structure(file, "CIF", cell, group, atoms)) return false;
+  Source_Type src;
+  if (!Read_Source(e, {".cif"}, "CIF", src)) return false;
   std::string title;
   std::int32_t start = 1;
-  orvl::Get_CIF_Title(lines, start, static_cast<std::int32_t>(lines.size()), title);
+  orvl::Get_CIF_Title(src.Lines, start, static_cast<std::int32_t>(src.Lines.size()), title);
   One_Pattern_One_Phase(e);
-  Fill_Phase(e, title, cell, group, atoms, Species_Of);
+  Fill_Phase(e, title, src.Cell, src.Group, src.Atoms, Species_Of);
   Enable_File_Commands(true);
   return true;
 }
 
 bool READ_SHELX_FILE(Pelquin_Type& e) {
-  const std::string code = orvl::Trim_Text(e.State.Code);
-  std::string file;
-  for (const char* ext : {".ins", ".res"})
-    if (file.empty() && kit::File_Attributes(code + ext).Exists) file = code + ext;
-  if (file.empty()) {
-    ks::Error_Message(Not_Found);
-    e.State.Code.clear();
-    return false;
-  }
-  const std::vector<std::string> lines = Import_Lines(file);
-  if (lines.empty()) {
-    ks::Error_Message(No_Lines);
-    return false;
-  }
-  orvl::Cell_Type cell;
-  orvl::Space_Group_Type group;
-  orvl::Atom_Site_List_Type atoms;
-  if (!Read_Structure(file, "SHX", cell, group, atoms)) return false;
-  const auto n = static_cast<std::int32_t>(lines.size());
+  Source_Type src;
+  if (!Read_Source(e, {".ins", ".res"}, "SHX", src)) return false;
+  const auto n = static_cast<std::int32_t>(src.Lines.size());
   std::string title;
   std::int32_t start = 1;
-  orvl::Get_SHELX_Title(lines, start, n, title);
+  orvl::Get_SHELX_Title(src.Lines, start, n, title);
   orvl::Cell_Parameters values{};
   float wavelength = 0.0f;
   start = 1;
-  orvl::Get_SHELX_Cell(lines, start, n, values, nullptr, &wavelength);
+  orvl::Get_SHELX_Cell(src.Lines, start, n, values, nullptr, &wavelength);
   One_Pattern_One_Phase(e);
-  Fill_Phase(e, title, cell, group, atoms,
+  Fill_Phase(e, title, src.Cell, src.Group, src.Atoms,
              [](const orvl::Atom_Site_Type& a) { return orvl::Strip_Text(a.Chem_Symbol).substr(0, 2); });
   ks::Pattern_Items_Type& p = e.Run->Store.Pattern_Data_Set(1).Items;
   p.Lambda1 = p.Lambda2 = wavelength;

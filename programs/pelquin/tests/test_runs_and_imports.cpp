@@ -141,6 +141,33 @@ TEST_F(Imports, MissingEmptyAndBrokenSourcesKeepTheModel) {
   EXPECT_TRUE(Recorded("broken.cif)")) << Record_Text();
 }
 
+TEST_F(Imports, ShelxFileWithCentringWavelengthAndAnisotropicAtoms) {
+  const std::string ins =
+      "TITL ZnO test\nCELL 0.71073 7.12 9.83 5.41 90 97.35 90\nLATT 1\nSYMM -X, 1/2+Y, 1/2-Z\nSFAC Zn O\n"
+      "FVAR 1.0\nZn1 1 0.1234 0.2345 0.3456 11.0 0.02\nO1 2 0.412 0.118 0.221 11.0 0.01 0.02 =\n    0.03 0 0 0\nEND\n";
+  Write_All("zno.ins", ins);
+  Write_All("zno.res", "TITL the result file is not read when an .ins stands beside it\n");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "zno";
+  ASSERT_TRUE(READ_SHELX_FILE(*e_)) << Record_Text();
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 16), "COMM ZnO test");
+  EXPECT_EQ(No_Blanks(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol)), "P121/c1");
+  ASSERT_EQ(s.NATM(1), 2);
+  EXPECT_EQ(s.Atom_Data_Set(1).Typ, "Zn");
+  EXPECT_EQ(s.Atom_Data_Set(1).Items.N_t, 0);
+  EXPECT_NEAR(s.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 78.956835 * 0.02, 1e-3);
+  EXPECT_EQ(s.Atom_Data_Set(2).Items.N_t, 2);
+  // beta11 = 2 pi^2 U11 a*^2, with a* = 1 / (a sin beta) in this monoclinic cell.
+  const double astar = 1.0 / (7.12 * std::sin(97.35 * M_PI / 180.0));
+  EXPECT_NEAR(s.ATOM_PARAMS(2, ks::Atom_Slot::Beta11).Value, 2.0 * M_PI * M_PI * 0.01 * astar * astar, 1e-6);
+  EXPECT_NEAR(s.ATOM_PARAMS(2, ks::Atom_Slot::Beta22).Value, 2.0 * M_PI * M_PI * 0.02 / (9.83 * 9.83), 1e-6);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.0f);
+  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda1, 0.71073f);
+  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda2, 0.71073f);
+  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda_Weight[1], 1.0f);
+}
+
 TEST_F(Imports, KeywordFileAtomsAndCell) {
   Write_All("kw.txt", "title Perovskite\ncell 3.9 3.9 3.9 90 90 90\nspgr P m -3 m\natom Sr1 Sr 0 0 0\n"
                       "atom Ti1 Ti 0.5 0.5 0.5 0.4\natom O1 O 0.5 0.5 0 0.7 0.75\natom Xx Xx 0.1 0.2\n");
