@@ -290,4 +290,43 @@ TEST_F(Life_Cycle, NewGivesAnEmptyModelWithTheDefaultPicture) {
   EXPECT_EQ(kit::Get_Picture(Id_Picture), Default_Picture);
 }
 
+
+TEST_F(Life_Cycle, VectorsGivenNegativeAreWrittenNegativeAndKeptWithTheirOpposites) {
+  Copy_Example("antiferromagnet_mno_neutron");
+  std::string text = Read_All("mno.pcr");
+  const std::string line = "   1   0   0 0.0 0.0 1.0   1   0   1   0   0         0.000      1   5   0";
+  const auto at = text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, line.size(), "   1   0   0 0.0 0.0 1.0   1   0   1   0   0         0.000     -1   5   0");
+  const std::string k = "   0.5000000   0.5000000   0.5000000";
+  text.replace(text.find(k), k.size(), "   0.1000000   0.2000000   0.3000000");
+  Write_All("mno.pcr", text);
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "mno";
+  Open_Pcr_File(*e_);
+  ASSERT_EQ(e_->State.Code, "mno") << Record_Text();
+  const auto& it = e_->Run->Store.Phase_Data_Set(2).Items;
+  ASSERT_EQ(it.Nvk, 2);
+  EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
+  Save_Pcr_File(*e_);
+  EXPECT_EQ(it.Nvk, 2);
+  EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
+  const std::string saved = Read_All("mno.pcr");
+  EXPECT_NE(saved.find("  -1   0"), std::string::npos) << saved;
+  std::string m;
+  const auto back = Read_As_Ks2k("mno", m);
+  ASSERT_EQ(back->Read.LINE_READ_STATUS, 0) << m << saved;
+  EXPECT_EQ(back->Store.Phase_Data_Set(2).Items.Nvk, 2);
+  EXPECT_EQ(back->Store.Phase_Data_Set(2).Items.Nvk_Marker, 1);
+}
+
+TEST_F(Life_Cycle, AboutBoxAndTheCommandsNotBuilt) {
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40021", "button 1", "menu 40038", "answer ok", "menu 40006", "button 1004",
+                                 "answer ok"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("dialog 102 shown")) << Record_Text();
+  EXPECT_TRUE(Recorded("Sorry! This option is under construction!")) << Record_Text();
+  EXPECT_TRUE(Recorded("The Patterns dialog is not available in this build")) << Record_Text();
+}
+
 }  // namespace
