@@ -18,7 +18,6 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/run_files/run_files.hpp"
 #include "refinement/window/window_messages.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
@@ -129,9 +128,10 @@ bool Read_Model(Pelquin_Type& e) {
         run.Store.Pattern_Data_Set(1).Data_File_Ext = ext;
     run.Read.CONSOLE_PROMPT = false;
     ks::Clear_Read_State(run.Read);
-    ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
-    if (run.Read.PCR_Error) {
-      failure = orvl::Trim_Text(run.Read.PCR_Error_Text);
+    // Read only: a control file that may not be written is opened all the same (a save
+    // then says why it cannot write it).
+    if (orvl::Open_Unit(1, file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+      failure = " => Error opening file: " + file;
     } else {
       ks::READ_CONTROL_FILE(run);
       orvl::Close_Unit(1);
@@ -213,6 +213,7 @@ void COMPOSE_CODES(Pelquin_Type& e) {
 bool Write_Model(Pelquin_Type& e, const std::string& path) {
   ks::Run_Type& run = *e.Run;
   const std::string saved_code = run.Store.JOB_CODE;
+  std::vector<std::int32_t> vectors;
   std::string failure;
   try {
     run.Store.RUN_ITEMS.Pcr = 1;
@@ -221,6 +222,7 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
       if (p.BKG_SIGN == -1) p.Nba = std::abs(p.Nba);
     }
     // The opposites of the vectors of the marked phases are made again from the vectors.
+    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) vectors.push_back(run.Store.Phase_Data_Set(ph).Items.Nvk);
     for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
       ks::Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
       if (it.Nvk_Marker != 0) it.Nvk /= 2;
@@ -248,6 +250,9 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
   }
   run.Store.JOB_CODE = saved_code;
   if (failure.empty()) return true;
+  // A write refused before the vectors were doubled again leaves them as they were.
+  for (std::size_t ph = 0; ph < vectors.size(); ++ph)
+    run.Store.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
   ks::Error_Message(failure);
   return false;
 }

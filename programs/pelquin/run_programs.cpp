@@ -114,7 +114,11 @@ void Run_Refinement(Pelquin_Type& e) {
     if (chosen.empty()) return;
     run_code = Code_Of_Path(chosen.front());
   }
-  if (!e.State.PCR_SAVED && !orvl::Trim_Text(e.State.Code).empty()) Save_Pcr_File(e);
+  if (!e.State.PCR_SAVED && !orvl::Trim_Text(e.State.Code).empty()) {
+    Save_Pcr_File(e);
+    // The run would refine the file as it was on disk, not the model shown.
+    if (!e.State.PCR_SAVED) return;
+  }
   std::string data_name;
   if (e.Run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !orvl::Trim_Text(e.State.Code).empty()) {
     const std::string code = orvl::Trim_Text(e.State.Code);
