@@ -85,27 +85,30 @@ void Extremes(const float* v, std::size_t n, float& big, float& small) {
   if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) serial();
 }
 
-/// The map in the order of its sums, first index outermost and third innermost:
-/// in[i + e0 (j + e1 k)] goes to out[k + e2 (j + e1 i)]. For each j, sixteen values of k
-/// at a time: their rows are read whole into a tile, which is written out as one run of
-/// sixteen values of k for each i, so that every cache line read and written is used
-/// whole and few pages are open at once.
-void Transpose_For_Sums(const float* in, std::size_t e0, std::size_t e1, std::size_t e2, float* out) {
-  constexpr std::size_t T = 16;
-  const std::size_t plane = e1 * e2;
-  std::vector<float> tile(T * e0);
-  for (std::size_t j = 0; j < e1; ++j)
-    for (std::size_t k0 = 0; k0 < e2; k0 += T) {
-      const std::size_t kt = std::min(T, e2 - k0);
-      for (std::size_t kk = 0; kk < kt; ++kk) {
-        const float* from = in + e0 * (j + e1 * (k0 + kk));
-        for (std::size_t i = 0; i < e0; ++i) tile[i * T + kk] = from[i];
-      }
-      for (std::size_t i = 0; i < e0; ++i) {
-        float* to = out + i * plane + j * e2 + k0;
-        for (std::size_t kk = 0; kk < kt; ++kk) to[kk] = tile[i * T + kk];
-      }
+/// The sums of n values and of their squares, in double precision: a running sum in
+/// single precision drifts on large maps (the 2,097,152 values 0.1 of a 128^3 grid sum to
+/// a mean of 0.0983 and a deviation of 0.012). Eight partial sums in memory order, added
+/// at the end in a fixed order, so that a map gives the same sums in every build.
+void Sums(const float* v, std::size_t n, double& sum, double& sum2) {
+  constexpr std::size_t L = 8;
+  double s[L] = {}, q[L] = {};
+  std::size_t p = 0;
+  for (; p + L <= n; p += L)
+    for (std::size_t l = 0; l < L; ++l) {
+      const double x = v[p + l];
+      s[l] += x;
+      q[l] += x * x;
     }
+  for (std::size_t l = 0; p + l < n; ++l) {
+    const double x = v[p + l];
+    s[l] += x;
+    q[l] += x * x;
+  }
+  sum = sum2 = 0.0;
+  for (std::size_t l = 0; l < L; ++l) {
+    sum += s[l];
+    sum2 += q[l];
+  }
 }
 
 }  // namespace
@@ -119,24 +122,15 @@ void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, 
   }
   float big = 0.0f, small = 0.0f;
   Extremes(rho.Values.data(), n, big, small);
-  // Summed in single precision, first index outermost and third innermost, as the
-  // listings of the Fourier programs print it: along a copy of the map in that order.
-  const auto e0 = static_cast<std::size_t>(rho.Extent[0]), e1 = static_cast<std::size_t>(rho.Extent[1]),
-             e2 = static_cast<std::size_t>(rho.Extent[2]);
-  std::vector<float> ordered(n);
-  Transpose_For_Sums(rho.Values.data(), e0, e1, e2, ordered.data());
-  float sum = 0.0f, sum2 = 0.0f;
-  for (const float v : ordered) {
-    sum += v;
-    sum2 += v * v;
-  }
-  const float count = static_cast<float>(n);
-  const float mean = sum / count;
-  const float variance = sum2 / count - mean * mean;
+  double sum = 0.0, sum2 = 0.0;
+  Sums(rho.Values.data(), n, sum, sum2);
+  const double count = static_cast<double>(n);
+  const double mean = sum / count;
+  const double variance = sum2 / count - mean * mean;
   mx = big;
   mn = small;
-  av = mean;
-  sigma = variance > 1.0e-4f ? std::sqrt(variance) : 0.0f;
+  av = static_cast<float>(mean);
+  sigma = variance > 1.0e-4 ? static_cast<float>(std::sqrt(variance)) : 0.0f;
 }
 
 float Linear_Interpolation(float t, float a, float b) { return (1.0f - t) * a + t * b; }
