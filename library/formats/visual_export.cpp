@@ -15,6 +15,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -60,8 +61,9 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
                 const std::string& file_name, std::string_view kind) {
   const bool periodic = Trim_Text(kind) == "P" || Trim_Text(kind) == "p";
   const std::string name = Trim_Text(file_name) + (periodic ? ".pgrid" : ".ggrid");
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  Rewritten_File file(name);
+  std::ostream& out = file.Stream();
+  if (!file.Is_Open()) {
     Set_Export_Error(name);
     return;
   }
@@ -81,8 +83,9 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
 void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
                     float ymax, float zmin, float zmax, const std::string& File_Name) {
   const std::string name = Trim_Text(File_Name) + ".vts";
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  Rewritten_File file(name);
+  std::ostream& out = file.Stream();
+  if (!file.Is_Open()) {
     Set_Export_Error(name);
     return;
   }
