@@ -51,10 +51,14 @@ std::size_t Map_Array_Type::Size() const {
 namespace {
 
 /// The largest and smallest of n values, as taken one after the other (std::max and
-/// std::min keep the value held on a tie). Taken in eight lanes side by side, which gives
-/// the same values but where a NaN or zeros of both signs take part: there the values
-/// are taken one after the other after all.
-void Extremes(const float* v, std::size_t n, float& big, float& small) {
+/// std::min keep the value held on a tie), and the sums of the values and of their
+/// squares in double precision: a running sum in single precision drifts on large maps
+/// (the 2,097,152 values 0.1 of a 128^3 grid sum to a mean of 0.0983 and a deviation of
+/// 0.012). All in one pass of eight lanes side by side, the lanes' sums added at the end
+/// in a fixed order, so that a map gives the same sums in every build. The lanes give the
+/// extremes the values taken in turn give, but where a NaN or zeros of both signs take
+/// part: there the extremes are taken one after the other after all.
+void Extremes_And_Sums(const float* v, std::size_t n, float& big, float& small, double& sum, double& sum2) {
   const auto serial = [&] {
     big = small = v[0];
     for (std::size_t p = 0; p < n; ++p) {
@@ -63,52 +67,37 @@ void Extremes(const float* v, std::size_t n, float& big, float& small) {
     }
   };
   constexpr std::size_t L = 8;
-  if (n < 2 * L) return serial();
   float hi[L], lo[L];
-  for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[l];
-  std::size_t p = L;
-  for (; p + L <= n; p += L)
-    for (std::size_t l = 0; l < L; ++l) {
-      hi[l] = hi[l] < v[p + l] ? v[p + l] : hi[l];
-      lo[l] = v[p + l] < lo[l] ? v[p + l] : lo[l];
-    }
-  big = hi[0];
-  small = lo[0];
-  for (std::size_t l = 1; l < L; ++l) {
-    big = std::max(big, hi[l]);
-    small = std::min(small, lo[l]);
-  }
-  for (; p < n; ++p) {
-    big = std::max(big, v[p]);
-    small = std::min(small, v[p]);
-  }
-  if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) serial();
-}
-
-/// The sums of n values and of their squares, in double precision: a running sum in
-/// single precision drifts on large maps (the 2,097,152 values 0.1 of a 128^3 grid sum to
-/// a mean of 0.0983 and a deviation of 0.012). Eight partial sums in memory order, added
-/// at the end in a fixed order, so that a map gives the same sums in every build.
-void Sums(const float* v, std::size_t n, double& sum, double& sum2) {
-  constexpr std::size_t L = 8;
   double s[L] = {}, q[L] = {};
+  for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[0];
   std::size_t p = 0;
   for (; p + L <= n; p += L)
     for (std::size_t l = 0; l < L; ++l) {
-      const double x = v[p + l];
-      s[l] += x;
-      q[l] += x * x;
+      const float x = v[p + l];
+      hi[l] = hi[l] < x ? x : hi[l];
+      lo[l] = x < lo[l] ? x : lo[l];
+      const double d = x;
+      s[l] += d;
+      q[l] += d * d;
     }
   for (std::size_t l = 0; p + l < n; ++l) {
-    const double x = v[p + l];
-    s[l] += x;
-    q[l] += x * x;
+    const float x = v[p + l];
+    hi[l] = hi[l] < x ? x : hi[l];
+    lo[l] = x < lo[l] ? x : lo[l];
+    const double d = x;
+    s[l] += d;
+    q[l] += d * d;
   }
+  big = hi[0];
+  small = lo[0];
   sum = sum2 = 0.0;
   for (std::size_t l = 0; l < L; ++l) {
+    big = std::max(big, hi[l]);
+    small = std::min(small, lo[l]);
     sum += s[l];
     sum2 += q[l];
   }
+  if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) serial();
 }
 
 }  // namespace
@@ -121,9 +110,8 @@ void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, 
     return;
   }
   float big = 0.0f, small = 0.0f;
-  Extremes(rho.Values.data(), n, big, small);
   double sum = 0.0, sum2 = 0.0;
-  Sums(rho.Values.data(), n, sum, sum2);
+  Extremes_And_Sums(rho.Values.data(), n, big, small, sum, sum2);
   const double count = static_cast<double>(n);
   const double mean = sum / count;
   const double variance = sum2 / count - mean * mean;
