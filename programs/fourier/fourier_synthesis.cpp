@@ -92,11 +92,9 @@ std::vector<int32_t> Operators_Kept(const orvl::Space_Group_Type& spg) {
   return kept;
 }
 
-/// Whether no two distinct elements of the transform array can be images h and -h of one
-/// another: every index any operator makes of the reflections within the limits lies
-/// strictly within half the grid along its axis.
-bool Free_Of_Aliasing(const Fourier_Job& job, const std::array<int32_t, 3>& n) {
-  std::array<int64_t, 3> top{};
+/// The largest |index| along each axis that any operator makes of the reflections held.
+std::array<int64_t, 3> Image_Reach(const Fourier_Job& job) {
+  std::array<int64_t, 3> top{}, reach{};
   for (const Fourier_Reflection& r : job.refl) {
     top[0] = std::max<int64_t>(top[0], std::abs(r.h));
     top[1] = std::max<int64_t>(top[1], std::abs(r.k));
@@ -107,9 +105,18 @@ bool Free_Of_Aliasing(const Fourier_Job& job, const std::array<int32_t, 3>& n) {
     for (int j = 0; j < 3; ++j) {
       int64_t bound = 0;
       for (int i = 0; i < 3; ++i) bound += top[i] * std::abs(op.Rotation[i][j]);
-      if (2 * bound >= n[j]) return false;
+      reach[j] = std::max(reach[j], bound);
     }
   }
+  return reach;
+}
+
+/// Whether no two distinct elements of the transform array can be images h and -h of one
+/// another: every index any operator makes lies strictly within half the grid along its
+/// axis.
+bool Free_Of_Aliasing(const std::array<int64_t, 3>& reach, const std::array<int32_t, 3>& n) {
+  for (int j = 0; j < 3; ++j)
+    if (2 * reach[j] >= n[j]) return false;
   return true;
 }
 
@@ -245,7 +252,8 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     s.mask[a] = s.n[a] - 1;
   }
   s.m1 = s.n[0] / 2 + 1;
-  s.direct = Free_Of_Aliasing(job, n);
+  const std::array<int64_t, 3> reach = Image_Reach(job);
+  s.direct = Free_Of_Aliasing(reach, n);
   for (const int32_t m : Operators_Kept(job.spg)) {
     const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
     Kept_Op& k = s.ops.emplace_back();
@@ -307,7 +315,12 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     // parallel region of its own, of about 2 ns a value. A map of a few million points is
     // made on the calling thread, where no other waits for it.
     const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
-    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
+    // Where no image reaches beyond half the grid, the coefficients lie within the reach
+    // of the images, and the transform passes over the lines of zeros beyond.
+    std::array<int32_t, 3> within{n[0] / 2, n[1] / 2, n[2] / 2};
+    if (s.direct)
+      for (int a = 0; a < 3; ++a) within[a] = static_cast<int32_t>(reach[a]);
+    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within);
   }
   if (status != 0) return transform_failed();
   Statistics(job);
