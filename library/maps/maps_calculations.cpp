@@ -70,24 +70,17 @@ void Extremes_And_Sums(const float* v, std::size_t n, float& big, float& small, 
   float hi[L], lo[L];
   double s[L] = {}, q[L] = {};
   for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[0];
-  std::size_t p = 0;
-  for (; p + L <= n; p += L)
-    for (std::size_t l = 0; l < L; ++l) {
-      const float x = v[p + l];
-      hi[l] = hi[l] < x ? x : hi[l];
-      lo[l] = x < lo[l] ? x : lo[l];
-      const double d = x;
-      s[l] += d;
-      q[l] += d * d;
-    }
-  for (std::size_t l = 0; p + l < n; ++l) {
-    const float x = v[p + l];
+  const auto take = [&](std::size_t l, float x) __attribute__((always_inline)) {
     hi[l] = hi[l] < x ? x : hi[l];
     lo[l] = x < lo[l] ? x : lo[l];
     const double d = x;
     s[l] += d;
     q[l] += d * d;
-  }
+  };
+  std::size_t p = 0;
+  for (; p + L <= n; p += L)
+    for (std::size_t l = 0; l < L; ++l) take(l, v[p + l]);
+  for (std::size_t l = 0; p + l < n; ++l) take(l, v[p + l]);
   big = hi[0];
   small = lo[0];
   sum = sum2 = 0.0;
