@@ -120,10 +120,6 @@ bool Free_Of_Aliasing(const std::array<int64_t, 3>& reach, const std::array<int3
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 /// A kept operator: its rotation R[i][j] at r[3 i + j], and its translation.
 struct Kept_Op {
   std::array<int32_t, 9> r{};
@@ -140,32 +136,28 @@ struct Spread_Setup {
   bool direct = true, patterson = false;
   std::vector<Kept_Op> ops;
   float volume = 1.0f, factor = 1.0f;
-  /// Values of an element along the first index, and elements of a plane (fixed third
-  /// index) of the array the coefficients are set in.
-  std::size_t Row() const { return direct ? m1 : n[0]; }
-  std::size_t Plane() const { return Row() * n[1]; }
 };
 
 bool Within_Limits(const Fourier_Job& job, const Fourier_Reflection& r) {
   return !(r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs);
 }
 
-/// Calls put(plane, element of the plane, real and imaginary parts) for every element
-/// that the reflections within the limits set, in the order in which they set them:
-/// each coefficient is set (not added) into the element of the transform array T of the
-/// half-space image of h R, the last value set staying. The map is the real part of the sum over T of
-/// T(p) exp(-2 pi i p.x), half the sum of the Hermitian array H(q) = T(q) + conj T(-q),
-/// which the real transform takes from the half of H whose first index runs to n0/2.
-/// Where no two images can fall on elements p and -p, H(p) is T(p) and H(-p) its
-/// conjugate, set straight into the half; elsewhere T is set whole. The values are the
-/// coefficients times s.factor.
-template <class Put>
-void Spread(const Fourier_Job& job, const Spread_Setup& s, Put&& put) {
-  const std::size_t row = s.Row(), m1 = s.m1;
+/// Sets into `target` the coefficients of the reflections within the limits, times
+/// s.factor: each is set (not added) into the element of the transform array T of the
+/// half-space image of h R, the last value set staying. The map is the real part of the
+/// sum over T of T(p) exp(-2 pi i p.x), half the sum of the Hermitian array
+/// H(q) = T(q) + conj T(-q), which the real transform takes from the half of H whose
+/// first index runs to n0/2. Where no two images can fall on elements p and -p
+/// (s.direct), H(p) is T(p) and H(-p) its conjugate, set straight into that half;
+/// elsewhere `target` is T whole.
+void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
+  const std::size_t row = s.direct ? s.m1 : s.n[0], m1 = s.m1, n1 = s.n[1];
   const std::array<std::size_t, 3> mask = s.mask;
   const bool direct = s.direct, shifts = !s.patterson;
   const float volume = s.volume, factor = s.factor;
-  const auto at = [row](std::size_t p0, std::size_t p1) { return p0 + row * p1; };
+  const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
+    target[p0 + row * (p1 + n1 * p2)] = {re, im};
+  };
   for (const Fourier_Reflection& r : job.refl) {
     if (!Within_Limits(job, r)) continue;
     const int32_t h = r.h, k = r.k, l = r.l;
@@ -201,7 +193,7 @@ void Spread(const Fourier_Job& job, const Spread_Setup& s, Put&& put) {
       const std::size_t p0 = static_cast<std::size_t>(x) & mask[0], p1 = static_cast<std::size_t>(y) & mask[1],
                         p2 = static_cast<std::size_t>(z) & mask[2];
       if (!direct) {
-        put(p2, at(p0, p1), re, im);
+        put(p0, p1, p2, re, im);
         continue;
       }
       const std::size_t q0 = static_cast<std::size_t>(-x) & mask[0], q1 = static_cast<std::size_t>(-y) & mask[1],
@@ -209,16 +201,16 @@ void Spread(const Fourier_Job& job, const Spread_Setup& s, Put&& put) {
       if (p0 == q0) [[unlikely]] {
         // First index 0 or n0/2: both p and -p lie in the half, or p is its own mate.
         if (p1 == q1 && p2 == q2) {
-          put(p2, at(p0, p1), 2.0f * re, 0.0f);
+          put(p0, p1, p2, 2.0f * re, 0.0f);
         } else {
-          put(p2, at(p0, p1), re, im);
-          put(q2, at(q0, q1), re, -im);
+          put(p0, p1, p2, re, im);
+          put(q0, q1, q2, re, -im);
         }
         continue;
       }
       // Otherwise exactly one of p and -p lies in the half.
       const bool lower = p0 < m1;
-      put(lower ? p2 : q2, lower ? at(p0, p1) : at(q0, q1), re, lower ? im : -im);
+      put(lower ? p0 : q0, lower ? p1 : q1, lower ? p2 : q2, re, lower ? im : -im);
     }
   }
 }
@@ -287,9 +279,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     Fail(job, "Allocating memory for Re[RHO]");
     return;
   }
-  std::complex<float>* target = s.direct ? h.data() : t.data();
-  const std::size_t plane = s.Plane();
-  Spread(job, s, [&](std::size_t p2, std::size_t at, float re, float im) { target[p2 * plane + at] = {re, im}; });
+  Set_Coefficients(job, s, s.direct ? h.data() : t.data());
   if (!s.direct) {
     const std::size_t n0 = s.n[0], n1 = s.n[1], n2 = s.n[2];
     for (std::size_t p2 = 0; p2 < n2; ++p2)
