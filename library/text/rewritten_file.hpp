@@ -1,11 +1,12 @@
 // rewritten_file.hpp
-// A binary output file that replaces an earlier one of its name by writing over it:
-// emptying a file on opening costs the file system a flush of its blocks (2 to 8 ms a
-// file on ext4 under load), writing over the same bytes costs nothing of the sort. The
-// file is cut to the length written when it is closed, and emptied when a write failed,
-// so that no byte of the earlier file outlives the new one.
+// A binary output file that replaces an earlier one of its name. Emptying a file in place
+// costs the file system a forced write-back of the new blocks when the file is closed (2 to
+// 8 ms a file on ext4 under load); an earlier regular file is therefore unlinked and the
+// output created anew, which costs nothing of the sort. A reader that still holds the earlier
+// file keeps its bytes; a run that stops half-way leaves a short file, never new bytes
+// followed by old ones. A link, a device or anything but a regular file is opened for
+// writing as it is (a link keeps leading to its target).
 #pragma once
-#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -14,7 +15,7 @@ namespace orvl {
 class Rewritten_File {
  public:
   /// Opens `name` for writing from its first byte, creating it when it does not exist;
-  /// `Stream()` is then good, or failed when the file cannot be written.
+  /// `Is_Open()` is then true, or false when the file cannot be written.
   explicit Rewritten_File(const std::string& name);
   /// Closes the file as Close() does.
   ~Rewritten_File();
@@ -23,12 +24,10 @@ class Rewritten_File {
 
   std::ofstream& Stream() { return out_; }
   bool Is_Open() const { return out_.is_open(); }
-  /// Closes the file and cuts it to the bytes written; true when every write and the
-  /// closing succeeded (the file is then empty).
+  /// Closes the file; true when every write and the closing succeeded.
   bool Close();
 
  private:
-  std::string name_;
   std::ofstream out_;
   bool closed_ = false;
 };

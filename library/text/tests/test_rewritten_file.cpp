@@ -1,11 +1,10 @@
-// Binary files written over their earlier versions: a longer earlier file is cut to the
-// new bytes, a shorter one grows, the file keeps its inode (it is written over, not
-// emptied and refilled), a new name is created, a folder that does not exist is refused,
-// and a file whose writes fail is reported and left empty.
+// Binary files that replace their earlier versions: only the new bytes remain whatever the
+// earlier length, a reader holding the earlier file keeps its bytes, a link keeps leading
+// to its target, a new name is created, a folder that does not exist is refused, and a
+// file whose writes fail is reported.
 #include "library/text/rewritten_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,11 +19,6 @@ namespace fs = std::filesystem;
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-ino_t Inode(const fs::path& p) {
-  struct stat s {};
-  return ::stat(p.c_str(), &s) == 0 ? s.st_ino : 0;
 }
 
 class Rewritten_File_Test : public ::testing::Test {
@@ -47,14 +41,28 @@ TEST_F(Rewritten_File_Test, EarlierFilesOfAnyLengthHoldOnlyTheNewBytes) {
                         Case{"same!", "12345"}, Case{"gone", ""}}) {
     const fs::path p = dir / "map.bin";
     std::ofstream(p, std::ios::binary) << c.earlier;
-    const ino_t inode = Inode(p);
+    std::ifstream reader(p, std::ios::binary);  // a viewer that has the earlier map open
     Rewritten_File f(p.string());
     ASSERT_TRUE(f.Is_Open());
     f.Stream() << c.written;
     EXPECT_TRUE(f.Close());
     EXPECT_EQ(Slurp(p), c.written) << c.earlier;
-    EXPECT_EQ(Inode(p), inode);
+    const std::string held((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, c.earlier);
   }
+}
+
+TEST_F(Rewritten_File_Test, ALinkKeepsLeadingToItsTarget) {
+  const fs::path target = dir / "target.pgrid", link = dir / "link.pgrid";
+  std::ofstream(target, std::ios::binary) << "earlier";
+  fs::create_symlink(target, link);
+  {
+    Rewritten_File f(link.string());
+    ASSERT_TRUE(f.Is_Open());
+    f.Stream() << "new";
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Slurp(target), "new");
 }
 
 TEST_F(Rewritten_File_Test, NewNamesAreCreatedAndTheDestructorCloses) {
