@@ -1,5 +1,6 @@
 // Tests of the CIF reader, on hand-made blocks and on outside files.
 #include "structure_files_test_support.hpp"
+#include "structure_digest.hpp"
 
 namespace orvl {
 namespace {
@@ -832,6 +833,99 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
   }
   EXPECT_EQ(agree, both);
   std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
+}
+
+// ----------------------------------------------------------------------------
+// Every reading of a set of files, pinned: the digests of cell, group, atoms and
+// messages of each file (from the file, from lines held in memory, and from the
+// file's raw lines handed to the block reader) as the reader gave them when pinned.
+// ----------------------------------------------------------------------------
+struct Digest_Set {
+  std::string name;
+  std::filesystem::path root;
+};
+
+std::vector<Digest_Set> Digest_Sets() {
+  return {{"cases", std::filesystem::path(ORVL_TEST_DATA) / "cif_cases"},
+          {"avogadro", "/usr/share/avogadro2/crystals"},
+          {"iotbx", "/usr/lib/python3/dist-packages/iotbx/regression/data"},
+          {"smtbx", "/usr/lib/python3/dist-packages/smtbx/regression/test_data"}};
+}
+
+/// The three readings of every phase of one file, as hexadecimal digests.
+std::string File_Digests(const std::filesystem::path& path, const std::string& folder) {
+  std::vector<std::string> raw;
+  {
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) raw.push_back(line);
+  }
+  int32_t blocks = 0;
+  for (const std::string& line : raw) blocks += Lower_Case(Strip_Text(line)).compare(0, 5, "data_") == 0;
+  std::string out;
+  char hex[24];
+  const auto add = [&](uint64_t h) {
+    std::snprintf(hex, sizeof hex, "|%016llx", static_cast<unsigned long long>(h));
+    out += hex;
+  };
+  for (int32_t phase = 1; phase <= std::clamp(blocks, 1, 4); ++phase) {
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF", phase);
+    add(Reading_Digest(cell, group, atoms, folder));
+    File_Lines_Type held;
+    Load_File_Lines(path.string(), held);
+    Cell_Type cell2;
+    Space_Group_Type group2;
+    Atom_Site_List_Type atoms2;
+    Readn_Set_Crystal_Structure(path.string(), cell2, group2, atoms2, "CIF", phase, nullptr, &held);
+    add(Reading_Digest(cell2, group2, atoms2, folder));
+    Cell_Type cell3;
+    Space_Group_Type group3;
+    Atom_Site_List_Type atoms3;
+    Reset_Formats_Error();
+    Read_CIF_Phase(raw, Count(raw), cell3, group3, atoms3, std::nullopt, phase);
+    add(Reading_Digest(cell3, group3, atoms3, folder));
+  }
+  return out;
+}
+
+TEST(CIFReadings, AreThoseOfThePinnedReader) {
+  std::map<std::string, std::string> pinned;
+  {
+    std::ifstream in(std::string(ORVL_TEST_DATA) + "/cif_reading_digests.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t bar = line.find('|');
+      pinned[line.substr(0, bar)] = line.substr(bar);
+    }
+  }
+  // ORVL_WRITE_CIF_DIGESTS names a file that receives the table of this reader.
+  const char* write_to = std::getenv("ORVL_WRITE_CIF_DIGESTS");
+  std::ofstream table;
+  if (write_to) table.open(write_to);
+  int32_t compared = 0, cases = 0;
+  std::error_code ec;
+  for (const Digest_Set& set : Digest_Sets()) {
+    if (!std::filesystem::is_directory(set.root, ec)) continue;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(set.root, ec))
+      if (entry.path().extension() == ".cif") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+      const std::string key = set.name + "/" + std::filesystem::relative(path, set.root).string();
+      const std::string digests = File_Digests(path, set.root.string() + "/");
+      if (table.is_open()) table << key << digests << "\n";
+      const auto it = pinned.find(key);
+      if (it == pinned.end()) continue;
+      EXPECT_EQ(digests, it->second) << key;
+      ++compared;
+      cases += set.name == "cases";
+    }
+  }
+  EXPECT_GE(cases, 14);
+  EXPECT_GT(compared, 0);
+  std::printf("CIF files compared with their pinned readings: %d\n", compared);
 }
 
 }  // namespace
