@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,41 @@ bool Keyword_Line(const std::vector<std::string>& lines, int32_t i, std::string_
 /// phase, and a phase that does not exist is the last line alone.
 std::array<int32_t, 2> QKD_Phase_Range(const std::vector<std::string>& lines, int32_t n, int32_t phase);
 
+/// The lines of a text held elsewhere (a file read whole, or a caller's lines), numbered
+/// from 1, without a copy of any of them.
+class Line_Views {
+ public:
+  Line_Views() = default;
+  /// Views of the whole of each line of `lines`.
+  explicit Line_Views(const std::vector<std::string>& lines);
+  void Reserve(std::size_t n) { lines_.reserve(n); }
+  void Add(std::string_view line) { lines_.push_back(line); }
+  int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+  /// Line `number` (from 1); an empty line outside them.
+  std::string_view operator[](int32_t number) const {
+    return number >= 1 && number <= Count() ? lines_[static_cast<std::size_t>(number - 1)] : std::string_view();
+  }
+
+ private:
+  std::vector<std::string_view> lines_;
+};
+
+/// The working lines of a structure file held once: the text, tabs made blanks, and its
+/// lines, each cut to the working length, as views into it.
+struct Working_Text {
+  std::string text;
+  Line_Views lines;
+};
+
+/// Get_Working_Lines without a string per line: the same lines, the same messages, and
+/// `file_lines` filled the same way when it is given empty.
+bool Get_Working_Text(const std::string& file_name, File_Lines_Type* file_lines, Working_Text& text);
+
+/// Read_CIF_Phase on lines held as views.
+void Read_CIF_Block(const Line_Views& lines, int32_t n_lines, Cell_Type& cell, Space_Group_Type& group,
+                    Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
+                    std::optional<int32_t> phase);
+
 /// The working lines of a structure file: copies of `file_lines` when it holds lines,
 /// else the file's lines (then also stored in `file_lines` when given). False, with the
 /// error state set, when the file is missing or empty.
@@ -128,7 +164,7 @@ struct CIF_Block {
 /// The data blocks that hold structures, in file order: every block but the global
 /// ones, or the first global block when the file has no other. A block ends on the
 /// line before the next "data_" line (left-adjusted, in any case).
-std::vector<CIF_Block> CIF_Data_Blocks(const std::vector<std::string>& lines, int32_t n);
+std::vector<CIF_Block> CIF_Data_Blocks(const Line_Views& lines, int32_t n);
 
 /// Eight pi squared, the factor between U and B.
 inline constexpr float Eight_Pi2 = 78.95683f;
