@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,13 @@ int32_t General_Multiplicity(const Space_Group_Type& group);
 /// Anisotropic values and their standard deviations turned into beta values according
 /// to their kind ("u_ij" or "b_ij"), the kind set to "beta" in every case.
 void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);
+
+/// Set_SpaceGroup with the symbol, the operator texts (when given) and the mode, through
+/// the groups kept on this thread: a group built before from the same arguments, under
+/// the same tolerances, is handed out as its build left it, module states included.
+void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
+                         std::optional<std::span<const std::string>> texts = std::nullopt,
+                         std::optional<std::string_view> mode = std::nullopt);
 
 /// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);

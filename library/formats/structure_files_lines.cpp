@@ -175,7 +175,7 @@ void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group) {
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(texts.size()), Max_Operator_Texts);
   std::span<const std::string> list(texts.data(), static_cast<std::size_t>(n));
-  Set_SpaceGroup("", group, list, n, mode);
+  Set_SpaceGroup_Kept("", group, list, mode);
 }
 
 namespace {
@@ -227,14 +227,14 @@ void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
   const Suffixed_Symbol s = Split_Setting_Suffix(text);
   if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) {
     // Numbers read their own choice after a colon.
-    Set_SpaceGroup(text, group);
+    Set_SpaceGroup_Kept(text, group);
     return;
   }
   const std::string tabulated = Tabulated_Setting(s.base, s.code);
   if (tabulated.empty()) {
-    Set_SpaceGroup(s.base, group);
+    Set_SpaceGroup_Kept(s.base, group);
   } else {
-    Set_SpaceGroup(tabulated, group, std::nullopt, std::nullopt, "HMS");
+    Set_SpaceGroup_Kept(tabulated, group, std::nullopt, "HMS");
   }
 }
 

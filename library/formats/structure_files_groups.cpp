@@ -1,0 +1,228 @@
+// structure_files_groups.cpp
+// The space groups the structure readers build, kept per thread: files of one kind
+// name the same few groups over and over, and a group is as costly to build as the
+// rest of a file is to read. A kept group is handed out with the module states
+// (error states, current lattice) its build left, so that nothing tells a kept group
+// from one built anew.
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "library/formats/structure_files_internal.hpp"
+#include "library/math/general_maths.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl::formats_internal {
+
+namespace {
+
+/// The module states a build of a group may read or leave, by part.
+enum State_Part { Symmetry_Part, Lattice_Part, Hexagonal_Part, Text_Part, Maths_Part, Tables_Part, Geometry_Part,
+                  State_Parts };
+
+struct Module_States {
+  bool symmetry_error = false;
+  std::string symmetry_text;
+  std::string letter;
+  int32_t index = 0, num_lattice = 0;
+  std::array<Real_Vector_3, Max_Centring_Vectors> vectors{};
+  bool hexagonal = false;
+  bool text_error = false;
+  std::string text_message;
+  bool maths_error = false;
+  std::string maths_message;
+  bool tables_error = false;
+  std::string tables_message;
+  bool geometry_error = false;
+  std::string geometry_message;
+
+  static Module_States Now() {
+    Module_States s;
+    s.symmetry_error = Symmetry_Error;
+    s.symmetry_text = Symmetry_Error_Text;
+    s.letter = Current_Lattice_Letter;
+    s.index = Current_Lattice_Index;
+    s.num_lattice = Current_Num_Lattice;
+    s.vectors = Current_Centring_Vectors;
+    s.hexagonal = Current_Hexagonal;
+    s.text_error = Text_Error;
+    s.text_message = Text_Error_Message;
+    s.maths_error = Maths_Error;
+    s.maths_message = Maths_Error_Message;
+    s.tables_error = Err_Spgr_Tables;
+    s.tables_message = Err_Spgr_Tables_Mess;
+    s.geometry_error = Geometry_Error;
+    s.geometry_message = Geometry_Error_Message;
+    return s;
+  }
+
+  /// States no build leaves: a build that reads a part of them, or leaves it alone,
+  /// shows it by what it leaves after starting from them.
+  static Module_States Unlikely(const Module_States& now) {
+    Module_States s;
+    s.symmetry_error = !now.symmetry_error;
+    s.symmetry_text = "~";
+    s.letter = "~";
+    s.index = -99;
+    s.num_lattice = 2;
+    s.vectors.fill({0.3125f, 0.3125f, 0.3125f});
+    s.vectors[0] = {0.0f, 0.0f, 0.0f};
+    s.hexagonal = !now.hexagonal;
+    s.text_error = !now.text_error;
+    s.text_message = "~";
+    s.maths_error = !now.maths_error;
+    s.maths_message = "~";
+    s.tables_error = !now.tables_error;
+    s.tables_message = "~";
+    s.geometry_error = !now.geometry_error;
+    s.geometry_message = "~";
+    return s;
+  }
+
+  bool Same(const Module_States& o, State_Part part) const {
+    switch (part) {
+      case Symmetry_Part: return symmetry_error == o.symmetry_error && symmetry_text == o.symmetry_text;
+      case Lattice_Part: return letter == o.letter && index == o.index && num_lattice == o.num_lattice;
+      case Hexagonal_Part: return hexagonal == o.hexagonal;
+      case Text_Part: return text_error == o.text_error && text_message == o.text_message;
+      case Maths_Part: return maths_error == o.maths_error && maths_message == o.maths_message;
+      case Tables_Part: return tables_error == o.tables_error && tables_message == o.tables_message;
+      case Geometry_Part: return geometry_error == o.geometry_error && geometry_message == o.geometry_message;
+      case State_Parts: break;
+    }
+    return false;
+  }
+
+  void Put(State_Part part) const {
+    switch (part) {
+      case Symmetry_Part:
+        Symmetry_Error = symmetry_error;
+        Symmetry_Error_Text = symmetry_text;
+        return;
+      case Lattice_Part:
+        Current_Lattice_Letter = letter;
+        Current_Lattice_Index = index;
+        Current_Num_Lattice = num_lattice;
+        return;
+      case Hexagonal_Part: Current_Hexagonal = hexagonal; return;
+      case Text_Part:
+        Text_Error = text_error;
+        Text_Error_Message = text_message;
+        return;
+      case Maths_Part:
+        Maths_Error = maths_error;
+        Maths_Error_Message = maths_message;
+        return;
+      case Tables_Part:
+        Err_Spgr_Tables = tables_error;
+        Err_Spgr_Tables_Mess = tables_message;
+        return;
+      case Geometry_Part:
+        Geometry_Error = geometry_error;
+        Geometry_Error_Message = geometry_message;
+        return;
+      case State_Parts: return;
+    }
+  }
+
+  void Put_All() const {
+    for (int p = 0; p < State_Parts; ++p) Put(static_cast<State_Part>(p));
+    Current_Centring_Vectors = vectors;
+  }
+};
+
+/// A group kept with the states its build leaves, and which of them it sets: the parts,
+/// and each of the current centring vectors (a build sets those of its lattice only).
+struct Kept_Group {
+  Space_Group_Type group;
+  Module_States after;
+  std::array<bool, State_Parts> sets{};
+  std::array<bool, Max_Centring_Vectors> sets_vector{};
+};
+
+/// The arguments of a build, and the settings it reads, as one text.
+std::string Build_Key(std::string_view symbol, std::optional<std::span<const std::string>> texts,
+                      std::optional<std::string_view> mode) {
+  std::string key(symbol);
+  key += '\x1f';
+  key += mode ? std::string(*mode) : std::string("\x1e");
+  key += '\x1f';
+  if (texts) {
+    key += std::to_string(texts->size());
+    for (const std::string& t : *texts) {
+      key += '\x1d';
+      key += t;
+    }
+  } else {
+    key += '\x1e';
+  }
+  char settings[sizeof(float) * 2 + sizeof(double)];
+  std::memcpy(settings, &Maths_Tolerance_sp, sizeof(float));
+  std::memcpy(settings + sizeof(float), &Eps_Math3D, sizeof(float));
+  std::memcpy(settings + 2 * sizeof(float), &Maths_Tolerance_dp, sizeof(double));
+  key.append(settings, sizeof settings);
+  return key;
+}
+
+void Build(std::string_view symbol, Space_Group_Type& group, std::optional<std::span<const std::string>> texts,
+           std::optional<std::string_view> mode) {
+  if (texts)
+    Set_SpaceGroup(symbol, group, *texts, static_cast<int32_t>(texts->size()), mode);
+  else
+    Set_SpaceGroup(symbol, group, std::nullopt, std::nullopt, mode);
+}
+
+/// Groups kept on this thread at most: about as many as the groups files name.
+constexpr std::size_t Kept_Groups = 256;
+
+}  // namespace
+
+void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
+                         std::optional<std::span<const std::string>> texts, std::optional<std::string_view> mode) {
+  thread_local std::unordered_map<std::string, Kept_Group> kept;
+  const std::string key = Build_Key(symbol, texts, mode);
+  if (const auto it = kept.find(key); it != kept.end()) {
+    group = it->second.group;
+    const Kept_Group& k = it->second;
+    for (int p = 0; p < State_Parts; ++p)
+      if (k.sets[static_cast<std::size_t>(p)]) k.after.Put(static_cast<State_Part>(p));
+    for (std::size_t v = 0; v < k.sets_vector.size(); ++v)
+      if (k.sets_vector[v]) Current_Centring_Vectors[v] = k.after.vectors[v];
+    return;
+  }
+  const Module_States before = Module_States::Now();
+  Build(symbol, group, texts, mode);
+  if (Symmetry_Error || kept.size() >= Kept_Groups) return;
+  // The build is made once more from states no build leaves: a part of the states that
+  // ends the same both times is set by the build, a part that ends as it began is left
+  // alone; a build that reads any part, or builds another group, is not kept.
+  Kept_Group entry{group, Module_States::Now(), {}};
+  const Module_States unlikely = Module_States::Unlikely(before);
+  unlikely.Put_All();
+  Space_Group_Type again;
+  Build(symbol, again, texts, mode);
+  const Module_States after_unlikely = Module_States::Now();
+  entry.after.Put_All();
+  if (!(again == group)) return;
+  for (int p = 0; p < State_Parts; ++p) {
+    const auto part = static_cast<State_Part>(p);
+    if (entry.after.Same(after_unlikely, part)) {
+      entry.sets[static_cast<std::size_t>(p)] = true;
+    } else if (!entry.after.Same(before, part) || !after_unlikely.Same(unlikely, part)) {
+      return;
+    }
+  }
+  for (std::size_t v = 0; v < entry.sets_vector.size(); ++v) {
+    if (entry.after.vectors[v] == after_unlikely.vectors[v]) {
+      entry.sets_vector[v] = true;
+    } else if (entry.after.vectors[v] != before.vectors[v] || after_unlikely.vectors[v] != unlikely.vectors[v]) {
+      return;
+    }
+  }
+  kept.emplace(key, std::move(entry));
+}
+
+}  // namespace orvl::formats_internal
