@@ -3,9 +3,11 @@
 // name the same few groups over and over, and a group is as costly to build as the
 // rest of a file is to read. A kept group is handed out with the module states
 // (error states, current lattice) its build left, so that nothing tells a kept group
-// from one built anew.
+// from one built anew. The multiplicities of the sites of a group are kept with it in
+// the same way: the same positions come back in file after file.
 #include <array>
 #include <cstring>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -13,6 +15,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/tables/spacegroup_tables.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl::formats_internal {
@@ -134,13 +137,42 @@ struct Module_States {
   }
 };
 
-/// A group kept with the states its build leaves, and which of them it sets: the parts,
-/// and each of the current centring vectors (a build sets those of its lattice only).
+/// A group kept with the states its build began from and left, and, once it is known,
+/// which of them the build sets: the parts, and each of the current centring vectors (a
+/// build sets those of its lattice only).
 struct Kept_Group {
+  enum class Use { Once, Kept, Never };  // built once; handed out; not to be kept
+  Use use = Use::Once;
   Space_Group_Type group;
-  Module_States after;
+  Module_States before, after;
   std::array<bool, State_Parts> sets{};
   std::array<bool, Max_Centring_Vectors> sets_vector{};
+
+  /// Compares the build with one made from other states: a part that ends the same
+  /// both times is set by the build, a part that ends as it began is left alone; false
+  /// when the build reads a part, or builds another group.
+  bool Learn(const Space_Group_Type& again, const Module_States& other_before, const Module_States& other_after) {
+    if (!(again == group)) return false;
+    for (int p = 0; p < State_Parts; ++p) {
+      const auto part = static_cast<State_Part>(p);
+      if (after.Same(other_after, part)) sets[static_cast<std::size_t>(p)] = true;
+      else if (!after.Same(before, part) || !other_after.Same(other_before, part)) return false;
+    }
+    for (std::size_t v = 0; v < sets_vector.size(); ++v) {
+      if (after.vectors[v] == other_after.vectors[v]) sets_vector[v] = true;
+      else if (after.vectors[v] != before.vectors[v] || other_after.vectors[v] != other_before.vectors[v]) return false;
+    }
+    return true;
+  }
+
+  /// The group and the states it sets, handed out.
+  void Hand_Out(Space_Group_Type& out) const {
+    out = group;
+    for (int p = 0; p < State_Parts; ++p)
+      if (sets[static_cast<std::size_t>(p)]) after.Put(static_cast<State_Part>(p));
+    for (std::size_t v = 0; v < sets_vector.size(); ++v)
+      if (sets_vector[v]) Current_Centring_Vectors[v] = after.vectors[v];
+  }
 };
 
 /// The arguments of a build, and the settings it reads, as one text.
@@ -178,51 +210,138 @@ void Build(std::string_view symbol, Space_Group_Type& group, std::optional<std::
 /// Groups kept on this thread at most: about as many as the groups files name.
 constexpr std::size_t Kept_Groups = 256;
 
+std::unordered_map<std::string, Kept_Group>& Groups_Kept() {
+  thread_local std::unordered_map<std::string, Kept_Group> kept;
+  return kept;
+}
+
 }  // namespace
 
 void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
                          std::optional<std::span<const std::string>> texts, std::optional<std::string_view> mode) {
-  thread_local std::unordered_map<std::string, Kept_Group> kept;
+  std::unordered_map<std::string, Kept_Group>& kept = Groups_Kept();
   const std::string key = Build_Key(symbol, texts, mode);
-  if (const auto it = kept.find(key); it != kept.end()) {
-    group = it->second.group;
-    const Kept_Group& k = it->second;
-    for (int p = 0; p < State_Parts; ++p)
-      if (k.sets[static_cast<std::size_t>(p)]) k.after.Put(static_cast<State_Part>(p));
-    for (std::size_t v = 0; v < k.sets_vector.size(); ++v)
-      if (k.sets_vector[v]) Current_Centring_Vectors[v] = k.after.vectors[v];
+  const auto it = kept.find(key);
+  if (it == kept.end()) {
+    // A group asked for once is built as it always is; it is kept in case it comes again.
+    const Module_States before = Module_States::Now();
+    Build(symbol, group, texts, mode);
+    if (kept.size() < Kept_Groups) {
+      Kept_Group entry;
+      entry.group = group;
+      entry.before = before;
+      entry.after = Module_States::Now();
+      kept.emplace(key, std::move(entry));
+    }
     return;
   }
+  Kept_Group& entry = it->second;
+  switch (entry.use) {
+    case Kept_Group::Use::Kept: entry.Hand_Out(group); return;
+    case Kept_Group::Use::Never: Build(symbol, group, texts, mode); return;
+    case Kept_Group::Use::Once: break;
+  }
+  // Asked for again: this build starts from states no build leaves, which tells what the
+  // build reads and sets.
   const Module_States before = Module_States::Now();
-  Build(symbol, group, texts, mode);
-  if (Symmetry_Error || kept.size() >= Kept_Groups) return;
-  // The build is made once more from states no build leaves: a part of the states that
-  // ends the same both times is set by the build, a part that ends as it began is left
-  // alone; a build that reads any part, or builds another group, is not kept.
-  Kept_Group entry{group, Module_States::Now(), {}};
   const Module_States unlikely = Module_States::Unlikely(before);
   unlikely.Put_All();
   Space_Group_Type again;
   Build(symbol, again, texts, mode);
   const Module_States after_unlikely = Module_States::Now();
-  entry.after.Put_All();
-  if (!(again == group)) return;
-  for (int p = 0; p < State_Parts; ++p) {
-    const auto part = static_cast<State_Part>(p);
-    if (entry.after.Same(after_unlikely, part)) {
-      entry.sets[static_cast<std::size_t>(p)] = true;
-    } else if (!entry.after.Same(before, part) || !after_unlikely.Same(unlikely, part)) {
-      return;
-    }
+  before.Put_All();
+  if (entry.Learn(again, unlikely, after_unlikely)) {
+    entry.use = Kept_Group::Use::Kept;
+    entry.Hand_Out(group);
+    return;
   }
-  for (std::size_t v = 0; v < entry.sets_vector.size(); ++v) {
-    if (entry.after.vectors[v] == after_unlikely.vectors[v]) {
-      entry.sets_vector[v] = true;
-    } else if (entry.after.vectors[v] != before.vectors[v] || after_unlikely.vectors[v] != unlikely.vectors[v]) {
-      return;
-    }
+  entry.use = Kept_Group::Use::Never;
+  entry.group = Space_Group_Type{};
+  Build(symbol, group, texts, mode);
+}
+
+namespace {
+
+/// The operators of a group as the site multiplicity reads them.
+struct Site_Group {
+  std::vector<Sym_Op_Type> ops;
+  int32_t multiplicity = 0;
+  int32_t num_lattice = 0;
+  std::string letter;
+
+  explicit Site_Group(const Space_Group_Type& g)
+      : ops(g.Sym_Ops), multiplicity(g.Multiplicity), num_lattice(g.Num_Lattice), letter(g.Lattice_Letter) {}
+  bool Is(const Space_Group_Type& g) const {
+    return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && letter == g.Lattice_Letter &&
+           ops == g.Sym_Ops;
   }
-  kept.emplace(key, std::move(entry));
+};
+
+using Position_Bits = std::array<uint32_t, 3>;
+
+struct Position_Hash {
+  std::size_t operator()(const Position_Bits& b) const {
+    return (static_cast<std::size_t>(b[0]) * 0x9E3779B97F4A7C15ULL) ^ (static_cast<std::size_t>(b[1]) * 0xC2B2AE3D27D4EB4FULL) ^
+           static_cast<std::size_t>(b[2]);
+  }
+};
+
+struct Kept_Sites {
+  Site_Group group;
+  std::unordered_map<Position_Bits, int32_t, Position_Hash> counts;
+};
+
+Position_Bits Bits_Of(const Atom_Vector& p) {
+  Position_Bits b{};
+  for (std::size_t k = 0; k < 3; ++k) std::memcpy(&b[k], &p[k], sizeof(float));
+  return b;
+}
+
+constexpr std::size_t Kept_Site_Groups = 256;
+constexpr std::size_t Kept_Sites_Per_Group = 4096;
+
+struct Sites_Store {
+  std::vector<Kept_Sites> groups;
+  std::size_t last = 0;  // the group asked for last
+};
+
+Sites_Store& Sites_Kept() {
+  thread_local Sites_Store store;
+  return store;
+}
+
+}  // namespace
+
+void Forget_Kept_Groups() {
+  Groups_Kept().clear();
+  Sites_Kept() = Sites_Store();
+}
+
+int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
+  // A lattice given by its vectors is the module's current one: its multiplicities are
+  // not kept.
+  const std::string_view letter(group.Lattice_Letter);
+  if (letter.substr(0, Len_Trim(letter)) == "Z") return Site_Multiplicity(position, group);
+  Sites_Store& store = Sites_Kept();
+  std::vector<Kept_Sites>& kept = store.groups;
+  std::size_t& last = store.last;
+  Kept_Sites* sites = last < kept.size() && kept[last].group.Is(group) ? &kept[last] : nullptr;
+  for (std::size_t k = 0; !sites && k < kept.size(); ++k)
+    if (kept[k].group.Is(group)) {
+      sites = &kept[k];
+      last = k;
+    }
+  if (!sites) {
+    if (kept.size() >= Kept_Site_Groups) return Site_Multiplicity(position, group);
+    kept.push_back({Site_Group(group), {}});
+    last = kept.size() - 1;
+    sites = &kept.back();
+  }
+  const Position_Bits key = Bits_Of(position);
+  if (const auto it = sites->counts.find(key); it != sites->counts.end()) return it->second;
+  const int32_t m = Site_Multiplicity(position, group);
+  if (sites->counts.size() < Kept_Sites_Per_Group) sites->counts.emplace(key, m);
+  return m;
 }
 
 }  // namespace orvl::formats_internal

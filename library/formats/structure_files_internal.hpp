@@ -121,7 +121,9 @@ bool Get_Working_Lines(const std::string& file_name, File_Lines_Type* file_lines
 /// The space group record at its default contents, the atom list emptied.
 void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms);
 
-/// Site multiplicity of `position` in the group, counting distinct images in the cell.
+/// Site multiplicity of `position` in the group, counting distinct images in the cell;
+/// kept per thread with the group's operators (those of a lattice given by its vectors
+/// aside).
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group);
 
 /// General multiplicity of the group, at least 1.
@@ -137,6 +139,9 @@ void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);
 void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
                          std::optional<std::span<const std::string>> texts = std::nullopt,
                          std::optional<std::string_view> mode = std::nullopt);
+
+/// Empties this thread's kept groups and site multiplicities (a benchmark's cold start).
+void Forget_Kept_Groups();
 
 /// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);

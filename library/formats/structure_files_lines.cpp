@@ -153,10 +153,6 @@ void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms) 
   Reset_Space_Group(group);
 }
 
-int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
-  return Site_Multiplicity(position, group);
-}
-
 int32_t General_Multiplicity(const Space_Group_Type& group) { return std::max(group.Multiplicity, 1); }
 
 void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
