@@ -244,7 +244,8 @@ void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
   // Asked for again: this build starts from states no build leaves, which tells what the
   // build reads and sets.
   const Module_States before = Module_States::Now();
-  const Module_States unlikely = Module_States::Unlikely(before);
+  // Unlike the states of the first build, so that a part left alone cannot seem set.
+  const Module_States unlikely = Module_States::Unlikely(entry.before);
   unlikely.Put_All();
   Space_Group_Type again;
   Build(symbol, again, texts, mode);

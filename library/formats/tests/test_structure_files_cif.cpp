@@ -1,6 +1,7 @@
 // Tests of the CIF reader, on hand-made blocks and on outside files.
 #include "structure_files_test_support.hpp"
 #include "structure_digest.hpp"
+#include "library/tables/spacegroup_tables.hpp"
 
 namespace orvl {
 namespace {
@@ -833,6 +834,104 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
   }
   EXPECT_EQ(agree, both);
   std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
+}
+
+// ----------------------------------------------------------------------------
+// Groups kept by the readers: handed out as a build leaves them
+// ----------------------------------------------------------------------------
+/// The module states a group build may leave.
+struct Build_States {
+  bool symmetry_error;
+  std::string symmetry_text, letter;
+  int32_t index, num_lattice;
+  std::array<Real_Vector_3, Max_Centring_Vectors> vectors;
+  bool hexagonal, text_error;
+  std::string text_message;
+  bool maths_error;
+  std::string maths_message;
+  bool tables_error;
+  std::string tables_message;
+  static Build_States Now() {
+    return {Symmetry_Error,     Symmetry_Error_Text, Current_Lattice_Letter, Current_Lattice_Index,
+            Current_Num_Lattice, Current_Centring_Vectors, Current_Hexagonal, Text_Error,
+            Text_Error_Message, Maths_Error,        Maths_Error_Message,  Err_Spgr_Tables,
+            Err_Spgr_Tables_Mess};
+  }
+  void Put() const {
+    Symmetry_Error = symmetry_error;
+    Symmetry_Error_Text = symmetry_text;
+    Current_Lattice_Letter = letter;
+    Current_Lattice_Index = index;
+    Current_Num_Lattice = num_lattice;
+    Current_Centring_Vectors = vectors;
+    Current_Hexagonal = hexagonal;
+    Text_Error = text_error;
+    Text_Error_Message = text_message;
+    Maths_Error = maths_error;
+    Maths_Error_Message = maths_message;
+    Err_Spgr_Tables = tables_error;
+    Err_Spgr_Tables_Mess = tables_message;
+  }
+  bool operator==(const Build_States&) const = default;
+};
+
+TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
+  formats_internal::Forget_Kept_Groups();
+  struct Request {
+    std::string symbol;
+    std::vector<std::string> texts;  // operator texts; none: a symbol alone
+    std::string mode;
+  };
+  const std::vector<Request> requests = {
+      {"F m -3 m", {}, ""},
+      {"P 63/m m c", {}, ""},
+      {"R -3 m:R", {}, "HMS"},
+      {"P 21/x", {}, ""},  // no group: the error is handed out too
+      {"I 41/a m d:1", {}, "HMS"},
+      {"", {"x,y,z", "-x,y+1/2,-z+1/2"}, "GEN"},
+      {"", {"x,y,z", "x+1/2,y+1/2,z", "-x,-y,z"}, "GEN"},
+      {"", {"x,y,z", "x+1/3,y"}, "GEN"},
+      {"227", {}, ""},
+  };
+  const auto build = [](const Request& r, bool kept, Space_Group_Type& g) {
+    std::optional<std::string_view> mode;
+    if (!r.mode.empty()) mode = r.mode;
+    if (kept) {
+      std::optional<std::span<const std::string>> texts;
+      if (!r.texts.empty()) texts = std::span<const std::string>(r.texts);
+      formats_internal::Set_SpaceGroup_Kept(r.symbol, g, texts, mode);
+    } else if (!r.texts.empty()) {
+      Set_SpaceGroup(r.symbol, g, std::span<const std::string>(r.texts), static_cast<int32_t>(r.texts.size()), mode);
+    } else {
+      Set_SpaceGroup(r.symbol, g, std::nullopt, std::nullopt, mode);
+    }
+  };
+  // Rounds in changing orders and from changing states: each request is met first, then
+  // again (the build that tells what it sets), then kept.
+  const float tolerance = Maths_Tolerance_sp;
+  for (int round = 0; round < 4; ++round) {
+    if (round == 3) Maths_Tolerance_sp = 0.002f;  // another tolerance: built anew
+    for (std::size_t n = 0; n < requests.size(); ++n) {
+      const Request& r = requests[(n * (round + 1) + round) % requests.size()];
+      Text_Error = round % 2 == 1;
+      const Build_States before = Build_States::Now();
+      Space_Group_Type fresh, kept;
+      build(r, false, fresh);
+      const Build_States after_fresh = Build_States::Now();
+      before.Put();
+      build(r, true, kept);
+      EXPECT_TRUE(kept == fresh) << r.symbol << " round " << round;
+      Build_States now = Build_States::Now();
+      Build_States expected = after_fresh;
+      // The text under a cleared flag is what an earlier build happened to leave (the
+      // derivation of Wyckoff positions, done once per process, leaves one).
+      if (!now.symmetry_error && !expected.symmetry_error) now.symmetry_text = expected.symmetry_text = "";
+      EXPECT_TRUE(now == expected) << r.symbol << " round " << round << " hexagonal " << now.hexagonal
+                                   << expected.hexagonal << " [" << now.symmetry_text << "|" << expected.symmetry_text << "]";
+    }
+  }
+  Maths_Tolerance_sp = tolerance;
+  Clear_Symmetry_Error();
 }
 
 // ----------------------------------------------------------------------------
