@@ -836,6 +836,30 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
   std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
 }
 
+TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
+  // Each word of the x column, read by the loop and by Get_Values_With_Std, gives the
+  // same value, standard deviation and error state of the text utilities.
+  const std::vector<std::string> words = {"0.25",       "0.1234(5)",  "-0.125(10)", ".5(3)",     "1.5(12)",
+                                          "2(1)",       "1e-2(3)",    "0.1(2)x",    "(3)",       "0.25(",
+                                          "0.3)",       ")0.1(",      "0.1234567890123(4)", "?", ".",
+                                          "0.5(a)",     "x0.5",       "0.5e",       "-0.0",      "1.00000000001(2)"};
+  for (const std::string& word : words) {
+    const Lines lines = {"data_v", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
+                         "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_fract_x",
+                         "_atom_site_fract_y", "_atom_site_fract_z", "A1 " + word + " 0 0"};
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << word << Message();
+    ASSERT_EQ(atoms.Atom_Count, 1) << word;
+    const float x = atoms.Atoms[0].Pos[0], sx = atoms.Atoms[0].Pos_Sigma[0];
+    std::vector<float> v, sd;
+    int32_t n = 0;
+    Get_Values_With_Std(word, v, sd, n);
+    EXPECT_EQ(x, n > 0 ? v[0] : 0.0f) << word;
+    EXPECT_EQ(sx, n > 0 ? sd[0] : 0.0f) << word;
+  }
+}
+
 // ----------------------------------------------------------------------------
 // Groups kept by the readers: handed out as a build leaves them
 // ----------------------------------------------------------------------------
