@@ -127,12 +127,17 @@ class Item_Search {
     std::size_t missing = Indexed_Names.size();
     for (int32_t i = first_; i <= last_ && missing > 0; ++i) {
       const std::string_view body = Searched_Text(lines[i]);
-      // Every indexed name begins with an underscore.
-      if (body.find('_') == std::string_view::npos) continue;
-      for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
-        if (line_of_[k] != 0 || Name_Place(body, Indexed_Names[k]) == std::string_view::npos) continue;
-        line_of_[k] = i;
-        --missing;
+      // Every indexed name begins with an underscore: each underscore of the line is
+      // tried as the beginning of each name not yet found.
+      for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
+        const std::string_view rest = body.substr(p);
+        for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+          const std::string_view name = Indexed_Names[k];
+          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1]) continue;
+          if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
+          line_of_[k] = i;
+          --missing;
+        }
       }
     }
   }
