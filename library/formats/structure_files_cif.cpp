@@ -14,6 +14,7 @@
 #include <deque>
 #include <limits>
 #include <span>
+#include <unordered_map>
 
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
@@ -1076,7 +1077,7 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
 }
 
 /// True when the operator texts are exactly the operators of the group.
-bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+bool Compare_Operators(const std::vector<std::string>& operators, const Space_Group_Type& group) {
   std::vector<Operator_Key> listed, built;
   for (const std::string& text : operators) {
     Int_Matrix_3x3 r{};
@@ -1094,6 +1095,34 @@ bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
   std::sort(built.begin(), built.end());
   return listed == built;
+}
+
+/// Compare_Operators, its answers kept per thread for the operator texts and operators
+/// met before (files of one group list the same operators). Each answer leaves the
+/// symmetry error state cleared, as the reading of the texts does.
+bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+  if (operators.empty()) return Compare_Operators(operators, group);
+  std::string key;
+  for (const std::string& text : operators) {
+    key += text;
+    key += '\x1f';
+  }
+  const int32_t n = std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()));
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  for (int32_t k = 0; k < n; ++k) {
+    const Sym_Op_Type& op = group.Sym_Ops[static_cast<std::size_t>(k)];
+    key.append(reinterpret_cast<const char*>(&op.Rotation), sizeof op.Rotation);
+    key.append(reinterpret_cast<const char*>(&op.Translation), sizeof op.Translation);
+  }
+  constexpr std::size_t Kept_Answers = 1024;
+  thread_local std::unordered_map<std::string, bool> answers;
+  if (const auto it = answers.find(key); it != answers.end()) {
+    Clear_Symmetry_Error();
+    return it->second;
+  }
+  const bool same = Compare_Operators(operators, group);
+  if (answers.size() < Kept_Answers) answers.emplace(std::move(key), same);
+  return same;
 }
 
 /// The group of a block. The operators of its symmetry loop are the file's own
