@@ -38,18 +38,23 @@ const std::vector<std::string>& CIF_Files() {
   return files;
 }
 
+/// Every file read with the library's reader; the count of sites and operators read.
+int64_t Read_Every_File(const std::vector<std::string>& files) {
+  int64_t sites = 0;
+  for (const std::string& file : files) {
+    orvl::Cell_Type cell;
+    orvl::Space_Group_Type group;
+    orvl::Atom_Site_List_Type atoms;
+    orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, "CIF");
+    sites += atoms.Atom_Count + group.Multiplicity;
+  }
+  return sites;
+}
+
 void BM_Ours_Read_CIF_Files(benchmark::State& state) {
   const auto& files = CIF_Files();
   int64_t sites = 0;
-  for (auto _ : state) {
-    for (const std::string& file : files) {
-      orvl::Cell_Type cell;
-      orvl::Space_Group_Type group;
-      orvl::Atom_Site_List_Type atoms;
-      orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, "CIF");
-      sites += atoms.Atom_Count + group.Multiplicity;
-    }
-  }
+  for (auto _ : state) sites += Read_Every_File(files);
   benchmark::DoNotOptimize(sites);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
 }
@@ -65,13 +70,7 @@ void BM_Ours_Read_CIF_Files_Once(benchmark::State& state) {
     state.PauseTiming();
     orvl::formats_internal::Forget_Kept_Groups();
     state.ResumeTiming();
-    for (const std::string& file : files) {
-      orvl::Cell_Type cell;
-      orvl::Space_Group_Type group;
-      orvl::Atom_Site_List_Type atoms;
-      orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, "CIF");
-      sites += atoms.Atom_Count + group.Multiplicity;
-    }
+    sites += Read_Every_File(files);
   }
   benchmark::DoNotOptimize(sites);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));

@@ -1097,6 +1097,11 @@ bool Compare_Operators(const std::vector<std::string>& operators, const Space_Gr
   return listed == built;
 }
 
+std::unordered_map<std::string, bool>& Operator_Answers() {
+  thread_local std::unordered_map<std::string, bool> answers;
+  return answers;
+}
+
 /// Compare_Operators, its answers kept per thread for the operator texts and operators
 /// met before (files of one group list the same operators). Each answer leaves the
 /// symmetry error state cleared, as the reading of the texts does.
@@ -1115,7 +1120,7 @@ bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_
     key.append(reinterpret_cast<const char*>(&op.Translation), sizeof op.Translation);
   }
   constexpr std::size_t Kept_Answers = 1024;
-  thread_local std::unordered_map<std::string, bool> answers;
+  std::unordered_map<std::string, bool>& answers = Operator_Answers();
   if (const auto it = answers.find(key); it != answers.end()) {
     Clear_Symmetry_Error();
     return it->second;
@@ -1178,6 +1183,8 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
                     std::optional<int32_t> phase) {
   Read_CIF_Block(Line_Views(lines), n_lines, cell, group, atoms, car_type, phase);
 }
+
+void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers().clear(); }
 
 void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, Cell_Type& cell,
                                       Space_Group_Type& group, Atom_Site_List_Type& atoms,

@@ -316,6 +316,7 @@ Sites_Store& Sites_Kept() {
 void Forget_Kept_Groups() {
   Groups_Kept().clear();
   Sites_Kept() = Sites_Store();
+  Forget_Kept_Operator_Answers();
 }
 
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {

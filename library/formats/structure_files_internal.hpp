@@ -140,8 +140,10 @@ void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
                          std::optional<std::span<const std::string>> texts = std::nullopt,
                          std::optional<std::string_view> mode = std::nullopt);
 
-/// Empties this thread's kept groups and site multiplicities (a benchmark's cold start).
+/// Empties this thread's kept groups, site multiplicities and answers of the CIF reader
+/// on operator lists (a benchmark's cold start).
 void Forget_Kept_Groups();
+void Forget_Kept_Operator_Answers();
 
 /// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);
