@@ -412,11 +412,23 @@ bool Is_Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 CIF_Token Word_Token(std::string_view word, int32_t line) {
   CIF_Token t{Token_Kind::Value, line, word};
-  if (word[0] == '_') t.kind = Token_Kind::Name;
-  else if (Begins_No_Case(word, "data_")) t.kind = Token_Kind::Data;
-  else if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = Token_Kind::Loop;
-  else if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "global_") || Begins_No_Case(word, "stop_"))
-    t.kind = Token_Kind::Other;
+  // The reserved words are told apart by their first letter before they are compared.
+  switch (Lower(word[0])) {
+    case '_': t.kind = Token_Kind::Name; break;
+    case 'd':
+      if (Begins_No_Case(word, "data_")) t.kind = Token_Kind::Data;
+      break;
+    case 'l':
+      if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = Token_Kind::Loop;
+      break;
+    case 's':
+      if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "stop_")) t.kind = Token_Kind::Other;
+      break;
+    case 'g':
+      if (Begins_No_Case(word, "global_")) t.kind = Token_Kind::Other;
+      break;
+    default: break;
+  }
   return t;
 }
 
