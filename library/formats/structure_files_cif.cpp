@@ -8,6 +8,9 @@
 // comments, quoted and unquoted values, text fields, rows over several lines; a
 // loop ends at the next name, loop or block, and a short last row is an error.
 // The group comes from the block's operator loop, its symbols serving without one.
+// The reader works on views of the lines (of the file's text, or of the caller's
+// lines): the names of the single items are found in one pass over the block, and
+// the tokens are views into the lines, a text field of several lines alone joined.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
