@@ -10,6 +10,8 @@
 #include <limits>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
@@ -284,18 +286,25 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
 
 namespace {
 
-/// The bytes of a file; false when it cannot be opened.
+/// The bytes of a regular file; false when it is none or cannot be opened or read.
 bool Read_File_Text(const std::string& file_name, std::string& text) {
   std::FILE* fp = std::fopen(file_name.c_str(), "rb");
   if (fp == nullptr) return false;
-  text.clear();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file_name, ec);
-  if (!ec) text.reserve(static_cast<std::size_t>(size));
+  struct stat status {};
+  if (fstat(fileno(fp), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fclose(fp);
+    return false;
+  }
+  // The size told is where the reading begins; a file that grows meanwhile is read whole.
+  text.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t n = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), fp);
+  text.resize(n);
   std::array<char, 65536> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0;) text.append(buffer.data(), n);
+  if (n == static_cast<std::size_t>(status.st_size))
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0) text.append(buffer.data(), n);
+  const bool failed = std::ferror(fp) != 0;
   std::fclose(fp);
-  return true;
+  return !failed;
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
@@ -321,10 +330,7 @@ bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vect
 }
 
 /// True when the file is read whole rather than through the unit it is connected to.
-bool Read_Whole(const std::string& file_name) {
-  std::error_code ec;
-  return Unit_Of_File(file_name) < 0 && std::filesystem::is_regular_file(file_name, ec);
-}
+bool Read_Whole(const std::string& file_name) { return Unit_Of_File(file_name) < 0; }
 
 /// The lines of a file, each cut to `length`; an empty list when it has none.
 std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
