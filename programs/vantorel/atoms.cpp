@@ -49,6 +49,16 @@ bool Look_Up(const Viewer_Type& v, std::vector<Atom_Object_Type>& copies, const 
   return !copies.empty();
 }
 
+/// Difference of two fractional points modulo the lattice, summed over the coordinates.
+float Periodic_Difference(const Vec3& a, const Vec3& b) {
+  float sum = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float d = std::abs(a[k] - b[k]);
+    sum += std::min(d, 1.0f - d);
+  }
+  return sum;
+}
+
 }  // namespace
 
 void Compute_Atom_Orbit(Atom_Object_Type& atom, const orvl::Space_Group_Type& group, bool molecule_mode) {
@@ -58,19 +68,26 @@ void Compute_Atom_Orbit(Atom_Object_Type& atom, const orvl::Space_Group_Type& gr
     atom.Multiplicity = 1;
     return;
   }
-  Vec3 p1 = Reduced(atom.Position);
+  // Images are compared modulo the lattice before they are lifted off zero: an image at
+  // -0.0001 reduces to 0.9999 and is still the same site as 0.0001.
+  const Vec3 x = Reduced(atom.Position);
+  std::vector<Vec3> images{x};
+  Vec3 p1 = x;
   if (p1[0] + p1[1] + p1[2] < Orbit_Floor) p1 = {Orbit_Floor, Orbit_Floor, Orbit_Floor};
   atom.Positions.push_back(p1);
   for (int32_t o = 2; o <= group.Multiplicity && o <= static_cast<int32_t>(group.Sym_Ops.size()); ++o) {
-    Vec3 q = Reduced(orvl::Apply_Sym_Op(group.Sym_Ops[orvl::Slot(o)], p1));
-    for (float& c : q) c = std::max(c, Orbit_Floor);
+    const Vec3 q = Reduced(orvl::Apply_Sym_Op(group.Sym_Ops[orvl::Slot(o)], x));
     bool repeat = false;
-    for (const Vec3& p : atom.Positions)
-      if (std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]) < Merge_Tolerance) {
+    for (const Vec3& p : images)
+      if (Periodic_Difference(q, p) < Merge_Tolerance) {
         repeat = true;
         break;
       }
-    if (!repeat) atom.Positions.push_back(q);
+    if (repeat) continue;
+    images.push_back(q);
+    Vec3 lifted = q;
+    for (float& c : lifted) c = std::max(c, Orbit_Floor);
+    atom.Positions.push_back(lifted);
   }
   atom.Multiplicity = static_cast<int32_t>(atom.Positions.size());
 }

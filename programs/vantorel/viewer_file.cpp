@@ -51,14 +51,16 @@ std::vector<float> Numbers(std::string_view text, std::size_t max) {
   return out;
 }
 
-std::vector<std::string> Words(std::string_view text) {
+/// Free-format words (separated by blanks or commas; by blanks alone with `blanks_only`).
+std::vector<std::string> Words(std::string_view text, bool blanks_only = false) {
+  const auto separator = [&](char c) { return c == ' ' || c == '\t' || (!blanks_only && c == ','); };
   std::vector<std::string> out;
   std::size_t i = 0;
   while (out.size() < Max_Words) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t')) ++i;
+    while (i < text.size() && separator(text[i])) ++i;
     if (i >= text.size()) break;
     std::size_t j = i;
-    while (j < text.size() && text[j] != ' ' && text[j] != ',' && text[j] != '\t') ++j;
+    while (j < text.size() && !separator(text[j])) ++j;
     out.emplace_back(text.substr(i, std::min(j - i, Word_Length)));
     i = j;
   }
@@ -272,7 +274,7 @@ void Read_Operator_Lines(Reading& r) {
     std::string text = r.line;
     const std::size_t bang = text.find('!', 1);
     if (bang != npos) text = text.substr(0, bang);
-    const std::vector<std::string> w = Words(orvl::Lower_Case(text));
+    const std::vector<std::string> w = Words(orvl::Lower_Case(text), true);
     if (w.size() < 2) return;
     if (r.operators < Max_Operators) {
       ops.push_back(w[1]);
