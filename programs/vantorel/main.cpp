@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
         kit::Start_Kit_From_Environment(arguments);
         kit::Use_Resources(vt::Viewer_Resources());
         auto shell = std::make_unique<vt::Shell_Type>();
+        // A scripted run plays its lines at once: the splash would take them.
+        const char* scripted = std::getenv("KIT_SCRIPT");
+        if (scripted != nullptr && *scripted != '\0') shell->Splash_Milliseconds = 0;
         vt::Viewer_Main(*shell);
         return 0;
       },

@@ -202,6 +202,8 @@ bool Start_Viewer(Shell_Type& s) {
   kit::Window_Layout layout;
   layout.Title = "Vantorel Ver-2.0";
   layout.Menu = Menu_Main;
+  layout.Width = kit::Screen_Width() * 4 / 5;
+  layout.Height = kit::Screen_Height() * 4 / 5;
   if (!kit::Open_Main_Window(layout)) return false;
   if (!kit::Load_Dialog(Dialog_Main) || !kit::Load_Dialog(Dialog_Box)) return false;
   Refresh_All_Dialogs(s);

@@ -32,8 +32,8 @@ inline constexpr int32_t Field_Splash_Picture = 1191;
 inline constexpr int32_t Cmd_Exit = 40007;
 
 /// Pixel size of the drawing field as the resource asks for it.
-inline constexpr int32_t Picture_Width = 760;
-inline constexpr int32_t Picture_Height = 600;
+inline constexpr int32_t Picture_Width = 640;
+inline constexpr int32_t Picture_Height = 560;
 
 enum class Mouse_Mode_Kind : int32_t { Rotate = 1, Zoom = 2, Translate = 3 };
 

@@ -147,10 +147,10 @@ def write_quaternions(out):
         out.write("angle_axis | %.4f | %s | %s | %s\n" % (
             angle, " ".join("%.6f" % c for c in axis), " ".join("%.7f" % c for c in q_wxyz(r)),
             " ".join("%.7f" % c for c in r.as_matrix().ravel())))
-    # A drag over a 760 x 600 field: each move turns the view by the trackball increment,
+    # A drag over the viewer's 640 x 560 field: each move turns the view by the trackball increment,
     # composed on the left. Rotation of the increment: axis p1 x p2, angle 112.5 |p1 - p2| degrees.
-    w, h = 760, 600
-    path = [(380, 300), (400, 305), (430, 310), (470, 320), (520, 330), (560, 345), (600, 350)]
+    w, h = 640, 560
+    path = [(320, 280), (340, 285), (370, 290), (410, 300), (460, 310), (500, 325), (540, 330)]
     total = Rotation.identity()
     for (x1, y1), (x2, y2) in zip(path, path[1:]):
         p1, p2 = trackball_point(x1, y1, w, h), trackball_point(x2, y2, w, h)

@@ -64,18 +64,20 @@ std::string Fraction(double v) {
 }
 
 TEST_F(Spinel, CellAtomsBondsAndADragEndToEnd) {
-  // The drag of the pinned scipy composition, in fractions of the 760 x 600 field.
+  // The drag of the pinned scipy composition, in fractions of the viewer's field.
   std::vector<std::string> script;
   std::vector<float> expected_q;
   for (const auto& row : vt_test::Reference_Rows("quaternions.txt")) {
     if (vt_test::Trim(row[0]) != "drag") continue;
-    const auto px = vt_test::Floats(row[2]);
+    const auto px = vt_test::Floats(row[2]), field = vt_test::Floats(row[1]);
+    EXPECT_EQ(field, (std::vector<float>{vt::Picture_Width, vt::Picture_Height}));
+    const double w = field[0], h = field[1];
     expected_q = vt_test::Floats(row[3]);
     for (std::size_t k = 0; k + 1 < px.size(); k += 2) {
-      const std::string at = Fraction(px[k] / 760.0) + " " + Fraction(1.0 - px[k + 1] / 600.0);
+      const std::string at = Fraction(px[k] / w) + " " + Fraction(1.0 - px[k + 1] / h);
       script.push_back(k == 0 ? "press 1 " + at : "move " + at);
     }
-    script.push_back("release 1 " + Fraction(px[px.size() - 2] / 760.0) + " " + Fraction(1.0 - px.back() / 600.0));
+    script.push_back("release 1 " + Fraction(px[px.size() - 2] / w) + " " + Fraction(1.0 - px.back() / h));
   }
   ASSERT_EQ(expected_q.size(), 4u);
   script.push_back("close");
@@ -143,8 +145,8 @@ TEST_F(Spinel, ZoomDragStaysBoundedAndPanMoves) {
   EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
   EXPECT_EQ(s->Mouse_Mode, vt::Mouse_Mode_Kind::Translate);
   EXPECT_EQ(s->Model.View.Zoom_Factor, vt::Zoom_Min);
-  // Pointer 76 pixels right and 60 down: the viewport follows (its y axis points up).
-  EXPECT_EQ(s->Model.View.Pan_Offset, (std::array<int32_t, 2>{76, -60}));
+  // A tenth of the field right and down: the viewport follows (its y axis points up).
+  EXPECT_EQ(s->Model.View.Pan_Offset, (std::array<int32_t, 2>{vt::Picture_Width / 10, -vt::Picture_Height / 10}));
   kit::Close_Kit();
 }
 
