@@ -17,7 +17,7 @@
 
 #include "kit/opengl.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "programs/vantorel/species_table.hpp"
+#include "programs/vantorel/element_colours.hpp"
 #include "programs/vantorel/view_math.hpp"
 
 namespace vt {

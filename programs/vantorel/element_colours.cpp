@@ -1,7 +1,7 @@
-// programs/vantorel/species_table.cpp
+// programs/vantorel/element_colours.cpp
 // Default colour and sphere radius of the chemical species hydrogen to radon, for atoms
 // that give neither of their own.
-#include "programs/vantorel/species_table.hpp"
+#include "programs/vantorel/element_colours.hpp"
 
 #include <array>
 #include <string_view>

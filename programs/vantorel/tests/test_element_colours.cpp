@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "programs/vantorel/species_table.hpp"
+#include "programs/vantorel/element_colours.hpp"
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string Upper(std::string s) {
 }
 
 TEST(Species_Table, EveryRowInBothForms) {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/species_rows.txt");
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/element_colour_rows.txt");
   std::string symbol;
   float r = 0, g = 0, b = 0, radius = 0;
   int32_t z = 0;

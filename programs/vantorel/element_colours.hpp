@@ -1,4 +1,4 @@
-// programs/vantorel/species_table.hpp
+// programs/vantorel/element_colours.hpp
 // Default colour and radius of a chemical species (hydrogen to radon), matched on the
 // two characters of its symbol: "O " or "Fe"/"FE"; anything else gets grey and radius 1.
 #pragma once
