@@ -123,9 +123,11 @@ void Make_Atom_List(Viewer_Type& v, Atom_Object_Type& atom) {
     if (!atom.Positions.empty()) sphere(atom.Positions.front());
   } else {
     const Box_Type b = *v.Frame.Box_Limits;
-    for (int na = static_cast<int>(std::trunc(b[0])) - 1; na <= static_cast<int>(std::trunc(b[1])) + 1; ++na)
-      for (int nb = static_cast<int>(std::trunc(b[2])) - 1; nb <= static_cast<int>(std::trunc(b[3])) + 1; ++nb)
-        for (int nc = static_cast<int>(std::trunc(b[4])) - 1; nc <= static_cast<int>(std::trunc(b[5])) + 1; ++nc)
+    const Cell_Range_Type ra = Cell_Range(b[0], b[1], -1, 1), rb = Cell_Range(b[2], b[3], -1, 1),
+                          rc = Cell_Range(b[4], b[5], -1, 1);
+    for (int na = ra.First; na <= ra.Last; ++na)
+      for (int nb = rb.First; nb <= rb.Last; ++nb)
+        for (int nc = rc.First; nc <= rc.Last; ++nc)
           for (const Vec3& q : atom.Positions) {
             const Vec3 p{q[0] + static_cast<float>(na), q[1] + static_cast<float>(nb), q[2] + static_cast<float>(nc)};
             if (Inside_Box(v, p)) sphere(p);

@@ -203,10 +203,12 @@ void Make_Bond_Rule_List(Viewer_Type& v, Bond_Rule_Type& rule) {
   if (rule.List == 0) rule.List = glGenLists(1);
   const Box_Type b = *v.Frame.Box_Limits;
   glNewList(rule.List, GL_COMPILE);
+  const Cell_Range_Type ri = Cell_Range(b[0], b[1], -1, 0), rj = Cell_Range(b[2], b[3], -1, 0),
+                        rk = Cell_Range(b[4], b[5], -1, 0);
   for (const Bond_Group_Type& g : rule.Groups)
-    for (int i = static_cast<int>(std::trunc(b[0])) - 1; i <= static_cast<int>(std::trunc(b[1])); ++i)
-      for (int j = static_cast<int>(std::trunc(b[2])) - 1; j <= static_cast<int>(std::trunc(b[3])); ++j)
-        for (int k = static_cast<int>(std::trunc(b[4])) - 1; k <= static_cast<int>(std::trunc(b[5])); ++k)
+    for (int i = ri.First; i <= ri.Last; ++i)
+      for (int j = rj.First; j <= rj.Last; ++j)
+        for (int k = rk.First; k <= rk.Last; ++k)
           for (const auto& s : g.Segments) {
             const Vec3 p1{i + s[0], j + s[1], k + s[2]}, p2{i + s[3], j + s[4], k + s[5]};
             if (!Inside_Box(v, p1) || !Inside_Box(v, p2) || p1 == p2) continue;

@@ -140,6 +140,15 @@ void Frac_To_Cart_List(const Crystal_Frame_Type& f, int32_t count, const std::ve
   for (std::size_t i = 0; i < n; ++i) cartesian[i] = Frac_To_Cart(f, fractional[i]);
 }
 
+Cell_Range_Type Cell_Range(float lo, float hi, int32_t first, int32_t last) {
+  const auto whole = [](float x) {
+    if (!std::isfinite(x)) return x > 0 ? Max_Cell_Translation : -Max_Cell_Translation;
+    return static_cast<int32_t>(std::clamp(std::trunc(x), -1.0f * Max_Cell_Translation, 1.0f * Max_Cell_Translation));
+  };
+  if (std::isnan(lo) || std::isnan(hi)) return {};
+  return {std::max(whole(lo) + first, -Max_Cell_Translation), std::min(whole(hi) + last, Max_Cell_Translation)};
+}
+
 bool Inside_Box(Viewer_Type& v, const Vec3& p) {
   if (!v.Frame.Box_Limits) Set_Default_Box(v);
   const Box_Type& b = *v.Frame.Box_Limits;

@@ -46,9 +46,11 @@ void Draw_Cell(Viewer_Type& v) {
   if (c.Multiple) {
     if (!v.Frame.Box_Limits) Set_Default_Box(v);
     const Box_Type b = *v.Frame.Box_Limits;
-    for (int i = static_cast<int>(std::trunc(b[0])); i <= static_cast<int>(std::trunc(b[1])) - 1; ++i)
-      for (int j = static_cast<int>(std::trunc(b[2])); j <= static_cast<int>(std::trunc(b[3])) - 1; ++j)
-        for (int k = static_cast<int>(std::trunc(b[4])); k <= static_cast<int>(std::trunc(b[5])) - 1; ++k) {
+    const Cell_Range_Type ri = Cell_Range(b[0], b[1], 0, -1), rj = Cell_Range(b[2], b[3], 0, -1),
+                          rk = Cell_Range(b[4], b[5], 0, -1);
+    for (int i = ri.First; i <= ri.Last; ++i)
+      for (int j = rj.First; j <= rj.Last; ++j)
+        for (int k = rk.First; k <= rk.Last; ++k) {
           const Vec3 t = Frac_To_Cart(v.Frame, {static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)});
           glPushMatrix();
           glTranslatef(t[0], t[1], t[2]);

@@ -119,7 +119,10 @@ void Field_Changed(Shell_Type& s, const kit::Message_Type& m) {
     case Field_Translate: s.Mouse_Mode = Mouse_Mode_Kind::Translate; break;
     case Field_Continuous:
       s.Continuous_Read = kit::Get_Check(Field_Continuous);
-      if (s.Continuous_Read) s.Last_Seen = Look_At(s.Structure_File_Name);
+      if (s.Continuous_Read)
+        s.Last_Seen = Look_At(s.Structure_File_Name);
+      else
+        Show_File_Name(s.Structure_File_Name);
       break;
     default: break;
   }

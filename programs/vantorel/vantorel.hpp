@@ -173,6 +173,14 @@ Vec3 Frac_To_Cart(const Crystal_Frame_Type& f, const Vec3& p);
 void Frac_To_Cart_List(const Crystal_Frame_Type& f, int32_t count, const std::vector<Vec3>& fractional,
                        std::vector<Vec3>& cartesian);
 bool Inside_Box(Viewer_Type& v, const Vec3& p);
+/// The whole cells from trunc(lo) + first to trunc(hi) + last that the drawing loops visit,
+/// kept within Max_Cell_Translation of the origin: a box of absurd or non-finite limits
+/// cannot make them endless.
+struct Cell_Range_Type {
+  int32_t First = 0, Last = -1;
+};
+inline constexpr int32_t Max_Cell_Translation = 20;
+Cell_Range_Type Cell_Range(float lo, float hi, int32_t first, int32_t last);
 /// Builds the group from a symbol, or from generators ("GEN") or all operators (`fixed`: "FIX").
 void Set_Group_From_Symbol(Viewer_Type& v, const std::string& symbol,
                            const std::vector<std::string>* generators = nullptr, bool fixed = false);

@@ -45,7 +45,8 @@ std::vector<float> Numbers(std::string_view text, std::size_t max) {
       if (c == 'd' || c == 'D') c = 'e';
     char* end = nullptr;
     const float value = std::strtof(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0' || word.find_first_of("xXnN") != npos) break;  // no hex, inf, nan
+    // No hexadecimal, infinity or NaN, and nothing beyond the range of a real.
+    if (end == word.c_str() || *end != '\0' || word.find_first_of("xXnN") != npos || !std::isfinite(value)) break;
     out.push_back(value);
   }
   return out;
@@ -89,7 +90,7 @@ struct Reading {
   float last_dmax = 0.0f;
   bool group_given = false, genr_done = false, symm_done = false, in_block = false;
   bool op_list_allowed = false, spherical = false, skp_expected = false, msym_expected = true;
-  bool magnetic_symmetry_set = false, lattice_given = false;
+  bool magnetic_symmetry_set = false;
   int32_t atoms_counted = 0;
   std::size_t k_vectors = 0, operators = 0, magnetic_operators = 0;
   Vec3 xyz{};
@@ -292,7 +293,6 @@ void Count_Line(Reading& r, std::size_t& count, std::size_t capacity, const char
 }
 
 void Magnetic_Line(Reading& r, bool hidden) {
-  if (r.Has("LATTICE")) r.lattice_given = true;
   if (r.Has("K ") || r.Has("KVECT")) {
     const std::string_view follow = r.Has("K ") ? "K" : "KVECT";
     Follow(r, [&] { return r.Has(follow); },

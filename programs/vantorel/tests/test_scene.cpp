@@ -123,6 +123,27 @@ TEST_F(Scene, MultipleCellsAndTheBoxOfTheDefault) {
   EXPECT_GE(dark_columns, 4);
 }
 
+TEST(Cell_Ranges, TheDrawingLoopsStayBounded) {
+  EXPECT_EQ(vt::Cell_Range(-0.15f, 1.15f, -1, 1).First, -2);
+  EXPECT_EQ(vt::Cell_Range(-0.15f, 1.15f, -1, 1).Last, 2);
+  EXPECT_EQ(vt::Cell_Range(-1.2f, 2.2f, 0, -1).First, -1);  // multiple cells: 3 along the axis
+  EXPECT_EQ(vt::Cell_Range(-1.2f, 2.2f, 0, -1).Last, 1);
+  EXPECT_EQ(vt::Cell_Range(-1e30f, 1e30f, -1, 1).First, -vt::Max_Cell_Translation);
+  EXPECT_EQ(vt::Cell_Range(-1e30f, 1e30f, -1, 1).Last, vt::Max_Cell_Translation);
+  const vt::Cell_Range_Type none = vt::Cell_Range(std::nanf(""), 1.0f, -1, 1);
+  EXPECT_LT(none.Last, none.First);
+}
+
+TEST_F(Scene, AnAbsurdBoxIsDrawnInBoundedTime) {
+  // Limits beyond a real's range are no number (the default box); huge ones draw 41 cells an axis.
+  vt::Read_Viewer_Text(M(), "box.vtl", "CELL 5 5 5 90 90 90\nBOX -1e50 1e50 0 1 0 1\nATOM A C 0.1 0.2 0.3\n");
+  EXPECT_EQ(*M().Frame.Box_Limits, (vt::Box_Type{-0.15f, 1.15f, -0.15f, 1.15f, -0.15f, 1.15f}));
+  vt::Read_Viewer_Text(M(), "box.vtl", "CELL 5 5 5 90 90 90 MULTIPLE\nBOX -1e30 1e30 -1e30 1e30 -1e30 1e30\n"
+                                       "ATOM A C 0.1 0.2 0.3\n");
+  const kit::Image_Type f = Frame();
+  EXPECT_EQ(f.Width, 200);
+}
+
 TEST_F(Viewer_GL, GlyphSettingsStayWithinTheirRanges) {
   vt::Glyph_Settings_Type& g = M().Glyphs;
   vt::Set_Glyph_Subdivisions(M(), 5);
