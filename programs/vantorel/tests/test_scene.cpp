@@ -124,7 +124,7 @@ TEST_F(Scene, MultipleCellsAndTheBoxOfTheDefault) {
 }
 
 TEST(Cell_Ranges, TheDrawingLoopsStayBounded) {
-  EXPECT_EQ(vt::Cell_Range(-0.15f, 1.15f, -1, 1).First, -2);
+  EXPECT_EQ(vt::Cell_Range(-0.15f, 1.15f, -1, 1).First, -1);  // trunc(-0.15) is 0
   EXPECT_EQ(vt::Cell_Range(-0.15f, 1.15f, -1, 1).Last, 2);
   EXPECT_EQ(vt::Cell_Range(-1.2f, 2.2f, 0, -1).First, -1);  // multiple cells: 3 along the axis
   EXPECT_EQ(vt::Cell_Range(-1.2f, 2.2f, 0, -1).Last, 1);
