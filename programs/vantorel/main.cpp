@@ -24,18 +24,11 @@ int main(int argc, char** argv) {
         kit::Use_Resources(vt::Viewer_Resources());
         auto shell = std::make_unique<vt::Shell_Type>();
         // A scripted run plays its lines at once: the splash would take them.
-        const char* scripted = std::getenv("KIT_SCRIPT");
-        if (scripted != nullptr && *scripted != '\0') shell->Splash_Milliseconds = 0;
+        if (kit::Headless_From_Environment()) shell->Splash_Milliseconds = 0;
         vt::Viewer_Main(*shell);
         return 0;
       },
       end);
-  const char* script = std::getenv("KIT_SCRIPT");
-  const bool headless = script != nullptr && *script != '\0';
-  if (kit::Kit_Started()) {
-    if (headless)
-      for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";
-    kit::Close_Kit();
-  }
+  kit::Finish_Kit_From_Environment();
   return status;
 }
