@@ -125,6 +125,26 @@ struct Graphics_Parameters {
   /// The section grid S, s_nu across by s_nv up, S(i, j) at (i-1) + s_nu (j-1).
   int32_t s_nu = 0, s_nv = 0;
   std::vector<float> S;
+  int32_t sec_n_u = 0, sec_n_v = 0;        // points across and up of a layer section
+  float sec_u_max = 0.0f, sec_v_max = 0.0f, sec_w_max = 0.0f;
+  std::array<std::array<float, 2>, 4> corner{};
+  int32_t corner_orientation = 0;
+  // Contour levels, colours and styles.
+  int32_t n_levels = 20;
+  float level_rho_min = 0.0f, level_rho_max = 0.0f, level_sigma_min = 0.0f, level_sigma_max = 0.0f;
+  bool levels_by_sigma = false, levels_set = false;
+  int32_t colour_set = 1;
+  bool user_colours_set = false;
+  std::array<std::array<int32_t, 3>, 20> user_colour{};
+  /// Per level: palette entry, line type 0 .. 4, width 1 .. 5.
+  std::array<std::array<int32_t, 3>, 20> level_style = [] {
+    std::array<std::array<int32_t, 3>, 20> s{};
+    for (int32_t k = 0; k < 20; ++k) s[static_cast<std::size_t>(k)] = {197 + k, 0, 1};
+    return s;
+  }();
+  std::array<float, 20> level_value{};
+  float view_azimuth = -90.0f, view_elevation = 22.5f;
+  int32_t background = 0, foreground = 0xFFFFFF;
   // Iso-surface view.
   float iso_sigma = 1.5f;
   bool iso_keep_box = false, iso_has_atoms = false;

@@ -137,7 +137,8 @@ Vec3 Cart_To_Plane(const Graphics_Parameters& g, const Vec3& c) {
 
 Vec3 Plane_Normal(const Graphics_Parameters& g) {
   const float st = std::sin(Radians(g.plane_theta));
-  return {std::cos(Radians(g.plane_phi)) * st, std::sin(Radians(g.plane_phi)) * st, std::cos(Radians(g.plane_theta))};
+  return {Snap(std::cos(Radians(g.plane_phi)) * st), Snap(std::sin(Radians(g.plane_phi)) * st),
+          Snap(std::cos(Radians(g.plane_theta)))};
 }
 
 Vec3 Rotate_X(const Vec3& v, float a) {
