@@ -145,6 +145,8 @@ struct Graphics_Parameters {
   std::array<float, 20> level_value{};
   float view_azimuth = -90.0f, view_elevation = 22.5f;
   int32_t background = 0, foreground = 0xFFFFFF;
+  int32_t mouse_button = 0;
+  double mouse_x = 0.0, mouse_y = 0.0;
   // Iso-surface view.
   float iso_sigma = 1.5f;
   bool iso_keep_box = false, iso_has_atoms = false;

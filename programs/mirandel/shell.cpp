@@ -252,8 +252,6 @@ std::string Fourier_Program() {
 // ---------------------------------------------------------------------------
 // Entries of the parts still to come
 // ---------------------------------------------------------------------------
-bool Map_View(Mirandel_Type& m) { return Refuse(m, "The map view"); }
-bool Reset_Map_View(Mirandel_Type& m) { return Refuse(m, "The map view"); }
 bool Reset_Drawing_Area(Mirandel_Type& m) { return Refuse(m, "The drawing area of the start screen"); }
 bool Install_Level_Colours(Mirandel_Type& m) { return Refuse(m, "The colours of the contour levels"); }
 bool Read_Settings(Mirandel_Type& m) { return Refuse(m, "The settings file"); }
