@@ -30,6 +30,17 @@ constexpr std::array<int32_t, 9> Mode_4_Greyed = {Cmd_Perspective, Cmd_Layer_Up,
                                                   Cmd_Simulation,  Cmd_Atoms_On, Cmd_Ascii,     Cmd_Legends,
                                                   Cmd_Foreground};
 
+/// The built-in colour sets of the levels (red, green, blue), levels 1 to 20.
+constexpr std::array<std::array<std::array<int32_t, 3>, 20>, 2> Level_Sets = {{
+    {{{128, 255, 255}, {55, 255, 255}, {0, 255, 255}, {181, 218, 255}, {77, 166, 255}, {6, 131, 255}, {153, 153, 255},
+      {94, 94, 255}, {0, 0, 249}, {0, 0, 170}, {231, 81, 16}, {241, 107, 50}, {255, 128, 0}, {255, 152, 49},
+      {230, 169, 9}, {247, 189, 36}, {249, 205, 89}, {206, 191, 2}, {251, 232, 2}, {254, 240, 73}}},
+    {{{68, 120, 57}, {73, 150, 57}, {76, 186, 54}, {44, 252, 3}, {166, 163, 72}, {199, 194, 55}, {224, 218, 33},
+      {250, 242, 0}, {120, 48, 6}, {158, 67, 14}, {214, 91, 19}, {250, 144, 82}, {238, 167, 242}, {223, 99, 230},
+      {226, 50, 235}, {242, 3, 255}, {31, 95, 115}, {37, 132, 161}, {18, 161, 204}, {3, 204, 255}}},
+}};
+constexpr int32_t First_Level_Entry = 197;
+
 void Status(int32_t part, const std::string& text) { kit::Set_Status_Text(kit::Main_Window, part, text); }
 
 void Info_Refusal(const std::string& feature) { ks::Info_Message(feature + " is not available in this build"); }
@@ -195,6 +206,7 @@ void Enter_View(Mirandel_Type& m) {
   g.foreground = kit::Rgb(255, 255, 255);
   kit::Define_Palette_Colour(Background_Entry, g.background);
   kit::Define_Palette_Colour(Foreground_Entry, g.foreground);
+  Install_Level_Colours(m);
   if (g.view_mode == 4)
     for (int32_t c : Mode_4_Greyed) kit::Grey_Item(c, true);
   Mouse_Reports(g.pointer_on || g.view_mode >= 3);
@@ -217,6 +229,15 @@ void Leave_View(Mirandel_Type& m) {
 }
 
 }  // namespace
+
+bool Install_Level_Colours(Mirandel_Type& m) {
+  const Graphics_Parameters& g = m.view;
+  for (std::size_t k = 0; k < 20; ++k) {
+    const auto& c = g.colour_set == 3 ? g.user_colour[k] : Level_Sets[g.colour_set == 2 ? 1 : 0][k];
+    kit::Define_Palette_Colour(First_Level_Entry + static_cast<int32_t>(k), kit::Rgb(c[0], c[1], c[2]));
+  }
+  return true;
+}
 
 bool Is_Dark_Background(int32_t colour) {
   const int32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
