@@ -18,6 +18,7 @@
 #include "programs/mirandel/map_data.hpp"
 #include "programs/mirandel/mirandel.hpp"
 #include "programs/mirandel/section_drawing.hpp"
+#include "programs/mirandel/section_plane.hpp"
 #include "programs/mirandel/view_geometry.hpp"
 #include "refinement/window/window_messages.hpp"
 
@@ -325,7 +326,7 @@ bool Map_View_Command(Mirandel_Type& m, int32_t command) {
     case Cmd_Exit_View: return false;
     case Cmd_Add_Layers: Info_Refusal("The layer sums"); break;
     case Cmd_Limits: Info_Refusal("The map limits"); break;
-    case Cmd_Plane: Info_Refusal("The plane through three points"); break;
+    case Cmd_Plane: Define_Plane(m); break;
     case Cmd_Levels: Info_Refusal("The contour levels dialog"); break;
     case Cmd_Legends:
       g.legends_on = !g.legends_on;

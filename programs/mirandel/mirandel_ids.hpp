@@ -146,4 +146,9 @@ inline constexpr int32_t Cmd_Legends = 40049;
 inline constexpr int32_t Cmd_Background = 40002;
 inline constexpr int32_t Cmd_Foreground = 40003;
 
+// Dialog 101, the plane through three points.
+inline constexpr int32_t Plane_Dialog = 101;
+inline constexpr std::array<int32_t, 3> Plane_Point_Fields = {1095, 1096, 1097};
+inline constexpr int32_t Plane_Radius_Field = 1059;
+
 }  // namespace mv

@@ -117,6 +117,9 @@ struct Graphics_Parameters {
   bool plane_on = false;
   float plane_theta = 0.0f, plane_phi = 0.0f, plane_offset = 0.0f;
   std::array<float, 4> plane_box{};        // across from, to; up from, to (angstroms)
+  std::array<float, 3> plane_normal{};
+  std::array<std::string, 3> plane_point_text{};
+  float plane_radius = 5.0f;
   // Section geometry of the current drawing.
   float sec_u_min = 0.0f, sec_v_min = 0.0f, sec_w_min = 0.0f;
   float step_u = 0.0f, step_v = 0.0f, step_w = 0.0f;

@@ -196,6 +196,19 @@ kit::Dialog_Resource Print_Resource() {
   return d;
 }
 
+kit::Dialog_Resource Plane_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Plane_Dialog;
+  d.Title = "Plane defined by 3 points";
+  d.Width = 420;
+  d.Height = 220;
+  d.Fields = {Field(Plane_Point_Fields[0], Field_Kind::Text, "P1:"), Field(Plane_Point_Fields[1], Field_Kind::Text, "P2:"),
+              Field(Plane_Point_Fields[2], Field_Kind::Text, "P3:"),
+              Field(Plane_Radius_Field, Field_Kind::Real, "Visualization radius"),
+              Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"), Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  return d;
+}
+
 }  // namespace
 
 kit::Resources_Type Mirandel_Resources() {
@@ -292,7 +305,7 @@ kit::Resources_Type Mirandel_Resources() {
     }
   r.Dialogs = {Input_Data_Resource(), Data_Files_Page(), Cell_Page(),   Space_Group_Page(), Fourier_Page(),
                Atoms_Page(),          Reflections_Page(), Peaks_Page(), Output_Page(),      Running_Resource(),
-               Print_Resource()};
+               Print_Resource(), Plane_Resource()};
   return r;
 }
 

@@ -126,6 +126,24 @@ TEST(Map_View, EnteringAgainKeepsTheModeAndResetsTheColours) {
   EXPECT_GE(Count_In_Record("title 0 Mirandel Program: "), 2u) << Whole_Record();
 }
 
+// A plane through Fe (0, 0, 0), S (x, x, x) and Fe (1/2, 1/2, 0), stepped along its normal.
+TEST(Map_View, PlaneThroughThreeAtomsOfPyrite) {
+  const fs::path dir = Pyrite_Job("plane");
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40038", "field 1095 0 0 0", "field 1096 0.38484 0.38484 0.38484", "field 1097 0.5 0.5 0 7",
+            "button 1",  // four numbers: the third point stays at the origin, so no plane
+            "answer ok", "menu 40038", "field 1095 0 0 0", "field 1096 0.38484 0.38484 0.38484",
+            "field 1097 0.5 0.5 0", "button 1", "menu 40036", "menu 40074"});
+  EXPECT_TRUE(In_Record("The points aren")) << Whole_Record();
+  ASSERT_TRUE(m.view.plane_on);
+  EXPECT_TRUE(In_Record("status 0 1 Plane ")) << Whole_Record();
+  EXPECT_EQ(m.view.s_nu, 50);
+  // The plane holds Fe at the origin: its offset is 0, plus the one step of 0.1.
+  EXPECT_NEAR(m.view.plane_offset, 0.1f, 1e-5);
+  EXPECT_EQ(m.view.plane_point_text[1].substr(0, 6), "0.3848");
+}
+
 TEST(Map_View, LayerZeroOfPyriteHasItsMaximumAtFe) {
   const fs::path dir = Pyrite_Job("fe");
   mv::Mirandel_Type m;
