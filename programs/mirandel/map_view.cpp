@@ -16,6 +16,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/mirandel/map_data.hpp"
+#include "programs/mirandel/map_limits.hpp"
 #include "programs/mirandel/mirandel.hpp"
 #include "programs/mirandel/section_drawing.hpp"
 #include "programs/mirandel/section_plane.hpp"
@@ -324,8 +325,8 @@ bool Map_View_Command(Mirandel_Type& m, int32_t command) {
     case Cmd_Ascii: Ascii_Export(m); break;
     case Cmd_Initialize: Initialize_Graphics(m); break;
     case Cmd_Exit_View: return false;
-    case Cmd_Add_Layers: Info_Refusal("The layer sums"); break;
-    case Cmd_Limits: Info_Refusal("The map limits"); break;
+    case Cmd_Add_Layers: Add_Layers_Dialog(m); break;
+    case Cmd_Limits: Limits_Dialog(m); break;
     case Cmd_Plane: Define_Plane(m); break;
     case Cmd_Levels: Info_Refusal("The contour levels dialog"); break;
     case Cmd_Legends:

@@ -151,4 +151,14 @@ inline constexpr int32_t Plane_Dialog = 101;
 inline constexpr std::array<int32_t, 3> Plane_Point_Fields = {1095, 1096, 1097};
 inline constexpr int32_t Plane_Radius_Field = 1059;
 
+// Dialogs 110, the limits of the map, and 108, the layer sums.
+inline constexpr int32_t Limits_Dialog_Id = 110;
+inline constexpr std::array<int32_t, 6> Limit_Fields = {1071, 1074, 1072, 1075, 1073, 1076};  // x min, x max, ...
+inline constexpr int32_t Layers_Dialog_Id = 108;
+inline constexpr int32_t Sum_From_Field = 1115;
+inline constexpr int32_t Sum_To_Field = 1173;
+inline constexpr int32_t Sum_All_Radio = 1098;
+inline constexpr int32_t Sum_Positive_Radio = 1099;
+inline constexpr int32_t Sum_Negative_Radio = 1100;
+
 }  // namespace mv

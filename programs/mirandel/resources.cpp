@@ -209,6 +209,31 @@ kit::Dialog_Resource Plane_Resource() {
   return d;
 }
 
+kit::Dialog_Resource Limits_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Limits_Dialog_Id;
+  d.Title = "Limits of Fourier Map";
+  d.Width = 360;
+  d.Height = 220;
+  const char* captions[6] = {"Minimum of X", "Maximum of X", "Minimum of Y", "Maximum of Y", "Minimum of Z", "Maximum of Z"};
+  for (std::size_t k = 0; k < 6; ++k) d.Fields.push_back(Field(Limit_Fields[k], Field_Kind::Real, captions[k]));
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  return d;
+}
+
+kit::Dialog_Resource Layers_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Layers_Dialog_Id;
+  d.Title = "Adding Layers";
+  d.Width = 320;
+  d.Height = 200;
+  d.Fields = {Field(Sum_From_Field, Field_Kind::Real, "From:"), Field(Sum_To_Field, Field_Kind::Real, "To:"),
+              Radio(Sum_All_Radio, "Sum All", 1), Radio(Sum_Positive_Radio, "Sum Positive", 1),
+              Radio(Sum_Negative_Radio, "Sum Negative", 1),
+              Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"), Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  return d;
+}
+
 }  // namespace
 
 kit::Resources_Type Mirandel_Resources() {
@@ -305,7 +330,7 @@ kit::Resources_Type Mirandel_Resources() {
     }
   r.Dialogs = {Input_Data_Resource(), Data_Files_Page(), Cell_Page(),   Space_Group_Page(), Fourier_Page(),
                Atoms_Page(),          Reflections_Page(), Peaks_Page(), Output_Page(),      Running_Resource(),
-               Print_Resource(), Plane_Resource()};
+               Print_Resource(), Plane_Resource(), Limits_Resource(), Layers_Resource()};
   return r;
 }
 

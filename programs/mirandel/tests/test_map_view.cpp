@@ -144,6 +144,26 @@ TEST(Map_View, PlaneThroughThreeAtomsOfPyrite) {
   EXPECT_EQ(m.view.plane_point_text[1].substr(0, 6), "0.3848");
 }
 
+// Layers summed from 0.25 to 0.75 of z; a refused range shows the single layer again.
+TEST(Map_View, LayerSumsOfPyrite) {
+  const fs::path dir = Pyrite_Job("sums");
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40048", "field 1115 0.25", "field 1173 0.75", "button 1", "menu 40048", "field 1115 -0.2",
+            "field 1173 1.5", "button 1", "answer ok", "menu 40048", "field 1115 0.25", "field 1173 0.75", "button 1"});
+  EXPECT_TRUE(In_Record("status 0 1  Add Layers Z            0.2500 <-> 0.7500")) << Whole_Record();
+  EXPECT_TRUE(In_Record("Upper conditions exceedes the unit")) << Whole_Record();
+  EXPECT_TRUE(m.view.sum_on);
+  EXPECT_EQ(m.view.sum_count, 1);
+  // The sum of the layers 0.25 .. 0.75 at (0, 0) against the map box.
+  const int32_t nz = m.input.nz;
+  float want = 0.0f;
+  for (int32_t l = nz / 4 + 1; l <= 3 * nz / 4 + 1; ++l) want += m.map.rho_box(1, 1, l);
+  mv::Section_Geometry(m);
+  mv::Gather_Section(m);
+  EXPECT_NEAR(m.view.S_At(1, 1), want, 1e-3f * std::max(1.0f, std::fabs(want)));
+}
+
 TEST(Map_View, LayerZeroOfPyriteHasItsMaximumAtFe) {
   const fs::path dir = Pyrite_Job("fe");
   mv::Mirandel_Type m;
