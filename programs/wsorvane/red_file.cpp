@@ -1,24 +1,18 @@
 // red_file.cpp
-// The instructions of one job and the .red file: what New gives, the reader of the lines
-// the front writes (and of files of the same form), the writer, and the two on disk.
-#include <filesystem>
+// The instructions of one job as lines of a .red file: what New gives, the reader of the
+// lines the front writes (and of files of the same form), and the writer.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
-#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
-#include "refinement/window/window_messages.hpp"
 
 namespace wsorvane {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::size_t Line_Length = 132;
 
@@ -78,7 +72,7 @@ bool Read_Numbers(const std::string& text, std::array<float, N>& out, std::size_
 
 bool Read_Integer(const std::string& text, int32_t& value) {
   const std::vector<float> v = Leading_Numbers(text, 1);
-  if (v.size() != 1 || v[0] != static_cast<float>(static_cast<int32_t>(v[0]))) return false;
+  if (v.size() != 1 || std::abs(v[0]) > 1.0e9f || v[0] != std::trunc(v[0])) return false;
   value = static_cast<int32_t>(v[0]);
   return true;
 }
@@ -303,44 +297,6 @@ std::vector<std::string> Red_Lines(const Red_Instructions_Type& red, const std::
   if (red.Twin_Spg_Given) out.push_back("TWIN_spg " + Trim_Text(red.Twin_Space_Group));
   out.push_back("TWIN_end ");
   return out;
-}
-
-std::string Instruction_Path(const Front_State_Type& state) {
-  const std::string name = orvl::Trim_Text(state.Instruction_File);
-  const std::string dir = orvl::Trim_Text(state.Work_Directory);
-  return dir.empty() ? name : (fs::path(dir) / name).string();
-}
-
-void Read_Red_File(Front_State_Type& state) {
-  const std::string path = Instruction_Path(state);
-  const std::string name = orvl::Trim_Text(state.Instruction_File);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    ks::Error_Message("Cannot Found the Input Sorvane File! (" + name + ")");
-    state.Front_Status = Status_End;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in || fs::is_directory(path, ec)) {
-    ks::Error_Message("Open procedure was impossible for the Input Sorvane File! (" + name + ")");
-    state.Front_Status = Status_End;
-    return;
-  }
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  std::string message;
-  if (!Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
-    ks::Error_Message(message);
-    state.Front_Status = Status_End;
-  }
-}
-
-void Write_Red_File(Front_State_Type& state) {
-  std::string why;
-  if (!orvl::Replace_File(Instruction_Path(state), Red_Lines(state.Red_Instructions, state.Code), why)) {
-    ks::Error_Message("Save procedure was impossible for the Input Sorvane File!\n" + why);
-    state.Front_Status = Status_Input_Error;
-  }
 }
 
 }  // namespace wsorvane

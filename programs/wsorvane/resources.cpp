@@ -14,29 +14,14 @@ using kit::Field_Kind;
 using kit::Field_Resource;
 using kit::Inside;
 
-/// A button's picture: a coloured tile with a simple mark.
-std::vector<uint8_t> Tile(int32_t colour, int32_t mark) {
-  return kit::Drawn_Png(16, 16, [&] {
-    kit::Set_Units(0, 0, 16, 16);
-    kit::Set_Fill(kit::Fill_Kind::Solid);
-    kit::Set_Colour(colour);
-    kit::Rectangle(1, 1, 15, 15);
-    kit::Set_Colour(kit::Rgb(255, 255, 255));
-    kit::Set_Line_Width(1.5);
-    switch (mark) {
-      case 0: kit::Rectangle(4, 3, 12, 13); break;                     // a page
-      case 1: kit::Triangle(5, 3, 5, 13, 13, 8); break;                // run
-      case 2: kit::Line(4, 4, 12, 12); kit::Line(4, 12, 12, 4); break;  // quit
-      default: kit::Line(4, 8, 12, 8); kit::Line(8, 4, 8, 12); break;   // other
-    }
-  });
-}
-
 std::vector<kit::Icon_Resource> Icons() {
-  return {{"ws_new", Tile(kit::Rgb(60, 120, 200), 0)},   {"ws_open", Tile(kit::Rgb(200, 150, 40), 0)},
-          {"ws_save", Tile(kit::Rgb(40, 140, 70), 3)},   {"ws_print", Tile(kit::Rgb(90, 90, 90), 0)},
-          {"ws_run", Tile(kit::Rgb(30, 150, 30), 1)},    {"ws_view", Tile(kit::Rgb(110, 80, 160), 0)},
-          {"ws_quit", Tile(kit::Rgb(190, 40, 40), 2)}};
+  return {{"ws_new", kit::Tile_Icon(kit::Rgb(60, 120, 200), kit::Tile_Mark::Page)},
+          {"ws_open", kit::Tile_Icon(kit::Rgb(200, 150, 40), kit::Tile_Mark::Page)},
+          {"ws_save", kit::Tile_Icon(kit::Rgb(40, 140, 70), kit::Tile_Mark::Plus)},
+          {"ws_print", kit::Tile_Icon(kit::Rgb(90, 90, 90), kit::Tile_Mark::Page)},
+          {"ws_run", kit::Tile_Icon(kit::Rgb(30, 150, 30), kit::Tile_Mark::Run)},
+          {"ws_view", kit::Tile_Icon(kit::Rgb(110, 80, 160), kit::Tile_Mark::Page)},
+          {"ws_quit", kit::Tile_Icon(kit::Rgb(190, 40, 40), kit::Tile_Mark::Cross)}};
 }
 
 Field_Resource Text(int32_t group, int32_t id, std::string caption) {

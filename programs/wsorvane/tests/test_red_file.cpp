@@ -237,6 +237,7 @@ TEST(Red_File, RefusalsNameTheFileAndLine) {
       {many, "More than 24 twin domains: the line TWIN_mat is refused! (t.red, line 28)"},
       {many4, "More than 24 twin domains: the line TWIN_rot is refused! (t.red, line 27)"},
       {{"WAVE 1.5", "HKL_T 11"}, "Illegal HKL_T: It should be 0 to 10! (t.red, line 2)"},
+      {{"WAVE 1.5", "TWIN", "TWIN_typ 322222222222215"}, "Error reading the TWIN law file, item: TWIN_typ (t.red, line 3)"},
   };
   for (const auto& c : cases) {
     std::string message;
