@@ -193,7 +193,7 @@ std::int32_t Store_Structure(ks::Run_Type& run, Bench_Structure& b) {
   run.Store.NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
   auto& ph = run.Store.Phase_Data_Set(1);
   ph.Space_Group = b.Group;
-  ph.Items.Jbt = 0;
+  ph.Items.Jbt = ks::Kind_Of(0);
   ph.Items.Multiplicity_1 = b.Phase.Centric;
   ph.Items.Multiplicity_2 = b.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = b.Phase.SF_FAC2;

@@ -21,8 +21,8 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/window/window_messages.hpp"
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 namespace ks::window {
 namespace {

@@ -1,7 +1,7 @@
 // window_messages.cpp
 // The message boxes of the windowed programs, their framed records on a unit, and the
 // Info Window.
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 #include <cmath>
 #include <cstdio>
