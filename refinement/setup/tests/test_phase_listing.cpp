@@ -590,7 +590,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     LIST_STRUCTURAL_MODEL(run, 1, 1);
     auto lines = Listing();
     // The rigid-body block ends with the credit and manual lines.
-    if (Model_Of(c.jbt) == Phase_Kind::Rigid_Body) {
+    if (Model_Of(Kind_Of(c.jbt)) == Phase_Kind::Rigid_Body) {
       ASSERT_EQ(lines.size(), 6u);
       EXPECT_EQ(lines[4], "                 See Kestrane Manual for more informations");
       EXPECT_EQ(lines[5], "                 =========================================");
