@@ -108,7 +108,7 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
   }
   for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
-    run.Store.Phase_Data_Set(ph).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Phase_Kind::Crystal;
     run.Store.NATM(ph) = 0;
     ks::Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, 1).Items;
     pp.Npr = ks::Peak_Shape::TCH_Pseudo_Voigt;

@@ -104,8 +104,18 @@ Atom_Column Jbt_Column(Phase_Kind kind, float magph) {
     case Phase_Kind::Modulated: return Hom7;
     case Phase_Kind::Modulated_Spherical: return Homm7;
     case Phase_Kind::Rigid_Body: return Rigid;
-    default: return Other;
+    case Phase_Kind::Crystal:
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Conical_Negative:
+    case Phase_Kind::Symmetry_Modes:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: return Other;
   }
+  return Other;
 }
 
 /// Prefix of atom slot s (empty: the slot has no name), and for form-factor slots the text

@@ -248,7 +248,11 @@ int Message_Loop(Front_Type& f) {
         if (f.Loaded && kit::Window_Exists(f.Plot.Pane)) Redraw(f);
         break;
       case kit::Message_Kind::Close_Request: return status;
-      default: break;
+      case kit::Message_Kind::None:
+      case kit::Message_Kind::Push_Button:
+      case kit::Message_Kind::Field_Changed:
+      case kit::Message_Kind::Tab_Changed:
+      case kit::Message_Kind::Timer: break;
     }
   }
 }
