@@ -263,13 +263,26 @@ struct Position_Type {
   float Column_4 = 0.0f;
 };
 
+/// The abscissas an enumerator names; a pattern of another code has no reflection positions.
+bool Named_Unit(X_Unit u) {
+  switch (u) {
+    case X_Unit::Two_Theta:
+    case X_Unit::Time_Of_Flight:
+    case X_Unit::Energy:
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue: return true;
+  }
+  return false;
+}
+
 /// Position of a reflection of s = sin(theta)/lambda at wavelength lambda, with the peak
 /// shift delta of the phase's shift model; `zero` is the pattern's zero with the resolution
 /// file's own.
 Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, float lambda, float delta, float zero) {
   const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   Position_Type p;
-  if (!(s > 0.0f)) return p;
+  if (!(s > 0.0f) || !Named_Unit(pi.Uni)) return p;
   const float d = 0.5f / s;
   switch (pi.Uni) {
     case X_Unit::Two_Theta: {
@@ -846,6 +859,7 @@ Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, st
   const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   const float dmin_user = run.Store.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
   Generation_Limits_Type g;
+  if (!Named_Unit(pi.Uni)) return g;
   switch (pi.Uni) {
     case X_Unit::Two_Theta: return Two_Theta_Limits(run, pattern, phase, dmin_user);
     case X_Unit::Time_Of_Flight: return Tof_Limits(run, pattern, dmin_user);
