@@ -10,7 +10,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace zv {
 
