@@ -125,16 +125,19 @@ double Figure(const std::string& text, const std::string& label) {
 // console's files.
 TEST_F(Front_Window, ExampleRunShowsTheConsoleFiles) {
   const fs::path console = Console_Run();
-  EXPECT_FALSE(Run({"wsorvane", (scratch_ / "pyrite.red").string()}, {"menu 40008", "close", "menu 40014", "close",
-                                                                      "menu 40015"}))
+  EXPECT_FALSE(Run({"wsorvane", (scratch_ / "pyrite.red").string()},
+                  {"menu 40008", "close", "tool 40009", "close", "menu 40014", "close", "menu 40015"}))
       << Record_Text();
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   EXPECT_TRUE(Recorded("cursor busy"));
   const std::string out = Read_All(scratch_ / "pyrite.out");
   EXPECT_EQ(out, Read_All(console / "pyrite.out"));
   EXPECT_EQ(Read_All(scratch_ / "pyrite.rej"), Read_All(console / "pyrite.rej"));
+  // The toolbar button of the final output showed the listing.
+  EXPECT_TRUE(Recorded("title 2 Sorvane Text Editor"));
+  EXPECT_FALSE(Recorded("does not exist"));
   // The view in front is the .int file, as the console wrote it.
-  const int32_t view = 3;
+  const int32_t view = 4;
   ASSERT_TRUE(kit::Is_Text_Window(view)) << Record_Text();
   EXPECT_EQ(kit::Window_Title(view), "Sorvane Text Editor");
   EXPECT_EQ(kit::Window_Text(view), Read_All(console / "pyrite.int"));
@@ -261,6 +264,16 @@ TEST_F(Front_Window, DomainRowsAndKDomainsBox) {
   EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Save));  // an edit enables Save and Run, not Print
   EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Run));
   EXPECT_TRUE(kit::Item_Greyed(ws::Cmd_Print));
+}
+
+// "Browse..." puts the chosen reflection file, with its folder, into the form and enables
+// Save and Run; the dialog offers .hkl and .int files.
+TEST_F(Front_Window, BrowseChoosesTheReflectionFile) {
+  EXPECT_FALSE(Run({"wsorvane"}, {"button 1012", "file data/ybco.int"}));
+  EXPECT_EQ(kit::Get_Text(ws::Id_Reflection_File), "data/ybco.int");
+  EXPECT_TRUE(Recorded("file Select Reflections Files -> data/ybco.int")) << Record_Text();
+  EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Save));
+  EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Run));
 }
 
 // A twin law of type 4 with rotation domains loads into the form and saves back unchanged.
