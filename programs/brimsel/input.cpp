@@ -2,13 +2,11 @@
 // The input side of brimsel: the file names from the command line or the console, the two
 // passes over the QKD file (molecule blocks with their xyz_frame instructions, then the cell
 // line), the header of the output file, the console summary and the closing of the files.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,13 +50,10 @@ std::string Where(const Brimsel_Run_Type& run, long line) { return Input_Place(r
 
 /// Stops the run when the free-format numbers of `text` hold one that is not finite: the
 /// frames and cells made of it would write NaN into every block.
-void Refuse_Non_Finite(const Brimsel_Run_Type& run, long line, std::string text, const char* what) {
-  std::replace(text.begin(), text.end(), ',', ' ');
-  std::istringstream words(text);
-  for (std::string w; words >> w;)
-    if (Non_Finite_Number_Word(w))
-      throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): the number " + w +
-                          " is not finite (NaN or beyond 3.4e38)");
+void Refuse_Non_Finite(const Brimsel_Run_Type& run, long line, const std::string& text, const char* what) {
+  if (const std::string w = First_Non_Finite_Word(text); !w.empty())
+    throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): the number " + w +
+                        " is not finite (NaN or beyond 3.4e38)");
 }
 
 /// Reads `N` numbers in free format from `text` (blanks or commas between them; any numbers

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -331,11 +330,9 @@ bool Instruction(Fourier_Job& job, const std::string& original, bool& end) {
   if (key == "titl") return Title_Line(job, rest);
   if (key == "f000" || key == "refl" || key == "grid" || key == "scan" || key == "list") {
     // A NaN limit or distance would run through the map into every listing.
-    std::istringstream words(rest);
-    for (std::string w; words >> w;)
-      if (orvl::Non_Finite_Number_Word(w))
-        return Fail(job, "The number " + w + " of the " + orvl::Trim_Text(key) +
-                             " command is not finite (NaN or beyond 3.4e38)" + Here(job));
+    if (const std::string w = orvl::First_Non_Finite_Word(rest); !w.empty())
+      return Fail(job, "The number " + w + " of the " + orvl::Trim_Text(key) +
+                           " command is not finite (NaN or beyond 3.4e38)" + Here(job));
   }
   if (key == "cell") return Cell_Line(job, rest);
   if (key == "f000") return F000_Line(job, rest);

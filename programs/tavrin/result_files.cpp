@@ -85,11 +85,8 @@ std::string Check_Viewer_Commands(const Tavrin_Run_Type& run) {
     if (Strip_Text(c).size() > Command_Length)
       return " => Viewer command longer than 30 characters in VTL_CMD: " + Strip_Text(c);
     const std::string u = Upper_Case(c);
-    std::istringstream words(c);
-    for (std::string w; words >> w;)
-      if (Non_Finite_Number_Word(w))
-        return " => Viewer command with a number that is not finite (NaN or beyond 3.4e38) in VTL_CMD: " +
-               Strip_Text(c);
+    if (!First_Non_Finite_Word(c).empty())
+      return " => Viewer command with a number that is not finite (NaN or beyond 3.4e38) in VTL_CMD: " + Strip_Text(c);
     if (const std::size_t p = u.find("BOX"); p != std::string::npos && !Box_Limits_Readable(c.substr(p + 3)))
       return " => The BOX viewer command in VTL_CMD needs six numbers (xmin xmax ymin ymax zmin zmax): " +
              Strip_Text(c);

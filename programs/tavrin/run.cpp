@@ -2,10 +2,8 @@
 // One run of the structure optimiser: the command line, the listing, the reading of the
 // structure, the cost-function instructions, restraints, refinement codes, observations and
 // annealing conditions, the annealing itself and the result files, in this order.
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/keywords/refinement_keywords.hpp"
@@ -93,13 +91,9 @@ void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& 
     text = text.substr(0, text.find('!'));
     for (std::string_view key : Numeric_Instructions) {
       if (text.compare(0, key.size(), key) != 0) continue;
-      std::replace(text.begin(), text.end(), ',', ' ');
-      std::istringstream words(text);
-      std::string word;
-      while (words >> word)
-        if (Non_Finite_Number_Word(word))
-          Stop(" => " + Where(file, n) + ": the number " + word + " of the " + Upper_Case(Trim_Text(std::string(key))) +
-               " instruction is not finite (NaN or beyond 3.4e38)");
+      if (const std::string word = First_Non_Finite_Word(text); !word.empty())
+        Stop(" => " + Where(file, n) + ": the number " + word + " of the " + Upper_Case(Trim_Text(std::string(key))) +
+             " instruction is not finite (NaN or beyond 3.4e38)");
       break;
     }
   }
