@@ -8,12 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
+#include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/shell/qkd_for_pdf.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 
@@ -42,6 +44,10 @@ struct Zorvek_Type {
   Files_State_Type Files;
   Quick_View_Type QV;
   QKD_PDF_Type PDF;
+  Mouse_State_Type Mouse;   ///< the mouse modes of the main window
+  HKLGen_Type HKLGen;       ///< the reflection generator and its window
+  /// Profiles chosen (1) in the offset/align and scaling dialogs, one per slot from 1.
+  std::vector<int32_t> SelProfiles;
   /// The child windows of the program's own text editor, with the file each shows.
   std::vector<std::pair<int32_t, std::string>> Editor_Windows;
   bool Running = true;  ///< false once the exit sequence has run

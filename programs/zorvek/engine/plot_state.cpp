@@ -226,6 +226,7 @@ void Clear_All_Profiles(Zorvek_Type& z) {
   p.HKLGen_NRefl = 0;
   if (p.HKLGen_Open) {
     if (kit::Dialog_Loaded(156)) kit::Unload_Dialog(156);
+    kit::Set_Report(kit::Report_Kind::Field_Change, false);  // its sliders are gone
     p.HKLGen_Open = false;
   }
   if (p.ClipBoard_Open) {

@@ -81,6 +81,10 @@ struct Plot_State_Type {
   bool Hardcopy_Open = false;  ///< a print or export receives the drawing
   bool FitDone = false;
   bool PeakInsert = false, PeakDelete = false, BackgInsert = false, BackgDelete = false;
+  /// The left button draws the spectral-line cursors instead of the zoom band; a cursor
+  /// of each line whose switch is 1.
+  bool SpectralLines_On = false;
+  int32_t Show_Kalpha1 = 0, Show_Kalpha2 = 0, Show_Kbeta = 0, Show_Lalpha1 = 0;
   float ShiftX = 0.0f, ShiftY = 0.0f;
   bool Detector_Mode = false;
   std::vector<int32_t> Toolbars_Shown;  ///< toolbars attached to the main window

@@ -22,7 +22,10 @@
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/engine/mouse_behavior.hpp"
+#include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
+#include "programs/zorvek/shell/profile_operations.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
@@ -90,12 +93,33 @@ void About_Dialog(const Config_Type& c) {
   kit::Unload_Dialog(Dialog_About);
 }
 
-/// The reflection generator's input; its window comes with the build of the generator.
-void HKL_Gen_Command(Zorvek_Type& z) {
+/// A profile operation that reports through err and errmess; `redraw` follows a success.
+template <class Operation, class Redraw>
+void Profile_Operation(Zorvek_Type& z, Operation operation, Redraw redraw) {
   bool err = true;
   std::string errmess;
-  Read_HKLGen_Input(z, err, errmess);
-  if (err) Show_Refusal(errmess);
+  operation(z, err, errmess);
+  if (err)
+    Show_Refusal(errmess);
+  else
+    redraw(z);
+}
+
+/// The offset/align and scaling dialogs, which may hand the work to move mode `mode`.
+template <class Dialog>
+void Selection_Command(Zorvek_Type& z, Dialog dialog, int32_t mode, const char* prompt) {
+  bool err = true, manual = false;
+  std::string errmess;
+  dialog(z, manual, z.SelProfiles, err, errmess);
+  if (err) {
+    Show_Refusal(errmess);
+    return;
+  }
+  if (manual) {
+    z.Plot.MoveMode = mode;
+    if (*prompt != '\0') kit::Set_Status_Text(kit::Main_Window, 1, prompt);
+  }
+  Plot_Draw_Mode(z);
 }
 
 /// The numor commands work in the folder current at the first of them in the run.
@@ -190,13 +214,21 @@ void Copy_Profile(Zorvek_Type& z) {
 }
 
 void Route_Mouse(Zorvek_Type& z, const kit::Message_Type& m) {
-  (void)m;
   const std::string mode = orvl::Trim_Text(z.Plot.PlotMode);
-  // The pointer tools of each mode come with later builds; the routing already refuses
-  // a move mode that no command sets.
-  if (mode == "single" || mode == "multi" || mode == "multi_log") {
-    if (z.Plot.MoveMode < 0 || z.Plot.MoveMode > 5)
-      throw Zorvek_Fault("Fault: /vkz_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
+  if (mode == "calculation") {
+    MouseMovement_WinRoot(z, m);
+    return;
+  }
+  // The contour, 3-D and surface views have pointer tools of their own; "none" ignores it.
+  if (mode != "single" && mode != "multi" && mode != "multi_log") return;
+  switch (z.Plot.MoveMode) {
+    case 0: MouseMovement_WinRoot(z, m); return;
+    case 1: MouseMovement_DragPlot(z, m); return;
+    case 2: MouseMovement_SelExclReg(z, m); return;
+    case 3: MouseMovement_OffsetAlign(z, m, z.SelProfiles); return;
+    case 4: MouseMovement_ScaleY(z, m, z.SelProfiles); return;
+    case 5: MouseMovement_ScaleX(z, m, z.SelProfiles); return;
+    default: throw Zorvek_Fault("Fault: /vkz_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
   }
 }
 
@@ -356,7 +388,46 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     case 40140:
     case 40143:
     case 40153: return;  // toolbar buttons without an action
-    case Cmd_HKL_Gen: HKL_Gen_Command(z); return;
+    case Cmd_HKL_Gen: Open_HKLGen(z); return;
+    case Cmd_Admin_Excluded:
+      Admin_Excluded_Regions(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_Insert_Excluded:
+      Profile_Operation(
+          z, [](Zorvek_Type& s, bool& err, std::string& errmess) { Insert_Excluded_Regions(s, 0.0f, 0.0f, err, errmess); },
+          Plot_ReMake);
+      return;
+    case Cmd_Select_Excluded:
+      z.Plot.MoveMode = 2;
+      kit::Grey_Item(Cmd_Select_Excluded, true);
+      return;
+    case Cmd_Delete_Profiles:
+      Delete_Profiles_Dialog(z);
+      Plot_ReMake(z);
+      return;
+    case Cmd_Sort_Profiles:
+      Sort_Profiles_Dialog(z);
+      Plot_Draw_Mode(z);
+      return;
+    case Cmd_Offset_Align: Selection_Command(z, Offset_Align_Dialog, 3, ""); return;
+    case Cmd_Scale_X: Selection_Command(z, Scale_X_Dialog, 5, "Select pivot reference point to scaling X"); return;
+    case Cmd_Scale_Y: Selection_Command(z, Scale_Y_Dialog, 4, "Select pivot reference point to scaling Y"); return;
+    case Cmd_Shift_Profiles: Profile_Operation(z, Shift_Profiles_Dialog, Plot_ReMake); return;
+    case Cmd_Normalize_Monitor: Profile_Operation(z, Normalize_Monitor_Dialog, Plot_ReMake); return;
+    case Cmd_Focus_Profile: Profile_Operation(z, Focus_Dialog, Plot_Draw_Mode); return;
+    case Cmd_Drag_Plot:
+      z.Plot.MoveMode = 1;
+      kit::Grey_Item(Cmd_Drag_Plot, true);
+      kit::Grey_Item(Cmd_End_Drag, false);
+      return;
+    case Cmd_End_Drag:
+      z.Plot.MoveMode = 0;
+      z.Mouse.Drag.dragging = false;
+      kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+      kit::Grey_Item(Cmd_End_Drag, true);
+      kit::Grey_Item(Cmd_Drag_Plot, false);
+      return;
     case Cmd_Peaks_Free: Save_Free_Format_Peaks(z); return;
     case Cmd_Preferences: Preferences_Dialog(z); return;
     case Cmd_XSpace_2Theta:
@@ -458,6 +529,7 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
         break;
       }
     if (m.Window == Dialog_ClipBoard) kit::Run_Guarded([&] { Ihand_ClipBoard(z, m); });
+    if (m.Window == Dialog_HKLGen && z.Plot.HKLGen_Open) kit::Run_Guarded([&] { Ihand_WinHKLGen(z, m); });
   }
 }
 

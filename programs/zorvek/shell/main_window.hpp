@@ -39,6 +39,11 @@ inline constexpr int32_t Cmd_Playing = 40158;
 inline constexpr int32_t Cmd_Run_Refinement = 40135;
 inline constexpr int32_t Cmd_Preferences = 40033;
 inline constexpr int32_t Cmd_HKL_Gen = 40154;
+inline constexpr int32_t Cmd_Admin_Excluded = 40034, Cmd_Insert_Excluded = 40151, Cmd_Select_Excluded = 40110;
+inline constexpr int32_t Cmd_Delete_Profiles = 40037, Cmd_Sort_Profiles = 40025, Cmd_Offset_Align = 40149,
+                         Cmd_Scale_X = 40124, Cmd_Scale_Y = 40115, Cmd_Shift_Profiles = 40141,
+                         Cmd_Normalize_Monitor = 40026, Cmd_Focus_Profile = 40036, Cmd_Drag_Plot = 40105,
+                         Cmd_End_Drag = 40113;
 inline constexpr int32_t Cmd_About = 40018;
 inline constexpr int32_t Cmd_Open_Numor = 40212, Cmd_Open_Instrument_Numors = 40211, Cmd_View_Numor_Header = 40210;
 

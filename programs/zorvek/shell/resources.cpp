@@ -6,6 +6,9 @@
 #include "programs/zorvek/files/peak_export.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
+#include "programs/zorvek/shell/excluded_regions.hpp"
+#include "programs/zorvek/shell/hkl_generator.hpp"
+#include "programs/zorvek/shell/profile_operations.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
@@ -442,6 +445,9 @@ kit::Resources_Type Zorvek_Resources() {
   for (kit::Dialog_Resource& d : Preferences_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Detection_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Export_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Excluded_Regions_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Profile_Operation_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : HKLGen_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;

@@ -139,19 +139,22 @@ TEST_F(Main_Program, ProfileFileInSlotOneThroughEveryXSpaceAndBack) {
 
 TEST_F(Main_Program, CommandsOfLaterBuildsSaySo) {
   std::ofstream("a.xy") << "10 1 1\n11 2 1\n12 3 1\n";
-  ASSERT_TRUE(Run({"zorvek", "a.xy"}, {"menu 40025", "answer ok", "close"}));
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Sorting\" is not available in this build -> ok"));
+  ASSERT_TRUE(Run({"zorvek", "a.xy"}, {"menu 40020", "answer ok", "close"}));
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Fourier filtering\" is not available in this build -> ok"));
   EXPECT_FALSE(z_.Running);
 }
 
 TEST_F(Main_Program, AboutHklGenAndTheToolbarsOfEachMode) {
   std::ofstream("a.xy") << "10 1 1\n11 2 1\n12 3 1\n";
   const bool ended = Run({"zorvek"}, {"menu 40018", "button 1", "tool 40014", "file a.xy", "radio 1002", "button 1",
-                                      "menu 40154", "answer ok", "menu 40005"});
+                                      "menu 40154", "field 1424 P m -3 m", "field 1421 1.5406", "button 1",
+                                      "button 2 156", "menu 40005"});
   ASSERT_TRUE(ended) << failure_;
   EXPECT_TRUE(Recorded("dialog 103 shown modal"));
-  EXPECT_TRUE(Recorded(
-      "box exclamation|Error Message|The reflection generator (HKL Gen) is not available in this build -> ok"));
+  // The reflection generator's window opens from the message loop and closes again.
+  EXPECT_TRUE(Recorded("dialog 156 shown modeless")) << ::testing::PrintToString(zv_test::Recorded_With("dialog"));
+  EXPECT_FALSE(z_.Plot.HKLGen_Open);
+  EXPECT_EQ(z_.HKLGen.HKLGen_CrystSys, "Cubic");
   // The toolbar of the calculation mode came with the window; the pattern opened from it
   // put the bars of the single mode in its place.
   EXPECT_EQ(z_.Store.N_Profiles, 1);

@@ -17,7 +17,11 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
+#include "kit/dialogs.hpp"
+#include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
+#include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
@@ -157,6 +161,59 @@ TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
     if (command == zv::Cmd_Fit_Enable) zv::Auto_Detect_Fit_Peaks(z);
     zoomed(name);
   }
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Zorvek_Screens, ReflectionGeneratorOverTheScanWithAnExcludedRegion) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  ASSERT_TRUE(Open_Main_Window_On_Qt(*z, 1300, 650));
+  zv::Open_Pattern_Files(*z, std::string(ZV_EXAMPLES_DIR) + "/zorvek/scan/scan_01.xys");
+  ASSERT_EQ(z->Store.N_Profiles, 1);
+  zv::Profile_Info_Type& info = zv::Slot_Info(z->Store, 1);
+  info.n_excluded = 1;
+  info.excl_min[0] = 55.0f;
+  info.excl_max[0] = 58.0f;
+  zv::Slot_Pattern(z->Store, 1).conv_const[0] = 1.54056f;
+  zv::Plot_ReMake(*z);
+  Serve_Program(*z);
+  // The window centres the generator over the plot: the view keeps its left and right
+  // sides, with the first mark and the region, clear of it.
+  z->Limits.XminPlot = 25.0f;
+  z->Limits.XmaxPlot = 60.0f;
+  zv::Plot_Draw_Mode(*z);
+  // The generator as its input dialog leaves it for the scan's cell, then started.
+  zv::HKLGen_Type& g = z->HKLGen;
+  g.HKLGen_SpGr = "F m -3 m";
+  g.HKLGen_CrystSys = "Cubic";
+  g.HKLGen_Cell = {5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f};
+  zv::Set_Calculation_Tool(*z, 4);
+  ASSERT_TRUE(kit::Load_Dialog(zv::Dialog_HKLGen));
+  zv::Reset_HKLGen_Dialog(*z);
+  kit::Show_Dialog(zv::Dialog_HKLGen, kit::Show_Mode::Modeless, 1120, 40);
+  z->Plot.HKLGen_Open = true;
+  kit::Message_Type start;
+  start.Kind = kit::Message_Kind::Push_Button;
+  start.Window = zv::Dialog_HKLGen;
+  start.Value = zv::HKLGen_Start;
+  zv::Ihand_WinHKLGen(*z, start);
+  ASSERT_GE(z->Plot.HKLGen_NRefl, 4);
+  Serve_Program(*z);
+  // The pointer low on the 111 mark: its label box.
+  const zv::HKLGen_Refl_Type& r111 = z->Plot.HKLGen_Refl[0];
+  EXPECT_EQ(r111.label, " 1 1 1");
+  const kit::Point_Type at = zv::User_Pointer(*z, r111.x, z->Limits.YminPlot + 0.05 * (r111.top - z->Limits.YminPlot));
+  kit::Message_Type move;
+  move.Kind = kit::Message_Kind::Move;
+  move.X = at.X;
+  move.Y = at.Y;
+  zv::MouseMovement_WinRoot(*z, move);
+  EXPECT_EQ(z->Mouse.HKLGen_Search.count, 1);
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("hklgen_marks"))) << kit::Kit_Error_Text();
+  EXPECT_TRUE(kit::Save_Screenshot(zv::Dialog_HKLGen, Shot("hklgen_window"))) << kit::Kit_Error_Text();
   kit::Close_Kit();
   QApplication::processEvents();
 }
