@@ -86,6 +86,12 @@ void Check_Atom_Fields(const Brimsel_Run_Type& run, int32_t i, const Molecule_Ty
       Check_Field(where, std::string(description) + " coordinate", m.Atom_Coords[k][c], fields.Coordinates[c]);
     Check_Field(where, "Biso", m.Atom_Biso[k], fields.Scalars);
     Check_Field(where, "occupancy", m.Atom_Occ[k], fields.Scalars);
+    // The connectivity is written in 4 columns, in the listing and in the Z-matrix block.
+    if (k < m.Atom_Connect.size())
+      for (int32_t c : m.Atom_Connect[k])
+        if (c < -999 || c > 9999)
+          throw Brimsel_Error(" => " + where + ": the connectivity " + std::to_string(c) +
+                              " cannot be written in its field of 4 columns");
     if (!fields.Codes) continue;
     if (k < m.Atom_Coord_Codes.size())
       for (float code : m.Atom_Coord_Codes[k]) Check_Field(where, "refinement code", code, Listing_Scalar);

@@ -260,6 +260,9 @@ TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
        " => Cell line rejected (file so4.qkd, line 2): the number NaN is not finite", true},
       {"a coordinate of 2e9", replaced("0.05940   0.25000", "2e9   0.25000"), false, 1,
        " => file so4.qkd, line 6 (atom S of molecule so4): the fractional coordinate 2e+09 cannot be written", true},
+      {"a connectivity of 2e9", replaced("0.58910  0 0 0", "0.58910  2000000000 0 0"), false, 1,
+       " => file so4.qkd, line 7 (atom O1 of molecule so4): the connectivity 2000000000 cannot be written in its field of 4",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
