@@ -1,0 +1,92 @@
+// programs/vantorel/shell.hpp
+// The main program of the viewer: start-up on a file named on the command line, the main
+// window with its drawing field, and the message loop that turns, zooms and moves the
+// picture and can follow a file that another program rewrites.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/messages.hpp"
+#include "kit/resources.hpp"
+#include "kit/system.hpp"
+#include "programs/vantorel/vantorel.hpp"
+
+namespace vt {
+
+// Resource numbers.
+inline constexpr int32_t Menu_Main = 30001;
+inline constexpr int32_t Dialog_Main = 101;       ///< the main window's contents
+inline constexpr int32_t Dialog_Box = 103;        ///< box limits
+inline constexpr int32_t Dialog_Splash = 119;
+inline constexpr int32_t Field_Picture = 1001;    ///< carries the OpenGL view
+inline constexpr int32_t Field_Rotate = 1002;
+inline constexpr int32_t Field_Zoom = 1003;
+inline constexpr int32_t Field_Translate = 1004;
+inline constexpr int32_t Field_File_Name = 1006;
+inline constexpr int32_t Field_Continuous = 1208;
+inline constexpr std::array<int32_t, 6> Fields_Box = {1015, 1017, 1019, 1021, 1023, 1025};
+inline constexpr int32_t Field_Splash_Picture = 1191;
+inline constexpr int32_t Cmd_Exit = 40007;
+
+/// Pixel size of the drawing field as the resource asks for it.
+inline constexpr int32_t Picture_Width = 640;
+inline constexpr int32_t Picture_Height = 560;
+
+enum class Mouse_Mode_Kind : int32_t { Rotate = 1, Zoom = 2, Translate = 3 };
+
+/// What the continuous reading saw of the file: its size and time of change.
+struct File_Look_Type {
+  int64_t Size = -1;
+  std::optional<kit::Date_Type> Stamp;
+  bool operator==(const File_Look_Type& o) const;
+};
+
+struct Shell_Type {
+  Viewer_Type Model;
+  std::string Structure_File_Name;
+  std::string Kestrane_Dir;
+  std::string OS_Code;
+  char Path_Separator = '/';
+  Mouse_Mode_Kind Mouse_Mode = Mouse_Mode_Kind::Rotate;
+  bool Continuous_Read = false;
+  bool Dragging = false;
+  bool Editor_Open = false;
+  int32_t Previous_X = 0, Previous_Y = 0;
+  Vec3 Trackball_Start{};
+  std::vector<int32_t> Child_Windows;  ///< the child windows the viewer opened, each tracked
+  int32_t Gl_View = -1;
+  bool Running = false;
+  int32_t Splash_Milliseconds = 2000;
+  int32_t Poll_Milliseconds = 200;  ///< continuous reading: how often the file is looked at
+  File_Look_Type Last_Read, Last_Seen;
+  std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait
+  int32_t Frames = 0;                     ///< frames drawn, for the record
+};
+
+kit::Resources_Type Viewer_Resources();
+
+/// "Name" becomes "Name.vtl" unless its base name holds ".vtl" or ".qkd" (any case);
+/// quotes that reached the program are dropped.
+std::string Structure_Name_Of_Argument(const std::string& argument);
+
+/// The whole program on the started kit: start-up, the loop, the end.
+void Viewer_Main(Shell_Type& s);
+/// Start-up up to the first frame; false when the main window or the view cannot be made.
+bool Start_Viewer(Shell_Type& s);
+/// Handles one message as the loop does and draws one frame; false once the program ends.
+bool Handle_Message(Shell_Type& s, const kit::Message_Type& m);
+/// One turn of the continuous reading: the file is read again only when its size or time
+/// stamp changed since the last reading and stood still since the last look. True when it
+/// was read (and a frame drawn).
+bool Continuous_Step(Shell_Type& s);
+/// Reads the drawing field's size after an expose or resize.
+void Read_Field_Size(Shell_Type& s);
+/// Draws one frame into the view.
+void Draw_Frame(Shell_Type& s);
+/// Ends the program: the view is released and the main window closed.
+void End_Viewer(Shell_Type& s);
+
+}  // namespace vt

@@ -1,0 +1,78 @@
+// vantorel on the Qt backend (under Xvfb, or offscreen): the spinel example opened, the
+// picture turned by a real drag of the pointer over the OpenGL field, and the main window
+// pictured with the cell, its atoms and bonds; then the window closed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
+#include "programs/vantorel/shell.hpp"
+
+namespace {
+
+TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string file = std::string(ORVL_SOURCE_DIR) + "/examples/vantorel/spinel_bonds.vtl";
+  kit::Start_Kit(kit::Qt_Backend(), {"vantorel", file});
+  kit::Use_Resources(vt::Viewer_Resources());
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_spinel_turned.png";
+  std::filesystem::remove(png);
+  auto s = std::make_unique<vt::Shell_Type>();
+  s->Splash_Milliseconds = 0;
+  int step = 0, waited = 0;
+  std::string failure;
+  vt::Quaternion before{};
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+    if (!top || !kit::Qt_Waiting()) return;
+    QWidget* field = kit::qt::Field_Widget(vt::Dialog_Main, vt::Field_Picture);
+    auto* view = field ? field->findChild<QOpenGLWidget*>() : nullptr;
+    if (step == 0) {
+      if (!top->isVisible() || !view || !view->isValid()) return;
+      if (!QTest::qWaitForWindowExposed(top)) failure = "the main window was never shown";
+      before = s->Model.View.View_Quaternion;
+      // Pressed left of the middle, dragged to the right and a little up in steps, released.
+      const QPoint from = view->rect().center() - QPoint(view->width() / 6, 0);
+      QTest::mousePress(view, Qt::LeftButton, {}, from);
+      for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(view, from + QPoint(view->width() * i / 36, -view->height() * i / 120));
+        QTest::qWait(20);
+      }
+      QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(view->width() / 3, -view->height() / 10));
+      step = 1;
+    } else if (step == 1) {
+      if (++waited < 6) return;
+      if (!kit::Save_Screenshot(kit::Main_Window, png, 2000)) failure = kit::Kit_Error_Text();
+      top->close();
+      step = 2;
+    }
+  });
+  timer.start();
+  vt::Viewer_Main(*s);
+  timer.stop();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(step, 2);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  ASSERT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_EQ(s->Model.Bonds.Rules.size(), 2u);
+  // The drag turned the view away from the file's orientation.
+  EXPECT_NE(s->Model.View.View_Quaternion, before);
+  EXPECT_LT(s->Model.View.View_Quaternion[0], before[0]);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+}  // namespace

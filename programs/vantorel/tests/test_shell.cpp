@@ -1,0 +1,199 @@
+// The viewer's main program on the headless backend: start-up names, the end-to-end run on
+// the spinel file that ks2k writes (orbits as spglib has them, bonds as gemmi finds them, a
+// drag turning the view as scipy composes it), continuous reading and the executable.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "kit/dialogs.hpp"
+#include "kit/headless.hpp"
+#include "kit/system.hpp"
+#include "programs/vantorel/shell.hpp"
+#include "programs/vantorel/tests/viewer_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Viewer_Shell, StructureNamesFromTheCommandLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Name", "Name.vtl"},        {"\"x.qkd\"", "x.qkd"},       {"a.vtl.bak", "a.vtl.bak"},
+      {"  b.VTL", "b.VTL"},        {"dir.vtl/spinel", "dir.vtl/spinel.vtl"}, {"c.Qkd", "c.Qkd"},
+      {"", ""}};
+  for (const auto& [argument, name] : cases) EXPECT_EQ(vt::Structure_Name_Of_Argument(argument), name) << argument;
+}
+
+/// A temporary folder with the spinel example refined by ks2k, and the spinel1.vtl it wrote.
+class Spinel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("vantorel_spinel_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    for (const char* f : {"spinel.pcr", "spinel.dat"})
+      fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "spinel_tof_neutron" / f, dir_ / f, fs::copy_options::overwrite_existing);
+    const std::string command = "cd \"" + dir_.string() + "\" && \"" + KS2K_EXE + "\" spinel > ks2k.out 2>&1";
+    status_ = std::system(command.c_str());
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override {
+    ASSERT_EQ(status_, 0);
+    ASSERT_TRUE(fs::exists(dir_ / "spinel1.vtl")) << "ks2k wrote no spinel1.vtl";
+  }
+  /// The file as ks2k wrote it, with the bond rules a user adds to it.
+  fs::path With_Bonds() {
+    const fs::path p = dir_ / "spinel_bonds.vtl";
+    fs::copy_file(dir_ / "spinel1.vtl", p, fs::copy_options::overwrite_existing);
+    std::ofstream(p, std::ios::app) << "CONN Al O 0.0 2.2\nCONN Mg O 0.0 2.2\n";
+    return p;
+  }
+  static fs::path dir_;
+  static int status_;
+};
+fs::path Spinel::dir_;
+int Spinel::status_ = -1;
+
+std::string Fraction(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8f", v);
+  return text;
+}
+
+TEST_F(Spinel, CellAtomsBondsAndADragEndToEnd) {
+  // The drag of the pinned scipy composition, in fractions of the viewer's field.
+  std::vector<std::string> script;
+  std::vector<float> expected_q;
+  for (const auto& row : vt_test::Reference_Rows("quaternions.txt")) {
+    if (vt_test::Trim(row[0]) != "drag") continue;
+    const auto px = vt_test::Floats(row[2]), field = vt_test::Floats(row[1]);
+    EXPECT_EQ(field, (std::vector<float>{vt::Picture_Width, vt::Picture_Height}));
+    const double w = field[0], h = field[1];
+    expected_q = vt_test::Floats(row[3]);
+    for (std::size_t k = 0; k + 1 < px.size(); k += 2) {
+      const std::string at = Fraction(px[k] / w) + " " + Fraction(1.0 - px[k + 1] / h);
+      script.push_back(k == 0 ? "press 1 " + at : "move " + at);
+    }
+    script.push_back("release 1 " + Fraction(px[px.size() - 2] / w) + " " + Fraction(1.0 - px.back() / h));
+  }
+  ASSERT_EQ(expected_q.size(), 4u);
+  script.push_back("close");
+  kit::Start_Kit(kit::Headless_Backend(script, "drag.script"), {"vantorel", With_Bonds().string()});
+  kit::Use_Resources(vt::Viewer_Resources());
+  auto s = std::make_unique<vt::Shell_Type>();
+  s->Splash_Milliseconds = 0;
+  vt::Viewer_Main(*s);
+  const vt::Viewer_Type& m = s->Model;
+  EXPECT_EQ(m.View.Width, vt::Picture_Width);
+  EXPECT_EQ(m.View.Height, vt::Picture_Height);
+
+  // The cell holds the orbits spglib gives for 8a, 16d and 32e of F d -3 m (origin 2).
+  std::map<std::string, int> spglib;
+  for (const auto& row : vt_test::Reference_Rows("orbits.txt"))
+    if (vt_test::Trim(row[0]) == "F d -3 m") spglib[vt_test::Trim(row[1]).substr(0, 5)] = std::stoi(row[2]);
+  ASSERT_EQ(m.Atoms.Objects.size(), 3u);
+  EXPECT_EQ(m.Atoms.Objects[0].Multiplicity, spglib.at("0.125"));
+  EXPECT_EQ(m.Atoms.Objects[1].Multiplicity, spglib.at("0.500"));
+  EXPECT_EQ(m.Atoms.Objects[2].Multiplicity, spglib.at("0.262"));
+  EXPECT_EQ(m.Atoms.Objects[0].Multiplicity + m.Atoms.Objects[1].Multiplicity, 24);
+  EXPECT_EQ(m.Atoms.Objects[2].Multiplicity, 32);
+
+  // Each Al has 6 and each Mg 4 oxygen neighbours in the window, as gemmi's search finds.
+  std::map<std::string, int> gemmi_count;
+  for (const auto& row : vt_test::Reference_Rows("bonds.txt"))
+    if (vt_test::Trim(row[0]) == "spinel" && vt_test::Trim(row[2]) == "O") gemmi_count[vt_test::Trim(row[1])] = std::stoi(row[5]);
+  ASSERT_EQ(m.Bonds.Rules.size(), 2u);
+  for (std::size_t r = 0; r < 2; ++r) {
+    const vt::Bond_Rule_Type& rule = m.Bonds.Rules[r];
+    const std::string centre = vt_test::Trim(rule.First_Name);
+    std::map<std::array<float, 3>, int> per_site;
+    for (const auto& g : rule.Groups)
+      for (const auto& seg : g.Segments) ++per_site[{seg[0], seg[1], seg[2]}];
+    EXPECT_EQ(per_site.size(), centre == "Al" ? 16u : 8u) << centre;
+    for (const auto& [site, count] : per_site) EXPECT_EQ(count, gemmi_count.at(centre)) << centre;
+  }
+  EXPECT_EQ(gemmi_count.at("Al"), 6);
+  EXPECT_EQ(gemmi_count.at("Mg"), 4);
+
+  // The drag turned the view as the composed scipy rotations say.
+  const vt::Quaternion q = m.View.View_Quaternion;
+  const float sign = q[0] * expected_q[0] + q[1] * expected_q[1] + q[2] * expected_q[2] + q[3] * expected_q[3] < 0 ? -1 : 1;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(q[k], sign * expected_q[k], 1e-4) << k;
+  EXPECT_EQ(m.View.Rotation_Matrix, vt::Quat_To_Matrix(q));
+  EXPECT_FALSE(s->Dragging);
+  EXPECT_EQ(m.Glyphs.Sphere_Subdivisions, 20);  // full detail again after the drag
+  EXPECT_GE(s->Frames, 8);
+  EXPECT_FALSE(s->Running);
+  kit::Close_Kit();
+}
+
+TEST_F(Spinel, ZoomDragStaysBoundedAndPanMoves) {
+  std::vector<std::string> script = {"radio 1003", "press 1 0.5 0.5"};
+  // A long upward drag: each move shrinks the projection by 0.95, down to its bound.
+  for (int k = 0; k < 150; ++k) script.push_back("move 0.5 " + Fraction(0.5 + 0.002 * k));
+  script.insert(script.end(), {"release 1 0.5 0.5", "radio 1004", "press 1 0.5 0.5", "move 0.6 0.4",
+                               "release 1 0.6 0.4", "close"});
+  kit::Start_Kit(kit::Headless_Backend(script, "zoom.script"), {"vantorel", (dir_ / "spinel1").string()});
+  kit::Use_Resources(vt::Viewer_Resources());
+  auto s = std::make_unique<vt::Shell_Type>();
+  s->Splash_Milliseconds = 0;
+  vt::Viewer_Main(*s);
+  EXPECT_EQ(s->Structure_File_Name, (dir_ / "spinel1.vtl").string());
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_EQ(s->Mouse_Mode, vt::Mouse_Mode_Kind::Translate);
+  EXPECT_EQ(s->Model.View.Zoom_Factor, vt::Zoom_Min);
+  // A tenth of the field right and down: the viewport follows (its y axis points up).
+  EXPECT_EQ(s->Model.View.Pan_Offset, (std::array<int32_t, 2>{vt::Picture_Width / 10, -vt::Picture_Height / 10}));
+  kit::Close_Kit();
+}
+
+TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
+  const fs::path file = dir_ / "follow.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  kit::Start_Kit(kit::Headless_Backend({"check 1208 on"}, "follow.script"), {"vantorel", file.string()});
+  kit::Use_Resources(vt::Viewer_Resources());
+  auto s = std::make_unique<vt::Shell_Type>();
+  s->Splash_Milliseconds = 0;
+  ASSERT_TRUE(vt::Start_Viewer(*s));
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  vt::Handle_Message(*s, m);
+  ASSERT_TRUE(s->Continuous_Read);
+  s->Model.View.View_Quaternion = vt::Quat_From_Angle_Axis(30, {0, 1, 0});
+  // Unchanged file: no reading and no frame, however often it is looked at.
+  const int frames = s->Frames;
+  for (int k = 0; k < 5; ++k) EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_EQ(s->Frames, frames);
+  // The refinement program rewrites it: the first look sees it change, the next one reads it.
+  std::ofstream(file, std::ios::app) << "ATOM O2 O 0.1 0.2 0.3\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_TRUE(vt::Continuous_Step(*s));
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 4u);
+  EXPECT_EQ(s->Frames, frames + 1);
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  // The orientation the user chose stays.
+  const vt::Quaternion kept = vt::Quat_From_Angle_Axis(30, {0, 1, 0});
+  EXPECT_EQ(s->Model.View.View_Quaternion, kept);
+  kit::Select_Dialog(vt::Dialog_Main);
+  EXPECT_EQ(vt_test::Trim(kit::Get_Text(vt::Field_File_Name)), "READ CONTINUOUS");
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+}
+
+TEST_F(Spinel, TheExecutableRunsAScriptOnTheFile) {
+  const fs::path script = dir_ / "run.script";
+  std::ofstream(script) << "press 1 0.5 0.5\nmove 0.6 0.5\nrelease 1 0.6 0.5\nclose\n";
+  const std::string command = "cd \"" + dir_.string() + "\" && KIT_SCRIPT=\"" + script.string() + "\" \"" +
+                              VANTOREL_EXE + "\" spinel1.vtl > vantorel.out 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir_ / "vantorel.out");
+  const std::string out((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(out.find("record: title 0 Vantorel Ver-2.0"), std::string::npos) << out;
+  EXPECT_NE(out.find("record: gl 101 1001 frame"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The reader of structure-viewer and QKD files: keywords, view keywords, groups, atoms,
+// bonds, the magnetic blocks, capacities and the features of a later build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "programs/vantorel/tests/viewer_test_support.hpp"
+
+namespace {
+
+using vt::Vec3;
+using vt_test::Viewer_GL;
+
+TEST(Viewer_File, BlankParenthesised) {
+  EXPECT_EQ(vt::Blank_Parenthesised("5.4309(2) 0.1(1)"), "5.4309    0.1   ");
+  EXPECT_EQ(vt::Blank_Parenthesised("a) (b"), "a) (b");
+  EXPECT_EQ(vt::Blank_Parenthesised("(x"), "(x");
+}
+
+TEST_F(Viewer_GL, ReadsCellGroupBoxAtomsAndBonds) {
+  const std::string text =
+      "! comment\n"
+      "# another\n"
+      "  TITLE perovskite\r\n"
+      "CELL 3.9(1) 3.9 3.9 90 90 90 COLOR 0.1 0.2 0.3 1 MULTIPLE\n"
+      "SPACEG P m -3 m\n"
+      "GENR x,y,-z\n"                       // ignored after SPACEG
+      "BOX -0.5 1.5 -0.5 1.5 -0.5 1.5\n"
+      "ATOM Ti1 Ti 0.0(1) 0 0 RADIUS 0.6\n"
+      "ATOM O1 O 0.5 0 0 COLOR 1 0 0 1 NODISPLAY\n"
+      "atom Sr1 Sr 0.5 0.5\n"                // z cannot be read: no atom
+      "BOND Ti1 O1 1.8 2.1 RADIUS 2 COLOR 0 0 1 1\n"
+      "CONN O O 0.0 2.8\n"
+      "BKG 0.2 0.3\n";
+  vt::Read_Viewer_Text(M(), "t.vtl", text);
+  ASSERT_TRUE(M().Frame.View_Cell);
+  EXPECT_EQ(M().Frame.View_Cell->a, 3.9f);
+  EXPECT_EQ(M().Frame.View_Cell->Colour, (vt::Rgba{0.1f, 0.2f, 0.3f, 1}));
+  EXPECT_TRUE(M().Frame.View_Cell->Multiple);
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 48);
+  EXPECT_EQ(*M().Frame.Box_Limits, (vt::Box_Type{-0.5f, 1.5f, -0.5f, 1.5f, -0.5f, 1.5f}));
+  ASSERT_EQ(M().Atoms.Objects.size(), 2u);
+  EXPECT_EQ(M().Atoms.Objects[0].Radius, 0.6f);
+  EXPECT_TRUE(M().Atoms.Objects[0].Colour_From_Species);
+  EXPECT_EQ(M().Atoms.Objects[1].Multiplicity, 3);
+  EXPECT_TRUE(M().Atoms.Objects[1].Hidden);
+  EXPECT_EQ(M().Atoms.Objects[1].Radius, vt::Species_Radius("O "));
+  ASSERT_EQ(M().Bonds.Rules.size(), 2u);
+  EXPECT_EQ(M().Bonds.Rules[0].Radius, 2.0f);
+  EXPECT_TRUE(M().Bonds.Rules[0].Colour_Given);
+  EXPECT_EQ(M().Bonds.Rules[0].Groups[0].Segments.size(), 6u);
+  EXPECT_EQ(M().Bonds.Rules[1].Radius, 1.0f);
+  EXPECT_FALSE(M().Bonds.Rules[1].Colour_Given);
+  EXPECT_EQ(M().Largest_Conn_Distance, 2.8f);
+  EXPECT_EQ(M().View.Background_Colour, (vt::Rgba{0.2f, 0.3f, 0.9f, 1.0f}));
+  EXPECT_TRUE(M().Reader_Messages.empty());
+}
+
+TEST_F(Viewer_GL, ViewKeywordsOnlyWithAView) {
+  struct Case {
+    const char* line;
+    vt::Quaternion q;
+  };
+  const float h = std::sqrt(0.5f);
+  const Case cases[] = {{"ROTAX 90 0 0 1", {h, 0, 0, h}},
+                        {"ROTXYZ 90 0 0", {h, h, 0, 0}},
+                        {"ROTXYZ 0 0 90 ROTAX 90 1 0 0", {h, h, 0, 0}},  // the later keyword of the table wins
+                        {"VIEW 1 0 0", {h, 0, h, 0}},
+                        {"VIEW 0 0 1", {1, 0, 0, 0}},
+                        {"ROTAX 90 0 0", {1, 0, 0, 0}},  // numbers missing: unchanged
+                        {"SPHER 90 0", {h, 0, h, 0}}};
+  for (const Case& c : cases) {
+    vt::Quaternion view{0.5f, 0.5f, 0.5f, 0.5f};
+    vt::Read_Viewer_Text(M(), "v.vtl", c.line, &view);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(view[k], c.q[k], 1e-6) << c.line;
+  }
+  M().View.View_Quaternion = {0, 1, 0, 0};
+  vt::Read_Viewer_Text(M(), "v.vtl", "ROTAX 90 0 0 1");
+  EXPECT_EQ(M().View.View_Quaternion, (vt::Quaternion{0, 1, 0, 0}));
+}
+
+TEST_F(Viewer_GL, GroupsFromGeneratorsAndOperatorsAndAReadingResets) {
+  vt::Read_Viewer_Text(M(), "g.vtl", "CELL 5 5 5 90 90 90\nGENR -x,-y,z\nGENR -x,y,-z\nGENR -x,-y,-z\nATOM A C 0.1 0.2 0.3\n");
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 8);
+  EXPECT_EQ(M().Atoms.Objects.at(0).Multiplicity, 8);
+  vt::Read_Viewer_Text(M(), "s.vtl", "SYMM x,y,z\nSYMM -x,-y,-z\nATOM A C 0.1 0.2 0.3\nSPGR P 1\n");
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 1);  // a later SPGR replaces the group
+  EXPECT_EQ(M().Atoms.Objects.at(0).Multiplicity, 2);      // as built when the atom came
+  // No CELL: the previous cell stays; no group keyword: P 1.
+  vt::Read_Viewer_Text(M(), "n.vtl", "ATOM B O 0.1 0.2 0.3\n");
+  EXPECT_EQ(M().Frame.View_Cell->a, 5.0f);
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 1);
+  ASSERT_EQ(M().Atoms.Objects.size(), 1u);
+  // A CELL whose numbers cannot be read gives 10 10 10 90 90 90.
+  vt::Read_Viewer_Text(M(), "c.vtl", "CELL 4 4 x\n");
+  EXPECT_EQ(M().Frame.View_Cell->a, 10.0f);
+}
+
+TEST_F(Viewer_GL, MissingFileChangesOnlyTheStartValues) {
+  vt::Read_Viewer_Text(M(), "a.vtl", "SPACEG P -1\nATOM A C 0.1 0.2 0.3\nARROW_DISP\n");
+  EXPECT_EQ(M().Glyphs.Arrow_Displacement, 0.0f);
+  vt::Read_Viewer_File(M(), "/nonexistent/file.vtl");
+  EXPECT_EQ(M().Atoms.Objects.size(), 1u);
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 1);
+  EXPECT_EQ(M().Glyphs.Arrow_Displacement, -0.5f);
+}
+
+TEST_F(Viewer_GL, MoleculeModeFitsTheBox) {
+  vt::Read_Viewer_Text(M(), "m.vtl", "MOLECULE\nATOM C1 C 1.5 -0.2 0.3\nATOM C2 C 0.5 0.2 2.3\n");
+  EXPECT_EQ(M().Atoms.Objects[0].Position, (Vec3{1.5f, -0.2f, 0.3f}));
+  EXPECT_EQ(*M().Frame.Box_Limits, (vt::Box_Type{0.5f, 1.5f, -0.2f, 0.2f, 0.3f, 2.3f}));
+  vt::Read_Viewer_Text(M(), "m.vtl", "MOLECULE\n");
+  EXPECT_EQ(*M().Frame.Box_Limits, (vt::Box_Type{2, -2, 2, -2, 2, -2}));
+}
+
+TEST_F(Viewer_GL, MagneticBlocksMakeAtomsAndTheRestIsRefusedNamingTheLine) {
+  const std::string text =
+      "CELL 5 5 5 90 90 90\n"
+      "SPACEG P 1\n"
+      "{\n"
+      "LATTICE P\n"
+      "K 0.5 0 0\n"
+      "SYMM x,y,z\n"
+      "MSYM u,v,w,0.0\n"
+      "MATOM Fe1 Fe 0 0 0 SCALE 2 NODISPLAY\n"
+      "SKP 1 1 1 0 0 0 0 0 0\n"
+      "SKP 1 1 0 1 0 0 0 0 0\n"
+      "}\n"
+      "POLY Fe1\n";
+  vt::Read_Viewer_Text(M(), "mag.vtl", text);
+  ASSERT_EQ(M().Atoms.Objects.size(), 1u);  // the MATOM atom is shown, hidden by its NODISPLAY
+  EXPECT_TRUE(M().Atoms.Objects[0].Hidden);
+  const auto& msg = M().Reader_Messages;
+  ASSERT_EQ(msg.size(), 3u);
+  EXPECT_EQ(msg[0], "mag.vtl, line 8: Magnetic symmetry is not available in this build");
+  EXPECT_EQ(msg[1], "mag.vtl, line 10: Magnetic atoms is not available in this build");
+  EXPECT_EQ(msg[2], "mag.vtl, line 12: Coordination polyhedra is not available in this build");
+  // MATOM lines after an ATOM line make no atom objects.
+  vt::Read_Viewer_Text(M(), "mag.vtl", "ATOM O1 O 0.1 0.1 0.1\n{\nMATOM Fe1 Fe 0 0 0\n}\n");
+  EXPECT_EQ(M().Atoms.Objects.size(), 1u);
+}
+
+TEST_F(Viewer_GL, OperatorListsMakeTheGroupWithoutNuclearAtoms) {
+  const std::string text =
+      "{\n"
+      "1 x,y,z u,v,w\n"
+      "2 -x,-y,-z u,v,w\n"
+      "3 -x,y,-z -u,v,-w ! comment\n"
+      "4 x,-y,z -u,v,-w\n"
+      "MATOM Co Co 0.1 0.2 0.3\n"
+      "SKP 1 1 1 0 0 0 0 0 0\n"
+      "}\n";
+  vt::Read_Viewer_Text(M(), "ops.vtl", text);
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 4);
+  ASSERT_EQ(M().Atoms.Objects.size(), 1u);
+  EXPECT_EQ(M().Atoms.Objects[0].Multiplicity, 4);
+}
+
+TEST_F(Viewer_GL, LinesBeyondTheCapacitiesAreRefusedNamingFileAndLine) {
+  std::string text;
+  for (int k = 0; k < 386; ++k) text += "GENR x,y,z\n";
+  text += "{\n";
+  for (int k = 0; k < 25; ++k) text += "K 0.1 0 0\n";
+  text += "}\n";
+  vt::Read_Viewer_Text(M(), "big.vtl", text);
+  const auto& msg = M().Reader_Messages;
+  ASSERT_EQ(msg.size(), 3u);
+  EXPECT_EQ(msg[0], "big.vtl, line 385: more than 384 generators; the line is not used");
+  EXPECT_EQ(msg[1], "big.vtl, line 386: more than 384 generators; the line is not used");
+  EXPECT_EQ(msg[2], "big.vtl, line 412: more than 24 propagation vectors; the line is not used");
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 1);
+}
+
+TEST_F(Viewer_GL, SubstringKeywordsAsTheFileGrammarHasThem) {
+  // A label holding COLOR takes the numbers after it; a MATOM line outside a block is an ATOM line.
+  vt::Read_Viewer_Text(M(), "s.vtl", "CELL 5 5 5 90 90 90\nMATOM Fe1 Fe 0.1 0.2 0.3\nATOM BONDX C 0.5 0.5 0.5\n");
+  ASSERT_EQ(M().Atoms.Objects.size(), 2u);
+  EXPECT_EQ(vt_test::Trim(M().Atoms.Objects[0].Label), "Fe1");
+  EXPECT_TRUE(M().Bonds.Rules.empty());
+}
+
+TEST(Viewer_File, ReadsWithoutAnOpenGLView) {
+  vt::Viewer_Type v;
+  vt::Read_Viewer_Text(v, "x.vtl", "CELL 4 4 4 90 90 90\nSPACEG F m -3 m\nATOM Na Na 0 0 0\nATOM Cl Cl 0.5 0.5 0.5\n"
+                                   "CONN Na Cl 1.9 2.1\n");
+  ASSERT_EQ(v.Atoms.Objects.size(), 2u);
+  EXPECT_EQ(v.Atoms.Objects[0].Multiplicity, 4);
+  EXPECT_EQ(v.Atoms.Objects[0].List, 0u);
+  ASSERT_EQ(v.Bonds.Rules.size(), 1u);
+  std::size_t bonds = 0;
+  for (const auto& g : v.Bonds.Rules[0].Groups) bonds += g.Segments.size();
+  EXPECT_EQ(bonds, 24u);  // six Cl about each of the four Na
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// programs/vantorel/vantorel.hpp
+// The structure viewer vantorel: its one structure model (crystal frame, view, glyphs,
+// atom objects, bond rules), the display lists that draw it, the reader of structure-viewer
+// (.vtl) and QKD files, the scene and the main program with its event loop.
+//
+// The whole model is one Viewer_Type, made by the main program and passed by reference.
+// Routines that compile OpenGL display lists do so only once an OpenGL view is current
+// (Gl_On); before that they keep the model and the first frame compiles what is missing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/opengl.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "programs/vantorel/element_colours.hpp"
+#include "programs/vantorel/view_math.hpp"
+
+namespace vt {
+
+// ---- Crystal frame: cell, box, space group ----
+
+struct View_Cell_Type {
+  float a = 0, b = 0, c = 0;
+  float alpha = 0, beta = 0, gamma = 0;
+  float Volume = 0;
+  std::array<float, 9> M{};  ///< column-major: Cartesian = M x fractional
+  std::array<float, 9> U{};  ///< column-major: unit vectors along a, b, c
+  Rgba Colour{0.5f, 0.5f, 0.5f, 1.0f};
+  float Line_Width = 1.45f;
+  bool Hidden = false;
+  bool Multiple = false;
+  GLuint Cell_List = 0;
+};
+
+struct View_Axes_Type {
+  Vec3 Position{-0.3f, -0.3f, -0.3f};  ///< fractional
+  float Arrow_Length = 2.0f;           ///< Angstrom
+  bool Hidden = false;
+  GLuint Axes_List = 0;
+};
+
+/// xmin, xmax, ymin, ymax, zmin, zmax in fractions of the cell.
+using Box_Type = std::array<float, 6>;
+
+struct Crystal_Frame_Type {
+  std::optional<View_Cell_Type> View_Cell;
+  std::optional<View_Axes_Type> View_Axes;
+  std::optional<Box_Type> Box_Limits;
+  Vec3 Box_Centre{};
+  double Scene_Size = 0.0;
+  std::unique_ptr<orvl::Space_Group_Type> View_Space_Group;
+  bool Group_Changed = false;
+  bool Box_Changed = false;
+  bool Cell_Changed = false;
+};
+
+// ---- Glyphs ----
+
+struct Glyph_Settings_Type {
+  float Arrow_Displacement = -0.5f;
+  double Arrow_Shaft_Length = 0.7;
+  double Sphere_Radius = 0.3;
+  double Cylinder_Radius = 0.05;
+  double Arrow_Head_Radius = 0.27;
+  double Arrow_Shaft_Radius = 0.07;
+  int32_t Sphere_Subdivisions = 20;
+  int32_t Cylinder_Slices = 20, Cylinder_Stacks = 1;
+  int32_t Arrow_Slices = 20, Arrow_Stacks = 1;
+  int32_t Saved_Sphere = 20, Saved_Cylinder_Slices = 20, Saved_Cylinder_Stacks = 1;
+  int32_t Saved_Arrow_Slices = 20, Saved_Arrow_Stacks = 1;
+  GLuint Axis_Arrow = 0, Bond_Cylinder = 0, Moment_Arrow = 0, Atom_Sphere = 0;
+};
+
+// ---- Atom objects ----
+
+struct Atom_Object_Type {
+  std::string Label;       ///< 10 characters, blank-padded
+  std::string Species;     ///< 2 characters, case as written
+  float Radius = 1.0f;
+  float Spare = 0.5f;
+  Rgba Colour{};
+  Vec3 Position{};
+  int32_t Multiplicity = 0;
+  bool Colour_From_Species = false;
+  std::vector<Vec3> Positions;  ///< the orbit in the cell
+  bool Hidden = false;
+  GLuint List = 0;
+};
+
+struct Atom_List_Type {
+  std::vector<Atom_Object_Type> Objects;  ///< in order of addition
+  GLuint Master = 0;
+};
+
+// ---- Bond rules ----
+
+struct Bond_Group_Type {
+  Rgba First_Colour{};
+  Rgba Second_Colour{};
+  /// x1 y1 z1 x2 y2 z2, fractional: the first end in the reference cell, the second
+  /// translated by the cell that gave the bond.
+  std::vector<std::array<float, 6>> Segments;
+};
+
+struct Bond_Rule_Type {
+  std::string First_Name;   ///< 10 characters
+  std::string Second_Name;  ///< 10 characters
+  float Min_Distance = 0.0f;
+  float Max_Distance = 0.0f;
+  bool By_Species = false;  ///< CONN (species) rather than BOND (labels)
+  bool Colour_Given = false;
+  float Radius = 1.0f;
+  std::vector<Bond_Group_Type> Groups;
+  bool Hidden = false;
+  GLuint List = 0;
+};
+
+struct Bond_Rules_Type {
+  std::vector<Bond_Rule_Type> Rules;  ///< in order of addition
+  GLuint Master = 0;
+};
+
+// ---- The view ----
+
+struct View_State_Type {
+  Quaternion View_Quaternion{1.0f, 0.0f, 0.0f, 0.0f};
+  std::array<float, 16> Rotation_Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float Zoom_Factor = 1.0f;
+  std::array<int32_t, 2> Pan_Offset{0, 0};
+  int32_t Width = 0, Height = 0;  ///< of the drawing field, pixels
+  Rgba Background_Colour{0.9f, 0.9f, 0.9f, 1.0f};
+  Rgba Specular_Colour{1.0f, 1.0f, 1.0f, 1.0f};
+  int32_t Shininess = 80;
+  Rgba Ambient_Colour{0.05f, 0.05f, 0.05f, 1.0f};
+  Rgba Lamp_Colour{0.9f, 0.9f, 0.9f, 1.0f};
+  std::array<float, 4> Lamp_Position{0.0f, 0.0f, 50.0f, 0.0f};
+};
+
+/// Bounds of Zoom_Factor: a long zoom drag stops there instead of running to 0 or infinity.
+inline constexpr float Zoom_Min = 1e-3f;
+inline constexpr float Zoom_Max = 1e3f;
+
+// ---- The whole model ----
+
+struct Viewer_Type {
+  Crystal_Frame_Type Frame;
+  View_State_Type View;
+  Glyph_Settings_Type Glyphs;
+  Atom_List_Type Atoms;
+  Bond_Rules_Type Bonds;
+  bool Molecule_Mode = false;
+  float Largest_Conn_Distance = 1.9f;
+  /// The reader's current colour: a COLOR stays in force for later lines and readings.
+  Rgba Reader_Colour{0.5f, 0.5f, 0.5f, 1.0f};
+  bool Gl_On = false;           ///< an OpenGL view is current: display lists can be compiled
+  bool Axes_Font_Made = false;  ///< the 3-D font of the axis letters exists
+  /// What the last reading could not use: features missing from this build and lines beyond
+  /// the reader's capacities, each naming file and line.
+  std::vector<std::string> Reader_Messages;
+};
+
+// ---- Crystal frame (frame.cpp) ----
+
+void Set_Cell(Viewer_Type& v, const std::array<float, 3>& lengths, const std::array<float, 3>& angles);
+void Set_Box_Limits(Viewer_Type& v, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax);
+void Set_Default_Box(Viewer_Type& v);
+Vec3 Frac_To_Cart(const Crystal_Frame_Type& f, const Vec3& p);
+void Frac_To_Cart_List(const Crystal_Frame_Type& f, int32_t count, const std::vector<Vec3>& fractional,
+                       std::vector<Vec3>& cartesian);
+bool Inside_Box(Viewer_Type& v, const Vec3& p);
+/// The whole cells from trunc(lo) + first to trunc(hi) + last that the drawing loops visit,
+/// kept within Max_Cell_Translation of the origin: a box of absurd or non-finite limits
+/// cannot make them endless.
+struct Cell_Range_Type {
+  int32_t First = 0, Last = -1;
+};
+inline constexpr int32_t Max_Cell_Translation = 20;
+Cell_Range_Type Cell_Range(float lo, float hi, int32_t first, int32_t last);
+/// Builds the group from a symbol, or from generators ("GEN") or all operators (`fixed`: "FIX").
+void Set_Group_From_Symbol(Viewer_Type& v, const std::string& symbol,
+                           const std::vector<std::string>* generators = nullptr, bool fixed = false);
+void Set_Group_P1(Viewer_Type& v);
+/// Compiles the cell edges and the axes (when a cell exists and OpenGL is on).
+void Make_Cell_Lists(Viewer_Type& v);
+
+// ---- Glyphs (glyphs.cpp) ----
+
+void Make_Axis_Arrow_List(Viewer_Type& v);
+void Make_Bond_Cylinder_List(Viewer_Type& v);
+void Make_Moment_Arrow_List(Viewer_Type& v);
+void Make_Atom_Sphere_List(Viewer_Type& v);
+void Set_Glyph_Quality_Full(Viewer_Type& v);
+void Set_Glyph_Quality_Fast(Viewer_Type& v);
+void Set_Glyph_Subdivisions(Viewer_Type& v, int32_t n);
+void Set_Arrow_Shaft_Radius(Viewer_Type& v, int32_t n);
+void Set_Arrow_Head_Radius(Viewer_Type& v, int32_t n);
+void Set_Arrow_Head_Length(Viewer_Type& v, int32_t n);
+
+// ---- Atom objects (atoms.cpp) ----
+
+void Fill_Atom_Object(const std::string& label, const std::string& species, const Vec3& position, float spare,
+                      float radius, const Rgba& colour, const orvl::Space_Group_Type& group, bool molecule_mode,
+                      Atom_Object_Type& atom);
+void Compute_Atom_Orbit(Atom_Object_Type& atom, const orvl::Space_Group_Type& group, bool molecule_mode);
+void Add_Atom(Viewer_Type& v, const std::string& label, const std::string& species, const Vec3& position,
+              float spare, float radius, bool hidden, const std::optional<Rgba>& colour);
+void Delete_Atom(Viewer_Type& v, int32_t n);
+void Delete_All_Atoms(Viewer_Type& v);
+void Set_Atoms_Hidden(Viewer_Type& v, bool hidden);
+void Set_Hydrogens_Hidden(Viewer_Type& v, bool hidden);
+void Make_Atoms_Master_List(Viewer_Type& v);
+void Make_Atom_List(Viewer_Type& v, Atom_Object_Type& atom);
+void Rebuild_Atom_Lists(Viewer_Type& v);
+void Draw_Atoms(Viewer_Type& v);
+/// Copies of the objects with this label (10 characters, blank-padded comparison).
+bool Atoms_Of_Label(const Viewer_Type& v, const std::string& label, std::vector<Atom_Object_Type>& copies);
+bool Atoms_Of_Species(const Viewer_Type& v, const std::string& species, std::vector<Atom_Object_Type>& copies);
+/// "species label" per object (13 characters), then "-New atom-".
+std::vector<std::string> Atom_Names(const Viewer_Type& v);
+
+struct Atom_Fields_Type {
+  std::string Label = "???";
+  std::string Species = "??";
+  Vec3 Position{};
+  float Spare = 0.0f;
+  float Radius = 1.0f;
+  bool Hidden = false;
+  Rgba Colour{};
+  int32_t Multiplicity = 0;
+  bool Colour_From_Species = true;
+};
+/// The fields of object n (from 1); the new-atom values when there is none.
+Atom_Fields_Type Get_Atom(const Viewer_Type& v, int32_t n);
+
+struct Atom_Changes_Type {
+  std::optional<std::string> Label, Species;
+  std::optional<Vec3> Position;
+  std::optional<float> Spare, Radius;
+  std::optional<bool> Hidden;
+  std::optional<Rgba> Colour;
+  bool Species_Colour = false;
+};
+void Set_Atom(Viewer_Type& v, int32_t n, const Atom_Changes_Type& changes);
+
+// ---- Bonds (bonds.cpp) ----
+
+/// Every bond between positions of the first and of the second atoms within [dmin, dmax]
+/// (Angstrom), in the reference cell and its 26 neighbours; one group per pair of objects
+/// that has a bond, in the order of the pairs.
+void Search_Bonds(const Crystal_Frame_Type& frame, const std::vector<Atom_Object_Type>& first,
+                  const std::vector<Atom_Object_Type>& second, float dmin, float dmax,
+                  std::vector<Bond_Group_Type>& groups, bool by_species, const std::optional<Rgba>& colour);
+void Add_Bond_Rule(Viewer_Type& v, const std::string& first, const std::string& second, float dmin, float dmax,
+                   float radius, bool hidden, const std::optional<Rgba>& colour);
+void Add_Conn_Rule(Viewer_Type& v, const std::string& first, const std::string& second, float dmin, float dmax,
+                   float radius, bool hidden, const std::optional<Rgba>& colour);
+void Delete_Bond_Rule(Viewer_Type& v, int32_t n);
+void Delete_All_Bond_Rules(Viewer_Type& v);
+void Set_Bonds_Hidden(Viewer_Type& v, bool hidden);
+void Draw_Bonds(Viewer_Type& v);
+void Make_Bond_Rule_List(Viewer_Type& v, Bond_Rule_Type& rule);
+void Make_Bonds_Master_List(Viewer_Type& v);
+std::vector<std::string> Bond_Rule_Names(const Viewer_Type& v);
+
+struct Bond_Rule_Fields_Type {
+  std::string First_Name = "???", Second_Name = "???";
+  float Min_Distance = 0.0f, Max_Distance = 2.0f, Radius = 1.0f;
+  bool By_Species = true, Colour_Given = true, Hidden = false;
+  Rgba Colour{1.0f, 1.0f, 1.0f, 1.0f};
+};
+Bond_Rule_Fields_Type Get_Bond_Rule(const Viewer_Type& v, int32_t n);
+/// The groups of the rules that start at `name` and end elsewhere, below the largest CONN distance.
+bool Bond_Groups_Of_Name(const Viewer_Type& v, const std::string& name, std::vector<Bond_Group_Type>& groups);
+
+// ---- Features of the next build (unavailable.cpp) ----
+// Polyhedra, magnetic atoms and the magnetic symmetry store: the reader hands their lines
+// here; each refuses with "<feature> is not available in this build", noted in
+// Reader_Messages with the file and line.
+
+void Add_Poly_Set(Viewer_Type& v, const std::string& where);
+void Delete_All_Poly_Sets(Viewer_Type& v);
+void Add_Magnetic_Atom(Viewer_Type& v, const std::string& where);
+void Delete_All_Magnetic_Atoms(Viewer_Type& v);
+void Set_Magnetic_Symmetry(Viewer_Type& v, const std::string& where);
+void Clear_Magnetic_Symmetry(Viewer_Type& v);
+void Draw_Moments(Viewer_Type& v);
+void Draw_Polyhedra(Viewer_Type& v);
+
+// ---- Reader (viewer_file.cpp) ----
+
+/// Blanks the parenthesised parts of a text: "5.4309(2)" reads as 5.4309.
+std::string Blank_Parenthesised(std::string text);
+/// Reads a structure-viewer or QKD file into the model. With `view` the orientation is reset
+/// and set by the file's view keywords; with `continuous` opening is retried (the file may
+/// be being rewritten). A file that cannot be opened changes nothing but the start values.
+void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view = nullptr, bool continuous = false);
+/// The same on the lines of a text already read (`name` names it in messages).
+void Read_Viewer_Text(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view = nullptr);
+
+// ---- Scene (scene.cpp) ----
+
+void Init_GL_Scene(Viewer_Type& v);
+void Draw_Scene(Viewer_Type& v);
+void Pan_View(Viewer_Type& v, int32_t previous_x, int32_t previous_y, int32_t x, int32_t y);
+void Reset_View_Matrices(Viewer_Type& v);
+void Draw_Cell(Viewer_Type& v);
+void Draw_Axes(Viewer_Type& v);
+/// Zoom_Factor times `factor`, kept within Zoom_Min..Zoom_Max.
+void Zoom_View(Viewer_Type& v, float factor);
+
+}  // namespace vt

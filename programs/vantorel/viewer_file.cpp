@@ -1,0 +1,459 @@
+// programs/vantorel/viewer_file.cpp
+// Reader of structure-viewer files (.vtl) and of QKD files: keyword lines of cell, space
+// group, box, view, atoms, bond rules, polyhedra and magnetic blocks. A keyword counts
+// wherever its text stands in the upper-cased line; its numbers are read in free format
+// from the characters that follow it.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/vantorel/vantorel.hpp"
+
+namespace vt {
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+constexpr std::size_t Line_Length = 256;
+constexpr std::size_t Argument_Length = 132;
+constexpr std::size_t Max_Words = 10;
+constexpr std::size_t Word_Length = 50;
+constexpr std::size_t Symbol_Length = 80;
+constexpr std::size_t Max_Generators = 384;
+constexpr std::size_t Max_Operators = 384;
+constexpr std::size_t Max_Magnetic_Operators = 24;
+constexpr std::size_t Max_K_Vectors = 24;
+constexpr std::size_t Max_Fourier_Components = 24;
+
+/// Free-format numbers of a text, up to `max`: the reading stops at the end or at the first
+/// word that is not a number (a "/" ends it as well).
+std::vector<float> Numbers(std::string_view text, std::size_t max) {
+  std::vector<float> out;
+  std::size_t i = 0;
+  while (out.size() < max) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != ',' && text[j] != '\t') ++j;
+    std::string word(text.substr(i, j - i));
+    i = j;
+    if (word == "/") break;
+    for (char& c : word)
+      if (c == 'd' || c == 'D') c = 'e';
+    char* end = nullptr;
+    const float value = std::strtof(word.c_str(), &end);
+    // No hexadecimal, infinity or NaN, and nothing beyond the range of a real.
+    if (end == word.c_str() || *end != '\0' || word.find_first_of("xXnN") != npos || !std::isfinite(value)) break;
+    out.push_back(value);
+  }
+  return out;
+}
+
+/// Free-format words (separated by blanks or commas; by blanks alone with `blanks_only`).
+std::vector<std::string> Words(std::string_view text, bool blanks_only = false) {
+  const auto separator = [&](char c) { return c == ' ' || c == '\t' || (!blanks_only && c == ','); };
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (out.size() < Max_Words) {
+    while (i < text.size() && separator(text[i])) ++i;
+    if (i >= text.size()) break;
+    std::size_t j = i;
+    while (j < text.size() && !separator(text[j])) ++j;
+    out.emplace_back(text.substr(i, std::min(j - i, Word_Length)));
+    i = j;
+  }
+  return out;
+}
+
+std::string Left_Adjusted(std::string s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  return first == npos ? std::string() : s.substr(first);
+}
+
+/// One reading: the lines, where it stands, and the working state that lives only as long.
+struct Reading {
+  Reading(Viewer_Type& model, std::string file, std::vector<std::string> text, Quaternion* orientation)
+      : v(model), name(std::move(file)), lines(std::move(text)), view(orientation) {}
+  Viewer_Type& v;
+  std::string name;
+  std::vector<std::string> lines;
+  Quaternion* view = nullptr;
+  std::size_t at = 0;  // index of the current line
+
+  std::string line, up;  // the current line, left-adjusted, and its upper-case copy
+  float radius = 0.0f;
+  bool radius_set = false;
+  float scale = 1.0f;
+  float last_dmax = 0.0f;
+  bool group_given = false, genr_done = false, symm_done = false, in_block = false;
+  bool op_list_allowed = false, spherical = false, skp_expected = false, msym_expected = true;
+  bool magnetic_symmetry_set = false;
+  int32_t atoms_counted = 0;
+  std::size_t k_vectors = 0, operators = 0, magnetic_operators = 0;
+  Vec3 xyz{};
+  Vec3 lo{2.0f, 2.0f, 2.0f}, hi{-2.0f, -2.0f, -2.0f};
+
+  bool Has(std::string_view keyword) const { return up.find(keyword) != npos; }
+  /// The characters after the first occurrence of `keyword`, case as written.
+  std::string After(std::string_view keyword, std::size_t length = Line_Length) const {
+    const std::size_t p = up.find(keyword);
+    if (p == npos) return {};
+    return line.substr(std::min(line.size(), p + keyword.size()), length);
+  }
+  std::string Where() const { return name + ", line " + std::to_string(at + 1); }
+  void Note(const std::string& text) { v.Reader_Messages.push_back(Where() + ": " + text); }
+  /// Makes line `i` the current one; false past the end.
+  bool Load(std::size_t i) {
+    if (i >= lines.size()) return false;
+    at = i;
+    line = Left_Adjusted(lines[i].substr(0, Line_Length));
+    up = orvl::Upper_Case(line);
+    return true;
+  }
+};
+
+Rgba Current_Colour(Reading& r) { return r.v.Reader_Colour; }
+
+/// Hands the current line and each following line for which `holds` is true to `body`; the
+/// reading is then left on the last line handed over, so that the main loop goes on with
+/// the first line that did not hold (or ends with the file).
+template <class Holds, class Body>
+void Follow(Reading& r, const Holds& holds, const Body& body) {
+  body();
+  std::size_t next = r.at + 1;
+  while (r.Load(next) && holds()) {
+    body();
+    ++next;
+  }
+  r.at = next - 1;
+}
+
+void Line_Flags(Reading& r, bool& hidden) {
+  Viewer_Type& v = r.v;
+  if (r.Has("MOLECULE")) v.Molecule_Mode = true;
+  if (r.Has("U,V,W") || r.Has("MX,MY,MZ") || r.Has("SHUB")) r.op_list_allowed = true;
+  if (r.Has("ARROW_DISP")) v.Glyphs.Arrow_Displacement = 0.0f;
+  if (r.Has("SPHERICAL")) r.spherical = true;
+  hidden = r.Has("NODISPLAY");
+  if (r.Has("COLOR")) {
+    const std::vector<float> c = Numbers(r.After("COLOR"), 4);
+    for (std::size_t i = 0; i < c.size(); ++i) v.Reader_Colour[i] = c[i];
+  }
+  if (r.Has("RADIUS")) {
+    const std::vector<float> c = Numbers(r.After("RADIUS"), 1);
+    if (!c.empty()) r.radius = c[0], r.radius_set = true;
+  }
+  if (r.Has("SCALE") && r.in_block) {
+    const std::vector<float> c = Numbers(r.After("SCALE"), 1);
+    if (!c.empty()) r.scale = c[0];
+  }
+}
+
+Quaternion Half_Turn(float angle, const Vec3& axis) {
+  const float s = orvl::Sin_Deg_sp(angle / 2.0f);
+  return {orvl::Cos_Deg_sp(angle / 2.0f), s * axis[0], s * axis[1], s * axis[2]};
+}
+
+void View_Keywords(Reading& r) {
+  if (!r.view) return;
+  Quaternion& q = *r.view;
+  if (r.Has("VIEW")) {
+    const std::vector<float> n = Numbers(r.After("VIEW"), 3);
+    if (n.size() == 3) {
+      const float len = Vector_Length({n[0], n[1], n[2]});
+      if (len > 1e-5f) {
+        const float theta = orvl::Acos_Deg_sp(n[2] / len);
+        const Vec3 axis{-n[1] / len, n[0] / len, 0.0f};
+        const float m = Vector_Length(axis);
+        if (m > 1e-5f) q = Half_Turn(theta, {axis[0] / m, axis[1] / m, 0.0f});
+      }
+    }
+  }
+  if (r.Has("ROTXYZ")) {
+    const std::vector<float> n = Numbers(r.After("ROTXYZ"), 3);
+    if (n.size() == 3)
+      q = Quat_Product(Quat_Product(Half_Turn(n[2], {0, 0, 1}), Half_Turn(n[1], {0, 1, 0})), Half_Turn(n[0], {1, 0, 0}));
+  }
+  if (r.Has("ROTAX")) {
+    const std::vector<float> n = Numbers(r.After("ROTAX"), 4);
+    if (n.size() == 4) q = Quat_From_Angle_Axis(n[0], {n[1], n[2], n[3]});
+  }
+  if (r.Has("SPHER")) {
+    const std::vector<float> n = Numbers(r.After("SPHER"), 2);
+    if (n.size() == 2) {
+      const float st = orvl::Sin_Deg_sp(n[0]);
+      const Vec3 axis{-st * orvl::Sin_Deg_sp(n[1]), st * orvl::Cos_Deg_sp(n[1]), 0.0f};
+      const float m = Vector_Length(axis);
+      if (m > 1e-5f) q = Half_Turn(n[0], {axis[0] / m, axis[1] / m, 0.0f});
+    }
+  }
+}
+
+/// Collects the texts after `keyword` of this line and the following lines that hold it;
+/// leaves the reading on the first line without it. Texts beyond `capacity` are refused.
+std::vector<std::string> Collect(Reading& r, std::string_view keyword, std::size_t capacity, const char* what) {
+  std::vector<std::string> texts;
+  Follow(r, [&] { return r.Has(keyword); }, [&] {
+    if (texts.size() < capacity)
+      texts.push_back(orvl::Trim_Text(Left_Adjusted(r.After(keyword, Symbol_Length))));
+    else
+      r.Note("more than " + std::to_string(capacity) + " " + what + "; the line is not used");
+  });
+  return texts;
+}
+
+/// An ATOM (or MATOM) line: label, species and x, y, z; a coordinate that cannot be read
+/// keeps its value of the line before. With `make_object` an atom object is added once z
+/// was read; `count` counts it among the atoms of ATOM lines. Returns whether z was read.
+bool Read_Atom_Line(Reading& r, const std::string& arguments, bool hidden, bool make_object, bool count) {
+  const std::vector<std::string> w = Words(Blank_Parenthesised(arguments.substr(0, Argument_Length)));
+  const std::string label = w.size() > 0 ? w[0].substr(0, 10) : std::string();
+  const std::string species = w.size() > 1 ? w[1].substr(0, 2) : std::string();
+  bool z_read = false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (w.size() <= k + 2) continue;
+    const std::vector<float> n = Numbers(w[k + 2], 1);
+    if (n.empty()) continue;
+    r.xyz[k] = n[0];
+    if (k == 2) z_read = true;
+  }
+  if (!z_read || !make_object) return z_read;
+  if (count) ++r.atoms_counted;
+  for (int k = 0; k < 3; ++k) r.lo[k] = std::min(r.lo[k], r.xyz[k]), r.hi[k] = std::max(r.hi[k], r.xyz[k]);
+  if (!r.Has("RADIUS")) r.radius = Species_Radius(orvl::Pad_Text(species, 2)), r.radius_set = true;
+  Add_Atom(r.v, label, species, r.xyz, 0.5f, r.radius, hidden,
+           r.Has("COLOR") ? std::optional<Rgba>(Current_Colour(r)) : std::nullopt);
+  return true;
+}
+
+void Read_Bond_Line(Reading& r, std::string_view keyword, bool hidden) {
+  const std::string arguments = r.After(keyword);
+  const std::vector<std::string> w = Words(arguments);
+  std::vector<float> d;
+  if (w.size() >= 4) {
+    d = Numbers(w[2], 1);
+    const std::vector<float> d2 = Numbers(w[3], 1);
+    if (!d.empty() && !d2.empty()) d.push_back(d2[0]);
+  }
+  if (d.size() == 2) r.last_dmax = d[1];
+  const bool conn = keyword == "CONN";
+  if (conn) r.v.Largest_Conn_Distance = std::max(r.v.Largest_Conn_Distance, r.last_dmax);
+  if (d.size() != 2) return;
+  const float radius = r.Has("RADIUS") && r.radius_set ? r.radius : 1.0f;
+  const std::optional<Rgba> colour = r.Has("COLOR") ? std::optional<Rgba>(Current_Colour(r)) : std::nullopt;
+  if (conn)
+    Add_Conn_Rule(r.v, w[0].substr(0, 2), w[1].substr(0, 2), d[0], d[1], radius, hidden, colour);
+  else
+    Add_Bond_Rule(r.v, w[0].substr(0, 10), w[1].substr(0, 10), d[0], d[1], radius, hidden, colour);
+}
+
+void Read_Cell_Line(Reading& r, bool hidden) {
+  Viewer_Type& v = r.v;
+  const std::vector<float> n = Numbers(Blank_Parenthesised(r.After("CELL", Argument_Length)), 6);
+  if (n.size() < 6) {
+    Set_Cell(v, {10, 10, 10}, {90, 90, 90});
+    return;
+  }
+  Set_Cell(v, {n[0], n[1], n[2]}, {n[3], n[4], n[5]});
+  if (!v.Frame.View_Cell) return;
+  View_Cell_Type& c = *v.Frame.View_Cell;
+  if (r.Has("COLOR")) c.Colour = Current_Colour(r);
+  c.Hidden = hidden;
+  c.Multiple = r.Has("MULTIPLE");
+}
+
+// Operator lines of a magnetic block ("1 x,y,z u,v,w" ...), up to the line that holds MATOM
+// as written, which the main loop reads again. Without nuclear atoms they make the group.
+void Read_Operator_Lines(Reading& r) {
+  r.magnetic_operators = 1;
+  std::vector<std::string> ops;
+  Follow(r, [&] { return r.line.find("MATOM") == npos; }, [&] {
+    if (r.line.empty() || r.line[0] == '!' || r.line[0] == '#') return;
+    std::string text = r.line;
+    const std::size_t bang = text.find('!', 1);
+    if (bang != npos) text = text.substr(0, bang);
+    const std::vector<std::string> w = Words(orvl::Lower_Case(text), true);
+    if (w.size() < 2) return;
+    if (r.operators < Max_Operators) {
+      ops.push_back(w[1]);
+      ++r.operators;
+    } else {
+      r.Note("more than " + std::to_string(Max_Operators) + " symmetry operators; the line is not used");
+    }
+  });
+  if (r.atoms_counted == 0 && !ops.empty()) Set_Group_From_Symbol(r.v, "", &ops, true);
+}
+
+/// Counts the lines of a continuation against its capacity; beyond it they are refused.
+void Count_Line(Reading& r, std::size_t& count, std::size_t capacity, const char* what) {
+  if (++count > capacity) r.Note("more than " + std::to_string(capacity) + " " + what + "; the line is not used");
+}
+
+void Magnetic_Line(Reading& r, bool hidden) {
+  if (r.Has("K ") || r.Has("KVECT")) {
+    const std::string_view follow = r.Has("K ") ? "K" : "KVECT";
+    Follow(r, [&] { return r.Has(follow); },
+           [&] { Count_Line(r, r.k_vectors, Max_K_Vectors, "propagation vectors"); });
+    return;
+  }
+  if (r.Has("SYMM")) {
+    r.magnetic_operators = 0;
+    Count_Line(r, r.operators, Max_Operators, "symmetry operators");
+    r.msym_expected = true;
+  }
+  if (r.Has("MSYM") && r.msym_expected) {
+    Follow(r, [&] { return r.Has("MSYM"); }, [&] {
+      Count_Line(r, r.magnetic_operators, Max_Magnetic_Operators, "magnetic operators of one symmetry operator");
+    });
+    r.msym_expected = false;
+    return;
+  }
+  if (r.op_list_allowed && r.operators == 0 && r.magnetic_operators == 0 && r.line.find("MATOM") == npos) {
+    Read_Operator_Lines(r);
+    return;
+  }
+  if (r.Has("MATOM")) {
+    if (!r.magnetic_symmetry_set) {
+      Set_Magnetic_Symmetry(r.v, r.Where());
+      r.magnetic_symmetry_set = true;
+    }
+    const std::string arguments = r.After("MATOM");
+    if (!r.Has("COLOR")) {
+      const std::vector<std::string> w = Words(arguments);
+      r.v.Reader_Colour = Species_Colour(orvl::Pad_Text(w.size() > 1 ? w[1].substr(0, 2) : "", 2));
+    }
+    // Atoms of MATOM lines are shown as atom objects only while no ATOM line came.
+    if (Read_Atom_Line(r, arguments, hidden, r.atoms_counted == 0, false)) r.skp_expected = true;
+    return;
+  }
+  if (r.Has("SKP") && r.skp_expected) {
+    std::size_t components = 0;
+    Follow(r, [&] { return r.Has("SKP"); },
+           [&] { Count_Line(r, components, Max_Fourier_Components, "Fourier components of one atom"); });
+    Add_Magnetic_Atom(r.v, r.Where());
+    r.skp_expected = false;
+    r.scale = 1.0f;
+  }
+}
+
+void Object_Keywords(Reading& r, bool hidden) {
+  Viewer_Type& v = r.v;
+  if (r.Has("BKG")) {
+    const std::vector<float> c = Numbers(r.After("BKG"), 4);
+    for (std::size_t i = 0; i < c.size(); ++i) v.View.Background_Colour[i] = c[i];
+  }
+  if (r.Has("BOX")) {
+    const std::vector<float> b = Numbers(r.After("BOX"), 6);
+    if (b.size() == 6)
+      Set_Box_Limits(v, b[0], b[1], b[2], b[3], b[4], b[5]);
+    else
+      Set_Default_Box(v);
+  }
+  if (r.Has("CELL")) Read_Cell_Line(r, hidden);
+  if (r.Has("ATOM") && !r.in_block) Read_Atom_Line(r, r.After("ATOM"), hidden, true, true);
+  if (r.Has("BOND")) Read_Bond_Line(r, "BOND", hidden);
+  if (r.Has("POLY") && !Words(r.After("POLY")).empty()) Add_Poly_Set(v, r.Where());
+  if (r.Has("CONN")) Read_Bond_Line(r, "CONN", hidden);
+  if (r.Has("MAG_STRUCTURE") || (!r.line.empty() && r.line[0] == '{')) {
+    r.in_block = true;
+    r.operators = r.magnetic_operators = 0;
+  }
+  if (r.Has("END_MAG_STRUCTURE") || (!r.line.empty() && r.line[0] == '}')) {
+    r.in_block = false;
+    r.k_vectors = r.operators = r.magnetic_operators = 0;
+  }
+  if (r.in_block) Magnetic_Line(r, hidden);
+}
+
+void Start_Values(Viewer_Type& v) {
+  v.Glyphs.Arrow_Displacement = -0.5f;
+  v.Molecule_Mode = false;
+  v.Largest_Conn_Distance = 1.9f;
+  v.Reader_Messages.clear();
+  Set_Group_P1(v);
+}
+
+void Reset_Model(Viewer_Type& v, Quaternion* view) {
+  Set_Default_Box(v);
+  Delete_All_Atoms(v);
+  Delete_All_Bond_Rules(v);
+  Delete_All_Magnetic_Atoms(v);
+  Delete_All_Poly_Sets(v);
+  Clear_Magnetic_Symmetry(v);
+  if (view) *view = {1.0f, 0.0f, 0.0f, 0.0f};
+}
+
+std::vector<std::string> Split_Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    for (char& c : l)
+      if (c == '\t' || c == '\0') c = ' ';
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+void Read_Lines(Viewer_Type& v, const std::string& name, std::vector<std::string> lines, Quaternion* view) {
+  Reset_Model(v, view);
+  Reading r(v, name, std::move(lines), view);
+  for (std::size_t i = 0; r.Load(i); i = r.at + 1) {
+    if (r.line.empty() || r.line[0] == '!' || r.line[0] == '#') continue;
+    bool hidden = false;
+    Line_Flags(r, hidden);
+    View_Keywords(r);
+    const bool spaceg = r.Has("SPACEG");
+    if (spaceg || r.Has("SPGR")) {
+      const std::string symbol = orvl::Trim_Text(Left_Adjusted(r.After(spaceg ? "SPACEG" : "SPGR", Symbol_Length)));
+      Set_Group_From_Symbol(v, symbol);
+      r.group_given = true;
+    }
+    if (r.Has("GENR") && !r.genr_done && !r.group_given) {
+      const std::vector<std::string> gens = Collect(r, "GENR", Max_Generators, "generators");
+      Set_Group_From_Symbol(v, "", &gens, false);
+      r.genr_done = true;
+      continue;
+    }
+    if (r.Has("SYMM") && !r.symm_done && !r.group_given && !r.in_block) {
+      const std::vector<std::string> ops = Collect(r, "SYMM", Max_Operators, "symmetry operators");
+      Set_Group_From_Symbol(v, "", &ops, true);
+      r.symm_done = true;
+      continue;
+    }
+    Object_Keywords(r, hidden);
+  }
+  if (v.Molecule_Mode) Set_Box_Limits(v, r.lo[0], r.hi[0], r.lo[1], r.hi[1], r.lo[2], r.hi[2]);
+}
+
+}  // namespace
+
+std::string Blank_Parenthesised(std::string text) {
+  for (;;) {
+    const std::size_t open = text.find('('), close = text.find(')');
+    if (open == npos || close == npos || close < open) return text;
+    for (std::size_t i = open; i <= close; ++i) text[i] = ' ';
+  }
+}
+
+void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view, bool continuous) {
+  Start_Values(v);
+  const std::string path = orvl::Trim_Text(name);
+  std::ifstream in;
+  for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
+  if (!in.is_open()) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  Read_Lines(v, path, Split_Lines(text.str()), view);
+}
+
+void Read_Viewer_Text(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view) {
+  Start_Values(v);
+  Read_Lines(v, name, Split_Lines(text), view);
+}
+
+}  // namespace vt
