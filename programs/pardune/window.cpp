@@ -128,7 +128,8 @@ void Put_Row_State(int32_t row, kit::Field_State state) {
 }
 
 void Open_Command(Pardune_Type& p) {
-  const std::string start = kit::Current_Folder() + std::string(1, p.Path_Separator) + "*.qkd";
+  // The selector starts in the current folder; its filter shows the .qkd and .cif files.
+  const std::string start = kit::Current_Folder();
   const std::vector<std::string> chosen =
       kit::Ask_File({kit::File_Mode::Open, "Powder Pattern Calculation", "Powder Pattern Calculation File|*.qkd;*.cif|",
                      start, false});

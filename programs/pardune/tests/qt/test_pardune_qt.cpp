@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 TEST(Pardune_Qt, CalculatesTheNaclPatternFromTheMenu) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path work = fs::temp_directory_path() / "pardune_qt";
+  const fs::path work = fs::path(SCREENSHOTS_DIR) / "pardune_work";
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy_file(fs::path(PD_EXAMPLES_DIR) / "pardune" / "nacl.cif", work / "nacl.cif");
@@ -41,7 +41,7 @@ TEST(Pardune_Qt, CalculatesTheNaclPatternFromTheMenu) {
   pd::Pardune_Type& p = *state;
   p.Plotter = plotter.string();
   pd::Open_Pardune_Window(p);
-  kit_qt_test::Replay user({"menu 40002", "file " + (work / "nacl.cif").string(), "field 1017 1.54056",
+  kit_qt_test::Replay user({"menu 40002", "file nacl.cif", "field 1017 1.54056",
                             "radio 1014", "menu 40009"});
   const std::string png = std::string(SCREENSHOTS_DIR) + "/pardune_nacl.png";
   fs::create_directories(SCREENSHOTS_DIR);
@@ -49,8 +49,18 @@ TEST(Pardune_Qt, CalculatesTheNaclPatternFromTheMenu) {
   bool pictured = false;
   QTimer watch;
   watch.setInterval(50);
+  int ticks = 0;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (leave || !user.Done() || !fs::exists(work / "nacl.powder")) return;
+    ++ticks;
+    if (leave) return;
+    // A window that never gets there is pictured as it stands and left, so that the test
+    // fails instead of hanging.
+    const bool stuck = ticks > 600;
+    if (!stuck && (!user.Done() || !fs::exists(work / "nacl.powder"))) return;
+    if (stuck) {
+      ADD_FAILURE() << "the calculation did not finish";
+      for (const std::string& f : user.Failures) ADD_FAILURE() << f;
+    }
     QApplication::processEvents();
     pictured = kit::Save_Screenshot(kit::Main_Window, png);
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40008"});
@@ -58,7 +68,7 @@ TEST(Pardune_Qt, CalculatesTheNaclPatternFromTheMenu) {
   watch.start();
   pd::Pardune_Loop(p);
   EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
-  EXPECT_TRUE(user.Failures.empty());
+  for (const std::string& f : user.Failures) ADD_FAILURE() << f;
   EXPECT_TRUE(fs::exists(work / "nacl_parvox.xy"));
   kit::Close_Kit();
   QApplication::processEvents();
