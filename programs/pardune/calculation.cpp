@@ -102,7 +102,7 @@ bool Supercell_Atoms(Pardune_Type& p, Calculation_Type& c) {
 }
 
 bool Structure_Factors(Pardune_Type& p, Calculation_Type& c) {
-  const bool neutrons = p.Conditions.Job != 0;
+  const bool neutrons = p.Conditions.Job == Job_Kind::Neutrons;
   if (neutrons)
     orvl::Build_Scattering_Tables(c.SF_Work, c.Calc_Atoms, "NUC");
   else

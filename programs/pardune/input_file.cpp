@@ -56,7 +56,7 @@ void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines) {
       c.Title = Text_From(raw, 6, Title_Length);
     } else if (key == "JOBTYPE") {
       const std::string t = Text_From(raw, 8, 80);
-      c.Job = !t.empty() && (t[0] == 'N' || t[0] == 'n') ? 1 : 0;
+      c.Job = !t.empty() && (t[0] == 'N' || t[0] == 'n') ? Job_Kind::Neutrons : Job_Kind::Xrays;
     } else if (key == "LAMBDA") {
       Read_Or_Default(Columns(line, 7), std::tuple{1.56f}, c.Lambda);
     } else if (key == "UVWX") {
@@ -95,7 +95,7 @@ std::vector<std::string> Input_File_Lines(const Pardune_Type& p) {
   std::string symbol = orvl::Trim_Text(p.SpG.HM_Symbol);
   if (symbol.size() > 20) symbol.resize(20);
   l.push_back("Spgr " + symbol);
-  l.push_back(c.Job != 0 ? "Jobtype   Neutrons" : "Jobtype   X-rays");
+  l.push_back(c.Job == Job_Kind::Neutrons ? "Jobtype   Neutrons" : "Jobtype   X-rays");
   l.push_back("Lambda " + orvl::Fortran_Write("(f12.5)", c.Lambda));
   l.push_back("UVWX " + orvl::Fortran_Write("(4f15.5)", c.U, c.V, c.W, c.X));
   l.push_back("Pattern " + orvl::Fortran_Write("(3f12.2)", c.Thmin, c.Step, c.Thmax));

@@ -84,7 +84,7 @@ bool Write_Listing(Pardune_Type& p) {
   line(" ");
   line(" ");
   line("");
-  line(k.Job != 0 ? " => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN"
+  line(k.Job == Job_Kind::Neutrons ? " => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN"
                   : " => CALCULATION OF X-RAY POWDER DIFFRACTION PATTERN ");
   line(" => Resolution parameters UVWX: " + orvl::Fortran_Write("(4f10.5)", k.U, k.V, k.W, k.X));
   line(" => Lambda: " + orvl::Fortran_Write("(f10.5)", k.Lambda));
@@ -92,7 +92,7 @@ bool Write_Listing(Pardune_Type& p) {
   line(" => Lorentzian and Gaussian sizes: " + orvl::Fortran_Write("(2f10.2)", k.Ls, k.Gs));
   line(" => 2Theta range and step: " + orvl::Fortran_Write("(3f10.5)", k.Thmin, k.Step, k.Thmax));
   line(" => Maximum sin(Theta)/Lambda (for generating reflections): " + orvl::Fortran_Write("(f10.5)", p.Sintl_Max));
-  if (p.Save_Reflections) orvl::Write_StrFactor_List(u, c.Reflections, k.Job == 1 ? "NUC" : "XRA");
+  if (p.Save_Reflections) orvl::Write_StrFactor_List(u, c.Reflections, k.Job == Job_Kind::Neutrons ? "NUC" : "XRA");
   if (orvl::Close_Unit(u) != orvl::Iostat_OK) {
     Cannot_Write(name);
     return false;

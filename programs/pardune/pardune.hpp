@@ -22,10 +22,13 @@
 
 namespace pd {
 
+/// The radiation of a calculation, by its stored value.
+enum class Job_Kind : int32_t { Xrays = 0, Neutrons = 1 };
+
 /// The calculation conditions; reals are single precision, as the files print them.
 struct Pattern_Conditions_Type {
   std::string Title;     // 140 characters
-  int32_t Job = 1;       // 0 X-rays, 1 neutrons
+  Job_Kind Job = Job_Kind::Neutrons;
   float Lambda = 1.56f;  // angstrom
   float U = 0.02f, V = -0.02f, W = 0.12f;  // Caglioti coefficients, degrees squared
   float X = 0.0015f;                       // Lorentzian tan(theta) width, degrees

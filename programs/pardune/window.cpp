@@ -101,7 +101,7 @@ bool Read_Fields(Pardune_Type& p) {
     a.Occ = static_cast<float>(v[4]);
   }
   if (!kit::Get_Real(Id_Lambda, c.Lambda)) return Refuse(p, "Problem reading wavelength value!");
-  c.Job = kit::Get_Radio(Id_Xrays) == Id_Neutrons ? 1 : 0;
+  c.Job = kit::Get_Radio(Id_Xrays) == Id_Neutrons ? Job_Kind::Neutrons : Job_Kind::Xrays;
   if (!Cell_Real(Id_Fwhm, 1, c.U) || !Cell_Real(Id_Fwhm, 2, c.V) || !Cell_Real(Id_Fwhm, 3, c.W) ||
       !Cell_Real(Id_Fwhm, 4, c.X))
     return Refuse(p, "Problem reading UVW, X parameters!");
@@ -249,7 +249,7 @@ void Fill_Input_Dialog(Pardune_Type& p) {
   if (n > 0)
     for (int32_t i = n + 1; i <= 5; ++i) Put_Row_State(i, Unused_Cell);
   kit::Put_Real(Id_Lambda, c.Lambda, "F12.5");
-  kit::Put_Radio(c.Job != 0 ? Id_Neutrons : Id_Xrays);
+  kit::Put_Radio(c.Job == Job_Kind::Neutrons ? Id_Neutrons : Id_Xrays);
   kit::Put_Cell_Real(Id_Fwhm, 1, 1, c.U, "f10.5");
   kit::Put_Cell_Real(Id_Fwhm, 2, 1, c.V, "f10.5");
   kit::Put_Cell_Real(Id_Fwhm, 3, 1, c.W, "f10.5");

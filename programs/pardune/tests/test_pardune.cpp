@@ -275,7 +275,7 @@ TEST(Pardune_Input, KeywordsAreReadWhereverTheyStandAndBadValuesGiveDefaults) {
   EXPECT_FLOAT_EQ(p.Random_Distortion, 0.25f);
   EXPECT_TRUE(p.Save_Reflections);
   EXPECT_EQ(p.Conditions.Title, "My title");
-  EXPECT_EQ(p.Conditions.Job, 0);
+  EXPECT_EQ(p.Conditions.Job, pd::Job_Kind::Xrays);
   pd::Pardune_Type q;
   pd::Scan_Keywords(q, {"Lambda  word", "SupCel 3 3", "Pattern 1 2"});
   EXPECT_FLOAT_EQ(q.Conditions.Lambda, 1.56f);

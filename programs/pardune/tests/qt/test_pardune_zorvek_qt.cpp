@@ -33,7 +33,7 @@ TEST(Pardune_Zorvek_Qt, PlotsTheHandedNaclPattern) {
   p->Base_Name = "nacl";
   pd::Read_Input_File(*p);
   ASSERT_EQ(p->Status, 0);
-  p->Conditions.Job = 0;
+  p->Conditions.Job = pd::Job_Kind::Xrays;
   p->Conditions.Lambda = 1.54056f;
   p->Conditions.Thmax = 120.0f;
   p->Sintl_Max = pd::Sintl_Of(120.0f, 1.54056f);
