@@ -1,7 +1,8 @@
 // Reading CIF files as structures: the library's reader side by side with gemmi's
 // C++ reader on the same files (Debian's libavogadro-data, some 500 minerals, elements
 // and zeolites; the small fixtures of the formats tests when it is absent). Each
-// iteration reads every file from disk into a cell, a space group and the atom sites:
+// iteration reads every file from disk into a cell, a space group and the atom sites
+// (once more with nothing kept from an earlier iteration):
 // ours with Readn_Set_Crystal_Structure, gemmi with cif::read_file,
 // make_small_structure_from_block and the operations of the group it finds.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
+#include "library/formats/structure_files_internal.hpp"
 
 #ifdef ORVL_HAVE_GEMMI
 #include <gemmi/cif.hpp>
@@ -36,22 +38,44 @@ const std::vector<std::string>& CIF_Files() {
   return files;
 }
 
+/// Every file read with the library's reader; the count of sites and operators read.
+int64_t Read_Every_File(const std::vector<std::string>& files) {
+  int64_t sites = 0;
+  for (const std::string& file : files) {
+    orvl::Cell_Type cell;
+    orvl::Space_Group_Type group;
+    orvl::Atom_Site_List_Type atoms;
+    orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, "CIF");
+    sites += atoms.Atom_Count + group.Multiplicity;
+  }
+  return sites;
+}
+
 void BM_Ours_Read_CIF_Files(benchmark::State& state) {
   const auto& files = CIF_Files();
   int64_t sites = 0;
-  for (auto _ : state) {
-    for (const std::string& file : files) {
-      orvl::Cell_Type cell;
-      orvl::Space_Group_Type group;
-      orvl::Atom_Site_List_Type atoms;
-      orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, "CIF");
-      sites += atoms.Atom_Count + group.Multiplicity;
-    }
-  }
+  for (auto _ : state) sites += Read_Every_File(files);
   benchmark::DoNotOptimize(sites);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
 }
 BENCHMARK(BM_Ours_Read_CIF_Files)->Unit(benchmark::kMillisecond);
+
+// The same with nothing kept from an earlier iteration (the groups and site
+// multiplicities the readers keep, forgotten before each): every file read once, as a
+// program reads a set of files, the groups of one file serving the next ones only.
+void BM_Ours_Read_CIF_Files_Once(benchmark::State& state) {
+  const auto& files = CIF_Files();
+  int64_t sites = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    orvl::formats_internal::Forget_Kept_Groups();
+    state.ResumeTiming();
+    sites += Read_Every_File(files);
+  }
+  benchmark::DoNotOptimize(sites);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_Ours_Read_CIF_Files_Once)->Unit(benchmark::kMillisecond);
 
 // The same with the lines of every file held in memory: the reader without the file input.
 void BM_Ours_Read_CIF_Lines(benchmark::State& state) {

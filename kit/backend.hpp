@@ -180,6 +180,7 @@ struct Field_Record {
   Grid_Record Grid;
   std::vector<Node_Record> Nodes;
   std::vector<Field_State> Page_States;  ///< of a tab field: each page's state
+  std::vector<uint8_t> Picture_File;     ///< of a picture field showing a file: its contents
   int32_t Width = 0, Height = 0;         ///< the size its dialog's layout gives it, pixels
 };
 

@@ -96,6 +96,11 @@ int32_t Page_Dialog(int32_t field, int32_t page);
 
 /// Icon resource shown in a picture field or push button.
 void Put_Picture(int32_t field, const std::string& icon);
+/// The picture of a PNG or BMP file shown in a picture field, scaled to fit the field with
+/// its proportions kept. False, with the error state set naming the file and the field
+/// left as it was, when the file cannot be read or holds neither kind of picture.
+bool Put_Picture_File(int32_t field, const std::string& path);
+/// The icon or the file name that a picture field shows.
 std::string Get_Picture(int32_t field);
 
 /// Tree fields: nodes numbered from 1 in the order added; parent 0 is the root.

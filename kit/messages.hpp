@@ -53,6 +53,10 @@ struct Message_Type {
   int32_t Pixel_X = 0;  ///< pointer in pixels from the window's upper left corner
   int32_t Pixel_Y = 0;
   int32_t State = 0;    ///< State_Ctrl + State_Shift + State_Left ...
+  /// The cell (from 1) whose value the user changed, when a Field_Changed message is of a
+  /// grid; 0 otherwise.
+  int32_t Column = 0;
+  int32_t Row = 0;
 };
 
 /// Waits for the next message. A backend that cannot give one any more (a script that

@@ -33,6 +33,14 @@ Backend_Type Qt_Backend();
 /// is chosen but no display was found, or KIT_BACKEND names no backend.
 void Start_Kit_From_Environment(std::vector<std::string> arguments);
 
+/// True when Start_Kit_From_Environment chooses the headless backend (by the same rule).
+bool Headless_From_Environment();
+
+/// Ends a program's use of the kit started by Start_Kit_From_Environment: on a headless
+/// run it first writes the kit's record to standard output, a line "record: <line>" each,
+/// then it closes the kit. Does nothing when the kit was not started.
+void Finish_Kit_From_Environment();
+
 /// Lines recorded by the Qt backend that runs, in the form of Headless_Record: titles,
 /// menu states, status texts, dialogs shown and hidden, boxes and selectors with their
 /// answers, cursors and dropped events.

@@ -175,6 +175,8 @@ Field_Resource Tab_Pages(int32_t id, std::vector<int32_t> pages, std::vector<std
 
 /// Width and height of a PNG from its header; false when `png` is no PNG.
 bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height);
+/// The same for a BMP (a picture stored bottom-up or top-down); false when `bmp` is no BMP.
+bool Bmp_Size(const std::vector<uint8_t>& bmp, int32_t& width, int32_t& height);
 
 /// Makes `resources` the program's resources (copied).
 void Use_Resources(const Resources_Type& resources);

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "kit/core/kit_state.hpp"
+#include "kit/resources.hpp"
 
 namespace kit {
 
@@ -599,6 +602,29 @@ void Put_Picture(int32_t field, const std::string& icon) {
     return;
   }
   f->Text = icon;
+  f->Picture_File.clear();
+}
+
+bool Put_Picture_File(int32_t field, const std::string& path) {
+  Clear_Kit_Error();
+  Field_Record* f = Changing(field);
+  if (!f) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) bytes.clear();
+  int32_t width = 0, height = 0;
+  if (bytes.empty()) {
+    Set_Kit_Error("cannot read the picture file " + path);
+    return false;
+  }
+  if (!Png_Size(bytes, width, height) && !Bmp_Size(bytes, width, height)) {
+    Set_Kit_Error("the picture file " + path + " is neither a PNG nor a BMP picture");
+    return false;
+  }
+  f->Text = path;
+  f->Picture_File = std::move(bytes);
+  return true;
 }
 
 std::string Get_Picture(int32_t field) { return Get_Text(field); }

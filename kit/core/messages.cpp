@@ -241,6 +241,10 @@ Message_Type Apply_Event(Event_Type event) {
     m.Kind = Message_Kind::Field_Changed;
     m.Value = event.Field;
     m.Value2 = event.Field;
+    if (event.Action == Event_Action::Set_Cell) {
+      m.Column = event.Column;
+      m.Row = event.Row;
+    }
     return m;
   }
   if (m.Window < 0) m.Window = kit.Model.Blocking.empty() ? Main_Window : kit.Model.Blocking.back();

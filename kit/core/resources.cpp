@@ -75,4 +75,27 @@ bool Png_Size(const std::vector<uint8_t>& png, int32_t& width, int32_t& height) 
   return true;
 }
 
+bool Bmp_Size(const std::vector<uint8_t>& bmp, int32_t& width, int32_t& height) {
+  // "BM", the file header of 14 bytes, then an information header of at least 12 bytes:
+  // its size, then width and height, little-endian (16-bit in the oldest header of 12).
+  if (bmp.size() < 26 || bmp[0] != 'B' || bmp[1] != 'M') return false;
+  auto word = [&](std::size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | bmp[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  const uint32_t header = word(14, 4);
+  if (header == 12) {
+    width = static_cast<int32_t>(word(18, 2));
+    height = static_cast<int32_t>(word(20, 2));
+  } else if (header >= 40 && bmp.size() >= 26) {
+    width = static_cast<int32_t>(word(18, 4));
+    const auto h = static_cast<int32_t>(word(22, 4));
+    height = h < 0 ? -h : h;
+  } else {
+    return false;
+  }
+  return width > 0 && height > 0;
+}
+
 }  // namespace kit

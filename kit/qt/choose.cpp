@@ -1,5 +1,7 @@
 // kit/qt/choose.cpp
 // The choice of the kit's backend at run time, from KIT_BACKEND and the display.
+#include <iostream>
+
 #include "kit/headless.hpp"
 #include "kit/qt.hpp"
 #include "kit/system.hpp"
@@ -11,10 +13,14 @@ bool Display_Present() {
          !Environment_Variable("WAYLAND_DISPLAY").empty();
 }
 
+bool Headless_From_Environment() {
+  const std::string backend = Environment_Variable("KIT_BACKEND");
+  return backend == "headless" || (backend.empty() && !Environment_Variable("KIT_SCRIPT").empty());
+}
+
 void Start_Kit_From_Environment(std::vector<std::string> arguments) {
   const std::string backend = Environment_Variable("KIT_BACKEND");
-  const bool script = !Environment_Variable("KIT_SCRIPT").empty();
-  if (backend == "headless" || (backend.empty() && script)) {
+  if (Headless_From_Environment()) {
     Start_Headless_From_Environment(std::move(arguments));
     return;
   }
@@ -22,6 +28,13 @@ void Start_Kit_From_Environment(std::vector<std::string> arguments) {
     throw Kit_Failure("KIT_BACKEND names no backend of the kit: \"" + backend + "\" (qt or headless)");
   }
   Start_Kit(Qt_Backend(), std::move(arguments));
+}
+
+void Finish_Kit_From_Environment() {
+  if (!Kit_Started()) return;
+  if (Headless_From_Environment())
+    for (const std::string& line : Headless_Record()) std::cout << "record: " << line << "\n";
+  Close_Kit();
 }
 
 }  // namespace kit

@@ -940,10 +940,22 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     }
     case Field_Kind::Picture: {
       auto* label = static_cast<QLabel*>(w);
-      if (label->property("kit_icon").toString() != text) {
-        const QPixmap pixmap = Icon_Pixmap(f.Text);
-        label->setPixmap(pixmap.isNull() ? QPixmap() : pixmap.scaled(pixmap.size() * 2));
-        label->setProperty("kit_icon", text);
+      // A picture file is told apart from the icon of the same name, and from an earlier
+      // version of itself, by its size in bytes.
+      const QString key = f.Picture_File.empty() ? text : text + "|" + QString::number(f.Picture_File.size());
+      if (label->property("kit_icon").toString() != key) {
+        if (f.Picture_File.empty()) {
+          const QPixmap pixmap = Icon_Pixmap(f.Text);
+          label->setPixmap(pixmap.isNull() ? QPixmap() : pixmap.scaled(pixmap.size() * 2));
+        } else {
+          QPixmap pixmap;
+          pixmap.loadFromData(f.Picture_File.data(), static_cast<uint>(f.Picture_File.size()));
+          const QSize room(f.Resource.Width > 0 ? f.Resource.Width : pixmap.width(),
+                           f.Resource.Height > 0 ? f.Resource.Height : pixmap.height());
+          label->setPixmap(pixmap.isNull() ? QPixmap()
+                                           : pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        label->setProperty("kit_icon", key);
       }
       break;
     }

@@ -8,10 +8,16 @@
 // comments, quoted and unquoted values, text fields, rows over several lines; a
 // loop ends at the next name, loop or block, and a short last row is an error.
 // The group comes from the block's operator loop, its symbols serving without one.
+// The reader works on views of the lines (of the file's text, or of the caller's
+// lines): the names of the single items are found in one pass over the block, and
+// the tokens are views into the lines, a text field of several lines alone joined.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <span>
+#include <unordered_map>
 
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
@@ -36,37 +42,165 @@ constexpr float Occupancy_Floor = 1.0e-5f;
 constexpr float Full_Occupancy_Tolerance = 0.0001f;
 
 // ----------------------------------------------------------------------------
-// Item values
+// Item search
 // ----------------------------------------------------------------------------
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// True when the two texts are the same letters, case aside.
+bool Equal_No_Case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (Lower(a[k]) != Lower(b[k])) return false;
+  return true;
+}
+
+bool Begins_No_Case(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && Equal_No_Case(text.substr(0, head.size()), head);
+}
+
+std::string_view Strip_View(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const std::size_t n = Len_Trim(s);
+  return n > i ? s.substr(i, n - i) : std::string_view();
+}
+
+/// The text of a line the item search reads: without its leading and trailing blanks;
+/// empty for a blank line or a "!" comment.
+std::string_view Searched_Text(std::string_view line) {
+  const std::string_view body = Strip_View(line);
+  return !body.empty() && body[0] == '!' ? std::string_view() : body;
+}
+
+/// Where the lower-case `name` first stands in `body`, case aside; npos when it does not.
+std::size_t Name_Place(std::string_view body, std::string_view name) {
+  if (name.empty() || body.size() < name.size()) return std::string_view::npos;
+  const char first = name[0];
+  const bool letter = first >= 'a' && first <= 'z';
+  const std::size_t last = body.size() - name.size();
+  for (std::size_t p = 0; p <= last; ++p) {
+    if (letter) {
+      if (Lower(body[p]) != first) continue;
+    } else {
+      p = body.find(first, p);
+      if (p == std::string_view::npos || p > last) break;
+    }
+    std::size_t j = 1;
+    while (j < name.size() && Lower(body[p + j]) == name[j]) ++j;
+    if (j == name.size()) return p;
+  }
+  return std::string_view::npos;
+}
+
+/// An item found: the line that holds its name, and what follows the word holding the
+/// name on that line, without its blanks.
 struct Item {
   bool found = false;
-  int32_t line = 0;      // line of the item
-  std::string value;     // the rest of its line after the name, left-adjusted
+  int32_t line = 0;
+  std::string_view value;
+};
+
+Item Item_At(std::string_view body, std::size_t at, int32_t line) {
+  Item item{true, line, {}};
+  const std::string_view rest = body.substr(at);
+  const std::size_t blank = rest.find(' ');
+  if (blank != std::string_view::npos) item.value = Strip_View(rest.substr(blank));
+  return item;
+}
+
+/// The names a data block is searched for, each once; their lines are found in one pass.
+constexpr std::array<std::string_view, 11> Indexed_Names = {
+    "_cell_length_a",   "_cell_length_b",
+    "_cell_length_c",   "_cell_angle_alpha",
+    "_cell_angle_beta", "_cell_angle_gamma",
+    "_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt",
+    "_symmetry_space_group_name_hall", "_space_group_name_hall",
+    "_chemical_formula_sum"};
+
+/// The item search over lines: the first line of start..end whose searched text holds the
+/// name, case aside. Over the window it was made for, it answers for the indexed names
+/// from a table filled in one pass over the lines.
+class Item_Search {
+ public:
+  explicit Item_Search(const Line_Views& lines) : lines_(&lines) {}
+  /// The search with the table of the window first..last.
+  Item_Search(const Line_Views& lines, int32_t first, int32_t last) : lines_(&lines) {
+    first_ = std::max(first, 1);
+    last_ = std::min(last, lines.Count());
+    indexed_ = true;
+    std::size_t missing = Indexed_Names.size();
+    for (int32_t i = first_; i <= last_ && missing > 0; ++i) {
+      const std::string_view body = Searched_Text(lines[i]);
+      // Every indexed name begins with an underscore: each underscore of the line is
+      // tried as the beginning of each name not yet found.
+      for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
+        const std::string_view rest = body.substr(p);
+        for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+          const std::string_view name = Indexed_Names[k];
+          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1]) continue;
+          if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
+          line_of_[k] = i;
+          --missing;
+        }
+      }
+    }
+  }
+
+  const Line_Views& Lines() const { return *lines_; }
+
+  /// The item `name` (lower case) in lines start..end (the range cut to the lines there are).
+  Item Find(int32_t start, int32_t end, std::string_view name) const {
+    const int32_t first = std::max(start, 1);
+    const int32_t last = std::min(end, lines_->Count());
+    if (indexed_ && first == first_ && last == last_) {
+      for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+        if (Indexed_Names[k] != name) continue;
+        if (line_of_[k] == 0) return {};
+        const std::string_view body = Searched_Text((*lines_)[line_of_[k]]);
+        return Item_At(body, Name_Place(body, name), line_of_[k]);
+      }
+    }
+    for (int32_t i = first; i <= last; ++i) {
+      const std::string_view body = Searched_Text((*lines_)[i]);
+      const std::size_t at = Name_Place(body, name);
+      if (at != std::string_view::npos) return Item_At(body, at, i);
+    }
+    return {};
+  }
+
+ private:
+  const Line_Views* lines_;
+  bool indexed_ = false;
+  int32_t first_ = 0, last_ = -1;
+  std::array<int32_t, Indexed_Names.size()> line_of_{};
 };
 
 /// The item search: the first line of start..end that holds the name; `start`
 /// moves to it. With `next_line`, a blank value is the following line.
-Item Find_Item(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string_view name,
-               bool next_line) {
-  Item item;
-  const int32_t before = start;
-  Read_Keyword_Text(lines, start, end, name, item.value);
-  item.found = start != before || !Is_Blank(item.value) || (start >= 1 && start <= end && Keyword_Line(lines, start, name));
+Item Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, bool next_line) {
+  Item item = search.Find(start, end, name);
   if (!item.found) return item;
-  item.line = start;
-  item.value = Strip_Text(item.value);
-  if (next_line && item.value.empty() && start < end) item.value = Strip_Text(Line_Of(lines, start + 1));
+  start = item.line;
+  if (next_line && item.value.empty() && start < end) item.value = Strip_View(search.Lines()[start + 1]);
   return item;
 }
+
+/// True when a line of start..end holds `name`.
+bool Holds_Name(const Line_Views& lines, int32_t line, std::string_view name) {
+  return Name_Place(Searched_Text(lines[line]), name) != std::string_view::npos;
+}
+
+constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_cell_length_b",
+                                                        "_cell_length_c",    "_cell_angle_alpha",
+                                                        "_cell_angle_beta",  "_cell_angle_gamma"};
 
 /// False, with the error state set, when a cell item of first..end holds a value that
 /// is not a finite number (NaN, an infinity or beyond single precision): such a cell
 /// would otherwise be taken silently as the default one.
-bool Cell_Values_Finite(const std::vector<std::string>& lines, int32_t first, int32_t end) {
-  for (std::string_view name : {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha",
-                                "_cell_angle_beta", "_cell_angle_gamma"}) {
+bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
+  for (std::string_view name : Cell_Names) {
     int32_t start = first;
-    const Item item = Find_Item(lines, start, end, name, false);
+    const Item item = Find_Item(search, start, end, name, false);
     if (!item.found) continue;
     if (!Non_Finite_Number_Word(item.value.substr(0, item.value.find_first_of(" (\t")))) continue;
     Set_Formats_Error(" => Cell parameter " + std::string(name) + " is not a finite number" +
@@ -78,50 +212,62 @@ bool Cell_Values_Finite(const std::vector<std::string>& lines, int32_t first, in
 
 /// False, with the error state set naming the item's line, when the cell read from
 /// first..end lies outside the physical range.
-bool Cell_Item_In_Range(const std::vector<std::string>& lines, int32_t first, int32_t end,
-                        const Cell_Parameters& values) {
-  static constexpr std::array<std::string_view, 6> names = {"_cell_length_a",   "_cell_length_b",
-                                                            "_cell_length_c",   "_cell_angle_alpha",
-                                                            "_cell_angle_beta", "_cell_angle_gamma"};
+bool Cell_Item_In_Range(const Item_Search& search, int32_t first, int32_t end, const Cell_Parameters& values) {
   const Cell_Vector lengths{values[0], values[1], values[2]}, angles{values[3], values[4], values[5]};
   std::size_t k = 0;
   if (Cell_Parameters_Fault(lengths, angles, &k).empty()) return true;
   int32_t start = first;
-  const Item item = Find_Item(lines, start, end, names[k], false);
+  const Item item = Find_Item(search, start, end, Cell_Names[k], false);
   return Cell_In_Range(lengths, angles, item.found ? item.line : 0);
 }
 
 /// The text between the first and the last `quote`; false when there is no such pair.
-bool Between_Quotes(const std::string& value, char quote, std::string& inside) {
+bool Between_Quotes(std::string_view value, char quote, std::string_view& inside) {
   const std::size_t a = value.find(quote);
   const std::size_t b = value.rfind(quote);
-  if (a == std::string::npos || b == a) return false;
+  if (a == std::string_view::npos || b == a) return false;
   inside = value.substr(a + 1, b - a - 1);
   return true;
 }
 
 /// The quote rule: single quotes first, then double quotes; without a pair the value
 /// stays (quotes optional) or is made blank (quotes required).
-std::string Unquote(const std::string& value, bool required) {
-  std::string inside;
+std::string_view Unquote(std::string_view value, bool required) {
+  std::string_view inside;
   if (Between_Quotes(value, '\'', inside) || Between_Quotes(value, '"', inside)) return inside;
-  return required ? std::string() : value;
+  return required ? std::string_view() : value;
+}
+
+/// The number lists of the value readers, kept between the calls of a thread (the
+/// reader zeroes them on entry).
+struct Number_Lists {
+  std::vector<float> values, sigmas;
+};
+Number_Lists& Scratch_Numbers() {
+  thread_local Number_Lists lists;
+  return lists;
 }
 
 /// One number (with its standard deviation) from the item's line; false when the
 /// line does not give exactly one.
-bool Numeric_Item(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string_view name,
-                  float& value, float& sigma) {
-  std::vector<float> v, s;
+bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, float& value,
+                  float& sigma) {
+  Number_Lists& n_lists = Scratch_Numbers();
+  std::vector<float>& v = n_lists.values;
+  std::vector<float>& s = n_lists.sigmas;
   int32_t n = 0;
   const int32_t entry = start;
-  Read_Keyword_Values_Std(lines, start, end, name, v, s, n);
+  const Item hit = search.Find(start, end, name);
+  if (hit.found) {
+    Get_Values_With_Std(hit.value, v, s, n);
+    if (!Text_Error) start = hit.line;
+  }
   if (n == 0) {
     // CIF lets a value stand alone on the line after its name.
     int32_t line = entry;
-    const Item item = Find_Item(lines, line, end, name, false);
+    const Item item = Find_Item(search, line, end, name, false);
     if (item.found && item.value.empty() && line < end) {
-      const std::string next = Strip_Text(Line_Of(lines, line + 1));
+      const std::string_view next = Strip_View(search.Lines()[line + 1]);
       if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';') {
         Get_Values_With_Std(next, v, s, n);
         if (Text_Error) n = 0;
@@ -160,7 +306,7 @@ std::string Normalise_HM_Suffix(const std::string& symbol) {
 }
 
 /// "?" and "#" stand for no value.
-bool Is_Unknown(const std::string& value);
+bool Is_Unknown(std::string_view value) { return value == "?" || value == "#"; }
 
 /// A remark in braces after a symbol ("R 3 c {rhombohedral axes}") as the suffix of the
 /// axes it names; a remark that names none is dropped.
@@ -176,14 +322,14 @@ std::string Axes_Of_Remark(const std::string& symbol) {
 
 /// The Hermann-Mauguin symbol as the block writes it, its suffix untouched; the value is
 /// cut to `symbol_length` once its quotes are removed.
-std::string HM_Value(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::size_t symbol_length) {
+std::string HM_Value(const Item_Search& search, int32_t& start, int32_t end, std::size_t symbol_length) {
   const int32_t entry = start;
-  std::string value = Find_Item(lines, start, end, "_symmetry_space_group_name_H-M", false).value;
+  std::string_view value = Find_Item(search, start, end, "_symmetry_space_group_name_h-m", false).value;
   if (value.empty()) {
     start = entry;
-    value = Find_Item(lines, start, end, "_space_group_name_H-M_alt", true).value;
+    value = Find_Item(search, start, end, "_space_group_name_h-m_alt", true).value;
   }
-  if (Is_Unknown(Trim_Text(value))) return {};
+  if (Is_Unknown(value.substr(0, Len_Trim(value)))) return {};
   return Trim_Text(Axes_Of_Remark(Trim_Text(Unquote(value, true))).substr(0, symbol_length));
 }
 
@@ -195,71 +341,97 @@ bool Names_Axes(const std::string& value) {
   return c1 == 'H' || c1 == 'R' || ((c1 == 'S' || c1 == 'Z') && (c2 == 'H' || c2 == 'R'));
 }
 
-/// "?" and "#" stand for no value.
-bool Is_Unknown(const std::string& value) { return value == "?" || value == "#"; }
+/// The Hall symbol of start..end: _symmetry_space_group_name_Hall, else
+/// _space_group_name_Hall, in quotes.
+std::string Hall_Value(const Item_Search& search, int32_t& start, int32_t end) {
+  const int32_t entry = start;
+  std::string_view value = Find_Item(search, start, end, "_symmetry_space_group_name_hall", true).value;
+  if (Is_Unknown(value)) value = {};
+  value = Unquote(value, true);
+  if (Is_Blank(value)) {
+    // The shorter name is part of the longer one: it is searched from the entry line,
+    // passing over the lines that hold the longer name.
+    start = entry;
+    Item item = Find_Item(search, start, end, "_space_group_name_hall", true);
+    while (item.found && Holds_Name(search.Lines(), item.line, "_symmetry_space_group_name_hall") &&
+           item.line < end) {
+      start = item.line + 1;
+      item = Find_Item(search, start, end, "_space_group_name_hall", true);
+    }
+    value = item.found && !Holds_Name(search.Lines(), item.line, "_symmetry_space_group_name_hall") ? item.value
+                                                                                                     : "";
+    if (Is_Unknown(value)) value = {};
+    value = Unquote(value, true);
+  }
+  return Trim_Text(value);
+}
 
 // ----------------------------------------------------------------------------
 // The tokens of a window of lines, and its loops
 // ----------------------------------------------------------------------------
 enum class Token_Kind { Name, Value, Loop, Data, Other };
 
+/// A token: a view of its text in the lines (a value without its quotes), or of a text
+/// field of several lines joined in the window's own storage.
 struct CIF_Token {
   Token_Kind kind = Token_Kind::Value;
   int32_t line = 0;
-  std::string text;  // a name in lower case; a value without its quotes
+  std::string_view text;
 };
 
-/// One loop: its names (lower case) and its values row by row.
+/// One loop: its names and its values row by row, runs of the window's tokens.
 struct CIF_Loop {
-  std::vector<std::string> names;
-  std::vector<const CIF_Token*> values;
+  std::span<const CIF_Token> names;
+  std::span<const CIF_Token> values;
   int32_t line = 0;            // the line of "loop_"
   int32_t incomplete_row = 0;  // line of a last row with fewer values than names; 0 when none
 
-  /// Column (from 0) of `name`; -1 when the loop has no such name.
+  /// Column (from 0) of the lower-case `name`; -1 when the loop has no such name.
   int32_t Column(std::string_view name) const {
     for (std::size_t k = 0; k < names.size(); ++k)
-      if (names[k] == name) return static_cast<int32_t>(k);
+      if (Equal_No_Case(names[k].text, name)) return static_cast<int32_t>(k);
     return -1;
   }
   std::size_t Rows() const { return names.empty() ? 0 : values.size() / names.size(); }
-  const std::string& Value(std::size_t row, int32_t column) const {
-    return values[row * names.size() + static_cast<std::size_t>(column)]->text;
+  const CIF_Token& At(std::size_t row, int32_t column) const {
+    return values[row * names.size() + static_cast<std::size_t>(column)];
   }
+  std::string_view Value(std::size_t row, int32_t column) const { return At(row, column).text; }
 };
 
 /// The data items of a window: its tokens, its loops and the items outside loops.
 struct CIF_Window {
   std::vector<CIF_Token> tokens;
+  std::deque<std::string> text_fields;  // the joined lines of text fields of several lines
   std::vector<CIF_Loop> loops;
-  std::vector<std::pair<std::string, const CIF_Token*>> items;  // name, value
-  int32_t open_text_field = 0;  // the line of a text field that is never closed; 0 when none
-};
+  std::vector<std::size_t> items;   // token of the name of each item outside loops (its value follows)
+  int32_t open_text_field = 0;      // the line of a text field that is never closed; 0 when none
 
-bool Begins_With(std::string_view text, std::string_view head) { return text.compare(0, head.size(), head) == 0; }
+  std::string_view Item_Name(std::size_t k) const { return tokens[items[k]].text; }
+  const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
+};
 
 bool Is_Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool Begins_No_Case(std::string_view text, std::string_view head) {
-  if (text.size() < head.size()) return false;
-  for (std::size_t k = 0; k < head.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(text[k])) != head[k]) return false;
-  return true;
-}
-
 CIF_Token Word_Token(std::string_view word, int32_t line) {
-  CIF_Token t;
-  t.line = line;
-  if (word[0] == '_') {
-    t.kind = Token_Kind::Name;
-    t.text = Lower_Case(word);
-    return t;
+  CIF_Token t{Token_Kind::Value, line, word};
+  // The reserved words are told apart by their first letter before they are compared.
+  switch (Lower(word[0])) {
+    case '_': t.kind = Token_Kind::Name; break;
+    case 'd':
+      if (Begins_No_Case(word, "data_")) t.kind = Token_Kind::Data;
+      break;
+    case 'l':
+      if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = Token_Kind::Loop;
+      break;
+    case 's':
+      if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "stop_")) t.kind = Token_Kind::Other;
+      break;
+    case 'g':
+      if (Begins_No_Case(word, "global_")) t.kind = Token_Kind::Other;
+      break;
+    default: break;
   }
-  if (Begins_No_Case(word, "data_")) t.kind = Token_Kind::Data;
-  else if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = Token_Kind::Loop;
-  else if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "global_") || Begins_No_Case(word, "stop_"))
-    t.kind = Token_Kind::Other;
-  t.text = std::string(word);
   return t;
 }
 
@@ -278,7 +450,7 @@ void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<C
       const char quote = s[i];
       std::size_t j = i + 1;
       while (j < n && !(s[j] == quote && (j + 1 == n || Is_Space(s[j + 1])))) ++j;
-      tokens.push_back({Token_Kind::Value, line, std::string(s.substr(i + 1, std::min(j, n) - i - 1))});
+      tokens.push_back({Token_Kind::Value, line, s.substr(i + 1, std::min(j, n) - i - 1)});
       i = j + 1;
       continue;
     }
@@ -291,26 +463,30 @@ void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<C
 
 /// The tokens of lines first..last; a line that begins with a semicolon opens a text
 /// field that the next such line closes.
-void Scan_Tokens(const std::vector<std::string>& lines, int32_t first, int32_t last, CIF_Window& w) {
+void Scan_Tokens(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w) {
   for (int32_t i = first; i <= last; ++i) {
-    const std::string& s = Line_Of(lines, i);
+    const std::string_view s = lines[i];
     if (s.empty() || s[0] != ';') {
       Scan_Line(s, 0, i, w.tokens);
       continue;
     }
-    CIF_Token field{Token_Kind::Value, i, s.substr(1)};
     int32_t close = i + 1;
-    while (close <= last && (Line_Of(lines, close).empty() || Line_Of(lines, close)[0] != ';')) {
-      field.text += '\n';
-      field.text += Line_Of(lines, close);
-      ++close;
+    while (close <= last && (lines[close].empty() || lines[close][0] != ';')) ++close;
+    CIF_Token field{Token_Kind::Value, i, s.substr(1)};
+    if (close > i + 1) {
+      std::string& joined = w.text_fields.emplace_back(s.substr(1));
+      for (int32_t k = i + 1; k < close; ++k) {
+        joined += '\n';
+        joined += lines[k];
+      }
+      field.text = joined;
     }
-    w.tokens.push_back(std::move(field));
+    w.tokens.push_back(field);
     if (close > last) {
       w.open_text_field = i;
       return;
     }
-    Scan_Line(Line_Of(lines, close), 1, close, w.tokens);
+    Scan_Line(lines[close], 1, close, w.tokens);
     i = close;
   }
 }
@@ -318,6 +494,7 @@ void Scan_Tokens(const std::vector<std::string>& lines, int32_t first, int32_t l
 /// The loops and the single items of the tokens; the scan ends at the next data block.
 void Group_Tokens(CIF_Window& w) {
   const std::vector<CIF_Token>& t = w.tokens;
+  const std::span<const CIF_Token> all(t);
   std::size_t k = 0;
   bool first_block_seen = false;
   while (k < t.size()) {
@@ -330,16 +507,19 @@ void Group_Tokens(CIF_Window& w) {
     if (t[k].kind == Token_Kind::Loop) {
       CIF_Loop loop;
       loop.line = t[k].line;
-      ++k;
-      while (k < t.size() && t[k].kind == Token_Kind::Name) loop.names.push_back(t[k++].text);
-      while (k < t.size() && t[k].kind == Token_Kind::Value) loop.values.push_back(&t[k++]);
+      const std::size_t names = ++k;
+      while (k < t.size() && t[k].kind == Token_Kind::Name) ++k;
+      const std::size_t values = k;
+      while (k < t.size() && t[k].kind == Token_Kind::Value) ++k;
+      loop.names = all.subspan(names, values - names);
+      loop.values = all.subspan(values, k - values);
       if (!loop.names.empty() && loop.values.size() % loop.names.size() != 0)
-        loop.incomplete_row = loop.values[loop.Rows() * loop.names.size()]->line;
-      w.loops.push_back(std::move(loop));
+        loop.incomplete_row = loop.values[loop.Rows() * loop.names.size()].line;
+      w.loops.push_back(loop);
       continue;
     }
     if (t[k].kind == Token_Kind::Name && k + 1 < t.size() && t[k + 1].kind == Token_Kind::Value) {
-      w.items.emplace_back(t[k].text, &t[k + 1]);
+      w.items.push_back(k);
       k += 2;
       continue;
     }
@@ -347,13 +527,12 @@ void Group_Tokens(CIF_Window& w) {
   }
 }
 
-CIF_Window Scan_Window(const std::vector<std::string>& lines, int32_t first, int32_t last) {
-  CIF_Window w;
-  last = Line_Range(lines, first, last).Last();
+void Scan_Window(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w) {
+  first = std::max(first, 1);
+  last = std::min(last, lines.Count());
   w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
   Scan_Tokens(lines, first, last, w);
   Group_Tokens(w);
-  return w;
 }
 
 /// The first loop holding `name`; nullptr when none does.
@@ -382,8 +561,8 @@ struct Loop_Row {
   const CIF_Loop& loop;
   std::size_t row;
   const std::array<int32_t, N>& column;
-  std::string At(std::size_t item) const {
-    return column[item] < 0 ? std::string() : loop.Value(row, column[item]).substr(0, Row_Word_Length);
+  std::string_view At(std::size_t item) const {
+    return column[item] < 0 ? std::string_view() : loop.Value(row, column[item]).substr(0, Row_Word_Length);
   }
   bool Has(std::size_t item) const { return column[item] >= 0; }
 };
@@ -400,14 +579,52 @@ struct Value_Sigma {
   float sigma = 0.0f;
 };
 
-/// A word read as a value with its standard deviation; "?", "." and the like read as 0.
-Value_Sigma Word_Value(const std::string& word) {
-  // The reader zeroes the number lists on entry: they are kept between the words.
-  thread_local std::vector<float> v, s;
+/// 10^n in single precision for the decimals of a standard deviation: exact up to 10^10,
+/// as any product of the powers is.
+constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
+                                                 1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
+
+/// One number of `text` as the number reader reads a word; false unless it is exactly one.
+bool One_Word_Number(std::string_view text, float& value) {
+  thread_local std::vector<float> reals;
+  thread_local std::vector<int32_t> integers;
   int32_t n = 0;
-  Get_Values_With_Std(word, v, s, n);
+  GETNUM(text, reals, integers, n);
+  if (Text_Error || n != 1) return false;
+  value = reals[0];
+  return true;
+}
+
+/// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
+/// its copies of the word; false, with nothing read, for any other word, which is then
+/// left to that reader.
+bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
+  if (word.empty() || word.find_first_of(" !#") != std::string_view::npos) return false;
+  const std::size_t a = word.find('('), b = word.find(')');
+  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
+  if (a == std::string_view::npos) {
+    sigma = 0.0f;
+    return One_Word_Number(word, value);
+  }
+  if (b < a) return false;
+  const std::string_view value_text = word.substr(0, a);
+  const std::size_t dot = value_text.find('.');
+  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
+  if (decimals >= Powers_Of_Ten.size()) return false;
+  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
+  if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
+  return true;
+}
+
+/// A word read as a value with its standard deviation; "?", "." and the like read as 0.
+Value_Sigma Word_Value(std::string_view word) {
+  Value_Sigma v;
+  if (Plain_Word_Value(word, v.value, v.sigma)) return v;
+  Number_Lists& lists = Scratch_Numbers();
+  int32_t n = 0;
+  Get_Values_With_Std(word, lists.values, lists.sigmas, n);
   if (n < 1) return {};
-  return {v[0], s[0]};
+  return {lists.values[0], lists.sigmas[0]};
 }
 
 /// The atom of a row; `formula` holds the elements of the block's formula, which decide
@@ -416,7 +633,8 @@ Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<st
   Atom_Site_Type atom;
   Init_Atom(atom);
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
-  const std::string type = r.Has(Type) ? Trim_Text(r.At(Type)) : std::string();
+  const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
+  const std::string_view type = type_word.substr(0, Len_Trim(type_word));
   const bool typed = !type.empty() && type != "?" && type != ".";
   atom.Chem_Symbol = typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula);
   atom.Scat_Symbol = typed ? Trim_Text(type.substr(0, Atom_Scat_Length)) : atom.Chem_Symbol;
@@ -462,15 +680,25 @@ bool Report_Truncation(const CIF_Window& w, const CIF_Loop* loop) {
   return false;
 }
 
-/// A loop made of the atom-site items that stand alone (a structure of one atom).
-CIF_Loop Single_Site(const CIF_Window& w) {
+/// A loop made of the atom-site items that stand alone (a structure of one atom), with
+/// the tokens it is made of.
+struct Single_Site_Loop {
+  std::vector<CIF_Token> names, values;
   CIF_Loop loop;
-  for (const auto& [name, value] : w.items) {
-    if (!Begins_With(name, "_atom_site_") || Begins_With(name, "_atom_site_aniso_") || loop.Column(name) >= 0) continue;
-    loop.names.push_back(name);
-    loop.values.push_back(value);
+};
+
+void Single_Site(const CIF_Window& w, Single_Site_Loop& single) {
+  for (std::size_t k = 0; k < w.items.size(); ++k) {
+    const std::string_view name = w.Item_Name(k);
+    if (!Begins_No_Case(name, "_atom_site_") || Begins_No_Case(name, "_atom_site_aniso_")) continue;
+    const bool known = std::any_of(single.names.begin(), single.names.end(),
+                                   [&](const CIF_Token& t) { return Equal_No_Case(t.text, name); });
+    if (known) continue;
+    single.names.push_back(w.tokens[w.items[k]]);
+    single.values.push_back(w.Item_Value(k));
   }
-  return loop;
+  single.loop.names = single.names;
+  single.loop.values = single.values;
 }
 
 enum class Sites_Read { Read, No_Loop, Truncated };
@@ -478,18 +706,18 @@ enum class Sites_Read { Read, No_Loop, Truncated };
 /// The rows of the atom-site loop.
 Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   const CIF_Loop* loop = Loop_With(w, Site_Names[Label]);
-  CIF_Loop single;
+  Single_Site_Loop single;
   if (!loop) {
-    single = Single_Site(w);
-    if (single.Column(Site_Names[Label]) < 0) return Sites_Read::No_Loop;
-    loop = &single;
+    Single_Site(w, single);
+    if (single.loop.Column(Site_Names[Label]) < 0) return Sites_Read::No_Loop;
+    loop = &single.loop;
   }
   const auto column = Loop_Columns(*loop, Site_Names);
   if (column[X] < 0 || column[Y] < 0 || column[Z] < 0) return Sites_Read::No_Loop;
   if (Report_Truncation(w, loop)) return Sites_Read::Truncated;
   std::vector<std::string> formula;
-  for (const auto& [name, value] : w.items)
-    if (name == "_chemical_formula_sum") formula = Formula_Elements(value->text);
+  for (std::size_t k = 0; k < w.items.size(); ++k)
+    if (Equal_No_Case(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
   atoms.reserve(loop->Rows());
   for (std::size_t row = 0; row < loop->Rows(); ++row) atoms.push_back(Atom_From_Row({*loop, row, column}, formula));
   return Sites_Read::Read;
@@ -504,9 +732,9 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   if (Report_Truncation(w, loop)) return false;
   for (std::size_t row = 0; row < loop->Rows(); ++row) {
     const Loop_Row<Aniso_Items> r{*loop, row, column};
-    const std::string label = r.At(A_Label);
+    const std::string_view label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
-      return a.Thermal_Kind != "aniso" && Trim_Text(a.Label) == label;
+      return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;
     });
     if (atom == atoms.end()) continue;
     for (std::size_t k = 0; k < 6; ++k) {
@@ -557,26 +785,44 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int3
   operators.clear();
   last_line = 0;
   auto add = [&](const CIF_Token& value) {
-    const std::string text = Trim_Text(Strip_Text(value.text).substr(0, CIF_Operator_Length));
+    const std::string_view stripped = Strip_View(value.text).substr(0, CIF_Operator_Length);
+    const std::string_view text = stripped.substr(0, Len_Trim(stripped));
     if (text.empty() || text == "?" || text == ".") return;
-    operators.push_back(text);
+    operators.emplace_back(text);
     last_line = value.line;
   };
   for (std::string_view name : Operator_Names) {
     if (const CIF_Loop* loop = Loop_With(w, name)) {
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
-      for (std::size_t row = 0; row < loop->Rows(); ++row)
-        add(*loop->values[row * loop->names.size() + static_cast<std::size_t>(column)]);
+      for (std::size_t row = 0; row < loop->Rows(); ++row) add(loop->At(row, column));
       return true;
     }
-    for (const auto& [item, value] : w.items)
-      if (item == name) {
-        add(*value);
+    for (std::size_t k = 0; k < w.items.size(); ++k)
+      if (Equal_No_Case(w.Item_Name(k), name)) {
+        add(w.Item_Value(k));
         return true;
       }
   }
   return true;
+}
+
+// ----------------------------------------------------------------------------
+// Item readers on views
+// ----------------------------------------------------------------------------
+void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
+                Cell_Parameters& sigmas) {
+  cell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
+  sigmas = {};
+  const int32_t from = start;
+  for (std::size_t k = 0; k < Cell_Names.size(); ++k) {
+    int32_t line = from;
+    float value = 0.0f, sigma = 0.0f;
+    if (!Numeric_Item(search, line, end, Cell_Names[k], value, sigma)) continue;
+    cell[k] = value;
+    sigmas[k] = sigma;
+    start = line;
+  }
 }
 
 }  // namespace
@@ -586,26 +832,25 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int3
 // ----------------------------------------------------------------------------
 void Get_CIF_Cell_Items(const std::vector<std::string>& lines, int32_t& start, int32_t end, Cell_Parameters& cell,
                         Cell_Parameters& sigmas) {
-  static constexpr std::array<std::string_view, 6> names = {"_cell_length_a",    "_cell_length_b",
-                                                            "_cell_length_c",    "_cell_angle_alpha",
-                                                            "_cell_angle_beta",  "_cell_angle_gamma"};
-  cell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
-  sigmas = {};
-  const int32_t from = start;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    int32_t line = from;
-    float value = 0.0f, sigma = 0.0f;
-    if (!Numeric_Item(lines, line, end, names[k], value, sigma)) continue;
-    cell[k] = value;
-    sigmas[k] = sigma;
-    start = line;
-  }
+  const Line_Views views(lines);
+  Cell_Items(Item_Search(views), start, end, cell, sigmas);
 }
 
 void Get_CIF_Cell_Items(const std::vector<std::string>& lines, int32_t& start, int32_t end, Cell_Parameters& cell) {
   Cell_Parameters sigmas{};
   Get_CIF_Cell_Items(lines, start, end, cell, sigmas);
 }
+
+namespace {
+
+/// One numeric item of the lines, read with its standard deviation.
+bool Numeric_Item(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string_view name,
+                  float& value, float& sigma) {
+  const Line_Views views(lines);
+  return Numeric_Item(Item_Search(views), start, end, name, value, sigma);
+}
+
+}  // namespace
 
 void Get_CIF_Wavelength(const std::vector<std::string>& lines, int32_t& start, int32_t end, float& wavelength) {
   wavelength = 0.71073f;
@@ -636,7 +881,7 @@ void Get_CIF_Temperature(const std::vector<std::string>& lines, int32_t& start, 
 void Get_CIF_Z(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& z) {
   z = 0;
   float value = 0.0f, sigma = 0.0f;
-  if (!Numeric_Item(lines, start, end, "_cell_formula_units_Z", value, sigma)) return;
+  if (!Numeric_Item(lines, start, end, "_cell_formula_units_z", value, sigma)) return;
   // Values beyond the integer range cannot be counts of formula units.
   if (std::isfinite(value) && std::fabs(value) < 2.0e9f) z = static_cast<int32_t>(value);
 }
@@ -646,47 +891,35 @@ void Get_CIF_Z(const std::vector<std::string>& lines, int32_t& start, int32_t en
 // ----------------------------------------------------------------------------
 void Get_CIF_Chemical_Name(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& name) {
   name.clear();
-  Item item = Find_Item(lines, start, end, "_chemical_name_common", false);
-  if (item.value.empty()) item = Find_Item(lines, start, end, "_chemical_name_systematic", false);
+  const Line_Views views(lines);
+  const Item_Search search(views);
+  Item item = Find_Item(search, start, end, "_chemical_name_common", false);
+  if (item.value.empty()) item = Find_Item(search, start, end, "_chemical_name_systematic", false);
   if (item.value == "; ?" || item.value == "#") return;
   name = Unquote(item.value, false);
 }
 
 void Get_CIF_Title(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& title) {
   title.clear();
-  const Item item = Find_Item(lines, start, end, "_publ_section_title", true);
-  std::string value = item.value;
+  const Line_Views views(lines);
+  const Item_Search search(views);
+  const Item item = Find_Item(search, start, end, "_publ_section_title", true);
+  std::string_view value = item.value;
   if (value == "; ?" || value == "#") return;
   // A lone semicolon opens a text field whose first line is the title.
-  if (item.found && value.size() < 4) value = Strip_Text(Line_Of(lines, item.line + 2));
+  if (item.found && value.size() < 4) value = Strip_View(views[item.line + 2]);
   title = Unquote(value, false);
 }
 
 void Get_CIF_Hall_Symbol(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& symbol) {
-  symbol.clear();
-  const int32_t entry = start;
-  std::string value = Find_Item(lines, start, end, "_symmetry_space_group_name_Hall", true).value;
-  if (Is_Unknown(value)) value.clear();
-  value = Unquote(value, true);
-  if (Is_Blank(value)) {
-    // The shorter name is part of the longer one: it is searched from the entry line,
-    // passing over the lines that hold the longer name.
-    start = entry;
-    Item item = Find_Item(lines, start, end, "_space_group_name_Hall", true);
-    while (item.found && Keyword_Line(lines, item.line, "_symmetry_space_group_name_Hall") && item.line < end) {
-      start = item.line + 1;
-      item = Find_Item(lines, start, end, "_space_group_name_Hall", true);
-    }
-    value = item.found && !Keyword_Line(lines, item.line, "_symmetry_space_group_name_Hall") ? item.value : "";
-    if (Is_Unknown(value)) value.clear();
-    value = Unquote(value, true);
-  }
-  symbol = Trim_Text(value);
+  const Line_Views views(lines);
+  symbol = Hall_Value(Item_Search(views), start, end);
 }
 
 void Get_CIF_HM_Symbol(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& symbol,
                        std::size_t symbol_length) {
-  symbol = Trim_Text(Normalise_HM_Suffix(HM_Value(lines, start, end, symbol_length)));
+  const Line_Views views(lines);
+  symbol = Trim_Text(Normalise_HM_Suffix(HM_Value(Item_Search(views), start, end, symbol_length)));
 }
 
 void Get_CIF_Formula(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
@@ -694,8 +927,9 @@ void Get_CIF_Formula(const std::vector<std::string>& lines, int32_t& start, int3
   count = 0;
   symbols.clear();
   amounts.clear();
-  const std::string value = Find_Item(lines, start, end, "_chemical_formula_sum", true).value;
-  std::string inside;
+  const Line_Views views(lines);
+  const std::string_view value = Find_Item(Item_Search(views), start, end, "_chemical_formula_sum", true).value;
+  std::string_view inside;
   if (value.empty() || value[0] == '?' || !Between_Quotes(value, '\'', inside)) return;
   std::vector<std::string> words(Formula_Word_Slots);
   int32_t n = 0;
@@ -737,7 +971,9 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
                                 std::vector<std::string>& operators) {
   count = 0;
   operators.clear();
-  const CIF_Window w = Scan_Window(lines, start, end);
+  const Line_Views views(lines);
+  CIF_Window w;
+  Scan_Window(views, start, end, w);
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line)) operators.clear();
   count = static_cast<int32_t>(operators.size());
@@ -746,7 +982,9 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
 
 void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                         Atom_Site_List_Type& atoms) {
-  const CIF_Window w = Scan_Window(lines, start, end);
+  const Line_Views views(lines);
+  CIF_Window w;
+  Scan_Window(views, start, end, w);
   Atom_Sites_Of(w, atoms);
   count = atoms.Atom_Count;
 }
@@ -754,25 +992,24 @@ void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, i
 // ----------------------------------------------------------------------------
 // Data blocks
 // ----------------------------------------------------------------------------
-std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const std::vector<std::string>& lines,
-                                                                           int32_t n) {
+std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const Line_Views& lines, int32_t n) {
   // Every "data_" line ends the block before it; a global block holds a structure only
-  // when the file has no other block.
+  // when the file has no other.
   std::vector<int32_t> opening;
   std::vector<bool> global;
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string& line = Line_Of(lines, i);
+    const std::string_view line = lines[i];
     const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos || !Begins_No_Case(std::string_view(line).substr(first), "data_")) continue;
+    if (first == std::string_view::npos || !Begins_No_Case(line.substr(first), "data_")) continue;
     opening.push_back(i);
-    global.push_back(Begins_No_Case(std::string_view(line).substr(first), "data_global"));
+    global.push_back(Begins_No_Case(line.substr(first), "data_global"));
   }
   const bool only_global = std::all_of(global.begin(), global.end(), [](bool g) { return g; });
   std::vector<CIF_Block> blocks;
   for (std::size_t k = 0; k < opening.size(); ++k) {
     if (global[k] && !only_global) continue;
     const int32_t next = k + 1 < opening.size() ? opening[k + 1] : n + 1;
-    const std::string head = Strip_Text(Line_Of(lines, opening[k]));
+    const std::string_view head = Strip_View(lines[opening[k]]);
     blocks.push_back({opening[k], next - 1, Strip_Text(head.substr(5))});
     if (only_global) break;
   }
@@ -792,16 +1029,14 @@ struct Block_Symbols {
   std::string hm;
   bool names_axes = false;  // the Hermann-Mauguin symbol says hexagonal or rhombohedral axes
   int32_t line = 0;         // line of the Hermann-Mauguin symbol (0 without one)
-  const std::vector<std::string>* lines = nullptr;
+  const Item_Search* search = nullptr;
   int32_t first = 0, last = 0;
   mutable std::optional<std::string> hall;
 
   const std::string& Hall() const {
     if (!hall) {
-      std::string symbol;
       int32_t start = first;
-      Get_CIF_Hall_Symbol(*lines, start, last, symbol);
-      hall = Trim_Text(symbol.substr(0, CIF_Symbol_Length));
+      hall = Trim_Text(std::string_view(Hall_Value(*search, start, last)).substr(0, CIF_Symbol_Length));
     }
     return *hall;
   }
@@ -813,16 +1048,15 @@ void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Gr
   Group_From_Symbol_And_Cell(s.hm, s.names_axes, cell, group);
 }
 
-
 /// The symbols of lines first..last.
-Block_Symbols Symbols_Of(const std::vector<std::string>& lines, int32_t first, int32_t last) {
+Block_Symbols Symbols_Of(const Item_Search& search, int32_t first, int32_t last) {
   Block_Symbols s;
   int32_t start = first;
-  const std::string value = HM_Value(lines, start, last, CIF_Symbol_Length);
+  const std::string value = HM_Value(search, start, last, CIF_Symbol_Length);
   s.hm = Trim_Text(Normalise_HM_Suffix(value));
   s.names_axes = Names_Axes(value);
   if (!s.hm.empty()) s.line = start;
-  s.lines = &lines;
+  s.search = &search;
   s.first = first;
   s.last = last;
   return s;
@@ -858,7 +1092,7 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
 }
 
 /// True when the operator texts are exactly the operators of the group.
-bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+bool Compare_Operators(const std::vector<std::string>& operators, const Space_Group_Type& group) {
   std::vector<Operator_Key> listed, built;
   for (const std::string& text : operators) {
     Int_Matrix_3x3 r{};
@@ -876,6 +1110,39 @@ bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
   std::sort(built.begin(), built.end());
   return listed == built;
+}
+
+std::unordered_map<std::string, bool>& Operator_Answers() {
+  thread_local std::unordered_map<std::string, bool> answers;
+  return answers;
+}
+
+/// Compare_Operators, its answers kept per thread for the operator texts and operators
+/// met before (files of one group list the same operators). Each answer leaves the
+/// symmetry error state cleared, as the reading of the texts does.
+bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+  if (operators.empty()) return Compare_Operators(operators, group);
+  std::string key;
+  for (const std::string& text : operators) {
+    key += text;
+    key += '\x1f';
+  }
+  const int32_t n = std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()));
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  for (int32_t k = 0; k < n; ++k) {
+    const Sym_Op_Type& op = group.Sym_Ops[static_cast<std::size_t>(k)];
+    key.append(reinterpret_cast<const char*>(&op.Rotation), sizeof op.Rotation);
+    key.append(reinterpret_cast<const char*>(&op.Translation), sizeof op.Translation);
+  }
+  constexpr std::size_t Kept_Answers = 1024;
+  std::unordered_map<std::string, bool>& answers = Operator_Answers();
+  if (const auto it = answers.find(key); it != answers.end()) {
+    Clear_Symmetry_Error();
+    return it->second;
+  }
+  const bool same = Compare_Operators(operators, group);
+  if (answers.size() < Kept_Answers) answers.emplace(std::move(key), same);
+  return same;
 }
 
 /// The group of a block. The operators of its symmetry loop are the file's own
@@ -929,10 +1196,18 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                     Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
                     std::optional<int32_t> phase) {
+  Read_CIF_Block(Line_Views(lines), n_lines, cell, group, atoms, car_type, phase);
+}
+
+void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers().clear(); }
+
+void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, Cell_Type& cell,
+                                      Space_Group_Type& group, Atom_Site_List_Type& atoms,
+                                      std::optional<std::string_view> car_type, std::optional<int32_t> phase) {
   Reset_Group_And_Atoms(group, atoms);
   Formats_Warning = false;
   Formats_Warning_Message.clear();
-  const int32_t n = Line_Range(lines, 1, n_lines).Last();
+  const int32_t n = std::clamp(n_lines, 0, lines.Count());
   const std::vector<CIF_Block> blocks = CIF_Data_Blocks(lines, n);
   if (static_cast<int32_t>(blocks.size()) > Max_Data_Blocks) {
     Set_Formats_Error(" => Too many phases in this file ");
@@ -948,18 +1223,21 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
     last = std::min(blocks[Slot(p)].last + 1, n);
   }
 
-  if (!Cell_Values_Finite(lines, first, last)) return;
+  // The names of the single items are found in one pass over the block.
+  const Item_Search search(lines, first, last);
+  if (!Cell_Values_Finite(search, first, last)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
-  Get_CIF_Cell_Items(lines, start, last, values, sigmas);
-  if (!Cell_Item_In_Range(lines, first, last, values)) return;
+  Cell_Items(search, start, last, values, sigmas);
+  if (!Cell_Item_In_Range(search, first, last, values)) return;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
-  const CIF_Window w = Scan_Window(lines, first, last);
+  CIF_Window w;
+  Scan_Window(lines, first, last, w);
   if (!Atom_Sites_Of(w, atoms)) return;
-  const Block_Symbols symbols = Symbols_Of(lines, first, last);
+  const Block_Symbols symbols = Symbols_Of(search, first, last);
   if (!Block_Group(w, symbols, values, group)) return;
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
     group = Space_Group_Type{};

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,41 @@ bool Keyword_Line(const std::vector<std::string>& lines, int32_t i, std::string_
 /// phase, and a phase that does not exist is the last line alone.
 std::array<int32_t, 2> QKD_Phase_Range(const std::vector<std::string>& lines, int32_t n, int32_t phase);
 
+/// The lines of a text held elsewhere (a file read whole, or a caller's lines), numbered
+/// from 1, without a copy of any of them.
+class Line_Views {
+ public:
+  Line_Views() = default;
+  /// Views of the whole of each line of `lines`.
+  explicit Line_Views(const std::vector<std::string>& lines);
+  void Reserve(std::size_t n) { lines_.reserve(n); }
+  void Add(std::string_view line) { lines_.push_back(line); }
+  int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+  /// Line `number` (from 1); an empty line outside them.
+  std::string_view operator[](int32_t number) const {
+    return number >= 1 && number <= Count() ? lines_[static_cast<std::size_t>(number - 1)] : std::string_view();
+  }
+
+ private:
+  std::vector<std::string_view> lines_;
+};
+
+/// The working lines of a structure file held once: the text, tabs made blanks, and its
+/// lines, each cut to the working length, as views into it.
+struct Working_Text {
+  std::string text;
+  Line_Views lines;
+};
+
+/// Get_Working_Lines without a string per line: the same lines, the same messages, and
+/// `file_lines` filled the same way when it is given empty.
+bool Get_Working_Text(const std::string& file_name, File_Lines_Type* file_lines, Working_Text& text);
+
+/// Read_CIF_Phase on lines held as views.
+void Read_CIF_Block(const Line_Views& lines, int32_t n_lines, Cell_Type& cell, Space_Group_Type& group,
+                    Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
+                    std::optional<int32_t> phase);
+
 /// The working lines of a structure file: copies of `file_lines` when it holds lines,
 /// else the file's lines (then also stored in `file_lines` when given). False, with the
 /// error state set, when the file is missing or empty.
@@ -84,7 +121,9 @@ bool Get_Working_Lines(const std::string& file_name, File_Lines_Type* file_lines
 /// The space group record at its default contents, the atom list emptied.
 void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms);
 
-/// Site multiplicity of `position` in the group, counting distinct images in the cell.
+/// Site multiplicity of `position` in the group, counting distinct images in the cell;
+/// kept per thread with the group's operators (those of a lattice given by its vectors
+/// aside).
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group);
 
 /// General multiplicity of the group, at least 1.
@@ -93,6 +132,18 @@ int32_t General_Multiplicity(const Space_Group_Type& group);
 /// Anisotropic values and their standard deviations turned into beta values according
 /// to their kind ("u_ij" or "b_ij"), the kind set to "beta" in every case.
 void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);
+
+/// Set_SpaceGroup with the symbol, the operator texts (when given) and the mode, through
+/// the groups kept on this thread: a group built before from the same arguments, under
+/// the same tolerances, is handed out as its build left it, module states included.
+void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
+                         std::optional<std::span<const std::string>> texts = std::nullopt,
+                         std::optional<std::string_view> mode = std::nullopt);
+
+/// Empties this thread's kept groups, site multiplicities and answers of the CIF reader
+/// on operator lists (a benchmark's cold start).
+void Forget_Kept_Groups();
+void Forget_Kept_Operator_Answers();
 
 /// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);
@@ -128,7 +179,7 @@ struct CIF_Block {
 /// The data blocks that hold structures, in file order: every block but the global
 /// ones, or the first global block when the file has no other. A block ends on the
 /// line before the next "data_" line (left-adjusted, in any case).
-std::vector<CIF_Block> CIF_Data_Blocks(const std::vector<std::string>& lines, int32_t n);
+std::vector<CIF_Block> CIF_Data_Blocks(const Line_Views& lines, int32_t n);
 
 /// Eight pi squared, the factor between U and B.
 inline constexpr float Eight_Pi2 = 78.95683f;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
@@ -153,10 +155,6 @@ void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms) 
   Reset_Space_Group(group);
 }
 
-int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
-  return Site_Multiplicity(position, group);
-}
-
 int32_t General_Multiplicity(const Space_Group_Type& group) { return std::max(group.Multiplicity, 1); }
 
 void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
@@ -175,7 +173,7 @@ void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group) {
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(texts.size()), Max_Operator_Texts);
   std::span<const std::string> list(texts.data(), static_cast<std::size_t>(n));
-  Set_SpaceGroup("", group, list, n, mode);
+  Set_SpaceGroup_Kept("", group, list, mode);
 }
 
 namespace {
@@ -227,14 +225,14 @@ void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
   const Suffixed_Symbol s = Split_Setting_Suffix(text);
   if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) {
     // Numbers read their own choice after a colon.
-    Set_SpaceGroup(text, group);
+    Set_SpaceGroup_Kept(text, group);
     return;
   }
   const std::string tabulated = Tabulated_Setting(s.base, s.code);
   if (tabulated.empty()) {
-    Set_SpaceGroup(s.base, group);
+    Set_SpaceGroup_Kept(s.base, group);
   } else {
-    Set_SpaceGroup(tabulated, group, std::nullopt, std::nullopt, "HMS");
+    Set_SpaceGroup_Kept(tabulated, group, std::nullopt, "HMS");
   }
 }
 
@@ -288,32 +286,57 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
 
 namespace {
 
-/// The lines of a file read whole, each cut to `length`: the records as a unit reads
-/// them, split at each LF with a CR before it dropped. False when it cannot be opened.
-bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+/// The bytes of a regular file; false when it is none or cannot be opened or read.
+bool Read_File_Text(const std::string& file_name, std::string& text) {
   std::FILE* fp = std::fopen(file_name.c_str(), "rb");
   if (fp == nullptr) return false;
-  std::string text;
+  struct stat status {};
+  if (fstat(fileno(fp), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fclose(fp);
+    return false;
+  }
+  // The size told is where the reading begins; a file that grows meanwhile is read whole.
+  text.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t n = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), fp);
+  text.resize(n);
   std::array<char, 65536> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0;) text.append(buffer.data(), n);
+  if (n == static_cast<std::size_t>(status.st_size))
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0) text.append(buffer.data(), n);
+  const bool failed = std::ferror(fp) != 0;
   std::fclose(fp);
+  return !failed;
+}
+
+/// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
+/// them, split at each LF with a CR before it dropped.
+template <class Add>
+void Split_Lines(std::string_view text, std::size_t length, Add add) {
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line.substr(0, length));
+    add(line.substr(0, length));
   }
+}
+
+/// The lines of a file read whole, each cut to `length`. False when it cannot be opened.
+bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+  std::string text;
+  if (!Read_File_Text(file_name, text)) return false;
+  Split_Lines(text, length, [&](std::string_view line) { lines.emplace_back(line); });
   return true;
 }
+
+/// True when the file is read whole rather than through the unit it is connected to.
+bool Read_Whole(const std::string& file_name) { return Unit_Of_File(file_name) < 0; }
 
 /// The lines of a file, each cut to `length`; an empty list when it has none.
 std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
   // A file not yet connected to a unit is read in one pass; one that is connected is
   // read as the text utilities read it, from its start, its unit left connected.
-  std::error_code ec;
-  if (Unit_Of_File(file_name) < 0 && std::filesystem::is_regular_file(file_name, ec)) {
+  if (Read_Whole(file_name)) {
     std::vector<std::string> lines;
     if (Read_Whole_File(file_name, length, lines)) return lines;
   }
@@ -351,6 +374,75 @@ bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Line
   return true;
 }
 
+formats_internal::Line_Views::Line_Views(const std::vector<std::string>& lines) {
+  lines_.reserve(lines.size());
+  for (const std::string& line : lines) lines_.emplace_back(line);
+}
+
+namespace {
+
+/// The views of `text` as the lines that end at `ends`.
+void View_Lines(Working_Text& text, const std::vector<std::size_t>& ends) {
+  text.lines = Line_Views();
+  text.lines.Reserve(ends.size());
+  std::size_t from = 0;
+  for (std::size_t end : ends) {
+    text.lines.Add(std::string_view(text.text).substr(from, end - from));
+    from = end;
+  }
+}
+
+/// The working text of lines held as strings: each cut to the working length.
+void Text_Of_Lines(const std::vector<std::string>& lines, int32_t count, Working_Text& text) {
+  std::vector<std::size_t> ends;
+  ends.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  std::size_t total = 0;
+  for (int32_t i = 1; i <= count; ++i) total += std::min(Line_Of(lines, i).size(), Working_Line_Length);
+  text.text.clear();
+  text.text.reserve(total);
+  for (int32_t i = 1; i <= count; ++i) {
+    text.text.append(std::string_view(Line_Of(lines, i)).substr(0, Working_Line_Length));
+    ends.push_back(text.text.size());
+  }
+  std::replace(text.text.begin(), text.text.end(), '\t', ' ');
+  View_Lines(text, ends);
+}
+
+}  // namespace
+
+bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines_Type* file_lines,
+                                        Working_Text& text) {
+  if (file_lines && file_lines->Line_Count > 0) {
+    const Line_Range usable(file_lines->Text_Lines, 1, file_lines->Line_Count);
+    Text_Of_Lines(file_lines->Text_Lines, usable.Last(), text);
+    return true;
+  }
+  const std::string name = Trim_Text(file_name);
+  if (Read_Whole(name) && Read_File_Text(name, text.text)) {
+    // A tab separates words like a blank; the text is the readers' own, so it is changed
+    // in place, before it is cut into lines.
+    std::replace(text.text.begin(), text.text.end(), '\t', ' ');
+    Line_Views views;
+    views.Reserve(static_cast<std::size_t>(std::count(text.text.begin(), text.text.end(), '\n')) + 1);
+    Split_Lines(text.text, Working_Line_Length, [&](std::string_view line) { views.Add(line); });
+    text.lines = std::move(views);
+  } else {
+    const std::vector<std::string> lines = Read_Lines_Cut(name, Working_Line_Length);
+    Text_Of_Lines(lines, static_cast<int32_t>(lines.size()), text);
+  }
+  if (text.lines.Count() == 0) {
+    Set_Formats_Error("The file " + name + " contains nothing");
+    return false;
+  }
+  if (file_lines) {
+    file_lines->Line_Count = text.lines.Count();
+    file_lines->Text_Lines.clear();
+    file_lines->Text_Lines.reserve(static_cast<std::size_t>(text.lines.Count()));
+    for (int32_t i = 1; i <= text.lines.Count(); ++i) file_lines->Text_Lines.emplace_back(text.lines[i]);
+  }
+  return true;
+}
+
 namespace {
 
 void Reset_Phase_Table(int32_t& count, std::vector<std::string>& names, std::vector<Phase_Range>& ranges) {
@@ -366,7 +458,7 @@ void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector
     Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
     return;
   }
-  for (const CIF_Block& block : CIF_Data_Blocks(lines, static_cast<int32_t>(lines.size()))) {
+  for (const CIF_Block& block : CIF_Data_Blocks(Line_Views(lines), static_cast<int32_t>(lines.size()))) {
     ++count;
     names.push_back(block.name);
     ranges.push_back({block.first, block.last});
@@ -454,6 +546,22 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
   if (job) *job = Job_Information_Type{};
   Reset_Formats_Error();
 
+  const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
+  struct Source_Name_Guard {
+    ~Source_Name_Guard() { Source_File_Name.clear(); }
+  } guard;
+  if (kind == "cif") {
+    // The CIF reader reads the file's text in place.
+    Working_Text text;
+    if (!Get_Working_Text(file_name, file_lines, text)) {
+      Reset_Group_And_Atoms(group, atoms);
+      return;
+    }
+    Source_File_Name = Trim_Text(file_name);
+    Read_CIF_Block(text.lines, text.lines.Count(), cell, group, atoms, car_type, phase);
+    return;
+  }
+
   std::vector<std::string> lines;
   // Every reader resets the group and the atoms first: here only a file not read does.
   if (!Get_Working_Lines(file_name, file_lines, lines)) {
@@ -462,14 +570,8 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
   }
   const auto n = static_cast<int32_t>(lines.size());
 
-  const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
-  struct Source_Name_Guard {
-    ~Source_Name_Guard() { Source_File_Name.clear(); }
-  } guard;
   Source_File_Name = Trim_Text(file_name);
-  if (kind == "cif")
-    Read_CIF_Phase(lines, n, cell, group, atoms, car_type, phase);
-  else if (kind == "pcr")
+  if (kind == "pcr")
     Read_PCR_Phase(lines, n, cell, group, atoms, car_type, phase);
   else if (kind == "shx")
     Read_SHELX_Phase(lines, n, cell, group, atoms, car_type);

@@ -3,6 +3,7 @@
 #include "library/formats/visual_export.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -60,8 +62,9 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
                 const std::string& file_name, std::string_view kind) {
   const bool periodic = Trim_Text(kind) == "P" || Trim_Text(kind) == "p";
   const std::string name = Trim_Text(file_name) + (periodic ? ".pgrid" : ".ggrid");
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  Rewritten_File file(name);
+  std::ostream& out = file.Stream();
+  if (!file.Is_Open()) {
     Set_Export_Error(name);
     return;
   }
@@ -81,8 +84,9 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
 void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
                     float ymax, float zmin, float zmax, const std::string& File_Name) {
   const std::string name = Trim_Text(File_Name) + ".vts";
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  Rewritten_File file(name);
+  std::ostream& out = file.Stream();
+  if (!file.Is_Open()) {
     Set_Export_Error(name);
     return;
   }
@@ -109,16 +113,22 @@ void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, floa
   const float dx = nx > 0 ? (xmax - xmin) / static_cast<float>(nx) : 0.0f;
   const float dy = ny > 0 ? (ymax - ymin) / static_cast<float>(ny) : 0.0f;
   const float dz = nz > 0 ? (zmax - zmin) / static_cast<float>(nz) : 0.0f;
-  // The points a row of the first index at a time, written in blocks.
-  std::vector<float> points;
+  // The points a row of the first index at a time, written in blocks. Each Cartesian
+  // coordinate is c0 x + c1 y + c2 z summed in that order, as To_Cartesian sums it; the
+  // terms of y and z are those of the row.
+  const Cell_Matrix& c = cell.Cr_Orth_cel;
+  std::vector<float> xs(static_cast<std::size_t>(nx)), points;
+  for (int32_t i = 1; i <= nx; ++i) xs[static_cast<std::size_t>(i - 1)] = xmin + static_cast<float>(i - 1) * dx;
   points.reserve(3 * static_cast<std::size_t>(nx) + 12288);
   for (int32_t k = 1; k <= nz; ++k)
     for (int32_t j = 1; j <= ny; ++j) {
-      for (int32_t i = 1; i <= nx; ++i) {
-        const Cell_Vector x{xmin + static_cast<float>(i - 1) * dx, ymin + static_cast<float>(j - 1) * dy,
-                            zmin + static_cast<float>(k - 1) * dz};
-        for (float c : To_Cartesian(cell.Cr_Orth_cel, x)) points.push_back(c);
-      }
+      const float y = ymin + static_cast<float>(j - 1) * dy, z = zmin + static_cast<float>(k - 1) * dz;
+      const std::array<float, 3> ty{c[0][1] * y, c[1][1] * y, c[2][1] * y}, tz{c[0][2] * z, c[1][2] * z, c[2][2] * z};
+      const std::size_t at = points.size();
+      points.resize(at + 3 * xs.size());
+      float* row = points.data() + at;
+      for (std::size_t i = 0; i < xs.size(); ++i)
+        for (std::size_t r = 0; r < 3; ++r) row[3 * i + r] = c[r][0] * xs[i] + ty[r] + tz[r];
       if (points.size() >= 12288) {
         byte_stream::Put_Floats(out, points);
         points.clear();

@@ -51,10 +51,14 @@ std::size_t Map_Array_Type::Size() const {
 namespace {
 
 /// The largest and smallest of n values, as taken one after the other (std::max and
-/// std::min keep the value held on a tie). Taken in eight lanes side by side, which gives
-/// the same values but where a NaN or zeros of both signs take part: there the values
-/// are taken one after the other after all.
-void Extremes(const float* v, std::size_t n, float& big, float& small) {
+/// std::min keep the value held on a tie), and the sums of the values and of their
+/// squares in double precision: a running sum in single precision drifts on large maps
+/// (the 2,097,152 values 0.1 of a 128^3 grid sum to a mean of 0.0983 and a deviation of
+/// 0.012). All in one pass of eight lanes side by side, the lanes' sums added at the end
+/// in a fixed order, so that a map gives the same sums in every build. The lanes give the
+/// extremes the values taken in turn give, but where a NaN or zeros of both signs take
+/// part: there the extremes are taken one after the other after all.
+void Extremes_And_Sums(const float* v, std::size_t n, float& big, float& small, double& sum, double& sum2) {
   const auto serial = [&] {
     big = small = v[0];
     for (std::size_t p = 0; p < n; ++p) {
@@ -63,49 +67,30 @@ void Extremes(const float* v, std::size_t n, float& big, float& small) {
     }
   };
   constexpr std::size_t L = 8;
-  if (n < 2 * L) return serial();
   float hi[L], lo[L];
-  for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[l];
-  std::size_t p = L;
+  double s[L] = {}, q[L] = {};
+  for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[0];
+  const auto take = [&](std::size_t l, float x) __attribute__((always_inline)) {
+    hi[l] = hi[l] < x ? x : hi[l];
+    lo[l] = x < lo[l] ? x : lo[l];
+    const double d = x;
+    s[l] += d;
+    q[l] += d * d;
+  };
+  std::size_t p = 0;
   for (; p + L <= n; p += L)
-    for (std::size_t l = 0; l < L; ++l) {
-      hi[l] = hi[l] < v[p + l] ? v[p + l] : hi[l];
-      lo[l] = v[p + l] < lo[l] ? v[p + l] : lo[l];
-    }
+    for (std::size_t l = 0; l < L; ++l) take(l, v[p + l]);
+  for (std::size_t l = 0; p + l < n; ++l) take(l, v[p + l]);
   big = hi[0];
   small = lo[0];
-  for (std::size_t l = 1; l < L; ++l) {
+  sum = sum2 = 0.0;
+  for (std::size_t l = 0; l < L; ++l) {
     big = std::max(big, hi[l]);
     small = std::min(small, lo[l]);
-  }
-  for (; p < n; ++p) {
-    big = std::max(big, v[p]);
-    small = std::min(small, v[p]);
+    sum += s[l];
+    sum2 += q[l];
   }
   if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) serial();
-}
-
-/// The map in the order of its sums, first index outermost and third innermost:
-/// in[i + e0 (j + e1 k)] goes to out[k + e2 (j + e1 i)]. For each j, sixteen values of k
-/// at a time: their rows are read whole into a tile, which is written out as one run of
-/// sixteen values of k for each i, so that every cache line read and written is used
-/// whole and few pages are open at once.
-void Transpose_For_Sums(const float* in, std::size_t e0, std::size_t e1, std::size_t e2, float* out) {
-  constexpr std::size_t T = 16;
-  const std::size_t plane = e1 * e2;
-  std::vector<float> tile(T * e0);
-  for (std::size_t j = 0; j < e1; ++j)
-    for (std::size_t k0 = 0; k0 < e2; k0 += T) {
-      const std::size_t kt = std::min(T, e2 - k0);
-      for (std::size_t kk = 0; kk < kt; ++kk) {
-        const float* from = in + e0 * (j + e1 * (k0 + kk));
-        for (std::size_t i = 0; i < e0; ++i) tile[i * T + kk] = from[i];
-      }
-      for (std::size_t i = 0; i < e0; ++i) {
-        float* to = out + i * plane + j * e2 + k0;
-        for (std::size_t kk = 0; kk < kt; ++kk) to[kk] = tile[i * T + kk];
-      }
-    }
 }
 
 }  // namespace
@@ -118,25 +103,15 @@ void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, 
     return;
   }
   float big = 0.0f, small = 0.0f;
-  Extremes(rho.Values.data(), n, big, small);
-  // Summed in single precision, first index outermost and third innermost, as the
-  // listings of the Fourier programs print it: along a copy of the map in that order.
-  const auto e0 = static_cast<std::size_t>(rho.Extent[0]), e1 = static_cast<std::size_t>(rho.Extent[1]),
-             e2 = static_cast<std::size_t>(rho.Extent[2]);
-  std::vector<float> ordered(n);
-  Transpose_For_Sums(rho.Values.data(), e0, e1, e2, ordered.data());
-  float sum = 0.0f, sum2 = 0.0f;
-  for (const float v : ordered) {
-    sum += v;
-    sum2 += v * v;
-  }
-  const float count = static_cast<float>(n);
-  const float mean = sum / count;
-  const float variance = sum2 / count - mean * mean;
+  double sum = 0.0, sum2 = 0.0;
+  Extremes_And_Sums(rho.Values.data(), n, big, small, sum, sum2);
+  const double count = static_cast<double>(n);
+  const double mean = sum / count;
+  const double variance = sum2 / count - mean * mean;
   mx = big;
   mn = small;
-  av = mean;
-  sigma = variance > 1.0e-4f ? std::sqrt(variance) : 0.0f;
+  av = static_cast<float>(mean);
+  sigma = variance > 1.0e-4 ? static_cast<float>(std::sqrt(variance)) : 0.0f;
 }
 
 float Linear_Interpolation(float t, float a, float b) { return (1.0f - t) * a + t * b; }

@@ -186,5 +186,10 @@ void HFFT(std::span<std::complex<float>> a, const std::array<int32_t, 3>& dims, 
 /// (X(k) + conj X(-k)) / 2 counts.
 void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::array<int32_t, 3>& dims, int32_t sign,
                             std::span<float> real, int32_t& status);
+/// The same for a grid whose coefficients are zero but for |k_i| <= reach[i] along each
+/// axis: the lines that hold only zeros are not transformed. Gives what the whole
+/// transform gives.
+void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach);
 
 }  // namespace orvl

@@ -1311,20 +1311,25 @@ constexpr std::size_t Task_Values = 1024;
 
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
-                       std::size_t least_values = Values_Per_Thread) {
-  if (Convolve_Strided(plan, in, out, blocks, span, stride, scale, work)) return;
-  const bool uncached = blocks * span >= Uncached_Values;
-  const std::size_t chunk = Strided_Chunk(plan, stride, blocks * span, most);
+                       std::size_t least_values = Values_Per_Thread, std::size_t columns = 0) {
+  // Only the first `columns` lines of each block where they are given (the others are
+  // left as they are); the blocks may then lie closer than n x stride values apart.
+  const std::size_t lines = columns == 0 ? stride : columns;
+  if (lines == stride && Convolve_Strided(plan, in, out, blocks, span, stride, scale, work)) return;
+  const std::size_t extent = (blocks - 1) * span + static_cast<std::size_t>(plan.n) * stride,
+                    values = blocks * lines * static_cast<std::size_t>(plan.n);
+  const bool uncached = extent >= Uncached_Values;
+  const std::size_t chunk = Strided_Chunk(plan, lines, values, most);
   // The edges of the chunks are those of the first block's rows in every
   // block where the blocks lie a whole number of cache lines apart.
-  const Column_Chunks chunks(out, blocks == 1 || span % Line_Values == 0 ? stride : 1, stride, chunk);
+  const Column_Chunks chunks(out, blocks == 1 || span % Line_Values == 0 ? stride : 1, lines, chunk);
   const std::size_t per_block = chunks.count;
   // Blocks of a single chunk of few values go several to a task.
-  const std::size_t per_task = per_block == 1 ? std::max<std::size_t>(1, Task_Values / span) : 1;
+  const std::size_t per_task = per_block == 1 ? std::max<std::size_t>(1, Task_Values / (lines * static_cast<std::size_t>(plan.n))) : 1;
   const std::size_t groups = (blocks + per_task - 1) / per_task;
-  const std::size_t most_lines = std::min(stride, Column_Chunks::Most(chunk));
+  const std::size_t most_lines = std::min(lines, Column_Chunks::Most(chunk));
   Run_Tasks(
-      groups * per_block, blocks * span, work,
+      groups * per_block, values, work,
       [&](Work& w) { w.Reserve(plan.work_n * most_lines, plan.max_factor); },
       [&](Work& w, std::size_t t) {
         const std::size_t g = t / per_block, b0 = chunks.Begin(t % per_block), c = chunks.End(t % per_block) - b0;
@@ -2312,6 +2317,20 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
                                ? Few_Tasks_Chunk(chunk, blocks * stride)
                                : Lines_Per_Batch_Uncached;
   Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, most, least_values);
+}
+
+void Transform_Columns(const Plan& plan, std::complex<float>* data, std::size_t blocks, std::size_t span,
+                       std::size_t stride, std::size_t columns, Work& work) {
+  if (blocks == 0 || columns == 0) return;
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t least_values = std::max<std::size_t>(1, Grid_Values_Per_Thread * n / plan.work_n);
+  const std::size_t values = blocks * columns * n;
+  const std::size_t chunk = Strided_Chunk(plan, columns, values, Lines_Per_Batch_Uncached);
+  const bool shared = omp_get_max_threads() > 1 && !omp_in_parallel() && values >= 2 * least_values;
+  const std::size_t most = shared && blocks * ((columns + chunk - 1) / chunk) < Min_Strided_Tasks
+                               ? Few_Tasks_Chunk(chunk, blocks * columns)
+                               : Lines_Per_Batch_Uncached;
+  Transform_Strided(plan, data, data, blocks, span, stride, 1.0f, work, most, least_values, columns);
 }
 
 namespace {

@@ -202,6 +202,14 @@ void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale = 1.0f);
 
+/// Transforms, in place, the lines of a later dimension of `blocks` blocks, block o from
+/// data + o span on, of which the first `columns` of `stride` side-by-side lines each:
+/// element j of line b at data[o span + b + j stride]. The other lines are left as they
+/// are (a caller passes only the lines that hold values that are not zero). The blocks
+/// may lie closer than n x stride values apart. Power-of-two plans only.
+void Transform_Columns(const Plan& plan, std::complex<float>* data, std::size_t blocks, std::size_t span,
+                       std::size_t stride, std::size_t columns, Work& work);
+
 /// Transforms, in place, the first two dimensions (lengths plan1.n and
 /// plan2.n) of the complex array `data` of ntot values, plane by plane: each
 /// plane of plan1.n x plan2.n values along its rows and then its columns

@@ -4,6 +4,7 @@
 // its second and third dimensions, then each line along the first folded into a complex
 // line of N1/2 values whose transform holds the even and odd real values side by side,
 // so that it lands in the real grid itself. About half the work of the complex grid.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -47,6 +48,11 @@ void Fold_Line(const Complex* x, std::size_t m, const Complex* twiddle, Complex*
 
 void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
                             std::span<float> real, int32_t& status) {
+  Hermitian_Grid_To_Real(half, dims, sign, real, status, {dims[0] / 2, dims[1] / 2, dims[2] / 2});
+}
+
+void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach) {
   for (const int32_t n : dims)
     if (!Power_Of_Two_Side(n)) {
       status = 1;
@@ -72,8 +78,25 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
     }
     fft_detail::Work& work = fft_detail::Thread_Work();
     const std::size_t hn = m1 * lines;
-    fft_detail::Transform_Dimension(*plan2, half.data(), hn, m1 * n2, work);
-    fft_detail::Transform_Dimension(*plan3, half.data(), hn, hn, work);
+    // Lines that hold only zeros stay zeros: along the second dimension only the lines of
+    // the first index within reach in the planes of the third within reach are
+    // transformed, along the third only those of the first index within reach.
+    const auto within = [](int32_t r, std::size_t n) {
+      return r < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(r), n / 2);
+    };
+    const std::size_t r1 = within(reach[0], n1), r3 = within(reach[2], n3);
+    const std::size_t columns = std::min(r1 + 1, m1), plane = m1 * n2;
+    if (columns == m1 && 2 * r3 + 1 >= n3) {
+      fft_detail::Transform_Dimension(*plan2, half.data(), hn, plane, work);
+    } else {
+      const std::size_t low = std::min(r3 + 1, n3), high = std::min(r3, n3 - low);
+      fft_detail::Transform_Columns(*plan2, half.data(), low, plane, m1, columns, work);
+      fft_detail::Transform_Columns(*plan2, half.data() + (n3 - high) * plane, high, plane, m1, columns, work);
+    }
+    if (columns == m1)
+      fft_detail::Transform_Dimension(*plan3, half.data(), hn, hn, work);
+    else
+      fft_detail::Transform_Columns(*plan3, half.data(), n2, m1, plane, columns, work);
     // The real grid seen as complex pairs (r(2m), r(2m + 1)): std::complex<float> is laid
     // out as two floats, real part first.
     Complex* z = reinterpret_cast<Complex*>(real.data());

@@ -19,11 +19,10 @@ constexpr double Mev_Angstrom2 = 81.799;  // neutron energy (meV) of a 1 Angstro
 constexpr float G_Threshold = 1.0e-30f;
 constexpr float Moderator_Threshold = 1.0e-35f;
 
+// The Chebyshev fit of erfc(|x|) = t exp(-x^2 + P(t)): its exponent P(t), t = 1/(1 + |x|/2).
 template <typename T>
-T Erfc_Chebyshev(T x) {
-  const T z = std::abs(x);
-  const T t = T(1) / (T(1) + T(0.5) * z);
-  const T p = -z * z - T(1.26551223) +
+T Erfc_Exponent(T t) {
+  return -T(1.26551223) +
               t * (T(1.00002368) +
                    t * (T(0.37409196) +
                         t * (T(0.09678418) +
@@ -31,9 +30,27 @@ T Erfc_Chebyshev(T x) {
                                   t * (T(0.27886807) +
                                        t * (T(-1.13520398) +
                                             t * (T(1.48851587) + t * (T(-0.82215223) + t * T(0.17087277)))))))));
-  const T r = t * std::exp(p);
+}
+
+template <typename T>
+T Erfc_Chebyshev(T x) {
+  const T z = std::abs(x);
+  const T t = T(1) / (T(1) + T(0.5) * z);
+  const T r = t * std::exp(-z * z + Erfc_Exponent(t));
   return x < T(0) ? T(2) - r : r;
 }
+
+// exp(u) erfc(y). For y >= 0 through the scaled function: exp(u - y^2) t exp(P(t)), whose
+// exponent u - y^2 stays moderate where exp(u) overflows and erfc(y) underflows (wide peaks,
+// far tails); for y < 0 the back-to-back terms have u < 0, so exp(u) itself is finite.
+double Exp_Times_Erfc(double u, double y) {
+  if (y < 0.0) return std::exp(u) * Erfc_Chebyshev<double>(y);
+  const double t = 1.0 / (1.0 + 0.5 * y);
+  return t * std::exp(u - y * y + Erfc_Exponent(t));
+}
+
+// exp(u) erfc'(y) = -2/sqrt(pi) exp(u - y^2), in one exponent.
+double Exp_Times_Erfc_Deriv(double u, double y) { return -1.128379167096 * std::exp(u - y * y); }
 
 // exp(u) * f with the exponential split into n equal factors, so that a large
 // u cannot overflow while f (an erfc value) is tiny. Each factor is about
@@ -56,8 +73,8 @@ struct Gauss_Term {
 
 Gauss_Term Make_Term(double u, double y, bool with_derivative) {
   Gauss_Term g;
-  g.T = Split_Exp_Product(u, Erfc_Approx_dp(y));
-  if (with_derivative) g.A = Split_Exp_Product(u, Erfc_Deriv_dp(y));
+  g.T = Exp_Times_Erfc(u, y);
+  if (with_derivative) g.A = Exp_Times_Erfc_Deriv(u, y);
   return g;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,16 @@ int32_t Trace(const Int_Matrix_3x3& r);
 Real_Vector_3 Reduced(const Real_Vector_3& v);
 /// The rotation as a real matrix.
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
+
+/// The lattice of a letter as Is_Lattice_Vector tests it, resolved once for a run of
+/// tests: the centring vectors, the zero one left out, by which a vector may differ from
+/// an integral one.
+struct Lattice_Test {
+  std::span<const Real_Vector_3> centring;
+};
+Lattice_Test Lattice_Test_Of(std::string_view letter);
+/// Is_Lattice_Vector(t, letter) for the lattice of the letter.
+bool Is_Lattice_Vector(const Real_Vector_3& t, const Lattice_Test& lattice);
 
 /// 12 t to the nearest integers.
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t);

@@ -627,34 +627,40 @@ bool Integral_Components(const Real_Vector_3& v) {
 }
 
 template <std::size_t N>
-bool Differs_By_Table_Vector(const Real_Vector_3& t, const std::array<Real_Vector_3, N>& table) {
-  for (std::size_t k = 1; k < N; ++k) {
+std::span<const Real_Vector_3> Non_Zero_Vectors(const std::array<Real_Vector_3, N>& table) {
+  return std::span<const Real_Vector_3>(table).subspan(1);
+}
+
+}  // namespace
+
+Lattice_Test symmetry_detail::Lattice_Test_Of(std::string_view letter) {
+  const std::string_view l = letter.substr(0, Len_Trim(letter));
+  if (l == "A" || l == "a") return {Non_Zero_Vectors(Centring_Table_A)};
+  if (l == "B" || l == "b") return {Non_Zero_Vectors(Centring_Table_B)};
+  if (l == "C" || l == "c") return {Non_Zero_Vectors(Centring_Table_C)};
+  if (l == "I" || l == "i") return {Non_Zero_Vectors(Centring_Table_I)};
+  if (l == "R" || l == "r") return {Non_Zero_Vectors(Centring_Table_R)};
+  if (l == "F" || l == "f") return {Non_Zero_Vectors(Centring_Table_F)};
+  if (l == "Z") {
+    // The current lattice of the module: the vectors after the zero one.
+    const std::size_t n = static_cast<std::size_t>(std::clamp<int32_t>(Current_Num_Lattice, 1, Max_Centring_Vectors));
+    return {std::span<const Real_Vector_3>(Current_Centring_Vectors).subspan(1, n - 1)};
+  }
+  return {};
+}
+
+bool symmetry_detail::Is_Lattice_Vector(const Real_Vector_3& t, const Lattice_Test& lattice) {
+  if (Integral_Components(t)) return true;
+  for (const Real_Vector_3& c : lattice.centring) {
     Real_Vector_3 d{};
-    for (int i = 0; i < 3; ++i) d[i] = table[k][i] - t[i];
+    for (int i = 0; i < 3; ++i) d[i] = c[i] - t[i];
     if (Integral_Components(d)) return true;
   }
   return false;
 }
 
-}  // namespace
-
 bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter) {
-  if (Integral_Components(t)) return true;
-  const std::string_view l = letter.substr(0, Len_Trim(letter));
-  if (l == "A" || l == "a") return Differs_By_Table_Vector(t, Centring_Table_A);
-  if (l == "B" || l == "b") return Differs_By_Table_Vector(t, Centring_Table_B);
-  if (l == "C" || l == "c") return Differs_By_Table_Vector(t, Centring_Table_C);
-  if (l == "I" || l == "i") return Differs_By_Table_Vector(t, Centring_Table_I);
-  if (l == "R" || l == "r") return Differs_By_Table_Vector(t, Centring_Table_R);
-  if (l == "F" || l == "f") return Differs_By_Table_Vector(t, Centring_Table_F);
-  if (l == "Z") {
-    for (int32_t k = 1; k < Current_Num_Lattice && k < Max_Centring_Vectors; ++k) {
-      Real_Vector_3 d{};
-      for (int i = 0; i < 3; ++i) d[i] = Current_Centring_Vectors[static_cast<std::size_t>(k)][i] - t[i];
-      if (Integral_Components(d)) return true;
-    }
-  }
-  return false;
+  return Is_Lattice_Vector(t, Lattice_Test_Of(letter));
 }
 
 // ---------------------------------------------------------------------------

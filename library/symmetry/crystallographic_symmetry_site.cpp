@@ -4,6 +4,7 @@
 // orbit under a subgroup, and the lattice letter of a list of centring vectors.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -48,19 +49,98 @@ Real_Vector_3 Image(const Space_Group_Type& group, int32_t k, const Real_Vector_
   return reduce ? Reduced(y) : y;
 }
 
+/// The positions found by Primitive_Count, filed by their first coordinate modulo 1 in
+/// equal slices, so that an image is compared only with the positions that can match it.
+/// Whether two positions match stays the lattice test's answer: a position that passes it
+/// lies, in its first coordinate, within the test's tolerance of the image moved by an
+/// integer or by a centring vector, so in the slice of that value or the next one.
+class Found_Positions {
+ public:
+  static constexpr int Slices = 64;
+
+  /// False when the slices cannot serve: a coordinate that is not finite, or a tolerance
+  /// that reaches across a slice.
+  bool Usable(const Real_Vector_3& x, float tolerance) const {
+    return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) && tolerance >= 0.0f &&
+           Reach(tolerance) < 0.5 / Slices;
+  }
+  void Start(float tolerance) {
+    reach_ = Reach(tolerance);
+    first_.fill(-1);
+    points_.clear();
+    next_.clear();
+  }
+  void Add(const Real_Vector_3& p) {
+    const int s = Slice_Of(Fraction(p[0]));
+    points_.push_back(p);
+    next_.push_back(first_[static_cast<std::size_t>(s)]);
+    first_[static_cast<std::size_t>(s)] = static_cast<int32_t>(points_.size()) - 1;
+  }
+  int32_t Count() const { return static_cast<int32_t>(points_.size()); }
+
+  /// True when a position passes `same` against y, among those whose first coordinate
+  /// lies near y's moved by the zero vector or by one of `shifts`.
+  template <class Same>
+  bool Any_Near(const Real_Vector_3& y, std::span<const Real_Vector_3> shifts, Same same) const {
+    if (Any_Near_Value(static_cast<double>(y[0]), y, same)) return true;
+    for (const Real_Vector_3& c : shifts)
+      if (Any_Near_Value(static_cast<double>(y[0]) + static_cast<double>(c[0]), y, same)) return true;
+    return false;
+  }
+
+ private:
+  /// The tolerance widened by far more than the rounding of the test's differences.
+  static double Reach(float tolerance) { return static_cast<double>(tolerance) + 1.0e-4; }
+  static double Fraction(double v) { return v - std::floor(v); }
+  static int Slice_Of(double f) { return std::clamp(static_cast<int>(f * Slices), 0, Slices - 1); }
+
+  template <class Same>
+  bool Any_Near_Value(double value, const Real_Vector_3& y, Same same) const {
+    const double f = Fraction(value);
+    const int low = Slice_Of(Fraction(f - reach_)), high = Slice_Of(Fraction(f + reach_));
+    if (In_Slice(low, y, same)) return true;
+    return high != low && In_Slice(high, y, same);
+  }
+  template <class Same>
+  bool In_Slice(int s, const Real_Vector_3& y, Same same) const {
+    for (int32_t k = first_[static_cast<std::size_t>(s)]; k >= 0; k = next_[static_cast<std::size_t>(k)])
+      if (same(points_[static_cast<std::size_t>(k)], y)) return true;
+    return false;
+  }
+
+  double reach_ = 0.0;
+  std::array<int32_t, Slices> first_{};
+  std::vector<Real_Vector_3> points_;
+  std::vector<int32_t> next_;
+};
+
 /// Number of positions of x that differ by no lattice translation of the group: the
 /// count in the primitive cell.
 int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
-  std::vector<Real_Vector_3> found{x};
+  const Lattice_Test lattice = Lattice_Test_Of(group.Lattice_Letter);
+  const auto same = [&](const Real_Vector_3& p, const Real_Vector_3& y) {
+    return Is_Lattice_Vector(Difference(p, y), lattice);
+  };
   const int32_t n = Operator_Count(group);
+  // Kept between the calls of a thread: the count is asked of every atom of a structure.
+  thread_local Found_Positions found;
+  const float tolerance = Get_Tolerance_sp();
+  if (!found.Usable(x, tolerance)) {
+    std::vector<Real_Vector_3> listed{x};
+    for (int32_t k = 2; k <= n; ++k) {
+      const Real_Vector_3 y = Image(group, k, x, true);
+      if (std::none_of(listed.begin(), listed.end(), [&](const Real_Vector_3& p) { return same(p, y); }))
+        listed.push_back(y);
+    }
+    return static_cast<int32_t>(listed.size());
+  }
+  found.Start(tolerance);
+  found.Add(x);
   for (int32_t k = 2; k <= n; ++k) {
     const Real_Vector_3 y = Image(group, k, x, true);
-    const bool known = std::any_of(found.begin(), found.end(), [&](const Real_Vector_3& p) {
-      return Is_Lattice_Vector(Difference(p, y), group.Lattice_Letter);
-    });
-    if (!known) found.push_back(y);
+    if (!found.Any_Near(y, lattice.centring, same)) found.Add(y);
   }
-  return static_cast<int32_t>(found.size());
+  return found.Count();
 }
 
 /// The orbit of x: the point itself first, then the new images in operator order. An

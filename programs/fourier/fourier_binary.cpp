@@ -8,6 +8,7 @@
 #include "library/numerics/console_io.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
 #include "programs/fourier/fourier_run.hpp"
 #include "programs/fourier/fourier_steps.hpp"
@@ -63,15 +64,14 @@ void Write_Binary_Map_Sections(const Fourier_Job& job, std::ostream& out) {
 
 void Write_Binary_Map(Fourier_Job& job) {
   job.ierr = 0;
-  std::ofstream out(job.bin_file, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  orvl::Rewritten_File file(job.bin_file);
+  if (!file.Is_Open()) {
     Step_Fail(job, "Opening the Binary File: " + orvl::Trim_Text(job.bin_file));
     return;
   }
-  Write_Binary_Map_Sections(job, out);
-  out.close();
+  Write_Binary_Map_Sections(job, file.Stream());
   // A write that fails after the opening (a full disk) is an error as well.
-  if (!out) {
+  if (!file.Close()) {
     Step_Fail(job, "Writing the Binary File: " + orvl::Trim_Text(job.bin_file));
   }
 }

@@ -89,6 +89,25 @@ bool Holds_Non_Finite_Number(const std::string& line) {
   return false;
 }
 
+/// Whether a line whose first `n` words GETNUM read as `v` can hold a word that reads as a
+/// non-finite number: only where it holds a letter of NaN or an infinity, a word GETNUM
+/// did not read, or a value GETNUM read near the float's limit. Every other line is a
+/// row of plain finite numbers, which needs no second reading.
+bool May_Hold_Non_Finite_Number(const std::string& line, const std::vector<float>& v, int32_t n) {
+  int32_t words = 0;
+  bool in_word = false;
+  for (const char c : line) {
+    if (c == 'n' || c == 'N' || c == 'i' || c == 'I') return true;
+    const bool blank = c == ' ';
+    words += !blank && !in_word;
+    in_word = !blank;
+  }
+  if (words != n) return true;
+  for (int32_t w = 0; w < n; ++w)
+    if (!(std::fabs(v[static_cast<std::size_t>(w)]) <= 1.0e37f)) return true;
+  return false;
+}
+
 /// Value of column `c` (from 1) of a line's numbers; refuses a column beyond them.
 bool Column(const std::vector<float>& v, int32_t n, int32_t c, float& value) {
   if (c == 0) {
@@ -126,7 +145,7 @@ bool Read_Reflections(Fourier_Job& job) {
     if (counted > 5 && line.find("Phase") != std::string::npos) break;
     int32_t n = 0;
     orvl::GETNUM(line, v, iv, n);
-    if (Holds_Non_Finite_Number(line)) {
+    if (May_Hold_Non_Finite_Number(line, v, n) && Holds_Non_Finite_Number(line)) {
       ok = Fail(job, "A value of the reflection is not a finite number" + Where(job.refl_file, number));
       break;
     }

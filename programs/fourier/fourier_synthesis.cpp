@@ -41,10 +41,6 @@ std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind) {
   }
 }
 
-bool Positive_Half(const std::array<int32_t, 3>& h) {
-  return h[2] > 0 || (h[2] == 0 && (h[0] > 0 || (h[0] == 0 && h[1] >= 0)));
-}
-
 void Set_Synthesis_Frame(Fourier_Job& job) {
   job.x_range = job.y_range = job.z_range = {0.0f, 1.0f};
   job.step = {1.0f / static_cast<float>(job.nx), 1.0f / static_cast<float>(job.ny), 1.0f / static_cast<float>(job.nz)};
@@ -96,11 +92,9 @@ std::vector<int32_t> Operators_Kept(const orvl::Space_Group_Type& spg) {
   return kept;
 }
 
-/// Whether no two distinct elements of the transform array can be images h and -h of one
-/// another: every index any operator makes of the reflections within the limits lies
-/// strictly within half the grid along its axis.
-bool Free_Of_Aliasing(const Fourier_Job& job, const std::array<int32_t, 3>& n) {
-  std::array<int64_t, 3> top{};
+/// The largest |index| along each axis that any operator makes of the reflections held.
+std::array<int64_t, 3> Image_Reach(const Fourier_Job& job) {
+  std::array<int64_t, 3> top{}, reach{};
   for (const Fourier_Reflection& r : job.refl) {
     top[0] = std::max<int64_t>(top[0], std::abs(r.h));
     top[1] = std::max<int64_t>(top[1], std::abs(r.k));
@@ -111,10 +105,114 @@ bool Free_Of_Aliasing(const Fourier_Job& job, const std::array<int32_t, 3>& n) {
     for (int j = 0; j < 3; ++j) {
       int64_t bound = 0;
       for (int i = 0; i < 3; ++i) bound += top[i] * std::abs(op.Rotation[i][j]);
-      if (2 * bound >= n[j]) return false;
+      reach[j] = std::max(reach[j], bound);
     }
   }
+  return reach;
+}
+
+/// Whether no two distinct elements of the transform array can be images h and -h of one
+/// another: every index any operator makes lies strictly within half the grid along its
+/// axis.
+bool Free_Of_Aliasing(const std::array<int64_t, 3>& reach, const std::array<int32_t, 3>& n) {
+  for (int j = 0; j < 3; ++j)
+    if (2 * reach[j] >= n[j]) return false;
   return true;
+}
+
+/// A kept operator: its rotation R[i][j] at r[3 i + j], and its translation.
+struct Kept_Op {
+  std::array<int32_t, 9> r{};
+  std::array<float, 3> t{};
+  bool shift = false;  // a translation not zero
+};
+
+/// Where the coefficients of a synthesis go: the grid, the half (first index to n0/2)
+/// of the Hermitian array H when no two images of the reflections can fall on elements p
+/// and -p (`direct`), else the whole transform array T, and the operators kept.
+struct Spread_Setup {
+  std::array<std::size_t, 3> n{}, mask{};
+  std::size_t m1 = 0;           // n0 / 2 + 1
+  bool direct = true, patterson = false;
+  std::vector<Kept_Op> ops;
+  float volume = 1.0f, factor = 1.0f;
+};
+
+bool Within_Limits(const Fourier_Job& job, const Fourier_Reflection& r) {
+  return !(r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs);
+}
+
+/// Sets into `target` the coefficients of the reflections within the limits, times
+/// s.factor: each is set (not added) into the element of the transform array T of the
+/// half-space image of h R, the last value set staying. The map is the real part of the
+/// sum over T of T(p) exp(-2 pi i p.x), half the sum of the Hermitian array
+/// H(q) = T(q) + conj T(-q), which the real transform takes from the half of H whose
+/// first index runs to n0/2. Where no two images can fall on elements p and -p
+/// (s.direct), H(p) is T(p) and H(-p) its conjugate, set straight into that half;
+/// elsewhere `target` is T whole.
+void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
+  const std::size_t row = s.direct ? s.m1 : s.n[0], m1 = s.m1, n1 = s.n[1];
+  const std::array<std::size_t, 3> mask = s.mask;
+  const bool direct = s.direct, shifts = !s.patterson;
+  const float volume = s.volume, factor = s.factor;
+  const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
+    target[p0 + row * (p1 + n1 * p2)] = {re, im};
+  };
+  for (const Fourier_Reflection& r : job.refl) {
+    if (!Within_Limits(job, r)) continue;
+    const int32_t h = r.h, k = r.k, l = r.l;
+    const float c_re = r.coef_re / volume * factor, c_im = r.coef_im / volume * factor;
+    for (const Kept_Op& op : s.ops) {
+      int32_t x = h * op.r[0] + k * op.r[3] + l * op.r[6];
+      int32_t y = h * op.r[1] + k * op.r[4] + l * op.r[7];
+      int32_t z = h * op.r[2] + k * op.r[5] + l * op.r[8];
+      float re = c_re, im = c_im;
+      // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
+      // shift from the translations.
+      if (op.shift && shifts) {
+        const float ht = static_cast<float>(h) * op.t[0] + static_cast<float>(k) * op.t[1] +
+                         static_cast<float>(l) * op.t[2];
+        if (ht != 0.0f) {
+          const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
+          const std::complex<float> cp =
+              std::complex<float>(re, im) *
+              std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
+          re = cp.real();
+          im = cp.imag();
+        }
+      }
+      // Only the half-space is stored; a value outside it goes to its Friedel mate. The
+      // choices are taken without branches: they follow the indices, which no predictor
+      // foresees.
+      const bool positive = (z > 0) | ((z == 0) & ((x > 0) | ((x == 0) & (y >= 0))));
+      const int32_t sign = positive ? 1 : -1;
+      x *= sign;
+      y *= sign;
+      z *= sign;
+      im = positive ? im : -im;
+      const std::size_t p0 = static_cast<std::size_t>(x) & mask[0], p1 = static_cast<std::size_t>(y) & mask[1],
+                        p2 = static_cast<std::size_t>(z) & mask[2];
+      if (!direct) {
+        put(p0, p1, p2, re, im);
+        continue;
+      }
+      const std::size_t q0 = static_cast<std::size_t>(-x) & mask[0], q1 = static_cast<std::size_t>(-y) & mask[1],
+                        q2 = static_cast<std::size_t>(-z) & mask[2];
+      if (p0 == q0) [[unlikely]] {
+        // First index 0 or n0/2: both p and -p lie in the half, or p is its own mate.
+        if (p1 == q1 && p2 == q2) {
+          put(p0, p1, p2, 2.0f * re, 0.0f);
+        } else {
+          put(p0, p1, p2, re, im);
+          put(q0, q1, q2, re, -im);
+        }
+        continue;
+      }
+      // Otherwise exactly one of p and -p lies in the half.
+      const bool lower = p0 < m1;
+      put(lower ? p0 : q0, lower ? p1 : q1, lower ? p2 : q2, re, lower ? im : -im);
+    }
+  }
 }
 
 }  // namespace
@@ -135,87 +233,65 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   if (!Power_Of_Two(n[0]) || !Power_Of_Two(n[1]) || !Power_Of_Two(n[2]) || n[0] < 8 || n[1] < 8 || n[2] < 8)
     return transform_failed();
   Set_Synthesis_Frame(job);
-  const float volume = job.cell.Dir_Vol;
   for (Fourier_Reflection& r : job.refl) {
     const std::complex<float> c = Coefficient(r, job.synth_type);
     r.coef_re = c.real();
     r.coef_im = c.imag();
   }
-  // Each coefficient is set (not added) into the element of the transform array T of
-  // the half-space image of h R, the last value set staying; the map is the real part of
-  // the sum over T of T(p) exp(-2 pi i p.x). That real part is half the sum of the
-  // Hermitian array H(q) = T(q) + conj T(-q), which the real transform takes from the half
-  // of H whose first index runs to nx/2. Where no two images can fall on elements p and
-  // -p, H(p) is T(p) and H(-p) its conjugate, set straight into the half; elsewhere T is
-  // filled whole first.
-  const std::array<std::size_t, 3> mask{static_cast<std::size_t>(n[0] - 1), static_cast<std::size_t>(n[1] - 1),
-                                        static_cast<std::size_t>(n[2] - 1)};
-  const std::size_t n0 = static_cast<std::size_t>(n[0]), n1 = static_cast<std::size_t>(n[1]),
-                    n2 = static_cast<std::size_t>(n[2]);
-  const std::size_t m1 = n0 / 2 + 1, points = n0 * n1 * n2;
-  const bool direct = Free_Of_Aliasing(job, n);
+  Spread_Setup s;
+  for (int a = 0; a < 3; ++a) {
+    s.n[a] = static_cast<std::size_t>(n[a]);
+    s.mask[a] = s.n[a] - 1;
+  }
+  s.m1 = s.n[0] / 2 + 1;
+  const std::array<int64_t, 3> reach = Image_Reach(job);
+  s.direct = Free_Of_Aliasing(reach, n);
+  for (const int32_t m : Operators_Kept(job.spg)) {
+    const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
+    Kept_Op& k = s.ops.emplace_back();
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) k.r[static_cast<std::size_t>(3 * i + j)] = op.Rotation[i][j];
+      k.t[static_cast<std::size_t>(i)] = op.Translation[i];
+      k.shift = k.shift || op.Translation[i] != 0.0f;
+    }
+  }
+  s.patterson = job.synth_type == Patterson_Fo || job.synth_type == Patterson_Fc;
+  s.volume = job.cell.Dir_Vol;
+  // The map is scale (H/2 + c0) of the transform of H: the factor goes into the
+  // coefficients, and the constant into the coefficient of h = 0, which adds it to every
+  // point, so that the transform gives the map itself.
+  s.factor = 0.5f * job.scale;
+  const std::size_t points = s.n[0] * s.n[1] * s.n[2];
+  float c0 = 0.0f;
+  for (const Fourier_Reflection& r : job.refl)
+    if (Within_Limits(job, r)) {
+      ++job.nref_used;
+      job.ncoef += job.spg.Multiplicity;
+      c0 = job.f000 / s.volume;
+    }
+  // The map of an earlier synthesis goes first.
+  job.rho = orvl::Map_Array_Type();
   std::vector<std::complex<float>> h, t;
   try {
-    h.resize(m1 * n1 * n2);
-    t.resize(direct ? 0 : points);
+    h.resize(s.m1 * s.n[1] * s.n[2]);
+    t.resize(s.direct ? 0 : points);
   } catch (const std::bad_alloc&) {
     Fail(job, "Allocating memory for Re[RHO]");
     return;
   }
-  const auto set = [&](const std::array<int32_t, 3>& g, std::complex<float> v) __attribute__((always_inline)) {
-    const std::size_t p0 = static_cast<std::size_t>(g[0]) & mask[0], p1 = static_cast<std::size_t>(g[1]) & mask[1],
-                      p2 = static_cast<std::size_t>(g[2]) & mask[2];
-    if (!direct) {
-      t[p0 + n0 * (p1 + n1 * p2)] = v;
-      return;
-    }
-    const std::size_t q0 = (n0 - p0) & mask[0], q1 = (n1 - p1) & mask[1], q2 = (n2 - p2) & mask[2];
-    if (p0 == q0 && p1 == q1 && p2 == q2) {
-      h[p0 + m1 * (p1 + n1 * p2)] = 2.0f * v.real();
-      return;
-    }
-    if (p0 < m1) h[p0 + m1 * (p1 + n1 * p2)] = v;
-    if (q0 < m1) h[q0 + m1 * (q1 + n1 * q2)] = std::conj(v);
-  };
-  const std::vector<int32_t> kept = Operators_Kept(job.spg);
-  const bool patterson = job.synth_type == Patterson_Fo || job.synth_type == Patterson_Fc;
-  float c0 = 0.0f;
-  for (const Fourier_Reflection& r : job.refl) {
-    if (r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs) continue;
-    ++job.nref_used;
-    job.ncoef += job.spg.Multiplicity;
-    c0 = job.f000 / volume;
-    const std::complex<float> c(r.coef_re / volume, r.coef_im / volume);
-    for (const int32_t m : kept) {
-      const orvl::Sym_Op_Type& op = job.spg.Sym_Ops[static_cast<std::size_t>(m)];
-      std::array<int32_t, 3> hp{};
-      for (int j = 0; j < 3; ++j) hp[j] = r.h * op.Rotation[0][j] + r.k * op.Rotation[1][j] + r.l * op.Rotation[2][j];
-      const float ht = static_cast<float>(r.h) * op.Translation[0] + static_cast<float>(r.k) * op.Translation[1] +
-                       static_cast<float>(r.l) * op.Translation[2];
-      // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
-      // shift from the translations.
-      std::complex<float> cp = c;
-      if (!patterson && ht != 0.0f) {
-        const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
-        cp *= std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
-      }
-      // Only the half-space is stored; a value outside it goes to its Friedel mate.
-      if (Positive_Half(hp))
-        set(hp, cp);
-      else
-        set({-hp[0], -hp[1], -hp[2]}, std::conj(cp));
-    }
-  }
-  if (!direct) {
+  Set_Coefficients(job, s, s.direct ? h.data() : t.data());
+  if (!s.direct) {
+    const std::size_t n0 = s.n[0], n1 = s.n[1], n2 = s.n[2];
     for (std::size_t p2 = 0; p2 < n2; ++p2)
       for (std::size_t p1 = 0; p1 < n1; ++p1) {
         const std::complex<float>* row = t.data() + n0 * (p1 + n1 * p2);
-        const std::complex<float>* mate = t.data() + n0 * (((n1 - p1) & mask[1]) + n1 * ((n2 - p2) & mask[2]));
-        std::complex<float>* out = h.data() + m1 * (p1 + n1 * p2);
-        for (std::size_t p0 = 0; p0 < m1; ++p0) out[p0] = row[p0] + std::conj(mate[(n0 - p0) & mask[0]]);
+        const std::complex<float>* mate = t.data() + n0 * (((n1 - p1) & s.mask[1]) + n1 * ((n2 - p2) & s.mask[2]));
+        std::complex<float>* out = h.data() + s.m1 * (p1 + n1 * p2);
+        for (std::size_t p0 = 0; p0 < s.m1; ++p0) out[p0] = row[p0] + std::conj(mate[(n0 - p0) & s.mask[0]]);
       }
     std::vector<std::complex<float>>().swap(t);
   }
+  h[0] += job.scale * c0;
   try {
     job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
   } catch (const std::bad_alloc&) {
@@ -229,11 +305,14 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     // parallel region of its own, of about 2 ns a value. A map of a few million points is
     // made on the calling thread, where no other waits for it.
     const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
-    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status);
+    // Where no image reaches beyond half the grid, the coefficients lie within the reach
+    // of the images, and the transform passes over the lines of zeros beyond.
+    std::array<int32_t, 3> within{n[0] / 2, n[1] / 2, n[2] / 2};
+    if (s.direct)
+      for (int a = 0; a < 3; ++a) within[a] = static_cast<int32_t>(reach[a]);
+    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within);
   }
   if (status != 0) return transform_failed();
-  const float scale = job.scale;
-  for (float& v : job.rho.Values) v = scale * (0.5f * v + c0);
   Statistics(job);
 }
 

@@ -19,10 +19,7 @@ namespace ql {
 
 /// True when the run plays a script of events: KIT_BACKEND=headless, or a KIT_SCRIPT
 /// without KIT_BACKEND.
-inline bool Headless_Run() {
-  const std::string backend = kit::Environment_Variable("KIT_BACKEND");
-  return backend == "headless" || (backend.empty() && !kit::Environment_Variable("KIT_SCRIPT").empty());
-}
+inline bool Headless_Run() { return kit::Headless_From_Environment(); }
 
 /// Starts the kit, runs `run` and returns its status through the shared top of main: a
 /// stop asked for by a message box ends the run with its status, any other failure (the
@@ -39,11 +36,7 @@ int Calculator_Main(int argc, char** argv, const char* name, const kit::Resource
     kit::Use_Resources(resources);
     return run();
   }, end);
-  if (kit::Kit_Started()) {
-    if (Headless_Run())
-      for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";
-    kit::Close_Kit();
-  }
+  kit::Finish_Kit_From_Environment();
   return status;
 }
 

@@ -2,7 +2,6 @@
 // Entry point of the plotting program zorvek. It opens real windows on the Qt backend;
 // with a script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and
 // writes what a user would have seen (the kit's record) to standard output.
-#include <cstdlib>
 #include <iostream>
 
 #include "kit/headless.hpp"
@@ -27,12 +26,6 @@ int main(int argc, char** argv) {
         return 0;
       },
       end);
-  const char* script = std::getenv("KIT_SCRIPT");
-  const bool headless = script != nullptr && *script != '\0';
-  if (kit::Kit_Started()) {
-    if (headless)
-      for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";
-    kit::Close_Kit();
-  }
+  kit::Finish_Kit_From_Environment();
   return status;
 }

@@ -11,6 +11,7 @@
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
@@ -39,6 +40,7 @@ struct Zorvek_Type {
   Profile_Store_Type Store;
   Peak_Tables_Type Tables;
   Fit_Setup_Type Fit;
+  Fit_Model_Type Fit_Model;  ///< the fit models' caches and progress state
   Peak_Search_Type Search;  ///< parameters and error state of the peak search
   IRF_Data_Type IRF_Data;   ///< the last resolution file read for a fit dialog
   Files_State_Type Files;

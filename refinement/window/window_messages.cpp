@@ -122,6 +122,11 @@ void Write_Scroll_Text(std::string_view text, int32_t kind) {
   if (kit::Window_Exists(kit::Main_Window)) kit::Select_Window(kit::Main_Window);
 }
 
+void Close_Scroll_Window() {
+  if (Info_Window_Open()) kit::Close_Window(State.Info_Window);
+  State.Info_Window = -1;
+}
+
 void Warning_Message(std::string_view text, std::optional<int32_t> unit) {
   Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, std::string(text), "Warning Message", 1});
   if (!unit) return;

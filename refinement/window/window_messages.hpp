@@ -39,6 +39,9 @@ void Question_Message(std::string_view text, std::optional<std::string_view> tit
 /// calls only append; their kind is not looked at.
 void Write_Scroll_Text(std::string_view text, int32_t kind = 0);
 
+/// Closes the "Info Window" when it is open; the next Write_Scroll_Text opens a new one.
+void Close_Scroll_Window();
+
 /// Title "Warning Message", exclamation-mark icon, OK. With a unit: " ****",
 /// " **** WARNING: " and the trimmed text, " ****".
 void Warning_Message(std::string_view text, std::optional<int32_t> unit = std::nullopt);

@@ -1,5 +1,7 @@
 // Tests of dialogs: loading and showing in each mode, nested modal loops, field kinds
 // read back, field states, failed reads, and of grid fields.
+#include <fstream>
+
 #include "kit/grids.hpp"
 #include "kit/messages.hpp"
 
@@ -75,6 +77,57 @@ TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   kit::Put_Picture(F_Picture, "missing");
   EXPECT_TRUE(kit::Kit_Error());
   EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
+}
+
+TEST_F(Kit_Dialogs, PictureFieldsShowPngAndBmpFiles) {
+  Start({});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  const std::string dir = ::testing::TempDir();
+  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+    return dir + name;
+  };
+  const std::string png = write("kit_picture.png", Png_Header(8));
+  // A BMP of 5 x 3 pixels stored top-down (negative height), with the information header of 40 bytes.
+  std::vector<uint8_t> bmp(54, 0);
+  bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 5;
+  bmp[22] = 0xFD, bmp[23] = 0xFF, bmp[24] = 0xFF, bmp[25] = 0xFF;
+  const std::string bmp_file = write("kit_picture.bmp", bmp);
+  const std::string text = write("kit_picture.txt", {'n', 'o', ' ', 'p', 'i', 'c'});
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(kit::Bmp_Size(bmp, w, h));
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+  EXPECT_TRUE(kit::Put_Picture_File(F_Picture, png));
+  EXPECT_EQ(kit::Get_Picture(F_Picture), png);
+  EXPECT_TRUE(kit::Put_Picture_File(F_Picture, bmp_file));
+  EXPECT_EQ(kit::Get_Picture(F_Picture), bmp_file);
+  EXPECT_FALSE(kit::Put_Picture_File(F_Picture, text));
+  EXPECT_NE(kit::Kit_Error_Text().find(text), std::string::npos) << kit::Kit_Error_Text();
+  EXPECT_FALSE(kit::Put_Picture_File(F_Picture, dir + "kit_missing.png"));
+  EXPECT_NE(kit::Kit_Error_Text().find("kit_missing.png"), std::string::npos);
+  EXPECT_EQ(kit::Get_Picture(F_Picture), bmp_file);
+  kit::Put_Picture(F_Picture, "open");
+  EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
+  EXPECT_TRUE(kit::Model_Dialog(Form)->Fields.at(F_Picture).Picture_File.empty());
+}
+
+TEST_F(Kit_Dialogs, AGridChangeTellsItsCell) {
+  Start_With_Window({"cell " + std::to_string(F_Grid) + " 3 2 1.5", "field " + std::to_string(F_Text) + " x"});
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  ASSERT_TRUE(kit::Show_Dialog(Form, kit::Show_Mode::Modeless));
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, Message_Kind::Field_Changed);
+  EXPECT_EQ(m.Value, F_Grid);
+  EXPECT_EQ(m.Column, 3);
+  EXPECT_EQ(m.Row, 2);
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, F_Text);
+  EXPECT_EQ(m.Column, 0);
+  EXPECT_EQ(m.Row, 0);
 }
 
 TEST_F(Kit_Dialogs, FailedReadsSetTheErrorStateAndKeepTheValue) {

@@ -1,5 +1,7 @@
 // Tests of the CIF reader, on hand-made blocks and on outside files.
 #include "structure_files_test_support.hpp"
+#include "structure_digest.hpp"
+#include "library/tables/spacegroup_tables.hpp"
 
 namespace orvl {
 namespace {
@@ -832,6 +834,221 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
   }
   EXPECT_EQ(agree, both);
   std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
+}
+
+TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
+  // Each word of the x column, read by the loop and by Get_Values_With_Std, gives the
+  // same value, standard deviation and error state of the text utilities.
+  const std::vector<std::string> words = {"0.25",       "0.1234(5)",  "-0.125(10)", ".5(3)",     "1.5(12)",
+                                          "2(1)",       "1e-2(3)",    "0.1(2)x",    "(3)",       "0.25(",
+                                          "0.3)",       ")0.1(",      "0.1234567890123(4)", "?", ".",
+                                          "0.5(a)",     "x0.5",       "0.5e",       "-0.0",      "1.00000000001(2)"};
+  for (const std::string& word : words) {
+    const Lines lines = {"data_v", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
+                         "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_fract_x",
+                         "_atom_site_fract_y", "_atom_site_fract_z", "A1 " + word + " 0 0"};
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << word << Message();
+    ASSERT_EQ(atoms.Atom_Count, 1) << word;
+    const float x = atoms.Atoms[0].Pos[0], sx = atoms.Atoms[0].Pos_Sigma[0];
+    std::vector<float> v, sd;
+    int32_t n = 0;
+    Get_Values_With_Std(word, v, sd, n);
+    EXPECT_EQ(x, n > 0 ? v[0] : 0.0f) << word;
+    EXPECT_EQ(sx, n > 0 ? sd[0] : 0.0f) << word;
+  }
+}
+
+// ----------------------------------------------------------------------------
+// Groups kept by the readers: handed out as a build leaves them
+// ----------------------------------------------------------------------------
+/// The module states a group build may leave.
+struct Build_States {
+  bool symmetry_error;
+  std::string symmetry_text, letter;
+  int32_t index, num_lattice;
+  std::array<Real_Vector_3, Max_Centring_Vectors> vectors;
+  bool hexagonal, text_error;
+  std::string text_message;
+  bool maths_error;
+  std::string maths_message;
+  bool tables_error;
+  std::string tables_message;
+  static Build_States Now() {
+    return {Symmetry_Error,     Symmetry_Error_Text, Current_Lattice_Letter, Current_Lattice_Index,
+            Current_Num_Lattice, Current_Centring_Vectors, Current_Hexagonal, Text_Error,
+            Text_Error_Message, Maths_Error,        Maths_Error_Message,  Err_Spgr_Tables,
+            Err_Spgr_Tables_Mess};
+  }
+  void Put() const {
+    Symmetry_Error = symmetry_error;
+    Symmetry_Error_Text = symmetry_text;
+    Current_Lattice_Letter = letter;
+    Current_Lattice_Index = index;
+    Current_Num_Lattice = num_lattice;
+    Current_Centring_Vectors = vectors;
+    Current_Hexagonal = hexagonal;
+    Text_Error = text_error;
+    Text_Error_Message = text_message;
+    Maths_Error = maths_error;
+    Maths_Error_Message = maths_message;
+    Err_Spgr_Tables = tables_error;
+    Err_Spgr_Tables_Mess = tables_message;
+  }
+  bool operator==(const Build_States&) const = default;
+};
+
+TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
+  formats_internal::Forget_Kept_Groups();
+  struct Request {
+    std::string symbol;
+    std::vector<std::string> texts;  // operator texts; none: a symbol alone
+    std::string mode;
+  };
+  const std::vector<Request> requests = {
+      {"F m -3 m", {}, ""},
+      {"P 63/m m c", {}, ""},
+      {"R -3 m:R", {}, "HMS"},
+      {"P 21/x", {}, ""},  // no group: the error is handed out too
+      {"I 41/a m d:1", {}, "HMS"},
+      {"", {"x,y,z", "-x,y+1/2,-z+1/2"}, "GEN"},
+      {"", {"x,y,z", "x+1/2,y+1/2,z", "-x,-y,z"}, "GEN"},
+      {"", {"x,y,z", "x+1/3,y"}, "GEN"},
+      {"227", {}, ""},
+  };
+  const auto build = [](const Request& r, bool kept, Space_Group_Type& g) {
+    std::optional<std::string_view> mode;
+    if (!r.mode.empty()) mode = r.mode;
+    if (kept) {
+      std::optional<std::span<const std::string>> texts;
+      if (!r.texts.empty()) texts = std::span<const std::string>(r.texts);
+      formats_internal::Set_SpaceGroup_Kept(r.symbol, g, texts, mode);
+    } else if (!r.texts.empty()) {
+      Set_SpaceGroup(r.symbol, g, std::span<const std::string>(r.texts), static_cast<int32_t>(r.texts.size()), mode);
+    } else {
+      Set_SpaceGroup(r.symbol, g, std::nullopt, std::nullopt, mode);
+    }
+  };
+  // Rounds in changing orders and from changing states: each request is met first, then
+  // again (the build that tells what it sets), then kept.
+  const float tolerance = Maths_Tolerance_sp;
+  for (int round = 0; round < 4; ++round) {
+    if (round == 3) Maths_Tolerance_sp = 0.002f;  // another tolerance: built anew
+    for (std::size_t n = 0; n < requests.size(); ++n) {
+      const Request& r = requests[(n * (round + 1) + round) % requests.size()];
+      Text_Error = round % 2 == 1;
+      const Build_States before = Build_States::Now();
+      Space_Group_Type fresh, kept;
+      build(r, false, fresh);
+      const Build_States after_fresh = Build_States::Now();
+      before.Put();
+      build(r, true, kept);
+      EXPECT_TRUE(kept == fresh) << r.symbol << " round " << round;
+      Build_States now = Build_States::Now();
+      Build_States expected = after_fresh;
+      // The text under a cleared flag is what an earlier build happened to leave (the
+      // derivation of Wyckoff positions, done once per process, leaves one).
+      if (!now.symmetry_error && !expected.symmetry_error) now.symmetry_text = expected.symmetry_text = "";
+      EXPECT_TRUE(now == expected) << r.symbol << " round " << round << " hexagonal " << now.hexagonal
+                                   << expected.hexagonal << " [" << now.symmetry_text << "|" << expected.symmetry_text << "]";
+    }
+  }
+  Maths_Tolerance_sp = tolerance;
+  Clear_Symmetry_Error();
+}
+
+// ----------------------------------------------------------------------------
+// Every reading of a set of files, pinned: the digests of cell, group, atoms and
+// messages of each file (from the file, from lines held in memory, and from the
+// file's raw lines handed to the block reader) as the reader gave them when pinned.
+// ----------------------------------------------------------------------------
+struct Digest_Set {
+  std::string name;
+  std::filesystem::path root;
+};
+
+std::vector<Digest_Set> Digest_Sets() {
+  return {{"cases", std::filesystem::path(ORVL_TEST_DATA) / "cif_cases"},
+          {"avogadro", "/usr/share/avogadro2/crystals"},
+          {"iotbx", "/usr/lib/python3/dist-packages/iotbx/regression/data"},
+          {"smtbx", "/usr/lib/python3/dist-packages/smtbx/regression/test_data"}};
+}
+
+/// The three readings of every phase of one file, as hexadecimal digests.
+std::string File_Digests(const std::filesystem::path& path, const std::string& folder) {
+  std::vector<std::string> raw;
+  {
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) raw.push_back(line);
+  }
+  int32_t blocks = 0;
+  for (const std::string& line : raw) blocks += Lower_Case(Strip_Text(line)).compare(0, 5, "data_") == 0;
+  std::string out;
+  char hex[24];
+  const auto add = [&](uint64_t h) {
+    std::snprintf(hex, sizeof hex, "|%016llx", static_cast<unsigned long long>(h));
+    out += hex;
+  };
+  for (int32_t phase = 1; phase <= std::clamp(blocks, 1, 4); ++phase) {
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF", phase);
+    add(Reading_Digest(cell, group, atoms, folder));
+    File_Lines_Type held;
+    Load_File_Lines(path.string(), held);
+    Cell_Type cell2;
+    Space_Group_Type group2;
+    Atom_Site_List_Type atoms2;
+    Readn_Set_Crystal_Structure(path.string(), cell2, group2, atoms2, "CIF", phase, nullptr, &held);
+    add(Reading_Digest(cell2, group2, atoms2, folder));
+    Cell_Type cell3;
+    Space_Group_Type group3;
+    Atom_Site_List_Type atoms3;
+    Reset_Formats_Error();
+    Read_CIF_Phase(raw, Count(raw), cell3, group3, atoms3, std::nullopt, phase);
+    add(Reading_Digest(cell3, group3, atoms3, folder));
+  }
+  return out;
+}
+
+TEST(CIFReadings, AreThoseOfThePinnedReader) {
+  std::map<std::string, std::string> pinned;
+  {
+    std::ifstream in(std::string(ORVL_TEST_DATA) + "/cif_reading_digests.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t bar = line.find('|');
+      pinned[line.substr(0, bar)] = line.substr(bar);
+    }
+  }
+  // ORVL_WRITE_CIF_DIGESTS names a file that receives the table of this reader.
+  const char* write_to = std::getenv("ORVL_WRITE_CIF_DIGESTS");
+  std::ofstream table;
+  if (write_to) table.open(write_to);
+  int32_t compared = 0, cases = 0;
+  std::error_code ec;
+  for (const Digest_Set& set : Digest_Sets()) {
+    if (!std::filesystem::is_directory(set.root, ec)) continue;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(set.root, ec))
+      if (entry.path().extension() == ".cif") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+      const std::string key = set.name + "/" + std::filesystem::relative(path, set.root).string();
+      const std::string digests = File_Digests(path, set.root.string() + "/");
+      if (table.is_open()) table << key << digests << "\n";
+      const auto it = pinned.find(key);
+      if (it == pinned.end()) continue;
+      EXPECT_EQ(digests, it->second) << key;
+      ++compared;
+      cases += set.name == "cases";
+    }
+  }
+  EXPECT_GE(cases, 14);
+  EXPECT_GT(compared, 0);
+  std::printf("CIF files compared with their pinned readings: %d\n", compared);
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ TEST(MapStatistics, AgreesWithNumpy) {
   EXPECT_NEAR(fsd, sd, 1e-4 * sd);
 }
 
-// The sums are taken in single precision in one order, first index outermost and third
-// innermost, and give bit for bit what that loop gives; the extremes are those of the
-// values taken in turn, also with zeros of both signs and with sides that are not
-// multiples of the tiles.
-TEST(MapStatistics, SumsInTheListingsOrderBitForBit) {
+// The sums are taken in double precision: mean and deviation are those of a long-double
+// sum rounded to single precision (within one unit of the last place), whatever the
+// shape; the extremes are those of the values taken in turn, also with zeros of both
+// signs and with sides that are not multiples of the lanes.
+TEST(MapStatistics, SumsInDoublePrecisionAndExtremesInTurn) {
   for (const auto& e : {std::array<int32_t, 3>{17, 5, 33}, std::array<int32_t, 3>{32, 16, 48},
                         std::array<int32_t, 3>{1, 40, 3}, std::array<int32_t, 3>{3, 2, 1}}) {
     Map_Array_Type rho(e[0], e[1], e[2]);
@@ -79,28 +79,37 @@ TEST(MapStatistics, SumsInTheListingsOrderBitForBit) {
     for (const bool zeros : {false, true}) {
       if (zeros)
         for (std::size_t p = 0; p < rho.Values.size(); ++p) rho.Values[p] = (p % 3 == 0) ? -0.0f : 0.0f;
-      float sum = 0.0f, sum2 = 0.0f, big = rho.Values[0], small = rho.Values[0];
-      for (int32_t i = 1; i <= e[0]; ++i)
-        for (int32_t j = 1; j <= e[1]; ++j)
-          for (int32_t k = 1; k <= e[2]; ++k) {
-            const float v = rho(i, j, k);
-            sum += v;
-            sum2 += v * v;
-          }
+      long double sum = 0.0L, sum2 = 0.0L;
+      float big = rho.Values[0], small = rho.Values[0];
       for (const float v : rho.Values) {
+        sum += v;
+        sum2 += static_cast<long double>(v) * v;
         big = std::max(big, v);
         small = std::min(small, v);
       }
-      const float mean = sum / static_cast<float>(rho.Values.size());
+      const long double count = static_cast<long double>(rho.Values.size());
+      const long double mean = sum / count, variance = sum2 / count - mean * mean;
       float mx = 0, mn = 0, av = 0, sd = 0;
       Map_Statistics(rho, mx, mn, av, sd);
-      EXPECT_EQ(std::bit_cast<uint32_t>(av), std::bit_cast<uint32_t>(mean)) << e[0] << " " << e[1] << " " << e[2];
+      EXPECT_FLOAT_EQ(av, static_cast<float>(mean)) << e[0] << " " << e[1] << " " << e[2];
       EXPECT_EQ(std::bit_cast<uint32_t>(mx), std::bit_cast<uint32_t>(big));
       EXPECT_EQ(std::bit_cast<uint32_t>(mn), std::bit_cast<uint32_t>(small));
-      const float variance = sum2 / static_cast<float>(rho.Values.size()) - mean * mean;
-      EXPECT_EQ(sd, variance > 1.0e-4f ? std::sqrt(variance) : 0.0f);
+      EXPECT_FLOAT_EQ(sd, variance > 1.0e-4L ? static_cast<float>(std::sqrt(variance)) : 0.0f);
     }
   }
+}
+
+// A running sum in single precision drifts on a map of millions of points: 128^3 values
+// 0.1 would give a mean of 0.0983 and a deviation of 0.012. A constant map has its value
+// as mean and no deviation at any size.
+TEST(MapStatistics, LargeConstantMapKeepsItsMean) {
+  const Map_Array_Type rho(128, 128, 128, 0.1f);
+  float mx = 0, mn = 0, av = 0, sd = 1;
+  Map_Statistics(rho, mx, mn, av, sd);
+  EXPECT_EQ(mx, 0.1f);
+  EXPECT_EQ(mn, 0.1f);
+  EXPECT_EQ(av, 0.1f);
+  EXPECT_EQ(sd, 0.0f);
 }
 
 TEST(MapStatistics, FlatMapsHaveNoDeviation) {

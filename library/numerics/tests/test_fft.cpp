@@ -844,6 +844,43 @@ TEST(Fft, RealGridOfAHermitianHalfMatchesTheComplexGrid) {
   EXPECT_EQ(status, 1);
 }
 
+// Coefficients zero beyond a reach along each axis: passing the reach skips the lines of
+// zeros and gives what the whole transform gives, bit for bit, on one thread and on four,
+// for reaches of none, some and all of each axis.
+TEST(Fft, RealGridOfAHalfWithinAReachMatchesTheWholeTransform) {
+  struct Case {
+    std::array<int32_t, 3> d, reach;
+  };
+  for (const Case& c : {Case{{64, 64, 64}, {20, 31, 9}}, Case{{32, 16, 64}, {16, 8, 32}}, Case{{16, 32, 8}, {0, 3, 0}},
+                        Case{{128, 32, 16}, {40, 0, 7}}, Case{{8, 8, 8}, {2, 4, 3}}}) {
+    const std::size_t n0 = static_cast<std::size_t>(c.d[0]), n1 = static_cast<std::size_t>(c.d[1]),
+                      n2 = static_cast<std::size_t>(c.d[2]), m1 = n0 / 2 + 1;
+    auto x = Random_Vector(m1 * n1 * n2, static_cast<unsigned>(c.d[0] + 3 * c.reach[0]));
+    const auto inside = [](std::size_t k, std::size_t n, int32_t r) {
+      return k <= static_cast<std::size_t>(r) || n - k <= static_cast<std::size_t>(r);
+    };
+    for (std::size_t k2 = 0; k2 < n2; ++k2)
+      for (std::size_t k1 = 0; k1 < n1; ++k1)
+        for (std::size_t k0 = 0; k0 < m1; ++k0)
+          if (!(k0 <= static_cast<std::size_t>(c.reach[0]) && inside(k1, n1, c.reach[1]) && inside(k2, n2, c.reach[2])))
+            x[k0 + m1 * (k1 + n1 * k2)] = 0.0f;
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      std::vector<float> whole(n0 * n1 * n2), within(n0 * n1 * n2);
+      int32_t status = -1;
+      auto half = x;
+      Hermitian_Grid_To_Real(half, c.d, -1, whole, status);
+      ASSERT_EQ(status, 0);
+      half = x;
+      Hermitian_Grid_To_Real(half, c.d, -1, within, status, c.reach);
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(whole, within) << c.d[0] << "x" << c.d[1] << "x" << c.d[2] << " on " << threads;
+    }
+    omp_set_num_threads(saved);
+  }
+}
+
 // --- Accuracy over many lengths and shapes -----------------------------------------
 
 TEST(Fft, MultiDimAccuracyOverManyLengths) {

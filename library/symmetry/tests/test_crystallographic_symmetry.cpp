@@ -2527,6 +2527,63 @@ TEST_F(Symmetry, SiteMultiplicityOfEveryTabulatedWyckoffPosition) {
   EXPECT_FLOAT_EQ(Get_Tolerance_sp(), Default_Maths_Tolerance_sp);
 }
 
+namespace {
+
+/// The site multiplicity as the count of distinct images, every image compared with
+/// every position found: the plain count the multiplicity routines must agree with.
+int32_t Multiplicity_By_Every_Image(const Real_Vector_3& x, const Space_Group_Type& g) {
+  const float saved = Get_Tolerance_sp();
+  Set_Tolerance_sp(0.001f);
+  std::vector<Real_Vector_3> found{x};
+  for (int32_t k = 2; k <= g.Multiplicity; ++k) {
+    Real_Vector_3 y = Apply_Sym_Op(g.Sym_Ops[Slot(k)], x);
+    for (float& c : y) {
+      const float s = c + 10.0f;
+      c = s - std::trunc(s);
+    }
+    const bool known = std::any_of(found.begin(), found.end(), [&](const Real_Vector_3& p) {
+      return Is_Lattice_Vector({p[0] - y[0], p[1] - y[1], p[2] - y[2]}, g.Lattice_Letter);
+    });
+    if (!known) found.push_back(y);
+  }
+  Set_Tolerance_sp(saved);
+  return static_cast<int32_t>(found.size()) * g.Num_Lattice;
+}
+
+}  // namespace
+
+TEST_F(Symmetry, SiteMultiplicityIsTheCountOfDistinctImagesNearTheTolerance) {
+  // Special positions moved by less and by more than the tolerance, across the cell's
+  // edges and far outside it: the count compares each image with the positions near it
+  // only, and must find what comparing with all of them finds.
+  const std::vector<Real_Vector_3> moves = {{0, 0, 0},          {0.0009f, 0, 0},    {0, -0.00099f, 0},
+                                            {0, 0, 0.00101f},   {-0.0011f, 0.0011f, 0}, {0.0005f, 0.0005f, -0.0005f}};
+  const std::vector<Real_Vector_3> shifts = {{0, 0, 0}, {1, -1, 0}, {-12, 0, 3}};
+  int32_t checked = 0, changed = 0;
+  for (const auto& ref : Reference()) {
+    const std::string hm = Row_HM(ref.row);
+    const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
+    ASSERT_FALSE(Symmetry_Error) << hm;
+    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
+      const Real_Vector_3 x = Point_Of_Position(g.Wyckoff.Orbits[Slot(k)].Points[0]);
+      for (const Real_Vector_3& m : moves)
+        for (const Real_Vector_3& s : shifts) {
+          const Real_Vector_3 y{x[0] + m[0] + s[0], x[1] + m[1] + s[1], x[2] + m[2] + s[2]};
+          const int32_t expected = Multiplicity_By_Every_Image(y, g);
+          ASSERT_EQ(Site_Multiplicity(y, g), expected) << hm << " at " << y[0] << " " << y[1] << " " << y[2];
+          changed += expected != g.Wyckoff.Orbits[Slot(k)].Multiplicity;
+          ++checked;
+        }
+    }
+  }
+  EXPECT_GT(checked, 30000);
+  EXPECT_GT(changed, 1000);  // moves beyond the tolerance leave the special position
+  // Positions that are not finite are counted too, without the search by place.
+  const Space_Group_Type fm3m = Build("F m -3 m");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(Site_Multiplicity({nan, 0.0f, 0.0f}, fm3m), Multiplicity_By_Every_Image({nan, 0.0f, 0.0f}, fm3m));
+}
+
 TEST_F(Symmetry, SiteMultiplicityTriclinic) {
   const Space_Group_Type p1 = Build("P 1");
   EXPECT_EQ(Site_Multiplicity({0.1f, 0.2f, 0.3f}, p1), 1);

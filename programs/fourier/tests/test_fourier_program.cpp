@@ -412,12 +412,18 @@ TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteRefle
                                     "SCAN 2000000000\n";
   EXPECT_NE(Run_Fourier_In(dir, {"job"}), 0);
   EXPECT_EQ(Lines(dir / "job.pks"), std::vector<std::string>{"earlier peaks"});
-  // A reflection of a NaN is refused with its line, not dropped as a header.
-  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 nan 1.0 4.0\n";
+  // A reflection of a NaN, an infinity or a value beyond single precision is refused with
+  // its line, not dropped as a header; a value within it is read.
   std::ofstream(dir / "n.inp") << "CELL 5 5 5 90 90 90\nSPGR P 1\nFOUR FOBS\nFILE FOU n.fou\nFORM h k l fo sf fc\n";
-  EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
-  EXPECT_TRUE(Contains(Lines(dir / "n.fout"),
-                       " => Message Error: A value of the reflection is not a finite number (file n.fou, line 2)"));
+  for (const char* word : {"nan", "NaN", "Inf", "-Infinity", "1e39", "-2.5E+45"}) {
+    std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 " << word << " 1.0 4.0\n";
+    EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0) << word;
+    EXPECT_TRUE(Contains(Lines(dir / "n.fout"),
+                         " => Message Error: A value of the reflection is not a finite number (file n.fou, line 2)"))
+        << word;
+  }
+  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 1e37 1.0 4.0\n";
+  EXPECT_EQ(Run_Fourier_In(dir, {"n"}), 0);
   // An index beyond the reach of any grid is refused with its line (2 h overflowed in the
   // choice of the grid).
   std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n2147483647 1 0 5.0 1.0 4.0\n";

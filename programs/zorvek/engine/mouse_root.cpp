@@ -17,6 +17,7 @@
 #include "programs/zorvek/engine/plot_graph2d.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
@@ -24,8 +25,6 @@ namespace zv {
 
 namespace {
 
-/// Wavelength of the tungsten L-alpha1 line.
-constexpr float Lalpha1_W = 1.4763f;
 /// Smallest abscissa span of a drag that zooms; a shorter one is a click.
 constexpr double Zoom_Threshold = 0.002;
 
@@ -67,7 +66,7 @@ void Draw_Line_Cursors(Zorvek_Type& z, float x) {
   }
   if (p.Show_Kalpha2 == 1) cursor("Magenta", Line_Two_Theta(x, lambda1, w[1]));
   if (p.Show_Kbeta == 1) cursor("Green", Line_Two_Theta(x, lambda1, w[3]));
-  if (p.Show_Lalpha1 == 1) cursor("Cyan", Line_Two_Theta(x, lambda1, Lalpha1_W));
+  if (p.Show_Lalpha1 == 1) cursor("Cyan", Line_Two_Theta(x, lambda1, W_Lalpha1));
 }
 
 void Show_Search(Zorvek_Type& z, Refl_Search_Type& s, bool prf, float x, float y, bool changed, bool cleared) {

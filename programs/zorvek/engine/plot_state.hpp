@@ -81,6 +81,8 @@ struct Plot_State_Type {
   bool Hardcopy_Open = false;  ///< a print or export receives the drawing
   bool FitDone = false;
   bool PeakInsert = false, PeakDelete = false, BackgInsert = false, BackgDelete = false;
+  bool PeakSearchDone = false;  ///< an automatic peak detection has run
+  bool FitCleared = false;      ///< "Clear all" of the fitting tool: the next "Enable" resets the tables
   /// The left button draws the spectral-line cursors instead of the zoom band; a cursor
   /// of each line whose switch is 1.
   bool SpectralLines_On = false;

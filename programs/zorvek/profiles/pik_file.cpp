@@ -13,6 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
+#include "programs/zorvek/profiles/fit_output.hpp"
 
 namespace zv {
 
@@ -127,16 +128,6 @@ bool Read_Pik_Steps(Pik_Reader& r, Fit_Setup_Type& fit, Peak_Tables_Type& tables
   }
   tables.N_Peaks = fit.Npeak;
   return true;
-}
-
-/// The pattern file's name without its extension (the last "." of its own name).
-std::string Base_Name(const std::string& file_name) {
-  const std::string name = orvl::Trim_Text(file_name);
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot <= start) return name;
-  return name.substr(0, dot);
 }
 
 bool File_Exists(const std::string& path) {
@@ -260,7 +251,7 @@ void Read_PIK_File(Fit_Setup_Type& fit, Peak_Tables_Type& tables, const std::str
 
 bool Write_TOF_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
                          const std::string& title, float chi2, std::string& written, std::string& message) {
-  const std::string base = Base_Name(file_name);
+  const std::string base = Fit_Base_Name(file_name);
   written = base + ".pik";
   for (int32_t k = 1; File_Exists(written); ++k) {
     if (k > 99) {
@@ -288,7 +279,7 @@ bool Write_CW_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& table
       written.clear();
       return false;
     }
-  written = Base_Name(file_name) + "-" + Line("(i4.4)", static_cast<int32_t>(ends[0])) + "-" +
+  written = Fit_Base_Name(file_name) + "-" + Line("(i4.4)", static_cast<int32_t>(ends[0])) + "-" +
             Line("(i4.4)", static_cast<int32_t>(ends[1])) + ".pik";
   const std::string waves = Line("(2f12.6,a)", fit.CW_Lambda1, fit.CW_Lambda2, "  <=  Lambda1 & Lambda2");
   return Write_Lines(written, Peak_File_Lines(CW_Layout, fit, tables, title, waves, chi2), message);

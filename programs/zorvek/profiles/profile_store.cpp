@@ -117,6 +117,11 @@ void Sort_Bgr_Points(Peak_Tables_Type& t) {
                          t.N_Bgr_Points);
 }
 
-void Reset_Fit_Setup(Fit_Setup_Type& fit) { fit = Fit_Setup_Type{}; }
+void Reset_Fit_Setup(Fit_Setup_Type& fit) {
+  // Whether a final listing was ever written outlives the reset.
+  const bool done = fit.Fit_Done;
+  fit = Fit_Setup_Type{};
+  fit.Fit_Done = done;
+}
 
 }  // namespace zv

@@ -174,6 +174,15 @@ struct Fit_Setup_Type {
   bool Fit_MinSet = false, Fit_MaxSet = false;
   int32_t Dialog_Cycles = 30;
   bool Fit_Prepared = false;
+  bool New_Fit_Peaks = false;  ///< the peak list was detected anew since the last dialog
+  float CW_Lambda_Ratio = 1.0f;  ///< lambda2 / lambda1 of the constant-wavelength fit
+  /// Switches of the fit dialogs: the resolution table, and three that are recorded for the
+  /// user's choice but change nothing (the observed/calculated file goes with the individual
+  /// peaks).
+  bool Irf_Output = false, Ipc_Output = false, Plot_Peaks = false, Save_Calc = false;
+  bool Fit_Done = false;          ///< a final listing has been written
+  bool Fit_Result_Ready = false;  ///< a fit ended with results
+  float Chi2 = 0.0f;              ///< of the last fit
 };
 
 /// Every fit peak reset, the fitted range and counters zeroed, 30 cycles.

@@ -32,9 +32,11 @@
 #include "programs/zorvek/shell/profile_config.hpp"
 #include "programs/zorvek/shell/profile_player.hpp"
 #include "programs/zorvek/shell/refinement_runs.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "refinement/window/window_messages.hpp"
 
 namespace zv {
 
@@ -147,13 +149,9 @@ bool File_Text(const std::string& name, std::string& text) {
 
 }  // namespace
 
-void Error_Message(const std::string& text) {
-  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), "Error Message");
-}
+void Error_Message(const std::string& text) { ks::Error_Message(orvl::Trim_Text(text)); }
 
-void Info_Message(const std::string& text) {
-  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information, orvl::Trim_Text(text), "Information Message");
-}
+void Info_Message(const std::string& text) { ks::Info_Message(orvl::Trim_Text(text)); }
 
 void Show_Refusal(const std::string& text) {
   if (orvl::Trim_Text(text) != "Cancelled") Error_Message(text);
@@ -454,7 +452,7 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
     default: break;
   }
-  if (Peak_Command(z, command) || Outside_Program_Command(z, command)) return;
+  if (Peak_Command(z, command) || Spectral_Lines_Command(z, command) || Outside_Program_Command(z, command)) return;
   if (command < 40002 || command > 40227 || !kit::Item_Exists(command)) return;
   // A command whose action comes with a later build says so by its menu text, or by the
   // tool tip of a button that only a toolbar carries.

@@ -12,9 +12,13 @@
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/peak_export.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
+#include "programs/zorvek/profiles/fit_runs.hpp"
 #include "programs/zorvek/profiles/pik_file.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "refinement/window/window_messages.hpp"
 
 namespace zv {
 
@@ -56,17 +60,51 @@ void Load_Pik(Zorvek_Type& z) {
     return;
   }
   z.Fit.Fit_Prepared = true;
-  Plot_Draw_Mode(z);
-  // The fit that starts from the loaded peaks comes with a later build.
-  Error_Message("\"Start/Repeat Refinement\" is not available in this build");
+  Fitting_Run(z, false);
+}
+
+/// An insert or delete mode of the mouse: its flag, the edit cursor and the status text.
+void Edit_Mode(bool& on, bool& off, const char* status) {
+  off = false;
+  on = true;
+  kit::Set_Cursor(kit::Cursor_Kind::Cross);
+  Status(status);
 }
 
 }  // namespace
+
+void Fitting_Run(Zorvek_Type& z, bool choose_peaks) {
+  if (choose_peaks && !z.Fit.Fit_Prepared && z.Tables.N_Bgr_Points >= 2 && z.Tables.N_Peaks >= 1) {
+    Auto_Detect_Fit_Peaks(z);
+    z.Fit.Fit_Prepared = true;
+  }
+  if (z.Store.N_Profiles < 1) {
+    Error_Message("No profile has been loaded: there is no pattern to fit");
+    return;
+  }
+  const std::string var = orvl::Trim_Text(orvl::Lower_Case(Slot_Pattern(z.Store, 1).scat_var));
+  const std::string file = Slot_Info(z.Store, 1).file_name.substr(0, 250);
+  bool cancelled = true;
+  int32_t error = 0;
+  if (var == "2theta" || var == "distance") {
+    Fit_Parameters_Dialog_CW(z, cancelled);
+    if (!cancelled) Run_CW_Profile_Fit(z, file, error);
+  } else if (var == "tof") {
+    Fit_Parameters_Dialog_TOF(z, cancelled);
+    if (!cancelled) Run_TOF_Profile_Fit(z, file, error);
+  } else {
+    Error_Message("Fitting procedure is not available for this type of data");
+  }
+}
 
 bool Peak_Command(Zorvek_Type& z, int32_t command) {
   Plot_State_Type& p = z.Plot;
   switch (command) {
     case Cmd_Fit_Enable:
+      if (p.FitCleared) {
+        Reset_Peaks_And_Background(z);
+        p.FitCleared = false;
+      }
       Set_Calculation_Tool(z, 1);
       Status("Select the range for fitting procedure on two Background points");
       Plot_Draw_Mode(z);
@@ -74,6 +112,8 @@ bool Peak_Command(Zorvek_Type& z, int32_t command) {
     case Cmd_Fit_Disable:
       kit::Check_Item(Cmd_Fit_Detect, false);
       p.FitDone = false;
+      z.Store.PRF_In_Main = false;
+      ks::Close_Scroll_Window();
       Tool_Off(z);
       return true;
     case Cmd_Fit_Detect:
@@ -81,9 +121,34 @@ bool Peak_Command(Zorvek_Type& z, int32_t command) {
       Status("Insert or delete peaks can be done before fitting procedure");
       Auto_Detect_Fit_Peaks(z);
       z.Fit.Fit_Prepared = true;
+      z.Fit.New_Fit_Peaks = true;
+      p.PeakSearchDone = true;
       Plot_Draw_Mode(z);
       return true;
     case Cmd_Fit_Load_Pik: Load_Pik(z); return true;
+    case Cmd_Fit_Clear:
+      kit::Check_Item(Cmd_Fit_Detect, false);
+      if (z.Store.N_Profiles > 1) z.Store.N_Profiles = 1;
+      z.Store.PRF_In_Main = false;
+      p.PeakSearchDone = false;
+      z.Tables.N_Bgr_Points = 0;
+      z.Tables.N_Peaks = 0;
+      ks::Close_Scroll_Window();
+      Reset_Peaks_And_Background(z);
+      z.Fit.New_Fit_Peaks = false;
+      p.FitCleared = true;
+      Status("Select the range for fitting procedure on two Background points");
+      Plot_Draw_Mode(z);
+      return true;
+    case Cmd_Fit_Start: Fitting_Run(z, true); return true;
+    case Cmd_Peak_Insert: Edit_Mode(p.PeakInsert, p.PeakDelete, "Peaks allocation: Insert peak"); return true;
+    case Cmd_Peak_Delete: Edit_Mode(p.PeakDelete, p.PeakInsert, "Peaks allocation: Delete peak"); return true;
+    case Cmd_Backg_Insert:
+      Edit_Mode(p.BackgInsert, p.BackgDelete, "Background allocation: Insert point");
+      return true;
+    case Cmd_Backg_Delete:
+      Edit_Mode(p.BackgDelete, p.BackgInsert, "Background allocation: Delete point");
+      return true;
     case Cmd_Peaks_Enable:
       p.PeakInsert = p.PeakDelete = false;
       Set_Calculation_Tool(z, 2);
@@ -98,11 +163,25 @@ bool Peak_Command(Zorvek_Type& z, int32_t command) {
       return true;
     case Cmd_Peaks_Disable:
     case Cmd_Backg_Disable: Tool_Off(z); return true;
-    case Cmd_Peaks_Detect: Detection(z, Auto_Peak_Detection); return true;
+    case Cmd_Peaks_Detect: {
+      bool failed = true;
+      std::string message;
+      Auto_Peak_Detection(z, failed, message);
+      p.PeakSearchDone = true;
+      if (failed) {
+        Show_Refusal(message);
+      } else {
+        z.Fit.New_Fit_Peaks = true;
+        Plot_Draw_Mode(z);
+      }
+      return true;
+    }
     case Cmd_Satellites_Detect: Detection(z, Auto_Satellite_Detection); return true;
     case Cmd_Backg_Detect: Detection(z, Auto_Background_Detection); return true;
     case Cmd_Peaks_Clear:
       z.Tables.N_Peaks = 0;
+      p.PeakSearchDone = false;
+      z.Fit.New_Fit_Peaks = false;
       Plot_Draw_Mode(z);
       return true;
     case Cmd_Backg_Clear:

@@ -6,6 +6,8 @@
 #include "programs/zorvek/files/peak_export.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
+#include "programs/zorvek/profiles/fit_runs.hpp"
+#include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
@@ -444,6 +446,8 @@ kit::Resources_Type Zorvek_Resources() {
   r.Dialogs.push_back(QKD_Dialog());
   for (kit::Dialog_Resource& d : Preferences_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Detection_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Fit_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  r.Dialogs.push_back(Spectral_Lines_Dialog());
   for (kit::Dialog_Resource& d : Export_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Excluded_Regions_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Profile_Operation_Dialog_Resources()) r.Dialogs.push_back(std::move(d));

@@ -320,7 +320,7 @@ TEST_F(Peak_Export, DetectionCancelledAndPeakFilesLoadedFromTheMenu) {
   const std::string good = scratch_.File("good.pik", {"title", "! TOF", "1000 2000 1 1 10 0 0 0 0 50 1 5", "7000",
                                                       "1 0", "2 0", "3 0", "4 0", "5 0", "6 0", "1500 10 1",
                                                       "1200 500 0 0 0 0 1 1 0 0 0 0"});
-  Begin({"button 2", "button 2", "file " + bad, "answer ok", "answer ok", "file " + good, "answer ok"});
+  Begin({"button 2", "button 2", "file " + bad, "answer ok", "answer ok", "file " + good, "button 2"});
   zv_test::Command(z_, zv::Cmd_Peaks_Detect);
   zv_test::Command(z_, zv::Cmd_Backg_Detect);
   // A cancelled dialog changes nothing and says nothing.
@@ -332,9 +332,12 @@ TEST_F(Peak_Export, DetectionCancelledAndPeakFilesLoadedFromTheMenu) {
   zv_test::Command(z_, zv::Cmd_Fit_Load_Pik);
   EXPECT_TRUE(z_.Fit.Fit_Prepared);
   EXPECT_EQ(z_.Tables.N_Peaks, 1);
-  EXPECT_EQ(z_.Tables.N_Bgr_Points, 1);
   EXPECT_FLOAT_EQ(z_.Fit.Fit_Peaks[0].position, 1200.0f);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Start/Repeat Refinement\" is not available in this build -> ok"));
+  // The fit starts from the loaded peaks: the dialog of a 2theta pattern (whose background
+  // the one point of the file cannot make, so it is rebuilt from the range), here cancelled.
+  EXPECT_EQ(z_.Tables.N_Bgr_Points, 2);
+  EXPECT_EQ(zv_test::Recorded_With("dialog 170").size(), 2u);
+  EXPECT_FALSE(z_.Fit.Fit_Result_Ready);
 }
 
 TEST_F(Peak_Export, FitPeaksFromThePlottedRangeWithWidthsFromThePattern) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "kit/graphics.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
@@ -23,6 +24,8 @@
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
+#include "programs/zorvek/profiles/fit_runs.hpp"
+#include "refinement/window/window_messages.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
@@ -161,6 +164,60 @@ TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
     if (command == zv::Cmd_Fit_Enable) zv::Auto_Detect_Fit_Peaks(z);
     zoomed(name);
   }
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+/// A constant-wavelength fit of the three overlapping peaks of the test pattern, as the
+/// user sees it: the observed points, the fitted curve, the difference under them and one
+/// mark per peak, beside the Info Window with the cycles and the final parameters.
+TEST(Zorvek_Screens, ConstantWavelengthFitWithItsInfoWindow) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  zv_test::Scratch scratch("fit_screen");
+  std::filesystem::current_path(scratch.path());
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window_On_Qt(z, 1100, 650));
+  zv::Profile_Store_Type& s = z.Store;
+  s.N_Profiles = 1;
+  orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/../programs/zorvek/tests/data/cw_three_peaks.xys",
+                          zv::Slot_Pattern(s, 1), "XYSIGMA");
+  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  zv::Slot_Info(s, 1).file_name = "cw_three_peaks.xys";
+  zv::Slot_Info(s, 1).kind = "DATA";
+  zv::Plot_ReMake(z);
+  zv_test::Command(z, zv::Cmd_Fit_Enable);
+  zv::Fit_Setup_Type& f = z.Fit;
+  orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
+  z.Tables.N_Bgr_Points = f.Nbac = 2;
+  const float bgr[4] = {29.0f, 95.0f, 32.5f, 110.0f};
+  std::copy(bgr, bgr + 4, z.Tables.Bgr_Points.begin());
+  f.Fit_X_Init = 29.0f, f.Fit_X_Fin = 32.5f;
+  const float start[11] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.2f, 0.0f, 95.0f, 110.0f};
+  for (int k = 1; k <= 11; ++k) zv::Par(v, k) = start[k - 1];
+  v.code.assign(v.code.size(), 0);
+  for (int k : {6, 8, 10, 11}) zv::Code(v, k) = 1;
+  const float peaks[3][2] = {{29.98f, 900.0f}, {30.37f, 500.0f}, {31.22f, 700.0f}};
+  f.Npeak = 3;
+  for (int j = 0; j < 3; ++j) {
+    zv::Par(v, 12 + 4 * j) = peaks[j][0];
+    zv::Par(v, 13 + 4 * j) = peaks[j][1];
+    zv::Code(v, 12 + 4 * j) = zv::Code(v, 13 + 4 * j) = 1;
+  }
+  zv::Set_CW_Parameter_Names(v, 2, 3);
+  f.Fit_Control.ncyc = 1000;
+  kit_qt_test::Replay answer({"answer ok"});
+  int32_t error = -1;
+  zv::Run_CW_Profile_Fit(z, "cw_three_peaks.xys", error);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(answer.Done());
+  Serve_Program(z);
+  // The window as the user sees it, the Info Window over it; the plot's own picture; the
+  // Info Window alone.
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("cw_fit"))) << kit::Kit_Error_Text();
+  EXPECT_TRUE(kit::Save_Window_Png(kit::Main_Window, Shot("cw_fit_plot"))) << kit::Kit_Error_Text();
+  ASSERT_GE(ks::Info_Window(), 0);
+  EXPECT_TRUE(kit::Save_Screenshot(ks::Info_Window(), Shot("cw_fit_info_window"))) << kit::Kit_Error_Text();
   kit::Close_Kit();
   QApplication::processEvents();
 }

@@ -1,0 +1,349 @@
+// structure_files_groups.cpp
+// The space groups the structure readers build, kept per thread: files of one kind
+// name the same few groups over and over, and a group is as costly to build as the
+// rest of a file is to read. A kept group is handed out with the module states
+// (error states, current lattice) its build left, so that nothing tells a kept group
+// from one built anew. The multiplicities of the sites of a group are kept with it in
+// the same way: the same positions come back in file after file.
+#include <array>
+#include <cstring>
+#include <vector>
+#include <string>
+#include <unordered_map>
+
+#include "library/formats/structure_files_internal.hpp"
+#include "library/math/general_maths.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl::formats_internal {
+
+namespace {
+
+/// The module states a build of a group may read or leave, by part.
+enum State_Part { Symmetry_Part, Lattice_Part, Hexagonal_Part, Text_Part, Maths_Part, Tables_Part, Geometry_Part,
+                  State_Parts };
+
+struct Module_States {
+  bool symmetry_error = false;
+  std::string symmetry_text;
+  std::string letter;
+  int32_t index = 0, num_lattice = 0;
+  std::array<Real_Vector_3, Max_Centring_Vectors> vectors{};
+  bool hexagonal = false;
+  bool text_error = false;
+  std::string text_message;
+  bool maths_error = false;
+  std::string maths_message;
+  bool tables_error = false;
+  std::string tables_message;
+  bool geometry_error = false;
+  std::string geometry_message;
+
+  static Module_States Now() {
+    Module_States s;
+    s.symmetry_error = Symmetry_Error;
+    s.symmetry_text = Symmetry_Error_Text;
+    s.letter = Current_Lattice_Letter;
+    s.index = Current_Lattice_Index;
+    s.num_lattice = Current_Num_Lattice;
+    s.vectors = Current_Centring_Vectors;
+    s.hexagonal = Current_Hexagonal;
+    s.text_error = Text_Error;
+    s.text_message = Text_Error_Message;
+    s.maths_error = Maths_Error;
+    s.maths_message = Maths_Error_Message;
+    s.tables_error = Err_Spgr_Tables;
+    s.tables_message = Err_Spgr_Tables_Mess;
+    s.geometry_error = Geometry_Error;
+    s.geometry_message = Geometry_Error_Message;
+    return s;
+  }
+
+  /// States no build leaves: a build that reads a part of them, or leaves it alone,
+  /// shows it by what it leaves after starting from them.
+  static Module_States Unlikely(const Module_States& now) {
+    Module_States s;
+    s.symmetry_error = !now.symmetry_error;
+    s.symmetry_text = "~";
+    s.letter = "~";
+    s.index = -99;
+    s.num_lattice = 2;
+    s.vectors.fill({0.3125f, 0.3125f, 0.3125f});
+    s.vectors[0] = {0.0f, 0.0f, 0.0f};
+    s.hexagonal = !now.hexagonal;
+    s.text_error = !now.text_error;
+    s.text_message = "~";
+    s.maths_error = !now.maths_error;
+    s.maths_message = "~";
+    s.tables_error = !now.tables_error;
+    s.tables_message = "~";
+    s.geometry_error = !now.geometry_error;
+    s.geometry_message = "~";
+    return s;
+  }
+
+  bool Same(const Module_States& o, State_Part part) const {
+    switch (part) {
+      case Symmetry_Part: return symmetry_error == o.symmetry_error && symmetry_text == o.symmetry_text;
+      case Lattice_Part: return letter == o.letter && index == o.index && num_lattice == o.num_lattice;
+      case Hexagonal_Part: return hexagonal == o.hexagonal;
+      case Text_Part: return text_error == o.text_error && text_message == o.text_message;
+      case Maths_Part: return maths_error == o.maths_error && maths_message == o.maths_message;
+      case Tables_Part: return tables_error == o.tables_error && tables_message == o.tables_message;
+      case Geometry_Part: return geometry_error == o.geometry_error && geometry_message == o.geometry_message;
+      case State_Parts: break;
+    }
+    return false;
+  }
+
+  void Put(State_Part part) const {
+    switch (part) {
+      case Symmetry_Part:
+        Symmetry_Error = symmetry_error;
+        Symmetry_Error_Text = symmetry_text;
+        return;
+      case Lattice_Part:
+        Current_Lattice_Letter = letter;
+        Current_Lattice_Index = index;
+        Current_Num_Lattice = num_lattice;
+        return;
+      case Hexagonal_Part: Current_Hexagonal = hexagonal; return;
+      case Text_Part:
+        Text_Error = text_error;
+        Text_Error_Message = text_message;
+        return;
+      case Maths_Part:
+        Maths_Error = maths_error;
+        Maths_Error_Message = maths_message;
+        return;
+      case Tables_Part:
+        Err_Spgr_Tables = tables_error;
+        Err_Spgr_Tables_Mess = tables_message;
+        return;
+      case Geometry_Part:
+        Geometry_Error = geometry_error;
+        Geometry_Error_Message = geometry_message;
+        return;
+      case State_Parts: return;
+    }
+  }
+
+  void Put_All() const {
+    for (int p = 0; p < State_Parts; ++p) Put(static_cast<State_Part>(p));
+    Current_Centring_Vectors = vectors;
+  }
+};
+
+/// A group kept with the states its build began from and left, and, once it is known,
+/// which of them the build sets: the parts, and each of the current centring vectors (a
+/// build sets those of its lattice only).
+struct Kept_Group {
+  enum class Use { Once, Kept, Never };  // built once; handed out; not to be kept
+  Use use = Use::Once;
+  Space_Group_Type group;
+  Module_States before, after;
+  std::array<bool, State_Parts> sets{};
+  std::array<bool, Max_Centring_Vectors> sets_vector{};
+
+  /// Compares the build with one made from other states: a part that ends the same
+  /// both times is set by the build, a part that ends as it began is left alone; false
+  /// when the build reads a part, or builds another group.
+  bool Learn(const Space_Group_Type& again, const Module_States& other_before, const Module_States& other_after) {
+    if (!(again == group)) return false;
+    for (int p = 0; p < State_Parts; ++p) {
+      const auto part = static_cast<State_Part>(p);
+      if (after.Same(other_after, part)) sets[static_cast<std::size_t>(p)] = true;
+      else if (!after.Same(before, part) || !other_after.Same(other_before, part)) return false;
+    }
+    for (std::size_t v = 0; v < sets_vector.size(); ++v) {
+      if (after.vectors[v] == other_after.vectors[v]) sets_vector[v] = true;
+      else if (after.vectors[v] != before.vectors[v] || other_after.vectors[v] != other_before.vectors[v]) return false;
+    }
+    return true;
+  }
+
+  /// The group and the states it sets, handed out.
+  void Hand_Out(Space_Group_Type& out) const {
+    out = group;
+    for (int p = 0; p < State_Parts; ++p)
+      if (sets[static_cast<std::size_t>(p)]) after.Put(static_cast<State_Part>(p));
+    for (std::size_t v = 0; v < sets_vector.size(); ++v)
+      if (sets_vector[v]) Current_Centring_Vectors[v] = after.vectors[v];
+  }
+};
+
+/// The arguments of a build, and the settings it reads, as one text.
+std::string Build_Key(std::string_view symbol, std::optional<std::span<const std::string>> texts,
+                      std::optional<std::string_view> mode) {
+  std::string key(symbol);
+  key += '\x1f';
+  key += mode ? std::string(*mode) : std::string("\x1e");
+  key += '\x1f';
+  if (texts) {
+    key += std::to_string(texts->size());
+    for (const std::string& t : *texts) {
+      key += '\x1d';
+      key += t;
+    }
+  } else {
+    key += '\x1e';
+  }
+  char settings[sizeof(float) * 2 + sizeof(double)];
+  std::memcpy(settings, &Maths_Tolerance_sp, sizeof(float));
+  std::memcpy(settings + sizeof(float), &Eps_Math3D, sizeof(float));
+  std::memcpy(settings + 2 * sizeof(float), &Maths_Tolerance_dp, sizeof(double));
+  key.append(settings, sizeof settings);
+  return key;
+}
+
+void Build(std::string_view symbol, Space_Group_Type& group, std::optional<std::span<const std::string>> texts,
+           std::optional<std::string_view> mode) {
+  if (texts)
+    Set_SpaceGroup(symbol, group, *texts, static_cast<int32_t>(texts->size()), mode);
+  else
+    Set_SpaceGroup(symbol, group, std::nullopt, std::nullopt, mode);
+}
+
+/// Groups kept on this thread at most: about as many as the groups files name.
+constexpr std::size_t Kept_Groups = 256;
+
+std::unordered_map<std::string, Kept_Group>& Groups_Kept() {
+  thread_local std::unordered_map<std::string, Kept_Group> kept;
+  return kept;
+}
+
+}  // namespace
+
+void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
+                         std::optional<std::span<const std::string>> texts, std::optional<std::string_view> mode) {
+  std::unordered_map<std::string, Kept_Group>& kept = Groups_Kept();
+  const std::string key = Build_Key(symbol, texts, mode);
+  const auto it = kept.find(key);
+  if (it == kept.end()) {
+    // A group asked for once is built as it always is; it is kept in case it comes again.
+    const Module_States before = Module_States::Now();
+    Build(symbol, group, texts, mode);
+    if (kept.size() < Kept_Groups) {
+      Kept_Group entry;
+      entry.group = group;
+      entry.before = before;
+      entry.after = Module_States::Now();
+      kept.emplace(key, std::move(entry));
+    }
+    return;
+  }
+  Kept_Group& entry = it->second;
+  switch (entry.use) {
+    case Kept_Group::Use::Kept: entry.Hand_Out(group); return;
+    case Kept_Group::Use::Never: Build(symbol, group, texts, mode); return;
+    case Kept_Group::Use::Once: break;
+  }
+  // Asked for again: this build starts from states no build leaves, which tells what the
+  // build reads and sets.
+  const Module_States before = Module_States::Now();
+  // Unlike the states of the first build, so that a part left alone cannot seem set.
+  const Module_States unlikely = Module_States::Unlikely(entry.before);
+  unlikely.Put_All();
+  Space_Group_Type again;
+  Build(symbol, again, texts, mode);
+  const Module_States after_unlikely = Module_States::Now();
+  before.Put_All();
+  if (entry.Learn(again, unlikely, after_unlikely)) {
+    entry.use = Kept_Group::Use::Kept;
+    entry.Hand_Out(group);
+    return;
+  }
+  entry.use = Kept_Group::Use::Never;
+  entry.group = Space_Group_Type{};
+  Build(symbol, group, texts, mode);
+}
+
+namespace {
+
+/// The operators of a group as the site multiplicity reads them.
+struct Site_Group {
+  std::vector<Sym_Op_Type> ops;
+  int32_t multiplicity = 0;
+  int32_t num_lattice = 0;
+  std::string letter;
+
+  explicit Site_Group(const Space_Group_Type& g)
+      : ops(g.Sym_Ops), multiplicity(g.Multiplicity), num_lattice(g.Num_Lattice), letter(g.Lattice_Letter) {}
+  bool Is(const Space_Group_Type& g) const {
+    return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && letter == g.Lattice_Letter &&
+           ops == g.Sym_Ops;
+  }
+};
+
+using Position_Bits = std::array<uint32_t, 3>;
+
+struct Position_Hash {
+  std::size_t operator()(const Position_Bits& b) const {
+    return (static_cast<std::size_t>(b[0]) * 0x9E3779B97F4A7C15ULL) ^ (static_cast<std::size_t>(b[1]) * 0xC2B2AE3D27D4EB4FULL) ^
+           static_cast<std::size_t>(b[2]);
+  }
+};
+
+struct Kept_Sites {
+  Site_Group group;
+  std::unordered_map<Position_Bits, int32_t, Position_Hash> counts;
+};
+
+Position_Bits Bits_Of(const Atom_Vector& p) {
+  Position_Bits b{};
+  for (std::size_t k = 0; k < 3; ++k) std::memcpy(&b[k], &p[k], sizeof(float));
+  return b;
+}
+
+constexpr std::size_t Kept_Site_Groups = 256;
+constexpr std::size_t Kept_Sites_Per_Group = 4096;
+
+struct Sites_Store {
+  std::vector<Kept_Sites> groups;
+  std::size_t last = 0;  // the group asked for last
+};
+
+Sites_Store& Sites_Kept() {
+  thread_local Sites_Store store;
+  return store;
+}
+
+}  // namespace
+
+void Forget_Kept_Groups() {
+  Groups_Kept().clear();
+  Sites_Kept() = Sites_Store();
+  Forget_Kept_Operator_Answers();
+}
+
+int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
+  // A lattice given by its vectors is the module's current one: its multiplicities are
+  // not kept.
+  const std::string_view letter(group.Lattice_Letter);
+  if (letter.substr(0, Len_Trim(letter)) == "Z") return Site_Multiplicity(position, group);
+  Sites_Store& store = Sites_Kept();
+  std::vector<Kept_Sites>& kept = store.groups;
+  std::size_t& last = store.last;
+  Kept_Sites* sites = last < kept.size() && kept[last].group.Is(group) ? &kept[last] : nullptr;
+  for (std::size_t k = 0; !sites && k < kept.size(); ++k)
+    if (kept[k].group.Is(group)) {
+      sites = &kept[k];
+      last = k;
+    }
+  if (!sites) {
+    if (kept.size() >= Kept_Site_Groups) return Site_Multiplicity(position, group);
+    kept.push_back({Site_Group(group), {}});
+    last = kept.size() - 1;
+    sites = &kept.back();
+  }
+  const Position_Bits key = Bits_Of(position);
+  if (const auto it = sites->counts.find(key); it != sites->counts.end()) return it->second;
+  const int32_t m = Site_Multiplicity(position, group);
+  if (sites->counts.size() < Kept_Sites_Per_Group) sites->counts.emplace(key, m);
+  return m;
+}
+
+}  // namespace orvl::formats_internal

@@ -1,0 +1,297 @@
+// imports.cpp
+// New control files from structures: a CIF file, a SHELX .ins or .res file, or a small
+// keyword text file ("title", "cell", "spgr" and "atom" lines) becomes a model of one
+// pattern and one phase on the refinement program's defaults. The file is chosen in a
+// selector whose folder becomes the working folder; the code becomes the file's path
+// without its extension, so that Save writes the control file beside it.
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "library/atoms/atom_records.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/pelquin/pelquin.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace pelquin {
+
+namespace {
+
+using ks::Atom_Slot::Beta11;
+
+constexpr const char* Import_Title = "Kestrane Editor Files";
+constexpr const char* Not_Found = "The required input file wasn't found";
+constexpr const char* No_Lines = "No lines could be read";
+constexpr std::size_t Import_Line_Width = 80;
+
+/// Lines of `file`, cut to 80 characters; empty when it does not exist or is empty.
+std::vector<std::string> Import_Lines(const std::string& file) {
+  std::int32_t n = 0;
+  orvl::Count_File_Lines(file, n);
+  std::vector<std::string> lines;
+  if (n < 1) return lines;
+  orvl::Read_File_Lines(file, n, lines);
+  for (std::string& l : lines) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > Import_Line_Width) l.resize(Import_Line_Width);
+  }
+  return lines;
+}
+
+/// The defaults with one pattern and one phase that contributes to it.
+void One_Pattern_One_Phase(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  if (!run.Store.NAMPAR.Allocated()) {
+    ks::READ_DIM_FILE(run);
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  }
+  ks::INIT_VALUES(run);
+  run.Store.Pattern_Data_Set(1).Data_File.clear();
+  run.Store.Pattern_Data_Set(1).Data_File_Ext.clear();
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Store.CODES_SPLIT = false;
+  run.Store.NPHASE = 1;
+  run.Store.NPATTERNS = 1;
+  run.Store.RUN_ITEMS.Pcr = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+}
+
+/// The species of a CIF scattering symbol: digits and charge signs blanked (Fe3+ is Fe).
+std::string Species_Of(const orvl::Atom_Site_Type& a) {
+  std::string s = orvl::Strip_Text(a.Scat_Symbol);
+  if (s.empty()) s = orvl::Strip_Text(a.Chem_Symbol);
+  for (char& c : s)
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-') c = ' ';
+  return orvl::Strip_Text(s).substr(0, 4);
+}
+
+/// Phase 1 from a structure read by the library: title and name, cell, group, atoms.
+/// `species` gives the atom type of each atom.
+template <class Species>
+void Fill_Phase(Pelquin_Type& e, const std::string& title, const orvl::Cell_Type& cell,
+                const orvl::Space_Group_Type& group, const orvl::Atom_Site_List_Type& atoms, Species&& species) {
+  ks::Run_Type& run = *e.Run;
+  ks::Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  ph.Name = orvl::Strip_Text(title).substr(0, 164);
+  run.Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(title)).substr(0, 150);
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
+                                                     cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
+  if (orvl::HM_Setting_Row(group.HM_Symbol) > 0) ph.Space_Group_Symbol = orvl::Trim_Text(group.HM_Symbol).substr(0, 20);
+  else ks::Set_Listed_Operators(ph, group);
+  const std::int32_t nat = std::max(atoms.Atom_Count, 0);
+  run.Store.NATM(1) = nat;
+  for (std::int32_t i = 1; i <= nat; ++i) {
+    const orvl::Atom_Site_Type& a = atoms.Atoms[static_cast<std::size_t>(i - 1)];
+    ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(i);
+    at.Label = orvl::Strip_Text(a.Label).substr(0, 6);
+    at.Typ = species(a);
+    auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(i, s).Value; };
+    v(ks::Atom_Slot::X) = a.Pos[0];
+    v(ks::Atom_Slot::Y) = a.Pos[1];
+    v(ks::Atom_Slot::Z) = a.Pos[2];
+    v(ks::Atom_Slot::Occ) = a.Occ;
+    if (orvl::Strip_Text(a.Thermal_Kind) == "aniso") {
+      at.Items.N_t = 2;
+      v(ks::Atom_Slot::Biso) = 0.0f;
+      const std::string kind = orvl::Strip_Text(a.Aniso_Kind);
+      const orvl::Tensor_Six beta = kind == "beta"   ? a.Aniso
+                                    : kind == "u_ij" ? orvl::U_To_Beta(a.Aniso, cell)
+                                                     : orvl::B_To_Beta(a.Aniso, cell);
+      for (std::int32_t k = 0; k < 6; ++k) v(Beta11 + k) = beta[static_cast<std::size_t>(k)];
+    } else {
+      at.Items.N_t = 0;
+      v(ks::Atom_Slot::Biso) = a.Biso < 0.0f ? 1.0f : a.Biso;
+    }
+  }
+}
+
+/// A structure file as the importers read it: its name, its lines and the structure.
+struct Source_Type {
+  std::string File;
+  std::vector<std::string> Lines;
+  orvl::Cell_Type Cell;
+  orvl::Space_Group_Type Group;
+  orvl::Atom_Site_List_Type Atoms;
+};
+
+/// The first file {code}{ext} of `exts` that exists, read with the library's reader of
+/// `mode`; false with the message shown (a missing file also clears the code).
+bool Read_Source(Pelquin_Type& e, std::initializer_list<const char*> exts, const char* mode, Source_Type& src) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  for (const char* ext : exts)
+    if (src.File.empty() && kit::File_Attributes(code + ext).Exists) src.File = code + ext;
+  if (src.File.empty()) {
+    ks::Error_Message(Not_Found);
+    e.State.Code.clear();
+    return false;
+  }
+  src.Lines = Import_Lines(src.File);
+  if (src.Lines.empty()) {
+    ks::Error_Message(No_Lines);
+    return false;
+  }
+  orvl::Readn_Set_Crystal_Structure(src.File, src.Cell, src.Group, src.Atoms, mode);
+  if (orvl::Formats_Error) {
+    ks::Error_Message(orvl::Strip_Text(orvl::Formats_Error_Message) + " (" + src.File + ")");
+    return false;
+  }
+  if (src.Atoms.Atom_Count > ks::NATS) {
+    ks::Error_Message("The structure of " + src.File + " has " + std::to_string(src.Atoms.Atom_Count) +
+                      " atoms: a control file holds at most " + std::to_string(ks::NATS));
+    return false;
+  }
+  return true;
+}
+
+/// The selector of an import; the chosen path, or blank when cancelled. The folder and the
+/// code of the editor follow the chosen path.
+std::string Choose_Import(Pelquin_Type& e, const std::string& start, const char* filter) {
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Open;
+  request.Title = Import_Title;
+  request.Filter = filter;
+  request.Name = start;
+  request.Change_Folder = true;
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  if (chosen.empty()) return "";
+  e.State.Settings.LastDirectory = Folder_Of_Path(chosen.front(), e.State.Settings.Separator);
+  e.State.Code = Code_Of_Path(chosen.front());
+  return chosen.front();
+}
+
+std::string Last_Folder_Start(const Pelquin_Type& e, const std::string& pattern) {
+  return orvl::Trim_Text(e.State.Settings.LastDirectory) + e.State.Settings.Separator + pattern;
+}
+
+}  // namespace
+
+bool READ_CIF_FILE(Pelquin_Type& e) {
+  Source_Type src;
+  if (!Read_Source(e, {".cif"}, "CIF", src)) return false;
+  std::string title;
+  std::int32_t start = 1;
+  orvl::Get_CIF_Title(src.Lines, start, static_cast<std::int32_t>(src.Lines.size()), title);
+  One_Pattern_One_Phase(e);
+  Fill_Phase(e, title, src.Cell, src.Group, src.Atoms, Species_Of);
+  Enable_File_Commands(true);
+  return true;
+}
+
+bool READ_SHELX_FILE(Pelquin_Type& e) {
+  Source_Type src;
+  if (!Read_Source(e, {".ins", ".res"}, "SHX", src)) return false;
+  const auto n = static_cast<std::int32_t>(src.Lines.size());
+  std::string title;
+  std::int32_t start = 1;
+  orvl::Get_SHELX_Title(src.Lines, start, n, title);
+  orvl::Cell_Parameters values{};
+  float wavelength = 0.0f;
+  start = 1;
+  orvl::Get_SHELX_Cell(src.Lines, start, n, values, nullptr, &wavelength);
+  One_Pattern_One_Phase(e);
+  Fill_Phase(e, title, src.Cell, src.Group, src.Atoms,
+             [](const orvl::Atom_Site_Type& a) { return orvl::Strip_Text(a.Chem_Symbol).substr(0, 2); });
+  ks::Pattern_Items_Type& p = e.Run->Store.Pattern_Data_Set(1).Items;
+  p.Lambda1 = p.Lambda2 = wavelength;
+  p.Lambda_Weight = {1.0f, 1.0f};
+  Enable_File_Commands(true);
+  return true;
+}
+
+bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
+  const std::string file = orvl::Trim_Text(path);
+  const std::vector<std::string> lines = Import_Lines(file);
+  if (lines.empty()) {
+    ks::Error_Message(No_Lines);
+    return false;
+  }
+  const auto n = static_cast<std::int32_t>(lines.size());
+  std::string text;
+  std::int32_t first = 1;
+  orvl::Read_Keyword_Text(lines, first, n, "title", text);
+  std::vector<float> values;
+  std::vector<std::int32_t> ints;
+  std::int32_t count = 0;
+  first = 1;
+  orvl::Read_Keyword_Values(lines, first, n, "cell", values, ints, count);
+  if (count != 6) {
+    // The defaults with the title, one pattern and one phase: the user sees what was read.
+    One_Pattern_One_Phase(e);
+    e.Run->Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
+    ks::Error_Message("Cannot read Cell parameters! (" + file + ")");
+    return false;
+  }
+  std::string symbol;
+  first = 1;
+  orvl::Read_Keyword_Text(lines, first, n, "spgr", symbol);
+  symbol = orvl::Strip_Text(symbol).substr(0, 20);
+  orvl::Space_Group_Type group;
+  orvl::Set_SpaceGroup(symbol, group);
+  if (orvl::Symmetry_Error) {
+    ks::Error_Message("The space group " + symbol + " of " + file + " cannot be built: " +
+                      orvl::Strip_Text(orvl::Symmetry_Error_Text));
+    return false;
+  }
+  One_Pattern_One_Phase(e);
+  ks::Run_Type& run = *e.Run;
+  run.Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {values[0], values[1], values[2], values[3], values[4], values[5]};
+  run.Store.Phase_Data_Set(1).Space_Group_Symbol = symbol;
+  std::int32_t nat = 0;
+  for (std::int32_t line = 1; line <= n; ++line) {
+    std::string rest = orvl::Strip_Text(lines[static_cast<std::size_t>(line - 1)]);
+    if (orvl::Lower_Case(rest.substr(0, 4)) != "atom" || (rest.size() > 4 && rest[4] != ' ')) continue;
+    rest = orvl::Strip_Text(rest.substr(4));
+    std::string label, species;
+    std::int32_t left = 0;
+    orvl::Cut_First_Word(rest, left, label);
+    orvl::Cut_First_Word(rest, left, species);
+    orvl::GETNUM(rest, values, ints, count);
+    if (count < 3 || nat >= ks::NATS) continue;
+    ++nat;
+    ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(nat);
+    at.Label = orvl::Strip_Text(label).substr(0, 6);
+    at.Typ = orvl::Strip_Text(species).substr(0, 2);
+    at.Items.N_t = 0;
+    auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(nat, s).Value; };
+    v(ks::Atom_Slot::X) = values[0];
+    v(ks::Atom_Slot::Y) = values[1];
+    v(ks::Atom_Slot::Z) = values[2];
+    v(ks::Atom_Slot::Biso) = count >= 4 ? values[3] : 1.0f;
+    v(ks::Atom_Slot::Occ) = count >= 5 ? values[4] : 1.0f;
+  }
+  run.Store.NATM(1) = nat;
+  Enable_File_Commands(true);
+  return true;
+}
+
+void IMPORT_CIF_FILE(Pelquin_Type& e) {
+  if (Choose_Import(e, Last_Folder_Start(e, "*.cif"), "Crystallographic Input File|*.cif|").empty()) return;
+  READ_CIF_FILE(e);
+  Show_Status_Bar(e);
+}
+
+void IMPORT_SHELX_FILE(Pelquin_Type& e) {
+  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
+  const std::string start = last.empty() ? std::string() : last + e.State.Settings.Separator;
+  if (Choose_Import(e, start, "SHELX Input File|*.ins;*.res|").empty()) return;
+  READ_SHELX_FILE(e);
+  Show_Status_Bar(e);
+}
+
+void IMPORT_ASCII_FILE(Pelquin_Type& e) {
+  const std::string chosen = Choose_Import(e, Last_Folder_Start(e, "*.*"), "Ascii Input File|*.*|");
+  if (chosen.empty()) return;
+  READ_ASCII_FILE(e, chosen);
+  Show_Status_Bar(e);
+}
+
+}  // namespace pelquin

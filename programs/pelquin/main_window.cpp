@@ -1,0 +1,259 @@
+// main_window.cpp
+// The editor's start-up (command line, settings, main window, user tools, the control file
+// named on the command line), its main window with the picture of the control file and the
+// About box, and its one message loop, which dispatches every command and button and
+// checks after every message whether the control file was changed on disk.
+#include <filesystem>
+
+#include "kit/dialogs.hpp"
+#include "kit/menus.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/pelquin/pelquin.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace pelquin {
+
+namespace {
+
+constexpr const char* Notice_Line = "Oranvel suite: editor of control files  ";
+constexpr const char* Version_Line = "Pelquin (version 2.00)";
+constexpr const char* Release_Month = "December 2026";
+constexpr const char* Under_Construction = "Sorry! This option is under construction!";
+
+/// What the model code writes on the screen goes nowhere in the editor.
+void No_Screen_Line(const ks::Messages_Type&, const std::string&) {}
+void No_Line_Read(ks::Messages_Type&, std::string& text) { text.clear(); }
+
+void Select_Main_Dialog() {
+  if (kit::Dialog_Loaded(Dialog_Main)) kit::Select_Dialog(Dialog_Main);
+}
+
+/// Starts a program by name without waiting for it; one that cannot start is said.
+void Start_Program(const std::string& name) {
+  kit::Run_Request request;
+  request.Arguments = {name};
+  const kit::Run_Result r = kit::Run_Program(request);
+  if (!r.Started) ks::Error_Message(r.Message);
+}
+
+void Not_Built(const std::string& feature) { ks::Info_Message(feature + " is not available in this build"); }
+
+/// The conversions and the template: when the model then holds a pattern and a phase, its
+/// commands and buttons are enabled.
+void After_Conversion(Pelquin_Type& e) {
+  Select_Main_Dialog();
+  if (e.Run->Store.NPATTERNS >= 1 && e.Run->Store.NPHASE >= 1) {
+    Enable_File_Commands(true);
+    Enable_Section_Buttons(true);
+    Show_Status_Bar(e);
+  }
+}
+
+/// One menu or toolbar command; false for the commands that end the editor.
+bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
+  for (const View_Command_Type& v : View_Commands())
+    if (v.Command == command) {
+      Edit_Code_File(e, v.Ext);
+      return true;
+    }
+  switch (command) {
+    case Cmd_Exit:
+    case Cmd_File_Exit: return false;
+    case Cmd_New: New_Pcr_File(e); break;
+    case Cmd_Open: Select_And_Open_Pcr(e); break;
+    case Cmd_Close: Close_Pcr_File(e); break;
+    case Cmd_Save: Save_Pcr_File(e); break;
+    case Cmd_Save_As: Save_Pcr_File_As(e); break;
+    case Cmd_Reload: Reload_Pcr_File(e); break;
+    case Cmd_Print: Print_Text_File(e); break;
+    case Cmd_Unsaved: Edit_Unsaved_Pcr(e); break;
+    case Cmd_Denvarin:
+    case Cmd_Moments: ks::Info_Message(Under_Construction); break;
+    case Cmd_Tessivar: Start_Program("gtessivar"); break;
+    case Cmd_Mirandel: Start_Program("mirandel"); break;
+    case Cmd_Run:
+      Run_Refinement(e);
+      Enable_View_Commands(e);
+      break;
+    case Cmd_Cif:
+      IMPORT_CIF_FILE(e);
+      SIMPLE_CALCULATION_TEMPLATE(e, true);
+      After_Conversion(e);
+      break;
+    case Cmd_Shelx:
+      IMPORT_SHELX_FILE(e);
+      SIMPLE_CALCULATION_TEMPLATE(e, true);
+      After_Conversion(e);
+      break;
+    case Cmd_Simple_Template:
+      SIMPLE_CALCULATION_TEMPLATE(e, false);
+      After_Conversion(e);
+      break;
+    case Cmd_Irf_Template:
+      Not_Built("The template of resolution files");
+      Select_Main_Dialog();
+      break;
+    case Cmd_Manual: Show_Help_Page(e, "index.htm"); break;
+    case Cmd_About:
+      Show_About_Box();
+      Select_Main_Dialog();
+      break;
+    default: break;
+  }
+  return true;
+}
+
+void Push_Button(Pelquin_Type& e, std::int32_t button) {
+  switch (button) {
+    case Id_General: Not_Built("The General dialog"); break;
+    case Id_Patterns: Not_Built("The Patterns dialog"); break;
+    case Id_Phases: Not_Built("The Phases dialog"); break;
+    case Id_Refinement: Not_Built("The Refinement dialog"); break;
+    case Id_Constraints: Not_Built("The Constraints dialog"); break;
+    case Id_Restraints: Not_Built("The Box/Restraints dialog"); break;
+    case Id_Output: Not_Built("The Output dialog"); break;
+    case Id_Help: Show_Help_Page(e, "dialog_main.htm"); return;
+    default: return;
+  }
+  Select_Main_Dialog();
+  if (button == Id_Patterns || button == Id_Phases) Show_Status_Bar(e);
+}
+
+/// The user tools whose command is `command`, each started without waiting.
+void Run_User_Tools(const Pelquin_Type& e, std::int32_t command) {
+  for (const User_Tool_Type& t : e.State.Settings.Tools) {
+    if (t.Command != command || orvl::Trim_Text(t.Command_Line).empty()) continue;
+    std::vector<std::string> words;
+    if (!kit::Split_Command(t.Command_Line, words) || words.empty()) {
+      ks::Error_Message("The tool command " + orvl::Trim_Text(t.Command_Line) + " cannot be read");
+      continue;
+    }
+    kit::Run_Request request;
+    request.Arguments = words;
+    const kit::Run_Result r = kit::Run_Program(request);
+    if (!r.Started) ks::Error_Message(r.Message);
+  }
+}
+
+}  // namespace
+
+void Read_Command_Line(Pelquin_Type& e) {
+  e.State.Code.clear();
+  if (kit::Argument_Count() < 1) return;
+  const std::string buffer = kit::Argument(1).substr(0, 250);
+  const auto sep = buffer.find_last_of(std::string("/\\") + kit::Path_Separator());
+  std::string code = orvl::Strip_Text(sep == std::string::npos ? buffer : buffer.substr(sep + 1));
+  const auto dot = code.find('.');
+  if (dot != std::string::npos) code = code.substr(0, dot);
+  e.State.Code = code;
+}
+
+void Open_Main_Window(Pelquin_Type& e) {
+  kit::Window_Layout layout;
+  layout.Title = "Editor of PCR Files";
+  layout.Menu = Menu_Main;
+  layout.X = 15;
+  layout.Y = 15;
+  layout.Width = 1180;
+  layout.Height = 520;
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  kit::Open_Main_Window(layout);
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
+  kit::Load_Dialog(Dialog_Main);
+  kit::Set_Window_Content(kit::Main_Window, Dialog_Main);
+  kit::Select_Dialog(Dialog_Main);
+  kit::Put_Text(Id_Notice, Notice_Line);
+  kit::Set_Status_Parts(kit::Main_Window, {6400, 900, 900, 900, 900});
+  Show_Status_Bar(e);
+  Show_Default_Picture();
+  Show_Code_Picture(e);
+}
+
+void Show_Default_Picture() {
+  if (!kit::Dialog_Loaded(Dialog_Main)) return;
+  const std::int32_t saved = kit::Selected_Dialog();
+  kit::Select_Dialog(Dialog_Main);
+  kit::Put_Picture(Id_Picture, Default_Picture);
+  if (saved != 0 && kit::Dialog_Loaded(saved)) kit::Select_Dialog(saved);
+}
+
+void Show_Code_Picture(Pelquin_Type& e, bool report) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (code.empty() || !kit::Dialog_Loaded(Dialog_Main)) return;
+  std::string picture;
+  for (const char* ext : {".png", ".bmp"})
+    if (picture.empty() && kit::File_Attributes(code + ext).Exists) picture = code + ext;
+  if (picture.empty()) return;
+  kit::Select_Window(kit::Main_Window);
+  const std::int32_t saved = kit::Selected_Dialog();
+  kit::Select_Dialog(Dialog_Main);
+  const bool shown = kit::Put_Picture_File(Id_Picture, picture);
+  const std::string why = kit::Kit_Error_Text();
+  if (saved != 0 && kit::Dialog_Loaded(saved)) kit::Select_Dialog(saved);
+  if (!shown && report) ks::Error_Message(why);
+}
+
+void Show_About_Box() {
+  kit::Load_Dialog(Dialog_About);
+  kit::Put_Text(Id_About_Name, Version_Line);
+  kit::Put_Text(Id_About_Date, Release_Month);
+  kit::Show_Modal(Dialog_About);
+  kit::Unload_Dialog(Dialog_About);
+}
+
+void Show_Help_Page(Pelquin_Type& e, const std::string& page) {
+  const std::string file = orvl::Trim_Text(e.State.Settings.Help_Folder) + page;
+  if (!kit::File_Attributes(file).Exists) {
+    ks::Error_Message("The help page " + file + " was not found");
+    return;
+  }
+  if (!kit::Show_Help(file)) ks::Error_Message(kit::Kit_Error_Text());
+}
+
+void EDITOR_MAIN(Pelquin_Type& e) {
+  ks::Screen_Routines_Type screen;
+  screen.Write_Line = No_Screen_Line;
+  screen.Read_Line = No_Line_Read;
+  ks::Set_Screen_Routines(screen);
+  Read_Command_Line(e);
+  Read_Settings_File(e);
+  Open_Main_Window(e);
+  Build_Tools_Menu(e);
+  Enable_File_Commands(false);
+  Enable_Section_Buttons(false);
+  Open_Pcr_File(e);
+  Select_Main_Dialog();
+  kit::Message_Type m;
+  for (;;) {
+    kit::Wait_Message(m);
+    bool go_on = true;
+    switch (m.Kind) {
+      case kit::Message_Kind::Command:
+        go_on = Menu_Command(e, m.Value);
+        if (go_on) Run_User_Tools(e, m.Value);
+        break;
+      case kit::Message_Kind::Push_Button:
+        if (kit::Owner_Dialog(m.Window) == Dialog_Main) Push_Button(e, m.Value);
+        break;
+      case kit::Message_Kind::Expose:
+      case kit::Message_Kind::Resize:
+        Show_Status_Bar(e);
+        Show_Code_Picture(e);
+        Select_Main_Dialog();
+        break;
+      case kit::Message_Kind::Close_Request: go_on = m.Window != kit::Main_Window; break;
+      default: break;
+    }
+    if (!go_on) break;
+    Check_Pcr_Changed(e);
+  }
+  Write_Settings_File(e);
+  kit::Close_Window(kit::Main_Window);
+}
+
+}  // namespace pelquin

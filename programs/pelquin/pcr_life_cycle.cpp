@@ -1,0 +1,367 @@
+// pcr_life_cycle.cpp
+// How a control file enters the model and leaves it: New, Open, Reload, Close, Save, Save
+// As, and the check after every event whether another program changed the file on disk.
+// The model is read and written only by the refinement program's reader and writer; a
+// control file that does not read leaves an empty editor, so that no later save can write
+// a half-read model over it.
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "kit/dialogs.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/program_stop.hpp"
+#include "programs/pelquin/pelquin.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/window/window_messages.hpp"
+#include "refinement/writer/control_file_writer.hpp"
+
+namespace pelquin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Pcr_Filter = "Kestrane Input File|*.pcr|";
+constexpr const char* Pcr_Title = "Kestrane Files (PCR)";
+constexpr std::size_t Joined_Message_Length = 800;
+
+/// The working folder changed for the time a control file is read, so that the files it
+/// names (resolution files, data files) are found beside it, as the refinement program
+/// finds them when it runs there.
+class Folder_Of_Control_File {
+ public:
+  explicit Folder_Of_Control_File(const std::string& code) {
+    std::error_code ec;
+    saved_ = fs::current_path(ec);
+    const fs::path folder = fs::path(code).parent_path();
+    if (!folder.empty()) fs::current_path(folder, ec);
+  }
+  ~Folder_Of_Control_File() {
+    std::error_code ec;
+    if (!saved_.empty()) fs::current_path(saved_, ec);
+  }
+  Folder_Of_Control_File(const Folder_Of_Control_File&) = delete;
+  Folder_Of_Control_File& operator=(const Folder_Of_Control_File&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+std::string Absolute_Code(const std::string& code) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(fs::path(orvl::Trim_Text(code)), ec);
+  return ec ? orvl::Trim_Text(code) : p.lexically_normal().string();
+}
+
+/// The model emptied: defaults, no pattern and no phase.
+void Empty_Model(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  ks::INIT_VALUES(run);
+  run.Store.Pattern_Data_Set(1).Data_File.clear();
+  run.Store.NPATTERNS = 0;
+  run.Store.NPHASE = 0;
+  run.Store.RUN_ITEMS.Pcr = 1;
+  run.Store.CODES_SPLIT = false;
+}
+
+/// A control file that could not be taken: the message, then an empty editor.
+void Refuse_File(Pelquin_Type& e, const std::string& message) {
+  ks::Error_Message(message);
+  Empty_Model(e);
+  e.State.Code.clear();
+  e.State.PCR_SAVED = false;
+  Enable_Section_Buttons(false);
+  Enable_File_Commands(false);
+  Show_Status_Bar(e);
+  Show_Default_Picture();
+}
+
+/// The reader's message lines, trimmed and joined by carriage returns, at most 800 characters.
+std::string Reader_Message(const ks::Run_Type& run) {
+  std::string text;
+  const auto& lines = run.Read.LINE_READ_MESSAGES.Line;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\r';
+    text += orvl::Strip_Text(lines[i]);
+  }
+  if (text.empty()) text = "The control file could not be read";
+  return text.substr(0, Joined_Message_Length);
+}
+
+/// Signed background types for the dialogs, numbers for the codes given as multipliers
+/// only, and the code words composed again.
+void Post_Read_Conversion(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    ks::Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
+    if (p.BKG_SIGN == -1) p.Nba = -p.Nba;
+  }
+  ks::ASSIGN_PARAMETER_NUMBERS(run);
+  COMPOSE_CODES(e);
+}
+
+/// Reads {code}.pcr into the model; false, with the editor emptied and the message shown,
+/// when it cannot be read.
+bool Read_Model(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  const std::string code = Absolute_Code(e.State.Code);
+  const std::string file = code + ".pcr";
+  std::string failure;
+  try {
+    Folder_Of_Control_File in_folder(code);
+    run.Store.JOB_CODE = code;
+    // The reader sets every field to its default itself, once it knows the patterns.
+    run.Store.NPATTERNS = 1;
+    // A file of the one-pattern layout names no data file: its data file is named after it,
+    // as when the refinement program runs on it alone, so that a save in the layout of
+    // several patterns names it.
+    run.Store.Pattern_Data_Set(1).Data_File = fs::path(code).filename().string();
+    run.Store.Pattern_Data_Set(1).Data_File_Ext.clear();
+    for (const char* ext : {".dat", ".int", ".csv"})
+      if (run.Store.Pattern_Data_Set(1).Data_File_Ext.empty() && fs::exists(code + ext))
+        run.Store.Pattern_Data_Set(1).Data_File_Ext = ext;
+    run.Read.CONSOLE_PROMPT = false;
+    ks::Clear_Read_State(run.Read);
+    // Read only: a control file that may not be written is opened all the same (a save
+    // then says why it cannot write it).
+    if (orvl::Open_Unit(1, file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+      failure = " => Error opening file: " + file;
+    } else {
+      ks::READ_CONTROL_FILE(run);
+      orvl::Close_Unit(1);
+      if (run.Read.LINE_READ_STATUS != 0) {
+        failure = Reader_Message(run);
+      } else if (run.Store.NPATTERNS > Editor_Patterns) {
+        failure = "The control file " + file + " holds " + std::to_string(run.Store.NPATTERNS) +
+                  " patterns: the editor handles at most " + std::to_string(Editor_Patterns);
+      } else {
+        Post_Read_Conversion(e);
+        if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run);
+      }
+    }
+  } catch (const orvl::Program_Stop& stop) {
+    failure = "The control file " + file + " could not be read: " + orvl::Strip_Text(stop.what());
+  }
+  if (orvl::Unit_Is_Connected(1)) orvl::Close_Unit(1);
+  if (failure.empty()) return true;
+  Refuse_File(e, failure);
+  return false;
+}
+
+/// The save selector, starting in the last directory; the chosen path or blank.
+std::string Ask_Save_Name(const Pelquin_Type& e) {
+  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Save;
+  request.Title = Pcr_Title;
+  request.Filter = Pcr_Filter;
+  request.Name = last.empty() ? std::string() : last + e.State.Settings.Separator;
+  request.Change_Folder = true;
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  return chosen.empty() ? std::string() : chosen.front();
+}
+
+void Take_Stamp(Pelquin_Type& e) { e.State.PCR_DISK_STAMP = Disk_Stamp(orvl::Trim_Text(e.State.Code) + ".pcr"); }
+
+}  // namespace
+
+std::string Code_Of_Path(const std::string& path) {
+  const std::string p = orvl::Trim_Text(path);
+  const auto dot = p.rfind('.');
+  const auto sep = p.find_last_of("/\\");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return p;
+  return p.substr(0, dot);
+}
+
+std::string Folder_Of_Path(const std::string& path, char separator) {
+  const std::string p = orvl::Trim_Text(path);
+  const auto sep = p.find_last_of(std::string("/\\") + separator);
+  return sep == std::string::npos ? std::string() : p.substr(0, sep);
+}
+
+std::array<std::int32_t, 7> Disk_Stamp(const std::string& file) {
+  std::array<std::int32_t, 7> stamp{};
+  const std::int64_t size = kit::File_Size(file);
+  const auto date = kit::File_Stamp(file);
+  if (size < 0 || !date) return stamp;
+  stamp = {static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX)), date->Year, date->Month, date->Day,
+           date->Hour, date->Minute, date->Second};
+  return stamp;
+}
+
+bool Stamp_Changed(const std::array<std::int32_t, 7>& stored, const std::array<std::int32_t, 7>& now) {
+  if (now[0] < 1 || stored[0] < 1) return false;
+  for (std::size_t i = 1; i < 7; ++i) {
+    if (now[i] < stored[i]) return false;
+    if (now[i] > stored[i]) return true;
+  }
+  return now[0] != stored[0];
+}
+
+void COMPOSE_CODES(Pelquin_Type& e) {
+  // The refinement program composes every table from its numbers and multipliers after a
+  // numbering; composed tables are left as they are.
+  if (e.Run->Store.CODES_SPLIT) ks::RESTORE_CODES(*e.Run);
+}
+
+bool Write_Model(Pelquin_Type& e, const std::string& path) {
+  ks::Run_Type& run = *e.Run;
+  const std::string saved_code = run.Store.JOB_CODE;
+  std::vector<std::int32_t> vectors;
+  std::string failure;
+  try {
+    run.Store.RUN_ITEMS.Pcr = 1;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      ks::Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
+      if (p.BKG_SIGN == -1) p.Nba = std::abs(p.Nba);
+    }
+    // The opposites of the vectors of the marked phases are made again from the vectors.
+    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) vectors.push_back(run.Store.Phase_Data_Set(ph).Items.Nvk);
+    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
+      ks::Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+      if (it.Nvk_Marker != 0) it.Nvk /= 2;
+    }
+    ks::Clear_Read_State(run.Read);
+    ks::SymmetryConstraints(run);
+    if (run.Read.LINE_READ_STATUS == 0) ks::ASSIGN_PARAMETER_NUMBERS(run);
+    if (run.Read.LINE_READ_STATUS != 0) {
+      failure = Reader_Message(run);
+    } else {
+      if (orvl::Unit_Is_Connected(1)) orvl::Close_Unit(1);
+      run.Store.JOB_CODE = Code_Of_Path(path);
+      const float chi2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
+      run.Cycle.GLOBAL_CHI2 = chi2 < 1.0e8f ? chi2 : 0.0f;
+      ks::WRITE_PCR(run);
+      if (run.Read.PCR_Error) failure = orvl::Trim_Text(run.Read.PCR_Error_Text);
+    }
+  } catch (const orvl::Program_Stop& stop) {
+    failure = "The control file " + path + " could not be written: " + orvl::Strip_Text(stop.what());
+  }
+  COMPOSE_CODES(e);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    ks::Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
+    if (p.BKG_SIGN == -1) p.Nba = -std::abs(p.Nba);
+  }
+  run.Store.JOB_CODE = saved_code;
+  if (failure.empty()) return true;
+  // A write refused before the vectors were doubled again leaves them as they were.
+  for (std::size_t ph = 0; ph < vectors.size(); ++ph)
+    run.Store.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
+  ks::Error_Message(failure);
+  return false;
+}
+
+void New_Pcr_File(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  e.State.PCR_SAVED = false;
+  e.State.PCR_IS_NEW = true;
+  e.State.Code.clear();
+  if (!run.Store.NAMPAR.Allocated()) {
+    ks::READ_DIM_FILE(run);
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  }
+  Empty_Model(e);
+  run.Store.RUN_ITEMS.Title = "COMM ";
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  Enable_Section_Buttons(true);
+  Enable_File_Commands(true);
+  Show_Status_Bar(e);
+  Show_Default_Picture();
+}
+
+void Open_Pcr_File(Pelquin_Type& e) {
+  e.State.PCR_SAVED = false;
+  e.State.PCR_IS_NEW = false;
+  e.State.PCR_DISK_STAMP = {};
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (code.empty()) return;
+  if (kit::File_Size(code + ".pcr") < 0) {
+    ks::Error_Message("The required input file wasn't found");
+    e.State.Code.clear();
+    Show_Status_Bar(e);
+    return;
+  }
+  Take_Stamp(e);
+  if (!Read_Model(e)) return;
+  Enable_Section_Buttons(true);
+  Enable_File_Commands(true);
+  Enable_View_Commands(e);
+  Show_Status_Bar(e);
+  Show_Code_Picture(e, true);
+}
+
+void Select_And_Open_Pcr(Pelquin_Type& e) {
+  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Open;
+  request.Title = Pcr_Title;
+  request.Filter = Pcr_Filter;
+  request.Name = last + e.State.Settings.Separator + "*.pcr";
+  request.Change_Folder = true;
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  if (chosen.empty()) return;
+  e.State.Settings.LastDirectory = Folder_Of_Path(chosen.front(), e.State.Settings.Separator);
+  e.State.Code = Code_Of_Path(chosen.front());
+  Open_Pcr_File(e);
+}
+
+void Reload_Pcr_File(Pelquin_Type& e) {
+  e.State.PCR_SAVED = false;
+  if (orvl::Trim_Text(e.State.Code).empty()) return;
+  if (!Read_Model(e)) return;
+  Enable_File_Commands(true);
+  Enable_View_Commands(e);
+  Show_Status_Bar(e);
+}
+
+void Close_Pcr_File(Pelquin_Type& e) {
+  if (!e.State.PCR_SAVED) Save_Pcr_File(e);
+  e.State.PCR_SAVED = false;
+  e.State.Code.clear();
+  Empty_Model(e);
+  Enable_Section_Buttons(false);
+  Enable_File_Commands(false);
+  Show_Status_Bar(e);
+  Show_Default_Picture();
+}
+
+void Save_Pcr_File(Pelquin_Type& e) {
+  if (orvl::Trim_Text(e.State.Code).empty()) {
+    const std::string chosen = Ask_Save_Name(e);
+    if (chosen.empty()) return;
+    e.State.Code = Code_Of_Path(chosen);
+  }
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (!Write_Model(e, Absolute_Code(code) + ".pcr")) return;
+  e.State.PCR_SAVED = true;
+  Take_Stamp(e);
+}
+
+void Save_Pcr_File_As(Pelquin_Type& e) {
+  const std::string chosen = Ask_Save_Name(e);
+  if (!chosen.empty()) {
+    e.State.Settings.LastDirectory = Folder_Of_Path(chosen, e.State.Settings.Separator);
+    e.State.Code = Code_Of_Path(chosen);
+  }
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (!code.empty() && Write_Model(e, Absolute_Code(code) + ".pcr")) Take_Stamp(e);
+  Show_Status_Bar(e);
+}
+
+void Check_Pcr_Changed(Pelquin_Type& e) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (code.empty()) return;
+  const std::array<std::int32_t, 7> now = Disk_Stamp(code + ".pcr");
+  if (!Stamp_Changed(e.State.PCR_DISK_STAMP, now)) return;
+  e.State.PCR_DISK_STAMP = now;
+  ks::Question_Message("The PCR File was modified by external program\r\nRe-load PCR File?");
+  if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
+}
+
+}  // namespace pelquin

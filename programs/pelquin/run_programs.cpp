@@ -1,0 +1,182 @@
+// run_programs.cpp
+// The refinement program run on the open control file, in the control file's folder, with
+// the offer to read the refined file back; the files of the control file and the unsaved
+// model shown in a text editor; text files printed. Programs are started from argument
+// lists, never through a shell.
+#include <filesystem>
+#include <system_error>
+
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/pelquin/pelquin.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace pelquin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Editor_Window_Title = "External Pelquin Text Editor";
+constexpr const char* Unsaved_Name = "Unsaved.pcr";
+
+/// A program named without a folder is looked for beside this program first, then on PATH.
+std::string Program_Path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = self.parent_path() / name;
+    if (fs::is_regular_file(beside, ec)) return beside.string();
+  }
+  return name;
+}
+
+/// `name` relative to `folder` when it lies in it, else as it is.
+std::string Relative_To(const std::string& name, const std::string& folder) {
+  if (folder.empty()) return name;
+  std::error_code ec;
+  const fs::path p = fs::absolute(name, ec).lexically_normal();
+  const fs::path f = fs::absolute(folder, ec).lexically_normal();
+  if (p.parent_path() == f) return p.filename().string();
+  return p.string();
+}
+
+/// Shows `file` in the built-in editor window until it is closed, or in the external editor
+/// of the settings, waiting for it.
+void Show_In_Editor(Pelquin_Type& e, const std::string& file) {
+  const std::string editor = orvl::Trim_Text(e.State.Settings.Editor);
+  if (editor.empty()) {
+    const std::int32_t window = kit::Open_Editor(file);
+    if (window < 0) {
+      ks::Error_Message(kit::Kit_Error_Text());
+      return;
+    }
+    kit::Set_Window_Title(window, Editor_Window_Title);
+    kit::Message_Type m;
+    for (;;) {
+      kit::Wait_Message(m);
+      if (m.Kind == kit::Message_Kind::Close_Request && m.Window == window) break;
+    }
+    kit::Close_Window(window);
+    return;
+  }
+  std::vector<std::string> words;
+  if (!kit::Split_Command(editor, words) || words.empty()) words = {editor};
+  words.push_back(file);
+  kit::Run_Request request;
+  request.Arguments = words;
+  request.Wait = true;
+  const kit::Run_Result r = kit::Run_Program(request);
+  if (!r.Started) ks::Error_Message(r.Message);
+}
+
+}  // namespace
+
+std::string Code_File(const std::string& code, const std::string& ext) {
+  const std::string c = orvl::Trim_Text(code);
+  if (c.empty()) return "";
+  const std::string exact = c + "." + ext;
+  if (kit::File_Attributes(exact).Exists) return exact;
+  const std::vector<std::string> names = kit::List_Names(c + "*." + ext);
+  if (names.empty()) return "";
+  const fs::path folder = fs::path(c).parent_path();
+  return (folder / names.front()).string();
+}
+
+std::vector<std::string> Refinement_Arguments(const std::string& command, const std::string& run_code,
+                                              const std::string& data_name, const std::string& folder) {
+  std::vector<std::string> words;
+  if (!kit::Split_Command(orvl::Trim_Text(command), words) || words.empty()) words = {orvl::Trim_Text(command)};
+  words.front() = Program_Path(words.front());
+  words.push_back(Relative_To(orvl::Trim_Text(run_code), folder));
+  if (!orvl::Trim_Text(data_name).empty()) words.push_back(Relative_To(orvl::Trim_Text(data_name), folder));
+  return words;
+}
+
+void Run_Refinement(Pelquin_Type& e) {
+  std::string run_code = orvl::Trim_Text(e.State.Code);
+  if (run_code.empty()) {
+    kit::File_Request request;
+    request.Mode = kit::File_Mode::Open;
+    request.Title = "Kestrane Files (PCR)";
+    request.Filter = "Kestrane Input File|*.pcr|";
+    request.Name = orvl::Trim_Text(e.State.Settings.LastDirectory) + e.State.Settings.Separator + "*.pcr";
+    request.Change_Folder = true;
+    const std::vector<std::string> chosen = kit::Ask_File(request);
+    if (chosen.empty()) return;
+    run_code = Code_Of_Path(chosen.front());
+  }
+  if (!e.State.PCR_SAVED && !orvl::Trim_Text(e.State.Code).empty()) {
+    Save_Pcr_File(e);
+    // The run would refine the file as it was on disk, not the model shown.
+    if (!e.State.PCR_SAVED) return;
+  }
+  std::string data_name;
+  if (e.Run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !orvl::Trim_Text(e.State.Code).empty()) {
+    const std::string code = orvl::Trim_Text(e.State.Code);
+    bool present = false;
+    for (const char* ext : {".dat", ".int", ".csv"}) present = present || kit::File_Attributes(code + ext).Exists;
+    const std::int32_t job = static_cast<std::int32_t>(e.Run->Store.Pattern_Data_Set(1).Items.Job);
+    if (!present && std::abs(job) <= 1) {
+      kit::File_Request request;
+      request.Mode = kit::File_Mode::Open;
+      request.Title = "Kestrane Files (DAT, INT, etc)";
+      request.Filter = "Kestrane Data File|*.dat;*.int;*.csv|";
+      const std::vector<std::string> chosen = kit::Ask_File(request);
+      if (!chosen.empty()) data_name = Code_Of_Path(chosen.front());
+    }
+  }
+  std::error_code ec;
+  const std::string folder = fs::absolute(run_code, ec).parent_path().string();
+  kit::Run_Request request;
+  request.Arguments = Refinement_Arguments(e.State.Settings.Kestrane, run_code, data_name, folder);
+  request.Wait = true;
+  request.Folder = folder;
+  const kit::Run_Result r = kit::Run_Program(request);
+  if (!r.Started) {
+    ks::Error_Message(r.Message);
+    return;
+  }
+  if (r.Exit_Status != 0) ks::Error_Message(r.Message);
+  ks::Question_Message("Re-load PCR File?");
+  if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
+}
+
+void Edit_Unsaved_Pcr(Pelquin_Type& e) {
+  std::error_code ec;
+  const std::string file = (fs::current_path(ec) / Unsaved_Name).string();
+  if (!Write_Model(e, file)) return;
+  Show_In_Editor(e, file);
+  fs::remove(file, ec);
+}
+
+void Edit_Code_File(Pelquin_Type& e, const std::string& ext) {
+  const std::string file = Code_File(e.State.Code, ext);
+  if (file.empty()) {
+    ks::Error_Message("No file " + orvl::Trim_Text(e.State.Code) + "*." + ext + " was found");
+    return;
+  }
+  Show_In_Editor(e, file);
+}
+
+void Print_Text_File(Pelquin_Type& e) {
+  (void)e;
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Open;
+  request.Title = "Print Kestrane Files";
+  request.Filter = "Kestrane Files|*.pcr;*.out|";
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  if (chosen.empty()) return;
+  if (!kit::Print_Text_File(chosen.front())) ks::Error_Message(kit::Kit_Error_Text());
+  else ks::Info_Message(kit::Hardcopy_Message());
+}
+
+}  // namespace pelquin

@@ -1,0 +1,70 @@
+// The editor on the Qt backend (under Xvfb): started on the bundled pbso4.pcr, a screenshot
+// of the main window with its section buttons, the picture and the status-bar summary,
+// then Exit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/menus.hpp"
+#include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "kit/system.hpp"
+#include "programs/pelquin/pelquin.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_" + std::to_string(::getpid()));
+  fs::create_directories(scratch / "home");
+  for (const char* f : {"pbso4.pcr", "pbso4.dat"})
+    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  const char* home = std::getenv("HOME");
+  const std::string old_home = home ? home : "";
+  ::setenv("HOME", (scratch / "home").c_str(), 1);
+  fs::create_directories(PELQUIN_SCREENSHOTS);
+  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_main.png";
+  fs::remove(png);
+
+  kit::Start_Kit(kit::Qt_Backend(), {"pelquin", "pbso4.pcr"});
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  std::string fault, status;
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (pictured || !kit::Qt_Waiting()) return;
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    if (!kit::Save_Screenshot(kit::Main_Window, png)) fault = kit::Kit_Error_Text();
+    status = kit::Status_Text(kit::Main_Window, 2) + "|" + kit::Status_Text(kit::Main_Window, 3);
+    pictured = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40005"});
+  });
+  look.start();
+  pelquin::EDITOR_MAIN(*editor);
+  look.stop();
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(status, "Profiles:  1|Phases:  1");
+  kit::Close_Kit();
+  QApplication::processEvents();
+  ::setenv("HOME", old_home.c_str(), 1);
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+}  // namespace

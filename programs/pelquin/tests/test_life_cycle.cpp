@@ -1,0 +1,332 @@
+// Tests of the control-file life cycle, driven headless: every bundled example read and
+// saved unedited, saved again unchanged, and read back by the refinement program's reader
+// to the model it reads from the original; the summary in the status bar; the check for
+// changes on disk; Close, Save As, errors of the reader, files that are missing or hold more
+// patterns than the editor handles.
+#include <cmath>
+
+#include "kit/backend.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/menus.hpp"
+#include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
+#include "programs/pelquin/tests/editor_test.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/writer/control_file_writer.hpp"
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+/// The model the refinement program's reader makes of `code`.pcr in the current folder.
+std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::string& messages) {
+  auto run = ks::New_Run();
+  run->Read.CONSOLE_PROMPT = false;
+  run->Store.JOB_CODE = code;
+  if (orvl::Open_Unit(1, code + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+    messages = "cannot open " + code + ".pcr";
+    return run;
+  }
+  ks::READ_CONTROL_FILE(*run);
+  orvl::Close_Unit(1);
+  for (const auto& l : run->Read.LINE_READ_MESSAGES.Line) messages += l + "\n";
+  return run;
+}
+
+/// The first value of the model that differs between two reads, or blank.
+std::string First_Value_Difference(const ks::Run_Type& a, const ks::Run_Type& b) {
+  const ks::Store_Type &s = a.Store, &t = b.Store;
+  if (s.NPATTERNS != t.NPATTERNS || s.NPHASE != t.NPHASE) return "counts";
+  const auto same = [](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
+    // Values as written (the writer's formats) and whether the slot is refined.
+    return std::fabs(x.Value - y.Value) <= 2e-5f * std::max(1.0f, std::fabs(x.Value)) &&
+           (std::fabs(x.Code) > 0.0f) == (std::fabs(y.Code) > 0.0f);
+  };
+  std::int32_t atom = 0;
+  for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
+    if (s.NATM(p) != t.NATM(p)) return "atoms of phase " + std::to_string(p);
+    if (s.Phase_Data_Set(p).Space_Group_Symbol != t.Phase_Data_Set(p).Space_Group_Symbol) return "group";
+    for (std::int32_t i = 1; i <= s.NATM(p); ++i) {
+      ++atom;
+      if (s.Atom_Data_Set(atom).Label != t.Atom_Data_Set(atom).Label) return "label of atom " + std::to_string(atom);
+      for (std::int32_t k = 1; k <= ks::NAT_P; ++k)
+        if (!same(s.ATOM_PARAMS(atom, k), t.ATOM_PARAMS(atom, k)))
+          return "atom " + std::to_string(atom) + " slot " + std::to_string(k);
+    }
+  }
+  for (std::int32_t n = 1; n <= s.NPATTERNS; ++n) {
+    for (std::int32_t k = 1; k <= ks::NGL; ++k)
+      if (!same(s.GLOBAL_PARAMS(k, n), t.GLOBAL_PARAMS(k, n))) return "pattern slot " + std::to_string(k);
+    for (std::int32_t p = 1; p <= s.NPHASE; ++p)
+      for (std::int32_t k = 1; k <= ks::MPAR; ++k)
+        if (!same(s.PHASE_PARAMS(p, k, n), t.PHASE_PARAMS(p, k, n)))
+          return "phase " + std::to_string(p) + " slot " + std::to_string(k);
+  }
+  return "";
+}
+
+struct Example_Case {
+  const char* folder;
+  const char* code;
+};
+
+class Round_Trip : public Editor_Test, public ::testing::WithParamInterface<Example_Case> {};
+
+TEST_P(Round_Trip, SavedUneditedTwiceTheSameAndReadToTheSameModel) {
+  const Example_Case& c = GetParam();
+  Copy_Example(c.folder);
+  fs::copy_file(scratch_ / (std::string(c.code) + ".pcr"), scratch_ / "original.pcr");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = c.code;
+  Open_Pcr_File(*e_);
+  ASSERT_FALSE(e_->State.Code.empty()) << Record_Text();
+  Save_Pcr_File(*e_);
+  ASSERT_TRUE(e_->State.PCR_SAVED) << Record_Text();
+  const std::string first = Read_All(std::string(c.code) + ".pcr");
+  Save_Pcr_File(*e_);
+  EXPECT_EQ(Read_All(std::string(c.code) + ".pcr"), first);
+  // Open again and save: still the same bytes.
+  Open_Pcr_File(*e_);
+  Save_Pcr_File(*e_);
+  EXPECT_EQ(Read_All(std::string(c.code) + ".pcr"), first);
+  std::string m1, m2;
+  const auto original = Read_As_Ks2k("original", m1);
+  const auto saved = Read_As_Ks2k(c.code, m2);
+  ASSERT_EQ(original->Read.LINE_READ_STATUS, 0) << m1;
+  ASSERT_EQ(saved->Read.LINE_READ_STATUS, 0) << m2 << first;
+  EXPECT_EQ(First_Value_Difference(*original, *saved), "") << first;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Round_Trip,
+    ::testing::Values(Example_Case{"pbso4_xray", "pbso4"}, Example_Case{"antiferromagnet_mno_neutron", "mno"},
+                      Example_Case{"corundum_silicon_neutron", "al2o3_si"}, Example_Case{"ferromagnet_flipping_ratios", "fe"},
+                      Example_Case{"kso4_rigid_body_neutron", "kso4"}, Example_Case{"mnf2_magnetic_modes_neutron", "mnf2"},
+                      Example_Case{"modulated_moment_neutron", "fe8"}, Example_Case{"pbso4_modes_xray", "pbso4m"},
+                      Example_Case{"pyrite_montecarlo_search", "pyrite"},
+                      Example_Case{"pyrite_simulated_annealing", "pyrite"},
+                      Example_Case{"pyrite_single_crystal_neutron", "pyrite"}, Example_Case{"spinel_tof_neutron", "spinel"},
+                      Example_Case{"zorvek", "pbso4_excluded"}),
+    [](const ::testing::TestParamInfo<Example_Case>& i) { return std::string(i.param.folder); });
+
+class Life_Cycle : public Editor_Test {};
+
+TEST_F(Life_Cycle, StartWithoutAFileLeavesAnEmptyEditor) {
+  EXPECT_FALSE(Run({"pelquin"}, {"expose"})) << failure_;
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), " ");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  0");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  0");
+  EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Editor of PCR Files");
+  EXPECT_EQ(kit::Model_Window(kit::Main_Window)->Toolbars, std::vector<std::int32_t>{Toolbar_Main});
+  for (std::int32_t c : {Cmd_Close, Cmd_Save, Cmd_Run, Cmd_Pcr, Cmd_Out}) EXPECT_TRUE(kit::Item_Greyed(c)) << c;
+  for (std::int32_t c : {Cmd_New, Cmd_Open, Cmd_Cif, Cmd_Simple_Template}) EXPECT_FALSE(kit::Item_Greyed(c)) << c;
+  EXPECT_TRUE(kit::Item_Greyed(Cmd_First_Tool));
+  kit::Select_Dialog(Dialog_Main);
+  EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Disabled);
+  EXPECT_EQ(kit::Get_Picture(Id_Picture), Default_Picture);
+}
+
+TEST_F(Life_Cycle, TheFileOfTheCommandLineWithItsPictureAndViewCommands) {
+  Copy_Example("pbso4_xray");
+  fs::copy_file(scratch_ / "pbso4.dat", scratch_ / "pbso4_1.sum");
+  // Both pictures: the PNG is shown.
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                    0, 0, 0, 4, 0, 0, 0, 3, 8, 2, 0, 0, 0};
+  Write_All("pbso4.png", std::string(png.begin(), png.end()));
+  Write_All("pbso4.bmp", "BM");
+  EXPECT_FALSE(Run({"pelquin", "some/folder/pbso4.pcr"}, {"expose"})) << failure_;
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  1");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  1");
+  EXPECT_FALSE(kit::Item_Greyed(Cmd_Pcr));
+  EXPECT_FALSE(kit::Item_Greyed(Cmd_Dat));
+  EXPECT_FALSE(kit::Item_Greyed(Cmd_Sum));  // pbso4_1.sum matches pbso4*.sum
+  EXPECT_TRUE(kit::Item_Greyed(Cmd_Hkl));
+  kit::Select_Dialog(Dialog_Main);
+  EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Get_Picture(Id_Picture), "pbso4.png");
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
+TEST_F(Life_Cycle, CommandLineCodes) {
+  struct Case {
+    const char* argument;
+    const char* code;
+  };
+  for (const Case& c : {Case{"/data/run1.pcr", "run1"}, Case{"run1", "run1"}, Case{"abc.x.pcr", "abc"},
+                        Case{"dir\\win.pcr", "win"}}) {
+    Start_Kit({"pelquin", c.argument}, {});
+    Read_Command_Line(*e_);
+    EXPECT_EQ(e_->State.Code, c.code) << c.argument;
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(Life_Cycle, AMissingFileIsSaidAndTheCodeCleared) {
+  EXPECT_FALSE(Run({"pelquin", "nothing.pcr"}, {"answer ok"})) << failure_;
+  EXPECT_TRUE(Recorded("Error Message|The required input file wasn't found")) << Record_Text();
+  EXPECT_EQ(e_->State.Code, "") << Record_Text();
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), " ");
+}
+
+TEST_F(Life_Cycle, AFileThatDoesNotReadLeavesAnEmptyEditorAndTheFileAsItWas) {
+  Copy_Example("pbso4_xray");
+  std::string text = Read_All("pbso4.pcr");
+  const auto at = text.find("P n m a");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 7, "Q q q q");
+  Write_All("pbso4.pcr", text);
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"answer ok", "menu 40041"})) << failure_;
+  EXPECT_TRUE(Recorded("Error Message|")) << Record_Text();
+  EXPECT_EQ(e_->State.Code, "");
+  EXPECT_TRUE(kit::Item_Greyed(Cmd_Save));
+  // Close after the failed read wrote nothing over the file.
+  EXPECT_EQ(Read_All("pbso4.pcr"), text);
+}
+
+TEST_F(Life_Cycle, CloseWritesAnUnsavedModelBack) {
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Store.RUN_ITEMS.Title = "Edited title";
+  Close_Pcr_File(*e_);
+  EXPECT_EQ(Read_All("pbso4.pcr").substr(0, 12), "Edited title");
+  EXPECT_EQ(e_->State.Code, "");
+  EXPECT_EQ(e_->Run->Store.NPHASE, 0);
+  EXPECT_FALSE(e_->State.PCR_SAVED);
+}
+
+TEST_F(Life_Cycle, SaveAsCancelledWritesUnderTheOldCode) {
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {"cancel", "file copy.pcr"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Store.RUN_ITEMS.Title = "As cancelled";
+  Save_Pcr_File_As(*e_);
+  EXPECT_EQ(Read_All("pbso4.pcr").substr(0, 12), "As cancelled");
+  EXPECT_FALSE(e_->State.PCR_SAVED);
+  Save_Pcr_File_As(*e_);
+  EXPECT_EQ(Read_All("copy.pcr").substr(0, 12), "As cancelled");
+  EXPECT_EQ(fs::path(e_->State.Code).filename(), "copy");
+}
+
+TEST_F(Life_Cycle, StampsOfChangesOnDisk) {
+  using S = std::array<std::int32_t, 7>;
+  const S stored = {100, 2026, 12, 30, 12, 0, 0};
+  struct Case {
+    S now;
+    bool changed;
+  };
+  for (const Case& c : {Case{{100, 2026, 12, 30, 12, 0, 1}, true}, Case{{100, 2026, 12, 30, 11, 59, 59}, false},
+                        Case{{101, 2026, 12, 30, 12, 0, 0}, true}, Case{{100, 2026, 12, 30, 12, 0, 0}, false},
+                        Case{{0, 2027, 1, 1, 0, 0, 0}, false}, Case{{100, 2027, 1, 1, 0, 0, 0}, true},
+                        Case{{100, 2025, 12, 31, 23, 0, 0}, false}})
+    EXPECT_EQ(Stamp_Changed(stored, c.now), c.changed) << c.now[0] << " " << c.now[5] << ":" << c.now[6];
+  EXPECT_FALSE(Stamp_Changed(S{}, S{100, 2026, 1, 1, 0, 0, 0}));
+}
+
+TEST_F(Life_Cycle, AChangeOnDiskIsAskedOnceAndAnOlderCopyNotAtAll) {
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {"answer no"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  Check_Pcr_Changed(*e_);  // nothing changed: no question (the script has no answer for one)
+  const auto stamp = fs::last_write_time("pbso4.pcr");
+  fs::last_write_time("pbso4.pcr", stamp + std::chrono::seconds(5));
+  Check_Pcr_Changed(*e_);
+  EXPECT_TRUE(Recorded("The PCR File was modified by external program")) << Record_Text();
+  Check_Pcr_Changed(*e_);  // the same change is not asked again
+  fs::last_write_time("pbso4.pcr", stamp - std::chrono::seconds(60));
+  Check_Pcr_Changed(*e_);  // an older copy: no question
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
+TEST_F(Life_Cycle, MoreThanSevenPatternsAreRefused) {
+  Copy_Example("pbso4_xray");
+  // A control file of eight patterns, made from pbso4 by the refinement program's writer.
+  {
+    std::string m;
+    auto run = Read_As_Ks2k("pbso4", m);
+    ASSERT_EQ(run->Read.LINE_READ_STATUS, 0) << m;
+    for (std::int32_t k = 1; k < 8; ++k) {
+      ASSERT_TRUE(ks::COPY_PATTERN(*run, 1));
+      run->Store.NPATTERNS += 1;
+    }
+    run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+    for (std::int32_t k = 1; k <= 8; ++k) {
+      run->Store.Pattern_Data_Set(k).Data_File = "pbso4";
+      run->Store.Pattern_Data_Set(k).Data_File_Ext = ".dat";
+    }
+    run->Store.JOB_CODE = "eight";
+    run->Store.RUN_ITEMS.Pcr = 1;
+    ks::WRITE_PCR(*run);
+    ASSERT_FALSE(run->Read.PCR_Error) << run->Read.PCR_Error_Text;
+  }
+  std::string m;
+  ASSERT_EQ(Read_As_Ks2k("eight", m)->Store.NPATTERNS, 8) << m;
+  const std::string text = Read_All("eight.pcr");
+  Start_Kit({"pelquin"}, {"answer ok"});
+  e_->State.Code = "eight";
+  Open_Pcr_File(*e_);
+  EXPECT_TRUE(Recorded("holds 8 patterns: the editor handles at most 7")) << Record_Text();
+  EXPECT_EQ(e_->State.Code, "");
+  EXPECT_EQ(e_->Run->Store.NPATTERNS, 0);
+  EXPECT_EQ(Read_All("eight.pcr"), text);
+}
+
+TEST_F(Life_Cycle, NewGivesAnEmptyModelWithTheDefaultPicture) {
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40006"})) << failure_;
+  EXPECT_TRUE(e_->State.PCR_IS_NEW);
+  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.Title.substr(0, 5), "COMM ");
+  EXPECT_EQ(e_->Run->Store.NPATTERNS, 0);
+  EXPECT_TRUE(e_->Run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_FALSE(kit::Item_Greyed(Cmd_Save));
+  kit::Select_Dialog(Dialog_Main);
+  EXPECT_EQ(kit::Get_Field_State(Id_General), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Get_Picture(Id_Picture), Default_Picture);
+}
+
+
+TEST_F(Life_Cycle, VectorsGivenNegativeAreWrittenNegativeAndKeptWithTheirOpposites) {
+  Copy_Example("antiferromagnet_mno_neutron");
+  std::string text = Read_All("mno.pcr");
+  const std::string line = "   1   0   0 0.0 0.0 1.0   1   0   1   0   0         0.000      1   5   0";
+  const auto at = text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, line.size(), "   1   0   0 0.0 0.0 1.0   1   0   1   0   0         0.000     -1   5   0");
+  const std::string k = "   0.5000000   0.5000000   0.5000000";
+  text.replace(text.find(k), k.size(), "   0.1000000   0.2000000   0.3000000");
+  Write_All("mno.pcr", text);
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "mno";
+  Open_Pcr_File(*e_);
+  ASSERT_EQ(e_->State.Code, "mno") << Record_Text();
+  const auto& it = e_->Run->Store.Phase_Data_Set(2).Items;
+  ASSERT_EQ(it.Nvk, 2);
+  EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
+  Save_Pcr_File(*e_);
+  EXPECT_EQ(it.Nvk, 2);
+  EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
+  const std::string saved = Read_All("mno.pcr");
+  EXPECT_NE(saved.find("  -1   0"), std::string::npos) << saved;
+  std::string m;
+  const auto back = Read_As_Ks2k("mno", m);
+  ASSERT_EQ(back->Read.LINE_READ_STATUS, 0) << m << saved;
+  EXPECT_EQ(back->Store.Phase_Data_Set(2).Items.Nvk, 2);
+  EXPECT_EQ(back->Store.Phase_Data_Set(2).Items.Nvk_Marker, 1);
+}
+
+TEST_F(Life_Cycle, AboutBoxAndTheCommandsNotBuilt) {
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40021", "button 1", "menu 40038", "answer ok", "menu 40006", "button 1004",
+                                 "answer ok"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("dialog 102 shown")) << Record_Text();
+  EXPECT_TRUE(Recorded("Sorry! This option is under construction!")) << Record_Text();
+  EXPECT_TRUE(Recorded("The Patterns dialog is not available in this build")) << Record_Text();
+}
+
+}  // namespace

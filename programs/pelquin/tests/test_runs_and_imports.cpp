@@ -1,0 +1,335 @@
+// Tests of the editor end to end, headless: "New from CIF" on examples/builder/nacl.cif and
+// the CIF fixtures against gemmi and pymatgen (tools/pelquin/cif_reference.py), saved and
+// read by the refinement program's reader; Run starting ks2k on pbso4.pcr and Yes to
+// "Re-load PCR File?" reading the refined file back; the run in the control file's folder;
+// the template for simple calculations; the files shown in the editor window.
+#include <cmath>
+#include <map>
+
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
+#include "library/text/fixed_text.hpp"
+#include "kit/menus.hpp"
+#include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
+#include "programs/pelquin/tests/editor_test.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::string& messages) {
+  auto run = ks::New_Run();
+  run->Read.CONSOLE_PROMPT = false;
+  run->Store.JOB_CODE = code;
+  run->Store.Pattern_Data_Set(1).Data_File = code;
+  if (orvl::Open_Unit(1, code + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+    messages = "cannot open " + code + ".pcr";
+    run->Read.LINE_READ_STATUS = -1;
+    return run;
+  }
+  ks::READ_CONTROL_FILE(*run);
+  orvl::Close_Unit(1);
+  for (const auto& l : run->Read.LINE_READ_MESSAGES.Line) messages += l + "\n";
+  return run;
+}
+
+std::string No_Blanks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+struct Site_Reference {
+  double x, y, z, occ;
+};
+struct Cif_Reference {
+  std::array<double, 6> cell{};
+  std::string group;
+  std::map<std::string, Site_Reference> sites;
+};
+
+/// The rows of tests/data/cif_reference.txt by file name.
+std::map<std::string, Cif_Reference> Cif_References() {
+  std::map<std::string, Cif_Reference> refs;
+  std::istringstream in(Read_All(fs::path(PELQUIN_DATA) / "cif_reference.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> parts;
+    std::stringstream ss(line);
+    for (std::string p; std::getline(ss, p, '|');) parts.push_back(p);
+    Cif_Reference r;
+    std::istringstream cell(parts.at(1));
+    for (double& v : r.cell) cell >> v;
+    r.group = parts.at(2);
+    std::stringstream sites(parts.at(3));
+    for (std::string s; std::getline(sites, s, ';');) {
+      std::istringstream w(s);
+      std::string label;
+      Site_Reference site{};
+      w >> label >> site.x >> site.y >> site.z >> site.occ;
+      r.sites[label] = site;
+    }
+    refs[parts[0]] = r;
+  }
+  return refs;
+}
+
+/// The structure of phase 1 of `run` against the reference of gemmi and pymatgen.
+void Expect_Reference(const ks::Run_Type& run, const Cif_Reference& ref) {
+  const auto& cell = run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell;
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(cell[i], ref.cell[i], 1e-4) << i;
+  EXPECT_EQ(No_Blanks(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Space_Group_Symbol)), No_Blanks(ref.group));
+  ASSERT_EQ(run.Store.NATM(1), static_cast<std::int32_t>(ref.sites.size()));
+  for (std::int32_t i = 1; i <= run.Store.NATM(1); ++i) {
+    const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(i).Label);
+    ASSERT_TRUE(ref.sites.count(label)) << label;
+    const Site_Reference& s = ref.sites.at(label);
+    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::X).Value, s.x, 1e-4) << label;
+    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Y).Value, s.y, 1e-4) << label;
+    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Z).Value, s.z, 1e-4) << label;
+    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value, s.occ, 2e-5) << label;
+  }
+}
+
+class Imports : public Editor_Test {};
+
+TEST_F(Imports, CifFixturesGiveTheCellGroupAndSitesOfGemmiAndPymatgen) {
+  const auto refs = Cif_References();
+  ASSERT_EQ(refs.size(), 3u);
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  for (const char* f : {"monoclinic_p21n.cif", "partial_occupancy.cif"}) fs::copy_file(fs::path(PELQUIN_DATA) / f, f);
+  Start_Kit({"pelquin"}, {});
+  for (const auto& [file, ref] : refs) {
+    SCOPED_TRACE(file);
+    e_->State.Code = Code_Of_Path(file);
+    ASSERT_TRUE(READ_CIF_FILE(*e_)) << Record_Text();
+    EXPECT_EQ(e_->Run->Store.NPATTERNS, 1);
+    EXPECT_EQ(e_->Run->Store.NPHASE, 1);
+    EXPECT_EQ(e_->Run->Store.Phase_Pattern_Data(1, 1).Items.Contribution, 1);
+    Expect_Reference(*e_->Run, ref);
+  }
+  // The species of a CIF scattering symbol loses its charge.
+  Write_All("ions.cif", "data_x\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n"
+                        "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\n"
+                        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                        "_atom_site_fract_z\nFe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\n");
+  e_->State.Code = "ions";
+  ASSERT_TRUE(READ_CIF_FILE(*e_)) << Record_Text();
+  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(1).Typ, "Fe");
+  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(2).Typ, "O");
+}
+
+TEST_F(Imports, MissingEmptyAndBrokenSourcesKeepTheModel) {
+  Start_Kit({"pelquin"}, {"answer ok", "answer ok", "answer ok"});
+  e_->State.Code = "absent";
+  EXPECT_FALSE(READ_CIF_FILE(*e_));
+  EXPECT_EQ(e_->State.Code, "");
+  Write_All("empty.cif", "");
+  e_->State.Code = "empty";
+  EXPECT_FALSE(READ_CIF_FILE(*e_));
+  EXPECT_EQ(e_->State.Code, "empty");
+  Write_All("broken.cif", "data_x\n_cell_length_a 4\n");
+  e_->State.Code = "broken";
+  EXPECT_FALSE(READ_CIF_FILE(*e_));
+  EXPECT_EQ(e_->Run->Store.NPHASE, 0);
+  EXPECT_TRUE(Recorded("The required input file wasn't found"));
+  EXPECT_TRUE(Recorded("No lines could be read"));
+  EXPECT_TRUE(Recorded("broken.cif)")) << Record_Text();
+}
+
+TEST_F(Imports, ShelxFileWithCentringWavelengthAndAnisotropicAtoms) {
+  const std::string ins =
+      "TITL ZnO test\nCELL 0.71073 7.12 9.83 5.41 90 97.35 90\nLATT 1\nSYMM -X, 1/2+Y, 1/2-Z\nSFAC Zn O\n"
+      "FVAR 1.0\nZn1 1 0.1234 0.2345 0.3456 11.0 0.02\nO1 2 0.412 0.118 0.221 11.0 0.01 0.02 =\n    0.03 0 0 0\nEND\n";
+  Write_All("zno.ins", ins);
+  Write_All("zno.res", "TITL the result file is not read when an .ins stands beside it\n");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "zno";
+  ASSERT_TRUE(READ_SHELX_FILE(*e_)) << Record_Text();
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 16), "COMM ZnO test");
+  EXPECT_EQ(No_Blanks(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol)), "P121/c1");
+  ASSERT_EQ(s.NATM(1), 2);
+  EXPECT_EQ(s.Atom_Data_Set(1).Typ, "Zn");
+  EXPECT_EQ(s.Atom_Data_Set(1).Items.N_t, 0);
+  EXPECT_NEAR(s.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 78.956835 * 0.02, 1e-3);
+  EXPECT_EQ(s.Atom_Data_Set(2).Items.N_t, 2);
+  // beta11 = 2 pi^2 U11 a*^2, with a* = 1 / (a sin beta) in this monoclinic cell.
+  const double astar = 1.0 / (7.12 * std::sin(97.35 * M_PI / 180.0));
+  EXPECT_NEAR(s.ATOM_PARAMS(2, ks::Atom_Slot::Beta11).Value, 2.0 * M_PI * M_PI * 0.01 * astar * astar, 1e-6);
+  EXPECT_NEAR(s.ATOM_PARAMS(2, ks::Atom_Slot::Beta22).Value, 2.0 * M_PI * M_PI * 0.02 / (9.83 * 9.83), 1e-6);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.0f);
+  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda1, 0.71073f);
+  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda2, 0.71073f);
+  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda_Weight[1], 1.0f);
+}
+
+TEST_F(Imports, KeywordFileAtomsAndCell) {
+  Write_All("kw.txt", "title Perovskite\ncell 3.9 3.9 3.9 90 90 90\nspgr P m -3 m\natom Sr1 Sr 0 0 0\n"
+                      "atom Ti1 Ti 0.5 0.5 0.5 0.4\natom O1 O 0.5 0.5 0 0.7 0.75\natom Xx Xx 0.1 0.2\n");
+  Write_All("bad.txt", "title Bad\ncell 3.9 3.9 3.9 90 90\n");
+  Start_Kit({"pelquin"}, {"answer ok"});
+  ASSERT_TRUE(READ_ASCII_FILE(*e_, "kw.txt")) << Record_Text();
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 15), "COMM Perovskite");
+  EXPECT_EQ(s.NATM(1), 3);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 1.0f);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.4f);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Occ).Value, 1.0f);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(3, ks::Atom_Slot::Occ).Value, 0.75f);
+  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol), "P m -3 m");
+  EXPECT_FALSE(READ_ASCII_FILE(*e_, "bad.txt"));
+  EXPECT_TRUE(Recorded("Cannot read Cell parameters!")) << Record_Text();
+  EXPECT_EQ(s.NATM(1), 0);
+}
+
+TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgram) {
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  const std::string chosen = (scratch_ / "nacl.cif").string();
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "menu 40005"})) << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  EXPECT_TRUE(Recorded("status 0 2 Profiles:  1")) << Record_Text();
+  EXPECT_TRUE(Recorded("menu 40008 enabled")) << Record_Text();
+  ASSERT_TRUE(fs::exists("nacl.pcr")) << Record_Text();
+  std::string m;
+  const auto run = Read_As_Ks2k("nacl", m);
+  ASSERT_EQ(run->Read.LINE_READ_STATUS, 0) << m << Read_All("nacl.pcr");
+  Expect_Reference(*run, Cif_References().at("nacl.cif"));
+  const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(1).Items;
+  EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation);
+  EXPECT_EQ(p.Prf, 3);
+}
+
+class Runs : public Editor_Test {};
+
+TEST_F(Runs, RunStartsKs2kAndYesReadsTheRefinedFileBack) {
+  Copy_Example("pbso4_xray");
+  Settings(std::string("  Kestrane = ") + KS2K_EXE + "\n");
+  std::string m;
+  const auto before = Read_As_Ks2k("pbso4", m);
+  const float scale_before = before->Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value;
+  EXPECT_TRUE(Run({"pelquin", "pbso4.pcr"}, {"menu 40013", "answer yes", "menu 40005"})) << failure_;
+  EXPECT_TRUE(Recorded("Re-load PCR File?")) << Record_Text();
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  EXPECT_TRUE(fs::exists("pbso4.out"));
+  EXPECT_TRUE(Recorded("menu 40025 enabled")) << Record_Text();
+  const auto refined = Read_As_Ks2k("pbso4", m);
+  ASSERT_EQ(refined->Read.LINE_READ_STATUS, 0) << m;
+  const float scale_after = refined->Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value;
+  EXPECT_NE(scale_after, scale_before);
+  EXPECT_FLOAT_EQ(e_->Run->Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value, scale_after);
+  // The change that ks2k made on disk is not asked about: the reload took its stamp.
+  EXPECT_FALSE(Recorded("modified by external program")) << Record_Text();
+}
+
+TEST_F(Runs, TheRunStartsInTheFolderOfTheControlFileWithItsName) {
+  fs::create_directories("sub dir");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr", "sub dir/my run.pcr");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", "sub dir/my run.dat");
+  Write_All("fake_ks2k", "#!/bin/sh\npwd > \"" + (scratch_ / "where.txt").string() + "\"\nprintf '%s|' \"$@\" >> \"" +
+                             (scratch_ / "where.txt").string() + "\"\n");
+  fs::permissions("fake_ks2k", fs::perms::owner_all);
+  Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+  const std::string code = (scratch_ / "sub dir" / "my run").string();
+  Start_Kit({"pelquin"}, {"answer no"});
+  Read_Settings_File(*e_);
+  e_->State.Code = code;
+  Open_Pcr_File(*e_);
+  ASSERT_EQ(e_->State.Code, code) << Record_Text();
+  Run_Refinement(*e_);
+  EXPECT_EQ(Read_All("where.txt"), (scratch_ / "sub dir").string() + "\nmy run|");
+  EXPECT_TRUE(e_->State.PCR_SAVED);
+}
+
+TEST_F(Runs, ArgumentsAndFilesShown) {
+  const std::string folder = (scratch_ / "a b").string();
+  fs::create_directories(folder);
+  std::vector<std::string> args = Refinement_Arguments("ks2k -v", folder + "/my run", "", folder);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[1], "-v");
+  EXPECT_EQ(args[2], "my run");
+  args = Refinement_Arguments("ks2k", folder + "/x", (scratch_ / "elsewhere" / "d").string(), folder);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[2], (scratch_ / "elsewhere" / "d").string());
+  // The exact name is shown before code_1.out, which sorts first.
+  Write_All("code_1.out", "one");
+  EXPECT_EQ(Code_File("code", "out"), "code_1.out");
+  Write_All("code.out", "exact");
+  EXPECT_EQ(Code_File("code", "out"), "code.out");
+  EXPECT_EQ(Code_File("code", "sum"), "");
+  EXPECT_EQ(Code_File("", "out"), "");
+}
+
+TEST_F(Runs, TheUnsavedModelInTheEditorWindowIsDeletedWhenItCloses) {
+  Copy_Example("pbso4_xray");
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40037", "window 1", "close"})) << failure_;
+  EXPECT_TRUE(Recorded("External Pelquin Text Editor")) << Record_Text();
+  EXPECT_FALSE(fs::exists("Unsaved.pcr"));
+  EXPECT_FALSE(e_->State.PCR_SAVED);
+}
+
+TEST_F(Runs, AMissingHelpPageIsSaidByName) {
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40020", "answer ok"})) << failure_;
+  EXPECT_TRUE(Recorded("The help page /pelquin_htman/index.htm was not found")) << Record_Text();
+}
+
+class Template : public Editor_Test {};
+
+TEST_F(Template, DefaultsOnAnEmptyEditorMakeOnePatternAndOnePhase) {
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40018", "button 1"})) << failure_;
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_EQ(s.NPATTERNS, 1);
+  EXPECT_EQ(s.NPHASE, 1);
+  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Job, ks::Data_Job::X_Ray_Calculation);
+  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ls2, 4);
+  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, 3);
+  EXPECT_EQ(s.RUN_ITEMS.Pcr, 1);
+  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 4), "COMM");
+  EXPECT_TRUE(e_->State.PCR_IS_NEW);
+  EXPECT_FALSE(kit::Item_Greyed(Cmd_Save));
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  1");
+}
+
+TEST_F(Template, TimeOfFlightAndTheErrorsOfTheResolutionFile) {
+  Write_All("five.irf", "Instrument of the test ireso 5\n");
+  Write_All("empty.irf", "");
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40018", "radio 1384", "radio 1450", "button 1", "answer ok",
+                                 "field 1370 missing.irf", "button 1", "answer ok", "field 1370 empty.irf", "button 1",
+                                 "answer ok", "radio 1245", "button 1"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("Instrumental Resolution File is neccesary...")) << Record_Text();
+  EXPECT_TRUE(Recorded("The resolution file missing.irf cannot be read")) << Record_Text();
+  EXPECT_TRUE(Recorded("The resolution file empty.irf is empty")) << Record_Text();
+  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Items.Job, ks::Data_Job::Neutron_Tof_Calculation);
+  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Items.Uni, ks::X_Unit::Time_Of_Flight);
+  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Template));
+}
+
+TEST_F(Template, ResolutionKinds) {
+  Write_All("a.irf", "TOF instrument  ireso 5\nmore\n");
+  Write_All("b.irf", "ireso 5 6\n");
+  Write_All("c.irf", "no kind here\n");
+  std::string message;
+  EXPECT_EQ(GET_IRESO("a.irf", message), 5);
+  EXPECT_EQ(GET_IRESO("b.irf", message), 0);
+  EXPECT_EQ(GET_IRESO("c.irf", message), 0);
+  EXPECT_EQ(GET_IRESO("none.irf", message), -1);
+  EXPECT_NE(message.find("none.irf"), std::string::npos);
+}
+
+TEST_F(Template, CifImportShownInTheAtomPage) {
+  fs::copy_file(fs::path(PELQUIN_DATA) / "monoclinic_p21n.cif", "mono.cif");
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40015", "file " + (scratch_ / "mono.cif").string()})) << failure_;
+  kit::Select_Dialog(Page_Atoms);
+  EXPECT_EQ(kit::Get_Cell_Text(Id_Atom_Grid, 1, 1), "Zn1");
+  EXPECT_EQ(kit::Get_Cell_Text(Id_Atom_Grid, 3, 1), "0.12340");
+  kit::Select_Dialog(Page_Cell);
+  EXPECT_EQ(kit::Get_Cell_Text(Id_Cell_Grid, 5, 1), "97.350");
+  EXPECT_EQ(No_Blanks(kit::Get_Text(Id_Space_Group)), "P121/n1");
+}
+
+}  // namespace
