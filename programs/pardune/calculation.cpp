@@ -12,6 +12,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
 #include "refinement/window/window_messages.hpp"
@@ -148,6 +149,10 @@ std::string Base_Of(const std::string& name) {
   const std::size_t dot = n.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return n;
   return n.substr(0, dot);
+}
+
+std::string Listing_Name(const Pardune_Type& p) {
+  return orvl::Trim_Text(orvl::Split_Path(p.Base_Name).name) + ".powder";
 }
 
 std::string Pattern_File_Name(const std::string& field, const std::string& base_name) {

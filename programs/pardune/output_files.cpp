@@ -52,7 +52,7 @@ bool Write_Pattern_File(Pardune_Type& p) {
 }
 
 bool Write_Listing(Pardune_Type& p) {
-  const std::string name = orvl::Trim_Text(p.Base_Name) + ".powder";
+  const std::string name = Listing_Name(p);
   const int u = orvl::Find_Free_Unit_Number();
   if (u < 0 || orvl::Open_Unit(u, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     Cannot_Write(name);

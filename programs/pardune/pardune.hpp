@@ -96,6 +96,8 @@ std::string Base_Of(const std::string& name);
 /// The pattern-file name of a typed field: blank gives Base + "_parvox.xy"; ".xy" is
 /// appended when it does not occur in the name.
 std::string Pattern_File_Name(const std::string& field, const std::string& base_name);
+/// The listing of a calculation, in the current folder: the base name's file part + ".powder".
+std::string Listing_Name(const Pardune_Type& p);
 /// Empty when the conditions can be calculated; else the message that names the field.
 std::string Check_Conditions(const Pattern_Conditions_Type& c);
 

@@ -339,7 +339,7 @@ void Start_Plotter(Pardune_Type& p) {
 }
 
 void View_Results(Pardune_Type& p) {
-  const std::string name = orvl::Trim_Text(p.Base_Name) + ".powder";
+  const std::string name = Listing_Name(p);
   std::error_code ec;
   if (!fs::is_regular_file(name, ec)) {
     ks::Info_Message("The file " + name + " does not exist!");

@@ -341,6 +341,16 @@ TEST_F(Pardune, NaclCalculationWritesBothFilesAndHandsThePatternToThePlotter) {
   EXPECT_EQ(pattern[2], "    1.0000         20.0000");
 }
 
+TEST_F(Pardune, ViewResultsShowsTheListingInItsOwnWindowUntilItIsClosed) {
+  ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "menu 40009", "menu 40013", "window 1",
+                   "close", "window 0", "menu 40008"}))
+      << failure_;
+  bool shown = false;
+  for (const std::string& l : kit::Headless_Record()) shown = shown || l == "title 1 Parvox Text Editor";
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(Pardune, EmptyAtomsAndAZeroStepAreRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(Run({"menu 40004", "field 1013 F m -3 m", "cell 1004 1 1 5.64", "cell 1004 2 1 5.64", "cell 1004 3 1 5.64",
                    "cell 1004 4 1 90", "cell 1004 5 1 90", "cell 1004 6 1 90", "menu 40009", "answer ok", "menu 40002", "file " + (scratch_ / "nacl.cif").string(),
