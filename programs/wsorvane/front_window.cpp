@@ -242,7 +242,7 @@ void Run_Sorvane(Front_State_Type& s) {
   Show_Text_File(s, Output_Base(s) + ".out");
 }
 
-void Wsorvane_Main(Front_State_Type& s) {
+int Wsorvane_Main(Front_State_Type& s) {
   s.System_Tag = kit::OS_Kind() == "WIND" ? "WIND" : "UNIX";
   s.Separator = kit::Path_Separator();
   s.Code.clear();
@@ -260,7 +260,7 @@ void Wsorvane_Main(Front_State_Type& s) {
     Read_Red_File(s);
     if (s.Front_Status == Status_End) {
       kit::Close_Window(kit::Main_Window);
-      return;
+      return 1;
     }
     Grey_Save_Print_Run(false);
   }
@@ -274,7 +274,7 @@ void Wsorvane_Main(Front_State_Type& s) {
         if (s.Front_Status == Status_End) {
           kit::Set_Report(kit::Report_Kind::Field_Change, false);
           kit::Close_Window(kit::Main_Window);
-          return;
+          return 0;
         }
         s.Front_Status = Status_Ready;
         break;
@@ -289,7 +289,7 @@ void Wsorvane_Main(Front_State_Type& s) {
         if (m.Window != kit::Main_Window) break;
         kit::Set_Report(kit::Report_Kind::Field_Change, false);
         kit::Close_Window(kit::Main_Window);
-        return;
+        return 0;
       default: break;
     }
   }

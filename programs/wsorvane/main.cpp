@@ -3,7 +3,6 @@
 // wsorvane [folder/]file.red. It opens real windows on the Qt backend; with a script named
 // by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and writes what a user
 // would have seen (the kit's record) to standard output.
-#include <cstdlib>
 #include <iostream>
 
 #include "kit/headless.hpp"
@@ -22,16 +21,9 @@ int main(int argc, char** argv) {
         kit::Start_Kit_From_Environment(arguments);
         wsorvane::Use_Wsorvane_Resources();
         wsorvane::Front_State_Type state;
-        wsorvane::Wsorvane_Main(state);
-        return 0;
+        return wsorvane::Wsorvane_Main(state);
       },
       end);
-  const char* script = std::getenv("KIT_SCRIPT");
-  const bool headless = script != nullptr && *script != '\0';
-  if (kit::Kit_Started()) {
-    if (headless)
-      for (const std::string& line : kit::Headless_Record()) std::cout << "record: " << line << "\n";
-    kit::Close_Kit();
-  }
+  kit::Finish_Kit_From_Environment();
   return status;
 }

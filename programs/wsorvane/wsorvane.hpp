@@ -159,7 +159,8 @@ void Take_File_Name(Front_State_Type& state, const std::string& name);
 void Show_Text_File(Front_State_Type& state, const std::string& name);
 /// Starts sorvane on the code and waits; then shows the listing.
 void Run_Sorvane(Front_State_Type& state);
-/// Start-up and the message loop until Exit or a close request.
-void Wsorvane_Main(Front_State_Type& state);
+/// Start-up and the message loop until Exit or a close request. Returns the program's exit
+/// status: 1 when the instruction file named on the command line could not be read, else 0.
+int Wsorvane_Main(Front_State_Type& state);
 
 }  // namespace wsorvane

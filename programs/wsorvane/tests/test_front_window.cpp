@@ -73,7 +73,7 @@ class Front_Window : public ::testing::Test {
     kit::Start_Kit(kit::Headless_Backend(std::move(script), "wsorvane.script"), arguments);
     ws::Use_Wsorvane_Resources();
     try {
-      ws::Wsorvane_Main(s_);
+      status_ = ws::Wsorvane_Main(s_);
       return true;
     } catch (const kit::Kit_Failure& e) {
       failure_ = e.what();
@@ -92,6 +92,7 @@ class Front_Window : public ::testing::Test {
   }
   fs::path start_, scratch_;
   std::string old_path_, failure_;
+  int status_ = -1;  // what the last run returned
   ws::Front_State_Type s_;
 };
 
@@ -333,10 +334,12 @@ TEST_F(Front_Window, ManualAndMissingStartFile) {
   ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
   ASSERT_TRUE(Run({"wsorvane"}, {"menu 40010", "menu 40007"})) << Record_Text();
   EXPECT_TRUE(Recorded("document " + (scratch_ / "inst" / "Html" / "sorvane.html").string())) << Record_Text();
+  EXPECT_EQ(status_, 0);
   kit::Close_Kit();
   ASSERT_TRUE(Run({"wsorvane", "gone.red"}, {"answer ok"})) << Record_Text();
   EXPECT_TRUE(Recorded("Error Message|Cannot Found the Input Sorvane File! (gone.red)"));
   EXPECT_EQ(s_.Front_Status, ws::Status_End);
+  EXPECT_EQ(status_, 1);  // the program says it did not do what it was asked
 }
 
 // Print writes the instruction file as PostScript and says where it was kept.
