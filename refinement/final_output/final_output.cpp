@@ -1,0 +1,489 @@
+// final_output.cpp
+// EXPUT: the steps of the final output in their fixed order, each guarded by its flags.
+#include "refinement/final_output/final_output.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/export/dimension_report.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/export/structure_export.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
+#include "refinement/results/atom_masses.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/profile_file.hpp"
+#include "refinement/structure_factors/magnetic_listings.hpp"
+#include "refinement/writer/control_file_writer.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Pcr_Unit = 1;
+constexpr int Micro_Unit = 29;
+constexpr int Viewer_Unit_Base = 130;
+
+/// The error state of a step (the opener's, a writer's or a refusal): the run ends there.
+bool Failed(Run_Type& run) {
+  if (run.Read.PCR_Error) return true;
+  for (const auto& [flag, text] : {std::pair{run.Results.Results_Error, &run.Results.Results_Error_Text},
+                                   {run.Export.Export_Error, &run.Export.Export_Error_Text},
+                                   {run.Intensities.Intensities_Error, &run.Intensities.Intensities_Error_Text}})
+    if (flag) Set_PCR_Error(run.Read, " =>" + *text);
+  return run.Read.PCR_Error;
+}
+
+std::int32_t Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
+std::int32_t Patterns(const Run_Type& run) { return std::clamp(run.Store.NPATTERNS, 0, NPATT); }
+bool Refined(const Run_Type& run, std::int32_t pat) {
+  return run.Store.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
+}
+bool Used(const Run_Type& run, std::int32_t ph) { return run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0; }
+bool Contributes(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
+  return run.Store.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
+}
+bool Pure_Calculation(const Pattern_Items_Type& it) { return Is_Calculation(it.Job); }
+bool Integrated(const Run_Type& run, std::int32_t pat) { return run.Store.INTEGRATED_DATA(pat); }
+
+std::int32_t Atoms_Before(const Run_Type& run, std::int32_t ph) {
+  std::int32_t n = 0;
+  for (std::int32_t k = 1; k < ph; ++k) n += run.Store.NATM(k);
+  return n;
+}
+
+/// Steps 2 and 3: background files and the anomalous-difference patterns.
+void Background_And_Anomalous_Files(Run_Type& run) {
+  std::int32_t reference = 0;
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    if (!Refined(run, p)) continue;
+    WRITE_BACKGROUND_FILE(run, p);
+    if (Failed(run)) return;
+    if (run.Store.Pattern_Data_Set(p).Items.Anm == -1) reference = p;
+  }
+  if (reference == 0) return;
+  for (std::int32_t a = 1; a <= Patterns(run); ++a) {
+    const auto& it = run.Store.Pattern_Data_Set(a).Items;
+    if (it.Anm == 1) {
+      WRITE_PGF(run, a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
+      if (Failed(run)) return;
+      WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Difference_Patterns ");
+    } else if (it.Anm == 2) {
+      WRITE_ANOMALOUS_DIFF(run, a, reference, it.NPTS);
+      if (Failed(run)) return;
+      WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Simulated_Difference_Patterns ");
+    }
+  }
+}
+
+/// Steps 5 and 6: the updated control file, as .new when the fit got worse; then unit 1 closed.
+void Updated_Control_File(Run_Type& run) {
+  // The listings (and the log) must have reached their files before the control file is
+  // replaced: a run that could not write them stops here, its control file as it was.
+  for (const int unit : {Out_Unit, Sum_Unit, run.Messages.MESSAGE_UNIT})
+    if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(run.Messages, unit);
+  // An interrupted run leaves its control file as it was, and writes no .new either.
+  if (run.Store.RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
+    if (Pcr_Goes_To_New_File(run, run.Cycle.GLOBAL_CHI2)) {
+      run.Store.RUN_ITEMS.Pcr = 2;
+      WRITE_PCR(run);
+      if (!run.Read.PCR_Error)
+        for (const auto& line : New_File_Warning_Lines()) WRITE_MESSAGE(run.Messages, line);
+    } else {
+      WRITE_PCR(run);
+    }
+  }
+  orvl::Close_Unit(Pcr_Unit);
+}
+
+/// Steps 7 and 8: symmetry-mode structures and the viewer files of magnetic domains.
+void Mode_And_Domain_Files(Run_Type& run) {
+  bool parent_written = false;
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
+    if (!parent_written) {
+      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + "_parent.cif", run.Store.NPHASE, 1);
+      if (Failed(run)) return;
+      parent_written = true;
+    }
+    WRITE_MODES_STRUCTURES(run, ph, run.Store.NATM(ph));
+    if (Failed(run)) return;
+  }
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph)
+    if (run.Store.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
+      WRITE_DOMAIN_VTL(run, ph);
+      if (Failed(run)) return;
+    }
+}
+
+std::int32_t Points(const Run_Type& run, std::int32_t p) {
+  return std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
+}
+
+/// What the files of the final output show as the observed patterns. A pattern calculation
+/// shows its calculated pattern there, and the simulated counts drawn from it: the final
+/// output lends them to the observed pattern of the run while it writes its files, and the
+/// measured pattern comes back when it ends, however it ends, so that the run record keeps
+/// its observations (a refinement after a calculation in the same record fits the
+/// measurement).
+class Files_Observed_Type {
+ public:
+  explicit Files_Observed_Type(Run_Type& run) : run_(run) {}
+  Files_Observed_Type(const Files_Observed_Type&) = delete;
+  Files_Observed_Type& operator=(const Files_Observed_Type&) = delete;
+  ~Files_Observed_Type() {
+    for (const auto& [p, y] : kept_)
+      for (std::size_t i = 0; i < y.size(); ++i) run_.Store.Y(static_cast<std::int32_t>(i) + 1, p) = y[i];
+  }
+  /// The measured pattern p is given back at the end, whatever the files write into it.
+  void Keep(std::int32_t p) {
+    for (const auto& k : kept_)
+      if (k.first == p) return;
+    std::vector<float> y(static_cast<std::size_t>(std::max(Points(run_, p), 0)));
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = run_.Store.Y(static_cast<std::int32_t>(i) + 1, p);
+    kept_.emplace_back(p, std::move(y));
+  }
+  /// The files show value(i) as the observed count of point i of pattern p.
+  template <class Value>
+  void Show(std::int32_t p, Value&& value) {
+    Keep(p);
+    for (std::int32_t i = 1; i <= Points(run_, p); ++i) run_.Store.Y(i, p) = value(i);
+  }
+
+ private:
+  Run_Type& run_;
+  std::vector<std::pair<std::int32_t, std::vector<float>>> kept_;
+};
+
+/// Step 10: the background joins the calculated pattern; plotting limits. The files of a
+/// pattern calculation show the calculated pattern as the observed one.
+void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  run.Final_Output.PLOT_YMAX(p) = 0.0f;
+  run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
+  for (std::int32_t i = 1; i <= Points(run, p); ++i) {
+    const float b = BACKGROUND_AT_POINT(run, i, p);
+    run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
+    run.Store.YC(i, p) += b;
+    run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Store.YC(i, p), run.Store.Y(i, p)});
+  }
+  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return run.Store.YC(i, p); });
+}
+
+/// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
+void Phase_Exports(Run_Type& run, std::int32_t p) {
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    PHASE_STRUCTURE_EXPORTS(run, p, ph);
+    if (Failed(run)) break;
+  }
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
+}
+
+/// Step 12e: the reflection files of the pattern.
+void Open_Reflection_Files(Run_Type& run, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  if (it.Fou != 0) OPEN_FILE_BY_CODE(run, 7, p, 0, false);
+  if (Failed(run)) return;
+  if (it.Hkl != 0 && it.Hkl != 10) OPEN_FILE_BY_CODE(run, 8, p, 0);
+  if (Failed(run)) return;
+  if (run.Store.RUN_ITEMS.Rpa == 2) OPEN_FILE_BY_CODE(run, 9, p, 0);
+}
+
+/// Step 12f: structure-solution and map inputs chosen by Fou.
+void Solution_Inputs(Run_Type& run, std::int32_t p) {
+  const std::int32_t f = std::abs(run.Store.Pattern_Data_Set(p).Items.Fou);
+  if (f == 2) {
+    WRITE_SHELX_INS(run, p);
+  } else if (f == 7) {
+    WRITE_SUPERFLIP_INPUT(run, p);
+    if (!Failed(run)) WRITE_EDMA_INPUT(run, p);
+  } else if (f > 2) {
+    WRITE_FOURIER_TEMPLATE(run, p);
+  }
+}
+
+std::string Title_For_Sav(const Run_Type& run) {
+  const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+  return title.compare(0, 4, "COMM") == 0 ? title.substr(4, 146) : title;
+}
+
+void Profile_Matching_Header(Run_Type& run, std::int32_t p, std::int32_t ph) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& phd = run.Store.Phase_Data_Set(ph);
+  std::array<float, 6> c = run.Store.Phase_Pattern_Data(ph, p).Pattern_Cell;
+  if (!(c[0] > 0.0f))
+    c = {phd.Cell.Cell_Len[0], phd.Cell.Cell_Len[1], phd.Cell.Cell_Len[2],
+         phd.Cell.Cell_Ang[0], phd.Cell.Cell_Ang[1], phd.Cell.Cell_Ang[2]};
+  (void)orvl::Unit_Write(Pm_Unit, "(2(A,I3),1X,A20,A,F9.6,A,6F10.4)", " Pattern#", p, " Phase No.: ", ph,
+                         orvl::Pad_Text(phd.Name, 164).substr(0, 20), " Lambda: ", it.Lambda1, " CELL: ", c[0], c[1],
+                         c[2], c[3], c[4], c[5]);
+  (void)orvl::Unit_Write(Pm_Unit, "(2I8,F8.2,3A)", run.Store.NREF(ph, p), it.NUMOR, it.TSAMP,
+                         "  SPGr: ", orvl::Trim_Text(phd.Space_Group_Symbol),
+                         "  <-- The number of effective reflections may be lower");
+  const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
+  if (nk == 0) return;
+  (void)orvl::Unit_Write(Pm_Unit, "(A,I3)", " Number of propagation vectors:", nk);
+  for (std::int32_t n = 1; n <= nk; ++n)
+    (void)orvl::Unit_Write(Pm_Unit, "(I3,2X,3F10.5)", n, run.Store.KVEC_PARAMS(ph, n, 1).Value,
+                           run.Store.KVEC_PARAMS(ph, n, 2).Value, run.Store.KVEC_PARAMS(ph, n, 3).Value);
+}
+
+/// Step 12h: the phase pass of the pattern.
+void Phase_Pass(Run_Type& run, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    if (!Used(run, ph) || !Contributes(run, ph, p)) continue;
+    const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+    const bool integrated =
+        Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+    // The R-factor routine of an integrated phase writes its own preferences file.
+    if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(run, ph, p);
+    if (Failed(run)) return;
+    const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
+    if (pm) {
+      OPEN_FILE_BY_CODE(run, 10, p, ph);
+      if (Failed(run)) return;
+      Profile_Matching_Header(run, p, ph);
+    }
+    Phase_Section_Header(run, p, ph);
+    if (integrated) {
+      if (it.Uni == X_Unit::Laue)
+        RFACT_LAUE_INTENS(run, p, ph, 1, 1);
+      else
+        RFACT_INT_INTENS(run, p, ph, 1, 1);
+      if (Failed(run)) return;
+      continue;
+    }
+    float g = 0.0f;
+    std::int32_t mem_unit = -1;
+    if (std::abs(it.Fou) == 6) {
+      WRITE_MEM_INPUT(run, ph, p, mem_unit);
+      if (Failed(run)) return;
+      const auto& sc = run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
+      if (sc.Number > 0 && sc.Number <= run.Store.MaxPARAM && sc.Value != 0.0f) {
+        const float r = run.Store.SVALX(sc.Number) / sc.Value;
+        g = r * r;
+      }
+    }
+    if (it.Res != 0) MICRO_STRUCTURE_FILE(run, p, ph);
+    if (Failed(run)) return;
+    const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
+    if (Failed(run)) return;
+    if (it.Res != 0) CLOSE_MICRO_STRUCTURE_FILE(run, p, ph);
+    if (Failed(run)) return;
+    if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
+    FINAL_PHASE_RFACTORS(run, p, ph, sums);
+    if (pm) {
+      Close_Output_Unit(run.Messages, Pm_Unit);
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run, sums.Grouped, ph, p);
+      if (Failed(run)) return;
+    }
+  }
+}
+
+/// Steps 12a to 12r for refined pattern p; false when the pass ends after it (Cry not 0).
+bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_Type& observed) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  if (tof_table) WRITE_TOF_IRF_FILE(run, 1, p);
+  if (Failed(run)) return false;
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, p);
+  Phase_Exports(run, p);
+  if (Failed(run)) return false;
+  Open_Reflection_Files(run, p);
+  if (Failed(run)) return false;
+  Solution_Inputs(run, p);
+  if (Failed(run)) return false;
+  if (run.Store.RUN_ITEMS.Rpa == 2) {
+    (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run));
+    (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Store.NPHASE, it.NUMOR, it.TSAMP);
+  }
+  Phase_Pass(run, p);
+  if (Failed(run)) return false;
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run, p)) LIST_BRAGG_BLOCK(run, p, w);
+  if (run.Store.RUN_ITEMS.Rpa == 2) {
+    (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
+    Close_Output_Unit(run.Messages, Sav_Unit);
+  }
+  observed.Keep(p);  // the simulated counts are the observed pattern of the files only
+  WRITE_SIMULATED_PATTERN(run, p);
+  if (Failed(run)) return false;
+  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run, p, run.Final_Output.PLOT_YMAX(p));
+  if (Failed(run)) return false;
+  if (p == 1)
+    for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+      const std::int32_t fou = std::abs(it.Fou);
+      if (run.Store.RUN_ITEMS.itypd == 2 && (fou == 4 || fou == 6)) {
+        WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
+        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run, ph), run.Store.NATM(ph));
+        if (Failed(run)) return false;
+      }
+      if (run.Store.Phase_Data_Set(ph).Items.Jdi != 0) {
+        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run, ph));
+        if (Failed(run)) return false;
+      }
+    }
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return false;
+  if (it.Prf != 0 && !Integrated(run, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
+  if (Failed(run)) return false;
+  std::int32_t nref = 0, nkv = 0;
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    if (Used(run, ph)) nref += std::max(run.Store.NREF(ph, p), 0);
+    nkv += std::max(run.Store.Phase_Data_Set(ph).Items.Nvk, 0);
+  }
+  WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
+  if (Failed(run)) return false;
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+    const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
+    if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
+      WRITE_MSTF(run, p, nref, ph);
+      if (Failed(run)) return false;
+    }
+  }
+  if (tof_table) WRITE_TOF_IRF_FILE(run, 2, p);
+  return !Failed(run);
+}
+
+/// Step 14: the analysis of the refinement of each pattern.
+void Refinement_Analyses(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.NPAR_REFINED == 0) return;
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    if (Integrated(run, p) || !Is_Measured(it.Job) || it.Ana == 0) continue;
+    REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
+                        run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
+                        run.Final_Output.FINAL_SUM_IOBS.Slot(p));
+    if (Failed(run)) return;
+  }
+}
+
+/// Step 17: the final structure files; the VESTA file imports the CIF file of pattern
+/// `current`, the last one of the pattern pass.
+void Final_Structure_Files(Run_Type& run, std::int32_t current) {
+  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
+  if (rpa != -1 && rpa != -4 && rpa != -5) return;
+  if (run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
+  WRITE_VESTA(run, current);
+  if (Failed(run)) return;
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) {
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
+    return;
+  }
+  if (Patterns(run) == 1) {
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
+    if (!Failed(run) && !Integrated(run, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, 1)) + "_prof.cif", 1);
+    return;
+  }
+  for (std::int32_t n = 1; n <= Patterns(run); ++n) {
+    if (!Integrated(run, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, n)) + "_prof.cif", n);
+    if (Failed(run)) return;
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, n), run.Store.NPHASE, n);
+    if (Failed(run)) return;
+  }
+}
+
+}  // namespace
+
+bool Calculation_Shown_As_Observed(const Run_Type& run) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+}
+
+void Clear_Final_Tables(Run_Type& run) {
+  // A few thousand values: far too little work for a parallel region.
+  for (std::int32_t p = 1; p <= NPATT; ++p)
+    for (auto* t : {&run.Final_Output.FINAL_RBRAGG, &run.Final_Output.FINAL_RF, &run.Final_Output.FINAL_SUM_IOBS,
+                    &run.Final_Output.FINAL_CHI2_INTENS}) {
+      auto row = t->Slot(p);
+      std::fill(row.begin(), row.end(), 0.0f);
+    }
+}
+
+void EXPUT(Run_Type& run, std::int32_t) {
+  Clear_Results_Error(run.Results);
+  Clear_Export_Error(run.Export);
+  Clear_Intensities_Error(run.Intensities);
+  Clear_Final_Tables(run);
+  Files_Observed_Type observed(run);
+  // Cycles that ended as a displayed pattern calculation: pattern 1's files show the
+  // calculated pattern on its background from the first file on.
+  if (Calculation_Shown_As_Observed(run) && run.Store.NPATTERNS >= 1)
+    observed.Show(1, [&](std::int32_t i) { return run.Store.YC(i, 1) + run.Store.BK(i, 1); });
+  Background_And_Anomalous_Files(run);
+  if (Failed(run)) return;
+  Updated_Control_File(run);
+  if (Failed(run)) return;
+  Mode_And_Domain_Files(run);
+  if (Failed(run)) return;
+  LIST_CORRELATIONS(run);
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    if (!Refined(run, p)) continue;
+    if (run.Store.Pattern_Data_Set(p).Items.Ipr == -1 && run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
+      WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
+    if (Failed(run)) return;
+    Add_Background(run, p, observed);
+  }
+  bool tof_file = false;
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    if (it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
+  }
+  if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
+  if (Failed(run)) return;
+  std::int32_t current = 1;
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    if (!Refined(run, p)) continue;
+    current = p;
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
+  }
+  if (Failed(run)) return;
+  Close_Output_Unit(run.Messages, Fourier_Unit);
+  Close_Output_Unit(run.Messages, Hkl_Unit);
+  Refinement_Analyses(run);
+  if (Failed(run)) return;
+  // The mass of the cell content of each phase, carried by ATZ.
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    auto& it = run.Store.Phase_Data_Set(ph).Items;
+    const Phase_Kind model = Model_Of(it.Jbt);
+    if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
+        model != Phase_Kind::Modulated && model != Phase_Kind::Crystal_Magnetic) continue;
+    float total = 0.0f;
+    LIST_ATOM_MASSES(run, ph, total, it.ATZ, false);
+  }
+  LIST_FINAL_PARAMETERS(run);
+  for (std::int32_t p = 1; p <= Patterns(run); ++p)
+    for (std::int32_t i = 1; i <= std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT); ++i)
+      run.Store.BK(i, p) = BACKGROUND_AT_POINT(run, i, p);
+  WRITE_DIMENSIONS(run, Out_Unit);
+  Final_Structure_Files(run, current);
+  if (Failed(run)) return;
+  if (run.Store.RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY(run);
+  if (Failed(run)) return;
+  if (run.Store.RUN_ITEMS.Rpa > 0 && orvl::Unit_Is_Connected(Rpa_Unit))
+    (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
+  Close_Output_Unit(run.Messages, Rpa_Unit);
+  Close_Output_Unit(run.Messages, Micro_Unit);
+  WRITE_TOF_IRF_FILE(run, 3, 0);
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    if (run.Store.Pattern_Data_Set(p).Items.Ipr <= 1) continue;
+    for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+      if (!Contributes(run, ph, p)) continue;
+      const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+      WRITE_PHASE_CONTRIBUTION(run, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
+      if (Failed(run)) return;
+    }
+  }
+}
+
+}  // namespace ks

@@ -1,0 +1,249 @@
+// phase_contribution_file.cpp
+// WRITE_PHASE_CONTRIBUTION: the calculated intensity that one phase alone gives at every
+// point of a pattern (with the pattern's background when Ipr is above 2), in a file of its
+// own that a plotting program draws beside the observed and calculated patterns. The peaks
+// are those of the reflection files: the same positions, shapes and asymmetry factor.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Sub_Unit = 23;
+constexpr double Deg_To_Rad = 0.017453292519943295;
+constexpr float Deg = 57.29578f;
+
+float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
+float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) * Deg_To_Rad)); }
+
+float Global(const Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Store.GLOBAL_PARAMS(slot, p).Value; }
+
+/// One phase in one pattern: what every reflection of the phase reads.
+struct Contribution_Type {
+  const Store_Type* Store = nullptr;  ///< the store of the run
+  std::int32_t P = 0, Ph = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;
+  bool Magnetic = false;  ///< the squared structure factor is the magnetic part kept in BK
+  const Pattern_Items_Type* It = nullptr;
+  Profile_Context_Type Ctx;
+  float Value(std::int32_t slot) const { return Store->PHASE_PARAMS(Ph, slot, P).Value; }
+};
+
+/// The shape values of reflection i where the profile reads them.
+void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0, float h, float tan_theta) {
+  Profile_Args_Type& a = c.Ctx.Args;
+  Shape_Values_Type& s = c.Ctx.Shape;
+  const std::int32_t p = c.P;
+  const float eta0 = c.Value(Phase_Slot::Shape1), x = c.Value(Phase_Slot::X), y = c.Value(Phase_Slot::Y);
+  const Peak_Shape shape = c.Npr;
+  switch (shape) {
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::Split_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial:
+      s.SHAPE1 = eta0 + x * t0;
+      if (shape == Peak_Shape::Split_Pseudo_Voigt) {
+        a.FwhmRight = run.Store.HALFL(i, p);
+        s.SHAPE2 = c.Value(Phase_Slot::Etar0) + c.Value(Phase_Slot::Xr) * t0;
+      }
+      if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
+        a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
+        a.DL = run.Store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
+      }
+      break;
+    case Peak_Shape::Pearson_VII:
+      s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
+      PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
+      break;
+    case Peak_Shape::TCH_Pseudo_Voigt:
+      s.SHAPE1 = run.Store.GAM(i, p);
+      if (c.It->Uni == X_Unit::Time_Of_Flight) {
+        a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p), a.TofPar5 = 0.0f;
+      } else {
+        a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
+        a.DL = run.Store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
+      }
+      break;
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover:
+    case Peak_Shape::Back_To_Back_Moderator:
+      a.TofAlpha = run.Store.REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = run.Store.REFS(i, Refl_Col::Tof_Beta, p),
+      a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p);
+      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
+      a.TofPar6 = run.Store.REFS(i, Refl_Col::D_Spacing, p);
+      break;
+    case Peak_Shape::Tripled_Pseudo_Voigt:
+      s.SHAPE1 = eta0;
+      a.WPlus = x;
+      a.WMinus = y + c.Value(Phase_Slot::D_L) * tan_theta;
+      a.Offset = c.Value(Phase_Slot::S_L) * Deg * tan_theta;
+      break;
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Numerical: break;
+  }
+}
+
+/// The peak position of reflection i by the unit of the pattern; `asym` is cleared for time
+/// of flight.
+float Position(Run_Type& run, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
+  const std::int32_t p = c.P;
+  const auto& it = *c.It;
+  switch (it.Uni) {
+    case X_Unit::Two_Theta: {
+      const float cterm = Cos2Theta_Term(it) ? Cosd(t0) : Cosd(0.5f * t0);
+      return t0 + Global(run, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
+             (Global(run, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
+             (Global(run, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
+    }
+    case X_Unit::Time_Of_Flight: {
+      asym = false;
+      if (c.Npr == Peak_Shape::Back_To_Back_Crossover) return run.Store.REFS(i, Refl_Col::Position, p);
+      const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
+      return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
+             Global(run, Global_Slot::Dtt2, p) * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
+    }
+    case X_Unit::Energy: {
+      const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
+      return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
+             (d != 0.0f ? Global(run, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
+    }
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue: break;
+  }
+  return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p);
+}
+
+/// The intensity of reflection i at abscissa x; 0 beyond the peak range.
+float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x) {
+  const std::int32_t p = c.P;
+  const float t0 = run.Store.REFS(i, Refl_Col::Position, p), h = run.Store.REFS(i, Refl_Col::Fwhm, p);
+  bool asym = t0 <= c.It->AsyLim;
+  const float tan_theta = static_cast<float>(std::tan(0.5 * static_cast<double>(t0) * Deg_To_Rad));
+  Profile_Args_Type& a = c.Ctx.Args;
+  a.Phase = c.Ph;
+  a.Fwhm = h;
+  a.FwhmRight = h;
+  Shape_Values(run, c, i, t0, h, tan_theta);
+  const float t = Position(run, c, i, t0, asym);
+  a.AsymOn = asym;
+  const float delta = x - t;
+  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(i, p) : h;
+  if (!(w > 0.0f)) return 0.0f;
+  const float u = delta * delta / (w * w), wdt = c.It->Wdt;
+  if (u > wdt * wdt) return 0.0f;
+  const float tan_2theta = std::fabs(t0 - 90.0f) < 1.0e-5f
+                               ? 1.0e37f
+                               : static_cast<float>(std::tan(static_cast<double>(t0) * Deg_To_Rad));
+  a.Delta = delta;
+  a.TwoTheta = x;
+  a.TwoTheta0 = t;
+  const float omega = PROFILE_FUNCTION(run, c.Ctx, p, c.Npr, u, t);
+  float factor = 1.0f;
+  if (asym && h != 0.0f) {
+    float fa = 0.0f, fb = 0.0f;
+    ASYM_FUNCTIONS(delta / h, fa, fb);
+    if (tan_theta != 0.0f)
+      factor -= (c.Value(Phase_Slot::Asy1) * fa + c.Value(Phase_Slot::Asy2) * fb) / tan_theta;
+    if (tan_2theta != 0.0f)
+      factor -= (c.Value(Phase_Slot::Asy3) * fa + c.Value(Phase_Slot::Asy4) * fb) / tan_2theta;
+    if (factor <= 0.0f) factor = 1.0e-4f;
+  }
+  float f2 = run.Store.FF(i, p);
+  if (c.Magnetic) {
+    const std::int64_t tail = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
+    f2 = tail >= 1 && tail <= run.Store.BK.Extent(0) ? run.Store.BK(tail, p) : 0.0f;
+  }
+  return c.Value(Phase_Slot::Scale) * run.Store.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
+         run.Store.CORR(i, p) * f2;
+}
+
+/// The phase's peak intensity at point j.
+float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
+  const std::int64_t kr = run.Store.KR(j, c.P);
+  if (kr == run.Store.MaxREFLX || run.Store.MaxREFLX <= 0) return 0.0f;
+  const std::int64_t first = kr % run.Store.MaxREFLX, last = (kr / run.Store.MaxREFLX) % run.Store.MaxREFLX;
+  if (first == 0 || last == 0 || last < first) return 0.0f;
+  float s = 0.0f;
+  const float x = run.Store.TXV(j, c.P);
+  for (std::int64_t i = first; i <= std::min<std::int64_t>(last, n_reflections); ++i) {
+    const auto k = static_cast<std::int32_t>(i);
+    if (Decode_Reflection(run.Store.IREFS(k, c.P)).Phase != c.Ph) continue;
+    s += Reflection_At(run, c, k, x);
+  }
+  return s;
+}
+
+}  // namespace
+
+void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
+  OPEN_FILE_BY_CODE(run, 19, pat, ph);
+  if (run.Read.PCR_Error) return;
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const std::string name = orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, 30);
+  const float zero = Global(run, Global_Slot::Zero, pat);
+  if (it.CONST_STEP == 1)
+    (void)orvl::Unit_Write(Sub_Unit, "(F10.4,F10.6,F10.4,A,I3,1X,A30)", it.Thmin - zero, it.Step, it.Thmax - zero,
+                           "   ! Phase No: ", ph, name);
+  else
+    (void)orvl::Unit_Write(Sub_Unit, "(A,I3,1X,A30)", "! Phase No.: ", ph, name);
+  WRITE_MESSAGE_NUM(run.Messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
+
+  Contribution_Type c;
+  c.Store = &run.Store;
+  c.P = pat;
+  c.Ph = ph;
+  c.Npr = run.Store.Phase_Pattern_Data(ph, pat).Items.Npr;
+  c.Magnetic = flag % 2 != 0;
+  c.It = &it;
+  const std::int32_t npts = std::clamp(
+      it.NPTS, 0, std::min<std::int32_t>(run.Store.MaxPOINT, static_cast<std::int32_t>(run.Store.TXV.Extent(0))));
+  std::int32_t n_reflections = 0;
+  for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
+    n_reflections += std::max(run.Store.NREF(q, pat), 0);
+  n_reflections = std::min(n_reflections, run.Store.MaxREFLX);
+  for (std::int32_t j = 1; j <= npts; ++j) run.Store.VAR(j, pat) = Point_Sum(run, c, j, n_reflections);
+
+  std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
+  for (std::int32_t j = 1; j <= npts; ++j)
+    w[static_cast<std::size_t>(j - 1)] =
+        it.Ipr == 2 ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(run, j, pat) + run.Store.VAR(j, pat);
+
+  if (it.CONST_STEP == 1) {
+    std::vector<std::int64_t> counts(w.size());
+    for (std::size_t j = 0; j < w.size(); ++j)
+      counts[j] = static_cast<std::int64_t>(std::clamp(std::round(static_cast<double>(w[j])), -1.0e15, 1.0e15));
+    (void)orvl::Unit_Write(Sub_Unit, "(10I8)", counts);
+  } else if (it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight) {
+    const bool cos2 = Cos2Theta_Term(it);
+    for (std::int32_t j = 1; j <= npts; ++j) {
+      const float x = run.Store.TXV(j, pat);
+      float x0 = x - zero;
+      if (it.Uni == X_Unit::Two_Theta) {
+        const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
+        x0 = x -
+             (zero + Global(run, Global_Slot::SyCos, pat) * c2 + Global(run, Global_Slot::SySin, pat) * Sind(0.5f * x));
+      }
+      (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
+    }
+  }
+  Close_Output_Unit(run.Messages, Sub_Unit);
+}
+
+}  // namespace ks

@@ -1,0 +1,562 @@
+// reflection_results.cpp
+// The reflection pass of the final output: each reflection of a phase is placed, its
+// observed integrated intensity is taken from the observed profile by the Rietveld partition
+// (the observed counts above the background shared among the reflections in the ratio of
+// their calculated contributions), observed and calculated moduli are derived, and the
+// Fourier, reflection, profile-matching and saved-intensity files get their records.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/background/background.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/profile/tof_profile.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+namespace {
+
+constexpr float Deg = 57.29578f;
+
+float Phase_Value(const Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  return run.Store.PHASE_PARAMS(ph, slot, pat).Value;
+}
+float Global_Value(const Run_Type& run, std::int32_t slot, std::int32_t pat) {
+  return run.Store.GLOBAL_PARAMS(slot, pat).Value;
+}
+
+/// Observed data: the pattern was measured (not a pure calculation).
+bool Observed(const Pattern_Items_Type& it) { return Is_Measured(it.Job) || it.Job == Data_Job::Electrons; }
+
+/// SyCos multiplies cos 2theta instead of cos theta (neutron jobs and these Lorentz kinds).
+
+bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
+  for (std::int32_t r = 0; r < std::clamp(d.Items.Nex, 0, IEXCL); ++r)
+    if (t >= d.Excluded_Low[static_cast<std::size_t>(r)] && t <= d.Excluded_High[static_cast<std::size_t>(r)])
+      return true;
+  return false;
+}
+
+/// First or last point of the integration range of abscissa x.
+std::int32_t Point_Of(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, float x) {
+  if (it.CONST_STEP == 1 && it.Step != 0.0f) {
+    const double v = std::trunc(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
+    return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
+  }
+  return orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
+                                it.NPTS, x);
+}
+
+/// Width of the interval of point j: TXV(j + 1) - TXV(j); the last point takes the step
+/// before it, so that the sum never reads past the pattern.
+float Interval(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
+  if (j < it.NPTS) return run.Store.TXV(j + 1, pat) - run.Store.TXV(j, pat);
+  if (j > 1) return run.Store.TXV(j, pat) - run.Store.TXV(j - 1, pat);
+  return it.Step;
+}
+
+std::string Phase_Name(const Run_Type& run, std::int32_t ph, std::size_t n) {
+  return orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, n);
+}
+
+std::array<float, 6> Cell_Of(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
+  const auto& pc = run.Store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+  if (pc[0] > 0.0f) return pc;
+  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
+  return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
+}
+
+template <class... A>
+void Write_To(int unit, std::string_view format, const A&... a) {
+  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, a...);
+}
+
+// ----------------------------------------------------------------------------
+// Headers of the reflection files (once per phase and pattern)
+// ----------------------------------------------------------------------------
+
+void Hkl_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  if (it.Hkl == -2) {
+    Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
+    return;
+  }
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(run, ph, 15),
+           run.Store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
+           "    (The # of eff. reflections may be lower)");
+  const auto cell = Cell_Of(run, ph, pat);
+  Write_To(Hkl_Unit, "(A,6F12.5)",
+           "!  SPGR: " + orvl::Trim_Text(run.Store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
+           cell[1], cell[2], cell[3], cell[4], cell[5]);
+  const std::int32_t nk = std::clamp(phi.Nvk, 0, N_EQ);
+  const auto vectors = [&](std::string_view layout) {
+    for (std::int32_t n = 1; n <= nk; ++n)
+      Write_To(Hkl_Unit, layout, n, run.Store.KVEC_PARAMS(ph, n, 1).Value, run.Store.KVEC_PARAMS(ph, n, 2).Value,
+               run.Store.KVEC_PARAMS(ph, n, 3).Value);
+  };
+  switch (it.Hkl) {
+    case 1:
+      Write_To(Hkl_Unit, "(A)",
+               Observed(it) ? " Code h   k   l  Mult     D(A)      2T         HW          Iobs       Icalc     io-ic"
+                            : "   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )");
+      break;
+    case 2: Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2"); break;
+    case 3:
+    case -3:
+      Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code");
+      break;
+    case 4:
+      Write_To(Hkl_Unit, "(A)", nk != 0 ? "(4i4,2f12.4,i4,3f8.0)" : "(3i4,2f12.4,i4,3f8.4)");
+      Write_To(Hkl_Unit, "(F8.4,A)", it.Lambda1, "   0   0");
+      if (nk != 0) {
+        Write_To(Hkl_Unit, "(I4)", nk);
+        vectors("(I3,3F10.5)");
+      }
+      break;
+    case 5:
+      if (nk != 0) {
+        Write_To(Hkl_Unit, "(A)",
+                 "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");
+        Write_To(Hkl_Unit, "(A,I3)", " Number of propagation vectors:", nk);
+        vectors("(I3,2X,3F10.5)");
+      } else {
+        Write_To(Hkl_Unit, "(A,F15.4)",
+                 "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:", phi.ATZ);
+      }
+      break;
+    default: break;
+  }
+}
+
+// ----------------------------------------------------------------------------
+// One reflection
+// ----------------------------------------------------------------------------
+
+struct Pass_Type {
+  std::int32_t Pat = 0, Ph = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;
+  float G = 0.0f;  // relative variance of the scale
+  const Pattern_Data_Type* D = nullptr;
+  Profile_Context_Type Ctx;
+  bool Dispersive = false;  ///< time of flight or energy: the profiles of tof_profile
+  TOF_Pattern_Type Tof;
+  TOF_Slot_Type Slot;       ///< the reflection being placed, as the point loop read it
+  std::int32_t Listed = 0;
+  Reflection_Sums_Type Sums;
+};
+
+/// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
+bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+  const std::int32_t pat = ps.Pat, ph = ps.Ph;
+  const auto& it = ps.D->Items;
+  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(i, pat));
+  r.I = i;
+  r.H = c.H, r.K = c.K, r.L = c.L, r.Code = c.Code;
+  r.Ivk = run.Store.IHKL(i, pat);
+  r.Mult = run.Store.MLT(i, pat);
+  r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
+  if (phi.Superspace == 1) {
+    // The indices of the reflection's record, and its real indices with the modulation vectors.
+    if (const SREFLECT_TYPE* rec = run.Superspace.Record(ph, pat, r.Ivk)) {
+      r.Superspace_Indices = rec->Indices;
+      for (std::size_t j = 3; j < rec->Indices.size() && j - 2 <= static_cast<std::size_t>(N_EQ); ++j) {
+        const auto m = static_cast<float>(rec->Indices[j]);
+        const auto v = static_cast<std::int32_t>(j - 2);
+        r.Hp += m * run.Store.KVEC_PARAMS(ph, v, 1).Value;
+        r.Kp += m * run.Store.KVEC_PARAMS(ph, v, 2).Value;
+        r.Lp += m * run.Store.KVEC_PARAMS(ph, v, 3).Value;
+      }
+    }
+  } else if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
+    r.Hp += run.Store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
+    r.Kp += run.Store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
+    r.Lp += run.Store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
+  }
+  const float t0 = run.Store.REFS(i, Refl_Col::Position, pat);
+  r.T0 = t0;
+  r.Fwhm = run.Store.REFS(i, Refl_Col::Fwhm, pat);
+  r.D = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
+  if (ps.Dispersive) {
+    ps.Slot = TOF_Stored_Slot(ps.Tof, i);
+    if (!ps.Slot.Placed) return false;
+    r.T = ps.Slot.T;
+    r.Asym = false;
+    if (r.T > it.Thmax) return false;
+    if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
+    r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
+    r.Eta =
+        ps.Slot.Npr == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
+    return true;
+  }
+  // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
+  // transparency terms and the asymmetry correction are functions of the scattering angle.
+  const bool angular = it.Uni == X_Unit::Two_Theta;
+  r.Asym = angular && t0 <= it.AsyLim;
+  const float th = t0 / (2.0f * Deg);
+  if (angular) {
+    const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
+    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat) + Phase_Value(run, ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(run, Global_Slot::SyCos, pat) + Phase_Value(run, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(run, Global_Slot::SySin, pat) + Phase_Value(run, ph, Phase_Slot::SySin_ph, pat)) *
+              std::sin(t0 / Deg);
+  } else {
+    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat);
+  }
+  if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
+  if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
+  // Shape values where the profile reads them.
+  Profile_Args_Type& a = ps.Ctx.Args;
+  Shape_Values_Type& s = ps.Ctx.Shape;
+  a = Profile_Args_Type{};
+  a.Phase = ph;
+  a.AsymOn = r.Asym;
+  a.Fwhm = r.Fwhm;
+  a.FwhmRight = r.Fwhm;
+  a.TwoTheta0 = r.T;
+  r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
+  const float eta0 = Phase_Value(run, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run, ph, Phase_Slot::X, pat);
+  const float y = Phase_Value(run, ph, Phase_Slot::Y, pat);
+  switch (ps.Npr) {
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::Split_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial: s.SHAPE1 = eta0 + x * t0; break;
+    case Peak_Shape::Pearson_VII:
+      s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
+      PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
+      break;
+    case Peak_Shape::TCH_Pseudo_Voigt:
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = run.Store.GAM(i, pat); break;
+    case Peak_Shape::Tripled_Pseudo_Voigt: {
+      s.SHAPE1 = eta0;
+      // The side lines of the three-line profile are placed in angle; elsewhere it is one.
+      if (!angular) break;
+      const float tn = std::tan(th);
+      a.WPlus = x;
+      a.WMinus = y + Phase_Value(run, ph, Phase_Slot::D_L, pat) * tn;
+      a.Offset = Phase_Value(run, ph, Phase_Slot::S_L, pat) * Deg * tn;
+      break;
+    }
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Numerical:
+    case Peak_Shape::Back_To_Back_Moderator: s.SHAPE1 = eta0; break;
+  }
+  if (ps.Npr == Peak_Shape::Split_Pseudo_Voigt) {
+    a.FwhmRight = run.Store.HALFL(i, pat);
+    s.SHAPE2 = Phase_Value(run, ph, Phase_Slot::Etar0, pat) + Phase_Value(run, ph, Phase_Slot::Xr, pat) * t0;
+  }
+  if (Has_Axial_Divergence(ps.Npr)) {
+    a.SL = run.Store.SL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::S_L, pat);
+    a.DL = run.Store.DL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::D_L, pat);
+  }
+  r.Eta = s.SHAPE1;
+  r.EtaR = s.SHAPE2;
+  return true;
+}
+
+/// The Rietveld partition of the observed profile over the reflection's range.
+void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
+  const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
+  const auto& it = ps.D->Items;
+  const float wdt = it.Wdt;
+  const bool split = ps.Npr == Peak_Shape::Split_Pseudo_Voigt;
+  const float left = wdt * r.Fwhm, right = wdt * (split ? run.Store.HALFL(i, pat) : r.Fwhm);
+  const std::array<float, 2> reach =
+      ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
+  std::int32_t j1 = Point_Of(run, it, pat, reach[0]), j2 = Point_Of(run, it, pat, reach[1]);
+  j1 = std::max(j1, 1);
+  j1 = std::min(j1, it.NPTS);
+  j2 = std::min(j2, it.NPTS);
+  const float threshold = 1.0e-6f * it.YMAX;
+  const float th = r.T0 / (2.0f * Deg);
+  const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
+  const float a1 = Phase_Value(run, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run, ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(run, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run, ph, Phase_Slot::Asy4, pat);
+  double S = 0.0, V = 0.0, C = 0.0;
+  for (std::int32_t j = j1; j <= j2; ++j) {
+    const std::int64_t kr = run.Store.KR(j, pat);
+    if (kr == 0 || kr == run.Store.MaxREFLX) continue;
+    const float xj = run.Store.TXV(j, pat), dl = xj - r.T;
+    float p = 0.0f;
+    if (ps.Dispersive) {
+      p = TOF_Reflection_Profile(ps.Tof, ps.Ctx, ps.Slot, xj);
+    } else {
+      const float w2 = split && dl > 0.0f ? run.Store.HALFL(i, pat) * run.Store.HALFL(i, pat) : r.Fwhm * r.Fwhm;
+      if (!(w2 > 0.0f)) continue;
+      const float u = dl * dl / w2;
+      if (u > wdt * wdt) continue;
+      ps.Ctx.Args.Delta = dl;
+      ps.Ctx.Args.TwoTheta = xj;
+      p = PROFILE_FUNCTION(run, ps.Ctx, pat, ps.Npr, u, r.T);
+    }
+    if (r.Asym && r.Fwhm != 0.0f) {
+      float fa = 0.0f, fb = 0.0f;
+      ASYM_FUNCTIONS(dl / r.Fwhm, fa, fb);
+      float am = 1.0f;
+      if (tn != 0.0f) am -= (a1 * fa + a2 * fb) / tn;
+      if (tn2 != 0.0f) am -= (a3 * fa + a4 * fb) / tn2;
+      p *= am <= 0.0f ? 1.0e-4f : am;
+    }
+    const float w = p * Interval(run, it, pat, j);
+    const float b = BACKGROUND_AT_POINT(run, j, pat);
+    const float n = run.Store.YC(j, pat) - b, o = run.Store.Y(j, pat) - b;
+    if (std::fabs(n) >= threshold && n != 0.0f) {
+      S += w * o / n;
+      V += (w / n) * (w / n) * run.Store.VAR(j, pat);
+    } else {
+      S += w * o;
+      V += w * w * run.Store.VAR(j, pat);
+    }
+    C += w;
+  }
+  r.Coverage = static_cast<float>(std::max(C, 1.0e-8));
+  V = std::fabs(V);
+  float s = static_cast<float>(S);
+  const float v = static_cast<float>(V);
+  if (s <= 1.0e-8f) {
+    r.SigmaFactor = std::sqrt(v);
+    s = 1.0e-8f;
+    r.Ratio = 1.0f;
+  } else {
+    r.Ratio = std::sqrt(r.Coverage / s);
+    r.SigmaFactor = 0.5f * std::sqrt(ps.G * s / r.Coverage + v);
+  }
+  r.S = s;
+  r.V = v;
+}
+
+void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
+  const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
+  const auto& it = ps.D->Items;
+  const float lp = run.Store.REFS(i, Refl_Col::Geometric_Factor, pat),
+              scale = Phase_Value(run, ph, Phase_Slot::Scale, pat);
+  const float ff = run.Store.FF(i, pat), corr = run.Store.CORR(i, pat);
+  const float ls = lp * scale;
+  r.F2 = ff;
+  r.Corr = corr;
+  r.LP = lp;
+  const std::int64_t tail = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
+  const float fmag = tail >= 1 && tail <= run.Store.BK.Extent(0) ? run.Store.BK(tail, pat) : 0.0f;
+  if (Observed(it)) {
+    Partition(run, ps, r);
+    r.Icalc0 = std::fabs(ls * ff * corr);
+    r.Icalc = r.Coverage * r.Icalc0;
+    r.Imag = r.Coverage * std::fabs(ls * fmag * corr);
+    r.Iobs = r.Icalc0 > 1.0e-4f ? r.S * r.Icalc0 : r.S;
+    if (ls != 0.0f) {
+      r.Fo = std::sqrt(std::fabs(r.Iobs / ls));
+      r.Fc = std::sqrt(std::fabs(r.Icalc / ls));
+      r.SigmaF = std::sqrt(std::fabs(r.V / ls + r.Fc * r.Fc)) - r.Fc;
+    }
+    r.SigmaI = std::sqrt(r.S * r.S * ps.G + r.V * r.Icalc * r.Icalc);
+    auto& s = ps.Sums;
+    s.Sum_Iobs += r.Iobs;
+    if (r.SigmaI > 1.0e-6f) {
+      const float q = (r.Iobs - r.Icalc) / r.SigmaI;
+      s.Sum_Chi2 += q * q;
+    }
+    s.Sum_Fobs += r.Fo;
+    s.Sum_dF += std::fabs(r.Fo - r.Fc);
+    s.Sum_dI += std::fabs(r.Iobs - r.Icalc);
+    const float t = static_cast<float>(run.Store.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
+    r.Ipm = std::min(std::max(r.Icalc0 / r.Ratio, 1.0e-6f) * (t + 0.5f) + std::sqrt(std::fabs(ff / r.Ratio)) * (0.5f - t),
+                     1.0e10f);
+    r.SigmaPm = std::min(2.0f * r.Ipm, (t + 0.5f) * r.SigmaI + (0.5f - t) * r.SigmaF);
+  } else {
+    r.Icalc = r.Iobs = scale * corr * lp * ff;
+    r.Icalc0 = r.Icalc;
+    r.Imag = std::fabs(ls * fmag * corr);
+    r.Fc = r.Fo = ff;
+    r.SigmaF = 0.5f * std::sqrt(std::fabs(ff));
+    r.SigmaFactor = 0.5f * std::sqrt(std::fabs(r.Icalc));
+    r.Ratio = 1.0f;
+    r.SigmaI = 0.0f;
+    auto& s = ps.Sums;
+    s.Sum_Iobs = 1.0f, s.Sum_Fobs = 1.0f, s.Sum_dF = 0.0f, s.Sum_dI = 0.0f;
+    r.Ipm = std::max(r.Icalc, 1.0e-6f);
+    r.SigmaPm = 0.0f;
+  }
+  r.StL = r.D != 0.0f ? 0.5f / r.D : 0.0f;
+  r.Q = r.D != 0.0f ? 6.2831855f / r.D : 0.0f;
+}
+
+/// Standard deviation of the observed squared structure factor: sigma(I)/(L Scale CORR).
+float Sigma_F2(const Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const float d = r.LP * Phase_Value(run, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
+  return d != 0.0f ? r.SigmaI / d : 0.0f;
+}
+
+void Fourier_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& it = ps.D->Items;
+  if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
+  const std::int32_t i = r.I, pat = ps.Pat;
+  float A = run.Store.ASFA(i, pat), B = run.Store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
+  if (Is_Profile_Matching(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt)) {
+    fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
+  } else {
+    if (std::fabs(A) < 1.0e-5f) A = 0.0f;
+    if (std::fabs(B) < 1.0e-5f) B = 0.0f;
+    fmod = std::sqrt(A * A + B * B);
+    fo = fmod / r.Ratio;
+    s = r.SigmaFactor * fmod;
+  }
+  if (s < 0.01f && fo < 0.01f) s = 1.0f;
+  const float phi = run.Store.FHASEN(i, pat);
+  switch (it.Fou) {
+    case 1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
+    case -1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
+    case 2:
+    case 7: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, r.Fo, r.SigmaF); break;
+    case -2: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, fo, s); break;
+    case 3:
+    case -3: Write_To(Fourier_Unit, "(3I4,3F12.4,F8.5)", r.H, r.K, r.L, A, B, fo, r.StL); break;
+    case 4:
+    case -4:
+    case -6: Write_To(Fourier_Unit, "(3I4,3F12.4)", r.H, r.K, r.L, fo, fmod, phi * Deg); break;
+    default: break;
+  }
+}
+
+void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& it = ps.D->Items;
+  if (it.Hkl == 0 || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
+  const std::int32_t i = r.I, pat = ps.Pat;
+  const bool nk = run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
+  const bool obs = Observed(it);
+  if (!(it.Hkl == 1 && obs) && r.Code != 1) return;
+  const float sf = std::sqrt(std::fabs(r.F2));
+  switch (it.Hkl) {
+    case 1:
+      if (!obs) {
+        Write_To(Hkl_Unit, "(3I4,I5,F13.2,F12.4,F12.4,2F10.6)", r.H, r.K, r.L, r.Mult, r.Icalc, sf, r.T0, r.D, r.Q);
+      } else if (nk) {
+        Write_To(Hkl_Unit, it.Uni == X_Unit::Time_Of_Flight ? "(I3,3F8.4,I8,F9.5,2F10.3,2F9.2)" : "(I3,3F8.4,I8,F9.5,F10.3,F10.6,2F9.2)",
+                 r.Ivk, r.Hp, r.Kp, r.Lp, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc);
+      } else {
+        Write_To(Hkl_Unit, it.Uni == X_Unit::Time_Of_Flight ? "(I3,3I4,I6,F10.6,2F10.3,3F9.1)" : "(I3,3I4,I6,F10.6,F10.3,F10.6,3F12.1)",
+                 r.Code, r.H, r.K, r.L, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc, r.Iobs - r.Icalc);
+      }
+      break;
+    case 2:
+      Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
+               Sigma_F2(run, ps, r));
+      break;
+    case -2: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
+    case 3:
+    case -3:
+      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, run.Store.ASFA(i, pat),
+               run.Store.BSFA(i, pat), r.T0, r.Icalc, run.Store.ICOD(i, pat));
+      break;
+    case 4:
+      if (nk)
+        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(run, ps, r), "   1");
+      else
+        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(run, ps, r), "   1");
+      break;
+    case 5:
+      if (nk)
+        Write_To(Hkl_Unit, "(4I4,I5,F14.5,F14.4,2F14.5,F14.5)", r.H, r.K, r.L, r.Ivk, r.Mult, sf, r.T0, r.D, r.Q, r.F2);
+      else
+        Write_To(Hkl_Unit, "(3I4,I5,F14.5,F14.4,2F14.6,F14.5)", r.H, r.K, r.L, r.Mult, sf, r.T0, r.D, r.Q, r.F2);
+      break;
+    default: break;
+  }
+}
+
+void Profile_Matching_Records(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  if (r.Code != 1 || Model_Of(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
+  const float ip = std::max(r.Ipm, 0.001f), sp = std::max(r.SigmaPm, 0.002f);
+  if (run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0)
+    Write_To(Pm_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Ivk, r.Mult, ip, sp, r.T0, r.Fwhm);
+  else
+    Write_To(Pm_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Mult, ip, sp, r.T0, r.Fwhm);
+  const auto& it = ps.D->Items;
+  if (run.Store.RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
+    Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
+}
+
+/// Entry k of the grouped intensities of a profile-matching phase: the reflection number in
+/// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
+void Grouping_Entry(Run_Type& run, Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& phi = run.Store.Phase_Data_Set(ps.Ph).Items;
+  if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
+      (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
+    return;
+  if (ps.Sums.Grouped >= run.Store.MaxREFLX) return;
+  const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
+  const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
+  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(run, ps, r), 2.0e-4f);
+  run.Store.FHASEN(k, pat) = static_cast<float>(r.I);
+  if (run.Store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == -1) {
+    run.Store.FOBS(k, pat) = f2;
+    run.Store.SIGM(k, pat) = sf2;
+  } else if (phi.Jvi == -11) {
+    const float f = std::sqrt(f2);
+    run.Store.FOBS(k, pat) = f;
+    run.Store.SIGM(k, pat) = sf2 * 0.5f / f;
+  } else if (std::abs(phi.Jvi) == 12) {
+    run.Store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
+    run.Store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
+  } else {
+    run.Store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
+    run.Store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
+  }
+}
+
+}  // namespace
+
+Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32_t ph, float scale_rel_var) {
+  Pass_Type ps;
+  ps.Pat = pat;
+  ps.Ph = ph;
+  ps.G = scale_rel_var;
+  ps.D = &run.Store.Pattern_Data_Set(pat);
+  const auto& it = ps.D->Items;
+  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  if (it.Fou != 0 && it.Fou != 7 && it.Fou != -7)
+    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run, ph, 30));
+  if (it.Hkl != 0) Hkl_Header(run, pat, ph);
+  const std::int32_t nref = Pattern_Reflections(run, pat);
+  if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
+  ps.Dispersive = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy;
+  if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
+  ps.Npr = Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
+  Reflection_Listing_Type listing(run, pat, ph, ps.Npr);
+  for (std::int32_t i = 1; i <= nref; ++i) {
+    if (Decode_Reflection(run.Store.IREFS(i, pat)).Phase != ph) continue;
+    Reflection_Result_Type r;
+    if (!Place(run, ps, i, r)) continue;
+    Intensities(run, ps, r);
+    Fourier_Record(run, ps, r);
+    Hkl_Record(run, ps, r);
+    Profile_Matching_Records(run, ps, r);
+    Grouping_Entry(run, ps, r);
+    if (phi.Isy != Symmetry_Input::Symbol) {
+      const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
+      const float d = r.LP * Phase_Value(run, ph, Phase_Slot::Scale, pat) * r.Corr;
+      if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
+    }
+    if (r.Code == 2 && it.Ioc < 2) continue;
+    ++ps.Sums.Count;
+    if (it.Ioc == 0) continue;
+    listing.Row(ps.Sums.Count, r);
+    if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
+    if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run, pat, ph, i);
+    if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed)
+      run.Store.FOBS(i, pat) = run.Store.FF(i, pat) / r.Ratio;
+  }
+  return ps.Sums;
+}
+
+}  // namespace ks

@@ -1,0 +1,99 @@
+// sequential_summary.cpp
+// The sequential summary file {code}.seq: one keyword block per refinement, appended after
+// each run of a series (or started afresh), that outside programs read back.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Seq_Unit = 35;
+constexpr std::int32_t Pairs_Per_Line = 25;
+
+template <class... A>
+void Line(std::string_view format, const A&... v) {
+  (void)orvl::Unit_Write(Seq_Unit, format, v...);
+}
+
+/// The "PARVAL " line: the file counter, then the temperature and the integer label of each
+/// pattern, 25 pairs to a line.
+void Parameter_Values(const Run_Type& run, std::int32_t patterns) {
+  std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("PARVAL ", run.Messages.SEQ_COUNT);
+  for (std::int32_t p = 1; p <= patterns; ++p) {
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+    const auto pair = orvl::Fortran_Items(it.TSAMP, it.NUMOR);
+    items.insert(items.end(), pair.begin(), pair.end());
+    const bool last = p == patterns;
+    if (p % Pairs_Per_Line == 0 || last) {
+      const std::string format = p <= Pairs_Per_Line ? "(A,I5,2X,25(F10.4,I9))" : "(25(F10.4,I9))";
+      for (const auto& record : orvl::Fortran_Write_Records_Items(format, items))
+        (void)orvl::Write_Record(Seq_Unit, record);
+      items.clear();
+    }
+  }
+  if (!items.empty())
+    for (const auto& record : orvl::Fortran_Write_Records_Items("(A,I5,2X,25(F10.4,I9))", items))
+      (void)orvl::Write_Record(Seq_Unit, record);
+}
+
+}  // namespace
+
+void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
+  const std::string name = orvl::Trim_Text(CODEFIL(run, 0)) + ".seq";
+  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
+  const bool fresh = rpa == -5 || rpa == -3;
+  const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
+                                             orvl::Unit_Position::Rewind)
+                           : orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
+                                             orvl::Unit_Position::Append);
+  if (status != orvl::Iostat_OK) {
+    Set_PCR_Error(run.Read, " => Error opening file: " + name + " Unit:35");
+    return;
+  }
+  // Every later refinement of the process appends its block to the file started here.
+  if (fresh) run.Store.RUN_ITEMS.Rpa = -2;
+  const std::int32_t patterns = std::clamp(run.Store.NPATTERNS, 0, NPATT);
+  const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
+  const std::int32_t n = std::clamp<std::int32_t>(
+      run.Store.NPAR_REFINED, 0, run.Store.VALX.Allocated() ? static_cast<std::int32_t>(run.Store.VALX.Upper(0)) : 0);
+  const std::string data =
+      run.Main.RUN_DATA_FILES.empty() ? orvl::Trim_Text(CODEFIL(run, 1)) : run.Main.RUN_DATA_FILES.front();
+  Line("(A)", "NEW_REFINEMENT       " + data);
+  Line("(A,I5)", "NUMPAR ", run.Store.NPAR_REFINED);
+  Line("(A,I5)", "N_PATT ", run.Store.NPATTERNS);
+  Line("(A,I5)", "NPHASE ", run.Store.NPHASE);
+  Parameter_Values(run, patterns);
+  Line("(A,E17.6)", "GLOBAL_CHI_2 ", run.Cycle.GLOBAL_CHI2);
+  for (std::int32_t ph = 1; ph <= phases; ++ph) {
+    const auto& vol = run.Store.CELL_VOL(ph, 1);
+    const auto k = static_cast<std::size_t>(ph - 1);
+    Line("(I6,A,2E18.8)", ph, "         R_Bragg(%):", run.Final_Output.FINAL_RBRAGG(ph, 1),
+         run.Final_Output.FINAL_RF(ph, 1));
+    Line("(I6,A,2E18.8)", ph, "   Unit_Cell_Volume:", vol[0], std::sqrt(std::fabs(vol[1])));
+    Line("(I6,A,2E18.8)", ph, "    Weight_Fraction:", run.Final_Output.LAST_WEIGHT_FRACTIONS.Fraction[k],
+         run.Final_Output.LAST_WEIGHT_FRACTIONS.Sigma[k]);
+  }
+  for (std::int32_t j = 1; j <= n; ++j) {
+    // A parameter whose deviation exceeds twice its value is written as 0 with |value|.
+    const float v = run.Store.VALX(j), s = run.Store.SVALX(j);
+    const bool undetermined = s > 2.0f * std::fabs(v);
+    Line("(I6,A,2E18.8)", j, orvl::Pad_Text(run.Codes.REFINED_SET.Name(j), 20), undetermined ? 0.0f : v,
+         undetermined ? std::fabs(v) : s);
+  }
+  Close_Output_Unit(run.Messages, Seq_Unit);
+}
+
+}  // namespace ks

@@ -1,0 +1,104 @@
+// tof_irf_file.cpp
+// The numerical resolution table "TOF_irf_file.irf" of the final output: for every
+// time-of-flight pattern without a resolution file, a bank block in the keyword layout of a
+// resolution file of profile function 9, with one line per listed reflection holding its
+// d-spacing and the widths, rise, decay and shift that the refinement produced.
+#include <array>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
+#include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
+
+namespace ks {
+namespace {
+
+template <class... A>
+void Write(std::string_view format, const A&... a) {
+  if (orvl::Unit_Is_Connected(Tof_Irf_Unit)) (void)orvl::Unit_Write(Tof_Irf_Unit, format, a...);
+}
+
+void Title(Run_Type& run) {
+  Tof_Table_State& s = run.Final_Output.Tof_Table;
+  s = {};
+  bool any = false;
+  for (std::int32_t p = 1; p <= std::min(run.Store.NPATTERNS, NPATT); ++p) {
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    s.Flag[static_cast<std::size_t>(p)] = it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight;
+    any = any || s.Flag[static_cast<std::size_t>(p)];
+  }
+  if (!any) return;
+  const std::string name = "TOF_irf_file.irf";
+  if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    run.Main.CURRENT_FILE_NAME = name;
+    OPEN_ERROR_MSG(run, Tof_Irf_Unit);
+    return;
+  }
+  Write("(A)", "  Instrumental Resolution Parameters for TOF (numerical look-up table)");
+  Write("(A)", "! To be used with function NPROF=9 in Kestrane (Res=5)");
+}
+
+void Bank_Block(Run_Type& run, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto g = [&](std::int32_t s) { return run.Store.GLOBAL_PARAMS(s, p).Value; };
+  Write("(A,I2)", "! ----------------------------------------------------  Bank", p);
+  Write("(A)", "!  Type of profile function: back-to-back expon * pseudo-Voigt");
+  Write("(A)", "NPROF   9");
+  Write("(A)", "!       Tof-min(us)       step      Tof-max(us)");
+  Write("(A,3F14.5)", "TOFRG", it.Thmin, it.Step, it.Thmax);
+  Write("(A)", "!             Zero        Dtt1              Dtt2");
+  Write("(A,3F14.5)", "ZD2TOF", g(Global_Slot::Zero), g(Global_Slot::Dtt1), g(Global_Slot::Dtt2));
+  Write("(A)", "!     TOF-TWOTH of the bank");
+  Write("(A,F12.3)", "TWOTH", it.Bank_Angle);
+  Write("(A,I2)",
+        "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #", p);
+  Write("(A)", "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below");
+  run.Final_Output.Tof_Table.Lines = 0;
+  run.Final_Output.Tof_Table.Last_D = 0.0f;
+}
+
+void Close_Block(const Run_Type& run) {
+  Write("(A,I6,A)", "NPOINTS", run.Final_Output.Tof_Table.Lines,
+        "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET");
+  Write("(A)", "END");
+}
+
+}  // namespace
+
+void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
+  const bool flagged = pat >= 1 && pat <= NPATT && run.Final_Output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
+  switch (stage) {
+    case 0: Title(run); break;
+    case 1:
+      if (flagged) Bank_Block(run, pat);
+      break;
+    case 2:
+      if (flagged) Close_Block(run);
+      break;
+    default: Close_Output_Unit(run.Messages, Tof_Irf_Unit); break;
+  }
+}
+
+void Tof_Irf_Table_Line(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t i) {
+  Tof_Table_State& s = run.Final_Output.Tof_Table;
+  if (pat < 1 || pat > NPATT || !s.Flag[static_cast<std::size_t>(pat)]) return;
+  const float d = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
+  if (!(d > s.Last_D + 0.001f)) return;
+  float shift = 0.0f;
+  if (run.Store.Phase_Pattern_Data(ph, pat).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
+    shift = run.Store.REFS(i, Refl_Col::Position, pat) - run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
+  if (run.Store.SPEC_REF(i, pat)) {
+    const std::int32_t slot = run.Store.ICOD(i, pat) + 2;
+    if (slot >= 1 && slot <= MPAR) shift += run.Store.PHASE_PARAMS(ph, slot, pat).Value;
+  }
+  Write("(F12.5,5F14.5)", d, run.Store.HALFG(i, pat), run.Store.HALFL(i, pat),
+        run.Store.REFS(i, Refl_Col::Tof_Alpha, pat), run.Store.REFS(i, Refl_Col::Tof_Beta, pat), shift);
+  ++s.Lines;
+  s.Last_D = d;
+}
+
+}  // namespace ks

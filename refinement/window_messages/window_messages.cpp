@@ -1,0 +1,167 @@
+// window_messages.cpp
+// The message boxes of the windowed programs, their framed records on a unit, and the
+// Info Window.
+#include "refinement/window_messages/window_messages.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "kit/dialogs.hpp"
+#include "kit/headless.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace ks {
+namespace {
+
+constexpr std::size_t Title_Width = 80;
+const char* const Info_Window_Title = "Info Window";
+
+// The module's state: the titles of the last question and stop boxes and the Info
+// Window. Like the kit's own state it belongs to the one windowed process and its one
+// thread; the routines take no context because every windowed program calls them by name.
+struct Module_State {
+  std::string Question_Title = std::string(Title_Width, ' ');
+  std::string Stop_Title = std::string(Title_Width, ' ');
+  int32_t Info_Window = -1;
+};
+Module_State State;
+
+/// One record of the framed layout: one blank, then the item.
+void Write_Item(int32_t unit, std::string_view item) {
+  std::string record = " ";
+  record += item;
+  (void)orvl::Write_Record(unit, record);
+}
+
+std::string Title_Of(std::optional<std::string_view> title) {
+  return orvl::Pad_Text(title ? *title : std::string_view{}, Title_Width);
+}
+
+const char* Icon_Word(kit::Box_Icon icon) {
+  switch (icon) {
+    case kit::Box_Icon::Information: return "information";
+    case kit::Box_Icon::Question: return "question";
+    case kit::Box_Icon::Exclamation: return "exclamation";
+    case kit::Box_Icon::Stop: return "stop";
+    case kit::Box_Icon::None: break;
+  }
+  return "none";
+}
+
+kit::Box_Answer Preselected(const kit::Box_Request& request) {
+  const bool yes_no = request.Buttons == kit::Box_Buttons::Yes_No || request.Buttons == kit::Box_Buttons::Yes_No_Cancel;
+  if (request.Default_Button == 2) return yes_no ? kit::Box_Answer::No : kit::Box_Answer::Cancel;
+  if (request.Default_Button == 3) return kit::Box_Answer::Cancel;
+  return yes_no ? kit::Box_Answer::Yes : kit::Box_Answer::Ok;
+}
+
+kit::Box_Answer Logged_Box(const kit::Box_Request& request) {
+  std::fprintf(stderr, "box %s|%s|%s\n", Icon_Word(request.Icon), request.Title.c_str(), request.Text.c_str());
+  std::fflush(stderr);
+  const kit::Box_Answer answer = Preselected(request);
+  if (kit::Kit_Started()) kit::Set_Dialog_Result(static_cast<int32_t>(answer));
+  return answer;
+}
+
+bool Info_Window_Open() {
+  return State.Info_Window >= 0 && kit::Window_Exists(State.Info_Window) &&
+         kit::Window_Title(State.Info_Window) == Info_Window_Title && kit::Is_Text_Window(State.Info_Window);
+}
+
+void Open_Info_Window(int32_t kind) {
+  kit::Window_Layout layout;
+  layout.Title = Info_Window_Title;
+  layout.Height = static_cast<int32_t>(std::lround(kit::Screen_Height() / 2.0));
+  State.Info_Window = kit::Open_Child_Window(layout);
+  if (State.Info_Window < 0) return;
+  // Kind 1 lets the user edit the lines; every other kind keeps them read-only, so that a
+  // line scrolled into the window is never lost for want of a pane.
+  if (!kit::Make_Text_Pane(State.Info_Window, "", kind != 1)) State.Info_Window = -1;
+}
+
+}  // namespace
+
+kit::Box_Answer Show_Message_Box(const kit::Box_Request& request, bool unattended_ok) {
+  if (!kit::Kit_Started()) return Logged_Box(request);
+  try {
+    return kit::Message_Box(request);
+  } catch (const kit::Kit_Failure&) {
+    if (!unattended_ok || kit::Headless_Lines_Left() != 0) throw;
+    return Logged_Box(request);
+  }
+}
+
+void Stop_Window_Program(const std::string& message) {
+  (void)orvl::Close_All_Units();
+  std::fflush(stdout);
+  throw Window_Stop(message, 1);
+}
+
+void Info_Message(std::string_view text, std::optional<int32_t> unit) {
+  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Information, std::string(text), "Information Message", 1});
+  if (!unit) return;
+  Write_Item(*unit, " ");
+  Write_Item(*unit, " " + orvl::Trim_Text(text));
+  Write_Item(*unit, " ");
+}
+
+void Question_Message(std::string_view text, std::optional<std::string_view> title) {
+  State.Question_Title = Title_Of(title);
+  Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, std::string(text),
+                    orvl::Trim_Text(State.Question_Title), 1});
+}
+
+void Write_Scroll_Text(std::string_view text, int32_t kind) {
+  if (!Info_Window_Open()) Open_Info_Window(kind);
+  if (State.Info_Window < 0) return;
+  kit::Select_Window(State.Info_Window);
+  kit::Insert_Text(State.Info_Window, kit::Text_Length(State.Info_Window), orvl::Trim_Text(text) + "\n");
+  if (kit::Window_Exists(kit::Main_Window)) kit::Select_Window(kit::Main_Window);
+}
+
+void Close_Scroll_Window() {
+  if (Info_Window_Open()) kit::Close_Window(State.Info_Window);
+  State.Info_Window = -1;
+}
+
+void Warning_Message(std::string_view text, std::optional<int32_t> unit) {
+  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, std::string(text), "Warning Message", 1});
+  if (!unit) return;
+  Write_Item(*unit, "****");
+  Write_Item(*unit, "**** WARNING: " + orvl::Trim_Text(text));
+  Write_Item(*unit, "****");
+}
+
+void Stop_Message(std::string_view text, std::optional<std::string_view> title) {
+  State.Stop_Title = Title_Of(title);
+  Show_Message_Box(
+      {kit::Box_Buttons::Yes_No, kit::Box_Icon::Stop, std::string(text), orvl::Trim_Text(State.Stop_Title), 1});
+}
+
+void Error_Message(std::string_view text, std::optional<int32_t> unit, std::optional<std::string_view> routine,
+                   bool stop) {
+  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, std::string(text), "Error Message", 1}, stop);
+  if (unit) {
+    Write_Item(*unit, "****");
+    Write_Item(*unit, "**** ERROR: " + orvl::Trim_Text(text));
+    Write_Item(*unit, "****");
+    Write_Item(*unit, " ");
+    if (routine) Write_Item(*unit, "**** Subroutine: " + orvl::Trim_Text(*routine));
+  }
+  if (!stop) return;
+  if (unit) {
+    (void)orvl::Write_Record(*unit, "");
+    Write_Item(*unit, "**** The Program Will Stop Here.");
+  }
+  Stop_Window_Program(orvl::Trim_Text(text));
+}
+
+const std::string& Question_Title() { return State.Question_Title; }
+const std::string& Stop_Title() { return State.Stop_Title; }
+int32_t Info_Window() { return Info_Window_Open() ? State.Info_Window : -1; }
+
+}  // namespace ks
