@@ -10,7 +10,7 @@
 #include "programs/mirandel/map_data.hpp"
 #include "programs/mirandel/map_view.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace mv {
 

@@ -21,7 +21,7 @@
 #include "programs/mirandel/section_drawing.hpp"
 #include "programs/mirandel/section_plane.hpp"
 #include "programs/mirandel/view_geometry.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace mv {
 namespace {

@@ -20,14 +20,7 @@ namespace {
 
 constexpr float Tol = 1.0e-4f;
 
-/// Across, up and normal axes (0 = x, 1 = y, 2 = z) of a section direction.
-std::array<int, 3> Axes(int32_t dir) {
-  switch (dir) {
-    case 2: return {1, 2, 0};
-    case 3: return {2, 0, 1};
-    default: return {0, 1, 2};
-  }
-}
+std::array<int, 3> Axes(int32_t dir) { return Section_Axes(dir); }
 
 const std::array<float, 2>& Range(const Map_Data& map, int axis) {
   return axis == 0 ? map.x_range : axis == 1 ? map.y_range : map.z_range;

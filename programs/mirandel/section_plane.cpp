@@ -14,7 +14,7 @@
 #include "programs/mirandel/map_view.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
 #include "programs/mirandel/view_geometry.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace mv {
 namespace {

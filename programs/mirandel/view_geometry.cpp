@@ -81,14 +81,6 @@ float Bilinear(float fu, float fv, float f00, float f01, float f10, float f11) {
   return f00 + fv * (f01 - f00) + fu * ((f10 - f00) + fv * (f11 - f01 - f10 + f00));
 }
 
-/// Across, up and normal axes (0 = x, 1 = y, 2 = z) of a section direction.
-std::array<int, 3> Section_Axes(int32_t dir) {
-  switch (dir) {
-    case 2: return {1, 2, 0};
-    case 3: return {2, 0, 1};
-    default: return {0, 1, 2};
-  }
-}
 
 /// The cell of a grid axis searched from `first` by `spacing` over n points.
 std::optional<std::pair<int32_t, float>> Grid_Cell(float p, float first, float spacing, int32_t n) {
@@ -108,6 +100,14 @@ bool Comment_Line(const std::string& line) {
 bool Blank_Line(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
 }  // namespace
+
+std::array<int, 3> Section_Axes(int32_t dir) {
+  switch (dir) {
+    case 2: return {1, 2, 0};
+    case 3: return {2, 0, 1};
+    default: return {0, 1, 2};
+  }
+}
 
 void Save_Menu_States(Mirandel_Type& m) {
   for (std::size_t k = 0; k < Saved_Items.size(); ++k) m.view.saved_menu_enabled[k] = !kit::Item_Greyed(Saved_Items[k]);

@@ -18,6 +18,10 @@ using Vec3 = std::array<float, 3>;
 /// Below this magnitude a computed coordinate is exactly 0.
 inline constexpr float Snap_Tolerance = 1.0e-4f;
 
+/// Across, up and normal axes (0 = x, 1 = y, 2 = z) of a section direction: 1 shows x and
+/// y at constant z, 2 y and z at constant x, 3 z and x at constant y.
+std::array<int, 3> Section_Axes(int32_t dir);
+
 void Save_Menu_States(Mirandel_Type& m);
 void Restore_Menu_States(const Mirandel_Type& m);
 
