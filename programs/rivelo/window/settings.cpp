@@ -30,7 +30,8 @@ std::optional<std::string> Read_Settings_Text(std::istream& in) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::replace(line.begin(), line.end(), '\t', ' ');
-    if (line.size() > 80) line.resize(80);
+    // The whole line counts: a folder longer than a fixed record would come back cut.
+    if (line.size() > 512) line.resize(512);
     const auto b = line.find_first_not_of(' ');
     if (b == std::string::npos) continue;
     line = line.substr(b);
