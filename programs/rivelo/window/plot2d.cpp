@@ -34,6 +34,16 @@ float Reflection_Value(orvl::Hkl_Refl_Type& r, int32_t source) {
   }
 }
 
+/// The value of a reflection as Reflection_Value left it.
+float Stored_Value(const orvl::Hkl_Refl_Type& r, int32_t source) {
+  switch (source) {
+    case 0: return r.Fo;
+    case 1: return r.Fc;
+    case 2: return r.Spare2;
+    default: return 0.0f;
+  }
+}
+
 /// Whether reflection `h` belongs to the layer shown and, if so, the indices the net
 /// holds it under.
 bool In_Layer(const Viewer_Model_Type& m, const Hkl_Vector& h, Hkl_Vector& key) {
@@ -268,7 +278,7 @@ void Draw_Intensities(Rivelo_Type& r, int32_t source) {
     if (m.Layer_Axis >= 1 && m.Layer_Axis <= 3) key[static_cast<std::size_t>(m.Layer_Axis - 1)] = 0;
     const auto found = d.Net_Index.find(Hkl_Key(key));
     if (found == d.Net_Index.end()) continue;
-    const float value = (source >= 0 && source <= 2) ? (source == 2 ? rec.Spare2 : (source == 0 ? rec.Fo : rec.Fc)) : 0.0f;
+    const float value = Stored_Value(rec, source);
     for (const int32_t i : found->second) {
       if (!Same_Point(m.Layer_Axis, rec.H, m.Net_List.Ref[static_cast<std::size_t>(i)].H)) continue;
       Disc_Of_Level(r, lv, value, static_cast<std::size_t>(i));
@@ -283,10 +293,10 @@ void Draw_Intensities_Pairwise(Rivelo_Type& r, int32_t source) {
   kit::Set_Fill(kit::Fill_Kind::Solid);
   for (int32_t j = 0; j < m.Refl_List.NRef; ++j) {
     const orvl::Hkl_Refl_Type& rec = m.Refl_List.Ref[static_cast<std::size_t>(j)];
-    Hkl_Vector key;
-    if (!In_Layer(m, rec.H, key)) continue;
-    const float value = (source >= 0 && source <= 2) ? (source == 2 ? rec.Spare2 : (source == 0 ? rec.Fo : rec.Fc)) : 0.0f;
+    const float value = Stored_Value(rec, source);
     for (int32_t i = 0; i < m.Net_List.NRef; ++i) {
+      Hkl_Vector key;
+      if (!In_Layer(m, rec.H, key)) continue;
       if (!Same_Point(m.Layer_Axis, rec.H, m.Net_List.Ref[static_cast<std::size_t>(i)].H)) continue;
       Disc_Of_Level(r, lv, value, static_cast<std::size_t>(i));
     }
