@@ -80,7 +80,12 @@ void Open_Plane_View(Rivelo_Type& r) {
 void Open_Input(Rivelo_Type& r) {
   Choose_Input_File(r);
   if (Trim(r.Model.Input_File).empty()) return;
-  const std::string input = r.Model.Input_File;
+  Open_Input_File(r, r.Model.Input_File);
+}
+
+}  // namespace
+
+void Open_Input_File(Rivelo_Type& r, const std::string& input) {
   Clear_Viewer_Model(r.Model);
   r.Model.Input_File = input;
   Read_Viewer_File(r.Model);
@@ -98,6 +103,8 @@ void Open_Input(Rivelo_Type& r) {
   Build_Cell_Axes(r.Model);
   Open_Plane_View(r);
 }
+
+namespace {
 
 void Close_Input(Rivelo_Type& r) {
   r.Model.Input_File.clear();
