@@ -30,7 +30,7 @@ void Prepare(ks::Run_Type& run, int nba, int sign) {
   if (!run.Store.BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS(run.Store);
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
-  it.Nba = nba, it.BKG_SIGN = sign;
+  ks::Set_Background_Code(it, sign < 0 ? -nba : nba);
   it.Thmin = 5.0f, it.Step = 0.002f, it.Thmax = 5.0f + 0.002f * (NPts - 1);
   it.NPTS = NPts;
   it.CONST_STEP = 1;

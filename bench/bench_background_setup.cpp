@@ -45,8 +45,7 @@ void Prepare_Pattern(ks::Run_Type& run) {
 
 void Model(ks::Run_Type& run, std::int32_t nba, std::int32_t n_points) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Nba = nba < 0 ? -nba : nba;
-  it.BKG_SIGN = nba < 0 ? -1 : 1;
+  ks::Set_Background_Code(it, nba);
   for (std::int32_t k = 1; k <= n_points; ++k)
     run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k)] =
         it.Thmin + (it.Thmax - it.Thmin) * static_cast<float>(k - 1) / static_cast<float>(n_points - 1);

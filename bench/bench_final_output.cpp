@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 
 namespace {
 
@@ -43,7 +43,7 @@ void Build(ks::Run_Type& run) {
   it.Thmin = Thmin;
   it.Step = Step;
   it.Thmax = Thmin + Step * (NPoints - 1);
-  it.Npr = 5;
+  it.Npr = ks::Shape_Of(5);
   it.Wdt = Wdt;
   it.YMAX = 1.0e4f;
   run.Store.NREF(1, Pat) = NRefl;

@@ -40,7 +40,7 @@ struct Bench_Magnetic {
     // The crystal peer reads slot 1 as an X-ray species: a1 b1 ... c.
     ks::Magnetic_Phase_Type& mp = Mag;
     mp.Model = ks::Magnetic_Model::Fourier;
-    mp.Jbt = 1;
+    mp.Jbt = ks::Kind_Of(1);
     mp.Slots = &Slots;
     mp.L = {8.3f, 8.3f, 8.3f};
     mp.Derivatives = derivatives;

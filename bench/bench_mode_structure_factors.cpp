@@ -64,7 +64,7 @@ struct Bench_Store {
     st.NATM(1) = N_Atoms;
     ks::Phase_Data_Type& ph = st.Phase_Data_Set(1);
     ph.Space_Group = group;
-    ph.Items.Jbt = modes ? 6 : 0;
+    ph.Items.Jbt = modes ? ks::Phase_Kind::Symmetry_Modes : ks::Phase_Kind::Crystal;
     ph.Items.Multiplicity_1 = cp.Centric;
     ph.Items.Multiplicity_2 = cp.SF_FAC;
     ph.Items.Multiplicity_3 = cp.SF_FAC2;

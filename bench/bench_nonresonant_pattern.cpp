@@ -46,7 +46,7 @@ ks::Run_Type& Build() {
     it.Lambda1 = 1.54f;
     auto& pp = run.Store.Phase_Pattern_Data(1, p).Items;
     pp.Contribution = 1;
-    pp.Npr = 5;
+    pp.Npr = ks::Shape_Of(5);
     run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, p).Value = 2.0f;
     run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, p).Value = 0.4f;
     run.Store.NREF(1, p) = NRefl;

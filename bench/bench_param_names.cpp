@@ -36,8 +36,7 @@ struct Large_Model {
       run.Store.Atom_Data_Set(a).Items.N_t = 2;
     }
     for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
-      run.Store.Pattern_Data_Set(q).Items.Nba = 6;
-      run.Store.Pattern_Data_Set(q).Items.BKG_SIGN = 1;
+      ks::Set_Background_Code(run.Store.Pattern_Data_Set(q).Items, 6);
     }
     // 800 refined parameters: positions of the first atoms, then scales, cells and
     // backgrounds of every phase and pattern.

@@ -101,9 +101,9 @@ Setup& Build(int overlap, int npr, int points) {
   auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
-  pp.Npr = npr;
+  pp.Npr = ks::Shape_Of(npr);
   run.Store.Phase_Data_Set(1).Items = {};
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   run.Store.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
   run.Store.Phase_Data_Set(1).Items.Strain_Model = 3;
   const auto set = [&run](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };

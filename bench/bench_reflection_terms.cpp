@@ -51,9 +51,9 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   auto& pp = st.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
-  pp.Npr = npr;
+  pp.Npr = ks::Shape_Of(npr);
   st.Phase_Data_Set(1).Items = {};
-  st.Phase_Data_Set(1).Items.Jbt = 2;
+  st.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   st.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
   st.Phase_Data_Set(1).Items.Strain_Model = 3;
   int n = 0;

@@ -129,8 +129,7 @@ const std::string& Listing_Path(const char* ext) {
 ks::Run_Type& Build_Background_Points() {
   ks::Run_Type& run = Build();
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
-  it.Nba = Points;
-  it.BKG_SIGN = 1;
+  ks::Set_Background_Code(it, Points);
   it.BKG_REFINED = 1;
   for (int k = 1; k <= Points; ++k)
     run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};

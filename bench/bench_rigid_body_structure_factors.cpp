@@ -45,7 +45,7 @@ Bench_Setup& Setup() {
     store.NPATTERNS = 1;
     store.NATM(1) = N_Group;
     Phase_Data_Type& ph = store.Phase_Data_Set(1);
-    ph.Items.Jbt = 4;
+    ph.Items.Jbt = Kind_Of(4);
     orvl::Set_SpaceGroup("P 21/c", ph.Space_Group);
     orvl::Set_Cell_Metrics({10.1f, 12.3f, 15.7f}, {90.0f, 101.3f, 90.0f}, ph.Cell);
     Crystal_Phase_Type sym;

@@ -96,9 +96,9 @@ void BM_Phase_Reflection_Step(benchmark::State& state) {
   pi.PATTERN_REFINED = 1;
   pi.Cthm = 0.8f;
   pi.Wdt = 8.0f;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 3;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(3);
   run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(7);
   for (std::int32_t c = 1; c <= 6; ++c) run.Store.UVW_LAMBDA(c, 1) = c % 3 == 2 ? -0.003f : 0.004f;
   run.Setup.PATTERN_WORK_XY(1) = {0.01f, 0.02f};
   // The progress messages of the step go nowhere.

@@ -112,7 +112,7 @@ struct Bench_Structure {
     orvl::Open_Unit(7, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
     // The scattering set-up writes its table to unit 7 through a run's messages.
     const auto run = ks::New_Run();
-    ks::Set_Scatt_Factors(*run, Slots, Atoms, 0, false, 0, 3, 0);
+    ks::Set_Scatt_Factors(*run, Slots, Atoms, ks::Phase_Kind::Crystal, false, 0, 3, 0);
     orvl::Close_Unit(7);
     for (int i = 1; i <= Slots.NUM_SPECIES; ++i) Slots.Fp(i) = Slots.Fpp(i) = 0.0f;
     // h, k, l from -14, 0, 0 on, l fastest: the first 20000 the lattice allows.
@@ -193,7 +193,7 @@ std::int32_t Store_Structure(ks::Run_Type& run, Bench_Structure& b) {
   run.Store.NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
   auto& ph = run.Store.Phase_Data_Set(1);
   ph.Space_Group = b.Group;
-  ph.Items.Jbt = 0;
+  ph.Items.Jbt = ks::Kind_Of(0);
   ph.Items.Multiplicity_1 = b.Phase.Centric;
   ph.Items.Multiplicity_2 = b.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = b.Phase.SF_FAC2;

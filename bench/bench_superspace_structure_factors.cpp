@@ -40,7 +40,7 @@ struct Bench_Superspace {
     run.Store.CODES_SPLIT = true;
     // Phase 1: the modulated phase; phase 2: its average structure as a crystal phase.
     ks::Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-    d.Items.Jbt = 7;
+    d.Items.Jbt = ks::Kind_Of(7);
     d.Items.Superspace = 1;
     ks::Set_SSG_From_Keywords("/nonexistent/Databases",
                               {"DIMD 1", "N_QC 2", "Q_COEFF", "  1", "  2", "GENR x1+1/2,x2+1/2,x3,x4,+1",

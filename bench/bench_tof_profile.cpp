@@ -53,9 +53,9 @@ Setup& Build() {
   auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
-  pp.Npr = 9;
+  pp.Npr = ks::Shape_Of(9);
   run.Store.Phase_Data_Set(1).Items = {};
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   const auto set = [&run](int slot, float v, int number) {
     run.Store.PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
   };

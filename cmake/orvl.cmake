@@ -13,6 +13,11 @@ endfunction()
 
 function(orvl_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # The refinement's code families are enumerations whose switches name every value: a new
+  # value is a warning at each switch that does not handle it yet.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/refinement/")
+    target_compile_options(${target} PRIVATE -Wswitch-enum)
+  endif()
   if(ORVL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)

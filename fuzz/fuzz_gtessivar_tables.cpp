@@ -1,17 +1,15 @@
 // Fuzz target: the reader of the tables of physically irreducible representations
 // (PIR_data.txt) of gtessivar, then the multiplication-table test of every irrep it loaded
 // and the converter, which must not read or write beyond the stores.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "programs/gtessivar/pir_tables.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("fuzz_pir_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path& dir = orvl_fuzz::Scratch_Folder();
   std::ofstream(dir / "PIR_data.txt", std::ios::binary).write(reinterpret_cast<const char*>(data),
                                                                static_cast<std::streamsize>(size));
   gtessivar::PIR_Table_Type table;

@@ -6,15 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/map_files.hpp"
+#include "fuzz/fuzz_scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("fuzz_mirandel_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path& dir = orvl_fuzz::Scratch_Folder();
   const std::string map = (dir / "job.map").string(), bin = (dir / "job.bin").string();
   {
     std::ofstream out(map, std::ios::binary | std::ios::trunc);

@@ -13,6 +13,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/text/number_words.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -31,11 +32,6 @@ std::string Line_Reference(int32_t line);
 /// False, with the error state set naming `line` (0: no line), when cell parameters read
 /// from a file lie outside the physical range of Cell_Parameters_Fault.
 bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_t line);
-
-/// True when `word` is a number that is not finite in single precision: NaN, an
-/// infinity, or a value beyond the range of a single real (which the number readers
-/// refuse or take as infinite).
-bool Non_Finite_Number_Word(std::string_view word);
 
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);

@@ -45,15 +45,6 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
   return false;
 }
 
-bool Non_Finite_Number_Word(std::string_view word) {
-  const std::string text(word);
-  if (text.empty()) return false;
-  char* stop = nullptr;
-  const double value = std::strtod(text.c_str(), &stop);
-  if (stop == text.c_str() || *stop != '\0') return false;
-  return !(std::fabs(value) <= std::numeric_limits<float>::max());
-}
-
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
   static const std::string none;
   if (number < 1 || static_cast<std::size_t>(number) > lines.size()) return none;

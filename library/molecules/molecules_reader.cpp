@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "library/molecules/molecule_block_lines.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/molecules/molecules_internal.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -37,6 +38,8 @@ constexpr int32_t Small_Molecule = 4096;
 struct Block_Source {
   std::function<bool(std::string&)> fetch;  // the next raw line; false when there is none
   std::function<int64_t()> lines_left;      // lines that can still be fetched (a bound)
+  std::function<long()> line_number;        // the number of the line fetched last, when known
+  Molecule_Block_Lines_Type* block_lines = nullptr;  // where the block's lines are noted, when asked
   std::string_view not_found;
   std::string_view bad_header;
   bool ran_out = false;                     // a fetch found no more lines
@@ -161,6 +164,7 @@ bool Read_Placement(Block_Source& source, std::string& buffer, Molecule_Type& m)
     Set_Molecules_Error(Message_Ran_Out);
     return false;
   }
+  if (source.block_lines) source.block_lines->Placement = source.line_number();
   const std::string position_message = "Error reading the position and angles of the molecule: ";
   int32_t count = 0;
   const std::vector<std::string> words = Words_Of(buffer, count);
@@ -224,6 +228,7 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
     Set_Molecules_Error(Message_Ran_Out);
     return false;
   }
+  if (source.block_lines) source.block_lines->Atoms.push_back(source.line_number());
   const std::size_t k = Slot(i);
   std::string word;
   int32_t remaining = 0;
@@ -330,7 +335,15 @@ void Read_Molecule_Lines(const std::vector<std::string>& lines, int32_t& line_in
 }
 
 void Read_Molecule_File(int32_t unit, Molecule_Type& molecule) {
+  Molecule_Block_Lines_Type block_lines;
+  Read_Molecule_File(unit, molecule, block_lines);
+}
+
+void Read_Molecule_File(int32_t unit, Molecule_Type& molecule, Molecule_Block_Lines_Type& block_lines) {
+  block_lines = Molecule_Block_Lines_Type{};
   Block_Source source;
+  source.line_number = [unit] { return Unit_Record_Number(unit); };
+  source.block_lines = &block_lines;
   source.not_found = "Molecule not found in file! ";
   source.bad_header = "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file! ";
   source.fetch = [unit](std::string& line) { return Read_Record(unit, line) == Iostat_OK; };

@@ -53,7 +53,26 @@ bool Holds_Atoms(const Molecule_Type& m) {
          m.Atom_Biso.size() >= n && m.Atom_Occ.size() >= n && m.Atom_Connect.size() >= n;
 }
 
-void Write_Block(int32_t u, const Block_Kind& b, const Molecule_Type& m, const Molecule_Type& fractional) {
+/// The fields of a block's atom lines: x, y, z, B and Occ in 9 columns with 5 decimals;
+/// the internal coordinates with 5, 3 and 3 decimals; the centre with 5, the angles with 3.
+constexpr Field_Type Block_Fine{9, 5};
+constexpr Field_Type Block_Coarse{9, 3};
+
+/// Stops the run before a block is written with a value that does not fit its field.
+void Check_Block_Fields(const Brimsel_Run_Type& run, int32_t i, const Molecule_Type& m, const Molecule_Type& fractional) {
+  Check_Atom_Fields(run, i, fractional, "fractional", {{Block_Fine, Block_Fine, Block_Fine}, Block_Fine, false});
+  Check_Atom_Fields(run, i, m, Description_Name(m), {{Block_Fine, Block_Coarse, Block_Coarse}, Block_Fine, false});
+  const std::string frame_line = Frame_Place(run, i);
+  for (std::size_t c = 0; c < 3; ++c) {
+    Check_Field(frame_line, "centre coordinate", m.Centre[c], Block_Fine);
+    Check_Field(frame_line, "orientation angle", m.Orient_Angles[c], Block_Coarse);
+  }
+}
+
+void Write_Block(const Brimsel_Run_Type& run, int32_t i, const Block_Kind& b, const Molecule_Type& m,
+                 const Molecule_Type& fractional) {
+  Check_Block_Fields(run, i, m, fractional);
+  const int32_t u = run.Output_Unit;
   Write_Record(u, "");
   Write_Record(u, b.title);
   Write_Record(u, "");
@@ -107,7 +126,7 @@ void Write_Rigid_Body_Blocks(const Brimsel_Run_Type& run, int32_t molecule_numbe
                  ": its atoms do not match those of the fractional description");
       continue;
     }
-    Write_Block(u, b, m, fractional);
+    Write_Block(run, molecule_number, b, m, fractional);
   }
 }
 

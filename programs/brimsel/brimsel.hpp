@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "library/molecules/molecule_block_lines.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/text/program_stop.hpp"
 
@@ -54,6 +55,12 @@ struct Brimsel_Run_Type {
   std::vector<Frame_Points_Type> Frame_Points;  // P1, P2, P3 of that instruction
   bool Cell_Flag = false;                       // a cell line was accepted
   orvl::Cell_Type Cell;                         // Cartesian frame "A"
+
+  // Where the molecules, their frame instructions and the cell stood in the input file
+  // (line numbers from 1, 0 when unknown), for the messages that refuse a value.
+  std::vector<orvl::Molecule_Block_Lines_Type> Block_Lines;
+  std::vector<long> Frame_Lines;
+  long Cell_Line = 0;
 
   int32_t Input_Unit = -1;                      // connected units, -1 when closed
   int32_t Output_Unit = -1;
@@ -101,6 +108,35 @@ int Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std
 void Transform_Molecules(Brimsel_Run_Type& run, std::ostream& screen);
 /// The conversions of a framed molecule by its coordinate kind, into the four descriptions.
 Conversion_Outcome_Type Convert_Framed_Molecule(Brimsel_Run_Type& run, orvl::Molecule_Type& molecule);
+
+// Fields of the output.
+/// A fixed-point field: its width and decimals.
+struct Field_Type {
+  int Width = 0;
+  int Decimals = 0;
+};
+/// The fields an atom's values are written in: its three coordinates, Biso and occupancy,
+/// and whether its refinement codes are listed too.
+struct Atom_Fields_Type {
+  std::array<Field_Type, 3> Coordinates;
+  Field_Type Scalars;
+  bool Codes = false;
+};
+/// "file <input>, line <n>" (without the line when it is 0).
+std::string Input_Place(const Brimsel_Run_Type& run, long line);
+/// The same for the xyz_frame instruction of molecule `i`.
+std::string Frame_Place(const Brimsel_Run_Type& run, int32_t i);
+/// Throws Brimsel_Error, naming `where`, when `value` is not finite or does not fit `field`.
+void Check_Field(const std::string& where, const std::string& what, float value, Field_Type field);
+/// Checks the atoms of `m`, a description of molecule `i`, against `fields`; a value that
+/// does not fit names the input line of its atom.
+void Check_Atom_Fields(const Brimsel_Run_Type& run, int32_t i, const orvl::Molecule_Type& m, const char* description,
+                       const Atom_Fields_Type& fields);
+/// "fractional", "Cartesian", "spherical" or "Z-matrix", by the coordinate kind of `m`.
+const char* Description_Name(const orvl::Molecule_Type& m);
+/// Lists `m`, a description of molecule `i`, on the output file once every value of it
+/// fits its field of the listing (throws Brimsel_Error otherwise).
+void List_Molecule(const Brimsel_Run_Type& run, int32_t i, const orvl::Molecule_Type& m);
 
 // Block writer.
 /// The spherical, Cartesian and Z-matrix blocks of the current descriptions on the output

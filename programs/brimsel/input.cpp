@@ -17,6 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/brimsel/brimsel.hpp"
 
@@ -45,8 +46,14 @@ std::string Ask(const char* prompt, std::ostream& screen, std::istream& keyboard
 }
 
 /// "file <name>, line <n>" for the notes of the scan.
-std::string Where(const Brimsel_Run_Type& run, long line) {
-  return "file " + Trim_Text(run.Input_Name) + ", line " + std::to_string(line);
+std::string Where(const Brimsel_Run_Type& run, long line) { return Input_Place(run, line); }
+
+/// Stops the run when the free-format numbers of `text` hold one that is not finite: the
+/// frames and cells made of it would write NaN into every block.
+void Refuse_Non_Finite(const Brimsel_Run_Type& run, long line, const std::string& text, const char* what) {
+  if (const std::string w = First_Non_Finite_Word(text); !w.empty())
+    throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): the number " + w +
+                        " is not finite (NaN or beyond 3.4e38)");
 }
 
 /// Reads `N` numbers in free format from `text` (blanks or commas between them; any numbers
@@ -81,9 +88,11 @@ void Scan_For_Frame(Brimsel_Run_Type& run, int32_t unit, std::size_t k, std::ost
   while (Next_Line(unit, line)) {
     const std::string lower = Lower_Case(line);
     if (lower.compare(0, 9, "xyz_frame") == 0) {
+      Refuse_Non_Finite(run, Unit_Record_Number(unit), Columns_From(line, 10), "xyz_frame instruction");
       std::array<float, 9> p{};
       if (Read_Free_Numbers(Columns_From(line, 10), p)) {
         run.Frame_Flag[k] = true;
+        run.Frame_Lines[k] = Unit_Record_Number(unit);
         run.Frame_Points[k] = {Mol_Vector{p[0], p[1], p[2]}, Mol_Vector{p[3], p[4], p[5]},
                                Mol_Vector{p[6], p[7], p[8]}};
         return;
@@ -102,7 +111,8 @@ void Scan_For_Frame(Brimsel_Run_Type& run, int32_t unit, std::size_t k, std::ost
 void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
   for (int32_t i = 1;; ++i) {
     Molecule_Type molecule;
-    Read_Molecule_File(unit, molecule);
+    Molecule_Block_Lines_Type lines;
+    Read_Molecule_File(unit, molecule, lines);
     if (Molecules_Error) {
       const std::string text = Trim_Text(Molecules_Error_Text);
       if (i == 1) {
@@ -120,19 +130,23 @@ void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& scree
     run.Molecules.push_back(std::move(molecule));
     run.Frame_Flag.push_back(false);
     run.Frame_Points.push_back({});
+    run.Block_Lines.push_back(std::move(lines));
+    run.Frame_Lines.push_back(0);
     run.Molecule_Count = i;
     Scan_For_Frame(run, unit, static_cast<std::size_t>(i - 1), screen);
   }
 }
 
-/// Second pass: every cell line; the last one the cell services accept defines the cell. A
-/// rejected one ends the pass and leaves the cell accepted before it in use.
+/// Second pass: every cell line; the last one defines the cell. A line of six numbers that
+/// the cell services reject (or that holds a number that is not finite) stops the run: the
+/// molecules would otherwise be converted in a cell the user did not give.
 void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
   Init_Err_Molecules();
   Rewind_Unit(unit);
   std::string line;
   while (Next_Line(unit, line)) {
     if (Lower_Case(line).compare(0, 3, "cel") != 0) continue;
+    Refuse_Non_Finite(run, Unit_Record_Number(unit), Columns_From(line, 5), "Cell line");
     std::array<float, 6> c{};
     if (!Read_Free_Numbers(Columns_From(line, 5), c)) {
       screen << " => Cell line not used (" << Where(run, Unit_Record_Number(unit))
@@ -145,12 +159,11 @@ void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
       Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, "A");
       if (Err_Cell) fault = Trim_Text(Err_Cell_Mess);
     }
-    if (!fault.empty()) {
-      screen << " => Cell line rejected (" << Where(run, Unit_Record_Number(unit)) << "): " << fault << "\n";
-      break;
-    }
+    if (!fault.empty())
+      throw Brimsel_Error(" => Cell line rejected (" + Where(run, Unit_Record_Number(unit)) + "): " + fault);
     run.Cell = cell;
     run.Cell_Flag = true;
+    run.Cell_Line = Unit_Record_Number(unit);
   }
 }
 
@@ -206,7 +219,10 @@ void Scan_Input_Unit(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) 
   run.Molecules.clear();
   run.Frame_Flag.clear();
   run.Frame_Points.clear();
+  run.Block_Lines.clear();
+  run.Frame_Lines.clear();
   run.Cell_Flag = false;
+  run.Cell_Line = 0;
   Read_Molecule_Pass(run, unit, screen);
   Read_Cell_Pass(run, unit, screen);
 }

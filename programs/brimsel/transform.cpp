@@ -25,6 +25,9 @@ using namespace orvl;
 
 namespace {
 
+/// The frame table: ten columns with five decimals for every number.
+constexpr Field_Type Frame_Table_Field{10, 5};
+
 /// The description a failure code names.
 Molecule_Type& Description(Brimsel_Run_Type& run, int32_t code) {
   switch (code) {
@@ -75,9 +78,9 @@ void Convert_Without_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, s
   const bool zmatrix = Converted([&] { Fractional_to_Zmatrix(m, run.Cell, &run.Zmatrix); }, texts);
   run.Fractional = m;
   Report_Errors(run, i, texts, screen);
-  Write_Molecule(run.Fractional, run.Output_Unit);
-  if (cartesian) Write_Molecule(run.Cartesian, run.Output_Unit);
-  if (zmatrix) Write_Molecule(run.Zmatrix, run.Output_Unit);
+  List_Molecule(run, i, run.Fractional);
+  if (cartesian) List_Molecule(run, i, run.Cartesian);
+  if (zmatrix) List_Molecule(run, i, run.Zmatrix);
 }
 
 /// Without a frame instruction and without a cell: the molecule taken as a Z-matrix,
@@ -90,9 +93,9 @@ void Convert_Without_Cell(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, st
   const bool spherical = Converted([&] { Zmatrix_to_Spherical(m, &run.Spherical); }, texts);
   const bool cartesian = Converted([&] { Zmatrix_to_Cartesian(m, &run.Cartesian); }, texts);
   Report_Errors(run, i, texts, screen);
-  Write_Molecule(m, run.Output_Unit);
-  if (spherical) Write_Molecule(run.Spherical, run.Output_Unit);
-  if (cartesian) Write_Molecule(run.Cartesian, run.Output_Unit);
+  List_Molecule(run, i, m);
+  if (spherical) List_Molecule(run, i, run.Spherical);
+  if (cartesian) List_Molecule(run, i, run.Cartesian);
 }
 
 /// True when the three points span a frame: P1 apart from P3 and P2 off the line P3-P1.
@@ -109,6 +112,14 @@ void Place_In_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, const Fr
   float phi = 0.0f, theta = 0.0f, chi = 0.0f;
   Geometry_Matrix frame{};
   Get_Frame_From_Three_Points(p[0], p[1], p[2], run.Cell.Cr_Orth_cel, phi, theta, chi, &frame, "D");
+  const std::string frame_line = Frame_Place(run, i);
+  const std::string cell_line = Input_Place(run, run.Cell_Line);
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) {
+      Check_Field(frame_line, "xyz_frame coordinate", p[r][c], Frame_Table_Field);
+      Check_Field(cell_line, "Cartesian frame element of the cell", run.Cell.Cr_Orth_cel[r][c], Frame_Table_Field);
+      Check_Field(frame_line, "frame matrix element", frame[r][c], Frame_Table_Field);
+    }
 
   const int32_t u = run.Output_Unit;
   Write_Record(u, "");
@@ -125,7 +136,7 @@ void Place_In_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, const Fr
   m.Centre = p[2];
   Set_Euler_Matrix(m.Angle_Convention, phi, theta, chi, m.Orient_Matrix);
   m.Orient_Matrix_Set = true;
-  Write_Molecule(m, u);
+  List_Molecule(run, i, m);
 }
 
 /// A framed molecule: frame, conversions, error report, listing and blocks.
@@ -141,7 +152,7 @@ void Convert_With_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, std:
   }
   if (!refusal.empty()) {
     Report_Errors(run, i, {refusal}, screen);
-    Write_Molecule(m, run.Output_Unit);
+    List_Molecule(run, i, m);
     return;
   }
   Place_In_Frame(run, i, m, p);
@@ -150,7 +161,7 @@ void Convert_With_Frame(Brimsel_Run_Type& run, int32_t i, Molecule_Type& m, std:
   Write_Record(run.Output_Unit, "");
   Unit_Write(run.Output_Unit, "(a,i2)", " => OUTPUT MOLECULE #", i);
   for (int32_t code : {Spherical_Failed, Fractional_Failed, Cartesian_Failed, Zmatrix_Failed})
-    if (!outcome.Failed[static_cast<std::size_t>(code)]) Write_Molecule(Description(run, code), run.Output_Unit);
+    if (!outcome.Failed[static_cast<std::size_t>(code)]) List_Molecule(run, i, Description(run, code));
   Write_Rigid_Body_Blocks(run, i, outcome);
 }
 

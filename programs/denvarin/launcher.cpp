@@ -8,7 +8,7 @@
 #include "kit/processes.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace dn {
 

@@ -14,6 +14,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace fr {
@@ -327,6 +328,12 @@ bool Instruction(Fourier_Job& job, const std::string& original, bool& end) {
     return false;
   }
   if (key == "titl") return Title_Line(job, rest);
+  if (key == "f000" || key == "refl" || key == "grid" || key == "scan" || key == "list") {
+    // A NaN limit or distance would run through the map into every listing.
+    if (const std::string w = orvl::First_Non_Finite_Word(rest); !w.empty())
+      return Fail(job, "The number " + w + " of the " + orvl::Trim_Text(key) +
+                           " command is not finite (NaN or beyond 3.4e38)" + Here(job));
+  }
   if (key == "cell") return Cell_Line(job, rest);
   if (key == "f000") return F000_Line(job, rest);
   if (key == "spgr") return Spgr_Line(job, rest);

@@ -15,7 +15,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace gv {
 namespace {

@@ -7,7 +7,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace gv {
 namespace {

@@ -16,7 +16,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace gtessivar {
 namespace {

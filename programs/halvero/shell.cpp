@@ -10,7 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/halvero/halvero.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace hv {
 

@@ -11,7 +11,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace kb {
 

@@ -13,7 +13,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/kestbar/resources.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace kb {
 

@@ -8,7 +8,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace kb {
 

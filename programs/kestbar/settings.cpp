@@ -13,7 +13,7 @@
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace kb {
 

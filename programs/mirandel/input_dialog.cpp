@@ -15,7 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/mirandel.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace mv {
 

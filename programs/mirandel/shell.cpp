@@ -22,7 +22,7 @@
 #include "programs/mirandel/instruction_files.hpp"
 #include "programs/mirandel/map_files.hpp"
 #include "programs/mirandel/mirandel.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace mv {
 

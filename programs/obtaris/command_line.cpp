@@ -134,6 +134,11 @@ bool Numors_Valid(const Run_Settings_Type& s) {
 bool Set_Numors(Obtaris_Run_Type& run, const Piece& piece, const std::string& line) {
   Run_Settings_Type& s = run.Run_Settings;
   const Numbers n = Read_Numbers(piece.value);
+  // A word that is not a number ("-num 1001 nan") would end the list there without a word.
+  if (orvl::Text_Error) {
+    Error_Message(run, "Numors numbers are not valid: " + orvl::Strip_Text(piece.value));
+    return false;
+  }
   const auto pair = [&](int32_t block, int32_t a, int32_t b) {
     s.numor_first[static_cast<std::size_t>(block)] = std::min(a, b);
     s.numor_last[static_cast<std::size_t>(block)] = std::max(a, b);

@@ -14,7 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 

@@ -18,7 +18,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 namespace pelquin {
@@ -94,14 +94,11 @@ std::string Reader_Message(const ks::Run_Type& run) {
   return text.substr(0, Joined_Message_Length);
 }
 
-/// Signed background types for the dialogs, numbers for the codes given as multipliers
-/// only, and the code words composed again.
+/// Numbers for the codes given as multipliers only, and the code words composed again. (The
+/// dialogs take the signed background code from the count and the model the pattern keeps:
+/// ks::Background_Code, ks::Set_Background_Code.)
 void Post_Read_Conversion(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    ks::Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
-    if (p.BKG_SIGN == -1) p.Nba = -p.Nba;
-  }
   ks::ASSIGN_PARAMETER_NUMBERS(run);
   COMPOSE_CODES(e);
 }
@@ -217,10 +214,6 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
   std::string failure;
   try {
     run.Store.RUN_ITEMS.Pcr = 1;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      ks::Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
-      if (p.BKG_SIGN == -1) p.Nba = std::abs(p.Nba);
-    }
     // The opposites of the vectors of the marked phases are made again from the vectors.
     for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) vectors.push_back(run.Store.Phase_Data_Set(ph).Items.Nvk);
     for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
@@ -244,10 +237,6 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
     failure = "The control file " + path + " could not be written: " + orvl::Strip_Text(stop.what());
   }
   COMPOSE_CODES(e);
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    ks::Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
-    if (p.BKG_SIGN == -1) p.Nba = -std::abs(p.Nba);
-  }
   run.Store.JOB_CODE = saved_code;
   if (failure.empty()) return true;
   // A write refused before the vectors were doubled again leaves them as they were.

@@ -16,7 +16,7 @@
 #include "kit/graphics.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 

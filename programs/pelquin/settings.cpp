@@ -11,7 +11,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 

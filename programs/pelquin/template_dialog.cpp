@@ -17,7 +17,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -133,8 +133,8 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
         return false;
       }
       for (std::int32_t slot : Instrumental_Slots) run.Store.PHASE_PARAMS(1, slot, 1).Value = 0.0f;
-      if (d.Items.Res == 5) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
-      if (d.Items.Res == 6) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 10;
+      if (d.Items.Res == 5) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back;
+      if (d.Items.Res == 6) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back_Crossover;
     }
   }
   d.Items.Prf = 3;

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace rivelo::internal {
 

@@ -94,6 +94,10 @@ void Values_With_Std(const Reader& r, const Key_Line& k, std::vector<float>& v, 
   if (Trim_Text(k.numbers).empty()) return;  // no value: 0
   Get_Values_With_Std(k.numbers, v, s, n);
   if (Text_Error) r.Stop(Trim_Text(Text_Error_Message) + " Line read as: " + Trim_Text(k.raw));
+  // A scale or damping of 1e308 is infinite in single precision: every G(r) point would be.
+  for (std::size_t j = 0; j < std::min({static_cast<std::size_t>(std::max(n, 0)), v.size(), s.size()}); ++j)
+    if (!std::isfinite(v[j]) || !std::isfinite(s[j]))
+      r.Stop("A value is not finite (NaN or beyond 3.4e38). Line read as: " + Trim_Text(k.raw));
   if (v.size() < 2) v.resize(2, 0.0f);
   if (s.size() < 2) s.resize(2, 0.0f);
 }

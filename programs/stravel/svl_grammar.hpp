@@ -2,9 +2,11 @@
 // The line grammar shared by the section readers of the .svl file: prepared lines,
 // keywords and their values, codes lines, failures with the file's line number.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "library/text/fortran_format.hpp"
 #include "programs/stravel/stacking_model.hpp"
@@ -37,10 +39,18 @@ void Console(const std::string& line);
 /// True when `word` stands anywhere in `text`.
 inline bool Holds(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-/// List-directed read of the targets from `text`; true when every target got a value.
+/// False for a real that is NaN or infinite (1e308 read into single precision).
+template <class T>
+bool Finite_Value(const T& value) {
+  if constexpr (std::is_floating_point_v<T>) return std::isfinite(value);
+  else return true;
+}
+
+/// List-directed read of the targets from `text`; true when every target got a value and
+/// every real read is finite.
 template <class... A>
 bool Read_Values(std::string_view text, A&&... targets) {
-  return orvl::List_Read(text, std::forward<A>(targets)...) == orvl::Iostat_OK;
+  return orvl::List_Read(text, targets...) == orvl::Iostat_OK && (Finite_Value(targets) && ...);
 }
 
 /// Reads a codes line (line n of the file, as it stands) into the codes; true on success.

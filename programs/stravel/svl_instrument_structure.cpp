@@ -90,11 +90,13 @@ bool Read_Instrumental_Section(Stacking_Model_Type& m) {
       radiation = true;
     } else if (key == "WAVELENGTH") {
       float l1 = 0, l2 = 0, r = 0;
-      if (Read_Values(rest, l1, l2, r)) {
+      // Read as they stand: the range check below names what is wrong with the values.
+      auto read = [&](auto&... targets) { return orvl::List_Read(rest, targets...) == orvl::Iostat_OK; };
+      if (read(l1, l2, r)) {
         m.lambda1 = l1, m.lambda2 = l2, m.ratio = r;
-      } else if (Read_Values(rest, l1, l2)) {
+      } else if (read(l1, l2)) {
         return Fail(m, "ERROR reading ratio");
-      } else if (Read_Values(rest, l1)) {
+      } else if (read(l1)) {
         m.lambda1 = l1;
       } else {
         return Fail(m, "ERROR reading wavelength instruction");

@@ -127,7 +127,8 @@ void READ_REAL_OR_FRACTION(const std::string& text, float& value) {
   const size_t p = t.find('/');
   if (p == std::string::npos) {
     float v = 0.0f;
-    if (orvl::List_Read(t, v) != orvl::Iostat_OK || orvl::Trim_Text(t).empty()) {
+    // NaN and values beyond single precision are not numbers of a model either.
+    if (orvl::List_Read(t, v) != orvl::Iostat_OK || orvl::Trim_Text(t).empty() || !std::isfinite(v)) {
       orvl::Text_Error = true;
       orvl::Text_Error_Message = orvl::Pad_Text(" Error reading a real number! ", orvl::Text_Error_Message_Length);
       return;
@@ -155,6 +156,12 @@ void READ_REAL_OR_FRACTION(const std::string& text, float& value) {
     orvl::Text_Error = true;
     orvl::Text_Error_Message = orvl::Pad_Text(" Zero denominator in a fraction! -> " + orvl::Trim_Text(t),
                                               orvl::Text_Error_Message_Length);
+    return;
+  }
+  if (!std::isfinite(num / den)) {
+    orvl::Text_Error = true;
+    orvl::Text_Error_Message =
+        orvl::Pad_Text(" A fraction that is not a finite number! -> " + orvl::Trim_Text(t), orvl::Text_Error_Message_Length);
     return;
   }
   value = num / den;

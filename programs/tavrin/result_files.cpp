@@ -4,11 +4,14 @@
 // structure, the profile file, and the lists of observed and calculated structure factors.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tavrin/tavrin.hpp"
 
@@ -57,6 +60,19 @@ void Write_List_Title(int32_t unit, std::optional<std::string_view> radiation, c
   Write_Record(unit, "    " + std::string(nuc ? neutron_rule : xray_rule, '='));
 }
 
+/// True when `text` holds the six limits of a box, and nothing else: the bound line of the
+/// VESTA file is this text as it stands.
+bool Box_Limits_Readable(const std::string& text) {
+  std::istringstream words(text);
+  int count = 0;
+  for (std::string w; words >> w; ++count) {
+    char* stop = nullptr;
+    const double v = std::strtod(w.c_str(), &stop);
+    if (stop == w.c_str() || *stop != '\0' || !std::isfinite(v)) return false;
+  }
+  return count == 6;
+}
+
 }  // namespace
 
 std::string Check_Viewer_Commands(const Tavrin_Run_Type& run) {
@@ -69,6 +85,11 @@ std::string Check_Viewer_Commands(const Tavrin_Run_Type& run) {
     if (Strip_Text(c).size() > Command_Length)
       return " => Viewer command longer than 30 characters in VTL_CMD: " + Strip_Text(c);
     const std::string u = Upper_Case(c);
+    if (!First_Non_Finite_Word(c).empty())
+      return " => Viewer command with a number that is not finite (NaN or beyond 3.4e38) in VTL_CMD: " + Strip_Text(c);
+    if (const std::size_t p = u.find("BOX"); p != std::string::npos && !Box_Limits_Readable(c.substr(p + 3)))
+      return " => The BOX viewer command in VTL_CMD needs six numbers (xmin xmax ymin ymax zmin zmax): " +
+             Strip_Text(c);
     if (u.find("CONN") != std::string::npos)
       ++conn;
     else if (u.find("POLY") != std::string::npos)

@@ -11,6 +11,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tavrin/tavrin.hpp"
 
@@ -71,6 +72,33 @@ std::string File_Code_Of(std::string code) {
   return Trim_Text(code);
 }
 
+/// "file <name>, line <n>" for line `index` (from 0) of a file.
+std::string Where(const std::string& file, std::size_t index) {
+  return "file " + file + ", line " + std::to_string(index + 1);
+}
+
+/// The instructions whose numbers go into the cost, the parameter limits and steps, the
+/// annealing schedule and the listing, as their lines begin (left-adjusted, lower case).
+constexpr std::string_view Numeric_Instructions[] = {"vary", "dfix", "afix", "tfix", "opti", "dmax", "tol ",
+                                                     "wave", "damin", "coor", "min-dspacing", "bvs_restr",
+                                                     "thresho", "temparm", "algor_t"};
+
+/// Stops at the first of these instructions in `lines` that holds a number that is not
+/// finite: a NaN limit, step or weight would run through the annealing into every file.
+void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& file) {
+  for (std::size_t n = 0; n < lines.Text_Lines.size(); ++n) {
+    std::string text = Lower_Case(Adjust_Left(lines.Text_Lines[n]));
+    text = text.substr(0, text.find('!'));
+    for (std::string_view key : Numeric_Instructions) {
+      if (text.compare(0, key.size(), key) != 0) continue;
+      if (const std::string word = First_Non_Finite_Word(text); !word.empty())
+        Stop(" => " + Where(file, n) + ": the number " + word + " of the " + Upper_Case(Trim_Text(std::string(key))) +
+             " instruction is not finite (NaN or beyond 3.4e38)");
+      break;
+    }
+  }
+}
+
 void Read_Structure(Tavrin_Run_Type& run) {
   const std::string input = run.File_Code + ".qkd";
   if (!std::filesystem::exists(input)) Stop(" File: " + run.File_Code + ".cif (or .qkd) does'nt exist!");
@@ -92,6 +120,7 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
   Refinable_Count = 0;
   Constraint_Count = 0;
   N_Distance_Restraints = N_Angle_Restraints = N_Torsion_Restraints = 0;
+  Refuse_Non_Finite_Numbers(run.File_List, run.File_Code + ".qkd");
   Readn_Set_CostFunctPars(run, run.File_List);
   if (run.Cost_Error) Stop(run.Cost_Error_Mess);
   Write_CostFunctPars(run, run.Listing);
@@ -99,8 +128,10 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
   if (On(run, C_Dis_Restr) || On(run, C_Ang_Restr) || On(run, C_Tor_Restr)) {
     if (const std::string* l = First_Line(run.File_List, "RESTR_FILE")) {
       Formats_Error = false;
-      Load_File_Lines(Value_Text(Keyword_Text(*l), 12), run.Restr_List);
+      const std::string restraints = Value_Text(Keyword_Text(*l), 12);
+      Load_File_Lines(restraints, run.Restr_List);
       if (Formats_Error) Stop(Trim_Text(Formats_Error_Message));
+      Refuse_Non_Finite_Numbers(run.Restr_List, restraints);
       run.Restraints_From_File = true;
     }
     Allocate_Module_Restraints(run.Restraints_From_File ? run.Restr_List : run.File_List);
@@ -150,7 +181,9 @@ void Listings_And_Options(Tavrin_Run_Type& run) {
     run.VTL_Commands = Value_Text(Adjust_Left(*l), 9);
     run.Viewer_Commands = true;
     const std::string problem = Check_Viewer_Commands(run);
-    if (!problem.empty()) Stop(problem);
+    if (!problem.empty())
+      Stop(problem + " (" + Where(run.File_Code + ".qkd", static_cast<std::size_t>(l - run.File_List.Text_Lines.data())) +
+           ")");
   }
   run.Local_Opt = First_Line(run.File_List, "LOCAL_OPT") != nullptr;
 }

@@ -100,19 +100,18 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     ks::Pattern_Items_Type& p = Pat(run, k);
     p.Job = ks::Data_Job::X_Rays;
-    p.Npr = 7;
-    p.Nba = 5;
-    p.BKG_SIGN = -1;
+    p.Npr = ks::Peak_Shape::TCH_Pseudo_Voigt;
+    ks::Set_Background_Code(p, -5);
     p.Nex = 2;
     p.Res = res;
     p.Ins = 10;
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
   }
   for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
-    run.Store.Phase_Data_Set(ph).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Phase_Kind::Crystal;
     run.Store.NATM(ph) = 0;
     ks::Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, 1).Items;
-    pp.Npr = 7;
+    pp.Npr = ks::Peak_Shape::TCH_Pseudo_Voigt;
     pp.Contribution = 1;
   }
   ks::Pattern_Items_Type& p = Pat(run, 1);
@@ -151,22 +150,21 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
     if (q.Int) {
       run.Store.INTEGRATED_DATA(k) = true;
       for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Integrated;
-      p.Nba = 0;
+      ks::Set_Background_Code(p, 0);
       First_Background(run, k) = 0.0f;
       p.Nex = 0;
     } else {
       p.Nex = 2;
     }
     const bool integrated = run.Store.INTEGRATED_DATA(k);
-    p.Npr = !ks::Is_Negative_Job(p.Job) ? 7 : 9;
+    p.Npr = !ks::Is_Negative_Job(p.Job) ? ks::Peak_Shape::TCH_Pseudo_Voigt : ks::Peak_Shape::Back_To_Back;
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
       run.Store.Phase_Pattern_Data(ph, k).Items.Npr = p.Npr;
       run.Store.Phase_Pattern_Data(ph, k).Items.Contribution = 1;
     }
     if (ks::Is_Negative_Job(p.Job)) p.Uni = ks::X_Unit::Time_Of_Flight;
     if (!integrated) {
-      p.Nba = 5;
-      p.BKG_SIGN = -1;
+      ks::Set_Background_Code(p, -5);
       First_Background(run, k) = 100.0f;
     }
     p.Wdt = 15.0f;

@@ -23,8 +23,6 @@ float B(Run_Type& run, std::int32_t k, std::int32_t pat) { return run.Store.GLOB
 
 const Pattern_Items_Type& Items(Run_Type& run, std::int32_t pat) { return run.Store.Pattern_Data_Set(pat).Items; }
 
-bool Negative_Sign(const Pattern_Items_Type& it) { return it.BKG_SIGN == -1; }
-
 std::span<const float> Abscissae(Run_Type& run, std::int32_t pat, std::int32_t n) {
   return {&run.Store.TXV(1, pat), static_cast<std::size_t>(std::max(n, 0))};
 }
@@ -93,9 +91,9 @@ float Scattering_Vector(const Pattern_Items_Type& it, float x) {
     case X_Unit::Energy: return it.Dtt1_Total != 0.0f ? 6.2831855f * x / it.Dtt1_Total : 0.0f;
     case X_Unit::Q_Value: return x;
     case X_Unit::S_Value: return x / 12.566371f;
-    case X_Unit::Laue:
-    default: return 0.0f;
+    case X_Unit::Laue: break;
   }
+  return 0.0f;
 }
 
 void Debye_Terms(Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat) {
@@ -183,33 +181,36 @@ void Clip(Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat) {
 
 bool BKG_POINTS(Run_Type& run, std::int32_t pat) {
   const Pattern_Items_Type& it = Items(run, pat);
-  return it.Nba >= 2 && !Negative_Sign(it);
+  return it.Bkg_Model == Background_Model::Linear_Points;
 }
 
 void Set_Background_Flags(Run_Type& run, std::int32_t pat) {
   const Pattern_Items_Type& it = Items(run, pat);
-  const bool neg = Negative_Sign(it);
-  run.Main.BKG_EACH_CYCLE(pat) = it.Nba == 0 || (neg && (it.Nba == 1 || (it.Nba >= 3 && it.Nba <= 5))) || BKG_POINTS(run, pat);
-  run.Main.NBA_ONE_POSITIVE(pat) = it.Nba == 1 && !neg;
+  run.Main.BKG_EACH_CYCLE(pat) = Is_Polynomial_Background(it.Bkg_Model) || BKG_POINTS(run, pat);
+  run.Main.NBA_ONE_POSITIVE(pat) = it.Bkg_Model == Background_Model::File;
 }
 
 void Cycle_Background(Run_Type& run, std::int32_t pat) {
   if (!run.Main.BKG_EACH_CYCLE(pat) || !run.Store.BK.Allocated() || !run.Store.TXV.Allocated()) return;
   const Pattern_Items_Type& it = Items(run, pat);
   if (it.NPTS > run.Store.BK.Extent(0)) return;
-  const bool neg = Negative_Sign(it);
-  const bool points = BKG_POINTS(run, pat);
-  if (points) {
-    Interpolated(run, it, pat);
-  } else if (it.Nba == 5 && neg) {
-    Chebyshev_Series(run, it, pat);
-  } else if (it.Nba == 4 && neg) {
-    Fourier_Series(run, it, pat);
-  } else {
-    Polynomial(run, it, pat);
+  switch (it.Bkg_Model) {
+    case Background_Model::Linear_Points: Interpolated(run, it, pat); break;
+    case Background_Model::Chebychev: Chebyshev_Series(run, it, pat); break;
+    case Background_Model::Cosine_Series: Fourier_Series(run, it, pat); break;
+    case Background_Model::Debye_Polynomial:
+      Polynomial(run, it, pat);
+      Debye_Terms(run, it, pat);  // after the polynomial only
+      break;
+    case Background_Model::Polynomial_12:
+      Polynomial(run, it, pat);
+      File_Part(run, it, pat);
+      break;
+    case Background_Model::Polynomial:
+    case Background_Model::File:
+    case Background_Model::Fourier_Filtering:
+    case Background_Model::Spline_Points: Polynomial(run, it, pat); break;
   }
-  if (it.Nba == 1 && neg) Debye_Terms(run, it, pat);  // after the polynomial only
-  if (it.Nba == 3 && neg) File_Part(run, it, pat);
   if (it.MORE == 2 || it.MORE == 3) Additional_Profiles(run, it, pat);
   if (Is_Measured(it.Job)) Clip(run, it, pat);
 }
@@ -217,7 +218,7 @@ void Cycle_Background(Run_Type& run, std::int32_t pat) {
 Point_Background_Type Point_Background_Terms(Run_Type& run, std::int32_t i, std::int32_t pat) {
   const Pattern_Items_Type& it = Items(run, pat);
   Point_Background_Type r;
-  if (!(it.Nba == 1 && !Negative_Sign(it))) {
+  if (it.Bkg_Model != Background_Model::File) {
     r.Value = run.Store.BK(i, pat);
     return r;
   }

@@ -563,9 +563,9 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Superspace == 1 && c.Vary_McosMsin.Set &&
         c.Vary_Moment.Set) {
-      if (Kind_Of(pit.Jbt) != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run, phase, atom, stabilizer);
+      if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run, phase, atom, stabilizer);
     } else if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 &&
-               Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run, phase, atom)) {
+               pit.Jbt != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run, phase, atom)) {
       return false;
     }
   }

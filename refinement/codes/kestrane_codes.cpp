@@ -172,10 +172,10 @@ bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
       Param_Slot_Type& slot = run.Store.ATOM_PARAMS(row, s);
       if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
       if (!Split_Slot(run, Ref(slot), st)) return false;
-      if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && Kind_Of(ph.Jbt) != Phase_Kind::Rigid_Body)
+      if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && ph.Jbt != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
     }
-    if (ph.Hel == 1) Perpendicular_Moment(run, row, Kind_Of(ph.Jbt), cosines);
+    if (ph.Hel == 1) Perpendicular_Moment(run, row, ph.Jbt, cosines);
   }
   if (Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
   return true;
@@ -193,7 +193,7 @@ void Split_All(Run_Type& run, Split_State& st) {
   }
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
     const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    if (!Is_Profile_Matching(Kind_Of(ph.Jbt))) Split_Atom_Codes(run, p, st);
+    if (!Is_Profile_Matching(ph.Jbt)) Split_Atom_Codes(run, p, st);
     for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
         Param_Slot_Type& slot = run.Store.KVEC_PARAMS(p, v, c);

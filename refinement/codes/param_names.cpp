@@ -104,8 +104,18 @@ Atom_Column Jbt_Column(Phase_Kind kind, float magph) {
     case Phase_Kind::Modulated: return Hom7;
     case Phase_Kind::Modulated_Spherical: return Homm7;
     case Phase_Kind::Rigid_Body: return Rigid;
-    default: return Other;
+    case Phase_Kind::Crystal:
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Conical_Negative:
+    case Phase_Kind::Symmetry_Modes:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: return Other;
   }
+  return Other;
 }
 
 /// Prefix of atom slot s (empty: the slot has no name), and for form-factor slots the text
@@ -119,13 +129,13 @@ std::string Atom_Prefix(std::int32_t s, const Phase_Items_Type& ph, float magph)
     const auto& row = Moment_Prefix[static_cast<std::size_t>(s - 6)];
     if (ph.Isy == Symmetry_Input::Basis_Functions && *row[Basis]) return row[Basis];
     if (ph.Hel == 2 && *row[Helix]) return row[Helix];
-    return row[Jbt_Column(Kind_Of(ph.Jbt), magph)];
+    return row[Jbt_Column(ph.Jbt, magph)];
   }
   if (s <= 18) return Cross[static_cast<std::size_t>(s - 16)];
   if (Model_Of(ph.Jbt) == Phase_Kind::Modulated) {
     if (s < 21 || s > 68) return {};
     const std::int32_t k = s < 45 ? s - 21 : s - 45;
-    const std::size_t form = Kind_Of(ph.Jbt) == Phase_Kind::Modulated ? 0 : 1;
+    const std::size_t form = ph.Jbt == Phase_Kind::Modulated ? 0 : 1;
     const auto& stem = Modulation_Stem[form][s < 45 ? 0 : 1][static_cast<std::size_t>(k % 6)];
     return std::string(stem) + "[" + std::to_string(k / 6 + 1) + "]_";
   }
@@ -197,16 +207,15 @@ constexpr std::array<std::array<const char*, 2>, 23> Profile_Table_41{{
 
 /// The constant-wavelength names of slots 3 to 5 and 15 to 17, which follow the profile function.
 std::string Cw_Shape_Name(std::int32_t s, Peak_Shape shape) {
-  const bool left = shape == Peak_Shape::Split_Pseudo_Voigt;
+  const Peak_Shape_Row& row = Shape_Row(shape);
+  const bool left = row.Split;
   switch (s) {
     case 3: return left ? "U-left" : "U-Cagl";
     case 4: return left ? "V-left" : "V-Cagl";
     case 5: return left ? "W-left" : "W-Cagl";
     case 15: return left ? "X-left" : "X-tan";
     case 16: return left ? "Y-left" : "Y-cos";
-    default:
-      if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial) return "EtaPV";
-      return shape == Peak_Shape::Pearson_VII ? "MPears" : "";
+    default: return std::string(row.Shape1_Name);
   }
 }
 
@@ -224,13 +233,13 @@ Profile_Base_Type Profile_Base(const Run_Type& run, std::int32_t p, std::int32_t
       if (col == IntD) return {"Dom_x", s - 14};
       return {"Strain", s - 17};
     }
-    return {Cw_Shape_Name(s, Shape_Of(pp.Npr))};
+    return {Cw_Shape_Name(s, pp.Npr)};
   }
   if (s <= 63) {
     const std::string t = Profile_Table_41[static_cast<std::size_t>(s - 41)][uni == X_Unit::Time_Of_Flight ? 0 : 1];
     if (t != "-") return {t};
     if (s >= 52) return {"Size", s - 50};
-    const bool asym = Has_Axial_Divergence(Shape_Of(pp.Npr));
+    const bool asym = Has_Axial_Divergence(pp.Npr);
     if (s == 41) return {asym ? "SL_asym" : "Shp1"};
     return {asym ? "DL_asym" : "Shp2"};
   }
@@ -509,20 +518,18 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
   // Background slots listed for each pattern by its background mode.
   const auto background = [&](std::int32_t q) {
     const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(q).Items;
-    const std::int32_t nba = it.BKG_SIGN == -1 ? -it.Nba : it.Nba;
-    if (nba >= 2) return std::min(nba, NGL - 13);
-    switch (nba) {
-      case 0:
-        return 6;
-      case -1:
-        return 18;
-      case -3:
-        return 12;
-      case -4:
-        return 18;
-      default:
-        return 0;
+    switch (it.Bkg_Model) {
+      case Background_Model::Linear_Points: return std::min(it.Nba, NGL - 13);
+      case Background_Model::Polynomial: return 6;
+      case Background_Model::Debye_Polynomial: return 18;
+      case Background_Model::Polynomial_12: return 12;
+      case Background_Model::Cosine_Series: return 18;
+      case Background_Model::File:
+      case Background_Model::Fourier_Filtering:
+      case Background_Model::Chebychev:
+      case Background_Model::Spline_Points: return 0;
     }
+    return 0;
   };
   std::int64_t capacity = 0, atoms = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {

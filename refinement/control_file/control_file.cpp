@@ -268,7 +268,8 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     run.Store.NPATTERNS = 1;
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
-      p.Npr = p.Nba = p.Nex = p.Res = p.Ste = 0;
+      p.Npr = Peak_Shape::Gaussian;
+      p.Nba = p.Nex = p.Res = p.Ste = 0;
     });
     r.Dum = 0;
   } else if (r.Dum == 3) {
@@ -291,8 +292,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Items_Type& p = Pat(run, k);
-    p.BKG_SIGN = p.Nba < 0 ? -1 : 1;
-    p.Nba = std::abs(p.Nba);
+    Set_Background_Code(p, p.Nba);
     if (p.Nba > IBACP) {
       Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
       Add_Message(run.Read, " Maximum Number of backg. points/pattern:" + I4(IBACP));
@@ -366,7 +366,8 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
   if (!Is_Least_Squares(r.Cry)) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
-      p.Ppl = p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
+      p.Ppl = Plot_Output::None;
+      p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
       p.Ioc = 1;
     });
     r.Mat = r.Sho = 0;
@@ -391,7 +392,8 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     r.Pcr = r.Sho = 1;
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
-      p.Ipr = p.Ppl = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
+      p.Ppl = Plot_Output::None;
+      p.Ipr = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
       p.Ioc = 1;
     });
   }

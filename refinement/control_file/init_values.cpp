@@ -39,7 +39,7 @@ const Pattern_Data_Type& Default_Pattern() {
     Pattern_Items_Type& it = d->Items;
     it.Ioc = 1;
     it.Job = Data_Job::X_Ray_Calculation;
-    it.Npr = 7;
+    it.Npr = Peak_Shape::TCH_Pseudo_Voigt;
     it.Prf = 1;
     it.Iabscor = 2;
     it.Thmin = 1.0f;

@@ -26,10 +26,10 @@ std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
 
 /// Phases whose operators come with magnetic matrices (or basis functions): |Jbt| 1, 5, 10
 /// and 15, the last with displacement matrices too.
-bool Magnetic_Kind(std::int32_t jbt) { return Is_Magnetic(Kind_Of(jbt)); }
+bool Magnetic_Kind(Phase_Kind jbt) { return Is_Magnetic(jbt); }
 
 /// Phases whose operators also carry displacement matrices (DepMat of them): |Jbt| 15.
-bool Displacement_Kind(std::int32_t jbt) { return Model_Of(jbt) == Phase_Kind::Modulated_Crystal_Magnetic; }
+bool Displacement_Kind(Phase_Kind jbt) { return Model_Of(jbt) == Phase_Kind::Modulated_Crystal_Magnetic; }
 
 /// The centring translations of the lattice letter that starts `symbol` (the origin first).
 std::span<const orvl::Real_Vector_3> Centring_Of(std::string_view symbol) {

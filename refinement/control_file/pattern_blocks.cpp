@@ -156,7 +156,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
 bool Read_Background_Points(Run_Type& run, std::int32_t k) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
-  const bool points = (p.Nba >= 2 && p.BKG_SIGN == 1) || (p.Nba >= 6 && p.BKG_SIGN == -1);
+  const bool points = Has_Background_Points(p.Bkg_Model);
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
@@ -211,7 +211,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
   if (p.Uni == X_Unit::Time_Of_Flight && !(p.Dtt1_Total > 0.0f && std::isfinite(p.Dtt1_Total)))
     return Refuse_Value(run.Read, "Dtt1", p.Dtt1_Total,
                         p.IRF_Dtt1 != 0.0f ? "(with the resolution file's) must be above 0" : "must be above 0");
-  if (Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
+  if (p.Npr == Peak_Shape::Back_To_Back_Crossover) {
     if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
     Keyword_Codes(run, k,
                   {{"Zt", Global_Slot::Zerot},
@@ -267,12 +267,13 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
   const std::int32_t first = Global_Slot::Background_First;
   bool polynomial = false;
   bool present = false;
-  if (p.BKG_SIGN == -1 && p.Nba == 2) {
+  const Background_Model model = p.Bkg_Model;
+  if (model == Background_Model::Fourier_Filtering) {
     if (!Read_Fields(run, "f", p.Fourier_Window)) return false;
-  } else if (p.Nba == 0) {
+  } else if (model == Background_Model::Polynomial) {
     if (!Read_Pair(run, k, first, 6)) return false;
     polynomial = true;
-  } else if (p.BKG_SIGN == -1 && p.Nba == 1) {
+  } else if (model == Background_Model::Debye_Polynomial) {
     // Coefficients 1-6, then the additional coefficients 13-24.
     if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run, k, first + 18, 6, false))
       return false;
@@ -280,12 +281,13 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
       if (G(run, s, k).Value < 1.0e-5f) G(run, s, k).Value = 1.0f;
     if (!Read_Slots(run, k, first + 18, 6, true)) return false;
     polynomial = true;
-  } else if (p.BKG_SIGN == -1 && p.Nba >= 3 && p.Nba <= 5) {
+  } else if (model == Background_Model::Polynomial_12 || model == Background_Model::Cosine_Series ||
+             model == Background_Model::Chebychev) {
     if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 6, 6)) return false;
-    if (p.Nba >= 4 && !Read_Optional_Pair(run, k, first + 12, present)) return false;
-    if (p.Nba == 5 && present && !Read_Optional_Pair(run, k, first + 18, present)) return false;
+    if (model != Background_Model::Polynomial_12 && !Read_Optional_Pair(run, k, first + 12, present)) return false;
+    if (model == Background_Model::Chebychev && present && !Read_Optional_Pair(run, k, first + 18, present)) return false;
     polynomial = true;
-  } else if (p.BKG_SIGN == 1 && p.Nba == 1) {
+  } else if (model == Background_Model::File) {
     for (std::int32_t s = first; s <= first + 3; ++s)
       G(run, s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(run, s, k).Number};
     if (!Read_Pair(run, k, first, 4)) return false;
@@ -373,10 +375,10 @@ bool Read_Instrument_Blocks(Run_Type& run) {
       p.Lambda_Weight = {1.0f, 1.0f};
       if (p.Uni == X_Unit::Time_Of_Flight) {
         if (Job_Magnitude(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
-        if (!Has_Time_Of_Flight_Form(Shape_Of(p.Npr))) {
-          WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(p.Npr) + " of pattern" + I3(k) +
+        if (!Has_Time_Of_Flight_Form(p.Npr)) {
+          WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(Code_Number(p.Npr)) + " of pattern" + I3(k) +
                         " has no time-of-flight form; 9 is used");
-          p.Npr = 9;
+          p.Npr = Peak_Shape::Back_To_Back;
         }
       }
     } else if (!Read_Wavelength_Line(run, k)) {

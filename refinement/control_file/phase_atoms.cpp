@@ -172,7 +172,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
       !Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Second_Line, true))
     return false;
   Check_Position(run, phase, row);
-  if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic)
+  if (ph.Jbt == Phase_Kind::Magnetic)
     for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
         Atom_Warning(run, " Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
@@ -349,7 +349,7 @@ void Normalise_Conn(std::string& text) {
 
 void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  const Phase_Kind kind = Kind_Of(d.Items.Jbt);
+  const Phase_Kind kind = d.Items.Jbt;
   const std::int32_t base = Row_Offset(run, phase);
   if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
     READ_ATOMS_RIGID_BODY(run, phase, nat);

@@ -193,14 +193,14 @@ bool Profile_Computed(Run_Type& run, const Phase_Pattern_Items_Type& pp, std::in
          (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
 }
 
-bool Known_Profile_Function(std::int32_t npr) { return Is_Known_Shape(Shape_Of(npr)); }
+bool Known_Profile_Function(Peak_Shape npr) { return Is_Known_Shape(npr); }
 
 /// The profile function that the phase gives for pattern k on the line just read: one that
 /// the profile calculation would refuse is refused here, naming the line.
 bool Own_Profile_Function_Known(Run_Type& run, std::int32_t phase, std::int32_t k) {
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, k).Items;
   if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run, pp, k)) return true;
-  std::string what = " Illegal profile function request: Npr " + std::to_string(pp.Npr) + " of phase" + I3(phase);
+  std::string what = " Illegal profile function request: Npr " + std::to_string(Code_Number(pp.Npr)) + " of phase" + I3(phase);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
   Content_Error(run.Read, what + " (profile functions 0 to 13)");
   return false;
@@ -304,7 +304,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       return false;
     }
   }
-  it.Magnetic_Group = Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy) ? -1 : 0;
+  it.Magnetic_Group = Has_Magnetic_Group(it.Jbt, it.Isy) ? -1 : 0;
   if (model == Phase_Kind::Modulated) {
     it.Superspace = 1;
     it.Isy = Symmetry_Input::Magnetic_Group;
@@ -320,7 +320,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       d.Name = orvl::Pad_Text(t, col) + "FIX xyz";
     }
   }
-  if (it.Isy == Symmetry_Input::Basis_Functions && Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical) it.Jbt = 1;
+  if (it.Isy == Symmetry_Input::Basis_Functions && it.Jbt == Phase_Kind::Magnetic_Spherical) it.Jbt = Phase_Kind::Magnetic;
   if (model == Phase_Kind::Profile_Matching_Variable) {
     for (std::int32_t c = 0; c < it.N_Commands; ++c) {
       const std::string& line = d.Commands[static_cast<std::size_t>(c)];
@@ -356,11 +356,11 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
     if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run, pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.
       if (pp.Npr != Npr_None) {
-        WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
-                      " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
+        WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(Code_Number(pat.Npr)) + " of pattern" + I3(k) +
+                      " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(Code_Number(pp.Npr)));
       } else {
         Content_Error(run.Read,
-                      " Illegal profile function request: Npr " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
+                      " Illegal profile function request: Npr " + std::to_string(Code_Number(pat.Npr)) + " of pattern" + I3(k) +
                           ", which phase" + I3(phase) + " takes (profile functions 0 to 13)",
                       100, false);
         Add_Message(run.Read, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");

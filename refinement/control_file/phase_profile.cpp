@@ -70,7 +70,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
     ph.Strain_Model = model;
   }
   for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
-  const Peak_Shape shape = Shape_Of(b.PP().Items.Npr);
+  const Peak_Shape shape = b.PP().Items.Npr;
   if (!integrated) {
     float& shape1 = b.S(Phase_Slot::Shape1).Value;
     if (Without_Shape_Parameter(shape) || shape == Peak_Shape::TCH_Pseudo_Voigt) shape1 = 0.0f;
@@ -353,7 +353,7 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
     }
   }
   if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
-  if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(b.PP().Items.Npr))) {
+  if (strain != 0 && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
     if (!Read_Fields(run, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
   }
@@ -499,7 +499,7 @@ void Finalise_Cell(Run_Type& run, const Block& b) {
     cell[3 + i] = run.Codes.Working_Cell.Angle[i];
   }
   Phase_Items_Type& ph = b.Ph();
-  if (Is_Magnetic(Kind_Of(ph.Jbt)) && (ph.Laue < 8 || ph.Laue > 12) &&
+  if (Is_Magnetic(ph.Jbt) && (ph.Laue < 8 || ph.Laue > 12) &&
       std::fabs(cell[3] - 90.0f) + std::fabs(cell[4] - 90.0f) + std::fabs(cell[5] - 120.0f) < 0.001f &&
       std::fabs(b.S(Phase_Slot::Cell_gamma).Code) > 0.5f)
     ph.Laue = 10;
@@ -517,7 +517,7 @@ void Finalise_Cell(Run_Type& run, const Block& b) {
 bool Read_Block(Run_Type& run, const Block& b) {
   const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   const Pattern_Items_Type& pat = b.Pat();
-  const Peak_Shape shape = Shape_Of(b.PP().Items.Npr);
+  const Peak_Shape shape = b.PP().Items.Npr;
   if (!Read_Scale(run, b, integrated)) return false;
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == X_Unit::Time_Of_Flight)
     b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};

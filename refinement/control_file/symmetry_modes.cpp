@@ -298,7 +298,7 @@ bool Records_Within(Run_Type& run, const Records& records, const std::vector<std
 void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
-  const bool magnetic = Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
+  const bool magnetic = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   d.M_MODES.clear();
   d.O_MODES.clear();
   d.N_Occ_Modes = 0;

@@ -29,9 +29,9 @@ namespace ks {
 struct Pattern_Items_Type {
   // Job line of the pattern
   Data_Job Job = Data_Job::X_Rays;       ///< kind of data and radiation (< 2 measured, 1 and 3 neutrons)
-  std::int32_t Npr = 0;       ///< peak-shape function (its Peak_Shape: Shape_Of)
-  std::int32_t Nba = 0;       ///< background points or mode (stored as its magnitude)
-  std::int32_t BKG_SIGN = 0;  ///< +1, or -1 when Nba was read negative
+  Peak_Shape Npr = Peak_Shape::Gaussian;  ///< peak-shape function
+  std::int32_t Nba = 0;       ///< magnitude of the background code: the points of the point models
+  Background_Model Bkg_Model = Background_Model::Polynomial;  ///< the model the signed code names
   std::int32_t Nex = 0;       ///< excluded regions
   std::int32_t Nsc = 0;       ///< additional scattering-factor entries (sign selects the form)
   std::int32_t Nor = 0;       ///< preferred-orientation function
@@ -44,7 +44,7 @@ struct Pattern_Items_Type {
   std::int32_t Anm = 0;
   // Output-flag line of the pattern
   std::int32_t Ipr = 0;
-  std::int32_t Ppl = 0;
+  Plot_Output Ppl = Plot_Output::None;
   std::int32_t Ioc = 0;
   std::int32_t Ls1 = 0;
   std::int32_t Ls2 = 0;
@@ -134,6 +134,17 @@ struct Pattern_Items_Type {
 inline bool Cos2Theta_Term(const Pattern_Items_Type& it) {
   return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || it.Ilo == 3 || it.Ilo == -2;
 }
+/// Keeps the signed background code of the job line as its magnitude and its model.
+inline void Set_Background_Code(Pattern_Items_Type& it, std::int32_t nba) {
+  it.Nba = nba < 0 ? (nba == INT32_MIN ? INT32_MAX : -nba) : nba;
+  it.Bkg_Model = Background_Model_Of(nba);
+}
+
+/// The signed background code of the job line, as the files and listings give it.
+inline std::int32_t Background_Code(const Pattern_Items_Type& it) {
+  return Is_Negative_Background(it.Bkg_Model) ? -it.Nba : it.Nba;
+}
+
 static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);
 
 // ----------------------------------------------------------------------------
@@ -143,7 +154,7 @@ static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyabl
 struct Phase_Pattern_Items_Type {
   std::int32_t Contribution = 0;  ///< 1: the phase contributes to the pattern
   Reflection_List Irf = Reflection_List::Generated;           ///< reflection-list switch (|Irf| = 4: integrated intensities)
-  std::int32_t Npr = 0;  ///< peak-shape function of the phase in the pattern (Shape_Of)
+  Peak_Shape Npr = Peak_Shape::Gaussian;  ///< peak-shape function of the phase in the pattern
   std::int32_t Jtyp = 0;
   std::int32_t Nsp_Ref = 0;
   std::int32_t Ph_Shift = 0;
@@ -179,7 +190,7 @@ struct Phase_Items_Type {
   // Control lines of the phase
   std::int32_t Dis = 0;  ///< soft distance constraints
   std::int32_t Ang = 0;  ///< soft angle constraints
-  std::int32_t Jbt = 0;  ///< job code of the phase (its Phase_Kind: Kind_Of)
+  Phase_Kind Jbt = Phase_Kind::Crystal;  ///< job code of the phase
   Symmetry_Input Isy = Symmetry_Input::Symbol;  ///< symmetry-input code
   Size_Strain Str = Size_Strain::Models;
   std::int32_t Furth = 0;

@@ -4,7 +4,9 @@
 // decides by them converts the stored value here (Shape_Of, Kind_Of) and compares named
 // values, or asks one of the predicates below for the groups of values that go together.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 namespace ks {
@@ -24,7 +26,9 @@ constexpr decltype(auto) Code_Number(const T& v) {
 // ----------------------------------------------------------------------------
 
 /// The peak-shape function of a profile code. Codes outside 0 to 13 keep their value and
-/// match no enumerator (the profile refuses them as an illegal request).
+/// match no enumerator (the profile refuses them as an illegal request). A new shape is a new
+/// enumerator, its row in Peak_Shape_Rows and its row of the profile's shape table; the
+/// switches over the shapes then fail to compile until each says what the shape does.
 enum class Peak_Shape : std::int32_t {
   Gaussian = 0,                 ///< Gaussian
   Lorentzian = 1,               ///< Lorentzian
@@ -42,51 +46,136 @@ enum class Peak_Shape : std::int32_t {
   Back_To_Back_Moderator = 13,  ///< time of flight: back-to-back exponentials with the moderator term (Kappa)
 };
 
-/// The shape of a stored profile code.
+/// The shape of a profile code as the control file gives it (the reader's and the tests' conversion).
 constexpr Peak_Shape Shape_Of(std::int32_t npr) { return static_cast<Peak_Shape>(npr); }
 
-/// The shapes whose kernel carries the axial-divergence asymmetry (S_L, D_L; Gauss-Legendre tables).
-constexpr bool Has_Axial_Divergence(Peak_Shape s) {
-  return s == Peak_Shape::TCH_Pseudo_Voigt || s == Peak_Shape::Pseudo_Voigt_Axial;
+/// The lines a listing gives of a shape: up to eight texts, the unused ones empty.
+using Shape_Listing_Lines = std::array<std::string_view, 8>;
+
+/// Everything the reader, the writer, the listings and the parameter names need of one peak
+/// shape. The profile keeps the value-and-derivative function of each shape in a table of its
+/// own (Shape_Profile_Row in refinement/profile/peak_shapes.hpp), row for row with this one.
+struct Peak_Shape_Row {
+  Peak_Shape Shape;
+  std::string_view Name;
+  bool Shape_Parameter;     ///< Shape1 (eta or m) is read, refined and listed
+  bool Linear_Eta;          ///< eta = Shape1 + X 2theta (+ Z H): the pseudo-Voigt forms
+  bool Split;               ///< own width and eta on each side of the peak (U-left, Etar0, ...)
+  bool Axial_Divergence;    ///< the kernel carries S_L and D_L (Gauss-Legendre tables)
+  bool Back_To_Back;        ///< a back-to-back exponential kernel of time of flight
+  bool Time_Of_Flight_Form; ///< the shape serves time-of-flight patterns
+  bool Strain_Mixing_Line;  ///< the profile block gives the Lorentzian part of the strain (slot 33)
+  bool Shape_Line;          ///< the profile block has the line of Shp1 and Shp2 (slots 41, 42)
+  std::string_view Shape1_Name;    ///< the name of the refined Shape1 of a constant-wavelength pattern
+  Shape_Listing_Lines Listing;     ///< the lines of the set-up listing after the shape's number
+  Shape_Listing_Lines Tof_Listing; ///< the same for a time-of-flight pattern (none: Listing)
+  bool Listing_Axial_Lines;        ///< the axial-divergence lines follow Listing
+};
+
+inline constexpr Shape_Listing_Lines Pseudo_Voigt_Listing{
+    " => Pseudo-Voigt function (ETA variable)", "                 X-parameter correspond to: ETA=ETA0+X*2theta",
+    "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"};
+inline constexpr Shape_Listing_Lines Back_To_Back_Listing{
+    " => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
+    "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
+    "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "};
+
+// clang-format off
+/// One row per shape, in the order of their codes.
+inline constexpr std::array<Peak_Shape_Row, 14> Peak_Shape_Rows{{
+  // shape                          name                    Shp1   linear split  axial  b2b    tof    strain shpline
+  {Peak_Shape::Gaussian,            "Gaussian",             false, false, false, false, false, false, false, false, "", {}, {}, false},
+  {Peak_Shape::Lorentzian,          "Lorentzian",           false, false, false, false, false, false, false, false, "", {}, {}, false},
+  {Peak_Shape::Modified_Lorentzian, "Modified Lorentzian",  false, false, false, false, false, false, false, false, "", {}, {}, false},
+  {Peak_Shape::Intermediate_Lorentzian, "Intermediate Lorentzian", false, false, false, false, false, false, false, false, "", {}, {}, false},
+  {Peak_Shape::Tripled_Pseudo_Voigt, "Tripled pseudo-Voigt", true, false, false, false, false, false, false, true, "",
+   {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
+    "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"}, {}, false},
+  {Peak_Shape::Pseudo_Voigt,        "Pseudo-Voigt",         true,  true,  false, false, false, false, false, false, "EtaPV",
+   Pseudo_Voigt_Listing, {}, false},
+  {Peak_Shape::Pearson_VII,         "Pearson VII",          true,  false, false, false, false, false, false, false, "MPears",
+   {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
+    "                m=m0+100*X/2theta+10000*Y/2theta**2 "}, {}, false},
+  {Peak_Shape::TCH_Pseudo_Voigt,    "TCH pseudo-Voigt",     true,  false, false, true,  false, true,  true,  false, "",
+   {" => T-C-H Pseudo-Voigt function "},
+   {" => T-C-H Pseudo-Voigt function for Time-of-flight",
+    "    This function is supposedly appropriate for pulse-shaping TOF machines "}, true},
+  {Peak_Shape::Numerical,           "Numerical",            true,  false, false, false, false, false, true,  true,  "",
+   {" => Numerical profile provided by user in file GLOBAL.SHP"}, {}, false},
+  {Peak_Shape::Back_To_Back,        "Back-to-back",         true,  false, false, false, true,  true,  true,  true,  "",
+   Back_To_Back_Listing, {}, false},
+  {Peak_Shape::Back_To_Back_Crossover, "Back-to-back cross-over", true, false, false, false, true, true, true, true, "",
+   Back_To_Back_Listing, {}, false},
+  {Peak_Shape::Split_Pseudo_Voigt,  "Split pseudo-Voigt",   true,  true,  true,  false, false, false, true,  true,  "",
+   {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
+    "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)", "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
+    "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
+    "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"}, {}, false},
+  {Peak_Shape::Pseudo_Voigt_Axial,  "Pseudo-Voigt with axial divergence", true, true, false, true, false, false, true, true, "EtaPV",
+   Pseudo_Voigt_Listing, {}, true},
+  {Peak_Shape::Back_To_Back_Moderator, "Back-to-back with moderator", true, false, false, false, true, true, true, true, "",
+   {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
+    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "}, {}, false},
+}};
+// clang-format on
+
+/// A code that no row names. Above the known codes it reads and writes the widest profile block
+/// (as a file written for a later shape has it); a negative code the narrowest. It has no
+/// listing and no profile: the profile refuses it.
+inline constexpr Peak_Shape_Row Unknown_Shape_Above{Peak_Shape{}, "", true, false, false, false, false, false, true, true, "", {}, {}, false};
+inline constexpr Peak_Shape_Row Unknown_Shape_Below{Peak_Shape{}, "", false, false, false, false, false, false, false, false, "", {}, {}, false};
+
+/// The row of shape `s`, or null for a code no row names.
+constexpr const Peak_Shape_Row* Find_Shape_Row(Peak_Shape s) {
+  // The rows stand in the order of their codes: the row of a code is found at once.
+  const auto i = static_cast<std::int64_t>(s);
+  if (i >= 0 && i < static_cast<std::int64_t>(Peak_Shape_Rows.size()) && Peak_Shape_Rows[static_cast<std::size_t>(i)].Shape == s)
+    return &Peak_Shape_Rows[static_cast<std::size_t>(i)];
+  for (const Peak_Shape_Row& r : Peak_Shape_Rows)
+    if (r.Shape == s) return &r;
+  return nullptr;
 }
+
+/// The row of shape `s`; a code no row names gets the row of unknown codes of its sign.
+constexpr const Peak_Shape_Row& Shape_Row(Peak_Shape s) {
+  if (const Peak_Shape_Row* r = Find_Shape_Row(s)) return *r;
+  return static_cast<std::int32_t>(s) < 0 ? Unknown_Shape_Below : Unknown_Shape_Above;
+}
+
+/// The codes the profile knows: those a row names.
+constexpr bool Is_Known_Shape(Peak_Shape s) { return Find_Shape_Row(s) != nullptr; }
+
+/// The shapes whose kernel carries the axial-divergence asymmetry (S_L, D_L; Gauss-Legendre tables).
+constexpr bool Has_Axial_Divergence(Peak_Shape s) { return Shape_Row(s).Axial_Divergence; }
 
 /// The back-to-back exponential kernels of time of flight (alpha and beta per reflection).
-constexpr bool Is_Back_To_Back(Peak_Shape s) {
-  return s == Peak_Shape::Back_To_Back || s == Peak_Shape::Back_To_Back_Crossover ||
-         s == Peak_Shape::Back_To_Back_Moderator;
-}
+constexpr bool Is_Back_To_Back(Peak_Shape s) { return Shape_Row(s).Back_To_Back; }
 
 /// The shapes with a time-of-flight form: the back-to-back kernels and the TCH pseudo-Voigt.
-constexpr bool Has_Time_Of_Flight_Form(Peak_Shape s) {
-  return s == Peak_Shape::TCH_Pseudo_Voigt || Is_Back_To_Back(s);
-}
+constexpr bool Has_Time_Of_Flight_Form(Peak_Shape s) { return Shape_Row(s).Time_Of_Flight_Form; }
 
-/// The Npr of a phase's pattern line that gives no profile function of its own: the phase
-/// takes the pattern's.
-inline constexpr std::int32_t Npr_None = 0;
-
-/// The profile code of a phase in a pattern: its own, or the pattern's when it gives none.
-constexpr std::int32_t Phase_Npr(std::int32_t phase_npr, std::int32_t pattern_npr) {
-  return phase_npr != Npr_None ? phase_npr : pattern_npr;
-}
-
-/// The codes the profile knows, 0 to 13.
-constexpr bool Is_Known_Shape(Peak_Shape s) {
-  return s >= Peak_Shape::Gaussian && s <= Peak_Shape::Back_To_Back_Moderator;
-}
+/// The shapes whose eta is Shape1 + X 2theta (+ Z H).
+constexpr bool Linear_Eta(Peak_Shape s) { return Shape_Row(s).Linear_Eta; }
 
 /// The shapes without a shape parameter (Shape1): Gaussian, Lorentzian and the two Pearson VII
-/// of fixed m, codes 0 to 3 (codes below 0, which the profile refuses, count with them).
-constexpr bool Without_Shape_Parameter(Peak_Shape s) { return s <= Peak_Shape::Intermediate_Lorentzian; }
+/// of fixed m (and the negative codes, which the profile refuses).
+constexpr bool Without_Shape_Parameter(Peak_Shape s) { return !Shape_Row(s).Shape_Parameter; }
 
 /// The shapes whose profile block gives the Lorentzian part of the strain (slot 33) after the
-/// strain lines: the TCH pseudo-Voigt and every code after it.
-constexpr bool Has_Strain_Mixing_Line(Peak_Shape s) { return s >= Peak_Shape::TCH_Pseudo_Voigt; }
+/// strain lines.
+constexpr bool Has_Strain_Mixing_Line(Peak_Shape s) { return Shape_Row(s).Strain_Mixing_Line; }
 
-/// The shapes whose profile block has the line of Shp1 and Shp2 (slots 41, 42): the tripled
-/// pseudo-Voigt and every code from the numerical profile on.
-constexpr bool Has_Shape_Line(Peak_Shape s) {
-  return s == Peak_Shape::Tripled_Pseudo_Voigt || s >= Peak_Shape::Numerical;
+/// The shapes whose profile block has the line of Shp1 and Shp2 (slots 41, 42).
+constexpr bool Has_Shape_Line(Peak_Shape s) { return Shape_Row(s).Shape_Line; }
+
+/// The Npr of a phase's pattern line that gives no profile function of its own: the phase
+/// takes the pattern's. A phase line cannot select the Gaussian by its code: 0 always means
+/// the pattern's function.
+inline constexpr Peak_Shape Npr_None = Peak_Shape::Gaussian;
+
+/// The profile function of a phase in a pattern: its own, or the pattern's when it gives none.
+constexpr Peak_Shape Phase_Npr(Peak_Shape phase_npr, Peak_Shape pattern_npr) {
+  return phase_npr != Npr_None ? phase_npr : pattern_npr;
 }
 
 // ----------------------------------------------------------------------------
@@ -151,7 +240,7 @@ enum class Phase_Kind : std::int32_t {
   Modulated_Crystal_Magnetic_Spherical = -15,
 };
 
-/// The kind of a stored job code.
+/// The kind of a job code as the control file gives it (the reader's and the tests' conversion).
 constexpr Phase_Kind Kind_Of(std::int32_t jbt) { return static_cast<Phase_Kind>(jbt); }
 
 /// The model of a kind whatever its sign (|Jbt|): Magnetic_Symmetry_Modes gives Symmetry_Modes.
@@ -159,10 +248,13 @@ constexpr Phase_Kind Model_Of(Phase_Kind k) {
   const std::int32_t v = static_cast<std::int32_t>(k);
   return static_cast<Phase_Kind>(v < 0 ? -v : v);
 }
-constexpr Phase_Kind Model_Of(std::int32_t jbt) { return Model_Of(Kind_Of(jbt)); }
 
 /// The code was given negative (spherical moments, F(H)^2, magnetic modes).
 constexpr bool Is_Negative(Phase_Kind k) { return static_cast<std::int32_t>(k) < 0; }
+
+/// The code was given positive: neither negative nor the crystal structure's 0.
+constexpr bool Is_Positive(Phase_Kind k) { return static_cast<std::int32_t>(k) > 0; }
+
 
 /// The magnetic models of the phase line, |Jbt| 1, 5, 10 or 15 (symmetry-mode and modulated
 /// phases carry their moments in models of their own).
@@ -343,7 +435,71 @@ enum class Size_Strain : std::int32_t {
 };
 
 // ----------------------------------------------------------------------------
+// Background of a pattern (the sign and the magnitude of Nba)
+// ----------------------------------------------------------------------------
+
+/// The background model of a pattern, named by the signed code of the job line. The
+/// pattern keeps it beside the count Nba (the magnitude of the code: the number of points of
+/// the two point models). Every code falls in one model.
+enum class Background_Model : std::int32_t {
+  Polynomial = 0,          ///< 0: polynomial of 6th degree
+  File = 1,                ///< 1: a background file transformed by four coefficients
+  Linear_Points = 2,       ///< n >= 2: linear interpolation between n points
+  Debye_Polynomial = -1,   ///< -1: Debye-like terms and a polynomial
+  Fourier_Filtering = -2,  ///< -2: adjusted by Fourier filtering (from the .bac file)
+  Polynomial_12 = -3,      ///< -3: 12-terms polynomial, with a file part when a .bac file is given
+  Cosine_Series = -4,      ///< -4: 12/18-terms cosine Fourier series
+  Chebychev = -5,          ///< -5: 24-terms Chebychev polynomials
+  Spline_Points = -6,      ///< -n, n >= 6: cubic splines between n points
+};
+
+/// The fewest points of the spline model: a negative code of smaller magnitude names a series.
+inline constexpr std::int32_t Min_Spline_Points = 6;
+
+/// The model of a signed background code of the job line.
+constexpr Background_Model Background_Model_Of(std::int32_t nba) {
+  if (nba >= 2) return Background_Model::Linear_Points;
+  if (nba <= -Min_Spline_Points) return Background_Model::Spline_Points;
+  return static_cast<Background_Model>(nba);
+}
+
+/// The models whose code was given negative (the sign the job line writes back).
+constexpr bool Is_Negative_Background(Background_Model m) { return static_cast<std::int32_t>(m) < 0; }
+
+/// The models given by points (position, height, code), Nba of them.
+constexpr bool Has_Background_Points(Background_Model m) {
+  return m == Background_Model::Linear_Points || m == Background_Model::Spline_Points;
+}
+
+/// The models of a polynomial or series, recomputed at every cycle from their coefficients.
+constexpr bool Is_Polynomial_Background(Background_Model m) {
+  return m == Background_Model::Polynomial || m == Background_Model::Debye_Polynomial ||
+         m == Background_Model::Polynomial_12 || m == Background_Model::Cosine_Series ||
+         m == Background_Model::Chebychev;
+}
+
+// ----------------------------------------------------------------------------
+// Plot output of a pattern (Ppl)
+// ----------------------------------------------------------------------------
+
+/// The plot output of a pattern. Other codes keep their value and write nothing.
+enum class Plot_Output : std::int32_t {
+  None = 0,                        ///< no plot output
+  Line_Printer = 1,                ///< line-printer plot
+  Background_File = 2,             ///< the background in the .bac file
+  Difference_File = 3,             ///< the difference curve in the .bac file
+  Difference_Plus_Background = 4,  ///< the zero-corrected difference plus background in the .bac file
+};
+
+/// The plot outputs that write the .bac file.
+constexpr bool Writes_Background_File(Plot_Output p) {
+  return p == Plot_Output::Background_File || p == Plot_Output::Difference_File ||
+         p == Plot_Output::Difference_Plus_Background;
+}
+
+// ----------------------------------------------------------------------------
 // Reflection list of a phase in a pattern (Irf)
+
 // ----------------------------------------------------------------------------
 
 /// Where the reflections of a phase in a pattern come from. Other codes keep their value

@@ -50,7 +50,7 @@ struct Superspace_Sf_Phase_Type {
   /// The reflection last computed through the entry of the integrated intensities: a pass
   /// that starts again from a lower one is a new cycle, which reloads the phase.
   std::int32_t Last_Reflection = 0;
-  std::int32_t Jbt = 0;
+  Phase_Kind Jbt = Phase_Kind::Crystal;
   std::int32_t D = 0;   ///< additional dimensions
   std::int32_t Nq = 0;  ///< moment harmonics
   std::vector<std::int32_t> Q;  ///< Nq x D coefficient vectors, harmonic by harmonic

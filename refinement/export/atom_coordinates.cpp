@@ -52,7 +52,9 @@ struct Atm_Output {
 
 /// What the atoms of the phase are written with.
 struct Phase_View {
-  std::int32_t P = 0, Jbt = 0, Jdi = 0, Nvk = 0;
+  std::int32_t P = 0;
+  Phase_Kind Jbt = Phase_Kind::Crystal;
+  std::int32_t Jdi = 0, Nvk = 0;
   Reflection_List Irf = Reflection_List::Generated;
   bool Magnetic = false, Conical = false, Both_K = false;
   const orvl::Space_Group_Type* Group = nullptr;
@@ -178,7 +180,7 @@ Atom_Start Start_Of(Run_Type& run, const Phase_View& v, std::int32_t a, Vector_3
     if (v.Irf == Reflection_List::Generated) s.F = scaled(e3, mom * std::cos(phic));
     TRANSFORM_TO_FRAME(v.A, v.Origin, s.X);
   } else if (v.Magnetic) {
-    if (Kind_Of(v.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(v.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical) {
+    if (v.Jbt == Phase_Kind::Magnetic_Spherical || v.Jbt == Phase_Kind::Crystal_Magnetic_Spherical) {
       SPHERICAL_TO_CRYST(Param(run, a, Atom_Slot::Moment_1), Param(run, a, Atom_Slot::Moment_1 + 1),
                          Param(run, a, Atom_Slot::Moment_1 + 2), v.Orth_Cr, v.Lengths, s.R);
       SPHERICAL_TO_CRYST(Param(run, a, Atom_Slot::Moment_2), Param(run, a, Atom_Slot::Moment_2 + 1),
@@ -418,7 +420,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
 
   std::int32_t n_op = pd.Space_Group.Num_Ops;
   if (v.Magnetic && it.Cen == 2) n_op = Rebuild_Centric_Group(pd);
-  if (Kind_Of(it.Jbt) == Phase_Kind::Conical || n_op == 0) {
+  if (it.Jbt == Phase_Kind::Conical || n_op == 0) {
     n_op = 1;
     if (!pd.Space_Group.Sym_Ops.empty()) pd.Space_Group.Sym_Ops[0].Translation = {0.0, 0.0, 0.0};
   }

@@ -80,7 +80,7 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
   lines.push_back("Spgr " + orvl::Pad_Text(d.Space_Group_Symbol, 20));
   blank();
   lines.emplace_back("  ! Type of Fourier synthesis ");
-  if (Is_Profile_Matching(Kind_Of(d.Items.Jbt)))
+  if (Is_Profile_Matching(d.Items.Jbt))
     lines.emplace_back("Fourier Patt FOSQ");
   else if (fou < 0)
     lines.emplace_back("Fourier Diff ");

@@ -150,7 +150,7 @@ Atom_Moment_Type Phase_Atom_Moment(Run_Type& run, std::int32_t phase, std::int32
     if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) m.C = apply(mom * std::cos(psi), cone[2]);
     return m;
   }
-  const std::int32_t mode = Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical ? -10 : -1;
+  const std::int32_t mode = pd.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical ? -10 : -1;
   const Moment_Components_Type c = Atom_Moment_Components(run, phase, g, 0, mode);
   m.Re = c.R;
   m.Im = c.I;
@@ -289,7 +289,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
            "    _atom_site_occupancy", "    _atom_site_adp_type"});
   const std::int32_t first = Atoms_Before(run, phase) + 1;
   const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
-  const bool modes = Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
+  const bool modes = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   for (std::int32_t a = first; a <= last; ++a) {
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     const std::int32_t kind = d.Items.N_t;
@@ -334,7 +334,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     if (!Magnetic_Atom(d)) continue;
     std::string line = " " + orvl::Pad_Text(d.Label, 6);
     for (std::size_t c = 0; c < 3; ++c) {
-      if (Kind_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic) {
+      if (it.Jbt == Phase_Kind::Crystal_Magnetic) {
         const auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
         line += " " + Num(slot.Value, Refined_Sigma(run, slot.Number));
       } else {

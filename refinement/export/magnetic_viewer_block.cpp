@@ -240,7 +240,7 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
     m.I = To_Axes(pd, Scaled(mi, {-cp * ct * sc - sp * cc, cp * cc - sp * ct * sc, st * sc}));
     return m;
   }
-  const Phase_Kind kind = Kind_Of(it.Jbt);
+  const Phase_Kind kind = it.Jbt;
   const bool spherical = (kind == Phase_Kind::Magnetic_Spherical && mode != -10) ||
                          (kind == Phase_Kind::Crystal_Magnetic_Spherical && mode == -10);
   if (spherical) {
@@ -248,7 +248,7 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
     SPHERICAL_TO_CRYST(slot(9), slot(10), slot(11), Orth_Cr(pd), Lengths(pd), m.I);
     return m;
   }
-  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && mode == -10) {
+  if (it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes && mode == -10) {
     const auto& table = run.Results.MOM_AXES[static_cast<std::size_t>(phase - 1)];
     if (nth >= 1 && nth <= static_cast<std::int32_t>(table.size())) m.R = table[static_cast<std::size_t>(nth - 1)];
     return m;
@@ -357,7 +357,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
                                                std::int32_t mode) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  const bool conical = Kind_Of(it.Jbt) == Phase_Kind::Conical;
+  const bool conical = it.Jbt == Phase_Kind::Conical;
   std::vector<std::string> out{" ", "{"};
   const std::string symbol = orvl::Pad_Text(pd.Space_Group_Symbol, 20);
   const char letter = Lattice_Letter(pd);

@@ -39,7 +39,8 @@ float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) 
 
 /// What one call reads of pattern n and of the decomposed phase.
 struct Spr_Pattern_Type {
-  std::int32_t N = 0, Points = 0, Reflections = 0, Phase = 0, Npr = 0;
+  std::int32_t N = 0, Points = 0, Reflections = 0, Phase = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;
   const Pattern_Data_Type* D = nullptr;
 };
 
@@ -57,17 +58,16 @@ float Peak_Position(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, st
              (Global(run, Global_Slot::SySin, n) + Phase(run, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
     case X_Unit::Time_Of_Flight: {
-      if (Shape_Of(run.Store.Phase_Pattern_Data(ph, n).Items.Npr) == Peak_Shape::Back_To_Back_Crossover) return x;
+      if (run.Store.Phase_Pattern_Data(ph, n).Items.Npr == Peak_Shape::Back_To_Back_Crossover) return x;
       const float d = run.Store.REFS(k, Refl_Col::D_Spacing, n);
       return x + Global(run, Global_Slot::Zero, n) + Global(run, Global_Slot::Dtt2, n) * d * d;
     }
     case X_Unit::Energy:
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default:
-      return x + Global(run, Global_Slot::Zero, n);
+    case X_Unit::Laue: break;
   }
+  return x + Global(run, Global_Slot::Zero, n);
 }
 
 bool Excluded(const Pattern_Data_Type& d, float pos) {
@@ -96,7 +96,7 @@ std::int32_t Nearest_Point(Run_Type& run, const Spr_Pattern_Type& s, float pos) 
 std::vector<std::int32_t> Select_Points(Run_Type& run, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
   std::vector<std::int32_t> points;
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
-    if (Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
+    if (run.Store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
     s.Phase = ph;
     std::int32_t count = 0;
     for (std::int32_t k = 1; k <= s.Reflections; ++k) {
@@ -170,7 +170,7 @@ float Contribution_TOF(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k,
   const float shifted = t - Global(run, Global_Slot::Zero, n) - Global(run, Global_Slot::Dtt2, n) * d * d -
                         run.Store.RESOLUTION_DATA(n).Zero_i - tk;
   float value = 0.0f;
-  switch (Shape_Of(s.Npr)) {
+  switch (s.Npr) {
     case Peak_Shape::Back_To_Back_Crossover:
       orvl::Prof_BackToBack_PVoigt(t - tk, alpha, beta, h, eta, lorentzian, value);
       break;
@@ -181,7 +181,17 @@ float Contribution_TOF(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k,
                                       lorentzian, value);
       break;
     }
-    default: return 0.0f;
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Tripled_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::Pearson_VII:
+    case Peak_Shape::TCH_Pseudo_Voigt:
+    case Peak_Shape::Numerical:
+    case Peak_Shape::Split_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial: return 0.0f;
   }
   return value * run.Store.CORR(k, n) * run.Store.REFS(k, Refl_Col::Geometric_Factor, n);
 }

@@ -11,9 +11,10 @@
 namespace ks {
 
 std::vector<std::string> Initial_Form_Factor_Lines(const Model_Context_Type& context, std::span<Model_Atom_Type> atoms,
-                                                   std::int32_t jbt) {
+                                                   Phase_Kind jbt) {
   std::vector<std::string> lines;
-  if (std::abs(jbt) == 2 || std::abs(jbt) == 3) return lines;
+  if (Is_Profile_Matching(jbt)) return lines;
+
   for (Model_Atom_Type& atom : atoms) {
     const std::string type = orvl::Pad_Text(atom.Label, 4);
     const bool spherical = type == "MPOL";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 
 namespace ks {
@@ -16,6 +17,6 @@ namespace ks {
 /// characters, exactly) its heading and its form factor at sinθ/λ = 0.01 … 1.00, ten values
 /// (F12.5) to a line. The models are evaluated with a zero direction: their spherical part.
 std::vector<std::string> Initial_Form_Factor_Lines(const Model_Context_Type& context, std::span<Model_Atom_Type> atoms,
-                                                   std::int32_t jbt);
+                                                   Phase_Kind jbt);
 
 }  // namespace ks

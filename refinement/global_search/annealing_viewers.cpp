@@ -148,7 +148,7 @@ void Ordinary_Atom(Run_Type& run, std::int32_t phase, std::int32_t a, const Sa_M
   const Vec k = Propagation(s, phase, v);
   const float phi_a = xl(12) + Dot(k, t);
   Vec re{xl(6), xl(7), xl(8)}, im{xl(9), xl(10), xl(11)};
-  if (Kind_Of(d.Items.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(d.Items.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical) {
+  if (d.Items.Jbt == Phase_Kind::Magnetic_Spherical || d.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical) {
     const Vector_3 len{h.Abc[0], h.Abc[1], h.Abc[2]};
     Vector_3 r{}, i{};
     SPHERICAL_TO_CRYST(re[0], re[1], re[2], h.Orth_Cr_Cel, len, r);
@@ -259,7 +259,7 @@ void WRITE_SA_MAG_STRUCTURE(Run_Type& run, std::int32_t phase, std::int32_t offs
   if (!h.Written) Write_Mag_Header(run, phase, offset, unit, h);
   Line(unit, orvl::Fortran_Write("(a,i3)", "   ", static_cast<std::int32_t>(h.Rotation.size())));
   const std::int32_t nat = std::clamp(s.NATM(phase), 0, NATS - std::min(offset, NATS));
-  const bool conical = std::abs(s.Phase_Data_Set(phase).Items.Jbt) == 5;
+  const bool conical = Model_Of(s.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t a = offset + 1; a <= offset + nat; ++a) {
     if (s.Atom_Data_Set(a).Items.N_t != 1) continue;
     if (conical) Conical_Atom(run, phase, a, offset + 1, h, unit);

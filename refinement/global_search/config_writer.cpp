@@ -59,9 +59,10 @@ std::vector<float> Codes(const Run_Type& run, std::int32_t row, std::int32_t fro
 void Add(std::vector<std::string>& out, const std::vector<std::string>& records) {
   out.insert(out.end(), records.begin(), records.end());
 }
+/// Codes kept as enumerations are written as their numbers, as the control-file writer does.
 template <class... A>
 void Put(std::vector<std::string>& out, std::string_view format, const A&... values) {
-  Add(out, orvl::Fortran_Write_Records(format, values...));
+  Add(out, orvl::Fortran_Write_Records(format, Code_Number(values)...));
 }
 
 /// The first atom slot whose multiplier has no code word (|m| >= 10): "" when every one has.
@@ -85,10 +86,12 @@ std::string Unwritable_Multiplier(const Run_Type& run) {
 std::string Unwritable_Phase(const Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
     const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-    const std::int32_t jbt = it.Jbt;
-    if (jbt == 0 || std::abs(jbt) == 10 || jbt == 1 || jbt == -1 || std::abs(jbt) == 5 || std::abs(jbt) == 4)
+    const Phase_Kind jbt = it.Jbt;
+    const Phase_Kind model = Model_Of(jbt);
+    if (jbt == Phase_Kind::Crystal || model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Magnetic ||
+        model == Phase_Kind::Conical || model == Phase_Kind::Rigid_Body)
       continue;
-    return orvl::Fortran_Write("(a,i0,a,i0,a)", " => The configuration files of phase ", ph, " (Jbt = ", jbt,
+    return orvl::Fortran_Write("(a,i0,a,i0,a)", " => The configuration files of phase ", ph, " (Jbt = ", Code_Number(jbt),
                                ") are not available in this build");
   }
   return {};
@@ -144,7 +147,7 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
   const Phase_Items_Type& it = d.Items;
   const std::string symbol = orvl::Pad_Text(orvl::Trim_Text(d.Space_Group_Symbol), 20);
   out.push_back(symbol + (it.Mag != 0 ? " Magnetic symmetry below" : "     <--Space group symbol"));
-  if (it.Isy == Symmetry_Input::Operators && it.Nsym >= 1 && it.Ireps != 0 && Is_Magnetic(Kind_Of(it.Jbt))) {
+  if (it.Isy == Symmetry_Input::Operators && it.Nsym >= 1 && it.Ireps != 0 && Is_Magnetic(it.Jbt)) {
     // Operators given one by one with their magnetic matrices: the block as the control-file
     // writer writes it, each operator followed by its matrices, so that the reader takes it back.
     Pcr_Lines_Type lines;
@@ -173,7 +176,7 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
           op.Translation[1], R[2][0], R[2][1], R[2][2], op.Translation[2]);
     }
   }
-  if (it.Isy == Symmetry_Input::Symbol && std::abs(it.Jbt) == 10 && it.Mag != 0) {
+  if (it.Isy == Symmetry_Input::Symbol && Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Mag != 0) {
     out.emplace_back("! Time Reversal Operations on Crystal Space Group");
     const std::int32_t n = std::clamp(it.Nsym + (it.Cen != 1 ? 1 : 0), 0, N_TIME_REVERSAL);
     std::vector<std::int32_t> v(d.Time_Reversal.begin(), d.Time_Reversal.begin() + n);
@@ -218,10 +221,11 @@ void Writer_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vect
 }
 
 void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
-  const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
-  if (jbt == 0) Crystal_Atoms(run, ph, offset, out);
-  else if (std::abs(jbt) == 4) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_RIGID);
-  else if (std::abs(jbt) == 10) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAGFF);
+  const Phase_Kind jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
+  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(run, ph, offset, out);
+  else if (Model_Of(jbt) == Phase_Kind::Rigid_Body) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_RIGID);
+  else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAGFF);
+
   else Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAG);
 }
 
@@ -241,7 +245,7 @@ std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::
   for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
     Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
     // The phase line is written with the correction the control-file writer applies.
-    if (std::abs(d.Items.Jbt) == 2) run.Store.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
+    if (Model_Of(d.Items.Jbt) == Phase_Kind::Profile_Matching_Fixed) run.Store.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
     out.emplace_back("!");
     Put(out, "(A,I3,A,F8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg: ", rf2);
     out.push_back(orvl::Pad_Text(d.Name, 164));

@@ -43,7 +43,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
     STFAC_ATOM_CONTRIB(run, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
     return e;
   };
-  switch (Kind_Of(it.Jbt)) {
+  switch (it.Jbt) {
     case Phase_Kind::Crystal: return atoms();
     case Phase_Kind::Rigid_Body: rt.Update_Rbg(run, c, I); return I;
     case Phase_Kind::Symmetry_Modes: rt.Modes_ND(run, c, I); return I;
@@ -96,8 +96,15 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
       return I + Im;
     }
     // The other kinds have no intensity here: they get 0 rather than a stale value.
-    default: return 0.0f;
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: return 0.0f;
   }
+  return 0.0f;
 }
 
 /// sigma^2 and the factor f of an observation u with calculated t by the pattern's weighting.
@@ -120,9 +127,9 @@ std::pair<float, float> Cost_Variance(const Run_Type& run, std::int32_t K, std::
       else if (w[2] > 0.0001f) f = std::exp(w[2] * x * x);
       return {w[4] * x + w[3] + (w[0] * m) * (w[0] * m) + w[1] * m + sigma * sigma, f};
     }
-    case Weight_Scheme::Variance:
-    default: return {sigma * sigma, 1.0f};
+    case Weight_Scheme::Variance: break;
   }
+  return {sigma * sigma, 1.0f};
 }
 
 float Scale_Of(const Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t r) {
@@ -158,9 +165,9 @@ float Group_Variance(const Run_Type& run, std::int32_t K, const Profile_Point_Ty
       const float m = w[5] * u + (1.0f - w[5]) * t;
       return (w[0] * m) * (w[0] * m) + g.Sigma2 + w[3] + w[1] * m;
     }
-    case Weight_Scheme::Variance:
-    default: return g.Sigma2;
+    case Weight_Scheme::Variance: break;
   }
+  return g.Sigma2;
 }
 
 /// The weighted sum of the calculated intensities of a group, without the scale. The

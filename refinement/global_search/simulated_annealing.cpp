@@ -159,10 +159,10 @@ void Write_Phase_Headers(Run_Type& run, const Phase_Run_Type& r) {
   const std::array<float, 6> cell = s.Phase_Pattern_Data(r.Phase, r.Pattern).Pattern_Cell;
   (void)orvl::Unit_Write(u, "(a,6f12.7)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   (void)orvl::Unit_Write(u, "(a,a)", "LATT ", orvl::Pad_Text(ph.Space_Group.Lattice_Letter, 1));
-  const std::int32_t jbt = std::abs(ph.Items.Jbt);
-  if (Kind_Of(ph.Items.Jbt) == Phase_Kind::Crystal || Kind_Of(ph.Items.Jbt) == Phase_Kind::Rigid_Body) {
+  const Phase_Kind model = Model_Of(ph.Items.Jbt);
+  if (ph.Items.Jbt == Phase_Kind::Crystal || ph.Items.Jbt == Phase_Kind::Rigid_Body) {
     (void)orvl::Unit_Write(u, "(a)", std::string("Crystal Structure "));
-  } else if (jbt == 1 || jbt == 5) {
+  } else if (Is_Magnetic_Only(model)) {
     (void)orvl::Unit_Write(u, "(a)", std::string("Magnetic Structure "));
     std::int32_t n = ph.Items.Nvk;
     if (ph.Items.Nvk_Marker == 1) n /= 2;
@@ -200,24 +200,28 @@ void Write_Frame(Run_Type& run, const Phase_Run_Type& r) {
 /// The viewer output after a cycle, by the phase kind and Ls2.
 void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   const std::int32_t ls2 = run.Store.Pattern_Data_Set(r.Pattern).Items.Ls2;
-  const std::int32_t jbt = std::abs(run.Store.Phase_Data_Set(r.Phase).Items.Jbt);
+  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(r.Phase).Items.Jbt);
+  const bool crystal = model == Phase_Kind::Crystal || model == Phase_Kind::Rigid_Body;
+  const bool modes = model == Phase_Kind::Symmetry_Modes;
   if (ls2 == 6) {
     if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
-    if (jbt == 0 || jbt == 4) Write_Frame(run, r);
-    else if (jbt == 1 || jbt == 5 || jbt == 10) WRITE_SA_MAG_STRUCTURE(run, r.Phase, r.Offset, SA_FRAME_UNIT);
+    if (crystal) Write_Frame(run, r);
+    else if (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)
+      WRITE_SA_MAG_STRUCTURE(run, r.Phase, r.Offset, SA_FRAME_UNIT);
     return;
   }
   if (ls2 != 4 && ls2 != 5) return;
   std::int32_t mode = 0;
-  if (jbt == 0 || jbt == 4) mode = 0;
-  else if (jbt == 1 || jbt == 5) mode = -1;
-  else if (jbt == 10) mode = -10;
-  else if (jbt != 6) return;
+  if (crystal) mode = 0;
+  else if (Is_Magnetic_Only(model)) mode = -1;
+  else if (model == Phase_Kind::Crystal_Magnetic) mode = -10;
+  else if (!modes) return;
   // The viewer follows the run: a frame that cannot be written is skipped.
   if (orvl::Open_Unit(SA_VIEWER_UNIT, "simann.vtl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
-  if (jbt == 6) WRITE_SA_MODE_STRUCTURE(run, r.Phase);
+  if (modes) WRITE_SA_MODE_STRUCTURE(run, r.Phase);
+
   else WRITE_VTL(run, 1, 0, SA_VIEWER_UNIT, mode);
   run.Export.Export_Error = false;
   (void)orvl::Flush_Unit(SA_VIEWER_UNIT);
@@ -536,7 +540,7 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   r.C = c;
   run.Cycle.RBRAGG_CURRENT(r.Phase, r.Pattern) = c;
   Write_Best_Configurations(run, r);
-  if (Is_Negative(Kind_Of(s.Phase_Data_Set(r.Phase).Items.Jbt))) LIST_MAG_FOURIER_COEFF(run, r.Pattern, r.Phase, r.Offset);
+  if (Is_Negative(s.Phase_Data_Set(r.Phase).Items.Jbt)) LIST_MAG_FOURIER_COEFF(run, r.Pattern, r.Phase, r.Offset);
   (void)a;
 }
 

@@ -35,7 +35,7 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   magnetic = true;
-  switch (Kind_Of(it.Jbt)) {
+  switch (it.Jbt) {
     case Phase_Kind::Crystal: rt.Cryst(run, c, I); magnetic = false; return I;
     case Phase_Kind::Rigid_Body: rt.Update_Rbg(run, c, I); magnetic = false; return I;
     case Phase_Kind::Symmetry_Modes:
@@ -72,8 +72,16 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
       return I + Im;
     // The other kinds have no intensity of their own: they get nothing rather than what the
     // reflection before them got.
-    default: magnetic = false; return 0.0f;
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: magnetic = false; return 0.0f;
   }
+  magnetic = false;
+  return 0.0f;
 }
 
 /// FF of reflection r of its phase and the magnetic part Im (kept in BK when the phase has

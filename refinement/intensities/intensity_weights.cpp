@@ -13,6 +13,9 @@ namespace ks::intensity_detail {
 Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
                                float sigma) {
   Weight_Type w;
+  // The variance of the observation, unless the scheme says otherwise (a code no scheme
+  // names weighs so too).
+  w.V = sigma * sigma;
   switch (run.Store.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated:
       w.V = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
@@ -31,8 +34,7 @@ Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, st
       else if (c[2] < -1.0e-4f) w.Q = 1.0f - std::exp(c[2] * S * S);
       break;
     }
-    case Weight_Scheme::Variance:
-    default: w.V = sigma * sigma; break;
+    case Weight_Scheme::Variance: break;
   }
   if (run.Store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= run.Store.INT_FILE_DATA(ph, K).Variance_Factor;
   w.V = std::max(w.V, 1.0e-10f);

@@ -222,7 +222,7 @@ class Laue_Reader {
   }
 
   std::int32_t Use_Code(const Laue_Record_Type& r, std::int32_t n) const {
-    if (!Has_Group_Absences(Kind_Of(ph_.Items.Jbt)) || !orvl::Is_Hkl_Absent(r.H, ph_.Space_Group)) return 1;
+    if (!Has_Group_Absences(ph_.Items.Jbt) || !orvl::Is_Hkl_Absent(r.H, ph_.Space_Group)) return 1;
     if (ph_.Items.Mag == 1 || ph_.Items.Ireps != 0) return -1;  // it may carry magnetic intensity
     Line(orvl::Fortran_Write("(a,3i4,a,2(f12.2,a),i2,a)", " -> Reflection: (", r.H, ") with intensity:", r.I, "(",
                              r.Sigma, ")  of set ", n, " is forbidden (excluded)"));

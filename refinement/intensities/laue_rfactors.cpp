@@ -305,7 +305,7 @@ class Laue_Rfactor_Pass {
     Close_Output_Unit(run.Messages, Bad_Unit);
     if (it_.Prf != 0 && prf_unit_ != 0) Close_Output_Unit(run.Messages, prf_unit_);
     const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph_).Items;
-    if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
+    if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
       float rf = 0.0f;
       MERGE_MAG_EQUIVALENTS(run, p_, ph_, rf);
     }

@@ -193,7 +193,7 @@ void Reflection_Files_Close(Run_Type& run, Call_Type& call) {
   }
   if (call.Prf_Open) Close_Output_Unit(run.Messages, Int_Prf_Unit);
   const auto& phi = run.Store.Phase_Data_Set(call.Phase).Items;
-  if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
+  if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
     float rf = 0.0f;
     MERGE_MAG_EQUIVALENTS(run, call.Pattern, call.Phase, rf);
   }

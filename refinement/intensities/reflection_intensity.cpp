@@ -19,6 +19,18 @@ namespace ks {
 namespace intensity_detail {
 namespace {
 
+/// The job codes an enumerator names.
+bool Named_Kind(Phase_Kind k) {
+  using K = Phase_Kind;
+  for (const K n : {K::Crystal, K::Magnetic, K::Magnetic_Spherical, K::Profile_Matching_Fixed, K::Profile_Matching_Fixed_F2,
+                    K::Profile_Matching_Variable, K::Profile_Matching_Variable_F2, K::Rigid_Body, K::Rigid_Body_Negative,
+                    K::Conical, K::Conical_Negative, K::Symmetry_Modes, K::Magnetic_Symmetry_Modes, K::Modulated,
+                    K::Modulated_Spherical, K::Crystal_Magnetic, K::Crystal_Magnetic_Spherical,
+                    K::Modulated_Crystal_Magnetic, K::Modulated_Crystal_Magnetic_Spherical})
+    if (n == k) return true;
+  return false;
+}
+
 void Stored_Crystal(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
   STFAC_CRYST(run, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
 }
@@ -327,7 +339,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
   float& I = x.I;
   float& Im = x.Im;
   bool magnetic_kept = true;
-  switch (Kind_Of(it.Jbt)) {
+  switch (it.Jbt) {
     case Phase_Kind::Crystal: rt.Cryst(run, c, I); magnetic_kept = false; break;
     case Phase_Kind::Rigid_Body: rt.Rbg(run, c, I); magnetic_kept = false; break;
     case Phase_Kind::Symmetry_Modes: rt.Modes(run, c, I); magnetic_kept = false; break;
@@ -365,8 +377,16 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
       break;
     // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
     // they contribute nothing rather than what the last reflection left.
-    default: magnetic_kept = false; break;
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: magnetic_kept = false; break;
   }
+  // So does a code no kind names.
+  if (!Named_Kind(it.Jbt)) magnetic_kept = false;
   if (Take_Structure_Factor_Refusal(run)) return {};
   x.Magnetic = magnetic_kept;
   Write_Domain_Line(run, c.Pattern, c.Phase, c.H, Im, domains);

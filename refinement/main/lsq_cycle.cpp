@@ -21,7 +21,7 @@
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/background/background.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"
@@ -71,8 +71,7 @@ bool Structure_Factors_Missing(Run_Type& run) {
     const bool integrated = run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.INTEGRATED_DATA(p);
     for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
       if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
-      const std::int32_t jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
-      const Phase_Kind kind = Kind_Of(jbt);
+      const Phase_Kind kind = run.Store.Phase_Data_Set(ph).Items.Jbt;
       if (integrated && Model_Of(kind) != Phase_Kind::Modulated_Crystal_Magnetic) continue;
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       if (kind == Phase_Kind::Rigid_Body) continue;
@@ -84,7 +83,8 @@ bool Structure_Factors_Missing(Run_Type& run) {
       const bool magnetic = Is_Magnetic(kind) || Model_Of(kind) == Phase_Kind::Modulated;
       Refuse(run, orvl::Fortran_Write("(a,i3,a,i4,a)",
                                       magnetic ? " => The magnetic structure factors of phase" : " => The structure factors of phase",
-                                      ph, " (Jbt =", jbt,
+                                      ph, " (Jbt =", Code_Number(kind),
+
                                       ") are not available in this build: the refinement stops before its first cycle"));
       return true;
     }

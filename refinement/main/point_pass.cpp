@@ -41,10 +41,9 @@ Profile_Pair Profile_Pair_Of(X_Unit uni, std::int32_t calc_mode) {
       return Profile_Pair::Energy;
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default:
-      return Profile_Pair::None;
+    case X_Unit::Laue: break;
   }
+  return Profile_Pair::None;
 }
 
 void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {

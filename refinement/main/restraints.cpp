@@ -234,7 +234,7 @@ void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, 
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Mom, 0, NCONST);
   Restraint_Sums sums;
-  const Phase_Kind kind = Kind_Of(d.Items.Jbt);
+  const Phase_Kind kind = d.Items.Jbt;
   const bool components = kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic;
   const float ca = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[0]), cb = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[1]),
               cg = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[2]);

@@ -9,7 +9,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"

@@ -43,7 +43,7 @@ struct Phase_Sums_Type {
 bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) {
   return Model_Of(ph.Jbt) == Phase_Kind::Crystal_Magnetic && ph.Isy == Symmetry_Input::Magnetic_Group;
 }
-bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(Kind_Of(ph.Jbt)); }
+bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(ph.Jbt); }
 
 /// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
 /// of its record: a satellite is magnetic, a main reflection nuclear.
@@ -166,7 +166,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
   Store_Type& store = run.Store;
   const auto& txv = store.TXV;
   const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
-  const Peak_Shape profile = Shape_Of(pp.Cw.Phases[nph].Settings.Npr);
+  const Peak_Shape profile = pp.Cw.Phases[nph].Settings.Npr;
   // What the partition takes of each point, whatever the reflection: its width, the
   // observed share of its calculated profile, and whether any reflection reaches it at all.
   const std::int32_t npts = it.NPTS;

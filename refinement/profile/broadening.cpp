@@ -323,9 +323,9 @@ float Strain_Factor(X_Unit uni, float dtt1_fix) {
     case X_Unit::Energy: return 1e-8f * dtt1_fix;
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default: return 0.0f;
+    case X_Unit::Laue: break;
   }
+  return 0.0f;
 }
 
 float Size_Factor(X_Unit uni, float lambda, float dtt1_fix, float glb2) {
@@ -335,9 +335,9 @@ float Size_Factor(X_Unit uni, float lambda, float dtt1_fix, float glb2) {
     case X_Unit::Energy: return 0.00063661975f * glb2;
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default: return 0.0f;
+    case X_Unit::Laue: break;
   }
+  return 0.0f;
 }
 
 float Shift_Factor(X_Unit uni, float x, float q, float dtt1_fix, float glb2) {
@@ -347,9 +347,9 @@ float Shift_Factor(X_Unit uni, float x, float q, float dtt1_fix, float glb2) {
     case X_Unit::Energy: return x != 0.0f ? 0.005f * glb2 / x : 0.0f;
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default: return 0.0f;
+    case X_Unit::Laue: break;
   }
+  return 0.0f;
 }
 
 float Strain_Value(const Phase_Settings_Type& ph, const std::array<float, 15>& c, float f,

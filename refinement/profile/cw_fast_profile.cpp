@@ -42,7 +42,7 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     const float z = a.Delta / h;
     if (z * z > wdt2) return Pair_Term_Type{};
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
-    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    const Peak_Shape shape = ph.Settings.Npr;
     if (K == Mode_Kind::Pseudo_Voigt ? shape != Peak_Shape::TCH_Pseudo_Voigt
                                      : shape != Peak_Shape::Pseudo_Voigt && !Has_Axial_Divergence(shape))
       Profile_Stop(" Illegal profile function request");

@@ -36,11 +36,6 @@ void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
   if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < m.Role.size()) m.Role[ref.Number] = role;
 }
 
-/// The shapes whose eta is Shape1 + X 2theta (+ Z H).
-bool Linear_Eta(Peak_Shape s) {
-  return s == Peak_Shape::Pseudo_Voigt || s == Peak_Shape::Split_Pseudo_Voigt || s == Peak_Shape::Pseudo_Voigt_Axial;
-}
-
 // The listing line of a width fixed to 1e-10 (the Lorentzian one when `lorentzian`), as the
 // pattern's calculation mode writes it.
 void Write_Width_Fix(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, bool lorentzian, float tth,
@@ -76,7 +71,7 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
   const std::int32_t pat = p.Pat;
   sd.Pos = pos;
   sd.H = hw;
-  const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+  const Peak_Shape shape = ph.Settings.Npr;
   const float reach = p.S.Wdt * (shape == Peak_Shape::Split_Pseudo_Voigt ? std::max(hw, store.HALFL(r, pat)) : hw);
   sd.Reach2 = reach * reach;
   sd.Tthk = tth;
@@ -223,7 +218,7 @@ struct CW_Geometry {
     const std::int32_t nph = b.Phase;
     const CW_Phase_Type& ph = *b.Ph;
     const Phase_Settings_Type& st = ph.Settings;
-    const Peak_Shape shape = Shape_Of(st.Npr);
+    const Peak_Shape shape = st.Npr;
     const float dhg2 = b.Set[0], dhlo = b.Set[1], shft = b.Set[2], dus1 = b.Set[3], dyg2 = b.Set[4];
     const std::array<float, 3>& hr = b.Hr;
     const float q = b.Q;
@@ -308,7 +303,7 @@ struct CW_Geometry {
     const std::span<float> d(Ctx.Shape.Deriv);
     const CW_Phase_Type& ph = *b.Ph;
     const Phase_Settings_Type& st = ph.Settings;
-    const Peak_Shape shape = Shape_Of(st.Npr);
+    const Peak_Shape shape = st.Npr;
     const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz;
     const std::array<std::int32_t, 5>& set_no = b.Set_No;
     const float i = f2;
@@ -512,7 +507,18 @@ Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, Peak_
       set(R::S_L, p4 * Rad * tn / v), set(R::D_L, p3 * tn / v);
       break;
     }
-    default:
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::TCH_Pseudo_Voigt:
+    case Peak_Shape::Numerical:
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover:
+    case Peak_Shape::Split_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial:
+    case Peak_Shape::Back_To_Back_Moderator:
       break;
   }
   return r;
@@ -542,7 +548,7 @@ template <bool Slopes = true>
   if (!(a.Delta * a.Delta <= sd.Reach2)) return out;
   const std::int32_t nph = sd.Phase;
   const CW_Phase_Type& ph = p.Phases[nph];
-  const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+  const Peak_Shape shape = ph.Settings.Npr;
   a.Phase = nph;
   const float tthk = sd.Tthk;
   if (Linear_Eta(shape)) pc.Shape.SHAPE1 = ph.V[Phase_Slot::X] * tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
@@ -608,7 +614,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, store.ADD_BACKGROUND_PROFILES(i, j, p.Pat));
   }
   // A background profile read from a file, scaled and shifted by b1 .. b4.
-  if (s.Nba == 1 && s.Bkg_Switch != -1) {
+  if (s.Bkg_Model == Background_Model::File) {
     const Point_Background_Type t = Point_Background_Terms(*p.Run, i, p.Pat);
     add(first, t.D_Scale);
     add(first + 1, t.D_Offset);
@@ -631,12 +637,12 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     return;
   }
   add(first, 1.0f);
-  if (s.Nba == 4 && s.Bkg_Switch == -1) {
+  if (s.Bkg_Model == Background_Model::Cosine_Series) {
     const float f = s.Uni == X_Unit::Time_Of_Flight && s.Thmax != 0.0f ? 180.0f / s.Thmax : 1.0f;
     for (int n = 1; n <= 17; ++n) add(first + n, orvl::Cos_Deg_sp(static_cast<float>(n) * f * x));
     return;
   }
-  if (s.Nba == 5 && s.Bkg_Switch == -1) {
+  if (s.Bkg_Model == Background_Model::Chebychev) {
     const float span = s.Thmax - s.Thmin;
     float t = span != 0.0f ? 2.0f * (x - (s.Thmin + s.Thmax) / 2.0f) / span : 0.0f;
     t = std::clamp(t, -1.0f, 1.0f);
@@ -655,7 +661,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   add(first + 9, 1.0f / xp);
   add(first + 10, 1.0f / (xp * xp));
   add(first + 11, 1.0f / (xp * xp * xp));
-  if (s.Nba == 1 && s.Bkg_Switch == -1) {
+  if (s.Bkg_Model == Background_Model::Debye_Polynomial) {
     // Six scattering terms: amplitude A_j and distance r_j in the slots after the polynomial.
     const float qv = s.Uni == X_Unit::Time_Of_Flight   ? (x != 0.0f ? 6.2831855f * s.Dtt1_Fix / x : 0.0f)
                      : s.Uni == X_Unit::Energy ? (s.Dtt1_Fix != 0.0f ? 6.2831855f * x / s.Dtt1_Fix : 0.0f)
@@ -697,9 +703,8 @@ float Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, 
       const float mm = f * store.Y(i, pat) + (1.0f - f) * (yc + b);
       return 1.0f / ((a * mm) * (a * mm) + var + bb * mm + dd);
     }
-    default:
-      return 1.0f / var;
   }
+  return 1.0f / var;
 }
 
 }  // namespace
@@ -712,7 +717,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
     if (!sh.Reached) return Pair_Term_Type{};
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
-    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    const Peak_Shape shape = ph.Settings.Npr;
     const Asym_Type& as = sh.As;
     const float omega = sh.Omega;
     const float c = omega * sd.Weight * as.A;

@@ -366,7 +366,7 @@ bool CW_PV_Chunk_Applies(const CW_Pattern_Type& p) {
   if (CW_Point_Routine(p.Calc_Mode) != &Deriv_CW) return false;
   for (std::size_t ph = 1; ph < p.Phases.size(); ++ph) {
     const Phase_Settings_Type& st = p.Phases[ph].Settings;
-    if (st.Contributes && Shape_Of(st.Npr) != Peak_Shape::Pseudo_Voigt) return false;
+    if (st.Contributes && st.Npr != Peak_Shape::Pseudo_Voigt) return false;
   }
   return true;
 }

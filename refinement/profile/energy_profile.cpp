@@ -42,10 +42,10 @@ struct Energy_Geometry : Dispersive_Geometry {
     const std::int32_t nph = b.Phase;
     const CW_Phase_Type& ph = *b.Ph;
     const Phase_Settings_Type& st = ph.Settings;
-    const Peak_Shape shape = Shape_Of(st.Npr);
+    const Peak_Shape shape = st.Npr;
     // The back-to-back functions need the rise and decay of a time-of-flight pattern.
     if (Is_Back_To_Back(shape))
-      Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
+      Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", Code_Number(st.Npr)) + " of phase" +
                    orvl::Fortran_Write("(i3)", nph) +
                    " is a time-of-flight function: not usable for energy-dispersive data");
     const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
@@ -112,7 +112,7 @@ struct Energy_Geometry : Dispersive_Geometry {
 
   /// Crystal structures, and the intensities given of profile matching.
   float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
-    const Phase_Kind kind = Kind_Of(b.Ph->Settings.Jbt);
+    const Phase_Kind kind = b.Ph->Settings.Jbt;
     if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind) || kind == Phase_Kind::Rigid_Body)
       return Reflection_Structure_Factor(*Tp.Base.Run, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv,
                                          Tp.Base.Run->Profile.TOF_Told);
@@ -133,7 +133,7 @@ struct Energy_Geometry : Dispersive_Geometry {
     sd.D = dsp;
     sd.Lorentzian = tch;
     sd.Shape_X = V(Phase_Slot::X);
-    sd.Shape_0 = Shape_Of(ph.Settings.Npr) == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1)
+    sd.Shape_0 = ph.Settings.Npr == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1)
                                                                       : V(Phase_Slot::Shape1);
     sd.Intensity = f2;
     sd.Weight = p.Run->Store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * V(Phase_Slot::Scale);
@@ -146,7 +146,7 @@ struct Energy_Geometry : Dispersive_Geometry {
   void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
     const CW_Pattern_Type& p = Tp.Base;
     const CW_Phase_Type& ph = *b.Ph;
-    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    const Peak_Shape shape = ph.Settings.Npr;
     const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
     const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
     const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
@@ -237,7 +237,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const TOF_Slot_Type& sd = slots[static_cast<std::size_t>(r % ns)];
     if (!sd.Placed) continue;
-    const Peak_Shape shape = Shape_Of(sd.Npr);
+    const Peak_Shape shape = sd.Npr;
     const float delta = ep - sd.T;
     const float h = sd.H;
     if (!(std::fabs(delta) <= sd.Reach) || !(h > 0.0f)) continue;

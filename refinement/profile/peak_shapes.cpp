@@ -128,67 +128,116 @@ float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * E
 float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * Exp_Minus(K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
 float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - Exp_Minus(K_4Ln2 * x); }
 
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x) {
   const Numerical_Profile_Type* t = ctx.Numerical;
-  return PROFILE_FUNCTION(run, ctx, pat, npr, x, t != nullptr ? t->Abscissae[0] : 0.0f);
+  return PROFILE_FUNCTION(run, ctx, pat, shape, x, t != nullptr ? t->Abscissae[0] : 0.0f);
 }
 
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
-                       float abscissa) {
+namespace {
+
+// The value-and-derivative functions of the shapes, one per row of the table below.
+
+float Gaussian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  ctx.Args.DLogDx = K_4Ln2;
+  return K_Gauss * Exp_Minus(K_4Ln2 * x) / ctx.Args.Fwhm;
+}
+
+float Lorentzian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  const float t = 1.0f + 4.0f * x;
+  ctx.Args.DLogDx = 4.0f / t;
+  return K_Lorentz / t / ctx.Args.Fwhm;
+}
+
+float Modified_Lorentzian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  const float t = 1.0f + 1.6568543f * x;
+  ctx.Args.DLogDx = 3.3137085f / t;
+  return 0.81944966f / (t * t) / ctx.Args.Fwhm;
+}
+
+float Intermediate_Lorentzian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  const float t = 1.0f + 2.3496041f * x;
+  const float y = Rsqrt_Newton(t);
+  ctx.Args.DLogDx = 3.5244062f / t;
+  return 0.76642096f * y * y * y / ctx.Args.Fwhm;
+}
+
+float Tripled_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  return Three_Line(ctx, ctx.Shape.SHAPE1, x);
+}
+
+float Pseudo_Voigt_Value_Of(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  float deta = 0.0f;
+  return Pseudo_Voigt_Shape(ctx.Shape.SHAPE1, x, ctx.Args.DLogDx, deta) / ctx.Args.Fwhm;
+}
+
+float Pearson_VII_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  const float t = 1.0f + ctx.Shape.PVII.PVII_B * x;
+  ctx.Args.DLogDx = ctx.Shape.PVII.PVII_MB / t;
+  return ctx.Shape.PVII.PVII_NORM / std::pow(t, ctx.Shape.SHAPE1) / ctx.Args.Fwhm;
+}
+
+float Axial_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float, float) {
   Profile_Args_Type& a = ctx.Args;
-  a.DLogDx = 0.0f;
-  const float eta = ctx.Shape.SHAPE1;
-  const float h = a.Fwhm;
-  const Peak_Shape shape = Shape_Of(npr);
-  switch (shape) {
-    case Peak_Shape::Gaussian:
-      a.DLogDx = K_4Ln2;
-      return K_Gauss * Exp_Minus(K_4Ln2 * x) / h;
-    case Peak_Shape::Lorentzian: {
-      const float t = 1.0f + 4.0f * x;
-      a.DLogDx = 4.0f / t;
-      return K_Lorentz / t / h;
-    }
-    case Peak_Shape::Modified_Lorentzian: {
-      const float t = 1.0f + 1.6568543f * x;
-      a.DLogDx = 3.3137085f / t;
-      return 0.81944966f / (t * t) / h;
-    }
-    case Peak_Shape::Intermediate_Lorentzian: {
-      const float t = 1.0f + 2.3496041f * x;
-      const float y = Rsqrt_Newton(t);
-      a.DLogDx = 3.5244062f / t;
-      return 0.76642096f * y * y * y / h;
-    }
-    case Peak_Shape::Tripled_Pseudo_Voigt:
-      return Three_Line(ctx, eta, x);
-    case Peak_Shape::Pseudo_Voigt: {
-      float deta = 0.0f;
-      return Pseudo_Voigt_Shape(eta, x, a.DLogDx, deta) / h;
-    }
-    case Peak_Shape::Pearson_VII: {
-      const float t = 1.0f + ctx.Shape.PVII.PVII_B * x;
-      a.DLogDx = ctx.Shape.PVII.PVII_MB / t;
-      return ctx.Shape.PVII.PVII_NORM / std::pow(t, eta) / h;
-    }
-    case Peak_Shape::TCH_Pseudo_Voigt:
-    case Peak_Shape::Pseudo_Voigt_Axial: {
-      float v = 0.0f;
-      orvl::Asym_Axial_Divergence(eta, h, a.SL, a.DL, a.TwoTheta, a.TwoTheta0, a.DPos, a.DFwhm, a.DEta, a.DSL,
-                                  a.DDL, v, a.AsymOn, a.KernelOpt);
-      return v;
-    }
-    case Peak_Shape::Numerical:
-      return Numerical_Shape(ctx, abscissa);
-    case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover:
-    case Peak_Shape::Back_To_Back_Moderator:
-      return Back_To_Back(run.Store, a, shape, pat);
-    case Peak_Shape::Split_Pseudo_Voigt:
-      return Split_PV(ctx, x);
-    default:
-      Profile_Stop(" Illegal profile function request");
-  }
+  float v = 0.0f;
+  orvl::Asym_Axial_Divergence(ctx.Shape.SHAPE1, a.Fwhm, a.SL, a.DL, a.TwoTheta, a.TwoTheta0, a.DPos, a.DFwhm, a.DEta,
+                              a.DSL, a.DDL, v, a.AsymOn, a.KernelOpt);
+  return v;
+}
+
+float Numerical_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float, float abscissa) {
+  return Numerical_Shape(ctx, abscissa);
+}
+
+float Back_To_Back_Value(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
+  return Back_To_Back(run.Store, ctx.Args, Peak_Shape::Back_To_Back, pat);
+}
+
+float Back_To_Back_Moderator_Value(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
+  return Back_To_Back(run.Store, ctx.Args, Peak_Shape::Back_To_Back_Moderator, pat);
+}
+
+float Split_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) { return Split_PV(ctx, x); }
+
+}  // namespace
+
+const std::array<Shape_Profile_Row, 14> Shape_Profile_Rows{{
+    {Peak_Shape::Gaussian, &Gaussian_Value},
+    {Peak_Shape::Lorentzian, &Lorentzian_Value},
+    {Peak_Shape::Modified_Lorentzian, &Modified_Lorentzian_Value},
+    {Peak_Shape::Intermediate_Lorentzian, &Intermediate_Lorentzian_Value},
+    {Peak_Shape::Tripled_Pseudo_Voigt, &Tripled_Value},
+    {Peak_Shape::Pseudo_Voigt, &Pseudo_Voigt_Value_Of},
+    {Peak_Shape::Pearson_VII, &Pearson_VII_Value},
+    {Peak_Shape::TCH_Pseudo_Voigt, &Axial_Value},
+    {Peak_Shape::Numerical, &Numerical_Value},
+    {Peak_Shape::Back_To_Back, &Back_To_Back_Value},
+    {Peak_Shape::Back_To_Back_Crossover, &Back_To_Back_Value},
+    {Peak_Shape::Split_Pseudo_Voigt, &Split_Value},
+    {Peak_Shape::Pseudo_Voigt_Axial, &Axial_Value},
+    {Peak_Shape::Back_To_Back_Moderator, &Back_To_Back_Moderator_Value},
+}};
+static_assert(std::tuple_size_v<decltype(Shape_Profile_Rows)> == Peak_Shape_Rows.size(),
+              "every shape of the code table has its profile row");
+
+const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape) {
+  const auto i = static_cast<std::int64_t>(shape);
+  if (i >= 0 && i < static_cast<std::int64_t>(Shape_Profile_Rows.size()) &&
+      Shape_Profile_Rows[static_cast<std::size_t>(i)].Shape == shape)
+    return &Shape_Profile_Rows[static_cast<std::size_t>(i)];
+  return nullptr;
+}
+
+float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat,
+                  float x, float abscissa) {
+  ctx.Args.DLogDx = 0.0f;
+  return row.Value(run, ctx, pat, x, abscissa);
+}
+
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
+                       float abscissa) {
+  const Shape_Profile_Row* row = Find_Shape_Profile(shape);
+  if (row == nullptr) Profile_Stop(" Illegal profile function request");
+  return Shape_Value(*row, run, ctx, pat, x, abscissa);
 }
 
 void TCH_FWHM_ETA(float hg, float hl, float& h, float& eta) {

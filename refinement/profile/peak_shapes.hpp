@@ -74,9 +74,31 @@ struct Profile_Context_Type {
 /// first tabulated profile. A code outside 0..13 ends the run with
 /// " Illegal profile function request".
 /// Shape 13 reads the wavelength of pattern `pat` from the run's store.
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
                        float abscissa);
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x);
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x);
+
+/// The value-and-derivative function of a shape: Omega/H at x = (Delta/H)^2 from the argument
+/// block and the shape values of `ctx`, with DLogDx set. `abscissa` is the peak position.
+using Shape_Value_Function = float (*)(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float x,
+                                       float abscissa);
+
+/// What the profile needs of one shape; the rest of the shape stands in its Peak_Shape_Row.
+struct Shape_Profile_Row {
+  Peak_Shape Shape;
+  Shape_Value_Function Value;
+};
+
+/// The profile rows of the shapes, row for row with Peak_Shape_Rows.
+extern const std::array<Shape_Profile_Row, 14> Shape_Profile_Rows;
+
+/// The profile row of `shape`, or null for a code no row names.
+const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape);
+
+/// The value of the shape of `row` (DLogDx cleared first): what PROFILE_FUNCTION does once it
+/// has found the row, open to a row of the caller's own.
+float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat,
+                  float x, float abscissa);
 
 /// exp(-a) for a >= 0, taken as 0 where it would fall below the smallest normal float: the
 /// tails of a peak reach such arguments at most points of a pattern, and the library's exp

@@ -15,7 +15,7 @@ namespace ks {
 /// Control values of one pattern read by the profile.
 struct Pattern_Settings_Type {
   Data_Job Job = Data_Job::X_Rays;      ///< 0, 2 X-rays; 1, 3 neutrons; negative time of flight
-  std::int32_t Npr = 0;      ///< profile function of the pattern line
+  Peak_Shape Npr = Peak_Shape::Gaussian;  ///< profile function of the pattern line
   std::int32_t Ilo = 0;      ///< geometry code
   X_Unit Uni = X_Unit::Two_Theta;      ///< 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S
   std::int32_t Res = 0;      ///< resolution-function kind (0: no file)
@@ -24,8 +24,7 @@ struct Pattern_Settings_Type {
   std::int32_t Iabscor = 0;  ///< absorption model
   std::int32_t More = 0;     ///< extra-line switch (microabsorption when 1 or 3)
   std::int32_t Nor = 0;      ///< preferred-orientation model
-  std::int32_t Nba = 0;      ///< background model
-  std::int32_t Bkg_Switch = 0;  ///< -1: the cosine, Chebyshev or scattering terms of Nba apply
+  Background_Model Bkg_Model = Background_Model::Polynomial;  ///< background model
   Weight_Scheme Iwg = Weight_Scheme::Variance;      ///< weighting scheme
   std::int32_t Ls2 = 0, Ls3 = 0;
   float Lambda1 = 1.5406f, Lambda2 = 1.5444f, Ratio = 0.0f;
@@ -61,8 +60,9 @@ struct Condition_Line_Type {
 /// Control values of one phase in one pattern read by the profile.
 struct Phase_Settings_Type {
   bool Contributes = true;   ///< the phase is used in the pattern
-  std::int32_t Npr = 0;      ///< shape code 0..13 of the phase in the pattern
-  std::int32_t Jbt = 0, Hel = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;  ///< shape of the phase in the pattern
+  Phase_Kind Jbt = Phase_Kind::Crystal;
+  std::int32_t Hel = 0;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   Size_Strain Str = Size_Strain::Models;
   std::int32_t Strain_Model = 0, Size_Model = 0, ModS = 0;

@@ -51,8 +51,7 @@ Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pa
   s.Iabscor = it.Iabscor;
   s.More = it.MORE;
   s.Nor = it.Nor;
-  s.Nba = it.Nba;
-  s.Bkg_Switch = it.BKG_SIGN;
+  s.Bkg_Model = it.Bkg_Model;
   s.Iwg = it.Iwg;
   s.Ls2 = it.Ls2;
   s.Ls3 = it.Ls3;
@@ -77,8 +76,8 @@ Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pa
   s.Nex = it.Nex;
   for (std::size_t k = 0; k < s.Excluded.size(); ++k) s.Excluded[k] = {d.Excluded_Low[k], d.Excluded_High[k]};
   s.Background_Derivatives = it.BKG_REFINED == 1;
-  // Nba of 2 or more read positive: the background is interpolated between Nba points.
-  s.Background_Points = it.Nba >= 2 && it.BKG_SIGN != -1;
+  // The background is interpolated linearly between Nba points.
+  s.Background_Points = it.Bkg_Model == Background_Model::Linear_Points;
   if (s.Background_Points) {
     const std::int32_t nb = std::min(it.Nba, IBACP);
     // Position k of the reader's row is element k (element 0 is not used).

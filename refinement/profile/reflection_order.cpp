@@ -220,7 +220,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   std::vector<std::array<std::int32_t, 2>> reach(static_cast<std::size_t>(std::max(nref, 0)) + 1, {1, 0});
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t ph = std::clamp(Refl_Phase(store.IREFS(i, pat)), 1, NPHT);
-    const Peak_Shape shape = Shape_Of(store.Phase_Pattern_Data(ph, pat).Items.Npr);
+    const Peak_Shape shape = store.Phase_Pattern_Data(ph, pat).Items.Npr;
     const float hw = store.REFS(i, Refl_Col::Fwhm, pat);
     float wl = s.Wdt * hw, wr = wl;
     if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * store.HALFL(i, pat);

@@ -176,7 +176,7 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
                                          std::int32_t r, const Reflection_Base_Type& b, float s2,
                                          std::span<float> deriv, std::atomic<bool>& told) {
   const Phase_Settings_Type& st = b.Ph->Settings;
-  const Phase_Kind kind = Kind_Of(st.Jbt);
+  const Phase_Kind kind = st.Jbt;
   if (Is_Profile_Matching(kind)) return run.Store.FF(r, pat);
   if (kind == Phase_Kind::Crystal)
     return ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv) : run.Store.FF(r, pat);
@@ -194,7 +194,7 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
   if (kind == Phase_Kind::Rigid_Body && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)
     Reflection_Note(run, ctx, r,
-                    " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
+                    " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", Code_Number(st.Jbt)) +
                         " is not available in this build: their reflections get no intensity",
                     &told);
   return 0.0f;

@@ -234,8 +234,8 @@ void Read_CW_Grammar(Run_Type& run, std::int32_t pat, Irf_Lines& in, Pattern_Set
     } else if (Starts(line, "PROF")) {
       // The shape values are needed only for a profile other than 7.
       if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
-      s.Npr = static_cast<std::int32_t>(v[0]);
-      if (Shape_Of(s.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
+      s.Npr = Shape_Of(static_cast<std::int32_t>(v[0]));
+      if (s.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
         for (std::int32_t ph = 1; ph <= std::min(run.Store.NPHASE, NPHT); ++ph) {
           run.Store.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
           run.Store.PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
@@ -308,7 +308,7 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
       const auto w = Words(line.substr(4));
       if (!w.empty()) Read_Job_TOF(w[0], s);
     } else if (Starts(line, "NPROF") || Starts(line, "PROF")) {
-      if (Values(line, Starts(line, "NPROF") ? 5 : 4, 1, v)) s.Npr = static_cast<std::int32_t>(v[0]);
+      if (Values(line, Starts(line, "NPROF") ? 5 : 4, 1, v)) s.Npr = Shape_Of(static_cast<std::int32_t>(v[0]));
     } else if (Starts(line, "ZD2TOF")) {
       if (s.Res == 5 && Values(line, 6, 3, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = v[2];
       if (s.Res == 6 && Values(line, 6, 2, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = 0.0f;
@@ -317,7 +317,7 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
         r.Dtt1_i = v[0], r.Dtt2_i = v[1];
         if (v.size() >= 3) r.Zero_i = v[2];
       }
-      if (s.Res == 6 && Values(line, 5, 1, v)) s.Npr = 10;
+      if (s.Res == 6 && Values(line, 5, 1, v)) s.Npr = Peak_Shape::Back_To_Back_Crossover;
     } else if (Starts(line, "TOFRG")) {
       if (Values(line, 5, 3, v)) {
         s.Thmin = v[0], s.Step = v[1], s.Thmax = v[2];
@@ -531,12 +531,12 @@ void List_Sig_Gamma(const Resolution_Data_Type& r) {
 }
 
 void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
-  const bool kappa = Shape_Of(s.Npr) == Peak_Shape::Back_To_Back_Moderator;
+  const bool kappa = s.Npr == Peak_Shape::Back_To_Back_Moderator;
   if (s.Res == 5) {
     L("        Dtt1_i       Dtt2_i     TwoThetaBank      Zero_i");
     Values_Line(r.Dtt1_i, r.Dtt2_i, r.TwoThetaBank, r.Zero_i);
     List_Sig_Gamma(r);
-    if (Shape_Of(s.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
+    if (s.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
       if (!r.Has_Sig_Gam && !r.Has_Alf_Bet) {
         L(kappa ? "      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i"
                 : "      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");
@@ -604,7 +604,7 @@ void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type
   L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(run.Store.Pattern_Data_Set(pat).Resolution_File));
   L(" => Title of data: " + orvl::Trim_Text(r.Title));
   L(orvl::Fortran_Write("(a,i3,a,i3)", " => The resolution function is IRESOL:", s.Res, " for profile function #",
-                        s.Npr));
+                        Code_Number(s.Npr)));
   L("    Input resolution parameters:");
   if (s.Res == 4 || s.Res == 8) {
     if (s.Uni == X_Unit::Energy) List_Energy_Calibration(r, "  > En(k)= Zero-inst + StE1-inst * S + StE2-inst * S^2");
@@ -627,7 +627,7 @@ void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type
     List_Energy_Calibration(r, "  > En = Zero-inst + StE1_inst * S + StE2_inst * S^2");
     L("    The U,V,W parameters correspond to HG^2 = U * En^2 + V * En + W");
     L(Energy_Lorentz_Law(s.Res));
-    if (Shape_Of(s.Npr) == Peak_Shape::TCH_Pseudo_Voigt) L("    Strains affect U and Sizes affect W in energy space");
+    if (s.Npr == Peak_Shape::TCH_Pseudo_Voigt) L("    Strains affect U and Sizes affect W in energy space");
   }
   L(s.Res == -1 ? "   U-inst    V-inst     W-inst     Eta-inst    X-inst   "
                 : "     U-inst     V-inst     W-inst     X-inst     Y-inst     Z-inst");

@@ -153,9 +153,9 @@ struct TOF_Geometry : Dispersive_Geometry {
     const std::int32_t nph = b.Phase;
     const CW_Phase_Type& ph = *b.Ph;
     const Phase_Settings_Type& st = ph.Settings;
-    const Peak_Shape shape = Shape_Of(st.Npr);
+    const Peak_Shape shape = st.Npr;
     if (!Has_Time_Of_Flight_Form(shape))
-      Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
+      Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", Code_Number(st.Npr)) + " of phase" +
                    orvl::Fortran_Write("(i3)", nph) + " has no time-of-flight form: use 7, 9, 10 or 13");
     const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
     const auto& set = b.Set;
@@ -310,7 +310,7 @@ struct TOF_Geometry : Dispersive_Geometry {
   void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
     const CW_Pattern_Type& p = Tp.Base;
     const CW_Phase_Type& ph = *b.Ph;
-    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    const Peak_Shape shape = ph.Settings.Npr;
     const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
     const auto& set = b.Set;
     const auto& set_no = b.Set_No;
@@ -451,10 +451,10 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
     const float delta = t - sd.T;
     float omega = 0.0f, dpos = 0.0f, dh = 0.0f, deta = 0.0f;
     orvl::Deriv_TOF_Type kd;
-    if (Shape_Of(sd.Npr) == Peak_Shape::TCH_Pseudo_Voigt) {
+    if (sd.Npr == Peak_Shape::TCH_Pseudo_Voigt) {
       float ds = 0.0f, dd = 0.0f;
       orvl::Asym_Axial_Divergence(sd.Eta, sd.H, 0.0f, 0.0f, t, sd.T, dpos, dh, deta, ds, dd, omega, false, false);
-    } else if (Shape_Of(sd.Npr) == Peak_Shape::Back_To_Back_Moderator) {
+    } else if (sd.Npr == Peak_Shape::Back_To_Back_Moderator) {
       if (refine)
         orvl::Prof_BackToBack_Moderator(delta, sd.D, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Kappa, tp.Bank, sd.Lorentzian,
                                         omega, kd);
@@ -467,7 +467,7 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
       else
         orvl::Prof_BackToBack_PVoigt(delta, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Lorentzian, omega);
     }
-    if (Shape_Of(sd.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
+    if (sd.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
       dpos = -kd.Dt;
       dh = kd.Fwhm;
       deta = kd.Eta;
@@ -505,7 +505,7 @@ TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
   const bool energy = p.S.Uni == X_Unit::Energy;
-  const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+  const Peak_Shape shape = ph.Settings.Npr;
   const float d = store.REFS(r, Refl_Col::D_Spacing, pat);
   if (!(d > 0.0f) || (!energy && !Has_Time_Of_Flight_Form(shape))) return sd;
   sd.Phase = nph;
@@ -539,11 +539,11 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   a.Fwhm = sd.H;
   a.TwoTheta = x;
   a.TwoTheta0 = sd.T;
-  pc.Shape.SHAPE1 = Shape_Of(sd.Npr) == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta : sd.Shape_0;
+  pc.Shape.SHAPE1 = sd.Npr == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta : sd.Shape_0;
   const float u = a.Delta / sd.H;
   if (tp.Base.S.Uni == X_Unit::Energy) {
     if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
-    if (Shape_Of(sd.Npr) == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    if (sd.Npr == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
     return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
   }
   a.TofAlpha = sd.Alpha;
@@ -558,7 +558,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
 std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {
   const float w = tp.Base.S.Wdt;
   float lo = w * sd.H, hi = lo;
-  if (tp.Base.S.Uni == X_Unit::Time_Of_Flight && Shape_Of(sd.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
+  if (tp.Base.S.Uni == X_Unit::Time_Of_Flight && sd.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
     // 1.3862944 = ln 4: the exponential's fall to a quarter.
     if (sd.Alpha > 0.0f) lo = w * (sd.H + 1.3862944f / sd.Alpha);
     if (sd.Beta > 0.0f) hi = w * (sd.H + 1.3862944f / sd.Beta);

@@ -45,7 +45,8 @@ TOF_Pattern_Type Load_TOF_Pattern(Run_Type& run, std::int32_t pat);
 /// What the point loop reads of one reflection.
 struct TOF_Slot_Type {
   bool Placed = false;
-  std::int32_t Phase = 0, Npr = 0;
+  std::int32_t Phase = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;
   float T = 0.0f;  ///< full peak position (microseconds; keV for energy)
   float D = 0.0f, H = 0.0f, Eta = 0.0f, Alpha = 0.0f, Beta = 0.0f, Kappa = 0.0f;
   float HG = 0.0f;  ///< Gaussian FWHM (energy: HG itself)

@@ -142,12 +142,12 @@ std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase) {
 }
 
 bool Phase_Has_Atoms(Run_Type& run, std::int32_t phase) {
-  return !Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(phase).Items.Jbt));
+  return !Is_Profile_Matching(run.Store.Phase_Data_Set(phase).Items.Jbt);
 }
 
 bool Phase_Is_Magnetic(Run_Type& run, std::int32_t phase) {
   const auto& it = run.Store.Phase_Data_Set(phase).Items;
-  const Phase_Kind kind = Kind_Of(it.Jbt);
+  const Phase_Kind kind = it.Jbt;
   return Is_Magnetic_Only(kind) || it.Magnetic_Group != 0 ||
          (Model_Of(kind) == Phase_Kind::Crystal_Magnetic && it.Mag != 0);
 }

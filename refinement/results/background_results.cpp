@@ -57,26 +57,24 @@ void Closing_Blank(const Rows_Type& r) {
   if (r.Final) orvl::Write_Record(Sum_Unit, " ");
 }
 
-bool Interpolated(std::int32_t nba) { return nba >= 2 || nba <= -6; }
-
-void Interpolation_Points(Run_Type& run, const Rows_Type& r, std::int32_t nba) {
-  const std::int32_t n = std::min(std::abs(nba), IBACP);
+void Interpolation_Points(Run_Type& run, const Rows_Type& r, std::int32_t points) {
+  const std::int32_t n = std::min(points, IBACP);
   const char* head = " => Background Parameters (linear interpolation)  ==>";
   Heading(r, head, head);
   r.Out(run, First, First + n - 1, "G15.6");
   r.Sum(run, First, First + n - 1, "G15.6");
 }
 
-void Polynomial(Run_Type& run, const Rows_Type& r, std::int32_t nba) {
+void Polynomial(Run_Type& run, const Rows_Type& r, bool twelve_terms) {
   const char* head = " => Background Polynomial Parameters ==>";
   Heading(r, head, head);
-  const std::int32_t last = nba == -3 ? First + 11 : First + 5;
+  const std::int32_t last = twelve_terms ? First + 11 : First + 5;
   r.Out(run, First, last, "G12.5");
   r.Sum(run, First, last, "G12.5");
   Closing_Blank(r);
   if (!r.Records(run)) return;
   r.Record_Pair(run, "BACK ", First, First + 5);
-  if (nba != -3) return;
+  if (!twelve_terms) return;
   // The twelve-term polynomial keeps its second half as pairs of value and deviation, in
   // both records, as the record file has always held them.
   std::vector<float> pairs;
@@ -176,32 +174,35 @@ void Transforming_Coefficients(Run_Type& run, const Rows_Type& r) {
 
 void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const std::int32_t nba = it.BKG_SIGN == -1 ? -it.Nba : it.Nba;
-  if (nba == 1) Transform_Guards(run, p, w);
+  const Background_Model model = it.Bkg_Model;
+  if (model == Background_Model::File) Transform_Guards(run, p, w);
   const Rows_Type r{p, w, listed, final};
-  if (Interpolated(nba) && it.BKG_REFINED != 0) Interpolation_Points(run, r, nba);
-  switch (nba) {
-    case 0:
-    case -3:
-      Polynomial(run, r, nba);
+  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(run, r, it.Nba);
+  switch (model) {
+    case Background_Model::Polynomial:
+    case Background_Model::Polynomial_12:
+      Polynomial(run, r, model == Background_Model::Polynomial_12);
       break;
-    case -1:
-      Polynomial(run, r, nba);
+    case Background_Model::Debye_Polynomial:
+      Polynomial(run, r, false);
       Debye_Terms(run, r);
       break;
-    case -4:
+    case Background_Model::Cosine_Series:
       Series(run, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
              18);
       break;
-    case -5:
+    case Background_Model::Chebychev:
       Series(run, r, " =>  Chebychev Polynomials Background Parameters ==>",
              " => Chebychev Polynomials Background Parameters ==>", 24);
       break;
-    default:
+    case Background_Model::File:
+    case Background_Model::Linear_Points:
+    case Background_Model::Fourier_Filtering:
+    case Background_Model::Spline_Points:
       break;
   }
   if (it.MORE == 2 || it.MORE == 3) User_Profiles(run, r);
-  if (nba == 1) Transforming_Coefficients(run, r);
+  if (model == Background_Model::File) Transforming_Coefficients(run, r);
 }
 
 }  // namespace ks

@@ -449,7 +449,7 @@ void Ten_Strain_Coefficients(Run_Type& run, const Section_Context& x, bool write
 }
 
 void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  if (!Has_Strain_Mixing_Line(Shape_Of(run.Store.Phase_Pattern_Data(x.phase, x.pattern).Items.Npr))) return;
+  if (!Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(x.phase, x.pattern).Items.Npr)) return;
   constexpr const char* Title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
   const std::vector<std::int32_t> slot{Phase_Slot::Strain_Lorentzian};
   if (write_long) {

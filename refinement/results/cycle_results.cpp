@@ -78,7 +78,7 @@ void Write_Phase_Header(Run_Type& run, std::int32_t g, bool listed, bool final) 
   orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(g) + ",TR1,A30)", "PHAS", g, name.substr(0, 30));
   orvl::Unit_Write(Rpa_Unit, "(A,A20)", "SPGR ", orvl::Pad_Text(ph.Space_Group_Symbol, 20));
   orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", run.Store.NATM(g));
-  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", ph.Items.Jbt, Extra_Parameter_Code(run, g), Code_Number(ph.Items.Str),
+  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", Code_Number(ph.Items.Jbt), Extra_Parameter_Code(run, g), Code_Number(ph.Items.Str),
                    ph.Items.Furth);
 }
 
@@ -140,12 +140,12 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   HELD_PARAMETERS_LIST(run, listed, final);
   GLOBAL_CHI2_RESULTS(run, cycle, listed, final);
   const bool skip_rfactors = run.Store.RUN_ITEMS.Opt && last_phase > 0 &&
-                             !Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(last_phase).Items.Jbt));
+                             !Is_Profile_Matching(run.Store.Phase_Data_Set(last_phase).Items.Jbt);
   if (!skip_rfactors) PHASE_RFACTORS(run, listed ? 1 : 0, cycle);
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run); ++p) {
       const auto& it = run.Store.Pattern_Data_Set(p).Items;
-      if (!Pattern_Active(run, p) || Pattern_Integrated(run, p) || it.Nba != 2 || it.BKG_SIGN != -1) continue;
+      if (!Pattern_Active(run, p) || Pattern_Integrated(run, p) || it.Bkg_Model != Background_Model::Fourier_Filtering) continue;
       FOURIER_FILTER_BACKGROUND(run, p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
     }
 }

@@ -149,7 +149,7 @@ void List_Atom(Run_Type& run, std::int32_t atom, const Slot_Work_Type& w, bool l
 void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final,
                          Recorded_Flags& recorded) {
   Write_Headers(listed, final);
-  const bool rigid = Kind_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Rigid_Body;
+  const bool rigid = run.Store.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
   const bool betas_moved = Any_Pattern_Active(run);
   const std::int32_t o = Atom_Offset(run, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase) && a <= NATS; ++a) {

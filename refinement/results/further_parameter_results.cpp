@@ -54,7 +54,7 @@ void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t
   }
   // Structural amplitudes 1..n, magnetic ones n+1..n+nm (Jbt = -6), then the occupational ones.
   const std::int32_t n = modes ? std::max(it.N_Modes, 0) : furth;
-  const std::int32_t nm = modes && Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes ? std::max(it.N_Mag_Modes, 0) : 0;
+  const std::int32_t nm = modes && it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes ? std::max(it.N_Mag_Modes, 0) : 0;
   for (std::int32_t k = 1; k <= furth; ++k) {
     const std::int32_t slot = Phase_Slot::Further + k;
     float& value = run.Store.PHASE_PARAMS(phase, slot, 1).Value;

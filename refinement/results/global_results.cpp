@@ -136,7 +136,7 @@ void Calibration_By_Unit(Run_Type& run, std::int32_t p, const Global_Work_Type& 
                    "2F10.2", true, listed, final);
     it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
     it.Dtt2_Total = v(Global_Slot::Dtt2) + it.IRF_Dtt2;
-    if (Shape_Of(it.Npr) != Peak_Shape::Back_To_Back_Crossover) return;
+    if (it.Npr != Peak_Shape::Back_To_Back_Crossover) return;
     Constant_Lines(run, p, w, Global_Slot::Zerot,
                    {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                     " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",

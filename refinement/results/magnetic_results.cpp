@@ -34,7 +34,8 @@ struct Mag_Phase_Type {
   std::int32_t Phase = 0;
   std::int32_t First = 0;  ///< atoms of the phases before it
   std::int32_t Nat = 0;
-  std::int32_t Jbt = 0, Hel = 0;
+  Phase_Kind Jbt = Phase_Kind::Crystal;
+  std::int32_t Hel = 0;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   bool Spherical = false;
   bool Imaginary = false;  ///< the atoms carry imaginary components on second lines
@@ -45,7 +46,7 @@ struct Mag_Phase_Type {
 };
 
 Magnetic_Description Description_Of(const Mag_Phase_Type& p) {
-  if (std::abs(p.Jbt) == 5) return Magnetic_Description::Conical;
+  if (Model_Of(p.Jbt) == Phase_Kind::Conical) return Magnetic_Description::Conical;
   if (p.Hel == 2) return Magnetic_Description::Helical;
   if (p.Spherical) return Magnetic_Description::Spherical;
   if (p.Isy == Symmetry_Input::Basis_Functions) return Magnetic_Description::Basis;
@@ -54,7 +55,7 @@ Magnetic_Description Description_Of(const Mag_Phase_Type& p) {
 
 /// The last moment column the update treats.
 std::int32_t Last_Column(const Mag_Phase_Type& p) {
-  if (std::abs(p.Jbt) == 5 || (!p.Spherical && p.Isy == Symmetry_Input::Basis_Functions)) return 15;
+  if (Model_Of(p.Jbt) == Phase_Kind::Conical || (!p.Spherical && p.Isy == Symmetry_Input::Basis_Functions)) return 15;
   return 12;
 }
 
@@ -73,7 +74,7 @@ Mag_Phase_Type Phase_Of(Run_Type& run, std::int32_t phase, bool spherical) {
   p.Isy = ph.Items.Isy;
   p.Hel = ph.Items.Hel;
   p.Spherical = spherical;
-  p.Imaginary = std::abs(p.Jbt) == 1 && p.Isy != Symmetry_Input::Basis_Functions;
+  p.Imaginary = Model_Of(p.Jbt) == Phase_Kind::Magnetic && p.Isy != Symmetry_Input::Basis_Functions;
   p.Cell = ph.Cell;
   for (std::int32_t q = 1; q <= std::min(run.Store.NPATTERNS, NPATT); ++q) {
     if (run.Store.Pattern_Data_Set(q).Items.PATTERN_REFINED == 0) continue;
@@ -117,8 +118,8 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
       if (c >= 8 && c <= 10) x = Mod360(x);
     } else {
       if (p.Spherical && (c == 7 || c == 8 || c == 10 || c == 11 || c >= 13)) x = Mod360(x);
-      if (Is_Negative(Kind_Of(p.Jbt)) && std::fabs(v(6)) < 0.001f) v(6) = 0.001f;
-      if (Kind_Of(p.Jbt) == Phase_Kind::Conical) {
+      if (Is_Negative(p.Jbt) && std::fabs(v(6)) < 0.001f) v(6) = 0.001f;
+      if (p.Jbt == Phase_Kind::Conical) {
         if (c == 7 || c >= 9) x = Mod360(x);
       } else if (c == Atom_Slot::MagPh) {
         x -= std::trunc(x);
@@ -135,12 +136,12 @@ void Perpendicular_Parts(Run_Type& run, const Mag_Phase_Type& p, std::int32_t at
   if (p.Hel != 1 || p.Isy == Symmetry_Input::Magnetic_Group || p.Isy == Symmetry_Input::Basis_Functions || !p.Cos) return;
   auto v = [&](std::int32_t c) -> float& { return run.Store.ATOM_PARAMS(atom, c).Value; };
   const float ca = (*p.Cos)[0], cb = (*p.Cos)[1], cg = (*p.Cos)[2];
-  if (Kind_Of(p.Jbt) == Phase_Kind::Magnetic && w.Code[8] != 0) {
+  if (p.Jbt == Phase_Kind::Magnetic && w.Code[8] != 0) {
     const float mx = v(6), my = v(7), mz = v(8), ix = v(9), iy = v(10);
     const float den = mx * cb + mz + my * ca;
     if (std::fabs(den) < 1.0e-12f) return;
     v(11) = -(mx * ix + my * iy + (mx * iy + my * ix) * cg + (ix * cb + iy * ca) * mz) / den;
-  } else if (Kind_Of(p.Jbt) == Phase_Kind::Magnetic_Spherical && w.Code[7] != 0) {
+  } else if (p.Jbt == Phase_Kind::Magnetic_Spherical && w.Code[7] != 0) {
     const float tr = v(8), ti = v(11);
     if (std::fabs(tr - ti) > 90.0f) {
       v(10) = v(7);
@@ -401,9 +402,10 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
 /// The spherical flag of a magnetic phase: negative job codes other than -6, and -6 when
 /// some atom holds a magnetic phase above 1.
 bool Spherical_Flag(Run_Type& run, std::int32_t phase) {
-  const std::int32_t jbt = run.Store.Phase_Data_Set(phase).Items.Jbt;
-  if (jbt >= 0) return false;
-  if (jbt != -6) return true;
+  const Phase_Kind jbt = run.Store.Phase_Data_Set(phase).Items.Jbt;
+  if (!Is_Negative(jbt)) return false;
+  if (jbt != Phase_Kind::Magnetic_Symmetry_Modes) return true;
+
   const std::int32_t o = Atom_Offset(run, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
     if (run.Store.ATOM_PARAMS(a, Atom_Slot::MagPh).Value > 1.0f) return true;

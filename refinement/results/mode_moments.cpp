@@ -58,7 +58,7 @@ float Variance_Of(const Run_Type& run, std::int32_t k) {
 bool MODE_MOMENTS_APPLY(const Run_Type& run, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return false;
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  return Kind_Of(d.Items.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && d.Mag_Mode_Flag;
+  return d.Items.Jbt == Phase_Kind::Magnetic_Symmetry_Modes && d.Mag_Mode_Flag;
 }
 
 float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom) {

@@ -57,8 +57,7 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
                          float x) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   Profile_Args_Type& a = pc.Args;
-  const std::int32_t npr = run.Store.Phase_Pattern_Data(ph, p).Items.Npr;
-  const Peak_Shape shape = Shape_Of(npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(ph, p).Items.Npr;
   const float pos = run.Store.REFS(k, Refl_Col::Position, p), h = run.Store.REFS(k, Refl_Col::Fwhm, p);
   a.Phase = ph;
   a.TwoTheta = x;
@@ -104,14 +103,18 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
       a.TofEta = run.Store.GAM(k, p);
       a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + Slot(run, ph, Phase_Slot::Asy4, p);
       break;
-    default:
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Numerical:
       break;
   }
   const float d = run.Store.REFS(k, Refl_Col::D_Spacing, p);
   float w = 0.0f;
   if (it.Uni == X_Unit::Time_Of_Flight) {
     a.TofPar6 = d;
-    w = Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
+    w = it.Npr == Peak_Shape::Back_To_Back_Crossover
             ? -run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value
             : it.Dtt2_Total * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
   } else {
@@ -135,7 +138,7 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
            (Slot(run, ph, Phase_Slot::Asy3, p) * fa + Slot(run, ph, Phase_Slot::Asy4, p) * fb) / tn2;
     if (asym <= 0.0f) asym = 1.0e-4f;
   }
-  return PROFILE_FUNCTION(run, pc, p, npr, u, peak) * asym;
+  return PROFILE_FUNCTION(run, pc, p, shape, u, peak) * asym;
 }
 
 }  // namespace

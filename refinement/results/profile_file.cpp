@@ -75,7 +75,7 @@ float Reflection_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::in
            (Global(run, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
   }
   if (it.Uni == X_Unit::Time_Of_Flight)
-    return Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
+    return it.Npr == Peak_Shape::Back_To_Back_Crossover
                ? pos
                : pos + Global(run, Global_Slot::Zero, p) + run.Store.RESOLUTION_DATA(p).Zero_i +
                      it.Dtt2_Total * dsp * dsp;

@@ -129,7 +129,7 @@ void Long_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   const Profile_Texts_Type& t = tof ? Long_TOF : (strain ? Long_CW_Str0 : Long_CW_Str);
   orvl::Unit_Write(Out_Unit, Joined(t, strain), Profile_Values(run, phase, pattern, true, strain));
   if (!strain) return;
-  if (Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Split_Pseudo_Voigt)
+  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
     orvl::Unit_Write(
         Out_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))",
         Items_Of(run, phase, pattern,
@@ -145,14 +145,14 @@ void Long_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
 /// The pair of slots 41 and 42 is a parameter of the shape (Shp1, Shp2 or S_L, D_L): the
 /// tripled pseudo-Voigt and every code from the TCH pseudo-Voigt on.
 bool Shape_Pair(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   return shape == Peak_Shape::Tripled_Pseudo_Voigt || shape >= Peak_Shape::TCH_Pseudo_Voigt;
 }
 
 /// Second-wavelength widths and further shape (or absorption) parameters.
 void Profile_Extras(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool long_form) {
   const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   if (pat.Ratio_Sign == 1) {
     const auto v = Items_Of(run, phase, pattern, {Phase_Slot::U2, Phase_Slot::V2, Phase_Slot::W2}, long_form);
     if (long_form)
@@ -179,7 +179,7 @@ void Short_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   orvl::Unit_Write(Sum_Unit, Joined(tof ? Short_TOF : Short_CW, strain),
                    Profile_Values(run, phase, pattern, false, strain));
   if (strain) {
-    if (Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Split_Pseudo_Voigt)
+    if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
       orvl::Unit_Write(
           Sum_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",
           Items_Of(run, phase, pattern,

@@ -89,7 +89,7 @@ void Slot_Guards(Run_Type& run, std::int32_t s, Peak_Shape shape, const Pattern_
 /// Step 1: every slot takes its shift; slot guards where the limits do not decide.
 void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {
   const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
     auto& slot = Slot(run, phase, s, pattern);
     const Shift_Carrier_Type carrier = Carrier_Of(run, {Refined_Slot_Type::Table::Phase, phase, s, pattern});

@@ -17,8 +17,6 @@ namespace {
 std::int32_t Patterns(Run_Type& run) { return std::min(run.Store.NPATTERNS, NPATT); }
 
 /// Nba as the control file gave it: its magnitude with its sign.
-std::int32_t Signed_Nba(const Pattern_Items_Type& it) { return it.BKG_SIGN == -1 ? -it.Nba : it.Nba; }
-
 template <class F>
 void Per_Pattern(Run_Type& run, F f) {
   for (std::int32_t p = 1; p <= Patterns(run); ++p) f(run.Store.Pattern_Data_Set(p).Items, p);
@@ -46,7 +44,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   Write("(A,5(I5,TR3))", "GLB1 ", {run.Store.NPHASE, r.Dum, r.Ias, r.Nre, Code_Number(r.Cry)});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,6(I5,TR3))", "GLB1 ", {Code_Number(it.Job), it.Npr, Signed_Nba(it), it.Nex, it.Nsc, it.Nor});
+    Write("(A,6(I5,TR3))", "GLB1 ", {Code_Number(it.Job), Code_Number(it.Npr), Background_Code(it), it.Nex, it.Nsc, it.Nor});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
@@ -54,7 +52,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(run, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT1 ", {it.Ipr, it.Ppl, it.Ioc, r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, it.Prf});
+    Write("(A,10(I4,TR2))", "OUT1 ", {it.Ipr, Code_Number(it.Ppl), it.Ioc, r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, it.Prf});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
   Per_Pattern(run, [&](const Pattern_Items_Type& it, std::int32_t) {
@@ -64,7 +62,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT2 ", {it.Ipr, it.Ppl, it.Ioc, it.Ls1, it.Ls2, it.Ls3});
+    Write("(A,10(I4,TR2))", "OUT2 ", {it.Ipr, Code_Number(it.Ppl), it.Ioc, it.Ls1, it.Ls2, it.Ls3});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {

@@ -383,13 +383,10 @@ void Values_And_Codes(Run_Type& run, std::int32_t pattern, std::int32_t first, s
 
 }  // namespace
 
-std::int32_t Signed_Nba(Run_Type& run, std::int32_t pattern) {
-  const Pattern_Items_Type& it = Items(run, pattern);
-  const std::int32_t a = it.Nba < 0 ? -it.Nba : it.Nba;
-  return it.BKG_SIGN == -1 ? -a : a;
+bool Model_Takes_Background_File(Background_Model model) {
+  return model == Background_Model::File || model == Background_Model::Fourier_Filtering ||
+         model == Background_Model::Polynomial_12;
 }
-
-bool Model_Takes_Background_File(std::int32_t nba) { return nba == 1 || nba == -2 || nba == -3; }
 
 std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow) {
   const std::int64_t h = 2 * (static_cast<std::int64_t>(npts) + orvl::Nint(fwindow));
@@ -399,7 +396,7 @@ std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow) {
 }
 
 void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || Signed_Nba(run, pattern) != -2) return;
+  if (pattern < 1 || pattern > NPATT || Items(run, pattern).Bkg_Model != Background_Model::Fourier_Filtering) return;
   const Pattern_Items_Type& it = Items(run, pattern);
   const std::int64_t m = Fourier_Filter_Size(it.NPTS, it.Fourier_Window);
   if (m <= run.Store.MaxPOINT) return;
@@ -482,58 +479,61 @@ void Chebychev_Start_Background(Run_Type& run, std::int32_t pattern, bool parall
 
 void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_file) {
   if (!Powder_Pattern(run, pattern)) return;
-  const std::int32_t nba = Signed_Nba(run, pattern);
+  const Background_Model model = Items(run, pattern).Bkg_Model;
+  const std::int32_t points = std::min(Items(run, pattern).Nba, IBACP);
   const std::int32_t n = Points(run, pattern);
-  const bool from_file = back_from_file && Model_Takes_Background_File(nba);
+  const bool from_file = back_from_file && Model_Takes_Background_File(model);
   if (from_file) {
     std::vector<float> values(&run.Store.BK(1, pattern), &run.Store.BK(1, pattern) + n);
     Read_Background_File(run, pattern, n, values);
     for (std::int32_t i = 1; i <= n; ++i) run.Store.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
-    if (nba == -3) Keep_File_Values(run, pattern, values);
+    if (model == Background_Model::Polynomial_12) Keep_File_Values(run, pattern, values);
   }
-  if (nba == 0 || nba == -1 || nba == -3) {
-    // Nba = -3 adds its polynomial to the values of its file.
-    Polynomial_Background(run, pattern, n, nba == -3 && from_file);
-    if (nba == -1) Debye_Terms(run, pattern, n);
-  } else if (nba == -4) {
-    Cosine_Series(run, pattern, n);
-  } else if (nba == -5) {
-    Chebychev_Start_Background(run, pattern, true);
-  } else if (nba >= 2) {
-    Linear_Interpolation(run, pattern, n, std::min(nba, IBACP));
-  } else if (nba <= -6) {
-    Spline_Interpolation(run, pattern, n, std::min(-nba, IBACP));
+  switch (model) {
+    case Background_Model::Polynomial:
+    case Background_Model::Debye_Polynomial:
+    case Background_Model::Polynomial_12:
+      // The 12-terms polynomial adds itself to the values of its file.
+      Polynomial_Background(run, pattern, n, model == Background_Model::Polynomial_12 && from_file);
+      if (model == Background_Model::Debye_Polynomial) Debye_Terms(run, pattern, n);
+      break;
+    case Background_Model::Cosine_Series: Cosine_Series(run, pattern, n); break;
+    case Background_Model::Chebychev: Chebychev_Start_Background(run, pattern, true); break;
+    case Background_Model::Linear_Points: Linear_Interpolation(run, pattern, n, points); break;
+    case Background_Model::Spline_Points: Spline_Interpolation(run, pattern, n, points); break;
+    case Background_Model::File:
+    case Background_Model::Fourier_Filtering: break;
   }
   Add_Additional_Profiles(run, pattern, n);
 }
 
 void LIST_BACKGROUND_PARAMETERS(Run_Type& run, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  const std::int32_t nba = Signed_Nba(run, pattern);
   const Pattern_Items_Type& it = Items(run, pattern);
-  switch (nba) {
-    case 0:
-    case -3:
+  const Background_Model model = it.Bkg_Model;
+  switch (model) {
+    case Background_Model::Polynomial:
+    case Background_Model::Polynomial_12:
       Setup_List_Line(" => Background parameters and codes ==>");
       Setup_List_Line(orvl::Fortran_Write("(a,f12.4)", " => Origin of polynomial at 2theta/TOF/E(KeV): ", it.Bkpos));
       Values_And_Codes(run, pattern, 1, 6);
-      if (nba == -3) Values_And_Codes(run, pattern, 7, 12);
+      if (model == Background_Model::Polynomial_12) Values_And_Codes(run, pattern, 7, 12);
       return;
-    case -2: {
+    case Background_Model::Fourier_Filtering: {
       const std::string line = orvl::Fortran_Write("(a,f10.2)", " => Window for Fourier filtering :", it.Fourier_Window);
       Setup_List_Line(line);
       Setup_Write_Line(SETUP_SUMMARY_UNIT, line);
       return;
     }
-    case -4:
+    case Background_Model::Cosine_Series:
       Setup_List_Line(" => Background parameters and codes for cosine Fourier series ==>");
       for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(run, pattern, k, k + 5);
       return;
-    case -5:
+    case Background_Model::Chebychev:
       Setup_List_Line(" => Background parameters and codes for Chebychev polynomials ==>");
       for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(run, pattern, k, k + 5);
       return;
-    case -1:
+    case Background_Model::Debye_Polynomial:
       Setup_List_Line(" => Background Polynomial parameters and codes ==>");
       Values_And_Codes(run, pattern, 1, 6);
       Setup_List_Line(" => Background Bc(i) parameters and codes ==>");
@@ -541,13 +541,14 @@ void LIST_BACKGROUND_PARAMETERS(Run_Type& run, std::int32_t pattern) {
       Setup_List_Line(" => Background D(i) parameters and codes ==>");
       Values_And_Codes(run, pattern, 19, 24);
       return;
-    case 1:
+    case Background_Model::File:
       Setup_List_Line(" => Background read from file and transformed according to:");
       Setup_List_Line("    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b");
       Setup_List_Line(" => Background coefficients a,b,c,d and codes ==>");
       Values_And_Codes(run, pattern, 1, 4);
       return;
-    default: return;
+    case Background_Model::Linear_Points:
+    case Background_Model::Spline_Points: return;
   }
 }
 

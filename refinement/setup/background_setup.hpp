@@ -18,11 +18,9 @@ namespace ks {
 inline constexpr int BACKGROUND_UNIT = 12;
 inline constexpr int ADD_BACKGROUND_UNIT = 99;
 
-/// The background model of pattern `pattern` as the control file gave it (Nba with its sign).
-std::int32_t Signed_Nba(Run_Type& run, std::int32_t pattern);
-
-/// True when the background model `nba` (signed) takes a background file: 1, -2 and -3.
-bool Model_Takes_Background_File(std::int32_t nba);
+/// True when the background model takes a background file: the file, Fourier filtering and the
+/// 12-terms polynomial.
+bool Model_Takes_Background_File(Background_Model model);
 
 /// Stops the run when the Fourier filtering of pattern `pattern` (Nba = -2) needs more
 /// than MaxPOINT points.

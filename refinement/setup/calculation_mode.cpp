@@ -30,14 +30,14 @@ std::int32_t Phase_Calculation_Mode(Run_Type& run, std::int32_t phase, std::int3
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
   const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
-  const Peak_Shape shape = Shape_Of(pp.Npr);
+  const Peak_Shape shape = pp.Npr;
   const bool plain_model = ph.Size_Model == 0 && ph.Str == Size_Strain::Models && ph.Strain_Model == 0;
   const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
                                       (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == X_Unit::Two_Theta));
   const Phase_Kind model = Model_Of(ph.Jbt);
   const std::int32_t jtyp = pp.Jtyp;
   const bool xrays = jtyp == 0 || jtyp == 2;
-  if (Kind_Of(ph.Jbt) == Phase_Kind::Rigid_Body) {
+  if (ph.Jbt == Phase_Kind::Rigid_Body) {
     if (xrays) return 7;
     if (jtyp == 1 || jtyp == -1 || jtyp == 3 || jtyp == -3) return 4;
     return 0;
@@ -56,7 +56,7 @@ std::int32_t Pattern_Calculation_Mode(Run_Type& run, std::int32_t pattern) {
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     if (!Contributes(run, k, pattern)) continue;
     any = true;
-    if (Shape_Of(run.Store.Phase_Pattern_Data(k, pattern).Items.Npr) != Peak_Shape::TCH_Pseudo_Voigt)
+    if (run.Store.Phase_Pattern_Data(k, pattern).Items.Npr != Peak_Shape::TCH_Pseudo_Voigt)
       all_pseudo_voigt = false;
     const std::int32_t m = Phase_Calculation_Mode(run, k, pattern);
     all_1 = all_1 && m == 1;

@@ -40,8 +40,22 @@ bool Content_Job(Phase_Kind kind) {
     case Phase_Kind::Rigid_Body:
     case Phase_Kind::Symmetry_Modes:
     case Phase_Kind::Crystal_Magnetic: return true;
-    default: return false;
+    case Phase_Kind::Magnetic_Spherical:
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Conical:
+    case Phase_Kind::Conical_Negative:
+    case Phase_Kind::Magnetic_Symmetry_Modes:
+    case Phase_Kind::Modulated:
+    case Phase_Kind::Modulated_Spherical:
+    case Phase_Kind::Crystal_Magnetic_Spherical:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: return false;
   }
+  return false;
 }
 
 /// Items joined by `glue`, the last followed by three blanks, a few to a line.
@@ -67,7 +81,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
   // skipped (its first atom would belong to the next phase).
   if (nat < 1) return;
   // Phases without a content block still take their layered coordinates as fractions here.
-  if (!Content_Job(Kind_Of(it.Jbt))) {
+  if (!Content_Job(it.Jbt)) {
     Layered_To_Fractional(run, phase);
     return;
   }

@@ -358,7 +358,7 @@ class Int_File_Reader {
 
   void Read_Reflections() {
     group_ = &pd_.Space_Group;
-    const bool absences_count = Has_Group_Absences(Kind_Of(ph_.Jbt));
+    const bool absences_count = Has_Group_Absences(ph_.Jbt);
     const Param_Slot_Type& half = run.Store.PHASE_PARAMS(k_, Phase_Slot::X_Lambda_Half, p_);
     half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
     // A file that ends inside its last line was cut short: a last line shorter than the
@@ -501,7 +501,7 @@ class Int_File_Reader {
       run.Store.IWW(j, p_) = 0;
       if (half_wavelength_) {
         const orvl::Hkl_Vector h2{2 * r.H[0], 2 * r.H[1], 2 * r.H[2]};
-        const Phase_Kind kind = Kind_Of(ph_.Jbt);
+        const Phase_Kind kind = ph_.Jbt;
         const bool absent2 = (kind == Phase_Kind::Crystal || kind == Phase_Kind::Crystal_Magnetic) &&
                              orvl::Is_Hkl_Absent(h2, *group_);
         run.Store.IWW(j, p_) = absent2 ? 0 : code;

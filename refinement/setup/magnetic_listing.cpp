@@ -68,24 +68,25 @@ namespace phase_listing_detail {
 void LIST_MAGNETIC_BANNERS(Run_Type& run, std::int32_t phase) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  const std::int32_t jbt = it.Jbt;
-  if (jbt == -6) {
+  const Phase_Kind jbt = it.Jbt;
+  if (jbt == Phase_Kind::Magnetic_Symmetry_Modes) {
     Out(" => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic symmetry modes");
     Summary(Phase_Tail(" => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic "
                        "symmetry modes for phase:",
                        phase));
   }
-  if (jbt == 1) {
+  if (jbt == Phase_Kind::Magnetic) {
     Out(" => Magnetic Structure Refinement");
     Summary(Phase_Tail(" => Magnetic Structure Refinement for phase:", phase));
   }
-  if (jbt == -1) {
+  if (jbt == Phase_Kind::Magnetic_Spherical) {
     Out(" => Magnetic Structure Refinement (Spherical)");
     Summary(Phase_Tail(" => Magnetic Structure Refinement (Spherical) for phase:", phase));
   }
-  if (std::abs(jbt) == 10 || std::abs(jbt) == 15) {
-    if (std::abs(jbt) == 15) Out(" => Modulated structure description");
-    const std::string text = jbt < 0 ? " => Crystal+Magnetic(Spherical) Structure or Magnetic Form-Factor Refinement"
+  if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic || Model_Of(jbt) == Phase_Kind::Modulated_Crystal_Magnetic) {
+    if (Model_Of(jbt) == Phase_Kind::Modulated_Crystal_Magnetic) Out(" => Modulated structure description");
+    const std::string text = Is_Negative(jbt) ?
+ " => Crystal+Magnetic(Spherical) Structure or Magnetic Form-Factor Refinement"
                                      : " => Crystal+Magnetic Structure or Magnetic Form-Factor Refinement";
     Out(text);
     Summary(Phase_Tail(text + " for phase:", phase));
@@ -103,7 +104,7 @@ void LIST_MAGNETIC_BANNERS(Run_Type& run, std::int32_t phase) {
     Out("    The moment amplitudes Mr and Mi should be equal for a circular enveloppe helix");
     Summary(" => Multi Helical structure described in real space: Mr, Mi, Chi, Phi, Theta, Phase ");
   }
-  if (std::abs(jbt) == 5) {
+  if (Model_Of(jbt) == Phase_Kind::Conical) {
     Out(" => Magnetic model: conical spiral");
     Summary(Phase_Tail(" => Magnetic model: conical spiral for phase:", phase));
     WRITE_CONICAL_COMMENTS(phase);

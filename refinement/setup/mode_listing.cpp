@@ -99,7 +99,7 @@ void LIST_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
                 "  W A R N I N G! The following polarisation vector contribution not applied ",
                 " ==>   Amplitudes of Symmetry Modes  "},
                0, na);
-  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes)
+  if (it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes)
     Vector_Modes(run, phase, d.M_MODES,
                  {" ==>  Basis Vectors of Magnetic Symmetry Modes for each atom ",
                   "      Number of magnetic vector modes: ",

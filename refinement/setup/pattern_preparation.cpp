@@ -290,7 +290,7 @@ void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
   READ_PATTERN_POINTS(run, p);
   if (run.Read.PCR_Error) return;
   if (run.Main.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(run, p);
-  if (it.Nba == 2 && it.BKG_SIGN == -1) CHECK_FOURIER_SIZE(run, p);
+  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(run, p);
 }
 
 std::int32_t Radiation_Index_Of(float lambda) {

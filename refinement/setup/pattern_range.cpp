@@ -47,7 +47,7 @@ void LIST_CONVERSION_COEFFICIENTS(Run_Type& run, std::int32_t p) {
     Setup_List_Line(Slot_Line(run, " => D-spacing to T.O.F. coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
     Setup_List_Line(Slot_Line(run, " => D-spacing to T.O.F. coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => T.O.F. 2theta average detector angle      : " + angle);
-    if (Shape_Of(it.Npr) != Peak_Shape::Back_To_Back_Crossover) return;
+    if (it.Npr != Peak_Shape::Back_To_Back_Crossover) return;
     Setup_List_Line(Slot_Line(run, " => T.O.F. Zero for Thermal spectrum and code : ", Global_Slot::Zerot, p));
     Setup_List_Line(Slot_Line(run, " => D-spacing to T.O.F. coefficient 1 and code: ", Global_Slot::Dtt1t, p));
     Setup_List_Line(Slot_Line(run, " => D-spacing to T.O.F. coefficient 2 and code: ", Global_Slot::Dtt2t, p));

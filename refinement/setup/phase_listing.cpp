@@ -129,19 +129,19 @@ Layout Table_Layout(const Phase_Items_Type& it, bool modulated) {
 
 void Magnetic_Heading(const Phase_Items_Type& it) {
   const char* h[3] = {nullptr, nullptr, nullptr};
-  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic && it.Isy == Symmetry_Input::Basis_Functions) {
+  if (it.Jbt == Phase_Kind::Magnetic && it.Isy == Symmetry_Input::Basis_Functions) {
     h[0] = " => Initial parameters (Ci-> Coefficients of basis vectors) ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ";
     h[2] = "                              C4        C5        C6        C7        C8       C9     MagPhase";
-  } else if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic) {
+  } else if (it.Jbt == Phase_Kind::Magnetic) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr";
     h[2] = "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase";
-  } else if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical && it.Hel == 2) {
+  } else if (it.Jbt == Phase_Kind::Magnetic_Spherical && it.Hel == 2) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi";
     h[2] = "                            Phi       Theta    unused       b11       b22      b33    Mag-Phase";
-  } else if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical) {
+  } else if (it.Jbt == Phase_Kind::Magnetic_Spherical) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Momr     Phir     Thetr";
     h[2] = "                             Moi       Phi       Thi       b11       b22      b33    Magnetic Phase";
@@ -357,11 +357,11 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
 void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (run.Store.INTEGRATED_DATA(pattern)) return;
   const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern);
-  const std::int32_t npr = pp.Items.Npr;
+  const Peak_Shape npr = pp.Items.Npr;
   if (npr != run.Store.Pattern_Data_Set(pattern).Items.Npr && !Is_Integrated_List(pp.Items.Irf) &&
       run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
-    Both(Fortran_Write("(a,i2,a,i3)", " => The ", npr, "th profile function was selected for phase no. ", phase));
-    if (Has_Axial_Divergence(Shape_Of(npr)) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
+    Both(Fortran_Write("(a,i2,a,i3)", " => The ", Code_Number(npr), "th profile function was selected for phase no. ", phase));
+    if (Has_Axial_Divergence(npr) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
   }
   const auto& v = pp.PO_Axis[0];
   Out(Fortran_Write("(a,3f8.4)", " => Preferred orientation vector: ", v[0], v[1], v[2]));

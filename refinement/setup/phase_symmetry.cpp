@@ -108,7 +108,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = pd.Items;
   const orvl::Space_Group_Type& g = pd.Space_Group;
-  const bool magnetic = Is_Magnetic(Kind_Of(it.Jbt));
+  const bool magnetic = Is_Magnetic(it.Jbt);
   const bool basis_functions = magnetic && it.Isy == Symmetry_Input::Basis_Functions;
   auto line = [unit](const std::string& s) { Setup_Write_Line(unit, s); };
   bool hexagonal = false;

@@ -100,7 +100,7 @@ void Heading(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
 
 void Cylindrical_Absorption(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   if (it.Uni == X_Unit::Time_Of_Flight && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
     CYL_ABSORPTION_COEFF(run, 0.5f * run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
 }
@@ -234,13 +234,13 @@ constexpr std::string_view Thermal_Attribution = " (thermal-neutron pulse formul
 
 void Time_Of_Flight_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   Value_Lines(run, phase, pattern, Time_Of_Flight_Table);
-  if (Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
+  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
     Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
                Range_Of(run, phase, pattern, 60, 63));
 }
 
 void Shape_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(run, phase, pattern, {46, 47, 48}));
@@ -371,7 +371,7 @@ void Constant_Wavelength_Codes(Run_Type& run, std::int32_t phase, std::int32_t p
 }
 
 void Profile_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
   if (it.Uni == X_Unit::Time_Of_Flight) {
@@ -441,7 +441,7 @@ void Further_Parameters(Run_Type& run, std::int32_t phase, std::int32_t pattern)
     const std::int32_t first = Phase_Slot::Further + 1;
     const std::int32_t n = std::max(ph.N_Modes, 0);
     Mode_Limits(run, phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
-    if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes)
+    if (ph.Jbt == Phase_Kind::Magnetic_Symmetry_Modes)
       Mode_Limits(run, phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude,
                   first + n, std::max(ph.N_Mag_Modes, 0));
   }
@@ -546,7 +546,7 @@ void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern)
   Further_Parameters(run, phase, pattern);
   Generalised_Strain_Size(run, phase, pattern);
   if (ph.Strain_Model != 0 &&
-      Has_Strain_Mixing_Line(Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr))) {
+      Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     Setup_List_Line(" =>  Lorentzian strain coeff.+ code ");
     const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Strain_Lorentzian, pattern);
     Setup_List_Line(orvl::Fortran_Write("(g14.6,f14.2)", s.Value, s.Code));

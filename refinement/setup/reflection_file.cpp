@@ -78,9 +78,9 @@ Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k
       return g;
     case X_Unit::Q_Value: g.S_Max = pi.Thmax / (4.0f * Pi); return g;
     case X_Unit::S_Value: g.S_Max = pi.Thmax / 2.0f; return g;
-    case X_Unit::Laue:
-    default: return g;
+    case X_Unit::Laue: break;
   }
+  return g;
 }
 
 class File_Reader {

@@ -84,7 +84,7 @@ float Two_Theta_Extension(Run_Type& run, std::int32_t pattern, std::int32_t phas
       Phase_Value(run, phase, Phase_Slot::U, pattern) * t * t + Phase_Value(run, phase, Phase_Slot::V, pattern) * t +
       Phase_Value(run, phase, Phase_Slot::W, pattern) + Phase_Value(run, phase, Phase_Slot::GauSiz, pattern) / (c * c);
   float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-  if (Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt) {
+  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt) {
     const float hl =
         Phase_Value(run, phase, Phase_Slot::X, pattern) * t + Phase_Value(run, phase, Phase_Slot::Y, pattern) / c;
     float eta = 0.0f;
@@ -126,7 +126,7 @@ Generation_Limits_Type Tof_Limits(Run_Type& run, std::int32_t pattern, float dmi
   Generation_Limits_Type g;
   const float dtt1 = Global_Value(run, Global_Slot::Dtt1, pattern);
   const float dmax_factor =
-      Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover ? Global_Value(run, Global_Slot::Dtt1t, pattern) : dtt1;
+      pi.Npr == Peak_Shape::Back_To_Back_Crossover ? Global_Value(run, Global_Slot::Dtt1t, pattern) : dtt1;
   if (!(dtt1 > 0.0f) || !(dmax_factor > 0.0f)) return g;  // no conversion to d
   float t_lo = pi.Thmin;
   if (pi.Nex > 0 && pd.Excluded_Low[0] <= pi.Thmin && pi.Thmin < pd.Excluded_High[0]) t_lo = pd.Excluded_High[0];
@@ -263,13 +263,26 @@ struct Position_Type {
   float Column_4 = 0.0f;
 };
 
+/// The abscissas an enumerator names; a pattern of another code has no reflection positions.
+bool Named_Unit(X_Unit u) {
+  switch (u) {
+    case X_Unit::Two_Theta:
+    case X_Unit::Time_Of_Flight:
+    case X_Unit::Energy:
+    case X_Unit::Q_Value:
+    case X_Unit::S_Value:
+    case X_Unit::Laue: return true;
+  }
+  return false;
+}
+
 /// Position of a reflection of s = sin(theta)/lambda at wavelength lambda, with the peak
 /// shift delta of the phase's shift model; `zero` is the pattern's zero with the resolution
 /// file's own.
 Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, float lambda, float delta, float zero) {
   const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   Position_Type p;
-  if (!(s > 0.0f)) return p;
+  if (!(s > 0.0f) || !Named_Unit(pi.Uni)) return p;
   const float d = 0.5f / s;
   switch (pi.Uni) {
     case X_Unit::Two_Theta: {
@@ -286,7 +299,7 @@ Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, 
       break;
     }
     case X_Unit::Time_Of_Flight:
-      if (Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover) {
+      if (pi.Npr == Peak_Shape::Back_To_Back_Crossover) {
         const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(run, Global_Slot::Width, pattern) *
                                                      (Global_Value(run, Global_Slot::X_Cross, pattern) - 1.0f / d));
         p.Stored = n * (zero + Global_Value(run, Global_Slot::Dtt1, pattern) * d) +
@@ -315,9 +328,7 @@ Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, 
       p.Window = p.Stored + zero;
       p.Column_4 = d;
       break;
-    case X_Unit::Laue:
-    default:
-      return p;
+    case X_Unit::Laue: return p;
   }
   p.Valid = true;
   return p;
@@ -431,7 +442,7 @@ class Generator {
     const float s = orvl::HklR_Sinth_Lambda(c, run.Store.Phase_Data_Set(k_).Cell);
     if (s > lim_.S_Max) return;
     if (n_ > capacity_ - 2) Too_Many();
-    const Phase_Kind kind = Kind_Of(ph_.Jbt);
+    const Phase_Kind kind = ph_.Jbt;
     const Reflection_List irf = List_Of(ppi_.Irf);
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
@@ -688,7 +699,7 @@ class Generator {
     const float u = run.Store.UVW_LAMBDA(c0, p_), v = run.Store.UVW_LAMBDA(c0 + 1, p_),
                 wv = run.Store.UVW_LAMBDA(c0 + 2, p_);
     const float gausiz = Phase_Value(run, k_, Phase_Slot::GauSiz, p_);
-    const bool tch = Shape_Of(ppi_.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
+    const bool tch = ppi_.Npr == Peak_Shape::TCH_Pseudo_Voigt;
     const float z = Phase_Value(run, k_, Phase_Slot::Strain_Lorentzian, p_);
     const float u_eff = tch ? u + e * (1.0f - z) * (1.0f - z) : u + e;
     const float hg2 = wv + run.Store.GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
@@ -848,6 +859,7 @@ Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, st
   const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   const float dmin_user = run.Store.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
   Generation_Limits_Type g;
+  if (!Named_Unit(pi.Uni)) return g;
   switch (pi.Uni) {
     case X_Unit::Two_Theta: return Two_Theta_Limits(run, pattern, phase, dmin_user);
     case X_Unit::Time_Of_Flight: return Tof_Limits(run, pattern, dmin_user);
@@ -860,8 +872,7 @@ Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, st
       g.S_Min = pi.Thmin / 2.0f;
       g.S_Max = pi.Thmax / 2.0f;
       break;
-    case X_Unit::Laue:
-    default: return g;
+    case X_Unit::Laue: return g;
   }
   g.A_Min = pi.Thmin;
   g.A_Max = pi.Thmax;

@@ -37,7 +37,7 @@ void Line(const std::string& text) { Setup_List_Line(text); }
 
 void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
   SET_UVW_LAMBDA(run, k, p);
-  if (Shape_Of(run.Store.Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt)
+  if (run.Store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt)
     run.Setup.PATTERN_WORK_XY(p) = {run.Store.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
                                     run.Store.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
   const auto slot = [&](std::int32_t s) { return run.Store.PHASE_PARAMS(k, s, p).Value; };
@@ -189,7 +189,7 @@ std::int32_t Phase_Radiation_Index(Run_Type& run, std::int32_t k, std::int32_t p
 }
 
 void WRITE_REFLECTION_TABLE(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
-  const bool tch = Shape_Of(run.Store.Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
+  const bool tch = run.Store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt;
   const bool vectors = run.Store.Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
   // Column 4 as generated: sin^2(theta) of a 2theta pattern, the d-spacing of the others.

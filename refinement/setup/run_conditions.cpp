@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/background_setup.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 #include "refinement/setup/setup_output.hpp"
 
@@ -48,8 +49,7 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
     case X_Unit::Q_Value: Setup_Both_Lines(" => Abcisa variable is Q in recipr. Angstr"); break;
     case X_Unit::S_Value: Setup_Both_Lines(" => Abcisa variable is S in recipr. Angstr"); break;
     case X_Unit::Two_Theta:
-    case X_Unit::Laue:
-    default: break;
+    case X_Unit::Laue: break;
   }
   if (Job_Magnitude(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
   if (!Is_Known_Job(it.Job)) Setup_Stop(run, " Invalid JOBTYP ");
@@ -93,30 +93,36 @@ void Weighting_Scheme(Run_Type& run, std::int32_t p) {
 }
 
 /// The background model; the Fourier-filtered background asks for the background file.
-void Background_Model(Run_Type& run, std::int32_t p) {
+void List_Background_Model(Run_Type& run, std::int32_t p) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  const bool negative = it.BKG_SIGN == -1;
   const std::int32_t n = it.Nba;
-  if (n == 0) {
-    Setup_List_Line(" => Background refined by polynomial function");
-  } else if (n == 1) {
-    Setup_List_Line(negative ? " => Background refined by Debye-like and Polynomial functions"
-                             : " => Background read from file");
-  } else if (!negative) {
-    Setup_List_Line(orvl::Fortran_Write("(a,i4,a)", " => Background linearly interpolated between the ", n,
-                                        " points given"));
-  } else if (n == 2) {
-    Setup_List_Line(" => Background adjusted by Fourier filtering ");
-    it.Ppl = 2;
-  } else if (n == 3) {
-    Setup_List_Line(" => Background adjusted by 12-terms polynomial function ");
-  } else if (n == 4) {
-    Setup_List_Line(" => Background adjusted by 12/18-terms cosine Fourier series ");
-  } else if (n == 5) {
-    Setup_List_Line(" => Background adjusted by 24-terms Chebychev polynomials ");
-  } else {
-    Setup_List_Line(orvl::Fortran_Write("(a,i4,a)", " => Background interpolated by cubic splines between the ",
-                                        n, " points given"));
+  switch (it.Bkg_Model) {
+    case Background_Model::Polynomial: Setup_List_Line(" => Background refined by polynomial function"); break;
+    case Background_Model::Debye_Polynomial:
+      Setup_List_Line(" => Background refined by Debye-like and Polynomial functions");
+      break;
+    case Background_Model::File: Setup_List_Line(" => Background read from file"); break;
+    case Background_Model::Linear_Points:
+      Setup_List_Line(orvl::Fortran_Write("(a,i4,a)", " => Background linearly interpolated between the ", n,
+                                          " points given"));
+      break;
+    case Background_Model::Fourier_Filtering:
+      Setup_List_Line(" => Background adjusted by Fourier filtering ");
+      it.Ppl = Plot_Output::Background_File;
+      break;
+    case Background_Model::Polynomial_12:
+      Setup_List_Line(" => Background adjusted by 12-terms polynomial function ");
+      break;
+    case Background_Model::Cosine_Series:
+      Setup_List_Line(" => Background adjusted by 12/18-terms cosine Fourier series ");
+      break;
+    case Background_Model::Chebychev:
+      Setup_List_Line(" => Background adjusted by 24-terms Chebychev polynomials ");
+      break;
+    case Background_Model::Spline_Points:
+      Setup_List_Line(orvl::Fortran_Write("(a,i4,a)", " => Background interpolated by cubic splines between the ",
+                                          n, " points given"));
+      break;
   }
 }
 
@@ -130,62 +136,18 @@ const Lines Axial_Divergence_Lines{
     "    The routine is adapted from the asymmetry function published in:",
     "    L.W. Finger, J. Appl. Cryst. 31, 111 (1998)"};
 
-const Lines Pseudo_Voigt_Lines{" => Pseudo-Voigt function (ETA variable)",
-                                   "                 X-parameter correspond to: ETA=ETA0+X*2theta",
-                                   "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"};
-
-void Axial_Divergence_Tables() {
-  if (!orvl::GL_Tables_Set) orvl::Set_Gauss_Legendre_Tables();
+void List(const Shape_Listing_Lines& lines) {
+  for (std::string_view l : lines)
+    if (!l.empty()) Setup_List_Line(l);
 }
 
 void Profile_Function(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  switch (Shape_Of(it.Npr)) {
-    case Peak_Shape::Tripled_Pseudo_Voigt:
-      List({" => Tripled pseudo-Voigt function (ETA unique)",
-            "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ", "          D = Shp1*tan(theta)      ",
-            "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"});
-      break;
-    case Peak_Shape::Pseudo_Voigt: List(Pseudo_Voigt_Lines); break;
-    case Peak_Shape::Pearson_VII:
-      List({" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
-            "                m=m0+100*X/2theta+10000*Y/2theta**2 "});
-      break;
-    case Peak_Shape::TCH_Pseudo_Voigt:
-      if (it.Uni == X_Unit::Time_Of_Flight) {
-        List({" => T-C-H Pseudo-Voigt function for Time-of-flight",
-              "    This function is supposedly appropriate for pulse-shaping TOF machines "});
-      } else {
-        Setup_List_Line(" => T-C-H Pseudo-Voigt function ");
-        List(Axial_Divergence_Lines);
-      }
-      Axial_Divergence_Tables();
-      break;
-    case Peak_Shape::Numerical: Setup_List_Line(" => Numerical profile provided by user in file GLOBAL.SHP"); break;
-    case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover:
-      List({" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
-            "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
-            "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "});
-      break;
-    case Peak_Shape::Split_Pseudo_Voigt:
-      List({" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
-            "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
-            "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
-            "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
-            "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"});
-      break;
-    case Peak_Shape::Pseudo_Voigt_Axial:
-      List(Pseudo_Voigt_Lines);
-      List(Axial_Divergence_Lines);
-      Axial_Divergence_Tables();
-      break;
-    case Peak_Shape::Back_To_Back_Moderator:
-      List({" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
-            "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "});
-      break;
-    default: break;
-  }
+  const Peak_Shape_Row& row = Shape_Row(it.Npr);
+  const bool tof = it.Uni == X_Unit::Time_Of_Flight && !row.Tof_Listing[0].empty();
+  List(tof ? row.Tof_Listing : row.Listing);
+  if (row.Listing_Axial_Lines && !tof) List(Axial_Divergence_Lines);
+  if (row.Axial_Divergence && !orvl::GL_Tables_Set) orvl::Set_Gauss_Legendre_Tables();
 }
 
 /// The job line of the pattern (with its second line); sets the radiation flag.
@@ -243,7 +205,7 @@ std::string Run_Title(Run_Type& run) {
 
 bool Background_From_File(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  return it.BKG_SIGN == -1 ? (it.Nba == 2 || it.Nba == 3) : it.Nba == 1;
+  return Model_Takes_Background_File(it.Bkg_Model);
 }
 
 void WRITE_DATA_FILE_LINES(Run_Type& run) {
@@ -272,8 +234,8 @@ void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
   Weighting_Scheme(run, p);
   if (run.Store.INTEGRATED_DATA(p)) return;
   Setup_List_Line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
-  Background_Model(run, p);
-  Setup_Both_Lines(orvl::Fortran_Write("(a,i2,a)", " => The ", it.Npr, "th default profile function was selected"));
+  List_Background_Model(run, p);
+  Setup_Both_Lines(orvl::Fortran_Write("(a,i2,a)", " => The ", Code_Number(it.Npr), "th default profile function was selected"));
   Profile_Function(run, p);
 }
 
@@ -298,10 +260,11 @@ void WRITE_SEARCH_COUNTS(Run_Type& run) {
 /// The plot-output option of pattern `p` (Ppl).
 void List_Plot_Output(Run_Type& run, std::int32_t p) {
   switch (run.Store.Pattern_Data_Set(p).Items.Ppl) {
-    case 1: Setup_List_Line(" => Generate line printer plot"); break;
-    case 2: Setup_List_Line(" => Generate bacground file *.bac"); break;
-    case 3: Setup_List_Line(" => Difference curve in file *.bac "); break;
-    default: break;
+    case Plot_Output::Line_Printer: Setup_List_Line(" => Generate line printer plot"); break;
+    case Plot_Output::Background_File: Setup_List_Line(" => Generate bacground file *.bac"); break;
+    case Plot_Output::Difference_File: Setup_List_Line(" => Difference curve in file *.bac "); break;
+    case Plot_Output::None:
+    case Plot_Output::Difference_Plus_Background: break;
   }
 }
 

@@ -113,16 +113,15 @@ void Low_Angle_Scale(Run_Type& run, std::int32_t p) {
 }
 
 /// The patterns whose background is given by points (interpolated between them).
-bool Background_Points(const Pattern_Items_Type& it) {
-  return (it.Nba >= 2 && it.BKG_SIGN != -1) || (it.Nba >= 6 && it.BKG_SIGN == -1);
-}
+bool Background_Points(const Pattern_Items_Type& it) { return Has_Background_Points(it.Bkg_Model); }
 
 void Background_And_Excluded_Regions(Run_Type& run, std::int32_t p) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t points = Background_Points(it) ? std::min(it.Nba, IBACP) : 0;
   const auto position = [&](std::int32_t j) { return d.Background_Position[static_cast<std::size_t>(j)]; };
-  if (it.Nba >= 6 && !Background_From_File(run, p)) {
+  // Lists of as many points as a spline takes at least are listed, whichever the model.
+  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(run, p)) {
     Setup_List_Line(" => Background ==> ");
     Setup_List_Line("    Position   Intensity");
     for (std::int32_t j = 1; j <= std::min(it.Nba, IBACP); ++j) {

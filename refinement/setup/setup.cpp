@@ -68,7 +68,7 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
   bool profile_read = false;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-    if (Shape_Of(it.Npr) == Peak_Shape::Numerical && !profile_read) {
+    if (it.Npr == Peak_Shape::Numerical && !profile_read) {
       READ_NUMERICAL_PROFILE(run);
       if (Failed(run)) return;
       profile_read = true;

@@ -280,7 +280,7 @@ void Rescale(Param_Slot_Type& s, float f) {
 
 /// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
 void Rescale_Phase(Run_Type& run, std::int32_t k, std::int32_t n, float f) {
-  const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+  const Phase_Kind kind = run.Store.Phase_Data_Set(k).Items.Jbt;
   if (run.Store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || run.Store.NPAR_REFINED == 0) {
     if (Model_Of(kind) == Phase_Kind::Magnetic) return;
     for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(run.Store.PHASE_PARAMS(k, s, n), f);
@@ -342,7 +342,7 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
 }  // namespace
 
 void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
-  const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+  const Phase_Kind kind = run.Store.Phase_Data_Set(k).Items.Jbt;
   const Reflection_List irf = run.Store.Phase_Pattern_Data(k, n).Items.Irf;
   // Called for the profile-matching kinds only, whose code is never 0: its sign tells the input.
   const auto input_line = [&] {

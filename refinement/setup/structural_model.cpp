@@ -94,14 +94,14 @@ void LIST_STRUCTURAL_MODEL(Run_Type& run, std::int32_t phase, std::int32_t patte
     Both(Fortran_Write("(a,i3)", " => Integrated intensities or Flipping Ratios as observations for phase:", phase));
     if (irf == Reflection_List::Integrated_Partial) Both("    Partial Structure Factors, Fp=A+iB, read from file");
   }
-  if (Kind_Of(it.Jbt) == Phase_Kind::Crystal)
+  if (it.Jbt == Phase_Kind::Crystal)
     Listing_And_Summary(" => Crystal Structure Refinement", " => Crystal Structure Refinement for phase:", phase);
   if (it.Layer_Type >= 1 && it.Layer_Type <= 3) {
     const std::string_view text = Layer_Texts[it.Layer_Type - 1];
     Listing_And_Summary(text, std::string(text) + "for phase:", phase);
   }
   if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Block(phase);
-  if (Kind_Of(it.Jbt) == Phase_Kind::Symmetry_Modes)
+  if (it.Jbt == Phase_Kind::Symmetry_Modes)
     Listing_And_Summary(" => Structural model: Refinement in terms of amplitudes of symmetry modes",
                         " => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:", phase);
   LIST_MAGNETIC_BANNERS(run, phase);

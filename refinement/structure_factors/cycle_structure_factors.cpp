@@ -38,7 +38,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       offset += std::max(n, 0);
       continue;
     }
-    rec.Magnetic_Mode_Phase = Kind_Of(rec.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes && n >= 0 && offset + n <= NATS;
+    rec.Magnetic_Mode_Phase = rec.Jbt == Phase_Kind::Magnetic_Symmetry_Modes && n >= 0 && offset + n <= NATS;
     if (rec.Magnetic_Mode_Phase) {
       const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
       Load_Cycle_Magnetic_Mode_Phase(run, pat, ph, offset, derivatives, rec.Magnetic_Modes);
@@ -50,8 +50,8 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
                                model != Magnetic_Model::Crystal_Magnetic;
     rec.Magnetic_At_Lattice_Points = (pd.Items.Ireps >= 1 && pd.Items.Nvk == 0) || pd.Items.K0_MAGNETIC != 0;
-    rec.Mode_Phase = Kind_Of(pd.Items.Jbt) == Phase_Kind::Symmetry_Modes;
-    rec.Crystal = (Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal || rec.Nuclear_And_Magnetic || rec.Mode_Phase) &&
+    rec.Mode_Phase = pd.Items.Jbt == Phase_Kind::Symmetry_Modes;
+    rec.Crystal = (pd.Items.Jbt == Phase_Kind::Crystal || rec.Nuclear_And_Magnetic || rec.Mode_Phase) &&
                   n >= 0 && offset + n <= NATS;
     if (rec.Crystal) {
       const orvl::Space_Group_Type& g = pd.Space_Group;
@@ -71,7 +71,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
         }
       if (rec.Mode_Phase) Load_Cycle_Mode_Phase(run, ph, offset, derivatives, rec.Atoms, rec.Modes);
     }
-    rec.Rigid = Kind_Of(pd.Items.Jbt) == Phase_Kind::Rigid_Body && n >= 0 && offset + n <= NATS;
+    rec.Rigid = pd.Items.Jbt == Phase_Kind::Rigid_Body && n >= 0 && offset + n <= NATS;
     if (rec.Rigid) {
       const orvl::Space_Group_Type& g = pd.Space_Group;
       const std::int32_t nsym = std::clamp<std::int32_t>(g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops, 0,

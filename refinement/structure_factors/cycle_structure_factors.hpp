@@ -20,7 +20,7 @@ namespace ks {
 
 /// One phase of the pattern as the cycle's structure factors see it.
 struct Cycle_Sf_Phase_Type {
-  std::int32_t Jbt = 0;              ///< the phase's job code
+  Phase_Kind Jbt = Phase_Kind::Crystal;              ///< the phase's job code
   bool Crystal = false;              ///< the job code has the crystal routine
   Crystal_Phase_Type Phase;          ///< symmetry and run flags (Atoms is set at each call)
   std::vector<Sf_Atom_Type> Atoms;   ///< the phase's atoms, codes with their full multipliers

@@ -45,7 +45,7 @@ const char* const Excluded_Mark = "Excluded from RF2";
 /// superspace.
 bool Magnetic_Group_Phase(const Phase_Items_Type& it) {
   const Phase_Kind model = Model_Of(it.Jbt);
-  return (model == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Magnetic_Group) || Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes ||
+  return (model == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Magnetic_Group) || it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes ||
          model == Phase_Kind::Modulated;
 }
 
@@ -296,7 +296,7 @@ void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t ph
     (void)orvl::Unit_Write(Listing_Unit, "(t6,a,7f10.4)", orvl::Pad_Text(store.Atom_Data_Set(a).Label, 6), re[0], re[1], re[2],
                            im[0], im[1], im[2], value(a, 12));
     const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
-    if (!(nt == 1 || (nt == 3 && (Kind_Of(pd.Items.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical)))) continue;
+    if (!(nt == 1 || (nt == 3 && (pd.Items.Jbt == Phase_Kind::Magnetic_Spherical || pd.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical)))) continue;
     // The real part and its standard deviation from those of the modulus and the angles.
     const float m = value(a, 6), phi = value(a, 7), th = value(a, 8);
     const auto sigma = [&](std::int32_t s) {

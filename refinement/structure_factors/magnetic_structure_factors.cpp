@@ -320,7 +320,7 @@ Magnetic_Result_Type Conical(const Magnetic_Phase_Type& mp, const Magnetic_Refle
 
 }  // namespace
 
-Magnetic_Model Magnetic_Model_Of(std::int32_t jbt, Symmetry_Input isy, std::int32_t hel) {
+Magnetic_Model Magnetic_Model_Of(Phase_Kind jbt, Symmetry_Input isy, std::int32_t hel) {
   switch (Model_Of(jbt)) {
     case Phase_Kind::Magnetic:
     case Phase_Kind::Crystal_Magnetic:
@@ -329,8 +329,24 @@ Magnetic_Model Magnetic_Model_Of(std::int32_t jbt, Symmetry_Input isy, std::int3
       if (isy == Symmetry_Input::Basis_Functions) return Magnetic_Model::Basis;
       return Magnetic_Model::Fourier;
     case Phase_Kind::Conical: return Magnetic_Model::Conical;
-    default: return Magnetic_Model::None;
+    case Phase_Kind::Crystal:
+    case Phase_Kind::Magnetic_Spherical:
+    case Phase_Kind::Profile_Matching_Fixed:
+    case Phase_Kind::Profile_Matching_Fixed_F2:
+    case Phase_Kind::Profile_Matching_Variable:
+    case Phase_Kind::Profile_Matching_Variable_F2:
+    case Phase_Kind::Rigid_Body:
+    case Phase_Kind::Rigid_Body_Negative:
+    case Phase_Kind::Conical_Negative:
+    case Phase_Kind::Symmetry_Modes:
+    case Phase_Kind::Magnetic_Symmetry_Modes:
+    case Phase_Kind::Modulated:
+    case Phase_Kind::Modulated_Spherical:
+    case Phase_Kind::Crystal_Magnetic_Spherical:
+    case Phase_Kind::Modulated_Crystal_Magnetic:
+    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: return Magnetic_Model::None;
   }
+  return Magnetic_Model::None;
 }
 
 float Magnetic_Form_Factor(const Species_Slots_Type* slots, std::int32_t nsc, std::int32_t species, float s2) {

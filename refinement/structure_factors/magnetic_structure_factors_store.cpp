@@ -123,7 +123,7 @@ void Load_Atoms(Run_Type& run, std::int32_t pat, std::int32_t offset, std::int32
 
 void Set_Magnetic_Moments(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c) {
   if (mp.Model == Magnetic_Model::Conical) Load_Cone(mp, c2c);
-  const bool spherical = Is_Negative(Kind_Of(mp.Jbt)) || Kind_Of(mp.Jbt) == Phase_Kind::Crystal;
+  const bool spherical = Is_Negative(mp.Jbt) || mp.Jbt == Phase_Kind::Crystal;
   for (Magnetic_Atom_Type& a : mp.Atoms) {
     a.R = a.I = {};
     a.DR = a.DI = {};

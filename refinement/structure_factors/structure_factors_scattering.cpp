@@ -320,9 +320,9 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
 
 }  // namespace
 
-void Set_Scatt_Factors(Run_Type& run, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, std::int32_t jbt,
+void Set_Scatt_Factors(Run_Type& run, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs) {
-  const Phase_Kind kind = Kind_Of(jbt);
+
   std::int32_t n_s = slots.NUM_SPECIES;
   Write_Listing(" => Scattering coefficients from internal table");
   Write_Listing("");

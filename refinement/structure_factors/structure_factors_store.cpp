@@ -16,7 +16,7 @@ bool Atoms_Ok(std::int32_t offset, std::int32_t n) { return offset >= 0 && n >= 
 
 /// The phase has atoms with a nuclear and a magnetic part in one list.
 bool Phase_Mag_Atoms(const Phase_Items_Type& it) {
-  return Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy);
+  return Has_Magnetic_Group(it.Jbt, it.Isy);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ Spherical_Type Spherical(double m, double phi, double theta) {
 }
 
 /// The moment table row of an atom from its slots.
-Superspace_Moment_Row_Type Moment_Row(const Sf_Atom_Type& at, std::int32_t jbt, std::int32_t nq,
+Superspace_Moment_Row_Type Moment_Row(const Sf_Atom_Type& at, Phase_Kind jbt, std::int32_t nq,
                                       const orvl::Cell_Type& cell) {
   Superspace_Moment_Row_Type row;
   const auto cart = [&](std::int32_t slot, std::int32_t order, int part) {
@@ -81,7 +81,7 @@ Superspace_Moment_Row_Type Moment_Row(const Sf_Atom_Type& at, std::int32_t jbt, 
     row.D_Theta[static_cast<std::size_t>(order)][static_cast<std::size_t>(part)] = s.D_Theta;
     return To_Cell(cell, s.V);
   };
-  if (jbt > 0) {
+  if (Is_Positive(jbt)) {
     for (int i = 0; i < 3; ++i) row.M[0][i] = C(at.P(Atom_Slot::Moment_1 + i), 0.0f);
   } else {
     const auto m0 = cart(Atom_Slot::Moment_1, 0, 0);
@@ -90,7 +90,7 @@ Superspace_Moment_Row_Type Moment_Row(const Sf_Atom_Type& at, std::int32_t jbt, 
   for (std::int32_t n = 1; n <= std::min(std::max(nq, 1), Atom_Slot::Max_Harmonics); ++n) {
     const std::int32_t base = Atom_Slot::Moment_Harmonic + 6 * (n - 1);
     std::array<double, 3> c{}, s{};
-    if (jbt > 0) {
+    if (Is_Positive(jbt)) {
       for (int i = 0; i < 3; ++i) {
         c[i] = at.P(base + 1 + i);
         s[i] = at.P(base + 4 + i);
@@ -192,7 +192,7 @@ void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) 
     t.Length[static_cast<std::size_t>(i)] = cell.Cell_Len[static_cast<std::size_t>(i)];
     t.Cosine[static_cast<std::size_t>(i)] = orvl::Cos_Deg_sp(cell.Cell_Ang[static_cast<std::size_t>(i)]);
   }
-  t.Derivatives = ph.Derivatives && Is_Negative(Kind_Of(ph.Jbt));
+  t.Derivatives = ph.Derivatives && Is_Negative(ph.Jbt);
   t.Rows.resize(ph.Atoms.size());
   for (std::size_t j = 0; j < ph.Atoms.size(); ++j)
     if (Magnetic_Atom(ph.Atoms[j].N_t)) t.Rows[j] = Moment_Row(ph.Atoms[j], ph.Jbt, ph.Nq, cell);
@@ -474,7 +474,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
         for (C& v : dF) v *= fto;
       } else if (p >= Atom_Slot::Moment_1 && p <= Atom_Slot::Moment_1 + 2) {
         const int k = p - Atom_Slot::Moment_1;
-        if (!Is_Negative(Kind_Of(ph.Jbt)) && Kind_Of(ph.Jbt) != Phase_Kind::Crystal) {
+        if (Is_Positive(ph.Jbt)) {
           dF = a.D0[static_cast<std::size_t>(k)];
         } else {
           const Spherical_Type s = Spherical(1.0, at.P(Atom_Slot::Moment_1 + 1), at.P(Atom_Slot::Moment_1 + 2));
@@ -488,7 +488,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
         const std::int32_t n = 1 + (p - Atom_Slot::Moment_Harmonic - 1) / 6;
         const std::int32_t q = (p - Atom_Slot::Moment_Harmonic - 1) % 6;
         const auto& DD = q < 3 ? a.DC[static_cast<std::size_t>(n - 1)] : a.DS[static_cast<std::size_t>(n - 1)];
-        if (!Is_Negative(Kind_Of(ph.Jbt)) && Kind_Of(ph.Jbt) != Phase_Kind::Crystal) {
+        if (Is_Positive(ph.Jbt)) {
           dF = DD[static_cast<std::size_t>(q % 3)];
         } else {
           const std::int32_t first = Atom_Slot::Moment_Harmonic + 6 * (n - 1) + (q < 3 ? 1 : 4);

@@ -21,8 +21,8 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/window/window_messages.hpp"
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 namespace ks::window {
 namespace {
@@ -248,7 +248,11 @@ int Message_Loop(Front_Type& f) {
         if (f.Loaded && kit::Window_Exists(f.Plot.Pane)) Redraw(f);
         break;
       case kit::Message_Kind::Close_Request: return status;
-      default: break;
+      case kit::Message_Kind::None:
+      case kit::Message_Kind::Push_Button:
+      case kit::Message_Kind::Field_Changed:
+      case kit::Message_Kind::Tab_Changed:
+      case kit::Message_Kind::Timer: break;
     }
   }
 }

@@ -13,7 +13,7 @@
 #include "library/text/path_names.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/window/front.hpp"
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 namespace ks::window {
 namespace {

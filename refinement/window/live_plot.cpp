@@ -98,9 +98,9 @@ std::pair<std::string, std::string> Axis_Labels(const Run_Type& run, std::int32_
     case X_Unit::Energy: return {"Energy (KeV)", " "};
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default: return {"", ""};
+    case X_Unit::Laue: break;
   }
+  return {"", ""};
 }
 
 kit::pg::Data_Set_Type Set_Of(std::int32_t colour, bool markers) {

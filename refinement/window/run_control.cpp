@@ -10,7 +10,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 namespace ks::window {
 

@@ -18,7 +18,7 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/main/sequential_mode.hpp"
 #include "refinement/window/front.hpp"
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 namespace ks::window {
 namespace {

@@ -114,16 +114,16 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
-  if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic && ph.Isy == Symmetry_Input::Basis_Functions) {
+  if (ph.Jbt == Phase_Kind::Magnetic && ph.Isy == Symmetry_Input::Basis_Functions) {
     out.Text(first + "   Biso    Occ      C1      C2      C3");
     out.Text("!     C4     C5     C6      C7      C8      C9      MagPh");
-  } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic) {
+  } else if (ph.Jbt == Phase_Kind::Magnetic) {
     out.Text(first + "   Biso    Occ      Rx      Ry      Rz");
     out.Text("!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh");
-  } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Spherical && ph.Hel == 2) {
+  } else if (ph.Jbt == Phase_Kind::Magnetic_Spherical && ph.Hel == 2) {
     out.Text(first + "   Biso    Occ      Mr       Mi     Chi");
     out.Text("!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
-  } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Spherical) {
+  } else if (ph.Jbt == Phase_Kind::Magnetic_Spherical) {
     out.Text(first + "   Biso    Occ      Rm      Rphi  Rtheta");
     out.Text("!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh");
   } else {
@@ -247,7 +247,7 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
   out.Text("!Atom   Typ    Mag Vek      X         Y    "
            "     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
-  if (ph.Jbt >= 0 || ph.Jbt == -6) {
+  if (!Is_Negative(ph.Jbt) || ph.Jbt == Phase_Kind::Magnetic_Symmetry_Modes) {
     if (ph.Isy == Symmetry_Input::Basis_Functions)
       out.Text("!       C1       C2        C3        C4   "
                "     C5        C6      MagPh  / Line below:Codes");

@@ -33,16 +33,12 @@ std::string Target_Path(Run_Type& run) {
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
 void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
-    if (p.BKG_SIGN == -1) p.Nba = -std::abs(p.Nba);
-  }
   if (run.Store.CODES_SPLIT) RESTORE_CODES(run);
   opt = run.Store.RUN_ITEMS.Opt ? 1 : 0;
   aut = run.Store.RUN_ITEMS.Aut ? 1 : 0;
   if (!run.Store.RUN_ITEMS.Aut) return;
   for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    if (Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
+    if (run.Store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
       if (run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
         aut = 0;
@@ -160,7 +156,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   if (single) {
     const Pattern_Items_Type& p = Pat(run, 1);
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
-    out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
+    out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, Background_Code(p), p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
               p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
     if (p.Iwg == Weight_Scheme::Function) Write_Weighting(run, out, 1);
     return;
@@ -180,7 +176,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   out.Text("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     const Pattern_Items_Type& p = Pat(run, k);
-    out.Write("(14i4,a,i2)", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm,
+    out.Write("(14i4,a,i2)", p.Job, p.Npr, Background_Code(p), p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm,
               run.Store.INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
   }
   out.Text("!");

@@ -74,7 +74,7 @@ void WRITE_MODES(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(c.Phase);
   const Phase_Items_Type& it = d.Items;
-  const bool magnetic = Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
+  const bool magnetic = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   const std::int32_t na = std::max(it.N_Modes, 0);
   const std::int32_t nma = std::max(it.N_Mag_Modes, 0);
   const std::int32_t noa = std::max(d.N_Occ_Modes, 0);

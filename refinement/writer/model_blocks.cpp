@@ -281,7 +281,7 @@ void Write_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, 
     Twelve_Strain_Lines(run, out, phase, pattern);
   }
   // The reader takes the Lorentzian strain line only with a strain model.
-  if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr))) {
+  if (strain != 0 && Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     out.Text("!  Lorentzian strain coeff.+ code ");
     const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
     out.Write("(2F14.5)", s.Value, s.Code);

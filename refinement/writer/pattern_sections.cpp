@@ -129,34 +129,50 @@ void Coefficient_Pair(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k, std::i
 }
 
 void Write_Background_Coefficients(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
-  const std::int32_t nba = Pat(run, k).Nba;
-  const char* label = nba == 0    ? "  (Polynomial of 6th degree)"
-                      : nba == -1 ? "  (Debye-like + Polynomial of 6th degree)"
-                      : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"
-                      : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
-                      : nba == -5 ? "  (Chebychev polynomials, up to 24 coefficients)"
-                                  : " ";
+  const Background_Model model = Pat(run, k).Bkg_Model;
+  const char* label = " ";
+  switch (model) {
+    case Background_Model::Polynomial: label = "  (Polynomial of 6th degree)"; break;
+    case Background_Model::Debye_Polynomial: label = "  (Debye-like + Polynomial of 6th degree)"; break;
+    case Background_Model::Polynomial_12: label = "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"; break;
+    case Background_Model::Cosine_Series: label = "  (Fourier cosine series, up to 18 coefficients)"; break;
+    case Background_Model::Chebychev: label = "  (Chebychev polynomials, up to 24 coefficients)"; break;
+    case Background_Model::File:
+    case Background_Model::Linear_Points:
+    case Background_Model::Fourier_Filtering:
+    case Background_Model::Spline_Points: break;
+  }
   const std::string heading = orvl::Fortran_Write("(a,i3,a)", "!   Background coefficients/codes  for Pattern#", k,
                                                   orvl::Trim_Text(label));
   // Background coefficient j in slot Background_Point + j: lines of six from 1, 7, 13 and 19.
   const std::int32_t first = Global_Slot::Background_First;
-  if (nba == 0 || nba == -1 || nba == -3) {
-    out.Text(heading);
-    Coefficient_Pair(run, out, k, first);
-    if (nba == -3) Coefficient_Pair(run, out, k, first + 6);
-    if (nba == -1) {
-      out.Write("(a,i3)", "!  Additional background coefficients/codes for Pattern#", k);
-      Coefficient_Pair(run, out, k, first + 12);
-      Coefficient_Pair(run, out, k, first + 18);
-    }
-  } else if (nba == -4 || nba == -5) {
-    out.Text("!");
-    out.Text(heading);
-    for (std::int32_t line = 0; line < 3; ++line) Coefficient_Pair(run, out, k, first + 6 * line);
-    if (nba == -5) Coefficient_Pair(run, out, k, first + 18);
-  } else if (nba == 1) {
-    out.Write("(a,i3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
-    out.Write("(4F14.5,/,4F14.5)", Values(run, k, first, 4), Values(run, k, first, 4, true));
+  switch (model) {
+    case Background_Model::Polynomial:
+    case Background_Model::Debye_Polynomial:
+    case Background_Model::Polynomial_12:
+      out.Text(heading);
+      Coefficient_Pair(run, out, k, first);
+      if (model == Background_Model::Polynomial_12) Coefficient_Pair(run, out, k, first + 6);
+      if (model == Background_Model::Debye_Polynomial) {
+        out.Write("(a,i3)", "!  Additional background coefficients/codes for Pattern#", k);
+        Coefficient_Pair(run, out, k, first + 12);
+        Coefficient_Pair(run, out, k, first + 18);
+      }
+      break;
+    case Background_Model::Cosine_Series:
+    case Background_Model::Chebychev:
+      out.Text("!");
+      out.Text(heading);
+      for (std::int32_t line = 0; line < 3; ++line) Coefficient_Pair(run, out, k, first + 6 * line);
+      if (model == Background_Model::Chebychev) Coefficient_Pair(run, out, k, first + 18);
+      break;
+    case Background_Model::File:
+      out.Write("(a,i3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
+      out.Write("(4F14.5,/,4F14.5)", Values(run, k, first, 4), Values(run, k, first, 4, true));
+      break;
+    case Background_Model::Linear_Points:
+    case Background_Model::Fourier_Filtering:
+    case Background_Model::Spline_Points: break;
   }
 }
 
@@ -194,7 +210,7 @@ void Write_Flight_Zero(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
     out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", zero.Value, zero.Code, dtt1.Value, dtt1.Code, dtt2.Value, dtt2.Code,
               bank.Value, bank.Code, p.MORE);
   }
-  if (flight && Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
+  if (flight && p.Npr == Peak_Shape::Back_To_Back_Crossover) {
     if (p.Res == 6) {
       out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
       out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(Global_Slot::Zerot), irf.Dtt1t_i + v(Global_Slot::Dtt1t),
@@ -229,8 +245,8 @@ void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out) {
     // The reader takes no background lines for a pattern of integrated intensities.
     if (run.Store.INTEGRATED_DATA(k)) continue;
     const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
-    const std::int32_t nba = std::clamp(d.Items.Nba, -IBACP, IBACP);
-    if (nba < -5 || nba >= 2) {
+    const std::int32_t nba = std::clamp(Background_Code(d.Items), -IBACP, IBACP);
+    if (Has_Background_Points(d.Items.Bkg_Model)) {
       out.Write("(a,i3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
       // Points of a negative count go without codes, unless a point is refined: the reader
       // takes a code after each point, so a refined one would otherwise be lost.
@@ -332,7 +348,7 @@ void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out) {
         out.Write("(10(4X,A10))", codes);
       }
     }
-    if (p.Nba == -2) {
+    if (p.Bkg_Model == Background_Model::Fourier_Filtering) {
       out.Text("!");
       out.Write("(F10.2,A,I3)", p.Fourier_Window, "    Window for Fourier filtering for Pattern#", k);
     }

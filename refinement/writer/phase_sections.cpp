@@ -155,7 +155,7 @@ void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     out.Write("(A,A20)", "HALL ", orvl::Pad_Text(symbol, 20));
   } else {
     out.Text("!");
-    out.Text(orvl::Pad_Text(symbol, 20) + (Is_Magnetic_Only(Kind_Of(it.Jbt))
+    out.Text(orvl::Pad_Text(symbol, 20) + (Is_Magnetic_Only(it.Jbt)
                                                ? "     <--Space group symbol for hkl generation"
                                                : "     <--Space group symbol"));
   }
@@ -186,7 +186,7 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Kind model = Model_Of(it.Jbt);
   if (it.Isy == Symmetry_Input::Symbol || it.Magnetic_Group != 0) {
     const bool time_reversal = model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic ||
-                               Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
+                               it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
     if (it.Mag == 1 && time_reversal && it.Isy != Symmetry_Input::Magnetic_Group) {
       out.Text("! Time Reversal Operations on Crystal Space Group");
       const std::int32_t n = std::clamp(it.Nsym + (it.Cen != 1 ? 1 : 0), 0, N_TIME_REVERSAL);
@@ -218,7 +218,7 @@ void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   if (it.Nsym == 0) return;
-  const std::int32_t n_magnetic = Is_Magnetic(Kind_Of(it.Jbt)) ? std::clamp(it.Ireps, 0, NMAGM) : 0;
+  const std::int32_t n_magnetic = Is_Magnetic(it.Jbt) ? std::clamp(it.Ireps, 0, NMAGM) : 0;
   const std::int32_t n_displacement = displacements ? std::clamp(d.DepMat, 0, NMAGM) : 0;
   out.Text("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
   if (n_magnetic != 0) out.Text("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
@@ -268,7 +268,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
   c.Factor = Layer_Coordinate_Factors(d);
   c.Work.assign(256, ' ');
-  if (Kind_Of(d.Items.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes)
+  if (d.Items.Jbt == Phase_Kind::Magnetic_Symmetry_Modes)
     WRITE_ATOMS_MAGFF(run, c);
   else if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed ||
            model == Phase_Kind::Symmetry_Modes)

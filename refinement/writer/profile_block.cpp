@@ -35,7 +35,7 @@ struct Block {
   const Phase_Data_Type& Ph() const { return run.Store.Phase_Data_Set(phase); }
   const Phase_Pattern_Type& PP() const { return run.Store.Phase_Pattern_Data(phase, pattern); }
   const Pattern_Items_Type& Pat() const { return run.Store.Pattern_Data_Set(pattern).Items; }
-  Peak_Shape Shape() const { return Shape_Of(PP().Items.Npr); }
+  Peak_Shape Shape() const { return PP().Items.Npr; }
 };
 
 /// Str1 to Str3 and their codes, or zeros where the strain model gives those slots

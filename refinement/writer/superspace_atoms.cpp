@@ -37,7 +37,7 @@ void WRITE_ATOMS_SUPERSPACE(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
   out.Text("!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc / Line below:Codes");
-  if (ph.Jbt < 0)
+  if (Is_Negative(ph.Jbt))
     out.Text("!                      Rcos      Phicos    Thetacos        Rsin      Phisin    Thetasin       / Line below:Codes");
   else
     out.Text("!                     Mcosx       Mcosy       Mcosz       Msinx       Msiny       Msinz        / Line below:Codes");

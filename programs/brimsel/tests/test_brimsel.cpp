@@ -153,12 +153,8 @@ TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
   const std::vector<Case> cases = {
       {"CELL 5 6 7 90 90 90\ncell 8 9 10 90 100 90\n", 8.0f, true},
       {"CELL 5 6 7 90 90 90\nCELL 8 nine 10 90 90 90\n", 5.0f, true},      // unreadable: ignored
-      {"CELL 5 6 7 90 90 90\nCELL 1 1 1 120 120 120\nCELL 8 8 8 90 90 90\n", 5.0f, true},  // rejected: ends the pass
       {"CELL 5 6 7\n", 0.0f, false},
       {"! CELL 5 6 7 90 90 90\n", 0.0f, false},
-      // Outside the physical range: rejected as a cell that closes no volume.
-      {"CELL -1 6 7 90 90 90\n", 0.0f, false},
-      {"CELL 5 6 7 90 90 90\nCELL 8 1e30 10 90 90 90\n", 5.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells);
@@ -173,10 +169,83 @@ TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
       EXPECT_FLOAT_EQ(run.Cell.Cell_Len[0], c.a);
     }
   }
-  EXPECT_TRUE(Has(screen.str(), "Cell line rejected (file "));
-  EXPECT_TRUE(Has(screen.str(), ", line 5): cell edge a = -1 must be above 0 and at most 10000 angstrom"))
-      << screen.str();
-  EXPECT_TRUE(Has(screen.str(), ", line 6): cell edge b = 1e+30 must be above 0")) << screen.str();
+}
+
+// A cell line of six numbers that the cell services refuse, or one holding a number that is
+// not finite, stops the scan naming its file and line: the molecules are not converted in
+// another cell than the one given.
+TEST_F(Brimsel, RefusedCellLinesStopTheRun) {
+  struct Case {
+    std::string cells;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"CELL 5 6 7 90 90 90\nCELL 1 1 1 120 120 120\nCELL 8 8 8 90 90 90\n", "in.qkd, line 6): "},
+      {"CELL -1 6 7 90 90 90\n", "in.qkd, line 5): cell edge a = -1 must be above 0 and at most 10000 angstrom"},
+      {"CELL 5 6 7 90 90 90\nCELL 8 1e30 10 90 90 90\n", "in.qkd, line 6): cell edge b = 1e+30 must be above 0"},
+      {"CELL 5 6 7 nan 90 90\n", "in.qkd, line 5): the number nan is not finite (NaN or beyond 3.4e38)"},
+      {"CELL 5 6 1e39 90 90 90\n", "in.qkd, line 5): the number 1e39 is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cells);
+    Brimsel_Run_Type run;
+    run.Input_Name = Write("in.qkd", Block("m") + c.cells);
+    run.Output_Name = (dir / "in.tpcr").string();
+    Open_Files(run);
+    try {
+      Read_Molecules_And_Cell(run, screen);
+      ADD_FAILURE() << "the cell line was taken";
+    } catch (const Brimsel_Error& e) {
+      EXPECT_TRUE(Has(e.what(), " => Cell line rejected (file ")) << e.what();
+      EXPECT_TRUE(Has(e.what(), c.message)) << e.what();
+    }
+    orvl::Close_Unit(run.Input_Unit);
+    orvl::Close_Unit(run.Output_Unit, true);
+  }
+}
+
+// Values that the listing or the blocks cannot write (they would come out as asterisks) stop
+// the run naming the line that gave them, directly or through a conversion.
+TEST_F(Brimsel, ValuesBeyondTheirFieldsStopTheRun) {
+  const std::string cell = "CELL 10 10 10 90 90 90\n";
+  const std::string frame = "xyz_frame 0.1 0 0  0 0.1 0  0.3 0.3 0.3\n";
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a fractional coordinate of 2e9", cell + "MOLE 2 m F\nC1 C 0.1 0.2 0.3\nC2 C 2e9 0.2 0.3\n",
+       "file " + (dir / "in.qkd").string() + ", line 4 (atom C2 of molecule m): the fractional coordinate 2e+09 cannot be written"
+       " in its field of 10 columns with 5 decimals"},
+      {"a Biso beyond the block's field",
+       cell + "MOLE 3 m F\nC1 C 0.1 0.2 0.3 0 0 0 1000 1\nC2 C 0.2 0.2 0.3\nC3 C 0.2 0.3 0.3\n" + frame,
+       "line 3 (atom C1 of molecule m): the Biso 1000 cannot be written in its field of 9 columns with 5 decimals"},
+      // 500 cells along a: a distance of 4999 angstrom fits the listing (10.5), not the r column
+      // of the spherical block (9.5).
+      {"a distance that fits the listing only", cell + "MOLE 3 m F\nC1 C 0.1 0 0\nC2 C 0.2 0.1 0\nC3 C 500 0.3 0.1\n" + frame,
+       "line 5 (atom C3 of molecule m): the spherical coordinate 4999 cannot be written in its field of 9 columns"},
+      // Converted: 1500 cells of 10 angstrom are 15000 angstrom, beyond the Cartesian listing.
+      {"a Cartesian coordinate made from a fractional one", cell + "MOLE 3 m F\nC1 C 0 0 0\nC2 C 0 0.1 0\nC3 C 1500 0 0\n",
+       "line 5 (atom C3 of molecule m): the Cartesian coordinate "},
+      {"an xyz_frame point beyond the frame table", cell + "MOLE 2 m F\nC1 C 0 0 0\nC2 C 0.1 0 0\n"
+                                                           "xyz_frame 1e5 0 0 0 0.1 0 0.3 0.3 0.3\n",
+       "line 5: the xyz_frame coordinate 100000 cannot be written in its field of 10 columns"},
+      {"an xyz_frame point that is not finite", cell + "MOLE 2 m F\nC1 C 0 0 0\nC2 C 0.1 0 0\nxyz_frame nan 0 0 0 0.1 0 0.3 0.3 0.3\n",
+       " => xyz_frame instruction rejected (file " + (dir / "in.qkd").string() + ", line 5): the number nan is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir / "in.tpcr") << "earlier\n";
+    Brimsel_Run_Type run;
+    try {
+      Run(run, c.text);
+      ADD_FAILURE() << "the run was not stopped";
+    } catch (const Brimsel_Error& e) {
+      EXPECT_TRUE(Has(e.what(), c.message)) << e.what();
+    }
+    EXPECT_EQ(Read_File(dir / "in.tpcr"), "earlier\n") << "the earlier output stays";
+  }
 }
 
 TEST_F(Brimsel, NoCellStillListsTheMolecules) {
@@ -558,7 +627,7 @@ Molecule_Type Crafted(const std::string& kind, int32_t n) {
 TEST_F(Brimsel, BlockColumns) {
   Brimsel_Run_Type run;
   run.Fractional = Crafted("F", 3);
-  run.Fractional.Atom_Coords[0] = {1234.5f, 0.25f, -0.5f};
+  run.Fractional.Atom_Coords[0] = {-12.5f, 0.25f, -0.5f};
   run.Spherical = Crafted("S", 3);
   run.Cartesian = Crafted("C", 3);
   run.Zmatrix = Crafted("Z", 3);
@@ -569,8 +638,8 @@ TEST_F(Brimsel, BlockColumns) {
   EXPECT_EQ(z[1], " => Z-matrix type: distance - bond angle - torsion angle");
   EXPECT_EQ(z[3], "!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
   EXPECT_EQ(z[4], "!   dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND");
-  // Atom 1: label cut to four characters, a coordinate too wide for its field, P6 = 4.0.
-  EXPECT_EQ(z[5], "Oxyg O     *********  0.25000 -0.50000  0.50000  1.00000  4.00000   20.000   10.000  0");
+  // Atom 1: label cut to four characters, a coordinate as wide as its field, P6 = 4.0.
+  EXPECT_EQ(z[5], "Oxyg O     -12.50000  0.25000 -0.50000  0.50000  1.00000  4.00000   20.000   10.000  0");
   EXPECT_EQ(z[6], "                0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00");
   EXPECT_EQ(z[7], "    1.00000   90.000   45.000  0.10000  0.20000  0.30000   30.000    0.000     1     3");
   EXPECT_EQ(z[8], "       0.00     0.00     0.00     0.00     0.00     0.00     0.00");
@@ -588,6 +657,41 @@ TEST_F(Brimsel, BlockColumns) {
   EXPECT_EQ(lines[7].substr(74), "     1     0");
   EXPECT_EQ(lines[9].substr(56), std::string(20, ' ') + " 0 0 0   0");
   EXPECT_EQ(lines[24].substr(74), "     1     1");  // Cartesian KIND 1
+}
+
+// A value one column too wide for its field of a block is refused, not written as asterisks.
+TEST_F(Brimsel, BlockValuesBeyondTheirFieldsAreRefused) {
+  struct Case {
+    const char* what;
+    void (*change)(Brimsel_Run_Type&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"x", [](Brimsel_Run_Type& r) { r.Fractional.Atom_Coords[0][0] = -123.5f; },
+       "the fractional coordinate -123.5 cannot be written in its field of 9 columns with 5 decimals"},
+      {"torsion", [](Brimsel_Run_Type& r) { r.Zmatrix.Atom_Coords[2][2] = 1.0e6f; },
+       "(atom H2 of molecule ): the Z-matrix coordinate 1e+06 cannot be written in its field of 9 columns with 3"},
+      {"centre", [](Brimsel_Run_Type& r) { r.Spherical.Centre[1] = 1000.0f; },
+       "the centre coordinate 1000 cannot be written in its field of 9 columns with 5 decimals"},
+      {"occupancy", [](Brimsel_Run_Type& r) { r.Fractional.Atom_Occ[1] = std::nanf(""); },
+       "the occupancy nan cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Brimsel_Run_Type run;
+    run.Fractional = Crafted("F", 3);
+    run.Spherical = Crafted("S", 3);
+    run.Cartesian = Crafted("C", 3);
+    run.Zmatrix = Crafted("Z", 3);
+    c.change(run);
+    try {
+      Blocks_Of(run, dir / "blocks.txt", {});
+      ADD_FAILURE() << "written";
+    } catch (const Brimsel_Error& e) {
+      EXPECT_TRUE(Has(e.what(), c.message)) << e.what();
+    }
+    orvl::Close_Unit(run.Output_Unit, true);
+  }
 }
 
 TEST_F(Brimsel, BlocksLeftOutByTheirFailures) {

@@ -228,10 +228,16 @@ TEST_F(Brimsel_Program, RunsThatLoadNothing) {
 // was: a run that loads nothing (three names, a missing input, an input without molecules,
 // a first molecule that cannot be read). An output that cannot be written (a full device, a
 // full file system) ends the run with status 1 naming it. A run without a cell converts the
-// molecules but ends with status 1.
+// molecules but ends with status 1. A refused cell line, or a value that its field of the
+// output cannot hold, ends the run with status 1 naming the line, and writes nothing.
 TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
   namespace of = output_fault_test;
   const std::string earlier = "earlier results\n";
+  const std::string so4 = Read_File(fs::path(BRIMSEL_EXAMPLES_DIR) / "so4.qkd");
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = so4;
+    return text.replace(text.find(from), from.size(), to);
+  };
   struct Case {
     const char* What;
     std::string Input;  // so4.qkd ("" keeps the example; "-" removes it)
@@ -248,6 +254,15 @@ TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
       {"a full device", "", true, 1, " => Error writing file: so4.tpcr (No space left on device)", false},
       {"no cell", "MOLE 3 zm Z\nC1 C 0 0 0\nC2 C 1.5 0 0 1 0 0\nC3 C 1.5 109.5 0 2 1 0\n", false, 1,
        " => No cell given! ... program interrupted!", false},
+      {"a refused cell", replaced("CELL 8.4803", "CELL -8.4803"), false, 1,
+       " => Cell line rejected (file so4.qkd, line 2): cell edge a = -8.4803 must be above 0", true},
+      {"a cell of NaN", replaced("90.0000 90.0000 90.0000", "90.0000 NaN 90.0000"), false, 1,
+       " => Cell line rejected (file so4.qkd, line 2): the number NaN is not finite", true},
+      {"a coordinate of 2e9", replaced("0.05940   0.25000", "2e9   0.25000"), false, 1,
+       " => file so4.qkd, line 6 (atom S of molecule so4): the fractional coordinate 2e+09 cannot be written", true},
+      {"a connectivity of 2e9", replaced("0.58910  0 0 0", "0.58910  2000000000 0 0"), false, 1,
+       " => file so4.qkd, line 7 (atom O1 of molecule so4): the connectivity 2000000000 cannot be written in its field of 4",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

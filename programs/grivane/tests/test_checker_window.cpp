@@ -20,7 +20,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace {
 

@@ -75,6 +75,9 @@ TEST_F(Command_Line, Numor_Blocks) {
       {"100 110 0", 1, 1, {100, 110}, 0, "The step between Numors should be a positive number!"},
       {"1 2 3 4 5 6 7 8 9 10 11", 1, 0, {}, 1, "No numors were written!"},
       {"", 1, 0, {}, 1, ""},
+      // A word that is not a number ends nothing silently.
+      {"1001 nan", 1, 0, {}, 1, "Numors numbers are not valid: 1001 nan"},
+      {"1001 10x6", 1, 0, {}, 1, "Numors numbers are not valid: 1001 10x6"},
   };
   for (const Case& c : cases) {
     Test_Run t;

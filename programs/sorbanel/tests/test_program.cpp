@@ -318,6 +318,26 @@ TEST_F(Sorbanel_Program, ABadInputFileNamesFileAndLine) {
   const std::string screen = Screen();
   EXPECT_NE(screen.find("Line read as: DELTAS 1.0 x2"), std::string::npos) << screen;
   EXPECT_NE(screen.find("line 7"), std::string::npos) << screen;
+  // A scale, a phase fraction or a damping beyond single precision is refused at its line, not
+  // turned into a G(r) of Infinity.
+  const struct {
+    const char* from;
+    const char* to;
+    const char* line;
+  } infinite[] = {{"SCALE_FACTOR 1.0", "SCALE_FACTOR 1e308", "line 7"},
+                  {"PHASE_ 1.0", "PHASE_ 1e308", "line 10"},
+                  {"DAMP 0.03", "DAMP 0.03(1e39)", "line 8"}};
+  for (const auto& c : infinite) {
+    std::string job = Read_File(dir / "nickel.qkd");
+    job.replace(job.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "inf.qkd", job);
+    EXPECT_NE(Run("inf calcp"), 0) << c.to;
+    EXPECT_NE(Screen().find(std::string("A value is not finite (NaN or beyond 3.4e38). Line read as: ") + c.to),
+              std::string::npos)
+        << Screen();
+    EXPECT_NE(Screen().find(c.line), std::string::npos) << c.to;
+    EXPECT_FALSE(fs::exists(dir / "inf.prf")) << c.to;
+  }
 }
 
 

@@ -92,6 +92,15 @@ TEST(SvlReader, RefusesBadLinesAndCapacitiesWithTheirLine) {
       {"POWDER", "POWDER 10 10.01 0.02", "2theta increment is larger"},
       {"POWDER", "SADP 5 1 0 1", "Illegal reciprocal plane choice"},
       {"SIMULATION", "LMA\nCORRMAX 50\nMAXFUN 10\nNPRINT 0\nTOL 0.1", "calculation parameters missing"},
+      // NaN and values beyond single precision, which would run into the listing as NaN
+      // and Infinity.
+      {"LT 0.9", "LT 0.9 2/3 1/3 1e308", "Error reading a real number"},
+      {"LT 0.9", "LT nan 2/3 1/3 1", "Error reading a real number"},
+      {"LT 0.9", "LT 0.9 2/3 1e39/1 1", "A fraction that is not a finite number"},
+      {"ATOM", "ATOM CU 1 0 0 1e308 0.5 1", "Error reading a real number"},
+      {"ATOM", "ATOM CU 1 0 0 0 nan 1", "ERROR reading atomic parameters"},
+      {"CELL", "CELL 2.5 2.5 2.0 nan", "ERROR reading cell parameters"},
+      {"PSEUDO-VOIGT", "PSEUDO-VOIGT 0.01 -0.005 0.005 0.5 1e308 5000 TRIM", "ERROR reading"},
   };
   for (const Refusal& c : cases) {
     auto m = Model();

@@ -325,6 +325,51 @@ TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {
   }
 }
 
+// Numbers that are not finite, or a box the VESTA file cannot take, stop the run at their line
+// before the annealing: no solution, viewer or VESTA file is written, and the listing says why.
+TEST_F(Tavrin_Program, NumbersThatAreNotFiniteStopAtTheirLine) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"VARY xyz 0.0 1.0 0.1 1", "VARY xyz 0.0 1.0 nan 1", "file bad.qkd, line 14: the number nan of the VARY instruction"},
+      {"VARY xyz 0.0 1.0 0.1 1", "VARY xyz 0.0 1.0 1e308 1", "file bad.qkd, line 14: the number 1e308 of the VARY"},
+      {"VARY xyz 0.0 1.0 0.1 1", "vary xyz 0.0 -1e39 0.1 1", "file bad.qkd, line 14: the number -1e39 of the VARY"},
+      {"THRESHO  0.0", "THRESHO  nan", "file bad.qkd, line 20: the number nan of the THRESHO instruction"},
+      {"THRESHO  0.0", "THRESHO  1e308", "file bad.qkd, line 20: the number 1e308 of the THRESHO instruction"},
+      {"TEMPARM  20.0  0.90  80", "TEMPARM  inf  0.90  80", "file bad.qkd, line 18: the number inf of the TEMPARM"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  20  2  NaN", "file bad.qkd, line 19: the number nan of the ALGOR_T"},
+      {"OPTI f2obs-f2cal", "OPTI f2obs-f2cal 1e308", "file bad.qkd, line 10: the number 1e308 of the OPTI"},
+      {"BOX -0.5 1.5 -0.5 1.5 -0.5 1.5", "BOX 0 1 0 1 0 1e308",
+       "number that is not finite (NaN or beyond 3.4e38) in VTL_CMD: BOX 0 1 0 1 0 1e308 (file bad.qkd, line 25)"},
+      {"BOX -0.5 1.5 -0.5 1.5 -0.5 1.5", "BOX nan 1 0 1 0 1", "in VTL_CMD: BOX nan 1 0 1 0 1 (file bad.qkd, line 25)"},
+      {"CONN Sn S 0 3.2", "CONN Sn S 0 nan", "in VTL_CMD: CONN Sn S 0 nan (file bad.qkd, line 25)"},
+      {"BOX -0.5 1.5 -0.5 1.5 -0.5 1.5", "BOX 0 1 0 1", "needs six numbers (xmin xmax ymin ymax zmin zmax): BOX 0 1 0 1"},
+      {"BOX -0.5 1.5 -0.5 1.5 -0.5 1.5", "box 0 1 0 1 0 one", "needs six numbers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string qkd = File("sns.qkd");
+    ASSERT_NE(qkd.find(c.from), std::string::npos);
+    qkd.replace(qkd.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "bad.qkd", qkd);
+    EXPECT_EQ(Run("bad", "bad.txt"), 1);
+    EXPECT_NE(File("bad.txt").find(c.message), std::string::npos) << File("bad.txt");
+    EXPECT_NE(File("bad.out").find(c.message), std::string::npos) << "the listing says why";
+    EXPECT_EQ(File("bad.txt").find("Normal End"), std::string::npos);
+    for (const char* f : {"bad_sol.qkd", "bad.vtl", "bad.vesta", "bad_gen.cif"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+  }
+  // A restraint file of its own is named with its line.
+  std::string qkd = File("sns.qkd");
+  qkd.replace(qkd.find("OPTI f2obs-f2cal"), 16, "OPTI f2obs-f2cal dis-restr");
+  qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS sns.hkl\nRESTR_FILE r.res");
+  Write_File(dir / "restr.qkd", qkd);
+  Write_File(dir / "R.RES", "! restraints\nDFIX 2.65 nan Sn1 S1\n");
+  EXPECT_EQ(Run("restr", "restr.txt"), 1);
+  EXPECT_NE(File("restr.txt").find("file R.RES, line 2: the number nan of the DFIX instruction"), std::string::npos)
+      << File("restr.txt");
+}
 
 // A listing or solution file that cannot be written (a full device) ends the run with
 // status 1 naming the file; a full file system too.

@@ -78,7 +78,7 @@ TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(k).Items;
     EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation) << k;
-    EXPECT_EQ(p.Npr, 7) << k;
+    EXPECT_EQ(p.Npr, ks::Shape_Of(7)) << k;
     EXPECT_EQ(p.Ioc, 1) << k;
     EXPECT_EQ(p.Prf, 1) << k;
     EXPECT_EQ(p.Iabscor, 2) << k;
@@ -129,7 +129,7 @@ TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
   EXPECT_EQ(p.Job, ks::Data_Job::X_Rays);
   EXPECT_EQ(p.Res, 0);
   EXPECT_EQ(p.Nba, 5);
-  EXPECT_EQ(p.BKG_SIGN, -1);
+  EXPECT_TRUE(ks::Is_Negative_Background(p.Bkg_Model));
   EXPECT_EQ(p.Ioc, 1);
   EXPECT_FLOAT_EQ(p.Bkpos, 40.0f);
   EXPECT_FLOAT_EQ(p.Lambda1, 1.54056f);

@@ -10,7 +10,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace zv {
 
@@ -59,16 +59,6 @@ float Intensity_Scale(const orvl::LSQ_Parameter_Vector_Type& v, int32_t first, i
 }
 
 }  // namespace
-
-std::string Fit_Base_Name(const std::string& file_name) {
-  const std::string name = orvl::Trim_Text(file_name);
-  // The extension is that of the file's own name, never a "." of a folder on its path.
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot <= start) return name;
-  return name.substr(0, dot);
-}
 
 std::vector<std::string> CW_Out_Header(const Zorvek_Type& z, int32_t used_peaks) {
   const Fit_Setup_Type& f = z.Fit;

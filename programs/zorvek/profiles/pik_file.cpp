@@ -222,6 +222,18 @@ std::vector<std::string> Peak_File_Lines(const Pik_Layout& l, const Fit_Setup_Ty
 
 }  // namespace
 
+// The base name of the fit's files lives with the peak-file writer, which names its files
+// by it, so that the writer stands alone (its fuzz target links it by itself).
+std::string Fit_Base_Name(const std::string& file_name) {
+  const std::string name = orvl::Trim_Text(file_name);
+  // The extension is that of the file's own name, never a "." of a folder on its path.
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot <= start) return name;
+  return name.substr(0, dot);
+}
+
 bool Next_Pik_Line(std::istream& in, std::string& line, int32_t& line_number) {
   std::string read;
   while (Read_Text_Line(in, read)) {

@@ -36,7 +36,7 @@
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace zv {
 

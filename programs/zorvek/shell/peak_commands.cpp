@@ -18,7 +18,7 @@
 #include "programs/zorvek/profiles/fit_runs.hpp"
 #include "programs/zorvek/profiles/pik_file.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace zv {
 

@@ -21,7 +21,7 @@
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/resolution_file.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace {
 

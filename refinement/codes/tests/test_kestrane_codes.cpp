@@ -658,11 +658,11 @@ TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
   Clear_Read_State(run.Read);
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A", "C", {0.1f, 0.2f, 0.3f}}});
   run.Store.Phase_Data_Set(1).Items.Superspace = 1;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(7);
   SymmetryConstraints(run);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
   run.Store.Phase_Data_Set(1).Items.Superspace = 0;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
 }
 
 }  // namespace

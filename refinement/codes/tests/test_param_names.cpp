@@ -106,7 +106,7 @@ TEST_F(Names_Test, ProfileNamesByColumnAndProfileFunction) {
   };
   for (const Case& c : cases) {
     In(1, 1).Irf = static_cast<Reflection_List>(c.irf);
-    In(1, 1).Npr = c.npr;
+    In(1, 1).Npr = Shape_Of(c.npr);
     Phase(1).N_Domains = c.domains;
     Phase(1).ModS = c.mods;
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
@@ -221,19 +221,19 @@ TEST_F(Names_Test, AtomNamesByPhaseKind) {
       {0, 0, 0, 0.0f, 15, "bet33_Fe1_ph1"},   {2, 0, 0, 0.0f, 9, "Dm_In_Fe1_ph1"},
   };
   for (const Case& c : cases) {
-    Phase(1).Jbt = c.jbt;
+    Phase(1).Jbt = Kind_Of(c.jbt);
     Phase(1).Isy = static_cast<Symmetry_Input>(c.isy);
     Phase(1).Hel = c.hel;
     run.Store.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = c.magph;
     EXPECT_EQ(Atom(1, c.slot, 1), c.name) << "jbt " << c.jbt << " slot " << c.slot;
   }
-  Phase(1).Jbt = -7;
+  Phase(1).Jbt = Kind_Of(-7);
   EXPECT_EQ(Atom(1, 68, 1), "UThetaSin[4]_Fe1_ph1");  // 20 characters exactly
   run.Store.Atom_Data_Set(1).Label = "Fe12";
   EXPECT_EQ(Atom(1, 23, 1), "MThetaCos[1]_Fe12_ph");
   run.Store.Atom_Data_Set(1).Label = "Fe123";
   EXPECT_EQ(Atom(1, 23, 1), " ..?");
-  Phase(1).Jbt = 0;
+  Phase(1).Jbt = Kind_Of(0);
   run.Store.Atom_Data_Set(1).Label = "Mn1abc";
   EXPECT_EQ(Atom(1, 5, 1), "Occ_Mn1abc_ph1");
   run.Store.NPHASE = 16;
@@ -330,8 +330,7 @@ TEST_F(Names_Test, NamesStayWithinTheNameTable) {
 
 TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
   run.Store.NPATTERNS = 1;
-  run.Store.Pattern_Data_Set(1).Items.Nba = 6;
-  run.Store.Pattern_Data_Set(1).Items.BKG_SIGN = 1;
+  Set_Background_Code(run.Store.Pattern_Data_Set(1).Items, 6);
   run.Store.Atom_Data_Set(1).Items.N_t = 2;  // 18 slots
   run.Store.Atom_Data_Set(2).Items.N_t = 9;  // as the atom before it
   run.Store.Atom_Data_Set(3).Items.N_t = 0;  // 5 slots
@@ -366,8 +365,7 @@ TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
   Phase(2).Nvk = 100;
   LIST_ALL_PARAM_NAMES(run, count);
   EXPECT_EQ(count, (13 + 6) + 3 * 50 + 1800 * 2 + 32 * 3);
-  run.Store.Pattern_Data_Set(1).Items.BKG_SIGN = -1;
-  run.Store.Pattern_Data_Set(1).Items.Nba = 4;  // Nba = -4: 18 background slots
+  Set_Background_Code(run.Store.Pattern_Data_Set(1).Items, -4);  // Nba = -4: 18 background slots
   run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;                  // integrated intensities: atoms and 19 slots per phase
   LIST_ALL_PARAM_NAMES(run, count);
   EXPECT_EQ(count, 18 + 18 + 5 + 19 * 2);
@@ -424,7 +422,7 @@ TEST_F(Names_Test, ParserFindsTheAtomWhoseNameItIs) {
   EXPECT_EQ(Parse("Z_O11_ph1", status).atom, 2);
   EXPECT_EQ(Parse("Z_O1_ph1", status).atom, 1);
   // A moment name of a modulated phase comes back to its own slot, not to "Z_".
-  Phase(1).Jbt = 7;
+  Phase(1).Jbt = Kind_Of(7);
   EXPECT_EQ(Parse("Mz_O1_ph1", status), (PARAM_REF{2, 8, 1, 0, 1, 0}));
   EXPECT_EQ(Parse("Msin_z[4]_O11_ph1", status), (PARAM_REF{2, 44, 2, 0, 1, 0}));
   EXPECT_EQ(status, 0);
@@ -470,7 +468,7 @@ TEST_F(Names_Test, UnreadableNumbersAreReportedThroughTheStatus) {
   Parse("Bck_x_pat1", status);
   EXPECT_NE(status, 0);
   // A name cut by the 20-character field has lost its phase number.
-  Phase(1).Jbt = -7;
+  Phase(1).Jbt = Kind_Of(-7);
   run.Store.Atom_Data_Set(1).Label = "Fe12";
   Parse("MThetaCos[1]_Fe12_ph", status);
   EXPECT_NE(status, 0);
@@ -516,7 +514,7 @@ TEST_F(Names_Test, SpecialReflectionsAndFurtherParametersParse) {
 TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
   run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Two_Theta;
   run.Store.Pattern_Data_Set(2).Items.Uni = X_Unit::Time_Of_Flight;
-  In(1, 1).Npr = 7;
+  In(1, 1).Npr = Shape_Of(7);
   In(1, 2).Irf = Reflection_List::Integrated;
   Phase(1).N_Domains = 0;
   Phase(1).ModS = 100;
@@ -526,7 +524,7 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
   run.Store.Phase_Data_Set(1).Further_Names[98] = "Amp2";
   In(1, 1).Nsp_Ref = 2;
   In(2, 1).Nsp_Ref = 1;
-  Phase(2).Jbt = -7;
+  Phase(2).Jbt = Kind_Of(-7);
   Phase(2).Nvk = 3;
   Phase(2).N_Domains = 4;
   In(2, 2).Irf = Reflection_List::Integrated;

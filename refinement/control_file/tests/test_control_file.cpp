@@ -134,9 +134,9 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   const Pattern_Items_Type& p = d.Items;
   EXPECT_EQ(d.Data_File, "pbso4");
   EXPECT_EQ(Code_Number(p.Job), 0);
-  EXPECT_EQ(p.Npr, 5);
+  EXPECT_EQ(p.Npr, Shape_Of(5));
   EXPECT_EQ(p.Nba, 6);
-  EXPECT_EQ(p.BKG_SIGN, 1);
+  EXPECT_FALSE(Is_Negative_Background(p.Bkg_Model));
   EXPECT_EQ(p.Nex, 1);
   EXPECT_EQ(p.Prf, 1);
   EXPECT_EQ(p.Ls2, 4);  // the plot pattern asks for its plot output
@@ -173,7 +173,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_EQ(ph.Items.Nsym, 4);  // centric at the origin: the operators of positive index
   const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.Contribution, 1);
-  EXPECT_EQ(pp.Items.Npr, 5);    // the pattern's
+  EXPECT_EQ(pp.Items.Npr, Shape_Of(5));    // the pattern's
   EXPECT_EQ(pp.Items.Jtyp, 0);   // the pattern's Job
   EXPECT_FLOAT_EQ(pp.PO_Axis[0][2], 1.0f);  // no direction given: (0, 0, 1)
   EXPECT_FLOAT_EQ(pp.Items.Brind, 1.0f);
@@ -212,7 +212,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_EQ(run.Store.RUN_ITEMS.Distance_Calculation, -1);
   // Slots beyond the file keep their defaults
   EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), 2);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(80).Items.Npr, 7);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(80).Items.Npr, Shape_Of(7));
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.Lambda1, 0.0f);
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(5).Items.Thmax, 150.0f);
   EXPECT_EQ(run.Store.Phase_Data_Set(3).Items.Last_Slot, 97);
@@ -266,7 +266,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(run.Store.RUN_ITEMS.PLOT_PATTERN, 2);
   EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
   // Chebychev background of pattern 2: three groups, the fourth announced absent
-  EXPECT_EQ(n.Items.BKG_SIGN, -1);
+  EXPECT_TRUE(Is_Negative_Background(n.Items.Bkg_Model));
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 2).Value, 100.0f);
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 2).Code, 51.0f);
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 12, 2).Value, 6.0f);
@@ -290,7 +290,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(si.Cation_Names[0], "Si");
   EXPECT_EQ(si.Anion_Names[0], "O");
   EXPECT_EQ(si.Items.Laue, 14);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, 7);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(7));
   EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 1.0f);   // "Scale_Factors"
@@ -334,7 +334,7 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Uni, X_Unit::Time_Of_Flight);
-  EXPECT_EQ(p.Npr, 9);  // forced for time of flight
+  EXPECT_EQ(p.Npr, Shape_Of(9));  // forced for time of flight
   EXPECT_EQ(p.Prf, 3);
   EXPECT_FLOAT_EQ(p.Wdt, 2.0f);  // no lower bound for time of flight
   EXPECT_EQ(p.Iabscor, 1);
@@ -352,7 +352,7 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
                   21.0f);  // "back_3" leaves a set code
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 1.0f);
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Code, 0.0f);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, 9);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(9));
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Vr, 1).Value, 2.0f);     // Gam-1
@@ -370,7 +370,7 @@ TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
   t = Edit(t, "!  Shp1  CShp1", "  0.1 0.2 0.3 0.4 0.0 0.0\n  0.0 41.0 0.0 0.0 0.0 0.0\n!  Shp1  CShp1");
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 10);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, Shape_Of(10));
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Value, 1.0f);
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1t, 1).Code, 1.0f);  // "dtt1t"
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2t, 1).Code, 31.0f);
@@ -384,7 +384,7 @@ TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   Read(Fixture_Text("magnetic_soft.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
-  EXPECT_EQ(ph.Items.Jbt, 1);
+  EXPECT_EQ(ph.Items.Jbt, Kind_Of(1));
   EXPECT_EQ(ph.Items.Mom, 1);
   EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp, 1);  // the pattern's Job, not the line's
   const Atom_Data_Type& fe = run.Store.Atom_Data_Set(1);
@@ -784,7 +784,7 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
   const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Nba, 0);
   EXPECT_EQ(p.Nex, 0);
-  EXPECT_EQ(p.Npr, 0);
+  EXPECT_EQ(p.Npr, Shape_Of(0));
   EXPECT_EQ(p.Ioc, 1);
   EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
   EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
@@ -1079,14 +1079,14 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
   w = warnings(Edit(Edit(single, "   0   5   1   6   1", "   0  99   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
                     "   2   1   0 0.0 0.0 0.0", "   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0   5   0"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, 5);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(5));
   EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 is not known; phase  1 uses its own, 5"), std::string::npos)
       << w;
   // A time-of-flight pattern takes profile function 9 for one without a time-of-flight form.
   w = warnings(Edit(Fixture_Text("tof_neutron.pcr"), "   1   5   1   0   0",
                     "   1  99   1   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0   1"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 9);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, Shape_Of(9));
   EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 has no time-of-flight form; 9 is used"), std::string::npos)
       << w;
 }
@@ -1270,7 +1270,7 @@ TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {
   // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis-function block is then expected).
   Read(Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
             "   2   1   0 0.0 0.0 0.0  -1   0  -2   0   0  1000.0    0   0   0"));
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Jbt, 1);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Jbt, Kind_Of(1));
   EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
 }
 
@@ -1290,7 +1290,7 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   Read(crlf);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, 5);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.BKG_SIGN, -1);
+  EXPECT_TRUE(Is_Negative_Background(run.Store.Pattern_Data_Set(2).Items.Bkg_Model));
   EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nor, 1);
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".dat");
@@ -2035,7 +2035,7 @@ void Read_Modulated_Atoms(Run_Type& run, const std::string& text, std::int32_t n
   std::ofstream("atoms.pcr", std::ios::binary) << text;
   Clear_Read_State(run.Read);
   run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-  run.Store.Phase_Data_Set(1).Items.Jbt = 7;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(7);
   run.Store.NATM(1) = nat;
   for (std::int32_t a = 1; a <= nat; ++a)
     for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
@@ -2191,7 +2191,7 @@ void Read_Superspace_Vectors(Run_Type& run, const std::vector<std::string>& line
   Clear_Read_State(run.Read);
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items = Phase_Items_Type{};
-  d.Items.Jbt = 7;
+  d.Items.Jbt = Kind_Of(7);
   d.Items.Superspace = 1;
   d.Items.Nvk = nvk;
   for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
@@ -2325,7 +2325,7 @@ TEST_F(Reader_Test, ConicalPhasesInEverySymmetryForm) {
     const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
     const Phase_Data_Type& s = run.Store.Phase_Data_Set(2);
     const Phase_Data_Type& b = run.Store.Phase_Data_Set(3);
-    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(run.Store.Phase_Data_Set(k).Items.Jbt, jbt);
+    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(run.Store.Phase_Data_Set(k).Items.Jbt, Kind_Of(jbt));
     EXPECT_EQ(Code_Number(m.Items.Isy), 1);
     EXPECT_EQ(m.Items.Nsym, 2);
     EXPECT_EQ(Magnetic_Matrix(m, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
@@ -2351,12 +2351,12 @@ TEST_F(Reader_Test, MagneticAndCrystalMagneticPhasesFromTheGroupSymbol) {
   const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
   const Phase_Data_Type& c = run.Store.Phase_Data_Set(2);
   // P 1 21/c 1 has its centre at the origin: the operators of positive index are kept.
-  EXPECT_EQ(m.Items.Jbt, -1);
+  EXPECT_EQ(m.Items.Jbt, Kind_Of(-1));
   EXPECT_EQ(Code_Number(m.Items.Isy), 0);
   EXPECT_EQ(m.Items.Nsym, 2);
   EXPECT_EQ(m.Items.Ireps, 0);
   EXPECT_EQ(m.N_Time_Reversal, 0);
-  EXPECT_EQ(c.Items.Jbt, -10);
+  EXPECT_EQ(c.Items.Jbt, Kind_Of(-10));
   EXPECT_EQ(c.Items.Mag, 1);
   EXPECT_EQ(c.Items.Nsym, 2);
   ASSERT_EQ(c.N_Time_Reversal, 3);

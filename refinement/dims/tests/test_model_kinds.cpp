@@ -2,6 +2,7 @@
 // the set-up and the profile decide by: which codes each group holds, codes outside the
 // known ones and negative codes included.
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/model_items.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +74,13 @@ TEST(Model_Kinds, EveryStoredJobCodeConvertsToItsKindAndKeepsItsValue) {
   };
   for (const auto& [code, kind] : known) {
     EXPECT_EQ(Kind_Of(code), kind) << "Jbt " << code;
-    EXPECT_EQ(Model_Of(code), Kind_Of(code < 0 ? -code : code)) << "Jbt " << code;
+    EXPECT_EQ(Model_Of(Kind_Of(code)), Kind_Of(code < 0 ? -code : code)) << "Jbt " << code;
   }
   // Codes between the known ones (8, 9, 11 to 14, beyond 15) match no enumerator and keep
   // their value through the conversion and through Model_Of's magnitude.
   for (std::int32_t jbt = -30; jbt <= 30; ++jbt) {
     EXPECT_EQ(static_cast<std::int32_t>(Kind_Of(jbt)), jbt);
-    EXPECT_EQ(static_cast<std::int32_t>(Model_Of(jbt)), jbt < 0 ? -jbt : jbt);
+    EXPECT_EQ(static_cast<std::int32_t>(Model_Of(Kind_Of(jbt))), jbt < 0 ? -jbt : jbt);
   }
 }
 
@@ -107,9 +108,9 @@ TEST(Model_Kinds, ProfileCodeGroupsHoldTheirCodesAndNoOthers) {
 }
 
 TEST(Model_Kinds, ThePhaseMissingItsOwnProfileFunctionTakesThePattern) {
-  EXPECT_EQ(Phase_Npr(Npr_None, 5), 5);
-  EXPECT_EQ(Phase_Npr(11, 5), 11);
-  EXPECT_EQ(Phase_Npr(-1, 5), -1);
+  EXPECT_EQ(Phase_Npr(Npr_None, Shape_Of(5)), Shape_Of(5));
+  EXPECT_EQ(Phase_Npr(Shape_Of(11), Shape_Of(5)), Shape_Of(11));
+  EXPECT_EQ(Phase_Npr(Shape_Of(-1), Shape_Of(5)), Shape_Of(-1));
 }
 
 struct Kind_Group {
@@ -133,10 +134,10 @@ TEST(Model_Kinds, PhaseKindGroupsHoldTheirCodesAndNoOthers) {
 }
 
 TEST(Model_Kinds, TheModelOfAKindDropsItsSign) {
-  EXPECT_EQ(Model_Of(-6), Phase_Kind::Symmetry_Modes);
+  EXPECT_EQ(Model_Of(Kind_Of(-6)), Phase_Kind::Symmetry_Modes);
   EXPECT_EQ(Model_Of(Phase_Kind::Crystal_Magnetic_Spherical), Phase_Kind::Crystal_Magnetic);
   EXPECT_EQ(Model_Of(Phase_Kind::Crystal), Phase_Kind::Crystal);
-  EXPECT_EQ(Model_Of(-8), Kind_Of(8));  // a code the program does not know keeps its magnitude
+  EXPECT_EQ(Model_Of(Kind_Of(-8)), Kind_Of(8));  // a code the program does not know keeps its magnitude
 }
 
 TEST(Model_Kinds, MagneticGroupsComeFromTheSymmetryLinesOfTheirKinds) {
@@ -148,4 +149,29 @@ TEST(Model_Kinds, MagneticGroupsComeFromTheSymmetryLinesOfTheirKinds) {
 }
 
 }  // namespace
-}  // namespace ks
+// The shape rows stand in the order of their codes, one row for each enumerator, and the rule
+// groups come from the rows alone: a code that no row names takes the row of unknown codes.
+TEST(Model_Kinds, ShapeRowsStandInTheOrderOfTheirCodes) {
+  for (std::size_t i = 0; i < Peak_Shape_Rows.size(); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(Code_Number(Peak_Shape_Rows[i].Shape)), i);
+    EXPECT_FALSE(Peak_Shape_Rows[i].Name.empty()) << i;
+    EXPECT_EQ(Find_Shape_Row(Peak_Shape_Rows[i].Shape), &Peak_Shape_Rows[i]);
+  }
+  EXPECT_EQ(&Shape_Row(Shape_Of(14)), &Unknown_Shape_Above);
+  EXPECT_EQ(&Shape_Row(Shape_Of(-1)), &Unknown_Shape_Below);
+}
+
+// Every signed background code names one model and comes back from its count and model.
+TEST(Model_Kinds, BackgroundCodesKeepTheirCountAndModel) {
+  for (std::int32_t nba = -400; nba <= 400; ++nba) {
+    Pattern_Items_Type it;
+    Set_Background_Code(it, nba);
+    EXPECT_EQ(Background_Code(it), nba);
+    EXPECT_EQ(it.Nba, nba < 0 ? -nba : nba);
+    EXPECT_EQ(Has_Background_Points(it.Bkg_Model), nba >= 2 || nba <= -6) << nba;
+    EXPECT_EQ(Is_Polynomial_Background(it.Bkg_Model), In(nba, {0, -1, -3, -4, -5})) << nba;
+  }
+}
+
+}  // namespace
+

@@ -206,7 +206,7 @@ struct Our_Phase {
     EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, Cell);
     // Column 3 of the dispersion table is the Cu anode's; neutrons have no column.
-    Set_Scatt_Factors(ks::test::Test_Run(), Slots, Atoms, 0, false, 0, 3, xray ? 0 : 1);
+    Set_Scatt_Factors(ks::test::Test_Run(), Slots, Atoms, Kind_Of(0), false, 0, 3, xray ? 0 : 1);
     Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &Slots;
     Phase.Atoms = Atoms;
@@ -263,7 +263,7 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     EXPECT_EQ(run.Store.NPAR_REFINED, ex.Refined);
     const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
     EXPECT_EQ(p.Job, ex.Xray ? Data_Job::X_Rays : Data_Job::Neutrons);
-    EXPECT_EQ(p.Npr, 5);
+    EXPECT_EQ(p.Npr, Shape_Of(5));
     EXPECT_EQ(p.Nba, 0);
     EXPECT_EQ(p.Ins, ex.Ins);
     EXPECT_FLOAT_EQ(p.Lambda1, static_cast<float>(ref.Lambda));
@@ -285,7 +285,7 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
       EXPECT_EQ(ph.Name, rp.Name);
       EXPECT_EQ(ph.Space_Group.Number, ex.Group_Number[static_cast<std::size_t>(ip - 1)]);
       ASSERT_EQ(run.Store.NATM(ip), ex.Atoms[static_cast<std::size_t>(ip - 1)]);
-      EXPECT_EQ(run.Store.Phase_Pattern_Data(ip, 1).Items.Npr, 5);
+      EXPECT_EQ(run.Store.Phase_Pattern_Data(ip, 1).Items.Npr, Shape_Of(5));
       EXPECT_GT(run.Store.PHASE_PARAMS(ip, Phase_Slot::Scale, 1).Code, 10.0f);
       // the starting cell is near the true one, not equal to it
       const auto& cell = run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell;

@@ -190,7 +190,7 @@ TEST_F(AtomFile, MomentsOfTheImagesFollowTheMagneticMatrices) {
     pd = Phase_Data_Type{};
     pd.Space_Group_Symbol = "P 1 2 1";
     orvl::Set_SpaceGroup("P 1 2 1", pd.Space_Group);
-    pd.Items.Jbt = 1;
+    pd.Items.Jbt = Kind_Of(1);
     pd.Items.Jdi = -1;
     pd.Items.Cen = 1;
     pd.Items.Nvk = 1;
@@ -234,7 +234,7 @@ TEST_F(AtomFile, FailuresAreReportedAndNothingIsLeftHalfWay) {
   run.Store.JOB_CODE = (Dir / "job").string();
   // A conical phase with a singular cell transformation.
   auto& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Jbt = 5;
+  pd.Items.Jbt = Kind_Of(5);
   pd.Items.Jdi = 1;
   pd.Cell_Transformation = {{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}};
   run.Store.NATM(1) = 1;

@@ -246,7 +246,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
 TEST_F(Cif_Writers, MagneticAtomsTakeTheElementOfTheirFormFactorCode) {
   Phase(1, "mag", "P 1", {5, 5, 5, 90, 90, 90},
         {{"Fe1", "MFE3", 1, 0, 0, 0, 0.5f, 1, 1}, {"Mn1", "MMN2", 3, 0.5f, 0.5f, 0.5f, 0, 1, 1}});
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
   WRITE_SIMPLE_CIF(run, Path("m.cif"), 1, 1);
   const auto l = Lines_Of(dir_ / "m.cif");
   EXPECT_NE(Line_With(l, " Fe1   ").find(" Uiso Fe    "), std::string::npos);
@@ -395,7 +395,7 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
 
 TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
   auto& ph = run.Store.Phase_Data_Set(1);
-  ph.Items.Jbt = 6;
+  ph.Items.Jbt = Kind_Of(6);
   ph.Items.N_Modes = 3;
   ph.V_MODES = {{1, "O", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f},
                 {2, "O", "GM1+", 1.0f, 0.2f, 0.0f, 0.1f},

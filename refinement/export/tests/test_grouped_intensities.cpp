@@ -27,7 +27,7 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
     Solution_Test::SetUp();
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
     run.Store.Phase_Data_Set(1).Name = "Profile matching";
-    run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
     run.Store.Phase_Data_Set(1).Items.Jvi = 11;
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;

@@ -138,7 +138,7 @@ class MagneticCif : public testing::Test {
     pd = Phase_Data_Type{};
     pd.Name = "test phase";
     pd.Space_Group_Symbol = symbol;
-    pd.Items.Jbt = 1;
+    pd.Items.Jbt = Kind_Of(1);
     pd.Items.Isy = Symmetry_Input::Operators;
     pd.Items.Cen = 1;
     pd.Items.Ireps = 1;
@@ -228,7 +228,7 @@ TEST_F(MagneticCif, SuperspaceSitesAndMomentsAgreeWithANumpyExpansion) {
   pd = Phase_Data_Type{};
   pd.Name = "modulated";
   pd.Space_Group_Symbol = "P 1";
-  pd.Items.Jbt = 7;
+  pd.Items.Jbt = Kind_Of(7);
   pd.Items.Superspace = 1;
   Clear_SSG_Error();
   Set_SSG_From_Keywords("/nonexistent/Databases",
@@ -321,7 +321,7 @@ TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
   const auto build = [&](std::int32_t centred, std::int32_t laue, float occupancy) {
     auto& pd = run.Store.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
-    pd.Items.Jbt = 10;
+    pd.Items.Jbt = Kind_Of(10);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Laue = laue;
     pd.Space_Group.Multiplicity = 2;

@@ -64,10 +64,10 @@ class Spr_File : public results_test::Store_Test {
     it.NPTS = Npts;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = Zero;
     run.Store.NPHASE = 2;
-    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
-    run.Store.Phase_Data_Set(2).Items.Jbt = 2;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+    run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);
     for (int ph = 1; ph <= 2; ++ph) {
-      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = 0;
+      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = Shape_Of(0);
       run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
     }
     for (int j = 1; j <= Npts; ++j) {
@@ -190,7 +190,7 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Reflections(c.pos);
-    run.Store.Phase_Data_Set(2).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     WRITE_SPR(run, 1, Npts);
     EXPECT_FALSE(run.Export.Export_Error);
@@ -344,8 +344,8 @@ double Back_To_Back_Gauss(double delta, double alpha, double beta, double h) {
 
 TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
   run.Store.NPHASE = 1;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(9);
   auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Uni = X_Unit::Time_Of_Flight;
   it.Thmin = 5000.0f;

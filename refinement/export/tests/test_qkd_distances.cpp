@@ -302,7 +302,7 @@ TEST_F(Qkd_Distances, AModePhaseWithoutItsStructureFileEndsInTheListing) {
   ASSERT_EQ(orvl::Open_Unit(Out_Unit, out.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
             orvl::Iostat_OK);
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 6;  // its structure file comes from the mode writer
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(6);  // its structure file comes from the mode writer
   WRITE_QKD_DISTANCES(run, 1);
   orvl::Close_Unit(Out_Unit);
   EXPECT_FALSE(run.Export.Export_Error);

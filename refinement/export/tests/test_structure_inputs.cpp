@@ -271,7 +271,7 @@ TEST_F(Export_Test, FourierTemplateChoices) {
   };
   for (const Case& c : cases) {
     Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
-    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     run.Store.Pattern_Data_Set(1).Items.Fou = c.fou;
     run.Store.RUN_ITEMS.itypd = c.itypd;
     WRITE_FOURIER_TEMPLATE(run, 1);

@@ -150,7 +150,7 @@ TEST_F(ViewerFile, MagneticBlockOfAPhaseInItsOwnFileAndAppended) {
   // first), a vector number 0 and -1 written as 1, an envelope passed on to later atoms.
   auto& ph = run.Store.Phase_Data_Set(2);
   ph.Items.Cen = 1;
-  ph.Items.Jbt = 1;
+  ph.Items.Jbt = Kind_Of(1);
   ph.Items.Nvk = 4;
   ph.Items.Nvk_Marker = 1;  // given as -2: the last two are the opposites
   const float k[4][3] = {{0.5f, 0.0f, 0.0f}, {0.0f, 0.25f, 0.0f}, {-0.5f, 0.0f, 0.0f}, {0.0f, -0.25f, 0.0f}};
@@ -204,7 +204,7 @@ TEST_F(ViewerFile, MagneticBlockOfAPhaseInItsOwnFileAndAppended) {
 
 TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   auto& ph = run.Store.Phase_Data_Set(2);
-  ph.Items.Jbt = -1;
+  ph.Items.Jbt = Kind_Of(-1);
   ph.Items.Cen = 2;
   ph.Items.Isy = Symmetry_Input::Magnetic_Operators;
   ph.Items.N_Symmetry_Lines = 2;
@@ -221,7 +221,7 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
   ph.Name = "x";
   ph.Space_Group_Symbol = "P 1 2/m 1";
   orvl::Set_SpaceGroup("P 1 2/m 1", ph.Space_Group);
-  ph.Items.Jbt = 10;
+  ph.Items.Jbt = Kind_Of(10);
   ph.N_Time_Reversal = 3;
   ph.Time_Reversal = {1, -1, -1};
   lines = Write(-10);
@@ -252,7 +252,7 @@ TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
   std::filesystem::create_directories(dir);
   run.Store.JOB_CODE = (dir / "job").string();
   auto& ph = run.Store.Phase_Data_Set(2);
-  ph.Items.Jbt = 1;
+  ph.Items.Jbt = Kind_Of(1);
   ph.Items.Ireps = 1;
   ph.Items.Magdom_Set = 2;
   auto& a = run.Store.Atom_Data_Set(3);

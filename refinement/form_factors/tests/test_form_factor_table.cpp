@@ -77,7 +77,7 @@ std::vector<Model_Atom_Type> Every_Model(Fixture& fx) {
 TEST(FormFactorTable, ListsEveryModelTypeAsPinned) {
   Fixture fx;
   std::vector<Model_Atom_Type> atoms = Every_Model(fx);
-  const std::vector<std::string> lines = Initial_Form_Factor_Lines(fx.context, atoms, 1);
+  const std::vector<std::string> lines = Initial_Form_Factor_Lines(fx.context, atoms, Kind_Of(1));
   std::ifstream in(std::string(ORVL_TEST_DATA) + "/initial_form_factors.txt");
   std::vector<std::string> expected;
   for (std::string l; std::getline(in, l);) expected.push_back(l);
@@ -92,7 +92,7 @@ TEST(FormFactorTable, ListsEveryModelTypeAsPinned) {
 TEST(FormFactorTable, ValuesAreTheSphericalFormFactors) {
   Fixture fx;
   std::vector<Model_Atom_Type> atoms = Every_Model(fx);
-  const std::vector<std::string> lines = Initial_Form_Factor_Lines(fx.context, atoms, 0);
+  const std::vector<std::string> lines = Initial_Form_Factor_Lines(fx.context, atoms, Kind_Of(0));
   // The p orbital at sinθ/λ = 0.30 (line 3, value 10 … the 30th value is line 5, column 10):
   // 0.269542 Occ <j0> of the 2p function.
   std::array<float, 2> j{}, dj{};
@@ -100,10 +100,10 @@ TEST(FormFactorTable, ValuesAreTheSphericalFormFactors) {
   HYDROGEN_JL(fx.messages, 2, 1, 2, 4.5f, 12.566370614359172f * s, j, dj);
   const std::string& line = lines[12 + 2 + 2];
   EXPECT_NEAR(std::stof(line.substr(9 * 12, 12)), 0.269542f * 0.5f * j[0], 1e-5f);
-  EXPECT_TRUE(Initial_Form_Factor_Lines(fx.context, atoms, -2).empty());
-  EXPECT_TRUE(Initial_Form_Factor_Lines(fx.context, atoms, 3).empty());
+  EXPECT_TRUE(Initial_Form_Factor_Lines(fx.context, atoms, Kind_Of(-2)).empty());
+  EXPECT_TRUE(Initial_Form_Factor_Lines(fx.context, atoms, Kind_Of(3)).empty());
   std::vector<Model_Atom_Type> none{Atom("Mn2", "MUL "), Atom("Fe", "FE  ")};
-  EXPECT_TRUE(Initial_Form_Factor_Lines(fx.context, none, 0).empty());
+  EXPECT_TRUE(Initial_Form_Factor_Lines(fx.context, none, Kind_Of(0)).empty());
 }
 
 }  // namespace

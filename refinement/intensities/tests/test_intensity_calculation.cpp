@@ -262,7 +262,7 @@ void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) 
 }
 
 TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1) = {3.0f, 1.0f, 1};
@@ -278,7 +278,7 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
 
 TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
   // A structure factor that refuses stands in for one that is not built.
-  run.Store.Phase_Data_Set(1).Items.Jbt = -6;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(-6);
   intensity_detail::Intensity_Routines(run).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&,
                                                            const Magnetic_Domain_Call_Type&, float& n, float& m) {
     n = m = 0.0f;

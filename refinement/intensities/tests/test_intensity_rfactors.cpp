@@ -234,7 +234,7 @@ TEST_F(Rfact_Test, CalculatedFlippingRatiosAreComparedAsTheCycleFitsThem) {
   // A crystal-and-magnetic phase: the ratio carries its magnetic scale and extinction, so
   // neither the scale factor of the code nor the stored correction (0 where the ratio
   // routine had no extinction to leave) enters the comparison.
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
   run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
@@ -256,7 +256,7 @@ TEST_F(Rfact_Test, CalculatedFlippingRatiosAreComparedAsTheCycleFitsThem) {
                                            100.0f * 0.2f / 2.0f)),
             std::string::npos)
       << Out();
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
 }
 
 TEST_F(Rfact_Test, WeightingSchemes) {

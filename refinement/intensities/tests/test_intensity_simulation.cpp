@@ -68,7 +68,7 @@ TEST_F(IntensitySimulation, CrystalPhaseGivesIntensitiesPerUnitScaleWithExtincti
 }
 
 TEST_F(IntensitySimulation, MagneticPhaseIsSummedOverDomainsWithoutDerivatives) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = -1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(-1);
   intensity_detail::Intensity_Routines(run).Mag_ND = Fake_Mag_ND;
   run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
   Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
@@ -95,17 +95,17 @@ TEST_F(IntensitySimulation, MagneticPhaseIsSummedOverDomainsWithoutDerivatives) 
 }
 
 TEST_F(IntensitySimulation, KindsWithoutARoutineGetNothing) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
   SIM_SC_INTENSITIES(run, 1);
   EXPECT_GT(run.Store.FF(Slot(2), 1), 0.0f);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 3;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(3);
   SIM_SC_INTENSITIES(run, 1);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(run.Store.FF(Slot(i), 1), 0.0f) << i;
   EXPECT_FALSE(run.Intensities.Intensities_Error);
 }
 
 TEST_F(IntensitySimulation, FlippingRatiosKeepTheirOwnCorrection) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
@@ -118,7 +118,7 @@ TEST_F(IntensitySimulation, FlippingRatiosKeepTheirOwnCorrection) {
 // is the observed over the calculated sum of the significant reflections, the ratio taken
 // without the correction that it keeps in CORR.
 TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculatedSum) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
   run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
@@ -151,7 +151,7 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculated
 // With the lambda/2 treatment on, the partners of the reflections that have one are stored
 // below the phases, as the cycle stores them, but they add nothing to the simulated ratios.
 TEST_F(IntensitySimulation, SimulatedFlippingRatiosStoreTheirHalfLambdaPartnersApart) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines(run).Flipr = Fake_Ratio_Of_H;
   run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
@@ -178,7 +178,7 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosStoreTheirHalfLambdaPartnersA
 
 TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {
   // A symmetry-mode phase whose atoms and reflections do not fit the atom-reflection table.
-  run.Store.Phase_Data_Set(1).Items.Jbt = 6;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(6);
   const std::int32_t points = run.Store.MaxPOINT;
   run.Store.MaxPOINT = 0;
   SIM_SC_INTENSITIES(run, 1);
@@ -188,7 +188,7 @@ TEST_F(IntensitySimulation, RefusalAndTheExtinctionWarning) {
       << run.Intensities.Intensities_Error_Text;
   // A reflection beyond the limiting sphere: the warning is written once after the loop.
   Clear_Intensities_Error(run.Intensities);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 30.0f;
   testing::internal::CaptureStdout();

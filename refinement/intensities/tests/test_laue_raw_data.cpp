@@ -183,7 +183,7 @@ TEST_F(Laue_Reader_Test, AbsencesFollowTheJobAndTheMagneticDescription) {
   } cases[] = {{1, 0, 0, 1}, {0, 2, 0, -1}, {0, 0, 1, -1}, {0, 0, 0, 0}, {10, 0, 0, 0}, {4, 1, 0, -1}};
   for (const auto& c : cases) {
     SetUp();
-    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     run.Store.Phase_Data_Set(1).Items.Ireps = c.ireps;
     run.Store.Phase_Data_Set(1).Items.Mag = c.mag;
     run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 1.5f;
@@ -202,7 +202,7 @@ TEST_F(Laue_Reader_Test, AbsencesFollowTheJobAndTheMagneticDescription) {
 // Satellites: the nvk field, a 000 satellite is stored, the parts split, unit weights.
 TEST_F(Laue_Reader_Test, SatellitesAndUnitWeights) {
   run.Store.Phase_Data_Set(1).Items.Nvk = 2;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
   run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Calculated;
   Sets({"k\n 1 1 0 0  100 2  0 2 0 0 1 0 0\n 0 0 0 2  16 4  0 2 0 0 1 0 0\n 0 0 0 0 0 0 0 1 0 0 1 0 0\n"
         " 1 1 1 0  1 1 0 2 0 0 1 0 0\n"});
@@ -227,7 +227,7 @@ TEST_F(Laue_Reader_Test, SatellitesAndUnitWeights) {
 // second stores nothing; phases 9 to 16 carry negative codes.
 TEST_F(Laue_Reader_Test, MultiphaseObservationsGoToTheFirstPhaseBlock) {
   run.Store.Pattern_Data_Set(1).Items.Multiphase = 1;
-  run.Store.Phase_Data_Set(2).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(1);
   Sets({"m\n 1 1 0  100 2  0 2 0 0 1 0 0  1.9\n 2 1 1  40 2  0 2 0 0 1 0 0  2\n"});
   READ_LAUE_INTENS(run, 1, 1);
   ASSERT_EQ(run.Store.NREF_INT(1, 1), 2);

@@ -230,7 +230,7 @@ TEST_F(Laue_Final_Pass, MagneticPhaseAskingForItMergesItsObservedIntensities) {
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 90.0f, 50.0f, 1.0f}});
   Observed_Sums(190.0f, 20.0f, 2);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   EXPECT_FALSE(std::filesystem::exists("run_1_1_merged.int"));
   run.Store.Phase_Data_Set(1).Items.MAG_MERGE = 1;

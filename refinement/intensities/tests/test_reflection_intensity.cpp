@@ -59,7 +59,7 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
  protected:
   void SetUp() override {
     Intensity_Store::SetUp();
-    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
     for (auto& m : run.Store.MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
     auto& rt = Intensity_Routines(run);
     rt.Cryst = Fake_Cryst;
@@ -99,7 +99,7 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
 };
 
 TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHaveANuclearPart) {
-  Phase().Jbt = 10;
+  Phase().Jbt = Kind_Of(10);
   Phase().Ireps = 1;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;  // no flipping ratios in Laue patterns
   Phase().Isy = Symmetry_Input::Magnetic_Group;                   // nor the combined nuclear and magnetic list
@@ -119,17 +119,17 @@ TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHa
   EXPECT_EQ(Last_Kvec, 2);
   EXPECT_FLOAT_EQ(Magnetic_Part(), 15.0f);
   // Magnetic modes: the symmetry-mode routine alone, nothing kept in BK.
-  Phase().Jbt = -6;
+  Phase().Jbt = Kind_Of(-6);
   run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + 5, 1) = -1.0f;
   EXPECT_FLOAT_EQ(Laue(0), 40.0f);
   EXPECT_EQ(Magnetic_Part(), -1.0f);
   // The monochromatic dispatch keeps its flipping-ratio branch.
-  Phase().Jbt = 10;
+  Phase().Jbt = Kind_Of(10);
   EXPECT_FLOAT_EQ(Intensity(), 0.5f);
 }
 
 TEST_F(ReflectionIntensity, DomainsAreWeightedByPopulationsAgainstTheLastDomain) {
-  Phase().Jbt = 1;
+  Phase().Jbt = Kind_Of(1);
   Magdom_Record_Type& d = Domains(3);
   d.Population[0] = {0.5f, 0.3f, 0.2f};
   d.Number[0] = {1.0f, 2.0f, 0.0f};
@@ -148,7 +148,7 @@ TEST_F(ReflectionIntensity, DomainsAreWeightedByPopulationsAgainstTheLastDomain)
 }
 
 TEST_F(ReflectionIntensity, ChiralDomainsTakeTheSecondChiralityOfTheLastDomainAsReference) {
-  Phase().Jbt = -1;
+  Phase().Jbt = Kind_Of(-1);
   Magdom_Record_Type& d = Domains(2);
   d.Chiral = true;
   d.Population[0] = {0.4f, 0.1f};
@@ -170,7 +170,7 @@ TEST_F(ReflectionIntensity, ChiralDomainsTakeTheSecondChiralityOfTheLastDomainAs
 }
 
 TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
-  Phase().Jbt = 1;
+  Phase().Jbt = Kind_Of(1);
   Phase().CHIRALITY_SWITCH = 1;
   run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.25f, 1.0f, 6};
   // Ia = 3, Ib = 8.
@@ -183,7 +183,7 @@ TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
 }
 
 TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
-  Phase().Jbt = 10;
+  Phase().Jbt = Kind_Of(10);
   Phase().Ireps = 1;
   // A fundamental reflection with neither a code nor a partner has no nuclear part.
   run.Store.ICOD(5, 1) = 0;
@@ -213,10 +213,10 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
 }
 
 TEST_F(ReflectionIntensity, SuperspaceAndMagneticModesKeepTheirMagneticPart) {
-  Phase().Jbt = -7;
+  Phase().Jbt = Kind_Of(-7);
   EXPECT_FLOAT_EQ(Intensity(), 5.5f);
   EXPECT_FLOAT_EQ(Magnetic_Part(), 1.5f);
-  Phase().Jbt = -6;
+  Phase().Jbt = Kind_Of(-6);
   Magdom_Record_Type& d = Domains(2);
   d.Chiral = true;  // -6 uses one population per domain
   d.Population[0] = {0.7f, 0.3f};
@@ -227,10 +227,10 @@ TEST_F(ReflectionIntensity, SuperspaceAndMagneticModesKeepTheirMagneticPart) {
 }
 
 TEST_F(ReflectionIntensity, KindsWithoutARoutineGiveNothingNotThePreviousValue) {
-  Phase().Jbt = 0;
+  Phase().Jbt = Kind_Of(0);
   EXPECT_FLOAT_EQ(Intensity(5, {2, 0, 0}), 9.0f);
   for (std::int32_t jbt : {2, -2, 3, -4, 8, 9}) {
-    Phase().Jbt = jbt;
+    Phase().Jbt = Kind_Of(jbt);
     EXPECT_EQ(Intensity(6), 0.0f) << jbt;
   }
   EXPECT_FALSE(run.Intensities.Intensities_Error);
@@ -247,7 +247,7 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
     r.Structure_Factors.Structure_Factor_Error_Text = " Magnetic symmetry-mode structure factors are not available in this build";
   };
   for (std::int32_t jbt : {-6}) {
-    Phase().Jbt = jbt;
+    Phase().Jbt = Kind_Of(jbt);
     Clear_Intensities_Error(run.Intensities);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_TRUE(run.Intensities.Intensities_Error) << jbt;
@@ -258,13 +258,13 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   // Magnetic, symmetry-mode (nuclear and magnetic), rigid-body and superspace structure factors are built: a phase
   // without atoms has no intensity.
   for (std::int32_t jbt : {1, -1, 5, 6, -6, 4, 7}) {
-    Phase().Jbt = jbt;
+    Phase().Jbt = Kind_Of(jbt);
     Clear_Intensities_Error(run.Intensities);
     EXPECT_EQ(Intensity(), 0.0f) << jbt;
     EXPECT_FALSE(run.Intensities.Intensities_Error) << jbt << run.Intensities.Intensities_Error_Text;
   }
   // Flipping ratios are built: a phase without atoms has the ratio 1.
-  Phase().Jbt = 10;
+  Phase().Jbt = Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   Clear_Intensities_Error(run.Intensities);
   EXPECT_EQ(Intensity(), 1.0f);
@@ -275,7 +275,7 @@ TEST_F(ReflectionIntensity, DomainLineIsWrittenInTheFirstCycle) {
   const auto path = std::filesystem::temp_directory_path() / "ks_test_mdom.hkl";
   ASSERT_EQ(orvl::Open_Unit(Magnetic_Domain_Unit, path.string(), orvl::Unit_Status::Replace,
                             orvl::Unit_Action::Write), 0);
-  Phase().Jbt = 1;
+  Phase().Jbt = Kind_Of(1);
   Magdom_Record_Type& d = Domains(2);
   d.Population[0] = {0.5f, 0.5f};
   run.Store.Pattern_Data_Set(1).Items.Hkl = 10;

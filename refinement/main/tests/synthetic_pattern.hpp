@@ -62,9 +62,9 @@ inline void Set_Synthetic_Pattern(ks::Run_Type& run, const std::vector<std::arra
   auto& pp = run.Store.Phase_Pattern_Data(1, pat).Items;
   pp = {};
   pp.Contribution = 1;
-  pp.Npr = 0;  // Gaussian
+  pp.Npr = ks::Peak_Shape::Gaussian;
   run.Store.Phase_Data_Set(1).Items = {};
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;  // intensities as stored
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Phase_Kind::Profile_Matching_Fixed;  // intensities as stored
   run.Store.NATM(1) = 0;
   for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, pat) = {};
   for (int s = 1; s <= ks::NGL; ++s) run.Store.GLOBAL_PARAMS(s, pat) = {};

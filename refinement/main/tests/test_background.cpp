@@ -49,8 +49,7 @@ class Background : public testing::Test {
     for (int i = 1; i <= n; ++i) run.Store.TXV(i, Pat) = first + step * static_cast<float>(i - 1);
   }
   void Model(int nba, int sign) {
-    It().Nba = nba;
-    It().BKG_SIGN = sign;
+    Set_Background_Code(It(), (sign) < 0 ? -(nba) : (nba));
     ks::Set_Background_Flags(run, Pat);
   }
   float X(int i) { return run.Store.TXV(i, Pat); }

@@ -18,7 +18,7 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
@@ -67,7 +67,7 @@ class Final_Output : public results_test::Store_Test {
     run.Store.RUN_ITEMS.Title = "COMMTwo reflections";
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
-    it.Npr = 0;
+    it.Npr = Shape_Of(0);
     it.Wdt = 6.0f;
     it.CONST_STEP = 1;
     it.Thmin = Thmin;
@@ -184,7 +184,7 @@ TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObserved
                                 {7, 0.0f, 0.4f, 0.96},  {11, 0.3f, 0.0f, 0.97}};
   for (const auto& c : cases) {
     Pattern({{13.0f, 100.0f, 1.3f}}, Lorentz);
-    run.Store.Pattern_Data_Set(1).Items.Npr = c.npr;
+    run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr);
     run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = c.eta0;
     run.Store.PHASE_PARAMS(1, Phase_Slot::Etar0, 1).Value = c.eta0;
     run.Store.GAM(1, 1) = c.gam;
@@ -410,7 +410,7 @@ TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
   run.Store.Phase_Data_Set(2).Items.ATZ = 300.0f;
   run.Store.Phase_Pattern_Data(2, 1).Items.Brind = 0.0f;
   // Phase 3: magnetic only.
-  run.Store.Phase_Data_Set(3).Items.Jbt = -1;
+  run.Store.Phase_Data_Set(3).Items.Jbt = Kind_Of(-1);
   const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
   const double w1 = 2 * 100 * 100, w2 = 1 * 50 * 300;
   const double v1 = 0.04 / 4 + 1.0 / 1e4, v2 = 0.01 / 1 + 0.25 / 2500;
@@ -425,7 +425,7 @@ TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
 
 TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume) {
   run.Store.NPHASE = 3;
-  run.Store.Phase_Data_Set(3).Items.Jbt = 5;  // magnetic only
+  run.Store.Phase_Data_Set(3).Items.Jbt = Kind_Of(5);  // magnetic only
   Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
   EXPECT_NEAR(w.Fraction[0], 50.0f, 1e-5);
   EXPECT_NEAR(w.Fraction[1], 50.0f, 1e-5);
@@ -545,20 +545,20 @@ TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
     run.Store.VAR(j, 1) = 16.0f;
   }
   const std::string bac = (dir_ / "run.bac").string();
-  it.Ppl = 2;
+  it.Ppl = ks::Plot_Output::Background_File;
   WRITE_BACKGROUND_FILE(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   auto lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("  Background of: " + (dir_ / "data").string()), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 16), "      13     -13");
-  it.Ppl = 3;
+  it.Ppl = ks::Plot_Output::Difference_File;
   WRITE_BACKGROUND_FILE(run, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);  // rewritten from its start
   EXPECT_NE(lines[0].find("  Difference of: " + run.Store.JOB_CODE), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 24), "       3      28       5");
-  it.Ppl = 4;
+  it.Ppl = ks::Plot_Output::Difference_Plus_Background;
   WRITE_BACKGROUND_FILE(run, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 18u);
@@ -572,7 +572,7 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
   const std::vector<float> background = {2.5f, -2.5f, -0.5f, std::nanf(""), 3.0e12f, -3.0e12f, 7.49f};
   auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = static_cast<std::int32_t>(background.size());
-  it.Ppl = 2;
+  it.Ppl = ks::Plot_Output::Background_File;
   std::vector<std::int32_t> expected;
   for (std::size_t j = 0; j < background.size(); ++j) {
     run.Store.BK(static_cast<int>(j) + 1, 1) = background[j];
@@ -637,7 +637,7 @@ TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
   run.Store.Pattern_Data_Set(1).Items.Ana = 1;
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Phase_Data_Set(2).Items.Jbt = 2;  // not a phase whose mass is worked out
+  run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);  // not a phase whose mass is worked out
   run.Store.NATM(1) = 1;
   run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f / 48;
   run.Store.Atom_Data_Set(1).Typ = "FE";
@@ -677,7 +677,7 @@ TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
 TEST_F(Final_Output, APhaseInAMagneticSpaceGroupGetsItsVestaAndMagneticCifFiles) {
   Pattern({{13.0f, 100.0f, 1.0f}});
   auto& it = run.Store.Phase_Data_Set(1).Items;
-  it.Jbt = 10;
+  it.Jbt = Kind_Of(10);
   it.Isy = Symmetry_Input::Magnetic_Group;
   auto& g = run.Store.Phase_Data_Set(1).Magnetic_Group.Group;
   g.BNS_Number = "2.4";
@@ -780,7 +780,7 @@ namespace {
 TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
   run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
   run.Store.Pattern_Data_Set(1).Items.NUMOR = 7;
   run.Store.RUN_ITEMS.Rpa = 2;
@@ -809,7 +809,7 @@ TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   Pattern({{13.0f, 100.0f, 1.0f}, {15.0f, 80.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   run.Store.Pattern_Data_Set(1).Items.Res = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
   run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
   run.Store.Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
   for (int k = 1; k <= 2; ++k) {
@@ -846,7 +846,7 @@ TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfile
     Pattern({{13.0f, 100.0f, 1.0f}});
     for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
     run.Store.Pattern_Data_Set(1).Items.Res = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = npr;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
     run.Store.HALFG(1, 1) = 0.08f;
     run.Store.HALFL(1, 1) = 0.01f;
     run.Store.CCI(1, 1) = 0.02f;  // narrower than the resolution
@@ -923,7 +923,7 @@ TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
 
   Pattern({{13.0f, 100.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  ph.Items.Jbt = 2;
+  ph.Items.Jbt = Kind_Of(2);
   ph.Items.Jvi = 0;
   run.Store.Pattern_Data_Set(1).Items.Ipr = -1;
   run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
@@ -942,7 +942,7 @@ TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
   // Peaks 0.08 degrees apart with widths of 0.1 form one group; the third stands alone.
   Pattern({{13.0f, 100.0f, 1.0f}, {13.08f, 80.0f, 1.0f}, {16.0f, 50.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
   run.Store.Phase_Data_Set(1).Items.Jvi = 11;
   run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
   EXPUT(run, 16);

@@ -22,7 +22,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/lsq_cycle.hpp"
 #include "refinement/messages/messages.hpp"
@@ -337,10 +337,10 @@ TEST_F(Cycle, StructureViewerFiles) {
   run.Store.NPHASE = 12;
   for (int ph = 1; ph <= 12; ++ph) run.Store.Phase_Data_Set(ph).Items = {}, run.Store.Phase_Data_Set(ph).Name = "phase";
   run.Store.Phase_Data_Set(1).Name = "Fe3O4 nuclear  magph3  magph12";
-  run.Store.Phase_Data_Set(3).Items.Jbt = -1;   // magnetic, marker in phase 1
-  run.Store.Phase_Data_Set(4).Items.Jbt = 5;    // magnetic, no marker
-  run.Store.Phase_Data_Set(5).Items.Jbt = -10;
-  run.Store.Phase_Data_Set(12).Items.Jbt = 1;   // two-digit marker
+  run.Store.Phase_Data_Set(3).Items.Jbt = ks::Kind_Of(-1);   // magnetic, marker in phase 1
+  run.Store.Phase_Data_Set(4).Items.Jbt = ks::Kind_Of(5);    // magnetic, no marker
+  run.Store.Phase_Data_Set(5).Items.Jbt = ks::Kind_Of(-10);
+  run.Store.Phase_Data_Set(12).Items.Jbt = ks::Kind_Of(1);   // two-digit marker
   run.Store.Phase_Data_Set(2).Name = "magph13";  // "magph1" followed by a blank is not in it
   ks::CODEFIL(run, 0) = "job";
   struct Case {
@@ -355,7 +355,7 @@ TEST_F(Cycle, StructureViewerFiles) {
     EXPECT_EQ(f.Name, c.name) << c.ph;
   }
   run.Store.Phase_Data_Set(1).Name = "x";
-  run.Store.Phase_Data_Set(11).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(11).Items.Jbt = ks::Kind_Of(1);
   EXPECT_EQ(ks::Viewer_File_Of(run, 11).Name, "job11.vtl");
   for (int ph = 1; ph <= 12; ++ph) run.Store.Phase_Data_Set(ph) = {};
 }

@@ -163,9 +163,9 @@ class GatheredPartition : public testing::Test {
   /// The R-factors of the phase, as a phase of structure factors: the stored intensities
   /// stay as they are.
   std::array<float, 2> R_Factors() {
-    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
     ks::PHASE_RFACTORS(run, 0, 1);
-    run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+    run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
     return {run.Cycle.RBRAGG_CURRENT(1, Pat), run.Cycle.RF_CURRENT(1, Pat)};
   }
   ks::CW_Pattern_Type p_;

@@ -10,7 +10,7 @@
 
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -57,7 +57,7 @@ class Phase_Contribution : public results_test::Store_Test {
     run.Store.NPHASE = 2;
     run.Store.Phase_Data_Set(1).Name = "Corundum from a long name of more than thirty characters";
     for (int ph = 1; ph <= 2; ++ph) {
-      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = 0;
+      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = Shape_Of(0);
       run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
     }
     // Reflections 1 and 2 of phase 1, reflection 3 of phase 2 beside them.

@@ -87,7 +87,7 @@ TEST_F(PhaseRFactors, DoubledObservationsDoubleStoredIntensities) {
 }
 
 TEST_F(PhaseRFactors, StructurePhaseKeepsItsIntensities) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
   Make_Pattern([](float) { return 2.0f; });
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_NEAR(Rb(), 50.0f, 0.2f);
@@ -157,7 +157,7 @@ TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
   EXPECT_NE(out.find(" => Phase:"), std::string::npos);
   EXPECT_NE(out.find(" =>    Bragg R-factor:"), std::string::npos);
   EXPECT_NE(out.find(" =>    RF-factor     :"), std::string::npos);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic only
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);  // magnetic only
   testing::internal::CaptureStdout();
   ks::PHASE_RFACTORS(run, 0, 1);
   const std::string mag = testing::internal::GetCapturedStdout();
@@ -168,7 +168,7 @@ TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
 TEST_F(PhaseRFactors, NuclearAndMagneticSums) {
   Make_Pattern([](float) { return 2.0f; });
   auto& ph = run.Store.Phase_Data_Set(1).Items;
-  ph.Jbt = 10;
+  ph.Jbt = ks::Kind_Of(10);
   ph.Isy = Symmetry_Input::Magnetic_Group;
   // Reflection 1 pure magnetic, 2 both, 3 nuclear; magnetic |F|^2 in the tail of BK.
   const std::int8_t codes[3] = {1, 2, 0};

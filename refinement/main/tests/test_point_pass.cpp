@@ -89,10 +89,10 @@ class PointPass : public testing::Test {
     auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
     pp = {};
     pp.Contribution = 1;
-    pp.Npr = 5;  // pseudo-Voigt
+    pp.Npr = Shape_Of(5);  // pseudo-Voigt
     auto& ph = run.Store.Phase_Data_Set(1).Items;
     ph = {};
-    ph.Jbt = 2;  // intensities as stored
+    ph.Jbt = Kind_Of(2);  // intensities as stored
     for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, Pat) = {};
     for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
     Truth();
@@ -379,7 +379,7 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
     int npr, mode;
   } cases[] = {{5, 5}, {5, 1}, {7, 15}, {7, 10}};
   for (const Case& c : cases) {
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(c.npr);
     run.Store.PHASE_PARAMS(1, Phase_Slot::Y, Pat).Value = 0.01f;  // Y of the Lorentzian width
     run.Store.CalcMode(Pat) = 0;
     const Sums general = Pass(2);
@@ -515,7 +515,7 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
 }
 
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 14;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(14);
   for (const int threads : {1, 2, 4, 7}) {
     const std::string listing = testing::TempDir() + "ks_point_pass_stop_" + std::to_string(threads) + ".out";
     ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
@@ -570,7 +570,7 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
     it.Thmin = c.x0, it.Step = c.step, it.Thmax = c.x0 + c.step * (NPts - 1);
     it.CONST_STEP = 1;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(c.npr);
     if (c.uni == 1) {
       run.Store.PHASE_PARAMS(1, Phase_Slot::V, Pat).Value = 6.25f;     // Sig-1
       run.Store.PHASE_PARAMS(1, Phase_Slot::Asy3, Pat).Value = 0.1f;   // alph1

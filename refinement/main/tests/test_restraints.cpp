@@ -278,7 +278,7 @@ TEST_F(Restraints, SkippedRestraintsLeaveZeroFigures) {
 
 TEST_F(Restraints, MomentRestraintsOfEveryAtomWithTheLabel) {
   auto& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = 1;
+  d.Items.Jbt = Kind_Of(1);
   d.Items.Mom = 1;
   d.Soft_Moment[0] = {"Fe", 5.0f, 0.5f};
   Cell(5.0f, 5.0f, 7.0f, 90.0f, 90.0f, 120.0f);

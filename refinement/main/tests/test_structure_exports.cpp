@@ -12,10 +12,10 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/main/structure_exports.hpp"
+#include "refinement/final_output/structure_exports.hpp"
 
 namespace {
 
@@ -88,7 +88,7 @@ class PhaseExports : public ::testing::Test {
 
 TEST_F(PhaseExports, MagneticPhaseJoinsTheFileOfItsLowerPartner) {
   // More than two propagation vectors: no P1 magnetic CIF comes first.
-  run.Store.Phase_Data_Set(3).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(3).Items.Jbt = Kind_Of(1);
   run.Store.Phase_Data_Set(3).Items.Nvk = 3;
   run.Store.Phase_Data_Set(1).Items.Nvk = 3;
   run.Store.Phase_Data_Set(1).Name = "Nuclear part magph3 partner";
@@ -100,19 +100,19 @@ TEST_F(PhaseExports, MagneticPhaseJoinsTheFileOfItsLowerPartner) {
   EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
   // A partner without an open viewer file (an intensity phase) cannot take it.
   run.Store.Phase_Data_Set(2).Name = "magph3";
-  run.Store.Phase_Data_Set(2).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);
   EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
   // A magnetic phase 1 always gets its own file.
-  run.Store.Phase_Data_Set(1).Items.Jbt = -5;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-5);
   EXPECT_EQ(Own_File_Tried(1), "abc1.vtl");
 }
 
 TEST_F(PhaseExports, DrawingFileByPhaseKind) {
   EXPECT_EQ(Own_File_Tried(12), "abc12.vtl");
-  run.Store.Phase_Data_Set(12).Items.Jbt = 2;  // given by its intensities: no drawing file
+  run.Store.Phase_Data_Set(12).Items.Jbt = Kind_Of(2);  // given by its intensities: no drawing file
   EXPECT_EQ(Own_File_Tried(12), "");
   EXPECT_FALSE(run.Read.PCR_Error);
-  run.Store.Phase_Data_Set(12).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(12).Items.Jbt = Kind_Of(0);
   run.Store.Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
   EXPECT_EQ(Own_File_Tried(12), "");
   EXPECT_TRUE(run.Read.PCR_Error);

@@ -9,8 +9,8 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/final_output.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
@@ -30,7 +30,7 @@ class Tof_Irf_File : public results_test::Store_Test {
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 7500.0f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = -1.5f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(9);
     const float d[4] = {2.0f, 2.0008f, 2.0011f, 2.5f};
     for (int i = 1; i <= 4; ++i) {
       run.Store.REFS(i, Refl_Col::D_Spacing, 1) = d[i - 1];
@@ -84,7 +84,7 @@ TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
 }
 
 TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 10;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(10);
   run.Store.SPEC_REF(4, 1) = true;
   run.Store.ICOD(4, 1) = 100;
   run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;

@@ -88,8 +88,7 @@ class CwFastProfile : public testing::Test {
     it.NPTS = NPts;
     it.CONST_STEP = 1;
     it.Thmin = 21.0f, it.Step = 0.2f, it.Thmax = 21.0f + 0.2f * (NPts - 1);
-    it.Nba = c.Extras ? 1 : 0;
-    it.BKG_SIGN = 1;
+    ks::Set_Background_Code(it, c.Extras ? 1 : 0);
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
     Gl(ks::Global_Slot::Zero).Value = 0.02f, Gl(ks::Global_Slot::SyCos).Value = 0.01f, Gl(ks::Global_Slot::SySin).Value = -0.015f;
     if (c.Extras)
@@ -101,17 +100,17 @@ class CwFastProfile : public testing::Test {
       auto& pp = run.Store.Phase_Pattern_Data(ph, Pat).Items;
       pp = {};
       pp.Contribution = ph <= phases ? 1 : 0;
-      pp.Npr = ph == 1 ? c.Npr1 : c.Npr2;
+      pp.Npr = ks::Shape_Of(ph == 1 ? c.Npr1 : c.Npr2);
       pp.Ph_Shift = c.Extras ? 1 : 0;
       run.Store.Phase_Data_Set(ph).Items = {};
-      run.Store.Phase_Data_Set(ph).Items.Jbt = 2;
+      run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Kind_Of(2);
       for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
       const float a = ph == 1 ? 4.0f : 4.3f;
       Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;  // scale
       Ph(ph, ks::Phase_Slot::U).Value = 0.02f, Ph(ph, ks::Phase_Slot::V).Value = -0.01f,
              Ph(ph, ks::Phase_Slot::W).Value = 0.012f;  // U V W
       for (int s = 6; s <= 8; ++s) Ph(ph, s).Value = 1.0f / (a * a);
-      Ph(ph, ks::Phase_Slot::X).Value = ks::Shape_Of(pp.Npr) == ks::Peak_Shape::TCH_Pseudo_Voigt ? 0.02f : 0.002f;  // X
+      Ph(ph, ks::Phase_Slot::X).Value = pp.Npr == ks::Peak_Shape::TCH_Pseudo_Voigt ? 0.02f : 0.002f;  // X
       Ph(ph, ks::Phase_Slot::Y).Value = 0.03f;                                       // Y
       Ph(ph, ks::Phase_Slot::Shape1).Value = 0.3f;                                        // Shape1
       Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.2f;                                        // z
@@ -271,7 +270,7 @@ TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
   const float x = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
   EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4); }, " =>  Illegal profile function request"));
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   p = ks::Load_CW_Pattern(run, Pat);
   EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4); }));
 }

@@ -58,7 +58,7 @@ class CwProfile : public testing::Test {
     pp.Contribution = 1;
     auto& ph = run.Store.Phase_Data_Set(1).Items;
     ph = {};
-    ph.Jbt = 2;  // intensities as stored
+    ph.Jbt = ks::Kind_Of(2);  // intensities as stored
     for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, Pat) = {};
     for (int s = 1; s <= ks::NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
     Set(1, 2.0f);  // scale
@@ -119,7 +119,7 @@ class CwProfile : public testing::Test {
 
 TEST_F(CwProfile, GaussianAtThePeak) {
   run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
   const auto [yc, d] = Point(tth);
   EXPECT_FLOAT_EQ(run.Store.REFS(1, ks::Refl_Col::Position, Pat), tth);
@@ -179,7 +179,7 @@ TEST_F(CwProfile, SecondWavelengthTakesItsOwnWidths) {
 
 TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
   run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   run.Store.Pattern_Data_Set(Pat).Items.Lambda_Weight = {1.0f, 0.5f};
   struct Case {
     ks::Param_Slot_Type Slot13;  // the ratio's slot of the global parameters
@@ -204,7 +204,7 @@ TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
 
 TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
   run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   // Neutrons (Job 1): the factor is 1 / (2 sin^2 theta cos theta), here times a layer factor 3
   // that the reflection holds besides it.
   const auto lorentz = [](float tth) {
@@ -236,7 +236,7 @@ TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
 
 TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
   run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
   const auto [yc, d] = Point(22.0f);
   EXPECT_EQ(yc, 0.0f);
   EXPECT_EQ(run.Store.FF(1, Pat), 0.0f);
@@ -244,8 +244,8 @@ TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
 }
 
 TEST_F(CwProfile, StructureFactorComesFromTheContext) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   // A structural parameter 1 with dF^2/dp = 3.
   const auto sf = [](std::int32_t, std::int32_t, std::int32_t, const std::array<float, 3>&, float,
                      std::span<float> d) {
@@ -259,11 +259,10 @@ TEST_F(CwProfile, StructureFactorComesFromTheContext) {
 }
 
 TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   // Background by three points at 10, 20 and 40 degrees: heights are global slots 14 to 16.
-  it.Nba = 3;
-  it.BKG_SIGN = 1;
+  ks::Set_Background_Code(it, 3);
   run.Store.Pattern_Data_Set(Pat).Background_Position[1] = 10.0f;  // position k at element k, as read
   run.Store.Pattern_Data_Set(Pat).Background_Position[2] = 20.0f;
   run.Store.Pattern_Data_Set(Pat).Background_Position[3] = 40.0f;
@@ -295,8 +294,7 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   // Nba = 1 read positive: BK holds a profile, b1 .. b4 (slots 14 - 17) scale, offset,
   // stretch and shift it. The derivatives equal differences of the background at the point.
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
-  it.Nba = 1;
-  it.BKG_SIGN = 1;
+  ks::Set_Background_Code(it, 1);
   it.BKG_REFINED = 1;  // the polynomial terms must not be formed for a file background
   it.NPTS = 50;
   it.CONST_STEP = 1;
@@ -330,8 +328,7 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
 
 TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
-  it.Nba = 1;
-  it.BKG_SIGN = -1;
+  ks::Set_Background_Code(it, -1);
   it.MORE = 2;
   it.N_Add_Profiles = 1;
   ASSERT_TRUE(run.Store.ADD_BACKGROUND_PROFILES.Allocate({50, 1, 1}));
@@ -359,7 +356,7 @@ TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
 }
 
 TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   Ph(ks::Phase_Slot::W).Number = 1;
   Ph(ks::Phase_Slot::W).Code = 11.0f;
   std::int32_t neg_hg = 0, neg_hl = 0;
@@ -433,7 +430,7 @@ TEST_F(CwProfile, PolynomialBackgroundTerms) {
 }
 
 TEST_F(CwProfile, PointPassRunsOnContextsOfSeveralThreads) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   Set(17, 0.4f);
   Set(3, 0.01f);
   Ph(ks::Phase_Slot::U).Number = 1;
@@ -585,7 +582,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         SetUp();
         run.Superspace.Lists.clear();
         run.Store.Phase_Data_Set(1).Items.Superspace = 0;
-        run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = sh.npr;
+        run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(sh.npr);
         if (pass == 0) {
           common();
           sh.setup();

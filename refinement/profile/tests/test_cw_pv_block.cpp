@@ -76,7 +76,6 @@ class CwPvBlock : public testing::Test {
     it.NPTS = NPts;
     it.CONST_STEP = 1;
     it.Thmin = 21.0f, it.Step = 0.13f, it.Thmax = 21.0f + 0.13f * (NPts - 1);
-    it.BKG_SIGN = 1;
     run.Store.CalcMode(Pat) = 0;
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
     Gl(ks::Global_Slot::Zero).Value = 0.02f, Gl(ks::Global_Slot::SyCos).Value = 0.01f,
@@ -86,9 +85,9 @@ class CwPvBlock : public testing::Test {
       auto& pp = run.Store.Phase_Pattern_Data(ph, Pat).Items;
       pp = {};
       pp.Contribution = ph <= phases ? 1 : 0;
-      pp.Npr = 5;
+      pp.Npr = ks::Shape_Of(5);
       run.Store.Phase_Data_Set(ph).Items = {};
-      run.Store.Phase_Data_Set(ph).Items.Jbt = 2;
+      run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Kind_Of(2);
       for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
       const float a = ph == 1 ? 4.0f : 4.3f;
       Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;
@@ -334,7 +333,7 @@ TEST_F(CwPvBlock, AppliesToTheGeneralModeWithPseudoVoigtPhasesOnly) {
   EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
   run.Store.CalcMode(Pat) = 0;
   for (int npr : {0, 7, 8, 12}) {
-    run.Store.Phase_Pattern_Data(2, Pat).Items.Npr = npr;
+    run.Store.Phase_Pattern_Data(2, Pat).Items.Npr = ks::Shape_Of(npr);
     EXPECT_FALSE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat))) << npr;
   }
   // A phase that does not contribute to the pattern does not count.

@@ -21,7 +21,7 @@ float Shape_At(Profile_Context_Type& ctx, int npr, float h, float d) {
   ctx.Args.TwoTheta0 = 60.0f;
   ctx.Args.TwoTheta = 60.0f + d;
   const float hs = (ks::Shape_Of(npr) == ks::Peak_Shape::Split_Pseudo_Voigt && d > 0.0f) ? ctx.Args.FwhmRight : h;
-  return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, npr, (d / hs) * (d / hs), 60.0f);
+  return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Shape_Of(npr), (d / hs) * (d / hs), 60.0f);
 }
 
 // Integral over [-range, range] by the trapezoid rule on a fine grid (double sums).
@@ -247,7 +247,7 @@ TEST(PeakShapes, NumericalProfileStaysInsideItsTable) {
   ctx.Args.Fwhm = 1.0f;
   const auto at = [&](float d, float tth) {
     ctx.Args.Delta = d;
-    return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, 8, d * d, tth);
+    return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Peak_Shape::Numerical, d * d, tth);
   };
   EXPECT_FLOAT_EQ(at(0.0f, 50.0f), 2.0f);
   // At and beyond the last tabulated abscissa the last profile is used, never a row after it.
@@ -263,11 +263,75 @@ TEST(PeakShapes, IllegalCodesAndPearsonExponentStopTheRun) {
   Profile_Context_Type ctx;
   ctx.Args.Fwhm = 1.0f;
   for (const int npr : {14, -1})
-    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, npr, 0.0f); },
+    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Shape_Of(npr), 0.0f); },
                                 " =>  Illegal profile function request"))
         << npr;
   ks::Pearson_VII_Type p;
   EXPECT_TRUE(ks::test::Stops([&] { ks::PEARSON_VII_PARAMS(0.59f, p); }, " =>  Pearson VII M-value unacceptable!"));
+}
+
+// The profile's table holds one row for every row of the code table, in the same order, and a
+// code is found at its own row.
+TEST(PeakShapes, EveryShapeOfTheCodeTableHasItsProfileRow) {
+  ASSERT_EQ(ks::Shape_Profile_Rows.size(), ks::Peak_Shape_Rows.size());
+  for (std::size_t i = 0; i < ks::Peak_Shape_Rows.size(); ++i) {
+    const ks::Peak_Shape shape = ks::Peak_Shape_Rows[i].Shape;
+    EXPECT_EQ(ks::Shape_Profile_Rows[i].Shape, shape) << i;
+    EXPECT_EQ(ks::Find_Shape_Profile(shape), &ks::Shape_Profile_Rows[i]) << i;
+    EXPECT_EQ(&ks::Shape_Row(shape), &ks::Peak_Shape_Rows[i]) << i;
+    EXPECT_NE(ks::Shape_Profile_Rows[i].Value, nullptr) << i;
+  }
+  EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(14)), nullptr);
+  EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(-1)), nullptr);
+}
+
+// A shape of the test's own: a triangle of base 2H, area 1 and half height at Delta = H/2. Its
+// two rows are all it needs: the code row says how the files and listings treat it, the profile
+// row gives its value and slope. The shape is evaluated through the same entry as the built-in
+// ones and passes the checks the built-in shapes pass.
+namespace triangle {
+
+constexpr ks::Peak_Shape Shape = ks::Shape_Of(40);
+
+float Value(const ks::Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+  const float h = ctx.Args.Fwhm, u = std::sqrt(x);
+  if (u >= 1.0f) return 0.0f;
+  // -(1/Omega) dOmega/dx with x = u^2: Omega = (1 - u)/H, dOmega/du = -1/H.
+  ctx.Args.DLogDx = u > 0.0f ? 0.5f / (u * (1.0f - u)) : 0.0f;
+  return (1.0f - u) / h;
+}
+
+constexpr ks::Peak_Shape_Row Code_Row{Shape, "Triangle", false, false, false, false, false, false, false, false, "",
+                                      {" => Triangular profile (test)"}, {}, false};
+constexpr ks::Shape_Profile_Row Profile_Row{Shape, &Value};
+
+}  // namespace triangle
+
+TEST(PeakShapes, AShapeOfItsOwnNeedsOnlyItsTwoRows) {
+  Profile_Context_Type ctx;
+  ctx.Args.Fwhm = 0.8f;
+  const auto at = [&](double d) {
+    ctx.Args.Delta = static_cast<float>(d);
+    const float u = static_cast<float>(d) / ctx.Args.Fwhm;
+    return ks::Shape_Value(triangle::Profile_Row, ks::test::Test_Run(), ctx, 1, u * u, 60.0f);
+  };
+  EXPECT_NEAR(Area(at, 2.0, 200000), 1.0, 1e-5);
+  EXPECT_NEAR(at(0.4) / at(0.0), 0.5, 1e-6);  // FWHM = H
+  // The slope it reports is that of its value: -(1/Omega) dOmega/dx by central differences.
+  const float h = ctx.Args.Fwhm, d = 0.3f, e = 1e-3f;
+  const auto value_x = [&](float x) { ctx.Args.Delta = std::sqrt(x) * h; return ks::Shape_Value(triangle::Profile_Row, ks::test::Test_Run(), ctx, 1, x, 60.0f); };
+  const float x = (d / h) * (d / h);
+  const double numeric = -(value_x(x + e) - value_x(x - e)) / (2.0 * e) / value_x(x);
+  value_x(x);
+  EXPECT_NEAR(ctx.Args.DLogDx, numeric, 1e-3 * std::fabs(numeric));
+  // The code row, not the order of the codes, says what the files hold: a code above the
+  // known ones that no row names reads the widest profile block, this one what its row says.
+  EXPECT_FALSE(triangle::Code_Row.Shape_Parameter || triangle::Code_Row.Strain_Mixing_Line || triangle::Code_Row.Shape_Line);
+  EXPECT_TRUE(ks::Has_Strain_Mixing_Line(triangle::Shape) && ks::Has_Shape_Line(triangle::Shape));
+  EXPECT_FALSE(ks::Is_Known_Shape(triangle::Shape));
+  // Until a row names it, the refinement refuses the code.
+  EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, triangle::Shape, 0.0f); },
+                              " =>  Illegal profile function request"));
 }
 
 }  // namespace

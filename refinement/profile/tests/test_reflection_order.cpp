@@ -196,7 +196,7 @@ TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
   Reflection(1, 1, 1050.0f, 2.0f);
   run.Store.REFS(1, ks::Refl_Col::Tof_Alpha, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
   run.Store.REFS(1, ks::Refl_Col::Tof_Beta, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(9);
   ks::ORDER_REFLECTIONS(run, 1, 100);
   // 1050 - 5 .. 1050 + 12: points 46 .. 63.
   EXPECT_EQ(run.Store.KR(45, 1), 0);
@@ -204,7 +204,7 @@ TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
   EXPECT_EQ(At(63).NRef1, 1);
   EXPECT_EQ(run.Store.KR(64, 1), 0);
   // With the TCH shape the range is Wdt H on both sides.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(7);
   ks::ORDER_REFLECTIONS(run, 1, 100);
   EXPECT_EQ(run.Store.KR(48, 1), 0);
   EXPECT_EQ(At(49).NRef1, 1);

@@ -86,7 +86,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_EQ(s.Ilo, 1);
   EXPECT_FLOAT_EQ(s.PSD, 12.5f);
   EXPECT_FLOAT_EQ(s.Cthm, 0.8f);
-  EXPECT_EQ(s.Npr, 5);
+  EXPECT_EQ(s.Npr, ks::Shape_Of(5));
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, 1).Value, 0.4f);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Y, 1).Value, 0.02f);
   EXPECT_TRUE(r.Has_Wave && r.Has_Range && r.Has_Geom && r.Has_Cthm && r.Has_Asym);
@@ -103,7 +103,7 @@ TEST_F(ResolutionFile, ProfileSevenNeedsNoShapeValues) {
   run.Store.Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
   run.Store.Pattern_Data_Set(1).Items.Res = 1;
   ks::READ_IRF(run, 1);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 7);  // the short "PROF 5" line is skipped
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(7));  // the short "PROF 5" line is skipped
 }
 
 TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
@@ -165,7 +165,7 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   ks::READ_IRF(run, 2);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r1 = run.Store.RESOLUTION_DATA(1);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 9);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(9));
   EXPECT_FLOAT_EQ(r1.Dtt1_i, 2000.0f);
   EXPECT_FLOAT_EQ(r1.Dtt2_i, 0.0f);
   EXPECT_FLOAT_EQ(r1.Range_Last, 20000.0f);
@@ -268,7 +268,7 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   ks::Pattern_Settings_Type s;
   s.Uni = X_Unit::Time_Of_Flight;
   s.Res = 5;
-  s.Npr = 9;
+  s.Npr = ks::Shape_Of(9);
   ks::Resolution_Data_Type r;
   r.Sig2_i = 1.0f;
   r.Alpha0_i = 2.0f;

@@ -75,9 +75,9 @@ class TofProfile : public testing::Test {
     auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
     pp = {};
     pp.Contribution = 1;
-    pp.Npr = 9;
+    pp.Npr = ks::Shape_Of(9);
     run.Store.Phase_Data_Set(1).Items = {};
-    run.Store.Phase_Data_Set(1).Items.Jbt = 2;  // intensities as stored
+    run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);  // intensities as stored
     for (int s = 1; s <= 110; ++s) Ph(s) = {};
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
     Gl(ks::Global_Slot::Dtt1).Value = 5000.0f;
@@ -149,15 +149,15 @@ TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
   run.Store.RESOLUTION_DATA(Pat).Zero_i = 2.0f;
   run.Store.SL_I(1, Pat) = 1.5f;
   for (int npr : {7, 9, 13}) {
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = npr;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(npr);
     const Result r = Point(20000.0f);
     EXPECT_FLOAT_EQ(run.Store.REFS(1, ks::Refl_Col::Position, Pat), 20001.5f) << npr;
     EXPECT_FLOAT_EQ(r.t1, 20001.5f + 9.0f - 3.0f * 16.0f) << npr;  // Zero', Dtt2 d^2 at the point
   }
   // Profile 10: thermal and epithermal branches mixed by the cross-over, with the shift of
   // the file as for the other functions.
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 10;
-  Items().Npr = 10;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(10);
+  Items().Npr = ks::Shape_Of(10);
   Gl(ks::Global_Slot::Zerot).Value = 5.0f;  // Zerot
   Items().Dtt1t_Total = 4990.0f;
   Items().Dtt2t_Total = 10.0f;
@@ -238,8 +238,8 @@ void Check_Table(const std::vector<Shape_Setup>& shapes, const std::function<voi
   for (const auto& sh : shapes) {
     for (const auto& pc : sh.classes) {
       reset();
-      run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = sh.npr;
-      Items().Npr = sh.npr;
+      run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(sh.npr);
+      Items().Npr = ks::Shape_Of(sh.npr);
       common();
       sh.setup();
       pc.slot().Number = 1;
@@ -394,7 +394,7 @@ class EnergyProfile : public TofProfile {
     it.Job = Data_Job::X_Rays;
     it.Dtt1_Total = 40.0f;  // E = 40/d keV: 10 keV at d = 4
     Gl(ks::Global_Slot::Dtt1).Value = 40.0f;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
     for (int s = 35; s <= 37; ++s) Set(s, 0.0f);
     Set(4, 0.0f);
     Set(5, 0.01f);  // W: HG = 0.1 keV
@@ -417,7 +417,7 @@ TEST_F(EnergyProfile, GaussianPeakWindowAndShape) {
   // Profile 5: eta is X times the energy plus the shape value.
   run.Store.NPAR_REFINED = 0;
   Items().Wdt = 12.0f;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   Set(15, 0.02f), Set(17, 0.1f);
   const float eta = 0.02f * 10.0f + 0.1f;
   const float x = (0.03f / 0.1f) * (0.03f / 0.1f);
@@ -436,9 +436,9 @@ TEST_F(EnergyProfile, GuardsAndPhasesWithoutIntensity) {
   EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 1.0e-10f);  // a width, not its square
   // A magnetic phase gives no intensity; a phase not used leaves its reflections alone.
   Set(5, 0.01f);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   run.Store.Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
   run.Store.REFS(1, ks::Refl_Col::Position, Pat) = -7.0f;
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
@@ -447,7 +447,7 @@ TEST_F(EnergyProfile, GuardsAndPhasesWithoutIntensity) {
 
 TEST_F(EnergyProfile, AsymmetryLeftByAnEarlierPatternIsNotUsed) {
   run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 7;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(7);
   Set(16, 0.05f);  // Y: a Lorentzian width
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
   ks::TOF_Context_Type clean, stale;
@@ -507,7 +507,7 @@ TEST_F(TofProfile, FunctionsWithoutAFormForTheUnitEndTheRun) {
   run.Store.NPAR_REFINED = 0;
   for (const auto& [uni, npr] : {std::pair{1, 0}, {1, 5}, {1, 11}, {2, 9}, {2, 10}, {2, 13}}) {
     Items().Uni = static_cast<X_Unit>(uni);
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = npr;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(npr);
     const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
     ks::TOF_Context_Type ctx;
     ks::Prepare_TOF_Context(p, ctx, 8);

@@ -326,7 +326,7 @@ TEST_F(Simulated_Files, TheSimulatedObservedPatternIsAPoissonDrawOfTheNonResonan
   // Partners for both reflections: N is the resonant pattern's own peaks with the
   // reference's structure factors; on a background of 50 the noise S is an integer count
   // minus 50 before scaling.
-  run.Store.Pattern_Data_Set(1).Items.Npr = 0;
+  run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(0);
   run.Store.NREF(1, 2) = 2;
   run.Store.IREFS(1, 2) = run.Store.IREFS(1, 1);
   run.Store.IREFS(2, 2) = run.Store.IREFS(2, 1);

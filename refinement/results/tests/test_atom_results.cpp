@@ -133,7 +133,7 @@ TEST_F(Atom_Results, SlotsOfTheFirstBlockByPhaseKind) {
     bool moves;
   } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}, {10, 1, false}};
   for (const auto& c : cases) {
-    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = c.refined;
     Slot(run, 1, 7, 1.0f, 6, 1.0f);
     Refine(run, 6, 0.5f, 0.0f);

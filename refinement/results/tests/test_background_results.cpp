@@ -25,8 +25,7 @@ class Background_Results : public results_test::Store_Test {
   }
   static void Nba(Run_Type& run, int signed_nba) {
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Nba = std::abs(signed_nba);
-    it.BKG_SIGN = signed_nba < 0 ? -1 : 1;
+    Set_Background_Code(it, signed_nba);
   }
   void Run(Run_Type& run, bool listed, bool final) {
     auto rec = New_Recorded_Flags(run);

@@ -28,7 +28,7 @@ class Cycle_Results : public results_test::Store_Test {
     pat.NPTS = 0;
     run.Store.INTEGRATED_DATA(1) = false;
     auto& ph = run.Store.Phase_Data_Set(1);
-    ph.Items.Jbt = 2;  // profile matching: no atoms
+    ph.Items.Jbt = Kind_Of(2);  // profile matching: no atoms
     ph.Name = "Corundum";
     ph.Space_Group_Symbol = "R -3 c";
     run.Store.NATM(1) = 0;
@@ -156,7 +156,7 @@ TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
 
 TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
   run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
   run.Store.NATM(1) = 1;
   run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
   run.Store.Atom_Data_Set(1).Label = "Al";
@@ -215,7 +215,7 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
 }
 
 TEST_F(Cycle_Results, MagneticMomentsTakeTheirShifts) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);  // magnetic phase with atoms
   run.Store.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};
   run.Store.Phase_Data_Set(1).Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
   run.Store.NATM(1) = 1;
@@ -233,7 +233,7 @@ TEST_F(Cycle_Results, MagneticMomentsTakeTheirShifts) {
 }
 
 TEST_F(Cycle_Results, MagneticPhaseWithoutRefinedAtomsGoesOn) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
   run.Store.NATM(1) = 1;
   run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
   run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 0.0f, 0};

@@ -18,7 +18,7 @@ class Form_Factor_Results : public results_test::Store_Test {
     run.Store.RUN_ITEMS.R_an = 1.0f;
     run.Store.CODES_SPLIT = true;
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
     run.Store.NATM(1) = 1;
     Atom(run, 1, "Fe1", "MULT", 2);
   }
@@ -133,7 +133,7 @@ TEST_F(Form_Factor_Results, MomentOfEachModel) {
 }
 
 TEST_F(Form_Factor_Results, RigidBodyPhasesTakeOnlyAtomsOfTypeFourAndAbove) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 4;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);
   run.Store.NATM(1) = 4;
   for (int a = 1; a <= 4; ++a) {
     Atom(run, a, ("A" + std::to_string(a)).c_str(), "DIPO", a + 1);  // N_t 2 .. 5

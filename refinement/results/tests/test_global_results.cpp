@@ -25,8 +25,7 @@ class Global_Results : public results_test::Store_Test {
     it.Lambda1 = 1.5406f;
     it.Lambda2 = 1.5444f;
     it.Lambda_Weight = {1.0f, 0.5f};
-    it.BKG_SIGN = 1;
-    it.Nba = 0;
+    Set_Background_Code(it, 0);
   }
   static Param_Slot_Type& G(Run_Type& run, int k) { return run.Store.GLOBAL_PARAMS(k, 1); }
   /// Slot k holds v, refined as parameter `number` with multiplier m, shift vx and variance var.
@@ -164,7 +163,7 @@ TEST_F(Global_Results, TimeOfFlightAndEnergyConstants) {
   for (const auto& c : cases) {
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = static_cast<X_Unit>(c.uni);
-    it.Npr = c.npr;
+    it.Npr = Shape_Of(c.npr);
     it.IRF_Dtt2 = 0.5f;
     it.IRF_Dtt1t = 500.0f;
     it.Dtt1t_Total = 0.0f;

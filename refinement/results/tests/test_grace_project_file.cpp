@@ -206,7 +206,7 @@ TEST_F(Grace_File, TickPositionsByDataType) {
   };
   for (const auto& c : cases) {
     it.Uni = static_cast<X_Unit>(c.uni);
-    it.Npr = c.npr;
+    it.Npr = Shape_Of(c.npr);
     const auto lines = Write(run, 1, 500.0f);
     ASSERT_EQ(Rows(lines, 3).size(), 1u);
     EXPECT_EQ(Rows(lines, 3)[0], c.row) << c.uni << " " << c.npr;

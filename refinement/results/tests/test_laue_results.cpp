@@ -122,7 +122,7 @@ TEST_F(Laue_Results, IntermediateCycleListsOnlyInTheLongListing) {
 TEST_F(Laue_Results, CycleListsTheLaueGlobalsOfIntegratedIntensities) {
   run.Store.RUN_ITEMS.NCY = 1;
   run.Store.INTEGRATED_DATA(1) = true;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
   run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
   Kind(run, 2, 0, 0);
   BUILD_REFINED_SET(run);

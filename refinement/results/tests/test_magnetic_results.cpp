@@ -25,7 +25,7 @@ class Magnetic_Results : public results_test::Store_Test {
     run.Store.RUN_ITEMS.R_pr = 1.0f;
     run.Store.RUN_ITEMS.Nre = 0;
     auto& ph = run.Store.Phase_Data_Set(1);
-    ph.Items.Jbt = 1;
+    ph.Items.Jbt = Kind_Of(1);
     ph.Items.Magdom_Set = 0;
     orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 90.0f, 90.0f}, ph.Cell);
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
@@ -103,7 +103,7 @@ TEST_F(Magnetic_Results, LargeModulusDeviationIsCappedAndPhaseFolded) {
 }
 
 TEST_F(Magnetic_Results, SphericalAnglesWrapAndMomentStaysAwayFromZero) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = -1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   V(1, 6) = 0.0004f;
   V(1, 7) = 360.0f;
   V(1, 8) = -360.0f;
@@ -120,7 +120,7 @@ TEST_F(Magnetic_Results, SphericalAnglesWrapAndMomentStaysAwayFromZero) {
 }
 
 TEST_F(Magnetic_Results, SphericalMomentGivesAxesWithPropagatedDeviations) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = -1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   V(1, 6) = 3.0f;  // along b: Phi 90, Theta 90
   V(1, 7) = 90.0f;
   V(1, 8) = 90.0f;
@@ -293,7 +293,7 @@ TEST_F(Moment_Descriptions, BasisCoefficientsRoundTheirDeviations) {
 }
 
 TEST_F(Moment_Descriptions, ConeAxisIsListedOnceOnTheFirstAtom) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 5;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(5);
   Atoms(2);
   V(1, 6) = 3.0f;
   V(1, 9) = 370.0f;
@@ -315,7 +315,7 @@ TEST_F(Moment_Descriptions, ConeAxisIsListedOnceOnTheFirstAtom) {
 
 TEST_F(Moment_Descriptions, HelixKeepsMagnitudesAwayFromZero) {
   auto& it = run.Store.Phase_Data_Set(1).Items;
-  it.Jbt = -1;
+  it.Jbt = Kind_Of(-1);
   it.Hel = 2;
   V(1, 6) = 0.0f;
   V(1, 8) = -370.0f;

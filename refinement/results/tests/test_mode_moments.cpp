@@ -31,9 +31,9 @@ TEST(ModeMoments, MagneticAtomsTakeThePositionsOfTheLinkedModePhase) {
     run.Store.NATM(1) = 1;  // a phase of another kind before it
     run.Store.NATM(2) = 2;
     run.Store.NATM(3) = 2;
-    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
     Phase_Data_Type& modes = run.Store.Phase_Data_Set(2);
-    modes.Items.Jbt = 6;
+    modes.Items.Jbt = Kind_Of(6);
     modes.Name = c.name;
     modes.Items.N_Modes = modes.Items.Furth = 1;
     modes.V_MODES = {{1, "Fe1", "GM1", 0.5f, 1.0f, 0.0f, 0.0f}};
@@ -63,7 +63,7 @@ class Mode_Moment_Listing : public results_test::Store_Test {
     run.Store.RUN_ITEMS.NCY = 5;
     run.Store.RUN_ITEMS.R_at = 1.0f;
     Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-    d.Items.Jbt = -6;
+    d.Items.Jbt = Kind_Of(-6);
     orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 90.0f, 90.0f}, d.Cell);
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;

@@ -117,7 +117,7 @@ TEST_F(Nonresonant, EqualsTheCyclePathWithTheNonResonantStructureFactors) {
   };
   // Gaussian, and pseudo-Voigt with the strain mixing term and asymmetry below AsyLim.
   for (const Shape s : {Shape{0, 0.0f, 0.0f, 0.0f, 0.0f}, Shape{5, 0.004f, 0.35f, 0.2f, 0.03f}}) {
-    for (int p = 1; p <= 2; ++p) run.Store.Phase_Pattern_Data(1, p).Items.Npr = s.npr;
+    for (int p = 1; p <= 2; ++p) run.Store.Phase_Pattern_Data(1, p).Items.Npr = Shape_Of(s.npr);
     run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = s.x;
     run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = s.shape1;
     run.Store.PHASE_PARAMS(1, Phase_Slot::Strain_Lorentzian, 1).Value = s.z;
@@ -175,7 +175,7 @@ TEST_F(Nonresonant, TimeOfFlightPeaksMoveWithTheCalibrationUnlessTheZeroIsBuiltI
     it.Uni = X_Unit::Time_Of_Flight;
     it.AsyLim = 0.0f;
     it.Wdt = 10.0f;
-    run.Store.Phase_Pattern_Data(1, p).Items.Npr = 9;
+    run.Store.Phase_Pattern_Data(1, p).Items.Npr = Shape_Of(9);
   }
   for (int i = 1; i <= Npts; ++i) {
     run.Store.TXV(i, 1) = 10000.0f + static_cast<float>(i - 1);
@@ -189,7 +189,7 @@ TEST_F(Nonresonant, TimeOfFlightPeaksMoveWithTheCalibrationUnlessTheZeroIsBuiltI
   run.Store.GAM(1, 1) = 0.0f;
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Npr = 9;
+  it.Npr = Shape_Of(9);
   it.Dtt2_Total = 0.0f;
   const std::vector<float> base = Nonresonant_Out();
   it.Dtt2_Total = 3.0f / 4.0f;  // shifts the peak by 3 points (d = 2)
@@ -201,7 +201,7 @@ TEST_F(Nonresonant, TimeOfFlightPeaksMoveWithTheCalibrationUnlessTheZeroIsBuiltI
   }
   EXPECT_GT(top, 1.0f);
   // With the pattern's profile 10 the peak lies at its stored position whatever the zero.
-  it.Npr = 10;
+  it.Npr = Shape_Of(10);
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 7.0f;
   const std::vector<float> fixed = Nonresonant_Out();
   for (int i = 0; i < Npts; ++i) EXPECT_FLOAT_EQ(fixed[static_cast<std::size_t>(i)], base[static_cast<std::size_t>(i)]);

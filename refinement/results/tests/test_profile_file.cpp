@@ -139,7 +139,7 @@ TEST_F(Profile_File, PositionsOfTheAbscissaKinds) {
     Points(run, 1, [](int, float& y, float& b, float& yc) { y = 1.0f, b = 0.0f, yc = 0.0f; });
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = static_cast<X_Unit>(c.uni);
-    it.Npr = c.npr;
+    it.Npr = Shape_Of(c.npr);
     it.Dtt2_Total = 3.0f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
     run.Store.RESOLUTION_DATA(1).Zero_i = 0.25f;

@@ -24,7 +24,7 @@ class Profile_Listings : public results_test::Store_Test {
     run.Store.CODES_SPLIT = true;
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
     Set(run, Phase_Slot::Scale, 1.0f);
     Cubic(run, 4.0f);
     for (int v = 1; v <= N_EQ; ++v)
@@ -345,7 +345,7 @@ TEST_F(Profile_Listings, CycleOfAPhaseInTwoPatternsShiftsItsVectorOnce) {
     // The cell is refined in both patterns with one parameter.
     for (int i = 0; i < 3; ++i) Set(run, Phase_Slot::Cell + i, 1.0f / 16.0f, 2, 1.0f, p);
   }
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
   run.Store.Phase_Data_Set(1).Items.Laue = 14;
   run.Store.Phase_Data_Set(1).Items.Nvk = 1;
   run.Store.KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
@@ -392,7 +392,7 @@ TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
     run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     Run(run, true, true);
     const std::string out = Out(), sum = Sum();
     for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.uni << c.str << c.npr << ": " << t << "\n" << out;
@@ -535,7 +535,7 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
     it.Size_Model = c.size_model;
     it.Str = static_cast<Size_Strain>(c.str);
     it.Strain_Model = c.strain_model;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     run.Store.Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
     run.Store.Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};
     Set(run, Phase_Slot::Shift_Coefficients, 0.01f);

@@ -15,7 +15,7 @@ class Profile_Results : public results_test::Store_Test {
     Store_Test::SetUp();
     run.Store.RUN_ITEMS.R_pr = 1.0f;
     Set(run, Phase_Slot::Scale, 1.0f);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
     run.Store.CODES_SPLIT = true;
   }
   static Param_Slot_Type& S(Run_Type& run, int s) { return run.Store.PHASE_PARAMS(1, s, 1); }
@@ -93,7 +93,7 @@ TEST_F(Profile_Results, SlotGuardsTable) {
   };
   for (const auto& c : cases) {
     for (int s = 2; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     auto& pat = run.Store.Pattern_Data_Set(1).Items;
     pat.Uni = static_cast<X_Unit>(c.uni);
     pat.Res = c.res;
@@ -196,7 +196,7 @@ TEST_F(Profile_Results, SharedNumberIsRecordedFromThePositiveCarrier) {
 
 TEST_F(Profile_Results, ModeAmplitudesAreKeptWithinTheirLimitAndListedWithAHint) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = 6;
+  d.Items.Jbt = Kind_Of(6);
   d.Items.Furth = 3;
   d.Items.N_Modes = 2;  // the third amplitude is occupational
   d.Items.Modes_Limited = 1;
@@ -228,7 +228,7 @@ TEST_F(Profile_Results, ModeAmplitudesAreKeptWithinTheirLimitAndListedWithAHint)
   EXPECT_NE(sum.find("     OCC_A3              0.050000      0.020000\n"), std::string::npos) << sum;
   // A rigid-body phase lists its TLS parameters under their own heading, unclamped.
   Open(7, "run.out");
-  d.Items.Jbt = 4;
+  d.Items.Jbt = Kind_Of(4);
   Set(run, Phase_Slot::Further + 1, 1.9f, 3, 1.0f);
   Run(run, true, false);
   EXPECT_FLOAT_EQ(S(run, Phase_Slot::Further + 1).Value, 2.3f);

@@ -22,7 +22,7 @@ class Rigid_Body_Results : public results_test::Store_Test {
     run.Store.RUN_ITEMS.R_an = 0.5f;
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     auto& ph = run.Store.Phase_Data_Set(1);
-    ph.Items.Jbt = 4;
+    ph.Items.Jbt = Kind_Of(4);
     ph.Items.ATOM_LINE_LEVEL = 1;
     ph.Cell.Cell_Len = {5.0f, 5.0f, 5.0f};
     run.Store.NATM(1) = 1;

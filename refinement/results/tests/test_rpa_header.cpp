@@ -27,9 +27,8 @@ TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   auto& a = run.Store.Pattern_Data_Set(1);
   a.Data_File = "y2o3_a";
   a.Items.Job = Data_Job::X_Rays;
-  a.Items.Npr = 7;
-  a.Items.Nba = 2;
-  a.Items.BKG_SIGN = -1;
+  a.Items.Npr = Shape_Of(7);
+  Set_Background_Code(a.Items, -2);
   a.Items.Prf = 3;
   auto& b = run.Store.Pattern_Data_Set(2);
   b.Data_File = "y2o3_b";

@@ -493,7 +493,7 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
     bool written;
   };
   for (const Case c : {Case{6, false}, Case{-6, false}, Case{7, false}, Case{0, true}}) {
-    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     fs::remove(dir / "job.so1");
     if (c.written) {
       WRITE_CONFIGS(run, 1);

@@ -124,7 +124,7 @@ class Group_Cost : public ::testing::Test {
     s.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     s.Pattern_Data_Set(1).Items.Ipr = -1;
     s.Phase_Data_Set(1) = Phase_Data_Type{};
-    s.Phase_Data_Set(1).Items.Jbt = 4;  // the rigid-body routine, replaced by the table
+    s.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);  // the rigid-body routine, replaced by the table
     s.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     s.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;  // no extinction

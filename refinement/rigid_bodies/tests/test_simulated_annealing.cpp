@@ -73,7 +73,7 @@ class Annealing_Pieces : public ::testing::Test {
                                  const std::string& species) {
     Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
     orvl::Set_SpaceGroup(group, ph.Space_Group);
-    ph.Items.Jbt = jbt;
+    ph.Items.Jbt = Kind_Of(jbt);
     ph.Items.Nvk = 1;
     ph.Cell.Cell_Len = {5.0f, 5.0f, 5.0f};
     ph.Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};

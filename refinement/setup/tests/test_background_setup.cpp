@@ -72,8 +72,7 @@ class Background_Test : public ::testing::Test {
     for (std::int32_t i = 1; i <= n; ++i) run.Store.TXV(i, p) = thmin + static_cast<float>(i - 1) * step;
   }
   void Model(std::int32_t p, std::int32_t nba) {
-    run.Store.Pattern_Data_Set(p).Items.Nba = nba < 0 ? -nba : nba;
-    run.Store.Pattern_Data_Set(p).Items.BKG_SIGN = nba < 0 ? -1 : 1;
+    Set_Background_Code(run.Store.Pattern_Data_Set(p).Items, nba);
   }
   void Set_B(std::int32_t p, std::int32_t k, float v, float code = 0.0f) {
     run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Value = v;
@@ -85,15 +84,29 @@ class Background_Test : public ::testing::Test {
   }
 };
 
+// Every signed code of the job line falls in one model, keeps its magnitude as the count and
+// comes back as it was read; the file, Fourier filtering and the 12-terms polynomial take a file.
 TEST_F(Background_Test, SignedModelAndTheModelsThatTakeAFile) {
-  Model(1, -5);
-  EXPECT_EQ(Signed_Nba(run, 1), -5);
-  Model(1, 7);
-  EXPECT_EQ(Signed_Nba(run, 1), 7);
-  run.Store.Pattern_Data_Set(1).Items.BKG_SIGN = 0;  // a pattern read before the sign was kept
-  EXPECT_EQ(Signed_Nba(run, 1), 7);
-  for (std::int32_t nba : {1, -2, -3}) EXPECT_TRUE(Model_Takes_Background_File(nba)) << nba;
-  for (std::int32_t nba : {0, -1, 2, -4, -5, -6, 3}) EXPECT_FALSE(Model_Takes_Background_File(nba)) << nba;
+  const struct {
+    std::int32_t nba;
+    Background_Model model;
+    bool file;
+  } cases[] = {
+      {0, Background_Model::Polynomial, false},        {1, Background_Model::File, true},
+      {2, Background_Model::Linear_Points, false},     {7, Background_Model::Linear_Points, false},
+      {-1, Background_Model::Debye_Polynomial, false}, {-2, Background_Model::Fourier_Filtering, true},
+      {-3, Background_Model::Polynomial_12, true},     {-4, Background_Model::Cosine_Series, false},
+      {-5, Background_Model::Chebychev, false},        {-6, Background_Model::Spline_Points, false},
+      {-377, Background_Model::Spline_Points, false},
+  };
+  for (const auto& c : cases) {
+    Model(1, c.nba);
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    EXPECT_EQ(it.Bkg_Model, c.model) << c.nba;
+    EXPECT_EQ(it.Nba, c.nba < 0 ? -c.nba : c.nba) << c.nba;
+    EXPECT_EQ(Background_Code(it), c.nba);
+    EXPECT_EQ(Model_Takes_Background_File(it.Bkg_Model), c.file) << c.nba;
+  }
 }
 
 // The polynomial with its inverse powers, the Debye-like terms added for Nba = -1, against

@@ -30,11 +30,11 @@ class Calculation_Mode_Test : public ::testing::Test {
   /// Phase k contributes to pattern p with profile function npr and radiation jtyp.
   void Add_Phase(std::int32_t k, std::int32_t p, std::int32_t jbt, std::int32_t jtyp, std::int32_t npr) {
     run.Store.NPHASE = std::max(run.Store.NPHASE, k);
-    run.Store.Phase_Data_Set(k).Items.Jbt = jbt;
+    run.Store.Phase_Data_Set(k).Items.Jbt = Kind_Of(jbt);
     Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(k, p).Items;
     it.Contribution = 1;
     it.Jtyp = jtyp;
-    it.Npr = npr;
+    it.Npr = Shape_Of(npr);
   }
 };
 

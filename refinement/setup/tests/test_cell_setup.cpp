@@ -240,7 +240,7 @@ TEST_F(Cell_Setup_Test, LimitsThatAdmitNoCellAreRefused) {
 TEST_F(Cell_Setup_Test, CellLineOfEachPatternAndTheMetricReportOnce) {
   for (std::int32_t p = 1; p <= 2; ++p) {
     run.Store.Phase_Pattern_Data(1, p).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(1, p).Items.Npr = 5;
+    run.Store.Phase_Pattern_Data(1, p).Items.Npr = Shape_Of(5);
   }
   run.Store.Phase_Data_Set(1).Space_Group.Laue_Class = "m-3m";
   orvl::Set_Cell_Metrics({5.1f, 5.1f, 5.1f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);

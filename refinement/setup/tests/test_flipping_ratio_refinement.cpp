@@ -34,7 +34,7 @@ class Ferromagnet_Refinement : public testing_support::Setup_Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
     pd.Items = Phase_Items_Type{};
-    pd.Items.Jbt = 10;
+    pd.Items.Jbt = Kind_Of(10);
     orvl::Set_SpaceGroup("P m -3 m", pd.Space_Group);
     orvl::Set_Cell_Metrics({A, A, A}, {90.0f, 90.0f, 90.0f}, pd.Cell);
     Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(1, 1).Items;

@@ -16,7 +16,7 @@ class Initial_Form_Factor_Test : public testing_support::Setup_Test {
   void SetUp() override {
     Prepare(120, 100, 1);
     run.Store.NATM(1) = 2;
-    run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
     Atom(1, "Fe1", "MPOL", -2);
     Atom(2, "O1", "O", 0);
     Species_Slots_Type& s = run.Structure_Factors.SPECIES_SLOTS(1);
@@ -57,9 +57,9 @@ TEST_F(Initial_Form_Factor_Test, SphericalAtomsAreListedFromTheirSpecies) {
 }
 
 TEST_F(Initial_Form_Factor_Test, NothingForProfileMatchingOrOrdinaryAtoms) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
   WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
   run.Store.Atom_Data_Set(1).Typ = "MPO";  // all four characters count
   WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);

@@ -335,7 +335,7 @@ TEST(Int_File_Factors, BeckerCoppensLorentzianBranches) {
 TEST_F(Int_File_Test, MagneticSpaceGroupTagsTheReflections) {
   setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Jbt = 10;
+  pd.Items.Jbt = Kind_Of(10);
   pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Magnetic_Group = -1;
   orvl::Set_Magnetic_Group_From_Database("546", "", pd.Magnetic_Group.Group);

@@ -43,10 +43,10 @@ class Magnetic_Listing_Test : public testing_support::Setup_Test {
 
 TEST_F(Magnetic_Listing_Test, BannersOfEachModelInOrder) {
   Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
-  it.Jbt = -1;
+  it.Jbt = Kind_Of(-1);
   it.Hel = 2;
   phase_listing_detail::LIST_MAGNETIC_BANNERS(run, 1);
-  it.Jbt = -15;
+  it.Jbt = Kind_Of(-15);
   it.Hel = 1;
   phase_listing_detail::LIST_MAGNETIC_BANNERS(run, 1);
   EXPECT_EQ(Read("run.out"),
@@ -69,7 +69,7 @@ TEST_F(Magnetic_Listing_Test, BannersOfEachModelInOrder) {
 
 TEST_F(Magnetic_Listing_Test, ConicalBannerWithItsCommentsAndTimeReversal) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = 5;
+  d.Items.Jbt = Kind_Of(5);
   d.N_Time_Reversal = 2;
   phase_listing_detail::LIST_MAGNETIC_BANNERS(run, 1);
   const std::string out = Read("run.out");

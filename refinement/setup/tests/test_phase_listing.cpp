@@ -78,7 +78,7 @@ class Phase_Listing : public Setup_Test {
              std::int32_t jbt = 0) {
     Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
     pd.Items = Phase_Items_Type{};
-    pd.Items.Jbt = jbt;
+    pd.Items.Jbt = Kind_Of(jbt);
     pd.Space_Group_Symbol = symbol;
     orvl::Set_SpaceGroup(symbol, pd.Space_Group);
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell, "A");
@@ -501,9 +501,9 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
   run.Store.Phase_Pattern_Data(1, 1).Items = {};
   for (const auto& c : cases) {
     run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
-    run.Store.Pattern_Data_Set(1).Items.Npr = c.npr_pattern;
+    run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr_pattern);
     run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = c.jtyp;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr_phase;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr_phase);
     run.Store.Phase_Pattern_Data(1, 1).PO_Axis[0] = {0, 0, 1, 0};
     Open_Listing();
     WRITE_PHASE_IN_PATTERN(run, 1, 1);
@@ -580,7 +580,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.irf) + " " + std::to_string(c.layer));
     run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     run.Store.Phase_Data_Set(1).Items.Layer_Type = c.layer;
     run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
     run.Store.Phase_Pattern_Data(1, 1).Items = {};
@@ -590,7 +590,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     LIST_STRUCTURAL_MODEL(run, 1, 1);
     auto lines = Listing();
     // The rigid-body block ends with the credit and manual lines.
-    if (Model_Of(c.jbt) == Phase_Kind::Rigid_Body) {
+    if (Model_Of(Kind_Of(c.jbt)) == Phase_Kind::Rigid_Body) {
       ASSERT_EQ(lines.size(), 6u);
       EXPECT_EQ(lines[4], "                 See Kestrane Manual for more informations");
       EXPECT_EQ(lines[5], "                 =========================================");

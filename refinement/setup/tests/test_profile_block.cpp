@@ -48,7 +48,7 @@ class Profile_Block_Test : public ::testing::Test {
   }
   void Contributes(std::int32_t k, std::int32_t p, std::int32_t npr) {
     run.Store.Phase_Pattern_Data(k, p).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(k, p).Items.Npr = npr;
+    run.Store.Phase_Pattern_Data(k, p).Items.Npr = Shape_Of(npr);
   }
   Param_Slot_Type& S(std::int32_t k, std::int32_t slot, std::int32_t p) { return run.Store.PHASE_PARAMS(k, slot, p); }
 };
@@ -167,7 +167,7 @@ TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
   for (const Case c : {Case{-2, 11.0f, 0.0f}, Case{2, -0.5f, 0.0f}, Case{0, 11.0f, 11.0f}, Case{2, 5.0e-8f, 5.0e-8f}}) {
     SetUp();
     Contributes(2, 1, 5);
-    run.Store.Phase_Data_Set(2).Items.Jbt = c.jbt;
+    run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
     S(2, Phase_Slot::Scale, 1).Code = c.code;
     test::Caught_Output out("pb_scale");
     PROFILE_BLOCK(run, 2);
@@ -469,7 +469,7 @@ TEST_F(Profile_Block_Test, GeneralisedStrainAndSizeByStr) {
 TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   Contributes(1, 1, 5);
   Phase_Items_Type& ph = run.Store.Phase_Data_Set(1).Items;
-  ph.Jbt = -6;
+  ph.Jbt = Kind_Of(-6);
   ph.Furth = 4;
   ph.Modes_Limited = 1;
   ph.Max_Amplitude = 2.0f;
@@ -493,7 +493,7 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   EXPECT_EQ(S(1, Phase_Slot::Further + 3, 1).Value, -1.0f);
   EXPECT_EQ(S(1, Phase_Slot::Further + 4, 1).Value, 7.0f);
   // Without limits nothing is clamped; a structural-mode phase lists no magnetic line.
-  ph.Jbt = 6;
+  ph.Jbt = Kind_Of(6);
   ph.Modes_Limited = 0;
   S(1, Phase_Slot::Further + 1, 1).Value = 3.5f;
   test::Caught_Output again("codes_modes_free");
@@ -506,7 +506,7 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
 
 TEST_F(Profile_Block_Test, TlsParametersWithTheirNames) {
   Contributes(1, 1, 5);
-  run.Store.Phase_Data_Set(1).Items.Jbt = 4;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);
   run.Store.Phase_Data_Set(1).Items.Furth = 2;
   run.Store.Phase_Data_Set(1).Further_Names[97] = "T11";
   run.Store.Phase_Data_Set(1).Further_Names[98] = "L22";

@@ -34,7 +34,7 @@ class Profile_Models_Test : public ::testing::Test {
     run.Store.Phase_Data_Set(1).Shift_Cond = {};
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 5;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(5);
     run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
     for (std::int32_t s = 1; s <= 100; ++s) run.Store.PHASE_PARAMS(1, s, 1) = Param_Slot_Type{};
   }

@@ -137,7 +137,7 @@ TEST_F(File_Test, NamedFileBlockAndPartialStructureFactors) {
 
 // A profile-matching phase of Jbt -2 with Irf 2 starts from the square of the modulus read.
 TEST_F(File_Test, ModulusIsSquaredForProfileMatching) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = -2;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-2);
   Write("run1.hkl", "t\nt\n1 1 0 12 3.0\n");
   READ_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   ASSERT_EQ(run.Store.NREF(1, 1), 1);

@@ -465,7 +465,7 @@ TEST_F(Generation_Test, TimeOfFlightPositions) {
 TEST_F(Generation_Test, TriclinicMagneticSymbolBecomesCentric) {
   Set_Phase(1, "C 1", {6.0f, 7.0f, 8.0f, 90.0f, 100.0f, 90.0f});
   run.Store.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "C -1");
   EXPECT_GT(run.Store.NREF(1, 1), 0);
@@ -485,7 +485,7 @@ TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
                                        "pcr", true);
   ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
   pd.Items.Isy = Symmetry_Input::Magnetic_Group;
-  pd.Items.Jbt = 10;
+  pd.Items.Jbt = Kind_Of(10);
   pd.Items.Magnetic_Group = -1;
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   const std::int32_t n = run.Store.NREF(1, 1);
@@ -512,7 +512,7 @@ TEST_F(Generation_Test, ListingSection) {
   ASSERT_EQ(orvl::Open_Unit(7, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
   Set_Phase(1, "P 1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
   run.Store.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
-  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
   run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 2.0f;
   GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
   orvl::Close_Unit(7);

@@ -56,7 +56,7 @@ class Lists_Test : public testing_support::Setup_Test {
   void Contributing(std::int32_t k, std::int32_t irf) {
     run.Store.Phase_Pattern_Data(k, 1).Items.Contribution = 1;
     run.Store.Phase_Pattern_Data(k, 1).Items.Irf = static_cast<Reflection_List>(irf);
-    run.Store.Phase_Data_Set(k).Items.Jbt = 3;
+    run.Store.Phase_Data_Set(k).Items.Jbt = Kind_Of(3);
   }
   /// A segment of n entries of phase k already in the list, L-factor 2 and multiplicity 3.
   void Segment(std::int32_t k, std::int32_t n) {
@@ -166,7 +166,7 @@ TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
   };
   for (const auto& c : cases) {
     Open_Listing();
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     run.Store.Phase_Data_Set(1).Items.Nvk = c.nvk;
     WRITE_REFLECTION_TABLE(run, 1, 1, 1, 1);
     EXPECT_NE(Listing().find(std::string("\n") + c.row), std::string::npos) << c.npr << " " << c.nvk << "\n"
@@ -220,10 +220,10 @@ void Cubic_Phase(std::int32_t npr) {
   orvl::Set_SpaceGroup("P m -3 m", pd.Space_Group);
   orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, pd.Cell);
   pd.Items.Isy = Symmetry_Input::Symbol;
-  pd.Items.Jbt = 3;
+  pd.Items.Jbt = Kind_Of(3);
   run.Store.Phase_Pattern_Data(1, 1).Items = {};
   run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = npr;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
   run.Store.Pattern_Data_Set(1).Items.Lambda2 = run.Store.Pattern_Data_Set(1).Items.Lambda1;
   // U, V, W of both wavelengths and the Lorentzian terms, as the set-up loads them.
   const float uvw[6] = {0.02f, -0.03f, 0.04f, 0.02f, -0.03f, 0.04f};
@@ -271,7 +271,7 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   orvl::Set_Anomalous_Scattering_Table();
   Cubic_Phase(5);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Jbt = 2;
+  pd.Items.Jbt = Kind_Of(2);
   pd.Items.Multiplicity_1 = 1;
   pd.Items.Multiplicity_2 = 1.0f;
   pd.Items.Multiplicity_3 = 1;
@@ -325,7 +325,7 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithoutAtomsStartsFromTheCounts) {
   const auto factors = [&](float counts, float scale) {
     for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.Y(i, 1) = 100.0f + counts;
     Cubic_Phase(5);
-    run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
     run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = scale;
     BUILD_PATTERN_REFLECTIONS(run, 1, 1);
     std::vector<float> ff;

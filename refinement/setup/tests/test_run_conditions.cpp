@@ -30,8 +30,7 @@ class Listing_Test : public testing_support::Setup_Test {
     run.Store.INTEGRATED_DATA(1) = false;
     run.Store.RADIATION_FLAG(1) = 0;
     Pattern_Items_Type& it = Items();
-    it.Npr = 0;
-    it.BKG_SIGN = 1;
+    it.Npr = Shape_Of(0);
   }
   void TearDown() override {
     run.Store.INTEGRATED_DATA(1) = false;
@@ -151,12 +150,11 @@ TEST_F(Listing_Test, BackgroundModelTexts) {
   };
   for (const auto& k : cases) {
     SetUp();
-    Items().Nba = k.nba;
-    Items().BKG_SIGN = k.sign;
+    Set_Background_Code(Items(), (k.sign) < 0 ? -(k.nba) : (k.nba));
     Caught_Output c("bkg");
     WRITE_RUN_CONDITIONS(run, 1);
     EXPECT_EQ(Count_Containing(test::Listing_Of(c), k.text), 1) << k.nba << " " << k.sign;
-    EXPECT_EQ(Items().Ppl, k.ppl) << k.nba << " " << k.sign;
+    EXPECT_EQ(Code_Number(Items().Ppl), k.ppl) << k.nba << " " << k.sign;
   }
 }
 
@@ -175,7 +173,7 @@ TEST_F(Listing_Test, ProfileFunctionBlocksAndTheirQuadratureTables) {
   };
   for (const auto& k : cases) {
     SetUp();
-    Items().Npr = k.npr;
+    Items().Npr = Shape_Of(k.npr);
     Items().Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("npr");
     WRITE_RUN_CONDITIONS(run, 1);
@@ -351,7 +349,7 @@ TEST_F(Listing_Test, CyclesOfCalculationsAndSearchesAndRelaxationFactors) {
 
 TEST_F(Listing_Test, BackgroundPointsInExcludedRegionsAreFixed) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
-  Items().Nba = 6;
+  Set_Background_Code(Items(), 6);
   Items().Nex = 1;
   Items().BKG_REFINED = 1;
   d.Excluded_Low[0] = 0.0f;
@@ -447,8 +445,7 @@ TEST_F(Listing_Test, OutputOptionsOfAPowderPattern) {
   run.Store.RUN_ITEMS.Mat = 1;
   run.Store.RUN_ITEMS.Pcr = 1;
   // The Fourier-filtered background asks for the background file in the options.
-  it.Nba = 2;
-  it.BKG_SIGN = -1;
+  Set_Background_Code(it, -2);
   run.Store.NPAR_REFINED = 1;
   Caught_Output c("options");
   WRITE_RUN_CONDITIONS(run, 1);
@@ -528,7 +525,7 @@ TEST_F(Listing_Test, RangeLinesByAbscissa) {
 
 TEST_F(Listing_Test, ConversionCoefficientsOfTimeOfFlight) {
   Items().Uni = X_Unit::Time_Of_Flight;
-  Items().Npr = 9;
+  Items().Npr = Shape_Of(9);
   Items().Bank_Angle = 145.0f;
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1) = {7476.5f, 21.0f, 1};
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1) = {-1.25f, 0.0f, 0};
@@ -538,7 +535,7 @@ TEST_F(Listing_Test, ConversionCoefficientsOfTimeOfFlight) {
                        " => D-spacing to T.O.F. coefficient dtt2 and code:     -1.25000    0.00",
                        " => T.O.F. 2theta average detector angle      :    145.00000"};
   EXPECT_EQ(test::Listing_Of(c), expected);
-  Items().Npr = 10;
+  Items().Npr = Shape_Of(10);
   Caught_Output d("tof10");
   LIST_CONVERSION_COEFFICIENTS(run, 1);
   EXPECT_EQ(test::Listing_Of(d).size(), 8u);

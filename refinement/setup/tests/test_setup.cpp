@@ -96,7 +96,7 @@ TEST_F(Sequence_Test, NumericalProfileIsReadOnceInEachRun) {
   run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
   for (std::int32_t p = 1; p <= 2; ++p) {
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-    it.Npr = 8;
+    it.Npr = Shape_Of(8);
     it.Job = Data_Job::X_Ray_Calculation;  // calculated patterns: no data file is read
     it.Thmin = 10.0f;
     it.Step = 0.5f;

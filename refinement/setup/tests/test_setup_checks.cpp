@@ -55,7 +55,7 @@ TEST_F(Checks_Test, JobRulesOfAPhase) {
   };
   for (const auto& k : cases) {
     SetUp();
-    Phase().Jbt = k.jbt;
+    Phase().Jbt = Kind_Of(k.jbt);
     run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(k.irf);
     Caught_Output c("rules");
     WRITE_PHASE_JOB_RULES(run, 1, 1);
@@ -66,7 +66,7 @@ TEST_F(Checks_Test, JobRulesOfAPhase) {
 }
 
 TEST_F(Checks_Test, VariableScaleProfileMatchingNeedsIntensitiesFromAFile) {
-  Phase().Jbt = 3;
+  Phase().Jbt = Kind_Of(3);
   run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(-2);
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("illegal");
@@ -144,7 +144,7 @@ TEST_F(Checks_Test, AnnealingLimitsOfRigidBodyAnglesBecomeRadiansOnce) {
   } atoms[] = {{"C1", 1, 2}, {"C2", 1, 0}, {"Hyd1", 1, 0}, {"N1", 0, 0}, {"O", 1, 0}};
   const std::int32_t nat = 5;
   run.Store.NATM(1) = nat;
-  Phase().Jbt = 4;
+  Phase().Jbt = Kind_Of(4);
   run.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
   for (std::int32_t a = 1; a <= nat; ++a) {
     Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
@@ -310,7 +310,7 @@ TEST_F(Checks_Test, PointsAndReflectionsMustLeaveRoom) {
 }
 
 TEST_F(Checks_Test, FixedScaleProfileMatchingTakesItsIntensitiesFromAFile) {
-  Phase().Jbt = -2;
+  Phase().Jbt = Kind_Of(-2);
   run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated;
   FINAL_SETUP_CHECKS(run);
   EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 2);

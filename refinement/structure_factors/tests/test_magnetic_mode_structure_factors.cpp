@@ -114,7 +114,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
     s.NPAR_REFINED = 0;
     Phase_Data_Type& pd = s.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
-    pd.Items.Jbt = -6;
+    pd.Items.Jbt = Kind_Of(-6);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Magnetic_Group = -1;
     Use_Group("546");

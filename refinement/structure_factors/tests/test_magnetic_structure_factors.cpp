@@ -77,7 +77,7 @@ orvl::Cell_Type Cell(float a, float b, float c, float al, float be, float ga) {
 Magnetic_Phase_Type Phase(Magnetic_Model model, std::int32_t jbt, const orvl::Cell_Type& cell) {
   Magnetic_Phase_Type mp;
   mp.Model = model;
-  mp.Jbt = jbt;
+  mp.Jbt = Kind_Of(jbt);
   mp.Slots = &Slots();
   mp.L = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2]};
   for (int i = 0; i < 3; ++i) mp.Cos[static_cast<std::size_t>(i)] = std::cos(cell.Cell_Ang[i] * 0.017453292f);
@@ -301,7 +301,7 @@ TEST(MagneticStructureFactors, DerivativesOfEveryClassAgreeWithCentralDifference
   Expect_Derivatives(Spiral(), {1, 2, -1}, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   Expect_Derivatives(Spiral(), {2, -1, 1}, 2, {1, 2, 3, 6, 9, 12});
   Built_Case sph = Spiral();
-  sph.Mp.Jbt = -1;  // spherical components: modulus, phi, theta of R and I
+  sph.Mp.Jbt = Kind_Of(-1);  // spherical components: modulus, phi, theta of R and I
   sph.Mp.Atoms[0].Par = {0.1f, 0.2f, 0.3f, 0.5f, 0.9f, 2.0f, 30.0f, 70.0f, 1.5f, 120.0f, 40.0f, 0.1f};
   Set_Magnetic_Moments(sph.Mp, sph.Cell.Orth_Cr_cel);
   Expect_Derivatives(sph, {1, 2, -1}, 1, {6, 7, 8, 9, 10, 11});
@@ -448,7 +448,7 @@ class Store_Phase : public testing::Test {
     run.Store.NPATTERNS = 2;
     Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
-    pd.Items.Jbt = -10;
+    pd.Items.Jbt = Kind_Of(-10);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Magnetic_Group = -1;
     pd.Name = "Mn phase";
@@ -504,7 +504,7 @@ TEST_F(Store_Phase, EachPatternUsesItsOwnCell) {
   // hand on its cell.
   Built_Case b = Magnetic_Group(546);
   b.Mp.L = {5.8f, 7.5f, 5.5f};
-  b.Mp.Jbt = -10;
+  b.Mp.Jbt = Kind_Of(-10);
   b.Mp.Atoms[0].Par = p2.Atoms[0].Par;
   Set_Magnetic_Moments(b.Mp, run.Store.Phase_Data_Set(1).Cell.Orth_Cr_cel);
   const orvl::Cell_Type cell2 = Cell(5.8f, 7.5f, 5.5f, 90, 90, 90);
@@ -539,7 +539,7 @@ TEST_F(Store_Phase, MomentOfZeroLengthKeepsItsDerivative) {
 TEST_F(Store_Phase, RefinedMagneticPhasesAreFoldedOncePerCycle) {
   Atoms(2);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Jbt = 1;  // Fourier components on the operators of the control file
+  pd.Items.Jbt = Kind_Of(1);  // Fourier components on the operators of the control file
   pd.Items.Isy = Symmetry_Input::Operators;
   pd.Items.Magnetic_Group = 0;
   pd.Items.Nsym = 1;
@@ -565,7 +565,7 @@ TEST_F(Store_Phase, RefinedMagneticPhasesAreFoldedOncePerCycle) {
 TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
   Atoms(1);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Jbt = 1;
+  pd.Items.Jbt = Kind_Of(1);
   pd.Items.Isy = Symmetry_Input::Basis_Functions;
   pd.Items.Magnetic_Group = 0;
   pd.Items.Nsym = 1;
@@ -588,7 +588,7 @@ TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
 TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
   Atoms(1);
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
-  pd.Items.Jbt = 10;  // nuclear and magnetic, operators of a space group with time reversal
+  pd.Items.Jbt = Kind_Of(10);  // nuclear and magnetic, operators of a space group with time reversal
   pd.Items.Isy = Symmetry_Input::Symbol;
   pd.Items.Magnetic_Group = 0;
   pd.Items.Nsym = 2;
@@ -680,7 +680,7 @@ TEST_F(Hkl_List, MergedLineCarriesTheSummedMultiplicityAndTheSquaredStructureFac
 TEST_F(Store_Phase, FourierCoefficientsOfEveryMagneticAtomAreKept) {
   // More magnetic atoms than the 48 entries a fixed table would hold.
   Atoms(60);
-  run.Store.Phase_Data_Set(1).Items.Jbt = -1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   const std::string listing = ::testing::TempDir() + "/mag_fourier_" + std::to_string(::getpid()) + ".out";
   ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
   LIST_MAG_FOURIER_COEFF(run, 1, 1, 0);

@@ -109,7 +109,7 @@ class Mode_Phase_Test : public ::testing::Test {
     Set_Phase_Symmetry(cp, group);
     Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
     ph.Space_Group = group;
-    ph.Items.Jbt = 6;
+    ph.Items.Jbt = Kind_Of(6);
     ph.Items.Multiplicity_1 = cp.Centric;
     ph.Items.Multiplicity_2 = cp.SF_FAC;
     ph.Items.Multiplicity_3 = cp.SF_FAC2;

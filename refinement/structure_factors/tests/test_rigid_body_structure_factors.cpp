@@ -120,7 +120,7 @@ class Rigid_Body_Sf : public ::testing::Test {
     store.NPATTERNS = 1;
     store.NATM(1) = static_cast<std::int32_t>(m.Atoms.size());
     Phase_Data_Type& ph = store.Phase_Data_Set(1);
-    ph.Items.Jbt = 4;
+    ph.Items.Jbt = Kind_Of(4);
     orvl::Set_SpaceGroup(m.Group, ph.Space_Group);
     orvl::Set_Cell_Metrics(m.Lengths, m.Angles, ph.Cell);
     Crystal_Phase_Type sym;

@@ -44,7 +44,7 @@ void Set_Up(Run_Type& run, std::int32_t jbt, const std::vector<std::string>& gen
   run.Store.NPHASE = 1;
   run.Store.CODES_SPLIT = true;
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = jbt;
+  d.Items.Jbt = Kind_Of(jbt);
   d.Items.Superspace = 1;
   std::vector<std::string> lines{"DIMD 1", "N_QC 1", "Q_COEFF", "  1"};
   for (const auto& g : generators) lines.push_back("GENR " + g);

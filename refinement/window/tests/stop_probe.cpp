@@ -9,7 +9,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -31,7 +31,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/results/pattern_plot.hpp"
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 #include "refinement/window/tests/window_test_support.hpp"
 
 namespace ks {

@@ -1,7 +1,7 @@
 // The windowed programs' messages: the boxes with their titles, icons, buttons and
 // answers, the framed records on a unit, the stop that ends the program, and the Info
 // Window.
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

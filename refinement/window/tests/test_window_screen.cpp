@@ -1,7 +1,7 @@
 // The refinement's screen routines in the windowed build: message lines in the text
 // pane (each append shown at once), the sequential log, the stop box, the error box, the
 // run clock, the random seed and the opening of a starting control file.
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

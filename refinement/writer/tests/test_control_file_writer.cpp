@@ -160,7 +160,7 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
     }
   bool matching = false;
   for (std::int32_t ph = 1; ph <= read.nphase; ++ph) {
-    const Phase_Kind kind = Kind_Of(read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt);
+    const Phase_Kind kind = read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt;
     for (std::int32_t k = 1; k <= read.npatterns; ++k)
       matching = matching || (kind == Phase_Kind::Profile_Matching_Fixed &&
                               run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::File_Intensities && r.Aut);
@@ -421,7 +421,9 @@ TEST_F(Output_Test, WritingTwiceGivesTheSameFile) {
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   // The signs put back into the store are not put back a second time.
   EXPECT_EQ(Write(), Write());
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, -5);
+  // The background keeps its count and its model: the sign is written from the model.
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, 5);
+  EXPECT_EQ(Background_Code(run.Store.Pattern_Data_Set(2).Items), -5);
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.muR[0], -0.3f);
 }
@@ -807,7 +809,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
   };
   for (const Case& c : cases) {
     Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
-    it.Jbt = c.jbt;
+    it.Jbt = Kind_Of(c.jbt);
     it.Isy = static_cast<Symmetry_Input>(c.isy);
     it.Hel = c.hel;
     Pcr_Lines_Type out;
@@ -1012,7 +1014,7 @@ TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
 
 TEST_F(Block_Test, SwitchesOfMoreThanAHundredAmplitudesAreAllWritten) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = 6;
+  d.Items.Jbt = Kind_Of(6);
   d.V_MODES = {{1, "O1", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f}};
   d.Items.N_Modes = 120;
   d.Amplitude_Flags.assign(830, 0);
@@ -1047,7 +1049,7 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
       {std::vector<std::int32_t>(120, 1), "A_MODES  120      120"},
   };
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = 6;
+  d.Items.Jbt = Kind_Of(6);
   d.V_MODES = {{1, "O1", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f}};
   for (const Case& c : cases) {
     d.Items.N_Modes = static_cast<std::int32_t>(c.switches.size());
@@ -1184,7 +1186,7 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
     Items(3).Str = static_cast<Size_Strain>(c.str);
     Items(3).Strain_Model = c.strain;
     Items(3).Size_Model = c.size;
-    run.Store.Phase_Pattern_Data(3, 1).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(3, 1).Items.Npr = Shape_Of(c.npr);
     Pcr_Lines_Type out;
     WRITE_SIZE_STRAIN(run, out, 3, 1);
     EXPECT_TRUE(out.Refusal.empty()) << c.what;
@@ -1195,7 +1197,7 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
 
 TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Jbt = -4;
+  d.Items.Jbt = Kind_Of(-4);
   d.Items.Furth = 2;
   d.Further_Names[97] = "T11";
   d.Further_Names[98] = "L22";
@@ -1237,7 +1239,7 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   EXPECT_EQ(plain.Lines[1], "   0.5000000   0.0000000   0.1000000          Propagation Vector  1");
   EXPECT_EQ(plain.Lines[2], "    0.000000    0.000000  201.000000");
   // A magnetic phase whose vector is not equivalent to its opposite: a fraction per pattern.
-  it.Jbt = 1;
+  it.Jbt = Kind_Of(1);
   run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
   Pcr_Lines_Type chiral;
   WRITE_PHASE_TRAILING_LINES(run, chiral, 1);

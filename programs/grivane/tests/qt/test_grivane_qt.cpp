@@ -16,7 +16,7 @@
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace rivelo {
 namespace {

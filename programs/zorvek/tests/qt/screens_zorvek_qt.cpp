@@ -25,7 +25,7 @@
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"

@@ -20,7 +20,7 @@
 #include "kit/qt/qt_views.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace {
 

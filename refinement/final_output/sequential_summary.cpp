@@ -13,7 +13,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_record.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 

@@ -47,13 +47,14 @@ struct Reflection_Result_Type {
 /// the column header is repeated every 60 rows.
 class Reflection_Listing_Type {
  public:
-  Reflection_Listing_Type(const Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t npr);
+  Reflection_Listing_Type(const Run_Type& run, std::int32_t pat, std::int32_t ph, Peak_Shape npr);
   /// Row `number` (counted from 1) with the values of `r`.
   void Row(std::int32_t number, const Reflection_Result_Type& r);
 
  private:
   void Header();
-  std::int32_t pat_, ph_, npr_;
+  std::int32_t pat_, ph_;
+  Peak_Shape npr_;
   Phase_Kind kind_;  ///< the kind of the phase (its Jbt)
   bool vectors_ = false, nuclear_magnetic_ = false;
   std::int32_t superspace_ = 0;  ///< modulation dimensions of a superspace phase (0 otherwise)

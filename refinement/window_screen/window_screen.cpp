@@ -1,7 +1,7 @@
 // window_screen.cpp
 // The windowed program's message lines, run clock, stop box, error box and run-file
 // opener.
-#include "refinement/window/window_screen.hpp"
+#include "refinement/window_screen/window_screen.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -14,7 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace ks::window {
 namespace {

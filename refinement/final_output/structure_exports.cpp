@@ -17,11 +17,11 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/final_output.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/main/structure_exports.hpp"
+#include "refinement/final_output/structure_exports.hpp"
 
 namespace ks {
 namespace {
@@ -49,7 +49,7 @@ std::string Viewer_Name(Run_Type& run, std::int32_t ph) { return orvl::Trim_Text
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
 /// phase k.
 void Viewer_File(Run_Type& run, std::int32_t ph) {
-  const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt);
+  const Phase_Kind kind = run.Store.Phase_Data_Set(ph).Items.Jbt;
   const std::int32_t b = First_Atom_Offset(run, ph);
   std::int32_t mode = 0;
   if (Is_Magnetic_Only(kind)) {

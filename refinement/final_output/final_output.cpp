@@ -1,6 +1,6 @@
 // final_output.cpp
 // EXPUT: the steps of the final output in their fixed order, each guarded by its flags.
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/background/background.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/atom_masses.hpp"

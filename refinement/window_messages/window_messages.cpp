@@ -1,7 +1,7 @@
 // window_messages.cpp
 // The message boxes of the windowed programs, their framed records on a unit, and the
 // Info Window.
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -47,8 +47,9 @@ const char* Icon_Word(kit::Box_Icon icon) {
     case kit::Box_Icon::Question: return "question";
     case kit::Box_Icon::Exclamation: return "exclamation";
     case kit::Box_Icon::Stop: return "stop";
-    default: return "none";
+    case kit::Box_Icon::None: break;
   }
+  return "none";
 }
 
 kit::Box_Answer Preselected(const kit::Box_Request& request) {

@@ -9,8 +9,8 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/final_output.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
@@ -89,7 +89,7 @@ void Tof_Irf_Table_Line(Run_Type& run, std::int32_t pat, std::int32_t ph, std::i
   const float d = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
   if (!(d > s.Last_D + 0.001f)) return;
   float shift = 0.0f;
-  if (Shape_Of(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
+  if (run.Store.Phase_Pattern_Data(ph, pat).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
     shift = run.Store.REFS(i, Refl_Col::Position, pat) - run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
   if (run.Store.SPEC_REF(i, pat)) {
     const std::int32_t slot = run.Store.ICOD(i, pat) + 2;

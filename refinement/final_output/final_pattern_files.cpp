@@ -15,8 +15,8 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/background/background.hpp"
-#include "refinement/main/final_output.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
@@ -42,7 +42,7 @@ std::string Title_Text(const Run_Type& run, bool trimmed_from_fifth) {
 
 void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  if (it.Ppl < 2 || it.Ppl > 4) return;
+  if (!Writes_Background_File(it.Ppl)) return;
   OPEN_FILE_BY_CODE(run, -12, pat, 0);
   if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
   // The file of this pattern is written from its start.
@@ -63,7 +63,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
     for (std::int32_t i = 1; i <= n; ++i) v.push_back(orvl::Nint(f(i)));
     return v;
   };
-  if (it.Ppl == 2) {
+  if (it.Ppl == Plot_Output::Background_File) {
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Background of: ", data);
       Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(run, i, pat); }));
@@ -72,7 +72,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
       for (std::int32_t i = 1; i <= n; ++i)
         (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, BACKGROUND_AT_POINT(run, i, pat));
     }
-  } else if (it.Ppl == 3) {
+  } else if (it.Ppl == Plot_Output::Difference_File) {
     const auto diff = [&](std::int32_t i) {
       return run.Store.Y(i, pat) - BACKGROUND_AT_POINT(run, i, pat) - run.Store.YC(i, pat);
     };

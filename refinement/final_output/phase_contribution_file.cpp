@@ -14,7 +14,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/background/background.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/peak_shapes.hpp"
@@ -35,7 +35,8 @@ float Global(const Run_Type& run, std::int32_t slot, std::int32_t p) { return ru
 /// One phase in one pattern: what every reflection of the phase reads.
 struct Contribution_Type {
   const Store_Type* Store = nullptr;  ///< the store of the run
-  std::int32_t P = 0, Ph = 0, Npr = 0;
+  std::int32_t P = 0, Ph = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;
   bool Magnetic = false;  ///< the squared structure factor is the magnetic part kept in BK
   const Pattern_Items_Type* It = nullptr;
   Profile_Context_Type Ctx;
@@ -48,7 +49,7 @@ void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0,
   Shape_Values_Type& s = c.Ctx.Shape;
   const std::int32_t p = c.P;
   const float eta0 = c.Value(Phase_Slot::Shape1), x = c.Value(Phase_Slot::X), y = c.Value(Phase_Slot::Y);
-  const Peak_Shape shape = Shape_Of(c.Npr);
+  const Peak_Shape shape = c.Npr;
   switch (shape) {
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Split_Pseudo_Voigt:
@@ -90,7 +91,11 @@ void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0,
       a.WMinus = y + c.Value(Phase_Slot::D_L) * tan_theta;
       a.Offset = c.Value(Phase_Slot::S_L) * Deg * tan_theta;
       break;
-    default: break;
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Numerical: break;
   }
 }
 
@@ -108,7 +113,7 @@ float Position(Run_Type& run, const Contribution_Type& c, std::int32_t i, float 
     }
     case X_Unit::Time_Of_Flight: {
       asym = false;
-      if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return run.Store.REFS(i, Refl_Col::Position, p);
+      if (c.Npr == Peak_Shape::Back_To_Back_Crossover) return run.Store.REFS(i, Refl_Col::Position, p);
       const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
       return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
              Global(run, Global_Slot::Dtt2, p) * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
@@ -120,9 +125,9 @@ float Position(Run_Type& run, const Contribution_Type& c, std::int32_t i, float 
     }
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
-    case X_Unit::Laue:
-    default: return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p);
+    case X_Unit::Laue: break;
   }
+  return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p);
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
@@ -139,7 +144,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   const float t = Position(run, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
-  const float w = Shape_Of(c.Npr) == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(i, p) : h;
+  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(i, p) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float u = delta * delta / (w * w), wdt = c.It->Wdt;
   if (u > wdt * wdt) return 0.0f;

@@ -13,8 +13,8 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/background/background.hpp"
-#include "refinement/main/final_output.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/tof_profile.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -140,7 +140,8 @@ void Hkl_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
 // ----------------------------------------------------------------------------
 
 struct Pass_Type {
-  std::int32_t Pat = 0, Ph = 0, Npr = 0;
+  std::int32_t Pat = 0, Ph = 0;
+  Peak_Shape Npr = Peak_Shape::Gaussian;
   float G = 0.0f;  // relative variance of the scale
   const Pattern_Data_Type* D = nullptr;
   Profile_Context_Type Ctx;
@@ -192,7 +193,7 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
     r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
     r.Eta =
-        Shape_Of(ps.Slot.Npr) == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
+        ps.Slot.Npr == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
     return true;
   }
   // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
@@ -223,7 +224,7 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
   const float eta0 = Phase_Value(run, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run, ph, Phase_Slot::X, pat);
   const float y = Phase_Value(run, ph, Phase_Slot::Y, pat);
-  switch (Shape_Of(ps.Npr)) {
+  switch (ps.Npr) {
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Split_Pseudo_Voigt:
     case Peak_Shape::Pseudo_Voigt_Axial: s.SHAPE1 = eta0 + x * t0; break;
@@ -244,13 +245,18 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
       a.Offset = Phase_Value(run, ph, Phase_Slot::S_L, pat) * Deg * tn;
       break;
     }
-    default: s.SHAPE1 = eta0; break;
+    case Peak_Shape::Gaussian:
+    case Peak_Shape::Lorentzian:
+    case Peak_Shape::Modified_Lorentzian:
+    case Peak_Shape::Intermediate_Lorentzian:
+    case Peak_Shape::Numerical:
+    case Peak_Shape::Back_To_Back_Moderator: s.SHAPE1 = eta0; break;
   }
-  if (Shape_Of(ps.Npr) == Peak_Shape::Split_Pseudo_Voigt) {
+  if (ps.Npr == Peak_Shape::Split_Pseudo_Voigt) {
     a.FwhmRight = run.Store.HALFL(i, pat);
     s.SHAPE2 = Phase_Value(run, ph, Phase_Slot::Etar0, pat) + Phase_Value(run, ph, Phase_Slot::Xr, pat) * t0;
   }
-  if (Has_Axial_Divergence(Shape_Of(ps.Npr))) {
+  if (Has_Axial_Divergence(ps.Npr)) {
     a.SL = run.Store.SL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::S_L, pat);
     a.DL = run.Store.DL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::D_L, pat);
   }
@@ -264,7 +270,7 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
-  const bool split = Shape_Of(ps.Npr) == Peak_Shape::Split_Pseudo_Voigt;
+  const bool split = ps.Npr == Peak_Shape::Split_Pseudo_Voigt;
   const float left = wdt * r.Fwhm, right = wdt * (split ? run.Store.HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
@@ -396,7 +402,7 @@ void Fourier_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_
   if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
   float A = run.Store.ASFA(i, pat), B = run.Store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
-  if (Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt))) {
+  if (Is_Profile_Matching(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt)) {
     fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
   } else {
     if (std::fabs(A) < 1.0e-5f) A = 0.0f;

@@ -11,8 +11,8 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/main/final_output.hpp"
-#include "refinement/main/final_output_internal.hpp"
+#include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/run_files/run_files.hpp"
@@ -58,12 +58,12 @@ std::int32_t Pattern_Reflections(const Run_Type& run, std::int32_t pat) {
 }
 
 bool Magnetic_Only_Phase(const Run_Type& run, std::int32_t ph) {
-  return Is_Magnetic_Only(Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt));
+  return Is_Magnetic_Only(run.Store.Phase_Data_Set(ph).Items.Jbt);
 }
 
 bool Nuclear_Magnetic_Phase(const Run_Type& run, std::int32_t ph) {
   const auto& it = run.Store.Phase_Data_Set(ph).Items;
-  return Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy);
+  return Has_Magnetic_Group(it.Jbt, it.Isy);
 }
 
 // ----------------------------------------------------------------------------
@@ -116,7 +116,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
     if (Magnetic_Only_Phase(run, ph)) continue;
     auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
     if (pp.Brind < 1.0e-4f) pp.Brind = 1.0f;
-    if (pp.Contribution != 1 || !Weighed_Kind(Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt))) continue;
+    if (pp.Contribution != 1 || !Weighed_Kind(run.Store.Phase_Data_Set(ph).Items.Jbt)) continue;
     const double s = run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, pat).Value;
     const auto& cv = run.Store.CELL_VOL(ph, pat);  // volume, its variance, variance of the scale
     const double vol = cv[0];
@@ -226,8 +226,8 @@ Layout Layout_Of(Peak_Shape shape, bool vectors, Phase_Kind kind) {
 }  // namespace
 
 Reflection_Listing_Type::Reflection_Listing_Type(const Run_Type& run, std::int32_t pat, std::int32_t ph,
-                                                 std::int32_t npr)
-    : pat_(pat), ph_(ph), npr_(npr), kind_(Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt)) {
+                                                 Peak_Shape npr)
+    : pat_(pat), ph_(ph), npr_(npr), kind_(run.Store.Phase_Data_Set(ph).Items.Jbt) {
   vectors_ = run.Store.Phase_Data_Set(ph).Items.Nvk != 0;
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   uni_ = run.Store.Pattern_Data_Set(pat).Items.Uni;
@@ -235,7 +235,7 @@ Reflection_Listing_Type::Reflection_Listing_Type(const Run_Type& run, std::int32
 }
 
 void Reflection_Listing_Type::Header() {
-  const Layout l = Layout_Of(Shape_Of(npr_), vectors_, kind_);
+  const Layout l = Layout_Of(npr_, vectors_, kind_);
   if (l == Layout::TCH_K && superspace_ > 0) {
     static const char* const indices[] = {"   M", "   M   N", "   M   N   P"};
     Out("(A)", std::string("   No.  Code     H   K   L") + indices[superspace_ - 1] +
@@ -289,7 +289,7 @@ void Reflection_Listing_Type::Header() {
 
 void Reflection_Listing_Type::Row(std::int32_t n, const Reflection_Result_Type& r) {
   if ((n - 1) % 60 == 0) Header();
-  const Layout l = Layout_Of(Shape_Of(npr_), vectors_, kind_);
+  const Layout l = Layout_Of(npr_, vectors_, kind_);
   const float hr = r.HL;  // right-side width of the split pseudo-Voigt
   if (l == Layout::TCH_K && superspace_ > 0 && !r.Superspace_Indices.empty()) {
     const std::string n_ind = std::to_string(r.Superspace_Indices.size());

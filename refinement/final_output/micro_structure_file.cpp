@@ -13,7 +13,7 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/structure_export.hpp"
-#include "refinement/main/final_output.hpp"
+#include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
@@ -83,9 +83,9 @@ void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i,
 void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
   Micro_File_State& s = run.Final_Output.Micro_File;
   if (!s.Open) return;
-  const std::int32_t npr =
+  const Peak_Shape npr =
       Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, run.Store.Pattern_Data_Set(pat).Items.Npr);
-  if (Shape_Of(npr) == Peak_Shape::TCH_Pseudo_Voigt) Write_Averages(s);
+  if (npr == Peak_Shape::TCH_Pseudo_Voigt) Write_Averages(s);
   Flush_Output_Unit(run.Messages, Micro_File_Unit);
   Close_Output_Unit(run.Messages, Micro_File_Unit);
   s.Open = false;

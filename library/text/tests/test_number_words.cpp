@@ -1,0 +1,38 @@
+// Words that hold numbers beyond single precision, against the limits of float itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "library/text/number_words.hpp"
+
+namespace {
+
+TEST(Number_Words, NonFiniteNumbersAmongWords) {
+  // The largest float, written exactly, and a value above it.
+  char largest[64], beyond[64];
+  std::snprintf(largest, sizeof largest, "%.17g", static_cast<double>(std::numeric_limits<float>::max()));
+  std::snprintf(beyond, sizeof beyond, "%.9g", 3.41e38);
+  const struct {
+    std::string text;
+    std::string word;
+  } cases[] = {
+      {"1.0 0.5 12", ""},
+      {"VARY xyz 0 1 nan 1", "nan"},
+      {"a NaN b", "NaN"},
+      {"-inf", "-inf"},
+      {"Infinity", "Infinity"},
+      {"0,1e308,2", "1e308"},
+      {"1e39\t3", "1e39"},
+      {"-1e39", "-1e39"},
+      {largest, ""},
+      {beyond, beyond},
+      {"1e-50", ""},  // underflows to 0: finite
+      {"nan1 inf2 1e308x Na", ""},  // not numbers: labels and words
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(orvl::First_Non_Finite_Word(c.text), c.word) << c.text;
+}
+
+}  // namespace

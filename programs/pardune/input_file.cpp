@@ -1,0 +1,193 @@
+// input_file.cpp
+// The calculator's input file: the structure lines of a QKD file (or a CIF file) with the
+// calculator's own keywords, which are read wherever they stand in the file; the writer of
+// the file and of the SrTiO3 template.
+#include <filesystem>
+
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/pardune/pardune.hpp"
+#include "refinement/window/window_messages.hpp"
+
+namespace pd {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Input_Filter = "Powder Pattern Calculation File|*.qkd;*.cif|";
+
+/// Columns `from` to 80 (from 1) of a line, as far as it reaches.
+std::string Columns(const std::string& line, std::size_t from) {
+  if (line.size() < from) return {};
+  return line.substr(from - 1, 81 - from);
+}
+
+/// Values of a keyword read in free form; all of them keep their defaults on a failure.
+template <class... A>
+void Read_Or_Default(const std::string& text, const std::tuple<A...>& defaults, A&... values) {
+  if (orvl::List_Read(text, values...) != orvl::Iostat_OK) std::tie(values...) = defaults;
+}
+
+std::string Text_From(const std::string& raw, std::size_t column, std::size_t length) {
+  std::string t = orvl::Trim_Text(orvl::Adjust_Left(raw.size() >= column ? raw.substr(column - 1) : std::string()));
+  if (t.size() > length) t.resize(length);
+  return orvl::Trim_Text(t);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines) {
+  Pattern_Conditions_Type& c = p.Conditions;
+  for (std::string raw : lines) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string line = orvl::Adjust_Left(orvl::Upper_Case(raw));
+    const std::string key = orvl::Trim_Text(line.substr(0, std::min<std::size_t>(7, line.size())));
+    if (key == "TITLE") {
+      c.Title = Text_From(raw, 6, Title_Length);
+    } else if (key == "JOBTYPE") {
+      const std::string t = Text_From(raw, 8, 80);
+      c.Job = !t.empty() && (t[0] == 'N' || t[0] == 'n') ? Job_Kind::Neutrons : Job_Kind::Xrays;
+    } else if (key == "LAMBDA") {
+      Read_Or_Default(Columns(line, 7), std::tuple{1.56f}, c.Lambda);
+    } else if (key == "UVWX") {
+      Read_Or_Default(Columns(line, 7), std::tuple{0.02f, -0.02f, 0.12f, 0.0015f}, c.U, c.V, c.W, c.X);
+    } else if (key == "PATTERN") {
+      Read_Or_Default(Columns(line, 8), std::tuple{1.0f, 0.05f, 140.0f}, c.Thmin, c.Step, c.Thmax);
+    } else if (key == "BACKGD") {
+      Read_Or_Default(Columns(line, 7), std::tuple{20.0f}, p.Background);
+    } else if (key == "SIZE_LG") {
+      Read_Or_Default(Columns(line, 8), std::tuple{4900.0f, 4900.0f}, c.Ls, c.Gs);
+    } else if (key == "REFLIST") {
+      p.Save_Reflections = true;
+    } else if (key == "SUPCEL") {
+      std::array<int32_t, 3> n{};
+      std::string flag;
+      if (orvl::List_Read(Columns(line, 7), n[0], n[1], n[2], flag) == orvl::Iostat_OK && !flag.empty()) {
+        p.Supercell = n;
+        p.Supercell_On = true;
+        if (flag[0] == 'Y') p.Save_Atoms = true;
+      }
+    } else if (key == "RANDOMB") {
+      Read_Or_Default(Columns(line, 8), std::tuple{0.5f}, p.Random_Distortion);
+    } else if (key == "POWFILE") {
+      p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, File_Name_Length), orvl::Split_Path(p.Base_Name).name);
+    }
+  }
+}
+
+std::vector<std::string> Input_File_Lines(const Pardune_Type& p) {
+  const Pattern_Conditions_Type& c = p.Conditions;
+  std::vector<std::string> l;
+  l.push_back("Title  " + orvl::Trim_Text(c.Title));
+  l.push_back("Cell " + orvl::Fortran_Write("(3f10.4,3f10.2)", p.Cell.Cell_Len[0], p.Cell.Cell_Len[1],
+                                            p.Cell.Cell_Len[2], p.Cell.Cell_Ang[0], p.Cell.Cell_Ang[1],
+                                            p.Cell.Cell_Ang[2]));
+  std::string symbol = orvl::Trim_Text(p.SpG.HM_Symbol);
+  if (symbol.size() > 20) symbol.resize(20);
+  l.push_back("Spgr " + symbol);
+  l.push_back(c.Job == Job_Kind::Neutrons ? "Jobtype   Neutrons" : "Jobtype   X-rays");
+  l.push_back("Lambda " + orvl::Fortran_Write("(f12.5)", c.Lambda));
+  l.push_back("UVWX " + orvl::Fortran_Write("(4f15.5)", c.U, c.V, c.W, c.X));
+  l.push_back("Pattern " + orvl::Fortran_Write("(3f12.2)", c.Thmin, c.Step, c.Thmax));
+  l.push_back("Backgd " + orvl::Fortran_Write("(f12.3)", p.Background));
+  l.push_back("Size_LG " + orvl::Fortran_Write("(2f10.2)", c.Ls, c.Gs));
+  if (p.Save_Reflections) l.push_back("Reflist ");
+  if (p.Supercell_On) {
+    l.push_back("SupCel " + orvl::Fortran_Write("(3i4)", p.Supercell[0], p.Supercell[1], p.Supercell[2]) +
+                (p.Save_Atoms ? "    Y" : "    N"));
+    l.push_back("RandomB " + orvl::Fortran_Write("(f12.3)", p.Random_Distortion));
+  }
+  for (int32_t i = 0; i < p.Atoms.Atom_Count; ++i) {
+    const orvl::Atom_Site_Type& a = p.Atoms.Atoms[static_cast<std::size_t>(i)];
+    l.push_back("Atom " + orvl::Pad_Text(a.Label.substr(0, 8), 8) + "  " +
+                orvl::Adjust_Right(orvl::Pad_Text(a.Chem_Symbol.substr(0, 2), 2)) +
+                orvl::Fortran_Write("(3f14.4,2f12.4)", a.Pos[0], a.Pos[1], a.Pos[2], a.Biso, a.Occ));
+  }
+  return l;
+}
+
+std::vector<std::string> Template_Lines(const Pardune_Type& p) {
+  const Pattern_Conditions_Type& c = p.Conditions;
+  return {"Title  Powder diffraction pattern calculation for SrTiO3",
+          "Cell     3.900   3.900  3.900   90.0  90.0  90.0",
+          "Spgr  P m -3 m",
+          "Jobtype   neutrons",
+          "Lambda " + orvl::Fortran_Write("(f12.5)", c.Lambda),
+          "UVWX " + orvl::Fortran_Write("(4f15.5)", c.U, c.V, c.W, c.X),
+          "Pattern " + orvl::Fortran_Write("(3f12.2)", c.Thmin, c.Step, c.Thmax),
+          "Backgd " + orvl::Fortran_Write("(f12.3)", p.Background),
+          "Size_LG " + orvl::Fortran_Write("(2f10.2)", c.Ls, c.Gs),
+          "POWfile " + orvl::Trim_Text(p.Pattern_File),
+          "Atom   Sr   Sr   0.5000  0.5000  0.5000  0.4400   1.000",
+          "Atom   Ti   Ti   0.0000  0.0000  0.0000  0.3400   1.000",
+          "Atom   O    O    0.5000  0.0000  0.0000  0.5300   3.000"};
+}
+
+void Read_Input_File(Pardune_Type& p) {
+  p.Status = Status_Ready;
+  std::string name = orvl::Trim_Text(p.Input_File);
+  if (name.empty()) {
+    p.Status = Status_Quit;
+    return;
+  }
+  const auto refuse = [&p](const std::string& text) {
+    ks::Error_Message(text);
+    p.Status = Status_Failed;
+  };
+  std::string ext = orvl::Lower_Case(orvl::Path_Extension(name));
+  if (ext.empty()) {
+    if (Exists(name + ".cif")) ext = ".cif";
+    else if (Exists(name + ".qkd")) ext = ".qkd";
+    else return refuse("Extention file unknown!");
+    name += ext;
+    p.Input_File = name;
+  }
+  ext = ext.substr(0, 4);
+  if (ext != ".cif" && ext != ".qkd") return refuse("Extention file unknown!");
+  const bool cif = ext == ".cif";
+  orvl::File_Lines_Type lines;
+  orvl::Readn_Set_Crystal_Structure(name, p.Cell, p.SpG, p.Atoms, cif ? "CIF" : "QKD", std::nullopt, nullptr,
+                                    cif ? nullptr : &lines);
+  if (orvl::Formats_Error) return refuse(orvl::Trim_Text(orvl::Formats_Error_Message));
+  if (!cif) {
+    lines.Text_Lines.resize(static_cast<std::size_t>(std::max(0, lines.Line_Count)));
+    Scan_Keywords(p, lines.Text_Lines);
+  }
+  p.Sintl_Max = Sintl_Of(p.Conditions.Thmax, p.Conditions.Lambda);
+}
+
+void Write_Input_File(Pardune_Type& p) {
+  if (!orvl::Trim_Text(p.Base_Name).empty()) {
+    p.Input_File = orvl::Trim_Text(p.Base_Name) + ".qkd";
+  } else {
+    const std::vector<std::string> chosen =
+        kit::Ask_File({kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, "", false});
+    if (chosen.empty()) return;
+    p.Input_File = chosen.front();
+    p.Base_Name = Base_Of(p.Input_File);
+  }
+  if (!Write_Text_File(p.Input_File, Input_File_Lines(p))) p.Status = Status_Failed;
+}
+
+void Write_Template_File(Pardune_Type& p) {
+  const std::vector<std::string> chosen = kit::Ask_File(
+      {kit::File_Mode::Save, "Saving Template for Powder Pattern Calculation", "QKD file|*.qkd;*.cif|",
+       "SrTiO3_Template.qkd", false});
+  if (chosen.empty()) return;
+  p.Input_File = chosen.front();
+  p.Base_Name = Base_Of(p.Input_File);
+  p.Pattern_File = orvl::Split_Path(p.Base_Name).name + "_parvox.xy";
+  if (!Write_Text_File(p.Input_File, Template_Lines(p))) p.Status = Status_Failed;
+}
+
+}  // namespace pd
