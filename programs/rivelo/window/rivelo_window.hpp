@@ -95,6 +95,8 @@ struct Display_State_Type {
   /// Net points by their indices, rebuilt with the net: the intensities find the net
   /// point of each reflection in one look-up.
   std::unordered_map<uint64_t, std::vector<int32_t>> Net_Index;
+  Hkl_Vector Selected_Hkl{};  // the net point under the last left click
+  Hkl_Vector Hover_Hkl{};     // the net point last found under the moving pointer
   int32_t Net_Index_Count = -1;  // NRef of the net the index was built for
   const void* Net_Index_Of = nullptr;
 };
@@ -154,6 +156,15 @@ void Show_Space_Group_In_Status(const orvl::Space_Group_Type& group);
 void Flush_Console(Rivelo_Type& r);
 /// The program's main: settings, argument, window, loop, settings.
 void Rivelo_Main(Rivelo_Type& r);
+
+// ---- Pointer ----
+/// The first net point within 5 pixels of (gx, gy) (plot units), with its held index put in.
+std::optional<Hkl_Vector> Pick_Net_Point(const Rivelo_Type& r, double gx, double gy);
+/// "h  k  l".
+std::string Hkl_Text(const Hkl_Vector& h);
+void Show_Hkl_In_Status(const Hkl_Vector& h);
+void On_Mouse_Down(Rivelo_Type& r, const kit::Message_Type& message);
+void On_Mouse_Move(Rivelo_Type& r, const kit::Message_Type& message);
 
 // ---- Commands ----
 void Do_Menu_Command(Rivelo_Type& r, int32_t command);

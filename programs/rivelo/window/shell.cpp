@@ -142,6 +142,8 @@ bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& msg) {
         return false;
       }
       return true;
+    case K::Press: On_Mouse_Down(r, msg); return true;
+    case K::Move: On_Mouse_Move(r, msg); return true;
     case K::Expose: Redraw(r, false); return true;
     case K::Resize: Redraw(r, true); return true;
     case K::Close_Request:

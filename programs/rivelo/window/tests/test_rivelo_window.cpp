@@ -485,3 +485,44 @@ TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
 
 }  // namespace
 }  // namespace rivelo
+
+namespace rivelo {
+namespace {
+
+class Pointer_Test : public Window_Test {};
+
+TEST_F(Pointer_Test, AClickPicksTheNetPointWithinFivePixelsAndTheMoveShowsItsIndices) {
+  Open_H0l();
+  // The net point 2 0 -2 of the h0l net, at its pixel and 4 and 7 pixels off.
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < r().Model.Net_List.Ref.size(); ++i)
+    if (r().Model.Net_List.Ref[i].H == Hkl_Vector{2, 0, -2}) at = i;
+  const Vec3 p = r().Model.Net_Xyz[at];
+  const kit::Point_Type px = Pixel(p[0], p[1]);
+  struct Case {
+    double dx;
+    Hkl_Vector selected;
+  };
+  for (const Case& c : {Case{0.0, {2, 0, -2}}, Case{4.0, {2, 0, -2}}, Case{7.0, {0, 0, 0}}}) {
+    kit::Message_Type m;
+    m.Kind = kit::Message_Kind::Press;
+    m.Value = kit::Button_Left;
+    m.Pixel_X = static_cast<int32_t>(std::lround(px.X + c.dx));
+    m.Pixel_Y = static_cast<int32_t>(std::lround(px.Y));
+    Dispatch_Message(r(), m);
+    EXPECT_EQ(r().Display.Selected_Hkl, c.selected) << c.dx;
+  }
+  kit::Message_Type move;
+  move.Kind = kit::Message_Kind::Move;
+  move.Pixel_X = static_cast<int32_t>(std::lround(px.X));
+  move.Pixel_Y = static_cast<int32_t>(std::lround(px.Y));
+  Dispatch_Message(r(), move);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 6), "2  0  -2");
+  // In layer k = 1 the same point shows k = 1.
+  Command(Cmd_Up);
+  Dispatch_Message(r(), move);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 6), "2  1  -2");
+}
+
+}  // namespace
+}  // namespace rivelo
