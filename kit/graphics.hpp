@@ -162,6 +162,10 @@ bool Draw_Resource_Bitmap(const std::string& name, double x1, double y1, double 
 /// drawing area, in units 0..width from the left and 0..height from the bottom, and the
 /// drawing state new. The present target and drawing state are kept. Icons are drawn so.
 std::vector<uint8_t> Drawn_Png(int32_t width, int32_t height, const std::function<void()>& draw);
+/// Marks of the simple toolbar pictures below.
+enum class Tile_Mark { Page, Run, Cross, Plus };
+/// A 16 x 16 toolbar picture: a tile of `colour` with a white mark.
+std::vector<uint8_t> Tile_Icon(int32_t colour, Tile_Mark mark);
 
 // ---- Hardcopy and export ----
 

@@ -36,6 +36,10 @@ bool Split_Command(const std::string& command, std::vector<std::string>& words);
 /// Starts a program. A missing program, one that cannot be started, a non-zero exit
 /// status or an end by a signal set the error state with a message naming the program.
 Run_Result Run_Program(const Run_Request& request);
+/// The program `name` as a front starts it: the file of that name beside this program's own
+/// executable when there is one, else `name` itself, which Run_Program looks up on PATH.
+std::string Program_Beside_Self(const std::string& name);
+
 /// The same for a command text.
 Run_Result Run_Command(const std::string& command, bool wait, bool hide = false);
 

@@ -161,6 +161,14 @@ bool Split_Command(const std::string& command, std::vector<std::string>& words) 
   return true;
 }
 
+std::string Program_Beside_Self(const std::string& name) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return name;
+  const fs::path beside = self.parent_path() / name;
+  return ::access(beside.c_str(), X_OK) == 0 && !fs::is_directory(beside, ec) ? beside.string() : name;
+}
+
 Run_Result Run_Program(const Run_Request& request) {
   Clear_Kit_Error();
   Run_Result result;

@@ -698,6 +698,29 @@ std::vector<uint8_t> Drawn_Png(int32_t width, int32_t height, const std::functio
   return Png_Bytes(image);
 }
 
+std::vector<uint8_t> Tile_Icon(int32_t colour, Tile_Mark mark) {
+  return Drawn_Png(16, 16, [&] {
+    Set_Units(0, 0, 16, 16);
+    Set_Fill(Fill_Kind::Solid);
+    Set_Colour(colour);
+    Rectangle(1, 1, 15, 15);
+    Set_Colour(Rgb(255, 255, 255));
+    Set_Line_Width(1.5);
+    switch (mark) {
+      case Tile_Mark::Page: Rectangle(4, 3, 12, 13); break;
+      case Tile_Mark::Run: Triangle(5, 3, 5, 13, 13, 8); break;
+      case Tile_Mark::Cross:
+        Line(4, 4, 12, 12);
+        Line(4, 12, 12, 4);
+        break;
+      case Tile_Mark::Plus:
+        Line(4, 8, 12, 8);
+        Line(8, 4, 8, 12);
+        break;
+    }
+  });
+}
+
 }  // namespace kit
 
 namespace kit::gfx {

@@ -14,30 +14,16 @@ using kit::Field;
 using kit::Field_Kind;
 using kit::Placed;
 
-/// A button's picture: a coloured tile with a simple mark.
-std::vector<uint8_t> Tile(int32_t colour, int32_t mark) {
-  return kit::Drawn_Png(16, 16, [&] {
-    kit::Set_Units(0, 0, 16, 16);
-    kit::Set_Fill(kit::Fill_Kind::Solid);
-    kit::Set_Colour(colour);
-    kit::Rectangle(1, 1, 15, 15);
-    kit::Set_Colour(kit::Rgb(255, 255, 255));
-    kit::Set_Line_Width(1.5);
-    switch (mark) {
-      case 0: kit::Rectangle(4, 3, 12, 13); break;                       // a page
-      case 1: kit::Triangle(5, 3, 5, 13, 13, 8); break;                  // run
-      case 2: kit::Line(4, 4, 12, 12); kit::Line(4, 12, 12, 4); break;    // quit
-      default: kit::Line(4, 8, 12, 8); kit::Line(8, 4, 8, 12); break;     // other
-    }
-  });
-}
-
 std::vector<kit::Icon_Resource> Icons() {
-  return {{"gt_new", Tile(kit::Rgb(60, 120, 200), 0)},  {"gt_open", Tile(kit::Rgb(200, 150, 40), 0)},
-          {"gt_save", Tile(kit::Rgb(40, 140, 70), 3)},  {"gt_save_as", Tile(kit::Rgb(40, 110, 110), 3)},
-          {"gt_run", Tile(kit::Rgb(30, 150, 30), 1)},   {"gt_view", Tile(kit::Rgb(110, 80, 160), 0)},
-          {"gt_help", Tile(kit::Rgb(70, 70, 200), 3)},  {"gt_edit", Tile(kit::Rgb(150, 100, 60), 0)},
-          {"gt_quit", Tile(kit::Rgb(190, 40, 40), 2)}};
+  return {{"gt_new", kit::Tile_Icon(kit::Rgb(60, 120, 200), kit::Tile_Mark::Page)},
+          {"gt_open", kit::Tile_Icon(kit::Rgb(200, 150, 40), kit::Tile_Mark::Page)},
+          {"gt_save", kit::Tile_Icon(kit::Rgb(40, 140, 70), kit::Tile_Mark::Plus)},
+          {"gt_save_as", kit::Tile_Icon(kit::Rgb(40, 110, 110), kit::Tile_Mark::Plus)},
+          {"gt_run", kit::Tile_Icon(kit::Rgb(30, 150, 30), kit::Tile_Mark::Run)},
+          {"gt_view", kit::Tile_Icon(kit::Rgb(110, 80, 160), kit::Tile_Mark::Page)},
+          {"gt_help", kit::Tile_Icon(kit::Rgb(70, 70, 200), kit::Tile_Mark::Plus)},
+          {"gt_edit", kit::Tile_Icon(kit::Rgb(150, 100, 60), kit::Tile_Mark::Page)},
+          {"gt_quit", kit::Tile_Icon(kit::Rgb(190, 40, 40), kit::Tile_Mark::Cross)}};
 }
 
 kit::Field_Resource Check(int32_t id, std::string caption) { return Field(id, Field_Kind::Check, std::move(caption)); }

@@ -15,7 +15,7 @@
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace pd {
 

@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/pardune/pardune.hpp"
-#include "refinement/window/window_messages.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace pd {
 

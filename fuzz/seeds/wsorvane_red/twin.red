@@ -1,0 +1,20 @@
+TITLE twins
+INPFIL t.hkl
+OUTFIL t
+CELL 5 5 5 90 90 90
+WAVE 0.9
+STATI
+WARN 0.3
+KVEC 0 0 0.5
+DOMAIN
+TWIN
+TWIN_nam law
+TWIN_typ 4
+TWIN_trf 1 0 0 0 1 0 0 0 1
+TWIN_rot 0 0 1 90
+TWIN_mat 0 1 0 1 0 0 0 0 -1
+TWIN_ubm 0.1 0 0 0 0.1 0 0 0 0.1
+TWIN_mac D19
+TWIN_spg P 1
+TWIN_end
+SCALE 2.0

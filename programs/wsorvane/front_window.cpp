@@ -1,0 +1,298 @@
+// front_window.cpp
+// The main window of wsorvane: start-up, the message loop with its commands (New, Open,
+// Save, Print, Run, the views, the manual and About), the status bar, running sorvane and
+// the text view of its files.
+#include <filesystem>
+
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/menus.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/wsorvane/wsorvane.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+
+namespace wsorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Red_Filter = "Sorvane Input Files (*.red) |*.red|";
+const std::string Window_Title = "GUI Sorvane Program";
+
+std::string Cut(const std::string& s, std::size_t n) { return orvl::Trim_Text(s.substr(0, std::min(s.size(), n))); }
+
+void Grey_Save_Print_Run(bool greyed) {
+  kit::Grey_Item(Cmd_Save, greyed);
+  kit::Grey_Item(Cmd_Print, greyed);
+  kit::Grey_Item(Cmd_Run, greyed);
+}
+
+void Show_Names(const Front_State_Type& s) {
+  kit::Set_Status_Text(kit::Main_Window, 2, orvl::Trim_Text(s.Work_Directory));
+  kit::Set_Status_Text(kit::Main_Window, 4, orvl::Trim_Text(s.Code));
+}
+
+void Open_Main_Window(Front_State_Type& s) {
+  kit::Window_Layout layout;
+  layout.Title = Window_Title;
+  layout.Menu = Menu_Main;
+  layout.Width = 1180;
+  layout.Height = 760;
+  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  kit::Open_Main_Window(layout);
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
+  kit::Load_Dialog(Dialog_Form);
+  kit::Set_Window_Content(kit::Main_Window, Dialog_Form);
+  kit::Set_Range(Id_N_Domains, 0, Max_Twin_Domains);
+  kit::Put_Option(Id_Format, 1);
+  kit::Put_Option(Id_Twin_Type, 1);
+  kit::Put_Integer(Id_N_Domains, 0);
+  kit::Set_Status_Parts(kit::Main_Window, {1000, 5500, 650, 1400, 420, 1000});
+  kit::Set_Status_Text(kit::Main_Window, 1, "Work Directory:");
+  kit::Set_Status_Text(kit::Main_Window, 3, "Code File:");
+  kit::Set_Status_Text(kit::Main_Window, 5, "Date:");
+  kit::Set_Status_Text(kit::Main_Window, 6, kit::Date_Text(kit::Current_Date()));
+  Show_Names(s);
+  s.Installation_Directory = Cut(kit::Environment_Variable("KESTRANE"), 150);
+}
+
+/// The file dialog for a .red file; blank when cancelled.
+std::string Ask_Red_File(kit::File_Mode mode, const std::string& title, const std::string& name) {
+  kit::File_Request r;
+  r.Mode = mode;
+  r.Title = title;
+  r.Filter = Red_Filter;
+  r.Name = name;
+  const std::vector<std::string> chosen = kit::Ask_File(r);
+  return chosen.empty() ? std::string() : chosen[0];
+}
+
+void Open_Command(Front_State_Type& s) {
+  Reset_Instructions(s);
+  const std::string chosen = Ask_Red_File(kit::File_Mode::Open, "Open Sorvane Files", "");
+  if (chosen.empty()) return;
+  Take_File_Name(s, chosen);
+  Show_Names(s);
+  Read_Red_File(s);
+  if (s.Front_Status == Status_End) {
+    Grey_Save_Print_Run(true);
+    s.Front_Status = Status_Ready;
+    return;
+  }
+  Put_Instructions_In_Form(s);
+  Grey_Save_Print_Run(false);
+}
+
+void Save_Command(Front_State_Type& s) {
+  Get_Instructions_From_Form(s);
+  if (s.Front_Status != Status_Ready) return;
+  const std::string proposed =
+      orvl::Strip_Text(s.Code).empty() ? orvl::Trim_Text(s.Instruction_File) : orvl::Trim_Text(s.Code) + ".red";
+  const std::string chosen = Ask_Red_File(kit::File_Mode::Save, "Save Sorvane Files", proposed);
+  if (chosen.empty()) return;
+  Take_File_Name(s, chosen);
+  Show_Names(s);
+  Write_Red_File(s);
+  if (s.Front_Status == Status_Ready) s.Red_Instructions.Output_Name = orvl::Trim_Text(s.Code);
+}
+
+void Print_Command(Front_State_Type& s) {
+  if (orvl::Strip_Text(s.Instruction_File).empty()) return;
+  if (!kit::Print_Text_File(Instruction_Path(s))) {
+    ks::Error_Message("The file " + orvl::Trim_Text(s.Instruction_File) + " cannot be printed: " + kit::Kit_Error_Text());
+    return;
+  }
+  ks::Info_Message(kit::Hardcopy_Message());
+}
+
+void Manual(Front_State_Type& s) {
+  const std::string dir = orvl::Trim_Text(s.Installation_Directory);
+  if (dir.empty()) {
+    ks::Info_Message("No manual: the variable KESTRANE, which names the folder of the help files, is not set");
+    return;
+  }
+  const std::string sep(1, s.Separator);
+  const std::string file = s.System_Tag == "WIND" ? dir + sep + "Help" + sep + "sorvane.chm"
+                                                  : dir + sep + "Html" + sep + "sorvane.html";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    ks::Info_Message("The manual " + file + " is missing");
+    return;
+  }
+  if (!kit::Show_Help(file)) ks::Error_Message(kit::Kit_Error_Text());
+}
+
+void About() {
+  kit::Load_Dialog(Dialog_About);
+  kit::Put_Text(Id_Version, "Version: July - 2010");
+  kit::Show_Modal(Dialog_About);
+  kit::Unload_Dialog(Dialog_About);
+  kit::Select_Dialog(Dialog_Form);
+}
+
+/// The output name of the record (the base of sorvane's files), the code when it is blank.
+std::string Output_Base(const Front_State_Type& s) {
+  const std::string out = orvl::Trim_Text(s.Red_Instructions.Output_Name);
+  return out.empty() ? orvl::Trim_Text(s.Code) : out;
+}
+
+void Command(Front_State_Type& s, int32_t command) {
+  switch (command) {
+    case Cmd_New:
+      Reset_Instructions(s);
+      Grey_Save_Print_Run(true);
+      Put_Instructions_In_Form(s);
+      break;
+    case Cmd_Open: Open_Command(s); break;
+    case Cmd_Save: Save_Command(s); break;
+    case Cmd_Print: Print_Command(s); break;
+    case Cmd_Exit: s.Front_Status = Status_End; break;
+    case Cmd_Run: Run_Sorvane(s); break;
+    // The toolbar button says it views the final output: the listing.
+    case Cmd_View_Final:
+    case Cmd_View_Out: Show_Text_File(s, Output_Base(s) + ".out"); break;
+    case Cmd_View_Red: Show_Text_File(s, orvl::Trim_Text(s.Code) + ".red"); break;
+    case Cmd_View_Int: Show_Text_File(s, Output_Base(s) + ".int"); break;
+    case Cmd_View_Rej: Show_Text_File(s, Output_Base(s) + ".rej"); break;
+    case Cmd_Manual: Manual(s); break;
+    case Cmd_About: About(); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::string Code_Of(const std::string& file_name) {
+  const std::string name = orvl::Trim_Text(file_name);
+  return Cut(name.substr(0, name.find('.')), 40);
+}
+
+void Take_File_Name(Front_State_Type& s, const std::string& name) {
+  const std::string trimmed = orvl::Strip_Text(name);
+  // A typed name may use either separator.
+  const std::size_t last = trimmed.find_last_of(std::string("/") + s.Separator);
+  if (last != std::string::npos) {
+    s.Work_Directory = trimmed.substr(0, last + 1);
+    s.Instruction_File = Cut(trimmed.substr(last + 1), 256);
+    kit::Change_Folder(s.Work_Directory);
+  } else if (orvl::Strip_Text(s.Work_Directory).empty()) {
+    s.Instruction_File = Cut(trimmed, 256);
+    s.Work_Directory = s.Start_Directory;
+  } else {
+    s.Instruction_File = Cut(trimmed, 256);
+  }
+  s.Code = Code_Of(s.Instruction_File);
+}
+
+void Show_Text_File(Front_State_Type& s, const std::string& name) {
+  const std::string file = Cut(name, 80);
+  const fs::path path = fs::path(orvl::Trim_Text(s.Work_Directory)) / file;
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(path, ec)) {
+    ks::Info_Message("The file " + file + " does not exist!");
+    return;
+  }
+  kit::Window_Layout layout;
+  layout.Title = "Sorvane Text Editor";
+  layout.Width = 760;
+  layout.Height = 560;
+  const int32_t w = kit::Open_Child_Window(layout);
+  if (w < 0) {
+    ks::Error_Message(kit::Kit_Error_Text());
+    return;
+  }
+  if (!kit::Make_Text_Pane(w, path.string())) {
+    kit::Close_Window(w);
+    ks::Error_Message("The file " + file + " cannot be shown: " + kit::Kit_Error_Text());
+    return;
+  }
+  // The view alone takes messages: the first close request, from any window, closes it.
+  for (;;) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  }
+  kit::Close_Window(w);
+}
+
+void Run_Sorvane(Front_State_Type& s) {
+  const std::string code = orvl::Trim_Text(s.Code);
+  if (orvl::Strip_Text(code).empty()) {
+    ks::Info_Message("The input file passed to Sorvane program was empty!");
+    return;
+  }
+  kit::Run_Request r;
+  r.Arguments = {kit::Program_Beside_Self("sorvane"), code};
+  r.Wait = true;
+  r.Folder = orvl::Trim_Text(s.Work_Directory);
+  kit::Set_Cursor(kit::Cursor_Kind::Busy);
+  const kit::Run_Result result = kit::Run_Program(r);
+  kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+  if (!result.Started)
+    ks::Error_Message("The program sorvane could not be started: " + result.Message);
+  else if (result.Finished && result.Exit_Status != 0)
+    ks::Error_Message("The run of sorvane on " + code + " ended with exit status " + std::to_string(result.Exit_Status) +
+                      (result.Message.empty() ? "" : ": " + result.Message));
+  Show_Text_File(s, Output_Base(s) + ".out");
+}
+
+int Wsorvane_Main(Front_State_Type& s) {
+  s.System_Tag = kit::OS_Kind() == "WIND" ? "WIND" : "UNIX";
+  s.Separator = kit::Path_Separator();
+  s.Code.clear();
+  s.Instruction_File.clear();
+  s.Work_Directory.clear();
+  s.Start_Directory = kit::Current_Folder();
+  if (!s.Start_Directory.empty() && s.Start_Directory.back() != s.Separator) s.Start_Directory += s.Separator;
+  if (kit::Argument_Count() >= 1) Take_File_Name(s, kit::Argument(1));
+  if (orvl::Strip_Text(s.Work_Directory).empty()) s.Work_Directory = s.Start_Directory;
+  Open_Main_Window(s);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  s.Front_Status = Status_Ready;
+  Grey_Save_Print_Run(true);
+  if (!orvl::Strip_Text(s.Instruction_File).empty()) {
+    Read_Red_File(s);
+    if (s.Front_Status == Status_End) {
+      kit::Close_Window(kit::Main_Window);
+      return 1;
+    }
+    Grey_Save_Print_Run(false);
+  }
+  Put_Instructions_In_Form(s);
+  for (;;) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    switch (m.Kind) {
+      case kit::Message_Kind::Command:
+        Command(s, m.Value);
+        if (s.Front_Status == Status_End) {
+          kit::Set_Report(kit::Report_Kind::Field_Change, false);
+          kit::Close_Window(kit::Main_Window);
+          return 0;
+        }
+        s.Front_Status = Status_Ready;
+        break;
+      case kit::Message_Kind::Field_Changed:
+        Form_Field_Changed(s, m.Value, m.Value2 != 0 ? m.Value2 : m.Value);
+        break;
+      case kit::Message_Kind::Push_Button:
+        if (m.Value == Id_Help_Button) Manual(s);
+        else if (m.Value == Id_Browse) Browse_Reflection_File(s);
+        break;
+      case kit::Message_Kind::Close_Request:
+        if (m.Window != kit::Main_Window) break;
+        kit::Set_Report(kit::Report_Kind::Field_Change, false);
+        kit::Close_Window(kit::Main_Window);
+        return 0;
+      default: break;
+    }
+  }
+}
+
+}  // namespace wsorvane

@@ -1,0 +1,54 @@
+// red_disk.cpp
+// The instruction file on disk: read into the record and written from it, each failure
+// shown in a message box and reported through Front_Status.
+#include <filesystem>
+#include <fstream>
+
+#include "library/text/file_replacement.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/wsorvane/wsorvane.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+
+namespace wsorvane {
+
+namespace fs = std::filesystem;
+
+std::string Instruction_Path(const Front_State_Type& state) {
+  const std::string name = orvl::Trim_Text(state.Instruction_File);
+  const std::string dir = orvl::Trim_Text(state.Work_Directory);
+  return dir.empty() ? name : (fs::path(dir) / name).string();
+}
+
+void Read_Red_File(Front_State_Type& state) {
+  const std::string path = Instruction_Path(state);
+  const std::string name = orvl::Trim_Text(state.Instruction_File);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    ks::Error_Message("Cannot Found the Input Sorvane File! (" + name + ")");
+    state.Front_Status = Status_End;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in || fs::is_directory(path, ec)) {
+    ks::Error_Message("Open procedure was impossible for the Input Sorvane File! (" + name + ")");
+    state.Front_Status = Status_End;
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::string message;
+  if (!Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
+    ks::Error_Message(message);
+    state.Front_Status = Status_End;
+  }
+}
+
+void Write_Red_File(Front_State_Type& state) {
+  std::string why;
+  if (!orvl::Replace_File(Instruction_Path(state), Red_Lines(state.Red_Instructions, state.Code), why)) {
+    ks::Error_Message("Save procedure was impossible for the Input Sorvane File!\n" + why);
+    state.Front_Status = Status_Input_Error;
+  }
+}
+
+}  // namespace wsorvane

@@ -1,0 +1,68 @@
+// The data-reduction front on the Qt backend (under Xvfb): started on the bundled pyrite
+// example, a screenshot of the form filled from pyrite.red, then Exit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/dialogs.hpp"
+#include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "kit/system.hpp"
+#include "programs/wsorvane/wsorvane.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("wsorvane_qt_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  for (const char* f : {"pyrite.red", "pyrite.hkl"})
+    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  fs::create_directories(WSORVANE_SCREENSHOTS);
+  const std::string png = std::string(WSORVANE_SCREENSHOTS) + "/wsorvane_form.png";
+  fs::remove(png);
+
+  kit::Start_Kit(kit::Qt_Backend(), {"wsorvane", "pyrite.red"});
+  wsorvane::Use_Wsorvane_Resources();
+  wsorvane::Front_State_Type state;
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  std::string fault, cell, group;
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (pictured || !kit::Qt_Waiting()) return;
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    if (!kit::Save_Screenshot(kit::Main_Window, png)) fault = kit::Kit_Error_Text();
+    kit::Select_Dialog(wsorvane::Dialog_Form);
+    cell = kit::Get_Text(wsorvane::Id_Cell);
+    group = kit::Get_Text(wsorvane::Id_Space_Group);
+    pictured = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40007"});
+  });
+  look.start();
+  wsorvane::Wsorvane_Main(state);
+  look.stop();
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(cell, "    5.417000    5.417000    5.417000       90.0000     90.0000     90.0000");
+  EXPECT_EQ(group, "P a -3");
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// Tests of the front's window, driven headless by scripted events: the bundled example
+// opened and run, whose listing and intensity file shown in the text view equal those of
+// sorvane started by hand (and cctbx's merge of the same file); the checks of every field
+// of the form as a table; New, Open, Save, Print to a PostScript file, every view, the
+// manual, About; the domain rows and the K-vector box; failures of the run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
+#include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "programs/sorvane/sorvane.hpp"
+#include "programs/wsorvane/wsorvane.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = wsorvane;
+
+std::string Read_All(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Record_Text() {
+  std::string all;
+  for (const std::string& l : kit::Headless_Record()) all += l + "\n";
+  return all;
+}
+
+bool Recorded(const std::string& text) { return Record_Text().find(text) != std::string::npos; }
+
+class Front_Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = fs::current_path();
+    scratch_ = fs::temp_directory_path() / ("wsorvane_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    for (const char* f : {"pyrite.red", "pyrite.hkl"}) fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, scratch_ / f);
+    fs::current_path(scratch_);
+    ::unsetenv("KESTRANE");
+    const char* path = std::getenv("PATH");
+    old_path_ = path ? path : "";
+    Use_Path(fs::path(SORVANE_EXE).parent_path().string() + ":" + old_path_);
+  }
+  void TearDown() override {
+    if (kit::Kit_Started()) kit::Close_Kit();
+    ::setenv("PATH", old_path_.c_str(), 1);
+    ::unsetenv("TMPDIR");
+    fs::current_path(start_);
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
+  }
+  void Use_Path(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
+  /// Runs the front on `script`; true when it ended by itself, false when the script ran
+  /// out first (its windows then still stand for inspection).
+  bool Run(std::vector<std::string> arguments, std::vector<std::string> script) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "wsorvane.script"), arguments);
+    ws::Use_Wsorvane_Resources();
+    try {
+      status_ = ws::Wsorvane_Main(s_);
+      return true;
+    } catch (const kit::Kit_Failure& e) {
+      failure_ = e.what();
+      kit::Select_Dialog(ws::Dialog_Form);
+      return false;
+    }
+  }
+  /// sorvane started by hand on pyrite.red in a folder of its own; the folder.
+  fs::path Console_Run() {
+    const fs::path dir = scratch_ / "console";
+    fs::create_directories(dir);
+    for (const char* f : {"pyrite.red", "pyrite.hkl"}) fs::copy_file(scratch_ / f, dir / f);
+    const std::string cmd = "cd '" + dir.string() + "' && '" SORVANE_EXE "' pyrite < /dev/null > screen.txt 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+  }
+  fs::path start_, scratch_;
+  std::string old_path_, failure_;
+  int status_ = -1;  // what the last run returned
+  ws::Front_State_Type s_;
+};
+
+/// The merged values of cctbx's merge_equivalents on pyrite.hkl (tools/sorvane/make_example.py).
+struct Cctbx_Merge {
+  int observations = 0, absent = 0, merged = 0;
+  double r_int = 0;
+};
+Cctbx_Merge Read_Cctbx() {
+  Cctbx_Merge m;
+  std::ifstream f(std::string(SORVANE_TEST_DATA) + "/pyrite_reference.txt");
+  for (std::string line; std::getline(f, line);) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "observations") in >> m.observations;
+    if (key == "r_int") in >> m.r_int;
+    m.absent += key == "absent";
+    m.merged += key == "merged";
+  }
+  return m;
+}
+
+double Figure(const std::string& text, const std::string& label) {
+  const auto at = text.find(label);
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + label.size(), 12));
+}
+
+// End to end: the example opened from the command line and run; the listing the view shows
+// is the console run's, whose figures are cctbx's; the .int and .rej views equal the
+// console's files.
+TEST_F(Front_Window, ExampleRunShowsTheConsoleFiles) {
+  const fs::path console = Console_Run();
+  EXPECT_FALSE(Run({"wsorvane", (scratch_ / "pyrite.red").string()},
+                  {"menu 40008", "close", "tool 40009", "close", "menu 40014", "close", "menu 40015"}))
+      << Record_Text();
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  EXPECT_TRUE(Recorded("cursor busy"));
+  const std::string out = Read_All(scratch_ / "pyrite.out");
+  EXPECT_EQ(out, Read_All(console / "pyrite.out"));
+  EXPECT_EQ(Read_All(scratch_ / "pyrite.rej"), Read_All(console / "pyrite.rej"));
+  // The toolbar button of the final output showed the listing.
+  EXPECT_TRUE(Recorded("title 2 Sorvane Text Editor"));
+  EXPECT_FALSE(Recorded("does not exist"));
+  // The view in front is the .int file, as the console wrote it.
+  const int32_t view = 4;
+  ASSERT_TRUE(kit::Is_Text_Window(view)) << Record_Text();
+  EXPECT_EQ(kit::Window_Title(view), "Sorvane Text Editor");
+  EXPECT_EQ(kit::Window_Text(view), Read_All(console / "pyrite.int"));
+  // The figures of the listing are cctbx's.
+  const Cctbx_Merge ref = Read_Cctbx();
+  const std::string screen = Read_All(console / "screen.txt");
+  EXPECT_EQ(ref.observations, 544);
+  EXPECT_EQ(Figure(screen, " => Number of reflections read               : "), ref.observations);
+  EXPECT_EQ(Figure(screen, " => Number of valid independent   reflections: "), ref.merged);
+  EXPECT_NEAR(Figure(screen, " => R-internal for equivalent reflections (%): "), ref.r_int, 0.006);
+  EXPECT_EQ(ref.merged, 30);
+  EXPECT_EQ(ref.absent, 4);
+  std::istringstream rej(Read_All(scratch_ / "pyrite.rej"));
+  int rejected = 0;
+  for (std::string l; std::getline(rej, l);) rejected += !l.empty();
+  EXPECT_EQ(rejected, ref.absent);
+  // The status bar names the folder, the code and the date.
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), scratch_.string() + "/");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "pyrite");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 6), kit::Date_Text(kit::Current_Date()));
+}
+
+// The form filled from the example, saved under a new name, then read by sorvane's own
+// reader to the instructions of the example.
+TEST_F(Front_Window, ExampleSavedReadsInSorvaneToTheSameInstructions) {
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, {"menu 40005", "file copy.red", "menu 40007"})) << Record_Text();
+  EXPECT_EQ(s_.Code, "copy");
+  EXPECT_EQ(s_.Red_Instructions.Output_Name, "copy");
+  std::vector<std::string> a, b;
+  ASSERT_TRUE(sorvane::Read_Text_Lines("pyrite.red", a));
+  ASSERT_TRUE(sorvane::Read_Text_Lines("copy.red", b));
+  sorvane::Sorvane_Run_Type x, y;
+  sorvane::Read_Instructions(x, a, "pyrite.red");
+  sorvane::Read_Instructions(y, b, "copy.red");
+  EXPECT_EQ(x.Settings.Title, y.Settings.Title);
+  EXPECT_EQ(x.Settings.Reflection_File, y.Settings.Reflection_File);
+  EXPECT_EQ(y.Settings.Output_Code, "copy");
+  EXPECT_EQ(x.Settings.Spgr, y.Settings.Spgr);
+  EXPECT_EQ(x.Settings.Hkl_T, y.Settings.Hkl_T);
+  EXPECT_EQ(x.Settings.Cell_Parameters, y.Settings.Cell_Parameters);
+  EXPECT_FLOAT_EQ(x.Settings.Wave, y.Settings.Wave);
+  EXPECT_EQ(y.Settings.Scale_Given, true);  // the form's scale field holds 1.0
+  EXPECT_FLOAT_EQ(y.Settings.Scale, 1.0f);
+  EXPECT_EQ(x.Settings.Friedel_Law, y.Settings.Friedel_Law);
+  EXPECT_FALSE(y.Settings.Twin_Given);
+}
+
+// Every checked field with a bad value: its message, no file dialog, nothing written, and
+// the fields before it already taken over.
+TEST_F(Front_Window, FormChecksRefuseBadValues) {
+  const struct {
+    std::vector<std::string> edits;
+    std::string message;
+  } cases[] = {
+      {{"field 1006 5.4 5.4 5.4 90 90"}, "Bad Cell Parameters were introduced!"},
+      {{"field 1006 5.4 5.4 x 90 90 90"}, "Bad Cell Parameters were introduced!"},
+      {{"field 1006 "}, "Bad Cell Parameters were introduced!"},
+      {{"field 1019 1 0 0 0 1 0 0 0"}, "Incorrect Transformation Matrix!"},
+      {{"field 1019 1 0 0 0 1 0 0 0 one"}, "Incorrect Transformation Matrix!"},
+      {{"field 1021 0 0.5"}, "Incorrect Propagation Vector!"},
+      {{"field 1021 0 0.5 0 1"}, "Incorrect Propagation Vector!"},
+      {{"check 1025 on", "field 1037 1", "cell 1038 1 1 1 0 0 0 1 0"}, "Bad TWIN Matrix parameters! (Domain 1)"},
+      {{"check 1025 on", "field 1042 1 2 3"}, "Bad UB Matrix parameters!"},
+      {{"check 1025 on", "field 1043 1 2 3 4 5 6 7 8 9 10"}, "Bad UB-Tranf Vector parameters!"},
+      {{"check 1025 on", "option 1030 4", "field 1037 24"}, "Twin type 4 takes at most 23 domains!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message + " " + c.edits.back());
+    std::vector<std::string> script = {"field 1004 job", "field 1002 A new title", "field 1006 5 5 5 90 90 90"};
+    script.insert(script.end(), c.edits.begin(), c.edits.end());
+    script.insert(script.end(), {"menu 40005", "answer ok", "menu 40007"});
+    s_ = ws::Front_State_Type{};
+    ASSERT_TRUE(Run({"wsorvane"}, script)) << Record_Text() << failure_;
+    EXPECT_TRUE(Recorded("Error Message|" + c.message)) << Record_Text();
+    EXPECT_FALSE(Recorded("file Save Sorvane Files"));
+    EXPECT_EQ(s_.Code, "job");
+    EXPECT_EQ(s_.Red_Instructions.Title, "A new title");
+    EXPECT_FALSE(fs::exists("job.red"));
+    kit::Close_Kit();
+  }
+}
+
+// The values the form takes: blank optional fields write no line, New gives a wavelength of
+// 1.0, a blank domain row is a zero matrix, four numbers a rotation, format 10 is HKL_T 10.
+TEST_F(Front_Window, FormValuesAsSaved) {
+  ASSERT_TRUE(Run({"wsorvane"},
+                  {"menu 40002", "field 1004 new", "field 1006 5.431 5.431 5.431 90 90 90", "option 1014 11",
+                   "check 1017 off", "field 1021 0 0 0.5", "check 1022 on", "check 1025 on", "field 1027 law",
+                   "option 1030 2", "field 1037 2", "cell 1038 1 2 0 0 1 90", "menu 40005", "file new.red",
+                   "field 1016 ", "field 1045 ", "field 1021 ", "check 1025 off", "menu 40005", "file plain.red",
+                   "menu 40007"}))
+      << Record_Text();
+  EXPECT_EQ(Read_All("new.red"),
+            "TITLE \nINPFIL \nOUTFIL new\nCELL     5.431000    5.431000    5.431000     90.0000     90.0000     90.0000\n"
+            "WAVE      1.00000\nHKL_T   10\nNFRDL \nSCALE    1.000    \n"
+            "KVEC       0.0000      0.0000      0.5000\nDOMAIN \nTWIN \nTWIN_nam law\nTWIN_typ    2\n"
+            "TWIN_mat       0.0000      0.0000      0.0000      0.0000      0.0000      0.0000      0.0000      0.0000"
+            "      0.0000\nTWIN_rot       0.0000      0.0000      1.0000     90.0000\nTWIN_mac \nTWIN_end \n");
+  // Emptied wavelength, scale and K-vector fields and an unticked twin box write no lines;
+  // the domains box keeps its value.
+  EXPECT_EQ(Read_All("plain.red"),
+            "TITLE \nINPFIL \nOUTFIL plain\nCELL     5.431000    5.431000    5.431000     90.0000     90.0000     90.0000\n"
+            "HKL_T   10\nNFRDL \nDOMAIN \n");
+}
+
+// The domain rows follow N. Domains; the K-domains box stays ticked only with a K-vector;
+// the twin fields are enabled with the Twin box.
+TEST_F(Front_Window, DomainRowsAndKDomainsBox) {
+  EXPECT_FALSE(Run({"wsorvane"}, {"check 1022 on", "check 1025 on", "field 1037 1", "field 1037 2", "field 1037 3",
+                                  "field 1037 4", "cell 1038 1 4 1 0 0 0 1 0 0 0 1"}));
+  EXPECT_FALSE(kit::Get_Check(ws::Id_Average_K));  // no K-vector
+  EXPECT_EQ(kit::Grid_Rows(ws::Id_Domains), 4);
+  EXPECT_EQ(kit::Row_Label(ws::Id_Domains, 4), "Domain 4");
+  EXPECT_EQ(s_.Red_Instructions.N_Domains, 4);
+  kit::Close_Kit();
+  EXPECT_FALSE(Run({"wsorvane"}, {"field 1021 0 0 0.5", "check 1022 on", "check 1025 on", "field 1037 4",
+                                  "field 1037 3", "field 1037 2", "field 1037 1", "check 1025 off"}));
+  EXPECT_TRUE(kit::Get_Check(ws::Id_Average_K));
+  EXPECT_EQ(kit::Grid_Rows(ws::Id_Domains), 3);
+  EXPECT_EQ(kit::Row_Label(ws::Id_Domains, 1), "Domain 1");
+  EXPECT_EQ(kit::Row_Label(ws::Id_Domains, 2), "");
+  EXPECT_EQ(kit::Get_Cell_State(ws::Id_Domains, 1, 2), kit::Field_State::Disabled);
+  EXPECT_EQ(kit::Get_Field_State(ws::Id_Twin_Name), kit::Field_State::Disabled);
+  EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Save));  // an edit enables Save and Run, not Print
+  EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Run));
+  EXPECT_TRUE(kit::Item_Greyed(ws::Cmd_Print));
+}
+
+// "Browse..." puts the chosen reflection file, with its folder, into the form and enables
+// Save and Run; the dialog offers .hkl and .int files.
+TEST_F(Front_Window, BrowseChoosesTheReflectionFile) {
+  EXPECT_FALSE(Run({"wsorvane"}, {"button 1012", "file data/ybco.int"}));
+  EXPECT_EQ(kit::Get_Text(ws::Id_Reflection_File), "data/ybco.int");
+  EXPECT_TRUE(Recorded("file Select Reflections Files -> data/ybco.int")) << Record_Text();
+  EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Save));
+  EXPECT_FALSE(kit::Item_Greyed(ws::Cmd_Run));
+}
+
+// A twin law of type 4 with rotation domains loads into the form and saves back unchanged.
+TEST_F(Front_Window, TwinFileLoadsAndSavesBackUnchanged) {
+  const std::string text =
+      "TITLE twins\nINPFIL pyrite.hkl\nOUTFIL twin\nCELL     5.417000    5.417000    5.417000     90.0000     90.0000"
+      "     90.0000\nSPGR P a -3\nWAVE      0.71073\nHKL_T    1\nSTATI \nWARN       0.3000\nTWIN \nTWIN_nam two\n"
+      "TWIN_typ    4\nTWIN_trf       1.0000      0.0000      0.0000      0.0000      1.0000      0.0000      0.0000"
+      "      0.0000      1.0000\nTWIN_rot       0.0000      0.0000      1.0000     90.0000\nTWIN_mat       0.0000"
+      "      1.0000      0.0000      1.0000      0.0000      0.0000      0.0000      0.0000     -1.0000\n"
+      "TWIN_ubm       0.1000      0.0000      0.0000      0.0000      0.1000      0.0000      0.0000      0.0000"
+      "      0.1000\nTWIN_mac D19\nTWIN_spg P 1\nTWIN_end \n";
+  std::ofstream("twin.red") << text;
+  ASSERT_TRUE(Run({"wsorvane", "twin.red"}, {"menu 40005", "file again.red", "menu 40007"})) << Record_Text();
+  std::string expected = text;
+  expected.replace(expected.find("OUTFIL twin"), 11, "OUTFIL again");
+  // The scale field of the form holds 1.0, which the save writes.
+  expected.replace(expected.find("STATI"), 0, "SCALE    1.000    \n");
+  EXPECT_EQ(Read_All("again.red"), expected);
+}
+
+// New, Open (cancelled and chosen), Run without a code, the views of missing files, the
+// toolbar button of the final output, About and the manual.
+TEST_F(Front_Window, CommandsAndTheirMessages) {
+  fs::create_directories(scratch_ / "inst" / "Html");
+  ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
+  fs::create_directories("sub");
+  fs::copy_file("pyrite.red", "sub/other.name.red");
+  const std::vector<std::string> script = {
+      "menu 40003", "cancel",      "menu 40008", "answer ok",       // Open cancelled: no code to run
+      "menu 40006",                                                 // Print without a file: nothing
+      "button 9",   "answer ok",                                    // the manual is missing
+      "menu 40011", "button 1",                                     // About
+      "menu 40003", "file " + (scratch_ / "sub" / "other.name.red").string(),
+      "menu 40009", "answer ok",                                    // the final output: other.out
+      "menu 40013", "answer ok",                                    // the code's .red: other.red
+      "menu 40002", "menu 40007"};
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, script)) << Record_Text() << failure_;
+  EXPECT_FALSE(Recorded("document"));  // Print after the cancelled Open has no file
+  EXPECT_TRUE(Recorded("Information Message|The input file passed to Sorvane program was empty!")) << Record_Text();
+  EXPECT_TRUE(Recorded("The manual " + (scratch_ / "inst" / "Html" / "sorvane.html").string() + " is missing"));
+  EXPECT_TRUE(Recorded("dialog 104 shown"));
+  EXPECT_TRUE(Recorded("The file pyrite.out does not exist!")) << Record_Text();  // OUTFIL of the file read
+  EXPECT_TRUE(Recorded("The file other.red does not exist!"));
+  EXPECT_EQ(s_.Work_Directory, (scratch_ / "sub").string() + "/");
+  EXPECT_EQ(fs::current_path(), scratch_ / "sub");
+  EXPECT_EQ(s_.Code, "");  // New blanks it
+  const std::string record = Record_Text();
+  EXPECT_EQ(record.substr(record.rfind("menu 40008 "), 17), "menu 40008 greyed");  // after New
+}
+
+// The manual shown when it is there; a missing file on the command line ends the program
+// before its loop.
+TEST_F(Front_Window, ManualAndMissingStartFile) {
+  fs::create_directories(scratch_ / "inst" / "Html");
+  std::ofstream(scratch_ / "inst" / "Html" / "sorvane.html") << "<html></html>\n";
+  ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
+  ASSERT_TRUE(Run({"wsorvane"}, {"menu 40010", "menu 40007"})) << Record_Text();
+  EXPECT_TRUE(Recorded("document " + (scratch_ / "inst" / "Html" / "sorvane.html").string())) << Record_Text();
+  EXPECT_EQ(status_, 0);
+  kit::Close_Kit();
+  ASSERT_TRUE(Run({"wsorvane", "gone.red"}, {"answer ok"})) << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|Cannot Found the Input Sorvane File! (gone.red)"));
+  EXPECT_EQ(s_.Front_Status, ws::Status_End);
+  EXPECT_EQ(status_, 1);  // the program says it did not do what it was asked
+}
+
+// Print writes the instruction file as PostScript and says where it was kept.
+TEST_F(Front_Window, PrintWritesPostScript) {
+  ::setenv("TMPDIR", scratch_.c_str(), 1);
+  Use_Path(fs::path(SORVANE_EXE).parent_path().string());  // no printer command
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, {"menu 40006", "answer ok", "menu 40007"})) << Record_Text();
+  const std::string record = Record_Text();
+  const std::string said = "the printout was kept in ";
+  const auto at = record.find(said);
+  ASSERT_NE(at, std::string::npos) << record;
+  const std::string file = record.substr(at + said.size(), record.find(" ->", at) - at - said.size());
+  const std::string ps = Read_All(file);
+  EXPECT_EQ(ps.substr(0, 4), "%!PS") << file;
+  EXPECT_NE(ps.find("Pyrite"), std::string::npos);
+}
+
+// A program that is not there and a run that ends with an error status are each reported;
+// the view of the listing follows.
+TEST_F(Front_Window, FailedRunsAreReported) {
+  Use_Path((scratch_ / "nothing").string());
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, {"menu 40008", "answer ok", "answer ok", "menu 40007"})) << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|The program sorvane could not be started: ")) << Record_Text();
+  EXPECT_TRUE(Recorded("The file pyrite.out does not exist!"));
+  kit::Close_Kit();
+  Use_Path(fs::path(SORVANE_EXE).parent_path().string() + ":" + old_path_);
+  std::ofstream("lost.red") << "TITLE lost\nINPFIL missing.hkl\nOUTFIL lost\nCELL 5 5 5 90 90 90\nWAVE 1\n";
+  EXPECT_FALSE(Run({"wsorvane", "lost.red"}, {"menu 40008", "answer ok"})) << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|The run of sorvane on lost ended with exit status")) << Record_Text();
+}
+
+// The program itself, headless on a script: the example opened, run and its listing viewed.
+TEST_F(Front_Window, ProgramRunsHeadlessOnAScript) {
+  const fs::path console = Console_Run();
+  std::ofstream("run.script") << "menu 40008\nclose\nmenu 40007\n";
+  const std::string cmd = "KIT_SCRIPT=run.script '" WSORVANE_EXE "' pyrite.red > record.txt 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Read_All("record.txt");
+  EXPECT_EQ(Read_All("pyrite.int"), Read_All(console / "pyrite.int"));
+  EXPECT_NE(Read_All("record.txt").find("record: title 1 Sorvane Text Editor"), std::string::npos) << Read_All("record.txt");
+}
+
+}  // namespace
