@@ -85,7 +85,7 @@ void Open_Input(Rivelo_Type& r) {
 
 }  // namespace
 
-void Open_Input_File(Rivelo_Type& r, const std::string& input) {
+void Open_Input_File(Rivelo_Type& r, std::string input) {
   Clear_Viewer_Model(r.Model);
   r.Model.Input_File = input;
   Read_Viewer_File(r.Model);

@@ -171,7 +171,7 @@ void Do_Menu_Command(Rivelo_Type& r, int32_t command);
 void Choose_Input_File(Rivelo_Type& r);
 /// Reads `input` (in the working folder) and shows its net along c*; a failed read
 /// keeps what was shown.
-void Open_Input_File(Rivelo_Type& r, const std::string& input);
+void Open_Input_File(Rivelo_Type& r, std::string input);
 void Rebuild_Plane_View(Rivelo_Type& r);
 /// The net for View_Basis and D_Min and its index; false when it could not be built.
 bool Build_Plane_Net(Rivelo_Type& r);
