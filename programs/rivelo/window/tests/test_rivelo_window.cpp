@@ -215,28 +215,27 @@ struct Oracle_Point {
   bool absent;
 };
 
-std::vector<Oracle_Point> Cctbx_Net(const std::string& args) {
-  const std::string cmd = "/usr/bin/python3 " + std::string(RV_REFERENCE).replace(
-                                                   std::string(RV_REFERENCE).rfind("rivelo_reference.py"), 19,
-                                                   "rivelo_net_oracle.py") +
-                          " " + args;
+/// The net cctbx gives (tools/rivelo_net_oracle.py, pinned in tests/data).
+std::vector<Oracle_Point> Cctbx_Net() {
+  std::ifstream in(std::string(RV_WINDOW_DATA) + "/h0l_net_reference.txt");
   std::vector<Oracle_Point> out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  Oracle_Point o{};
-  int absent = 0;
-  while (std::fscanf(p, "%d %d %lf %lf %d", &o.h, &o.l, &o.x, &o.y, &absent) == 5) {
-    o.absent = absent != 0;
-    out.push_back(o);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Oracle_Point o{};
+    int absent = 0;
+    if (fields >> o.h >> o.l >> o.x >> o.y >> absent) {
+      o.absent = absent != 0;
+      out.push_back(o);
+    }
   }
-  ::pclose(p);
   return out;
 }
 
 TEST_F(Window_Test, TheH0lNetsDiscsAndAbsencesSitWhereCctbxPutsThem) {
   Open_H0l();
   Command(Cmd_Absences);
-  const std::vector<Oracle_Point> net = Cctbx_Net("6.1 8.3 9.7 90 113.4 90 'P 1 21/c 1' 1.5");
+  const std::vector<Oracle_Point> net = Cctbx_Net();
   ASSERT_GT(net.size(), 50u) << "the cctbx oracle gave no net";
   const std::vector<Item_View> items = Circles();
   const uint32_t magenta = 0xFF00FF;
