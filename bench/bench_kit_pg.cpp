@@ -46,6 +46,18 @@ void BM_FilledContours(benchmark::State& state) {
 }
 BENCHMARK(BM_FilledContours)->Unit(benchmark::kMillisecond);
 
+// The same bands from one pass over the cells.
+void BM_FilledContoursOnePass(benchmark::State& state) {
+  const auto& g = Big_Grid();
+  const auto levels = Levels();
+  for (auto _ : state) {
+    size_t n = 0;
+    for (const auto& band : kit::pg::Filled_Bands(g, levels)) n += band.size();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_FilledContoursOnePass)->Unit(benchmark::kMillisecond);
+
 void BM_ClassifyCellsFloor(benchmark::State& state) {
   const auto& g = Big_Grid();
   const auto levels = Levels();

@@ -101,6 +101,11 @@ using Path_Type = std::vector<Point_Type>;
 std::vector<Path_Type> Contour_Lines(const Grid_Type& grid, double level);
 /// The closed polygons (one or more per cell) where lo <= z < hi.
 std::vector<Path_Type> Filled_Band(const Grid_Type& grid, double lo, double hi);
+/// The polygons of every band of increasing finite `levels` from one pass over the cells:
+/// band 0 below the first level, band k from level k-1 to level k, band n above the last;
+/// each the polygons Filled_Band gives for its bounds. Levels that do not increase give
+/// empty bands.
+std::vector<std::vector<Path_Type>> Filled_Bands(const Grid_Type& grid, const std::vector<double>& levels);
 
 double Path_Length(const Path_Type& path);
 /// Area of a closed polygon (absolute).

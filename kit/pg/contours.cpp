@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -199,18 +200,22 @@ std::vector<Path_Type> Contour_Lines(const Grid_Type& grid, double level) {
   return lines;
 }
 
-std::vector<Path_Type> Filled_Band(const Grid_Type& grid, double lo, double hi) {
-  std::vector<Path_Type> out;
+std::vector<std::vector<Path_Type>> Filled_Bands(const Grid_Type& grid, const std::vector<double>& levels) {
+  const size_t n = levels.size();
+  std::vector<std::vector<Path_Type>> out(n + 1);
   const Grid_View g(grid);
-  if (!g.Usable() || !(lo < hi)) return out;
-  const bool has_lo = std::isfinite(lo), has_hi = std::isfinite(hi);
-  auto in_band = [&](double z) { return z >= lo && z < hi; };
+  for (size_t k = 0; k < n; ++k)
+    if (!std::isfinite(levels[k]) || (k > 0 && !(levels[k - 1] < levels[k]))) return out;
+  if (!g.Usable()) return out;
+  // Band k holds levels[k-1] <= z < levels[k].
+  auto band_of = [&](double z) { return static_cast<size_t>(std::upper_bound(levels.begin(), levels.end(), z) - levels.begin()); };
   std::vector<Vertex> poly, scratch;
   for (int32_t j = 0; j + 1 < grid.Ny; ++j) {
-    int32_t run = -1;  // first cell of a run of cells wholly inside the band
+    int32_t run = -1;  // first cell of a run of cells wholly inside band run_band
+    size_t run_band = 0;
     auto close_run = [&](int32_t end) {
       if (run < 0) return;
-      out.push_back({{g.X(run), g.Y(j)}, {g.X(end), g.Y(j)}, {g.X(end), g.Y(j + 1)}, {g.X(run), g.Y(j + 1)}});
+      out[run_band].push_back({{g.X(run), g.Y(j)}, {g.X(end), g.Y(j)}, {g.X(end), g.Y(j + 1)}, {g.X(run), g.Y(j + 1)}});
       run = -1;
     };
     for (int32_t i = 0; i + 1 < grid.Nx; ++i) {
@@ -219,40 +224,56 @@ std::vector<Path_Type> Filled_Band(const Grid_Type& grid, double lo, double hi) 
         close_run(i);
         continue;
       }
-      if (in_band(c[0].Z) && in_band(c[1].Z) && in_band(c[2].Z) && in_band(c[3].Z)) {
-        if (run < 0) run = i;
+      const double low = std::min({c[0].Z, c[1].Z, c[2].Z, c[3].Z});
+      const double high = std::max({c[0].Z, c[1].Z, c[2].Z, c[3].Z});
+      const size_t b_low = band_of(low), b_high = band_of(high);
+      if (b_low == b_high) {
+        if (run >= 0 && run_band != b_low) close_run(i);
+        if (run < 0) run = i, run_band = b_low;
         continue;
       }
       close_run(i);
-      const double low = std::min({c[0].Z, c[1].Z, c[2].Z, c[3].Z});
-      const double high = std::max({c[0].Z, c[1].Z, c[2].Z, c[3].Z});
-      if (high < lo || low >= hi) continue;
-      // A saddle whose corners on one side stand apart (by the mean, as the lines take
-      // it) is cut in two along the diagonal through the other corners, so that each
-      // half holds one lone corner and the band follows the lines.
       const double mean = 0.25 * (c[0].Z + c[1].Z + c[2].Z + c[3].Z);
-      int32_t diagonal = -1;  // 0: through corners 0 and 2; 1: through 1 and 3
-      if (has_lo && Saddle(c, lo) && mean < lo) diagonal = c[0].Z < lo ? 0 : 1;
-      if (has_hi && Saddle(c, hi) && mean >= hi) diagonal = c[0].Z >= hi ? 0 : 1;
-      if (diagonal >= 0) {
-        const int32_t d = diagonal;
-        for (const std::array<int32_t, 3>& t : {std::array<int32_t, 3>{d, d + 1, d + 2},
-                                                std::array<int32_t, 3>{d, d + 2, (d + 3) % 4}}) {
-          poly = {c[t[0]], c[t[1]], c[t[2]]};
-          if (has_lo) Clip(poly, lo, true, scratch);
-          if (has_hi) Clip(poly, hi, false, scratch);
-          Emit(poly, out);
+      for (size_t k = b_low; k <= b_high; ++k) {
+        const bool has_lo = k > 0, has_hi = k < n;
+        const double lo = has_lo ? levels[k - 1] : 0.0, hi = has_hi ? levels[k] : 0.0;
+        // A saddle whose corners on one side stand apart (by the mean, as the lines take
+        // it) is cut in two along the diagonal through the other corners, so that each
+        // half holds one lone corner and the band follows the lines.
+        int32_t diagonal = -1;  // 0: through corners 0 and 2; 1: through 1 and 3
+        if (has_lo && Saddle(c, lo) && mean < lo) diagonal = c[0].Z < lo ? 0 : 1;
+        if (has_hi && Saddle(c, hi) && mean >= hi) diagonal = c[0].Z >= hi ? 0 : 1;
+        if (diagonal >= 0) {
+          const int32_t d = diagonal;
+          for (const std::array<int32_t, 3>& t : {std::array<int32_t, 3>{d, d + 1, d + 2},
+                                                  std::array<int32_t, 3>{d, d + 2, (d + 3) % 4}}) {
+            poly = {c[t[0]], c[t[1]], c[t[2]]};
+            if (has_lo) Clip(poly, lo, true, scratch);
+            if (has_hi) Clip(poly, hi, false, scratch);
+            Emit(poly, out[k]);
+          }
+          continue;
         }
-        continue;
+        poly.assign(c, c + 4);
+        if (has_lo) Clip(poly, lo, true, scratch);
+        if (has_hi) Clip(poly, hi, false, scratch);
+        Emit(poly, out[k]);
       }
-      poly.assign(c, c + 4);
-      if (has_lo) Clip(poly, lo, true, scratch);
-      if (has_hi) Clip(poly, hi, false, scratch);
-      Emit(poly, out);
     }
     close_run(grid.Nx - 1);
   }
   return out;
+}
+
+std::vector<Path_Type> Filled_Band(const Grid_Type& grid, double lo, double hi) {
+  if (!(lo < hi)) return {};
+  // The band between the finite bounds, among the bands that they cut.
+  std::vector<double> levels;
+  if (std::isfinite(lo)) levels.push_back(lo);
+  if (std::isfinite(hi)) levels.push_back(hi);
+  if (std::isnan(lo) || std::isnan(hi)) return {};
+  auto bands = Filled_Bands(grid, levels);
+  return std::move(bands[std::isfinite(lo) ? 1 : 0]);
 }
 
 double Path_Length(const Path_Type& path) {
@@ -320,11 +341,16 @@ void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style) {
     Set_Fill(Fill_Kind::Solid);
     Set_Line_Style(Line_Style::Solid);
     const double inf = std::numeric_limits<double>::infinity();
+    const bool increasing = std::is_sorted(style.Levels.begin(), style.Levels.end(), std::less_equal<double>()) &&
+                            std::all_of(style.Levels.begin(), style.Levels.end(), [](double v) { return std::isfinite(v); });
+    // Increasing finite levels: every band from one pass over the cells.
+    std::vector<std::vector<Path_Type>> bands;
+    if (increasing) bands = Filled_Bands(g, style.Levels);
     for (size_t k = 0; k <= n; ++k) {
       const double lo = k == 0 ? -inf : style.Levels[k - 1];
       const double hi = k == n ? inf : style.Levels[k];
       Set_Colour(Cycled(style.Colours, k, int32_t{0}));
-      for (const Path_Type& p : Filled_Band(g, lo, hi)) Draw_Path(p, true);
+      for (const Path_Type& p : increasing ? bands[k] : Filled_Band(g, lo, hi)) Draw_Path(p, true);
     }
   }
   if (style.Lines) {

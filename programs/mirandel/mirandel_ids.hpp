@@ -118,4 +118,47 @@ inline constexpr int32_t Print_Dialog = 120;
 inline constexpr int32_t Print_File_Label = 1201;
 inline constexpr int32_t Print_Keep_Field = 1202;
 
+// The map view: its two toolbars and commands.
+inline constexpr int32_t View_Toolbar_1 = 30102;
+inline constexpr int32_t View_Toolbar_2 = 30103;
+inline constexpr int32_t Cmd_Contour_2d = 40072;
+inline constexpr int32_t Cmd_Fill_Contour_2d = 40074;
+inline constexpr int32_t Cmd_Contour_3d = 40075;
+inline constexpr int32_t Cmd_Isosurface = 40076;
+inline constexpr int32_t Cmd_Perspective = 40034;
+inline constexpr int32_t Cmd_Layer_Up = 40036;
+inline constexpr int32_t Cmd_Layer_Down = 40037;
+inline constexpr int32_t Cmd_Add_Layers = 40048;
+inline constexpr int32_t Cmd_Simulation = 40004;
+inline constexpr int32_t Cmd_Pointer = 40030;
+inline constexpr int32_t Cmd_Atoms_On = 40032;
+inline constexpr int32_t Cmd_Print_View = 40040;
+inline constexpr int32_t Cmd_Metafile = 40041;
+inline constexpr int32_t Cmd_PostScript = 40042;
+inline constexpr int32_t Cmd_Ascii = 40043;
+inline constexpr int32_t Cmd_Initialize = 40044;
+inline constexpr int32_t Cmd_Exit_View = 40033;
+inline constexpr int32_t Cmd_Limits = 40035;
+inline constexpr int32_t Cmd_Plane = 40038;
+inline constexpr int32_t Cmd_Levels = 40047;
+inline constexpr int32_t Cmd_View_Perspective = 40006;
+inline constexpr int32_t Cmd_Legends = 40049;
+inline constexpr int32_t Cmd_Background = 40002;
+inline constexpr int32_t Cmd_Foreground = 40003;
+
+// Dialog 101, the plane through three points.
+inline constexpr int32_t Plane_Dialog = 101;
+inline constexpr std::array<int32_t, 3> Plane_Point_Fields = {1095, 1096, 1097};
+inline constexpr int32_t Plane_Radius_Field = 1059;
+
+// Dialogs 110, the limits of the map, and 108, the layer sums.
+inline constexpr int32_t Limits_Dialog_Id = 110;
+inline constexpr std::array<int32_t, 6> Limit_Fields = {1071, 1074, 1072, 1075, 1073, 1076};  // x min, x max, ...
+inline constexpr int32_t Layers_Dialog_Id = 108;
+inline constexpr int32_t Sum_From_Field = 1115;
+inline constexpr int32_t Sum_To_Field = 1173;
+inline constexpr int32_t Sum_All_Radio = 1098;
+inline constexpr int32_t Sum_Positive_Radio = 1099;
+inline constexpr int32_t Sum_Negative_Radio = 1100;
+
 }  // namespace mv

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/atoms/atom_records.hpp"
 #include "library/maps/maps_calculations.hpp"
@@ -87,11 +88,94 @@ struct Map_Data {
   std::array<bool, 3> oblique{};
 };
 
+/// One entry of the extended atom list that the iso-surface view draws with its bonds.
+struct Extended_Atom_Type {
+  int32_t ext_atom = 0;                    // atom number in `atoms` (from 1)
+  int32_t ext_bonded_count = 0;            // 0 .. 10
+  std::array<int32_t, 10> ext_bonded{};    // entry numbers (from 1) in this list
+  std::array<float, 3> ext_frac{};
+  std::array<float, 3> ext_cart{};
+};
+
+/// One record of the iso-surface mesh: a position and its group code.
+struct Mesh_Record_Type {
+  std::array<float, 3> pos{};
+  float group = 0.0f;
+};
+
+/// The state of the map view that outlives each visit to it.
+struct Graphics_Parameters {
+  int32_t view_mode = 1;
+  int32_t section_dir = 1;
+  int32_t layer_x = 1, layer_y = 1, layer_z = 1;
+  bool sum_on = false;
+  int32_t sum_count = 1;
+  std::array<float, 2> sum_from{}, sum_to{};
+  float sum_from_typed = 0.0f, sum_to_typed = 0.0f;
+  bool sum_all = true, sum_positive = false, sum_negative = false;
+  bool legends_on = false, pointer_on = false, atoms_on = false, peaks_on = false;
+  bool plane_on = false;
+  float plane_theta = 0.0f, plane_phi = 0.0f, plane_offset = 0.0f;
+  std::array<float, 4> plane_box{};        // across from, to; up from, to (angstroms)
+  std::array<float, 3> plane_normal{};
+  std::array<std::string, 3> plane_point_text{};
+  float plane_radius = 5.0f;
+  // Section geometry of the current drawing.
+  float sec_u_min = 0.0f, sec_v_min = 0.0f, sec_w_min = 0.0f;
+  float step_u = 0.0f, step_v = 0.0f, step_w = 0.0f;
+  float plot_x_min = 0.0f, plot_x_max = 0.0f, plot_y_min = 0.0f, plot_y_max = 0.0f;
+  float half_step_x = 0.0f, half_step_y = 0.0f;
+  /// The section grid S, s_nu across by s_nv up, S(i, j) at (i-1) + s_nu (j-1).
+  int32_t s_nu = 0, s_nv = 0;
+  std::vector<float> S;
+  int32_t sec_n_u = 0, sec_n_v = 0;        // points across and up of a layer section
+  float sec_u_max = 0.0f, sec_v_max = 0.0f, sec_w_max = 0.0f;
+  std::array<std::array<float, 2>, 4> corner{};
+  int32_t corner_orientation = 0;
+  // Contour levels, colours and styles.
+  int32_t n_levels = 20;
+  float level_rho_min = 0.0f, level_rho_max = 0.0f, level_sigma_min = 0.0f, level_sigma_max = 0.0f;
+  bool levels_by_sigma = false, levels_set = false;
+  int32_t colour_set = 1;
+  bool user_colours_set = false;
+  std::array<std::array<int32_t, 3>, 20> user_colour{};
+  /// Per level: palette entry, line type 0 .. 4, width 1 .. 5.
+  std::array<std::array<int32_t, 3>, 20> level_style = [] {
+    std::array<std::array<int32_t, 3>, 20> s{};
+    for (int32_t k = 0; k < 20; ++k) s[static_cast<std::size_t>(k)] = {197 + k, 0, 1};
+    return s;
+  }();
+  std::array<float, 20> level_value{};
+  float view_azimuth = -90.0f, view_elevation = 22.5f;
+  int32_t background = 0, foreground = 0xFFFFFF;
+  int32_t mouse_button = 0;
+  double mouse_x = 0.0, mouse_y = 0.0;
+  // Iso-surface view.
+  float iso_sigma = 1.5f;
+  bool iso_keep_box = false, iso_has_atoms = false;
+  std::array<float, 3> iso_centre{};
+  std::array<std::array<float, 3>, 3> rotation{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  std::vector<Mesh_Record_Type> mesh;
+  int32_t mesh_count = 0;
+  int32_t n_ext = 0;
+  std::vector<Extended_Atom_Type> ext;
+  /// Enabled state of the main-menu items the view greys, saved on entry.
+  std::array<bool, 5> saved_menu_enabled{};
+
+  float& S_At(int32_t i, int32_t j) {
+    return S.at(static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(s_nu) * static_cast<std::size_t>(j - 1));
+  }
+  float S_At(int32_t i, int32_t j) const {
+    return S.at(static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(s_nu) * static_cast<std::size_t>(j - 1));
+  }
+};
+
 /// The whole state of one run of mirandel.
 struct Mirandel_Type {
   Input_Data input;
   Front_State front;
   Map_Data map;
+  Graphics_Parameters view;
 };
 
 }  // namespace mv

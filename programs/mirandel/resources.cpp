@@ -4,9 +4,35 @@
 // and the options of printing a text file.
 #include "programs/mirandel/mirandel.hpp"
 
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "kit/graphics.hpp"
+
 namespace mv {
 
 namespace {
+
+/// A 16 x 16 button picture: a coloured ground with a white mark, told apart by `index`.
+/// Painted pixel by pixel, since the resources are made before the kit starts.
+std::vector<uint8_t> Button_Picture(int32_t index) {
+  constexpr std::array<uint32_t, 5> grounds = {0xFF285AAAu, 0xFF1E8250u, 0xFFAA4628u, 0xFF783C96u, 0xFF5A5A5Au};
+  kit::Image_Type image;
+  image.Width = image.Height = 16;
+  image.Pixels.assign(256, grounds[static_cast<std::size_t>(index % 5)]);
+  const int32_t mark = index % 4;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const int32_t dx = x - 8, dy = y - 8;
+      const bool on = mark == 0   ? (std::abs(dx) <= 4 && std::abs(dy) <= 4 && (std::abs(dx) == 4 || std::abs(dy) == 4))
+                      : mark == 1 ? (x >= 5 && x <= 11 && std::abs(dy) <= (11 - x) * 5 / 6)
+                      : mark == 2 ? (std::abs(dx * dx + dy * dy - 16) <= 4)
+                                  : (std::abs(dx - dy) <= 0 || std::abs(dx + dy) <= 0) && std::abs(dx) <= 5;
+      if (on) image.Pixels[static_cast<std::size_t>(y * 16 + x)] = 0xFFFFFFFFu;
+    }
+  return kit::Image_Png(image);
+}
 
 using kit::Command_Item;
 using kit::Field;
@@ -170,6 +196,44 @@ kit::Dialog_Resource Print_Resource() {
   return d;
 }
 
+kit::Dialog_Resource Plane_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Plane_Dialog;
+  d.Title = "Plane defined by 3 points";
+  d.Width = 420;
+  d.Height = 220;
+  d.Fields = {Field(Plane_Point_Fields[0], Field_Kind::Text, "P1:"), Field(Plane_Point_Fields[1], Field_Kind::Text, "P2:"),
+              Field(Plane_Point_Fields[2], Field_Kind::Text, "P3:"),
+              Field(Plane_Radius_Field, Field_Kind::Real, "Visualization radius"),
+              Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"), Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  return d;
+}
+
+kit::Dialog_Resource Limits_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Limits_Dialog_Id;
+  d.Title = "Limits of Fourier Map";
+  d.Width = 360;
+  d.Height = 220;
+  const char* captions[6] = {"Minimum of X", "Maximum of X", "Minimum of Y", "Maximum of Y", "Minimum of Z", "Maximum of Z"};
+  for (std::size_t k = 0; k < 6; ++k) d.Fields.push_back(Field(Limit_Fields[k], Field_Kind::Real, captions[k]));
+  d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
+  return d;
+}
+
+kit::Dialog_Resource Layers_Resource() {
+  kit::Dialog_Resource d;
+  d.Id = Layers_Dialog_Id;
+  d.Title = "Adding Layers";
+  d.Width = 320;
+  d.Height = 200;
+  d.Fields = {Field(Sum_From_Field, Field_Kind::Real, "From:"), Field(Sum_To_Field, Field_Kind::Real, "To:"),
+              Radio(Sum_All_Radio, "Sum All", 1), Radio(Sum_Positive_Radio, "Sum Positive", 1),
+              Radio(Sum_Negative_Radio, "Sum Negative", 1),
+              Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"), Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel")};
+  return d;
+}
+
 }  // namespace
 
 kit::Resources_Type Mirandel_Resources() {
@@ -205,6 +269,48 @@ kit::Resources_Type Mirandel_Resources() {
                          {Cmd_Help, "", "Help File"},
                          {0, "", ""},
                          {Cmd_Quit, "", "Exit of the Graphic Part"}}});
+  // The map view's toolbars; a command 0 is a bar between groups.
+  const std::vector<std::pair<int32_t, const char*>> view_1 = {
+      {Cmd_Contour_2d, "Contour 2D"},
+      {Cmd_Fill_Contour_2d, "Fill Contour 2D"},
+      {Cmd_Contour_3d, "Contour 3D"},
+      {Cmd_Isosurface, "Isosurface"},
+      {0, ""},
+      {Cmd_Perspective, "X, Y, Z Perspective"},
+      {Cmd_Layer_Up, "Actual Layer +1"},
+      {Cmd_Layer_Down, "Actual Layer -1"},
+      {Cmd_Add_Layers, "Adding layers to one"},
+      {Cmd_Simulation, "Simulation Show"},
+      {0, ""},
+      {Cmd_Pointer, "Active the Pointer"},
+      {Cmd_Atoms_On, "Active the Atoms Representation"},
+      {0, ""},
+      {Cmd_Print_View, "Print the actual view"},
+      {Cmd_Metafile, "Create a Windows Metafile of the actual vision"},
+      {Cmd_PostScript, "Create a Postscript File of the actual vision"},
+      {Cmd_Ascii, "Create an ASCII File of the actual vision"},
+      {0, ""},
+      {Cmd_Initialize, "Initialize all graphics parameters"},
+      {0, ""},
+      {Cmd_Exit_View, "Exit on Graphics part"}};
+  const std::vector<std::pair<int32_t, const char*>> view_2 = {{Cmd_Limits, "Limits of the Fourier Map"},
+                                                               {Cmd_Plane, "Defining a Plane"},
+                                                               {Cmd_Levels, "Defining Levels on Maps"},
+                                                               {Cmd_View_Perspective, "Defining Perspective of Graphics"},
+                                                               {0, ""},
+                                                               {Cmd_Legends, "On/OFF Legends"},
+                                                               {0, ""},
+                                                               {Cmd_Background, "Background colours"},
+                                                               {Cmd_Foreground, "Foreground Colours"}};
+  for (const auto& [id, buttons] : {std::pair{View_Toolbar_1, &view_1}, std::pair{View_Toolbar_2, &view_2}}) {
+    kit::Toolbar_Resource bar{id, {}};
+    for (const auto& [command, text] : *buttons) {
+      bar.Buttons.push_back({command, command ? std::to_string(command) : std::string(), text});
+      if (command != 0) r.Strings.push_back({command, text});
+    }
+    r.Toolbars.push_back(bar);
+  }
+  const auto view_strings = std::move(r.Strings);
   r.Strings = {{Cmd_New, "Interactive Input Data"},
                {Cmd_Open, "Open an Input Data File"},
                {Cmd_Save, "Save the Current Data in a File"},
@@ -213,9 +319,18 @@ kit::Resources_Type Mirandel_Resources() {
                {Cmd_Plot, "Plot the Fourier Maps"},
                {Cmd_Help, "Help File"},
                {Cmd_Quit, "Exit of the Graphic Part"}};
+  r.Strings.insert(r.Strings.end(), view_strings.begin(), view_strings.end());
+  // Every toolbar button shows a small picture of its own, named by its command.
+  int32_t index = 0;
+  for (kit::Toolbar_Resource& bar : r.Toolbars)
+    for (kit::Tool_Button_Resource& b : bar.Buttons) {
+      if (b.Command <= 0) continue;
+      b.Icon = std::to_string(b.Command);
+      r.Icons.push_back({b.Icon, Button_Picture(index++)});
+    }
   r.Dialogs = {Input_Data_Resource(), Data_Files_Page(), Cell_Page(),   Space_Group_Page(), Fourier_Page(),
                Atoms_Page(),          Reflections_Page(), Peaks_Page(), Output_Page(),      Running_Resource(),
-               Print_Resource()};
+               Print_Resource(), Plane_Resource(), Limits_Resource(), Layers_Resource()};
   return r;
 }
 

@@ -252,10 +252,7 @@ std::string Fourier_Program() {
 // ---------------------------------------------------------------------------
 // Entries of the parts still to come
 // ---------------------------------------------------------------------------
-bool Map_View(Mirandel_Type& m) { return Refuse(m, "The map view"); }
-bool Reset_Map_View(Mirandel_Type& m) { return Refuse(m, "The map view"); }
 bool Reset_Drawing_Area(Mirandel_Type& m) { return Refuse(m, "The drawing area of the start screen"); }
-bool Install_Level_Colours(Mirandel_Type& m) { return Refuse(m, "The colours of the contour levels"); }
 bool Read_Settings(Mirandel_Type& m) { return Refuse(m, "The settings file"); }
 bool Write_Settings(Mirandel_Type& m, const std::string&) { return Refuse(m, "The settings file"); }
 bool Last_Directory(Mirandel_Type& m, const std::string&) { return Refuse(m, "The last working directory"); }

@@ -160,6 +160,29 @@ TEST(Presentation_Contours, LineLengthsAndAreasAgreeWithContourpy) {
   EXPECT_EQ(checked, 13);
 }
 
+// All bands from one pass over the cells are the bands taken one at a time between the same
+// two levels, polygon for polygon, saddles included.
+TEST(Presentation_Contours, OnePassBandsAreTheBandsTakenOneByOne) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> levels = {-0.4, 0.05, 0.2, 0.5, 0.9, 1.7};
+  for (const std::string name : {"gauss", "saddle", "plane", "plateau"}) {
+    SCOPED_TRACE(name);
+    const Grid_Type g = Analytic(name);
+    const auto bands = kit::pg::Filled_Bands(g, levels);
+    ASSERT_EQ(bands.size(), levels.size() + 1);
+    double sum = 0;
+    for (size_t k = 0; k <= levels.size(); ++k) {
+      const auto one = kit::pg::Filled_Band(g, k == 0 ? -inf : levels[k - 1], k == levels.size() ? inf : levels[k]);
+      EXPECT_EQ(bands[k].size(), one.size()) << "band " << k;
+      EXPECT_NEAR(Total_Area(bands[k]), Total_Area(one), 1e-12) << "band " << k;
+      sum += Total_Area(bands[k]);
+    }
+    EXPECT_NEAR(sum, (g.X2 - g.X1) * (g.Y2 - g.Y1), 1e-9);
+  }
+  // Levels that do not increase give no polygons.
+  for (const auto& b : kit::pg::Filled_Bands(Analytic("gauss"), {0.5, 0.2})) EXPECT_TRUE(b.empty());
+}
+
 TEST(Presentation_Contours, BandsOfAPlotAddUpToTheFrameAndLinesOfABumpClose) {
   const double inf = std::numeric_limits<double>::infinity();
   for (const std::string name : {"gauss", "saddle", "plane", "plateau"}) {

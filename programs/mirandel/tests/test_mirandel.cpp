@@ -37,7 +37,11 @@ fs::path Pyrite_Folder(const std::string& name, bool with_reflections = true) {
 void Run_Front(mv::Mirandel_Type& m, const fs::path& dir) {
   fs::current_path(dir);
   m.front.fourier_program = FOURIER_EXE;
-  EXPECT_EQ(mv::Mirandel_Main(m), 0);
+  try {
+    EXPECT_EQ(mv::Mirandel_Main(m), 0);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << Record_Text();
+  }
 }
 
 /// Whether `p` lies within one grid step (along each axis, modulo the cell) of an image of
@@ -91,10 +95,10 @@ TEST(Mirandel_End_To_End, PyriteMapHasFeAndSWhereTheModelPutsThem) {
   const fs::path dir = Pyrite_Folder("pyrite");
   mv::Mirandel_Type m;
   {
-    Headless_Kit kit({"answer ok", "menu 40008", "menu 40024"}, {"mirandel", "pyrite.inp"});
+    Headless_Kit kit({"menu 40033", "menu 40008", "menu 40024"}, {"mirandel", "pyrite.inp"});
     Run_Front(m, dir);
-    EXPECT_TRUE(Was_Recorded("box information|Information Message|The map view is not available in this build"))
-        << Record_Text();
+    EXPECT_TRUE(Was_Recorded("title 0 Mirandel Program: ")) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("title 0 Mirandel Program")) << Record_Text();
     EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
     EXPECT_TRUE(Was_Recorded("menu 40022 enabled")) << Record_Text();
     EXPECT_TRUE(Was_Recorded("menu 40008 enabled")) << Record_Text();
@@ -124,7 +128,7 @@ TEST(Mirandel_End_To_End, PyriteMapHasFeAndSWhereTheModelPutsThem) {
 // The executable itself, on a script, as zorvek starts it on {code}.inp.
 TEST(Mirandel_End_To_End, TheProgramRunsOnAScript) {
   const fs::path dir = Pyrite_Folder("program");
-  Write_Text(dir / "script.txt", "answer ok\nmenu 40024\n");
+  Write_Text(dir / "script.txt", "menu 40033\nmenu 40024\n");
   const std::string cmd = "cd '" + dir.string() + "' && PATH='" + fs::path(FOURIER_EXE).parent_path().string() +
                           ":/usr/bin:/bin' KIT_SCRIPT=script.txt '" + std::string(MIRANDEL_EXE) +
                           "' pyrite.inp < /dev/null > out.txt 2>&1";
@@ -132,7 +136,7 @@ TEST(Mirandel_End_To_End, TheProgramRunsOnAScript) {
   EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << File_Text(dir / "out.txt");
   const std::string out = File_Text(dir / "out.txt");
   EXPECT_NE(out.find("record: status 0 2 File: pyrite.inp"), std::string::npos) << out;
-  EXPECT_NE(out.find("The map view is not available in this build"), std::string::npos) << out;
+  EXPECT_NE(out.find("Mirandel Program: "), std::string::npos) << out;
   EXPECT_EQ(out.find("Error Message"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(dir / "pyrite.bin"));
   EXPECT_TRUE(fs::exists(dir / "pyrite.fout"));
@@ -188,7 +192,7 @@ TEST(Mirandel_Run, AJobWithoutInstructionFileIsNotRun) {
   const fs::path dir = Scratch("from_map");
   fs::copy_file(Data("gemmi_density.map"), dir / "density.map");
   mv::Mirandel_Type m;
-  Headless_Kit kit({"menu 40026", "file " + (dir / "density.map").string(), "answer ok", "menu 40010", "tab 1002 6",
+  Headless_Kit kit({"menu 40026", "file " + (dir / "density.map").string(), "menu 40033", "menu 40010", "tab 1002 6",
                     "field 1050 density.fou", "button 1", "menu 40005", "answer ok", "menu 40024", "answer no"});
   Run_Front(m, dir);
   EXPECT_FALSE(m.front.error_flag);
@@ -253,7 +257,7 @@ TEST(Mirandel_Open, CommandLineFileInAnotherFolder) {
   const fs::path dir = Pyrite_Folder("elsewhere");
   const fs::path other = Scratch("elsewhere_cwd");
   mv::Mirandel_Type m;
-  Headless_Kit kit({"answer ok", "menu 40024"}, {"mirandel", (dir / "pyrite.inp").string()});
+  Headless_Kit kit({"menu 40033", "menu 40024"}, {"mirandel", (dir / "pyrite.inp").string()});
   Run_Front(m, other);
   EXPECT_FALSE(m.front.error_flag) << Record_Text();
   EXPECT_EQ(fs::path(m.input.work_dir), dir);
@@ -265,7 +269,7 @@ TEST(Mirandel_Open, MapFormatFileIsImportedAndRead) {
   const fs::path dir = Scratch("open_map");
   fs::copy_file(Data("gemmi_density.map"), dir / "density.map");
   mv::Mirandel_Type m;
-  Headless_Kit kit({"menu 40026", "file " + (dir / "density.map").string(), "answer ok", "menu 40024"});
+  Headless_Kit kit({"menu 40026", "file " + (dir / "density.map").string(), "menu 40033", "menu 40024"});
   Run_Front(m, dir);
   EXPECT_FALSE(m.front.error_flag) << Record_Text();
   EXPECT_EQ(m.front.file_kind, mv::Map_Format);
@@ -273,7 +277,7 @@ TEST(Mirandel_Open, MapFormatFileIsImportedAndRead) {
   EXPECT_EQ(m.input.nx, 12);
   EXPECT_TRUE(Was_Recorded("status 0 2 File: density.map")) << Record_Text();
   EXPECT_TRUE(Was_Recorded("menu 40022 enabled")) << Record_Text();
-  EXPECT_TRUE(Was_Recorded("The map view is not available in this build")) << Record_Text();
+  EXPECT_TRUE(Was_Recorded("title 0 Mirandel Program: ")) << Record_Text();
 }
 
 TEST(Mirandel_Open, CancelledOpenBlanksTheFolder) {

@@ -1,0 +1,180 @@
+// The map view driven headless on the pyrite map that fourier writes from examples/fourier:
+// modes, layer steps, directions, exports and the ASCII section; and the rules of its
+// export names and of a dark background.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "library/text/fortran_format.hpp"
+#include "programs/mirandel/map_view.hpp"
+#include "programs/mirandel/section_drawing.hpp"
+#include "programs/mirandel/tests/mirandel_test_support.hpp"
+
+namespace {
+
+using namespace mv_test;
+
+TEST(Map_View, ExportNamesTakeTheExtensionAtTheNamesLastFullStop) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"map", "map.ps"},           {"map.old.eps", "map.old.ps"}, {"./x", "./x.ps"},
+      {"run.1/map", "run.1/map.ps"}, {"run.1/map.eps", "run.1/map.ps"}, {"a\\b.c\\map", "a\\b.c\\map.ps"}};
+  for (const auto& [name, want] : cases) EXPECT_EQ(mv::With_Extension(name, "ps"), want) << name;
+}
+
+TEST(Map_View, DarkBackgroundsAreJudgedByLuminance) {
+  const std::vector<std::pair<int32_t, bool>> cases = {
+      {0x000000, true},  {0x3D3D3C, true},  {0x3D3D3D, false}, {0xFFFFFF, false},
+      {0x00FFFF, false},  // pure yellow (r + 256 g): light
+      {0xFF0000, true},   // pure blue
+      {0x0000FF, false},  // pure red: luma 76 of 255
+      {0x00FF00, false},  // pure green
+  };
+  for (const auto& [colour, dark] : cases) EXPECT_EQ(mv::Is_Dark_Background(colour), dark) << std::hex << colour;
+}
+
+fs::path Pyrite_Job(const std::string& name) {
+  const fs::path dir = Scratch(name);
+  fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.inp", dir / "pyrite.inp");
+  fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.fou", dir / "pyrite.fou");
+  return dir;
+}
+
+std::vector<std::string> record;
+
+bool In_Record(const std::string& text) {
+  return std::any_of(record.begin(), record.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+std::size_t Count_In_Record(const std::string& text) {
+  return std::count_if(record.begin(), record.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+std::string Whole_Record() {
+  std::string s;
+  for (const auto& l : record) s += l + "\n";
+  return s;
+}
+
+/// Runs mirandel headless on pyrite.inp in `dir` with the view's script, then quits;
+/// what the kit recorded is kept in `record`.
+void Run_View(mv::Mirandel_Type& m, const fs::path& dir, std::vector<std::string> script, bool settings_changed = false) {
+  script.push_back("menu 40033");
+  script.push_back("menu 40024");
+  if (settings_changed) script.push_back("answer no");  // not saving the settings
+  Headless_Kit kit(script, {"mirandel", "pyrite.inp"});
+  fs::current_path(dir);
+  m.front.fourier_program = FOURIER_EXE;
+  try {
+    EXPECT_EQ(mv::Mirandel_Main(m), 0);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << Record_Text();
+  }
+  record = kit::Headless_Record();
+}
+
+TEST(Map_View, PyriteSectionsAreSteppedExportedAndWritten) {
+  const fs::path dir = Pyrite_Job("view");
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40037",  // layer -1 at layer 1: stays
+            "menu 40036", "menu 40036", "menu 40074", "menu 40049", "menu 40034", "menu 40034", "menu 40034",
+            "menu 40037", "menu 40037",  // back to z = 0
+            "menu 40042", "file " + (dir / "pyrite_view").string(), "menu 40041",
+            "file " + (dir / "pyrite.old.emf").string(), "menu 40043", "file " + (dir / "section").string(),
+            "menu 40075", "menu 40072"});
+  ASSERT_FALSE(m.front.error_flag) << m.front.failure;
+  EXPECT_TRUE(In_Record("title 0 Mirandel Program: ")) << Whole_Record();
+  EXPECT_TRUE(In_Record("status 0 1  Layer Z:   3/")) << Whole_Record();
+  EXPECT_TRUE(In_Record("status 0 1  Layer X:   1/")) << Whole_Record();
+  EXPECT_TRUE(In_Record("status 0 1  Layer Y:   1/")) << Whole_Record();
+  EXPECT_EQ(m.view.section_dir, 1);
+  EXPECT_EQ(m.view.layer_z, 1);
+  EXPECT_EQ(m.view.view_mode, 1);
+  EXPECT_TRUE(m.view.legends_on);
+  // The exports: PostScript gets ".ps" appended, the metafile's last extension replaced.
+  EXPECT_GT(fs::file_size(dir / "pyrite_view.ps"), 1000u);
+  EXPECT_EQ(File_Text(dir / "pyrite_view.ps").substr(0, 4), "%!PS");
+  ASSERT_TRUE(fs::exists(dir / "pyrite.old.wmf"));
+  EXPECT_GT(fs::file_size(dir / "pyrite.old.wmf"), 100u);
+  // The ASCII section z = 0: title, cell, then (nx+1)(ny+1) points with Fe at (0, 0) highest.
+  const auto lines = File_Lines(dir / "section.asc");
+  const int32_t nx = m.input.nx, ny = m.input.ny;
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + (nx + 1) * (ny + 1)));
+  EXPECT_EQ(lines[1].substr(0, 5), "CELL ");
+  EXPECT_EQ(lines[1].substr(5, 12), orvl::Fortran_Write("(f12.5)", m.input.cell.Cell_Len[0]));
+  std::size_t top = 2;
+  for (std::size_t k = 2; k < lines.size(); ++k) {
+    ASSERT_EQ(lines[k].size(), 38u) << lines[k];
+    if (std::stof(lines[k].substr(23)) > std::stof(lines[top].substr(23))) top = k;
+  }
+  const float u = std::stof(lines[top].substr(0, 10)), v = std::stof(lines[top].substr(10, 10));
+  EXPECT_TRUE((u < 0.01f || u > 0.99f) && (v < 0.01f || v > 0.99f)) << lines[top];
+  EXPECT_NEAR(std::stof(lines[2].substr(23)), m.map.rho_box(1, 1, 1), 1e-3);
+  // Leaving gives the main window its title back.
+  const auto last_title = std::find_if(record.rbegin(), record.rend(),
+                                       [](const std::string& l) { return l.rfind("title 0 ", 0) == 0; });
+  ASSERT_NE(last_title, record.rend());
+  EXPECT_EQ(*last_title, "title 0 Mirandel Program");
+}
+
+TEST(Map_View, EnteringAgainKeepsTheModeAndResetsTheColours) {
+  const fs::path dir = Pyrite_Job("again");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {"menu 40074", "menu 40036", "menu 40002", "colour 255 255 0", "menu 40033", "menu 40022"}, true);
+  EXPECT_EQ(m.view.view_mode, 2);
+  EXPECT_EQ(m.view.layer_z, 2);
+  EXPECT_EQ(m.view.background, 0);  // black again on the second entry
+  EXPECT_TRUE(m.front.settings_changed);
+  EXPECT_GE(Count_In_Record("title 0 Mirandel Program: "), 2u) << Whole_Record();
+}
+
+// A plane through Fe (0, 0, 0), S (x, x, x) and Fe (1/2, 1/2, 0), stepped along its normal.
+TEST(Map_View, PlaneThroughThreeAtomsOfPyrite) {
+  const fs::path dir = Pyrite_Job("plane");
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40038", "field 1095 0 0 0", "field 1096 0.38484 0.38484 0.38484", "field 1097 0.5 0.5 0 7",
+            "button 1",  // four numbers: the third point stays at the origin, so no plane
+            "answer ok", "menu 40038", "field 1095 0 0 0", "field 1096 0.38484 0.38484 0.38484",
+            "field 1097 0.5 0.5 0", "button 1", "menu 40036", "menu 40074"});
+  EXPECT_TRUE(In_Record("The points aren")) << Whole_Record();
+  ASSERT_TRUE(m.view.plane_on);
+  EXPECT_TRUE(In_Record("status 0 1 Plane ")) << Whole_Record();
+  EXPECT_EQ(m.view.s_nu, 50);
+  // The plane holds Fe at the origin: its offset is 0, plus the one step of 0.1.
+  EXPECT_NEAR(m.view.plane_offset, 0.1f, 1e-5);
+  EXPECT_EQ(m.view.plane_point_text[1].substr(0, 6), "0.3848");
+}
+
+// Layers summed from 0.25 to 0.75 of z; a refused range shows the single layer again.
+TEST(Map_View, LayerSumsOfPyrite) {
+  const fs::path dir = Pyrite_Job("sums");
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40048", "field 1115 0.25", "field 1173 0.75", "button 1", "menu 40048", "field 1115 -0.2",
+            "field 1173 1.5", "button 1", "answer ok", "menu 40048", "field 1115 0.25", "field 1173 0.75", "button 1"});
+  EXPECT_TRUE(In_Record("status 0 1  Add Layers Z            0.2500 <-> 0.7500")) << Whole_Record();
+  EXPECT_TRUE(In_Record("Upper conditions exceedes the unit")) << Whole_Record();
+  EXPECT_TRUE(m.view.sum_on);
+  EXPECT_EQ(m.view.sum_count, 1);
+  // The sum of the layers 0.25 .. 0.75 at (0, 0) against the map box.
+  const int32_t nz = m.input.nz;
+  float want = 0.0f;
+  for (int32_t l = nz / 4 + 1; l <= 3 * nz / 4 + 1; ++l) want += m.map.rho_box(1, 1, l);
+  mv::Section_Geometry(m);
+  mv::Gather_Section(m);
+  EXPECT_NEAR(m.view.S_At(1, 1), want, 1e-3f * std::max(1.0f, std::fabs(want)));
+}
+
+TEST(Map_View, LayerZeroOfPyriteHasItsMaximumAtFe) {
+  const fs::path dir = Pyrite_Job("fe");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {});
+  mv::Section_Geometry(m);
+  mv::Gather_Section(m);
+  const auto it = std::max_element(m.view.S.begin(), m.view.S.end());
+  const auto k = static_cast<int32_t>(it - m.view.S.begin());
+  const int32_t i = k % m.view.s_nu + 1, j = k / m.view.s_nu + 1;
+  EXPECT_TRUE((i == 1 || i == m.view.s_nu) && (j == 1 || j == m.view.s_nv)) << i << " " << j;
+  EXPECT_NEAR(*it, m.map.rho_max, 1e-4f * std::max(1.0f, m.map.rho_max));
+}
+
+}  // namespace
