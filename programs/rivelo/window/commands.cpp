@@ -1,0 +1,324 @@
+// commands.cpp
+// The menu and toolbar commands of rivelo: opening a file into the flat view, the view
+// directions and layers, the display toggles, printing and export, the editor windows
+// and the cell search.
+#include <algorithm>
+#include <cstdio>
+
+#include "kit/graphics.hpp"
+#include "kit/menus.hpp"
+#include "kit/messages.hpp"
+#include "kit/processes.hpp"
+#include "kit/selectors.hpp"
+#include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
+#include "programs/rivelo/window/rivelo_window.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+
+namespace rivelo {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+/// The input's name without its folder and extension: the name of its exported plots.
+std::string Base_Of(const std::string& input) {
+  std::string name = Trim(input);
+  const auto sep = name.find_last_of("/\\");
+  if (sep != std::string::npos) name = name.substr(sep + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+  return name;
+}
+
+void Set_Second_Toolbar(int32_t toolbar) {
+  kit::Remove_Toolbar(kit::Main_Window, Toolbar_2D);
+  kit::Remove_Toolbar(kit::Main_Window, Toolbar_3D);
+  if (toolbar != 0) kit::Attach_Toolbar(kit::Main_Window, toolbar);
+}
+
+void Show_Plane(Rivelo_Type& r) {
+  kit::Draw_On_Window(kit::Main_Window);
+  Plot_Reciprocal_Plane(r);
+}
+
+/// The flat view of the file just read (steps of the opening sequence).
+void Open_Plane_View(Rivelo_Type& r) {
+  Viewer_Model_Type& m = r.Model;
+  Display_State_Type& d = r.Display;
+  for (const int32_t c : {Cmd_Close, Cmd_Print, Cmd_View_2D}) kit::Grey_Item(c, false);
+  kit::Check_Item(Cmd_View_2D, true);
+  kit::Check_Item(Cmd_View_3D, false);
+  Set_Second_Toolbar(Toolbar_2D);
+  for (const int32_t c : {Cmd_View_A, Cmd_View_B, Cmd_View_User}) kit::Check_Item(c, false);
+  kit::Check_Item(Cmd_View_C, true);
+  for (const int32_t c : {Cmd_Up, Cmd_Down, Cmd_Cell_Grid}) kit::Grey_Item(c, false);
+  kit::Grey_Item(Cmd_Plane_Angles, true);
+  Show_Cell_In_Status(m.Cells[0]);
+  Show_Space_Group_In_Status(m.SpG);
+  d.Mode_2D = true;
+  d.Mode_3D = false;
+  if (r.Shell.Plot_Bitmap != 0) kit::Destroy_Bitmap(r.Shell.Plot_Bitmap);
+  r.Shell.Plot_Bitmap = 0;
+  m.View_Basis = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}};
+  m.Layer_Axis = 3;
+  if (!Build_Plane_Net(r)) return;
+  Set_Index_Ranges(m);
+  Fit_View(r);
+  if (m.Refl_List.NRef > 0) {
+    d.Show_Observed = true;
+    kit::Check_Item(Cmd_Observed, true);
+    kit::Check_Item(Cmd_I_Obs, true);
+  }
+  Show_Plane(r);
+}
+
+void Open_Input(Rivelo_Type& r) {
+  Choose_Input_File(r);
+  if (Trim(r.Model.Input_File).empty()) return;
+  Open_Input_File(r, r.Model.Input_File);
+}
+
+}  // namespace
+
+void Open_Input_File(Rivelo_Type& r, std::string input) {
+  Clear_Viewer_Model(r.Model);
+  r.Model.Input_File = input;
+  Read_Viewer_File(r.Model);
+  if (r.Model.Read_Status == -1) return;
+  r.Shell.Export_Base = Base_Of(input);
+  // The display toggles start afresh for each file; its measured spots are made for the
+  // cell search.
+  r.Display = Initial_Display_State();
+  for (const int32_t c : {Cmd_Observed, Cmd_Absences, Cmd_Circles, Cmd_Cell_Grid, Cmd_I_Calc, Cmd_I_Diff})
+    kit::Check_Item(c, false);
+  if (r.Model.Have_ED_Planes)
+    Make_ED_Spots(r.Model, r.Model.ED_Planes, r.Model.N_ED_Planes, r.Model.D_Min);
+  else if (r.Model.Have_Angles)
+    Make_Angle_Spots(r.Model);
+  Build_Cell_Axes(r.Model);
+  Open_Plane_View(r);
+}
+
+namespace {
+
+void Close_Input(Rivelo_Type& r) {
+  r.Model.Input_File.clear();
+  r.Shell.Export_Base.clear();
+  kit::Grey_Item(Cmd_Close, true);
+  kit::Grey_Item(Cmd_Print, true);
+  for (const int32_t c : {Cmd_View_2D, Cmd_View_3D}) {
+    kit::Check_Item(c, false);
+    kit::Grey_Item(c, true);
+  }
+  Set_Second_Toolbar(0);
+  for (const int32_t p : {2, 4, 6}) kit::Set_Status_Text(kit::Main_Window, p, "");
+  Clear_Main_Window();
+  Reset_Viewer_State(r);
+  Show_Title_Screen();
+}
+
+/// The plot drawn into an export file named after the input; the name goes to the
+/// status of the console window.
+void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& extension) {
+  if (!r.Display.Mode_2D) {
+    ks::Info_Message("No plot to export: open a file first");
+    return;
+  }
+  const std::string name = r.Shell.Export_Base + extension;
+  if (!kit::Open_Export(format, name, kit::Main_Window)) {
+    ks::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
+    return;
+  }
+  Fit_View(r);
+  Plot_Reciprocal_Plane(r);
+  if (!kit::Close_Hardcopy()) {
+    ks::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
+    return;
+  }
+  ks::Write_Scroll_Text(" => Plot exported to " + name);
+  kit::Draw_On_Window(kit::Main_Window);
+  Fit_View(r);
+}
+
+void Print_Plot(Rivelo_Type& r) {
+  if (!r.Display.Mode_2D) return;
+  if (!kit::Open_Printer(kit::Main_Window)) {
+    ks::Error_Message("The plot cannot be printed: " + kit::Kit_Error_Text());
+    return;
+  }
+  Fit_View(r);
+  Plot_Reciprocal_Plane(r);
+  kit::Close_Hardcopy();
+  ks::Write_Scroll_Text(" => " + kit::Hardcopy_Message());
+  kit::Draw_On_Window(kit::Main_Window);
+  Fit_View(r);
+}
+
+void Edit_File(const std::string& file) {
+  const int32_t w = kit::Open_Editor(file);
+  if (w > 0) {
+    kit::Set_Window_Title(w, "Rivelo ASCII Editor");
+  } else {
+    ks::Error_Message("The file " + file + " cannot be opened: " + kit::Kit_Error_Text());
+  }
+}
+
+void Show_Help() {
+  const std::string dir = kit::Environment_Variable("KESTRANE");
+  const std::string page = dir + kit::Path_Separator() + "html" + kit::Path_Separator() + "rivelo.html";
+  if (dir.empty() || kit::File_Size(page) < 0 || !kit::Show_Help(page)) {
+    ks::Info_Message("The help of the Reciprocal Space Visualizer is missing: " +
+                     (dir.empty() ? std::string("KESTRANE is not set") : page + " cannot be shown"));
+  }
+}
+
+/// The reflections in the console window: h, k, l, multiplicity, d, observed, calculated.
+void List_Reflections(Rivelo_Type& r) {
+  const Viewer_Model_Type& m = r.Model;
+  if (m.Refl_List.NRef <= 0) {
+    ks::Info_Message("No reflections to list: open a file first");
+    return;
+  }
+  ks::Write_Scroll_Text(" List of reflections: " + std::to_string(m.Refl_List.NRef));
+  ks::Write_Scroll_Text("    h   k   l  mult      d-spacing        I_Obs       I_Calc");
+  for (int32_t j = 0; j < m.Refl_List.NRef; ++j) {
+    const orvl::Hkl_Refl_Type& rec = m.Refl_List.Ref[static_cast<std::size_t>(j)];
+    char buf[128];
+    const double d = rec.S > 0.0f ? 0.5 / rec.S : 0.0;
+    std::snprintf(buf, sizeof buf, "%5d%4d%4d%5d%15.5f%13.3f%13.3f", rec.H[0], rec.H[1], rec.H[2], rec.Mult, d,
+                  rec.Fo, rec.Fc);
+    ks::Write_Scroll_Text(buf);
+  }
+}
+
+void Choose_Direction(Rivelo_Type& r, int32_t command, Vec3 u, Vec3 v, int32_t axis) {
+  if (kit::Item_Checked(command)) return;
+  r.Model.View_Basis = {u, v};
+  r.Model.Layer_Axis = axis;
+  for (const int32_t c : {Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_View_User}) kit::Check_Item(c, c == command);
+  for (const int32_t c : {Cmd_Up, Cmd_Down, Cmd_Cell_Grid}) kit::Grey_Item(c, false);
+  Rebuild_Plane_View(r);
+}
+
+void Step_Layer(Rivelo_Type& r, int32_t step) {
+  Viewer_Model_Type& m = r.Model;
+  if (m.Layer_Axis < 1 || m.Layer_Axis > 3) return;
+  const std::size_t a = static_cast<std::size_t>(m.Layer_Axis - 1);
+  if (step > 0) m.Layer_Index[a] = std::min(m.Layer_Index[a] + 1, m.Index_Range[a][1]);
+  else m.Layer_Index[a] = std::max(m.Layer_Index[a] - 1, m.Index_Range[a][0]);
+  Show_Plane(r);
+}
+
+void Toggle(Rivelo_Type& r, int32_t command, bool& flag) {
+  flag = !kit::Item_Checked(command);
+  kit::Check_Item(command, flag);
+  if (r.Display.Mode_2D) Show_Plane(r);
+}
+
+void Choose_Source(Rivelo_Type& r, int32_t command, int32_t source) {
+  r.Model.Int_Source = source;
+  for (const int32_t c : {Cmd_I_Obs, Cmd_I_Calc, Cmd_I_Diff}) kit::Check_Item(c, c == command);
+  if (r.Display.Mode_2D) Show_Plane(r);
+}
+
+}  // namespace
+
+void Choose_Input_File(Rivelo_Type& r) {
+  r.Model.Input_File.clear();
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Open;
+  request.Title = "Rivelo Files";
+  request.Filter = "Reciprocal Space Visualizer File|*.qkd|";
+  request.Name = "*.qkd";
+  request.Change_Folder = true;
+  const std::vector<std::string> names = kit::Ask_File(request);
+  if (names.empty()) return;
+  const std::string& path = names.front();
+  const auto sep = path.find_last_of(kit::Path_Separator());
+  // The chosen folder becomes the working folder: the reader opens the bare name there,
+  // and the settings file keeps it.
+  if (sep != std::string::npos && sep > 0) kit::Change_Folder(path.substr(0, sep));
+  r.Model.Input_File = sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+bool Build_Plane_Net(Rivelo_Type& r) {
+  Viewer_Model_Type& m = r.Model;
+  m.Read_Status = 0;
+  Build_Net(m, m.View_Basis[0], m.View_Basis[1], m.D_Min);
+  if (m.Read_Status == -1) return false;
+  Index_Net(r);
+  return true;
+}
+
+void Rebuild_Plane_View(Rivelo_Type& r) {
+  if (!Build_Plane_Net(r)) return;
+  Fit_View(r);
+  Show_Plane(r);
+}
+
+void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
+  Display_State_Type& d = r.Display;
+  switch (command) {
+    case Cmd_About:
+      ks::Info_Message("Reciprocal Space Visualizer\n02.00  June - 2013");
+      break;
+    case Cmd_Help:
+    case Cmd_Help_Tool: Show_Help(); break;
+    case Cmd_Open: Open_Input(r); break;
+    case Cmd_Export_PS: Export_Plot(r, kit::Export_Format::PostScript, ".ps"); break;
+    case Cmd_Export_EMF:
+      // The metafile of the plot is written as SVG and PDF, the vector formats read here.
+      Export_Plot(r, kit::Export_Format::SVG, ".svg");
+      Export_Plot(r, kit::Export_Format::PDF, ".pdf");
+      break;
+    case Cmd_Close: Close_Input(r); break;
+    case Cmd_I_Obs: Choose_Source(r, command, 0); break;
+    case Cmd_I_Calc: Choose_Source(r, command, 1); break;
+    case Cmd_I_Diff: Choose_Source(r, command, 2); break;
+    case Cmd_Editor: {
+      kit::File_Request request;
+      request.Title = "Editing-a-File";
+      request.Filter = "All files|*.*|";
+      const std::vector<std::string> names = kit::Ask_File(request);
+      if (!names.empty()) Edit_File(names.front());
+      break;
+    }
+    case Cmd_Edit_Input:
+      if (Trim(r.Model.Input_File).empty()) ks::Info_Message("No input file is open: open one with File/Open first");
+      else Edit_File(Trim(r.Model.Input_File));
+      break;
+    case Cmd_List_Reflections: List_Reflections(r); break;
+    case Cmd_Determine_Cell: {
+      bool ok = false;
+      if (r.Model.N_Spots <= 0) {
+        ks::Info_Message("No measured spots to index: open a file of spots first");
+        break;
+      }
+      Determine_Unit_Cell(r.Model, ok);
+      if (ok) Show_Cell_In_Status(r.Model.Cells[0]);
+      break;
+    }
+    case Cmd_View_A: Choose_Direction(r, command, {0, 1, 0}, {0, 0, 1}, 1); break;
+    case Cmd_View_B: Choose_Direction(r, command, {1, 0, 0}, {0, 0, 1}, 2); break;
+    case Cmd_View_C: Choose_Direction(r, command, {1, 0, 0}, {0, 1, 0}, 3); break;
+    case Cmd_Up: Step_Layer(r, +1); break;
+    case Cmd_Down: Step_Layer(r, -1); break;
+    case Cmd_Observed: Toggle(r, command, d.Show_Observed); break;
+    case Cmd_Absences: Toggle(r, command, d.Show_Absences); break;
+    case Cmd_Circles: Toggle(r, command, d.Show_Circles); break;
+    case Cmd_Cell_Grid: Toggle(r, command, d.Show_Cell_2D); break;
+    case Cmd_Print: Print_Plot(r); break;
+    case Cmd_View_2D:
+      if (!kit::Item_Checked(Cmd_View_2D) && r.Model.Cells[0].Cell_Len[0] > 0.0f) Open_Plane_View(r);
+      break;
+    case Cmd_Exit: r.Shell.Exit_Requested = true; break;
+    default: break;
+  }
+}
+
+}  // namespace rivelo

@@ -1,0 +1,201 @@
+// rivelo_window.hpp
+// The windowed front of the reciprocal-space viewer rivelo: the shell (settings file,
+// main window, message loop), the menu and toolbar commands and the flat plot of one
+// reciprocal net. The display state and the shell state are records beside the model;
+// every routine takes the program record by reference.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/messages.hpp"
+#include "kit/resources.hpp"
+#include "programs/rivelo/viewer_model.hpp"
+
+namespace rivelo {
+
+// ---- Resources ----
+inline constexpr int32_t Menu_Main = 30001;
+inline constexpr int32_t Toolbar_Main = 30101;
+inline constexpr int32_t Toolbar_2D = 30102;
+inline constexpr int32_t Toolbar_3D = 30103;
+
+inline constexpr int32_t Cmd_About = 40005;
+inline constexpr int32_t Cmd_Help = 40006;
+inline constexpr int32_t Cmd_Open = 40007;
+inline constexpr int32_t Cmd_Export_PS = 40008;
+inline constexpr int32_t Cmd_Export_EMF = 40009;
+inline constexpr int32_t Cmd_Close = 40010;
+inline constexpr int32_t Cmd_Circles_Dialog = 40012;
+inline constexpr int32_t Cmd_I_Obs = 40013;
+inline constexpr int32_t Cmd_I_Calc = 40014;
+inline constexpr int32_t Cmd_I_Diff = 40017;
+inline constexpr int32_t Cmd_Editor = 40018;
+inline constexpr int32_t Cmd_Cells = 40019;
+inline constexpr int32_t Cmd_Space_Group = 40020;
+inline constexpr int32_t Cmd_D_Min = 40021;
+inline constexpr int32_t Cmd_List_Reflections = 40022;
+inline constexpr int32_t Cmd_Plane_Angles = 40023;
+inline constexpr int32_t Cmd_Dynamic_Cell = 40024;
+inline constexpr int32_t Cmd_XYZ_Limits = 40025;
+inline constexpr int32_t Cmd_Determine_Cell = 40027;
+inline constexpr int32_t Cmd_Levels = 40028;
+inline constexpr int32_t Cmd_Tolerances = 40029;
+inline constexpr int32_t Cmd_View_B = 40101;
+inline constexpr int32_t Cmd_View_C = 40102;
+inline constexpr int32_t Cmd_View_User = 40103;
+inline constexpr int32_t Cmd_Up = 40104;
+inline constexpr int32_t Cmd_Observed = 40105;
+inline constexpr int32_t Cmd_Absences = 40106;
+inline constexpr int32_t Cmd_Print = 40107;
+inline constexpr int32_t Cmd_Help_Tool = 40108;
+inline constexpr int32_t Cmd_Cell_Grid = 40109;
+inline constexpr int32_t Cmd_Down = 40110;
+inline constexpr int32_t Cmd_Circles = 40111;
+inline constexpr int32_t Cmd_View_3D = 40112;
+inline constexpr int32_t Cmd_Exit = 40113;
+inline constexpr int32_t Cmd_View_A = 40114;
+inline constexpr int32_t Cmd_Edit_Input = 40115;
+inline constexpr int32_t Cmd_Rotate_Z = 40116;
+inline constexpr int32_t Cmd_View_2D = 40117;
+inline constexpr int32_t Cmd_Rotate_XY = 40118;
+inline constexpr int32_t Cmd_Zoom = 40119;
+inline constexpr int32_t Cmd_Translate = 40120;
+inline constexpr int32_t Cmd_New_Centre = 40122;
+
+/// The menus, toolbars, accelerators and tooltips of the program.
+kit::Resources_Type Rivelo_Resources();
+
+// ---- Display state of the plots ----
+inline constexpr int32_t N_Levels = 20;
+inline constexpr int32_t Max_Circles = 10;
+
+struct Display_State_Type {
+  bool Mode_2D = false;
+  bool Mode_3D = false;
+  bool Show_Cell_2D = false;
+  bool Show_Observed = false;
+  bool Show_Absences = false;
+  bool Show_Circles = false;
+  float Plot_Scale = 1.0f;
+  std::array<float, 4> Plot_Limits{0.0f, 1.0f, 0.0f, 1.0f};  // x_min, x_max, y_min, y_max
+  int32_t Grid_Colour = 0;
+  int32_t Net_Colour = 0;
+  int32_t Absence_Colour = 0;
+  std::array<int32_t, N_Levels> Level_Colours{};
+  int32_t N_Circles = 0;
+  std::array<int32_t, Max_Circles> Circle_Colour{};
+  std::array<float, Max_Circles> Circle_D{};
+  std::string Plot_Title;
+  /// Net points by their indices, rebuilt with the net: the intensities find the net
+  /// point of each reflection in one look-up.
+  std::unordered_map<uint64_t, std::vector<int32_t>> Net_Index;
+  Hkl_Vector Selected_Hkl{};  // the net point under the last left click
+  Hkl_Vector Hover_Hkl{};     // the net point last found under the moving pointer
+  int32_t Net_Index_Count = -1;  // NRef of the net the index was built for
+  const void* Net_Index_Of = nullptr;
+};
+/// The display state at program start.
+Display_State_Type Initial_Display_State();
+
+// ---- Shell state ----
+struct Shell_State_Type {
+  std::string Kestrane_Dir;
+  std::string Settings_Path;
+  std::string Start_Dir;
+  std::string Last_Dir;
+  bool Exit_Requested = false;
+  int32_t Profile_Window = -1;
+  int32_t Plot_Bitmap = 0;
+  /// Name without extension of the exported plots: the input file's.
+  std::string Export_Base;
+  /// The console listings of the model, passed to the console window after each command.
+  std::ostringstream Console;
+};
+
+struct Rivelo_Type {
+  Viewer_Model_Type Model;
+  Display_State_Type Display = Initial_Display_State();
+  Shell_State_Type Shell;
+  Rivelo_Type() { Model.Console = &Shell.Console; }
+  Rivelo_Type(const Rivelo_Type&) = delete;
+  Rivelo_Type& operator=(const Rivelo_Type&) = delete;
+};
+
+// ---- Settings file ----
+/// Where the settings file lives: HOME/.kst/rivs.set.
+std::string Settings_File_Path(const std::string& home, char separator);
+/// The directory of the last "LastDirectory" line of a settings text that is not blank;
+/// comment and blank lines are skipped, other keys ignored.
+std::optional<std::string> Read_Settings_Text(std::istream& in);
+/// Reads the settings file and moves to its last directory.
+void Read_Settings(Rivelo_Type& r);
+/// Moves to the folder of the first command-line argument, when it names one.
+void Read_Start_Argument(Rivelo_Type& r);
+/// Writes the settings file with the present folder (creating its folder) and returns
+/// to the start folder; false when the file could not be written.
+bool Write_Settings(Rivelo_Type& r);
+
+// ---- Shell ----
+void Open_Rivelo_Window(Rivelo_Type& r);
+/// Runs until the user ends the program.
+void Message_Loop(Rivelo_Type& r);
+/// One message of the loop; false when the loop ends.
+bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& message);
+void Reset_Viewer_State(Rivelo_Type& r);
+void Clear_Main_Window();
+void Show_Title_Screen();
+void Show_Cell_In_Status(const orvl::Cell_Type& cell);
+void Show_Space_Group_In_Status(const orvl::Space_Group_Type& group);
+/// Passes what the model listed to the console window.
+void Flush_Console(Rivelo_Type& r);
+/// The program's main: settings, argument, window, loop, settings.
+void Rivelo_Main(Rivelo_Type& r);
+
+// ---- Pointer ----
+/// The first net point within 5 pixels of (gx, gy) (plot units), with its held index put in.
+std::optional<Hkl_Vector> Pick_Net_Point(const Rivelo_Type& r, double gx, double gy);
+/// "h  k  l".
+std::string Hkl_Text(const Hkl_Vector& h);
+void Show_Hkl_In_Status(const Hkl_Vector& h);
+void On_Mouse_Down(Rivelo_Type& r, const kit::Message_Type& message);
+void On_Mouse_Move(Rivelo_Type& r, const kit::Message_Type& message);
+
+// ---- Commands ----
+void Do_Menu_Command(Rivelo_Type& r, int32_t command);
+void Choose_Input_File(Rivelo_Type& r);
+/// Reads `input` (in the working folder) and shows its net along c*; a failed read
+/// keeps what was shown.
+void Open_Input_File(Rivelo_Type& r, std::string input);
+void Rebuild_Plane_View(Rivelo_Type& r);
+/// The net for View_Basis and D_Min and its index; false when it could not be built.
+bool Build_Plane_Net(Rivelo_Type& r);
+
+// ---- The flat plot ----
+/// Scale and units of the main window for the active view.
+void Fit_View(Rivelo_Type& r);
+/// The same for a window of `width` x `height` pixels over the given limits.
+void Fit_Limits(Display_State_Type& d, float x_min, float x_max, float y_min, float y_max, int32_t width,
+                int32_t height);
+void Plot_Reciprocal_Plane(Rivelo_Type& r);
+void Draw_Reciprocal_Cell_2D(Rivelo_Type& r, const Vec3& u, const Vec3& v, float d_min);
+void Draw_Net_Points(Rivelo_Type& r);
+void Draw_Intensities(Rivelo_Type& r, int32_t source);
+/// The same by comparing every reflection with every net point: the reference for the
+/// indexed form, kept for the benchmark and the tests.
+void Draw_Intensities_Pairwise(Rivelo_Type& r, int32_t source);
+void Draw_Absences(Rivelo_Type& r);
+void Draw_Resolution_Circles(Rivelo_Type& r);
+void Draw_Plane_Legend(Rivelo_Type& r);
+void Write_Plot_Title(Rivelo_Type& r);
+/// Indices of net point i as the plot shows them (the held index of a layer put in).
+Hkl_Vector Shown_Indices(const Viewer_Model_Type& m, const Hkl_Vector& h);
+/// Rebuilds the index of the net points by hkl.
+void Index_Net(Rivelo_Type& r);
+
+}  // namespace rivelo

@@ -1,0 +1,101 @@
+// settings.cpp
+// The settings file of rivelo: the folder last worked in, kept between runs.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/system.hpp"
+#include "programs/rivelo/window/rivelo_window.hpp"
+
+namespace rivelo {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::string Settings_File_Path(const std::string& home, char separator) {
+  return home + separator + ".kst" + separator + "rivs.set";
+}
+
+std::optional<std::string> Read_Settings_Text(std::istream& in) {
+  std::optional<std::string> dir;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    // The whole line counts: a folder longer than a fixed record would come back cut.
+    if (line.size() > 512) line.resize(512);
+    const auto b = line.find_first_not_of(' ');
+    if (b == std::string::npos) continue;
+    line = line.substr(b);
+    if (line[0] == '!') continue;
+    std::string key = line.substr(0, 5);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key != "lastd") continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string value = Trim(line.substr(eq + 1));
+    if (!value.empty()) dir = value;
+  }
+  return dir;
+}
+
+void Read_Settings(Rivelo_Type& r) {
+  Shell_State_Type& s = r.Shell;
+  s.Kestrane_Dir = kit::Environment_Variable("KESTRANE");
+  s.Settings_Path = Settings_File_Path(kit::Environment_Variable("HOME"), kit::Path_Separator());
+  s.Start_Dir = kit::Current_Folder();
+  std::ifstream in(s.Settings_Path);
+  if (!in) return;
+  const std::optional<std::string> dir = Read_Settings_Text(in);
+  if (dir && kit::Change_Folder(*dir)) s.Last_Dir = *dir;
+}
+
+void Read_Start_Argument(Rivelo_Type& /*r*/) {
+  if (kit::Argument_Count() < 1) return;
+  std::string arg = kit::Argument(1);
+  if (arg.size() > 512) arg.resize(512);
+  const auto cut = arg.find_last_of(kit::Path_Separator());
+  if (cut == std::string::npos) return;
+  const std::string folder = Trim(arg.substr(0, cut));
+  if (!folder.empty()) kit::Change_Folder(folder);
+}
+
+bool Write_Settings(Rivelo_Type& r) {
+  Shell_State_Type& s = r.Shell;
+  const std::string home = kit::Environment_Variable("HOME");
+  s.Settings_Path = Settings_File_Path(home, kit::Path_Separator());
+  kit::Make_Folder(home + kit::Path_Separator() + ".kst");
+  s.Last_Dir = kit::Current_Folder();
+  // Written beside and moved over the old file, so that a run stopped while writing
+  // never leaves a truncated settings file.
+  const std::string part = s.Settings_Path + ".new";
+  bool ok = false;
+  {
+    std::ofstream out(part, std::ios::trunc);
+    if (out) {
+      out << "! Last Working Directory \n"
+          << "  LastDirectory = " << Trim(s.Last_Dir) << "\n"
+          << "   \n";
+      out.close();
+      ok = static_cast<bool>(out);
+    }
+  }
+  std::error_code ec;
+  if (ok) std::filesystem::rename(part, s.Settings_Path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(part, ec);
+    ok = false;
+  }
+  if (!Trim(s.Start_Dir).empty()) kit::Change_Folder(s.Start_Dir);
+  return ok;
+}
+
+}  // namespace rivelo

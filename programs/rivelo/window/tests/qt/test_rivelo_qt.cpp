@@ -1,0 +1,67 @@
+// rivelo on the Qt backend (under Xvfb, or offscreen): the monoclinic example opened, its
+// h0l net shown with intensity discs and absences, and the main window pictured.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/menus.hpp"
+#include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
+#include "programs/rivelo/window/rivelo_window.hpp"
+
+namespace {
+
+/// Qt served and the window's messages (a resize as it is mapped, an expose) handed to
+/// the program.
+void Serve_Program(rivelo::Rivelo_Type& r) {
+  for (int i = 0; i < 20; ++i) {
+    QApplication::processEvents();
+    kit::Message_Type m;
+    while (kit::Peek_Message(m) != kit::Message_Kind::None) rivelo::Dispatch_Message(r, m);
+    QTest::qWait(10);
+  }
+}
+
+TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
+  kit::Start_Kit(kit::Qt_Backend(), {"rivelo"});
+  kit::Use_Resources(rivelo::Rivelo_Resources());
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/rivelo_h0l_net.png";
+  std::filesystem::remove(png);
+  const std::string here = kit::Current_Folder();
+  auto r = std::make_unique<rivelo::Rivelo_Type>();
+  rivelo::Open_Rivelo_Window(*r);
+  rivelo::Reset_Viewer_State(*r);
+  rivelo::Clear_Main_Window();
+  rivelo::Show_Title_Screen();
+  Serve_Program(*r);
+  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  ASSERT_NE(top, nullptr);
+  top->resize(900, 760);
+  Serve_Program(*r);
+  kit::Change_Folder(folder);
+  rivelo::Open_Input_File(*r, "monoclinic.qkd");
+  kit::Change_Folder(here);
+  ASSERT_EQ(r->Model.Read_Status, 0);
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_View_B);
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_Absences);
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_I_Calc);
+  EXPECT_TRUE(kit::Item_Checked(rivelo::Cmd_View_B));
+  Serve_Program(*r);
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
+  EXPECT_TRUE(std::filesystem::exists(png));
+  top->close();
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+}  // namespace

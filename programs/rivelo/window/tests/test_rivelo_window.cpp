@@ -1,0 +1,527 @@
+// Tests of the windowed front of rivelo on the headless kit: the settings file, the fit
+// of the view, the flat plot of the monoclinic example checked against cctbx (disc and
+// absence places), the commands of the menu and toolbars, the exports named after the
+// input, and the program run end to end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "kit/gfx/gfx_state.hpp"
+#include "kit/graphics.hpp"
+#include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
+#include "programs/rivelo/window/rivelo_window.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+
+namespace rivelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Test_Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+// ---------------------------------------------------------------------------
+// Settings file
+// ---------------------------------------------------------------------------
+TEST(Settings, TheLastNonBlankLastDirectoryLineCounts) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> dir;
+  };
+  const std::vector<Case> cases = {
+      {"! Last Working Directory\n\n  LastDirectory = C:\\data\n   \n", "C:\\data"},
+      {"LASTDIRECTORY=/tmp/x\n", "/tmp/x"},
+      {"  LastDirectory = /a\n  LastDirectory = /b\n", "/b"},
+      {"  LastDirectory = /a\n  LastDirectory =   \n", "/a"},
+      {"  Other = /a\n! LastDirectory = /c\n", std::nullopt},
+      {"  LastDirectory /no/equals\n", std::nullopt},
+      {"\tLastD = /tabbed\r\n", "/tabbed"},
+      {"", std::nullopt},
+      {"LastDirectory = /" + std::string(120, 'x') + "\n", "/" + std::string(120, 'x')},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    EXPECT_EQ(Read_Settings_Text(in), c.dir) << c.text;
+  }
+}
+
+TEST(Settings, WrittenBesideTheOtherSettingsAndReadBack) {
+  const fs::path home = fs::temp_directory_path() / ("rivelo_home_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  kit::Start_Kit(kit::Headless_Backend({}, "test"), {"rivelo"});
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.c_str(), 1);
+  const std::string here = fs::current_path().string();
+  {
+    auto r = std::make_unique<Rivelo_Type>();
+    r->Shell.Start_Dir = here;
+    kit::Change_Folder(home.string());
+    ASSERT_TRUE(Write_Settings(*r));
+    EXPECT_EQ(fs::current_path().string(), here);  // back in the start folder
+    std::ifstream in(home / ".kst" / "rivs.set");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "! Last Working Directory \n  LastDirectory = " + home.string() + "\n   \n");
+    Read_Settings(*r);
+    EXPECT_EQ(r->Shell.Last_Dir, home.string());
+    EXPECT_EQ(fs::current_path().string(), home.string());
+  }
+  kit::Change_Folder(here);
+  ::setenv("HOME", old_home.c_str(), 1);
+  kit::Close_Kit();
+  fs::remove_all(home);
+}
+
+// ---------------------------------------------------------------------------
+// Fit of the view
+// ---------------------------------------------------------------------------
+TEST(Fit, TheExtentFillsNinetyPercentOfTheLimitingSideAndAViewWithoutExtentKeepsAScale) {
+  struct Case {
+    float x0, x1, y0, y1;
+    float scale;
+  };
+  const std::vector<Case> cases = {
+      {-1.0f, 1.0f, -0.5f, 0.5f, 0.9f * 800.0f / 2.0f},  // limited by the width
+      {-0.5f, 0.5f, -1.0f, 1.0f, 0.9f * 600.0f / 2.0f},  // by the height
+      {0.3f, 0.3f, 0.2f, 0.2f, 1.0f},                     // one point
+      {-1.0f, 1.0f, 0.0f, 0.0f, 0.9f * 800.0f / 2.0f},   // all on a line
+  };
+  kit::Start_Kit(kit::Headless_Backend({}, "test"), {"rivelo"});
+  kit::Window_Layout layout;
+  kit::Open_Main_Window(layout);
+  for (const Case& c : cases) {
+    Display_State_Type d = Initial_Display_State();
+    Fit_Limits(d, c.x0, c.x1, c.y0, c.y1, 800, 600);
+    EXPECT_FLOAT_EQ(d.Plot_Scale, c.scale);
+    EXPECT_TRUE(std::isfinite(d.Plot_Scale));
+  }
+  kit::Close_Kit();
+}
+
+// ---------------------------------------------------------------------------
+// The program on the headless kit
+// ---------------------------------------------------------------------------
+struct Item_View {
+  double X, Y, R;
+  uint32_t Colour;
+  bool Solid;
+};
+
+class Window_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("rivelo_w_" + std::to_string(::getpid()) + "_" + Test_Name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    fs::create_directories(dir_ / "home");
+    for (const auto& e : fs::directory_iterator(RV_EXAMPLES_DIR)) fs::copy_file(e.path(), dir_ / "data" / e.path().filename());
+    here_ = fs::current_path().string();
+    old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+    ::unsetenv("KESTRANE");
+  }
+  void TearDown() override {
+    if (kit::Kit_Started()) kit::Close_Kit();
+    fs::current_path(here_);
+    ::setenv("HOME", old_home_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  /// The kit on `script`, the main window opened and the loop's first steps done.
+  void Start(std::vector<std::string> script) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "test"), {"rivelo"});
+    kit::Use_Resources(Rivelo_Resources());
+    Open_Rivelo_Window(r());
+    Reset_Viewer_State(r());
+    Clear_Main_Window();
+    Show_Title_Screen();
+    for (const int32_t c : {Cmd_Close, Cmd_Print, Cmd_View_2D, Cmd_View_3D}) kit::Grey_Item(c, true);
+  }
+  void Command(int32_t c) {
+    kit::Message_Type m;
+    m.Kind = kit::Message_Kind::Command;
+    m.Value = c;
+    Dispatch_Message(r(), m);
+  }
+  std::string Example(const std::string& name) const { return (dir_ / "data" / name).string(); }
+  /// Opens the monoclinic example and shows its h0l net.
+  void Open_H0l() {
+    Start({"file " + Example("monoclinic.qkd"), "answer ok", "answer ok", "answer ok", "answer ok"});
+    Command(Cmd_Open);
+    ASSERT_EQ(r().Model.Read_Status, 0);
+    Command(Cmd_View_B);
+    ASSERT_EQ(r().Model.Layer_Axis, 2);
+  }
+  /// The circles and discs the main window shows.
+  static std::vector<Item_View> Circles() {
+    std::vector<Item_View> out;
+    const kit::gfx::Picture_Type* p = kit::gfx::Window_Picture(kit::Main_Window);
+    if (p == nullptr) return out;
+    for (const auto& it : p->List)
+      if (it.Kind == kit::gfx::Item_Kind::Ellipse)
+        out.push_back({it.Points[0].X, it.Points[0].Y, it.Rx, it.Colour, it.Fill == kit::Fill_Kind::Solid});
+    return out;
+  }
+  static std::vector<std::pair<std::string, kit::Point_Type>> Texts() {
+    std::vector<std::pair<std::string, kit::Point_Type>> out;
+    const kit::gfx::Picture_Type* p = kit::gfx::Window_Picture(kit::Main_Window);
+    if (p == nullptr) return out;
+    for (const auto& it : p->List)
+      if (it.Kind == kit::gfx::Item_Kind::Text) out.emplace_back(it.Text, it.Points[0]);
+    return out;
+  }
+  static bool Has_Text(const std::string& t) {
+    for (const auto& [text, at] : Texts())
+      if (text == t) return true;
+    return false;
+  }
+  /// Pixel of a point of the net (1/angstrom).
+  kit::Point_Type Pixel(double x, double y) {
+    kit::Draw_On_Window(kit::Main_Window);
+    return kit::User_To_Pixels(x * r().Display.Plot_Scale, y * r().Display.Plot_Scale);
+  }
+  static std::string Info_Text() {
+    const kit::Window_Record* w = kit::Model_Window(ks::Info_Window());
+    return w ? w->Text : "";
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    for (const std::string& line : kit::Headless_Record())
+      if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+    return boxes;
+  }
+  Rivelo_Type& r() { return *r_; }
+
+  fs::path dir_;
+  std::string here_, old_home_;
+  std::unique_ptr<Rivelo_Type> r_ = std::make_unique<Rivelo_Type>();
+};
+
+/// One point of the cctbx net.
+struct Oracle_Point {
+  int h, l;
+  double x, y;
+  bool absent;
+};
+
+/// The net cctbx gives (tools/rivelo_net_oracle.py, pinned in tests/data).
+std::vector<Oracle_Point> Cctbx_Net() {
+  std::ifstream in(std::string(RV_WINDOW_DATA) + "/h0l_net_reference.txt");
+  std::vector<Oracle_Point> out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Oracle_Point o{};
+    int absent = 0;
+    if (fields >> o.h >> o.l >> o.x >> o.y >> absent) {
+      o.absent = absent != 0;
+      out.push_back(o);
+    }
+  }
+  return out;
+}
+
+TEST_F(Window_Test, TheH0lNetsDiscsAndAbsencesSitWhereCctbxPutsThem) {
+  Open_H0l();
+  Command(Cmd_Absences);
+  const std::vector<Oracle_Point> net = Cctbx_Net();
+  ASSERT_GT(net.size(), 50u) << "the cctbx oracle gave no net";
+  const std::vector<Item_View> items = Circles();
+  const uint32_t magenta = 0xFF00FF;
+  std::vector<Item_View> discs, absences;
+  for (const Item_View& it : items) {
+    if (it.Solid && it.R > 0.5) discs.push_back(it);
+    if (!it.Solid && it.Colour == magenta) absences.push_back(it);
+  }
+  ASSERT_FALSE(discs.empty());
+  // Each disc stands on a point of the cctbx net that the group lets through.
+  auto nearest = [&](const Item_View& it, double& dist) {
+    const Oracle_Point* best = nullptr;
+    dist = 1e30;
+    for (const Oracle_Point& o : net) {
+      const kit::Point_Type px = Pixel(o.x, o.y);
+      const double d = std::hypot(px.X - it.X, px.Y - it.Y);
+      if (d < dist) { dist = d; best = &o; }
+    }
+    return best;
+  };
+  for (const Item_View& it : discs) {
+    double dist = 0;
+    const Oracle_Point* o = nearest(it, dist);
+    ASSERT_NE(o, nullptr);
+    EXPECT_LT(dist, 0.5) << "disc at " << it.X << " " << it.Y;
+    EXPECT_FALSE(o->absent) << o->h << " 0 " << o->l;
+  }
+  // Every absent point of the net, and only those, gets an open circle.
+  std::set<std::pair<int, int>> circled;
+  for (const Item_View& it : absences) {
+    double dist = 0;
+    const Oracle_Point* o = nearest(it, dist);
+    ASSERT_NE(o, nullptr);
+    EXPECT_LT(dist, 0.5);
+    EXPECT_TRUE(o->absent) << o->h << " 0 " << o->l;
+    circled.insert({o->h, o->l});
+  }
+  int n_absent = 0;
+  for (const Oracle_Point& o : net) n_absent += o.absent;
+  EXPECT_EQ(static_cast<int>(circled.size()), n_absent);
+  EXPECT_EQ(absences.size(), circled.size());
+  EXPECT_TRUE(Has_Text("K= 0"));
+  EXPECT_TRUE(Has_Text("c*"));
+  EXPECT_TRUE(Has_Text("a*"));
+}
+
+TEST_F(Window_Test, TheIndexedDrawingDrawsWhatThePairwiseComparisonDraws) {
+  Open_H0l();
+  for (const int32_t layer : {0, 1, -2}) {
+    r().Model.Layer_Index[1] = layer;
+    for (const int32_t source : {0, 1, 2}) {
+      kit::Draw_On_Window(kit::Main_Window);
+      kit::Clear_Area(0);
+      Draw_Intensities(r(), source);
+      const auto fast = kit::gfx::Window_Picture(kit::Main_Window)->List;
+      kit::Clear_Area(0);
+      Draw_Intensities_Pairwise(r(), source);
+      const auto slow = kit::gfx::Window_Picture(kit::Main_Window)->List;
+      EXPECT_EQ(fast.size(), slow.size()) << layer << " " << source;
+      EXPECT_TRUE(fast == slow) << layer << " " << source;
+    }
+  }
+}
+
+TEST_F(Window_Test, LayersStepWithinTheIndexRangeAndTheTitleFollows) {
+  Open_H0l();
+  const int32_t top = r().Model.Index_Range[1][1];
+  const int32_t bottom = r().Model.Index_Range[1][0];
+  ASSERT_GT(top, 0);
+  for (int32_t i = 0; i < top + 3; ++i) Command(Cmd_Up);
+  EXPECT_EQ(r().Model.Layer_Index[1], top);
+  EXPECT_TRUE(Has_Text("K= " + std::to_string(top)));
+  for (int32_t i = 0; i < top - bottom + 3; ++i) Command(Cmd_Down);
+  EXPECT_EQ(r().Model.Layer_Index[1], bottom);
+  // Choosing the view already shown changes nothing; a* shows the 0kl net.
+  Command(Cmd_View_B);
+  EXPECT_EQ(r().Model.Layer_Index[1], bottom);
+  Command(Cmd_View_A);
+  EXPECT_EQ(r().Model.Layer_Axis, 1);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_View_A));
+  EXPECT_FALSE(kit::Item_Checked(Cmd_View_B));
+  EXPECT_TRUE(Has_Text("b*"));
+}
+
+TEST_F(Window_Test, TogglesAndSourcesChangeWhatIsDrawn) {
+  Open_H0l();
+  auto discs = [&] {
+    int n = 0;
+    for (const Item_View& it : Circles()) n += it.Solid && it.R > 0.5;
+    return n;
+  };
+  EXPECT_TRUE(kit::Item_Checked(Cmd_Observed));
+  const int shown = discs();
+  EXPECT_GT(shown, 0);
+  Command(Cmd_Observed);
+  EXPECT_EQ(discs(), 0);
+  Command(Cmd_Observed);
+  EXPECT_EQ(discs(), shown);
+  Command(Cmd_I_Calc);
+  EXPECT_EQ(r().Model.Int_Source, 1);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_I_Calc));
+  EXPECT_FALSE(kit::Item_Checked(Cmd_I_Obs));
+  // Resolution circles: one at d = 2 passes through the net point nearest to it.
+  r().Display.N_Circles = 1;
+  r().Display.Circle_D[0] = 2.0f;
+  Command(Cmd_Circles);
+  bool found = false;
+  for (const Item_View& it : Circles()) {
+    const kit::Point_Type o = Pixel(0, 0);
+    if (!it.Solid && std::fabs(it.X - o.X) < 0.01 && std::fabs(it.Y - o.Y) < 0.01) {
+      found = true;
+      EXPECT_NEAR(it.R, 0.5 * r().Display.Plot_Scale, 0.02 * r().Display.Plot_Scale);
+    }
+  }
+  EXPECT_TRUE(found);
+  // The reciprocal cell: the two lines that leave the origin are blue (beside the two
+  // strokes of the origin's marker).
+  auto blue_lines = [] {
+    int blue = 0;
+    for (const auto& it : kit::gfx::Window_Picture(kit::Main_Window)->List)
+      blue += it.Kind == kit::gfx::Item_Kind::Path && it.Colour == 0x0000FF && it.Points.size() == 2;
+    return blue;
+  };
+  const int marker = blue_lines();
+  Command(Cmd_Cell_Grid);
+  EXPECT_TRUE(r().Display.Show_Cell_2D);
+  EXPECT_EQ(blue_lines(), marker + 2);
+}
+
+TEST_F(Window_Test, ExportsAreNamedAfterTheInputFile) {
+  Open_H0l();
+  Command(Cmd_Export_PS);
+  Command(Cmd_Export_EMF);
+  for (const char* ext : {".ps", ".svg", ".pdf"}) {
+    EXPECT_TRUE(fs::exists(dir_ / "data" / (std::string("monoclinic") + ext))) << ext;
+    EXPECT_GT(fs::file_size(dir_ / "data" / (std::string("monoclinic") + ext)), 500u) << ext;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "data" / ".ps"));
+  std::ifstream svg(dir_ / "data" / "monoclinic.svg");
+  std::stringstream text;
+  text << svg.rdbuf();
+  EXPECT_NE(text.str().find("<svg"), std::string::npos);
+  EXPECT_NE(Info_Text().find("monoclinic.svg"), std::string::npos);
+  // Drawing goes to the main window again afterwards.
+  Command(Cmd_Up);
+  EXPECT_TRUE(Has_Text("K= 1"));
+}
+
+TEST_F(Window_Test, HelpListAndEditGiveTheirEvidentAction) {
+  Start({"answer ok", "answer ok", "file " + Example("monoclinic.qkd"), "answer ok", "answer ok"});
+  Command(Cmd_Help);
+  Command(Cmd_Edit_Input);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NE(Boxes()[0].find("help"), std::string::npos) << Boxes()[0];
+  EXPECT_NE(Boxes()[1].find("No input file is open"), std::string::npos) << Boxes()[1];
+  Command(Cmd_Open);
+  Command(Cmd_List_Reflections);
+  EXPECT_NE(Info_Text().find("List of reflections: " + std::to_string(r().Model.Refl_List.NRef)), std::string::npos);
+  const orvl::Hkl_Refl_Type& first = r().Model.Refl_List.Ref[0];
+  char line[64];
+  std::snprintf(line, sizeof line, "%5d%4d%4d", first.H[0], first.H[1], first.H[2]);
+  EXPECT_NE(Info_Text().find(line), std::string::npos);
+  Command(Cmd_Edit_Input);
+  bool editor = false;
+  for (const auto& [id, w] : kit::Shown_Model()->Windows) editor = editor || w.Title == "Rivelo ASCII Editor";
+  EXPECT_TRUE(editor);
+}
+
+TEST_F(Window_Test, CloseReturnsToTheTitleScreen) {
+  Open_H0l();
+  EXPECT_FALSE(kit::Item_Greyed(Cmd_Close));
+  Command(Cmd_Close);
+  for (const int32_t c : {Cmd_Close, Cmd_Print, Cmd_View_2D, Cmd_View_3D}) EXPECT_TRUE(kit::Item_Greyed(c)) << c;
+  for (const int32_t p : {2, 4, 6}) EXPECT_EQ(kit::Status_Text(kit::Main_Window, p), "") << p;
+  EXPECT_TRUE(Has_Text("Reciprocal Lattice Visualizer"));
+  EXPECT_FALSE(r().Display.Mode_2D);
+  EXPECT_TRUE(r().Shell.Export_Base.empty());
+}
+
+TEST_F(Window_Test, AFailedOpenKeepsThePreviousView) {
+  std::ofstream(dir_ / "data" / "broken.qkd") << "Title nothing\nCell 1 2\n";
+  Start({"file " + Example("monoclinic.qkd"), "file " + (dir_ / "data" / "broken.qkd").string(), "answer ok",
+         "answer ok", "answer ok", "cancel"});
+  Command(Cmd_Open);
+  Command(Cmd_View_B);
+  const auto before = Texts();
+  Command(Cmd_Open);
+  EXPECT_EQ(r().Model.Read_Status, -1);
+  EXPECT_FALSE(Boxes().empty());
+  EXPECT_TRUE(Has_Text("K= 0"));
+}
+
+TEST_F(Window_Test, DetermineUnitCellListsTheKnownCellInTheConsole) {
+  Open_H0l();
+  Command(Cmd_Determine_Cell);
+  const std::string text = Info_Text();
+  EXPECT_NE(text.find("Best Cell: Monoclinic, primitive cell"), std::string::npos) << text;
+  const auto at = text.find("a,b,c:");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream in(text.substr(at + 6));
+  double a = 0, b = 0, c = 0;
+  in >> a >> b >> c;
+  // The conventional cell cctbx gives for the model (search_reference.txt).
+  EXPECT_NEAR(a, 6.10, 0.03);
+  EXPECT_NEAR(b, 8.30, 0.03);
+  EXPECT_NEAR(c, 9.18159, 0.03);
+}
+
+TEST_F(Window_Test, ClosingTheProfileOrInfoWindowDoesNotEndTheLoop) {
+  Open_H0l();
+  Command(Cmd_List_Reflections);
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Close_Request;
+  m.Window = ks::Info_Window();
+  ASSERT_GT(m.Window, 0);
+  EXPECT_TRUE(Dispatch_Message(r(), m));
+  m.Window = kit::Main_Window;
+  EXPECT_FALSE(Dispatch_Message(r(), m));
+}
+
+// ---------------------------------------------------------------------------
+// End to end: the executable on a script
+// ---------------------------------------------------------------------------
+TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
+  const fs::path script = dir_ / "script.txt";
+  std::ofstream(script) << "menu 40007\nfile " << Example("monoclinic.qkd")
+                        << "\nmenu 40101\nmenu 40027\nmenu 40009\nmenu 40113\n";
+  const fs::path out = dir_ / "out.txt";
+  const std::string cmd = "cd '" + dir_.string() + "' && HOME='" + (dir_ / "home").string() + "' KIT_SCRIPT='" +
+                          script.string() + "' '" + RIVELO_EXE + "' > '" + out.string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream rec(out);
+  std::stringstream text;
+  text << rec.rdbuf();
+  EXPECT_NE(text.str().find("record: status 0 4 P 1 21/c 1"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("record: menu 40101 checked"), std::string::npos);
+  EXPECT_NE(text.str().find("record: status 0 2       6.10"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.svg"));
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.pdf"));
+  std::ifstream set(dir_ / "home" / ".kst" / "rivs.set");
+  std::stringstream s;
+  s << set.rdbuf();
+  std::istringstream in(s.str());
+  EXPECT_EQ(Read_Settings_Text(in), (dir_ / "data").string());
+}
+
+}  // namespace
+}  // namespace rivelo
+
+namespace rivelo {
+namespace {
+
+class Pointer_Test : public Window_Test {};
+
+TEST_F(Pointer_Test, AClickPicksTheNetPointWithinFivePixelsAndTheMoveShowsItsIndices) {
+  Open_H0l();
+  // The net point 2 0 -2 of the h0l net, at its pixel and 4 and 7 pixels off.
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < r().Model.Net_List.Ref.size(); ++i)
+    if (r().Model.Net_List.Ref[i].H == Hkl_Vector{2, 0, -2}) at = i;
+  const Vec3 p = r().Model.Net_Xyz[at];
+  const kit::Point_Type px = Pixel(p[0], p[1]);
+  struct Case {
+    double dx;
+    Hkl_Vector selected;
+  };
+  for (const Case& c : {Case{0.0, {2, 0, -2}}, Case{4.0, {2, 0, -2}}, Case{7.0, {0, 0, 0}}}) {
+    kit::Message_Type m;
+    m.Kind = kit::Message_Kind::Press;
+    m.Value = kit::Button_Left;
+    m.Pixel_X = static_cast<int32_t>(std::lround(px.X + c.dx));
+    m.Pixel_Y = static_cast<int32_t>(std::lround(px.Y));
+    Dispatch_Message(r(), m);
+    EXPECT_EQ(r().Display.Selected_Hkl, c.selected) << c.dx;
+  }
+  kit::Message_Type move;
+  move.Kind = kit::Message_Kind::Move;
+  move.Pixel_X = static_cast<int32_t>(std::lround(px.X));
+  move.Pixel_Y = static_cast<int32_t>(std::lround(px.Y));
+  Dispatch_Message(r(), move);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 6), "2  0  -2");
+  // In layer k = 1 the same point shows k = 1.
+  Command(Cmd_Up);
+  Dispatch_Message(r(), move);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 6), "2  1  -2");
+}
+
+}  // namespace
+}  // namespace rivelo
