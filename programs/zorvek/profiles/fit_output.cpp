@@ -283,8 +283,11 @@ std::vector<std::string> IRF_Table_Header(int32_t used_peaks) {
 }
 
 std::string IRF_Table_Row(float tth, float h, float eta, float s_l, float d_l) {
-  if (h < 1.0e-6f || eta > 1.0f || eta < 1.0e-6f)
+  if (h < 1.0e-6f || eta > 1.0f || eta < 0.0f)
     return W("(1x,f12.6,1x,2a,2f12.6)", tth, "    ******", "    ******", s_l, d_l);
+  // A Gaussian peak: all of its width is Gaussian (the root of the mixing relation is q = 0,
+  // at the end of the bracket), so that the table of a Gaussian fit is one the refinement reads.
+  if (eta < 1.0e-6f) return W("(1x,f12.6,1x,4f12.6)", tth, h, 0.0f, s_l, d_l);
   bool bracketed = false;
   const double q = Brent_Root([&](double x) { return TCH_Eta_Residual(x, eta); }, 0.0, 1.0, 1.0e-6, bracketed);
   const double hl = q * h;

@@ -280,9 +280,13 @@ TEST(Resolution_Table, WidthsInvertThePseudoVoigtRelations) {
     EXPECT_DOUBLE_EQ(s_l, 0.02);
     EXPECT_DOUBLE_EQ(d_l, 0.01);
   }
-  for (const Case& c : {Case{0.1f, 1.0e-7f}, Case{0.1f, 1.2f}, Case{0.0f, 0.5f}})
+  for (const Case& c : {Case{0.1f, -0.1f}, Case{0.1f, 1.2f}, Case{0.0f, 0.5f}})
     EXPECT_EQ(zv::IRF_Table_Row(30.0f, c.h, c.eta, 0.0f, 0.0f),
               "    30.000000     ******    ******    0.000000    0.000000");
+  // Gaussian peaks (the fits of the bundled scan) give a row the refinement can read.
+  for (const float eta : {0.0f, 1.0e-7f})
+    EXPECT_EQ(zv::IRF_Table_Row(30.0f, 0.1f, eta, 0.0f, 0.0f),
+              "    30.000000     0.100000    0.000000    0.000000    0.000000");
   EXPECT_EQ(zv::IRF_Table_Header(7)[1], "       7    <<<< Include number of points in the following list");
   bool bracketed = true;
   (void)zv::Brent_Root([](double x) { return x * x + 1.0; }, 0.0, 1.0, 1e-6, bracketed);

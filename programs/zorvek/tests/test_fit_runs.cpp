@@ -302,10 +302,12 @@ TEST_F(Fit_Runs, ProgramFitsTheFirstScanPatternFromItsScript) {
     EXPECT_GT(sigma[j], 0.0);
     EXPECT_NEAR(fitted[j], expected[j], std::max(3.0 * sigma[j], 2e-4)) << j;
   }
-  // One row per peak; Gaussian peaks (eta below its floor) give no widths.
+  // One row per peak; the Gaussian peaks of the scan have all their width Gaussian, and the
+  // refinement reads the table.
   const auto irf = Read_Lines("scan_01_pf.irf");
   ASSERT_EQ(irf.size(), expected.size() + 2);
-  EXPECT_NE(irf[2].find("    ******    ******"), std::string::npos);
+  EXPECT_EQ(irf[2].find("******"), std::string::npos) << irf[2];
+  Expect_Refinement_Reads("scan_01_pf.irf");
 }
 
 TEST_F(Fit_Runs, ProgramFitsTheTimeOfFlightPatternFromItsScript) {
