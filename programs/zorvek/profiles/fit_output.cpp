@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -151,56 +152,56 @@ std::vector<std::string> TOF_Out_Header(const Zorvek_Type& z, int32_t used_peaks
   return out;
 }
 
-void CW_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::string&)>& write) {
+namespace {
+
+/// The final parameters of a fit: the global profile parameters under their labels, the
+/// background points, then one row per used peak of `stride` parameters from `first` (the
+/// intensity, the second, on the listing's scale).
+void Final_Lines(const Zorvek_Type& z, const std::function<void(const std::string&)>& write,
+                 std::initializer_list<const char*> labels, const char* background_header, int32_t used_peaks,
+                 int32_t stride, const char* reflection_header) {
   const Fit_Setup_Type& f = z.Fit;
   const orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
   for (const char* l : {"  ----------------------------------------", "  Final parameters and Standard Deviations",
                         "  ----------------------------------------", "  ", "  Global Profile Parameters:  "})
     write(l);
-  const char* labels[9] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ",
-                           "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
-                           "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
-  for (int32_t k = 1; k <= 9; ++k) write(labels[k - 1] + V_S(v, k));
+  int32_t k = 0;
+  for (const char* label : labels) write(label + V_S(v, ++k));
+  const int32_t globals = k;
   write(" ");
   write("  Background Parameters:");
-  write("       2Theta        Background ");
-  for (int32_t i = 1; i <= f.Nbac; ++i) write(W("(f14.4)", Bgr_X(z, i)) + "   " + V_S(v, 9 + i));
-  const int32_t n = CW_Used_Peaks(v, f.Nbac);
-  const int32_t first = f.Nbac + 10;
-  const float s = Intensity_Scale(v, first, 4, n, write);
+  write(background_header);
+  for (int32_t i = 1; i <= f.Nbac; ++i) write(W("(f14.4)", Bgr_X(z, i)) + "   " + V_S(v, globals + i));
+  const int32_t first = f.Nbac + globals + 1;
+  const float s = Intensity_Scale(v, first, stride, used_peaks, write);
   write(" ");
   write("  Reflection Parameters:");
-  write("            2Theta         Intensity        Shift-FWHM         Shift-Eta");
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t at = first + 4 * j;
-    write(V_S18(v, at) + V_S18(v, at + 1, s) + V_S18(v, at + 2) + V_S18(v, at + 3));
+  write(reflection_header);
+  for (int32_t j = 0; j < used_peaks; ++j) {
+    const int32_t at = first + stride * j;
+    std::string row;
+    for (int32_t q = 0; q < stride; ++q) row += q == 1 ? V_S18(v, at + q, s) : V_S18(v, at + q);
+    write(row);
   }
 }
 
+}  // namespace
+
+void CW_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::string&)>& write) {
+  Final_Lines(z, write,
+              {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ", "  U-Caglioti       : ",
+               "  V-Caglioti       : ", "  W-Caglioti       : ", "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ",
+               "X(Eta=Eta0+X 2Theta: "},
+              "       2Theta        Background ", CW_Used_Peaks(z.Fit.Fit_Vector, z.Fit.Nbac), 4,
+              "            2Theta         Intensity        Shift-FWHM         Shift-Eta");
+}
+
 void TOF_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::string&)>& write) {
-  const Fit_Setup_Type& f = z.Fit;
-  const orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
-  for (const char* l : {"  ----------------------------------------", "  Final parameters and Standard Deviations",
-                        "  ----------------------------------------", "  ", "  Global Profile Parameters:  "})
-    write(l);
-  const char* labels[6] = {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ",
-                           "        Sig-1      : ", "        Sig-0      : ", "  Eta (PV-function): "};
-  for (int32_t k = 1; k <= 6; ++k) write(labels[k - 1] + V_S(v, k));
-  write(" ");
-  write("  Background Parameters:");
-  write("        TOF        Background ");
-  for (int32_t i = 1; i <= f.Nbac; ++i) write(W("(f14.4)", Bgr_X(z, i)) + "   " + V_S(v, 6 + i));
-  const int32_t n = TOF_Used_Peaks(v, f.Nbac);
-  const int32_t first = f.Nbac + 7;
-  const float s = Intensity_Scale(v, first, 6, n, write);
-  write(" ");
-  write("  Reflection Parameters:");
-  write("         TOF-Bragg         Intensity       Shift-sigma       Shift-alpha        Shift-beta         Shift-eta");
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t at = first + 6 * k;
-    write(V_S18(v, at) + V_S18(v, at + 1, s) + V_S18(v, at + 2) + V_S18(v, at + 3) + V_S18(v, at + 4) +
-          V_S18(v, at + 5));
-  }
+  Final_Lines(z, write,
+              {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ", "        Sig-1      : ",
+               "        Sig-0      : ", "  Eta (PV-function): "},
+              "        TOF        Background ", TOF_Used_Peaks(z.Fit.Fit_Vector, z.Fit.Nbac), 6,
+              "         TOF-Bragg         Intensity       Shift-sigma       Shift-alpha        Shift-beta         Shift-eta");
 }
 
 void Show_CW_Final_Parameters(Zorvek_Type& z) {
