@@ -22,7 +22,9 @@ const std::array<float, 2>& Range(const Map_Data& map, int axis) {
 
 int32_t Nint(float x) { return static_cast<int32_t>(std::lround(x)); }
 
-bool Within(float x, float lo, float hi) { return x >= lo && x <= hi + Widen; }
+/// Both ends are widened: an atom one grid step below the section, whose coordinates
+/// come out of the expansion a rounding below the end, is in the slab as the one above is.
+bool Within(float x, float lo, float hi) { return x >= lo - Widen && x <= hi + Widen; }
 
 int32_t Colour_Of(float d) {
   if (std::fabs(d) <= Snap_Tolerance) return Atom_On_Entry;
@@ -113,6 +115,8 @@ void Draw_Atoms_In_Section(Mirandel_Type& m) {
   const kit::Text_Style_Type saved = kit::Current_Text_Style();
   kit::Text_Style_Type label = saved;
   label.Align = kit::Text_Align::Centre;
+  // Atoms on the edges of the map box are drawn whole, over the frame.
+  kit::Set_Clipping(false);
   for (const Section_Atom_Type& s : marks) {
     kit::Set_Palette_Colour(s.colour);
     kit::Set_Fill(kit::Fill_Kind::Solid);
@@ -121,8 +125,11 @@ void Draw_Atoms_In_Section(Mirandel_Type& m) {
   }
   kit::Set_Text_Style(label);
   kit::Set_Palette_Colour(120);
-  // Labels after every disc, so that no disc hides the label of a neighbour.
-  for (const Section_Atom_Type& s : marks) kit::Text(s.p, s.q, s.label);
+  // Labels after every disc, so that no disc hides the label of a neighbour; the baseline
+  // a third of the text height below the atom centres the label on it.
+  const auto& u = m.view.last_units;
+  const double drop = label.Height * (u[3] - u[1]) / 3.0;
+  for (const Section_Atom_Type& s : marks) kit::Text(s.p, s.q - drop, s.label);
   kit::Set_Text_Style(saved);
 }
 

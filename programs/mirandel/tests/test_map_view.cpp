@@ -7,6 +7,8 @@
 
 #include "library/text/fortran_format.hpp"
 #include "programs/mirandel/map_view.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/mirandel/section_atoms.hpp"
 #include "programs/mirandel/section_drawing.hpp"
 #include "programs/mirandel/tests/mirandel_test_support.hpp"
 
@@ -175,6 +177,35 @@ TEST(Map_View, LayerZeroOfPyriteHasItsMaximumAtFe) {
   const int32_t i = k % m.view.s_nu + 1, j = k / m.view.s_nu + 1;
   EXPECT_TRUE((i == 1 || i == m.view.s_nu) && (j == 1 || j == m.view.s_nv)) << i << " " << j;
   EXPECT_NEAR(*it, m.map.rho_max, 1e-4f * std::max(1.0f, m.map.rho_max));
+}
+
+}  // namespace
+
+namespace {
+
+// The atoms of pyrite in its section z = 0: Fe at the four corners and at (1/2, 1/2), on
+// the section; S, at z = +-0.385 and +-0.115, is more than a grid step away.
+TEST(Map_View, PyriteSectionShowsItsFeAtoms) {
+  const fs::path dir = Pyrite_Job("atoms");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {"menu 40074", "menu 40032", "answer no"});
+  EXPECT_TRUE(m.view.atoms_on);
+  EXPECT_FALSE(m.view.peaks_on);
+  mv::Section_Geometry(m);
+  const auto marks = mv::Atoms_In_Section(m);
+  std::vector<std::pair<float, float>> fe;
+  for (const auto& s : marks) {
+    EXPECT_EQ(s.colour, mv::Atom_On_Entry) << s.label;
+    EXPECT_EQ(orvl::Upper_Case(s.label.substr(0, 2)), "FE") << s.label;
+    fe.push_back({s.p, s.q});
+  }
+  std::sort(fe.begin(), fe.end());
+  const std::vector<std::pair<float, float>> want = {{0, 0}, {0, 1}, {0.5f, 0.5f}, {1, 0}, {1, 1}};
+  ASSERT_EQ(fe.size(), want.size()) << Whole_Record();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_NEAR(fe[k].first, want[k].first, 1e-4);
+    EXPECT_NEAR(fe[k].second, want[k].second, 1e-4);
+  }
 }
 
 }  // namespace
