@@ -75,6 +75,15 @@ std::pair<float, float> Box_Range(const Map_Data& map) {
 
 }  // namespace
 
+int32_t Chooser_Colour(int32_t packed) {
+  const auto c = Unpack(packed);
+  return (c[0] << 16) | (c[1] << 8) | c[2];
+}
+
+int32_t Packed_Colour(int32_t chooser) {
+  return kit::Rgb((chooser >> 16) & 0xFF, (chooser >> 8) & 0xFF, chooser & 0xFF);
+}
+
 const std::array<int32_t, 3>& Built_In_Level_Colour(int32_t set, int32_t k) {
   return Level_Sets[set == 2 ? 1 : 0][At(k)];
 }
@@ -167,10 +176,8 @@ void Level_Colours_Dialog(Mirandel_Type& m) {
   kit::Put_Picture(Set_2_Picture, "colour_set_2");
   kit::Put_Radio(g.colour_set == 2 ? Set_2_Radio : g.colour_set == 3 ? Set_User_Radio : Set_1_Radio);
   std::array<std::array<int32_t, 3>, 20> edited = g.user_colour;
-  // Dialog fields take their colours as 0xRRGGBB.
   auto paint = [&](int32_t k) {
-    const auto& c = edited[At(k)];
-    kit::Set_Field_Colour(First_Colour_Field + k - 1, -1, (c[0] << 16) | (c[1] << 8) | c[2]);
+    kit::Set_Field_Colour(First_Colour_Field + k - 1, -1, Chooser_Colour(Pack(edited[At(k)])));
   };
   if (g.user_colours_set)
     for (int32_t k = 1; k <= 20; ++k) paint(k);
@@ -179,8 +186,8 @@ void Level_Colours_Dialog(Mirandel_Type& m) {
     if (msg.Window != Colours_Dialog_Id || msg.Kind != kit::Message_Kind::Push_Button) return false;
     const int32_t k = msg.Value - First_Colour_Field + 1;
     if (k < 1 || k > 20 || kit::Get_Radio(Set_User_Radio) != Set_User_Radio) return false;
-    if (const auto c = kit::Ask_Colour(Pack(edited[At(k)]))) {
-      edited[At(k)] = Unpack(*c);
+    if (const auto c = kit::Ask_Colour(Chooser_Colour(Pack(edited[At(k)])))) {
+      edited[At(k)] = Unpack(Packed_Colour(*c));
       kit::Select_Dialog(Colours_Dialog_Id);
       paint(k);
       was_edited = true;

@@ -13,6 +13,11 @@ namespace mv {
 /// Palette entry of the colour of level 1; level k uses First_Level_Entry + k - 1.
 inline constexpr int32_t First_Level_Entry = 197;
 
+/// A colour number r + 256 g + 65536 b as the colour chooser and dialog fields take it
+/// (0xRRGGBB), and back.
+int32_t Chooser_Colour(int32_t packed);
+int32_t Packed_Colour(int32_t chooser);
+
 /// Colour k (from 1) of built-in set 1 or 2 as red, green, blue.
 const std::array<int32_t, 3>& Built_In_Level_Colour(int32_t set, int32_t k);
 /// Colour of level k (from 1) in the chosen set (1, 2 or 3, the user's), packed.

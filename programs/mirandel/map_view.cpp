@@ -98,8 +98,9 @@ void Simulation_Show(Mirandel_Type& m) {
 }
 
 void Choose_Colour(Mirandel_Type& m, int32_t& colour, int32_t entry) {
-  if (const auto c = kit::Ask_Colour(colour)) {
-    colour = *c;
+  // The chooser speaks 0xRRGGBB, the palette r + 256 g + 65536 b.
+  if (const auto c = kit::Ask_Colour(Chooser_Colour(colour))) {
+    colour = Packed_Colour(*c);
     kit::Define_Palette_Colour(entry, colour);
     m.front.settings_changed = true;
   }

@@ -128,6 +128,14 @@ TEST(Map_View, EnteringAgainKeepsTheModeAndResetsTheColours) {
   EXPECT_GE(Count_In_Record("title 0 Mirandel Program: "), 2u) << Whole_Record();
 }
 
+// The colour chooser speaks 0xRRGGBB: a chosen yellow is the view's r + 256 g + 65536 b.
+TEST(Map_View, ChosenBackgroundIsStoredAsTheViewsColourNumber) {
+  const fs::path dir = Pyrite_Job("yellow");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {"menu 40002", "colour 255 255 0"}, true);
+  EXPECT_EQ(m.view.background, 255 + 256 * 255);
+}
+
 // A plane through Fe (0, 0, 0), S (x, x, x) and Fe (1/2, 1/2, 0), stepped along its normal.
 TEST(Map_View, PlaneThroughThreeAtomsOfPyrite) {
   const fs::path dir = Pyrite_Job("plane");
