@@ -14,6 +14,7 @@
 
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
+#include "kit/windows.hpp"
 #include "programs/mirandel/mirandel.hpp"
 
 namespace mv_test {
@@ -86,6 +87,24 @@ struct Headless_Kit {
   Headless_Kit(const Headless_Kit&) = delete;
   Headless_Kit& operator=(const Headless_Kit&) = delete;
 };
+
+/// Runs `run` on a headless kit with a main window of 600 x 400 pixels open and the script
+/// `lines`, which it must play to its end.
+template <typename Run>
+void With_Window(std::vector<std::string> lines, Run run) {
+  Headless_Kit kit(std::move(lines));
+  kit::Window_Layout layout;
+  layout.Width = 600;
+  layout.Height = 400;
+  layout.Style = kit::Style_Status_Bar;
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  try {
+    run();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
 
 /// The recorded lines that contain `text`.
 inline std::vector<std::string> Recorded(const std::string& text) {

@@ -31,23 +31,6 @@ mv::Mirandel_Type Small_Map(float sigma) {
   return m;
 }
 
-/// Runs `run` on a headless kit with the main window open and the script `lines`.
-template <typename Run>
-void With_Window(std::vector<std::string> lines, Run run) {
-  Headless_Kit kit(std::move(lines));
-  kit::Window_Layout layout;
-  layout.Width = 600;
-  layout.Height = 400;
-  layout.Style = kit::Style_Status_Bar;
-  ASSERT_TRUE(kit::Open_Main_Window(layout));
-  try {
-    run();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what() << "\n" << Record_Text();
-  }
-  EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
-}
-
 TEST(Levels, AFreshMapShowsTheBoundsOfItsBox) {
   mv::Mirandel_Type m = Small_Map(0.25f);
   With_Window({"button 1"}, [&] { mv::Levels_Dialog(m); });
