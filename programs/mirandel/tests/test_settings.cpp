@@ -107,6 +107,31 @@ TEST(Settings, MissingFileAndUnwritableFolder) {
   EXPECT_EQ(File_Text(kit.home / ".kst"), "not a folder");
 }
 
+// On Windows the settings are read from the installation folder (KESTRANE); they are
+// written there too, not into the folder of MIRANDEL, so that the next start reads them.
+TEST(Settings, WindowsReadsAndWritesOneFolder) {
+  Headless_Kit kit({});
+  const fs::path install = Scratch("kestrane"), other = Scratch("mirandel_var");
+  ::setenv("KESTRANE", install.c_str(), 1);
+  ::setenv("MIRANDEL", other.c_str(), 1);
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  m.front.os_tag = "WIND";
+  m.front.install_dir = install.string();
+  m.view.colour_set = 2;
+  ASSERT_TRUE(mv::Write_Settings(m, "MIRANDEL")) << m.front.failure;
+  EXPECT_TRUE(fs::exists(install / "mirandel.set"));
+  EXPECT_FALSE(fs::exists(other / "mirandel.set"));
+  EXPECT_EQ(File_Lines(install / "mirandel.set").size(), 24u);  // no browser block
+  mv::Mirandel_Type r;
+  mv::Reset_Input_Data(r);
+  r.front.os_tag = "WIND";
+  ASSERT_TRUE(mv::Read_Settings(r));
+  EXPECT_EQ(r.view.colour_set, 2);
+  ::unsetenv("KESTRANE");
+  ::unsetenv("MIRANDEL");
+}
+
 TEST(Settings, LastDirectoryFromTheToolbarOrTheFrontsOwnFile) {
   Headless_Kit kit({});
   const fs::path a = Scratch("last_a"), b = Scratch("last_b");
