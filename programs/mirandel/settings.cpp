@@ -35,7 +35,7 @@ std::string Home() { return orvl::Trim_Text(orvl::Adjust_Left(kit::Environment_V
 /// (KESTRANE), for reading and writing alike, so that saved settings are read back; the
 /// current folder when it is not set.
 std::string Settings_Folder(const Mirandel_Type& m) {
-  if (Unix(m)) return Join(Home(), ".kst", m.front.path_sep);
+  if (Unix(m)) return Home().empty() ? std::string() : Join(Home(), ".kst", m.front.path_sep);
   return orvl::Trim_Text(m.front.install_dir);
 }
 
@@ -76,12 +76,18 @@ std::vector<int32_t> Numbers(const std::string& line) {
   return iv;
 }
 
+bool Is_Colour(int32_t c) { return c >= 0 && c <= 0xFFFFFF; }
+
+/// A line type 0 .. 4 and a width 1 .. 5.
+bool Is_Style(int32_t type, int32_t width) { return type >= 0 && type <= 4 && width >= 1 && width <= 5; }
+
 }  // namespace
 
 bool Read_Settings(Mirandel_Type& m) {
   Graphics_Parameters& g = m.view;
   Front_State& f = m.front;
   f.install_dir = orvl::Trim_Text(orvl::Adjust_Left(kit::Environment_Variable("KESTRANE")));
+  if (Unix(m) && Home().empty()) return true;
   const std::string file = Settings_File(m);
   if (!Exists(file)) return true;
   Settings_Reader r(file);
@@ -89,7 +95,8 @@ bool Read_Settings(Mirandel_Type& m) {
   std::string line;
   if (r.Next(line)) {
     const auto v = Numbers(line);
-    if (v.size() >= 2) g.background = v[0], g.foreground = v[1];
+    // Numbers that are no colours leave the built-in ones.
+    if (v.size() >= 2 && Is_Colour(v[0]) && Is_Colour(v[1])) g.background = v[0], g.foreground = v[1];
   }
   if (r.Next(line)) {
     const auto v = Numbers(line);
@@ -99,11 +106,11 @@ bool Read_Settings(Mirandel_Type& m) {
     if (!r.Raw(line)) break;
     const auto v = Numbers(line);
     if (g.colour_set == 3) {
-      if (v.size() < 3) break;
+      if (v.size() < 3 || !Is_Colour(v[0]) || !Is_Style(v[1], v[2])) break;
       g.user_colour[k] = {v[0] & 0xFF, (v[0] >> 8) & 0xFF, (v[0] >> 16) & 0xFF};
       g.level_style[k][1] = v[1], g.level_style[k][2] = v[2];
     } else {
-      if (v.size() < 2) break;
+      if (v.size() < 2 || !Is_Style(v[0], v[1])) break;
       g.level_style[k][1] = v[0], g.level_style[k][2] = v[1];
     }
   }
@@ -125,6 +132,10 @@ bool Read_Settings(Mirandel_Type& m) {
 
 bool Write_Settings(Mirandel_Type& m, const std::string& variable) {
   const Graphics_Parameters& g = m.view;
+  if (Unix(m) && Home().empty()) {
+    m.front.failure = "The settings file cannot be written: HOME is not set";
+    return false;
+  }
   std::string folder = Settings_Folder(m);
   // On Windows the folder named by the variable is used only when the installation
   // folder is not set, so that the file written is the file read at the next start.

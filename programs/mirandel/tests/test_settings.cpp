@@ -77,6 +77,10 @@ TEST(Settings, WhatCannotBeReadKeepsItsValue) {
       {"  9  9\n  1\n    0    3\n    x    y\n    0    5\n", 1, 9, 3, 1},
       // No file content at all.
       {"", 1, 0, 1, 1},
+      // Numbers too large for their fields, and bytes of no text.
+      {std::string(400, '9') + " 3\n\x01\xff\x00 2\n  3\n", 1, 0, 1, 1},
+      // Colours and styles out of their ranges end their blocks.
+      {"  -1  5\n  1\n    0    2\n    7    1\n    0    4\n", 1, 0, 2, 1},
   };
   for (const Case& c : cases) {
     Write_Text(kit.home / ".kst" / "mirandel.set", c.text);
