@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/graphics.hpp"
 #include "kit/windows.hpp"
@@ -65,6 +66,17 @@ TEST(Levels, SigmaBoundsAreKeptInDensityUnitsAndShownAgainInSigmas) {
   EXPECT_FLOAT_EQ(m.view.level_sigma_min, 0.25f);
   EXPECT_FLOAT_EQ(m.view.level_sigma_max, 0.75f);
   EXPECT_NEAR(m.view.level_value[0], 0.25f + 0.5f / 11.0f, 1e-5);
+}
+
+// A flat map has sigma 0: its sigma bounds are shown and taken as densities, never as
+// the quotients of a division by zero.
+TEST(Levels, AFlatMapTakesSigmaBoundsAsDensities) {
+  mv::Mirandel_Type m = Small_Map(0.0f);
+  With_Window({"radio 1180", "button 1"}, [&] { mv::Levels_Dialog(m); });
+  EXPECT_TRUE(m.view.levels_by_sigma);
+  EXPECT_FLOAT_EQ(m.view.level_sigma_min, -1.5f);
+  EXPECT_FLOAT_EQ(m.view.level_sigma_max, 3.0f);
+  for (int32_t k = 0; k < 20; ++k) EXPECT_TRUE(std::isfinite(m.view.level_value[static_cast<std::size_t>(k)]));
 }
 
 TEST(Levels, CancelPutsEverythingBack) {
