@@ -8,6 +8,7 @@
 
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
+#include "kit/processes.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -127,6 +128,7 @@ bool Read_Settings(Mirandel_Type& m) {
   kit::Define_Palette_Colour(0, g.background);
   kit::Define_Palette_Colour(120, g.foreground);
   Put_Level_Palette(g);
+  if (Unix(m)) kit::Set_Help_Browser(f.browser);
   return true;
 }
 

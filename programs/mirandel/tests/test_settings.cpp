@@ -205,4 +205,28 @@ TEST(Settings, HelpNeedsTheInstallationFolderButTheHelpButtonTriesAnyway) {
   EXPECT_EQ(mv::Help_File(m), "/opt/kst\\Help\\fourier.chm");
 }
 
+// The browser of the settings file shows the help file of the installation folder.
+TEST(Settings, HelpOpensInTheBrowserOfTheSettings) {
+  Headless_Kit kit({});
+  const fs::path install = Scratch("help_install");
+  fs::create_directories(install / "Html");
+  Write_Text(install / "Html" / "fourier.html", "<html></html>");
+  const fs::path browser = kit.home / "browser", seen = kit.home / "seen.txt";
+  Write_Text(browser, "#!/bin/sh\necho \"$1\" > '" + seen.string() + "'\n");
+  fs::permissions(browser, fs::perms::owner_all);
+  fs::create_directories(kit.home / ".kst");
+  Write_Text(kit.home / ".kst" / "mirandel.set", "  0  0\n  1\n!---- Browser for Linux version ----!\n  Browser = " +
+                                                    browser.string() + "   \n \n");
+  ::setenv("KESTRANE", install.c_str(), 1);
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  ASSERT_TRUE(mv::Read_Settings(m));
+  ::unsetenv("KESTRANE");
+  EXPECT_EQ(m.front.browser, browser.string());
+  EXPECT_EQ(m.front.install_dir, install.string());
+  ASSERT_TRUE(mv::Show_Help(m)) << kit::Kit_Error_Text();
+  for (int k = 0; k < 100 && !fs::exists(seen); ++k) ::usleep(50000);
+  EXPECT_EQ(File_Lines(seen).at(0), (install / "Html" / "fourier.html").string());
+}
+
 }  // namespace
