@@ -7,6 +7,7 @@
 
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/mirandel/isosurface.hpp"
 #include "programs/mirandel/map_data.hpp"
 #include "programs/mirandel/map_view.hpp"
@@ -133,6 +134,38 @@ TEST(Isosurface, BoxAroundAPointAndItsPlotBox) {
                 EXPECT_FALSE(m.view.iso_keep_box);
                 EXPECT_LT(m.view.plot_x_min, x1);
               });
+}
+
+// With the job's extended atoms the surface is centred on their centroid and the plot box
+// is theirs; a level change turns mesh and atoms by the rotation of the view.
+TEST(Isosurface, ExtendedAtomsCentreTheSurfaceAndTurnWithIt) {
+  mv::Mirandel_Type m = Blob();
+  orvl::Set_SpaceGroup("P 1", m.map.space_group);
+  orvl::Allocate_Atom_List(2, m.input.atoms);
+  m.input.atoms.Atoms[0].Pos = {0.5f, 0.5f, 0.5f};
+  m.input.atoms.Atoms[1].Pos = {0.7f, 0.5f, 0.5f};
+  const fs::path dir = Scratch("iso_enl");
+  Write_Text(dir / "blob.enl", "! atom, operator, bonds\n1 1 1 2\n2 1 1 1\n");
+  m.input.code = (dir / "blob").string();
+  With_Window({"field 1256 0.4", "button 1"}, [&] {
+    mv::Set_Isosurface_View(m);
+    ASSERT_TRUE(m.view.iso_has_atoms);
+    EXPECT_NEAR(m.view.iso_centre[0], 6.0f, 1e-4);
+    EXPECT_NEAR(m.view.iso_centre[1], 5.0f, 1e-4);
+    // The plot box: the atoms' x from -1 to 1 widened by a fifth of its width.
+    EXPECT_NEAR(m.view.plot_x_min, -1.4f, 1e-4);
+    EXPECT_NEAR(m.view.plot_x_max, 1.4f, 1e-4);
+    // A quarter turn about the viewing axis with the right button, then a new level.
+    auto& g = m.view;
+    g.mouse_button = 3;
+    g.mouse_x = 0.5, g.mouse_y = 0.5;
+    mv::Pointer_Move(m, 0.5 + 2.0 * (g.last_area[2] - g.last_area[0]), 0.5);
+    mv::Isosurface_Level_Dialog(m);
+    EXPECT_FLOAT_EQ(g.iso_sigma, 0.4f);
+    // The second atom, 1 A along x from the centroid, now lies along y.
+    EXPECT_NEAR(std::fabs(g.ext[1].ext_cart[1]), 1.0f, 1e-4);
+    EXPECT_NEAR(g.ext[1].ext_cart[0], 0.0f, 1e-4);
+  });
 }
 
 TEST(Isosurface, DragsTurnAndZoomTheSurface) {
