@@ -143,6 +143,27 @@ TEST(Mirandel_End_To_End, TheProgramRunsOnAScript) {
   EXPECT_TRUE(fs::exists(dir / "pyrite.fout"));
 }
 
+// The executable on the example script of examples/mirandel: levels, atoms, sums, exports,
+// a plane and the iso-surface, with no error shown.
+TEST(Mirandel_End_To_End, TheExampleScriptRunsThroughTheView) {
+  const fs::path dir = Pyrite_Folder("example_script");
+  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' PATH='" +
+                          fs::path(FOURIER_EXE).parent_path().string() + ":/usr/bin:/bin' KIT_SCRIPT='" +
+                          std::string(MV_EXAMPLES_DIR) + "/mirandel/pyrite.script' '" + std::string(MIRANDEL_EXE) +
+                          "' pyrite.inp < /dev/null > out.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  const std::string out = File_Text(dir / "out.txt");
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out;
+  EXPECT_EQ(out.find("Error Message"), std::string::npos) << out;
+  EXPECT_NE(out.find("record: dialog 114 shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("Showing Peaks"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Add Layers Z            0.2500 <-> 0.7500"), std::string::npos) << out;
+  EXPECT_NE(out.find("record: status 0 1 Plane "), std::string::npos) << out;
+  EXPECT_NE(out.find("record: menu 40076 checked"), std::string::npos) << out;
+  for (const char* f : {"pyrite_z0.ps", "pyrite_z0.wmf", "pyrite_z0.asc"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_TRUE(fs::exists(dir / ".mirandel_dir"));
+}
+
 TEST(Mirandel_Start, CommandsGreyedAtStartUp) {
   const fs::path dir = Scratch("start");
   mv::Mirandel_Type m;
