@@ -1,7 +1,7 @@
 // mirandel on the Qt backend (under Xvfb, or offscreen): the Input Data dialog filled from
 // the pyrite example, its Cell Parameters, Space Group and Atoms List pages chosen as a user
 // chooses them and pictured, then the dialog cancelled; and the colour sets of the contour
-// levels with the user's colours painted, pictured and cancelled.
+// levels with the user's colours painted, pictured and cancelled, over the start screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -93,6 +93,10 @@ TEST(Mirandel_Qt, LevelColoursDialogShowsItsSets) {
   kit::Use_Resources(mv::Mirandel_Resources());
   mv::Mirandel_Type m;
   ASSERT_TRUE(mv::Start_Mirandel(m));
+  // The start screen of the main window, behind the dialog.
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, std::string(SCREENSHOTS_DIR) + "/mirandel_start_screen.png"));
   m.view.colour_set = 3;
   m.view.user_colours_set = true;
   for (int32_t k = 0; k < 20; ++k) m.view.user_colour[static_cast<std::size_t>(k)] = {12 * k, 255 - 12 * k, 128};
