@@ -201,6 +201,17 @@ bool Stamp_Changed(const std::array<std::int32_t, 7>& stored, const std::array<s
   return now[0] != stored[0];
 }
 
+void Number_Codes(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  // A box ticked over a fixed value leaves a code 1 that must become a parameter of its own
+  // when the file is written, also where the file numbers its codes itself: otherwise the
+  // composed code would be 0 and the tick lost.
+  const bool aut = run.Store.RUN_ITEMS.Aut;
+  run.Store.RUN_ITEMS.Aut = true;
+  ks::ASSIGN_PARAMETER_NUMBERS(run);
+  run.Store.RUN_ITEMS.Aut = aut;
+}
+
 void COMPOSE_CODES(Pelquin_Type& e) {
   // The refinement program composes every table from its numbers and multipliers after a
   // numbering; composed tables are left as they are.
@@ -222,7 +233,7 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
     }
     ks::Clear_Read_State(run.Read);
     ks::SymmetryConstraints(run);
-    if (run.Read.LINE_READ_STATUS == 0) ks::ASSIGN_PARAMETER_NUMBERS(run);
+    if (run.Read.LINE_READ_STATUS == 0) Number_Codes(e);
     if (run.Read.LINE_READ_STATUS != 0) {
       failure = Reader_Message(run);
     } else {

@@ -160,6 +160,9 @@ std::array<std::int32_t, 7> Disk_Stamp(const std::string& file);
 bool Stamp_Changed(const std::array<std::int32_t, 7>& stored, const std::array<std::int32_t, 7>& now);
 /// Every atom, k and pattern slot rebuilt as a code word from its number and multiplier.
 void COMPOSE_CODES(Pelquin_Type& e);
+/// Numbers for the codes given as multipliers only (a refine box ticked in a dialog), with
+/// or without the automatic numbering of the control file, and the values gathered.
+void Number_Codes(Pelquin_Type& e);
 
 // ---- settings and user tools (settings.cpp) ----
 /// Where the settings file is: $HOME/.kst/pelquin.set on Unix.
