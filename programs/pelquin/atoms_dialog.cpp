@@ -521,11 +521,7 @@ void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
   kit::Show_Dialog(Dialog_Atoms, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Atoms) continue;
-    kit::Select_Dialog(Dialog_Atoms);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Atoms, m);) {
     std::int32_t n = run.Rows;
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Value == Id_Atoms || m.Value == Id_Aniso) Grid_Refine_Click(e, m, m.Value, 2, Format);

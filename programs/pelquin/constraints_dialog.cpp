@@ -222,11 +222,7 @@ bool Choose_Parameter(Pelquin_Type& e, std::int32_t kind, const std::string& loc
   kit::Show_Dialog(Dialog_Parameter_Choice, kit::Show_Mode::Semi_Modeless);
   bool chosen = false;
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Parameter_Choice) continue;
-    kit::Select_Dialog(Dialog_Parameter_Choice);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Parameter_Choice, m);) {
     if (m.Kind == kit::Message_Kind::Field_Changed && m.Value == Id_Names) {
       const std::int32_t option = kit::Get_Option(Id_Names);
       if (option >= 1 && option <= count) kit::Put_Real(Id_Factor, factor_of(items[static_cast<std::size_t>(option - 1)]), "F12.4");
@@ -463,11 +459,7 @@ void Dialog_Constraints(Pelquin_Type& e) {
     if (kind != Kind_Vector || vectors) Fill_Tree(lists, kind);
   kit::Show_Dialog(Dialog_Constraint_Definitions, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Constraint_Definitions) continue;
-    kit::Select_Dialog(Dialog_Constraint_Definitions);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Constraint_Definitions, m);) {
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     const std::int32_t kind = kit::Get_Tab(Id_Kinds) - 1;
     switch (m.Value) {

@@ -126,11 +126,7 @@ void Annealing_Options(Pelquin_Type& e) {
   Fill_Annealing(r);
   kit::Show_Dialog(Dialog_Annealing, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Annealing) continue;
-    kit::Select_Dialog(Dialog_Annealing);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Annealing, m);) {
     if (m.Kind == kit::Message_Kind::Push_Button) {
       if (m.Value == kit::Id_Cancel) open = false;
       else if (m.Value == Id_Help) Show_Help_Page(e, "dialog_simann.htm");
@@ -193,11 +189,7 @@ void Dialog_General(Pelquin_Type& e) {
   kit::Show_Dialog(Dialog_General_Info, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_General_Info) continue;
-    kit::Select_Dialog(Dialog_General_Info);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_General_Info, m);) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       Set_Enabled(Id_Options, kit::Get_Radio(Id_Profile_Job) == Id_Annealing_Job);
     } else if (m.Kind == kit::Message_Kind::Push_Button) {

@@ -296,10 +296,7 @@ void Dialog_RefPhaPatProfile(Pelquin_Type& e, std::int32_t phase, std::int32_t p
   kit::Show_Dialog(Dialog_Profile, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Profile) continue;
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Profile, m);) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Window == Dialog_Profile) {
         kit::Select_Dialog(Dialog_Profile);

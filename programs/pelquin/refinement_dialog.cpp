@@ -87,11 +87,7 @@ void Propagation_Vectors(Pelquin_Type& e, std::int32_t p) {
     for (std::int32_t c = 1; c <= 3; ++c) Put_Slot(e, Id_Vector_Grid, 2 * c - 1, v, s.KVEC_PARAMS(p, v, c), "(f12.5)");
   kit::Show_Dialog(Dialog_Vectors, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Vectors) continue;
-    kit::Select_Dialog(Dialog_Vectors);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Vectors, m);) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Value == Id_Vector_Grid) {
         Grid_Refine_Click(e, m, Id_Vector_Grid, 2, "(f12.5)");
@@ -151,11 +147,7 @@ void Microabsorption(Pelquin_Type& e, std::int32_t n) {
   Set_Enabled(Id_Micro_Grid, active);
   kit::Show_Dialog(Dialog_Microabsorption, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Microabsorption) continue;
-    kit::Select_Dialog(Dialog_Microabsorption);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Microabsorption, m);) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Value == Id_Micro_Grid) Grid_Refine_Click(e, m, Id_Micro_Grid, 2, "(g12.5)");
       else if (m.Value == Id_Micro_Active) Set_Enabled(Id_Micro_Grid, kit::Get_Check(Id_Micro_Active));
@@ -372,11 +364,7 @@ void Dialog_Refinement(Pelquin_Type& e) {
   kit::Show_Dialog(Dialog_Refinement_Hub, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
-  for (bool open = true; open;) {
-    kit::Wait_Message(m);
-    if (kit::Owner_Dialog(m.Window) != Dialog_Refinement_Hub) continue;
-    kit::Select_Dialog(Dialog_Refinement_Hub);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
+  for (bool open = true; open && Next_Message_Of(Dialog_Refinement_Hub, m);) {
     if (m.Kind == kit::Message_Kind::Tab_Changed) {
       if (m.Value == Id_Pattern_Tabs && m.Value2 >= 1 && m.Value2 <= Patterns(s)) {
         hub.Pattern = m.Value2;

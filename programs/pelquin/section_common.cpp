@@ -39,6 +39,15 @@ Dialog_Reports::~Dialog_Reports() {
   kit::Set_Report(kit::Report_Kind::Tab_Change, tab_);
 }
 
+bool Next_Message_Of(std::int32_t dialog, kit::Message_Type& m) {
+  for (;;) {
+    kit::Wait_Message(m);
+    if (kit::Owner_Dialog(m.Window) != dialog) continue;
+    kit::Select_Dialog(dialog);
+    return m.Kind != kit::Message_Kind::Close_Request;
+  }
+}
+
 bool Read_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, float& value) {
   double v = 0.0;
   if (!kit::Get_Cell_Real(grid, column, row, v) || !std::isfinite(v)) return false;

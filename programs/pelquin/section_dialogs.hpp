@@ -54,6 +54,9 @@ class Dialog_Reports {
  private:
   bool field_, tab_;
 };
+/// Waits for the next message of `dialog` or of its pages, the dialog then selected; false
+/// when the user closes it.
+bool Next_Message_Of(std::int32_t dialog, kit::Message_Type& m);
 /// Reads the real of a value cell; false (the kit's error state set) when the cell is empty
 /// or holds no number.
 bool Read_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, float& value);
