@@ -303,7 +303,8 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
       else ok = false;
     }
     a.Option = Row_Option(i);
-    a.Data.Items.N_t = 0;
+    // A kind of thermal factor the list does not offer stays as the file gave it.
+    if (a.Option != 0) a.Data.Items.N_t = 0;
     if (a.Option == Option_Aniso || a.Option == Option_Form) {
       ++aniso_row;
       const bool form = a.Option == Option_Form;

@@ -458,6 +458,7 @@ void Dialog_Constraints(Pelquin_Type& e) {
   for (std::int32_t kind = 0; kind < 4; ++kind)
     if (kind != Kind_Vector || vectors) Fill_Tree(lists, kind);
   kit::Show_Dialog(Dialog_Constraint_Definitions, kit::Show_Mode::Semi_Modeless);
+  Dialog_Reports reports;
   kit::Message_Type m;
   for (bool open = true; open && Next_Message_Of(Dialog_Constraint_Definitions, m);) {
     if (m.Kind != kit::Message_Kind::Push_Button) continue;

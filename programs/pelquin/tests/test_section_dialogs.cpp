@@ -248,6 +248,18 @@ TEST_F(Section_Dialogs, FewerAtomsInPhaseOneKeepTheAtomsOfPhaseTwo) {
   }
 }
 
+TEST_F(Section_Dialogs, AThermalKindTheListDoesNotOfferIsKept) {
+  Example("pbso4_xray", "pbso4");
+  Start_Kit({"pelquin"}, {"button 1"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Store.Atom_Data_Set(2).Items.N_t = 1;
+  Dialog_RefPhaAtm1(*e_, 1);
+  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(2).Items.N_t, 1);
+  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(1).Items.N_t, 0);
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
 TEST(Atom_List, NoPhaseTakesTheListPastItsSize) {
   auto e = New_Pelquin();
   ks::Store_Type& s = e->Run->Store;
