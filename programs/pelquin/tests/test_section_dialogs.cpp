@@ -79,6 +79,26 @@ TEST_F(Section_Dialogs, GeneralEditsTitleAndOptimisationAndNothingElse) {
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
+TEST_F(Section_Dialogs, GeneralTitleOfTheLayoutOfSeveralPatternsHasNoComm) {
+  Example("zorvek", "pbso4_excluded");
+  ASSERT_FALSE(original_->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  ASSERT_TRUE(Edit({"button 1002", "field 1023 Test", "button 1"})) << failure_;
+  EXPECT_EQ(orvl::Trim_Text(Saved()->Store.RUN_ITEMS.Title), "Test");
+}
+
+TEST_F(Section_Dialogs, GeneralShowsTheTitleWithoutComm) {
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Store.RUN_ITEMS.Title = "COMM Test";
+  EXPECT_THROW(Dialog_General(*e_), kit::Kit_Failure);
+  kit::Select_Dialog(Dialog_General_Info);
+  EXPECT_EQ(kit::Get_Text(1023), "Test");
+  EXPECT_EQ(kit::Get_Radio(1001), 1001);
+  EXPECT_EQ(kit::Get_Field_State(1040), kit::Field_State::Disabled);
+}
+
 TEST_F(Section_Dialogs, GeneralCancelKeepsTheTitle) {
   Example("pbso4_xray", "pbso4");
   ASSERT_TRUE(Edit({"button 1002", "field 1023 Not kept", "radio 1002", "button 2"})) << failure_;
