@@ -43,7 +43,7 @@ kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::v
   kit::Field_Resource g = Field(id, Field_Kind::Grid, caption);
   for (const std::string& t : titles) {
     g.Columns.push_back(Column(t, Cell_Kind::Real, format));
-    g.Columns.back().Width = 9;
+    g.Columns.back().Width = std::string(format).find("12") != std::string::npos ? 12 : 10;
     g.Columns.push_back(Column("", Cell_Kind::Check));
     g.Columns.back().Width = 2;
   }
@@ -154,7 +154,9 @@ kit::Dialog_Resource Hub_Dialog() {
       kit::Tab_Pages(1051, patterns),
       kit::Tab_Pages(1093, phases)};
   Append(f, Ok_Cancel());
-  return Dialog(Dialog_Refinement_Hub, "Refinement Information", f);
+  kit::Dialog_Resource d = Dialog(Dialog_Refinement_Hub, "Refinement Information", f);
+  d.Width = 760;
+  return d;
 }
 
 kit::Dialog_Resource Vectors_Dialog() {
@@ -227,7 +229,9 @@ kit::Dialog_Resource Profile_Dialog() {
       Button(Id_Refine_All, "Refine All"),
       Button(Id_Fix_All, "Fix All")};
   Append(f, Ok_Cancel());
-  return Dialog(Dialog_Profile, "Profile Parameters", f);
+  kit::Dialog_Resource d = Dialog(Dialog_Profile, "Profile Parameters", f);
+  d.Width = 1180;
+  return d;
 }
 
 kit::Dialog_Resource Fwhm_Page() {
