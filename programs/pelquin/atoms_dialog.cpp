@@ -51,6 +51,12 @@ bool Bvs_Species(const ks::Phase_Data_Type& d) {
 
 bool Is_Sash(const std::string& species) { return orvl::Strip_Text(species) == Sash; }
 
+/// Whether an atom holds a shape record: a "SASH" atom whose form factor is special (the
+/// control file gives its harmonics after its form-factor lines).
+bool Holds_Shape(const ks::Atom_Data_Type& a) {
+  return Is_Sash(a.Typ) && (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
+}
+
 /// The dialog's bookkeeping while it is open.
 struct Atoms_Run {
   std::int32_t Phase = 0;
@@ -95,13 +101,13 @@ void Fill_Aniso_Row(const Pelquin_Type& e, std::int32_t row, std::int32_t number
   }
 }
 
-/// The shape record an atom of the phase uses: the "SASH" atoms of the whole list take the
-/// records in their order. -1 when the atom has none.
+/// The shape record an atom uses: the atoms that hold one take the records in the order of
+/// the model's list. -1 when the atom has none.
 std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
   std::int32_t k = 0;
   for (std::int32_t i = 1; i <= atom; ++i)
-    if (Is_Sash(s.Atom_Data_Set(i).Typ)) ++k;
-  return Is_Sash(s.Atom_Data_Set(atom).Typ) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
+    if (Holds_Shape(s.Atom_Data_Set(i))) ++k;
+  return Holds_Shape(s.Atom_Data_Set(atom)) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
 }
 
 /// The three rows of a "SASH" atom in the special form-factor grid, from `r`.
@@ -332,7 +338,7 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
 }
 
 /// Stores the rows into phase p: its atoms, and the shape records of the whole list in the
-/// order of the "SASH" atoms.
+/// order of the atoms that hold them.
 bool Store_Rows(Pelquin_Type& e, const Atoms_Run& run, const std::vector<Atom_Row>& rows) {
   ks::Store_Type& s = e.Run->Store;
   ks::Run_Items_Type& r = s.RUN_ITEMS;
@@ -342,14 +348,14 @@ bool Store_Rows(Pelquin_Type& e, const Atoms_Run& run, const std::vector<Atom_Ro
   std::int32_t k = 0, total = 0;
   for (std::int32_t p = 1; p <= s.NPHASE; ++p) total += s.NATM(p);
   for (std::int32_t atom = 1; atom <= total; ++atom) {
-    if (!Is_Sash(s.Atom_Data_Set(atom).Typ)) continue;
+    if (!Holds_Shape(s.Atom_Data_Set(atom))) continue;
     const bool in_phase = atom >= run.First && atom < run.First + s.NATM(run.Phase);
     if (k < r.N_Shapes && !in_phase) (atom < run.First ? before : after).push_back(r.Shapes[static_cast<std::size_t>(k)]);
     ++k;
   }
   std::vector<ks::Shape_Record_Type> records = before;
   for (const Atom_Row& a : rows)
-    if (Is_Sash(a.Data.Typ)) records.push_back(a.Shape);
+    if (Holds_Shape(a.Data)) records.push_back(a.Shape);
   records.insert(records.end(), after.begin(), after.end());
   if (records.size() > r.Shapes.size()) {
     ks::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
@@ -371,7 +377,7 @@ bool Store_Rows(Pelquin_Type& e, const Atoms_Run& run, const std::vector<Atom_Ro
   // The reader numbers the shape records of the SASH atoms in their order.
   std::int32_t record = 0;
   for (std::int32_t atom = 1; atom <= new_total; ++atom)
-    if (Is_Sash(s.Atom_Data_Set(atom).Typ)) s.Atom_Data_Set(atom).Items.Spc = ++record;
+    if (Holds_Shape(s.Atom_Data_Set(atom))) s.Atom_Data_Set(atom).Items.Spc = ++record;
   return true;
 }
 

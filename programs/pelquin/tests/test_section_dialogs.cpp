@@ -280,6 +280,65 @@ TEST_F(Section_Dialogs, AThermalKindTheListDoesNotOfferIsKept) {
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
+/// pbso4.pcr with O3 made a "SASH" atom with a special form factor: cubic harmonics
+/// (l, j) = (4, 1) and (6, 1) in a rotated frame.
+void Write_Sash_Example(Pelquin_Type& e) {
+  e.State.Code = "pbso4";
+  Open_Pcr_File(e);
+  ks::Store_Type& s = e.Run->Store;
+  s.Atom_Data_Set(5).Typ = "SASH";
+  s.Atom_Data_Set(5).Items.N_t = 4;
+  s.Atom_Data_Set(5).Items.Spc = 1;
+  ks::Shape_Record_Type& r = s.RUN_ITEMS.Shapes[0];
+  r.Kind = "klj";
+  r.N_Terms = 2;
+  r.Orientation = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+  r.Index = {};
+  r.Index[0] = {4, 1, 0};
+  r.Index[1] = {6, 1, 0};
+  s.RUN_ITEMS.N_Shapes = 1;
+  Save_Pcr_File(e);
+}
+
+TEST_F(Section_Dialogs, SashRowsShowAndStoreTheHarmonics) {
+  Copy_Example("pbso4_xray");
+  code_ = "pbso4";
+  Start_Kit({"pelquin"}, {});
+  Write_Sash_Example(*e_);
+  kit::Close_Kit();
+  // Shown: three rows, the cubic kind with the index rows "l" and "j", the third locked;
+  // N = 2 leaves "#3" on read-only. Then l of the first harmonic becomes 8.
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1030", "button 1034"}));
+  kit::Select_Dialog(Dialog_Atoms);
+  ASSERT_EQ(kit::Grid_Rows(1355), 3);
+  EXPECT_EQ(kit::Get_Field_State(1355), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Row_Label(1355, 1), "Atom #  5");
+  EXPECT_EQ(kit::Get_Cell_Option(1355, 1, 1), 2);
+  EXPECT_EQ(kit::Get_Cell_Text(1355, 7, 1), "l");
+  EXPECT_EQ(kit::Get_Cell_Text(1355, 7, 2), "j");
+  EXPECT_EQ(kit::Get_Cell_State(1355, 8, 3), kit::Field_State::Read_Only);
+  EXPECT_EQ(kit::Get_Cell_State(1355, 10, 1), kit::Field_State::Read_Only);
+  EXPECT_EQ(kit::Get_Cell_State(1355, 9, 2), kit::Field_State::Enabled);
+  std::int64_t v = 0;
+  ASSERT_TRUE(kit::Get_Cell_Integer(1355, 9, 1, v));
+  EXPECT_EQ(v, 6);
+  kit::Close_Kit();
+  ASSERT_TRUE(Edit({"button 1030", "button 1034", "cell 1355 8 1 8", "cell 1355 3 2 -0.5", "button 1", "button 1"}))
+      << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const auto saved = Saved();
+  const ks::Shape_Record_Type& r = saved->Store.RUN_ITEMS.Shapes[0];
+  EXPECT_EQ(saved->Store.RUN_ITEMS.N_Shapes, 1);
+  EXPECT_EQ(orvl::Trim_Text(r.Kind), "klj");
+  EXPECT_EQ(r.N_Terms, 2);
+  EXPECT_EQ(r.Index[0][0], 8);
+  EXPECT_EQ(r.Index[0][1], 1);
+  EXPECT_EQ(r.Index[1][0], 6);
+  EXPECT_FLOAT_EQ(r.Orientation[1][0], -0.5f);
+  EXPECT_FLOAT_EQ(r.Orientation[0][1], 1.0f);
+  EXPECT_EQ(saved->Store.Atom_Data_Set(5).Items.N_t, 4);
+}
+
 TEST(Atom_List, NoPhaseTakesTheListPastItsSize) {
   auto e = New_Pelquin();
   ks::Store_Type& s = e->Run->Store;
