@@ -170,6 +170,58 @@ TEST_F(Section_Dialogs, HubPagesFollowTheModel) {
   for (std::int32_t k = s.NPATTERNS + 1; k <= 7; ++k) EXPECT_EQ(kit::Get_Field_State(1189 + k), kit::Field_State::Disabled);
 }
 
+struct Page_Case {
+  const char* what;
+  ks::Run_Job cry;
+  std::int32_t nba;
+  ks::Reflection_List irf;
+  ks::Phase_Kind jbt;
+  bool background, instrumental, microabsorption, atoms, microstructure;
+  const char* profile_text;
+};
+
+class Hub_Pages : public Editor_Test, public ::testing::WithParamInterface<Page_Case> {};
+
+TEST_P(Hub_Pages, ButtonsFollowTheModel) {
+  const Page_Case& c = GetParam();
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  ks::Store_Type& s = e_->Run->Store;
+  s.RUN_ITEMS.Cry = c.cry;
+  s.Pattern_Data_Set(1).Items.Nba = std::abs(c.nba);
+  s.Pattern_Data_Set(1).Items.Bkg_Model = ks::Background_Model_Of(c.nba);
+  s.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+  s.Phase_Data_Set(1).Items.Jbt = c.jbt;
+  EXPECT_THROW(Dialog_Refinement(*e_), kit::Kit_Failure);
+  kit::Select_Dialog(Pattern_Pages[0]);
+  const auto on = [](std::int32_t f) { return kit::Get_Field_State(f) == kit::Field_State::Enabled; };
+  EXPECT_EQ(on(1125), c.background) << c.what;
+  EXPECT_EQ(on(1127), c.instrumental) << c.what;
+  EXPECT_EQ(on(1126), c.microabsorption) << c.what;
+  kit::Select_Dialog(Phase_Pages[0]);
+  EXPECT_EQ(on(1034), c.atoms) << c.what;
+  EXPECT_EQ(on(1346), c.microstructure) << c.what;
+  EXPECT_EQ(kit::Get_Text(1271), c.profile_text) << c.what;
+  EXPECT_EQ(kit::Get_Radio(1190), 1190) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hub_Pages,
+    ::testing::Values(
+        Page_Case{"profile job", ks::Run_Job::Profile, 0, ks::Reflection_List::Generated, ks::Phase_Kind::Crystal, true,
+                  true, true, true, true, "Profile"},
+        Page_Case{"Fourier-filtered background", ks::Run_Job::Profile, -2, ks::Reflection_List::Generated,
+                  ks::Phase_Kind::Crystal, false, true, true, true, true, "Profile"},
+        Page_Case{"integrated job", ks::Run_Job::Integrated, 0, ks::Reflection_List::Generated, ks::Phase_Kind::Crystal,
+                  false, false, false, true, true, "Profile"},
+        Page_Case{"integrated intensities of the phase", ks::Run_Job::Profile, 0, ks::Reflection_List::Integrated_Partial,
+                  ks::Phase_Kind::Crystal, true, true, true, true, false, "Intensities"},
+        Page_Case{"profile matching", ks::Run_Job::Profile, 0, ks::Reflection_List::Generated,
+                  ks::Phase_Kind::Profile_Matching_Variable_F2, true, true, true, false, true, "Profile"}),
+    [](const ::testing::TestParamInfo<Page_Case>& i) { return "case" + std::to_string(i.index); });
+
 TEST_F(Section_Dialogs, VectorsWithMinusKAreStoredDoubledAndShownHalf) {
   Example("antiferromagnet_mno_neutron", "mno");
   const ks::Phase_Items_Type& before = original_->Store.Phase_Data_Set(2).Items;
