@@ -123,6 +123,7 @@ TEST_F(Section_Dialogs, AnnealingOptionsAreStoredOnOk) {
   // A count field of 0 leaves the stored count.
   EXPECT_EQ(r.Var_Real_Imag, count);
   EXPECT_EQ(r.NCyclM, original_->Store.RUN_ITEMS.NCyclM);
+  EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
 }
 
 TEST_F(Section_Dialogs, AnnealingLabelFollowsTheAlgorithm) {
@@ -155,6 +156,8 @@ TEST_F(Section_Dialogs, HubStoresGlobalSettingsWeightingAndMicroabsorption) {
   EXPECT_FLOAT_EQ(p0.Value, 0.5f);
   EXPECT_TRUE(Refined(p0)) << Read_All("pbso4.pcr");
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  original_->Store.GLOBAL_PARAMS(ks::Global_Slot::P0, 1) = p0;
+  EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
 }
 
 TEST_F(Section_Dialogs, HubPagesFollowTheModel) {
@@ -284,6 +287,15 @@ TEST_F(Section_Dialogs, AtomsPositionOccupancyAndThermalKindRoundTrip) {
   o.ATOM_PARAMS(2, AS::Biso) = saved->Store.ATOM_PARAMS(2, AS::Biso);
   for (std::int32_t k = AS::Beta11; k <= AS::Beta11 + 5; ++k) o.ATOM_PARAMS(2, k) = saved->Store.ATOM_PARAMS(2, k);
   EXPECT_EQ(First_Value_Difference(*original_, *Saved()), "");
+}
+
+TEST_F(Section_Dialogs, CancelOfTheHubKeepsWhatItsSubDialogsStored) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1030", "field 1045 3", "button 1034", "cell 1353 3 1 0.2", "button 1", "button 2"}))
+      << failure_;
+  const auto saved = Saved();
+  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::X).Value, 0.2f);
+  EXPECT_EQ(saved->Store.RUN_ITEMS.NCY, original_->Store.RUN_ITEMS.NCY);
 }
 
 TEST_F(Section_Dialogs, AtomsUndefinedCellKeepsTheDialogAndTheModel) {
@@ -678,6 +690,7 @@ TEST_F(Section_Dialogs, ConstraintAddedAndDeletedThroughTheTree) {
   EXPECT_EQ(s.ATOM_PARAMS(3, AS::Biso).Number, s.ATOM_PARAMS(4, AS::Biso).Number);
   EXPECT_NE(s.ATOM_PARAMS(3, AS::Biso).Number, 0);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(4, AS::Biso).Code, 1.0f);
+  EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
   // Deleting the only member removes the group; the member is refined on its own again.
   ASSERT_TRUE(Edit({"button 1457", "tab 1443 2", "node 1448 2", "button 1455", "button 1"})) << failure_;
   auto again = Saved();
