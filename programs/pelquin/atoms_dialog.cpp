@@ -62,7 +62,10 @@ struct Atoms_Run {
   std::int32_t Phase = 0;
   std::int32_t First = 1;  ///< first atom of the phase in the model's list
   std::int32_t Rows = 0;   ///< rows of the atoms grid
+  std::int32_t Stored = 0;  ///< atoms the phase holds in the model
   Atom_Counts_Type Counts;
+  /// The thermal option of each atom that has a row in the second grid, in order.
+  std::vector<std::int32_t> Layout;
 };
 
 /// Columns, kinds and headers of the grid of anisotropic and form-factor parameters.
@@ -94,7 +97,9 @@ void Fill_Aniso_Row(const Pelquin_Type& e, std::int32_t row, std::int32_t number
   const bool form = option == Option_Form;
   const std::int32_t first = form ? First_Form : First_Beta;
   const std::int32_t values = form ? Form_Coefficients : 6;
-  for (std::int32_t k = 0; k < values; ++k) Put_Slot(e, Id_Aniso, 2 * k + 1, row, s.ATOM_PARAMS(atom, first + k), Format);
+  // A new atom (0) starts from fixed zeros.
+  for (std::int32_t k = 0; k < values; ++k)
+    Put_Slot(e, Id_Aniso, 2 * k + 1, row, atom > 0 ? s.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
   for (std::int32_t k = 2 * values + 1; k <= kit::Grid_Columns(Id_Aniso); ++k) {
     kit::Put_Cell_Text(Id_Aniso, k, row, "");
     kit::Set_Cell_State(Id_Aniso, k, row, kit::Field_State::Read_Only);
@@ -154,6 +159,14 @@ Atom_Counts_Type Count_Rows(std::int32_t n) {
   return c;
 }
 
+/// The options of the rows 1..n that have a row in the second grid, in order.
+std::vector<std::int32_t> Layout_Of_Rows(std::int32_t n) {
+  std::vector<std::int32_t> layout;
+  for (std::int32_t i = 1; i <= n; ++i)
+    if (Row_Option(i) == Option_Aniso || Row_Option(i) == Option_Form) layout.push_back(Row_Option(i));
+  return layout;
+}
+
 /// The B cell of row i by its option: locked at 0 for anisotropic atoms.
 void Lock_B(std::int32_t i, std::int32_t option) {
   if (option == Option_Aniso) {
@@ -180,14 +193,19 @@ void Relabel_Shape_Rows(std::int32_t n) {
 }
 
 /// After a change of the atoms grid: the B cells by option, the counts, and the second and
-/// third grids laid out again when their row counts change.
+/// third grids laid out again when what their rows stand for changes. (The second grid is
+/// rebuilt whenever the options of its atoms change, not only their number: a row that
+/// stood for another atom, or for parameters of the other kind, would be read into the
+/// wrong atom.)
 void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Count, n)) n = run.Rows;
   n = std::min(n, kit::Grid_Rows(Id_Atoms));
   for (std::int32_t i = 1; i <= n; ++i) Lock_B(i, Row_Option(i));
   const Atom_Counts_Type c = Count_Rows(n);
-  if (c.A + c.F != run.Counts.A + run.Counts.F || (c.F > 0) != (run.Counts.F > 0)) {
+  const std::vector<std::int32_t> layout = Layout_Of_Rows(n);
+  if (layout != run.Layout) {
+    run.Layout = layout;
     Set_Enabled(Id_Aniso, c.A + c.F > 0);
     if (c.A + c.F > 0) {
       kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
@@ -196,7 +214,7 @@ void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
       for (std::int32_t i = 1; i <= n; ++i) {
         const std::int32_t option = Row_Option(i);
         if (option != Option_Aniso && option != Option_Form) continue;
-        const std::int32_t atom = run.First + i - 1;
+        const std::int32_t atom = i <= run.Stored ? run.First + i - 1 : 0;
         Fill_Aniso_Row(e, ++row, i, atom, option);
       }
     }
@@ -242,6 +260,7 @@ void Count_Changed(Atoms_Run& run, const ks::Store_Type& s) {
   Set_Enabled(Id_Shapes, c.S > 0);
   if (c.S > 0) kit::Set_Grid_Rows(Id_Shapes, 3 * c.S);
   run.Counts = c;
+  run.Layout = Layout_Of_Rows(n);
 }
 
 /// One atom as the grids give it.
@@ -524,7 +543,8 @@ void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
   // No phase takes the list of the model past its size.
   kit::Set_Range(Id_Count, 0, std::min(Atom_Limit(s, p), ks::NATS));
   run.Counts = Load_Atoms_Grids(e, p, run.First);
-  run.Rows = s.NATM(p);
+  run.Rows = run.Stored = s.NATM(p);
+  if (run.Rows > 0) run.Layout = Layout_Of_Rows(run.Rows);
   kit::Show_Dialog(Dialog_Atoms, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;

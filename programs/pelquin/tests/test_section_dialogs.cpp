@@ -332,6 +332,31 @@ TEST_F(Section_Dialogs, FewerAtomsInPhaseOneKeepTheAtomsOfPhaseTwo) {
   }
 }
 
+TEST_F(Section_Dialogs, SwappedThermalKindsKeepEachAtomsOwnParameters) {
+  Copy_Example("pbso4_xray");
+  // Pb anisotropic, S with form-factor coefficients; the user swaps the two kinds.
+  Start_Kit({"pelquin"}, {"cell 1353 13 1 3", "cell 1353 13 2 2", "button 1"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  ks::Store_Type& s = e_->Run->Store;
+  s.Atom_Data_Set(1).Items.N_t = 2;
+  s.Atom_Data_Set(2).Items.N_t = 4;
+  for (std::int32_t k = 0; k < 6; ++k) {
+    s.ATOM_PARAMS(1, AS::Beta11 + k).Value = 0.001f * (k + 1);
+    s.ATOM_PARAMS(2, AS::Beta11 + k).Value = 0.01f * (k + 1);
+  }
+  for (std::int32_t k = 0; k < 14; ++k) {
+    s.ATOM_PARAMS(1, 19 + k).Value = 1.0f + k;
+    s.ATOM_PARAMS(2, 19 + k).Value = 100.0f + k;
+  }
+  Dialog_RefPhaAtm1(*e_, 1);
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  EXPECT_EQ(s.Atom_Data_Set(1).Items.N_t, 4);
+  EXPECT_EQ(s.Atom_Data_Set(2).Items.N_t, 2);
+  for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, AS::Beta11 + k).Value, 0.01f * (k + 1)) << k;
+  for (std::int32_t k = 0; k < 14; ++k) EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, 19 + k).Value, 1.0f + k) << k;
+}
+
 TEST_F(Section_Dialogs, AThermalKindTheListDoesNotOfferIsKept) {
   Example("pbso4_xray", "pbso4");
   Start_Kit({"pelquin"}, {"button 1"});
