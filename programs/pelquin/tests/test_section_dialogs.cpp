@@ -760,6 +760,21 @@ TEST_F(Section_Dialogs, EditedPbso4IsReadAsTypedAndRefinedToItsEnd) {
   EXPECT_TRUE(fs::exists("pbso4.out"));
 }
 
+TEST_F(Section_Dialogs, ModifiedFactorOfAMemberIsItsMultiplier) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1457", "tab 1443 2", "button 1449", "option 1046 9", "button 1", "node 1448 1",
+                    "button 1454", "option 1046 12", "field 1444 1.0", "button 1", "node 1448 2", "button 1453",
+                    "field 1444 -0.5", "button 1", "button 1"}))
+      << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  auto saved = Saved();
+  Number_As_Ks2k(*saved);
+  const ks::Store_Type& s = saved->Store;
+  EXPECT_EQ(s.ATOM_PARAMS(3, AS::Biso).Number, s.ATOM_PARAMS(4, AS::Biso).Number);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(4, AS::Biso).Code, -0.5f);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(3, AS::Biso).Code, 1.0f);
+}
+
 TEST_F(Section_Dialogs, NoRefinedParameterOpensNoConstraints) {
   EXPECT_FALSE(Run({"pelquin"}, {"menu 40006", "button 1457", "answer ok"}));
   EXPECT_TRUE(Recorded("Nor refinable parameters were found!")) << Record_Text();
