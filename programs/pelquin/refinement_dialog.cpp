@@ -241,7 +241,7 @@ const char* Other_Atoms_Dialog(ks::Phase_Kind kind) {
 }
 
 void Pattern_Button(Pelquin_Type& e, std::int32_t button, std::int32_t n) {
-  if (n < 1) return;
+  if (n < 1 || n > Patterns(e.Run->Store)) return;
   const ks::Pattern_Items_Type& it = e.Run->Store.Pattern_Data_Set(n).Items;
   switch (button) {
     case Id_Background:
@@ -256,7 +256,7 @@ void Pattern_Button(Pelquin_Type& e, std::int32_t button, std::int32_t n) {
 
 void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
   const std::int32_t p = hub.Phase;
-  if (p < 1) return;
+  if (p < 1 || p > Hub_Phase_Count(e.Run->Store)) return;
   const ks::Store_Type& s = e.Run->Store;
   const ks::Phase_Kind kind = ks::Model_Of(s.Phase_Data_Set(p).Items.Jbt);
   if (button != Id_Atoms && button != Id_Vectors) {
@@ -377,13 +377,13 @@ void Dialog_Refinement(Pelquin_Type& e) {
     } else if (m.Kind == kit::Message_Kind::Field_Changed && m.Value == Id_Bragg_Excluded) {
       Set_Enabled(Id_Criterion, !kit::Get_Check(Id_Bragg_Excluded));
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      const bool on_pattern_page = std::find(std::begin(Pattern_Pages), std::end(Pattern_Pages), m.Window) !=
-                                   std::end(Pattern_Pages);
-      const bool on_phase_page =
-          std::find(std::begin(Phase_Pages), std::end(Phase_Pages), m.Window) != std::end(Phase_Pages);
-      if (on_pattern_page) {
-        Pattern_Button(e, m.Value, hub.Pattern);
-      } else if (on_phase_page) {
+      // A button acts on the pattern or phase of the page it stands on.
+      const auto pattern_page = std::find(std::begin(Pattern_Pages), std::end(Pattern_Pages), m.Window);
+      const auto phase_page = std::find(std::begin(Phase_Pages), std::end(Phase_Pages), m.Window);
+      if (pattern_page != std::end(Pattern_Pages)) {
+        Pattern_Button(e, m.Value, static_cast<std::int32_t>(pattern_page - std::begin(Pattern_Pages)) + 1);
+      } else if (phase_page != std::end(Phase_Pages)) {
+        hub.Phase = static_cast<std::int32_t>(phase_page - std::begin(Phase_Pages)) + 1;
         Phase_Button(e, m.Value, hub);
       } else {
         switch (m.Value) {
