@@ -343,27 +343,13 @@ void Delete_Constraint(Pelquin_Type& e, Constraint_Lists_Type& lists, std::int32
   lists.Modified = true;
 }
 
-/// The numbering after a change: vectors -k halved again for the symmetry constraints, which
-/// double them; the vectors as they were when the numbering is refused.
+/// The numbering after a change, the code words composed again.
 bool Renumber_Model(Pelquin_Type& e) {
-  ks::Run_Type& run = *e.Run;
-  std::vector<std::int32_t> vectors;
-  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    ks::Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-    vectors.push_back(it.Nvk);
-    if (it.Nvk_Marker != 0) it.Nvk /= 2;
-  }
-  ks::Clear_Read_State(run.Read);
-  ks::SymmetryConstraints(run);
-  if (run.Read.LINE_READ_STATUS == 0) Number_Codes(e);
+  std::string failure;
+  const bool numbered = Number_Model(e, failure);
   COMPOSE_CODES(e);
-  if (run.Read.LINE_READ_STATUS == 0) return true;
-  for (std::size_t ph = 0; ph < vectors.size(); ++ph)
-    run.Store.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
-  std::string text;
-  for (const std::string& l : run.Read.LINE_READ_MESSAGES.Line) text += orvl::Strip_Text(l) + "\r";
-  ks::Error_Message(text.empty() ? std::string("The parameters could not be numbered") : text);
-  return false;
+  if (!numbered) ks::Error_Message(failure);
+  return numbered;
 }
 
 }  // namespace
