@@ -91,7 +91,8 @@ bool Build_Reciprocal_Grid(Det2D_State_Type& d, std::string& message) {
   Print_Line("       h-min(r.l.u.) : ", lo);
   Print_Line("       h-max(r.l.u.) : ", hi);
   Print_Line("     h-range(r.l.u.) : ", range);
-  Print_Line("   Initial divisions : ", divisions);
+  std::printf("   Initial divisions : %s\n",
+              orvl::List_Write(Nearest(divisions[0]), Nearest(divisions[1]), Nearest(divisions[2])).c_str());
   Print_Line("     h-steps(r.l.u.) : ", step);
   Print_Line("   h-steps(1/angstr) : ", per_angstrom);
   // 5. About as many bins as measured pixel values. Each axis holds the bin values from
