@@ -6,6 +6,8 @@ cell from cctbx):
   programs/zorvek/tests/data/detector/000101, 000102  two omega scans of a 32 x 32
       detector (the K6 block layout of the instrument-data library), five frames each,
       with one bright reflection near (2, 1, 0) on a flat background;
+  programs/zorvek/tests/data/model3d_reference.inc  where the surface model of a 10 x 4
+      grid falls in a 200 x 150 view, projected with the camera of the model window;
   programs/zorvek/tests/data/detector_reference.inc  the (h,k,l) of chosen pixels
       (UB^-1 applied to the scattering vector of the pixel), the reciprocal-space grid of
       numor 101 (limits, steps, bins) and the bin and mean of the bright spot.
@@ -154,6 +156,46 @@ def grid(frames, ub_inv, chi, omega0, gamma):
     return lo, hi, step, n, mean
 
 
+def model_projection(width=200, height=150):
+    """Pixel box of the 10 x 4 surface I(i, j) = i + 100 j and its two base bars, seen
+    from elevation 22.5, rotation -45, distance 20 with a 30 degree field of view."""
+    n, m = 10, 4
+    w, d, h = 3.0, 2.0, 2.5
+    pts = []
+    imin, imax = 1 + 100, n + 100 * m
+    for j in range(1, m + 1):
+        for i in range(1, n + 1):
+            pts.append((-w / 2 + (i - 1) * w / (n - 1), (i + 100 * j - imin) * h / (imax - imin) - h / 3,
+                        -d / 2 + (j - 1) * d / (m - 1)))
+    base, t = -h / 3, 0.01
+    for a, b, along in (((-w / 2, base, d / 2 + 0.05), (w / 2, base, d / 2 + 0.05), 0),
+                        ((w / 2 + 0.05, base, -d / 2), (w / 2 + 0.05, base, d / 2), 2)):
+        for p in (a, b):
+            for du in (-t, t):
+                for dv in (-t, t):
+                    q = list(p)
+                    q[1] += dv
+                    q[2 if along == 0 else 0] += du
+                    pts.append(tuple(q))
+    e, r, dist = math.radians(22.5), math.radians(-45.0), 20.0
+    eye = np.array([dist * math.cos(e) * math.sin(r), dist * math.sin(e), dist * math.cos(e) * math.cos(r)])
+    f = -eye / np.linalg.norm(eye)
+    up = np.array([0.0, 1.0, 0.0])
+    s_ = np.cross(f, up)
+    s_ /= np.linalg.norm(s_)
+    u = np.cross(s_, f)
+    cot = 1.0 / math.tan(math.radians(15.0))
+    xs, ys = [], []
+    for p in pts:
+        v = np.array(p) - eye
+        x, y, z = v @ s_, v @ u, v @ f  # z: the depth in front of the eye
+        xn = cot / (width / height) * x / z
+        yn = cot * y / z
+        xs.append((xn + 1) / 2 * width)
+        ys.append((1 - (yn + 1) / 2) * height)
+    return min(xs), max(xs), min(ys), max(ys)
+
+
 def main():
     ub = ub_matrix()
     ub_inv = np.linalg.inv(ub)
@@ -197,6 +239,11 @@ def main():
     out.append("constexpr int Ref_Spot_Bin[3] = {%d, %d, %d};" % tuple(spot_bin))
     out.append("constexpr double Ref_Spot_Mean = %.6f;" % mean[spot_bin[2] - 1, spot_bin[1] - 1, spot_bin[0] - 1])
     out.append("constexpr double Ref_Bright = %d, Ref_Background = %d;" % (BRIGHT, BACKGROUND))
+    box = model_projection()
+    with open(os.path.join(DATA, "model3d_reference.inc"), "w") as f:
+        f.write("// Written by tools/zorvek/make_detector_fixtures.py: the pixel box (left, right, top,\n"
+                "// bottom, columns and rows from the top left) of the 10 x 4 surface in a 200 x 150 view.\n")
+        f.write("constexpr double Ref_Model_Box[4] = {%.3f, %.3f, %.3f, %.3f};\n" % box)
     with open(os.path.join(DATA, "detector_reference.inc"), "w") as f:
         f.write("\n".join(out) + "\n")
     print("\n".join(out))

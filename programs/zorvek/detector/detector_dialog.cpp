@@ -421,10 +421,11 @@ void List_Data_Directory(Zorvek_Type& z, bool keep) {
   const std::string dir = orvl::Trim_Text(orvl::Instrm_Directory);
   if (dir.empty()) return;
   std::error_code ec;
-  fs::current_path(dir, ec);
+  // The working folder stays: the numors are read from the data directory as it is named,
+  // which may be relative to it.
   std::vector<std::string> names;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
+    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   d.FileCount = static_cast<int32_t>(names.size());
   kit::Select_Dialog(Dialog_Det2D);

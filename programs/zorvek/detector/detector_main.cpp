@@ -174,6 +174,7 @@ void Detector2D_Main(Zorvek_Type& z) {
   d.Years = Det2D_Year_List(kit::Current_Date().Year);
   kit::Put_Items(Det2D_Year, d.Years);
   kit::Put_Option(Det2D_Year, 1);
+  kit::Put_Option(Det2D_Cycle, 8);
   for (int32_t f : Disabled_At_Entry) kit::Set_Field_State(f, kit::Field_State::Disabled);
   kit::Set_Field_State(Det2D_Instrument_File, kit::Field_State::Disabled);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/detector/detector.hpp"
 
@@ -30,6 +31,52 @@ int32_t Nearest(double x) { return static_cast<int32_t>(std::lround(x)); }
 // A neighbour of `c` inside 1..n: the next one, or the previous one at the upper end;
 // `c` itself when the axis has one value only.
 int32_t Neighbour(int32_t c, int32_t n) { return c < n ? c + 1 : std::max(1, c - 1); }
+
+// For scans that turn the crystal only (omega, phi) the direction of each pixel is the
+// same in every frame: its z4 is found once, and each frame is one matrix
+// UB^-1 Phi^T Chi^T Omega^T applied to it. Other scans go pixel by pixel.
+struct Pixel_Map {
+  bool Fixed_Arm = false;
+  std::vector<float> Z4;  // 3 per pixel, pixels along a row first
+};
+
+Pixel_Map Map_Pixels(const orvl::SXTAL_Numor_Type& numor, int32_t columns, int32_t rows) {
+  Pixel_Map map;
+  const std::string scan = orvl::Trim_Text(numor.Scan_Type);
+  map.Fixed_Arm = scan == "omega" || scan == "phi";
+  if (!map.Fixed_Arm) return map;
+  map.Z4.resize(static_cast<std::size_t>(3) * static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  const float gamma_c = numor.Angles[3];
+  for (int32_t r = 1; r <= rows; ++r)
+    for (int32_t c = 1; c <= columns; ++c) {
+      float gamma = 0.0f, nu = 0.0f, x_mm = 0.0f, z_mm = 0.0f, px = static_cast<float>(c), pz = static_cast<float>(r);
+      int32_t ierr = 0;
+      orvl::Convert_PSD_Pixel(1, gamma_c, gamma, nu, x_mm, z_mm, px, pz, ierr);
+      orvl::Geometry_Vector z4{};
+      orvl::Get_Z4_From_Gam_Nu(orvl::Current_Orientation.wave, gamma, nu, z4);
+      const std::size_t p = 3 * (static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(columns) +
+                                 static_cast<std::size_t>(c - 1));
+      map.Z4[p] = z4[0], map.Z4[p + 1] = z4[1], map.Z4[p + 2] = z4[2];
+    }
+  return map;
+}
+
+// UB^-1 times the turn from the laboratory to the crystal in frame `frame`, as columns.
+orvl::Matrix_3<float> Frame_Matrix(const orvl::SXTAL_Numor_Type& numor, int32_t frame) {
+  float phi = numor.Angles[0], chi = numor.Angles[1], omega = numor.Angles[2];
+  const std::vector<float>& f = numor.Step_Params[static_cast<std::size_t>(frame - 1)];
+  if (orvl::Trim_Text(numor.Scan_Type) == "omega") omega = f[3];
+  else phi = f[3];
+  const orvl::Matrix_3<float>& u = orvl::Current_Orientation.ub_inv;
+  orvl::Matrix_3<float> m{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    orvl::Geometry_Vector e{}, z1{};
+    e[k] = 1.0f;
+    orvl::Get_Z1_From_Z4(e, omega, chi, phi, z1);
+    for (std::size_t i = 0; i < 3; ++i) m[i][k] = u[i][0] * z1[0] + u[i][1] * z1[1] + u[i][2] * z1[2];
+  }
+  return m;
+}
 
 void Print_Line(const char* label, const Hkl& v) {
   std::printf("%s\n", orvl::List_Write(std::string(label), v[0], v[1], v[2]).c_str());
@@ -125,15 +172,26 @@ bool Build_Reciprocal_Grid(Det2D_State_Type& d, std::string& message) {
   d.Volume.assign(cells_n, 0.0f);
   std::vector<float> work(cells_n, 0.0f);
   // 7. Accumulation of the truncated counts of every pixel.
+  Pixel_Map map = Map_Pixels(numor, columns, rows);
   for (int32_t fr = 1; fr <= frames; ++fr) {
     const std::vector<float>& counts = numor.Counts[static_cast<std::size_t>(fr - 1)];
+    // A frame without its angle row is gone over pixel by pixel, which refuses it.
+    const bool by_matrix = map.Fixed_Arm && numor.Step_Params.size() >= static_cast<std::size_t>(fr) &&
+                           numor.Step_Params[static_cast<std::size_t>(fr - 1)].size() >= 4;
+    const orvl::Matrix_3<float> m = by_matrix ? Frame_Matrix(numor, fr) : orvl::Matrix_3<float>{};
     for (int32_t r = 1; r <= rows; ++r)
       for (int32_t c = 1; c <= columns; ++c) {
         const std::size_t p = static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(columns) +
                               static_cast<std::size_t>(c - 1);
         if (p >= counts.size()) continue;
         const float counted = std::trunc(counts[p]);
-        const Hkl h = Hkl_Of_Pixel(c, r, fr, numor);
+        Hkl h{};
+        if (by_matrix) {
+          const float* z4 = &map.Z4[3 * p];
+          for (std::size_t i = 0; i < 3; ++i) h[i] = m[i][0] * z4[0] + m[i][1] * z4[1] + m[i][2] * z4[2];
+        } else {
+          h = Hkl_Of_Pixel(c, r, fr, numor);
+        }
         const int32_t ih = Det2D_Bin_Of(h[0], lo[0], step[0]), ik = Det2D_Bin_Of(h[1], lo[1], step[1]),
                       il = Det2D_Bin_Of(h[2], lo[2], step[2]);
         if (ih < 1 || ih > d.NH || ik < 1 || ik > d.NK || il < 1 || il > d.NL) continue;

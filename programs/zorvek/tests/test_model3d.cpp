@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "kit/menus.hpp"
 #include "kit/opengl.hpp"
@@ -20,6 +21,8 @@
 #include "programs/zorvek/zorvek_state.hpp"
 
 namespace {
+
+#include "programs/zorvek/tests/data/model3d_reference.inc"
 
 namespace fs = std::filesystem;
 using zv_test::Recorded;
@@ -79,6 +82,59 @@ TEST_F(Model3D, SurfaceOfTenPointsByFourPatternsSpansTheScaledBox) {
   std::fill(z().Grid.I.begin(), z().Grid.I.end(), 7.0f);
   zv::Build_Model3D_Surface(z());
   for (float y : s.VY) EXPECT_NEAR(y, -5.0 / 3, 1e-6);
+  kit::Release_GL(view);
+}
+
+// Pixels of the frame that are not the background: their box and their colours.
+struct Drawn_Type {
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  std::set<uint32_t> colours;
+  int64_t count = 0;
+};
+
+Drawn_Type Drawn(const kit::Image_Type& image, uint32_t background) {
+  Drawn_Type d;
+  for (int32_t y = 0; y < image.Height; ++y)
+    for (int32_t x = 0; x < image.Width; ++x) {
+      const uint32_t p = image.Pixels[static_cast<std::size_t>(y * image.Width + x)] & 0xFFFFFFu;
+      if (p == background) continue;
+      d.left = std::min<double>(d.left, x), d.right = std::max<double>(d.right, x + 1);
+      d.top = std::min<double>(d.top, y), d.bottom = std::max<double>(d.bottom, y + 1);
+      d.colours.insert(p);
+      ++d.count;
+    }
+  return d;
+}
+
+TEST_F(Model3D, TheSurfaceReadBackStandsWhereItsProjectionSaysLitAndUnlit) {
+  Start({});
+  const int32_t view = kit::Open_GL_Offscreen(200, 150);
+  ASSERT_GT(view, 0);
+  Grid(10, 4);
+  zv::Build_Model3D_Surface(z());
+  const auto eye = zv::Model3D_Position(22.5, -45, 20), light = zv::Model3D_Position(45, 0, 12);
+  kit::Model3D_Eye(eye[0], eye[1], eye[2]);
+  kit::Model3D_Light(light[0], light[1], light[2]);
+  glClearColor(192 / 255.0f, 192 / 255.0f, 192 / 255.0f, 1.0f);
+  const uint32_t grey = 0xC0C0C0u, model = 0xA032C0u;  // (160, 50, 192) as 0xRRGGBB
+  ASSERT_TRUE(kit::Model3D_Show(static_cast<int32_t>(kit::Render_Method::Solid_Unlit)));
+  const Drawn_Type unlit = Drawn(kit::Read_GL_Frame(), grey);
+  ASSERT_GT(unlit.count, 500);
+  EXPECT_NEAR(unlit.left, Ref_Model_Box[0], 1.5);
+  EXPECT_NEAR(unlit.right, Ref_Model_Box[1], 1.5);
+  EXPECT_NEAR(unlit.top, Ref_Model_Box[2], 1.5);
+  EXPECT_NEAR(unlit.bottom, Ref_Model_Box[3], 1.5);
+  // Unlit: the surface in its material colour, the bars in black, nothing else.
+  for (uint32_t c : unlit.colours) EXPECT_TRUE(c == model || c == 0u) << std::hex << c;
+  ASSERT_TRUE(kit::Model3D_Show(static_cast<int32_t>(kit::Render_Method::Gouraud)));
+  const Drawn_Type lit = Drawn(kit::Read_GL_Frame(), grey);
+  EXPECT_NEAR(lit.left, unlit.left, 1.0);
+  EXPECT_NEAR(lit.right, unlit.right, 1.0);
+  EXPECT_NEAR(lit.top, unlit.top, 1.0);
+  EXPECT_NEAR(lit.bottom, unlit.bottom, 1.0);
+  // Lit: the plane is shaded by the point light, in tones that vary over it.
+  EXPECT_GT(lit.colours.size(), 8u);
+  EXPECT_EQ(lit.colours.count(model), 0u);
   kit::Release_GL(view);
 }
 
