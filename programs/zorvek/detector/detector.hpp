@@ -57,10 +57,10 @@ struct Det2D_Setup_Type {
 
 /// The groups of a set-up entry that a Set call stores; a group not given keeps its content.
 struct Det2D_Setup_Values {
-  std::optional<std::array<double, 4>> Area, Units;
-  std::optional<std::array<double, 2>> Spare;
-  std::optional<std::array<double, 4>> PG_Area, PG_Units;
-  std::optional<std::array<double, 2>> PG_Z;
+  std::optional<std::array<double, 4>> Area{}, Units{};
+  std::optional<std::array<double, 2>> Spare{};
+  std::optional<std::array<double, 4>> PG_Area{}, PG_Units{};
+  std::optional<std::array<double, 2>> PG_Z{};
 };
 
 /// The whole state of the mode. Images and grids are stored with their first index

@@ -9,8 +9,10 @@
 #include <iostream>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "kit/dialogs.hpp"
+#include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/opengl.hpp"
 #include "kit/system.hpp"
@@ -434,6 +436,49 @@ TEST_F(Detector_Mode, StepsToNumorsNeverReadGiveUpAfterElevenLookUps) {
   EXPECT_EQ(z.Det2D.CurNumor, 0);
   if (::testing::Test::HasFailure())
     for (const std::string& l : kit::Headless_Record()) std::cerr << l << "\n";
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself on the bundled scripts: the detector mode prints the grid that numpy
+// made, and the 3-D model of the scan is saved, printed and read back.
+TEST(Detector_Program, BundledScriptsGridTheNumorsAndSaveTheModelOfTheScan) {
+  zv_test::Environment_Guard guard;
+  zv_test::Scratch scratch("detector_program");
+  fs::copy(fs::path(ZV_EXAMPLES_DIR) / "zorvek", scratch.path(), fs::copy_options::recursive);
+  const std::string run = "cd '" + scratch.path().string() + "' && HOME='" + scratch.path().string() +
+                          "' KIT_SCRIPT=detector.script '" + ZORVEK_EXE + "' > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(run.c_str()), 0) << zv_test::Read_Lines(scratch.path() / "err.txt").size();
+  const auto out = zv_test::Read_Lines(scratch.path() / "out.txt");
+  bool seen = false;
+  for (const std::string& l : out) {
+    if (l.rfind("        h-min(r.l.u.) : ", 0) != 0) continue;
+    std::istringstream in(l.substr(24));
+    double h = 0, k = 0, m = 0;
+    in >> h >> k >> m;
+    EXPECT_NEAR(h, Ref_Hkl_Min[0], 2e-4);
+    EXPECT_NEAR(k, Ref_Hkl_Min[1], 2e-4);
+    EXPECT_NEAR(m, Ref_Hkl_Min[2], 2e-4);
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_NE(std::find(out.begin(), out.end(), "record: box information|Information Message| Leaving 2D mode -> ok"),
+            out.end());
+  const fs::path scan = scratch.path() / "scan";
+  const std::string model = "cd '" + scan.string() + "' && HOME='" + scratch.path().string() +
+                            "' KIT_SCRIPT=../model3d.script '" + ZORVEK_EXE + "' scan_01.xys > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(model.c_str()), 0);
+  ASSERT_TRUE(fs::exists(scan / "scan_model.w3d"));
+  EXPECT_GT(fs::file_size(scan / "scan_model.ps"), 1000u);
+  kit::Start_Kit(kit::Headless_Backend({}, "test"), {"zorvek"});
+  const int32_t view = kit::Open_GL_Offscreen(64, 64);
+  ASSERT_TRUE(kit::Load_W3d((scan / "scan_model.w3d").string())) << kit::Kit_Error_Text();
+  EXPECT_EQ(kit::Model3D_Info().Vertices, 501 * 10 + 16);
+  EXPECT_EQ(kit::Model3D_Info().Facets, 500 * 9 + 12);
+  kit::Release_GL(view);
+  kit::Close_Kit();
 }
 
 }  // namespace
