@@ -1,8 +1,11 @@
 // model3d_dialogs.cpp
 // The light and view dialogs of the 3-D model window, with their schematic pictures; the
 // menu and dialogs of the window.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -78,13 +81,14 @@ void Draw_Position_Picture(const Zorvek_Type& z, int32_t field, int32_t backgrou
       kit::Circle(p[0], p[1], 5);
     }
   });
-  const std::string path = (std::filesystem::temp_directory_path() / ("zorvek_position_" + std::to_string(field) + ".png")).string();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(png.data(), 1, png.size(), f);
-    std::fclose(f);
-    kit::Put_Picture_File(field, path);
-    std::remove(path.c_str());
-  }
+  // The picture goes to the field through a file of its own, made afresh and removed.
+  std::string path = (std::filesystem::temp_directory_path() / "zorvek_position_XXXXXX.png").string();
+  const int fd = ::mkstemps(path.data(), 4);
+  if (fd < 0) return;
+  const bool written = ::write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
+  ::close(fd);
+  if (written) kit::Put_Picture_File(field, path);
+  std::remove(path.c_str());
 }
 
 void Redraw(Zorvek_Type& z) {

@@ -422,6 +422,25 @@ TEST_F(Detector_Mode, NumorsAndFramesStepWithinWhatWasRead) {
   }
 }
 
+TEST_F(Detector_Mode, AOneFileFolderPresetsItsNumorAndThePointerReadsNothingBeforeAPicture) {
+  const fs::path folder = scratch_.path() / "one";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(ORVL_TEST_DATA) / "detector" / "000101", folder / "000101");
+  zv_test::Start(z, {"window 3", "move 0.5 0.5", "press 1 0.5 0.5", "release 1 0.5 0.5", "option 1577 3",
+                     "answer ok", "button 1578", "folder " + folder.string()},
+                 1200, 800);
+  EXPECT_THROW(zv_test::Command(z, zv::Cmd_Detector_Mode), kit::Kit_Failure);
+  EXPECT_FALSE(z.Det2D.Drawn);
+  EXPECT_TRUE(zv_test::Recorded_With("status 3 ").empty());
+  kit::Select_Dialog(zv::Dialog_Det2D);
+  int32_t from = 0, to = 0;
+  ASSERT_TRUE(kit::Get_Integer(zv::Det2D_Read_From, from));
+  ASSERT_TRUE(kit::Get_Integer(zv::Det2D_Read_To, to));
+  EXPECT_EQ(from, 101);
+  EXPECT_EQ(to, 101);
+  EXPECT_EQ(z.Det2D.FileCount, 1);
+}
+
 TEST_F(Detector_Mode, StepsToNumorsNeverReadGiveUpAfterElevenLookUps) {
   // A third file carries numor 101 again under the name 125: numbers 103 to 125 are never read.
   const fs::path folder = Data_Folder();

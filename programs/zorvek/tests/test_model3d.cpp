@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 
@@ -246,6 +247,27 @@ TEST_F(Model3D, ScriptedWindowSpinsPrintsAndSavesTheScanAndReadsItBack) {
   ASSERT_TRUE(kit::Save_W3d(again.string()));
   EXPECT_EQ(zv_test::Read_Lines(again), zv_test::Read_Lines(w3d));
   kit::Release_GL(view);
+}
+
+TEST_F(Model3D, LightAndViewDialogsMoveThemAndShowWhereTheyAre) {
+  Start({"menu 40047", "field 1263 89", "field 1265 90", "field 1262 30", "button 1257",
+         "menu 40046", "field 1258 -30", "field 1259 180", "timer 1", "button 1257",
+         "menu 40041"});
+  Load_Scan(z());
+  zv_test::Command(z(), zv::Cmd_Model3D);
+  const zv::Model3D_State_Type& s = z().Model3D;
+  EXPECT_DOUBLE_EQ(s.Eye_Elevation, 89.0);
+  EXPECT_DOUBLE_EQ(s.Eye_Rotation, 90.0);
+  EXPECT_DOUBLE_EQ(s.Eye_Distance, 30.0);
+  EXPECT_NEAR(std::hypot(s.Eye[0], s.Eye[1], s.Eye[2]), 30.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.Light_Elevation, -30.0);
+  EXPECT_DOUBLE_EQ(s.Light_Rotation, 180.0);
+  EXPECT_TRUE(Recorded("status 1 3  Rotation :    90.00"));
+  EXPECT_TRUE(Recorded("status 1 4  Elevation :    89.00"));
+  if (::testing::Test::HasFailure())
+    for (const std::string& l : zv_test::Recorded_With("status 1")) std::cerr << l << "\n";
+  // The timer tick while the light dialog was open did not turn the eye.
+  EXPECT_DOUBLE_EQ(s.Eye_Rotation, 90.0);
 }
 
 TEST_F(Model3D, TooFewPatternsAreRefusedBeforeTheWindowOpens) {
