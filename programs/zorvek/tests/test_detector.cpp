@@ -112,6 +112,31 @@ TEST_F(Detector, GridOfTheSyntheticNumorIsThatOfNumpyAndTheSpotLandsInItsBin) {
   EXPECT_NEAR(d().AxisL.back(), d().HklMax[2], 0.5 * d().HklStep[2]);
 }
 
+TEST_F(Detector, FramesTurnedByMatrixGiveTheGridOfThePixelByPixelConversion) {
+  Show_Numor(101);
+  std::string message;
+  ASSERT_TRUE(zv::Build_Reciprocal_Grid(d(), message)) << message;
+  const zv::Det2D_State_Type by_matrix = d();
+  // The same frames as a q-scan, whose frames give all four angles: every pixel converted
+  // by the instrument-data library.
+  orvl::SXTAL_Numor_Type& n = d().Numors[0];
+  n.Scan_Type = "q-scan  ";
+  for (auto& row : n.Step_Params) {
+    const float omega = row[3];
+    row.resize(7);
+    row[3] = n.Angles[3], row[4] = omega, row[5] = n.Angles[1], row[6] = n.Angles[0];
+  }
+  ASSERT_TRUE(zv::Build_Reciprocal_Grid(d(), message)) << message;
+  EXPECT_EQ(d().NH, by_matrix.NH);
+  EXPECT_EQ(d().NK, by_matrix.NK);
+  EXPECT_EQ(d().NL, by_matrix.NL);
+  ASSERT_EQ(d().Volume.size(), by_matrix.Volume.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < d().Volume.size(); ++i) differ += std::fabs(d().Volume[i] - by_matrix.Volume[i]) > 1e-3f;
+  // Rounding apart (a point on the edge of two bins), the grids are one.
+  EXPECT_LE(differ, d().Volume.size() / 1000);
+}
+
 TEST(Detector_Bins, EachBinHoldsThePointsNearestItsAxisValue) {
   struct Case {
     float value;
