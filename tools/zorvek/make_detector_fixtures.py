@@ -196,6 +196,25 @@ def model_projection(width=200, height=150):
     return min(xs), max(xs), min(ys), max(ys)
 
 
+def zone_projection(frames, spot, width=220, height=280):
+    """Pixel box of the surface of zone 12..20 x 12..20 of the spot's frame under the
+    logarithmic scale, seen as the detector mode first shows it: from 3 times the largest
+    value of the image straight above the zone's centre, 30 degree field of view."""
+    counts = frames[spot[2] - 1].astype(float)
+    image = np.where(counts >= 1.0, np.log(np.maximum(counts, 1.0)), 0.0).reshape(NPIX, NPIX)  # [row][column]
+    dist = 3.0 * image.max()
+    cx = cy = 16.0
+    cot = 1.0 / math.tan(math.radians(15.0))
+    xs, ys = [], []
+    for r in range(12, 21):
+        for c in range(12, 21):
+            zz = image[r - 1, c - 1]
+            depth = dist - zz
+            xs.append((cot / (width / height) * (c - cx) / depth + 1) / 2 * width)
+            ys.append((1 - (cot * (r - cy) / depth + 1) / 2) * height)
+    return min(xs), max(xs), min(ys), max(ys)
+
+
 def main():
     ub = ub_matrix()
     ub_inv = np.linalg.inv(ub)
@@ -240,10 +259,14 @@ def main():
     out.append("constexpr double Ref_Spot_Mean = %.6f;" % mean[spot_bin[2] - 1, spot_bin[1] - 1, spot_bin[0] - 1])
     out.append("constexpr double Ref_Bright = %d, Ref_Background = %d;" % (BRIGHT, BACKGROUND))
     box = model_projection()
+    zone = zone_projection(frames, spot)
     with open(os.path.join(DATA, "model3d_reference.inc"), "w") as f:
         f.write("// Written by tools/zorvek/make_detector_fixtures.py: the pixel box (left, right, top,\n"
                 "// bottom, columns and rows from the top left) of the 10 x 4 surface in a 200 x 150 view.\n")
         f.write("constexpr double Ref_Model_Box[4] = {%.3f, %.3f, %.3f, %.3f};\n" % box)
+        f.write("// The same box of the zone surface of the spot (columns and rows 12 to 20, logarithmic\n"
+                "// scale) in the 220 x 280 surface window, as the detector mode first shows it.\n")
+        f.write("constexpr double Ref_Zone_Box[4] = {%.3f, %.3f, %.3f, %.3f};\n" % zone)
     with open(os.path.join(DATA, "detector_reference.inc"), "w") as f:
         f.write("\n".join(out) + "\n")
     print("\n".join(out))

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "kit/dialogs.hpp"
@@ -26,6 +27,7 @@
 namespace {
 
 #include "programs/zorvek/tests/data/detector_reference.inc"
+#include "programs/zorvek/tests/data/model3d_reference.inc"
 
 namespace fs = std::filesystem;
 using zv_test::Recorded;
@@ -135,6 +137,44 @@ TEST_F(Detector, FramesTurnedByMatrixGiveTheGridOfThePixelByPixelConversion) {
   for (std::size_t i = 0; i < d().Volume.size(); ++i) differ += std::fabs(d().Volume[i] - by_matrix.Volume[i]) > 1e-3f;
   // Rounding apart (a point on the edge of two bins), the grids are one.
   EXPECT_LE(differ, d().Volume.size() / 1000);
+}
+
+TEST_F(Detector, TheZoneSurfaceReadBackFillsTheBoxOfItsProjectionLit) {
+  Start({});
+  Show_Numor(101);
+  d().CurFrame = Ref_Spot[2];
+  d().IntensityScale = 1;
+  zv::Fill_Detector_Image(z());
+  kit::Window_Layout layout;
+  layout.Width = 220;
+  layout.Height = 280;
+  d().SurfaceWindow = kit::Open_Child_Window(layout);
+  z().Plot.PlotZone = {12.0f, 20.0f, 12.0f, 20.0f};
+  // The script is empty: the surface is drawn once, then its loop finds no message.
+  EXPECT_THROW(zv::Show_Zone_Surface_GL(z()), kit::Kit_Failure);
+  ASSERT_GT(d().SurfaceView, 0);
+  const kit::Image_Type frame = kit::Shown_GL_Frame(d().SurfaceView);
+  ASSERT_EQ(frame.Width, 220);
+  ASSERT_EQ(frame.Height, 280);
+  const uint32_t background = frame.Pixels.front() & 0xFFFFFFu;
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  std::set<uint32_t> tones;
+  for (int32_t y = 0; y < frame.Height; ++y)
+    for (int32_t x = 0; x < frame.Width; ++x) {
+      const uint32_t p = frame.Pixels[static_cast<std::size_t>(y * frame.Width + x)] & 0xFFFFFFu;
+      if (p == background) continue;
+      left = std::min<double>(left, x), right = std::max<double>(right, x + 1);
+      top = std::min<double>(top, y), bottom = std::max<double>(bottom, y + 1);
+      tones.insert(p);
+      // The material is blue: lit, its tones keep red and green below blue.
+      EXPECT_LE((p >> 16) & 255u, p & 255u) << std::hex << p;
+    }
+  EXPECT_NEAR(left, Ref_Zone_Box[0], 1.5);
+  EXPECT_NEAR(right, Ref_Zone_Box[1], 1.5);
+  EXPECT_NEAR(top, Ref_Zone_Box[2], 1.5);
+  EXPECT_NEAR(bottom, Ref_Zone_Box[3], 1.5);
+  EXPECT_GT(tones.size(), 3u);
+  zv::Close_Det2D_Surface_Window(d());
 }
 
 TEST(Detector_Bins, EachBinHoldsThePointsNearestItsAxisValue) {
