@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/model3d/model3d.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
@@ -52,6 +54,9 @@ struct Zorvek_Type {
   std::vector<int32_t> SelProfiles;
   /// The child windows of the program's own text editor, with the file each shows.
   std::vector<std::pair<int32_t, std::string>> Editor_Windows;
+  Det2D_State_Type Det2D;   ///< the detector-image mode, kept from one entry to the next
+  Profiles_Grid_Type Grid;  ///< the loaded patterns on a common abscissa
+  Model3D_State_Type Model3D;
   bool Running = true;  ///< false once the exit sequence has run
 };
 

@@ -1,6 +1,8 @@
 // main_window.cpp
 // Start-up, message loop, the main window's commands of this build and the exit sequence.
 #include "programs/zorvek/shell/main_window.hpp"
+#include "programs/zorvek/detector/detector.hpp"
+#include "programs/zorvek/model3d/model3d.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -307,6 +309,18 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
   switch (command) {
     case Cmd_Exit: Exit_Sequence(z); return;
+    case Cmd_Detector_Mode: Detector2D_Main(z); return;
+    case Cmd_Model3D: {
+      bool err = false;
+      std::string errmess;
+      Prepare_Profiles_Grid(z, err, errmess);
+      if (err) {
+        Error_Message(errmess);
+        return;
+      }
+      Model3D_Main(z);
+      return;
+    }
     case Cmd_Open_Pattern:
       Open_Pattern_Files(z, " ");
       Plot_ReMake(z);

@@ -16,6 +16,7 @@ struct Zorvek_Type;
 
 // Commands of menu 30001 served here.
 inline constexpr int32_t Cmd_Exit = 40005;
+inline constexpr int32_t Cmd_Detector_Mode = 40169, Cmd_Model3D = 40022;
 inline constexpr int32_t Cmd_Save_Buffer = 40009;
 inline constexpr int32_t Cmd_Open_Pattern = 40014;
 inline constexpr int32_t Cmd_Open_Buffer = 40015;

@@ -1,6 +1,8 @@
 // resources.cpp
 // Menus and dialogs of the plotting program.
+#include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/model3d/model3d.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/peak_export.hpp"
@@ -452,8 +454,13 @@ kit::Resources_Type Zorvek_Resources() {
   for (kit::Dialog_Resource& d : Excluded_Regions_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Profile_Operation_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : HKLGen_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Detector_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  r.Toolbars.push_back(Detector_Toolbar_Resource());
+  for (kit::Dialog_Resource& d : Model3D_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  r.Menus.push_back(Model3D_Menu_Resource());
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
+  for (kit::Icon_Resource& icon : Detector_Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;
 }
 
