@@ -165,8 +165,7 @@ void End_Of_Load(Zorvek_Type& z) {
   s.Uniform_Profiles = true;
 }
 
-/// Reads the numors at `paths` (file names `names`); false when the load ended on a
-/// numor that could not be read.
+/// Reads the numors at `paths` (file names `names`) in place of the profiles held.
 void Load_Numors(Zorvek_Type& z, const std::string& instrument, const std::vector<std::string>& paths,
                  const std::vector<std::string>& names, bool name_is_read_path) {
   Extraction_Folder folder;
@@ -243,6 +242,12 @@ std::string Name_Without_Z(const std::string& name) {
 }
 
 }  // namespace
+
+void Load_Numor_Files(Zorvek_Type& z, const std::string& instrument, const std::vector<std::string>& paths) {
+  std::vector<std::string> names;
+  for (const std::string& p : paths) names.push_back(Name_Without_Z(orvl::Split_Path(p).name));
+  Load_Numors(z, instrument, paths, names, false);
+}
 
 std::string Instrument_From_Path(const std::string& path, char separator) {
   const std::string text = path.substr(0, orvl::Len_Trim(path));
@@ -481,9 +486,7 @@ void Open_Numor_File(Zorvek_Type& z) {
   if (chosen.empty()) return;
   const std::string instrument = Selection_Instrument(chosen, z.Config.DirSep);
   if (instrument.empty()) return;
-  std::vector<std::string> names;
-  for (const std::string& p : chosen) names.push_back(Name_Without_Z(orvl::Split_Path(p).name));
-  Load_Numors(z, instrument, chosen, names, false);
+  Load_Numor_Files(z, instrument, chosen);
 }
 
 void View_Numor_Header(Zorvek_Type& z) {

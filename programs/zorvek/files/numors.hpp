@@ -61,6 +61,10 @@ void Numor_Range_Dialog(Zorvek_Type& z, Numor_Range_Type& range);
 /// Dialog 180: the chosen instrument, blank after Cancel.
 void Select_Instrument_Dialog(std::string& name);
 
+/// The numors at `paths` of `instrument` (a name such as "Belsk") in place of the profiles
+/// held, one profile each, named by the file without ".Z".
+void Load_Numor_Files(Zorvek_Type& z, const std::string& instrument, const std::vector<std::string>& paths);
+
 void Open_Numor_File(Zorvek_Type& z);
 void Open_Instrument_Numors(Zorvek_Type& z);
 void View_Numor_Header(Zorvek_Type& z);

@@ -335,4 +335,21 @@ TEST_F(Numors, ThreeNumorsSummedSmoothedAndSaved) {
   zv_test::Screenshot(kit::Main_Window, "zorvek_numor_sum_smoothed.png");
 }
 
+TEST_F(Numors, ExampleScriptThroughTheProgram) {
+  // examples/zorvek/numors.script played by the program itself on a copy of the numors.
+  fs::copy(Numor_Data, scratch_.path() / "data");
+  const std::string command = "cd '" + scratch_.path().string() + "' && HOME='" + scratch_.path().string() +
+                              "' KIT_SCRIPT='" + ZV_EXAMPLES_DIR + "/zorvek/numors.script' '" + ZORVEK_EXE +
+                              "' > zorvek.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << zv_test::Read_Lines(scratch_.path() / "zorvek.log").back();
+  const std::vector<double> sum = Reference("numor_sum_1001_1003");
+  const std::vector<std::string> saved = zv_test::Read_Lines(scratch_.path() / "numor_sum.xys");
+  ASSERT_EQ(saved.size(), 6 + sum.size());
+  for (std::size_t i = 0; i < sum.size(); ++i) {
+    double x = 0, y = 0;
+    std::istringstream(saved[6 + i]) >> x >> y;
+    EXPECT_DOUBLE_EQ(y, sum[i]) << i;
+  }
+}
+
 }  // namespace
