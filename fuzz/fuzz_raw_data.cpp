@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  static zv::Profile_Store_Type store;
+  zv::Profile_Store_Type store;
   int32_t count = 2;
   bool failed = false;
   std::string message;
