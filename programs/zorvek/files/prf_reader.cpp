@@ -503,7 +503,8 @@ void Read_QVM_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profil
   if (!c.lines->Next(line)) throw Prf_Failure{"ERROR: Reading the column heading in QVM file"};
 
   pat.conv_const[0] = pat.conv_const[1] = 1.0f;
-  Single_Phase_Marks(info, static_cast<std::size_t>(npeaks));
+  // The marks grow as their lines are read: a count in the file is no size to allocate.
+  Single_Phase_Marks(info, 0);
   info.n_excluded = 0;
   const std::size_t reserve = static_cast<std::size_t>(std::min(npts, 100000));
   pat.x.reserve(reserve);
@@ -525,17 +526,21 @@ void Read_QVM_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profil
         throw Prf_Failure{failure};
       std::string label_text;
       if (const std::size_t open = text.find('('); open != std::string::npos) label_text = text.substr(open, 60);
-      const std::size_t r = static_cast<std::size_t>(i - 1);
-      info.refl_position[r] = pos;
-      info.refl_label[r] = (" " + orvl::Trim_Text(label_text) + " Int.:" + orvl::Fortran_Write("(f10.1)", intensity) +
-                            " Fwhm:" + orvl::Fortran_Write("(f8.2)", fwhm) + " Eta:" + orvl::Fortran_Write("(f7.3)", eta))
-                               .substr(0, Refl_Label_Length);
+      info.refl_position.push_back(pos);
+      info.refl_label.push_back((" " + orvl::Trim_Text(label_text) + " Int.:" + orvl::Fortran_Write("(f10.1)", intensity) +
+                                 " Fwhm:" + orvl::Fortran_Write("(f8.2)", fwhm) + " Eta:" +
+                                 orvl::Fortran_Write("(f7.3)", eta))
+                                    .substr(0, Refl_Label_Length));
+      info.refl_code.push_back(0);
+      info.refl_kindex.push_back(0);
+      info.refl_phase.push_back(1);
     }
     pat.x.push_back(x);
     pat.y.push_back(y);
     pat.ycalc.push_back(yc);
     pat.bgr.push_back(b);
   }
+  info.n_reflections = static_cast<int32_t>(info.refl_position.size());
   Mark_Points(pat, false);
   pat.has_bgr = true;
   pat.xmin = pat.x.front();
