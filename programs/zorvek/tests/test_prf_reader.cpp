@@ -560,6 +560,25 @@ TEST(Prf_Other_Layouts, GrProfileOfThePdfProgramAgainstASplitOfItsLines) {
     EXPECT_NEAR(r.pat.ycalc[i], 1000.0 * v[3], 1e-3 + 1e-6 * std::fabs(1000.0 * v[3]));
   }
   EXPECT_EQ(r.pat.scat_var, "Distance");
+  // The marks are the distances of the pairs file, in its order: the second column of the
+  // lines that follow a "#   Num" heading.
+  std::vector<double> distances;
+  bool in_block = false;
+  for (const std::string& l : zv_test::Read_Lines(scratch.path() / "nickel_pairs.lst")) {
+    if (l.rfind("#   Num", 0) == 0) {
+      in_block = true;
+      continue;
+    }
+    if (l.rfind("#", 0) == 0) {
+      in_block = false;
+      continue;
+    }
+    if (in_block) distances.push_back(Numbers(l).at(1));
+  }
+  ASSERT_FALSE(distances.empty());
+  ASSERT_EQ(static_cast<std::size_t>(r.info.n_reflections), distances.size());
+  for (std::size_t i = 0; i < distances.size(); ++i) EXPECT_NEAR(r.info.refl_position[i], distances[i], 1e-5) << i;
+  EXPECT_EQ(r.info.n_phases, 1);
 }
 
 }  // namespace
