@@ -252,7 +252,8 @@ void Load_Numor_Files(Zorvek_Type& z, const std::string& instrument, const std::
 std::string Instrument_From_Path(const std::string& path, char separator) {
   const std::string text = path.substr(0, orvl::Len_Trim(path));
   std::vector<std::size_t> pos;
-  for (std::size_t i = 0; i < text.size() && pos.size() < 30; ++i)
+  // Every separator counts, however deep the path.
+  for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == separator) pos.push_back(i);
   const auto component = [&](std::size_t i) {
     const std::size_t from = pos[i] + 1;

@@ -24,7 +24,7 @@ inline constexpr int32_t Dialog_Numor_Range = 182, Range_Instrument = 1664, Rang
                          Range_Each = 1673, Range_Blocks = 1682, Range_Single = 1683, Range_By_Temperature = 1684,
                          Range_Block_Size = 1671, Range_Temperature_Step = 1672;
 
-/// The instrument named by a numor's path: the component after the first one that is
+/// The instrument named by a numor's path, however deep: the component after the first one that is
 /// "data", "data-1" or a three-digit cycle number (folders split at `separator`); blank
 /// when none qualifies or nothing follows it.
 std::string Instrument_From_Path(const std::string& path, char separator);

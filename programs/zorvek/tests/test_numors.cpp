@@ -68,6 +68,10 @@ TEST(Numor_Names, InstrumentFromPath) {
       {"D:\\x\\243\\abrelabcdef\\1", "abrelabc"}};
   for (const auto& [path, want] : cases) EXPECT_EQ(zv::Instrument_From_Path(path, '\\'), want) << path;
   EXPECT_EQ(zv::Instrument_From_Path("/home/u/data/belsk/001201", '/'), "belsk");
+  // A path deeper than thirty folders still names its instrument.
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "/level" + std::to_string(i);
+  EXPECT_EQ(zv::Instrument_From_Path(deep + "/data/dovex/001201", '/'), "dovex");
 }
 
 TEST(Numor_Names, RetrievalCommandLines) {
