@@ -318,11 +318,12 @@ void Write_Retrieval_Input(const Retrieval_Options_Type& o, const std::string& s
     Error_Message("The input file for Obtaris " + file + " cannot be written");
     return;
   }
+  const std::string shown = "Input File for Obtaris: " + orvl::Trim_Text(name) + " has been created " + CR;
   if (orvl::Trim_Text(save_folder).empty())
-    Info_Message("Input File for Obtaris: " + file + " has been created " + CR + "The written command line is: " + CR + cmd);
+    Info_Message(shown + "The written command line is: " + CR + cmd);
   else
-    Info_Message("Input File for Obtaris: " + file + " has been created " + CR + "The directory to store data files is: " +
-                 CR + orvl::Trim_Text(save_folder) + CR + "The written command line is: " + CR + cmd);
+    Info_Message(shown + "The directory to store data files is: " + CR + orvl::Trim_Text(save_folder) + CR +
+                 "The written command line is: " + CR + cmd);
 }
 
 int32_t Radio_Position(std::initializer_list<int32_t> group) {

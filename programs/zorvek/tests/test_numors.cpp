@@ -144,6 +144,22 @@ TEST_F(Numors, RangeOfABelskFolderWithTheRetrievalInput) {
   EXPECT_EQ(z().Store.N_Profiles, 0);
 }
 
+TEST_F(Numors, SaveOnlyTheRetrievalInputInAFolderOfItsOwn) {
+  const fs::path out = scratch_.path() / "out";
+  fs::create_directories(out);
+  Begin({"field 1659 /data/belsk", "field 1661 1201", "field 1662 1203", "check 1680 on", "radio 1682",
+         "field 1671 5", "button 1678", "folder " + out.string(), "button 1", "answer ok"});
+  zv::Slot_Info(z().Store, 1).file_name = "kept";
+  z().Store.N_Profiles = 1;
+  zv_test::Command(z(), zv::Cmd_Open_Instrument_Numors);
+  EXPECT_EQ(z().Store.N_Profiles, 1);  // save-only reads no numor
+  const std::string line = "-ins Belsk -dir \"/data/belsk\" -num 1201    1203 -nor 10000.00 -fmt 1 -add N 5";
+  EXPECT_EQ(zv_test::Read_Lines(out / "obtaris.inp"), std::vector<std::string>{line});
+  EXPECT_TRUE(Recorded("box information|Information Message|Input File for Obtaris: obtaris.inp has been created \rThe "
+                       "directory to store data files is: \r" + out.string() + "\rThe written command line is: \r" + line +
+                       " -> ok"));
+}
+
 TEST_F(Numors, ChosenFilesWithTheInstrumentDialogAndTuvrin) {
   const std::string a = (Numor_Data / "001001").string(), b = (Numor_Data / "001002.Z").string(),
                     c = (Numor_Data / "001003").string();
