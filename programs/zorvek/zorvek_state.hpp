@@ -16,6 +16,7 @@
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
+#include "programs/zorvek/profiles/profile_arithmetic.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
@@ -33,6 +34,7 @@ struct Files_State_Type {
   std::string Multi_Plot_Title;   // 50, caption set by a buffer file
   std::string Numor_Dir;          ///< 512: the folder the numor commands work in, fixed by the first
   bool Numor_Dir_Set = false;
+  bool Correct_Efficiency = false;  ///< raw-data counts divided by the detector efficiencies
 };
 
 struct Zorvek_Type {
@@ -46,6 +48,7 @@ struct Zorvek_Type {
   Peak_Search_Type Search;  ///< parameters and error state of the peak search
   IRF_Data_Type IRF_Data;   ///< the last resolution file read for a fit dialog
   Files_State_Type Files;
+  Arithmetic_Type Arith;    ///< the totals of the shifts and multipliers of the run
   Quick_View_Type QV;
   QKD_PDF_Type PDF;
   Mouse_State_Type Mouse;   ///< the mouse modes of the main window

@@ -29,8 +29,6 @@ struct Profiles_Grid_Type {
 
 /// Builds the grid from the loaded patterns; `err` with the reason when they do not make one.
 void Prepare_Profiles_Grid(Zorvek_Type& z, bool& err, std::string& errmess);
-/// Smooths m values spaced `stride` apart in place with the 5-point Savitzky-Golay filter.
-void Smooth_Savitzky_Golay_5(float* y, int32_t m, int32_t stride = 1);
 
 // ---- Resources ----
 

@@ -57,15 +57,4 @@ void Prepare_Profiles_Grid(Zorvek_Type& z, bool& err, std::string& errmess) {
   g.Y_Title = temperatures ? "Temperature" : "Patterns";
 }
 
-void Smooth_Savitzky_Golay_5(float* y, int32_t m, int32_t stride) {
-  if (m < 5) return;
-  std::vector<float> v(static_cast<std::size_t>(m));
-  for (int32_t p = 0; p < m; ++p) v[static_cast<std::size_t>(p)] = y[static_cast<std::ptrdiff_t>(p) * stride];
-  for (int32_t p = 2; p < m - 2; ++p) {
-    const std::size_t q = static_cast<std::size_t>(p);
-    y[static_cast<std::ptrdiff_t>(p) * stride] =
-        (-3.0f * v[q - 2] + 12.0f * v[q - 1] + 17.0f * v[q] + 12.0f * v[q + 1] - 3.0f * v[q + 2]) / 35.0f;
-  }
-}
-
 }  // namespace zv

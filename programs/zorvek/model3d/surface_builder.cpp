@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/model3d/model3d.hpp"
+#include "programs/zorvek/profiles/smoothing.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 namespace zv {
@@ -53,8 +54,8 @@ void Bar(std::array<double, 3> a, std::array<double, 3> b, double t) {
 void Smooth_Model3D_Grid(Zorvek_Type& z) {
   Profiles_Grid_Type& g = z.Grid;
   if (g.N < 1 || g.M < 1 || g.I.size() < static_cast<std::size_t>(g.N) * static_cast<std::size_t>(g.M)) return;
-  for (int32_t j = 0; j < g.M; ++j) Smooth_Savitzky_Golay_5(&g.I[static_cast<std::size_t>(j) * g.N], g.N, 1);
-  for (int32_t i = 0; i < g.N; ++i) Smooth_Savitzky_Golay_5(&g.I[static_cast<std::size_t>(i)], g.M, g.N);
+  for (int32_t j = 0; j < g.M; ++j) Smooth_Savitzky_Golay_5(Strided<float>{&g.I[static_cast<std::size_t>(j) * g.N], 1}, g.N);
+  for (int32_t i = 0; i < g.N; ++i) Smooth_Savitzky_Golay_5(Strided<float>{&g.I[static_cast<std::size_t>(i)], g.N}, g.M);
 }
 
 void Build_Model3D_Surface(Zorvek_Type& z) {

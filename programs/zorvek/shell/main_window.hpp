@@ -46,6 +46,7 @@ inline constexpr int32_t Cmd_Delete_Profiles = 40037, Cmd_Sort_Profiles = 40025,
                          Cmd_Normalize_Monitor = 40026, Cmd_Focus_Profile = 40036, Cmd_Drag_Plot = 40105,
                          Cmd_End_Drag = 40113;
 inline constexpr int32_t Cmd_About = 40018;
+inline constexpr int32_t Cmd_Open_Raw_Data = 40157;
 inline constexpr int32_t Cmd_Open_Numor = 40212, Cmd_Open_Instrument_Numors = 40211, Cmd_View_Numor_Header = 40210;
 
 // The toolbars of the main window, by plot mode: 30101 in calculation mode, 30102 with
