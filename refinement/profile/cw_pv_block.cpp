@@ -82,7 +82,10 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     yc[j] += t.Intensity * c;
     out.Value[j] = omega * as.A;
     const Role_Factors_Type rf = cw_internal::Pseudo_Voigt_Factors(a, omega, xr, deta, as, z, t.Mix);
-    const auto f = [&rf](R k) { return rf[static_cast<std::size_t>(k)]; };
+    // Where the profile underflows to 0 the factors are 0 (and not what a division by it
+    // gives): the factor rows hold finite numbers only.
+    const bool on = omega > 0.0f;
+    const auto f = [&rf, on](R k) { return on ? rf[static_cast<std::size_t>(k)] : 0.0f; };
     out.F[One][j] = c;
     out.F[Width][j] = c * f(R::UVW);
     out.F[Position][j] = c * f(R::Global_Pos);
@@ -225,11 +228,49 @@ struct Pending_Type {
   std::int32_t Count[Batch_Size] = {};
   std::vector<Batch_Column_Type> By_K;  ///< per parameter 1..N: its column of the batch (N 0: none)
   std::vector<std::int32_t> Order;      ///< the parameters of the batch's columns, as first met
+  /// Every reflection of the batch is one without an individual set, of the phase whose
+  /// candidates are Candidates, the asymmetry on or off alike (Asym): its terms are its
+  /// derivative row Row[q] at those candidates whose entry is not 0 and whose role has a
+  /// factor, and each column of the batch takes every reflection's entry (0 adds nothing:
+  /// the factor rows hold finite numbers).
+  bool Plain = false;
+  bool Asym = false;
+  const Phase_Candidates_Type* Candidates = nullptr;
+  const float* Row[Batch_Size] = {};
+  std::vector<Batch_Column_Type> Columns;  ///< the columns of a plain batch
+  std::vector<std::int32_t> Identity;      ///< 0, 1, 2, ...: their order
 };
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
   Batch_Type& b = pending.Batch;
   if (b.Count == 0) return;
+  if (pending.Plain) {
+    const Phase_Candidates_Type& pc = *pending.Candidates;
+    const std::int8_t* factor = pending.Asym ? pc.Asym.data() : pc.Plain.data();
+    std::vector<Batch_Column_Type>& cols = pending.Columns;
+    if (cols.size() < pc.K.size()) cols.resize(pc.K.size());
+    std::int32_t n = 0;
+    for (std::size_t e = 0; e < pc.K.size(); ++e) {
+      if (factor[e] == No_Factor) continue;
+      const std::size_t k = static_cast<std::size_t>(pc.K[e]);
+      Batch_Column_Type& c = cols[static_cast<std::size_t>(n)];
+      bool any = false;
+      for (std::int32_t q = 0; q < b.Count; ++q) {
+        const float w = pending.Row[q][k];
+        c.W[q] = w, c.Q[q] = q, c.F[q] = factor[e];
+        any = any || w != 0.0f;
+      }
+      if (!any) continue;  // a column no reflection of the batch acts on
+      c.N = b.Count;
+      c.Column = block.Column(pc.K[e]);
+      ++n;
+    }
+    std::vector<std::int32_t>& identity = pending.Identity;
+    while (identity.size() < static_cast<std::size_t>(n)) identity.push_back(static_cast<std::int32_t>(identity.size()));
+    kernels.Batch_Columns(cols.data(), identity.data(), n, b);
+    b.Count = 0;
+    return;
+  }
   std::vector<std::int32_t>& order = pending.Order;
   order.clear();
   for (std::int32_t q = 0; q < b.Count; ++q)
@@ -237,7 +278,7 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
       const Term_Type& t = pending.Terms[q][e];
       Batch_Column_Type& c = pending.By_K[static_cast<std::size_t>(t.K)];
       if (c.N == 0) {
-        c.Column = block.J.data() + static_cast<std::size_t>(t.K - 1) * Block_Points;
+        c.Column = block.Column(t.K);
         order.push_back(t.K);
       }
       c.W[c.N] = t.W, c.Q[c.N] = q, c.F[c.N] = t.F;
@@ -323,6 +364,33 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       std::copy(out.Value + first, out.Value + last + 1, v);
     }
     if (!derivs) continue;
+    const auto& set_no = sd.Set_Numbers;
+    const bool plain = (set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0;
+    Batch_Type& b = pending.Batch;
+    if (plain) {
+      // Without an individual set the reflection's terms are its derivative row at the
+      // phase's candidates: the batch takes the row as it is.
+      const Phase_Candidates_Type* cands = nullptr;
+      if (formed != nullptr && static_cast<std::size_t>(sd.Phase) < formed->Phases.size()) {
+        cands = &formed->Phases[static_cast<std::size_t>(sd.Phase)];
+      } else {
+        if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
+        Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(sd.Phase)];
+        if (!made[static_cast<std::size_t>(sd.Phase)])
+          pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(sd.Phase)] = true;
+        cands = &pc;
+      }
+      if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
+        Flush(kernels, *block, pending);
+      const std::int32_t at = b.Count;
+      if (at != q) outs[at] = out;  // the batch was emptied: the pairs move to its next place
+      pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
+      b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+      pending.Row[at] = ring.Row(slot).data();
+      ++b.Count;
+      if (b.Count == Batch_Size) Flush(kernels, *block, pending);
+      continue;
+    }
     // The reflection's column terms: as the reflection pass formed them, or formed here.
     const Term_Type* terms = nullptr;
     std::int32_t nt = 0;
@@ -342,17 +410,25 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       terms = own.data();
     }
     if (nt <= 0) continue;
-    for (std::int32_t e = 0; e < nt; ++e)
-      if (block->Marked[static_cast<std::size_t>(terms[e].K)] == 0) block->Column(terms[e].K);
+    if (pending.Plain || !distinct) Flush(kernels, *block, pending);
     if (!distinct) {
-      // Several terms on one column: after the batch, on its own.
-      Flush(kernels, *block, pending);
+      // Several terms on one column: on its own.
+      for (std::int32_t e = 0; e < nt; ++e) (void)block->Column(terms[e].K);
       Add_Columns_Alone(kernels, terms, nt, *block, out, lo, hi, scratch);
       continue;
     }
-    Batch_Type& b = pending.Batch;
-    b.Rows[q] = &out, b.Lo[q] = lo, b.Hi[q] = hi;
-    pending.Terms[q] = terms, pending.Count[q] = nt;
+    const std::int32_t at = b.Count;
+    if (at != q) {
+      // The batch was emptied: the pairs, and the terms formed here, move to its next place.
+      outs[at] = out;
+      if (terms == own_terms[q].data()) {
+        std::swap(own_terms[at], own_terms[q]);
+        terms = own_terms[at].data();
+      }
+    }
+    pending.Plain = false;
+    b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+    pending.Terms[at] = terms, pending.Count[at] = nt;
     ++b.Count;
     if (b.Count == Batch_Size) Flush(kernels, *block, pending);
   }

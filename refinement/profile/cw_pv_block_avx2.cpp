@@ -119,15 +119,20 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_mul_ps(two, delta), dd), ih2, asym_pos);
     const __m256 wg0 = _mm256_fmadd_ps(_mm256_fmsub_ps(_mm256_mul_ps(two, xr), dd, one), ih,
                                        _mm256_fmadd_ps(mix, ef, _mm256_mul_ps(asym_pos, z)));
-    const __m256 cf = _mm256_and_ps(c, on);
-    const __m256 cp = _mm256_mul_ps(cf, p);
+    // Masked after the product, so that the rows hold finite numbers (0 elsewhere) even where
+    // the profile underflows and the slopes divide by it.
+    const auto masked = [on](__m256 v) { return _mm256_and_ps(v, on); };
+    const __m256 cp = masked(_mm256_mul_ps(c, p));
     _mm256_store_ps(out.F[One] + j0, c);
-    _mm256_store_ps(out.F[Width] + j0, _mm256_mul_ps(cf, _mm256_mul_ps(wg0, half_ih)));
+    _mm256_store_ps(out.F[Width] + j0, masked(_mm256_mul_ps(c, _mm256_mul_ps(wg0, half_ih))));
     _mm256_store_ps(out.F[Position] + j0, cp);
     _mm256_store_ps(out.F[Half_Position] + j0, _mm256_mul_ps(Set(0.5f), cp));
-    _mm256_store_ps(out.F[Asym_A] + j0, _mm256_mul_ps(cf, fa_a));
-    _mm256_store_ps(out.F[Asym_B] + j0, _mm256_mul_ps(cf, fb_a));
-    _mm256_store_ps(out.F[Eta] + j0, _mm256_mul_ps(cf, ef));
+    _mm256_store_ps(out.F[Eta] + j0, masked(_mm256_mul_ps(c, ef)));
+    // Without the asymmetry no term takes its factors (they have none): their rows are
+    // left as they are.
+    if (!t.Asym) continue;
+    _mm256_store_ps(out.F[Asym_A] + j0, masked(_mm256_mul_ps(c, fa_a)));
+    _mm256_store_ps(out.F[Asym_B] + j0, masked(_mm256_mul_ps(c, fb_a)));
   }
 }
 

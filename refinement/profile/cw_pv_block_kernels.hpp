@@ -38,7 +38,9 @@ struct Chunk_Rows_Type {
 };
 
 /// What the pairs of one reflection give its rows: c times each factor (F[One] = c =
-/// omega Weight A, 0 where the reflection does not reach) and the pair value omega A.
+/// omega Weight A, 0 where the reflection does not reach) and the pair value omega A. The
+/// rows of the asymmetry's factors are filled only where the reflection's asymmetry applies:
+/// no term takes them otherwise.
 struct Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
   alignas(32) float Value[Block_Points];
