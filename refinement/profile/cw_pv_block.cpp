@@ -128,7 +128,27 @@ void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* or
   }
 }
 
-constexpr Kernels_Type Generic_Kernels{&Generic_Pairs, &Generic_Columns, &Generic_Batch_Columns};
+void Generic_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& batch) {
+  std::int32_t lo = Block_Points, hi = -1;
+  for (std::int32_t q = 0; q < batch.Count; ++q) lo = std::min(lo, batch.Lo[q]), hi = std::max(hi, batch.Hi[q]);
+  for (std::int32_t q = 0; q < batch.Count; ++q)
+    for (auto& f : batch.Rows[q]->F) {
+      std::fill(f + lo, f + batch.Lo[q], 0.0f);
+      std::fill(f + batch.Hi[q] + 1, f + hi + 1, 0.0f);
+    }
+  for (std::int32_t e = 0; e < n; ++e) {
+    const Dense_Column_Type& c = cols[e];
+    float* __restrict col = c.Column;
+    for (std::int32_t j = lo; j <= hi; ++j) {
+      float v = col[j];
+      for (std::int32_t s = 0; s < batch.Count; ++s) v += row[s][c.K] * batch.Rows[s]->F[c.F][j];
+      col[j] = v;
+    }
+  }
+}
+
+constexpr Kernels_Type Generic_Kernels{&Generic_Pairs, &Generic_Columns, &Generic_Batch_Columns,
+                                       &Generic_Dense_Columns};
 
 const Kernels_Type& Widest_Kernels() {
   static const Kernels_Type k = CW_PV_Avx2_Available() ? Avx2_Kernels() : Generic_Kernels;
@@ -237,37 +257,28 @@ struct Pending_Type {
   bool Asym = false;
   const Phase_Candidates_Type* Candidates = nullptr;
   const float* Row[Batch_Size] = {};
-  std::vector<Batch_Column_Type> Columns;  ///< the columns of a plain batch
-  std::vector<std::int32_t> Identity;      ///< 0, 1, 2, ...: their order
+  std::vector<Dense_Column_Type> Columns;  ///< the columns of a plain batch
 };
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
   Batch_Type& b = pending.Batch;
   if (b.Count == 0) return;
   if (pending.Plain) {
+    // The candidates that some reflection of the batch acts on, each with every reflection.
     const Phase_Candidates_Type& pc = *pending.Candidates;
     const std::int8_t* factor = pending.Asym ? pc.Asym.data() : pc.Plain.data();
-    std::vector<Batch_Column_Type>& cols = pending.Columns;
+    std::vector<Dense_Column_Type>& cols = pending.Columns;
     if (cols.size() < pc.K.size()) cols.resize(pc.K.size());
     std::int32_t n = 0;
     for (std::size_t e = 0; e < pc.K.size(); ++e) {
       if (factor[e] == No_Factor) continue;
-      const std::size_t k = static_cast<std::size_t>(pc.K[e]);
-      Batch_Column_Type& c = cols[static_cast<std::size_t>(n)];
+      const std::int32_t k = pc.K[e];
       bool any = false;
-      for (std::int32_t q = 0; q < b.Count; ++q) {
-        const float w = pending.Row[q][k];
-        c.W[q] = w, c.Q[q] = q, c.F[q] = factor[e];
-        any = any || w != 0.0f;
-      }
-      if (!any) continue;  // a column no reflection of the batch acts on
-      c.N = b.Count;
-      c.Column = block.Column(pc.K[e]);
-      ++n;
+      for (std::int32_t q = 0; q < b.Count; ++q) any = any || pending.Row[q][k] != 0.0f;
+      if (!any) continue;
+      cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
     }
-    std::vector<std::int32_t>& identity = pending.Identity;
-    while (identity.size() < static_cast<std::size_t>(n)) identity.push_back(static_cast<std::int32_t>(identity.size()));
-    kernels.Batch_Columns(cols.data(), identity.data(), n, b);
+    kernels.Dense_Columns(cols.data(), n, pending.Row, b);
     b.Count = 0;
     return;
   }
