@@ -503,6 +503,9 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
   terms.Count[s] = -1;
   const Slot_Data_Type& sd = ring.Data[s];
   if (sd.Phase < 1 || static_cast<std::size_t>(sd.Phase) >= terms.Phases.size()) return;
+  // A reflection without an individual set needs none: the blocks take its row whole.
+  const auto& set_no = sd.Set_Numbers;
+  if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) return;
   bool distinct = true;
   terms.Count[s] = Column_Terms(p.Phases[static_cast<std::size_t>(sd.Phase)], terms.Phases[static_cast<std::size_t>(sd.Phase)],
                                 sd, ring.Row(slot), sd.Tthk <= p.S.AsyLim,
