@@ -35,7 +35,10 @@
 // scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
-// first cycle in the run, bit for bit: the same in two builds that sum the same way.
+// first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
+// cases that run first on their problem's record (the one-thread ones; a later case starts
+// from the parameters that the earlier one's iterations, as many as its timing asked for,
+// left).
 // Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads
 // (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>

@@ -107,16 +107,22 @@ void Generic_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_R
   }
 }
 
-void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
-                           Batch_Type& batch) {
-  std::int32_t lo = Block_Points, hi = -1;
+// The rows lo .. hi of a batch: the generic pairs kernel writes the rows Lo .. Hi of its
+// reflection, and each reflection's factor rows outside them are zeroed.
+void Generic_Batch_Rows(Batch_Type& batch, std::int32_t& lo, std::int32_t& hi) {
+  lo = Block_Points, hi = -1;
   for (std::int32_t q = 0; q < batch.Count; ++q) lo = std::min(lo, batch.Lo[q]), hi = std::max(hi, batch.Hi[q]);
-  // The generic pairs kernel writes the rows lo .. hi of its reflection.
   for (std::int32_t q = 0; q < batch.Count; ++q)
     for (auto& f : batch.Rows[q]->F) {
       std::fill(f + lo, f + batch.Lo[q], 0.0f);
       std::fill(f + batch.Hi[q] + 1, f + hi + 1, 0.0f);
     }
+}
+
+void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
+                           Batch_Type& batch) {
+  std::int32_t lo = 0, hi = -1;
+  Generic_Batch_Rows(batch, lo, hi);
   for (std::int32_t e = 0; e < n; ++e) {
     const Batch_Column_Type& c = by_k[order[e]];
     float* __restrict col = c.Column;
@@ -129,13 +135,8 @@ void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* or
 }
 
 void Generic_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& batch) {
-  std::int32_t lo = Block_Points, hi = -1;
-  for (std::int32_t q = 0; q < batch.Count; ++q) lo = std::min(lo, batch.Lo[q]), hi = std::max(hi, batch.Hi[q]);
-  for (std::int32_t q = 0; q < batch.Count; ++q)
-    for (auto& f : batch.Rows[q]->F) {
-      std::fill(f + lo, f + batch.Lo[q], 0.0f);
-      std::fill(f + batch.Hi[q] + 1, f + hi + 1, 0.0f);
-    }
+  std::int32_t lo = 0, hi = -1;
+  Generic_Batch_Rows(batch, lo, hi);
   for (std::int32_t e = 0; e < n; ++e) {
     const Dense_Column_Type& c = cols[e];
     float* __restrict col = c.Column;
@@ -173,6 +174,13 @@ Phase_Candidates_Type Phase_Candidates(const CW_Phase_Type& ph, std::size_t row_
   return pc;
 }
 
+// Whether a reflection has no individual set: its column terms are those of its row at its
+// phase's candidates.
+bool Without_Set(const Slot_Data_Type& sd) {
+  const auto& set_no = sd.Set_Numbers;
+  return (set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0;
+}
+
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
@@ -183,7 +191,7 @@ std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& 
   const auto& set_no = sd.Set_Numbers;
   distinct = true;
   std::size_t n = 0;
-  if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) {
+  if (Without_Set(sd)) {
     if (room < pc.K.size()) return -1;
     // Every candidate written, the index moved on by those that have a term.
     const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
@@ -334,6 +342,13 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   std::vector<Phase_Candidates_Type> candidates(derivs && formed == nullptr ? p.Phases.size() : 0);
   std::vector<bool> made(candidates.size(), false);
   std::vector<Term_Type> own_terms[Batch_Size + 1];
+  const auto own_candidates = [&](std::int32_t nph, const CW_Phase_Type& ph) -> const Phase_Candidates_Type& {
+    if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
+    Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(nph)];
+    if (!made[static_cast<std::size_t>(nph)])
+      pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(nph)] = true;
+    return pc;
+  };
   if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
@@ -375,22 +390,13 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       std::copy(out.Value + first, out.Value + last + 1, v);
     }
     if (!derivs) continue;
-    const auto& set_no = sd.Set_Numbers;
-    const bool plain = (set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0;
     Batch_Type& b = pending.Batch;
-    if (plain) {
+    if (Without_Set(sd)) {
       // Without an individual set the reflection's terms are its derivative row at the
       // phase's candidates: the batch takes the row as it is.
-      const Phase_Candidates_Type* cands = nullptr;
-      if (formed != nullptr && static_cast<std::size_t>(sd.Phase) < formed->Phases.size()) {
-        cands = &formed->Phases[static_cast<std::size_t>(sd.Phase)];
-      } else {
-        if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
-        Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(sd.Phase)];
-        if (!made[static_cast<std::size_t>(sd.Phase)])
-          pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(sd.Phase)] = true;
-        cands = &pc;
-      }
+      const Phase_Candidates_Type* cands = formed != nullptr && static_cast<std::size_t>(sd.Phase) < formed->Phases.size()
+                                               ? &formed->Phases[static_cast<std::size_t>(sd.Phase)]
+                                               : &own_candidates(sd.Phase, ph);
       if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
         Flush(kernels, *block, pending);
       const std::int32_t at = b.Count;
@@ -411,10 +417,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       nt = formed->Count[static_cast<std::size_t>(slot)];
       distinct = formed->Distinct[static_cast<std::size_t>(slot)] != 0;
     } else {
-      if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
-      Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(sd.Phase)];
-      if (!made[static_cast<std::size_t>(sd.Phase)])
-        pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(sd.Phase)] = true;
+      const Phase_Candidates_Type& pc = own_candidates(sd.Phase, ph);
       std::vector<Term_Type>& own = own_terms[q];
       own.resize(pc.N + static_cast<std::size_t>(5 * Factor_Count));
       nt = Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, own.data(), own.size(), distinct);
@@ -504,8 +507,7 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
   const Slot_Data_Type& sd = ring.Data[s];
   if (sd.Phase < 1 || static_cast<std::size_t>(sd.Phase) >= terms.Phases.size()) return;
   // A reflection without an individual set needs none: the blocks take its row whole.
-  const auto& set_no = sd.Set_Numbers;
-  if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) return;
+  if (Without_Set(sd)) return;
   bool distinct = true;
   terms.Count[s] = Column_Terms(p.Phases[static_cast<std::size_t>(sd.Phase)], terms.Phases[static_cast<std::size_t>(sd.Phase)],
                                 sd, ring.Row(slot), sd.Tthk <= p.S.AsyLim,
