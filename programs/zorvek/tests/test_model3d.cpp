@@ -14,6 +14,7 @@
 #include "kit/opengl.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "programs/zorvek/profiles/smoothing.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/model3d/model3d.hpp"
@@ -164,13 +165,13 @@ TEST_F(Model3D, SmoothingKeepsTheEndsAndAccumulates) {
     EXPECT_EQ(at(z().Grid.I, i, j), at(raw, i, j)) << i << " " << j;
   // An interior point after one pass: the column pass, then the row pass on its result.
   std::vector<float> col = raw;
-  for (int j = 1; j <= 6; ++j) zv::Smooth_Savitzky_Golay_5(&col[static_cast<std::size_t>((j - 1) * 12)], 12);
+  for (int j = 1; j <= 6; ++j) zv::Smooth_Savitzky_Golay_5(zv::Strided<float>{&col[static_cast<std::size_t>((j - 1) * 12)], 1}, 12);
   const float expected = (-3 * at(col, 5, 1) + 12 * at(col, 5, 2) + 17 * at(col, 5, 3) + 12 * at(col, 5, 4) -
                           3 * at(col, 5, 5)) / 35.0f;
   EXPECT_NEAR(at(once, 5, 3), expected, 1e-3);
   // Lines of fewer than five values stay.
   std::vector<float> four{1, 9, 2, 8};
-  zv::Smooth_Savitzky_Golay_5(four.data(), 4);
+  zv::Smooth_Savitzky_Golay_5(four);
   EXPECT_EQ(four, (std::vector<float>{1, 9, 2, 8}));
 }
 
