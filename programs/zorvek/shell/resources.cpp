@@ -1,5 +1,6 @@
 // resources.cpp
 // Menus and dialogs of the plotting program.
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
@@ -11,6 +12,7 @@
 #include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
@@ -454,6 +456,7 @@ kit::Resources_Type Zorvek_Resources() {
   for (kit::Dialog_Resource& d : HKLGen_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
+  Add_Generic_Resources(r);
   return r;
 }
 

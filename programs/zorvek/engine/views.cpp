@@ -1,0 +1,470 @@
+// views.cpp
+// The intensity grid of the loaded profiles and the contour, stacked 3-D and surface
+// pictures of the main window.
+#include "programs/zorvek/engine/views.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kit/graphics.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/zorvek/engine/plot_graph2d.hpp"
+#include "programs/zorvek/engine/window_bitmap.hpp"
+#include "programs/zorvek/zorvek_state.hpp"
+
+namespace zv {
+
+namespace {
+
+const char* const Intensity_Title = "Intensity (arb. units)";
+
+/// Temperatures that fall or rise from the second profile on (the first step may be equal).
+bool Monotonic_Temperatures(Profile_Store_Type& s) {
+  const int32_t n = s.N_Profiles;
+  if (n < 3) return true;
+  const bool falling = Slot_Pattern(s, 2).tsamp <= Slot_Pattern(s, 1).tsamp;
+  for (int32_t k = 2; k < n; ++k) {
+    const float a = Slot_Pattern(s, k).tsamp, b = Slot_Pattern(s, k + 1).tsamp;
+    if (falling ? !(b < a) : !(b > a)) return false;
+  }
+  return true;
+}
+
+std::size_t Points(const orvl::Diffraction_Pattern_Type& p) {
+  return std::min({static_cast<std::size_t>(std::max(p.npts, 0)), p.x.size(), p.y.size()});
+}
+
+/// Value of the piecewise-linear function through (axis[k], value(k)) at t; the axis is
+/// ascending or descending, and exact at its nodes.
+template <class Value>
+double Interpolate(const std::vector<float>& axis, double t, Value value) {
+  const std::size_t n = axis.size();
+  if (n == 1) return value(0);
+  const bool up = axis.back() >= axis.front();
+  std::size_t k = 0;
+  while (k + 2 < n && (up ? axis[k + 1] <= t : axis[k + 1] >= t)) ++k;
+  const double a = axis[k], b = axis[k + 1];
+  const double f = b != a ? std::clamp((t - a) / (b - a), 0.0, 1.0) : 0.0;
+  return (1.0 - f) * value(k) + f * value(k + 1);
+}
+
+/// The grid as the kit draws it: nx by ny points evenly spread over the ranges of GridX and
+/// GridY, each the linear interpolation of the profiles' points (exact where the profiles'
+/// abscissae and rows are evenly spaced already).
+kit::pg::Grid_Type Regular_Grid(const Views_State_Type& v) {
+  kit::pg::Grid_Type g;
+  const int32_t nx = Grid_Nx(v), ny = Grid_Ny(v);
+  if (nx < 2 || ny < 2) return g;
+  const auto [xlo, xhi] = std::minmax_element(v.GridX.begin(), v.GridX.end());
+  const auto [ylo, yhi] = std::minmax_element(v.GridY.begin(), v.GridY.end());
+  g.Nx = nx;
+  g.Ny = ny;
+  g.X1 = *xlo;
+  g.X2 = *xhi;
+  g.Y1 = *ylo;
+  g.Y2 = *yhi;
+  g.Z.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+  // Columns first, each row on its own; then the rows at their even places.
+  std::vector<double> rows(g.Z.size());
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      const double x = g.X1 + (g.X2 - g.X1) * i / (nx - 1);
+      rows[static_cast<std::size_t>(j) * nx + i] = Interpolate(v.GridX, x, [&](std::size_t k) {
+        return static_cast<double>(v.GridZ[static_cast<std::size_t>(j) * nx + k]);
+      });
+    }
+  for (int32_t j = 0; j < ny; ++j) {
+    const double y = g.Y1 + (g.Y2 - g.Y1) * j / (ny - 1);
+    for (int32_t i = 0; i < nx; ++i)
+      g.Z[static_cast<std::size_t>(j) * nx + i] =
+          Interpolate(v.GridY, y, [&](std::size_t k) { return rows[k * static_cast<std::size_t>(nx) + i]; });
+  }
+  return g;
+}
+
+void Plot_Area(const Zorvek_Type& z, double x1, double x2, double y1, double y2) {
+  const auto& a = z.Limits.PlotArea;
+  kit::Set_Area(a[0], a[1], a[2], a[3]);
+  kit::Set_Units(x1, y1, x2, y2);
+}
+
+/// One numbered axis of the plot area in graduation style `e` (0 the abscissa, 1 the rows).
+void Numbered_Axis(const Zorvek_Type& z, double x1, double x2, double y1, double y2, std::size_t e) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  kit::pg::Frame_Type f;
+  const auto& a = z.Limits.PlotArea;
+  f.X1 = a[0], f.Y1 = a[1], f.X2 = a[2], f.Y2 = a[3];
+  f.Xmin = x1, f.Xmax = x2, f.Ymin = y1, f.Ymax = y2;
+  f.Colour = pr.Scale_Colour[e];
+  f.Draw_Box = false;
+  f.X_Axis = e == 0 ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
+  f.Y_Axis = e == 1 ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
+  f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
+  kit::pg::Draw_Frame(f);
+}
+
+/// A title at the top of the window placed by code 2, 3, 4 (left, centre, right).
+void Top_Title(const Zorvek_Type& z, int32_t code, int32_t colour, kit::Text_Style_Type style, const std::string& text) {
+  const auto& u = z.Limits.WinUnits;
+  Whole_Window_Units(z);
+  double x = 0.5 * u[1];
+  style.Align = kit::Text_Align::Centre;
+  if (code == 2) {
+    x = 0.15 * u[1];
+    style.Align = kit::Text_Align::Left;
+  } else if (code == 4) {
+    x = 0.85 * u[1];
+    style.Align = kit::Text_Align::Right;
+  }
+  kit::Set_Colour(colour);
+  kit::Set_Text_Style(style);
+  kit::Text(x, 0.89 * u[3], text);
+  kit::Reset_Text_Style();
+}
+
+/// Ticks with numbers along a projected 3-D edge from (x1,y1,z1) to (x2,y2,z2) of `view`,
+/// over the values lo..hi of that edge's axis.
+void Edge_Numbers(const kit::pg::View_3d_Type& view, double lo, double hi, const std::array<double, 3>& from,
+                  const std::array<double, 3>& to, double dx, double dy) {
+  const kit::pg::Ticks_Type t = kit::pg::Nice_Ticks(lo, hi, 5);
+  for (double value : t.Values) {
+    const double f = hi != lo ? (value - lo) / (hi - lo) : 0.0;
+    if (f < -1e-9 || f > 1.0 + 1e-9) continue;
+    const kit::pg::Projected_Type p = kit::pg::Project(view, from[0] + f * (to[0] - from[0]),
+                                                       from[1] + f * (to[1] - from[1]), from[2] + f * (to[2] - from[2]));
+    kit::Line(p.X, p.Y, p.X + 0.3 * dx, p.Y + 0.3 * dy);
+    kit::Text(p.X + dx, p.Y + dy, kit::pg::Tick_Label(value, t.Decimals));
+  }
+}
+
+/// The numbered edges of a 3-D box: the abscissa along its near floor edge, the second axis
+/// along the other near floor edge, the intensities up the vertical edge at the far corner.
+void Number_Box_3d(const kit::pg::View_3d_Type& v) {
+  const bool front_low = kit::pg::Project(v, 0.5 * (v.X1 + v.X2), v.Y1, v.Z1).Depth <
+                         kit::pg::Project(v, 0.5 * (v.X1 + v.X2), v.Y2, v.Z1).Depth;
+  const double ye = front_low ? v.Y1 : v.Y2;
+  const bool left_low = kit::pg::Project(v, v.X1, 0.5 * (v.Y1 + v.Y2), v.Z1).Depth <
+                        kit::pg::Project(v, v.X2, 0.5 * (v.Y1 + v.Y2), v.Z1).Depth;
+  const double xe = left_low ? v.X1 : v.X2;
+  Edge_Numbers(v, v.X1, v.X2, {v.X1, ye, v.Z1}, {v.X2, ye, v.Z1}, 0.0, -0.05);
+  Edge_Numbers(v, v.Y1, v.Y2, {xe, v.Y1, v.Z1}, {xe, v.Y2, v.Z1}, left_low ? -0.06 : 0.06, -0.03);
+  // The vertical edge at the corner farthest from the viewer.
+  double far_x = v.X1, far_y = v.Y1, depth = -1e300;
+  for (double x : {v.X1, v.X2})
+    for (double y : {v.Y1, v.Y2}) {
+      const double d = kit::pg::Project(v, x, y, v.Z1).Depth;
+      if (d > depth) depth = d, far_x = x, far_y = y;
+    }
+  Edge_Numbers(v, v.Z1, v.Z2, {far_x, far_y, v.Z1}, {far_x, far_y, v.Z2}, -0.08, 0.0);
+}
+
+/// Fixed text settings of the 3-D pictures (fractions of the plot area).
+kit::Text_Style_Type Fixed_Style(int32_t font, double width, double height) {
+  kit::Text_Style_Type s;
+  s.Font = font;
+  s.Width = width;
+  s.Height = height;
+  return s;
+}
+
+}  // namespace
+
+int32_t Grid_Nx(const Views_State_Type& v) { return static_cast<int32_t>(v.GridX.size()); }
+int32_t Grid_Ny(const Views_State_Type& v) { return static_cast<int32_t>(v.GridY.size()); }
+float Grid_Z(const Views_State_Type& v, int32_t i, int32_t j) {
+  return v.GridZ.at(static_cast<std::size_t>(j - 1) * v.GridX.size() + static_cast<std::size_t>(i - 1));
+}
+
+void Prepare_Profiles_Grid(Zorvek_Type& z, float xlow, float xhigh, int32_t first, int32_t last, bool& err,
+                           std::string& errmsg, bool log) {
+  err = true;
+  Profile_Store_Type& s = z.Store;
+  const std::string space = orvl::Trim_Text(z.Plot.xspace);
+  if (space != "2theta" && space != "TOF" && space != "mono" && space != "Distance" && space != "Lambda") {
+    errmsg = "Graphic type not permitted in present xspace";
+    return;
+  }
+  const int32_t n = s.N_Profiles;
+  for (int32_t k = 1; k < n; ++k)
+    if (Points(Slot_Pattern(s, k)) != Points(Slot_Pattern(s, k + 1))) {
+      errmsg = "X Size mismatch data";
+      return;
+    }
+  for (int32_t k = 1; k < n; ++k) {
+    const auto& a = Slot_Pattern(s, k).x;
+    const auto& b = Slot_Pattern(s, k + 1).x;
+    for (std::size_t i = 0; i < Points(Slot_Pattern(s, k)); ++i)
+      if (!(a[i] == b[i])) {  // a not-a-number abscissa is unequal too
+        errmsg = "X-values of different patterns are not equal ";
+        return;
+      }
+  }
+  // Rows outside the loaded profiles are none of them.
+  first = std::max(first, 1);
+  last = std::min(last, n);
+  const int32_t ny = last - first + 1;
+  if (ny < 4) {
+    errmsg = "Data points along Y < 4";
+    return;
+  }
+  const orvl::Diffraction_Pattern_Type& p1 = Slot_Pattern(s, 1);
+  const int32_t np = static_cast<int32_t>(Points(p1));
+  int32_t i1 = np, i2 = 1;
+  for (int32_t i = 1; i <= np; ++i)
+    if (p1.x[static_cast<std::size_t>(i - 1)] > xlow) {
+      i1 = i;
+      break;
+    }
+  for (int32_t i = np; i >= 1; --i)
+    if (p1.x[static_cast<std::size_t>(i - 1)] < xhigh) {
+      i2 = i;
+      break;
+    }
+  const int32_t nx = i2 - i1 + 1;
+  if (nx < 10) {
+    errmsg = "Data points along X < 10";
+    return;
+  }
+  Views_State_Type& v = z.Views;
+  v.GridX.assign(p1.x.begin() + (i1 - 1), p1.x.begin() + i2);
+  v.GridY.assign(static_cast<std::size_t>(ny), 0.0f);
+  const bool temperature = Monotonic_Temperatures(s);
+  for (int32_t j = 1; j <= ny; ++j)
+    v.GridY[static_cast<std::size_t>(j - 1)] =
+        temperature ? Slot_Pattern(s, first + j - 1).tsamp : static_cast<float>(first + j - 1);
+  v.GridYTitle = temperature ? "Temperature" : "Pattern";
+  v.GridZ.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+  for (int32_t j = 1; j <= ny; ++j) {
+    const auto& y = Slot_Pattern(s, first + j - 1).y;
+    std::copy(y.begin() + (i1 - 1), y.begin() + i2, v.GridZ.begin() + static_cast<std::ptrdiff_t>(j - 1) * nx);
+  }
+  if (log)
+    for (float& g : v.GridZ) g = std::log(std::max(g, 1.0f));
+  const Preferences_Type& pr = z.Plot.Prefs;
+  if (pr.Saturation_Apply)
+    for (float& g : v.GridZ) g = std::min(g, pr.Saturation_Value);
+  errmsg.clear();
+  err = false;
+}
+
+kit::pg::Contour_Style_Type Contour_Style(Preferences_Type& pr, double zmin, double zmax) {
+  kit::pg::Contour_Style_Type st;
+  const double dz = zmax - zmin;
+  auto levels = [&](int32_t m) {
+    std::vector<double> l;
+    for (int32_t k = 1; k < m; ++k) l.push_back(zmin + k * dz / m);
+    return l;
+  };
+  switch (pr.Contour_Type) {
+    case 1:
+    case 2:
+      st.Lines = true;
+      st.Fine = pr.Contour_Type == 1;
+      st.Levels = levels(10);
+      st.Colours.assign(st.Levels.size(), RGB(0, 0, 0));
+      st.Colours[0] = pr.Contour_MinZColour;
+      if (st.Colours.size() > 1) st.Colours[1] = pr.Contour_MaxZColour;
+      break;
+    case 3:
+    case 4:
+      st.Filled = true;
+      st.Lines = false;
+      st.Granulated = pr.Contour_Type == 3;
+      st.Levels = levels(2);
+      st.Colours = {pr.Contour_MinZColour, pr.Contour_MaxZColour};
+      break;
+    default: {
+      pr.Contour_Levels = std::clamp(pr.Contour_Levels, 3, 50);
+      pr.Contour_NColours = std::clamp(pr.Contour_NColours, 4, 20) / 4 * 4;
+      const int32_t m = pr.Contour_NColours;
+      st.Filled = true;
+      st.Lines = false;
+      st.Granulated = true;
+      // Class k runs up to zmin + k (zmax - zmin) / m: m - 1 inner limits make m bands.
+      st.Levels = levels(m);
+      st.Colours.assign(pr.Contour_Palette.begin(), pr.Contour_Palette.begin() + m);
+      for (int32_t k = 1; k <= m; ++k)
+        st.Key_Labels.push_back(k == 1 ? "1 Min" : k == m ? std::to_string(m) + " Max" : std::to_string(k));
+      break;
+    }
+  }
+  return st;
+}
+
+kit::pg::Surface_Kind Surface_Kind_Of(int32_t surf_type) {
+  switch (surf_type) {
+    case 1: return kit::pg::Surface_Kind::Contoured;
+    case 4: return kit::pg::Surface_Kind::Smooth;
+    default: return kit::pg::Surface_Kind::Height_Colours;
+  }
+}
+
+std::vector<int32_t> Surface_Colours(const Preferences_Type& pr, int32_t surf_type) {
+  if (surf_type == 2) return {pr.Surf_MinZColour};  // uniform colour
+  std::vector<int32_t> ramp;
+  const int32_t a = pr.Surf_MinZColour, b = pr.Surf_MaxZColour;
+  constexpr int32_t steps = 16;
+  for (int32_t k = 0; k < steps; ++k) {
+    auto mix = [&](int32_t shift) {
+      const int32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+      return static_cast<int32_t>(std::lround(ca + (cb - ca) * static_cast<double>(k) / (steps - 1))) << shift;
+    };
+    ramp.push_back(mix(0) | mix(8) | mix(16));
+  }
+  return ramp;
+}
+
+void plot_graph2dcontour(Zorvek_Type& z, float xlow, float xhigh, int32_t first, int32_t last) {
+  Plot_Limits_Type& l = z.Limits;
+  Views_State_Type& v = z.Views;
+  Preferences_Type& pr = z.Plot.Prefs;
+  l.FrameXmin = xlow;
+  l.FrameXmax = xhigh;
+  v.ContourDrawnFirst = first;
+  v.ContourDrawnLast = last;
+  Begin_Main_Picture(z);
+  const auto& u = l.WinUnits;
+  const auto& a = l.PlotArea;
+  kit::Clear_Target(pr.Contour_BackColour);
+  kit::Set_Colour(pr.Contour_ForeColour);
+  kit::Set_Fill(kit::Fill_Kind::Solid);
+  kit::Rectangle(a[0] * u[1], a[1] * u[3], a[2] * u[1], a[3] * u[3]);
+  const kit::pg::Grid_Type g = Regular_Grid(v);
+  if (g.Nx >= 2) {
+    l.FrameYmin = static_cast<float>(g.Y1);
+    l.FrameYmax = static_cast<float>(g.Y2);
+    const auto [zlo, zhi] = std::minmax_element(v.GridZ.begin(), v.GridZ.end());
+    const kit::pg::Contour_Style_Type st = Contour_Style(pr, *zlo, *zhi);
+    Plot_Area(z, g.X1, g.X2, g.Y1, g.Y2);
+    kit::pg::Draw_Contours(g, st);
+    kit::Set_Clipping(false);
+    if (!st.Key_Labels.empty()) {
+      kit::pg::Frame_Type f;
+      f.X1 = a[0], f.Y1 = a[1], f.X2 = a[2], f.Y2 = a[3];
+      f.Xmin = g.X1, f.Xmax = g.X2, f.Ymin = g.Y1, f.Ymax = g.Y2;
+      f.Colour = pr.Scale_Colour[1];
+      f.Number_Style = Preference_Text_Style(pr.Scale_Font[1], pr.Scale_Style[1], pr.Scale_Size[1]);
+      f.Number_Style.Width = 0.8 * pr.Scale_Size[1] / 1000.0;
+      f.Number_Style.Height = 1.6 * pr.Scale_Size[1] / 1000.0;
+      kit::Set_Colour(pr.Scale_Colour[1]);
+      kit::pg::Draw_Contour_Key(f, st);
+    }
+    Numbered_Axis(z, g.X1, g.X2, g.Y1, g.Y2, 0);
+    Numbered_Axis(z, g.X1, g.X2, g.Y1, g.Y2, 1);
+  }
+  Whole_Window_Units(z);
+  if (pr.Text_Position[0] != 1) {
+    std::string title = orvl::Trim_Text(pr.Contour_Title);
+    if (orvl::Trim_Text(z.Plot.PlotMode) == "graph2dcontour_log") title += " (Log-Scale)";
+    Top_Title(z, pr.Text_Position[0], pr.Text_Colour[0],
+              Preference_Text_Style(pr.Text_Font[0], pr.Text_Style[0], pr.Text_Size[0]), title);
+  }
+  if (pr.Text_Position[1] != 1)
+    Draw_Axis_Label(z, false, pr.Text_Position[1], pr.Text_Colour[1],
+                    Preference_Text_Style(pr.Text_Font[1], pr.Text_Style[1], pr.Text_Size[1]),
+                    orvl::Trim_Text(z.Plot.xlegend));
+  if (pr.Text_Position[2] != 1)
+    Draw_Axis_Label(z, true, pr.Text_Position[2], pr.Text_Colour[2],
+                    Preference_Text_Style(pr.Text_Font[2], pr.Text_Style[2], pr.Text_Size[2]),
+                    v.GridYTitle.find("Patt") != std::string::npos ? "Pattern" : "Temperature");
+  Whole_Window_Units(z);
+  kit::Set_Colour(RGB(0, 0, 0));
+  kit::Set_Fill(kit::Fill_Kind::Hollow);
+  kit::Set_Line_Width(2.0);
+  kit::Rectangle(a[0] * u[1], a[1] * u[3], a[2] * u[1], a[3] * u[3]);
+  kit::Set_Line_Width(1.0);
+  End_Main_Picture(z);
+}
+
+void plot_graph3d(Zorvek_Type& z, int32_t n, float xlow, float xhigh, float zlow, float zhigh, float rotation,
+                  float elevation) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  Profile_Store_Type& s = z.Store;
+  n = std::clamp(n, 0, s.N_Profiles);
+  ++z.Views.Pictures_3D;
+  Begin_Main_Picture(z);
+  kit::Clear_Target(pr.Graph3D_BackColour);
+  std::size_t np = n > 0 ? std::numeric_limits<std::size_t>::max() : 0;
+  for (int32_t p = 1; p <= n; ++p) np = std::min(np, Points(Slot_Pattern(s, p)));
+  kit::pg::View_3d_Type view;
+  view.Azimuth = rotation;
+  view.Elevation = elevation;
+  view.X1 = xlow, view.X2 = xhigh > xlow ? xhigh : xlow + 1.0;
+  view.Y1 = 0.0, view.Y2 = std::max(n - 1, 1);
+  view.Z1 = zlow, view.Z2 = zhigh > zlow ? zhigh : zlow + 1.0;
+  view.Colour = RGB(0, 0, 0);
+  view.Background = pr.Graph3D_BackColour;
+  view.X_Legend = orvl::Trim_Text(z.Plot.xlegend);
+  view.Y_Legend = "Patterns";
+  view.Z_Legend = Intensity_Title;
+  const auto& a = z.Limits.PlotArea;
+  kit::Set_Area(a[0], a[1], a[2], a[3]);
+  kit::Set_Text_Style(Fixed_Style(101, 0.01333, 0.04));
+  kit::pg::Draw_Box_3d(view);
+  std::vector<kit::pg::Stacked_Line_Type> lines;
+  for (int32_t p = 1; p <= n; ++p) {
+    const orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, p);
+    kit::pg::Stacked_Line_Type line;
+    line.X.assign(pat.x.begin(), pat.x.begin() + static_cast<std::ptrdiff_t>(np));
+    line.Z.assign(pat.y.begin(), pat.y.begin() + static_cast<std::ptrdiff_t>(np));
+    line.Y = p - 1;
+    line.Colour = Profile_Style(z, p).line_colour;
+    lines.push_back(std::move(line));
+  }
+  kit::pg::Draw_Stacked_Lines(view, lines);
+  kit::Set_Colour(RGB(0, 0, 0));
+  kit::Set_Text_Style(Fixed_Style(101, 0.01333, 0.04));
+  Number_Box_3d(view);
+  kit::Reset_Text_Style();
+  Whole_Window_Units(z);
+  kit::Text_Style_Type t = Fixed_Style(101, 0.01333 * 1.5, 0.04 * 0.7);
+  Top_Title(z, 3, RGB(0, 0, 0), t, orvl::Trim_Text(pr.Graph3D_Title));
+  End_Main_Picture(z);
+}
+
+void plot_graph3dsurf(Zorvek_Type& z, float rotation, float elevation) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const Views_State_Type& v = z.Views;
+  ++z.Views.Pictures_3D;
+  Begin_Main_Picture(z);
+  kit::Clear_Target(pr.Surf_BackColour);
+  const kit::pg::Grid_Type g = Regular_Grid(v);
+  if (g.Nx >= 2) {
+    const auto [zlo, zhi] = std::minmax_element(v.GridZ.begin(), v.GridZ.end());
+    kit::pg::View_3d_Type view;
+    view.Azimuth = rotation;
+    view.Elevation = elevation;
+    view.X1 = g.X1, view.X2 = g.X2, view.Y1 = g.Y1, view.Y2 = g.Y2;
+    view.Z1 = *zlo, view.Z2 = *zhi > *zlo ? *zhi : *zlo + 1.0;
+    view.Colour = pr.Surf_LatticeColour;
+    view.Background = pr.Surf_BackColour;
+    view.X_Legend = orvl::Trim_Text(z.Plot.xlegend);
+    view.Y_Legend = orvl::Trim_Text(v.GridYTitle);
+    view.Z_Legend = Intensity_Title;
+    const auto& a = z.Limits.PlotArea;
+    kit::Set_Area(a[0], a[1], a[2], a[3]);
+    std::vector<double> levels;
+    for (int32_t k = 1; k < 10; ++k) levels.push_back(view.Z1 + k * (view.Z2 - view.Z1) / 10.0);
+    kit::pg::Draw_Surface(view, g, Surface_Kind_Of(pr.Surf_Type), Surface_Colours(pr, pr.Surf_Type), levels);
+    kit::pg::View_3d_Type box = view;
+    box.Colour = RGB(0, 0, 0);
+    box.X_Legend = box.Y_Legend = box.Z_Legend = "";
+    kit::Set_Text_Style(Fixed_Style(101, 0.02, 0.04));
+    kit::pg::Draw_Box_3d(box);
+    kit::Set_Colour(RGB(0, 0, 0));
+    kit::Set_Text_Style(Fixed_Style(101, 0.02, 0.04));
+    kit::pg::View_3d_Type titles = box;
+    titles.X_Legend = view.X_Legend, titles.Y_Legend = view.Y_Legend, titles.Z_Legend = view.Z_Legend;
+    kit::pg::Draw_Box_3d(titles);
+    kit::Set_Colour(RGB(0, 0, 255));
+    kit::Set_Text_Style(Fixed_Style(101, 0.015, 0.03));
+    Number_Box_3d(view);
+    kit::Reset_Text_Style();
+  }
+  Whole_Window_Units(z);
+  Top_Title(z, 3, RGB(0, 0, 255), Fixed_Style(102, 0.02 * 0.7, 0.04 * 0.7), orvl::Trim_Text(pr.Surf_Title));
+  End_Main_Picture(z);
+}
+
+}  // namespace zv
