@@ -45,8 +45,7 @@ std::unique_ptr<zv::Zorvek_Type> Loaded_Grid() {
   bool err = true;
   std::string message;
   zv::Prepare_Profiles_Grid(*z, 0.0f, 100.0f, 1, Profiles, err, message);
-  if (err) std::abort();
-  return z;
+  return err ? nullptr : std::move(z);
 }
 
 void Start_Window() {
@@ -62,6 +61,11 @@ void Start_Window() {
 void BM_Surface_Drag_Step(benchmark::State& state) {
   Start_Window();
   std::unique_ptr<zv::Zorvek_Type> z = Loaded_Grid();
+  if (!z) {
+    state.SkipWithError("the grid of the profiles was refused");
+    kit::Close_Kit();
+    return;
+  }
   float rotation = 0.0f;
   for (auto _ : state) {
     rotation = rotation >= 180.0f ? -180.0f : rotation + 1.0f;

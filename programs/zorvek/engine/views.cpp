@@ -35,53 +35,74 @@ std::size_t Points(const orvl::Diffraction_Pattern_Type& p) {
   return std::min({static_cast<std::size_t>(std::max(p.npts, 0)), p.x.size(), p.y.size()});
 }
 
-/// Value of the piecewise-linear function through (axis[k], value(k)) at t; the axis is
-/// ascending or descending, and exact at its nodes.
-template <class Value>
-double Interpolate(const std::vector<float>& axis, double t, Value value) {
-  const std::size_t n = axis.size();
-  if (n == 1) return value(0);
+/// Where each of n targets spread evenly over lo..hi falls on `axis` (ascending or
+/// descending): the node k before it and the fraction f to node k + 1, exact at the nodes.
+/// One walk along the axis serves all targets.
+std::vector<std::pair<std::size_t, double>> Even_Places(const std::vector<float>& axis, double lo, double hi, int32_t n) {
+  std::vector<std::pair<std::size_t, double>> places(static_cast<std::size_t>(n), {0, 0.0});
+  const std::size_t m = axis.size();
+  if (m < 2) return places;
   const bool up = axis.back() >= axis.front();
-  std::size_t k = 0;
-  while (k + 2 < n && (up ? axis[k + 1] <= t : axis[k + 1] >= t)) ++k;
-  const double a = axis[k], b = axis[k + 1];
-  const double f = b != a ? std::clamp((t - a) / (b - a), 0.0, 1.0) : 0.0;
-  return (1.0 - f) * value(k) + f * value(k + 1);
+  // Walk in rising values: the axis read forwards when it rises, backwards when it falls.
+  auto at = [&](std::size_t r) { return static_cast<double>(axis[up ? r : m - 1 - r]); };
+  std::size_t r = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double t = n > 1 ? lo + (hi - lo) * i / (n - 1) : lo;
+    while (r + 2 < m && at(r + 1) <= t) ++r;
+    const double a = at(r), b = at(r + 1);
+    const double f = b != a ? std::clamp((t - a) / (b - a), 0.0, 1.0) : 0.0;
+    // Back to the axis's own order: node k and the fraction towards k + 1.
+    places[static_cast<std::size_t>(i)] = up ? std::pair{r, f} : std::pair{m - 2 - r, 1.0 - f};
+  }
+  return places;
 }
 
-/// The grid as the kit draws it: nx by ny points evenly spread over the ranges of GridX and
-/// GridY, each the linear interpolation of the profiles' points (exact where the profiles'
-/// abscissae and rows are evenly spaced already).
-kit::pg::Grid_Type Regular_Grid(const Views_State_Type& v) {
-  kit::pg::Grid_Type g;
+}  // namespace
+
+void Build_Drawn_Grids(Views_State_Type& v) {
+  kit::pg::Grid_Type& g = v.Regular;
+  g = kit::pg::Grid_Type{};
+  v.Surface = kit::pg::Grid_Type{};
   const int32_t nx = Grid_Nx(v), ny = Grid_Ny(v);
-  if (nx < 2 || ny < 2) return g;
+  if (nx < 2 || ny < 2 || v.GridZ.size() != static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny)) return;
   const auto [xlo, xhi] = std::minmax_element(v.GridX.begin(), v.GridX.end());
   const auto [ylo, yhi] = std::minmax_element(v.GridY.begin(), v.GridY.end());
-  g.Nx = nx;
-  g.Ny = ny;
-  g.X1 = *xlo;
-  g.X2 = *xhi;
-  g.Y1 = *ylo;
-  g.Y2 = *yhi;
-  g.Z.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
-  // Columns first, each row on its own; then the rows at their even places.
-  std::vector<double> rows(g.Z.size());
-  for (int32_t j = 0; j < ny; ++j)
-    for (int32_t i = 0; i < nx; ++i) {
-      const double x = g.X1 + (g.X2 - g.X1) * i / (nx - 1);
-      rows[static_cast<std::size_t>(j) * nx + i] = Interpolate(v.GridX, x, [&](std::size_t k) {
-        return static_cast<double>(v.GridZ[static_cast<std::size_t>(j) * nx + k]);
-      });
+  g.Nx = nx, g.Ny = ny;
+  g.X1 = *xlo, g.X2 = *xhi, g.Y1 = *ylo, g.Y2 = *yhi;
+  const auto columns = Even_Places(v.GridX, g.X1, g.X2, nx);
+  const auto rows = Even_Places(v.GridY, g.Y1, g.Y2, ny);
+  std::vector<double> across(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+  for (std::size_t j = 0; j < static_cast<std::size_t>(ny); ++j)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nx); ++i) {
+      const auto [k, f] = columns[i];
+      const float* row = v.GridZ.data() + j * static_cast<std::size_t>(nx);
+      across[j * nx + i] = (1.0 - f) * row[k] + (f > 0.0 ? f * row[k + 1] : 0.0);
     }
-  for (int32_t j = 0; j < ny; ++j) {
-    const double y = g.Y1 + (g.Y2 - g.Y1) * j / (ny - 1);
-    for (int32_t i = 0; i < nx; ++i)
-      g.Z[static_cast<std::size_t>(j) * nx + i] =
-          Interpolate(v.GridY, y, [&](std::size_t k) { return rows[k * static_cast<std::size_t>(nx) + i]; });
+  g.Z.resize(across.size());
+  for (std::size_t j = 0; j < static_cast<std::size_t>(ny); ++j) {
+    const auto [k, f] = rows[j];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nx); ++i)
+      g.Z[j * nx + i] = (1.0 - f) * across[k * nx + i] + (f > 0.0 ? f * across[(k + 1) * nx + i] : 0.0);
   }
-  return g;
+  // The surface: columns beyond what its picture can tell apart are taken in blocks, each
+  // the highest of its block, so that every peak keeps its height.
+  const int32_t block = (nx + Surface_Columns - 1) / Surface_Columns;
+  if (block <= 1) {
+    v.Surface = g;
+    return;
+  }
+  kit::pg::Grid_Type& s = v.Surface;
+  s = g;
+  s.Nx = (nx + block - 1) / block;
+  s.Z.assign(static_cast<std::size_t>(s.Nx) * static_cast<std::size_t>(ny), -std::numeric_limits<double>::infinity());
+  for (std::size_t j = 0; j < static_cast<std::size_t>(ny); ++j)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nx); ++i) {
+      double& z = s.Z[j * static_cast<std::size_t>(s.Nx) + i / static_cast<std::size_t>(block)];
+      z = std::max(z, g.Z[j * nx + i]);
+    }
 }
+
+namespace {
 
 void Plot_Area(const Zorvek_Type& z, double x1, double x2, double y1, double y2) {
   const auto& a = z.Limits.PlotArea;
@@ -244,6 +265,7 @@ void Prepare_Profiles_Grid(Zorvek_Type& z, float xlow, float xhigh, int32_t firs
   const Preferences_Type& pr = z.Plot.Prefs;
   if (pr.Saturation_Apply)
     for (float& g : v.GridZ) g = std::min(g, pr.Saturation_Value);
+  Build_Drawn_Grids(v);
   errmsg.clear();
   err = false;
 }
@@ -330,7 +352,7 @@ void plot_graph2dcontour(Zorvek_Type& z, float xlow, float xhigh, int32_t first,
   kit::Set_Colour(pr.Contour_ForeColour);
   kit::Set_Fill(kit::Fill_Kind::Solid);
   kit::Rectangle(a[0] * u[1], a[1] * u[3], a[2] * u[1], a[3] * u[3]);
-  const kit::pg::Grid_Type g = Regular_Grid(v);
+  const kit::pg::Grid_Type& g = v.Regular;
   if (g.Nx >= 2) {
     l.FrameYmin = static_cast<float>(g.Y1);
     l.FrameYmax = static_cast<float>(g.Y2);
@@ -429,7 +451,7 @@ void plot_graph3dsurf(Zorvek_Type& z, float rotation, float elevation) {
   ++z.Views.Pictures_3D;
   Begin_Main_Picture(z);
   kit::Clear_Target(pr.Surf_BackColour);
-  const kit::pg::Grid_Type g = Regular_Grid(v);
+  const kit::pg::Grid_Type& g = v.Surface;
   if (g.Nx >= 2) {
     const auto [zlo, zhi] = std::minmax_element(v.GridZ.begin(), v.GridZ.end());
     kit::pg::View_3d_Type view;

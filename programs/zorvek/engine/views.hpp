@@ -22,6 +22,10 @@ struct Views_State_Type {
   std::vector<float> GridY;  ///< ny row coordinates: temperatures or profile numbers
   std::vector<float> GridZ;  ///< GridZ[(j - 1) * nx + (i - 1)] is Z(i, j)
   std::string GridYTitle;    ///< "Temperature" or "Pattern"
+  /// The grid as the pictures draw it: evenly spaced over the ranges of GridX and GridY
+  /// (the profiles' points interpolated linearly), and for the surface with its columns
+  /// taken in blocks of their highest value down to at most Surface_Columns.
+  kit::pg::Grid_Type Regular, Surface;
   int32_t ContourDrawnFirst = 0, ContourDrawnLast = 0;
   float View3D_Rotation = 0.0f, View3D_Elevation = 22.0f;
   /// The logarithmic plot commands ran last (the OpenGL model takes logarithms then).
@@ -36,6 +40,9 @@ struct Views_State_Type {
   int32_t Pictures_3D = 0;  ///< 3-D and surface pictures drawn in the run
 };
 
+/// Columns of the surface picture: more than its area shows apart on a screen.
+inline constexpr int32_t Surface_Columns = 600;
+
 int32_t Grid_Nx(const Views_State_Type& v);
 int32_t Grid_Ny(const Views_State_Type& v);
 /// Z(i, j), i and j from 1.
@@ -46,6 +53,9 @@ float Grid_Z(const Views_State_Type& v, int32_t i, int32_t j);
 /// the grid then unchanged.
 void Prepare_Profiles_Grid(Zorvek_Type& z, float xlow, float xhigh, int32_t first, int32_t last, bool& err,
                            std::string& errmsg, bool log = false);
+
+/// Regular and Surface from GridX, GridY and GridZ.
+void Build_Drawn_Grids(Views_State_Type& v);
 
 /// The contour map of the present grid; records the range arguments as the view drawn last.
 void plot_graph2dcontour(Zorvek_Type& z, float xlow, float xhigh, int32_t first, int32_t last);
