@@ -81,17 +81,8 @@ void Chart_Frame(Zorvek_Type& z, const Range& x, const Range& y) {
     Draw_Axis_Label(z, false, pr.Text_Position[1], pr.Text_Colour[1], Text_Entry(pr, 1), orvl::Trim_Text(g.Legend_X));
   if (pr.Text_Position[2] != 1)
     Draw_Axis_Label(z, true, pr.Text_Position[2], pr.Text_Colour[2], Text_Entry(pr, 2), orvl::Trim_Text(g.Legend_Y));
-  for (std::size_t e = 0; e < 2; ++e) {
-    kit::pg::Frame_Type f;
-    f.X1 = a[0], f.Y1 = a[1], f.X2 = a[2], f.Y2 = a[3];
-    f.Xmin = x.lo, f.Xmax = x.hi, f.Ymin = y.lo, f.Ymax = y.hi;
-    f.Colour = pr.Scale_Colour[e];
-    f.Draw_Box = false;
-    f.X_Axis = e == 0 ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
-    f.Y_Axis = e == 1 ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
-    f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
-    kit::pg::Draw_Frame(f);
-  }
+  Draw_Graduated_Axis(z, x.lo, x.hi, y.lo, y.hi, false);
+  Draw_Graduated_Axis(z, x.lo, x.hi, y.lo, y.hi, true);
   kit::Set_Area(0.0, 0.0, 1.0, 1.0);
   kit::Set_Units(0.0, 0.0, 1.0, 1.0);
   kit::Set_Colour(Black);

@@ -110,21 +110,6 @@ void Plot_Area(const Zorvek_Type& z, double x1, double x2, double y1, double y2)
   kit::Set_Units(x1, y1, x2, y2);
 }
 
-/// One numbered axis of the plot area in graduation style `e` (0 the abscissa, 1 the rows).
-void Numbered_Axis(const Zorvek_Type& z, double x1, double x2, double y1, double y2, std::size_t e) {
-  const Preferences_Type& pr = z.Plot.Prefs;
-  kit::pg::Frame_Type f;
-  const auto& a = z.Limits.PlotArea;
-  f.X1 = a[0], f.Y1 = a[1], f.X2 = a[2], f.Y2 = a[3];
-  f.Xmin = x1, f.Xmax = x2, f.Ymin = y1, f.Ymax = y2;
-  f.Colour = pr.Scale_Colour[e];
-  f.Draw_Box = false;
-  f.X_Axis = e == 0 ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
-  f.Y_Axis = e == 1 ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
-  f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
-  kit::pg::Draw_Frame(f);
-}
-
 /// A title at the top of the window placed by code 2, 3, 4 (left, centre, right).
 void Top_Title(const Zorvek_Type& z, int32_t code, int32_t colour, kit::Text_Style_Type style, const std::string& text) {
   const auto& u = z.Limits.WinUnits;
@@ -372,8 +357,8 @@ void plot_graph2dcontour(Zorvek_Type& z, float xlow, float xhigh, int32_t first,
       kit::Set_Colour(pr.Scale_Colour[1]);
       kit::pg::Draw_Contour_Key(f, st);
     }
-    Numbered_Axis(z, g.X1, g.X2, g.Y1, g.Y2, 0);
-    Numbered_Axis(z, g.X1, g.X2, g.Y1, g.Y2, 1);
+    Draw_Graduated_Axis(z, g.X1, g.X2, g.Y1, g.Y2, false);
+    Draw_Graduated_Axis(z, g.X1, g.X2, g.Y1, g.Y2, true);
   }
   Whole_Window_Units(z);
   if (pr.Text_Position[0] != 1) {
