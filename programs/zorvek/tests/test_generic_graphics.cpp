@@ -15,6 +15,7 @@
 #include "kit/gfx/tests/gfx_fixture.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
 
@@ -392,6 +393,58 @@ TEST_F(Generic_Mode, WrongExtensionAndFailedReadsKeepTheChart) {
   EXPECT_EQ(z.Generic.Data.N_Plots, 2);
   EXPECT_EQ(z.Generic.Data.Curve_Legend[0], "a(T) / 0.01 A");
   EXPECT_FALSE(zv_test::Recorded("dialog 175 shown"));
+}
+
+TEST_F(Generic_Mode, WelcomeScreenThenChartsWithTheirKeysAndPrinting) {
+  try {
+    Run({});
+  } catch (const kit::Kit_Failure&) {
+  }
+  ASSERT_GT(z.Generic.Gen_Window, 0);
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (const auto& i : kit::gfx::Window_Picture(z.Generic.Gen_Window)->List)
+      if (i.Kind == kit::gfx::Item_Kind::Text) out.push_back(i.Text);
+    return out;
+  };
+  auto has = [&](const std::string& t) {
+    const auto all = texts();
+    return std::find(all.begin(), all.end(), t) != all.end();
+  };
+  EXPECT_TRUE(has("Generic Graphics Mode"));
+  EXPECT_TRUE(has(orvl::Trim_Text(z.Config.Prog_Title)));
+  // Each chart of the bundled files, drawn on the mode's window: its title, and the key of
+  // its legends only where a curve asks for one.
+  struct Case {
+    const char* file;
+    std::vector<std::string> key;
+  };
+  for (const Case& c : {Case{"curves.gdf", {"a(T) / 0.01 A", "FWHM / 0.001 deg"}},
+                        Case{"histogram.gdf", {"observed", "calculated"}}, Case{"polar.gdf", {"pole density"}},
+                        Case{"pie.gdf", {"PbSO4", "PbO", "Pb"}}}) {
+    std::string m;
+    ASSERT_TRUE(Parse_File(z.Generic.Data, Generic_Example(c.file), m)) << m;
+    kit::Draw_On_Window(z.Generic.Gen_Window);
+    zv::Draw_Generic_Plot(z);
+    EXPECT_TRUE(has(z.Generic.Data.Gen_Title)) << c.file;
+    for (const std::string& k : c.key) EXPECT_TRUE(has(k)) << c.file << ": " << k;
+    z.Generic.Data.Show_Legend.fill(false);
+    zv::Draw_Generic_Plot(z);
+    for (const std::string& k : c.key) EXPECT_FALSE(has(k)) << c.file << ": " << k;
+  }
+  // A chart kind of no drawing draws nothing.
+  z.Generic.Data.Plot_Type = "pie c";
+  const std::size_t before = kit::gfx::Window_Picture(z.Generic.Gen_Window)->List.size();
+  zv::Draw_Generic_Plot(z);
+  EXPECT_EQ(kit::gfx::Window_Picture(z.Generic.Gen_Window)->List.size(), before);
+  // Printing writes the PostScript file of the hardcopy options.
+  kit::Close_Kit();
+  zv_test::Start(z, {"field 901 " + File("printed.ps"), "button 1"}, 1200, 800);
+  z.Generic.Gen_Window = 0;
+  std::string m;
+  ASSERT_TRUE(Parse_File(z.Generic.Data, Generic_Example("curves.gdf"), m));
+  zv::Print_Generic_Plot(z);
+  EXPECT_GT(kit::File_Size(File("printed.ps")), 1000);
 }
 
 }  // namespace
