@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 
 #include "kit/gfx/gfx_state.hpp"
+#include "kit/gfx/tests/gfx_fixture.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "programs/zorvek/engine/views.hpp"
@@ -483,6 +485,44 @@ TEST(Scan_Views, ScriptedSessionShowsEveryViewZoomedAndTurned) {
   EXPECT_TRUE(has("record: status 0 3  Rotation :    -2.00"));
   EXPECT_TRUE(has("record: status 0 4  Elevation :    20.00"));
   EXPECT_FALSE(std::any_of(out.begin(), out.end(), [](const std::string& l) { return l.find("ERROR") != std::string::npos; }));
+}
+
+TEST(Scan_Views, ContourMapAndSurfaceMatchTheirGoldenPictures) {
+  auto owner = std::make_unique<zv::Zorvek_Type>();
+  zv::Zorvek_Type& z = *owner;
+  zv_test::Start(z, {}, 1200, 800);
+  for (int32_t k = 1; k <= 10; ++k) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/zorvek/scan/scan_%02d.xys", k);
+    zv::Open_Pattern_Files(z, std::string(ZV_EXAMPLES_DIR) + name);
+  }
+  zv::Plot_ReMake(z);
+  z.Plot.Prefs.Contour_Type = 5;
+  z.Plot.Prefs.Contour_NColours = 12;
+  z.Limits.XminPlot = 25.0f;
+  z.Limits.XmaxPlot = 50.0f;
+  const auto compare = [&](const std::string& name) {
+    const std::string golden = std::string(ORVL_TEST_DATA) + "/" + name;
+    if (std::getenv("ZV_WRITE_GOLDEN")) {
+      ASSERT_TRUE(kit::Save_Window_Png(kit::Main_Window, golden));
+    }
+    const kit::Image_Type expected = gfx_test::Read_Png(golden);
+    ASSERT_EQ(expected.Width, 1200) << golden;
+    EXPECT_LT(gfx_test::Mean_Difference(kit::Window_Image(kit::Main_Window), expected), 1.0) << name;
+  };
+  zv_test::Command(z, 40031);
+  compare("scan_contour_golden.png");
+  const kit::Image_Type contour = kit::Window_Image(kit::Main_Window);
+  zv_test::Command(z, 40125);
+  z.Views.View3D_Rotation = 30.0f;
+  z.Views.View3D_Elevation = 30.0f;
+  zv::Plot_Draw_Mode(z);
+  compare("scan_surface_golden.png");
+  // A map of other classes is far outside the tolerance.
+  z.Plot.Prefs.Contour_NColours = 4;
+  zv_test::Command(z, 40031);
+  EXPECT_GT(gfx_test::Mean_Difference(kit::Window_Image(kit::Main_Window), contour), 1.0);
+  kit::Close_Kit();
 }
 
 }  // namespace
