@@ -145,7 +145,10 @@ bool Parse_Gdf(Generic_Data_Type& g, const std::vector<std::string>& lines, cons
   int32_t rows = 0;
   for (const auto& [s, e] : used) {
     int32_t l = s;
-    if (Keyword_Numbers(lines, l, e, "N_POINTS", vet, ivet) == 1) rows = std::max(rows, ivet[0]);
+    if (Keyword_Numbers(lines, l, e, "N_POINTS", vet, ivet) != 1) continue;
+    // The points are lines of the block: a count beyond them is no size for the arrays.
+    if (ivet[0] > e - 1 - l) return fail("Error in the number of points for this data set", l);
+    rows = std::max(rows, ivet[0]);
   }
   if (rows <= 0) return fail("Error reading the maximum points for curves!", used.front().first);
   const bool pie = g.Plot_Type == "piech";

@@ -413,8 +413,12 @@ void plot_graph3d(Zorvek_Type& z, int32_t n, float xlow, float xhigh, float zlow
   for (int32_t p = 1; p <= n; ++p) {
     const orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, p);
     kit::pg::Stacked_Line_Type line;
-    line.X.assign(pat.x.begin(), pat.x.begin() + static_cast<std::ptrdiff_t>(np));
-    line.Z.assign(pat.y.begin(), pat.y.begin() + static_cast<std::ptrdiff_t>(np));
+    // The curve within the box: its points between the abscissa limits.
+    for (std::size_t i = 0; i < np; ++i)
+      if (pat.x[i] >= view.X1 && pat.x[i] <= view.X2) {
+        line.X.push_back(pat.x[i]);
+        line.Z.push_back(pat.y[i]);
+      }
     line.Y = p - 1;
     line.Colour = Profile_Style(z, p).line_colour;
     lines.push_back(std::move(line));

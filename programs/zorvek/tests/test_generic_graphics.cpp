@@ -106,6 +106,8 @@ TEST(Generic_Data_File, GrammarCases) {
       {{"N_PLOTS 1", "{/ a", "N_POINTS 2", "1 1", "x y", "/}"}, "Error reading data!", 5},
       // Points past the block's end or the file's.
       {{"N_PLOTS 1", "{/ a", "N_POINTS 3", "1 1", "2 2", "/}"}, "Error in the number of points for this data set", 3},
+      // A count no file of these lines could hold is refused before any array is sized.
+      {{"N_PLOTS 1", "{/ a", "N_POINTS 999999999", "1 1", "/}"}, "Error in the number of points for this data set", 3},
       {{"N_PLOTS 1", "{/ a", "N_POINTS -2", "/}"}, "Error reading the maximum points for curves!", 2},
       {{"N_PLOTS 1", "PLOT_TYPE piechart", "{/ a", "N_POINTS 1", "1 x", "/}"}, "Error reading data!", 5},
   };
