@@ -267,6 +267,17 @@ TEST(Sequential_Summary, WrittenByTheSequentialModeOfTheRefinementProgram) {
       EXPECT_FLOAT_EQ(Data_At(g.SData, g, b, c), std::stof(hit[3])) << text;
     }
   }
+
+  // Its chart drawn and exported: a PostScript page and a metafile that hold it.
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  zv_test::Start(*z, {"file " + (scratch.path() / "abc.eps").string(), "file " + (scratch.path() / "abc").string()},
+                 1200, 800);
+  z->Generic.Data = g;
+  zv::Export_Generic_Plot(*z, "ps");
+  zv::Export_Generic_Plot(*z, "emf");
+  EXPECT_EQ(gfx_test::Read_File((scratch.path() / "abc.ps").string()).rfind("%!PS", 0), 0u);
+  EXPECT_GT(kit::File_Size((scratch.path() / "abc.emf").string()), 1000);
+  kit::Close_Kit();
 }
 
 // ---- The mode, played headless ----
@@ -287,6 +298,8 @@ class Generic_Mode : public ::testing::Test {
 TEST_F(Generic_Mode, ChartsDrawAndExportToPostScriptAndMetafile) {
   std::vector<std::string> script;
   const std::vector<std::string> charts{"curves.gdf", "histogram.gdf", "polar.gdf", "pie.gdf"};
+  std::vector<std::string> exported = charts;
+  exported.push_back("cell_series.seq");
   for (const std::string& c : charts) {
     const std::string base = c.substr(0, c.find('.'));
     for (const std::string& l : {std::string("menu 40200"), "file " + Generic_Example(c), std::string("expose"),
@@ -294,13 +307,20 @@ TEST_F(Generic_Mode, ChartsDrawAndExportToPostScriptAndMetafile) {
                                  "file " + File(base)})
       script.push_back(l);
   }
+  // The hand-written summary of five refinements: the cell volume (the default) and the
+  // cell edge with its error bars against temperature.
+  for (const std::string& l : {std::string("menu 40200"), "file " + Generic_Example("cell_series.seq"),
+                               std::string("cell 1634 1 7 on"), std::string("cell 1634 3 7 on"), std::string("button 1"),
+                               std::string("menu 40195"), "file " + File("cell_series.ps"), std::string("menu 40196"),
+                               "file " + File("cell_series.emf")})
+    script.push_back(l);
   script.push_back("menu 40205");
   Run(script);
   EXPECT_EQ(z.Generic.Gen_Window, 0);  // the mode has ended and closed its window
   EXPECT_TRUE(zv_test::Recorded("title 1 Generic Graphics on Zorvek"));
   const std::string gs = KIT_GS;
   ASSERT_FALSE(gs.empty());
-  for (const std::string& c : charts) {
+  for (const std::string& c : exported) {
     const std::string base = c.substr(0, c.find('.'));
     ASSERT_GT(kit::File_Size(File(base + ".ps")), 1000) << base;
     ASSERT_TRUE(gfx_test::Run_Tool({gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-g1000x600",
