@@ -429,8 +429,7 @@ void plot_graph3d(Zorvek_Type& z, int32_t n, float xlow, float xhigh, float zlow
   Number_Box_3d(view);
   kit::Reset_Text_Style();
   Whole_Window_Units(z);
-  kit::Text_Style_Type t = Fixed_Style(101, 0.01333 * 1.5, 0.04 * 0.7);
-  Top_Title(z, 3, RGB(0, 0, 0), t, orvl::Trim_Text(pr.Graph3D_Title));
+  Top_Title(z, 3, RGB(0, 0, 0), Fixed_Style(101, 0.01333, 0.04), orvl::Trim_Text(pr.Graph3D_Title));
   End_Main_Picture(z);
 }
 
@@ -474,7 +473,8 @@ void plot_graph3dsurf(Zorvek_Type& z, float rotation, float elevation) {
     kit::Reset_Text_Style();
   }
   Whole_Window_Units(z);
-  Top_Title(z, 3, RGB(0, 0, 255), Fixed_Style(102, 0.02 * 0.7, 0.04 * 0.7), orvl::Trim_Text(pr.Surf_Title));
+  // Font 103: "Times Roman", the third font of the preferences.
+  Top_Title(z, 3, RGB(0, 0, 255), Fixed_Style(103, 0.02, 0.04), orvl::Trim_Text(pr.Surf_Title));
   End_Main_Picture(z);
 }
 
