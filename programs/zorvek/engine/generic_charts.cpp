@@ -122,6 +122,10 @@ void Key(const Zorvek_Type& z, const std::vector<kit::pg::Data_Set_Type>& sets) 
   kit::pg::Frame_Type f;
   f.X1 = 0.85, f.Y1 = 0.5, f.X2 = 0.95, f.Y2 = 0.85;
   f.Legend_Style = Preference_Text_Style(pr.Legend_Font, pr.Legend_Style, pr.Legend_Size);
+  // Texts are sized on the area they are drawn in: the key's sizes are those of the
+  // preferences on the whole target.
+  f.Legend_Style.Width /= f.X2 - f.X1;
+  f.Legend_Style.Height /= f.Y2 - f.Y1;
   kit::Set_Area(f.X1, f.Y1, f.X2, f.Y2);
   kit::Set_Units(0.0, 0.0, 1.0, 1.0);
   kit::pg::Draw_Key(f, sets, kit::pg::Key_Place::Top_Left);

@@ -38,6 +38,9 @@ inline constexpr const char* Incompatible_Format = "Incompatible format for Grap
 /// The mode's menu, toolbar, icons and dialog, added to the program's resources.
 void Add_Generic_Resources(kit::Resources_Type& r);
 
+/// The mode's window with its menu and toolbar, in the reset state; false (with the
+/// message shown) when it cannot be opened.
+bool Open_Generic_Window(Zorvek_Type& z);
 /// Runs the mode until the user leaves it: the welcome screen without `open_now`, the file
 /// selector at once with true, nothing until the first expose with false.
 void Generic_Graphics_Main(Zorvek_Type& z, std::optional<bool> open_now = std::nullopt);

@@ -382,7 +382,7 @@ void Generic_Graphics_Command(Zorvek_Type& z, int32_t command, int32_t& result) 
   Draw_Generic_Plot(z);
 }
 
-void Generic_Graphics_Main(Zorvek_Type& z, std::optional<bool> open_now) {
+bool Open_Generic_Window(Zorvek_Type& z) {
   Generic_Mode_Type& g = z.Generic;
   kit::Window_Layout layout;
   layout.Title = "Generic Graphics on Zorvek";
@@ -393,12 +393,18 @@ void Generic_Graphics_Main(Zorvek_Type& z, std::optional<bool> open_now) {
   if (g.Gen_Window < 0) {
     Error_Message(kit::Kit_Error_Text());
     g.Gen_Window = 0;
-    return;
+    return false;
   }
   kit::Attach_Toolbar(g.Gen_Window, Generic_Toolbar);
   Select_Generic_Target(g);
   kit::Define_Palette_Colour(0, White);
   Reset_Generic_Graphics(z);
+  return true;
+}
+
+void Generic_Graphics_Main(Zorvek_Type& z, std::optional<bool> open_now) {
+  Generic_Mode_Type& g = z.Generic;
+  if (!Open_Generic_Window(z)) return;
   if (!open_now) {
     Draw_Generic_Welcome(z);
   } else if (*open_now) {

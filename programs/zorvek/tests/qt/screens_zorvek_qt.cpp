@@ -20,6 +20,7 @@
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/dialogs.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
@@ -299,6 +300,26 @@ TEST(Zorvek_Screens, ScanAsAFilledContourMapWithItsKey) {
   EXPECT_EQ(z->Views.GridYTitle, "Temperature");
   Serve_Program(*z);
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("scan_contour"))) << kit::Kit_Error_Text();
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Zorvek_Screens, GenericChartWindowWithItsMenuAndToolbar) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  ASSERT_TRUE(Open_Main_Window_On_Qt(*z, 1000, 600));
+  ASSERT_TRUE(zv::Open_Generic_Window(*z));
+  int32_t err = 1;
+  zv::Read_Generic_Data_File(*z, std::string(ZV_EXAMPLES_DIR) + "/zorvek/generic/curves.gdf", err);
+  ASSERT_EQ(err, 0);
+  ASSERT_EQ(z->Generic.Data.N_Plots, 2);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  kit::Draw_On_Window(z->Generic.Gen_Window);
+  zv::Draw_Generic_Plot(*z);
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_TRUE(kit::Item_Exists(zv::Cmd_Gen_Reload));
+  EXPECT_TRUE(kit::Save_Screenshot(z->Generic.Gen_Window, Shot("generic_curves"))) << kit::Kit_Error_Text();
   kit::Close_Kit();
   QApplication::processEvents();
 }
