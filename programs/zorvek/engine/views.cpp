@@ -132,7 +132,10 @@ void Top_Title(const Zorvek_Type& z, int32_t code, int32_t colour, kit::Text_Sty
 /// Ticks with numbers along a projected 3-D edge from (x1,y1,z1) to (x2,y2,z2) of `view`,
 /// over the values lo..hi of that edge's axis.
 void Edge_Numbers(const kit::pg::View_3d_Type& view, double lo, double hi, const std::array<double, 3>& from,
-                  const std::array<double, 3>& to, double dx, double dy) {
+                  const std::array<double, 3>& to, double dx, double dy, kit::Text_Align align) {
+  kit::Text_Style_Type style = kit::Current_Text_Style();
+  style.Align = align;
+  kit::Set_Text_Style(style);
   const kit::pg::Ticks_Type t = kit::pg::Nice_Ticks(lo, hi, 5);
   for (double value : t.Values) {
     const double f = hi != lo ? (value - lo) / (hi - lo) : 0.0;
@@ -153,16 +156,18 @@ void Number_Box_3d(const kit::pg::View_3d_Type& v) {
   const bool left_low = kit::pg::Project(v, v.X1, 0.5 * (v.Y1 + v.Y2), v.Z1).Depth <
                         kit::pg::Project(v, v.X2, 0.5 * (v.Y1 + v.Y2), v.Z1).Depth;
   const double xe = left_low ? v.X1 : v.X2;
-  Edge_Numbers(v, v.X1, v.X2, {v.X1, ye, v.Z1}, {v.X2, ye, v.Z1}, 0.0, -0.05);
-  Edge_Numbers(v, v.Y1, v.Y2, {xe, v.Y1, v.Z1}, {xe, v.Y2, v.Z1}, left_low ? -0.06 : 0.06, -0.03);
-  // The vertical edge at the corner farthest from the viewer.
-  double far_x = v.X1, far_y = v.Y1, depth = -1e300;
-  for (double x : {v.X1, v.X2})
-    for (double y : {v.Y1, v.Y2}) {
-      const double d = kit::pg::Project(v, x, y, v.Z1).Depth;
-      if (d > depth) depth = d, far_x = x, far_y = y;
-    }
-  Edge_Numbers(v, v.Z1, v.Z2, {far_x, far_y, v.Z1}, {far_x, far_y, v.Z2}, -0.08, 0.0);
+  Edge_Numbers(v, v.X1, v.X2, {v.X1, ye, v.Z1}, {v.X2, ye, v.Z1}, 0.0, -0.05, kit::Text_Align::Centre);
+  Edge_Numbers(v, v.Y1, v.Y2, {xe, v.Y1, v.Z1}, {xe, v.Y2, v.Z1}, left_low ? -0.03 : 0.03, -0.02,
+               left_low ? kit::Text_Align::Right : kit::Text_Align::Left);
+  // The vertical edge at the corner farthest from the viewer, found as the box finds it:
+  // the floor's corners in their order round it, the first of equal depths.
+  const double xs[4] = {v.X1, v.X2, v.X2, v.X1}, ys[4] = {v.Y1, v.Y1, v.Y2, v.Y2};
+  double far_x = xs[0], far_y = ys[0], depth = kit::pg::Project(v, xs[0], ys[0], v.Z1).Depth;
+  for (int32_t k = 1; k < 4; ++k) {
+    const double d = kit::pg::Project(v, xs[k], ys[k], v.Z1).Depth;
+    if (d > depth) depth = d, far_x = xs[k], far_y = ys[k];
+  }
+  Edge_Numbers(v, v.Z1, v.Z2, {far_x, far_y, v.Z1}, {far_x, far_y, v.Z2}, -0.03, -0.01, kit::Text_Align::Right);
 }
 
 /// Fixed text settings of the 3-D pictures (fractions of the plot area).

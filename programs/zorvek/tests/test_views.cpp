@@ -518,6 +518,9 @@ TEST(Scan_Views, ContourMapAndSurfaceMatchTheirGoldenPictures) {
   z.Views.View3D_Elevation = 30.0f;
   zv::Plot_Draw_Mode(z);
   compare("scan_surface_golden.png");
+  zv_test::Screenshot(kit::Main_Window, "scan_surface.png");
+  zv_test::Command(z, 40028);
+  zv_test::Screenshot(kit::Main_Window, "scan_graph3d.png");
   // A map of other classes is far outside the tolerance.
   z.Plot.Prefs.Contour_NColours = 4;
   zv_test::Command(z, 40031);
