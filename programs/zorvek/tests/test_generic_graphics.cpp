@@ -469,4 +469,33 @@ TEST_F(Generic_Mode, WelcomeScreenThenChartsWithTheirKeysAndPrinting) {
   EXPECT_GT(kit::File_Size(File("printed.ps")), 1000);
 }
 
+TEST_F(Generic_Mode, AFortyFirstCurveIsRefusedInTheDialog) {
+  // A summary of two refinements of forty parameters: 45 quantities.
+  std::vector<std::string> lines;
+  for (int32_t b = 1; b <= 2; ++b) {
+    for (const std::string& l : {std::string("NEW_REFINEMENT       r") + std::to_string(b) + ".dat",
+                                 std::string("NUMPAR    40"), std::string("N_PATT     1"), std::string("NPHASE     1"),
+                                 "PARVAL     " + std::to_string(b) + "  " + std::to_string(100 * b) + ".0000  1",
+                                 std::string("GLOBAL_CHI_2      0.1E+01"), std::string("     1  R_Bragg(%):  1.0  0.1"),
+                                 std::string("     1  Unit_Cell_Volume:  2.0  0.2"), std::string("     1  Weight_Fraction:  3.0  0.3")})
+      lines.push_back(l);
+    for (int32_t k = 1; k <= 40; ++k)
+      lines.push_back("    " + std::to_string(k) + " P" + std::to_string(k) + "  " + std::to_string(k + b) + ".0  0.5");
+  }
+  std::vector<std::string> script{"menu 40200", "file " + scratch_.File("forty.seq", lines)};
+  for (int32_t r = 1; r <= 41; ++r) script.push_back("cell 1634 1 " + std::to_string(r) + " on");
+  script.push_back("answer ok");
+  script.push_back("button 1");
+  try {
+    Run(script);
+  } catch (const kit::Kit_Failure&) {
+  }
+  EXPECT_TRUE(zv_test::Recorded("box information|Information Message|Maximum number of curves attained! -> ok"))
+      << (zv_test::Recorded_With("box").empty() ? "" : zv_test::Recorded_With("box").front());
+  ASSERT_EQ(z.Generic.Data.N_Plots, 40);
+  EXPECT_FALSE(z.Generic.Seq.Seq_Y_Choice[40]);
+  EXPECT_EQ(z.Generic.Data.Curve_Legend[39], "P35");  // rows 6 to 40 are P1 to P35
+  EXPECT_EQ(Data_At(z.Generic.Data.YData, z.Generic.Data, 2, 40), 37.0f);
+}
+
 }  // namespace
