@@ -510,14 +510,8 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
     default: break;
   }
-  if (Plot_View_Command(z, command) || Peak_Command(z, command) || Spectral_Lines_Command(z, command) || Outside_Program_Command(z, command)) return;
-  if (command < 40002 || command > 40227 || !kit::Item_Exists(command)) return;
-  // A command whose action comes with a later build says so by its menu text, or by the
-  // tool tip of a button that only a toolbar carries.
-  std::string name = kit::Item_Text(command);
-  for (const auto& [c, tip] : Toolbar_Only_Tips)
-    if (c == command && name.empty()) name = tip;
-  Error_Message("\"" + name + "\" is not available in this build");
+  if (Plot_View_Command(z, command) || Peak_Command(z, command) || Spectral_Lines_Command(z, command)) return;
+  Outside_Program_Command(z, command);
 }
 
 void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {

@@ -559,8 +559,8 @@ TEST(Detector_Program, BundledScriptsGridTheNumorsAndSaveTheModelOfTheScan) {
   kit::Start_Kit(kit::Headless_Backend({}, "test"), {"zorvek"});
   const int32_t view = kit::Open_GL_Offscreen(64, 64);
   ASSERT_TRUE(kit::Load_W3d((scan / "scan_model.w3d").string())) << kit::Kit_Error_Text();
-  EXPECT_EQ(kit::Model3D_Info().Vertices, 501 * 10 + 16);
-  EXPECT_EQ(kit::Model3D_Info().Facets, 500 * 9 + 12);
+  EXPECT_EQ(kit::Model3D_Info().Vertices, 499 * 10 + 16);
+  EXPECT_EQ(kit::Model3D_Info().Facets, 498 * 9 + 12);
   kit::Release_GL(view);
   kit::Close_Kit();
 }

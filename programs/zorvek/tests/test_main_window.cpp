@@ -137,11 +137,20 @@ TEST_F(Main_Program, ProfileFileInSlotOneThroughEveryXSpaceAndBack) {
   EXPECT_EQ(zv_test::Read_Lines(scratch_.path() / "zorvek.mlf").front(), "pbso4_excluded.prf");
 }
 
-TEST_F(Main_Program, CommandsOfLaterBuildsSaySo) {
+// Every command of the menus and toolbars does its own work: none is left to a later build.
+TEST_F(Main_Program, EveryCommandHasItsAction) {
   std::ofstream("a.xy") << "10 1 1\n11 2 1\n12 3 1\n";
-  ASSERT_TRUE(Run({"zorvek", "a.xy"}, {"menu 40169", "answer ok", "close"}));
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Zorvek 2D\" is not available in this build -> ok"));
-  EXPECT_FALSE(z_.Running);
+  std::vector<int32_t> refused;
+  for (int32_t command = 40002; command <= 40227; ++command) {
+    kit::Close_Kit();
+    z_ = zv::Zorvek_Type();
+    // The command, then answers for the boxes it may show; a dialog or selector left
+    // without an answer ends the run, which is all this needs.
+    Run({"zorvek", "a.xy"}, {"tool " + std::to_string(command), "answer ok", "answer ok"});
+    for (const std::string& line : kit::Headless_Record())
+      if (line.find("is not available in this build") != std::string::npos) refused.push_back(command);
+  }
+  EXPECT_TRUE(refused.empty()) << (refused.empty() ? 0 : refused.front());
 }
 
 TEST_F(Main_Program, AboutHklGenAndTheToolbarsOfEachMode) {

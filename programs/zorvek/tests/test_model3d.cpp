@@ -220,7 +220,7 @@ TEST_F(Model3D, ScriptedWindowSpinsPrintsAndSavesTheScanAndReadsItBack) {
   const std::string mode = z().Plot.PlotMode;
   zv_test::Command(z(), zv::Cmd_Model3D);
   const zv::Model3D_State_Type& s = z().Model3D;
-  EXPECT_EQ(z().Grid.N, 501);
+  EXPECT_EQ(z().Grid.N, 499);  // the points strictly inside the plotted range
   EXPECT_EQ(z().Grid.M, 10);
   EXPECT_EQ(z().Grid.Y_Title, "Temperature");
   EXPECT_FLOAT_EQ(z().Grid.L.back(), 550.0f);
@@ -242,8 +242,8 @@ TEST_F(Model3D, ScriptedWindowSpinsPrintsAndSavesTheScanAndReadsItBack) {
   const int32_t view = kit::Open_GL_Offscreen(100, 100);
   ASSERT_TRUE(kit::Load_W3d(w3d.string())) << kit::Kit_Error_Text();
   const kit::Model3D_Info_Type info = kit::Model3D_Info();
-  EXPECT_EQ(info.Vertices, 501 * 10 + 16);
-  EXPECT_EQ(info.Facets, 500 * 9 + 12);
+  EXPECT_EQ(info.Vertices, 499 * 10 + 16);
+  EXPECT_EQ(info.Facets, 498 * 9 + 12);
   const fs::path again = scratch_.path() / "again.w3d";
   ASSERT_TRUE(kit::Save_W3d(again.string()));
   EXPECT_EQ(zv_test::Read_Lines(again), zv_test::Read_Lines(w3d));
@@ -275,7 +275,7 @@ TEST_F(Model3D, TooFewPatternsAreRefusedBeforeTheWindowOpens) {
   Start({"answer ok"});
   zv::Open_Pattern_Files(z(), (fs::path(ZV_EXAMPLES_DIR) / "zorvek" / "scan" / "scan_01.xys").string());
   zv_test::Command(z(), zv::Cmd_Model3D);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Data points along Y < 4 -> ok"));
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|ERROR: Data points along Y < 4 -> ok"));
   EXPECT_FALSE(z().Model3D.Open);
 }
 
