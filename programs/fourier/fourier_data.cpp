@@ -193,8 +193,11 @@ bool Read_Reflections(Fourier_Job& job) {
       r.a = r.fobs * orvl::Cos_Deg_sp(r.phase);
       r.b = r.fobs * orvl::Sin_Deg_sp(r.phase);
     }
-    // The structure factors are listed in f14.5.
-    std::string overflow = orvl::Field_Overflow_Text("observed structure factor", r.fobs, {14, 5});
+    // The indices are listed in i4, the structure factors in f14.5.
+    std::string overflow;
+    for (const int32_t index : {r.h, r.k, r.l})
+      if (overflow.empty()) overflow = orvl::Integer_Field_Overflow_Text("index", index, 4);
+    if (overflow.empty()) overflow = orvl::Field_Overflow_Text("observed structure factor", r.fobs, {14, 5});
     if (overflow.empty()) overflow = orvl::Field_Overflow_Text("calculated structure factor", r.fcal, {14, 5});
     if (!overflow.empty()) {
       ok = Fail(job, "In the Reflections File: " + overflow + Where(job.refl_file, number));

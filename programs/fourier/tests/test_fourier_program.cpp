@@ -462,6 +462,8 @@ TEST(Fourier_Instructions, ValuesBeyondTheirFieldsAreRefusedWithTheirLine) {
        "In the Reflections File: the observed structure factor 2e+09 cannot be written in its field of 14 columns "
        "with 5 decimals (file r.fou, line 2)"},
       {head, "1 0 0 10.0 1.0 -2e9\n", "", "the calculated structure factor -2e+09 cannot be written"},
+      {head, "1 0 0 10.0 1.0 9.0\n0 -1000 0 5.0 1.0 4.0\n", "",
+       "In the Reflections File: the index -1000 cannot be written in its field of 4 columns (file r.fou, line 2)"},
       {"F000 2e9\n" + head, good, "", "F000 Parameters in Input File: the F000 2e+09 cannot be written in its field of 10"},
       {head + "LIST DIST 0.6 1e6\n", good, "", "In List Dist values: the distances must be at most 20 angstrom (file r.inp, line 6)"},
       {head + "LIST DIST 0.6 2.6 21\n", good, "", "In List Dist values: the distances must be at most 20 angstrom"},
