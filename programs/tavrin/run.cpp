@@ -496,10 +496,10 @@ void Refuse_Conditions_Beyond_Their_Fields(const Tavrin_Run_Type& run) {
   check("TEMPARM", Integer_Field_Overflow_Text("number of temperatures", c.num_temps, 4));
   check("ALGOR_T", Integer_Field_Overflow_Text("number of cycles per temperature", c.nm_cycl, 4));
   check("ALGOR_T", Integer_Field_Overflow_Text("number of thermalization cycles", c.num_therm, 4));
-  if (c.num_conf > 1) {
-    check("ALGOR_T", Integer_Field_Overflow_Text("number of configurations", c.num_conf, 8));
-    check("THRESHO", Field_Overflow_Text("cost threshold", c.threshold, {8, 3}));
-  }
+  if (c.num_conf > 1) check("ALGOR_T", Integer_Field_Overflow_Text("number of configurations", c.num_conf, 8));
+  // The threshold is listed with the conditions of several configurations (f8.3), and when
+  // the mean cost falls below it (f8.2).
+  check("THRESHO", Field_Overflow_Text("cost threshold", c.threshold, c.num_conf > 1 ? Field_Type{8, 3} : Field_Type{8, 2}));
   if (c.seed != 0) check("SEEDVAL", Integer_Field_Overflow_Text("seed", c.seed, 8));
 }
 

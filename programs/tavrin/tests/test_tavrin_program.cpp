@@ -404,6 +404,7 @@ TEST_F(Tavrin_Program, ValuesBeyondTheirFieldsStopAtTheirLine) {
        "line 18: the number of temperatures 10000 cannot be written in its field of 4 columns"},
       {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  20  -1000  0.1",
        "line 19: the number of thermalization cycles -1000 cannot be written in its field of 4 columns"},
+      {"THRESHO  0.0", "THRESHO  2e9", "line 20: the cost threshold 2e+09 cannot be written in its field of 8 columns"},
       {"SEEDVAL  1234", "SEEDVAL  2000000000", "line 21: the seed 2000000000 cannot be written in its field of 8"},
   };
   for (const auto& c : cases) {
@@ -419,6 +420,29 @@ TEST_F(Tavrin_Program, ValuesBeyondTheirFieldsStopAtTheirLine) {
     const std::string listing = File("big.out");
     EXPECT_EQ(listing.find("****", listing.rfind(std::string(88, '*')) + 88), std::string::npos) << listing;
     for (const char* f : {"big_sol.qkd", "big.vtl", "big.vesta", "big_gen.cif"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+  }
+  // Observations and indices beyond the columns of the list of structure factors.
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } observations[] = {
+      {"   0   1   1     324.1574", "   0   1   1   2e9", "big.hkl, line 3: the observation 2e+09 cannot be written in its field of 12"},
+      {"   0   1   1     324.1574     6.5331", "   0   1   1     324.1574     -2e7", "line 3: the sigma -2e+07 cannot be written"},
+      {"   0   1   1     324.1574", "   0 -1000   1     324.1574", "line 3: the index -1000 cannot be written in its field of 4"},
+  };
+  for (const auto& c : observations) {
+    SCOPED_TRACE(c.to);
+    std::string hkl = File("sns.hkl");
+    ASSERT_NE(hkl.find(c.from), std::string::npos);
+    hkl.replace(hkl.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "big.hkl", hkl);
+    std::string qkd = File("sns.qkd");
+    qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS big.hkl");
+    Write_File(dir / "big.qkd", qkd);
+    EXPECT_EQ(Run("big", "big.txt"), 1);
+    EXPECT_NE(File("big.txt").find(c.message), std::string::npos) << File("big.txt");
+    EXPECT_FALSE(fs::exists(dir / "big_sol.qkd"));
   }
 }
 
