@@ -46,6 +46,17 @@ TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   double x = 0;
   EXPECT_TRUE(kit::Get_Real(F_Real, x));
   EXPECT_DOUBLE_EQ(x, 1.23e-4);
+  // General editing keeps its significant digits, trailing zeros too, as a Fortran G edit does.
+  const struct {
+    double value;
+    const char* text;
+  } general[] = {{1.0, "1.000"},         {0.0, "0.000"},       {0.5, "0.5000"},    {-12.5, "-12.50"},
+                 {999.96, "1000."},      {9999.6, "1.000E+04"}, {0.09996, "9.996E-02"}, {0.099996, "0.1000"},
+                 {123456.0, "1.235E+05"}};
+  for (const auto& g : general) {
+    kit::Put_Real(F_Real, g.value, "G12.4");
+    EXPECT_EQ(kit::Get_Text(F_Real), g.text) << g.value;
+  }
   kit::Put_Check(F_Check, true);
   EXPECT_TRUE(kit::Get_Check(F_Check));
   kit::Put_Radio(F_Radio_B);
