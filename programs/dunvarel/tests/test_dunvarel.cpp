@@ -62,6 +62,11 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
       {"CWTOL 1e308\n", "wavelength of CWTOL must be above 0 and at most 100, not inf (file t.sat, line 1)"},
       {"TOFTOL -5000\n", "dtt1 value of TOFTOL must not be below 0 and at most 1e+06, not -5000 (file t.sat, line 1)"},
       {"CWTOL 1.54 nan\n", "tolerance must be a number not below 0 (file t.sat, line 1)"},
+      // A tolerance that matches every vector of the grid: the search would run for minutes.
+      {"CWTOL 1.54 2e9\n", "angular tolerance must be at most 20 degrees 2theta, not 2e+09 (file t.sat, line 1)"},
+      {"CWTOL 1.54 20.5\n", "angular tolerance must be at most 20 degrees 2theta, not 20.5 (file t.sat, line 1)"},
+      {"TOFTOL 5000 1e9\n", "The TOF tolerance 1e+09 cannot be written in its field of 12 columns with 4 decimals (file "
+                             "t.sat, line 1)"},
       {Good_Head + "2THETA_LIST 3\n 20.0 1 2\n nan\n 30.0\n", "observation nan is no satellite position: it must be "
                                                             "above 0 and below 180 degrees (file t.sat, line 5)"},
       {Good_Head + "2THETA_LIST 2\n 20.0\n 180\n", "observation 180 is no satellite position: it must be above 0 and below 180 degrees (file t.sat, line 5)"},
