@@ -200,6 +200,13 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
           !std::all_of(in.K_Min.begin(), in.K_Min.end(), [](float x) { return std::isfinite(x); }) ||
           !std::all_of(in.K_Max.begin(), in.K_Max.end(), [](float x) { return std::isfinite(x); }))
         Refuse(" => Error reading the k-vectors range values", file, ln);
+      // Every k is equivalent to one within a unit of the reciprocal lattice: a wider range
+      // only repeats the search (for minutes) and is listed in asterisks.
+      for (std::size_t i = 0; i < 3; ++i)
+        if (!(in.K_Min[i] >= -1.0f && in.K_Max[i] <= 1.0f))
+          Refuse(" => The k-vectors range values must lie between -1 and 1, not " + orvl::Short_Number_Text(in.K_Min[i]) +
+                     " to " + orvl::Short_Number_Text(in.K_Max[i]),
+                 file, ln);
     } else if (key == "K_DIV") {
       auto& d = in.K_Div;
       if (orvl::List_Read(args, d[0], d[1], d[2]) != orvl::Iostat_OK || d[0] < 1 || d[1] < 1 || d[2] < 1)
