@@ -360,6 +360,22 @@ void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls)
 
 bool Dialog_Loaded(int32_t dialog) { return detail::Find_Dialog(dialog) != nullptr; }
 
+void Set_Dialog_Title(int32_t dialog, const std::string& title) {
+  Clear_Kit_Error();
+  Dialog_Record* d = detail::Find_Dialog(dialog);
+  if (!d) {
+    Set_Kit_Error("dialog " + std::to_string(dialog) + " is not loaded");
+    return;
+  }
+  d->Title = title;
+  detail::Notify(Change_Kind::Title, dialog, 0, 0, title);
+}
+
+std::string Dialog_Title(int32_t dialog) {
+  const Dialog_Record* d = detail::Find_Dialog(dialog);
+  return d ? d->Title : std::string();
+}
+
 bool Select_Dialog(int32_t dialog) {
   Clear_Kit_Error();
   if (!detail::Find_Dialog(dialog)) {

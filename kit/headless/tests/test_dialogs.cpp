@@ -1,5 +1,6 @@
 // Tests of dialogs: loading and showing in each mode, nested modal loops, field kinds
 // read back, field states, failed reads, and of grid fields.
+#include <algorithm>
 #include <fstream>
 
 #include "kit/grids.hpp"
@@ -28,6 +29,24 @@ TEST_F(Kit_Dialogs, LoadSelectAndUnload) {
   kit::Unload_Dialog(Form);
   EXPECT_FALSE(kit::Dialog_Loaded(Form));
   EXPECT_FALSE(kit::Select_Dialog(Form));
+}
+
+TEST_F(Kit_Dialogs, TitleSetAtRunTimeIsShownAndRecorded) {
+  Start({});
+  kit::Set_Dialog_Title(Form, "not loaded");
+  EXPECT_TRUE(kit::Kit_Error());
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  const std::string resource_title = kit::Dialog_Title(Form);
+  kit::Set_Dialog_Title(Form, "Atoms: Phase  2");
+  EXPECT_FALSE(kit::Kit_Error());
+  EXPECT_EQ(kit::Dialog_Title(Form), "Atoms: Phase  2");
+  const auto& r = kit::Headless_Record();
+  EXPECT_NE(std::find(r.begin(), r.end(), "title " + std::to_string(Form) + " Atoms: Phase  2"), r.end());
+  // A new load starts from the resource again.
+  kit::Unload_Dialog(Form);
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  EXPECT_EQ(kit::Dialog_Title(Form), resource_title);
+  EXPECT_EQ(kit::Dialog_Title(9999), "");
 }
 
 TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
