@@ -122,6 +122,8 @@ class Format_Parser {
     return false;
   }
 
+  static constexpr int Max_Group_Depth = 64;
+
   // Parses items up to `close` (')' or '\0' for an unbracketed format).
   bool List(Parsed_Format& f, char close, int depth, int& last_top_group) {
     for (;;) {
@@ -167,6 +169,9 @@ class Format_Parser {
       if (has_r && r == 0 && c != 'X' && c != 'H') return Fail("zero repeat count");
       switch (c) {
         case '(': {
+          // Formats nest a few groups deep; a text of thousands of opening parentheses
+          // would run the parser out of stack.
+          if (depth >= Max_Group_Depth) return Fail("groups nested too deep");
           ++pos_;
           Node open;
           open.op = Op::Group_Open;

@@ -15,6 +15,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecule_block_lines.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/program_stop.hpp"
 
 namespace brimsel {
@@ -110,11 +111,7 @@ void Transform_Molecules(Brimsel_Run_Type& run, std::ostream& screen);
 Conversion_Outcome_Type Convert_Framed_Molecule(Brimsel_Run_Type& run, orvl::Molecule_Type& molecule);
 
 // Fields of the output.
-/// A fixed-point field: its width and decimals.
-struct Field_Type {
-  int Width = 0;
-  int Decimals = 0;
-};
+using orvl::Field_Type;
 /// The fields an atom's values are written in: its three coordinates, Biso and occupancy,
 /// and whether its refinement codes are listed too.
 struct Atom_Fields_Type {

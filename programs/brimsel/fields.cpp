@@ -5,12 +5,11 @@
 // value that cannot be read back.
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "library/molecules/molecules.hpp"
 #include "library/text/fixed_text.hpp"
-#include "library/text/fortran_format.hpp"
+#include "library/text/field_fit.hpp"
 #include "programs/brimsel/brimsel.hpp"
 
 namespace brimsel {
@@ -26,12 +25,6 @@ constexpr Field_Type Listing_Coordinate{10, 5};  // the atom table (12.5) and th
 constexpr Field_Type Listing_Scalar{12, 5};      // Biso, Occ and the atoms' codes
 constexpr Field_Type Placement_Field{11, 5};     // centre, angles, codes and tensors of a placed molecule
 constexpr Field_Type Radians_Field{9, 5};        // the angles again, in radians
-
-std::string Number_Text(float value) {
-  std::ostringstream s;
-  s << value;
-  return s.str();
-}
 
 std::string Molecule_Name(const Molecule_Type& m) { return Trim_Text(m.Molecule_Name); }
 
@@ -69,10 +62,8 @@ std::string Input_Place(const Brimsel_Run_Type& run, long line) {
 }
 
 void Check_Field(const std::string& where, const std::string& what, float value, Field_Type field) {
-  const std::string format = "(f" + std::to_string(field.Width) + "." + std::to_string(field.Decimals) + ")";
-  if (std::isfinite(value) && Fortran_Write(format, value).find('*') == std::string::npos) return;
-  throw Brimsel_Error(" => " + where + ": the " + what + " " + Number_Text(value) + " cannot be written in its field of " +
-                      std::to_string(field.Width) + " columns with " + std::to_string(field.Decimals) + " decimals");
+  if (const std::string overflow = Field_Overflow_Text(what, value, field); !overflow.empty())
+    throw Brimsel_Error(" => " + where + ": " + overflow);
 }
 
 void Check_Atom_Fields(const Brimsel_Run_Type& run, int32_t i, const Molecule_Type& m, const char* description,
@@ -89,9 +80,8 @@ void Check_Atom_Fields(const Brimsel_Run_Type& run, int32_t i, const Molecule_Ty
     // The connectivity is written in 4 columns, in the listing and in the Z-matrix block.
     if (k < m.Atom_Connect.size())
       for (int32_t c : m.Atom_Connect[k])
-        if (c < -999 || c > 9999)
-          throw Brimsel_Error(" => " + where + ": the connectivity " + std::to_string(c) +
-                              " cannot be written in its field of 4 columns");
+        if (const std::string overflow = Integer_Field_Overflow_Text("connectivity", c, 4); !overflow.empty())
+          throw Brimsel_Error(" => " + where + ": " + overflow);
     if (!fields.Codes) continue;
     if (k < m.Atom_Coord_Codes.size())
       for (float code : m.Atom_Coord_Codes[k]) Check_Field(where, "refinement code", code, Listing_Scalar);

@@ -3,11 +3,11 @@
 // error windows, the checks that make a file usable, and the echo of the input.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <ostream>
 
 #include "library/metrics/cell_parameters_range.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
@@ -18,15 +18,9 @@ namespace {
 constexpr float Deg_To_Rad = 0.017453292f;
 constexpr float Half_Deg_To_Rad = 0.008726646f;
 constexpr float Two_Pi = 6.2831855f;
+constexpr float Max_Angular_Tolerance = 20.0f;
 
 enum class List_Kind { Two_Theta, Dstar, Q, D, Tof };
-
-/// A number as "%g" writes it ("100", "1e+06", "inf").
-std::string Number_Text(double x) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", x);
-  return buffer;
-}
 
 [[noreturn]] void Refuse(const std::string& message, const std::string& file, std::size_t line) {
   throw Dunvarel_Error(message + " (file " + file + ", line " + std::to_string(line) + ")");
@@ -54,7 +48,7 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
       Refuse(" => The observation line does not begin with a number", file, li + 1);
     // A position of 0, below 0 or not a number has no d*: it would carry NaN into the search.
     if (!(v > 0.0f && std::isfinite(v)) || (kind == List_Kind::Two_Theta && !(v < 180.0f)))
-      Refuse(" => The observation " + Number_Text(v) + " is no satellite position: it must be above 0" +
+      Refuse(" => The observation " + orvl::Short_Number_Text(v) + " is no satellite position: it must be above 0" +
                  (kind == List_Kind::Two_Theta ? " and below 180 degrees" : ""),
              file, li + 1);
   }
@@ -89,8 +83,8 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
     }
     // A d* beyond 2/lambda has no Bragg angle at this wavelength.
     if (!std::isfinite(ds) || !std::isfinite(pos) || !std::isfinite(err))
-      Refuse(" => The observation " + Number_Text(v) + " gives no satellite position" +
-                 (in.CW ? " at the wavelength " + Number_Text(lam) : std::string()),
+      Refuse(" => The observation " + orvl::Short_Number_Text(v) + " gives no satellite position" +
+                 (in.CW ? " at the wavelength " + orvl::Short_Number_Text(lam) : std::string()),
              file, at + 2 + (reversed ? x.size() - 1 - i : i));
     in.Dstar_Obs[i] = ds;
     in.Pos_Obs[i] = pos;
@@ -110,11 +104,20 @@ void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std:
   const float limit = tof ? Max_Dtt1 : orvl::Max_Wavelength;
   if (!(tof ? first >= 0.0f : first > 0.0f) || !(first <= limit))
     Refuse(std::string(tof ? " => The dtt1 value of TOFTOL must not be below 0" : " => The wavelength of CWTOL must be above 0") +
-               " and at most " + Number_Text(limit) + ", not " + Number_Text(first),
+               " and at most " + orvl::Short_Number_Text(limit) + ", not " + orvl::Short_Number_Text(first),
            file, line);
   float tau = 0.0f;
   if (orvl::List_Read(args, first, tau) != orvl::Iostat_OK) tau = tof ? 20.0f : 0.3f;
   if (!std::isfinite(tau) || tau < 0.0f) Refuse(" => The tolerance must be a number not below 0", file, line);
+  // A wide angular tolerance takes nearly every vector of the grid as a solution and the
+  // search then runs for minutes; a satellite is never placed to worse than a few degrees.
+  // A time-of-flight tolerance is listed in f12.4.
+  if (!tof && tau > Max_Angular_Tolerance)
+    Refuse(" => The angular tolerance must be at most " + orvl::Short_Number_Text(Max_Angular_Tolerance) +
+               " degrees 2theta, not " + orvl::Short_Number_Text(tau),
+           file, line);
+  if (const std::string overflow = orvl::Field_Overflow_Text("TOF tolerance", tau, {12, 4}); tof && !overflow.empty())
+    Refuse(" => T" + overflow.substr(1), file, line);
   (tof ? in.Dtt1 : in.Lambda) = first;
   in.Tolerance = tau;
   in.TOF = tof;
@@ -197,6 +200,13 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
           !std::all_of(in.K_Min.begin(), in.K_Min.end(), [](float x) { return std::isfinite(x); }) ||
           !std::all_of(in.K_Max.begin(), in.K_Max.end(), [](float x) { return std::isfinite(x); }))
         Refuse(" => Error reading the k-vectors range values", file, ln);
+      // Every k is equivalent to one within a unit of the reciprocal lattice: a wider range
+      // only repeats the search (for minutes) and is listed in asterisks.
+      for (std::size_t i = 0; i < 3; ++i)
+        if (!(in.K_Min[i] >= -1.0f && in.K_Max[i] <= 1.0f))
+          Refuse(" => The k-vectors range values must lie between -1 and 1, not " + orvl::Short_Number_Text(in.K_Min[i]) +
+                     " to " + orvl::Short_Number_Text(in.K_Max[i]),
+                 file, ln);
     } else if (key == "K_DIV") {
       auto& d = in.K_Div;
       if (orvl::List_Read(args, d[0], d[1], d[2]) != orvl::Iostat_OK || d[0] < 1 || d[1] < 1 || d[2] < 1)
@@ -210,7 +220,7 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
   double points = 1.0;
   for (std::size_t a = 0; a < 3; ++a) points *= in.K_Max[a] - in.K_Min[a] < 1e-6f ? 1.0 : in.K_Div[a] + 1.0;
   if (!in.Commensurate_Only && points > static_cast<double>(Max_Grid_Points))
-    Refuse(" => The divisions of K_DIV give " + Number_Text(points) + " grid points, at most " +
+    Refuse(" => The divisions of K_DIV give " + orvl::Short_Number_Text(points) + " grid points, at most " +
                std::to_string(Max_Grid_Points) + " are searched",
            file, k_div_line);
   float sum = 0.0f;

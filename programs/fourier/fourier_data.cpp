@@ -14,6 +14,7 @@
 #include "library/numerics/console_io.hpp"
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -54,6 +55,10 @@ bool Read_Atom_File(Fourier_Job& job) {
     orvl::GETNUM(rest, v, iv, n);
     if (n < 3) {
       ok = Fail(job, "In coordinates of the atom" + Where(job.atom_file, number));
+      break;
+    }
+    if (const std::string fault = Atom_Values_Fault(v, n); !fault.empty()) {
+      ok = Fail(job, "In coordinates of the atom: " + fault + Where(job.atom_file, number));
       break;
     }
     if (job.atoms.Atom_Count >= Max_Atoms) {
@@ -187,6 +192,16 @@ bool Read_Reflections(Fourier_Job& job) {
       r.fobs = r.fcal = std::fabs(r.fobs);
       r.a = r.fobs * orvl::Cos_Deg_sp(r.phase);
       r.b = r.fobs * orvl::Sin_Deg_sp(r.phase);
+    }
+    // The indices are listed in i4, the structure factors in f14.5.
+    std::string overflow;
+    for (const int32_t index : {r.h, r.k, r.l})
+      if (overflow.empty()) overflow = orvl::Integer_Field_Overflow_Text("index", index, 4);
+    if (overflow.empty()) overflow = orvl::Field_Overflow_Text("observed structure factor", r.fobs, {14, 5});
+    if (overflow.empty()) overflow = orvl::Field_Overflow_Text("calculated structure factor", r.fcal, {14, 5});
+    if (!overflow.empty()) {
+      ok = Fail(job, "In the Reflections File: " + overflow + Where(job.refl_file, number));
+      break;
     }
     if (static_cast<int32_t>(job.refl.size()) >= Max_Reflections) {
       orvl::Info_Message("You have more than " + std::to_string(Max_Reflections) + " reflections", job.output_unit);

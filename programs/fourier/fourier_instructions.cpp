@@ -12,6 +12,7 @@
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/number_words.hpp"
@@ -67,6 +68,10 @@ bool F000_Line(Fourier_Job& job, const std::string& rest) {
   if (n.n > 2) return Fail(job, "F000 Parameters in Input File");
   job.f000 = n.n >= 1 ? n.v[0] : 0.0f;
   if (n.n == 2) job.scale = n.v[1];
+  // Both are listed in f10.3.
+  std::string overflow = orvl::Field_Overflow_Text("F000", job.f000, {10, 3});
+  if (overflow.empty()) overflow = orvl::Field_Overflow_Text("scale", job.scale, {10, 3});
+  if (!overflow.empty()) return Fail(job, "F000 Parameters in Input File: " + overflow + Here(job));
   return true;
 }
 
@@ -88,10 +93,8 @@ bool Atom_Line(Fourier_Job& job, const std::string& original) {
   if (Numbers(label).n > 0) return Fail(job, "Name of the atom not found");
   const Numbers n(line);
   if (n.n < 3) return Fail(job, "Coordinates of the atom are wrong");
-  // A value beyond single precision would be a position of Infinity in the map and the files.
-  for (int32_t k = 0; k < std::min(n.n, 4); ++k)
-    if (!std::isfinite(n.v[static_cast<std::size_t>(k)]))
-      return Fail(job, "Coordinates of the atom are wrong: a value is not a finite number" + Here(job));
+  if (const std::string fault = Atom_Values_Fault(n.v, n.n); !fault.empty())
+    return Fail(job, "Coordinates of the atom are wrong: " + fault + Here(job));
   if (job.atoms.Atom_Count >= Max_Atoms) {
     orvl::Info_Message("You have exceeded the maximum number of atoms, skipping...", job.output_unit);
     return true;
@@ -313,6 +316,11 @@ bool List_Line(Fourier_Job& job, const std::string& rest) {
     job.dist_max = std::max(n.v[0], n.v[1]);
   }
   if (n.n == 3) job.dist_third = n.v[2];
+  // The listing grows with the cube of the distance (and the angles with its sixth power):
+  // beyond a few dozen angstrom a run would not end.
+  if (!(job.dist_max <= Max_List_Distance && job.dist_third <= Max_List_Distance))
+    return Fail(job, "In List Dist values: the distances must be at most " +
+                         std::to_string(static_cast<int>(Max_List_Distance)) + " angstrom" + Here(job));
   job.list_state |= 2;
   return true;
 }

@@ -2,9 +2,12 @@
 // Initial values of the Fourier job and the names derived from its instruction file.
 #include "programs/fourier/fourier_job.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "library/numerics/console_io.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/fourier/fourier_steps.hpp"
@@ -37,6 +40,18 @@ bool Step_Fail(Fourier_Job& job, std::string_view message) {
   orvl::Error_Message_Stop(message, job.output_unit);
   job.ierr = -1;
   return false;
+}
+
+std::string Atom_Values_Fault(const std::vector<float>& v, int32_t n) {
+  const std::size_t used = std::min<std::size_t>(v.size(), static_cast<std::size_t>(std::clamp(n, 0, 4)));
+  for (std::size_t k = 0; k < used; ++k) {
+    // A value beyond single precision would be a position of Infinity in the map and the files.
+    if (!std::isfinite(v[k])) return "a value is not a finite number";
+    const std::string overflow = k < 3 ? orvl::Field_Overflow_Text("coordinate", v[k], {8, 4})
+                                       : orvl::Field_Overflow_Text("occupancy", v[k], {10, 4});
+    if (!overflow.empty()) return overflow;
+  }
+  return {};
 }
 
 std::string Where(const std::string& file, int32_t line) {

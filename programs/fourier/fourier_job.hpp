@@ -20,6 +20,8 @@ namespace fr {
 
 inline constexpr int32_t Max_Atoms = 800;
 inline constexpr int32_t Max_Reflections = 100000;
+/// The largest distance a List Dist command may ask for (angstrom).
+inline constexpr float Max_List_Distance = 20.0f;
 inline constexpr const char* Release = "04.06";
 inline constexpr const char* Version_Text = "(Version: Windows XP/Vista/7)   ";  // 32 characters
 

@@ -7,11 +7,13 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
 namespace {
@@ -114,7 +116,31 @@ void Distance_Block(const Fourier_Job& job, int32_t unit) {
 
 }  // namespace
 
+namespace {
+
+/// What of the map the listing cannot write: a density (f12.3) or a peak value (f10.4)
+/// beyond its field; empty when everything fits.
+std::string Map_Values_Fault(const Fourier_Job& job) {
+  const std::pair<const char*, float> densities[] = {{"maximum density", job.rho_max}, {"minimum density", job.rho_min},
+                                                     {"mean density", job.rho_mean}, {"density sigma", job.rho_sigma}};
+  for (const auto& [what, value] : densities)
+    if (std::string overflow = orvl::Field_Overflow_Text(what, value, {12, 3}); !overflow.empty()) return overflow;
+  for (int32_t p = 0; p < job.npeaks; ++p)
+    for (int32_t c = 0; c < 5; ++c)
+      if (std::string overflow = orvl::Field_Overflow_Text(c < 3 ? "peak coordinate" : c == 3 ? "peak occupancy" : "peak density",
+                                                           job.peaks(c, p), {10, 4});
+          !overflow.empty())
+        return overflow;
+  return {};
+}
+
+}  // namespace
+
 void Write_Fourier_Listing(Fourier_Job& job, int32_t unit) {
+  if (const std::string fault = Map_Values_Fault(job); !fault.empty()) {
+    Step_Fail(job, "The map of the reflections of " + orvl::Trim_Text(job.refl_file) + " cannot be listed: " + fault);
+    return;
+  }
   job.title_box = Title_Box(job.title);
   Header(job, unit, "Files Information");
   Files(job, unit);

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "programs/fourier/fourier_job.hpp"
 
@@ -12,6 +13,12 @@ namespace fr {
 /// Writes " => Message Error: " + `message` on the listing and sets job.ierr = -1;
 /// returns false, so that a step can end with it.
 bool Step_Fail(Fourier_Job& job, std::string_view message);
+
+/// What is wrong with the coordinates and occupancy of an atom line (the first `n` of `v`,
+/// at most four used): a value that is not finite, or one the listings cannot write (the
+/// coordinates go to the distance table in f8.4, the occupancy to the atom table in f10.4);
+/// empty when they can be used.
+std::string Atom_Values_Fault(const std::vector<float>& v, int32_t n);
 
 /// " (file <name>, line <n>)": where a refused value was read.
 std::string Where(const std::string& file, int32_t line);

@@ -9,6 +9,7 @@
 
 #include "library/math/error_state.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -199,6 +200,9 @@ bool Read_Pattern_Block(Reader& r, int32_t p, std::array<int32_t, 2> range) {
       pat.Npts = static_cast<int32_t>(n);
     } else if (k.key == "SCALE_FACTOR") {
       First_Value_With_Std(r, k, pat.Scalef, pat.Scalef_Std);
+      // The refined job writes the scale in f12.5.
+      if (const std::string overflow = Field_Overflow_Text("scale factor", pat.Scalef, {12, 5}); !overflow.empty())
+        return r.Fail("T" + overflow.substr(1));
     } else if (k.key == "DAMP") {
       First_Value_With_Std(r, k, pat.Qdamp, pat.Qdamp_Std);
     } else if (k.key == "BROAD") {
@@ -245,6 +249,10 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
       Key_Line values = k;
       values.numbers = blank == std::string::npos ? std::string() : k.upper.substr(blank + 1);
       First_Value_With_Std(r, values, ph.Xfract, ph.Xfract_Std);
+      // The listing writes the concentration in f5.2.
+      if (const std::string overflow = Field_Overflow_Text("concentration of the phase", ph.Xfract, {5, 2});
+          !overflow.empty())
+        return r.Fail("T" + overflow.substr(1));
     } else if (k.key == "TITLE") {
       ph.Title = k.text.substr(0, std::min<std::size_t>(k.text.size(), 140));
     } else if (k.key == "SUPCEL") {

@@ -8,6 +8,7 @@
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/math/error_state.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -98,7 +99,23 @@ void Write_Pairs_File(Sorbanel_Model_Type& model, int32_t p, int32_t q, const st
   f.Close();
 }
 
+/// Stops the run, before `file_name` is opened, when a value of a G(r) column does not fit
+/// the field it would be written in.
+void Check_Column(const std::vector<float>& values, std::size_t n, const char* what, Field_Type field,
+                  const std::string& file_name) {
+  for (std::size_t k = 0; k < std::min(n, values.size()); ++k)
+    if (const std::string overflow = Field_Overflow_Text(what, values[k], field); !overflow.empty())
+      STOP_PROGRAM("T" + overflow.substr(1) + " (file " + Trim_Text(file_name) + ", point " + std::to_string(k + 1) + ")");
+}
+
 void Write_Calculated_GR(const PDF_Pattern_Type& pattern, const std::string& file_name) {
+  {
+    const auto n = std::min({static_cast<std::size_t>(std::max(pattern.Npts, 0)), pattern.R.size(),
+                             pattern.Gcalc.size(), pattern.Sigma.size()});
+    Check_Column(pattern.R, n, "distance", {12, 5}, file_name);
+    Check_Column(pattern.Gcalc, n, "calculated G(r)", {13, 6}, file_name);
+    Check_Column(pattern.Sigma, n, "sigma of G(r)", {13, 6}, file_name);
+  }
   Out_File f(file_name, "Error opening the file: " + file_name);
   f.Line("XYDATA");
   f.Line("TITLE Calculated PDF(r) for ''");
@@ -115,6 +132,14 @@ void Write_Calculated_GR(const PDF_Pattern_Type& pattern, const std::string& fil
 
 void Write_PDF_Prf(Sorbanel_Model_Type& model, const PDF_Pattern_Type& pattern, const std::string& base_name) {
   const std::string name = base_name.find(".prf") != std::string::npos ? base_name : Trim_Text(base_name) + ".prf";
+  {
+    const auto n = std::min({static_cast<std::size_t>(std::max(pattern.Npts, 0)), pattern.R.size(), pattern.Gobs.size(),
+                             pattern.Sigma.size(), pattern.Gcalc.size()});
+    Check_Column(pattern.R, n, "distance", {10, 5}, name);
+    Check_Column(pattern.Gobs, n, "observed G(r)", {12, 6}, name);
+    Check_Column(pattern.Sigma, n, "sigma of G(r)", {12, 6}, name);
+    Check_Column(pattern.Gcalc, n, "calculated G(r)", {12, 6}, name);
+  }
   Out_File f(name, "Error opening the file: " + name);
   f.Line("Title: Observed-Calculated PDF(r) for " + Trim_Text(pattern.Datafile));
   f.Line("# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)");

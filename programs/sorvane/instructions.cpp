@@ -38,6 +38,12 @@ void Read_Values(const std::string& text, const std::string& key, const std::str
     throw Sorvane_Error(" => Error reading the values of keyword " + key + " in " + Where(file, index));
 }
 
+/// Stops the run when a value of a keyword cannot be written in its field of the listing.
+void Check_Listed(float value, const char* what, orvl::Field_Type field, const std::string& file, std::size_t index) {
+  if (const std::string overflow = orvl::Field_Overflow_Text(what, value, field); !overflow.empty())
+    throw Sorvane_Error(" => Error: " + overflow + ", in " + Where(file, index));
+}
+
 /// A twin item that cannot be read: the message of the block, which then ends.
 void Twin_Item_Error(Sorvane_Run_Type& run, const std::string& text, const std::string& file, std::size_t index) {
   Screen_Line(run, " => Message Error: ");
@@ -151,9 +157,12 @@ void Read_Instructions(Sorvane_Run_Type& run, const std::vector<std::string>& li
     if (key == "KVEC ") {
       if (orvl::List_Read(values, s.Kvec) != orvl::Iostat_OK)
         throw Sorvane_Error(" => Error reading the propagation vector in " + Where(file_name, i));
+      for (float k : s.Kvec) Check_Listed(k, "propagation vector component", {8, 4}, file_name, i);
       s.Kvec_Given = true;
     } else if (key == "TRANS") {
       Read_Values(Columns(line, 7, Title_Length), key, file_name, i, s.Trans);
+      for (const auto& row : s.Trans)
+        for (float t : row) Check_Listed(t, "transformation matrix element", {7, 2}, file_name, i);
       s.Trans_Given = true;
     } else if (key == "SCALE") {
       Read_Values(values, key, file_name, i, s.Scale);

@@ -262,6 +262,12 @@ void Prepare_Symmetry(Sorvane_Run_Type& run) {
       st.Sigma[i] *= s.Scale;
     }
   }
+  // The listing and the rejection file write intensities and sigmas in f12.3, the .int file
+  // in f14.4: a value beyond them stops the run at its line rather than come out as stars.
+  for (int32_t i = 0; i < st.N; ++i) {
+    Check_Output_Field(run, "intensity", st.Intens[i], Intensity_Field, i);
+    Check_Output_Field(run, "sigma", st.Sigma[i], Intensity_Field, i);
+  }
   if (run.Real_Index_Mode) Both(run, " => hkl indices will be treated as real numbers ");
   if (s.Kvec_Given) Out_Line(run, orvl::Fortran_Write("(a,3f8.4)", " => Input propagation vector: ", s.Kvec));
   if (s.Hkl_T != 10)

@@ -106,6 +106,8 @@ void Write_Plain(Sorvane_Run_Type& run) {
       float factor = 0.0f;
       if (q2 > 0.0f) factor = 1.0f - q[2] * q[2] / q2;
       else ++zero_vectors;
+      Check_Output_Field(run, "intensity", g.Inten, {10, 6}, d);
+      Check_Output_Field(run, "sigma", g.Sig, {10, 6}, d);
       Int_Line(run, orvl::Fortran_Write("(3i4,2f10.6,i5,f8.5,3f8.2,a)", h, g.Inten, g.Sig, 1, factor, 0.0f, 0.0f,
                                         0.0f, comment));
     } else {

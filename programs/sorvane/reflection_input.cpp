@@ -90,6 +90,7 @@ void Store(Sorvane_Run_Type& run, const Raw_Record& r, const Vec3& hr, std::size
   st.Twotheta.push_back(r.Twotheta);
   st.Absorpt.push_back(r.Absorpt);
   st.Tbar.push_back(r.Tbar);
+  st.Line.push_back(static_cast<int32_t>(index + 1));
 }
 
 void Removed_Message(Sorvane_Run_Type& run, const Vec3& h) {
@@ -362,6 +363,17 @@ void Order_By_Key(Reflection_Store_Type& st) {
   permute(st.Twotheta);
   permute(st.Absorpt);
   permute(st.Tbar);
+  if (st.Line.size() == order.size()) permute(st.Line);
+}
+
+void Check_Output_Field(const Sorvane_Run_Type& run, const char* what, float value, orvl::Field_Type field, int32_t d) {
+  const std::string overflow = orvl::Field_Overflow_Text(what, value, field);
+  if (overflow.empty()) return;
+  const Reflection_Store_Type& st = run.Reflection_Store;
+  const auto k = static_cast<std::size_t>(d);
+  const std::string where = d >= 0 && k < st.Line.size() ? Where(run, static_cast<std::size_t>(st.Line[k] - 1))
+                                                         : run.Settings.Reflection_File;
+  throw Sorvane_Error(" => Error: " + overflow + ", in " + where);
 }
 
 void Read_Reflections(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {

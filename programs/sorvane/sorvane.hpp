@@ -17,6 +17,7 @@
 #include "library/metrics/kvector_groups.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/program_stop.hpp"
 
 namespace sorvane {
@@ -29,6 +30,8 @@ using Mat3 = orvl::Matrix_3<float>;
 using Sorvane_Error = orvl::Program_Stop;
 
 inline constexpr int32_t Max_Reflections = 400000;
+/// The narrowest field intensities and sigmas are written in (the listing and the .rej file).
+inline constexpr orvl::Field_Type Intensity_Field{12, 3};
 inline constexpr int32_t Max_Domains = 24;
 inline constexpr int32_t Max_Kvectors = 48;
 inline constexpr std::size_t Title_Length = 256;
@@ -109,6 +112,7 @@ struct Reflection_Store_Type {
   std::vector<float> Twotheta;
   std::vector<float> Absorpt;
   std::vector<float> Tbar;
+  std::vector<int32_t> Line;  // line of the reflection file (from 1), for the messages
 };
 
 /// One independent reflection of the merge.
@@ -200,6 +204,9 @@ void Read_Reflections(Sorvane_Run_Type& run, const std::vector<std::string>& lin
 /// Rewrites every column of the store in the order of ascending key (ang(1)); equal keys
 /// keep their reading order.
 void Order_By_Key(Reflection_Store_Type& store);
+/// Throws Sorvane_Error naming the reflection file and the line of reflection `d` (from 0)
+/// when `value`, its `what`, cannot be written in `field`.
+void Check_Output_Field(const Sorvane_Run_Type& run, const char* what, float value, orvl::Field_Type field, int32_t d);
 /// Writes the description of the layout into the listing.
 void Write_Layout_Description(Sorvane_Run_Type& run);
 /// The format of a layout-5 file deduced from its first line; `announce` tells whether the

@@ -263,6 +263,8 @@ void Write_Twin_Intensities(Sorvane_Run_Type& run) {
       Rej_Line(run, " => LIST OF REJECTED REFLECTIONS FOR DOMAIN CONTRIBUTION:");
       Rej_Line(run, "");
     }
+    Check_Output_Field(run, "intensity", g.Inten, {10, 2}, f);
+    Check_Output_Field(run, "sigma", g.Sig, {10, 2}, f);
     ++run.N_Domain_Rejected;
     run.Domain_Rejected_Sum += g.Inten;
     Rej_Line(run, "");

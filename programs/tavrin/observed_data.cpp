@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "library/numerics/console_io.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -96,8 +97,19 @@ struct Int_Record {
 /// False, with the failure set, when the intensity, its sigma or the angle of the record read
 /// from line `first` (from 0) is NaN or beyond single precision: the cost would be NaN.
 bool Finite_Record(Tavrin_Run_Type& run, const Int_Record& r, const std::string& file, std::size_t first) {
-  if (std::isfinite(r.f) && std::isfinite(r.sigma) && std::isfinite(r.two_theta)) return true;
-  Obs_Failure(run, Line_Message(file, first + 1, "the intensity, its sigma or its angle is not a finite number"));
+  if (!(std::isfinite(r.f) && std::isfinite(r.sigma) && std::isfinite(r.two_theta))) {
+    Obs_Failure(run, Line_Message(file, first + 1, "the intensity, its sigma or its angle is not a finite number"));
+    return false;
+  }
+  // The list of observed and calculated structure factors writes the indices in i4 and the
+  // observations in f12.5.
+  std::string overflow;
+  for (const int32_t index : r.h)
+    if (overflow.empty()) overflow = Integer_Field_Overflow_Text("index", index, 4);
+  if (overflow.empty()) overflow = Field_Overflow_Text("observation", r.f, {12, 5});
+  if (overflow.empty()) overflow = Field_Overflow_Text("sigma", r.sigma, {12, 5});
+  if (overflow.empty()) return true;
+  Obs_Failure(run, Line_Message(file, first + 1, overflow));
   return false;
 }
 

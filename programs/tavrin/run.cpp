@@ -2,12 +2,15 @@
 // One run of the structure optimiser: the command line, the listing, the reading of the
 // structure, the cost-function instructions, restraints, refinement codes, observations and
 // annealing conditions, the annealing itself and the result files, in this order.
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/numerics/console_io.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -99,6 +102,69 @@ void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& 
   }
 }
 
+/// The narrowest field the listing writes an atom value or a VARY limit in: f8.4, the table
+/// of refinable parameters (the atom list has f10.4).
+constexpr Field_Type Parameter_Field{8, 4};
+
+/// The words of `text` apart by blanks, tabs or commas.
+std::vector<std::string> Words_Of(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while ((start = text.find_first_not_of(" \t,", start)) != std::string::npos) {
+    const std::size_t end = std::min(text.find_first_of(" \t,", start), text.size());
+    words.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+/// Stops at the first VARY line of `lines` holding a limit, step or condition that the
+/// listing cannot write: the parameter table would show asterisks for it.
+void Refuse_Limits_Beyond_Their_Field(const File_Lines_Type& lines, const std::string& file) {
+  for (std::size_t n = 0; n < lines.Text_Lines.size(); ++n) {
+    std::string text = Lower_Case(Adjust_Left(lines.Text_Lines[n]));
+    text = text.substr(0, text.find('!'));
+    if (text.compare(0, 4, "vary") != 0) continue;
+    for (const std::string& word : Words_Of(text)) {
+      char* end = nullptr;
+      const double value = std::strtod(word.c_str(), &end);
+      if (end == word.c_str() || *end != '\0') continue;  // a key word or a label
+      if (const std::string overflow = Field_Overflow_Text("VARY limit", value, Parameter_Field); !overflow.empty())
+        Stop(" => " + Where(file, n) + ": " + overflow);
+    }
+  }
+}
+
+/// The index (from 0) of the ATOM line of the atom `label`; the size of the list when none.
+std::size_t Atom_Line(const File_Lines_Type& lines, const std::string& label) {
+  const std::string wanted = Upper_Case(Trim_Text(label));
+  for (std::size_t n = 0; n < lines.Text_Lines.size(); ++n) {
+    const std::vector<std::string> words = Words_Of(Upper_Case(lines.Text_Lines[n]));
+    if (words.size() >= 2 && words[0] == "ATOM" && words[1] == wanted) return n;
+  }
+  return lines.Text_Lines.size();
+}
+
+/// Stops at the line of the first atom whose coordinates, Biso or occupancy the listing
+/// cannot write.
+void Refuse_Atom_Values_Beyond_Their_Field(const Tavrin_Run_Type& run) {
+  const std::string file = run.File_Code + ".qkd";
+  const std::size_t count = std::min(run.Atm.Atoms.size(), static_cast<std::size_t>(std::max(run.Atm.Atom_Count, 0)));
+  for (std::size_t i = 0; i < count; ++i) {
+    const Atom_Site_Type& a = run.Atm.Atoms[i];
+    const std::pair<const char*, float> values[] = {{"x coordinate", a.Pos[0]}, {"y coordinate", a.Pos[1]},
+                                                    {"z coordinate", a.Pos[2]}, {"Biso", a.Biso}, {"occupancy", a.Occ}};
+    for (const auto& [what, value] : values) {
+      const std::string overflow = Field_Overflow_Text(what, value, Parameter_Field);
+      if (overflow.empty()) continue;
+      const std::size_t line = Atom_Line(run.File_List, a.Label);
+      const std::string where =
+          line < run.File_List.Text_Lines.size() ? Where(file, line) : "file " + file;
+      Stop(" => " + where + " (atom " + Trim_Text(a.Label) + "): " + overflow);
+    }
+  }
+}
+
 void Read_Structure(Tavrin_Run_Type& run) {
   const std::string input = run.File_Code + ".qkd";
   if (!std::filesystem::exists(input)) Stop(" File: " + run.File_Code + ".cif (or .qkd) does'nt exist!");
@@ -108,6 +174,7 @@ void Read_Structure(Tavrin_Run_Type& run) {
     Close_Unit(run.Listing);
     Stop(Trim_Text(Formats_Error_Message));
   }
+  Refuse_Atom_Values_Beyond_Their_Field(run);
   run.Metric = Real_Matrix_Type(run.Cell.GD);
   Write_Cell_Info(run.Cell, run.Listing);
   Write_SpaceGroup_Info(run.SpG, run.Listing);
@@ -121,6 +188,7 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
   Constraint_Count = 0;
   N_Distance_Restraints = N_Angle_Restraints = N_Torsion_Restraints = 0;
   Refuse_Non_Finite_Numbers(run.File_List, run.File_Code + ".qkd");
+  Refuse_Limits_Beyond_Their_Field(run.File_List, run.File_Code + ".qkd");
   Readn_Set_CostFunctPars(run, run.File_List);
   if (run.Cost_Error) Stop(run.Cost_Error_Mess);
   Write_CostFunctPars(run, run.Listing);
@@ -132,6 +200,7 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
       Load_File_Lines(restraints, run.Restr_List);
       if (Formats_Error) Stop(Trim_Text(Formats_Error_Message));
       Refuse_Non_Finite_Numbers(run.Restr_List, restraints);
+      Refuse_Limits_Beyond_Their_Field(run.Restr_List, restraints);
       run.Restraints_From_File = true;
     }
     Allocate_Module_Restraints(run.Restraints_From_File ? run.Restr_List : run.File_List);
@@ -373,6 +442,67 @@ void Results(Tavrin_Run_Type& run, std::clock_t start) {
   Screen(Fortran_Write("(a,f10.2,a)", "  CPU-Time: ", t / 60.0f, " minutes"));
 }
 
+/// The most annealing moves (cost evaluations) a run may ask for. A typical search makes
+/// 10^5 to 10^7; beyond 10^9 a run would go on for days, so it is refused before it starts.
+constexpr double Max_Annealing_Moves = 1.0e9;
+
+/// The index (from 0) of the last line of the SIM_ANN block that begins with `key`, as the
+/// reader of the conditions takes it; the size of the list when there is none.
+std::size_t Condition_Line(const File_Lines_Type& lines, std::string_view key) {
+  const std::vector<std::string>& text = lines.Text_Lines;
+  std::size_t n = 0;
+  while (n < text.size() && text[n].compare(0, 7, "SIM_ANN") != 0) ++n;
+  std::size_t found = text.size();
+  for (++n; n < text.size(); ++n)
+    if (Upper_Case(text[n]).compare(0, key.size(), key) == 0) found = n;
+  return found;
+}
+
+/// "file <name>, line <n>" of the condition line `key`, without the line when there is none.
+std::string Condition_Place(const Tavrin_Run_Type& run, std::string_view key) {
+  const std::size_t n = Condition_Line(run.File_List, key);
+  const std::string file = run.File_Code + ".qkd";
+  return n < run.File_List.Text_Lines.size() ? Where(file, n) : "file " + file;
+}
+
+/// Stops a run whose temperatures, cycles, parameters and configurations multiply into more
+/// moves than a run can make, naming the ALGOR_T line (and the TEMPARM line of the
+/// temperatures): such a run would never end.
+void Refuse_Endless_Annealing(const Tavrin_Run_Type& run) {
+  const SimAnn_Conditions_Type& c = run.Conditions;
+  // The annealing takes at least one temperature and one configuration.
+  const double temps = std::max(c.num_temps, 1), confs = std::max(c.num_conf, 1);
+  const double cycles = std::max(c.nm_cycl, 0), npar = std::max(Refinable_Count, 0);
+  const double moves = temps * cycles * npar * confs;
+  if (moves <= Max_Annealing_Moves) return;
+  const std::string place = Condition_Place(run, "TEMPARM");
+  const std::size_t at = place.rfind(", line ");
+  const std::string temparm = at != std::string::npos ? place.substr(at + 2) : "no line";
+  Stop(" => " + Condition_Place(run, "ALGOR_T") + ": ALGOR_T asks for " + std::to_string(c.nm_cycl) +
+       " cycles per temperature; with " + std::to_string(static_cast<int64_t>(temps)) + " temperatures (TEMPARM, " + temparm + "), " + std::to_string(static_cast<int64_t>(npar)) + " parameters and " +
+       std::to_string(static_cast<int64_t>(confs)) + " configurations the annealing would make " + Short_Number_Text(moves) +
+       " moves, more than the " + Short_Number_Text(Max_Annealing_Moves) + " a run can make");
+}
+
+/// Stops at the line of the first annealing condition that the listing of the conditions
+/// cannot write in its field.
+void Refuse_Conditions_Beyond_Their_Fields(const Tavrin_Run_Type& run) {
+  const SimAnn_Conditions_Type& c = run.Conditions;
+  auto check = [&](std::string_view key, const std::string& overflow) {
+    if (!overflow.empty()) Stop(" => " + Condition_Place(run, key) + ": " + overflow);
+  };
+  check("TEMPARM", Field_Overflow_Text("initial temperature", c.T_ini, {8, 3}));
+  check("TEMPARM", Field_Overflow_Text("annealing factor", c.anneal, {8, 3}));
+  check("TEMPARM", Integer_Field_Overflow_Text("number of temperatures", c.num_temps, 4));
+  check("ALGOR_T", Integer_Field_Overflow_Text("number of cycles per temperature", c.nm_cycl, 4));
+  check("ALGOR_T", Integer_Field_Overflow_Text("number of thermalization cycles", c.num_therm, 4));
+  if (c.num_conf > 1) check("ALGOR_T", Integer_Field_Overflow_Text("number of configurations", c.num_conf, 8));
+  // The threshold is listed with the conditions of several configurations (f8.3), and when
+  // the mean cost falls below it (f8.2).
+  check("THRESHO", Field_Overflow_Text("cost threshold", c.threshold, c.num_conf > 1 ? Field_Type{8, 3} : Field_Type{8, 2}));
+  if (c.seed != 0) check("SEEDVAL", Integer_Field_Overflow_Text("seed", c.seed, 8));
+}
+
 void Run_Steps(Tavrin_Run_Type& run);
 
 }  // namespace
@@ -415,6 +545,8 @@ void Set_Up_Run(Tavrin_Run_Type& run) {
   if (SAnn_Error) {
     Stop(std::string(" => Error setting Simulated Annealing conditions") + "\n" + Trim_Text(SAnn_Error_Mess));
   }
+  Refuse_Endless_Annealing(run);
+  Refuse_Conditions_Beyond_Their_Fields(run);
   Write_SimAnn_Cond(run.Listing, run.Conditions);
 }
 

@@ -153,6 +153,11 @@ void Kvec_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
   }
   if (nums.size() < 3) Input_Error(run, ln, "KVEC needs three components of k");
   for (int j = 0; j < 3; ++j) run.Kvec[j] = Snap_Component(static_cast<float>(nums[static_cast<std::size_t>(j)]));
+  // The listing writes the components of k in F8.5 (and the phase factors of the operators
+  // in F8.4): beyond them they would come out as asterisks.
+  for (float k : run.Kvec)
+    if (const std::string overflow = orvl::Field_Overflow_Text("component of k", k, {8, 5}); !overflow.empty())
+      Input_Error(run, ln, overflow);
   const std::string t = orvl::Trim_Text(line);
   run.BZ_Label = t.size() >= 2 ? t.substr(t.size() - 2) : orvl::Pad_Text(t, 2);
   (void)orvl::Unit_Write(run.Lun, "(A,3F8.4)", " => Propagation vector: ", run.Kvec[0], run.Kvec[1], run.Kvec[2]);

@@ -173,6 +173,12 @@ void Site_Representations(Tessivar_Run_Type& run, int32_t s) {
         const orvl::Real_Vector_3& xq = site.Sublattice_Pos[static_cast<std::size_t>(na - 1)];
         ret = {xq[0] - xp[0], xq[1] - xp[1], xq[2] - xp[2]};
       }
+      // The listing writes returning vectors in 3F4.1: far-off coordinates give vectors beyond it.
+      if (run.Full_Output)
+        for (float r : ret)
+          if (const std::string overflow = orvl::Field_Overflow_Text("returning vector component", r, {4, 1});
+              !overflow.empty())
+            Input_Error(run, site.Input_Line, overflow);
       a.Atom_Image(g, j) = m;
       a.Returning_Vector(g, j) = ret;
       const float ka = ret[0] * run.Kvec[0] + ret[1] * run.Kvec[1] + ret[2] * run.Kvec[2];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/metrics/kvector_groups.hpp"
+#include "library/text/field_fit.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/tessivar/little_group/little_group_driver.hpp"
 
@@ -21,6 +22,8 @@ inline constexpr int32_t Max_Group_Operators = 48;
 inline constexpr int32_t Max_Irreps = 24;
 inline constexpr int32_t Max_Irrep_Dim = 48;
 inline constexpr int32_t Max_Sites = 250;
+/// The field the listing and the block file write site positions in (3F8.4).
+inline constexpr orvl::Field_Type Position_Field{8, 4};
 inline constexpr int32_t Max_Sublattices = 48;
 inline constexpr std::size_t Operator_Text_Length = 40;
 
@@ -32,6 +35,7 @@ struct Site_Type {
   std::vector<std::string> Sublattice_Label;    // 8 characters
   std::vector<std::string> Sublattice_Op_Text;  // 60
   std::vector<std::string> Sublattice_Symbol;   // 60
+  int32_t Input_Line = 0;                       // the ATOM or SUBL line of the site (from 1)
 };
 
 /// The representations of the site being analysed (rebuilt for every site; operator g and

@@ -118,6 +118,16 @@ void Set_Site_Sublattices(Tessivar_Run_Type& run, int32_t cell_option, const std
   }
 }
 
+/// Stops at line `ln` when a position of the new site `s` cannot be written in the 3F8.4
+/// columns of the listing and of the block file.
+void Check_Site_Positions(const Tessivar_Run_Type& run, int32_t s, int32_t ln) {
+  const Site_Type& site = run.Site_Table.at(static_cast<std::size_t>(s - 1));
+  for (const orvl::Real_Vector_3& p : site.Sublattice_Pos)
+    for (float x : p)
+      if (const std::string overflow = orvl::Field_Overflow_Text("coordinate", x, Position_Field); !overflow.empty())
+        Input_Error(run, ln, overflow);
+}
+
 void Atom_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
   const std::vector<std::string> w = Input_Words(line);
   orvl::Real_Vector_3 x{};
@@ -131,6 +141,8 @@ void Atom_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
     return;
   }
   Set_Site_Sublattices(run, run.Cell_Option, label, x, run.N_Sites);
+  run.Site_Table[static_cast<std::size_t>(run.N_Sites - 1)].Input_Line = ln;
+  Check_Site_Positions(run, run.N_Sites, ln);
   run.Sites_Ready = true;
 }
 
@@ -150,6 +162,7 @@ void Subl_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
     return;
   }
   Site_Type& site = New_Site(run, run.N_Sites);
+  site.Input_Line = ln;
   bool all_read = true;
   for (int32_t i = 1; i <= n; ++i) {
     orvl::Real_Vector_3 p{};
@@ -168,6 +181,7 @@ void Subl_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
     Add_Sublattice(site, p, Sublattice_Label_Of(label, i), "", "");
   }
   if (!all_read) return;
+  Check_Site_Positions(run, run.N_Sites, ln);
   std::vector<bool> matched(static_cast<std::size_t>(n), false);
   int32_t left = n;
   const orvl::Real_Vector_3 x1 = site.Sublattice_Pos[0];

@@ -65,6 +65,10 @@ TEST(Fortran_Write, JoinsRecordsAndReportsBadFormats) {
   // Formats without data descriptors never loop.
   EXPECT_TRUE(Fortran_Write_Records("('x')", 1).empty());
   EXPECT_EQ(Fortran_Write("(*(1x))"), "");
+  // Groups nested beyond any real format are refused, not parsed until the stack runs out.
+  EXPECT_TRUE(Fortran_Format_Valid(std::string(60, '(') + "i4" + std::string(60, ')')));
+  EXPECT_FALSE(Fortran_Format_Valid("(" + std::string(100000, '(') + "i4"));
+  EXPECT_FALSE(Fortran_Format_Valid(std::string(100, '(') + "i4" + std::string(100, ')')));
 }
 
 struct Read_Case {

@@ -54,6 +54,9 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
        "at most 100000000 are searched (file t.sat, line 3)"},
       {Good_Head + "K_DIV 1000 1000 100\nD*_LIST 1\n0.3\n", "K_DIV give 1.01202e+08 grid points"},
       {Good_Head + "K_RANGE 0 nan 0 1 0 1\n", "k-vectors range values (file t.sat, line 3)"},
+      {Good_Head + "K_RANGE 0 0.5 0 2e9 0 0.5\n",
+       "k-vectors range values must lie between -1 and 1, not 0 to 2e+09 (file t.sat, line 3)"},
+      {Good_Head + "K_RANGE 0 0.5 0 0.5 -1000 0.5\n", "must lie between -1 and 1, not -1000 to 0.5 (file t.sat, line 3)"},
       {"CELL 1e308 6 7 90 90 90\n", "The cell edge a = inf must be above 0 and at most 10000 angstrom (file t.sat, line 1)"},
       {"CELL 5 -1 7 90 90 90\n", "The cell edge b = -1 must be above 0 and at most 10000 angstrom (file t.sat, line 1)"},
       {"CELL 5 6 7 90 190 90\n", "The cell angle beta = 190 must be below 180 degrees (file t.sat, line 1)"},
@@ -62,6 +65,11 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
       {"CWTOL 1e308\n", "wavelength of CWTOL must be above 0 and at most 100, not inf (file t.sat, line 1)"},
       {"TOFTOL -5000\n", "dtt1 value of TOFTOL must not be below 0 and at most 1e+06, not -5000 (file t.sat, line 1)"},
       {"CWTOL 1.54 nan\n", "tolerance must be a number not below 0 (file t.sat, line 1)"},
+      // A tolerance that matches every vector of the grid: the search would run for minutes.
+      {"CWTOL 1.54 2e9\n", "angular tolerance must be at most 20 degrees 2theta, not 2e+09 (file t.sat, line 1)"},
+      {"CWTOL 1.54 20.5\n", "angular tolerance must be at most 20 degrees 2theta, not 20.5 (file t.sat, line 1)"},
+      {"TOFTOL 5000 1e9\n", "The TOF tolerance 1e+09 cannot be written in its field of 12 columns with 4 decimals (file "
+                             "t.sat, line 1)"},
       {Good_Head + "2THETA_LIST 3\n 20.0 1 2\n nan\n 30.0\n", "observation nan is no satellite position: it must be "
                                                             "above 0 and below 180 degrees (file t.sat, line 5)"},
       {Good_Head + "2THETA_LIST 2\n 20.0\n 180\n", "observation 180 is no satellite position: it must be above 0 and below 180 degrees (file t.sat, line 5)"},

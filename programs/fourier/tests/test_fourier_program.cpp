@@ -427,7 +427,7 @@ TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteRefle
                          " => Message Error: A value of the reflection is not a finite number (file n.fou, line 2)"))
         << word;
   }
-  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 1e37 1.0 4.0\n";
+  std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 12345678.5 1.0 4.0\n";
   EXPECT_EQ(Run_Fourier_In(dir, {"n"}), 0);
   // An index beyond the reach of any grid is refused with its line (2 h overflowed in the
   // choice of the grid).
@@ -435,6 +435,60 @@ TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteRefle
   EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
   EXPECT_TRUE(Contains(Lines(dir / "n.fout"), " => Message Error: An index of the reflection is beyond +-524288, the "
                                               "reach of the largest grid (file n.fou, line 2)"));
+}
+
+// Finite values that the listing cannot write in their fields, and distance lists that would
+// not end, are refused naming file and line: status 1, no "****" in the listing, and the
+// peaks of an earlier run kept.
+TEST(Fourier_Instructions, ValuesBeyondTheirFieldsAreRefusedWithTheirLine) {
+  const fs::path dir = Scratch("fields");
+  const std::string head = "CELL 5 5 5 90 90 90\nSPGR P 1\nFOUR FOBS\nFILE FOU r.fou\nFORM h k l fo sf fc\n";
+  const std::string good = "1 0 0 10.0 1.0 9.0\n0 1 0 5.0 1.0 4.0\n";
+  const struct {
+    std::string inp, fou, atm, error;
+  } cases[] = {
+      {head + "ATOM Fe 0.1 2e9 0.3 1.0\n", good, "",
+       "Coordinates of the atom are wrong: the coordinate 2e+09 cannot be written in its field of 8 columns with 4 "
+       "decimals (file r.inp, line 6)"},
+      {head + "ATOM Fe 0.1 0.2 0.3 2e9\n", good, "",
+       "Coordinates of the atom are wrong: the occupancy 2e+09 cannot be written in its field of 10 columns with 4"},
+      {head + "FILE ATOM r.atm\n", good, "Fe 0.1 0.2 0.3\nS 0.1 -1000 0.3\n",
+       "In coordinates of the atom: the coordinate -1000 cannot be written in its field of 8 columns with 4 decimals "
+       "(file r.atm, line 2)"},
+      {head + "FILE ATOM r.atm\n", good, "Fe 0.1 0.2 0.3\nS 0.1 0.2 0.3 1e30\n",
+       "In coordinates of the atom: the occupancy 1e+30 cannot be written in its field of 10 columns with 4 decimals "
+       "(file r.atm, line 2)"},
+      {head, "1 0 0 10.0 1.0 9.0\n0 1 0 2e9 1.0 4.0\n", "",
+       "In the Reflections File: the observed structure factor 2e+09 cannot be written in its field of 14 columns "
+       "with 5 decimals (file r.fou, line 2)"},
+      {head, "1 0 0 10.0 1.0 -2e9\n", "", "the calculated structure factor -2e+09 cannot be written"},
+      {head, "1 0 0 10.0 1.0 9.0\n0 -1000 0 5.0 1.0 4.0\n", "",
+       "In the Reflections File: the index -1000 cannot be written in its field of 4 columns (file r.fou, line 2)"},
+      {"F000 2e9\n" + head, good, "", "F000 Parameters in Input File: the F000 2e+09 cannot be written in its field of 10"},
+      {head + "LIST DIST 0.6 1e6\n", good, "", "In List Dist values: the distances must be at most 20 angstrom (file r.inp, line 6)"},
+      {head + "LIST DIST 0.6 2.6 21\n", good, "", "In List Dist values: the distances must be at most 20 angstrom"},
+      // Densities beyond f12.3: a tiny cell and huge structure factors.
+      {"CELL 1 1 1 90 90 90\nSPGR P 1\nFOUR FOBS\nFILE FOU r.fou\nFORM h k l fo sf fc\n",
+       "1 0 0 9e7 1.0 9e7\n0 1 0 9e7 1.0 9e7\n", "",
+       "The map of the reflections of r.fou cannot be listed: the maximum density"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inp + c.fou);
+    std::ofstream(dir / "r.inp") << c.inp;
+    std::ofstream(dir / "r.fou") << c.fou;
+    if (!c.atm.empty()) std::ofstream(dir / "r.atm") << c.atm;
+    std::ofstream(dir / "r.pks") << "earlier peaks\n";
+    EXPECT_EQ(Run_Fourier_In(dir, {"r"}), 1);
+    const std::vector<std::string> listing = Lines(dir / "r.fout");
+    EXPECT_TRUE(Contains(listing, c.error)) << c.error;
+    for (const std::string& l : listing)
+      EXPECT_TRUE(l.find("****") == std::string::npos || l.find(" !") == 0) << l;
+    EXPECT_EQ(Lines(dir / "r.pks"), std::vector<std::string>{"earlier peaks"});
+  }
+  // Values within their fields and a list of 20 angstrom are taken.
+  std::ofstream(dir / "r.inp") << head << "ATOM Fe 0.1 -99.5 999.9 99999\nLIST DIST 0.6 20\n";
+  std::ofstream(dir / "r.fou") << good;
+  EXPECT_EQ(Run_Fourier_In(dir, {"r"}), 0);
 }
 
 TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {

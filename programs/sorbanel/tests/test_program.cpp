@@ -338,6 +338,30 @@ TEST_F(Sorbanel_Program, ABadInputFileNamesFileAndLine) {
     EXPECT_NE(Screen().find(c.line), std::string::npos) << c.to;
     EXPECT_FALSE(fs::exists(dir / "inf.prf")) << c.to;
   }
+  // Finite values beyond the fields of the listing and the refined job, and a scale that
+  // makes the calculated G(r) too wide for its column, stop the run too; the earlier G(r)
+  // file stays.
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } wide[] = {
+      {"SCALE_FACTOR 1.0", "SCALE_FACTOR 2e9", "The scale factor 2e+09 cannot be written in its field of 12 columns"},
+      {"PHASE_ 1.0", "PHASE_ 100", "The concentration of the phase 100 cannot be written in its field of 5 columns"},
+      {"SCALE_FACTOR 1.0", "SCALE_FACTOR 99999",
+       "The calculated G(r) -114805 cannot be written in its field of 13 columns with 6 decimals (file wide_cmp_gr.dat, "
+       "point 1)"},
+  };
+  for (const auto& c : wide) {
+    SCOPED_TRACE(c.to);
+    std::string job = Read_File(dir / "nickel.qkd");
+    job.replace(job.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "wide.qkd", job);
+    Write_File(dir / "wide_cmp_gr.dat", "earlier\n");
+    EXPECT_EQ(Run("wide calcp"), 1);
+    EXPECT_NE(Screen().find(c.message), std::string::npos) << Screen();
+    EXPECT_EQ(Read_File(dir / "wide_cmp_gr.dat"), "earlier\n");
+  }
 }
 
 

@@ -172,9 +172,8 @@ TEST_F(Sorvane_Program, Output_Forms) {
       {"HKL_T 10\nSPGR P 21 21 21\n",
        "   1   1   0  100.00    5.00   1\n   2   1   0   50.00    5.00  -2\n   1   0   0   10.00    1.00   1\n",
        "case.rej", {"   1   0   0      10.000       1.000    1"}},
-      // An amplitude too wide for its field is written as asterisks.
-      {"HKL_T 1\nSPGR P m m m\nPOWDE\n", "1 0 0 1e21 5\n0 1 0 50 5\n1 1 0 20 2\n", "case.int",
-       {"Intensities to be read from Kestrane JBT=-3, IRF=2", "   1   0   0     2**************"}},
+      {"HKL_T 1\nSPGR P m m m\nPOWDE\n", "1 0 0 1e7 5\n0 1 0 50 5\n1 1 0 20 2\n", "case.int",
+       {"Intensities to be read from Kestrane JBT=-3, IRF=2", "   1   0   0     2     3162.2776"}},
       // Flipping ratios: gamma = nu = 0 gives a zero scattering vector, written with q = 0.
       {"HKL_T 8\nSPGR P 1\n",
        "       1   1.000   0.000   0.000  10.000   0.000   0.000      1.20      0.01\n"
@@ -284,6 +283,50 @@ TEST_F(Sorvane_Program, Failed_Runs_Keep_The_Earlier_Results) {
     std::set<std::string> expected{"pyrite.red", "pyrite.hkl", "pyrite.int", "pyrite.rej", "pyrite.out", "screen.txt", "stdin.txt"};
     if (*c.Full) expected.insert(std::string(c.Full) + ".full-device");
     EXPECT_EQ(of::Names_In(dir), expected);
+  }
+}
+
+// Values that the result files or the listing cannot write in their fields stop the run at
+// their line, with status 1, and the results of an earlier run stay as they were.
+TEST_F(Sorvane_Program, Values_Beyond_Their_Fields_Stop_At_Their_Line) {
+  const struct {
+    const char* keys;
+    const char* data;
+    const char* screen;
+  } cases[] = {
+      {"HKL_T 1\nSPGR P m m m\n", "1 0 0 10 1\n0 1 0 2e9 5\n1 1 0 5 1\n",
+       " => Error: the intensity 2e+09 cannot be written in its field of 12 columns with 3 decimals, in case.dat, line 2"},
+      {"HKL_T 1\nSPGR P m m m\n", "1 0 0 10 1\n0 1 0 20 2000000000\n1 1 0 5 1\n", "the sigma 2e+09 cannot be written"},
+      // The scale applies before the check: 1e6 x 200 is beyond the field.
+      {"HKL_T 1\nSPGR P m m m\nSCALE 1000000\n", "1 0 0 10 1\n0 1 0 200 5\n1 1 0 5 1\n",
+       "the intensity 2e+08 cannot be written in its field of 12 columns with 3 decimals, in case.dat, line 2"},
+      // Flipping ratios are written in f10.6.
+      {"HKL_T 8\nSPGR P 1\n",
+       "       1   1.000   0.000   0.000  10.000   0.000   0.000      1.20      0.01\n"
+       "       2   0.000   1.000   0.000  10.000  30.000   0.000   1200.00      0.01\n"
+       "       3   0.000   0.000   1.000  10.000  40.000   5.000      0.90      0.01\n",
+       "the intensity 1200 cannot be written in its field of 10 columns with 6 decimals, in case.dat, line 2"},
+      // A reflection the twin law rejects is listed in f10.2 in the .rej file.
+      {"HKL_T 1\nSPGR P 1\nTWIN\nTWIN_typ 1\nTWIN_mat 0.5 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 0.5 0 0 0 1\n"
+       "TWIN_mat 1 0 0 0 1 0 0 0 0.5\nTWIN_end\n",
+       "1 1 0 100 5\n1 1 1 2e7 5\n2 2 2 20 2\n",
+       "the intensity 2e+07 cannot be written in its field of 10 columns with 2 decimals, in case.dat, line 2"},
+      {"HKL_T 1\nSPGR P m m m\nKVEC 2e9 0 0\n", "1 0 0 10 1\n0 1 0 20 1\n1 1 0 5 1\n",
+       "the propagation vector component 2e+09 cannot be written in its field of 8 columns with 4 decimals, in case.red, "
+       "line 8"},
+      {"HKL_T 1\nSPGR P m m m\nTRANS 100000 0 0 0 1 0 0 0 1\n", "1 0 0 10 1\n0 1 0 20 1\n1 1 0 5 1\n",
+       "the transformation matrix element 100000 cannot be written in its field of 7 columns with 2 decimals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    std::ofstream(dir / "case.red") << "TITLE case\nINPFIL case.dat\nOUTFIL case\nCELL 5 6 7 90 90 90\nWAVE 1.0\n"
+                                    << c.keys;
+    std::ofstream(dir / "case.dat") << c.data;
+    for (const char* f : {"case.int", "case.rej"}) std::ofstream(dir / f) << "earlier " << f << "\n";
+    EXPECT_EQ(Run("case"), 1);
+    const std::string screen = Read_File(dir / "screen.txt");
+    EXPECT_NE(screen.find(c.screen), std::string::npos) << screen;
+    for (const char* f : {"case.int", "case.rej"}) EXPECT_EQ(Read_File(dir / f), "earlier " + std::string(f) + "\n") << f;
   }
 }
 

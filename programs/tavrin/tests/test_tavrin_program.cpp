@@ -312,6 +312,16 @@ TEST_F(Tavrin_Program, BadConditionsStopBeforeAnnealing) {
       {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  31  20  2  0.1", " => Error setting Simulated Annealing State Vector"},
       {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  20  20  0.1", "NUM_THERM"},
       {"TEMPARM  20.0  0.90  80", "TEMPARM  20.0  0.90", "TemParM T_ini anneal num_temps"},
+      // Counts that multiply into more moves than a run can make: refused at once, not run for ever.
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  2000000000  2  0.1",
+       " => file cond.qkd, line 19: ALGOR_T asks for 2000000000 cycles per temperature; with 80 temperatures (TEMPARM, "
+       "line 18), "},
+      {"TEMPARM  20.0  0.90  80", "TEMPARM  20.0  0.90  2000000000",
+       " => file cond.qkd, line 19: ALGOR_T asks for 20 cycles per temperature; with 2000000000 temperatures"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  30  1000000  2  0.1",
+       "30 configurations the annealing would make"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  2000000000  2  0.1",
+       "more than the 1e+09 a run can make"},
   };
   for (const auto& c : cases) {
     std::string qkd = File("sns.qkd");
@@ -369,6 +379,71 @@ TEST_F(Tavrin_Program, NumbersThatAreNotFiniteStopAtTheirLine) {
   EXPECT_EQ(Run("restr", "restr.txt"), 1);
   EXPECT_NE(File("restr.txt").find("file R.RES, line 2: the number nan of the DFIX instruction"), std::string::npos)
       << File("restr.txt");
+}
+
+// Finite values that the listing cannot write in their fields stop the run at their line
+// before anything is annealed or written, instead of coming out as asterisks.
+TEST_F(Tavrin_Program, ValuesBeyondTheirFieldsStopAtTheirLine) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"VARY xyz 0.0 1.0 0.1 1", "VARY xyz 0.0 2e9 0.1 1",
+       " => file big.qkd, line 14: the VARY limit 2e+09 cannot be written in its field of 8 columns with 4 decimals"},
+      {"VARY xyz 0.0 1.0 0.1 1", "VARY xyz -100 1.0 0.1 1", "line 14: the VARY limit -100 cannot be written"},
+      {"VARY xyz 0.0 1.0 0.1 1", "VARY xyz 0.0 1.0 1000 1", "line 14: the VARY limit 1000 cannot be written"},
+      {"0.400  0.250  0.700  1.0", "2e9  0.250  0.700  1.0",
+       " => file big.qkd, line 6 (atom Sn1): the x coordinate 2e+09 cannot be written in its field of 8 columns"},
+      {"0.050  1.0   0.5", "0.050  1.0   2000000000",
+       "line 7 (atom S1): the occupancy"},
+      {"0.650  0.250  0.050  1.0", "0.650  0.250  0.050  -1e6", "line 7 (atom S1): the Biso -1e+06 cannot be written"},
+      {"TEMPARM  20.0  0.90  80", "TEMPARM  1e5  0.90  80",
+       " => file big.qkd, line 18: the initial temperature 100000 cannot be written in its field of 8 columns with 3"},
+      {"TEMPARM  20.0  0.90  80", "TEMPARM  20.0  0.90  10000",
+       "line 18: the number of temperatures 10000 cannot be written in its field of 4 columns"},
+      {"ALGOR_T  0  1  20  2  0.1", "ALGOR_T  0  1  20  -1000  0.1",
+       "line 19: the number of thermalization cycles -1000 cannot be written in its field of 4 columns"},
+      {"THRESHO  0.0", "THRESHO  2e9", "line 20: the cost threshold 2e+09 cannot be written in its field of 8 columns"},
+      {"SEEDVAL  1234", "SEEDVAL  2000000000", "line 21: the seed 2000000000 cannot be written in its field of 8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string qkd = File("sns.qkd");
+    ASSERT_NE(qkd.find(c.from), std::string::npos);
+    qkd.replace(qkd.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "big.qkd", qkd);
+    EXPECT_EQ(Run("big", "big.txt"), 1);
+    EXPECT_NE(File("big.txt").find(c.message), std::string::npos) << File("big.txt");
+    EXPECT_NE(File("big.out").find(c.message), std::string::npos) << "the listing says why";
+    // The banner is framed with asterisks; no field after it holds any.
+    const std::string listing = File("big.out");
+    EXPECT_EQ(listing.find("****", listing.rfind(std::string(88, '*')) + 88), std::string::npos) << listing;
+    for (const char* f : {"big_sol.qkd", "big.vtl", "big.vesta", "big_gen.cif"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+  }
+  // Observations and indices beyond the columns of the list of structure factors.
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } observations[] = {
+      {"   0   1   1     324.1574", "   0   1   1   2e9", "big.hkl, line 3: the observation 2e+09 cannot be written in its field of 12"},
+      {"   0   1   1     324.1574     6.5331", "   0   1   1     324.1574     -2e7", "line 3: the sigma -2e+07 cannot be written"},
+      {"   0   1   1     324.1574", "   0 -1000   1     324.1574", "line 3: the index -1000 cannot be written in its field of 4"},
+  };
+  for (const auto& c : observations) {
+    SCOPED_TRACE(c.to);
+    std::string hkl = File("sns.hkl");
+    ASSERT_NE(hkl.find(c.from), std::string::npos);
+    hkl.replace(hkl.find(c.from), std::string(c.from).size(), c.to);
+    Write_File(dir / "big.hkl", hkl);
+    std::string qkd = File("sns.qkd");
+    qkd.replace(qkd.find("HKL-OBS sns.hkl"), 15, "HKL-OBS big.hkl");
+    Write_File(dir / "big.qkd", qkd);
+    EXPECT_EQ(Run("big", "big.txt"), 1);
+    EXPECT_NE(File("big.txt").find(c.message), std::string::npos) << File("big.txt");
+    EXPECT_FALSE(fs::exists(dir / "big_sol.qkd"));
+  }
 }
 
 // A listing or solution file that cannot be written (a full device) ends the run with

@@ -470,6 +470,17 @@ TEST(TessivarProgram, FailedRunsKeepTheEarlierBlockFile) {
       {"no KVEC", "SPGR P n m a\nATOM Fe Fe 0.2 0.25 0.4\n", "", " => Calculation of IRreps omitted ... no KVEC keyword given! "},
       {"a bad keyword line", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Fe Fe 0.2\n", "", "ATOM needs a label"},
       {"too many atoms", many, "", " => Calculation of basis functions omitted ... too many atoms given! "},
+      // Values that the listing and the block file cannot write in their fields.
+      {"a component of k beyond its field", "SPGR P n m a\nKVEC 0.5 2e9 0 X\nATOM Fe Fe 0.2 0.25 0.4\n", "",
+       " => Error in line 2 of job.smb: the component of k 2e+09 cannot be written in its field of 8 columns with 5"},
+      {"a negative component of k beyond its field", "SPGR P n m a\nKVEC -10 0 0 X\nATOM Fe Fe 0.2 0.25 0.4\n", "",
+       "line 2 of job.smb: the component of k -10 cannot be written"},
+      {"a coordinate beyond its field", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Fe Fe 0.2 2e9 0.4\n", "",
+       " => Error in line 3 of job.smb: the coordinate 2e+09 cannot be written in its field of 8 columns with 4 decimals"},
+      {"a sublattice position beyond its field", "SPGR P -1\nKVEC 0 0 0 GM\nSUBL Cu 2\nAt  0.1 0.2 0.3\nAt 0.9 -1000 0.7\n",
+       "", " => Error in line 3 of job.smb: the coordinate -1000 cannot be written"},
+      {"a returning vector beyond its field", "SPGR P n m a\nKVEC 0.5 0 0 X\nATOM Fe Fe 0.2 -5.25 0.4\n", "",
+       " => Error in line 3 of job.smb: the returning vector component -10 cannot be written in its field of 4 columns"},
       {"a full device for the blocks", "", "job.ks", " => Error writing file: job.ks (No space left on device)"},
       {"a full device for the listing", "", "job.qnr", " => Error writing file: job.qnr (No space left on device)"},
   };

@@ -1,0 +1,57 @@
+// Fields that values fit or overflow, at the edges gfortran shows for F and I descriptors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "library/text/field_fit.hpp"
+
+namespace {
+
+TEST(Field_Fit, ValuesAtTheEdgesOfTheirFields) {
+  // What gfortran writes decides: a field of asterisks does not fit.
+  const struct {
+    double value;
+    orvl::Field_Type field;
+    bool fits;
+  } cases[] = {
+      {99999.9999, {10, 4}, true},
+      {99999.99995, {10, 4}, true},  // just below the half in binary: "99999.9999"
+      {-9999.9999, {10, 4}, true},
+      {-99999.0, {10, 4}, false},
+      {999.4, {4, 0}, true},
+      {999.5, {4, 0}, false},  // rounds to 1000.
+      {-0.5, {7, 5}, true},    // "-.50000": the leading zero is dropped
+      {-0.5, {6, 5}, false},
+      {2.0e9, {14, 4}, false},
+      {2.0e8, {14, 4}, true},
+      {std::numeric_limits<double>::quiet_NaN(), {14, 4}, false},
+      {std::numeric_limits<double>::infinity(), {14, 4}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " in f" + std::to_string(c.field.Width) + "." +
+                 std::to_string(c.field.Decimals));
+    EXPECT_EQ(orvl::Fits_Field(c.value, c.field), c.fits);
+    EXPECT_EQ(orvl::Field_Overflow_Text("x", c.value, c.field).empty(), c.fits);
+  }
+  const struct {
+    long long value;
+    int width;
+    bool fits;
+  } integers[] = {{-999, 4, true}, {9999, 4, true}, {-1000, 4, false}, {10000, 4, false}, {2000000000, 10, true},
+                  {-2000000000, 10, false}};
+  for (const auto& c : integers) EXPECT_EQ(orvl::Fits_Integer_Field(c.value, c.width), c.fits) << c.value;
+}
+
+TEST(Field_Fit, MessagesNameTheValueAndTheField) {
+  EXPECT_EQ(orvl::Field_Overflow_Text("intensity", 2.0e9, {14, 4}),
+            "the intensity 2e+09 cannot be written in its field of 14 columns with 4 decimals");
+  EXPECT_EQ(orvl::Field_Overflow_Text("Biso", std::nan(""), {10, 4}),
+            "the Biso nan cannot be written in its field of 10 columns with 4 decimals");
+  EXPECT_EQ(orvl::Integer_Field_Overflow_Text("index", -2000000000, 4),
+            "the index -2000000000 cannot be written in its field of 4 columns");
+  EXPECT_EQ(orvl::Short_Number_Text(123.5f), "123.5");
+}
+
+}  // namespace
