@@ -141,7 +141,7 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
     for (std::int32_t p = 1; p <= patterns; ++p)
       for (std::int32_t slot = 1; slot <= ks::NGL; ++slot)
         if (refined(s.GLOBAL_PARAMS(slot, p).Code)) {
-          ks::PATTERN_PARAM_NAME(run, slot, p, name);
+          ks::PATTERN_PARAM_NAME(run.Store, slot, p, name);
           names.push_back(Fit(name));
         }
   } else if (k == "xl") {
@@ -152,7 +152,7 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
         ++atom;
         for (std::int32_t slot = 1; slot <= Editor_Atom_Slots; ++slot)
           if (refined(s.ATOM_PARAMS(atom, slot).Code)) {
-            ks::ATOM_PARAM_NAME(run, atom, slot, ph, name);
+            ks::ATOM_PARAM_NAME(run.Store, atom, slot, ph, name);
             names.push_back(Fit(name));
           }
       }

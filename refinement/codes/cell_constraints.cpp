@@ -98,13 +98,13 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
 
 /// The next parameter number (Maximum_Lcode + 1), Maximum_Lcode advanced; it stays at the
 /// largest integer once there.
-std::int32_t Next_Number(Run_Type& run) {
-  if (run.Store.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++run.Store.Maximum_Lcode;
-  return run.Store.Maximum_Lcode;
+std::int32_t Next_Number(Store_Type& store) {
+  if (store.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++store.Maximum_Lcode;
+  return store.Maximum_Lcode;
 }
 
 /// Numbers a code: the next parameter with multiplier 1.
-void Number_Code(Run_Type& run, float& code) { code = 10.0f * static_cast<float>(Next_Number(run)) + 1.0f; }
+void Number_Code(Run_Type& run, float& code) { code = 10.0f * static_cast<float>(Next_Number(run.Store)) + 1.0f; }
 
 /// A free code: not refined at all.
 bool Free_Code(float code) { return std::fabs(code) < 0.001f; }
@@ -288,7 +288,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
       // A written-back file keeps the ties but no longer sets the B values.
       std::replace(stored.begin(), stored.end(), '-', ' ');
       c.Same_Number.clear();
-      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run));
+      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run.Store));
     } else if (key == "FIX ") {
       if (!Fix_Command(run, phase, line, c)) return false;
     }
@@ -316,7 +316,7 @@ bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
       Param_Slot_Type& k = run.Store.KVEC_PARAMS(phase, i, j);
       float& c = k.Code;
       if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && run.Store.RUN_ITEMS.Aut)
-        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(run)), c);
+        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(run.Store)), c);
       Param_Slot_Type& minus = run.Store.KVEC_PARAMS(phase, nvk + i, j);
       minus.Value = -k.Value;
       minus.Code = -c;
@@ -358,20 +358,20 @@ bool Listed(const std::vector<std::string>& list, const std::string& label) {
   return std::find(list.begin(), list.end(), l) != list.end();
 }
 
-float& Code_Of(Run_Type& run, std::int32_t atom, std::int32_t slot) { return run.Store.ATOM_PARAMS(atom, slot).Code; }
+float& Code_Of(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Code; }
 
 void Number_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(run, atom, s))) Number_Code(run, Code_Of(run, atom, s));
+    if (Free_Code(Code_Of(run.Store, atom, s))) Number_Code(run, Code_Of(run.Store, atom, s));
 }
 
 void Set_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(run, atom, s))) Code_Of(run, atom, s) = value;
+    if (Free_Code(Code_Of(run.Store, atom, s))) Code_Of(run.Store, atom, s) = value;
 }
 
 void Clear_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
-  for (std::int32_t s = first; s <= last; ++s) Code_Of(run, atom, s) = 0.0f;
+  for (std::int32_t s = first; s <= last; ++s) Code_Of(run.Store, atom, s) = 0.0f;
 }
 
 /// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
@@ -396,7 +396,7 @@ void Start_From_Biso(Run_Type& run, std::int32_t phase, std::int32_t atom) {
   n_t = -n_t;
   Param_Slot_Type& b = run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso);
   std::array<float, 6> betas{}, codes{};
-  Get_Betas_From_Biso(run, phase, b.Value, b.Code, betas, codes);
+  Get_Betas_From_Biso(run.Store, phase, b.Value, b.Code, betas, codes);
   for (std::int32_t i = 0; i < 6; ++i) {
     run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
     run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
@@ -421,20 +421,20 @@ bool Shared_Site(Run_Type& run, std::int32_t first_atom, std::int32_t atom) {
       run.Store.ATOM_PARAMS(atom, s) = {run.Store.ATOM_PARAMS(e, s).Value, run.Store.ATOM_PARAMS(e, s).Code,
                                         run.Store.ATOM_PARAMS(atom, s).Number};
     if (n_t == 0)
-      Code_Of(run, atom, Atom_Slot::Biso) = Code_Of(run, e, Atom_Slot::Biso);
+      Code_Of(run.Store, atom, Atom_Slot::Biso) = Code_Of(run.Store, e, Atom_Slot::Biso);
     else
-      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(run, atom, s) = Code_Of(run, e, s);
+      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(run.Store, atom, s) = Code_Of(run.Store, e, s);
     return true;
   }
   return false;
 }
 
 /// Step 11 of an atom: the first SAME pair of the atom's type ties its B.
-void Same_B(Run_Type& run, std::int32_t atom, const Phase_Commands_Type& c) {
-  const std::string type = orvl::Trim_Text(run.Store.Atom_Data_Set(atom).Typ).substr(0, 4);
+void Same_B(Store_Type& store, std::int32_t atom, const Phase_Commands_Type& c) {
+  const std::string type = orvl::Trim_Text(store.Atom_Data_Set(atom).Typ).substr(0, 4);
   for (std::size_t i = 0; i < c.Same_Number.size(); ++i) {
     if (c.Same_Words[2 * i].substr(0, 4) != type) continue;
-    Param_Slot_Type& b = run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso);
+    Param_Slot_Type& b = store.ATOM_PARAMS(atom, Atom_Slot::Biso);
     float v = 0.0f;
     if (orvl::List_Read(c.Same_Words[2 * i + 1], v) == orvl::Iostat_OK && v < 0.0f) b.Value = std::fabs(v);
     b.Code = 10.0f * static_cast<float>(c.Same_Number[i]) + 1.0f;
@@ -473,8 +473,8 @@ bool Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom) {
 
 /// Harmonics of the modulated moments of a phase: only superspace phases have them, one per
 /// modulation vector of the phase.
-std::int32_t Moment_Harmonics(const Run_Type& run, std::int32_t phase) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+std::int32_t Moment_Harmonics(const Store_Type& store, std::int32_t phase) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   return d.Items.Superspace == 1 ? std::clamp(d.Kvect_Info.Nq, 0, Atom_Slot::Max_Harmonics) : 0;
 }
 
@@ -501,7 +501,7 @@ void Superspace_Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32
   slots(Atom_Slot::Moment_1, 3, m, mc);
   SSG_MOMENT_CONSTRAINTS(x, m, mc, d.Superspace_Group.Group, run.Store.Maximum_Lcode, &stabilizer);
   put(Atom_Slot::Moment_1, m, mc);
-  const std::int32_t nq = Moment_Harmonics(run, phase);
+  const std::int32_t nq = Moment_Harmonics(run.Store, phase);
   const std::int32_t dims = d.Kvect_Info.Nk;
   if (nq < 1 || dims < 1 || dims != d.Superspace_Group.Group.Op_Dim - 4 ||
       static_cast<std::int32_t>(d.Kvect_Info.Q_Coeff.size()) < nq * dims) return;
@@ -532,7 +532,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
       x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
     Site_Stabilizer_Type stabilizer;
     if (pit.Superspace == 1) {
-      SSG_SITE_STABILIZER(run, orvl::Reduce_Mod_One(x), phase, stabilizer);
+      SSG_SITE_STABILIZER(run.Store, orvl::Reduce_Mod_One(x), phase, stabilizer);
       if (run.Read.LINE_READ_STATUS != 0) return false;
     } else {
       stabilizer = Get_Site_Stabilizer(x, ph.Space_Group);
@@ -544,10 +544,10 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     if (c.Vary_xyz.Set) Set_Free_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
     if (c.Vary_Moment.Set && Magnetic_Atom(n_t))
       Set_Free_Codes(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
-    if (const std::int32_t h = Moment_Harmonics(run, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
+    if (const std::int32_t h = Moment_Harmonics(run.Store, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
       Set_Free_Codes(run, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
     if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(run, atom, 1, NAT_P);
-    Same_B(run, atom, c);
+    Same_B(run.Store, atom, c);
     if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Fix_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
@@ -560,7 +560,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
       Clear_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
       if (Anisotropic(n_t)) Clear_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
     }
-    Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
+    Apply_Site_Constraints(run.Store, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Superspace == 1 && c.Vary_McosMsin.Set &&
         c.Vary_Moment.Set) {
       if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run, phase, atom, stabilizer);
@@ -634,9 +634,9 @@ void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(Store_Type& store, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes) {
-  const auto& m = run.Store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
+  const auto& m = store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
   const auto mm = [&](int i, int j) {
     double s = 0.0;
     for (int k = 0; k < 3; ++k) s += m[i][k] * m[j][k];
@@ -649,9 +649,9 @@ void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_cod
     codes = {};
 }
 
-void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
+void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer) {
-  stabilizer = SSG_Site_Stabilizer(x, run.Store.Phase_Data_Set(phase).Superspace_Group.Group);
+  stabilizer = SSG_Site_Stabilizer(x, store.Phase_Data_Set(phase).Superspace_Group.Group);
 }
 
 void SymmetryConstraints(Run_Type& run) {

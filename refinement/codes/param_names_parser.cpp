@@ -115,11 +115,11 @@ struct Parse_State {
   bool Same_Name(const std::string& formed) const { return orvl::Upper_Case(orvl::Trim_Text(formed)) == u; }
 };
 
-void Reject(Run_Type& run, PARAM_REF& result, std::int32_t& status, const std::string& message) {
+void Reject(Codes_State_Type& codes, PARAM_REF& result, std::int32_t& status, const std::string& message) {
   result = {};
   status = 1;
-  run.Codes.Param_Name_Error = true;
-  run.Codes.Param_Name_Error_Text = message;
+  codes.Param_Name_Error = true;
+  codes.Param_Name_Error_Text = message;
 }
 
 std::string Outside(std::string_view what, std::int32_t v, std::string_view name, std::int32_t last,
@@ -165,7 +165,7 @@ std::int32_t Profile_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r) {
 std::int32_t Pattern_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p) {
   std::string formed;
   for (std::int32_t s = 1; s <= NGL; ++s) {
-    PATTERN_PARAM_NAME(run, s, r.pattern, formed, Param_List_Name_Length);
+    PATTERN_PARAM_NAME(run.Store, s, r.pattern, formed, Param_List_Name_Length);
     if (formed[0] != ' ' && st.Same_Name(formed)) return s;
   }
   const Base_Entry* e = Longest_Base(Pattern_Bases, st.u, true);
@@ -219,11 +219,11 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
   const bool with_phase = result.kind != 1, with_pattern = result.kind == 1 || result.kind == 3;
   const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
   if (with_phase && result.phase != 0 && (result.phase < 1 || result.phase > nph))
-    return Reject(run, result, status, Outside("Phase", result.phase, st.a, nph));
+    return Reject(run.Codes, result, status, Outside("Phase", result.phase, st.a, nph));
   if (with_pattern && result.pattern != 0 && (result.pattern < 1 || result.pattern > npat))
-    return Reject(run, result, status, Outside("Pattern", result.pattern, st.a, npat));
+    return Reject(run.Codes, result, status, Outside("Pattern", result.pattern, st.a, npat));
   if (!st.read_failed && ((with_phase && result.phase == 0) || (with_pattern && result.pattern == 0)))
-    return Reject(run, result, status,
+    return Reject(run.Codes, result, status,
                   Outside(result.phase == 0 && with_phase ? "Phase" : "Pattern", 0, st.a,
                           result.phase == 0 && with_phase ? nph : npat));
   const bool phase_ok = result.phase >= 1, pattern_ok = result.pattern >= 1;
@@ -231,9 +231,9 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
   switch (result.kind) {
     case 4: {
       if (!phase_ok) return;
-      const std::int32_t nvk = code_tables::Phase_Kvecs(run, result.phase);
+      const std::int32_t nvk = code_tables::Phase_Kvecs(run.Store, result.phase);
       if (result.vector != 0 && (result.vector < 1 || result.vector > nvk))
-        return Reject(run, result, status, Outside("Propagation vector", result.vector, st.a, nvk));
+        return Reject(run.Codes, result, status, Outside("Propagation vector", result.vector, st.a, nvk));
       return;
     }
     case 3: {
@@ -243,8 +243,8 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
       } else if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) {
         result.slot = e->Slot;
       }
-      if (!st.refusal.empty()) return Reject(run, result, status, st.refusal);
-      if (result.slot > MPAR) return Reject(run, result, status, Outside("Profile slot", result.slot, st.a, MPAR));
+      if (!st.refusal.empty()) return Reject(run.Codes, result, status, st.refusal);
+      if (result.slot > MPAR) return Reject(run.Codes, result, status, Outside("Profile slot", result.slot, st.a, MPAR));
       if (result.slot < 1) return not_recognised();
       return;
     }
@@ -257,7 +257,7 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
       }
       result.slot = Pattern_Slot(run, st, result, p);
       status = st.status;
-      if (!st.refusal.empty()) return Reject(run, result, status, st.refusal);
+      if (!st.refusal.empty()) return Reject(run.Codes, result, status, st.refusal);
       if (result.slot == 0) return not_recognised();
       if (result.slot < 0) result.slot = 0;  // a background name whose number could not be read
       return;
@@ -267,14 +267,14 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
 
   // Atom slot: a name the phase forms for one of its atoms, else the prefix and the label.
   if (!phase_ok) return not_recognised();
-  const std::int32_t base = code_tables::Atom_Base(run, result.phase);
+  const std::int32_t base = code_tables::Atom_Base(run.Store, result.phase);
   const std::int32_t last = base + code_tables::Phase_Atoms(run, result.phase);
   std::string formed;
   for (std::int32_t a = base + 1; a <= last; ++a) {
     const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(a).Label);
     if (label.empty() || st.a.find(label) == std::string::npos) continue;
     for (std::int32_t s = 1; s <= NAT_P; ++s) {
-      ATOM_PARAM_NAME(run, a, s, result.phase, formed, Param_List_Name_Length);
+      ATOM_PARAM_NAME(run.Store, a, s, result.phase, formed, Param_List_Name_Length);
       if (formed[0] != ' ' && st.Same_Name(formed)) {
         result.slot = s;
         result.atom = a;
@@ -290,7 +290,7 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
     result.slot = st.Read(2, Find(st.a, "_"), n) ? n + Atom_Slot::Form_Factor : 0;
     status = st.status;
     if (status == 0 && (n < 1 || result.slot > NAT_P))
-      return Reject(run, result, status, Outside("Form-factor parameter", n, st.a, NAT_P - Atom_Slot::Form_Factor));
+      return Reject(run.Codes, result, status, Outside("Form-factor parameter", n, st.a, NAT_P - Atom_Slot::Form_Factor));
   }
   for (std::int32_t a = base + 1; a <= last; ++a) {
     const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(a).Label);

@@ -55,7 +55,7 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
 /// Steps 2 and 3: the title and the leading comments. False when the title is missing.
 bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
   std::string line;
-  if (!Read_Whole_Line(run, line, false)) {
+  if (!Read_Whole_Line(run.Read, line, false)) {
     Set_Read_Error(run.Read, -2, "  Error reading the *.PCR at the first line");
     return false;
   }
@@ -69,7 +69,7 @@ bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
     }
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
-  while (Read_Whole_Line(run, line)) {
+  while (Read_Whole_Line(run.Read, line)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || line[0] != '!') {
       layout_line = line;
@@ -96,7 +96,7 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   std::vector<std::int32_t> flags(static_cast<std::size_t>(n), 1);
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
-  if (!Read_Whole_Line(run, wline)) {
+  if (!Read_Whole_Line(run.Read, wline)) {
     Content_Error(run.Read, " The line of pattern weights (W_PAT) is missing after the NPATT line");
     return false;
   }
@@ -151,8 +151,8 @@ void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
 }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
-bool Job_Within_Range(Run_Type& run, const Pattern_Items_Type& p) {
-  return Is_Known_Job(p.Job) || Refuse_Value(run.Read, "Job", Code_Number(p.Job), "is not a job code (from -4 to 4)");
+bool Job_Within_Range(Read_State_Type& read, const Pattern_Items_Type& p) {
+  return Is_Known_Job(p.Job) || Refuse_Value(read, "Job", Code_Number(p.Job), "is not a job code (from -4 to 4)");
 }
 
 /// Step 6: the job lines.
@@ -163,7 +163,7 @@ bool Read_Job_Lines(Run_Type& run) {
     Pattern_Items_Type& p = Pat(run, 1);
     if (!Read_Fields(run, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
-        !Job_Within_Range(run, p))
+        !Job_Within_Range(run.Read, p))
       return false;
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
@@ -173,7 +173,7 @@ bool Read_Job_Lines(Run_Type& run) {
       std::int32_t integrated = 0;
       if (!Read_Fields(run, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
                        p.Uni, p.Cor, p.Anm, integrated) ||
-          !Job_Within_Range(run, p))
+          !Job_Within_Range(run.Read, p))
         return false;
       run.Store.INTEGRATED_DATA(k) = integrated != 0;
     }
@@ -434,9 +434,9 @@ void Read_Plot_Range(Run_Type& run) {
   Pat(run, 1).PLOT_XMIN = Pat(run, 1).Thmin;
   Pat(run, 1).PLOT_XMAX = Pat(run, 1).Thmax;
   std::string line;
-  while (Read_Whole_Line(run, line)) {
+  while (Read_Whole_Line(run.Read, line)) {
     if (!Contains(line, "Pattern to plot")) continue;
-    if (Read_Whole_Line(run, line)) {
+    if (Read_Whole_Line(run.Read, line)) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.

@@ -90,24 +90,24 @@ bool Block_Line(Run_Type& run, Block_Type& b, std::string& line) {
 
 /// Reads the rotation and translation of an operator text; false with the message naming
 /// the line when the text is not an operator.
-bool Operator_From_Text(Run_Type& run, const Block_Type& b, const std::string& text, std::int32_t start,
+bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, std::int32_t start,
                         orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
   orvl::Clear_Symmetry_Error();
   orvl::Read_Sym_Op_Text(text, start, r, t);
   if (!orvl::Symmetry_Error) return true;
-  Content_Error(run.Read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
+  Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
                          orvl::Trim_Text(orvl::Symmetry_Error_Text));
   return false;
 }
 
 /// A moment-operator text ("u,-v,w,0.5" or "msym u,-v,w,0.5"): its matrix and its phase.
-bool Moment_From_Text(Run_Type& run, const Block_Type& b, const std::string& text, orvl::Int_Matrix_3x3& m,
+bool Moment_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, orvl::Int_Matrix_3x3& m,
                       float& phase) {
   std::int32_t number = 0;
   orvl::Clear_Symmetry_Error();
   orvl::Read_MSym_Op_Text(text, m, number);
   if (orvl::Symmetry_Error) {
-    Content_Error(run.Read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
+    Content_Error(read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
                            orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -142,12 +142,12 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
     if (comma == std::string::npos || orvl::List_Read(std::string_view(w[1]).substr(comma + 1), ti) != orvl::Iostat_OK)
       return time_inversion_error(w[1]);
     b.texts.push_back(w[1].substr(0, comma));
-    if (!Operator_From_Text(run, b, b.texts.back(), 1, r, t)) return false;
+    if (!Operator_From_Text(run.Read, b, b.texts.back(), 1, r, t)) return false;
     m = Scaled(r, Determinant(r) * ti);
     return true;
   }
   b.texts.push_back(w[1]);
-  if (!Operator_From_Text(run, b, w[1], 1, r, t)) return false;
+  if (!Operator_From_Text(run.Read, b, w[1], 1, r, t)) return false;
   const std::string& third = w[2];
   const std::string low = orvl::Lower_Case(third);
   const bool moment_text = low.find('u') != std::string::npos;
@@ -159,7 +159,7 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
     return false;
   }
   float phase = 0.0f;
-  if (moment_text) return Moment_From_Text(run, b, third + ",0.0", m, phase);
+  if (moment_text) return Moment_From_Text(run.Read, b, third + ",0.0", m, phase);
   if (mx_text) {
     std::string u = third;
     for (char& c : u) {
@@ -171,7 +171,7 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
         default: break;
       }
     }
-    return Moment_From_Text(run, b, orvl::Remove_Blanks(u) + ",0.0", m, phase);
+    return Moment_From_Text(run.Read, b, orvl::Remove_Blanks(u) + ",0.0", m, phase);
   }
   std::int32_t ti = 0;
   if (orvl::List_Read(third, ti) != orvl::Iostat_OK) return time_inversion_error(third);
@@ -220,12 +220,12 @@ bool Matrix_Line(Run_Type& run, orvl::Int_Matrix_3x3& m, float& phase) {
 
 /// The signed reference index (whole range 1-36) of a magnetic or displacement matrix; a
 /// matrix outside the table is reported and gets index 0.
-std::int32_t Matrix_Index(Run_Type& run, const orvl::Int_Matrix_3x3& m) {
+std::int32_t Matrix_Index(Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
   std::int32_t ind = 0;
   orvl::Clear_Symmetry_Error();
   orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
   if (orvl::Symmetry_Error) {
-    WRITE_MESSAGE(run.Messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
+    WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
     orvl::Clear_Symmetry_Error();
   }
   return ind;
@@ -250,7 +250,7 @@ bool Matrix_Text_Lines(Run_Type& run, Block_Type& b, std::int32_t j, std::vector
     orvl::Int_Matrix_3x3 m{};
     const std::size_t at = list.size();
     float& phase = d.Operator_Matrices[dsym ? 3 : 1][static_cast<std::size_t>(j - 1)][at].R;
-    if (!Moment_From_Text(run, b, line, m, phase)) return false;
+    if (!Moment_From_Text(run.Read, b, line, m, phase)) return false;
     list.push_back(m);
   }
   return true;
@@ -292,7 +292,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
       d.Operator_Matrices[1][u][0].R = 0.0f;
     } else {
       b.texts.push_back(line.size() > 5 ? line.substr(5) : std::string());
-      if (!Operator_From_Text(run, b, line, 6, r, t)) return false;
+      if (!Operator_From_Text(run.Read, b, line, 6, r, t)) return false;
       if (b.basis) {
         if (!Basis_Lines(run, b, j)) return false;
       } else if (b.magnetic) {
@@ -301,14 +301,14 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
     }
   }
   if (b.magnetic && !b.basis)
-    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(run, matrices[k]);
+    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(run.Messages, matrices[k]);
   for (std::size_t k = 0; k < displacements.size(); ++k)
-    d.Operator_Matrices[2][u][k].I = Matrix_Index(run, displacements[k]);
+    d.Operator_Matrices[2][u][k].I = Matrix_Index(run.Messages, displacements[k]);
   return true;
 }
 
 /// Steps 5 and 6: drops a centring copy of an earlier operator, else keeps the operator.
-void Keep_Operator(Run_Type& run, Block_Type& b, std::int32_t j, const orvl::Int_Matrix_3x3& r,
+void Keep_Operator(Messages_Type& messages, Block_Type& b, std::int32_t j, const orvl::Int_Matrix_3x3& r,
                    const orvl::Real_Vector_3& t, bool keep_copies) {
   Phase_Data_Type& d = *b.d;
   std::int32_t ind = 0;
@@ -328,8 +328,8 @@ void Keep_Operator(Run_Type& run, Block_Type& b, std::int32_t j, const orvl::Int
       }
     }
   if (b.kept >= N_EQ) {
-    WRITE_MESSAGE(run.Messages, " Warning!!, symmetry op. are possibly wrong!");
-    WRITE_MESSAGE(run.Messages, " Please, supply your own symmetry operators");
+    WRITE_MESSAGE(messages, " Warning!!, symmetry op. are possibly wrong!");
+    WRITE_MESSAGE(messages, " Please, supply your own symmetry operators");
     return;
   }
   d.Operator_Items[0][static_cast<std::size_t>(b.kept)].I = ind;
@@ -504,7 +504,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     } else if (!Read_Operator(run, b, j, r, t)) {
       return;
     }
-    Keep_Operator(run, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
+    Keep_Operator(run.Messages, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
   }
   if (it.Isy != Symmetry_Input::Symbol) {
     orvl::Clear_Symmetry_Error();

@@ -33,9 +33,9 @@ void Refine(Param_Slot_Type& s) {
 /// Applies the VARY and FIX keywords `words` to the slots given beside them.
 void Keyword_Codes(Run_Type& run, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
   for (const auto& [w, slot] : words)
-    if (Vary_Has(run, k, w)) Refine(G(run, slot, k));
+    if (Vary_Has(run.Store, k, w)) Refine(G(run, slot, k));
   for (const auto& [w, slot] : words)
-    if (Fix_Has(run, k, w)) G(run, slot, k).Code = 0.0f;
+    if (Fix_Has(run.Store, k, w)) G(run, slot, k).Code = 0.0f;
 }
 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
@@ -57,7 +57,7 @@ bool Read_Pair(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n
 bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool& present) {
   std::string line;
   present = false;
-  if (!Read_Whole_Line(run, line)) return true;
+  if (!Read_Whole_Line(run.Read, line)) return true;
   if (!orvl::Adjust_Left(line).empty() && orvl::Adjust_Left(line)[0] == '!') return true;
   Step_Back();
   present = true;
@@ -97,7 +97,7 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   p.muR = {mur, mur2};
   p.Wdt = wdt < 3.0f ? 3.0f : wdt;
   READ_VARY_FIX(run, k);
-  if (Vary_Has(run, k, "ratio")) G(run, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run, Global_Slot::Ratio, k).Number};
+  if (Vary_Has(run.Store, k, "ratio")) G(run, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run, Global_Slot::Ratio, k).Number};
   return true;
 }
 
@@ -170,7 +170,7 @@ bool Read_Background_Points(Run_Type& run, std::int32_t k) {
                      d.Excluded_High[static_cast<std::size_t>(j)]))
       return false;
   if (!points) return true;
-  if (Vary_Has(run, k, "backgd")) {
+  if (Vary_Has(run.Store, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       const float x = d.Background_Position[static_cast<std::size_t>(j)];
       bool inside = false;
@@ -181,7 +181,7 @@ bool Read_Background_Points(Run_Type& run, std::int32_t k) {
     }
     p.BKG_REFINED = 1;
   }
-  if (Fix_Has(run, k, "backgd")) {
+  if (Fix_Has(run.Store, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) G(run, Global_Slot::Background_Point + j, k).Code = 0.0f;
     p.BKG_REFINED = 0;
   }
@@ -244,11 +244,11 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   for (std::int32_t j = 1; j <= n; ++j) {
     Param_Slot_Type& s = G(run, Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
-    if (Vary_Has(run, k, "add_back")) Refine(s);
-    if (Fix_Has(run, k, "add_back")) s.Code = 0.0f;
+    if (Vary_Has(run.Store, k, "add_back")) Refine(s);
+    if (Fix_Has(run.Store, k, "add_back")) s.Code = 0.0f;
   }
   std::string line;
-  if (!Read_Whole_Line(run, line, false)) return true;
+  if (!Read_Whole_Line(run.Read, line, false)) return true;
   if (!Contains(line, "Codes")) {
     Step_Back();
     return true;
@@ -256,7 +256,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   std::array<std::string, N_ADD_PROFILES> codes;
   auto t = orvl::Fortran_Targets();
   for (auto& c : codes) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &c, 9});
-  if (!Read_Template_Targets(run, "9999999999", t)) return false;
+  if (!Read_Template_Targets(run.Read, "9999999999", t)) return false;
   for (std::int32_t j = 0; j < n; ++j) d.Add_Profile_Codes[static_cast<std::size_t>(j)] = orvl::Trim_Text(codes[static_cast<std::size_t>(j)]);
   return true;
 }
@@ -340,7 +340,7 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
         !Codes_Within_Limit(run, {a.Code, b.Code, c.Code}))
       return false;
     Keyword_Codes(run, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
-    if (Fix_Has(run, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
+    if (Fix_Has(run.Store, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
   for (auto& c : run.Store.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
   if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run, k)) return false;
@@ -349,13 +349,13 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
 
 }  // namespace
 
-bool Vary_Has(Run_Type& run, std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Vary_Has(Store_Type& store, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   return d.Items.Vary_Present != 0 && Contains(d.Vary_Line, word);
 }
 
-bool Fix_Has(Run_Type& run, std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Fix_Has(Store_Type& store, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   return d.Items.Fix_Present != 0 && Contains(d.Fix_Line, word);
 }
 

@@ -21,14 +21,14 @@ namespace {
 
 using namespace pcr;
 
-std::int32_t Row_Offset(Run_Type& run, std::int32_t phase) {
+std::int32_t Row_Offset(Store_Type& store, std::int32_t phase) {
   std::int32_t b = 0;
-  for (std::int32_t p = 1; p < phase; ++p) b += run.Store.NATM(p);
+  for (std::int32_t p = 1; p < phase; ++p) b += store.NATM(p);
   return b;
 }
 
-void Atom_Warning(Run_Type& run, std::string_view text, const std::string& label, std::string_view tail) {
-  WRITE_MESSAGE(run.Messages, std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
+void Atom_Warning(Messages_Type& messages, std::string_view text, const std::string& label, std::string_view tail) {
+  WRITE_MESSAGE(messages, std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
 }
 
 /// Reads line 1 of an atom with the given template and stores its label, type and comment.
@@ -58,7 +58,7 @@ bool Read_Betas(Run_Type& run, std::int32_t row) {
 void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
   for (std::int32_t s = Atom_Slot::Beta11; s <= last_slot; ++s)
     if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 0.5f) {
-      Atom_Warning(run, " Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
+      Atom_Warning(run.Messages, " Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
       return;
     }
 }
@@ -71,16 +71,16 @@ void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row, bool ev
   if (every_phase) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
       if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(run, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
+        Atom_Warning(run.Messages, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
   } else if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
       if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(run, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
+        Atom_Warning(run.Messages, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
   }
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
-    Atom_Warning(run, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
+    Atom_Warning(run.Messages, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
-    Atom_Warning(run, " Warning!!, Occupation factor of atom ", label, " is negative !");
+    Atom_Warning(run.Messages, " Warning!!, Occupation factor of atom ", label, " is negative !");
 }
 
 /// The two groups of form-factor lines (form-factor parameters 1-7 and 8-14).
@@ -175,7 +175,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   if (ph.Jbt == Phase_Kind::Magnetic)
     for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
-        Atom_Warning(run, " Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
+        Atom_Warning(run.Messages, " Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
                      " exceeds 14 muB!");
         break;
       }
@@ -350,7 +350,7 @@ void Normalise_Conn(std::string& text) {
 void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Kind kind = d.Items.Jbt;
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
     READ_ATOMS_RIGID_BODY(run, phase, nat);
   } else if (Model_Of(kind) == Phase_Kind::Modulated) {
@@ -377,13 +377,13 @@ void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
 }
 
 void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase, std::int32_t nat) {
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Modulated_Atom(run, phase, base + i)) return;
 }
 
 void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase, std::int32_t nat) {
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Nuclear_Magnetic_Atom(run, phase, base + i)) return;
 }
@@ -439,10 +439,10 @@ std::int32_t Kind_After(std::int32_t kind) {
 }
 
 /// The internal coordinates of a row converted as its kind requests, in degrees when `deg` >= 1.
-void Convert_Internal_Coordinates(Run_Type& run, std::int32_t row, std::int32_t kind, std::int32_t deg) {
+void Convert_Internal_Coordinates(Store_Type& store, std::int32_t row, std::int32_t kind, std::int32_t deg) {
   if (!Conversion_Request(kind)) return;
   const std::string_view mode = deg >= 1 ? "D" : "";
-  auto p = [&](std::int32_t k) -> float& { return run.Store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + k).Value; };
+  auto p = [&](std::int32_t k) -> float& { return store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + k).Value; };
   orvl::Real_Vector_3 c{p(0), p(1), p(2)};
   const orvl::Real_Vector_3 in = c;
   if (kind == -1 || kind == -2) orvl::Spher_To_Cart(in[0], in[1], in[2], c, mode);
@@ -457,9 +457,9 @@ void Convert_Internal_Coordinates(Run_Type& run, std::int32_t row, std::int32_t 
 }
 
 /// Angles given in radians that the atom's DEG < 0 asks to hold in degrees.
-void Radians_Given(Run_Type& run, std::int32_t row, bool first, std::int32_t kind) {
+void Radians_Given(Store_Type& store, std::int32_t row, bool first, std::int32_t kind) {
   auto deg = [&](std::int32_t s) {
-    float& v = run.Store.ATOM_PARAMS(row, s).Value;
+    float& v = store.ATOM_PARAMS(row, s).Value;
     v = Rigid_Body_Angle_In_Degrees(v);
   };
   if (first)
@@ -526,15 +526,15 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
     group_first = row;
     if (!Read_Rigid_Slots(run, row, 7, First_Second_Codes, true)) return false;
   }
-  Convert_Internal_Coordinates(run, row, it.Mag, it.Vek);
-  if (it.Vek < 0) Radians_Given(run, row, kind == Rigid_Atom::First, it.Mag);
+  Convert_Internal_Coordinates(run.Store, row, it.Mag, it.Vek);
+  if (it.Vek < 0) Radians_Given(run.Store, row, kind == Rigid_Atom::First, it.Mag);
   return true;
 }
 
 }  // namespace
 
 void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat) {
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   std::int32_t group_first = 0;
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Rigid_Atom(run, phase, base + i, group_first)) return;
@@ -544,7 +544,7 @@ void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat) 
     it.Vek = std::abs(it.Vek);
     it.Mag = Kind_After(it.Mag);
     // The run holds the angles in radians; the control file gives them in degrees when DEG >= 1.
-    for (std::int32_t slot : Rigid_Atom_Degree_Slots(run, row)) {
+    for (std::int32_t slot : Rigid_Atom_Degree_Slots(run.Store, row)) {
       float& v = run.Store.ATOM_PARAMS(row, slot).Value;
       v = Rigid_Body_Angle_In_Radians(v);
     }

@@ -67,9 +67,9 @@ bool Read_Limits(Run_Type& run) {
   return true;
 }
 
-std::int32_t Largest_Limit_Parameter(Run_Type& run) {
+std::int32_t Largest_Limit_Parameter(Store_Type& store) {
   std::int32_t m = 0;
-  for (std::int32_t j = 1; j <= run.Store.RUN_ITEMS.Nre; ++j) m = std::max(m, run.Store.ILI(j));
+  for (std::int32_t j = 1; j <= store.RUN_ITEMS.Nre; ++j) m = std::max(m, store.ILI(j));
   return m;
 }
 
@@ -81,7 +81,7 @@ bool Read_Search_Lines(Run_Type& run) {
       for (auto& row : r.UB_matrix)
         if (!Read_Fields(run, "fff", row)) return false;
   } else if (r.Cry == Run_Job::Annealing) {
-    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
+    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);
     std::int32_t seed = 0;
     if (!Read_Fields(run, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
       return false;
@@ -102,7 +102,7 @@ bool Read_Search_Lines(Run_Type& run) {
     if (ipr == -1 || ipr == -2) READ_SPR_FILE(run, 1);
     if (run.Read.LINE_READ_STATUS != 0) return false;
   } else if (r.Cry == Run_Job::Montecarlo) {
-    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
+    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);
     if (!Read_Fields(run, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
   }
   return true;
@@ -134,7 +134,7 @@ bool Read_Linear_Restraints(Run_Type& run) {
       t.push_back({orvl::Fortran_Target::Kind::Real_Single, &l.Coefficient[k]});
       t.push_back({orvl::Fortran_Target::Kind::Int32, &l.Parameter[k]});
     }
-    if (!Read_Template_Targets(run, "fifififififififififi", t)) return fail();
+    if (!Read_Template_Targets(run.Read, "fifififififififififi", t)) return fail();
     for (std::int32_t k = l.Count; k < 10; ++k) {
       l.Coefficient[static_cast<std::size_t>(k)] = 0.0f;
       l.Parameter[static_cast<std::size_t>(k)] = 0;

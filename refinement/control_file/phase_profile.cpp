@@ -101,7 +101,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
 /// squared width U tan^2 + V tan + W must stay above 0 over the pattern's 2theta range (U, V
 /// or W below 0 alone is allowed). Tested at the ends of the range and at the turn of the
 /// parabola inside it; a range not given leaves the widths unchecked.
-bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v) {
+bool Widths_Defined(Read_State_Type& read, const Block& b, const std::array<float, 7>& v) {
   const Pattern_Items_Type& pat = b.Pat();
   if (pat.Uni != X_Unit::Two_Theta || pat.Res != 0 || !(pat.Thmin > 0.0f && pat.Thmin < pat.Thmax && pat.Thmax < 180.0f)) return true;
   const double u = v[0], w_v = v[1], w = v[2];
@@ -118,7 +118,7 @@ bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v
                 " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g, no peak width, at 2theta = %.4g "
                 "(phase %d, range %g-%g)",
                 u, w_v, w, width2(t_min), 2.0 * std::atan(t_min) / Deg_To_Rad, b.phase, pat.Thmin, pat.Thmax);
-  Content_Error(run.Read, text);
+  Content_Error(read, text);
   return false;
 }
 
@@ -148,7 +148,7 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
       Content_Error(run.Read, " The half-width line is:");
       return false;
     }
-    if (!Widths_Defined(run, b, v)) return false;
+    if (!Widths_Defined(run.Read, b, v)) return false;
   }
   if (!Slots_Line(run, b, slots, true)) return false;
   if (integrated && std::fabs(b.S(Phase_Slot::Ext1).Code) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
@@ -163,7 +163,7 @@ bool Read_Cell(Run_Type& run, const Block& b) {
       run.Store.Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(run.Read.Current_Line.substr(hash), 80);
   const std::string name = orvl::Trim_Text(b.PP().Hkl_File);
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Variable && !name.empty()) {
-    const auto line = Hkl_Phase_Line(run, name, b.Ph().Hkl_Phase, "cell parameters");
+    const auto line = Hkl_Phase_Line(run.Read, name, b.Ph().Hkl_Phase, "cell parameters");
     if (!line) return false;
     if (const auto at = line->find("CELL:"); at != std::string::npos) {
       std::array<float, 6> c{};
@@ -203,16 +203,16 @@ void Keyword_Codes(Run_Type& run, const Block& b) {
                         {"Xstrain", Phase_Slot::X, Phase_Slot::X, cw},
                         {"Ustrain", Phase_Slot::U, Phase_Slot::U, cw}};
   for (const Rule& r : rules)
-    if (r.applies && Vary_Has(run, k, r.word))
+    if (r.applies && Vary_Has(run.Store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s)
         if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
-  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run, k, "Cells"))
+  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run.Store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s)
       if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   for (const Rule& r : rules)
-    if (r.applies && Fix_Has(run, k, r.word))
+    if (r.applies && Fix_Has(run.Store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
-  if (Fix_Has(run, k, "Cells"))
+  if (Fix_Has(run.Store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
 }
 
@@ -423,16 +423,16 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
 }
 
 /// Creates the special-reflection table on the first special reflection of the run.
-void Allocate_Special_Reflections(Run_Type& run, std::int32_t first_count) {
+void Allocate_Special_Reflections(Store_Type& store, std::int32_t first_count) {
   // Five profile slots a reflection after the fixed ones: no phase holds more, whatever
   // count its line gives; the first reflection beyond them finds its row and is refused
   // for its slots as it is read.
   constexpr std::int32_t most = (MPAR - Phase_Slot::Further) / 5 + 1;
   const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, std::min(first_count, most));
-  const std::int64_t phases = std::max(run.Store.NPHASE, 1);
-  if (!run.Store.Special_Refl.Allocate({4, room, phases, NPATT}))
-    ALLOCATION_FAILURE(run.Store, "Special_Refl", 16 * room * phases * NPATT);
-  run.Store.ALLOCATED_BYTES += 16 * room * phases * NPATT;
+  const std::int64_t phases = std::max(store.NPHASE, 1);
+  if (!store.Special_Refl.Allocate({4, room, phases, NPATT}))
+    ALLOCATION_FAILURE(store, "Special_Refl", 16 * room * phases * NPATT);
+  store.ALLOCATED_BYTES += 16 * room * phases * NPATT;
 }
 
 /// Refuses the special reflection just read when it finds no room in the table or in the
@@ -457,7 +457,7 @@ bool Special_Reflection_Fits(Run_Type& run, const Block& b, std::int32_t i, std:
 bool Read_Special_Reflections(Run_Type& run, const Block& b) {
   const std::int32_t n = b.PP().Items.Nsp_Ref;
   if (n <= 0) return true;
-  if (!run.Store.Special_Refl.Allocated()) Allocate_Special_Reflections(run, n);
+  if (!run.Store.Special_Refl.Allocated()) Allocate_Special_Reflections(run.Store, n);
   std::int64_t before = 0;
   for (std::int32_t p = 1; p < b.phase; ++p)
     before += std::max(0, run.Store.Phase_Pattern_Data(p, b.pattern).Items.Nsp_Ref);

@@ -101,7 +101,7 @@ bool Read_Chirality(Run_Type& run, std::int32_t phase) {
       return false;
     }
     std::string line;
-    if (!Read_Whole_Line(run, line)) {
+    if (!Read_Whole_Line(run.Read, line)) {
       // The end of the file: no chiral fractions follow.
       run.Read.LINE_READ_STATUS = 0;
       d.Chiral = false;

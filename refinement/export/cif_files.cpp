@@ -40,7 +40,7 @@ std::pair<float, float> Cell_Value(Run_Type& run, std::int32_t phase, std::int32
                                    bool follow_number) {
   const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
   if (follow_number && slot.Number != 0 && Is_Measured(run.Store.Pattern_Data_Set(pattern).Items.Job))
-    return {Refined_Value(run, slot.Number), Refined_Sigma(run, slot.Number)};
+    return {Refined_Value(run, slot.Number), Refined_Sigma(run.Store, slot.Number)};
   const auto& cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
   return {v, 0.0f};
@@ -52,7 +52,7 @@ void Aniso_U(Run_Type& run, std::int32_t phase, std::int32_t g, orvl::Tensor_Six
   for (std::int32_t k = 0; k < 6; ++k) {
     const auto& slot = run.Store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
     beta[static_cast<std::size_t>(k)] = slot.Value;
-    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(run, slot.Number);
+    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(run.Store, slot.Number);
   }
   const orvl::Cell_Type& cell = run.Store.Phase_Data_Set(phase).Cell;
   u = orvl::Beta_To_U(beta, cell);
@@ -64,11 +64,11 @@ bool Isotropic_Kind(std::int32_t kind) { return kind == 0 || kind == 1 || kind =
 
 /// The factor m / M / occupancy scale that turns a stored occupancy into a site occupancy;
 /// a missing multiplicity or scale counts as 1, so that no value becomes infinite.
-float Occupancy_Divisor(Run_Type& run, std::int32_t phase, std::int32_t g) {
-  const std::int32_t m = run.Store.Atom_Data_Set(g).Items.Site_Mult;
-  const std::int32_t general = run.Store.Phase_Data_Set(phase).Space_Group.Multiplicity;
+float Occupancy_Divisor(Store_Type& store, std::int32_t phase, std::int32_t g) {
+  const std::int32_t m = store.Atom_Data_Set(g).Items.Site_Mult;
+  const std::int32_t general = store.Phase_Data_Set(phase).Space_Group.Multiplicity;
   const float share = (m >= 1 && general >= 1) ? static_cast<float>(m) / static_cast<float>(general) : 1.0f;
-  const float scale = run.Store.Phase_Data_Set(phase).Items.Occ_Ref;
+  const float scale = store.Phase_Data_Set(phase).Items.Occ_Ref;
   return share * ((std::isfinite(scale) && scale != 0.0f) ? scale : 1.0f);
 }
 
@@ -84,7 +84,7 @@ float Mode_Sigma(Run_Type& run, const Phase_Data_Type& ph, const Lines& lines, s
     if (n == 0) continue;
     const auto f = factor(line);
     if (!f) continue;
-    const double t = static_cast<double>(*f) * Refined_Sigma(run, n);
+    const double t = static_cast<double>(*f) * Refined_Sigma(run.Store, n);
     sum += t * t;
   }
   return static_cast<float>(std::sqrt(sum));
@@ -194,9 +194,9 @@ float Refined_Value(Run_Type& run, std::int32_t n) {
              : 0.0f;
 }
 
-float Refined_Sigma(Run_Type& run, std::int32_t n) {
-  return (n >= 1 && run.Store.SVALX.Allocated() && n < static_cast<std::int32_t>(run.Store.SVALX.Extent(0)))
-             ? run.Store.SVALX(n)
+float Refined_Sigma(Store_Type& store, std::int32_t n) {
+  return (n >= 1 && store.SVALX.Allocated() && n < static_cast<std::int32_t>(store.SVALX.Extent(0)))
+             ? store.SVALX(n)
              : 0.0f;
 }
 
@@ -206,16 +206,16 @@ std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
   return n;
 }
 
-std::string Data_Line(Run_Type& run, std::int32_t phase) {
-  const std::string name = orvl::Adjust_Left(run.Store.Phase_Data_Set(phase).Name);
+std::string Data_Line(Store_Type& store, std::int32_t phase) {
+  const std::string name = orvl::Adjust_Left(store.Phase_Data_Set(phase).Name);
   std::string word = name.substr(0, name.find(' '));
   if (word.empty()) word = "phase_" + std::to_string(phase);
   // CIF allows block names of at most 75 characters.
   return "data_" + word.substr(0, Max_Block_Name);
 }
 
-std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g) {
-  const auto& atom = run.Store.Atom_Data_Set(g);
+std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
+  const auto& atom = store.Atom_Data_Set(g);
   const std::string species = orvl::Pad_Text(atom.Typ, 4);
   const std::string head = orvl::Upper_Case(species.substr(0, 4));
   std::string symbol = species;
@@ -224,7 +224,7 @@ std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g) {
     symbol = orvl::Pad_Text(atom.Label, 2).substr(0, 2);
     if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
   }
-  const auto& it = run.Store.Phase_Data_Set(phase).Items;
+  const auto& it = store.Phase_Data_Set(phase).Items;
   const std::int32_t kind = atom.Items.N_t;
   if ((Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0) && (kind == 1 || kind == 3)) {
     symbol = species.substr(1, 2);
@@ -253,7 +253,7 @@ float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int
   const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
   const auto& atom = run.Store.Atom_Data_Set(g);
   if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
-    return Refined_Sigma(run, run.Store.ATOM_PARAMS(g, slot).Number);
+    return Refined_Sigma(run.Store, run.Store.ATOM_PARAMS(g, slot).Number);
   return Mode_Sigma(run, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
     if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
     return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
@@ -264,8 +264,8 @@ std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::i
   const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
   const auto& atom = run.Store.Atom_Data_Set(g);
   const auto& occ = run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
-  const float divisor = Occupancy_Divisor(run, phase, g);
-  float sigma = occ.Number != 0 ? Refined_Sigma(run, occ.Number) / divisor : 0.0f;
+  const float divisor = Occupancy_Divisor(run.Store, phase, g);
+  float sigma = occ.Number != 0 ? Refined_Sigma(run.Store, occ.Number) / divisor : 0.0f;
   if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
     // occupational amplitudes are numbered after the displacive and magnetic ones
     const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
@@ -283,7 +283,7 @@ std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall
   const auto& b = run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
   if (b.Number != 0)
     return {static_cast<float>(Refined_Value(run, b.Number) / Eight_Pi2),
-            static_cast<float>(Refined_Sigma(run, b.Number) / Eight_Pi2)};
+            static_cast<float>(Refined_Sigma(run.Store, b.Number) / Eight_Pi2)};
   return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
 }
 
@@ -364,7 +364,7 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     const auto [occupancy, occ_sigma] = Site_Occupancy(run, phase, g, modes);
     row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
-    row.push_back(" " + Type_Symbol(run, phase, g));
+    row.push_back(" " + Type_Symbol(run.Store, phase, g));
     f.Row(row);
   }
   if (run.Store.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
@@ -379,7 +379,7 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     if (kind != 2 && kind != 3) continue;
     std::vector<std::string> row{" " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6)};
     for (const auto& [u, s] : Anisotropic_U(run, phase, g)) row.push_back(" " + Value_Text(u, s));
-    row.push_back("  " + Type_Symbol(run, phase, g));
+    row.push_back("  " + Type_Symbol(run.Store, phase, g));
     f.Row(row);
   }
 }

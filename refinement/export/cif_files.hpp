@@ -73,13 +73,13 @@ std::string Distance_Item(std::string_view from, std::string_view to);
 std::string Value_Text(float value, float sigma);
 /// Value and standard deviation of refined parameter n (0 and 0 outside the table).
 float Refined_Value(Run_Type& run, std::int32_t n);
-float Refined_Sigma(Run_Type& run, std::int32_t n);
+float Refined_Sigma(Store_Type& store, std::int32_t n);
 
 /// "data_" and the first word of the phase's name (at most 75 characters); a phase without
 /// a name is named "phase_" and its number.
-std::string Data_Line(Run_Type& run, std::int32_t phase);
+std::string Data_Line(Store_Type& store, std::int32_t phase);
 /// The CIF type symbol of atom g of phase `phase` (6 characters).
-std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g);
+std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g);
 
 /// Value and standard deviation of a, b, c, alpha, beta, gamma of the phase in the pattern:
 /// a refined parameter from the refinement, a fixed one as stored with deviation 0; in

@@ -35,13 +35,13 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   out.Text("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(orvl::Upper_Case(pd.Cell_Info), tail, box);
-  const std::array<float, 6> cell = Viewer_Cell(run, phase);
+  const std::array<float, 6> cell = Viewer_Cell(run.Store, phase);
   out.Line("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], tail);
   out.Text(box);
   out.Text(" ");
   out.Text("{");
   out.Text("LATTICE " + symbol.substr(0, 1));
-  for (const auto& l : Propagation_Vector_Lines(run, phase)) out.Text(l);
+  for (const auto& l : Propagation_Vector_Lines(run.Store, phase)) out.Text(l);
   if (it.Isy == Symmetry_Input::Basis_Functions || it.Ireps == 0) {
     out.Text("SYMM  x,y,z");
     out.Text("MSYM  u,v,w,0.0");
@@ -54,7 +54,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   // Operations that act on moments alone (given without a translation part) leave the
   // positions where they are.
   const bool move = rec.Crystallographic;
-  const std::int32_t off = Atoms_Before_Phase(run, phase);
+  const std::int32_t off = Atoms_Before_Phase(run.Store, phase);
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   std::string envelope;
   std::int32_t nth = 0;

@@ -336,7 +336,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     for (std::size_t c = 0; c < 3; ++c) {
       if (it.Jbt == Phase_Kind::Crystal_Magnetic) {
         const auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
-        line += " " + Num(slot.Value, Refined_Sigma(run, slot.Number));
+        line += " " + Num(slot.Value, Refined_Sigma(run.Store, slot.Number));
       } else {
         const float v = m < table.size() ? table[m][c] : 0.0f;
         const float s = m < sigmas.size() ? sigmas[m][c] : 0.0f;

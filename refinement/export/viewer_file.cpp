@@ -120,7 +120,7 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
   out.Line("!   FILE for Vantorel: generated automatically by Kestrane ");
   out.Line("!Title: " + orvl::Trim_Text(name));
   const std::string symbol = orvl::Pad_Text(ph.Space_Group_Symbol, 20);
-  const std::vector<std::string> group = mode == -10 ? Magnetic_Group_Lines(run, phase) : std::vector<std::string>{};
+  const std::vector<std::string> group = mode == -10 ? Magnetic_Group_Lines(run.Store, phase) : std::vector<std::string>{};
   if (!group.empty())
     for (const auto& l : group) out.Line(l);
   else if (mode == -1 && ph.Items.Cen != 2)
@@ -129,7 +129,7 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
     out.Line("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(ph.Cell_Info, tail, box);
-  const std::array<float, 6> cell = Viewer_Cell(run, phase);
+  const std::array<float, 6> cell = Viewer_Cell(run.Store, phase);
   out.Line(orvl::Fortran_Write("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
                                tail));
   out.Line(box);
@@ -163,14 +163,14 @@ void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std
 }  // namespace
 
 /// The trailing text of the cell line and the box line from the cell-info text.
-std::array<float, 6> Viewer_Cell(Run_Type& run, std::int32_t phase) {
+std::array<float, 6> Viewer_Cell(Store_Type& store, std::int32_t phase) {
   // During the cycles the cell slots of the code table hold the reciprocal metric: the
   // cell of the first pattern is a, b, c and the angles.
-  const std::array<float, 6> c = run.Store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  const std::array<float, 6> c = store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
   if (c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f) return c;
   std::array<float, 6> cell{};
   for (std::size_t k = 0; k < 6; ++k)
-    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+    cell[k] = store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
   return cell;
 }
 

@@ -68,7 +68,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
 std::int32_t Kept_Ranks(Run_Type& run, bool announce = false);
 
 /// The rank holds a kept configuration (its figure of merit is not the reset value).
-bool Rank_Holds_Configuration(const Run_Type& run, std::int32_t rank);
+bool Rank_Holds_Configuration(const Rigid_Bodies_State_Type& rb, std::int32_t rank);
 
 /// Sets every kept figure of merit to `empty` (KEPT_EMPTY_MONTECARLO, KEPT_EMPTY_ANNEALING)
 /// and the highest limited parameter number from ILI.

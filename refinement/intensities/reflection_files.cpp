@@ -33,7 +33,7 @@ void To(int unit, std::string_view format, const A&... v) {
   if (unit > 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-std::int32_t Fou(Run_Type& run, const Call_Type& call) { return run.Store.Pattern_Data_Set(call.Pattern).Items.Fou; }
+std::int32_t Fou(Store_Type& store, const Call_Type& call) { return store.Pattern_Data_Set(call.Pattern).Items.Fou; }
 
 bool Failed_Export(Run_Type& run) {
   if (run.Export.Export_Error) {
@@ -44,7 +44,7 @@ bool Failed_Export(Run_Type& run) {
 }
 
 void Write_Record(Run_Type& run, const Call_Type& call, const Record_Type& r, const std::string& marker) {
-  const std::int32_t fou = Fou(run, call);
+  const std::int32_t fou = Fou(run.Store, call);
   const std::string text = "    " + marker;
   const float cs = orvl::Cos_Deg_sp(r.Phi), sn = orvl::Sin_Deg_sp(r.Phi);
   const auto [h, k, l] = r.H;
@@ -132,7 +132,7 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
 Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   Flip_Amplitude_Type amp;
-  const std::int32_t fou = Fou(run, call);
+  const std::int32_t fou = Fou(run.Store, call);
   if (fou != 0) {
     if (call.Flipping) {
       Record_Type r;

@@ -509,7 +509,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   // End steps. A pattern calculation leaves the observed pattern as it was: its files take
   // the calculated one in its place (the final output), and a refinement that follows in the
   // same record still fits the measurement.
-  if (Calculation_Shown_As_Observed(run)) CYCLE_HOOK(1);
+  if (Calculation_Shown_As_Observed(run.Store)) CYCLE_HOOK(1);
   if (negative_width) {
     WRITE_MESSAGE(run.Messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
     WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");

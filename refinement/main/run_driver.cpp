@@ -53,15 +53,15 @@ void Write_Both_Listings(const std::string& line) {
 }
 
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
-void Stop_If_Interrupted(Run_Type& run) {
+void Stop_If_Interrupted(Messages_Type& messages) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return;
   const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, the control file is left as it was";
   Message_To_Listings(text);
-  WRITE_MESSAGE(run.Messages, text);
+  WRITE_MESSAGE(messages, text);
   RELEASE_INTERRUPTS();
   Message_To_Listings(" Program interrupted");
-  WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
+  WRITE_MESSAGE_STOP(messages, " Program interrupted", 1);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Write_Both_Listings(" => Run finished at: " + run.Messages.DATE_TIME_STAMP);
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(false, date, time));
-  Stop_If_Interrupted(run);
+  Stop_If_Interrupted(run.Messages);
   Close_Output_Unit(run.Messages, Listing_Unit);
   Close_Output_Unit(run.Messages, Summary_Unit);
   RELEASE_INTERRUPTS();

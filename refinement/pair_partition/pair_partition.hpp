@@ -67,10 +67,10 @@ class Point_Pair_Recorder {
 
 /// Reflections of pattern `pat` that the partition covers: those of all its phases, at most
 /// MaxREFLX.
-std::int32_t Partition_Reflections(const Run_Type& run, std::int32_t pat);
+std::int32_t Partition_Reflections(const Store_Type& store, std::int32_t pat);
 
 /// Width of point i for the partition: x(i+1) - x(i), the last point taking its left step.
-float Partition_Point_Step(const Run_Type& run, std::int32_t pat, std::int32_t i);
+float Partition_Point_Step(const Store_Type& store, std::int32_t pat, std::int32_t i);
 
 /// The observed share of the calculated counts at point i: net counts / YC, or the net
 /// counts where YC is nil.

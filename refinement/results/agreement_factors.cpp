@@ -24,8 +24,8 @@ namespace {
 float Ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 /// Point indices of the excluded regions of pattern p, lower and upper end.
-std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Run_Type& run, std::int32_t p, std::int32_t npts) {
-  const auto& pd = run.Store.Pattern_Data_Set(p);
+std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& store, std::int32_t p, std::int32_t npts) {
+  const auto& pd = store.Pattern_Data_Set(p);
   const auto& it = pd.Items;
   std::vector<std::pair<std::int32_t, std::int32_t>> r;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
@@ -35,7 +35,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Run_Type& run
       if (!(std::fabs(f) < 2.0e9f)) return f < 0.0f ? -2000000000 : 2000000000;
       return static_cast<std::int32_t>(f);
     }
-    return orvl::Locate_In_Sorted(run.Store.TXV.Slot(p), npts, x);
+    return orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
   };
   for (std::int32_t k = 0; k < nex; ++k) r.emplace_back(index(pd.Excluded_Low[k]), index(pd.Excluded_High[k]));
   return r;
@@ -77,8 +77,8 @@ void Derive(const Sums_Type& s, Point_Set_Statistics& p) {
 }
 
 /// Refined parameters per pattern: Npar shared out evenly, in integer arithmetic.
-std::int32_t Parameters_Per_Pattern(Run_Type& run) {
-  return run.Store.NPATTERNS > 0 ? run.Store.NPAR_REFINED / run.Store.NPATTERNS : run.Store.NPAR_REFINED;
+std::int32_t Parameters_Per_Pattern(Store_Type& store) {
+  return store.NPATTERNS > 0 ? store.NPAR_REFINED / store.NPATTERNS : store.NPAR_REFINED;
 }
 
 struct Set_View {
@@ -106,7 +106,7 @@ float Conventional_Chi2(const Set_View& v) {
 
 /// Steps 4 to 6 of the listing for one point set: N-P+C, the sums, the conventional values.
 void List_Set_Sums(Run_Type& run, const Set_View& v, bool listed, bool final) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run);
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run.Store);
   if (listed) orvl::Unit_Write(Out_Unit, "(A,I5)", " => N-P+C: ", m);
   if (final) orvl::Unit_Write(Sum_Unit, "(A,I5)", " => N-P+C: ", m);
   if (listed)
@@ -126,7 +126,7 @@ void List_Set_Sums(Run_Type& run, const Set_View& v, bool listed, bool final) {
 
 /// Step 8 of the listing for one point set: the summary lines, the records, the N-sigma line.
 void List_Set_Final(Run_Type& run, const Set_View& v, std::int32_t p, const std::string& label) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run);
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run.Store);
   const float c2 = Conventional_Chi2(v);
   orvl::Unit_Write(Sum_Unit, "(A,I3)", " =>  R-factors (not corrected for background) for Pattern:", p);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G10.3,A,F8.2,A,G10.3,A,A,A)", " => Rp:", v.S.Rp, " Rwp:", v.S.Rwp,
@@ -148,7 +148,7 @@ void List_Set_Final(Run_Type& run, const Set_View& v, std::int32_t p, const std:
 /// Degrees of freedom and goodness-of-fit figures of one point set.
 void Gof_Of_Set(Run_Type& run, std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
                 float& chi2, float& nsigma, float& dof) {
-  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(run)));
+  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(run.Store)));
   rexp = 100.0f * std::sqrt(Ratio(dof, s.SumwYobsSQ));
   devstar = Ratio(s.Deviance, s.SumInvYcal6 + dof);
   dwexp = 2.0f * (Ratio(static_cast<float>(n - 1), dof) - 3.0902f / std::sqrt(static_cast<float>(n + 2)));
@@ -207,7 +207,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
                                                    static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
-  const auto excluded = Excluded_Points(run, pattern, npts);
+  const auto excluded = Excluded_Points(run.Store, pattern, npts);
   Sums_Type all, none;
   std::int32_t counted = 0;
   float rprev = 0.0f;

@@ -21,11 +21,11 @@ std::string Padded_To(std::string_view text, std::size_t n) {
   return s;
 }
 
-float Coordinate(Run_Type& run, std::int32_t a, std::int32_t slot) { return run.Store.ATOM_PARAMS(a, slot).Value; }
+float Coordinate(Store_Type& store, std::int32_t a, std::int32_t slot) { return store.ATOM_PARAMS(a, slot).Value; }
 
 }  // namespace
 
-void Atom_Element(Run_Type& run, const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
+void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
   const std::string typ = Padded_To(d.Typ, 4), label = Padded_To(d.Label, 6);
   weight = 1.0f;
   switch (d.Items.N_t) {
@@ -33,7 +33,7 @@ void Atom_Element(Run_Type& run, const Atom_Data_Type& d, std::int32_t a, std::s
     case 4:
       symbol = label.substr(0, 2);
       if (orvl::Upper_Case(orvl::Trim_Text(d.Typ)) != "MULT")
-        weight = run.Store.ATOM_PARAMS(a, Atom_Slot::Form_Factor + 2).Value;
+        weight = store.ATOM_PARAMS(a, Atom_Slot::Form_Factor + 2).Value;
       break;
     default: symbol = typ.substr(0, 2); break;
   }
@@ -45,7 +45,7 @@ bool First_Two_Share_Site(Run_Type& run, std::int32_t off, std::int32_t nat) {
   if (nat < 2) return false;
   float s = 0.0f;
   for (std::int32_t k : {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z})
-    s += std::fabs(Coordinate(run, off + 1, k) - Coordinate(run, off + 2, k));
+    s += std::fabs(Coordinate(run.Store, off + 1, k) - Coordinate(run.Store, off + 2, k));
   return s < 0.001f;
 }
 
@@ -59,8 +59,8 @@ void LIST_ATOM_MASSES(Run_Type& run, std::int32_t phase, float& total, float& re
   if (nat < 1) return;  // no atoms: the ATZ given for the phase is kept
   const float D = static_cast<float>(pd.Space_Group.Multiplicity);
   const auto multiplicity = [&](std::int32_t a) {
-    const orvl::Real_Vector_3 x{Coordinate(run, a, Atom_Slot::X), Coordinate(run, a, Atom_Slot::Y),
-                                Coordinate(run, a, Atom_Slot::Z)};
+    const orvl::Real_Vector_3 x{Coordinate(run.Store, a, Atom_Slot::X), Coordinate(run.Store, a, Atom_Slot::Y),
+                                Coordinate(run.Store, a, Atom_Slot::Z)};
     const std::int32_t m = orvl::Site_Multiplicity(x, pd.Space_Group);
     run.Store.Atom_Data_Set(a).Items.Site_Mult = m;
     return m;
@@ -81,7 +81,7 @@ void LIST_ATOM_MASSES(Run_Type& run, std::int32_t phase, float& total, float& re
     const float n = c / F;
     std::string symbol;
     float l = 1.0f, mass = 0.0f;
-    Atom_Element(run, d, a, symbol, l);
+    Atom_Element(run.Store, d, a, symbol, l);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= l;
     total += static_cast<float>(G) * n * mass;

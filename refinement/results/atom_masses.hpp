@@ -14,7 +14,7 @@ namespace ks {
 /// blank) and its mass weight: the symbol comes from characters 2-3 of the type for N_t 1
 /// or 3, from the label for N_t 4 (weight: 1 for the type "MULT", else atom slot 20) and
 /// from the first two characters of the type otherwise (weight 1).
-void Atom_Element(Run_Type& run, const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight);
+void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight);
 
 /// The first two atoms after global atom `off` (of `nat` atoms) share a position: the sum
 /// of their coordinate differences is below 0.001.

@@ -86,7 +86,7 @@ Rbg_Vector Spherical_Of_Kind(Run_Type& run, std::int32_t row, std::int32_t kind)
 
 /// P6 of a group's first atom: the option code and its decimals.
 void Decode_Option(Run_Type& run, std::int32_t row, std::int32_t& code, std::int32_t& decimals) {
-  float& p = Xl(run, row, Atom_Slot::Rgb_Kind);
+  float& p = Xl(run.Store, row, Atom_Slot::Rgb_Kind);
   if (!Is_Least_Squares(run.Store.RUN_ITEMS.Cry)) p = std::fabs(p);
   code = orvl::Nint(p);
   if (code == 0) {
@@ -127,7 +127,7 @@ void Register_Molecule(Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32
 void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  const float v = Xl(run, row, Atom_Slot::Rgb_Indicator);
+  const float v = Xl(run.Store, row, Atom_Slot::Rgb_Indicator);
   grp.Ref_Atom[0] = orvl::Nint(v);
   grp.Ref_Atom[1] = orvl::Nint(100.0f * (v - static_cast<float>(orvl::Nint(v))));
   bool found = false;
@@ -157,11 +157,11 @@ void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
     const Rbg_Vector d{grp.Ref_Pos[0][0] - grp.Ref_Pos[1][0], grp.Ref_Pos[0][1] - grp.Ref_Pos[1][1],
                        grp.Ref_Pos[0][2] - grp.Ref_Pos[1][2]};
     float r = 0.0f;
-    orvl::Cart_To_Spher(Multiply(Cr_Orth(run, phase), d), r, grp.Theta, grp.Phi);
+    orvl::Cart_To_Spher(Multiply(Cr_Orth(run.Store, phase), d), r, grp.Theta, grp.Phi);
   }
-  Xl(run, row, Atom_Slot::Theta_RGB) = grp.Theta;
-  Xl(run, row, Atom_Slot::Phi_RGB) = grp.Phi;
-  grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB);
+  Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
+  Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
+  grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB);
 }
 
 /// Opens group g at its first atom `row`; `frame` receives the frame of an option-3 group.
@@ -179,9 +179,9 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   grp.Option = code;
   grp.IPG = decimals;
   const auto standard_angles = [&] {
-    grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB);
-    grp.Theta = Xl(run, row, Atom_Slot::Theta_RGB);
-    grp.Phi = Xl(run, row, Atom_Slot::Phi_RGB);
+    grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB);
+    grp.Theta = Xl(run.Store, row, Atom_Slot::Theta_RGB);
+    grp.Phi = Xl(run.Store, row, Atom_Slot::Phi_RGB);
   };
   switch (std::abs(code)) {
     case 1: standard_angles(); break;
@@ -196,15 +196,15 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
     case 3: {
       orvl::Geometry_Error = false;
       orvl::Get_Frame_From_Three_Points(Xl3(run, row, Atom_Slot::X), Xl3(run, row, Atom_Slot::Rgb_Internal),
-                                        Xl3(run, row, Atom_Slot::Rgb_Origin), Cr_Orth(run, phase), grp.Phi, grp.Theta,
+                                        Xl3(run, row, Atom_Slot::Rgb_Origin), Cr_Orth(run.Store, phase), grp.Phi, grp.Theta,
                                         grp.Chi, &frame);
       if (orvl::Geometry_Error || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
         Stop(run, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
              " Coincident or collinear points of an option-3 group");
-      Xl(run, row, Atom_Slot::Phi_RGB) = grp.Phi;
-      Xl(run, row, Atom_Slot::Theta_RGB) = grp.Theta;
-      Xl(run, row, Atom_Slot::Chi_RGB) = grp.Chi;
-      float& p6 = Xl(run, row, Atom_Slot::Rgb_Kind);
+      Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
+      Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
+      Xl(run.Store, row, Atom_Slot::Chi_RGB) = grp.Chi;
+      float& p6 = Xl(run.Store, row, Atom_Slot::Rgb_Kind);
       p6 = p6 >= 0.0f ? 1.0f : -1.0f;
       break;
     }
@@ -242,7 +242,7 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   Rbg_Vector s{};
   if (option == 3) {
     const Rbg_Vector x = Xl3(run, row, Atom_Slot::X), o = Xl3(run, first_row, Atom_Slot::Rgb_Origin);
-    const Rbg_Vector w = Multiply(orvl::Transposed(frame), Multiply(Cr_Orth(run, phase), Rbg_Vector{x[0] - o[0], x[1] - o[1], x[2] - o[2]}));
+    const Rbg_Vector w = Multiply(orvl::Transposed(frame), Multiply(Cr_Orth(run.Store, phase), Rbg_Vector{x[0] - o[0], x[1] - o[1], x[2] - o[2]}));
     orvl::Cart_To_Spher(w, s[0], s[1], s[2]);
     Set_Xl3(run, row, Atom_Slot::Rgb_Internal, s);
   } else {
@@ -261,7 +261,7 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   if (option == 3)
     offset = Multiply(frame, Rbg_Vector{s[0] * std::sin(s[1]) * std::cos(s[2]), s[0] * std::sin(s[1]) * std::sin(s[2]),
                                         s[0] * std::cos(s[1])});
-  const Rbg_Vector f = Multiply(Orth_Cr(run, phase), offset);
+  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), offset);
   Set_Xl3(run, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
   // Centre of mass: a satellite's atoms go to its main group, with their offsets from the
   // satellite's own origin.
@@ -300,10 +300,10 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
   grp.Mass = 0.0f;
   grp.Centre_Mass = {};
   grp.Chi = 0.0f;
-  grp.Theta = Xl(run, row, Atom_Slot::Theta_RGB);
-  grp.Phi = Xl(run, row, Atom_Slot::Phi_RGB);
+  grp.Theta = Xl(run.Store, row, Atom_Slot::Theta_RGB);
+  grp.Phi = Xl(run.Store, row, Atom_Slot::Phi_RGB);
   switch (std::abs(code)) {
-    case 1: grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB); break;
+    case 1: grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB); break;
     case 2:
       grp.Main_Group = decimals;
       Set_Satellite(run, phase, g, row, nat, offset);
@@ -336,7 +336,7 @@ void Refresh_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::
   Row(rb.RBG_PHI, row) = s[2];
   const Rbg_Vector v{s[0] * std::sin(s[1]) * std::cos(s[2] + grp.Chi), s[0] * std::sin(s[1]) * std::sin(s[2] + grp.Chi),
                      s[0] * std::cos(s[1])};
-  const Rbg_Vector f = Multiply(Orth_Cr(run, phase), Multiply(grp.Orient_TP, v));
+  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), Multiply(grp.Orient_TP, v));
   Set_Xl3(run, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
 }
 
@@ -355,7 +355,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
     Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
     if (split->Number == 0) {
-      const Rbg_Vector c = Multiply(Cr_Orth(run, phase), Xl3(run, row, Atom_Slot::X));
+      const Rbg_Vector c = Multiply(Cr_Orth(run.Store, phase), Xl3(run, row, Atom_Slot::X));
       Row(rb.RBG_XC, row) = c[0];
       Row(rb.RBG_YC, row) = c[1];
       Row(rb.RBG_ZC, row) = c[2];

@@ -85,8 +85,8 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Layered_To_Fractional(run, phase);
     return;
   }
-  const std::int32_t off = First_Atom(run, phase);
-  const float M = static_cast<float>(General_Multiplicity(run, phase));
+  const std::int32_t off = First_Atom(run.Store, phase);
+  const float M = static_cast<float>(General_Multiplicity(run.Store, phase));
 
   // Step 1: multiplicities and occupation numbers.
   float sum = 0.0f;
@@ -129,7 +129,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Site_Occupation(run.Setup, i) /= scale;
     std::string symbol;
     float weight = 1.0f, mass = 0.0f;
-    Atom_Element(run, d, a, symbol, weight);
+    Atom_Element(run.Store, d, a, symbol, weight);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= weight;
     S += static_cast<float>(m) * Site_Occupation(run.Setup, i) * mass;

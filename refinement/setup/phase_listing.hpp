@@ -17,7 +17,7 @@ namespace ks {
 inline constexpr int SETUP_SYMMETRY_UNIT = 3;
 
 /// Banner of phase `phase` and the note on its output files (listing and summary).
-void LIST_PHASE_BANNER(Run_Type& run, std::int32_t phase);
+void LIST_PHASE_BANNER(Store_Type& store, std::int32_t phase);
 
 /// The pattern line of the phase in pattern `pattern`, its different job and radiation,
 /// its structural model (LIST_STRUCTURAL_MODEL) and its magnetic domains.
@@ -36,7 +36,7 @@ void ORTHONORMAL_FRAME(orvl::Real_Vector_3& u, orvl::Real_Vector_3& v, orvl::Rea
 
 /// The profile function chosen for the phase in the pattern and its preferred-orientation
 /// vector.
-void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void LIST_PHASE_PROFILE_CHOICE(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 
 /// Counts, symmetry description (also on the symmetry file when Sym = 1), the atom table
 /// with the site multiplicities (Atom_Items_Type::Site_Mult) and covalent radii, and the
@@ -61,7 +61,7 @@ void LIST_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase);
 /// The propagation vectors of a phase with their equivalence to their opposites (IBZ of the
 /// phase, kept for the magnetic reflections), the vectors that only repeat an earlier one
 /// marked when the list was completed with the opposites.
-void LIST_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
+void LIST_PROPAGATION_VECTORS(Store_Type& store, std::int32_t phase);
 /// The comments of the conical model of a phase, to the listing.
 void WRITE_CONICAL_COMMENTS(std::int32_t phase);
 /// The five banner lines of a rigid-body phase, to the listing.

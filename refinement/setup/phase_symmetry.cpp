@@ -117,7 +117,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     it.Cen = std::max(g.Centric_Code, 1);
     line(" => Symmetry information on space group: " + pd.Space_Group_Symbol);
     if (g.Number == 0)
-      Setup_Stop(run, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
+      Setup_Stop(run.Messages, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
                  " is illegal: reflections cannot be generated!");
     orvl::Lattice_Centring_Vectors(g.Lattice_Letter);
     line(Fortran_Write("(a,i4)", " -> The multiplicity of the general position is:", g.Multiplicity));
@@ -222,7 +222,7 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
 void LIST_SITE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = pd.Space_Group;
-  const std::int32_t a = First_Atom(run, phase) + atom;
+  const std::int32_t a = First_Atom(run.Store, phase) + atom;
   const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
   const std::array<float, 3> stored{run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value,
                                     run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value,

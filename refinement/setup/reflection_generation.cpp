@@ -203,7 +203,7 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
 
 [[noreturn]] void Stop_With(Run_Type& run, const std::string& text) {
   List_Line(text);
-  Setup_Stop(run, text);
+  Setup_Stop(run.Messages, text);
 }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);

@@ -56,7 +56,7 @@ void Layered_To_Fractional(Run_Type& run, std::int32_t phase) {
   if (axis < 1 || axis > 3) return;
   const float length = Layer_Coordinate_Factors(d)[static_cast<std::size_t>(axis - 1)];
   const bool rigid = Model_Of(d.Items.Jbt) == Phase_Kind::Rigid_Body;
-  const std::int32_t off = First_Atom(run, phase);
+  const std::int32_t off = First_Atom(run.Store, phase);
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = off + i;
@@ -104,7 +104,7 @@ void LIST_STRUCTURAL_MODEL(Run_Type& run, std::int32_t phase, std::int32_t patte
   if (it.Jbt == Phase_Kind::Symmetry_Modes)
     Listing_And_Summary(" => Structural model: Refinement in terms of amplitudes of symmetry modes",
                         " => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:", phase);
-  LIST_MAGNETIC_BANNERS(run, phase);
+  LIST_MAGNETIC_BANNERS(run.Store, phase);
 }
 
 }  // namespace ks

@@ -64,7 +64,7 @@ struct Mode_Phase_Type {
 /// Prepares `mp` from `atoms` (as Store_Atoms gives them, with the full multipliers when
 /// `full_multipliers`) and the geometry `g` of the phase; without `derivatives` no position
 /// is passed on to the amplitudes.
-void Set_Mode_Phase(const Run_Type& run, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
+void Set_Mode_Phase(const Store_Type& store, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
                     const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers, Mode_Phase_Type& mp);
 
 /// The mode phase of a pass of the cycle's structure factors: the geometry of the phase,

@@ -184,7 +184,7 @@ void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std:
 void FIND_SCATT_COEFF(Run_Type& run, std::int32_t k, std::int32_t pat);
 
 /// Interp_FF_Table for slot k of pattern p.
-void INTERP_FF_TABLE(const Run_Type& run, std::int32_t p, float x, std::int32_t k, float& F);
+void INTERP_FF_TABLE(const Structure_Factors_State_Type& sf, std::int32_t p, float x, std::int32_t k, float& F);
 
 /// The crystal structure factor of reflection r of pattern p for phase `phase` (NSYM reduced
 /// operators, n atoms after the `offset` atoms of the earlier phases, centrosymmetry code c),
@@ -200,7 +200,7 @@ Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32
 /// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase
 /// angle read from and written back to ASFA, BSFA and FHASEN (none when the tables are not
 /// there or r is outside them); `deriv` is 0-based as there.
-float Stored_Reflection_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Stored_Reflection_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                                          const std::array<float, 3>& h, float s2, bool no_anomalous,
                                          std::span<float> deriv, Crystal_Sf_Work_Type& work);
 

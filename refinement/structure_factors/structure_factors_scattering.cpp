@@ -44,10 +44,10 @@ std::string Chemical_Key_Of_Magnetic(const std::string& key) {
 void Write_Listing(const std::string& line) { (void)orvl::Write_Record(Listing_Unit, line); }
 
 /// Lists a not-found species and ends the run.
-void Stop_Not_Found(Run_Type& run, const std::string& line, std::string_view closing) {
+void Stop_Not_Found(Messages_Type& messages, const std::string& line, std::string_view closing) {
   Write_Listing(orvl::Trim_Text(line));
-  WRITE_MESSAGE(run.Messages, line);
-  WRITE_MESSAGE_STOP(run.Messages, closing, 1);
+  WRITE_MESSAGE(messages, line);
+  WRITE_MESSAGE_STOP(messages, closing, 1);
 }
 
 /// The first X-ray record whose key is `key` (4 characters); 0 when none.
@@ -73,10 +73,10 @@ int Slot_Of(const Species_Slots_Type& s, std::int32_t n_s, const std::string& ke
 }
 
 /// Takes the next slot; a 31st ends the run.
-std::int32_t New_Slot(Run_Type& run, std::int32_t& n_s) {
+std::int32_t New_Slot(Messages_Type& messages, std::int32_t& n_s) {
   if (n_s + 1 > N_SPE) {
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i2)", " => Maximum number of chemical species: ", N_SPE));
-    WRITE_MESSAGE_STOP(run.Messages, " Too many chemical species", 1);
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i2)", " => Maximum number of chemical species: ", N_SPE));
+    WRITE_MESSAGE_STOP(messages, " Too many chemical species", 1);
   }
   return ++n_s;
 }
@@ -154,7 +154,7 @@ void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::spa
       continue;
     }
     if (const int rec = Xray_Record(key)) {
-      const std::int32_t k = New_Slot(run, n_s);
+      const std::int32_t k = New_Slot(run.Messages, n_s);
       atom.Species[0] = k;
       Fill_Xray_Layout(s, k, rec);
       s.Symbol(k) = Key4(orvl::Xray_Coeff_Entry(rec).Label);
@@ -171,7 +171,7 @@ void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::spa
       std::int32_t k = Slot_Of(s, n_s, chem);
       bool known = k != 0;
       if (k == 0) {
-        k = New_Slot(run, n_s);
+        k = New_Slot(run.Messages, n_s);
         s.Coef(k).fill(0.0f);
         s.Fp(k) = 1.0f;
         s.Fpp(k) = 0.0f;
@@ -190,7 +190,7 @@ void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::spa
       }
       continue;
     }
-    Stop_Not_Found(run, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
+    Stop_Not_Found(run.Messages, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
                    " Some scattering coefficients NOT FOUND");
   }
 }
@@ -209,7 +209,7 @@ void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::
       continue;
     }
     if (const int el = Element_Record(key)) {
-      const std::int32_t k = New_Slot(run, n_s);
+      const std::int32_t k = New_Slot(run.Messages, n_s);
       atom.Species[0] = k;
       s.Fp(k) = orvl::Element_Table_Entry(el).Scatt_Length;
       s.Symbol(k) = key;
@@ -224,7 +224,7 @@ void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::
       std::int32_t k = Slot_Of(s, n_s, chem);
       bool known = k != 0;
       if (k == 0) {
-        k = New_Slot(run, n_s);
+        k = New_Slot(run.Messages, n_s);
         s.Coef(k).fill(0.0f);
         s.Fpp(k) = 0.0f;
         s.Fp(k) = 0.0f;
@@ -244,7 +244,7 @@ void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::
                       chem + " " + orvl::Fortran_Write("(f9.4)", s.Fp(k)));
       continue;
     }
-    Stop_Not_Found(run, " => Scattering length NOT FOUND for *" + key + " *", " Some scattering length NOT FOUND");
+    Stop_Not_Found(run.Messages, " => Scattering length NOT FOUND for *" + key + " *", " Some scattering length NOT FOUND");
   }
 }
 
@@ -275,7 +275,7 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
       continue;
     }
     if (const int t = orvl::Magnetic_Form_Position(typ)) {
-      const std::int32_t k = New_Slot(run, n_s);
+      const std::int32_t k = New_Slot(run.Messages, n_s);
       atom.Species[1] = k;
       const auto& m = orvl::Magnetic_Form_Entry(orvl::Magnetic_Form, t);
       for (std::size_t i = 0; i < 7; ++i) s.Coef(k)[i] = m.Coeff[i];
@@ -295,7 +295,7 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
         continue;
       }
       if (const int t = orvl::Magnetic_Form_Position(mkey)) {
-        const std::int32_t k = New_Slot(run, n_s);
+        const std::int32_t k = New_Slot(run.Messages, n_s);
         atom.Species[1] = -k;
         Fill_Multipole(s, k, t);
         s.Symbol(k) = Key4(orvl::Magnetic_Form_Entry(orvl::Magnetic_Form, t).Label);
@@ -313,7 +313,7 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
     } else if (obj >= 10) {
       continue;  // the magnetic form factor comes from the atom's own model
     }
-    Stop_Not_Found(run, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
+    Stop_Not_Found(run.Messages, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
                    " Some scattering coefficients NOT FOUND");
   }
 }
@@ -347,7 +347,7 @@ void Find_Scatt_Coeff(Run_Type& run, Species_Slots_Type& slots, std::int32_t k) 
   const std::string key = Key4(orvl::Lower_Case(slots.Symbol(k)));
   const int rec = Xray_Record(key);
   if (rec == 0)
-    Stop_Not_Found(run, " => Scattering coefficients NOT FOUND for * " + slots.Symbol(k) + " *",
+    Stop_Not_Found(run.Messages, " => Scattering coefficients NOT FOUND for * " + slots.Symbol(k) + " *",
                    " Some scattering coefficients NOT FOUND");
   Fill_Xray_Layout(slots, k, rec);
   slots.Symbol(k) = key;

@@ -33,9 +33,9 @@ struct Series_Type {
   bool Save[5] = {false, false, false, false, false};
 };
 
-[[noreturn]] void Command_Text_Error(Run_Type& run, const std::string& text) {
-  window::WRITE_MESSAGE(run.Messages, "  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
-  window::WRITE_MESSAGE_STOP(run.Messages, "Kestrane stopped!", 1);
+[[noreturn]] void Command_Text_Error(Messages_Type& messages, const std::string& text) {
+  window::WRITE_MESSAGE(messages, "  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
+  window::WRITE_MESSAGE_STOP(messages, "Kestrane stopped!", 1);
   throw Fatal_Error({" => Kestrane stopped!"}, 1);  // not reached: the stop above ends the run
 }
 
@@ -43,7 +43,7 @@ struct Series_Type {
 std::string Take_Word(Run_Type& run, std::string& rest, const std::string& text) {
   rest = orvl::Strip_Text(rest);
   const auto b = rest.find(' ');
-  if (b == std::string::npos) Command_Text_Error(run, text);
+  if (b == std::string::npos) Command_Text_Error(run.Messages, text);
   std::string word = rest.substr(0, b);
   rest = orvl::Strip_Text(rest.substr(b));
   return word;
@@ -60,7 +60,7 @@ Series_Type Parse_Command_Text(Run_Type& run, const std::string& text) {
   std::string rest = text;
   s.Code = Take_Word(run, rest, text);
   s.Data_Code = Take_Word(run, rest, text);
-  if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(run, text);
+  if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(run.Messages, text);
   Drop_Word(rest);
   Drop_Word(rest);
   std::size_t at = 0;

@@ -34,11 +34,11 @@ std::string Repeat_Format(std::int32_t count, char kind, std::int32_t width, std
 }
 
 /// The values of `count` slots from `first`, then their codes.
-void Slot_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, std::int32_t first,
+void Slot_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, std::int32_t first,
                 std::int32_t count, const std::string& values_format, const std::string& codes_format) {
   std::vector<float> v, c;
   for (std::int32_t s = first; s < first + count; ++s) {
-    const Param_Slot_Type& slot = run.Store.PHASE_PARAMS(phase, s, pattern);
+    const Param_Slot_Type& slot = store.PHASE_PARAMS(phase, s, pattern);
     v.push_back(slot.Value);
     c.push_back(slot.Code);
   }
@@ -50,7 +50,7 @@ void Group_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::in
                  std::span<const Slot_Group> groups) {
   for (const Slot_Group& g : groups) {
     out.Text(g.header);
-    Slot_Lines(run, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
+    Slot_Lines(run.Store, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
                Repeat_Format(g.count, 'F', g.width, g.code_decimals));
   }
 }
@@ -212,13 +212,13 @@ std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
 
 /// The six generalised size parameters of the quadratic form (the first six size slots).
 void Quadratic_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(run, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
 }
 
 /// Twelve strain parameters in two groups of six from Str4.
 void Twelve_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
-  Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
 }
 
 void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
@@ -256,7 +256,7 @@ void Write_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, 
   }
   if (strain > 8 && str == Size_Strain::Models) {
     out.Text("! 5 additional strain parameters (IstrainModel>8)");
-    Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
+    Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
   }
   if (str == Size_Strain::Quadratic_Size || size == 30) {
     out.Text("! Generalised size parameters (quadratic form): ");

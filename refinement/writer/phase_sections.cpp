@@ -77,7 +77,7 @@ void Write_Commands(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
 
 void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const std::int32_t nvk = Written_Nvk(run, ph);
+  const std::int32_t nvk = Written_Nvk(run.Store, ph);
   if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, 1);
     const auto& po = pp.PO_Axis[0];
@@ -119,8 +119,8 @@ void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("!");
 }
 
-void Write_Distance_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Distance_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   // Jdi is a value of the magnetic line, so without that line there are no distance lines.
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return;
@@ -140,8 +140,8 @@ void Write_Distance_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("!");
 }
 
-void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Space_Group(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   if (it.Magnetic_Group != 0) {
@@ -180,8 +180,8 @@ void Write_Matrix_Line(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t op, co
 
 }  // namespace
 
-void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Symmetry_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   if (it.Isy == Symmetry_Input::Symbol || it.Magnetic_Group != 0) {
@@ -284,13 +284,13 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run, c);
 }
 
-void Write_Cell_Transformation(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Cell_Transformation(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   // Written wherever the reader reads the atom block, which ends with these lines.
   if (std::abs(it.Jdi) != 2 || model == Phase_Kind::Profile_Matching_Variable ||
-      (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(ph) == 0))
+      (model == Phase_Kind::Profile_Matching_Fixed && store.NATM(ph) == 0))
     return;
   out.Text("! Multiple Cell Transformation (origin in old cell)");
   out.Text(it.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
@@ -311,11 +311,11 @@ std::string Domain_Header(std::int32_t first, std::int32_t last) {
 
 }  // namespace
 
-void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const Phase_Pattern_Items_Type& q = run.Store.Phase_Pattern_Data(ph, k).Items;
-  const auto value = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, k).Value; };
-  const auto code = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, k).Code; };
+void Write_Integrated_Scale_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+  const Phase_Pattern_Items_Type& q = store.Phase_Pattern_Data(ph, k).Items;
+  const auto value = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, k).Value; };
+  const auto code = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, k).Code; };
   // Scale factor i (1-24) and fraction i (1-23) share the slot sequence.
   const auto sc = [&](std::int32_t i) { return Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)]; };
   const auto group = [&](std::int32_t first, std::int32_t last, bool codes) {
@@ -393,8 +393,8 @@ void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32
   out.Write("(7G11.4,I4,/,7F11.2)", ext, it.Ext_Model, ext_codes);
 }
 
-std::int32_t Written_Nvk(Run_Type& run, std::int32_t phase) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+std::int32_t Written_Nvk(Store_Type& store, std::int32_t phase) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   return it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
 }
 
@@ -408,11 +408,11 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
     out.Text("!");
     Write_Commands(run, out, ph);
     Write_Phase_Lines(run, out, ph);
-    Write_Distance_Lines(run, out, ph);
-    Write_Space_Group(run, out, ph);
-    Write_Symmetry_Block(run, out, ph);
+    Write_Distance_Lines(run.Store, out, ph);
+    Write_Space_Group(run.Store, out, ph);
+    Write_Symmetry_Block(run.Store, out, ph);
     Write_Atom_List(run, out, ph, offset);
-    Write_Cell_Transformation(run, out, ph);
+    Write_Cell_Transformation(run.Store, out, ph);
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
       if (run.Store.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);
     WRITE_PHASE_TRAILING_LINES(run, out, ph);

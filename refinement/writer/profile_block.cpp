@@ -214,7 +214,7 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
   const Block b{run, phase, pattern};
   const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   if (integrated) {
-    Write_Integrated_Scale_Block(run, out, phase, pattern);
+    Write_Integrated_Scale_Block(run.Store, out, phase, pattern);
     Write_Cell_Line(out, b);
     out.Text("! x-Lambda/2  +          Not yet used parameters");
     out.Write("(5F12.5)", b.Values(Phase_Slot::Lambda_Half_Line));
@@ -229,7 +229,7 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
   Write_Last_Lines(out, b);
   if (b.Ph().Items.Sol != 0) WRITE_PEAK_SHIFTS(run, out, phase, pattern);
   WRITE_SIZE_STRAIN(run, out, phase, pattern);
-  WRITE_PATTERN_TRAILING_LINES(run, out, phase, pattern);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, out, phase, pattern);
 }
 
 }  // namespace ks

@@ -14,10 +14,10 @@ namespace ks {
 
 namespace {
 
-std::vector<float> Run_Of(Run_Type& run, std::int32_t row, std::int32_t first, std::int32_t n, bool codes) {
+std::vector<float> Run_Of(Store_Type& store, std::int32_t row, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v;
   for (std::int32_t s = first; s < first + n; ++s) {
-    const Param_Slot_Type& p = run.Store.ATOM_PARAMS(row, s);
+    const Param_Slot_Type& p = store.ATOM_PARAMS(row, s);
     v.push_back(codes ? p.Code : p.Value);
   }
   return v;
@@ -27,8 +27,8 @@ std::vector<float> Run_Of(Run_Type& run, std::int32_t row, std::int32_t first, s
 void Labelled(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row, const std::string& label, std::int32_t first,
               std::int32_t n, const char* tail) {
   const std::string reps = std::to_string(n);
-  out.Write("(A," + reps + "F12.5,A)", label, Run_Of(run, row, first, n, false), tail);
-  out.Write("(15X," + reps + "F12.5)", Run_Of(run, row, first, n, true));
+  out.Write("(A," + reps + "F12.5,A)", label, Run_Of(run.Store, row, first, n, false), tail);
+  out.Write("(15X," + reps + "F12.5)", Run_Of(run.Store, row, first, n, true));
 }
 
 }  // namespace
@@ -51,8 +51,8 @@ void WRITE_ATOMS_SUPERSPACE(Run_Type& run, Phase_Writing_Context_Type& c) {
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     out.Write("(A,1X,A,3X,I4,5X,5F12.5,2I5,2X,A)", orvl::Pad_Text(a.Label, 6), orvl::Pad_Text(a.Typ, 4), it.Mag,
-              Run_Of(run, row, Atom_Slot::X, 5, false), it.N_t, it.Spc, orvl::Trim_Text(a.Remark));
-    out.Write("(23X,5F12.5)", Run_Of(run, row, Atom_Slot::X, 5, true));
+              Run_Of(run.Store, row, Atom_Slot::X, 5, false), it.N_t, it.Spc, orvl::Trim_Text(a.Remark));
+    out.Write("(23X,5F12.5)", Run_Of(run.Store, row, Atom_Slot::X, 5, true));
     // The moment lines go with N_type 1, 3 and -3, as the reader takes them.
     if (it.N_t == 1 || std::abs(it.N_t) == 3) {
       Labelled(run, out, row, "  MagM0-Moment:", Atom_Slot::Moment_1, 3, "   <- Homogeneous magnetic moment");

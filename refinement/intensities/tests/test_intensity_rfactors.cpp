@@ -47,7 +47,7 @@ TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 12.0f / 106.0f, 1e-4f);
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), (100.0f / 4.0f + 4.0f / 4.0f) / 2.0f, 1e-4f);
-  EXPECT_NEAR(LARGEST_INT_D_SIGMA(run), 5.0f, 1e-5f);
+  EXPECT_NEAR(LARGEST_INT_D_SIGMA(run.Intensities), 5.0f, 1e-5f);
   EXPECT_NEAR(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[0], 10000.0f / 4.0f + 36.0f / 4.0f, 1e-2f);
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   const std::string out = Out();

@@ -224,7 +224,7 @@ TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
   ks::End_Partition(run, Pat);
   const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run, Pat, NRef);
   ASSERT_NE(sums, nullptr);
-  const double step = ks::Partition_Point_Step(run, Pat, 100);
+  const double step = ks::Partition_Point_Step(run.Store, Pat, 100);
   const double share = ks::Partition_Point_Share(run, Pat, 100);
   for (int k = 1; k <= NRef; ++k) {
     EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
@@ -296,7 +296,7 @@ class ExamplePartition : public testing::TestWithParam<Example> {
 TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
   ks::Run_Type& run = Refined();
   ASSERT_FALSE(HasFailure());
-  const std::int32_t nref = ks::Partition_Reflections(run, 1);
+  const std::int32_t nref = ks::Partition_Reflections(run.Store, 1);
   ASSERT_NE(ks::Gathered_Partition(run, 1, nref), nullptr);
   const std::int32_t nphase = run.Store.NPHASE;
   const auto r_factors = [&] {

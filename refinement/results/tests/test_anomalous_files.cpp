@@ -47,11 +47,11 @@ TEST(Resample_On_Grid, InterpolatesMovesForwardHoldsTheEndsAndClearsTheRest) {
 TEST(Pattern_Pair_File_Name, KeepsOneDigitBelowTenAndTwoDigitsEachFromTenOn) {
   Run_Type& run = test::Test_Run();
   run.Store.JOB_CODE = "xx   ";
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 2, 1, ".pgf"), "xx_21.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 1, 3, ".prf"), "xx_13.prf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 2, 1, ".pgf"), "xx_21.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 1, 3, ".prf"), "xx_13.prf");
   // Pairs (1, 12) and (11, 2) would both read "112" with one field per number.
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 1, 12, ".pgf"), "xx_0112.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 11, 2, ".pgf"), "xx_1102.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 1, 12, ".pgf"), "xx_0112.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 11, 2, ".pgf"), "xx_1102.pgf");
 }
 
 class Pgf_File : public results_test::Store_Test {

@@ -260,7 +260,7 @@ class Pattern_Blocks : public Pattern_Files {
         run, n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
     for (int i = 1; i <= n; ++i) run.Store.VAR(i, 1) = float(1000 + i);
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
-    WRITE_PATTERN_BLOCKS(run, 1);
+    WRITE_PATTERN_BLOCKS(run.Store, 1);
     return Lines_Of(Out());
   }
   /// The entry of point i as the listing writes it (2THETA form).

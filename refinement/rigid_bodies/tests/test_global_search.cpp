@@ -106,7 +106,7 @@ class Search_Store : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
     run.Store.CODES_SPLIT = true;
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
@@ -642,7 +642,7 @@ TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileW
   run.Rigid_Bodies.Search.RF2[0] = 2.0f;
   run.Store.RUN_ITEMS.Nsolu = 1;
   Pcr_Lines_Type block;
-  Write_Symmetry_Block(run, block, 1);
+  Write_Symmetry_Block(run.Store, block, 1);
   ASSERT_TRUE(block.Refusal.empty());
   const std::vector<std::string> lines = Config_Lines(run, 1, 1);
   auto at = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");

@@ -277,7 +277,7 @@ TEST(Radiation, IndexByTheKAlphaThresholds) {
     run.Store.Pattern_Data_Set(p).Items.Job = static_cast<Data_Job>(jobs[p - 1]);
     run.Store.Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
   }
-  SET_RADIATION_INDICES(run);
+  SET_RADIATION_INDICES(run.Store);
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.RAD_INDEX, 3);
   EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.RAD_INDEX, 0);  // neutrons take no anomalous terms
   EXPECT_EQ(run.Store.Pattern_Data_Set(3).Items.RAD_INDEX, 3);

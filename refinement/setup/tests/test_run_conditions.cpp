@@ -64,7 +64,7 @@ TEST_F(Listing_Test, DataFileLineCarriesExtensionAndContribution) {
   run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
   Items().W_PAT = 0.5f;
   Caught_Output c("datafile");
-  WRITE_DATA_FILE_LINES(run);
+  WRITE_DATA_FILE_LINES(run.Store);
   const Lines expected{" => DAT file code: al2o3.dat -> Relative contribution: 0.5000"};
   EXPECT_EQ(test::Summary_Of(c), expected);
 }
@@ -515,10 +515,10 @@ TEST_F(Listing_Test, RangeLinesByAbscissa) {
   for (const auto& k : cases) {
     it.Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("range");
-    LIST_PATTERN_RANGE(run, 1);
+    LIST_PATTERN_RANGE(run.Store, 1);
     EXPECT_EQ(test::Summary_Of(c), k.lines) << k.uni;
     Caught_Output d("range2");
-    LIST_PATTERN_RANGE(run, 1);
+    LIST_PATTERN_RANGE(run.Store, 1);
     EXPECT_EQ(test::Listing_Of(d), k.lines) << k.uni;
   }
 }
@@ -547,7 +547,7 @@ TEST_F(Listing_Test, MicroabsorptionOnlyForItsGeometries) {
   for (std::int32_t ilo : {0, 1}) {
     Items().Ilo = ilo;
     Caught_Output c("micro");
-    LIST_MICROABSORPTION(run, 1);
+    LIST_MICROABSORPTION(run.Store, 1);
     const Lines sum = test::Summary_Of(c);
     const Lines out = test::Listing_Of(c);
     if (ilo == 1) {

@@ -249,7 +249,7 @@ TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
   float f = 0.0f;
   run.Structure_Factors.SPECIES_SLOTS(2).Tab_N(1) = 1;
   run.Structure_Factors.SPECIES_SLOTS(2).Coef(1)[0] = 4.5f;
-  INTERP_FF_TABLE(run, 2, 10.0f, 1, f);
+  INTERP_FF_TABLE(run.Structure_Factors, 2, 10.0f, 1, f);
   EXPECT_EQ(f, 4.5f);
   run.Structure_Factors.SPECIES_SLOTS(2).Symbol(3) = "MN";
   FIND_SCATT_COEFF(run, 3, 2);

@@ -712,7 +712,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   // One domain: its fraction is 1 and only the scale has a code.
   it.N_Domains = 1;
   Pcr_Lines_Type one;
-  Write_Integrated_Scale_Block(run, one, 1, 1);
+  Write_Integrated_Scale_Block(run.Store, one, 1, 1);
   ASSERT_GE(one.Lines.size(), 5u);
   EXPECT_EQ(one.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(one.Lines[2], "!    Scale           Dom1");
@@ -727,7 +727,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   }
   for (std::int32_t i = 19; i <= 24; ++i) slot(i).Code = static_cast<float>(10 * i + 1);
   Pcr_Lines_Type many;
-  Write_Integrated_Scale_Block(run, many, 1, 1);
+  Write_Integrated_Scale_Block(run.Store, many, 1, 1);
   std::vector<std::string> headers;
   for (const auto& l : many.Lines)
     if (l.rfind("!    Scale", 0) == 0 || l.rfind("!       Dom", 0) == 0) headers.push_back(l);
@@ -740,7 +740,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   // Beyond 24 domains only the heading is written, then the extinction lines.
   it.N_Domains = 25;
   Pcr_Lines_Type none;
-  Write_Integrated_Scale_Block(run, none, 1, 1);
+  Write_Integrated_Scale_Block(run.Store, none, 1, 1);
   ASSERT_EQ(none.Lines.size(), 6u);
   EXPECT_EQ(none.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(none.Lines[2], "!  Extinction Parameters ");
@@ -1204,7 +1204,7 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
   run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
   Pcr_Lines_Type tls;
-  WRITE_PATTERN_TRAILING_LINES(run, tls, 1, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, tls, 1, 1);
   ASSERT_EQ(tls.Lines.size(), 3u);
   EXPECT_EQ(tls.Lines[0], "! TLS parameters: ");
   EXPECT_EQ(tls.Lines[1], "T11                 0.500000    191.000000");
@@ -1214,14 +1214,14 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   Read(File_Text(Reader_Data / "size_strain_shift.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   Pcr_Lines_Type cw;
-  WRITE_PATTERN_TRAILING_LINES(run, cw, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, cw, 2, 1);
   ASSERT_EQ(cw.Lines.size(), 4u);
   EXPECT_EQ(cw.Lines[0], "! Special reflections: ");
   EXPECT_EQ(cw.Lines[2], "   0   0   1    0   5.1000           0.000     5.20000       0.000     5.30000       0.000"
                          "     5.40000       0.000     5.50000       0.000");
   run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   Pcr_Lines_Type tof;
-  WRITE_PATTERN_TRAILING_LINES(run, tof, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, tof, 2, 1);
   ASSERT_EQ(tof.Lines.size(), 4u);
   EXPECT_EQ(tof.Lines[3].substr(0, 41), "  -1   1   0    1       6.100       0.000");
 }
