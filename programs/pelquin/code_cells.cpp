@@ -162,7 +162,7 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
       for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph)
         for (std::int32_t slot = 1; slot <= ks::MPAR; ++slot)
           if (refined(s.PHASE_PARAMS(ph, slot, p).Code)) {
-            ks::PROFILE_PARAM_NAME(run, ph, slot, p, name);
+            ks::PROFILE_PARAM_NAME(run.Store, ph, slot, p, name);
             names.push_back(Fit(name));
           }
   } else if (k == "nv") {

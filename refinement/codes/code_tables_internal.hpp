@@ -18,8 +18,8 @@ inline std::int32_t Atom_Base(const Store_Type& store, std::int32_t p) {
 }
 
 /// Atoms of phase p that lie within the atom table.
-inline std::int32_t Phase_Atoms(const Run_Type& run, std::int32_t p) {
-  return std::max(0, std::min(run.Store.NATM(p), NATS - Atom_Base(run.Store, p)));
+inline std::int32_t Phase_Atoms(const Store_Type& store, std::int32_t p) {
+  return std::max(0, std::min(store.NATM(p), NATS - Atom_Base(store, p)));
 }
 
 /// Propagation vectors of phase p within the vector table.

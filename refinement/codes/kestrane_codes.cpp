@@ -78,7 +78,7 @@ void Walk_Slots(Run_Type& run, F&& f) {
                      {Table::Domain, r, static_cast<std::int32_t>(kind), j}});
     }
     const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a)
+    for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(run.Store.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
   }
 }
@@ -163,7 +163,7 @@ bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
       cosines[i] = std::cos(run.Store.Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
   ph.ATOM_LINE_LEVEL = 0;
   const std::int32_t base = Atom_Base(run.Store, p);
-  for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a) {
+  for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p); ++a) {
     const std::int32_t row = base + a;
     const std::int32_t nt = run.Store.Atom_Data_Set(row).Items.N_t;
     if (nt == 2 || nt == 3) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
@@ -346,7 +346,7 @@ void CHECK_FIXED_PHASES(Run_Type& run) {
     Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
     bool refined = false;
     const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(run, p) && !refined; ++a)
+    for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p) && !refined; ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || run.Store.ATOM_PARAMS(base + a, s).Number != 0;
     if (Model_Of(ph.Jbt) == Phase_Kind::Symmetry_Modes || Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body)
       for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)

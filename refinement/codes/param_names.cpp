@@ -331,11 +331,11 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
   name = w.Finish();
 }
 
-void PROFILE_PARAM_NAME(const Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
                         std::string& name, std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || !Pattern_In_Table(pattern)) return;
-  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(run.Store, phase, slot, pattern);
+  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(store, phase, slot, pattern);
   if (b.Text.empty()) return;
   const std::string suffix = Profile_Suffix(phase, pattern);
   Name_Writer w(length);
@@ -405,7 +405,7 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
   const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= nph; ++p) {
     const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run, p); ++a)
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s)
         visit(Slot_Number(run.Store, run.Store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(run.Store, a, s, p, t); });
     for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
@@ -424,7 +424,7 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
     for (std::int32_t p = 1; p <= nph; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s)
         visit(Slot_Number(run.Store, run.Store.PHASE_PARAMS(p, s, q)),
-              [&](std::string& t) { PROFILE_PARAM_NAME(run, p, s, q, t); });
+              [&](std::string& t) { PROFILE_PARAM_NAME(run.Store, p, s, q, t); });
     for (std::int32_t s = 1; s <= NGL; ++s)
       visit(Slot_Number(run.Store, run.Store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(run.Store, s, q, t); });
   }
@@ -452,7 +452,7 @@ std::string Param_Name_List_Type::Name(const Run_Type& run, std::int32_t i) cons
       PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Profile:
-      PROFILE_PARAM_NAME(run, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      PROFILE_PARAM_NAME(run.Store, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
   }
   return name;
@@ -485,7 +485,7 @@ void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t 
   for (std::int32_t p = 1; p <= nph; ++p) {
     const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
     const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run, p); ++a) {
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a) {
       switch (run.Store.Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
@@ -534,7 +534,7 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
   std::int64_t capacity = 0, atoms = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {
     const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    atoms += Phase_Atoms(run, p);
+    atoms += Phase_Atoms(run.Store, p);
     capacity += ph.Furth;
     if (profile) capacity += 3 * (ph.Nvk_Marker == 1 ? ph.Nvk / 2 : ph.Nvk);
   }

@@ -39,7 +39,7 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
                        std::size_t length = Param_Name_Length);
 
 /// Name of PHASE_PARAMS slot (phase, slot, pattern).
-void PROFILE_PARAM_NAME(const Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
                         std::string& name, std::size_t length = Param_Name_Length);
 
 /// Name of GLOBAL_PARAMS slot (slot, pattern).

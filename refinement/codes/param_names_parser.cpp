@@ -132,7 +132,7 @@ std::string Outside(std::string_view what, std::int32_t v, std::string_view name
 std::int32_t Profile_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r) {
   std::string formed;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
-    PROFILE_PARAM_NAME(run, r.phase, s, r.pattern, formed, Param_List_Name_Length);
+    PROFILE_PARAM_NAME(run.Store, r.phase, s, r.pattern, formed, Param_List_Name_Length);
     if (formed[0] != ' ' && st.Same_Name(formed)) return s;
   }
   if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) return e->Slot;
@@ -162,10 +162,10 @@ std::int32_t Profile_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r) {
 
 /// Slot of a pattern name of a pattern that exists; 0 when none, -1 when the number of a
 /// background name cannot be read.
-std::int32_t Pattern_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p) {
+std::int32_t Pattern_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p) {
   std::string formed;
   for (std::int32_t s = 1; s <= NGL; ++s) {
-    PATTERN_PARAM_NAME(run.Store, s, r.pattern, formed, Param_List_Name_Length);
+    PATTERN_PARAM_NAME(store, s, r.pattern, formed, Param_List_Name_Length);
     if (formed[0] != ' ' && st.Same_Name(formed)) return s;
   }
   const Base_Entry* e = Longest_Base(Pattern_Bases, st.u, true);
@@ -255,7 +255,7 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
         if (e->Slot != Global_Slot::Background_First) result.slot = e->Slot;
         return;
       }
-      result.slot = Pattern_Slot(run, st, result, p);
+      result.slot = Pattern_Slot(run.Store, st, result, p);
       status = st.status;
       if (!st.refusal.empty()) return Reject(run.Codes, result, status, st.refusal);
       if (result.slot == 0) return not_recognised();
@@ -268,7 +268,7 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
   // Atom slot: a name the phase forms for one of its atoms, else the prefix and the label.
   if (!phase_ok) return not_recognised();
   const std::int32_t base = code_tables::Atom_Base(run.Store, result.phase);
-  const std::int32_t last = base + code_tables::Phase_Atoms(run, result.phase);
+  const std::int32_t last = base + code_tables::Phase_Atoms(run.Store, result.phase);
   std::string formed;
   for (std::int32_t a = base + 1; a <= last; ++a) {
     const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(a).Label);

@@ -133,7 +133,7 @@ void Prepare_Store(Run_Type& run) {
   DEALLOCATE_WORK_ARRAYS(run.Store);
   READ_DIM_FILE(run);
   ALLOCATE_WORK_ARRAYS(run.Store);
-  INIT_VALUES(run);
+  INIT_VALUES(run.Store);
   run.Store.RUN_ITEMS.LSQ_Switch = 1;
   float sum = 0.0f;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
@@ -161,17 +161,17 @@ bool Read_Job_Lines(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
     Pattern_Items_Type& p = Pat(run, 1);
-    if (!Read_Fields(run, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
+    if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
         !Job_Within_Range(run.Read, p))
       return false;
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
-    if (!Read_Fields(run, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
+    if (!Read_Fields(run.Read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(run, k);
       std::int32_t integrated = 0;
-      if (!Read_Fields(run, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
+      if (!Read_Fields(run.Read, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
                        p.Uni, p.Cor, p.Anm, integrated) ||
           !Job_Within_Range(run.Read, p))
         return false;
@@ -203,7 +203,7 @@ bool Read_Job_Lines(Run_Type& run) {
 /// Step 7: the WGHT lines of one pattern.
 void Read_Weighting(Run_Type& run, std::int32_t k) {
   std::string line;
-  while (Read_Data_Line(run, line)) {
+  while (Read_Data_Line(run.Read, line)) {
     const std::string key = line.substr(0, 4);
     if (key != "WGHT" && key != "Wght" && key != "wght") {
       Step_Back();
@@ -231,7 +231,7 @@ bool Read_Data_Files(Run_Type& run) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     std::string line;
-    if (!Read_Data_Line(run, line)) {
+    if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of the data file of pattern " + I3(k));
       return false;
     }
@@ -279,7 +279,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     if (Pat(run, k).Res == 0) continue;
     std::string line;
-    if (!Read_Data_Line(run, line)) {
+    if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
       return false;
     }
@@ -321,14 +321,14 @@ bool Read_Output_Flags(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
     Pattern_Items_Type& p = Pat(run, 1);
-    if (!Read_Fields(run, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
+    if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
                      p.Ins, r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
       return false;
   } else {
-    if (!Read_Fields(run, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
+    if (!Read_Fields(run.Read, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(run, k);
-      if (!Read_Fields(run, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
+      if (!Read_Fields(run.Read, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
         return false;
     }
   }
@@ -342,7 +342,7 @@ bool Read_Output_Flags(Run_Type& run) {
     if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
     if (p.Ipr == -2) {
       std::string line;
-      if (!Read_Data_Line(run, line)) {
+      if (!Read_Data_Line(run.Read, line)) {
         Content_Error(run.Read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
@@ -405,14 +405,14 @@ bool Read_Cycle_Lines(Run_Type& run) {
   std::array<std::array<float, 5>, NPATT> range{};
   if (r.SINGLE_PATTERN_LAYOUT) {
     auto& v = range[0];
-    if (!Read_Fields(run, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
+    if (!Read_Fields(run.Read, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
       return false;
   } else {
-    if (!Read_Fields(run, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
+    if (!Read_Fields(run.Read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       if (run.Store.INTEGRATED_DATA(k)) continue;
       auto& v = range[static_cast<std::size_t>(k - 1)];
-      if (!Read_Fields(run, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+      if (!Read_Fields(run.Read, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
     }
   }
   if (r.Eps < 0.001f) r.Eps = 0.01f;

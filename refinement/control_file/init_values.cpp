@@ -164,11 +164,11 @@ void Init_Tables(Store_Type& store) {
 
 }  // namespace
 
-void INIT_VALUES(Run_Type& run) {
-  Init_Run_Items(run.Store);
-  Init_Patterns(run.Store);
-  Init_Phases(run.Store);
-  Init_Tables(run.Store);
+void INIT_VALUES(Store_Type& store) {
+  Init_Run_Items(store);
+  Init_Patterns(store);
+  Init_Phases(store);
+  Init_Tables(store);
 }
 
 }  // namespace ks

@@ -75,7 +75,7 @@ struct Block_Type {
 /// Reads the next line of the block, left-adjusted, past comment lines, and keeps it as
 /// block text for the writer.
 bool Block_Line(Run_Type& run, Block_Type& b, std::string& line) {
-  if (!Read_Data_Line(run, line)) {
+  if (!Read_Data_Line(run.Read, line)) {
     Content_Error(run.Read, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
     return false;
   }
@@ -121,18 +121,18 @@ bool Moment_From_Text(Read_State_Type& read, const Block_Type& b, const std::str
 }
 
 /// One Shubnikov operator line: the operator and its single magnetic matrix.
-bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::Int_Matrix_3x3& r,
+bool Shubnikov_Line(Read_State_Type& read, Block_Type& b, const std::string& raw, orvl::Int_Matrix_3x3& r,
                     orvl::Real_Vector_3& t, orvl::Int_Matrix_3x3& m) {
   std::string line = raw.substr(0, raw.find('!'));
   std::vector<std::string> w(5);
   std::int32_t n = 0;
   orvl::Split_Words(line, w, n);
   if (n < 2 || n > 4) {
-    Content_Error(run.Read, " Error in Shubnikov operator: " + orvl::Trim_Text(raw) + ", for phase: " + Phase_No(b.phase));
+    Content_Error(read, " Error in Shubnikov operator: " + orvl::Trim_Text(raw) + ", for phase: " + Phase_No(b.phase));
     return false;
   }
   const auto time_inversion_error = [&](const std::string& word) {
-    Content_Error(run.Read, " Error Reading the time inversion part of the operator: " + orvl::Trim_Text(word) +
+    Content_Error(read, " Error Reading the time inversion part of the operator: " + orvl::Trim_Text(word) +
                            "  for phase: " + Phase_No(b.phase));
     return false;
   };
@@ -142,24 +142,24 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
     if (comma == std::string::npos || orvl::List_Read(std::string_view(w[1]).substr(comma + 1), ti) != orvl::Iostat_OK)
       return time_inversion_error(w[1]);
     b.texts.push_back(w[1].substr(0, comma));
-    if (!Operator_From_Text(run.Read, b, b.texts.back(), 1, r, t)) return false;
+    if (!Operator_From_Text(read, b, b.texts.back(), 1, r, t)) return false;
     m = Scaled(r, Determinant(r) * ti);
     return true;
   }
   b.texts.push_back(w[1]);
-  if (!Operator_From_Text(run.Read, b, w[1], 1, r, t)) return false;
+  if (!Operator_From_Text(read, b, w[1], 1, r, t)) return false;
   const std::string& third = w[2];
   const std::string low = orvl::Lower_Case(third);
   const bool moment_text = low.find('u') != std::string::npos;
   const bool mx_text = low.find("mx") != std::string::npos;
   if ((moment_text || mx_text) && b.integer_third) {
     // Once the block gives time inversions as integers, the rest of it must too.
-    Content_Error(run.Read, " The magnetic part of a Shubnikov operator of phase" + Phase_No(b.phase) +
+    Content_Error(read, " The magnetic part of a Shubnikov operator of phase" + Phase_No(b.phase) +
                            " must be an integer time inversion, as on the lines before it");
     return false;
   }
   float phase = 0.0f;
-  if (moment_text) return Moment_From_Text(run.Read, b, third + ",0.0", m, phase);
+  if (moment_text) return Moment_From_Text(read, b, third + ",0.0", m, phase);
   if (mx_text) {
     std::string u = third;
     for (char& c : u) {
@@ -171,7 +171,7 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
         default: break;
       }
     }
-    return Moment_From_Text(run.Read, b, orvl::Remove_Blanks(u) + ",0.0", m, phase);
+    return Moment_From_Text(read, b, orvl::Remove_Blanks(u) + ",0.0", m, phase);
   }
   std::int32_t ti = 0;
   if (orvl::List_Read(third, ti) != orvl::Iostat_OK) return time_inversion_error(third);
@@ -213,7 +213,7 @@ bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
 /// The nine integers and the phase of a matrix line (9I4, F12.6).
 bool Matrix_Line(Run_Type& run, orvl::Int_Matrix_3x3& m, float& phase) {
   std::array<std::int32_t, 9> v{};
-  if (!Read_Fields(run, "iiiiiiiiif", v, phase)) return false;
+  if (!Read_Fields(run.Read, "iiiiiiiiif", v, phase)) return false;
   m = {{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}}};
   return true;
 }
@@ -266,7 +266,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
   if (it.Isy == Symmetry_Input::Operators) {
     std::array<std::int32_t, 3> a{}, bb{}, c{};
     std::array<float, 3> tr{};
-    if (!Read_Fields(run, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
+    if (!Read_Fields(run.Read, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
     r = {a, bb, c};
     t = {tr[0], tr[1], tr[2]};
     std::string text;
@@ -287,7 +287,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
     if (j == 1) b.generators = orvl::Lower_Case(line.substr(0, 3)) == "gen";
     if (it.Isy == Symmetry_Input::Magnetic_Group) {
       orvl::Int_Matrix_3x3 m{};
-      if (!Shubnikov_Line(run, b, line, r, t, m)) return false;
+      if (!Shubnikov_Line(run.Read, b, line, r, t, m)) return false;
       matrices.push_back(m);
       d.Operator_Matrices[1][u][0].R = 0.0f;
     } else {
@@ -342,7 +342,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   if (b.displacement) {
-    if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
+    if (!Read_Fields(run.Read, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
     if (d.DepMat < 0 || d.DepMat > NMAGM) {
       Content_Error(run.Read, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
       return false;
@@ -354,17 +354,17 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
       return false;
     }
   } else if (it.Isy == Symmetry_Input::Basis_Functions) {
-    if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
+    if (!Read_Fields(run.Read, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
     if (it.N_Bas < 0 || it.N_Bas > NBASIS) {
       Content_Error(run.Read, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
       return false;
     }
     std::array<std::int32_t, NBASIS> ind{};
-    if (!Read_Fields(run, "iiiiiiiiiiii", ind)) return false;
+    if (!Read_Fields(run.Read, "iiiiiiiiiiii", ind)) return false;
     d.Basis_Imaginary = {};
     std::copy_n(ind.begin(), it.N_Bas, d.Basis_Imaginary.begin());
   } else {
-    if (!Read_Fields(run, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
+    if (!Read_Fields(run.Read, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
   }
   if (it.Nsym < 0 || it.Nsym > N_EQ) {
     Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of symmetry operators: ", it.Nsym,
@@ -401,7 +401,7 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
   d.Time_Reversal = {};
   for (std::int32_t first = 0; first < k; first += 25) {
     std::array<std::int32_t, 25> s{};
-    if (!Read_Fields(run, std::string(25, 'i'), s)) return false;
+    if (!Read_Fields(run.Read, std::string(25, 'i'), s)) return false;
     std::copy_n(s.begin(), std::min(25, k - first), d.Time_Reversal.begin() + first);
   }
   for (std::int32_t l = 0; l < k; ++l)

@@ -65,8 +65,8 @@ bool Read_Whole_Line(Read_State_Type& read, std::string& line, bool echo) {
   return true;
 }
 
-bool Read_Data_Line(Run_Type& run, std::string& line, bool echo, bool skip_hash) {
-  while (Read_Whole_Line(run.Read, line, echo)) {
+bool Read_Data_Line(Read_State_Type& read, std::string& line, bool echo, bool skip_hash) {
+  while (Read_Whole_Line(read, line, echo)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || (line[0] != '!' && !(skip_hash && line[0] == '#'))) return true;
   }

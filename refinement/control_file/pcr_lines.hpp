@@ -62,10 +62,10 @@ struct Read_Slot<T, true> {
 };
 
 template <class... A>
-bool Read_Fields(Run_Type& run, std::string_view field_template, A&&... targets) {
+bool Read_Fields(Read_State_Type& read, std::string_view field_template, A&&... targets) {
   std::tuple<Read_Slot<A>...> slots{Read_Slot<A>{std::forward<A>(targets)}...};
   auto t = std::apply([](auto&... s) { return orvl::Fortran_Targets(s.Target()...); }, slots);
-  const bool ok = Read_Template_Targets(run.Read, field_template, t);
+  const bool ok = Read_Template_Targets(read, field_template, t);
   std::apply([](auto&... s) { (s.Store(), ...); }, slots);
   return ok;
 }
@@ -76,7 +76,7 @@ bool Read_Whole_Line(Read_State_Type& read, std::string& line, bool echo = true)
 
 /// Reads whole lines until one that, without its leading blanks, does not begin with "!"
 /// (nor with "#" when `skip_hash`); returns it without its leading blanks.
-bool Read_Data_Line(Run_Type& run, std::string& line, bool echo = true, bool skip_hash = false);
+bool Read_Data_Line(Read_State_Type& read, std::string& line, bool echo = true, bool skip_hash = false);
 
 /// Steps the control file back one record (the line is read again), and the line counter.
 void Step_Back();

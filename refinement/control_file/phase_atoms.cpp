@@ -43,7 +43,7 @@ void Store_Label(Run_Type& run, std::int32_t row, const std::string& label, cons
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
 bool Read_Atom_Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(run, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run, v))) return false;
+  if (!Read_Fields(run.Read, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run, v))) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots)
     (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
@@ -105,7 +105,7 @@ bool Read_Shape(Run_Type& run, std::int32_t row) {
   run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
   std::string kind;
   std::array<float, 9> m{};
-  if (!Read_Fields(run, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
+  if (!Read_Fields(run.Read, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
   float sum = 0.0f;
   for (float v : m) sum += std::fabs(v);
   for (std::size_t i = 0; i < 9; ++i) s.Orientation[i / 3][i % 3] = m[i];
@@ -122,7 +122,7 @@ bool Read_Shape(Run_Type& run, std::int32_t row) {
     return false;
   }
   std::array<std::int32_t, 36> idx{};
-  if (!Read_Fields(run, std::string(36, 'i'), idx)) return false;
+  if (!Read_Fields(run.Read, std::string(36, 'i'), idx)) return false;
   const std::size_t per = s.Kind == "ylmp" ? 3 : 2;
   for (std::size_t t = 0; t < static_cast<std::size_t>(s.N_Terms); ++t)
     for (std::size_t c = 0; c < per; ++c) s.Index[t][c] = idx[t * per + c];
@@ -133,7 +133,7 @@ bool Read_Crystal_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
+  if (!Read_Fields(run.Read, "64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
                    v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.N_t, it.Spc))
     return false;
   Store_Label(run, row, label, typ);
@@ -161,7 +161,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   it.N_t = 1;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+  if (!Read_Fields(run.Read, "64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), v(Atom_Slot::Moment_1),
                    v(Atom_Slot::Moment_1 + 1), v(Atom_Slot::Moment_1 + 2)))
     return false;
@@ -194,7 +194,7 @@ std::vector<std::int32_t> Slot_Run(std::int32_t first, std::int32_t n) {
 bool Read_Labelled_Pair(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots) {
   std::string word;
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(run, "e" + std::string(slots.size(), 'f'), orvl::Fixed(word, 20), v)) return false;
+  if (!Read_Fields(run.Read, "e" + std::string(slots.size(), 'f'), orvl::Fixed(word, 20), v)) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots) run.Store.ATOM_PARAMS(row, s).Value = v[i++];
   return Read_Atom_Slots(run, row, slots, true);
@@ -214,8 +214,8 @@ bool Read_Multipole_Frame(Run_Type& run, std::int32_t row) {
   }
   Multipole_Frame_Type& f = r.Frames[static_cast<std::size_t>(r.N_Frames)];
   run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Frames;
-  if (!Read_Fields(run, "iiiiii", f.Exponents)) return false;
-  if (!Read_Fields(run, "ffff", f.Angle, f.Axis)) {
+  if (!Read_Fields(run.Read, "iiiiii", f.Exponents)) return false;
+  if (!Read_Fields(run.Read, "ffff", f.Angle, f.Axis)) {
     // Not an angle and an axis: the same line as a frame of atom labels.
     run.Read.LINE_READ_STATUS = 0;
     run.Read.LINE_READ_MESSAGES = {};
@@ -241,7 +241,7 @@ bool Read_Nuclear_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t 
   Atom_Items_Type& it = a.Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64iifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+  if (!Read_Fields(run.Read, "64iifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
     return false;
   Store_Label(run, row, label, typ);
@@ -276,7 +276,7 @@ bool Read_Modulated_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64ifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, v(Atom_Slot::X),
+  if (!Read_Fields(run.Read, "64ifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
     return false;
   Store_Label(run, row, label, typ);
@@ -371,7 +371,7 @@ void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   if (std::abs(d.Items.Jdi) == 2)
     for (std::size_t r = 0; r < 3; ++r) {
       auto& m = d.Cell_Transformation[r];
-      if (!Read_Fields(run, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
+      if (!Read_Fields(run.Read, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
     }
   for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(run.Store.Atom_Data_Set(base + i).Remark);
 }
@@ -411,7 +411,7 @@ Rigid_Atom Rigid_Atom_Of(const std::string& line) {
 bool Read_Rigid_Slots(Run_Type& run, std::int32_t row, std::size_t n, std::span<const std::int32_t> slots,
                       bool codes) {
   std::vector<float> v(n, 0.0f);
-  if (!Read_Fields(run, std::string(n, 'f'), v)) return false;
+  if (!Read_Fields(run.Read, std::string(n, 'f'), v)) return false;
   v.resize(slots.size());
   if (codes && !Codes_Within_Limit(run, v)) return false;
   std::size_t i = 0;
@@ -501,7 +501,7 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
   it.N_t = 0;
   std::string label, typ;
   std::array<float, 8> p{};
-  if (!Read_Fields(run, "64ffffffffi", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), p, it.Spc)) return false;
+  if (!Read_Fields(run.Read, "64ffffffffi", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), p, it.Spc)) return false;
   for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Line[k]).Value = p[k];
   Store_Label(run, row, label, typ);
   const Rigid_Atom kind = Rigid_Atom_Of(run.Read.Current_Line);
@@ -520,7 +520,7 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
   } else {
     std::array<float, 8> q{};
     if (!Read_Rigid_Slots(run, row, 8, Atom_Slot::Rigid_Body_Line, true) ||
-        !Read_Fields(run, "ffffffffii", q, it.Vek, it.Mag))
+        !Read_Fields(run.Read, "ffffffffii", q, it.Vek, it.Mag))
       return false;
     for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Second_Line[k]).Value = q[k];
     group_first = row;

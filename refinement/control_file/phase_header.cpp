@@ -149,14 +149,14 @@ bool Command_Keywords(Run_Type& run, std::int32_t phase, const std::string& line
 bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  if (!Read_Data_Line(run, line)) {
+  if (!Read_Data_Line(run.Read, line)) {
     Phase_Error(run.Read, " Error reading the phase name in PCR file. Phase: ", phase);
     return false;
   }
   d.Name = line.substr(0, 164);
   if (Contains(d.Name, "MAG_ONLY")) d.Items.MAG_ONLY = -1;
   if (Contains(d.Name, "NUC_ONLY")) d.Items.NUC_ONLY = -1;
-  if (!Read_Data_Line(run, line, true, true)) {
+  if (!Read_Data_Line(run.Read, line, true, true)) {
     Phase_Error(run.Read, " Error reading the command lines of Phase: ", phase);
     return false;
   }
@@ -167,7 +167,7 @@ bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
   std::int32_t count = 0;
   std::int32_t magdom_set = 0;
   while (true) {
-    if (!Read_Data_Line(run, line, true, true)) {
+    if (!Read_Data_Line(run.Read, line, true, true)) {
       Phase_Error(run.Read, " Error reading the command lines of Phase: ", phase);
       return false;
     }
@@ -213,23 +213,23 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
   if (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, 1);
     auto& po = pp.PO_Axis[0];
-    if (!Read_Fields(run, "iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
+    if (!Read_Fields(run.Read, "iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
                      it.Str, it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
         !Own_Profile_Function_Known(run, phase, 1))
       return false;
     pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
     pp.Items.Contribution = 1;
     if (it.More != 0) {
-      if (!Read_Fields(run, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
+      if (!Read_Fields(run.Read, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
                        pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift,
                        it.N_Domains))
         return false;
       pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
     }
   } else {
-    if (!Read_Fields(run, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
+    if (!Read_Fields(run.Read, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
       return false;
-    if (it.More != 0 && !Read_Fields(run, "iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
+    if (it.More != 0 && !Read_Fields(run.Read, "iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
       return false;
   }
   if (it.Nvk < 0) {
@@ -239,15 +239,15 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
   if (it.N_Domains != 0) run.Store.RUN_ITEMS.Domains_Present = true;
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     std::array<std::int32_t, 82> flags{};
-    if (!Read_Fields(run, std::string(82, 'i'), flags)) return false;
+    if (!Read_Fields(run.Read, std::string(82, 'i'), flags)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, k);
       pp.Items.Contribution = flags[static_cast<std::size_t>(k - 1)];
       if (pp.Items.Contribution == 0) continue;
       auto& po = pp.PO_Axis[0];
-      if (!Read_Fields(run, "iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
+      if (!Read_Fields(run.Read, "iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
           !Own_Profile_Function_Known(run, phase, k) ||
-          !Read_Fields(run, "fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub,
+          !Read_Fields(run.Read, "fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub,
                        pp.Items.Rmuc))
         return false;
     }
@@ -380,10 +380,10 @@ bool Read_Distance_Lines(Run_Type& run, std::int32_t phase) {
   Phase_Items_Type& it = d.Items;
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return true;
   std::string bvs;
-  if (!Read_Fields(run, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
+  if (!Read_Fields(run.Read, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
   d.Bond_Valence = orvl::Trim_Text(Upper(bvs));
   if (d.Bond_Valence != "BVS") return true;
-  if (!Read_Fields(run, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
+  if (!Read_Fields(run.Read, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
   for (std::int32_t* n : {&it.N_cations, &it.N_anions})
     if (*n < 0 || *n > 16) {
       Phase_Error(run.Read, " Wrong number of bond-valence species (at most 16). Phase: ", phase);
@@ -458,7 +458,7 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
   Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   std::string line;
-  if (!Read_Data_Line(run, line)) {
+  if (!Read_Data_Line(run.Read, line)) {
     Phase_Error(run.Read, "  Error reading the space group symbol of phase ", phase);
     return false;
   }

@@ -40,7 +40,7 @@ struct Block {
 bool Slots_Line(Run_Type& run, const Block& b, std::span<const std::int32_t> slots, bool codes,
                 std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
-  if (!Read_Fields(run, std::string(v.size(), 'f'), v) ||
+  if (!Read_Fields(run.Read, std::string(v.size(), 'f'), v) ||
       (codes && !Codes_Within_Limit(run, std::span<const float>(v.data(), slots.size()))))
     return false;
   for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
@@ -61,12 +61,12 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
   if (integrated) {
     ph.Strain_Model = 0;
     if (ph.N_Domains == 0) {
-      if (!Read_Fields(run, "ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
-    } else if (!Read_Fields(run, "ffffff", v)) {
+      if (!Read_Fields(run.Read, "ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
+    } else if (!Read_Fields(run.Read, "ffffff", v)) {
       return false;
     }
   } else {
-    if (!Read_Fields(run, "ffffffi", v, model)) return false;
+    if (!Read_Fields(run.Read, "ffffffi", v, model)) return false;
     ph.Strain_Model = model;
   }
   for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
@@ -130,7 +130,7 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
   const std::span<const std::int32_t> slots =
       integrated ? std::span<const std::int32_t>(Phase_Slot::Extinction_Line) : Phase_Slot::Half_Width_Line;
   if (integrated) ph.Size_Model = 0;
-  if (!Read_Fields(run, "fffffffi", v, model)) return false;
+  if (!Read_Fields(run.Read, "fffffffi", v, model)) return false;
   if (integrated)
     ph.Ext_Model = model;
   else
@@ -227,7 +227,7 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
     if (pref1.Value < 1.0e-5f) pref1.Value = 1.0f;
   } else if (nor == 2 || nor == 3) {
     Phase_Pattern_Items_Type& it = b.PP().Items;
-    if (!Read_Fields(run, "ii", it.naxes, it.N_Int_steps)) return false;
+    if (!Read_Fields(run.Read, "ii", it.naxes, it.N_Int_steps)) return false;
     if (it.N_Int_steps == 0 && nor == 3) it.N_Int_steps = 20;
     if (it.naxes > N_PO_AXES || it.naxes < 0) {
       Content_Error(run.Read, "  Maximum 5 preferred orientation directions", -2);
@@ -237,7 +237,7 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
       auto& axis = b.PP().PO_Axis[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& r = b.S(Phase_Slot::MD_r + 2 * j);
       Param_Slot_Type& f = b.S(Phase_Slot::Fraction + 2 * j);
-      if (!Read_Fields(run, "fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
+      if (!Read_Fields(run.Read, "fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
           !Codes_Within_Limit(run, {r.Code, f.Code}))
         return false;
       if (r.Value < 1.0e-5f) r.Value = 1.0f;
@@ -255,7 +255,7 @@ bool Read_Further(Run_Type& run, const Block& b) {
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
-    if (!Read_Fields(run, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+    if (!Read_Fields(run.Read, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
       return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
   }
@@ -284,14 +284,14 @@ bool Read_Size_Lines(Run_Type& run, const Block& b) {
   if (Code_Number(str) > 1 && str != Size_Strain::Harmonic_Strain) return true;
   if (model == 1 || model == -1) {
     auto& axis = d.Items.Size_Axis;
-    return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
+    return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
   }
   if (model <= -2 && model >= -9) {
     d.Items.N_Size_Uncond = 0;
     for (std::int32_t j = 1; j <= -model; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& s = b.S(Phase_Slot::LorSiz - 1 + j);
-      if (!Read_Fields(run, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+      if (!Read_Fields(run.Read, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
         return false;
       if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
     }
@@ -338,7 +338,7 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   const std::int32_t size = ph.Size_Model, strain = ph.Strain_Model;
   if (str == Size_Strain::Models) {
     if (strain == 7) {
-      if (!Read_Fields(run, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
+      if (!Read_Fields(run.Read, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
     } else if (strain >= 9 && !Consecutive_Pairs(run, b, Phase_Slot::Str4, {5})) {
       return false;
     }
@@ -355,7 +355,7 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
   if (strain != 0 && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
-    if (!Read_Fields(run, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
+    if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
   }
   return true;
 }
@@ -394,20 +394,20 @@ bool Read_Laue_Shifts(Run_Type& run, const Block& b, std::int32_t mods) {
 bool Read_Shift_Lines(Run_Type& run, const Block& b) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
   std::int32_t& mods = d.Items.ModS;
-  if (!Read_Fields(run, "fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
+  if (!Read_Fields(run.Read, "fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
                    b.S(Phase_Slot::Shift3).Value, mods))
     return false;
   const std::int32_t mods_line = Line_Number();
   if (!Slots_Line(run, b, Phase_Slot::Shift_Line, true)) return false;
   if (mods == 1 || mods == -1) {
     auto& axis = d.Items.Shift_Axis;
-    return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
+    return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
   }
   if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(run, b, mods);
   if (mods <= -2 && mods >= -10) {
     for (std::int32_t j = 1; j <= -mods; ++j) {
       Param_Slot_Type& s = b.S(Phase_Slot::Shift_Coefficients - 1 + j);
-      if (!Read_Fields(run, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
+      if (!Read_Fields(run.Read, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
           !Codes_Within_Limit(run, {s.Code}))
         return false;
     }
@@ -465,7 +465,7 @@ bool Read_Special_Reflections(Run_Type& run, const Block& b) {
   for (std::int32_t i = 1; i <= n; ++i) {
     std::array<std::int32_t, 4> hkl{};
     std::array<float, 10> v{};
-    if (!Read_Fields(run, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run, {v[1], v[3], v[5], v[7], v[9]}))
+    if (!Read_Fields(run.Read, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run, {v[1], v[3], v[5], v[7], v[9]}))
       return false;
     const std::int64_t first = s0 + 5 * (i - 1) + 1;
     if (!Special_Reflection_Fits(run, b, i, first + 4)) return false;
@@ -545,7 +545,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
   if (Has_Shape_Line(shape)) {
     Param_Slot_Type& s1 = b.S(Phase_Slot::Shp1);
     Param_Slot_Type& s2 = b.S(Phase_Slot::Shp2);
-    if (!Read_Fields(run, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run, {s1.Code, s2.Code}))
+    if (!Read_Fields(run.Read, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run, {s1.Code, s2.Code}))
       return false;
   }
   if (b.Ph().Sol == 1) READ_SHIFT_LINES(run, b.phase, b.pattern);

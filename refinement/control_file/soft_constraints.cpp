@@ -43,7 +43,7 @@ void Bind_Labels(Store_Type& store, std::int32_t phase, std::int32_t count, std:
 /// Reads `count` constraints of one group with `read`, trims their labels and replaces a
 /// sigma below `floor` by `replacement`; then binds their labels. False on a line error.
 template <class C, class R>
-bool Read_Group(Run_Type& run, std::int32_t phase, std::int32_t count, std::array<C, NCONST>& table, R read,
+bool Read_Group(Store_Type& store, std::int32_t phase, std::int32_t count, std::array<C, NCONST>& table, R read,
                 float floor, float replacement) {
   for (std::int32_t i = 0; i < count; ++i) {
     C& c = table[static_cast<std::size_t>(i)];
@@ -51,7 +51,7 @@ bool Read_Group(Run_Type& run, std::int32_t phase, std::int32_t count, std::arra
     for (auto& l : c.Label) l = orvl::Trim_Text(l);
     if (c.Sigma < floor) c.Sigma = replacement;
   }
-  if (count > 0) Bind_Labels(run.Store, phase, count, table);
+  if (count > 0) Bind_Labels(store, phase, count, table);
   return true;
 }
 
@@ -70,21 +70,21 @@ void READ_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   const auto distance = [&](Soft_Distance_Type& c) {
-    return Read_Fields(run, "66ifffff", orvl::Fixed(c.Label[0], 6), orvl::Fixed(c.Label[1], 6), c.ITnum, c.Translation,
+    return Read_Fields(run.Read, "66ifffff", orvl::Fixed(c.Label[0], 6), orvl::Fixed(c.Label[1], 6), c.ITnum, c.Translation,
                        c.Distance, c.Sigma) &&
            Symmetry_Code_Valid(run.Read, c.ITnum);
   };
   const auto angle = [&](Soft_Angle_Type& c) {
-    return Read_Fields(run, "444iiffffffff", orvl::Fixed(c.Label[0], 4), orvl::Fixed(c.Label[1], 4),
+    return Read_Fields(run.Read, "444iiffffffff", orvl::Fixed(c.Label[0], 4), orvl::Fixed(c.Label[1], 4),
                        orvl::Fixed(c.Label[2], 4), c.ITnum, c.Translation, c.Angle, c.Sigma) &&
            Symmetry_Code_Valid(run.Read, c.ITnum[0]) && Symmetry_Code_Valid(run.Read, c.ITnum[1]);
   };
-  if (!Read_Group(run, phase, it.Dis, d.Soft_Distance, distance, 1.0e-8f, 1.0e-5f) ||
-      !Read_Group(run, phase, it.Ang, d.Soft_Angle, angle, 1.0e-7f, 1.0e-4f))
+  if (!Read_Group(run.Store, phase, it.Dis, d.Soft_Distance, distance, 1.0e-8f, 1.0e-5f) ||
+      !Read_Group(run.Store, phase, it.Ang, d.Soft_Angle, angle, 1.0e-7f, 1.0e-4f))
     return;
   for (std::int32_t i = 0; i < it.Mom; ++i) {
     Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
-    if (!Read_Fields(run, "6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
+    if (!Read_Fields(run.Read, "6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
     if (!(c.Sigma > 0.0f)) {
       Content_Error(run.Read, " The sigma of a soft moment constraint must be positive");
       return;

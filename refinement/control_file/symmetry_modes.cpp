@@ -70,7 +70,7 @@ bool Read_Vector_Records(Run_Type& run, std::vector<V_Mode_Line_Type>& list, std
   for (std::int32_t i = 0; i < n; ++i) {
     V_Mode_Line_Type v;
     std::string atm, irrep;
-    if (!Read_Fields(run, "i6cffff", v.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), v.Vx, v.Vy, v.Vz, v.Coeff))
+    if (!Read_Fields(run.Read, "i6cffff", v.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), v.Vx, v.Vy, v.Vz, v.Coeff))
       return Record_Missing(run.Read, question, i + 1);
     v.Atm = orvl::Trim_Text(atm);
     v.Irrep = orvl::Trim_Text(irrep);
@@ -85,7 +85,7 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string keyword;
   std::int32_t n = 0;
-  if (!Read_Fields(run, "8i", orvl::Fixed(keyword, 8), n)) return false;
+  if (!Read_Fields(run.Read, "8i", orvl::Fixed(keyword, 8), n)) return false;
   const bool magnetic = list == Mode_List::Magnetic;
   if (n < 1) {
     Content_Error(run.Read, magnetic ? " Number of magnetic vector modes equal to ZERO ! "
@@ -100,8 +100,8 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
 
 /// The next line that is neither blank nor a "!" comment, left-adjusted and counted; false
 /// at the end.
-bool Next_Keyword_Line(Run_Type& run, std::string& line) {
-  while (Read_Whole_Line(run.Read, line)) {
+bool Next_Keyword_Line(Read_State_Type& read, std::string& line) {
+  while (Read_Whole_Line(read, line)) {
     const std::size_t at = line.find_first_not_of(' ');
     line = at == std::string::npos ? std::string() : line.substr(at);
     if (!line.empty() && !line.starts_with("!")) return true;
@@ -121,7 +121,7 @@ bool Count_From_Column(const std::string& line, std::size_t column, std::int32_t
 bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32_t>& lines) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  const bool got = Next_Keyword_Line(run, line);
+  const bool got = Next_Keyword_Line(run.Read, line);
   if (!got || !Contains(line, "O_MODES")) {
     d.O_MODES.clear();
     if (got) Step_Back();
@@ -143,7 +143,7 @@ bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32
   for (std::int32_t i = 0; i < n; ++i) {
     O_Mode_Line_Type o;
     std::string atm, irrep;
-    if (!Read_Fields(run, "i6cf", o.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), o.Coeff))
+    if (!Read_Fields(run.Read, "i6cf", o.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), o.Coeff))
       return Record_Missing(run.Read, " Is the number of given scalar modes correct? Reading scalar mode: # ", i + 1);
     o.Atm = orvl::Trim_Text(atm);
     o.Irrep = orvl::Trim_Text(irrep);
@@ -209,9 +209,9 @@ bool Read_Amplitude_Switches(Run_Type& run, std::int32_t phase, std::int32_t& n)
 }
 
 /// Steps 6 and 9: the optional "Max_Amplitude value" line (any case).
-void Read_Max_Amplitude(Run_Type& run, std::int32_t& given, float& limit) {
+void Read_Max_Amplitude(Read_State_Type& read, std::int32_t& given, float& limit) {
   std::string line;
-  if (!Read_Whole_Line(run.Read, line)) {
+  if (!Read_Whole_Line(read, line)) {
     given = 0;
     return;
   }
@@ -239,7 +239,7 @@ bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std:
     }
     Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Further + k, 1);
     std::string name;
-    if (!Read_Fields(run, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
+    if (!Read_Fields(run.Read, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
       if (run.Read.LINE_READ_STATUS == 0) run.Read.LINE_READ_STATUS = 100;
       Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct?");
       Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct? Reading amplitude # " +
@@ -258,7 +258,7 @@ bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std:
 bool Read_Occupational_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  if (!Next_Keyword_Line(run, line)) return true;
+  if (!Next_Keyword_Line(run.Read, line)) return true;
   if (!Contains(line, "OA_MODES")) {
     Step_Back();
     return true;
@@ -312,16 +312,16 @@ void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   std::int32_t n = 0;
   if (!Read_Amplitude_Switches(run, phase, n)) return;
   it.N_Modes = n;
-  Read_Max_Amplitude(run, it.Modes_Limited, it.Max_Amplitude);
+  Read_Max_Amplitude(run.Read, it.Modes_Limited, it.Max_Amplitude);
   if (!Read_Amplitudes(run, phase, 0, n, "", nullptr)) return;
   std::int32_t m = 0;
   if (magnetic) {
     std::string keyword;
-    if (!Read_Fields(run, "8i", orvl::Fixed(keyword, 8), m)) return;
+    if (!Read_Fields(run.Read, "8i", orvl::Fixed(keyword, 8), m)) return;
     if (m < 0) return (void)Flag_Error(run.Read, "The number of magnetic amplitudes must not be negative: ", m);
     it.N_Mag_Modes = m;
     it.Furth = n + m;
-    Read_Max_Amplitude(run, it.Mag_Modes_Limited, it.Mag_Max_Amplitude);
+    Read_Max_Amplitude(run.Read, it.Mag_Modes_Limited, it.Mag_Max_Amplitude);
     if (!Read_Amplitudes(run, phase, n, m, "magnetic ", &d.Mag_Mode_Flag)) return;
   }
   if (!d.O_MODES.empty() && !Read_Occupational_Amplitudes(run, phase, n + m)) return;

@@ -47,14 +47,14 @@ std::pair<float, float> Cell_Value(Run_Type& run, std::int32_t phase, std::int32
 }
 
 /// The six betas of atom g turned into U, with their standard deviations.
-void Aniso_U(Run_Type& run, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
+void Aniso_U(Store_Type& store, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
   orvl::Tensor_Six beta{}, sigma{};
   for (std::int32_t k = 0; k < 6; ++k) {
-    const auto& slot = run.Store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
+    const auto& slot = store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
     beta[static_cast<std::size_t>(k)] = slot.Value;
-    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(run.Store, slot.Number);
+    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(store, slot.Number);
   }
-  const orvl::Cell_Type& cell = run.Store.Phase_Data_Set(phase).Cell;
+  const orvl::Cell_Type& cell = store.Phase_Data_Set(phase).Cell;
   u = orvl::Beta_To_U(beta, cell);
   s = orvl::Beta_To_U(sigma, cell);
 }
@@ -75,7 +75,7 @@ float Occupancy_Divisor(Store_Type& store, std::int32_t phase, std::int32_t g) {
 /// Standard deviation of a parameter of an amplitude-driven phase: the square root of the
 /// sum of (factor x sigma of amplitude)^2 over the lines `factor` gives a value for.
 template <class Lines, class Factor>
-float Mode_Sigma(Run_Type& run, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
+float Mode_Sigma(Store_Type& store, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
   double sum = 0.0;
   for (const auto& line : lines) {
     const std::int32_t k = offset + line.Nm;
@@ -84,7 +84,7 @@ float Mode_Sigma(Run_Type& run, const Phase_Data_Type& ph, const Lines& lines, s
     if (n == 0) continue;
     const auto f = factor(line);
     if (!f) continue;
-    const double t = static_cast<double>(*f) * Refined_Sigma(run.Store, n);
+    const double t = static_cast<double>(*f) * Refined_Sigma(store, n);
     sum += t * t;
   }
   return static_cast<float>(std::sqrt(sum));
@@ -254,7 +254,7 @@ float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int
   const auto& atom = run.Store.Atom_Data_Set(g);
   if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
     return Refined_Sigma(run.Store, run.Store.ATOM_PARAMS(g, slot).Number);
-  return Mode_Sigma(run, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+  return Mode_Sigma(run.Store, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
     if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
     return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
   });
@@ -269,7 +269,7 @@ std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::i
   if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
     // occupational amplitudes are numbered after the displacive and magnetic ones
     const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-    sigma = Mode_Sigma(run, ph, ph.O_MODES, offset,
+    sigma = Mode_Sigma(run.Store, ph, ph.O_MODES, offset,
                        [&](const O_Mode_Line_Type& l) -> std::optional<float> {
                          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
                          return l.Coeff;
@@ -289,13 +289,13 @@ std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall
 
 std::pair<float, float> Equivalent_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(run, phase, g, u, s);
+  Aniso_U(run.Store, phase, g, u, s);
   return {(u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f};
 }
 
 std::array<std::pair<float, float>, 6> Anisotropic_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(run, phase, g, u, s);
+  Aniso_U(run.Store, phase, g, u, s);
   std::array<std::pair<float, float>, 6> r;
   for (std::size_t k = 0; k < 6; ++k) r[k] = {u[k], s[k]};
   return r;

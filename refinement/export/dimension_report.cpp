@@ -65,8 +65,8 @@ std::vector<std::string> Dimension_Report_Lines(Store_Type& store) {
   return lines;
 }
 
-void WRITE_DIMENSIONS(Run_Type& run, std::int32_t unit) {
-  for (const std::string& line : Dimension_Report_Lines(run.Store)) orvl::Write_Record(unit, line);
+void WRITE_DIMENSIONS(Store_Type& store, std::int32_t unit) {
+  for (const std::string& line : Dimension_Report_Lines(store)) orvl::Write_Record(unit, line);
 }
 
 }  // namespace ks

@@ -46,7 +46,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
     out.Text("SYMM  x,y,z");
     out.Text("MSYM  u,v,w,0.0");
   } else {
-    for (const auto& l : Magnetic_Operator_Lines(run, phase, -1, false)) out.Text(l);
+    for (const auto& l : Magnetic_Operator_Lines(run.Store, phase, -1, false)) out.Text(l);
   }
   const std::size_t d = static_cast<std::size_t>(n - 1);
   const Matrix_3 R = orvl::Matrix_Cast<float>(rec.Rotation[d]);
@@ -67,7 +67,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
          run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
     if (move) APPLY_OPERATOR(R, V3(x), x, t, 1);
     const Moment_Components_Type m =
-        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(run, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
+        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(run.Store, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
     V3 re{}, im{};
     APPLY_OPERATOR(R, m.R, re, {}, 0);
     APPLY_OPERATOR(R, m.I, im, {}, 0);

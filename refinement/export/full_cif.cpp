@@ -125,9 +125,9 @@ void Title_Lines(Store_Type& store, Cif_File_Type& f) {
   f.Line(text);
 }
 
-void Title_And_Text(Run_Type& run, Cif_File_Type& f) {
+void Title_And_Text(Store_Type& store, Cif_File_Type& f) {
   f.Lines({"# 3. TITLE AND AUTHOR LIST", " ", "_publ_section_title"});
-  Title_Lines(run.Store, f);
+  Title_Lines(store, f);
   f.Lines({";", "_publ_section_title_footnote", ";", ";", " ",
            "# The loop structure below should contain the names and addresses of all ",
            "# authors, in the required order of publication. Repeat as necessary.", " ", "loop_",
@@ -513,7 +513,7 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Processing_Summary(f);
   Submission_Details(f);
   Extra_Items(f);
-  Title_And_Text(run, f);
+  Title_And_Text(run.Store, f);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Block(run, f, i, p, powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);

@@ -44,7 +44,7 @@ std::int32_t Reflection_Of(Store_Type& store, std::int32_t j, std::int32_t pat) 
 
 /// Merges consecutive entries whose reflections overlap: by the width rule (cw) or, for a
 /// weak entry after a close one, by the intensity rule (ci).
-Groups_Type Group_Entries(Run_Type& run, std::int32_t n, std::int32_t pat, float cw, float ci) {
+Groups_Type Group_Entries(Store_Type& store, std::int32_t n, std::int32_t pat, float cw, float ci) {
   Groups_Type g;
   g.Members.assign(static_cast<std::size_t>(n), 0);
   g.Closing.assign(static_cast<std::size_t>(n), 0);
@@ -56,26 +56,26 @@ Groups_Type Group_Entries(Run_Type& run, std::int32_t n, std::int32_t pat, float
     first = last + 1;
   };
   for (std::int32_t j = 1; j < n; ++j) {
-    const std::int32_t r = Reflection_Of(run.Store, j, pat), r1 = Reflection_Of(run.Store, j + 1, pat);
-    isum += run.Store.FOBS(j, pat);
-    s2 += static_cast<double>(run.Store.SIGM(j, pat)) * run.Store.SIGM(j, pat);
+    const std::int32_t r = Reflection_Of(store, j, pat), r1 = Reflection_Of(store, j + 1, pat);
+    isum += store.FOBS(j, pat);
+    s2 += static_cast<double>(store.SIGM(j, pat)) * store.SIGM(j, pat);
     ++m;
-    const float d = run.Store.REFS(r1, Refl_Col::Position, pat) - run.Store.REFS(r, Refl_Col::Position, pat);
-    const float w = run.Store.REFS(r, Refl_Col::Fwhm, pat) + run.Store.REFS(r1, Refl_Col::Fwhm, pat);
-    if (d < w * cw / 2.0f || (d < w / 2.0f && run.Store.FOBS(j + 1, pat) < ci * isum)) {
-      run.Store.FOBS(j, pat) = -1.0f;
+    const float d = store.REFS(r1, Refl_Col::Position, pat) - store.REFS(r, Refl_Col::Position, pat);
+    const float w = store.REFS(r, Refl_Col::Fwhm, pat) + store.REFS(r1, Refl_Col::Fwhm, pat);
+    if (d < w * cw / 2.0f || (d < w / 2.0f && store.FOBS(j + 1, pat) < ci * isum)) {
+      store.FOBS(j, pat) = -1.0f;
       continue;
     }
-    run.Store.FOBS(j, pat) = static_cast<float>(isum);
-    run.Store.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
+    store.FOBS(j, pat) = static_cast<float>(isum);
+    store.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
     close(j);
     isum = s2 = 0.0;
     m = 0;
   }
   if (n >= 1) {
-    run.Store.FOBS(n, pat) += static_cast<float>(isum);
-    run.Store.SIGM(n, pat) =
-        static_cast<float>(std::sqrt(s2 + static_cast<double>(run.Store.SIGM(n, pat)) * run.Store.SIGM(n, pat)));
+    store.FOBS(n, pat) += static_cast<float>(isum);
+    store.SIGM(n, pat) =
+        static_cast<float>(std::sqrt(s2 + static_cast<double>(store.SIGM(n, pat)) * store.SIGM(n, pat)));
     ++m;
     close(n);
   }
@@ -246,7 +246,7 @@ void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::i
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
-  const Groups_Type g = Group_Entries(run, n, pat, cw, ci);
+  const Groups_Type g = Group_Entries(run.Store, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
     if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run.Store, n, pat, g);
     Write_Cltr_File(run, n, ph, pat);

@@ -184,7 +184,7 @@ std::vector<Site_Type> Generate_Sites(Run_Type& run, std::int32_t phase, std::in
       V3 re = am.Re, im = am.Im;
       float shift = 0.0f;
       if (basis) {
-        const Moment_Components_Type b = Basis_Moment_Components(run, phase, g, s);
+        const Moment_Components_Type b = Basis_Moment_Components(run.Store, phase, g, s);
         re = b.R;
         im = b.I;
       } else if (set != 0 && set <= NMAGM) {

@@ -95,8 +95,8 @@ bool Magnetic_Kind_Atom(std::int32_t kind) { return kind == 1 || kind == 3; }
 
 }  // namespace
 
-std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t phase, std::int32_t mode, bool conical) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+std::vector<std::string> Magnetic_Operator_Lines(Store_Type& store, std::int32_t phase, std::int32_t mode, bool conical) {
+  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   std::vector<std::string> out;
   if (!conical && mode == -10 && it.Isy == Symmetry_Input::Magnetic_Group) {
@@ -109,7 +109,7 @@ std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t pha
     return out;
   }
   if (!conical && it.Isy != Symmetry_Input::Basis_Functions) {
-    out = Stored_Operator_Lines(run.Store, phase);
+    out = Stored_Operator_Lines(store, phase);
     if (!out.empty()) return out;
   }
   const orvl::Space_Group_Type& g = pd.Space_Group;
@@ -258,19 +258,19 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
   return m;
 }
 
-Moment_Components_Type Basis_Moment_Components(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t op) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+Moment_Components_Type Basis_Moment_Components(Store_Type& store, std::int32_t phase, std::int32_t atom, std::int32_t op) {
+  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Moment_Components_Type m;
   const std::int32_t reps = std::abs(it.Ireps), nb = std::clamp(it.N_Bas, 0, 9);
-  const std::int32_t r = run.Store.Atom_Data_Set(atom).Items.Mag;
+  const std::int32_t r = store.Atom_Data_Set(atom).Items.Mag;
   if (r < 1 || r > reps) return m;
   static constexpr std::array<std::int32_t, 9> Coefficient_Slots{6, 7, 8, 9, 10, 11, 13, 14, 15};
   std::array<std::complex<float>, 3> sum{};
   for (std::int32_t f = 1; f <= nb; ++f) {
     const std::size_t at = static_cast<std::size_t>(((op - 1) * reps + r - 1) * it.N_Bas + f - 1);
     if (at >= pd.Basis_Functions.size()) break;
-    const float c = P(run.Store, atom, Coefficient_Slots[static_cast<std::size_t>(f - 1)]);
+    const float c = P(store, atom, Coefficient_Slots[static_cast<std::size_t>(f - 1)]);
     const bool imaginary = pd.Basis_Imaginary[static_cast<std::size_t>(f - 1)] == 1;
     const std::complex<float> cj = imaginary ? std::complex<float>(0.0f, c) : std::complex<float>(c, 0.0f);
     for (std::size_t i = 0; i < 3; ++i) sum[i] += cj * pd.Basis_Functions[at][i];
@@ -370,7 +370,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
   } else {
     for (auto& l : Propagation_Vector_Lines(run.Store, phase)) out.push_back(std::move(l));
   }
-  for (auto& l : Magnetic_Operator_Lines(run, phase, mode, conical)) out.push_back(std::move(l));
+  for (auto& l : Magnetic_Operator_Lines(run.Store, phase, mode, conical)) out.push_back(std::move(l));
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
   const std::int32_t off = atoms_before;
   if (conical && mode != -10) {
@@ -392,7 +392,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
                        x, {static_cast<float>(op.Translation[0]), static_cast<float>(op.Translation[1]),
                            static_cast<float>(op.Translation[2])}, 1);
         const std::string label = orvl::Pad_Text(orvl::Trim_Text(d.Label) + "_" + std::to_string(s), 15);
-        const Moment_Components_Type m = Basis_Moment_Components(run, phase, a, s);
+        const Moment_Components_Type m = Basis_Moment_Components(run.Store, phase, a, s);
         out.push_back(Matom_Line(label, Viewer_Atom_Symbol(d.Typ, true), x, envelope));
         out.push_back(Skp_Line(std::max(std::abs(d.Items.Vek), 1), 1, m.R, m.I, P(run.Store, a, Atom_Slot::MagPh), options));
       }

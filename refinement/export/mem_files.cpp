@@ -103,18 +103,18 @@ float Observed_Position(Store_Type& store, std::int32_t k, std::int32_t ph, std:
 /// Reflections of the data set: those read for the phase, or the first-wavelength
 /// reflections of the phase whose observed position lies in the measured range and in no
 /// excluded region (the reflections the final reflection pass gives a record).
-std::int32_t Mem_Reflection_Count(Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  if (Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, pat).Items.Irf)) return run.Store.NREF_INT(ph, pat);
+std::int32_t Mem_Reflection_Count(Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  if (Is_Integrated_List(store.Phase_Pattern_Data(ph, pat).Items.Irf)) return store.NREF_INT(ph, pat);
   std::int64_t total = 0;
-  for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
-    total += std::max(run.Store.NREF(q, pat), 0);
-  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, run.Store.MaxREFLX));
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pat);
+  for (std::int32_t q = 1; q <= std::clamp(store.NPHASE, 0, NPHT); ++q)
+    total += std::max(store.NREF(q, pat), 0);
+  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, store.MaxREFLX));
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
   std::int32_t n = 0;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(k, pat));
+    const Reflection_Code_Type c = Decode_Reflection(store.IREFS(k, pat));
     if (c.Phase != ph || c.Code != 1) continue;
-    const float t = Observed_Position(run.Store, k, ph, pat);
+    const float t = Observed_Position(store, k, ph, pat);
     if (!std::isfinite(t) || t > d.Items.Thmax) continue;
     if (In_Excluded_Region(d, t)) continue;
     ++n;
@@ -159,7 +159,7 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
     out.Line("(I10,F10.3)", static_cast<std::int32_t>(std::lround(std::clamp(t.Positive, -2.0e9, 2.0e9))), 0.001f);
   }
   out.Text("# NREF1");
-  out.Line("(I7)", Mem_Reflection_Count(run, ph, pat));
+  out.Line("(I7)", Mem_Reflection_Count(run.Store, ph, pat));
   out.Text("#  h   k   l      Fo(R)          Fo(I)        sigma(F)");
   unit = Open_Export_File(run, name);
   if (unit < 0) return;

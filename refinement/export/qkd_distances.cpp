@@ -40,9 +40,9 @@ float Sigma_Of(Store_Type& store, std::int32_t number) {
 
 /// The value(std) text of a value and the deviation of its refined parameter, without
 /// its trailing blanks.
-std::string Value_Text(Run_Type& run, float value, std::int32_t number) {
+std::string Value_Text(Store_Type& store, float value, std::int32_t number) {
   std::string t;
-  orvl::SetNum_Std(value, std::fabs(Sigma_Of(run.Store, number)), t);
+  orvl::SetNum_Std(value, std::fabs(Sigma_Of(store, number)), t);
   return orvl::Trim_Text(t);
 }
 
@@ -85,7 +85,7 @@ std::string Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, bool bv
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
     const auto& p = run.Store.ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run, p.Value, p.Number);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run.Store, p.Value, p.Number);
   }
   return line;
 }
@@ -101,7 +101,7 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   std::string cell = "Cell  ";
   for (std::int32_t k = 1; k <= 6; ++k) {
     const auto [v, number] = Cell_Parameter(run.Store, phase, k);
-    cell += " " + Value_Text(run, v, number);
+    cell += " " + Value_Text(run.Store, v, number);
   }
   l.push_back(cell);
   l.push_back("!");

@@ -111,9 +111,9 @@ void Head(Export_Lines_Type& f, const std::string& title, const std::string& str
 }
 
 /// BOUND and SBOND: the box and the bonds of the drawing.
-void Drawing(Run_Type& run, Export_Lines_Type& f, const Bonds_Type& bonds) {
+void Drawing(Store_Type& store, Export_Lines_Type& f, const Bonds_Type& bonds) {
   f.Text("BOUND");
-  f.Text(Bound_Line(run.Store));
+  f.Text(Bound_Line(store));
   f.Text("  0   0   0   0  0");
   f.Text("SBOND");
   for (std::size_t k = 0; k < bonds.Records.size(); ++k)
@@ -174,7 +174,7 @@ void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_
   f.Text("+1.000000E+000 " + Beside(grid));
   f.Text(" ");
   const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);
-  Drawing(run, f, bonds);
+  Drawing(run.Store, f, bonds);
   Style(f, bonds.Polyhedra);
   Write_File(run, code + ph + ".vesta", f);
 }
@@ -188,7 +188,7 @@ void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
   const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);
-  Drawing(run, f, bonds);
+  Drawing(run.Store, f, bonds);
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), vectors.size(), styles.size()});
   f.Text("VECTR");
   for (std::size_t k = 0; k < n; ++k) {

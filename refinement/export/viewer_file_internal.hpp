@@ -41,7 +41,7 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
                                               std::int32_t mode);
 /// The moment of a basis-function atom under operator `op` (from 1): the sum of its
 /// coefficients times the basis vectors of its representation.
-Moment_Components_Type Basis_Moment_Components(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t op);
+Moment_Components_Type Basis_Moment_Components(Store_Type& store, std::int32_t phase, std::int32_t atom, std::int32_t op);
 
 /// The "K" lines of a phase's propagation vectors (the zero vector when it has none).
 std::vector<std::string> Propagation_Vector_Lines(Store_Type& store, std::int32_t phase);
@@ -53,7 +53,7 @@ std::vector<std::string> Stored_Operator_Lines(Store_Type& store, std::int32_t p
 /// The lines of the operators acting on positions and moments ("SYMM" and "MSYM") of the
 /// phase's magnetic block in a file written with `mode`; the conical spiral gives the
 /// identity alone.
-std::vector<std::string> Magnetic_Operator_Lines(Run_Type& run, std::int32_t phase, std::int32_t mode, bool conical);
+std::vector<std::string> Magnetic_Operator_Lines(Store_Type& store, std::int32_t phase, std::int32_t mode, bool conical);
 
 /// The "MATOM" line of a magnetic atom: label (6 or 15 characters), symbol, position and
 /// the envelope group.

@@ -465,7 +465,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   for (std::int32_t p = 1; p <= Patterns(run); ++p)
     for (std::int32_t i = 1; i <= std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT); ++i)
       run.Store.BK(i, p) = BACKGROUND_AT_POINT(run, i, p);
-  WRITE_DIMENSIONS(run, Out_Unit);
+  WRITE_DIMENSIONS(run.Store, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY(run);

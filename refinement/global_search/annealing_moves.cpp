@@ -80,7 +80,7 @@ std::int32_t Entries(const Run_Type& run) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(s.RUN_ITEMS.Nre, 0, s.ILI.Extent(0)));
 }
 
-bool Parameter_In_Tables(const Run_Type& run, std::int32_t c) { return search_detail::Number_In_Tables(run.Store, c); }
+bool Parameter_In_Tables(const Store_Type& store, std::int32_t c) { return search_detail::Number_In_Tables(store, c); }
 
 [[noreturn]] void Table_Full(Messages_Type& messages, std::int32_t phase, const char* kind, std::int32_t size) {
   Fatal_Stop(messages, orvl::Fortran_Write("(a,i0,a,a,a,i0,a)", " => The annealing parameters of phase ", phase,
@@ -198,7 +198,7 @@ void Apply_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t ph
   const std::int32_t nre = std::min<std::int32_t>(Entries(run), static_cast<std::int32_t>(x.size()));
   for (std::int32_t i = 1; i <= nre; ++i) {
     const std::int32_t c = s.ILI(i);
-    if (!Parameter_In_Tables(run, c) || c > s.DERIV.Extent(0)) continue;
+    if (!Parameter_In_Tables(run.Store, c) || c > s.DERIV.Extent(0)) continue;
     For_Phase_Slots(run, pattern, phase, offset, nat, [&](const Sa_Slot_Type& q) {
       if (q.Number != c) return;
       if (s.IANA(c) == 0) {
@@ -241,7 +241,7 @@ std::vector<float> Random_SA_Configuration(Run_Type& run, std::int32_t pattern, 
   const auto limits = [&](std::int32_t i, float& lo, float& hi) {
     const std::int32_t c = s.ILI(i);
     lo = hi = 0.0f;
-    if (Parameter_In_Tables(run, c)) lo = s.VLIM1(c), hi = s.VLIM2(c);
+    if (Parameter_In_Tables(run.Store, c)) lo = s.VLIM1(c), hi = s.VLIM2(c);
   };
   if (Magdom_Record_Type* d = Domain_Record(run, phase)) {
     std::vector<std::int32_t> pops;

@@ -50,9 +50,9 @@ std::vector<float> Values(const Run_Type& run, std::int32_t row, std::int32_t fr
   for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(run.Store, row, q));
   return v;
 }
-std::vector<float> Codes(const Run_Type& run, std::int32_t row, std::int32_t from, std::int32_t to) {
+std::vector<float> Codes(const Store_Type& store, std::int32_t row, std::int32_t from, std::int32_t to) {
   std::vector<float> v;
-  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Code_Word(run.Store, row, q));
+  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Code_Word(store, row, q));
   return v;
 }
 
@@ -83,9 +83,9 @@ std::string Unwritable_Multiplier(const Run_Type& run) {
 }
 
 /// The atom layouts this writer has: "" when the phase's kind is one of them.
-std::string Unwritable_Phase(const Run_Type& run) {
-  for (std::int32_t ph = 1; ph <= Phase_Count(run.Store); ++ph) {
-    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+std::string Unwritable_Phase(const Store_Type& store) {
+  for (std::int32_t ph = 1; ph <= Phase_Count(store); ++ph) {
+    const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
     const Phase_Kind jbt = it.Jbt;
     const Phase_Kind model = Model_Of(jbt);
     if (jbt == Phase_Kind::Crystal || model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Magnetic ||
@@ -191,15 +191,15 @@ void Crystal_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vec
   for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ph); ++a) {
     const Atom_Data_Type& at = run.Store.Atom_Data_Set(a);
     Put(out, "(a,1x,a,2x,5f9.5,3i4/13x,5f9.2)", orvl::Pad_Text(at.Label, 6), orvl::Pad_Text(at.Typ, 4),
-        Values(run, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(run, a, 1, 5));
+        Values(run, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(run.Store, a, 1, 5));
     const std::int32_t nt = std::abs(at.Items.N_t);
-    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run, a, 13, 18));
+    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run.Store, a, 13, 18));
     if (nt == 4 || nt == 5) {
       out.emplace_back("! Form-factor refinable parameters");
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 19, 25), Codes(run, a, 19, 25));
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 26, 32), Codes(run, a, 26, 32));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 19, 25), Codes(run.Store, a, 19, 25));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 26, 32), Codes(run.Store, a, 26, 32));
     }
-    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run, a, 13, 18));
+    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run.Store, a, 13, 18));
   }
 }
 
@@ -264,7 +264,7 @@ void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern) {
   const std::int32_t last = std::min(Kept_Ranks(run, true), Most_Config_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
-  for (const std::string& refusal : {Unwritable_Multiplier(run), Unwritable_Phase(run)})
+  for (const std::string& refusal : {Unwritable_Multiplier(run), Unwritable_Phase(run.Store)})
     if (!refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
   const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
   for (std::int32_t k = last; k >= 1; --k) {

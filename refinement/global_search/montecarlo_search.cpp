@@ -110,7 +110,7 @@ void List_Kept(Run_Type& run, std::int32_t W, std::int32_t n_kept) {
     const auto records = orvl::Fortran_Write_Records("(/,A,I2,A,F8.3,A)", " Sol#:", k, " RF2=", rf2, " :: ");
     for (int unit : {Sum_Unit, Out_Unit})
       for (const std::string& r : records) (void)orvl::Write_Record(unit, r);
-    const std::vector<std::string> pairs = Kept_Parameter_Lines(run, k);
+    const std::vector<std::string> pairs = Kept_Parameter_Lines(run.Store, k);
     for (const std::string& p : pairs) {
       const std::string text = "  " + p;
       Message(run.Messages, text);

@@ -40,7 +40,7 @@ void For_Limited_Items(Run_Type& run, std::int32_t pattern, std::int32_t phase, 
                        Item_Kinds_Type kinds, Visit visit);
 
 /// The highest limited parameter number (largest ILI entry within NUMPAR), at least 0.
-std::int32_t Highest_Limited_Parameter(const Run_Type& run);
+std::int32_t Highest_Limited_Parameter(const Store_Type& store);
 
 /// The parameter number is one that IANA, SHF, NUMPAR, VLIM1, VLIM2 and SOLUC can hold.
 bool Number_In_Tables(const Store_Type& store, std::int32_t c);

@@ -48,28 +48,28 @@ void Flipping_Heading(Run_Type& run, const Call_Type& call) {
      "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)");
 }
 
-void Flipping_Lines(Run_Type& run, const Call_Type& call, const Group_End_Type& g, float d_flip,
+void Flipping_Lines(Store_Type& store, const Call_Type& call, const Group_End_Type& g, float d_flip,
                     const Flip_Amplitude_Type& a) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   const std::array<float, 10> reals{g.Fobs,
-                                    run.Store.FF(i, p),
+                                    store.FF(i, p),
                                     d_flip,
-                                    run.Store.GGI(i, p),
-                                    run.Store.CCI(i, p),
-                                    Mag_Length * run.Store.ASFA(i, p),
-                                    Mag_Length * run.Store.BSFA(i, p),
-                                    run.Store.HALFL(i, p),
-                                    run.Store.HALFG(i, p),
-                                    run.Store.CORR(i, p)};
+                                    store.GGI(i, p),
+                                    store.CCI(i, p),
+                                    Mag_Length * store.ASFA(i, p),
+                                    Mag_Length * store.BSFA(i, p),
+                                    store.HALFL(i, p),
+                                    store.HALFG(i, p),
+                                    store.CORR(i, p)};
   const auto [h, k, l] = g.H;
-  const std::int32_t code = run.Store.ICOD(i, p);
-  if (Mem_Listing(run.Store, call))
-    To(Out_Unit, "(4I4,I6,10F12.4,A,6F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p),
-       a.Mag_Obs, a.Sig_Mag, run.Store.Aux_Arr(1, i), run.Store.Aux_Arr(2, i));
+  const std::int32_t code = store.ICOD(i, p);
+  if (Mem_Listing(store, call))
+    To(Out_Unit, "(4I4,I6,10F12.4,A,6F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, store.GAM(i, p),
+       a.Mag_Obs, a.Sig_Mag, store.Aux_Arr(1, i), store.Aux_Arr(2, i));
   else
-    To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p));
-  if (run.Store.Pattern_Data_Set(p).Items.Hkl == 2)
-    To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p), a.Mag_Obs,
+    To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, store.GAM(i, p));
+  if (store.Pattern_Data_Set(p).Items.Hkl == 2)
+    To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, store.GAM(i, p), a.Mag_Obs,
        a.Sig_Mag);
 }
 

@@ -172,34 +172,34 @@ Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i,
 }
 
 /// The listing line(s) of a slot in the final mode (powder clusters and F^2 data).
-void Listing_Lines(Run_Type& run, const Call_Type& call, std::int32_t i, const Slot_Values& v,
+void Listing_Lines(Store_Type& store, const Call_Type& call, std::int32_t i, const Slot_Values& v,
                    const Magnetic_Vectors& mv, const std::array<std::int32_t, 3>& h, bool member,
                    const Group_End_Type* g) {
-  const std::int32_t p = call.Pattern, ivk = run.Store.IHKL(i, p);
-  const float stl = run.Store.REFS(i, Refl_Col::Stl, p);
-  const std::string text = Extra_Text(run.Store, i, p);
+  const std::int32_t p = call.Pattern, ivk = store.IHKL(i, p);
+  const float stl = store.REFS(i, Refl_Col::Stl, p);
+  const std::string text = Extra_Text(store, i, p);
   if (std::abs(call.iPow) == 2) {
     // The line of a group end is the member line without the text.
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, run.Store.MLT(i, p), v.G, v.Gmag, run.Store.FF(i, p),
-          run.Store.CORR(i, p), stl, mv.Ms, mv.Miv, text);
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p),
+          store.CORR(i, p), stl, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, run.Store.MLT(i, p), v.G, v.Gmag, run.Store.FF(i, p), run.Store.CORR(i, p),
+      Out(f + ")", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p), store.CORR(i, p),
           stl, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4,A)", g->Fobs, g->Gsum, g->D_Sigma, g->Marker);
   } else if (call.iPow == 1) {
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p), v.G, v.Gmag, run.Store.CORR(i, p), v.Marker, stl,
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), v.Marker, stl,
           v.L2, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p), v.G, v.Gmag, run.Store.CORR(i, p), g->Marker, stl, v.L2,
+      Out(f + ")", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), g->Marker, stl, v.L2,
           mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4)", g->Fobs, g->Gsum, g->D_Sigma);
   } else {
-    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p),
-        run.Store.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, run.Store.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
+    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, store.ICOD(i, p),
+        store.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, store.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
   }
 }
 
@@ -358,7 +358,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run.Store, call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
     if (run.Store.FOBS(i, pattern) < 0.0f && call.iPow != 0) {
-      if (final_mode) Listing_Lines(run, call, i, v, mv, h, true, nullptr);
+      if (final_mode) Listing_Lines(run.Store, call, i, v, mv, h, true, nullptr);
       continue;
     }
     Group_End_Type g;
@@ -407,9 +407,9 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
       float d_bad = g.D_Sigma;
       if (call.Flipping && call.iPow == 0) {
         d_bad = (g.Fobs - run.Store.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
-        rfact::Flipping_Lines(run, call, g, d_bad, amp);
+        rfact::Flipping_Lines(run.Store, call, g, d_bad, amp);
       } else {
-        Listing_Lines(run, call, i, v, mv, h, false, &g);
+        Listing_Lines(run.Store, call, i, v, mv, h, false, &g);
       }
       if (call.iPow == 0 && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
         Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, pattern), g.Fobs, v.G, d_bad);

@@ -84,10 +84,10 @@ void Chebyshev_Lambda_Sum(Store_Type& store, std::int32_t p, float lambda, std::
   }
 }
 
-void Incident_Spectrum_Chebyshev(Run_Type& run, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
+void Incident_Spectrum_Chebyshev(Store_Type& store, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
                                  float& flux, std::span<float> g) {
   float S = 0.0f;
-  Chebyshev_Lambda_Sum(run.Store, p, lambda, n, c, S, g);
+  Chebyshev_Lambda_Sum(store, p, lambda, n, c, S, g);
   flux = std::exp(-S);
   for (float& gi : g.first(std::min<std::size_t>(g.size(), static_cast<std::size_t>(std::max(n, 0))))) gi *= -flux;
 }
@@ -159,7 +159,7 @@ void LAUE_CORRECTIONS(Run_Type& run, std::int32_t p, std::int32_t w, std::int32_
     const std::int32_t n = static_cast<std::int32_t>(c.size());
     if (n > 0) {
       std::vector<float> g(c.size());
-      Incident_Spectrum_Chebyshev(run, p, lambda, n, c, flux, g);
+      Incident_Spectrum_Chebyshev(run.Store, p, lambda, n, c, flux, g);
       for (std::int32_t i = 1; i <= n; ++i)
         if (flux_slot(i).Number != 0)
           Set_Deriv(run.Store, flux_slot(i).Number, g[static_cast<std::size_t>(i - 1)] * Inverse(flux));

@@ -27,7 +27,7 @@ void Incident_Spectrum_Interpolate(Store_Type& store, std::int32_t p, float lamb
 
 /// Flux exp(-S) of the Chebyshev spectrum of pattern p with the n coefficients c (1 at
 /// Lambda_norm); g, when given (n entries), receives dflux/dc_i.
-void Incident_Spectrum_Chebyshev(Run_Type& run, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
+void Incident_Spectrum_Chebyshev(Store_Type& store, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
                                  float& flux, std::span<float> g = {});
 
 /// S = sum of c_i (T_i(x) - T_i(x_norm)) over the normalised wavelength of pattern p; g, when

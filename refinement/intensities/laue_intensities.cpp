@@ -37,9 +37,9 @@ Laue_F2_Type Laue_F2(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t
 
 std::int32_t Magnetic_Position(Store_Type& store, std::int32_t r) { return store.MaxPOINT - store.MaxREFLX + r; }
 
-void Keep_Magnetic_Part(Run_Type& run, std::int32_t K, std::int32_t r, float Im) {
-  const std::int32_t q = Magnetic_Position(run.Store, r);
-  if (q >= 1 && run.Store.BK.Allocated() && q <= run.Store.BK.Extent(0)) run.Store.BK(q, K) = Im;
+void Keep_Magnetic_Part(Store_Type& store, std::int32_t K, std::int32_t r, float Im) {
+  const std::int32_t q = Magnetic_Position(store, r);
+  if (q >= 1 && store.BK.Allocated() && q <= store.BK.Extent(0)) store.BK(q, K) = Im;
 }
 
 class Laue_Pass_Type {
@@ -168,7 +168,7 @@ class Laue_Pass_Type {
   /// The magnetic part and the structure-factor components of row j, computed at its first
   /// entry, for every entry of the row: the listings read them at the entry.
   void Share_Row_Values(std::int32_t r, std::int32_t j) {
-    if (Magnetic_) Keep_Magnetic_Part(run, K_, r, Im_[static_cast<std::size_t>(j)]);
+    if (Magnetic_) Keep_Magnetic_Part(run.Store, K_, r, Im_[static_cast<std::size_t>(j)]);
     const std::int32_t rep = Rep_[static_cast<std::size_t>(j)];
     if (rep == r || rep == 0) return;
     run.Store.ASFA(r, K_) = run.Store.ASFA(rep, K_);
@@ -193,7 +193,7 @@ void LAUE_REFLECTION_F2(Run_Type& run, std::int32_t K, std::int32_t r, std::int3
                         const std::array<float, 3>& H, float s2, float& I, std::int32_t kv) {
   const Laue_F2_Type f = Laue_F2(run, K, r, ph, nsym, nat, offset, cen, hkl, H, s2, kv);
   I = f.I;
-  if (f.Magnetic) Keep_Magnetic_Part(run, K, r, f.Im);
+  if (f.Magnetic) Keep_Magnetic_Part(run.Store, K, r, f.Im);
 }
 
 void CALC_LAUE_INTENS(Run_Type& run, std::int32_t K, std::int32_t NPAR) {

@@ -54,7 +54,7 @@ const Magdom_Record_Type* Domain_Set(Store_Type& store, std::int32_t ph) {
   return d.N_Domains >= 1 ? &d : nullptr;
 }
 
-Two_Parts_Type Over_Domains(Run_Type& run, const Magdom_Record_Type& set, const Domain_Routine& routine,
+Two_Parts_Type Over_Domains(Store_Type& store, const Magdom_Record_Type& set, const Domain_Routine& routine,
                             const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   if (set.Twin) mode = 'T';
   const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
@@ -82,12 +82,12 @@ Two_Parts_Type Over_Domains(Run_Type& run, const Magdom_Record_Type& set, const 
   if (chiral) {
     const float ref = domains[2 * n - 1];
     for (std::size_t i = 0; i < n; ++i) {
-      Add_Derivative(run.Store, set.Number[0][i], domains[i] - ref);
-      Add_Derivative(run.Store, set.Number[1][i], domains[n + i] - ref);
+      Add_Derivative(store, set.Number[0][i], domains[i] - ref);
+      Add_Derivative(store, set.Number[1][i], domains[n + i] - ref);
     }
   } else {
     const float ref = domains[n - 1];
-    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(run.Store, set.Number[0][i], domains[i] - ref);
+    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(store, set.Number[0][i], domains[i] - ref);
   }
   return sum;
 }
@@ -147,7 +147,7 @@ Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const 
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   domains.clear();
   if (const Magdom_Record_Type* set = Domain_Set(run.Store, ph))
-    return Over_Domains(run, *set, routine, options, mode, domains);
+    return Over_Domains(run.Store, *set, routine, options, mode, domains);
   Magnetic_Domain_Call_Type d;
   d.Mode = mode;
   d.Kvec = options.Kvec;

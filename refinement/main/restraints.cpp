@@ -83,9 +83,9 @@ std::pair<std::int32_t, float> Slot_Code(const Store_Type& store, std::int32_t a
 }
 
 /// Adds the derivatives `d` by the three slots from `first` on of atom `atom`.
-void Add_Atom_Terms(const Run_Type& run, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
+void Add_Atom_Terms(const Store_Type& store, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
   for (std::int32_t c = 0; c < 3; ++c) {
-    const auto [k, mult] = Slot_Code(run.Store, atom, first + c);
+    const auto [k, mult] = Slot_Code(store, atom, first + c);
     if (k != 0) row.Add(k, mult * d[static_cast<std::size_t>(c)]);
   }
 }
@@ -173,8 +173,8 @@ void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float ch
     const Vec3 d1 = {gd[0] / dist, gd[1] / dist, gd[2] / dist};
     const Vec3 back = Back_To_Original(r.ITnum, d1);
     Restraint_Row row(run);
-    Add_Atom_Terms(run, row, a1, Atom_Slot::X, d1);
-    Add_Atom_Terms(run, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
+    Add_Atom_Terms(run.Store, row, a1, Atom_Slot::X, d1);
+    Add_Atom_Terms(run.Store, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
     row.Accumulate(w, res);
   }
   run.Cycle.DISTANCE_FIGURES(ph) = sums.Figures();
@@ -222,9 +222,9 @@ void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2)
     const Vec3 b3 = Back_To_Original(r.ITnum[1], t3);
     const Vec3 b2 = Back_To_Original(r.ITnum[0], {t1[0] + t3[0], t1[1] + t3[1], t1[2] + t3[2]});
     Restraint_Row row(run);
-    Add_Atom_Terms(run, row, a1, Atom_Slot::X, t1);
-    Add_Atom_Terms(run, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
-    Add_Atom_Terms(run, row, a3, Atom_Slot::X, b3);
+    Add_Atom_Terms(run.Store, row, a1, Atom_Slot::X, t1);
+    Add_Atom_Terms(run.Store, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
+    Add_Atom_Terms(run.Store, row, a3, Atom_Slot::X, b3);
     row.Accumulate(w, res);
   }
   run.Cycle.ANGLE_FIGURES(ph) = sums.Figures();
@@ -259,7 +259,7 @@ void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, 
         res = r.Moment - size;
         sums.Add(w, res);
         if (!(size > 0.0f)) continue;  // a zero moment has no direction
-        Add_Atom_Terms(run, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
+        Add_Atom_Terms(run.Store, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
       } else {
         res = r.Moment - run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
         sums.Add(w, res);

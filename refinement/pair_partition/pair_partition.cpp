@@ -194,8 +194,8 @@ void End_Partition(Run_Type& run, std::int32_t pat) {
   ps->Complete = true;
 }
 
-void Drop_Partition(Run_Type& run, std::int32_t pat) {
-  Partition_Sums_Type* ps = Sums_Of(run.Cycle, pat);
+void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat) {
+  Partition_Sums_Type* ps = Sums_Of(cycle, pat);
   if (ps == nullptr) return;
   ps->Open = ps->Complete = false;
 }

@@ -93,7 +93,7 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
 void End_Partition(Run_Type& run, std::int32_t pat);
 
 /// Drops the sums of pattern `pat`: the phase R-factors form the profile values again.
-void Drop_Partition(Run_Type& run, std::int32_t pat);
+void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat);
 
 /// The sums of pattern `pat` when its last pass gathered them to its end and the pattern
 /// still holds the calculated counts of that pass with `nref` reflections; otherwise none.

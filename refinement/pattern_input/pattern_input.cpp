@@ -312,15 +312,15 @@ void Reduce_Points(Run_Type& run, std::int32_t p) {
   }
 }
 
-void Close_Or_Keep_Open(Run_Type& run, std::int32_t p) {
-  run.Store.KEEP_OPEN =
-      run.Store.NPATTERNS >= 2 && p < run.Store.NPATTERNS && Full_Name(run.Store, p + 1) == Full_Name(run.Store, p);
-  if (!run.Store.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
+void Close_Or_Keep_Open(Store_Type& store, std::int32_t p) {
+  store.KEEP_OPEN =
+      store.NPATTERNS >= 2 && p < store.NPATTERNS && Full_Name(store, p + 1) == Full_Name(store, p);
+  if (!store.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
 }
 
 void Closing_Sequence(Run_Type& run, std::int32_t p) {
   Check_Points_Read(run, p);
-  Close_Or_Keep_Open(run, p);
+  Close_Or_Keep_Open(run.Store, p);
   Reduce_Points(run, p);
   auto& it = Items(run, p);
   const std::int32_t n = it.NPTS;

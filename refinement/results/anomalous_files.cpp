@@ -52,11 +52,11 @@ std::string Pgf_Date_Line(Messages_Type& messages) {
 
 }  // namespace
 
-void Write_Pgf_Header(Run_Type& run, const Pgf_Header_Type& h) {
+void Write_Pgf_Header(Messages_Type& messages, const Pgf_Header_Type& h) {
   const int u = Pgf_Unit;
   orvl::Write_Record(u, "");
   orvl::Write_Record(u, "# .PGF (Zorvek Graphics file) created by Kestrane:");
-  orvl::Write_Record(u, Pgf_Date_Line(run.Messages));
+  orvl::Write_Record(u, Pgf_Date_Line(messages));
   orvl::Write_Record(u, "#");
   orvl::Write_Record(u, "# X SPACE:           1  0");
   orvl::Write_Record(u, "# MAIN LEGEND TEXT:  " + h.Legend);
@@ -201,7 +201,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
   }
 
   if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run.Store, p, r, ".pgf"))) return;
-  Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
+  Write_Pgf_Header(run.Messages, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
                     end, ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
   const std::string files = Pair_Data_Files(run, p, r);
   const std::array<Pgf_Curve_Type, 3> curves{{

@@ -57,7 +57,7 @@ struct Pgf_Header_Type {
 };
 
 /// An empty line and the header block of a plot graphics file, with the current date.
-void Write_Pgf_Header(Run_Type& run, const Pgf_Header_Type& h);
+void Write_Pgf_Header(Messages_Type& messages, const Pgf_Header_Type& h);
 
 /// One curve of a plot graphics file: its texts and its points.
 struct Pgf_Curve_Type {

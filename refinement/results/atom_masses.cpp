@@ -41,11 +41,11 @@ void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, st
   if (symbol[1] < 'A' || symbol[1] > 'Z') symbol[1] = ' ';
 }
 
-bool First_Two_Share_Site(Run_Type& run, std::int32_t off, std::int32_t nat) {
+bool First_Two_Share_Site(Store_Type& store, std::int32_t off, std::int32_t nat) {
   if (nat < 2) return false;
   float s = 0.0f;
   for (std::int32_t k : {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z})
-    s += std::fabs(Coordinate(run.Store, off + 1, k) - Coordinate(run.Store, off + 2, k));
+    s += std::fabs(Coordinate(store, off + 1, k) - Coordinate(store, off + 2, k));
   return s < 0.001f;
 }
 
@@ -66,7 +66,7 @@ void LIST_ATOM_MASSES(Run_Type& run, std::int32_t phase, float& total, float& re
     return m;
   };
   float w = run.Store.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
-  if (First_Two_Share_Site(run, off, nat)) w += run.Store.ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
+  if (First_Two_Share_Site(run.Store, off, nat)) w += run.Store.ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
   const std::int32_t B = multiplicity(off + 1);
   float F = B > 0 ? D * w / static_cast<float>(B) : 0.0f;
   pd.Items.Occ_Ref = F;

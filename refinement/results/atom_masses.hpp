@@ -18,7 +18,7 @@ void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, st
 
 /// The first two atoms after global atom `off` (of `nat` atoms) share a position: the sum
 /// of their coordinate differences is below 0.001.
-bool First_Two_Share_Site(Run_Type& run, std::int32_t off, std::int32_t nat);
+bool First_Two_Share_Site(Store_Type& store, std::int32_t off, std::int32_t nat);
 
 /// Mass quantity ATZ of phase `phase` (returned in `result`): the occupancies are scaled so
 /// that the first site (with the second atom when both share it) is fully occupied, and

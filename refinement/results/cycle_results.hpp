@@ -82,7 +82,7 @@ void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase);
 bool MODE_MOMENTS_APPLY(const Store_Type& store, std::int32_t phase);
 /// The occupancy of atom `atom` of the phase with its occupational modes (when the phase
 /// has an occupational amplitude present), otherwise its own.
-float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom);
+float MODE_OCCUPANCY(const Store_Type& store, std::int32_t phase, std::int32_t atom);
 /// The header of the listing of the moments built from magnetic modes (.out when `listed`,
 /// .sum when `final`).
 void MODE_MOMENT_HEADERS(bool listed, bool final);

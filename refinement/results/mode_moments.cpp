@@ -61,15 +61,15 @@ bool MODE_MOMENTS_APPLY(const Store_Type& store, std::int32_t phase) {
   return d.Items.Jbt == Phase_Kind::Magnetic_Symmetry_Modes && d.Mag_Mode_Flag;
 }
 
-float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  float o = run.Store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value;
+float MODE_OCCUPANCY(const Store_Type& store, std::int32_t phase, std::int32_t atom) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  float o = store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value;
   if (!d.Occ_Mode_Flag) return o;
   const std::int32_t first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
-  const std::string& label = run.Store.Atom_Data_Set(atom).Label;
+  const std::string& label = store.Atom_Data_Set(atom).Label;
   for (const O_Mode_Line_Type& l : d.O_MODES)
     if (l.Nm >= 1 && l.Nm <= d.N_Occ_Modes && Same_Mode_Label(l.Atm, label))
-      o += l.Coeff * Amplitude_Of(run.Store, phase, first + l.Nm).Value;
+      o += l.Coeff * Amplitude_Of(store, phase, first + l.Nm).Value;
   return o;
 }
 
@@ -122,7 +122,7 @@ void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   if (j < run.Results.MOM_AXES[t].size()) {
     run.Results.MOM_AXES[t][j] = M;
     run.Results.SMOM_AXES[t][j] = s;
-    run.Results.MOM_OCC[t][j] = MODE_OCCUPANCY(run, phase, atom);
+    run.Results.MOM_OCC[t][j] = MODE_OCCUPANCY(run.Store, phase, atom);
   }
   const char* format = "(1X,A,2X,3(2F8.4,1X),2(F8.4,1X))";
   const std::string name = orvl::Pad_Text(label, 6);

@@ -100,12 +100,12 @@ float Observed(Store_Type& store, const Linear_Restraint_Type& r) {
   return store.VALX(static_cast<std::int32_t>(k));
 }
 
-std::string Equation_Line(Run_Type& run, std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
+std::string Equation_Line(Store_Type& store, std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
   const std::int32_t m = std::clamp(r.Count, 0, 10);
   std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("    - Equation#", i, " -> ");
   for (std::int32_t t = 0; t < m; ++t) {
     const auto more = orvl::Fortran_Items(r.Coefficient[static_cast<std::size_t>(t)], "*",
-                                          Value_Before_Shift(run.Store, r.Parameter[static_cast<std::size_t>(t)]), "+");
+                                          Value_Before_Shift(store, r.Parameter[static_cast<std::size_t>(t)]), "+");
     items.insert(items.end(), more.begin(), more.end());
   }
   const std::string layout = m > 0 ? "(a,i2,a," + orvl::Fortran_Write("(I2)", m) + "(f10.5,a,f10.5,a))" : "(a,i2,a)";
@@ -136,7 +136,7 @@ void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final) {
       const float calc = run.Cycle.LINEAR_CALC(i);
       const std::string id = "    Indentifier: \"" + orvl::Trim_Text(r.Identifier) + "\"    ";
       orvl::Unit_Write(Out_Unit, "(A,2F10.5,F12.5)", id, obs, calc, (obs - calc) / r.Sigma);
-      orvl::Write_Record(Out_Unit, Equation_Line(run, i, r, obs, calc));
+      orvl::Write_Record(Out_Unit, Equation_Line(run.Store, i, r, obs, calc));
     }
   }
   const float lr = run.Cycle.LINEAR_RESTRAINT_SUM;

@@ -31,10 +31,10 @@ bool Listed_Out_Of_Limits(Store_Type& store, std::int32_t k, std::int32_t n) {
 }
 
 /// Appends +k or -k to the out-of-limits list once per cycle (the list has MaxPARAM entries).
-void List_Out_Of_Limits(Run_Type& run, std::int32_t k, bool upper, std::int32_t& n) {
-  if (Listed_Out_Of_Limits(run.Store, k, n) || n >= run.Store.JPOUT.Upper(0)) return;
+void List_Out_Of_Limits(Store_Type& store, std::int32_t k, bool upper, std::int32_t& n) {
+  if (Listed_Out_Of_Limits(store, k, n) || n >= store.JPOUT.Upper(0)) return;
   ++n;
-  run.Store.JPOUT(n) = upper ? k : -k;
+  store.JPOUT(n) = upper ? k : -k;
 }
 
 /// The line of one out-of-limits entry; parameter numbers of four digits and more are
@@ -107,10 +107,10 @@ void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std:
     const float t = v + run.Store.SHF(k) * m;
     if (low > t) {
       v = low;
-      List_Out_Of_Limits(run, k, false, n);
+      List_Out_Of_Limits(run.Store, k, false, n);
     } else if (t > high) {
       v = high;
-      List_Out_Of_Limits(run, k, true, n);
+      List_Out_Of_Limits(run.Store, k, true, n);
     } else {
       v = t;
     }
@@ -126,12 +126,12 @@ void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std:
   if (low > t) {
     run.Store.SHF(k) = low - v;
     v = low;
-    List_Out_Of_Limits(run, k, false, n);
+    List_Out_Of_Limits(run.Store, k, false, n);
     hold(v);
   } else if (t > high) {
     run.Store.SHF(k) = high - v;
     v = high;
-    List_Out_Of_Limits(run, k, true, n);
+    List_Out_Of_Limits(run.Store, k, true, n);
     hold(v);
   } else {
     run.Store.SHF(k) = d;
@@ -160,7 +160,7 @@ void List_Held_Limits(Run_Type& run, std::int32_t& n) {
   for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
     const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k && r.Limit; });
-    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run, k)) List_Out_Of_Limits(run, k, h->Value >= h->High, n);
+    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run, k)) List_Out_Of_Limits(run.Store, k, h->Value >= h->High, n);
   }
 }
 

@@ -121,7 +121,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   ymin += u;
   for (std::size_t i = 0; i < m; ++i) calc_diff[i] = c[i] - nr[i] + u;
   if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run.Store, p, r, ".pgf"))) return;
-  Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
+  Write_Pgf_Header(run.Messages, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
                     it.Thmax, ymin, ymax, "# NUMBER OF PATTERNS:            4          "});
   const std::string files = Pair_Data_Files(run, p, r);
   const std::array<Pgf_Curve_Type, 4> curves{{

@@ -38,7 +38,7 @@ void Fill_Molecule(Run_Type& run, Molecule_Desc_Type& M, std::int32_t u, std::in
   M.Coor_Type = 'Z';
   M.Conn_Known = true;
   M.Therm_Type = "ISO";
-  M.XCentre = Xl3(run, u, Atom_Slot::Rgb_Origin);
+  M.XCentre = Xl3(run.Store, u, Atom_Slot::Rgb_Origin);
   const float theta = Xl(run.Store, u, Atom_Slot::Theta_RGB), phi = Xl(run.Store, u, Atom_Slot::Phi_RGB),
               chi = Xl(run.Store, u, Atom_Slot::Chi_RGB);
   M.Orient = {Rigid_Body_Angle_In_Degrees(phi), Rigid_Body_Angle_In_Degrees(theta), Rigid_Body_Angle_In_Degrees(chi)};
@@ -100,7 +100,7 @@ void RBG_GROUP_COORDINATES(Run_Type& run, std::int32_t phase) {
       orvl::Cart_To_Spher(r, Row(rb.RBG_R, e), Row(rb.RBG_THETA, e), Row(rb.RBG_PHI, e));
     }
     Mol_Cartesian_To_Fractional(W, run.Store.Phase_Data_Set(phase).Cell);
-    for (std::int32_t k = 1; k <= N; ++k) Set_Xl3(run, u + k - 1, Atom_Slot::X, W.I_Coor[static_cast<std::size_t>(k - 1)]);
+    for (std::int32_t k = 1; k <= N; ++k) Set_Xl3(run.Store, u + k - 1, Atom_Slot::X, W.I_Coor[static_cast<std::size_t>(k - 1)]);
     List_Molecule(run.Rigid_Bodies, W);
   }
 }

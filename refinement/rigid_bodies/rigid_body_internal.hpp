@@ -34,11 +34,11 @@ T& Row(std::array<T, NATS>& a, std::int32_t row) {
 }
 
 inline float& Xl(Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Value; }
-inline Rbg_Vector Xl3(Run_Type& run, std::int32_t row, std::int32_t first) {
-  return {Xl(run.Store, row, first), Xl(run.Store, row, first + 1), Xl(run.Store, row, first + 2)};
+inline Rbg_Vector Xl3(Store_Type& store, std::int32_t row, std::int32_t first) {
+  return {Xl(store, row, first), Xl(store, row, first + 1), Xl(store, row, first + 2)};
 }
-inline void Set_Xl3(Run_Type& run, std::int32_t row, std::int32_t first, const Rbg_Vector& v) {
-  for (std::int32_t k = 0; k < 3; ++k) Xl(run.Store, row, first + k) = v[static_cast<std::size_t>(k)];
+inline void Set_Xl3(Store_Type& store, std::int32_t row, std::int32_t first, const Rbg_Vector& v) {
+  for (std::int32_t k = 0; k < 3; ++k) Xl(store, row, first + k) = v[static_cast<std::size_t>(k)];
 }
 /// Fractional to Cartesian, and Cartesian to fractional, of the phase's cell.
 inline const orvl::Real_Matrix_3x3& Cr_Orth(Store_Type& store, std::int32_t phase) {

@@ -44,15 +44,15 @@ std::string Label_Of(Run_Type& run, std::int32_t row) {
 }
 
 /// The centre of mass of a group in fractional coordinates (its origin without masses).
-Rbg_Vector Centre_Of_Mass(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Type& g) {
+Rbg_Vector Centre_Of_Mass(Store_Type& store, std::int32_t phase, const Rigid_Body_Group_Type& g) {
   if (g.IPG != 1) return g.Origin;
-  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), g.Centre_Mass);
+  const Rbg_Vector f = Multiply(Orth_Cr(store, phase), g.Centre_Mass);
   return {f[0] + g.Origin[0], f[1] + g.Origin[1], f[2] + g.Origin[2]};
 }
 
 void TLS_Block(Run_Type& run, std::int32_t phase, std::int32_t g) {
   const Rigid_Body_Group_Type& grp = Rbg_Group(run.Rigid_Bodies, g);
-  const Rbg_Vector q = Centre_Of_Mass(run, phase, grp);
+  const Rbg_Vector q = Centre_Of_Mass(run.Store, phase, grp);
   const auto& T = grp.T_Tensor;
   std::array<float, 6> L{};
   for (std::size_t k = 0; k < 6; ++k) L[k] = grp.L_Tensor[k] * Square_Degrees;
@@ -114,7 +114,7 @@ std::string Zero_Distance(Run_Type& run, std::int32_t a, std::int32_t b) {
 void Satellite_Atom(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Type& grp, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   const auto& C = Cr_Orth(run.Store, phase);
-  const Rbg_Vector x = Xl3(run, row, Atom_Slot::X);
+  const Rbg_Vector x = Xl3(run.Store, row, Atom_Slot::X);
   const auto diff = [](const Rbg_Vector& a, const Rbg_Vector& b) { return Rbg_Vector{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
   const Rbg_Vector& r1 = grp.Ref_Pos[0];
   const Rbg_Vector& r2 = grp.Ref_Pos[1];
@@ -153,7 +153,7 @@ void Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t r
   if (option == 2) {
     Satellite_Atom(run, phase, grp, row);
   } else if (option != 4) {
-    Both(run.Messages, Fortran_Write("(1x,i2,3f6.3,4f8.3)", Row(rb.RBG_LABEL_NUMBER, row), Xl3(run, row, Atom_Slot::X),
+    Both(run.Messages, Fortran_Write("(1x,i2,3f6.3,4f8.3)", Row(rb.RBG_LABEL_NUMBER, row), Xl3(run.Store, row, Atom_Slot::X),
                             Xl(run.Store, row, Atom_Slot::Biso), Row(rb.RBG_R, row), Row(rb.RBG_THETA, row),
                             Row(rb.RBG_PHI, row)));
   }
@@ -163,7 +163,7 @@ void Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t r
 void Free_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (Xl(run.Store, row, Atom_Slot::Rgb_Kind) < 0.0f)
-    Both(run.Messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run, row), Xl3(run, row, Atom_Slot::X), "  Biso:",
+    Both(run.Messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run, row), Xl3(run.Store, row, Atom_Slot::X), "  Biso:",
                             Xl(run.Store, row, Atom_Slot::Biso)));
   std::array<float, 6> u{};
   float sum = 0.0f;
@@ -254,7 +254,7 @@ void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32
     if (std::abs(grp.Option) != 3 || grp.IPG != 1) continue;
     List("");
     List(Fortran_Write("(a,i2,a,f8.1,a)", " => Mass of RBG no.: ", g, " is ", grp.Mass, " atomic units"));
-    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run, phase, grp)));
+    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run.Store, phase, grp)));
     List("");
   }
   std::int32_t g = rb.RBG_NG_BEFORE;

@@ -223,10 +223,10 @@ void Spline_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts
 // The background file of the pattern
 // ---------------------------------------------------------------------------
 
-[[noreturn]] void Bac_End_Of_File(Run_Type& run, const std::string& name, long line) {
-  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
+[[noreturn]] void Bac_End_Of_File(Messages_Type& messages, const std::string& name, long line) {
+  WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
                                     line));
-  Setup_Stop(run.Messages, " End of file *.BAC ");
+  Setup_Stop(messages, " End of file *.BAC ");
 }
 
 /// Reads the pattern's background file into `values` (one per point); points that the
@@ -242,7 +242,7 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
   std::string line;
   if (orvl::Read_Record(u, line) != orvl::Iostat_OK) {
     orvl::Close_Unit(u);
-    Bac_End_Of_File(run, name, 0);
+    Bac_End_Of_File(run.Messages, name, 0);
   }
   if (Items(run, pattern).CONST_STEP == 1) {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
@@ -250,7 +250,7 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
     const long at = orvl::Unit_Record_Number(u);
     if (ios != orvl::Iostat_OK) {
       orvl::Close_Unit(u);
-      Bac_End_Of_File(run, name, at);
+      Bac_End_Of_File(run.Messages, name, at);
     }
     values = std::move(v);
   } else {

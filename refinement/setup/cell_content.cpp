@@ -82,7 +82,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
   if (nat < 1) return;
   // Phases without a content block still take their layered coordinates as fractions here.
   if (!Content_Job(it.Jbt)) {
-    Layered_To_Fractional(run, phase);
+    Layered_To_Fractional(run.Store, phase);
     return;
   }
   const std::int32_t off = First_Atom(run.Store, phase);
@@ -94,7 +94,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Store_Site_Occupation(run, phase, i);
     sum += Site_Occupation(run.Setup, i);
   }
-  const bool shared = First_Two_Share_Site(run, off, nat);
+  const bool shared = First_Two_Share_Site(run.Store, off, nat);
   float r1 = Site_Occupation(run.Setup, 1);
   if (shared) r1 += Site_Occupation(run.Setup, 2);
   it.Occ_Ref = r1;
@@ -108,7 +108,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Out(Fortran_Write("(a,f10.5)", "    The given occupation factors have been obtained mutiplying m/M by ", r1));
 
   // Step 5: the layered coordinates become fractions; the steps below work on them.
-  Layered_To_Fractional(run, phase);
+  Layered_To_Fractional(run.Store, phase);
 
   // Step 6: the first-site scale from the occupancies as given.
   float r = run.Store.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;

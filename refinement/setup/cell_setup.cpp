@@ -93,14 +93,14 @@ bool Is_Length_Slot(std::int32_t slot) { return slot < First_Cell_Slot + 3; }
 /// (a tetragonal b with a, a rhombohedral beta and gamma with alpha); a slot of the other
 /// kind (the gamma coefficient that follows a on hexagonal axes) keeps its cell constant.
 template <class F>
-void For_Limited_Cell_Slots(Run_Type& run, std::int32_t phase, std::int32_t pattern, F&& f) {
-  const std::int32_t nre = std::min(run.Store.RUN_ITEMS.Nre, static_cast<std::int32_t>(run.Store.ILI.Size()));
+void For_Limited_Cell_Slots(Store_Type& store, std::int32_t phase, std::int32_t pattern, F&& f) {
+  const std::int32_t nre = std::min(store.RUN_ITEMS.Nre, static_cast<std::int32_t>(store.ILI.Size()));
   for (std::int32_t k = 1; k <= nre; ++k) {
-    const std::int32_t n = Limited_Parameter(run.Store, k);
+    const std::int32_t n = Limited_Parameter(store, k);
     if (n == 0) continue;
     std::int32_t first = 0;
     for (std::int32_t s = First_Cell_Slot; s <= Last_Cell_Slot; ++s) {
-      if (run.Store.PHASE_PARAMS(phase, s, pattern).Number != n) continue;
+      if (store.PHASE_PARAMS(phase, s, pattern).Number != n) continue;
       if (first == 0) first = s;
       if (Is_Length_Slot(s) == Is_Length_Slot(first)) f(n, s, first);
     }
@@ -140,7 +140,7 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
     for (std::int32_t ph = 1; ph <= nph; ++ph) {
       std::array<float, 6> lower = run.Store.Phase_Pattern_Data(ph, p).Pattern_Cell, upper = lower;
       bool found = false;
-      For_Limited_Cell_Slots(run, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
+      For_Limited_Cell_Slots(run.Store, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
         found = true;
         lower[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].first;
         upper[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].second;
@@ -155,7 +155,7 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
                                           " give no cell: check the limits of its cell parameters"));
         return;
       }
-      For_Limited_Cell_Slots(run, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
+      For_Limited_Cell_Slots(run.Store, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
         // The refined parameter is the coefficient of its first slot; the tied slots
         // follow it through their multipliers.
         if (s != first) return;

@@ -106,17 +106,17 @@ void Moments(Store_Type& store, std::int32_t phase) {
 
 }  // namespace
 
-void LIST_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
-  if (it.Dis > 0) Distances(run.Store, phase);
-  if (it.Ang > 0) Angles(run.Store, phase);
-  if (it.Mom > 0) Moments(run.Store, phase);
+void LIST_SOFT_CONSTRAINTS(Store_Type& store, std::int32_t phase) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
+  if (it.Dis > 0) Distances(store, phase);
+  if (it.Ang > 0) Angles(store, phase);
+  if (it.Mom > 0) Moments(store, phase);
 }
 
 // The propagation vectors of the phase are not listed yet; its soft constraints are.
 void WRITE_PHASE_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
   LIST_PROPAGATION_VECTORS(run.Store, phase);
-  LIST_SOFT_CONSTRAINTS(run, phase);
+  LIST_SOFT_CONSTRAINTS(run.Store, phase);
 }
 
 }  // namespace ks

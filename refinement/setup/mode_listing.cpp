@@ -21,11 +21,11 @@ using orvl::Fortran_Write;
 
 void Out(const std::string& text) { Setup_List_Line(text); }
 
-bool Label_In_Phase(Run_Type& run, std::int32_t phase, const std::string& label) {
-  const std::int32_t off = First_Atom(run.Store, phase);
+bool Label_In_Phase(Store_Type& store, std::int32_t phase, const std::string& label) {
+  const std::int32_t off = First_Atom(store, phase);
   const std::string l = Padded(label, 6);
-  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i)
-    if (Padded(run.Store.Atom_Data_Set(off + i).Label, 6) == l) return true;
+  for (std::int32_t i = 1; i <= store.NATM(phase); ++i)
+    if (Padded(store.Atom_Data_Set(off + i).Label, 6) == l) return true;
   return false;
 }
 
@@ -38,7 +38,7 @@ std::string Record_Text(std::int32_t nm, const std::string& atm, const std::stri
 template <class Records, class Values>
 void Check_Labels(Run_Type& run, std::int32_t phase, const Records& records, const char* title, Values values) {
   for (const auto& r : records) {
-    if (Label_In_Phase(run, phase, r.Atm)) continue;
+    if (Label_In_Phase(run.Store, phase, r.Atm)) continue;
     const std::string label = Padded(r.Atm, 6);
     Out("");
     Out(title);

@@ -207,7 +207,7 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
   const Param_Slot_Type& g2 = run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
   const Param_Slot_Type& g3 = run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p);
   if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
-    LIST_CONVERSION_COEFFICIENTS(run, p);
+    LIST_CONVERSION_COEFFICIENTS(run.Store, p);
   } else if (run.Store.NEUTRON_LIKE(p)) {
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Perpendicular Displacement parameter and code: ", g2.Value, g2.Code));
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Parallel      Displacement parameter and code: ", g3.Value, g3.Code));

@@ -36,23 +36,23 @@ void LIST_PATTERN_RANGE(Store_Type& store, std::int32_t p) {
   }
 }
 
-void LIST_CONVERSION_COEFFICIENTS(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void LIST_CONVERSION_COEFFICIENTS(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   const std::string angle = orvl::Fortran_Write("(f12.5)", it.Bank_Angle);
   if (it.Uni == X_Unit::Energy) {
-    Setup_List_Line(Slot_Line(run.Store, " =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
-    Setup_List_Line(Slot_Line(run.Store, " =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
+    Setup_List_Line(Slot_Line(store, " =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
+    Setup_List_Line(Slot_Line(store, " =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => X-rays Energy Dispersive 2theta detector angle: " + angle);
   } else if (it.Uni == X_Unit::Time_Of_Flight) {
-    Setup_List_Line(Slot_Line(run.Store, " => D-spacing to T.O.F. coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
-    Setup_List_Line(Slot_Line(run.Store, " => D-spacing to T.O.F. coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
+    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
+    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => T.O.F. 2theta average detector angle      : " + angle);
     if (it.Npr != Peak_Shape::Back_To_Back_Crossover) return;
-    Setup_List_Line(Slot_Line(run.Store, " => T.O.F. Zero for Thermal spectrum and code : ", Global_Slot::Zerot, p));
-    Setup_List_Line(Slot_Line(run.Store, " => D-spacing to T.O.F. coefficient 1 and code: ", Global_Slot::Dtt1t, p));
-    Setup_List_Line(Slot_Line(run.Store, " => D-spacing to T.O.F. coefficient 2 and code: ", Global_Slot::Dtt2t, p));
-    Setup_List_Line(Slot_Line(run.Store, " => Cross-over position in s=1/d      and code: ", Global_Slot::X_Cross, p));
-    Setup_List_Line(Slot_Line(run.Store, " => Width of the cross-over region    and code: ", Global_Slot::Width, p));
+    Setup_List_Line(Slot_Line(store, " => T.O.F. Zero for Thermal spectrum and code : ", Global_Slot::Zerot, p));
+    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient 1 and code: ", Global_Slot::Dtt1t, p));
+    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient 2 and code: ", Global_Slot::Dtt2t, p));
+    Setup_List_Line(Slot_Line(store, " => Cross-over position in s=1/d      and code: ", Global_Slot::X_Cross, p));
+    Setup_List_Line(Slot_Line(store, " => Width of the cross-over region    and code: ", Global_Slot::Width, p));
   }
 }
 

@@ -191,7 +191,7 @@ void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(run, phase, i);
-    if (sym_file) LIST_SITE_SYMMETRY(run, phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
+    if (sym_file) LIST_SITE_SYMMETRY(run.Store, phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
     const auto xyzbo = Values(run, a, Atom_Slot::Position_Line);
     if (magnetic_columns)
       Out(Label_And_Type(d) + Fortran_Write("(2i5,1x)", d.Items.Mag, d.Items.Vek) + xyzbo +
@@ -292,10 +292,10 @@ bool Covalent_Radii_Wanted(const Phase_Items_Type& it) {
          (model == Phase_Kind::Symmetry_Modes && (it.Jdi == 3 || it.Jdi == 4));
 }
 
-void Covalent_Radii(Run_Type& run, std::int32_t phase) {
-  const std::int32_t off = First_Atom(run.Store, phase);
-  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
-    Atom_Data_Type& d = run.Store.Atom_Data_Set(off + i);
+void Covalent_Radii(Store_Type& store, std::int32_t phase) {
+  const std::int32_t off = First_Atom(store, phase);
+  for (std::int32_t i = 1; i <= store.NATM(phase); ++i) {
+    Atom_Data_Type& d = store.Atom_Data_Set(off + i);
     const std::int32_t nt = d.Items.N_t;
     const std::string& source = (nt == 1 || nt == 4 || nt == 5) ? d.Label : d.Typ;
     float r = 1.4f;
@@ -345,7 +345,7 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
     }
     if (radiation != nullptr) Both(radiation);
   }
-  LIST_STRUCTURAL_MODEL(run, phase, pattern);
+  LIST_STRUCTURAL_MODEL(run.Store, phase, pattern);
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
   const Magdom_Record_Type& dom = run.Store.MAGDOM_PARAMS(it.Magdom_Set);
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
@@ -388,7 +388,7 @@ void LIST_PHASE_DATA(Run_Type& run, std::int32_t phase) {
   if (model == Phase_Kind::Profile_Matching_Variable ||
       (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(phase) == 0))
     return;
-  if (Covalent_Radii_Wanted(it)) Covalent_Radii(run, phase);
+  if (Covalent_Radii_Wanted(it)) Covalent_Radii(run.Store, phase);
   orvl::Set_Tolerance_sp(0.001f);
   const bool modulated = it.Superspace != 0 || (model == Phase_Kind::Modulated && it.Magnetic_Group != 0);
   switch (Table_Layout(it, modulated)) {
@@ -409,7 +409,7 @@ void LIST_PHASE_DATA(Run_Type& run, std::int32_t phase) {
 }
 
 // The entries of the set-up sequence.
-void WRITE_PHASE_BANNER(Run_Type& run, std::int32_t phase) { LIST_PHASE_BANNER(run.Store, phase); }
+void WRITE_PHASE_BANNER(Store_Type& store, std::int32_t phase) { LIST_PHASE_BANNER(store, phase); }
 
 void WRITE_PHASE_IN_PATTERN(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   LIST_PHASE_PATTERN_HEADER(run, phase, pattern);

@@ -27,7 +27,7 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
 /// observations, crystal structure, layered structure, rigid bodies, symmetry modes), on
 /// the listing and the summary. A phase observed through integrated intensities has its
 /// strain switch Str cleared.
-void LIST_STRUCTURAL_MODEL(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void LIST_STRUCTURAL_MODEL(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 
 /// Makes (u, v, w) a right-handed orthonormal frame: u normalised, w = u x v normalised,
 /// v = w x u. `ierr` is 1, the vectors left as far as computed, when |u| or |u x v| is
@@ -52,12 +52,12 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit);
 /// The site-symmetry block of atom `atom` (1..NATM of the phase) of the phase on `unit`:
 /// multiplicity, operators of the site point group, automatic constraint codes and orbit.
 /// `wide_codes` selects the narrower code fields of the crystal-plus-magnetic table.
-void LIST_SITE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t unit,
+void LIST_SITE_SYMMETRY(Store_Type& store, std::int32_t phase, std::int32_t atom, std::int32_t unit,
                         bool wide_codes = true);
 
 /// The distance, angle and moment constraints of the phase: in full on the listing (with
 /// the symmetry operation applied to the second and third atoms), in brief on the summary.
-void LIST_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase);
+void LIST_SOFT_CONSTRAINTS(Store_Type& store, std::int32_t phase);
 /// The propagation vectors of a phase with their equivalence to their opposites (IBZ of the
 /// phase, kept for the magnetic reflections), the vectors that only repeat an earlier one
 /// marked when the list was completed with the opposites.

@@ -32,7 +32,7 @@ float& Site_Occupation(Setup_State_Type& setup, std::int32_t atom);
 /// The coordinates of a layered phase along its stacking axis, read in angstroms, divided
 /// by the cell edge (for a rigid-body phase the body origins, slots 12-14 of the atoms
 /// numbered 1). Runs once per phase, where the phase listing reaches its cell content.
-void Layered_To_Fractional(Run_Type& run, std::int32_t phase);
+void Layered_To_Fractional(Store_Type& store, std::int32_t phase);
 /// The magnetic and modulated model banners of a phase in a pattern, after its structural
 /// model: listing and summary.
 void LIST_MAGNETIC_BANNERS(Store_Type& store, std::int32_t phase);

@@ -90,9 +90,9 @@ float Cell_Volume(const std::array<float, 6>& c) {
 // Steps of one pattern
 // ---------------------------------------------------------------------------
 
-void Heading(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void Heading(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   Setup_List_Line(" ");
-  const std::string_view text = Scale_Branch(run.Store, phase, pattern)
+  const std::string_view text = Scale_Branch(store, phase, pattern)
                                     ? " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:"
                                     : " =>-------> PROFILE PARAMETERS FOR PATTERN:";
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", std::string(text), pattern));
@@ -293,7 +293,7 @@ void Copy_Work_Matrices(Store_Type& store, std::int32_t phase) {
 void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
-  Heading(run, phase, pattern);
+  Heading(run.Store, phase, pattern);
   run.Store.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(run.Store, phase, pattern));
   Cylindrical_Absorption(run, phase, pattern);
   Fix_Stored_Intensity_Scale(run, phase, pattern);

@@ -217,7 +217,7 @@ void WRITE_DATA_FILE_LINES(Store_Type& store) {
   }
 }
 
-void WRITE_RUN_TITLE(Run_Type& run) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(run.Store)); }
+void WRITE_RUN_TITLE(Store_Type& store) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(store)); }
 
 void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;

@@ -19,10 +19,10 @@ namespace {
 
 bool Powder_Pattern(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATED_DATA(p); }
 
-void Output_Options(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Output_Options(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.Ipr != 0) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
-  List_Plot_Output(run.Store, p);
+  List_Plot_Output(store, p);
   if (it.Prf != 0) Setup_List_Line(" => Generate file *.PRF for plot");
   if (it.Ioc != 0) Setup_List_Line(" => Output Integrated Intensities");
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
@@ -115,17 +115,17 @@ void Low_Angle_Scale(Store_Type& store, std::int32_t p) {
 /// The patterns whose background is given by points (interpolated between them).
 bool Background_Points(const Pattern_Items_Type& it) { return Has_Background_Points(it.Bkg_Model); }
 
-void Background_And_Excluded_Regions(Run_Type& run, std::int32_t p) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void Background_And_Excluded_Regions(Store_Type& store, std::int32_t p) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t points = Background_Points(it) ? std::min(it.Nba, IBACP) : 0;
   const auto position = [&](std::int32_t j) { return d.Background_Position[static_cast<std::size_t>(j)]; };
   // Lists of as many points as a spline takes at least are listed, whichever the model.
-  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(run.Store, p)) {
+  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(store, p)) {
     Setup_List_Line(" => Background ==> ");
     Setup_List_Line("    Position   Intensity");
     for (std::int32_t j = 1; j <= std::min(it.Nba, IBACP); ++j) {
-      const Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      const Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       Setup_List_Line(orvl::Fortran_Write("(3f12.2)", position(j), s.Value, s.Code));
     }
     Setup_List_Line("");
@@ -141,7 +141,7 @@ void Background_And_Excluded_Regions(Run_Type& run, std::int32_t p) {
   };
   if (it.BKG_REFINED != 0)
     for (std::int32_t j = 1; j <= points; ++j) {
-      Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       if (!excluded(position(j))) continue;
       s.Code = 0.0f;
       Setup_List_Line(orvl::Fortran_Write("(a,f12.2,a,f12.2)", " => Background height fixed to", s.Value,
@@ -238,7 +238,7 @@ void WRITE_RUN_CONTROL(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Output_Options(run, p);
+      if (Powder_Pattern(run, p)) Output_Options(run.Store, p);
   if (r.Mat != 0 && run.Store.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
   if (r.Cry == Run_Job::Profile)
@@ -249,7 +249,7 @@ void WRITE_RUN_CONTROL(Run_Type& run) {
     if (Powder_Pattern(run, p)) Low_Angle_Scale(run.Store, p);
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run, p);
+      if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run.Store, p);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (run.Store.Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(run, p);
 }

@@ -64,7 +64,7 @@ void Release_Tables() {
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
 void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) {
-  WRITE_RUN_TITLE(run);
+  WRITE_RUN_TITLE(run.Store);
   bool profile_read = false;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
@@ -138,7 +138,7 @@ void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
 
 /// Step 10: everything of one phase.
 void Phase(Run_Type& run, std::int32_t k) {
-  WRITE_PHASE_BANNER(run, k);
+  WRITE_PHASE_BANNER(run.Store, k);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (Contributes(run, k, p)) WRITE_PHASE_IN_PATTERN(run, k, p);
   WRITE_PHASE_DATA(run, k);  // also the phase's section of the symmetry file when Sym = 1

@@ -53,18 +53,18 @@ std::pair<std::int32_t, std::int32_t> Atom_Range(Store_Type& store, std::int32_t
   return {first, std::min(first + store.NATM(k) - 1, NATS)};
 }
 
-void List_Limits(Run_Type& run) {
-  const std::int32_t n = Limit_Count(run.Store);
+void List_Limits(Store_Type& store) {
+  const std::int32_t n = Limit_Count(store);
   if (n < 1) return;
   Setup_List_Line("");
   Setup_List_Line(" => The following parameter limits have been read:");
   Setup_List_Line("");
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = run.Store.ILI(i);
-    const float low = Parameter_Ok(run.Store, p) ? run.Store.VLIM1(p) : 0.0f,
-                high = Parameter_Ok(run.Store, p) ? run.Store.VLIM2(p) : 0.0f;
+    const std::int32_t p = store.ILI(i);
+    const float low = Parameter_Ok(store, p) ? store.VLIM1(p) : 0.0f,
+                high = Parameter_Ok(store, p) ? store.VLIM2(p) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f10.4,a,f10.4,i5)", "  -> Parameter no.: ", p, " Limits: ", low, high,
-                                        " Step for SA & BoundaryCond: ", run.Store.DVX(i), run.Store.JPOUT(i)));
+                                        " Step for SA & BoundaryCond: ", store.DVX(i), store.JPOUT(i)));
   }
 }
 
@@ -147,18 +147,18 @@ void Shorten_Phase_Names(Store_Type& store, std::int32_t n) {
 }
 
 /// The cell constants of every phase in every pattern become the values of their parameters.
-void Cell_Values_To_Valx(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+void Cell_Values_To_Valx(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
       const std::int32_t laue =
-          orvl::Laue_Class_Number(orvl::Trim_Text(run.Store.Phase_Data_Set(k).Space_Group.Laue_Class));
+          orvl::Laue_Class_Number(orvl::Trim_Text(store.Phase_Data_Set(k).Space_Group.Laue_Class));
       const bool hexagonal = laue >= 8 && laue <= 12;
-      const auto& cell = run.Store.Phase_Pattern_Data(k, p).Pattern_Cell;
+      const auto& cell = store.Phase_Pattern_Data(k, p).Pattern_Cell;
       for (std::int32_t c = 0; c < 6; ++c) {
         if (hexagonal && c != 0 && c != 2) continue;
-        const std::int32_t number = run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        if (Parameter_Ok(run.Store, number) && run.Store.VALX.Allocated())
-          run.Store.VALX(number) = cell[static_cast<std::size_t>(c)];
+        const std::int32_t number = store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        if (Parameter_Ok(store, number) && store.VALX.Allocated())
+          store.VALX(number) = cell[static_cast<std::size_t>(c)];
       }
     }
 }
@@ -168,7 +168,7 @@ void Varied_Parameters(Run_Type& run) {
   if (n < 1 || !run.Store.NAMPAR.Allocated()) return;
   SET_PARAM_NAMES(run, n);
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(run.Store, n);
-  Cell_Values_To_Valx(run);
+  Cell_Values_To_Valx(run.Store);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
   Setup_List_Line(rule);
@@ -189,30 +189,30 @@ enum class Found : std::uint8_t { Nowhere, Pattern, Phase, Atom, Vector, Domain 
 
 /// Marks in `first` (by parameter number) the first table that holds each number, in the
 /// order of the search, and counts in NPAR_ATOMS the numbers first found among a phase's atoms.
-void Locate_Parameters(Run_Type& run, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
+void Locate_Parameters(Store_Type& store, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
   const auto n = static_cast<std::int32_t>(first.size()) - 1;
   const auto mark = [&](std::int32_t number, Found where, std::int32_t phase = 0) {
     if (number < 1 || number > n || first[static_cast<std::size_t>(number)] != Found::Nowhere) return;
     first[static_cast<std::size_t>(number)] = where;
     atom_phase[static_cast<std::size_t>(number)] = phase;
   };
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t s = 1; s <= NGL; ++s) mark(run.Store.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) mark(run.Store.PHASE_PARAMS(k, s, p).Number, Found::Phase);
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    const auto [a0, a1] = Atom_Range(run.Store, k);
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    for (std::int32_t s = 1; s <= NGL; ++s) mark(store.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= store.NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) mark(store.PHASE_PARAMS(k, s, p).Number, Found::Phase);
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+    const auto [a0, a1] = Atom_Range(store, k);
     for (std::int32_t a = a0; a <= a1; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(run.Store.ATOM_PARAMS(a, s).Number, Found::Atom, k);
+      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(store.ATOM_PARAMS(a, s).Number, Found::Atom, k);
   }
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
-    for (std::int32_t v = 1; v <= std::min(run.Store.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) mark(run.Store.KVEC_PARAMS(k, v, c).Number, Found::Vector);
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    const std::int32_t set = run.Store.Phase_Data_Set(k).Items.Magdom_Set;
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k)
+    for (std::int32_t v = 1; v <= std::min(store.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) mark(store.KVEC_PARAMS(k, v, c).Number, Found::Vector);
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+    const std::int32_t set = store.Phase_Data_Set(k).Items.Magdom_Set;
     if (set < 1 || set > N_MAGDOM_RECORDS) continue;
-    const Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(set);
+    const Magdom_Record_Type& m = store.MAGDOM_PARAMS(set);
     for (std::int32_t d = 0; d < std::clamp(m.N_Domains, 0, N_MAGDOM_DOMAINS); ++d)
       for (std::size_t kind = 0; kind < 2; ++kind) {
         // The numbers are kept as reals; a whole number matches its parameter.
@@ -223,7 +223,7 @@ void Locate_Parameters(Run_Type& run, std::vector<Found>& first, std::vector<std
   }
   for (std::int32_t q = 1; q <= n; ++q)
     if (first[static_cast<std::size_t>(q)] == Found::Atom)
-      ++run.Store.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
+      ++store.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
 }
 
 void Hole_Check(Run_Type& run) {
@@ -232,7 +232,7 @@ void Hole_Check(Run_Type& run) {
   const std::int32_t n = std::clamp(run.Store.NPAR_REFINED, 0, run.Store.MaxPARAM);
   std::vector<Found> first(static_cast<std::size_t>(n) + 1, Found::Nowhere);
   std::vector<std::int32_t> atom_phase(first.size(), 0);
-  Locate_Parameters(run, first, atom_phase);
+  Locate_Parameters(run.Store, first, atom_phase);
   // Every hole is named up to a count; the rest are counted in one line.
   constexpr std::int32_t named = 20;
   std::int32_t holes = 0, last = 0;
@@ -279,11 +279,11 @@ void Rescale(Param_Slot_Type& s, float f) {
 }
 
 /// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
-void Rescale_Phase(Run_Type& run, std::int32_t k, std::int32_t n, float f) {
-  const Phase_Kind kind = run.Store.Phase_Data_Set(k).Items.Jbt;
-  if (run.Store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || run.Store.NPAR_REFINED == 0) {
+void Rescale_Phase(Store_Type& store, std::int32_t k, std::int32_t n, float f) {
+  const Phase_Kind kind = store.Phase_Data_Set(k).Items.Jbt;
+  if (store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || store.NPAR_REFINED == 0) {
     if (Model_Of(kind) == Phase_Kind::Magnetic) return;
-    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(run.Store.PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(store.PHASE_PARAMS(k, s, n), f);
     return;
   }
   // The moment components of the atoms: both triples, or the first component of each.
@@ -292,11 +292,11 @@ void Rescale_Phase(Run_Type& run, std::int32_t k, std::int32_t n, float f) {
   if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {m1, m1 + 1, m1 + 2, m2, m2 + 1, m2 + 2};
   if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {m1, m2};
   const float g = std::sqrt(f);
-  const auto [a0, a1] = Atom_Range(run.Store, k);
+  const auto [a0, a1] = Atom_Range(store, k);
   for (std::int32_t a = a0; a <= a1; ++a) {
-    const std::int32_t nt = run.Store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
     if (nt != 1 && nt != 3) continue;
-    for (std::int32_t c : columns) Rescale(run.Store.ATOM_PARAMS(a, c), g);
+    for (std::int32_t c : columns) Rescale(store.ATOM_PARAMS(a, c), g);
   }
 }
 
@@ -317,7 +317,7 @@ void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
     if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != Reflection_List::Integrated) continue;
     // A factor of 0 or less means no usable reflection: there is nothing to scale by.
     if (f(k) <= 0.0f || !(std::fabs(f(k) - 1.0f) * 100.0f > 50.0f)) continue;
-    Rescale_Phase(run, k, n, f(k));
+    Rescale_Phase(run.Store, k, n, f(k));
   }
 }
 
@@ -403,7 +403,7 @@ void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32
 
 void WRITE_PARAMETER_SETUP(Run_Type& run) {
   CHECK_FIXED_PHASES(run);
-  List_Limits(run);
+  List_Limits(run.Store);
   Internal_Cell_Limits(run);
   if (Failed(run)) return;
   Search_Setup(run.Store);

@@ -159,7 +159,7 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
     cp.Atoms = rec.Atoms;
     if (deriv.empty()) cp.N_REFINED = 0;  // no derivative sums when nobody reads them
     if (rec.Mode_Phase)
-      return Mode_Structure_Factor(*sf.Run, sf.Pat, r, cp, rec.Modes, rec.Modes.Geometry, h, s2, d0, work);
+      return Mode_Structure_Factor((*sf.Run).Store, sf.Pat, r, cp, rec.Modes, rec.Modes.Geometry, h, s2, d0, work);
     return Stored_Reflection_Structure_Factor((*sf.Run).Store, sf.Pat, r, cp, h, s2, false, d0, work);
   };
   if (Model_Of(rec.Jbt) == Phase_Kind::Modulated) {

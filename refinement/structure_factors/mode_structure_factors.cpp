@@ -111,17 +111,17 @@ void Set_Mode_Phase(const Store_Type& store, std::int32_t phase, const std::vect
   }
 }
 
-float Mode_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Mode_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                             const Mode_Phase_Type& mp, const Mode_Geometry_Type& g, const std::array<float, 3>& h,
                             float s2, std::span<float> deriv, Crystal_Sf_Work_Type& work) {
   Crystal_Phase_Type ph = cp;
   ph.Atoms = mp.Atoms;
   if (deriv.empty() || mp.Global.empty()) {
     ph.N_REFINED = 0;
-    return Stored_Reflection_Structure_Factor(run.Store, p, r, ph, h, s2, false, {}, work);
+    return Stored_Reflection_Structure_Factor(store, p, r, ph, h, s2, false, {}, work);
   }
   std::vector<float> local(mp.Global.size(), 0.0f);
-  const float I = Stored_Reflection_Structure_Factor(run.Store, p, r, ph, h, s2, false, local, work);
+  const float I = Stored_Reflection_Structure_Factor(store, p, r, ph, h, s2, false, local, work);
   for (std::size_t i = 0; i < local.size(); ++i) {
     const std::int32_t n = mp.Global[i];
     if (n >= 1 && static_cast<std::size_t>(n) <= deriv.size()) deriv[static_cast<std::size_t>(n - 1)] += local[i];
@@ -197,7 +197,7 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
   if (!derivatives) cp.N_REFINED = 0;
   const std::span<float> deriv =
       derivatives && store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
-  result = Mode_Structure_Factor(run, c.Pattern, c.Reflection, cp, mp, g, c.H, c.S2, deriv,
+  result = Mode_Structure_Factor(run.Store, c.Pattern, c.Reflection, cp, mp, g, c.H, c.S2, deriv,
                                  run.Structure_Factors.Store_Work);
 }
 

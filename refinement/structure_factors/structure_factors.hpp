@@ -48,7 +48,7 @@ void Set_Scatt_Factors(Run_Type& run, Species_Slots_Type& slots, std::span<Sf_At
 
 /// Fills positions 1 to 11 of slot k from the built-in X-ray table by the slot's symbol, which
 /// becomes lower case; f' and f'' stay. A symbol not in the table ends the run with a message.
-void Find_Scatt_Coeff(Run_Type& run, Species_Slots_Type& slots, std::int32_t k);
+void Find_Scatt_Coeff(Messages_Type& messages, Species_Slots_Type& slots, std::int32_t k);
 
 /// Piecewise-linear value of the table of slot k at x (2000 sin(theta)/lambda), the end values
 /// held beyond both ends; F is left unchanged when the slot has no points or x is not a number.

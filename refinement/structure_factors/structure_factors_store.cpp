@@ -75,7 +75,7 @@ void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std:
 }
 
 void FIND_SCATT_COEFF(Run_Type& run, std::int32_t k, std::int32_t pat) {
-  if (Pattern_Ok(pat)) Find_Scatt_Coeff(run, run.Structure_Factors.SPECIES_SLOTS(pat), k);
+  if (Pattern_Ok(pat)) Find_Scatt_Coeff(run.Messages, run.Structure_Factors.SPECIES_SLOTS(pat), k);
 }
 
 void INTERP_FF_TABLE(const Structure_Factors_State_Type& sf, std::int32_t p, float x, std::int32_t k, float& F) {

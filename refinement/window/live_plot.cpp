@@ -35,9 +35,9 @@ std::int32_t Regions(const Store_Type& store, std::int32_t p) {
   return std::clamp(store.Pattern_Data_Set(p).Items.Nex, 0, IEXCL);
 }
 
-bool In_Excluded_Region(const Run_Type& run, std::int32_t p, float x) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  for (std::int32_t k = 0; k < Regions(run.Store, p); ++k)
+bool In_Excluded_Region(const Store_Type& store, std::int32_t p, float x) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+  for (std::int32_t k = 0; k < Regions(store, p); ++k)
     if (d.Excluded_Low[static_cast<std::size_t>(k)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(k)]) return true;
   return false;
 }
@@ -84,14 +84,14 @@ Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_
   w.X_Max = std::min(w.X_Max, d.Items.Thmax);
   w.X_Min = std::max(w.X_Min, d.Items.Thmin);
   for (std::int32_t i = i1; i <= i2; ++i)
-    if (!In_Excluded_Region(run, p, run.Store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, run.Store.Y(i, p));
+    if (!In_Excluded_Region(run.Store, p, run.Store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, run.Store.Y(i, p));
   return w;
 }
 
 /// The labels of the axes: x, y.
-std::pair<std::string, std::string> Axis_Labels(const Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  if (Integrated_Representation(run.Store, p) && it.Ipr >= 0) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
+std::pair<std::string, std::string> Axis_Labels(const Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+  if (Integrated_Representation(store, p) && it.Ipr >= 0) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
   switch (it.Uni) {
     case X_Unit::Two_Theta: return {"2Theta", "Intensity (arb. units)"};
     case X_Unit::Time_Of_Flight: return {"TOF (usec)", "Intensity (arb. units)"};
@@ -144,11 +144,11 @@ float Intensities_Chi2(Run_Type& run, std::int32_t p) {
   return found == 1 ? run.Intensities.INT_PHASE_CHI2(p, phase) : run.Cycle.GLOBAL_CHI2;
 }
 
-void Draw_Excluded_Regions(const Run_Type& run, std::int32_t p, const Data_Window_Type& w) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void Draw_Excluded_Regions(const Store_Type& store, std::int32_t p, const Data_Window_Type& w) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   kit::Set_Colour(Excluded_Colour);
   kit::Set_Fill(kit::Fill_Kind::Solid);
-  for (std::int32_t k = 0; k < Regions(run.Store, p); ++k) {
+  for (std::int32_t k = 0; k < Regions(store, p); ++k) {
     const float lo = std::max(w.X_Min, d.Excluded_Low[static_cast<std::size_t>(k)]);
     const float hi = std::min(w.X_Max, d.Excluded_High[static_cast<std::size_t>(k)]);
     if (w.X_Min < hi && lo < w.X_Max) kit::Rectangle(lo, w.Y_Min - 3.0f * w.Margin, hi, w.Y_Max + w.Margin);
@@ -271,11 +271,11 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {
     Draw_Ticks(run, p, w, band);
-    Draw_Excluded_Regions(run, p, w);
+    Draw_Excluded_Regions(run.Store, p, w);
   }
   kit::Set_Clipping(false);
 
-  const auto [x_label, y_label] = Axis_Labels(run, p);
+  const auto [x_label, y_label] = Axis_Labels(run.Store, p);
   frame.X_Legend = x_label;
   frame.Y_Legend = y_label;
   frame.Title = Plot_Title_Line(run, p, plot.Cycle);

@@ -46,11 +46,11 @@ void Slot_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std:
   out.Write(codes_format, std::span<const float>(c));
 }
 
-void Group_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern,
+void Group_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern,
                  std::span<const Slot_Group> groups) {
   for (const Slot_Group& g : groups) {
     out.Text(g.header);
-    Slot_Lines(run.Store, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
+    Slot_Lines(store, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
                Repeat_Format(g.count, 'F', g.width, g.code_decimals));
   }
 }
@@ -211,14 +211,14 @@ std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
 }
 
 /// The six generalised size parameters of the quadratic form (the first six size slots).
-void Quadratic_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
+void Quadratic_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Slot_Lines(store, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
 }
 
 /// Twelve strain parameters in two groups of six from Str4.
-void Twelve_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
-  Slot_Lines(run.Store, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
+void Twelve_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
 }
 
 void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
@@ -239,7 +239,7 @@ void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, st
       out.Write("(3I3,4X,5F7.2,F12.5,F10.3)", c.Signs, c.N, s.Value, s.Code);
     }
   } else if (const std::int32_t a = std::abs(model); a >= 15 && a <= 22) {
-    Group_Lines(run, out, phase, pattern, Size_Harmonic_Groups(a));
+    Group_Lines(run.Store, out, phase, pattern, Size_Harmonic_Groups(a));
   } else if (model <= -15 || (model >= 15 && model != 30)) {
     // The reader expects six size coefficients that no layout of the writer holds.
     out.Refuse("Writing the size lines of Size-Model " + std::to_string(model));
@@ -261,24 +261,24 @@ void Write_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, 
   if (str == Size_Strain::Quadratic_Size || size == 30) {
     out.Text("! Generalised size parameters (quadratic form): ");
     out.Text("!      h2           k2           l2          2hk          2hl          2kl");
-    Quadratic_Size_Lines(run, out, phase, pattern);
+    Quadratic_Size_Lines(run.Store, out, phase, pattern);
   }
   if (str == Size_Strain::Laue_Strain || str == Size_Strain::Laue_Strain_Quadratic_Size || str == Size_Strain::Harmonic_Strain) {
     if (strain == 0) {
       out.Text("! 12 General strain parameters:");
-      Twelve_Strain_Lines(run, out, phase, pattern);
+      Twelve_Strain_Lines(run.Store, out, phase, pattern);
     } else {
       if (str == Size_Strain::Laue_Strain_Quadratic_Size) {
         out.Text("! Generalised size parameters (quadratic form):");
-        Quadratic_Size_Lines(run, out, phase, pattern);
+        Quadratic_Size_Lines(run.Store, out, phase, pattern);
       }
-      Group_Lines(run, out, phase, pattern, Laue_Strain_Groups(strain, str == Size_Strain::Harmonic_Strain));
+      Group_Lines(run.Store, out, phase, pattern, Laue_Strain_Groups(strain, str == Size_Strain::Harmonic_Strain));
     }
   } else if (str == Size_Strain::Quadratic_Size_Cell_Strain) {
     out.Text("! Generalised size parameters (quadratic form):");
-    Quadratic_Size_Lines(run, out, phase, pattern);
+    Quadratic_Size_Lines(run.Store, out, phase, pattern);
     out.Text("! 12 Additional strain parameters:");
-    Twelve_Strain_Lines(run, out, phase, pattern);
+    Twelve_Strain_Lines(run.Store, out, phase, pattern);
   }
   // The reader takes the Lorentzian strain line only with a strain model.
   if (strain != 0 && Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
@@ -314,7 +314,7 @@ void WRITE_PEAK_SHIFTS(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, s
       out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
                 s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
   } else {
-    Group_Lines(run, out, phase, pattern, Laue_Shift_Groups(mods));
+    Group_Lines(run.Store, out, phase, pattern, Laue_Shift_Groups(mods));
   }
 }
 

@@ -108,7 +108,7 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_SUPERSPACE(Run_Type& run, Phase_Writing_Context_Type& context);
 /// The symmetry-mode blocks of a |Jbt| = 6 phase, after its atom list.
-void WRITE_MODES(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_MODES(Store_Type& store, Phase_Writing_Context_Type& context);
 /// The record of the shape table of a SASH atom (the next one of the running counter).
 void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out);
 

@@ -75,14 +75,14 @@ void Write_Commands(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("END COMMANDS");
 }
 
-void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const std::int32_t nvk = Written_Nvk(run.Store, ph);
-  if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
-    const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, 1);
+void Write_Phase_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+  const std::int32_t nvk = Written_Nvk(store, ph);
+  if (store.NPATTERNS == 1 && store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, 1);
     const auto& po = pp.PO_Axis[0];
     out.Text("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", run.Store.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
+    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", store.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
               pp.Items.Irf, it.Isy, it.Str, it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
     out.Text("!");
     if (it.More != 0) {
@@ -94,19 +94,19 @@ void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   out.Text("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
-  out.Write("(7I4,F16.4,2I4)", run.Store.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
+  out.Write("(7I4,F16.4,2I4)", store.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
             it.More);
   if (it.More != 0) {
     out.Text("!Jvi Jdi Hel Sol Mom Ter  N_Domains");
     out.Write("(6I4,I7)", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains);
   }
-  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", run.Store.NPATTERNS, " patterns");
+  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", store.NPATTERNS, " patterns");
   std::vector<std::int32_t> flags;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    flags.push_back(run.Store.Phase_Pattern_Data(ph, k).Items.Contribution);
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
+    flags.push_back(store.Phase_Pattern_Data(ph, k).Items.Contribution);
   out.Write("(90I2)", flags);
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, k);
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, k);
     Phase_Pattern_Items_Type& q = pp.Items;
     if (q.Contribution == 0) continue;
     if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != Reflection_List::File_Intensities) q.Irf = Reflection_List::File_Intensities;
@@ -281,7 +281,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
     WRITE_ATOMS_MAGFF(run, c);
   else
     WRITE_ATOMS_MAG(run, c);
-  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run, c);
+  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run.Store, c);
 }
 
 void Write_Cell_Transformation(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
@@ -407,7 +407,7 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
     out.Trimmed(run.Store.Phase_Data_Set(ph).Name);
     out.Text("!");
     Write_Commands(run, out, ph);
-    Write_Phase_Lines(run, out, ph);
+    Write_Phase_Lines(run.Store, out, ph);
     Write_Distance_Lines(run.Store, out, ph);
     Write_Space_Group(run.Store, out, ph);
     Write_Symmetry_Block(run.Store, out, ph);

@@ -24,11 +24,11 @@ std::vector<float> Run_Of(Store_Type& store, std::int32_t row, std::int32_t firs
 }
 
 /// A labelled value line of n slots from `first` and its code line.
-void Labelled(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row, const std::string& label, std::int32_t first,
+void Labelled(Store_Type& store, Pcr_Lines_Type& out, std::int32_t row, const std::string& label, std::int32_t first,
               std::int32_t n, const char* tail) {
   const std::string reps = std::to_string(n);
-  out.Write("(A," + reps + "F12.5,A)", label, Run_Of(run.Store, row, first, n, false), tail);
-  out.Write("(15X," + reps + "F12.5)", Run_Of(run.Store, row, first, n, true));
+  out.Write("(A," + reps + "F12.5,A)", label, Run_Of(store, row, first, n, false), tail);
+  out.Write("(15X," + reps + "F12.5)", Run_Of(store, row, first, n, true));
 }
 
 }  // namespace
@@ -55,18 +55,18 @@ void WRITE_ATOMS_SUPERSPACE(Run_Type& run, Phase_Writing_Context_Type& c) {
     out.Write("(23X,5F12.5)", Run_Of(run.Store, row, Atom_Slot::X, 5, true));
     // The moment lines go with N_type 1, 3 and -3, as the reader takes them.
     if (it.N_t == 1 || std::abs(it.N_t) == 3) {
-      Labelled(run, out, row, "  MagM0-Moment:", Atom_Slot::Moment_1, 3, "   <- Homogeneous magnetic moment");
+      Labelled(run.Store, out, row, "  MagM0-Moment:", Atom_Slot::Moment_1, 3, "   <- Homogeneous magnetic moment");
       const std::int32_t q = std::min(std::abs(it.Mag), Atom_Slot::Max_Harmonics);
       for (std::int32_t j = 1; j <= q; ++j)
-        Labelled(run, out, row, "   Mcos-Msin-" + std::to_string(j) + ":", Atom_Slot::Moment_Harmonic + 6 * j - 5, 6,
+        Labelled(run.Store, out, row, "   Mcos-Msin-" + std::to_string(j) + ":", Atom_Slot::Moment_Harmonic + 6 * j - 5, 6,
                  "   <-Amplitudes of Modulated moments");
       if (it.Mag < 0)
         for (std::int32_t j = 1; j <= q; ++j)
-          Labelled(run, out, row, "   Dcos-Dsin-" + std::to_string(j) + ":", Atom_Slot::Displacement_Harmonic + 6 * j - 5,
+          Labelled(run.Store, out, row, "   Dcos-Dsin-" + std::to_string(j) + ":", Atom_Slot::Displacement_Harmonic + 6 * j - 5,
                    6, "   <-Amplitudes of Modulated displacements");
     }
     if (it.N_t == 2 || it.N_t == 3)
-      Labelled(run, out, row, "   Beta_0(i,j):", Atom_Slot::Beta11, 6, "   <-Betas");
+      Labelled(run.Store, out, row, "   Beta_0(i,j):", Atom_Slot::Beta11, 6, "   <-Betas");
   }
 }
 

@@ -80,14 +80,14 @@ bool Has_Chiral_Fractions(Store_Type& store, std::int32_t phase, std::int32_t co
   return false;
 }
 
-void Write_Propagation_Vectors(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+void Write_Propagation_Vectors(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   if (it.Nvk == 0) return;
-  const std::int32_t count = std::min(std::abs(Written_Nvk(run.Store, phase)), N_EQ);
-  const Kvect_Info_Type& info = run.Store.Phase_Data_Set(phase).Kvect_Info;
+  const std::int32_t count = std::min(std::abs(Written_Nvk(store, phase)), N_EQ);
+  const Kvect_Info_Type& info = store.Phase_Data_Set(phase).Kvect_Info;
   out.Text("! Propagation vectors: ");
   for (std::int32_t k = 1; k <= count; ++k) {
-    const auto c = [&](std::int32_t i) -> const Param_Slot_Type& { return run.Store.KVEC_PARAMS(phase, k, i); };
+    const auto c = [&](std::int32_t i) -> const Param_Slot_Type& { return store.KVEC_PARAMS(phase, k, i); };
     if (it.Superspace != 0) {
       // A superspace phase gives each vector its harmonics and sin(theta)/lambda limit.
       const auto u = static_cast<std::size_t>(k - 1);
@@ -100,9 +100,9 @@ void Write_Propagation_Vectors(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
     }
     out.Write("(3F12.6)", c(1).Code, c(2).Code, c(3).Code);
   }
-  if (!Has_Chiral_Fractions(run.Store, phase, count)) return;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
+  if (!Has_Chiral_Fractions(store, phase, count)) return;
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+    const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
     out.Text("! Chiral fraction + code");
     out.Write("(2F14.5)", s.Value, s.Code);
   }
@@ -113,7 +113,7 @@ void Write_Propagation_Vectors(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
 void WRITE_PHASE_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase) {
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  Write_Propagation_Vectors(run, out, phase);
+  Write_Propagation_Vectors(run.Store, out, phase);
   const auto count = [](std::int32_t n) { return std::clamp(n, 0, NCONST); };
   if (it.Dis != 0) {
     out.Text("! Soft distance constraints:");
@@ -199,8 +199,8 @@ void Write_Search_Lines(Store_Type& store, Pcr_Lines_Type& out) {
   }
 }
 
-void Write_Linear_Restraints(Run_Type& run, Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Write_Linear_Restraints(Store_Type& store, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = store.RUN_ITEMS;
   if (r.NLI < 1) return;
   out.Write("(A,I2,A)", "!  Set of ", r.NLI, " linear restraints:");
   out.Text("!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ");
@@ -208,11 +208,11 @@ void Write_Linear_Restraints(Run_Type& run, Pcr_Lines_Type& out) {
     const Linear_Restraint_Type& l = r.Linear_Restraints[static_cast<std::size_t>(j)];
     float observed = l.Value;
     if (l.Value > 1.0e6f)
-      if (const auto v = Parameter_Value(run.Store, orvl::Nint(l.Value - 1.0e6f))) observed = *v;
+      if (const auto v = Parameter_Value(store, orvl::Nint(l.Value - 1.0e6f))) observed = *v;
     float calculated = 0.0f;
     const std::int32_t n = std::clamp(l.Count, 0, 10);
     for (std::int32_t k = 0; k < n; ++k)
-      if (const auto v = Parameter_Value(run.Store, l.Parameter[static_cast<std::size_t>(k)]))
+      if (const auto v = Parameter_Value(store, l.Parameter[static_cast<std::size_t>(k)]))
         calculated += l.Coefficient[static_cast<std::size_t>(k)] * *v;
     out.Write("(A,I3,2F14.5,2(A,F12.5))", orvl::Pad_Text(l.Identifier, 14), l.Count, l.Value, l.Sigma,
               "  -> Current Obs/Calc values: ", observed, " / ", calculated);
@@ -232,7 +232,7 @@ void Write_Linear_Restraints(Run_Type& run, Pcr_Lines_Type& out) {
 void WRITE_RUN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out) {
   Write_Limits(run, out);
   Write_Search_Lines(run.Store, out);
-  Write_Linear_Restraints(run, out);
+  Write_Linear_Restraints(run.Store, out);
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   const std::int32_t p = r.PLOT_PATTERN >= 1 && r.PLOT_PATTERN <= NPATT ? r.PLOT_PATTERN : 1;
   const Pattern_Items_Type& plot = run.Store.Pattern_Data_Set(p).Items;

@@ -51,7 +51,7 @@ class Names_Test : public ::testing::Test {
   static std::string Trim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
   std::string Profile(std::int32_t p, std::int32_t s, std::int32_t q, std::size_t length = 20) {
     std::string n;
-    PROFILE_PARAM_NAME(run, p, s, q, n, length);
+    PROFILE_PARAM_NAME(run.Store, p, s, q, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
@@ -557,7 +557,7 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
     for (std::int32_t q = 1; q <= 2; ++q) {
       for (std::int32_t p = 1; p <= 2; ++p)
         for (std::int32_t s = 1; s <= 140; ++s) {
-          PROFILE_PARAM_NAME(run, p, s, q, n, length);
+          PROFILE_PARAM_NAME(run.Store, p, s, q, n, length);
           check(n, {3, s, 0, 0, p, q});
         }
       for (std::int32_t s = 1; s <= NGL; s += (s < 40 ? 1 : 37)) {

@@ -156,7 +156,7 @@ TEST_F(Laue_Corrections, ChebyshevArgumentsOutsideTheRangeStayFinite) {
   EXPECT_NEAR(g[0], -2.0f, 1e-6);
   EXPECT_NEAR(g[1], 0.0f, 1e-6);
   it.Lambda_min = it.Lambda_max = 1.0f;
-  Incident_Spectrum_Chebyshev(run, 1, 1.0f, 2, c, flux, g);
+  Incident_Spectrum_Chebyshev(run.Store, 1, 1.0f, 2, c, flux, g);
   EXPECT_FLOAT_EQ(flux, 1.0f);
 }
 

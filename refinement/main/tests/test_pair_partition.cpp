@@ -205,7 +205,7 @@ TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
   EXPECT_NE(R_Factors()[0], gathered[0]);
   run.Store.YC(peak, Pat) /= 2.0f;
   EXPECT_NE(ks::Gathered_Partition(run, Pat, NRef), nullptr);
-  ks::Drop_Partition(run, Pat);
+  ks::Drop_Partition(run.Cycle, Pat);
   EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);
 }
 
@@ -306,7 +306,7 @@ TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
     return r;
   };
   const std::vector<float> gathered = r_factors();
-  ks::Drop_Partition(run, 1);
+  ks::Drop_Partition(run.Cycle, 1);
   const std::vector<float> formed = r_factors();
   for (std::size_t k = 0; k < formed.size(); ++k) {
     EXPECT_GT(formed[k], 0.0f) << k;

@@ -124,7 +124,7 @@ TEST_F(Mode_Moment_Listing, MomentsComeFromTheMagneticAmplitudesWithTheirDeviati
   EXPECT_FLOAT_EQ(run.Results.SMOM_AXES[0][0][2], 0.0f);
   // The occupancy with the occupational mode: 0.5 + 0.1 x (-0.5).
   EXPECT_FLOAT_EQ(run.Results.MOM_OCC[0][0], 0.45f);
-  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run, 1, 2), 0.5f);  // O1 has no occupational line
+  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run.Store, 1, 2), 0.5f);  // O1 has no occupational line
   // The moment of the atom line is not changed by the amplitudes.
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 6).Value, 0.5f);
 }
@@ -133,7 +133,7 @@ TEST_F(Mode_Moment_Listing, WithoutMagneticAmplitudesTheMomentsAreTheAtoms) {
   run.Store.Phase_Data_Set(1).Mag_Mode_Flag = false;
   EXPECT_FALSE(MODE_MOMENTS_APPLY(run.Store, 1));
   run.Store.Phase_Data_Set(1).Occ_Mode_Flag = false;
-  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run, 1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run.Store, 1, 1), 0.5f);
 }
 
 }  // namespace

@@ -444,7 +444,7 @@ TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
   for (std::int32_t nre : {2, 8, 16}) {
     run.Store.RUN_ITEMS.Nre = nre;
     for (std::int32_t i = 3; i <= nre; ++i) run.Store.ILI(i) = i;
-    const auto lines = Kept_Parameter_Lines(run, 1);
+    const auto lines = Kept_Parameter_Lines(run.Store, 1);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(2 * (nre / 8 + 1))) << nre;
     if (nre % 8 == 0) {
       EXPECT_EQ(lines.back(), "") << nre;
@@ -453,7 +453,7 @@ TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
   run.Store.RUN_ITEMS.Nre = 2;
   run.Store.SOLUC(1, 1) = 0.25f;
   run.Store.SOLUC(2, 1) = -0.5f;
-  EXPECT_EQ(Kept_Parameter_Lines(run, 1),
+  EXPECT_EQ(Kept_Parameter_Lines(run.Store, 1),
             (std::vector<std::string>{"        1        2", "   0.2500  -0.5000"}));
 }
 

@@ -50,7 +50,7 @@ Lines Block(const Lines& all, const std::string& from, std::size_t n) {
 TEST_F(Listing_Test, TitleLosesALeadingCommEverywhere) {
   run.Store.RUN_ITEMS.Title = "COMM Alumina at room temperature";
   Caught_Output c("title");
-  WRITE_RUN_TITLE(run);
+  WRITE_RUN_TITLE(run.Store);
   WRITE_RUN_CONDITIONS(run, 1);
   const Lines sum = test::Summary_Of(c);
   EXPECT_EQ(sum[0], " => Title: Alumina at room temperature");
@@ -530,14 +530,14 @@ TEST_F(Listing_Test, ConversionCoefficientsOfTimeOfFlight) {
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1) = {7476.5f, 21.0f, 1};
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1) = {-1.25f, 0.0f, 0};
   Caught_Output c("tof");
-  LIST_CONVERSION_COEFFICIENTS(run, 1);
+  LIST_CONVERSION_COEFFICIENTS(run.Store, 1);
   const Lines expected{" => D-spacing to T.O.F. coefficient dtt1 and code:   7476.50000   21.00",
                        " => D-spacing to T.O.F. coefficient dtt2 and code:     -1.25000    0.00",
                        " => T.O.F. 2theta average detector angle      :    145.00000"};
   EXPECT_EQ(test::Listing_Of(c), expected);
   Items().Npr = Shape_Of(10);
   Caught_Output d("tof10");
-  LIST_CONVERSION_COEFFICIENTS(run, 1);
+  LIST_CONVERSION_COEFFICIENTS(run.Store, 1);
   EXPECT_EQ(test::Listing_Of(d).size(), 8u);
 }
 

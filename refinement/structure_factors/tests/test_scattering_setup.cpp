@@ -260,12 +260,12 @@ TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
 TEST_F(ScattSetup, CoefficientsOfAUserSlotFromTheTable) {
   slots_.Symbol(2) = "FE+2";
   slots_.Fp(2) = 1.5f;
-  Find_Scatt_Coeff(ks::test::Test_Run(), slots_, 2);
+  Find_Scatt_Coeff(ks::test::Test_Run().Messages, slots_, 2);
   EXPECT_EQ(slots_.Symbol(2), "fe+2");
   EXPECT_EQ(slots_.Coef(2)[10], 26.0f);
   EXPECT_EQ(slots_.Fp(2), 1.5f);
   slots_.Symbol(3) = "Xx";
-  EXPECT_TRUE(test::Stops([&] { Find_Scatt_Coeff(ks::test::Test_Run(), slots_, 3); }));
+  EXPECT_TRUE(test::Stops([&] { Find_Scatt_Coeff(ks::test::Test_Run().Messages, slots_, 3); }));
 }
 
 }  // namespace

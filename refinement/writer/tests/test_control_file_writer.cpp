@@ -1023,7 +1023,7 @@ TEST_F(Block_Test, SwitchesOfMoreThanAHundredAmplitudesAreAllWritten) {
   Phase_Writing_Context_Type w;
   w.Unit = &out;
   w.Phase = 1;
-  WRITE_MODES(run, w);
+  WRITE_MODES(run.Store, w);
   ASSERT_GE(out.Lines.size(), 6u);
   std::string expected = "A_MODES  120    ";
   for (std::int32_t k = 1; k <= 120; ++k) expected += k % 2 == 1 ? " 1" : " 0";
@@ -1059,7 +1059,7 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
     Phase_Writing_Context_Type w;
     w.Unit = &out;
     w.Phase = 1;
-    WRITE_MODES(run, w);
+    WRITE_MODES(run.Store, w);
     ASSERT_GE(out.Lines.size(), 6u);
     EXPECT_EQ(out.Lines[1], "V_MODES    1");
     EXPECT_EQ(out.Lines[3], "   1  O1      GM1+            1.000000  0.000000  0.000000    0.500000");
