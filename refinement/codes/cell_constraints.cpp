@@ -110,8 +110,8 @@ void Number_Code(Store_Type& store, float& code) { code = 10.0f * static_cast<fl
 bool Free_Code(float code) { return std::fabs(code) < 0.001f; }
 
 /// Numbers the code when it carries a multiplier but no parameter number.
-void Number_If_Bare(Run_Type& run, float& code) {
-  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(run.Store, code);
+void Number_If_Bare(Store_Type& store, float& code) {
+  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(store, code);
 }
 
 /// Refuses the control file: status 100 and the message.
@@ -342,8 +342,8 @@ void Cell_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
         if (Free_Code(code(k))) code(k) = 1.0f;
     if (c.Fix_Cell)
       for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
-    Number_If_Bare(run, code(0));
-    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(run, code(3));
+    Number_If_Bare(run.Store, code(0));
+    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(run.Store, code(3));
     const auto& cell = run.Store.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
     Apply_Laue_Rules(ph, len, ang, code);
@@ -382,11 +382,11 @@ void Number_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
     Number_Free_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
-void Clear_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
+void Clear_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Clear_Codes(run.Store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Clear_Codes(store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Clear_Codes(run.Store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Clear_Codes(store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
 /// Step 1 of an atom: an anisotropic atom that starts from its isotropic B.
@@ -552,7 +552,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Fix_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
         Clear_Codes(run.Store, atom, Atom_Slot::X + i, Atom_Slot::X + i);
-    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(run, atom, n_t);
+    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(run.Store, atom, n_t);
     if (c.Fix_xyz) Clear_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z);
     if (c.Fix_Moment) Clear_Codes(run.Store, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
     if (c.Fix_McosMsin) Clear_Codes(run.Store, atom, 20, 44);

@@ -341,16 +341,16 @@ void RESTORE_CODES(Run_Type& run) {
   run.Store.CODES_SPLIT = false;
 }
 
-void CHECK_FIXED_PHASES(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
-    Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+void CHECK_FIXED_PHASES(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPHASE; ++p) {
+    Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
     bool refined = false;
-    const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p) && !refined; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || run.Store.ATOM_PARAMS(base + a, s).Number != 0;
+    const std::int32_t base = Atom_Base(store, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(store, p) && !refined; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || store.ATOM_PARAMS(base + a, s).Number != 0;
     if (Model_Of(ph.Jbt) == Phase_Kind::Symmetry_Modes || Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body)
       for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)
-        refined = refined || run.Store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
+        refined = refined || store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
     if (!refined) ph.PHASE_FIXED = 1;
   }
 }

@@ -37,7 +37,7 @@ void ASSIGN_PARAMETER_NUMBERS(Run_Type& run);
 void RESTORE_CODES(Run_Type& run);
 
 /// Marks every phase none of whose structural parameters is refined.
-void CHECK_FIXED_PHASES(Run_Type& run);
+void CHECK_FIXED_PHASES(Store_Type& store);
 
 /// Largest parameter number of any code word of the composed tables.
 std::int32_t GET_CODE_MAX(Run_Type& run);

@@ -129,14 +129,14 @@ std::string Outside(std::string_view what, std::int32_t v, std::string_view name
 }
 
 /// Slot of a profile name of a phase and pattern that exist; 0 when none.
-std::int32_t Profile_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r) {
+std::int32_t Profile_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r) {
   std::string formed;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
-    PROFILE_PARAM_NAME(run.Store, r.phase, s, r.pattern, formed, Param_List_Name_Length);
+    PROFILE_PARAM_NAME(store, r.phase, s, r.pattern, formed, Param_List_Name_Length);
     if (formed[0] != ' ' && st.Same_Name(formed)) return s;
   }
   if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) return e->Slot;
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(r.phase);
+  const Phase_Data_Type& ph = store.Phase_Data_Set(r.phase);
   if (ph.Items.Furth > 0) {
     const std::string suffix = "_PH" + std::to_string(r.phase) + "_PAT" + std::to_string(r.pattern);
     for (std::int32_t i = 1; i <= std::min(ph.Items.Furth, MPAR - Phase_Slot::Further); ++i) {
@@ -145,7 +145,7 @@ std::int32_t Profile_Slot(Run_Type& run, Parse_State& st, const PARAM_REF& r) {
       if (st.u.find(further + suffix) != std::string::npos) return Phase_Slot::Further + i;
     }
   }
-  if (run.Store.Phase_Pattern_Data(r.phase, r.pattern).Items.Nsp_Ref == 0) return 0;
+  if (store.Phase_Pattern_Data(r.phase, r.pattern).Items.Nsp_Ref == 0) return 0;
   static constexpr std::array<const char*, 5> Keywords{"DHG2_REF", "DHLO_REF", "SHFT_REF", "DUS1_REF", "DYG2_REF"};
   std::int32_t slot = 0;
   for (std::int32_t m = 1; m <= 5; ++m) {
@@ -238,7 +238,7 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
     }
     case 3: {
       if (phase_ok && pattern_ok) {
-        result.slot = Profile_Slot(run, st, result);
+        result.slot = Profile_Slot(run.Store, st, result);
         status = st.status;
       } else if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) {
         result.slot = e->Slot;

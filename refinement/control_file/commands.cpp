@@ -17,9 +17,9 @@ namespace {
 using namespace pcr;
 
 /// Looks for one command line holding `word`; a line without it is stepped back over.
-void Read_Command(Run_Type& run, std::string_view word, std::string& text, std::int32_t& present) {
+void Read_Command(Read_State_Type& read, std::string_view word, std::string& text, std::int32_t& present) {
   std::string line;
-  if (!Read_Data_Line(run.Read, line, false)) return;
+  if (!Read_Data_Line(read, line, false)) return;
   if (Contains(line, word)) {
     text = line.substr(0, 512);
     present = 1;
@@ -158,8 +158,8 @@ void Laue_Commands(Run_Type& run, std::int32_t k) {
 
 void READ_VARY_FIX(Run_Type& run, std::int32_t pattern) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
-  Read_Command(run, "VARY", d.Vary_Line, d.Items.Vary_Present);
-  Read_Command(run, "FIX", d.Fix_Line, d.Items.Fix_Present);
+  Read_Command(run.Read, "VARY", d.Vary_Line, d.Items.Vary_Present);
+  Read_Command(run.Read, "FIX", d.Fix_Line, d.Items.Fix_Present);
 }
 
 void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {

@@ -74,14 +74,14 @@ struct Block_Type {
 
 /// Reads the next line of the block, left-adjusted, past comment lines, and keeps it as
 /// block text for the writer.
-bool Block_Line(Run_Type& run, Block_Type& b, std::string& line) {
-  if (!Read_Data_Line(run.Read, line)) {
-    Content_Error(run.Read, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
+bool Block_Line(Read_State_Type& read, Block_Type& b, std::string& line) {
+  if (!Read_Data_Line(read, line)) {
+    Content_Error(read, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
     return false;
   }
   Phase_Items_Type& it = b.d->Items;
   if (it.N_Symmetry_Lines >= static_cast<std::int32_t>(b.d->Symmetry_Lines.size())) {
-    Content_Error(run.Read, " Too many lines in the symmetry block of phase" + Phase_No(b.phase));
+    Content_Error(read, " Too many lines in the symmetry block of phase" + Phase_No(b.phase));
     return false;
   }
   b.d->Symmetry_Lines[static_cast<std::size_t>(it.N_Symmetry_Lines++)] = line.substr(0, 256);
@@ -188,7 +188,7 @@ bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
   for (std::int32_t r = 1; r <= reps; ++r) {
     for (std::int32_t part = 0; part < (it.Ireps < 0 ? 2 : 1); ++part) {
       std::string line;
-      if (!Block_Line(run, b, line)) return false;
+      if (!Block_Line(run.Read, b, line)) return false;
       std::vector<float> v(static_cast<std::size_t>(3 * it.N_Bas), 0.0f);
       std::string rest = line.size() > 4 ? line.substr(4) : std::string();
       auto t = orvl::Fortran_Targets();
@@ -211,9 +211,9 @@ bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
 }
 
 /// The nine integers and the phase of a matrix line (9I4, F12.6).
-bool Matrix_Line(Run_Type& run, orvl::Int_Matrix_3x3& m, float& phase) {
+bool Matrix_Line(Read_State_Type& read, orvl::Int_Matrix_3x3& m, float& phase) {
   std::array<std::int32_t, 9> v{};
-  if (!Read_Fields(run.Read, "iiiiiiiiif", v, phase)) return false;
+  if (!Read_Fields(read, "iiiiiiiiif", v, phase)) return false;
   m = {{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}}};
   return true;
 }
@@ -239,7 +239,7 @@ bool Matrix_Text_Lines(Run_Type& run, Block_Type& b, std::int32_t j, std::vector
   const std::int32_t nm = std::max(d.Items.Ireps, 0), nd = b.displacement ? d.DepMat : 0;
   for (std::int32_t k = 0; k < nm + nd; ++k) {
     std::string line;
-    if (!Block_Line(run, b, line)) return false;
+    if (!Block_Line(run.Read, b, line)) return false;
     const bool dsym = orvl::Lower_Case(orvl::Adjust_Left(line)).rfind("dsym", 0) == 0;
     auto& list = dsym ? displacements : magnetic;
     if (static_cast<std::int32_t>(list.size()) >= (dsym ? nd : nm)) {
@@ -278,12 +278,12 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
       const bool displacement = k < nd;
       orvl::Int_Matrix_3x3 m{};
       float& phase = d.Operator_Matrices[displacement ? 3 : 1][u][static_cast<std::size_t>(displacement ? k : k - nd)].R;
-      if (!Matrix_Line(run, m, phase)) return false;
+      if (!Matrix_Line(run.Read, m, phase)) return false;
       (displacement ? displacements : matrices).push_back(m);
     }
   } else {
     std::string line;
-    if (!Block_Line(run, b, line)) return false;
+    if (!Block_Line(run.Read, b, line)) return false;
     if (j == 1) b.generators = orvl::Lower_Case(line.substr(0, 3)) == "gen";
     if (it.Isy == Symmetry_Input::Magnetic_Group) {
       orvl::Int_Matrix_3x3 m{};
@@ -392,7 +392,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
 }
 
 /// Step 10: the time-reversal symbols of the operators, 25 to a line.
-bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
+bool Read_Time_Reversal(Read_State_Type& read, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   it.Ireps = 1;
@@ -401,12 +401,12 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
   d.Time_Reversal = {};
   for (std::int32_t first = 0; first < k; first += 25) {
     std::array<std::int32_t, 25> s{};
-    if (!Read_Fields(run.Read, std::string(25, 'i'), s)) return false;
+    if (!Read_Fields(read, std::string(25, 'i'), s)) return false;
     std::copy_n(s.begin(), std::min(25, k - first), d.Time_Reversal.begin() + first);
   }
   for (std::int32_t l = 0; l < k; ++l)
     if (d.Time_Reversal[static_cast<std::size_t>(l)] != 1 && d.Time_Reversal[static_cast<std::size_t>(l)] != -1) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a)",
+      Content_Error(read, orvl::Fortran_Write("(a,i3,a)",
                                              " Error Reading time reversal symbols! ...please provide +1 or -1 for the first ",
                                              k, " symmetry operators"));
       return false;
@@ -532,7 +532,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     }
   }
   it.Nsym = b.kept;
-  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run, b);
+  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run.Read, b);
 }
 
 }  // namespace ks

@@ -61,7 +61,7 @@ bool Record_Missing(Read_State_Type& read, std::string_view question, std::int32
 }
 
 /// The n records "Nm Atm Irrep Vx Vy Vz Coeff" of a vector list, with the line of each.
-bool Read_Vector_Records(Run_Type& run, std::vector<V_Mode_Line_Type>& list, std::int32_t n,
+bool Read_Vector_Records(Read_State_Type& read, std::vector<V_Mode_Line_Type>& list, std::int32_t n,
                          std::vector<std::int32_t>& lines, std::string_view question) {
   // The records are taken as they are read: a count beyond the lines of the file ends at
   // the first missing one.
@@ -70,8 +70,8 @@ bool Read_Vector_Records(Run_Type& run, std::vector<V_Mode_Line_Type>& list, std
   for (std::int32_t i = 0; i < n; ++i) {
     V_Mode_Line_Type v;
     std::string atm, irrep;
-    if (!Read_Fields(run.Read, "i6cffff", v.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), v.Vx, v.Vy, v.Vz, v.Coeff))
-      return Record_Missing(run.Read, question, i + 1);
+    if (!Read_Fields(read, "i6cffff", v.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), v.Vx, v.Vy, v.Vz, v.Coeff))
+      return Record_Missing(read, question, i + 1);
     v.Atm = orvl::Trim_Text(atm);
     v.Irrep = orvl::Trim_Text(irrep);
     list.push_back(v);
@@ -93,7 +93,7 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
     return false;
   }
   if (!Count_Allowed(run, phase, list, n)) return false;
-  return Read_Vector_Records(run, magnetic ? d.M_MODES : d.V_MODES, n, lines,
+  return Read_Vector_Records(run.Read, magnetic ? d.M_MODES : d.V_MODES, n, lines,
                              magnetic ? " Is the number of given magnetic polarisation vectors correct? Reading mag.vec. # "
                                       : " Is the number of given polarisation vectors correct? Reading pol.vec. # ");
 }

@@ -281,17 +281,17 @@ bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_S
 
 /// The completion of a non-magnetic phase: the images by the centre of symmetry and by the
 /// centring translations of the lattice that are not listed yet.
-void Complete_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, std::vector<Vector_3>& list, Atm_Output& out) {
+void Complete_Atom(Store_Type& store, const Phase_View& v, std::int32_t a, std::vector<Vector_3>& list, Atm_Output& out) {
   const auto add = [&](const Vector_3& y) {
     std::array<std::int32_t, 3> L{};
     const Vector_3 x = Into_Cell(y, L);
     if (Listed(list, x)) return;
     list.push_back(x);
-    Write_Image(run.Store, v, a, x, list.size(), {}, {}, {}, 0.0f, out);
+    Write_Image(store, v, a, x, list.size(), {}, {}, {}, 0.0f, out);
   };
   const orvl::Space_Group_Type& g = *v.Group;
   const std::size_t before = list.size();
-  if (run.Store.Phase_Data_Set(v.P).Items.Cen == 2) {
+  if (store.Phase_Data_Set(v.P).Items.Cen == 2) {
     for (std::size_t j = 0; j < before; ++j) add({-list[j][0], -list[j][1], -list[j][2]});
   } else if (g.Centric_Code == 0 && g.Num_Ops >= 1 && static_cast<std::size_t>(g.Num_Ops) < g.Sym_Ops.size()) {
     // A centre away from the origin: the inversion through it follows the reduced operators.
@@ -437,7 +437,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     const Atom_Start s = Start_Of(run.Store, v, a, e1, e2, e3, m == 1);
     std::vector<Vector_3> list;
     if (!Write_Atom(run, v, a, s, list, out)) break;
-    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run, v, a, list, out);
+    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run.Store, v, a, list, out);
   }
   if (orvl::Close_Unit(out.Unit) != orvl::Iostat_OK && !out.Failed)
     Set_Error(run, " => Error writing the atom-coordinate file " + out.Name);

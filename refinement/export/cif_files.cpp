@@ -249,27 +249,27 @@ std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t p
   return v;
 }
 
-float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  const auto& atom = run.Store.Atom_Data_Set(g);
+float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  const auto& atom = store.Atom_Data_Set(g);
   if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
-    return Refined_Sigma(run.Store, run.Store.ATOM_PARAMS(g, slot).Number);
-  return Mode_Sigma(run.Store, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+    return Refined_Sigma(store, store.ATOM_PARAMS(g, slot).Number);
+  return Mode_Sigma(store, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
     if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
     return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
   });
 }
 
-std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  const auto& atom = run.Store.Atom_Data_Set(g);
-  const auto& occ = run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
-  const float divisor = Occupancy_Divisor(run.Store, phase, g);
-  float sigma = occ.Number != 0 ? Refined_Sigma(run.Store, occ.Number) / divisor : 0.0f;
+std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  const auto& atom = store.Atom_Data_Set(g);
+  const auto& occ = store.ATOM_PARAMS(g, Atom_Slot::Occ);
+  const float divisor = Occupancy_Divisor(store, phase, g);
+  float sigma = occ.Number != 0 ? Refined_Sigma(store, occ.Number) / divisor : 0.0f;
   if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
     // occupational amplitudes are numbered after the displacive and magnetic ones
     const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-    sigma = Mode_Sigma(run.Store, ph, ph.O_MODES, offset,
+    sigma = Mode_Sigma(store, ph, ph.O_MODES, offset,
                        [&](const O_Mode_Line_Type& l) -> std::optional<float> {
                          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
                          return l.Coeff;
@@ -287,15 +287,15 @@ std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall
   return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
 }
 
-std::pair<float, float> Equivalent_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
+std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(run.Store, phase, g, u, s);
+  Aniso_U(store, phase, g, u, s);
   return {(u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f};
 }
 
-std::array<std::pair<float, float>, 6> Anisotropic_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
+std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(run.Store, phase, g, u, s);
+  Aniso_U(store, phase, g, u, s);
   std::array<std::pair<float, float>, 6> r;
   for (std::size_t k = 0; k < 6; ++k) r[k] = {u[k], s[k]};
   return r;
@@ -349,19 +349,19 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      row.push_back(" " + Value_Text(run.Store.ATOM_PARAMS(g, k).Value, Position_Sigma(run, phase, g, k, modes)));
+      row.push_back(" " + Value_Text(run.Store.ATOM_PARAMS(g, k).Value, Position_Sigma(run.Store, phase, g, k, modes)));
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
       const auto [u, s] = Isotropic_U(run, g, options.Add_Overall_B ? bov : 0.0f);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
-      const auto [u, s] = Equivalent_U(run, phase, g);
+      const auto [u, s] = Equivalent_U(run.Store, phase, g);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto [occupancy, occ_sigma] = Site_Occupancy(run, phase, g, modes);
+    const auto [occupancy, occ_sigma] = Site_Occupancy(run.Store, phase, g, modes);
     row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
     row.push_back(" " + Type_Symbol(run.Store, phase, g));
@@ -378,7 +378,7 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     const std::int32_t kind = run.Store.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
     std::vector<std::string> row{" " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6)};
-    for (const auto& [u, s] : Anisotropic_U(run, phase, g)) row.push_back(" " + Value_Text(u, s));
+    for (const auto& [u, s] : Anisotropic_U(run.Store, phase, g)) row.push_back(" " + Value_Text(u, s));
     row.push_back("  " + Type_Symbol(run.Store, phase, g));
     f.Row(row);
   }

@@ -87,15 +87,15 @@ std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g);
 std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Standard deviation of coordinate `slot` (X, Y or Z) of atom g; with `mode_sigmas` a
 /// symmetry-mode phase takes it from its displacive amplitudes.
-float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
+float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
 /// The site occupancy of atom g (the stored one over m/M and the occupancy scale) and its
 /// deviation; with `mode_sigmas` from the occupational amplitudes of a symmetry-mode phase.
-std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::int32_t g, bool mode_sigmas);
+std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas);
 /// Uiso of atom g from its B (plus `overall_b` when B is fixed) with its deviation.
 std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall_b);
 /// Ueq of atom g from its betas, and the U_ij with their deviations.
-std::pair<float, float> Equivalent_U(Run_Type& run, std::int32_t phase, std::int32_t g);
-std::array<std::pair<float, float>, 6> Anisotropic_U(Run_Type& run, std::int32_t phase, std::int32_t g);
+std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g);
+std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g);
 
 /// The symmetry and cell items of phase `phase` for `pattern`, up to the cell's special
 /// details (without the "# 9." heading).

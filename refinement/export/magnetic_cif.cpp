@@ -295,18 +295,18 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     const std::int32_t kind = d.Items.N_t;
     std::string line = " " + orvl::Pad_Text(d.Label, 6) + " " + Mcif_Type_Symbol(d);
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run, phase, a, k, modes));
+      line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Store, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
       const auto [u, s] = Isotropic_U(run, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {
-      const auto [u, s] = Equivalent_U(run, phase, a);
+      const auto [u, s] = Equivalent_U(run.Store, phase, a);
       line += " " + Num(u, s);
       adp = "Uani";
     }
-    auto [occ, so] = Site_Occupancy(run, phase, a, modes);
+    auto [occ, so] = Site_Occupancy(run.Store, phase, a, modes);
     const bool occ_modes = modes && pd.Occ_Mode_Flag;
     line += " " + (!occ_modes && std::fabs(occ - 1.0f) <= 0.001f ? std::string("1.0") : Num(occ, so));
     line += " " + adp;
@@ -320,7 +320,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
       const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
       if (d.Items.N_t != 2 && d.Items.N_t != 3) continue;
       std::string line = " " + orvl::Pad_Text(d.Label, 6);
-      for (const auto& [u, s] : Anisotropic_U(run, phase, a)) line += " " + Num(u, s);
+      for (const auto& [u, s] : Anisotropic_U(run.Store, phase, a)) line += " " + Num(u, s);
       f.Line(line + "  " + orvl::Pad_Text(Mcif_Type_Symbol(d), 6));
     }
   }

@@ -459,7 +459,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
         model != Phase_Kind::Modulated && model != Phase_Kind::Crystal_Magnetic) continue;
     float total = 0.0f;
-    LIST_ATOM_MASSES(run, ph, total, it.ATZ, false);
+    LIST_ATOM_MASSES(run.Store, ph, total, it.ATZ, false);
   }
   LIST_FINAL_PARAMETERS(run);
   for (std::int32_t p = 1; p <= Patterns(run); ++p)

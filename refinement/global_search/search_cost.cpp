@@ -50,7 +50,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
       magnetic = true;
-      Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+      Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                .Magnetic;
       return Im;
     case Phase_Kind::Conical:
@@ -60,7 +60,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
       Im = I;
       return I;
     case Phase_Kind::Magnetic_Symmetry_Modes: {
-      const Two_Parts_Type t = Domain_Sum(run, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
+      const Two_Parts_Type t = Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
       return t.Nuclear + t.Magnetic;
     }
     case Phase_Kind::Modulated:
@@ -77,19 +77,19 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
         return I;
       }
       if (it.Isy == Symmetry_Input::Magnetic_Group) {
-        const Two_Parts_Type t = Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
+        const Two_Parts_Type t = Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
         return t.Nuclear + t.Magnetic;
       }
       magnetic = true;
       if (run.Store.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                  .Magnetic;
         return Im;
       }
       I = atoms();
       if ((it.Ireps > 0 && it.Nvk == 0) || it.K0_MAGNETIC == 1) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
+        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
       } else {
         magnetic = false;
       }

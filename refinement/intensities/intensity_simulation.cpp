@@ -50,7 +50,7 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
       return Im;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
@@ -60,14 +60,14 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
         return I;
       }
       if (run.Store.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
+        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
                  .Magnetic;
         return Im;
       }
       rt.Cryst(run, c, I);
       if (it.Ireps >= 1 && it.Nvk == 0) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
+        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
       }
       return I + Im;
     // The other kinds have no intensity of their own: they get nothing rather than what the

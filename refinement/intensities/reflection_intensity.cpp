@@ -143,20 +143,20 @@ Sf_Reflection_Call_Type Reflection_Call(Store_Type& store, std::int32_t K, std::
   return c;
 }
 
-Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(Store_Type& store, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   domains.clear();
-  if (const Magdom_Record_Type* set = Domain_Set(run.Store, ph))
-    return Over_Domains(run.Store, *set, routine, options, mode, domains);
+  if (const Magdom_Record_Type* set = Domain_Set(store, ph))
+    return Over_Domains(store, *set, routine, options, mode, domains);
   Magnetic_Domain_Call_Type d;
   d.Mode = mode;
   d.Kvec = options.Kvec;
-  if (options.Chiral_Fraction && run.Store.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
+  if (options.Chiral_Fraction && store.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
     const Two_Parts_Type a = routine(d);
     d.Opposite_Chirality = true;
     const Two_Parts_Type b = routine(d);
-    const Param_Slot_Type& f = run.Store.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
-    if (options.Population_Derivatives) Add_Derivative(run.Store, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
+    const Param_Slot_Type& f = store.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
+    if (options.Population_Derivatives) Add_Derivative(store, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
     return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
   }
   return routine(d);
@@ -308,12 +308,12 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
   }
   if (!laue && it.Isy == Symmetry_Input::Magnetic_Group) {
     const Two_Parts_Type t =
-        Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
+        Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
   if (laue ? kv != 0 : run.Store.IHKL(r, K) != 0) {
-    Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
+    Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
              .Magnetic;
     return Im;
   }
@@ -321,7 +321,7 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
   if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(run, c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+    Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
@@ -358,7 +358,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
         magnetic_kept = false;
         break;
       }
-      const Two_Parts_Type t = Domain_Sum(run, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
+      const Two_Parts_Type t = Domain_Sum(run.Store, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
                                           Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
@@ -366,7 +366,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
+      Im = Domain_Sum(run.Store, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
                       mode, domains)
                .Magnetic;
       I = Im;

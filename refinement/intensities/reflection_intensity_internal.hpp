@@ -51,7 +51,7 @@ using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_T
 /// last call) from `routine`, called per domain of the phase's set, or for both chiralities
 /// mixed by the chiral fraction, or once. `mode` is the mode character, turned to T when the
 /// set's mode switch is on. The per-domain intensities go to `domains` (I1..IN, then I'1..I'N).
-Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(Store_Type& store, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
 
 /// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.

@@ -259,11 +259,11 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Special Publication 846, 63 (1992)");
 }
 
-void GOF_STATS(Run_Type& run, std::int32_t pattern) {
+void GOF_STATS(Store_Type& store, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  Agreement_Type& a = run.Store.Pattern_Data_Set(pattern).Agreement;
-  Gof_Of_Set(run.Store, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
-  Gof_Of_Set(run.Store, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
+  Agreement_Type& a = store.Pattern_Data_Set(pattern).Agreement;
+  Gof_Of_Set(store, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
+  Gof_Of_Set(store, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
              a.NsigmaGoF_Bragg, a.DOF_Bragg);
 }
 

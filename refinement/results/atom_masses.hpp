@@ -25,6 +25,6 @@ bool First_Two_Share_Site(Store_Type& store, std::int32_t off, std::int32_t nat)
 /// `total` accumulates site multiplicity x normalised occupancy x atomic mass. Stores the
 /// site multiplicity of every atom and the phase's occupancy normalisation; with `list`
 /// writes the element and mass of each atom to .out. A phase without atoms keeps `result`.
-void LIST_ATOM_MASSES(Run_Type& run, std::int32_t phase, float& total, float& result, bool list);
+void LIST_ATOM_MASSES(Store_Type& store, std::int32_t phase, float& total, float& result, bool list);
 
 }  // namespace ks

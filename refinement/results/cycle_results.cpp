@@ -118,7 +118,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   Write_Banner(run, cycle, status, listed, final);
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run); ++p)
-      if (Pattern_Active(run.Store, p) && !Pattern_Integrated(run.Store, p)) GOF_STATS(run, p);
+      if (Pattern_Active(run.Store, p) && !Pattern_Integrated(run.Store, p)) GOF_STATS(run.Store, p);
 
   std::int32_t last_phase = 0;
   for (std::int32_t g = 1; g <= Phases(run); ++g) {

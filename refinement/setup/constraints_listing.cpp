@@ -114,9 +114,9 @@ void LIST_SOFT_CONSTRAINTS(Store_Type& store, std::int32_t phase) {
 }
 
 // The propagation vectors of the phase are not listed yet; its soft constraints are.
-void WRITE_PHASE_CONSTRAINTS(Run_Type& run, std::int32_t phase) {
-  LIST_PROPAGATION_VECTORS(run.Store, phase);
-  LIST_SOFT_CONSTRAINTS(run.Store, phase);
+void WRITE_PHASE_CONSTRAINTS(Store_Type& store, std::int32_t phase) {
+  LIST_PROPAGATION_VECTORS(store, phase);
+  LIST_SOFT_CONSTRAINTS(store, phase);
 }
 
 }  // namespace ks

@@ -146,7 +146,7 @@ void Phase(Run_Type& run, std::int32_t k) {
   PROFILE_BLOCK(run, k);
   if (Failed(run)) return;
   if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
-  WRITE_PHASE_CONSTRAINTS(run, k);
+  WRITE_PHASE_CONSTRAINTS(run.Store, k);
   SET_PHASE_REFLECTIONS(run, k);
 }
 

@@ -402,7 +402,7 @@ void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32
 }
 
 void WRITE_PARAMETER_SETUP(Run_Type& run) {
-  CHECK_FIXED_PHASES(run);
+  CHECK_FIXED_PHASES(run.Store);
   List_Limits(run.Store);
   Internal_Cell_Limits(run);
   if (Failed(run)) return;

@@ -37,7 +37,7 @@ void WRITE_PHASE_IN_PATTERN(Run_Type& run, std::int32_t phase, std::int32_t patt
 void WRITE_PHASE_DATA(Run_Type& run, std::int32_t phase);  ///< counts, symmetry, atoms, occupations, content
 void WRITE_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit);
 /// Soft constraints (the propagation vectors are not listed yet).
-void WRITE_PHASE_CONSTRAINTS(Run_Type& run, std::int32_t phase);
+void WRITE_PHASE_CONSTRAINTS(Store_Type& store, std::int32_t phase);
 
 // Other sources of reflection lists (refuse until built).
 void GEN_REFLECTIONS_LAUE(Run_Type& run, std::int32_t capacity, std::int32_t phase,

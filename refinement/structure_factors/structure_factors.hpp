@@ -43,7 +43,7 @@ constexpr bool Is_Electron_Radiation(std::int32_t jtyp_abs) { return jtyp_abs ==
 /// leading slots reserved for user-supplied factors), `column` (1 to 5) the anomalous-dispersion
 /// column of the pattern's wavelength, `jtyp_abs` the radiation. A species that is not found,
 /// or a 31st slot, ends the run with a message.
-void Set_Scatt_Factors(Run_Type& run, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Set_Scatt_Factors(Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs);
 
 /// Fills positions 1 to 11 of slot k from the built-in X-ray table by the slot's symbol, which

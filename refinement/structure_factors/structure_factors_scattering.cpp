@@ -320,24 +320,24 @@ void Magnetic_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t&
 
 }  // namespace
 
-void Set_Scatt_Factors(Run_Type& run, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Set_Scatt_Factors(Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs) {
 
   std::int32_t n_s = slots.NUM_SPECIES;
   Write_Listing(" => Scattering coefficients from internal table");
   Write_Listing("");
   if (!Is_Neutron_Radiation(jtyp_abs)) {
-    Xray_Pass(run.Messages, slots, n_s, atoms, kind, phase_mag_atoms, nsc_abs, column, Is_Electron_Radiation(jtyp_abs));
+    Xray_Pass(messages, slots, n_s, atoms, kind, phase_mag_atoms, nsc_abs, column, Is_Electron_Radiation(jtyp_abs));
     slots.NUM_SPECIES = n_s;
     return;
   }
   const bool purely_magnetic = Is_Magnetic_Only(kind);
   if (!purely_magnetic) {
-    Neutron_Pass(run.Messages, slots, n_s, atoms, kind, nsc_abs);
+    Neutron_Pass(messages, slots, n_s, atoms, kind, nsc_abs);
     slots.NUM_SPECIES = n_s;
   }
   if (purely_magnetic || Nuclear_And_Magnetic(kind)) {
-    Magnetic_Pass(run.Messages, slots, n_s, atoms, nsc_abs);
+    Magnetic_Pass(messages, slots, n_s, atoms, nsc_abs);
     slots.NUM_SPECIES = n_s;
   }
 }

@@ -66,7 +66,7 @@ void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std:
   if (!Atoms_Ok(offset, nat)) return;
   Store_Atoms(run, pat, offset, nat, run.Structure_Factors.Store_Atom_View);
   const auto& items = store.Phase_Data_Set(phase).Items;
-  Set_Scatt_Factors(run, run.Structure_Factors.SPECIES_SLOTS(pat), run.Structure_Factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
+  Set_Scatt_Factors(run.Messages, run.Structure_Factors.SPECIES_SLOTS(pat), run.Structure_Factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
   for (std::int32_t m = 1; m <= nat; ++m) {
     const auto& v = run.Structure_Factors.Store_Atom_View[static_cast<std::size_t>(m - 1)];
     store.Atom_Pattern_Items(offset + m, 1, pat).I = v.Species[0];

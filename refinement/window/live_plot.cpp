@@ -57,10 +57,10 @@ Data_Window_Type Integrated_Limits(const Store_Type& store, std::int32_t p, std:
   return w;
 }
 
-Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_t n) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+Data_Window_Type Profile_Limits(const Store_Type& store, std::int32_t p, std::int32_t n) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   std::vector<float> x(static_cast<std::size_t>(n));
-  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Store.TXV(i, p);
+  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = store.TXV(i, p);
   const std::int32_t i1 = std::max(orvl::Locate_In_Sorted(x, n, d.Items.Thmin), 1);
   const std::int32_t i2 = orvl::Locate_In_Sorted(x, n, d.Items.Thmax);
   Data_Window_Type w;
@@ -68,15 +68,15 @@ Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_
   w.X_Max = w.Y_Max = -1.0e10f;
   float xmin = Huge, xmax = -Huge, ymin = Huge;
   for (std::int32_t i = i1; i <= i2; ++i) {
-    xmin = std::min(xmin, run.Store.TXV(i, p));
-    xmax = std::max(xmax, run.Store.TXV(i, p));
-    ymin = std::min(ymin, run.Store.Y(i, p));
+    xmin = std::min(xmin, store.TXV(i, p));
+    xmax = std::max(xmax, store.TXV(i, p));
+    ymin = std::min(ymin, store.Y(i, p));
   }
   w.X_Min = std::min(w.X_Min, xmin);
   w.Y_Min = std::min(w.Y_Min, ymin);
   if (w.Y_Min <= 0.0f) w.Y_Min = 0.0f;
   w.X_Max = std::max(w.X_Max, xmax);
-  for (std::int32_t k = 0; k < Regions(run.Store, p); ++k) {
+  for (std::int32_t k = 0; k < Regions(store, p); ++k) {
     const float low = d.Excluded_Low[static_cast<std::size_t>(k)], high = d.Excluded_High[static_cast<std::size_t>(k)];
     if (low <= w.X_Min && w.X_Min < high) w.X_Min = high;
     if (low <= w.X_Max && w.X_Max <= high) w.X_Max = low;
@@ -84,7 +84,7 @@ Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_
   w.X_Max = std::min(w.X_Max, d.Items.Thmax);
   w.X_Min = std::max(w.X_Min, d.Items.Thmin);
   for (std::int32_t i = i1; i <= i2; ++i)
-    if (!In_Excluded_Region(run.Store, p, run.Store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, run.Store.Y(i, p));
+    if (!In_Excluded_Region(store, p, store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, store.Y(i, p));
   return w;
 }
 
@@ -169,7 +169,7 @@ bool Integrated_Representation(const Store_Type& store, std::int32_t p) {
 Data_Window_Type SET_PLOT_LIMITS(Run_Type& run) {
   const std::int32_t p = Plot_Pattern(run.Store);
   const std::int32_t n = Points(run, p);
-  Data_Window_Type w = Integrated_Representation(run.Store, p) ? Integrated_Limits(run.Store, p, n) : Profile_Limits(run, p, n);
+  Data_Window_Type w = Integrated_Representation(run.Store, p) ? Integrated_Limits(run.Store, p, n) : Profile_Limits(run.Store, p, n);
   w.Margin = (w.Y_Max - w.Y_Min) * 0.08f;
   return w;
 }

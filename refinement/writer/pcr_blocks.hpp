@@ -106,18 +106,18 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& context);
 /// The atoms of a rigid-body phase; angles held in radians are written in degrees.
 void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_SUPERSPACE(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_SUPERSPACE(Store_Type& store, Phase_Writing_Context_Type& context);
 /// The symmetry-mode blocks of a |Jbt| = 6 phase, after its atom list.
 void WRITE_MODES(Store_Type& store, Phase_Writing_Context_Type& context);
 /// The record of the shape table of a SASH atom (the next one of the running counter).
 void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out);
 
 // Blocks of a phase in one pattern that follow its profile lines.
-void WRITE_PEAK_SHIFTS(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 void WRITE_SIZE_STRAIN(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 void WRITE_PATTERN_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 // Blocks of a phase after its pattern loop, and of the run after the last phase.
-void WRITE_PHASE_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase);
+void WRITE_PHASE_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase);
 void WRITE_RUN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out);
 
 /// The text of a refusal: "<feature> is not available in this build".

@@ -276,7 +276,7 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(run, c);
   else if (model == Phase_Kind::Modulated)
-    WRITE_ATOMS_SUPERSPACE(run, c);
+    WRITE_ATOMS_SUPERSPACE(run.Store, c);
   else if (model == Phase_Kind::Crystal_Magnetic)
     WRITE_ATOMS_MAGFF(run, c);
   else
@@ -415,7 +415,7 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
     Write_Cell_Transformation(run.Store, out, ph);
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
       if (run.Store.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);
-    WRITE_PHASE_TRAILING_LINES(run, out, ph);
+    WRITE_PHASE_TRAILING_LINES(run.Store, out, ph);
     offset += run.Store.NATM(ph);
   }
 }

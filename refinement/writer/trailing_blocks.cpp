@@ -110,10 +110,10 @@ void Write_Propagation_Vectors(Store_Type& store, Pcr_Lines_Type& out, std::int3
 
 }  // namespace
 
-void WRITE_PHASE_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void WRITE_PHASE_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  Write_Propagation_Vectors(run.Store, out, phase);
+  Write_Propagation_Vectors(store, out, phase);
   const auto count = [](std::int32_t n) { return std::clamp(n, 0, NCONST); };
   if (it.Dis != 0) {
     out.Text("! Soft distance constraints:");

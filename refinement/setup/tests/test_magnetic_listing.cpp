@@ -220,7 +220,7 @@ std::string Fixture_Listing(Run_Type& run, const std::filesystem::path& dir, con
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     WRITE_PHASE_IN_PATTERN(run, k, 1);
     WRITE_PHASE_DATA(run, k);
-    WRITE_PHASE_CONSTRAINTS(run, k);
+    WRITE_PHASE_CONSTRAINTS(run.Store, k);
   }
   orvl::Close_Unit(7);
   std::ifstream in(dir / "listing.txt");

@@ -715,7 +715,7 @@ void Constraint_Phase() {
 TEST_F(Phase_Listing, SoftConstraintsAreListedInFullAndInBrief) {
   run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
   Constraint_Phase();
-  WRITE_PHASE_CONSTRAINTS(run, 1);
+  WRITE_PHASE_CONSTRAINTS(run.Store, 1);
   const std::vector<std::string> listing = {
       "",
       " => Constraints on distances for phase  1",
@@ -772,7 +772,7 @@ TEST_F(Phase_Listing, ConstraintOperatorCodesSelectTheCubicOrHexagonalEntry) {
     run.Store.Phase_Data_Set(1).Items.Dis = 1;
     run.Store.Phase_Data_Set(1).Soft_Distance[0] = {{"A", "B"}, c.code, {}, 1.0f, 0.1f, {}};
     Open_Listing();
-    WRITE_PHASE_CONSTRAINTS(run, 1);
+    WRITE_PHASE_CONSTRAINTS(run.Store, 1);
     const auto lines = Listing();
     ASSERT_EQ(lines.size(), 7u) << c.code;
     EXPECT_EQ(lines[6].substr(0, c.line.size()), c.line) << c.code;
@@ -798,7 +798,7 @@ TEST_F(Phase_Listing, EachKindOfConstraintIsListedOnItsOwn) {
     run.Store.Phase_Data_Set(1).Items.Mom = c.mom;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    WRITE_PHASE_CONSTRAINTS(run, 1);
+    WRITE_PHASE_CONSTRAINTS(run.Store, 1);
     const auto lines = Listing(), summary = Lines_Of(Read("summary.txt"));
     std::vector<std::string> heads;
     for (const auto& l : lines)

@@ -1004,7 +1004,7 @@ TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
   run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.25f;
   run.Store.KVEC_PARAMS(1, 1, 3).Code = 41.0f;
   Pcr_Lines_Type out;
-  WRITE_PHASE_TRAILING_LINES(run, out, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, out, 1);
   ASSERT_GE(out.Lines.size(), 3u);
   EXPECT_EQ(out.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(out.Lines[1], "   0.2500000   0.0000000   0.0000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1");
@@ -1137,7 +1137,7 @@ TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
     Items(4).ModS = c.mods;
     if (c.mods == -3) run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
     Pcr_Lines_Type out;
-    WRITE_PEAK_SHIFTS(run, out, 4, 1);
+    WRITE_PEAK_SHIFTS(run.Store, out, 4, 1);
     run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
     EXPECT_TRUE(out.Refusal.empty()) << c.mods;
     ASSERT_EQ(out.Lines.size(), c.lines) << c.mods;
@@ -1233,7 +1233,7 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
   run.Store.KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
   Pcr_Lines_Type plain;
-  WRITE_PHASE_TRAILING_LINES(run, plain, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, plain, 1);
   ASSERT_EQ(plain.Lines.size(), 3u);
   EXPECT_EQ(plain.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(plain.Lines[1], "   0.5000000   0.0000000   0.1000000          Propagation Vector  1");
@@ -1242,14 +1242,14 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   it.Jbt = Kind_Of(1);
   run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
   Pcr_Lines_Type chiral;
-  WRITE_PHASE_TRAILING_LINES(run, chiral, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, chiral, 1);
   ASSERT_EQ(chiral.Lines.size(), 5u);
   EXPECT_EQ(chiral.Lines[3], "! Chiral fraction + code");
   EXPECT_EQ(chiral.Lines[4], "       0.30000     211.00000");
   // (1/2, 0, 0) is equivalent to its opposite: no fraction.
   run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.0f;
   Pcr_Lines_Type equivalent;
-  WRITE_PHASE_TRAILING_LINES(run, equivalent, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, equivalent, 1);
   EXPECT_EQ(equivalent.Lines.size(), 3u);
 }
 
