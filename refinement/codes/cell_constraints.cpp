@@ -331,20 +331,20 @@ bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
 }
 
 /// The cell codes of the phase in every pattern.
-void Cell_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
+void Cell_Pass(Store_Type& store, std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  for (std::int32_t n = 1; n <= store.NPATTERNS; ++n) {
     const auto code = [&](std::int32_t k) -> float& {
-      return run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
+      return store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
     };
     if (c.Vary_Cell)
       for (std::int32_t k = 0; k < 6; ++k)
         if (Free_Code(code(k))) code(k) = 1.0f;
     if (c.Fix_Cell)
       for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
-    Number_If_Bare(run.Store, code(0));
-    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(run.Store, code(3));
-    const auto& cell = run.Store.Phase_Pattern_Data(phase, n).Pattern_Cell;
+    Number_If_Bare(store, code(0));
+    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(store, code(3));
+    const auto& cell = store.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
     Apply_Laue_Rules(ph, len, ang, code);
   }
@@ -581,7 +581,7 @@ bool Phase_Symmetry_Constraints(Run_Type& run, std::int32_t phase) {
   Phase_Commands_Type c;
   Name_Line_Keywords(d.Name, c);
   if (!Phase_Command_Lines(run, phase, c)) return false;
-  Cell_Pass(run, phase, c);
+  Cell_Pass(run.Store, phase, c);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
       model == Phase_Kind::Crystal_Magnetic)

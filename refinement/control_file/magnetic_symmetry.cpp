@@ -182,19 +182,19 @@ bool Shubnikov_Line(Read_State_Type& read, Block_Type& b, const std::string& raw
 
 /// The basis functions of operator j: one line of N_Bas real 3-vectors per representation,
 /// and one of imaginary ones after it when the functions are complex.
-bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
+bool Basis_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j) {
   Phase_Items_Type& it = b.d->Items;
   const std::int32_t reps = std::abs(it.Ireps);
   for (std::int32_t r = 1; r <= reps; ++r) {
     for (std::int32_t part = 0; part < (it.Ireps < 0 ? 2 : 1); ++part) {
       std::string line;
-      if (!Block_Line(run.Read, b, line)) return false;
+      if (!Block_Line(read, b, line)) return false;
       std::vector<float> v(static_cast<std::size_t>(3 * it.N_Bas), 0.0f);
       std::string rest = line.size() > 4 ? line.substr(4) : std::string();
       auto t = orvl::Fortran_Targets();
       for (float& x : v) t.push_back({orvl::Fortran_Target::Kind::Real_Single, &x});
       if (orvl::List_Read_Targets(rest, t) != orvl::Iostat_OK) {
-        Content_Error(run.Read, std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
+        Content_Error(read, std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
                                " ...less Basis Functions than asked. Phase: " + Phase_No(b.phase));
         return false;
       }
@@ -233,24 +233,24 @@ std::int32_t Matrix_Index(Messages_Type& messages, const orvl::Int_Matrix_3x3& m
 
 /// The matrix-text lines of operator j in a block of texts: DepMat displacement lines (those
 /// that begin with DSYM) and MagMat magnetic ones, in either order.
-bool Matrix_Text_Lines(Run_Type& run, Block_Type& b, std::int32_t j, std::vector<orvl::Int_Matrix_3x3>& magnetic,
+bool Matrix_Text_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j, std::vector<orvl::Int_Matrix_3x3>& magnetic,
                        std::vector<orvl::Int_Matrix_3x3>& displacements) {
   Phase_Data_Type& d = *b.d;
   const std::int32_t nm = std::max(d.Items.Ireps, 0), nd = b.displacement ? d.DepMat : 0;
   for (std::int32_t k = 0; k < nm + nd; ++k) {
     std::string line;
-    if (!Block_Line(run.Read, b, line)) return false;
+    if (!Block_Line(read, b, line)) return false;
     const bool dsym = orvl::Lower_Case(orvl::Adjust_Left(line)).rfind("dsym", 0) == 0;
     auto& list = dsym ? displacements : magnetic;
     if (static_cast<std::int32_t>(list.size()) >= (dsym ? nd : nm)) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
+      Content_Error(read, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
                                              " needs", nd, " displacement (DSYM) and", nm, " magnetic matrix lines"));
       return false;
     }
     orvl::Int_Matrix_3x3 m{};
     const std::size_t at = list.size();
     float& phase = d.Operator_Matrices[dsym ? 3 : 1][static_cast<std::size_t>(j - 1)][at].R;
-    if (!Moment_From_Text(run.Read, b, line, m, phase)) return false;
+    if (!Moment_From_Text(read, b, line, m, phase)) return false;
     list.push_back(m);
   }
   return true;
@@ -294,9 +294,9 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
       b.texts.push_back(line.size() > 5 ? line.substr(5) : std::string());
       if (!Operator_From_Text(run.Read, b, line, 6, r, t)) return false;
       if (b.basis) {
-        if (!Basis_Lines(run, b, j)) return false;
+        if (!Basis_Lines(run.Read, b, j)) return false;
       } else if (b.magnetic) {
-        if (!Matrix_Text_Lines(run, b, j, matrices, displacements)) return false;
+        if (!Matrix_Text_Lines(run.Read, b, j, matrices, displacements)) return false;
       }
     }
   }

@@ -318,9 +318,9 @@ void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phas
   }
 }
 
-void WRITE_SIZE_STRAIN(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Write_Size_Lines(run.Store, out, phase, pattern);
-  Write_Strain_Lines(run.Store, out, phase, pattern);
+void WRITE_SIZE_STRAIN(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Write_Size_Lines(store, out, phase, pattern);
+  Write_Strain_Lines(store, out, phase, pattern);
 }
 
 }  // namespace ks

@@ -114,7 +114,7 @@ void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out);
 
 // Blocks of a phase in one pattern that follow its profile lines.
 void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_SIZE_STRAIN(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_SIZE_STRAIN(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 void WRITE_PATTERN_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 // Blocks of a phase after its pattern loop, and of the run after the last phase.
 void WRITE_PHASE_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase);

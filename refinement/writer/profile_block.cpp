@@ -228,7 +228,7 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
   }
   Write_Last_Lines(out, b);
   if (b.Ph().Items.Sol != 0) WRITE_PEAK_SHIFTS(run.Store, out, phase, pattern);
-  WRITE_SIZE_STRAIN(run, out, phase, pattern);
+  WRITE_SIZE_STRAIN(run.Store, out, phase, pattern);
   WRITE_PATTERN_TRAILING_LINES(run.Store, out, phase, pattern);
 }
 

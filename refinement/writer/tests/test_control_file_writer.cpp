@@ -1188,7 +1188,7 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
     Items(3).Size_Model = c.size;
     run.Store.Phase_Pattern_Data(3, 1).Items.Npr = Shape_Of(c.npr);
     Pcr_Lines_Type out;
-    WRITE_SIZE_STRAIN(run, out, 3, 1);
+    WRITE_SIZE_STRAIN(run.Store, out, 3, 1);
     EXPECT_TRUE(out.Refusal.empty()) << c.what;
     ASSERT_EQ(out.Lines.size(), c.count) << c.what;
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(out.Lines[i], c.lines[i]) << c.what;
