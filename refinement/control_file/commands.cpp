@@ -91,7 +91,7 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
     for (std::int32_t j = 1; j <= n; ++j) {
       Param_Slot_Type& s = G(run, Global_Slot::Laue_Spectrum + j, k);
       if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run, {s.Code}))
+          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
     }
     p.Lambda_min = d.Background_Position[1];
@@ -104,7 +104,7 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
   Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
   auto read = [&](std::int32_t first, std::int32_t n, bool codes) {
     std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-    if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run, v)))
+    if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
       return false;
     for (std::int32_t j = 0; j < n; ++j)
       (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];

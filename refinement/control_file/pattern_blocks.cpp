@@ -41,7 +41,7 @@ void Keyword_Codes(Run_Type& run, std::int32_t k, std::initializer_list<std::pai
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
 bool Read_Slots(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run, v)))
+  if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
     return false;
   for (std::int32_t j = 0; j < n; ++j)
     (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
@@ -161,7 +161,7 @@ bool Read_Background_Points(Run_Type& run, std::int32_t k) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
       if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run, {s.Code}))
+          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
@@ -239,7 +239,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   for (std::int32_t j = 1; j <= n; ++j)
     G(run, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
   if (!Read_Fields(run.Read, "ffffffffff", v) ||
-      !Codes_Within_Limit(run, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+      !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
     return false;
   for (std::int32_t j = 1; j <= n; ++j) {
     Param_Slot_Type& s = G(run, Global_Slot::Add_Background + j, k);
@@ -323,7 +323,7 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
   Param_Slot_Type& lam = G(run, Global_Slot::Lambda, k);
   if (!Read_Fields(run.Read, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
                    p.MORE) ||
-      !Codes_Within_Limit(run, {zero.Code, s2.Code, s3.Code, lam.Code}))
+      !Codes_Within_Limit(run.Store, run.Read, {zero.Code, s2.Code, s3.Code, lam.Code}))
     return false;
   Keyword_Codes(run, k,
                 {{"zero", Global_Slot::Zero},
@@ -337,7 +337,7 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
     Param_Slot_Type& b = G(run, Global_Slot::Cp, k);
     Param_Slot_Type& c = G(run, Global_Slot::Tau, k);
     if (!Read_Fields(run.Read, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
-        !Codes_Within_Limit(run, {a.Code, b.Code, c.Code}))
+        !Codes_Within_Limit(run.Store, run.Read, {a.Code, b.Code, c.Code}))
       return false;
     Keyword_Codes(run, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
     if (Fix_Has(run.Store, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;

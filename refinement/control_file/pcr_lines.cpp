@@ -96,28 +96,28 @@ bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, s
   return false;
 }
 
-bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes) {
+bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::span<const float> codes) {
   for (const float c : codes) {
-    if (!(std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f)) continue;
+    if (!(std::fabs(c) / 10.0f >= static_cast<float>(store.MaxPARAM) + 1.0f)) continue;
     // The code as the numbering writes it, in a wider form where two decimals in twelve
     // columns do not hold it.
     std::string text = orvl::Fortran_Write("(f12.2)", c);
     if (text.find('*') != std::string::npos) text = orvl::Fortran_Write("(1p,e12.4)", c);
     // The field of the line that holds the code: the first word that reads as it.
     std::int32_t field = 0, word = 0;
-    for (std::size_t b = run.Read.Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
-      const std::size_t e = run.Read.Current_Line.find(' ', b);
+    for (std::size_t b = read.Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
+      const std::size_t e = read.Current_Line.find(' ', b);
       float v = 0.0f;
       ++word;
-      if (orvl::List_Read(run.Read.Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
+      if (orvl::List_Read(read.Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
               orvl::Iostat_OK &&
           v == c)
         field = word;
-      b = e == std::string::npos ? e : run.Read.Current_Line.find_first_not_of(' ', e);
+      b = e == std::string::npos ? e : read.Current_Line.find_first_not_of(' ', e);
     }
     if (field > 0) text += " (field " + std::to_string(field) + ")";
-    Set_Read_Error(run.Read, 100, "                        Error in a code: " + text);
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+    Set_Read_Error(read, 100, "                        Error in a code: " + text);
+    Content_Error(read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
     return false;
   }
   return true;

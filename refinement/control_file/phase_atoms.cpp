@@ -43,7 +43,7 @@ void Store_Label(Run_Type& run, std::int32_t row, const std::string& label, cons
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
 bool Read_Atom_Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(run.Read, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run, v))) return false;
+  if (!Read_Fields(run.Read, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v))) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots)
     (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
@@ -413,7 +413,7 @@ bool Read_Rigid_Slots(Run_Type& run, std::int32_t row, std::size_t n, std::span<
   std::vector<float> v(n, 0.0f);
   if (!Read_Fields(run.Read, std::string(n, 'f'), v)) return false;
   v.resize(slots.size());
-  if (codes && !Codes_Within_Limit(run, v)) return false;
+  if (codes && !Codes_Within_Limit(run.Store, run.Read, v)) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots) (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
   return true;

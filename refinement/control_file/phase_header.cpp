@@ -85,7 +85,7 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
     Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
-  if (!Codes_Within_Limit(run, {d.Code[0][j], d.Code[1][j]})) return false;
+  if (!Codes_Within_Limit(run.Store, run.Read, {d.Code[0][j], d.Code[1][j]})) return false;
   ++d.N_Domains;
   return true;
 }

@@ -41,7 +41,7 @@ bool Slots_Line(Run_Type& run, const Block& b, std::span<const std::int32_t> slo
                 std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
   if (!Read_Fields(run.Read, std::string(v.size(), 'f'), v) ||
-      (codes && !Codes_Within_Limit(run, std::span<const float>(v.data(), slots.size()))))
+      (codes && !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), slots.size()))))
     return false;
   for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
   return true;
@@ -238,7 +238,7 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
       Param_Slot_Type& r = b.S(Phase_Slot::MD_r + 2 * j);
       Param_Slot_Type& f = b.S(Phase_Slot::Fraction + 2 * j);
       if (!Read_Fields(run.Read, "fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
-          !Codes_Within_Limit(run, {r.Code, f.Code}))
+          !Codes_Within_Limit(run.Store, run.Read, {r.Code, f.Code}))
         return false;
       if (r.Value < 1.0e-5f) r.Value = 1.0f;
     }
@@ -255,7 +255,7 @@ bool Read_Further(Run_Type& run, const Block& b) {
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
-    if (!Read_Fields(run.Read, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+    if (!Read_Fields(run.Read, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
       return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
   }
@@ -291,7 +291,7 @@ bool Read_Size_Lines(Run_Type& run, const Block& b) {
     for (std::int32_t j = 1; j <= -model; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& s = b.S(Phase_Slot::LorSiz - 1 + j);
-      if (!Read_Fields(run.Read, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+      if (!Read_Fields(run.Read, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
       if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
     }
@@ -355,7 +355,7 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
   if (strain != 0 && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
-    if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
+    if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
   }
   return true;
 }
@@ -408,7 +408,7 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
     for (std::int32_t j = 1; j <= -mods; ++j) {
       Param_Slot_Type& s = b.S(Phase_Slot::Shift_Coefficients - 1 + j);
       if (!Read_Fields(run.Read, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run, {s.Code}))
+          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
     }
     return true;
@@ -465,7 +465,7 @@ bool Read_Special_Reflections(Run_Type& run, const Block& b) {
   for (std::int32_t i = 1; i <= n; ++i) {
     std::array<std::int32_t, 4> hkl{};
     std::array<float, 10> v{};
-    if (!Read_Fields(run.Read, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run, {v[1], v[3], v[5], v[7], v[9]}))
+    if (!Read_Fields(run.Read, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run.Store, run.Read, {v[1], v[3], v[5], v[7], v[9]}))
       return false;
     const std::int64_t first = s0 + 5 * (i - 1) + 1;
     if (!Special_Reflection_Fits(run, b, i, first + 4)) return false;
@@ -545,7 +545,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
   if (Has_Shape_Line(shape)) {
     Param_Slot_Type& s1 = b.S(Phase_Slot::Shp1);
     Param_Slot_Type& s2 = b.S(Phase_Slot::Shp2);
-    if (!Read_Fields(run.Read, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run, {s1.Code, s2.Code}))
+    if (!Read_Fields(run.Read, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run.Store, run.Read, {s1.Code, s2.Code}))
       return false;
   }
   if (b.Ph().Sol == 1) READ_SHIFT_LINES(run, b.phase, b.pattern);

@@ -246,7 +246,7 @@ bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std:
                            std::to_string(k - first));
       return false;
     }
-    if (!Codes_Within_Limit(run, {s.Code})) return false;
+    if (!Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + k - 1)] = orvl::Trim_Text(name);
     if (refined && std::abs(s.Value) > 0.001f && std::abs(s.Code) > 0.001f) *refined = true;
   }

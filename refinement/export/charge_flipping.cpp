@@ -155,7 +155,7 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("# Reflection list, as intensities (F**2)");
   out.Text("");
   out.Text("dataformat shelx");
-  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run, 0)) + ".fou");
+  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".fou");
   out.Text("endf");
   Write_By_Option(run, 25, out);
 }

@@ -94,7 +94,7 @@ void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase) {
   const std::int32_t n = std::min(rec.N_Domains, N_MAGDOM_DOMAINS);
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::string name =
-        orvl::Trim_Text(CODEFIL(run, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
+        orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
     const Export_Lines_Type lines = Domain_File(run, phase, rec, k);
     const int unit = Open_Export_File(run, name);
     if (unit < 0) return;

@@ -92,7 +92,7 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
     lines.emplace_back("Fourier Fobs ");
   blank();
   lines.emplace_back("  ! Name of the Fourier-reflection file");
-  std::string name = orvl::Trim_Text(CODEFIL(run, 0));
+  std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   if (run.Store.NPATTERNS > 1) name += "_" + orvl::Trim_Text(orvl::Adjust_Left(Fortran_Write("(I2)", n)));
   lines.push_back("File  fou " + name + (msf ? ".msf" : ".fou"));
   blank();

@@ -31,7 +31,7 @@ constexpr std::array<std::int32_t, 24> Two_Origin_Groups{48,  50,  59,  68,  70,
                                                           141, 142, 201, 203, 222, 224, 227, 228};
 
 std::string Mem_Base(Run_Type& run, std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(run, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
+  return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
 }
 
 bool Neutron_Job(Store_Type& store, std::int32_t pat) {

@@ -389,7 +389,7 @@ Context Make_Context(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   c.ph = ph;
   c.off = Atoms_Before_Phase(run.Store, ph);
   c.nat = std::clamp(nat, 0, NATS - c.off);
-  c.code = orvl::Trim_Text(CODEFIL(run, 0));
+  c.code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   c.cell = Pattern_Cell_Of(run.Store, ph, 1);
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   c.magnetic_group = d.Items.Magnetic_Group != 0;

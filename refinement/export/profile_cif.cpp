@@ -251,7 +251,7 @@ void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t patter
   const std::int32_t block = ++run.Export.started[file];
   const std::int32_t np = std::clamp(pattern, 0, NPATT);
   const std::int32_t slot = std::max(np, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run, np));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, np));
   const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
   Block_Head(f, np, code, block);
   Instrument_Template(f);

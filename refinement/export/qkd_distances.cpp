@@ -179,7 +179,7 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
 
 /// The name of a file of the run's folder: `file` beside the job code.
 std::string Beside_Job(Run_Type& run, const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run, 0))).parent_path();
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0))).parent_path();
   return folder.empty() ? file : (folder / file).string();
 }
 
@@ -188,7 +188,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
-  const std::string base = orvl::Trim_Text(CODEFIL(run, 0)) + "_" + n;
+  const std::string base = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_" + n;
   const std::string restraints = Beside_Job(run, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 

@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t Text_Length = 80;
 
-std::string Code(Run_Type& run) { return orvl::Trim_Text(CODEFIL(run, 0)); }
+std::string Code(Run_Type& run) { return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)); }
 
 /// The file name that a VESTA file gives for a file written beside it: VESTA looks for it
 /// in the folder of the VESTA file, so any folder of the job code is left out.
@@ -143,7 +143,7 @@ std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
   const std::string code = Code(run);
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
   const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
-  const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run, pattern)) : code;
+  const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, pattern)) : code;
   if (run.Store.NPATTERNS <= 1) return base + ".cif";
   return base + "_" + std::to_string(pattern) + ".cif";
 }

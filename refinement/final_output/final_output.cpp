@@ -112,7 +112,7 @@ void Mode_And_Domain_Files(Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
-      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + "_parent.cif", run.Store.NPHASE, 1);
+      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_parent.cif", run.Store.NPHASE, 1);
       if (Failed(run)) return;
       parent_written = true;
     }
@@ -381,11 +381,11 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   }
   if (Patterns(run) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
-    if (!Failed(run) && !Integrated(run.Store, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, 1)) + "_prof.cif", 1);
+    if (!Failed(run) && !Integrated(run.Store, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + "_prof.cif", 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run); ++n) {
-    if (!Integrated(run.Store, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, n)) + "_prof.cif", n);
+    if (!Integrated(run.Store, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, n)) + "_prof.cif", n);
     if (Failed(run)) return;
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, n), run.Store.NPHASE, n);
     if (Failed(run)) return;

@@ -55,7 +55,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   }
   const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
   const float z = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Store.RESOLUTION_DATA(pat).Zero_i;
-  const std::string data = orvl::Pad_Text(CODEFIL(run, pat), 512), code = orvl::Pad_Text(CODEFIL(run, 0), 512);
+  const std::string data = orvl::Pad_Text(CODEFIL(run.Store, run.Main, pat), 512), code = orvl::Pad_Text(CODEFIL(run.Store, run.Main, 0), 512);
   const bool constant = it.CONST_STEP == 1;
   const auto values = [&](auto f) {
     std::vector<std::int32_t> v;
@@ -120,7 +120,7 @@ void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
 }
 
 void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
-  const std::string name = orvl::Trim_Text(CODEFIL(run, pat)) + ".dat";
+  const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, pat)) + ".dat";
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {

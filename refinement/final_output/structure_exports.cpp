@@ -43,7 +43,7 @@ bool Viewer_Writer_Missing(Export_State_Type& export_state) {
 }
 
 /// Name of the viewer file of phase ph: the job code, the phase number and ".vtl".
-std::string Viewer_Name(Run_Type& run, std::int32_t ph) { return orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(ph) + ".vtl"; }
+std::string Viewer_Name(Run_Type& run, std::int32_t ph) { return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(ph) + ".vtl"; }
 
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
@@ -104,7 +104,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   } else if (nuclear_magnetic) {
     WRITE_VESTA(run, pattern, "p", ph);
     if (run.Export.Export_Error) return;
-    WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(ph) + ".mcif", ph, 1);
+    WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
   // A magnetic CIF writer that is not built yet has said so: the refined model stands, and
   // the phase's other files do not wait for the missing one.

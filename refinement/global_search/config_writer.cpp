@@ -266,7 +266,7 @@ void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern) {
   // Every file is checked before the first is written: none is left half done.
   for (const std::string& refusal : {Unwritable_Multiplier(run), Unwritable_Phase(run.Store)})
     if (!refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   for (std::int32_t k = last; k >= 1; --k) {
     if (!Rank_Holds_Configuration(run.Rigid_Bodies, k)) continue;
     const std::vector<std::string> lines = Config_Lines(run, pattern, k);

@@ -103,7 +103,7 @@ void Check_Settings(Run_Type& run, std::int32_t nre) {
 // ---------------------------------------------------------------------------------------
 
 void Open_Run_Files(Run_Type& run, std::int32_t pattern) {
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   const auto open = [&](int unit, const std::string& ext) {
     if (orvl::Open_Unit(unit, code + ext, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
       Fatal_Stop(run.Messages, " => Error opening the annealing file " + code + ext);

@@ -36,7 +36,7 @@ void Stop_On_Run_Error(Run_Type& run) {
 
 void Stop_With_Read_Messages(Run_Type& run, std::string_view heading) {
   // The heading names the control file; the messages name its line.
-  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run, 0)) + ".pcr";
+  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
   WRITE_MESSAGE(run.Messages, head);
@@ -121,7 +121,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   }
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(true, date, time));
-  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run, 0)));
+  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)));
   WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
   READ_CONTROL_FILE(run, option);
@@ -129,7 +129,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run, " Error reading the PCR file:");
   if (run.Store.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Main.RUN_DATA_FILES.clear();
-  for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run, i)));
+  for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Store, run.Main, i)));
 
   WRITE_OUT(run);
   Stop_On_Run_Error(run);

@@ -100,7 +100,7 @@ void Write_Pgf_Block(std::int32_t k, const Pgf_Curve_Type& c, const std::string&
 }
 
 std::string Pair_Data_Files(Run_Type& run, std::int32_t p, std::int32_t r) {
-  return orvl::Trim_Text(CODEFIL(run, p)) + " minus " + orvl::Trim_Text(CODEFIL(run, r));
+  return orvl::Trim_Text(CODEFIL(run.Store, run.Main, p)) + " minus " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, r));
 }
 
 namespace {

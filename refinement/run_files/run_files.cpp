@@ -32,8 +32,8 @@ Name_Pieces Pieces_Of_Call(Run_Type& run, std::int32_t n, std::int32_t k) {
   Name_Pieces p;
   p.code = orvl::Trim_Text(run.Store.JOB_CODE);
   if (n != 0 && Pattern_In_Table(n)) {
-    p.data = orvl::Trim_Text(CODEFIL(run, n));
-    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run, n));
+    p.data = orvl::Trim_Text(CODEFIL(run.Store, run.Main, n));
+    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, n));
   }
   p.sfx = run.Main.PATTERN_SUFFIX;
   if (k >= 1) p.ph = std::to_string(k);
@@ -85,7 +85,7 @@ void Open_Appending(Run_Type& run, std::int32_t unit, const std::string& name) {
 void Open_Data_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
   run.Main.CURRENT_UNIT = 4;
   const auto open_with = [&](const std::string& ext) {
-    if (Pattern_In_Table(n)) DATA_FILE_EXT(run, n) = ext;
+    if (Pattern_In_Table(n)) DATA_FILE_EXT(run.Store, run.Main, n) = ext;
     return Try_Open(run.Main, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
   };
   bool ok = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
@@ -125,20 +125,20 @@ void Open_Background_File(Run_Type& run, const Name_Pieces& p) {
 
 }  // namespace
 
-std::string& CODEFIL(Run_Type& run, std::int32_t n) {
-  if (n == 0) return run.Store.JOB_CODE;
-  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
-  return run.Store.Pattern_Data_Set(n).Data_File;
+std::string& CODEFIL(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+  if (n == 0) return store.JOB_CODE;
+  if (!Pattern_In_Table(n)) return main_state.No_Name = "";
+  return store.Pattern_Data_Set(n).Data_File;
 }
 
-std::string& DATA_FILE_EXT(Run_Type& run, std::int32_t n) {
-  if (!Pattern_In_Table(n)) return run.Main.No_Ext = "";
-  return run.Store.Pattern_Data_Set(n).Data_File_Ext;
+std::string& DATA_FILE_EXT(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return main_state.No_Ext = "";
+  return store.Pattern_Data_Set(n).Data_File_Ext;
 }
 
-std::string& RESOLUTION_FILE(Run_Type& run, std::int32_t n) {
-  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
-  return run.Store.Pattern_Data_Set(n).Resolution_File;
+std::string& RESOLUTION_FILE(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return main_state.No_Name = "";
+  return store.Pattern_Data_Set(n).Resolution_File;
 }
 
 std::optional<std::string> Existing_File_Name(std::string_view given) {
@@ -208,8 +208,8 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     case 12: return Open_Background_File(run, p);
     case 13:
       run.Main.CURRENT_UNIT = 13;
-      if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run, n)), OLD, R))
-        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run, n)));
+      if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)), OLD, R))
+        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)));
       return;
     case 14: return Open_First(run, 14, {c + ".sim"}, NEW, W);
     case 15: return Open_First(run, 18, {c + p.ph + ".sch"}, NEW, W);

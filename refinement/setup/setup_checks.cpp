@@ -252,7 +252,7 @@ void Hole_Check(Run_Type& run) {
   // A hole is a number that no code of the control file carries: most often a code written
   // twice where the next number was meant.
   if (holes > 0) {
-    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run, 0)) + ".pcr";
+    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".pcr";
     Setup_Stop(run.Messages, " Hole(s) in the Normal Matrix: no code of " + file +
                         " numbers the parameters above (is a code repeated where the next number was meant?)");
   }

@@ -86,7 +86,7 @@ std::int32_t Last_Reflection(const Run_Type& run, std::int32_t pat, std::int32_t
 
 void Write_Mstf(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   const Store_Type& store = run.Store;
-  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(run, 0)), phase, pat);
+  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)), phase, pat);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     Set_PCR_Error(run.Read, " => Error opening the magnetic structure-factor file: " + name);

@@ -207,7 +207,7 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot) {
 
 std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle) {
   const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  const std::string file = orvl::Trim_Text(CODEFIL(run, p)) + orvl::Trim_Text(DATA_FILE_EXT(run, p));
+  const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, p)) + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, p));
   const float chi2 = Integrated_Representation(run.Store, p) ? Intensities_Chi2(run, p) : d.Agreement.Chi2_All;
   std::string line;
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Annealing)

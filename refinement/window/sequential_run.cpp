@@ -158,8 +158,8 @@ Sequential_Options_Type SEQUENTIAL_OPTIONS_DIALOG() {
 int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   Run_Type& run = *f.Run;
   const std::string text = orvl::Strip_Text(text_in);
-  CODEFIL(run, 0).clear();
-  DATA_FILE_EXT(run, 1).clear();
+  CODEFIL(run.Store, run.Main, 0).clear();
+  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
   run.Messages.SEQ_COUNT = 0;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   Series_Type s;
@@ -190,10 +190,10 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     std::copy(std::begin(o.Save), std::end(o.Save), std::begin(s.Save));
   }
   if (s.Code.empty()) return 0;
-  CODEFIL(run, 0) = s.Code;
+  CODEFIL(run.Store, run.Main, 0) = s.Code;
   if (ext[0] != '.') ext = ("." + ext).substr(0, 6);
   run.Main.DATA_CODE = stem;
-  DATA_FILE_EXT(run, 1) = ext;
+  DATA_FILE_EXT(run.Store, run.Main, 1) = ext;
   const std::int32_t step = s.Last < s.First ? -1 : 1;
 
   const std::string log = s.Code + ".log";
@@ -238,8 +238,8 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const Run_Requests_Offered offered;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t n = s.First + i * step;
-    CODEFIL(run, 1) = naming.Name(run, n);
-    const std::string file = orvl::Trim_Text(CODEFIL(run, 1)) + ext;
+    CODEFIL(run.Store, run.Main, 1) = naming.Name(run, n);
+    const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + ext;
     std::error_code ec;
     if (!run.Store.SEQ_MULTI_PATTERN && !Existing_File_Name(file)) continue;
     run.Messages.MESSAGE_UNIT = Log_Unit;

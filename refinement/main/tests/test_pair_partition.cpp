@@ -270,9 +270,9 @@ class ExamplePartition : public testing::TestWithParam<Example> {
     const std::string job = GetParam().Job;
     EXPECT_EQ(orvl::Open_Unit(Log_Unit, job + ".log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
     run.Messages.MESSAGE_UNIT = Log_Unit;
-    ks::CODEFIL(run, 0) = job;
-    ks::CODEFIL(run, 1) = job;
-    ks::DATA_FILE_EXT(run, 1).clear();
+    ks::CODEFIL(run.Store, run.Main, 0) = job;
+    ks::CODEFIL(run.Store, run.Main, 1) = job;
+    ks::DATA_FILE_EXT(run.Store, run.Main, 1).clear();
     ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
     ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
     ks::READ_CONTROL_FILE(run);

@@ -66,8 +66,8 @@ class Pgf_File : public results_test::Store_Test {
     }
     run.Store.JOB_CODE = (dir_ / "xx").string();
     run.Store.RUN_ITEMS.Title = "COMMAnomalous run";
-    CODEFIL(run, 1) = "res";
-    CODEFIL(run, 2) = "nres";
+    CODEFIL(run.Store, run.Main, 1) = "res";
+    CODEFIL(run.Store, run.Main, 2) = "nres";
   }
   /// Pattern p of n points from 20 degrees in steps of `step`, with a peak of height `h` on
   /// a flat background of 10; the calculated pattern is the peak alone.
@@ -136,7 +136,7 @@ TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling)
   // overlap of both 2 sin(theta)/lambda ranges in max(15, 12) points.
   Set(run, 1, 15, 0.2f, 800.0f, 1.54f, 0.05f);
   Set(run, 3, 12, 0.2f, 500.0f, 1.50f, -0.02f);
-  CODEFIL(run, 3) = "ref";
+  CODEFIL(run.Store, run.Main, 3) = "ref";
   WRITE_PGF(run, 1, 3, 15, 12);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   struct Curve {

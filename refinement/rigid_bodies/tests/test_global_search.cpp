@@ -351,7 +351,7 @@ class Kept_List : public Search_Store {
   fs::path Search_Folder(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CODEFIL(run, 0) = (dir / "job").string();
+    CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
     for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
       run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
       run.Store.SIGM(r, 1) = 0.1f;
@@ -461,7 +461,7 @@ TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
   run.Store.RUN_ITEMS.Nsolu = 1;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
   // A rank without a configuration has no file.
   WRITE_CONFIGS(run, 1);
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
@@ -485,7 +485,7 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_kinds_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
   // Symmetry-mode and modulated phases would not read back in the generic atom layout: the
   // run stops before any file is written. The kinds with a layout write their file.
   struct Case {
@@ -543,7 +543,7 @@ TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
 TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   const fs::path dir = fs::temp_directory_path() / ("ks_search_grid_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
   run.Store.RUN_ITEMS.Cry = Run_Job::Grid_Search;
   run.Store.RUN_ITEMS.NCyclM = 0;
   run.Store.SOLUC(1, 1) = 0.9f;  // left from before: not put into the model

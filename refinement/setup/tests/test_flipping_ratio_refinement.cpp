@@ -73,8 +73,8 @@ class Ferromagnet_Refinement : public testing_support::Setup_Test {
     run.Store.NPAR_REFINED = 2;
     run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
-    CODEFIL(run, 1) = (dir / "data").string();
-    DATA_FILE_EXT(run, 1) = ".int";
+    CODEFIL(run.Store, run.Main, 1) = (dir / "data").string();
+    DATA_FILE_EXT(run.Store, run.Main, 1) = ".int";
     std::filesystem::copy_file(std::string(ORVL_TEST_DATA) + "/ferromagnet.int", dir / "data.int");
     Open_Listing();
   }

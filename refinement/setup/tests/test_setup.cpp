@@ -62,7 +62,7 @@ TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
 }
 
 TEST_F(Sequence_Test, AFileThatCannotBeOpenedReturnsWithTheOpenersMessage) {
-  CODEFIL(run, 0) = (dir / "no_such_folder" / "run").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "no_such_folder" / "run").string();
   run.Store.RUN_ITEMS.Sym = 1;
   WRITE_OUT(run);
   EXPECT_TRUE(run.Read.PCR_Error);
