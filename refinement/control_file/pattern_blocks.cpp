@@ -211,7 +211,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
   if (p.Uni == X_Unit::Time_Of_Flight && !(p.Dtt1_Total > 0.0f && std::isfinite(p.Dtt1_Total)))
     return Refuse_Value(run.Read, "Dtt1", p.Dtt1_Total,
                         p.IRF_Dtt1 != 0.0f ? "(with the resolution file's) must be above 0" : "must be above 0");
-  if (p.Npr == Peak_Shape::Back_To_Back_Crossover) {
+  if (Shape_Row(p.Npr).Thermal_Lines) {
     if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
     Keyword_Codes(run, k,
                   {{"Zt", Global_Slot::Zerot},

@@ -73,8 +73,9 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
   const Peak_Shape shape = b.PP().Items.Npr;
   if (!integrated) {
     float& shape1 = b.S(Phase_Slot::Shape1).Value;
-    if (Without_Shape_Parameter(shape) || shape == Peak_Shape::TCH_Pseudo_Voigt) shape1 = 0.0f;
-    if (shape == Peak_Shape::Pseudo_Voigt) shape1 = std::max(shape1, 1.0e-5f);
+    const Peak_Shape_Row& row = Shape_Row(shape);
+    if (!row.Shape_Parameter || row.Eta_From_Widths) shape1 = 0.0f;
+    if (row.Positive_Eta0) shape1 = std::max(shape1, 1.0e-5f);
   }
   if (!Slots_Line(run, b, six, true)) return false;
   // A phase of no intensity gives a column of zeros to the scale's derivative: refined, it
@@ -518,11 +519,12 @@ bool Read_Block(Run_Type& run, const Block& b) {
   const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   const Pattern_Items_Type& pat = b.Pat();
   const Peak_Shape shape = b.PP().Items.Npr;
+  const Peak_Shape_Row& row = Shape_Row(shape);
   if (!Read_Scale(run, b, integrated)) return false;
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == X_Unit::Time_Of_Flight)
     b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
   if (!Read_Half_Widths(run, b, integrated)) return false;
-  if (!Is_Integrated_List(b.PP().Items.Irf) && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == X_Unit::Time_Of_Flight) &&
+  if (!Is_Integrated_List(b.PP().Items.Irf) && (row.Split || pat.Uni == X_Unit::Time_Of_Flight) &&
       !Pair(run, b, Phase_Slot::Right_Width_Line))
     return false;
   if (!Read_Cell(run, b)) return false;
@@ -533,11 +535,11 @@ bool Read_Block(Run_Type& run, const Block& b) {
   } else {
     // Pref1, Pref2 and the asymmetry, with S_L and D_L for the TCH pseudo-Voigt.
     const std::span<const std::int32_t> asym =
-        std::span(Phase_Slot::Asymmetry_Line).first(shape == Peak_Shape::TCH_Pseudo_Voigt ? 8 : 6);
+        std::span(Phase_Slot::Asymmetry_Line).first(row.Asymmetry_Axial_Fields ? 8 : 6);
     if (!Pair(run, b, asym)) return false;
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == X_Unit::Time_Of_Flight)
+    if (row.Asymmetry_Axial_Fields && pat.Uni == X_Unit::Time_Of_Flight)
       for (std::int32_t s : asym.subspan(2)) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
-    if (pat.Uni == X_Unit::Time_Of_Flight && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
+    if (pat.Uni == X_Unit::Time_Of_Flight && row.Thermal_Lines && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
       return false;
     if (!Read_Preferred_Orientation(run, b)) return false;
   }

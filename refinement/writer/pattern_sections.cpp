@@ -210,7 +210,7 @@ void Write_Flight_Zero(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
     out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", zero.Value, zero.Code, dtt1.Value, dtt1.Code, dtt2.Value, dtt2.Code,
               bank.Value, bank.Code, p.MORE);
   }
-  if (flight && p.Npr == Peak_Shape::Back_To_Back_Crossover) {
+  if (flight && Shape_Row(p.Npr).Thermal_Lines) {
     if (p.Res == 6) {
       out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
       out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(Global_Slot::Zerot), irf.Dtt1t_i + v(Global_Slot::Dtt1t),
