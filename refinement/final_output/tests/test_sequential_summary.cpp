@@ -12,7 +12,6 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 

@@ -23,7 +23,7 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
-#include "synthetic_pattern.hpp"
+#include "refinement/phase_rfactors/tests/synthetic_pattern.hpp"
 
 namespace {
 

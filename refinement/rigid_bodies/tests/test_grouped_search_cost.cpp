@@ -26,7 +26,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/main_program.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"

@@ -21,7 +21,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {

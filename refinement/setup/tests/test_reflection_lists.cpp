@@ -22,7 +22,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {

@@ -11,7 +11,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {

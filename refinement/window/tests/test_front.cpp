@@ -32,7 +32,7 @@
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/window_screen/window_screen.hpp"
-#include "refinement/window/tests/window_test_support.hpp"
+#include "refinement/window_messages/tests/window_test_support.hpp"
 
 namespace ks {
 namespace {
