@@ -28,6 +28,10 @@ int32_t Selected_Dialog();
 /// The dialog whose tab field shows page `dialog` (through pages of pages); `dialog` itself
 /// when it is no tab page.
 int32_t Owner_Dialog(int32_t dialog);
+/// The title of a loaded dialog (at load, its resource's); set before the dialog is shown,
+/// it is the title its window shows.
+void Set_Dialog_Title(int32_t dialog, const std::string& title);
+std::string Dialog_Title(int32_t dialog);
 /// The size that dialog `dialog` takes as its layout lays it out, never larger than the
 /// screen, and whether its fields scroll; zeros when it is not loaded.
 void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls);

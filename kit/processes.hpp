@@ -46,7 +46,11 @@ Run_Result Run_Command(const std::string& command, bool wait, bool hide = false)
 /// Hands a document (a file or a web address) to the system's viewer; false with the
 /// error state set when that cannot be done. Compiled help (".chm") is refused.
 bool Open_Document(const std::string& document);
-/// Help: the document `file`, at `topic` when given (appended as "#topic").
+/// Help: the document `file`, at `topic` when given (appended as "#topic"), in the help
+/// browser when one is set, else in the system's viewer.
 bool Show_Help(const std::string& file, const std::string& topic = "");
+/// The program that shows help: a command text (split by the kit's quoting rule) to which
+/// the document is added as the last argument; blank gives help back to the system's viewer.
+void Set_Help_Browser(const std::string& command);
 
 }  // namespace kit

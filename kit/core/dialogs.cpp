@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -233,6 +234,24 @@ std::string Format_Real(double value, const std::string& format) {
   const int width = std::atoi(f.c_str() + pos);
   const auto point = f.find('.');
   const int decimals = point == std::string::npos ? 0 : std::atoi(f.c_str() + point + 1);
+  if (letter == 'G' && std::isfinite(value)) {
+    // General editing keeps its significant digits, trailing zeros included ("G12.4" writes
+    // 1 as "1.000"): fixed notation with `decimals` significant digits when the value,
+    // rounded to them, lies in [0.1, 10^decimals); exponent notation otherwise.
+    const int digits = decimals > 0 ? decimals : 1;
+    if (value == 0.0) {
+      std::snprintf(text, sizeof text, "%*.*f", width, digits - 1, value);
+      return Trim(text);
+    }
+    std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
+    const int exponent = std::atoi(std::strchr(text, 'E') + 1);
+    if (exponent >= -1 && exponent < digits) {
+      std::snprintf(text, sizeof text, "%#*.*f", width, digits - 1 - exponent, value);
+      return Trim(text);
+    }
+    std::snprintf(text, sizeof text, "%*.*E", width, digits - 1, value);
+    return Trim(text);
+  }
   const char* conversion = letter == 'E' ? "%*.*E" : letter == 'G' ? "%*.*G" : "%*.*f";
   std::snprintf(text, sizeof text, conversion, width, decimals, value);
   return Trim(text);
@@ -340,6 +359,22 @@ void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls)
 }
 
 bool Dialog_Loaded(int32_t dialog) { return detail::Find_Dialog(dialog) != nullptr; }
+
+void Set_Dialog_Title(int32_t dialog, const std::string& title) {
+  Clear_Kit_Error();
+  Dialog_Record* d = detail::Find_Dialog(dialog);
+  if (!d) {
+    Set_Kit_Error("dialog " + std::to_string(dialog) + " is not loaded");
+    return;
+  }
+  d->Title = title;
+  detail::Notify(Change_Kind::Title, dialog, 0, 0, title);
+}
+
+std::string Dialog_Title(int32_t dialog) {
+  const Dialog_Record* d = detail::Find_Dialog(dialog);
+  return d ? d->Title : std::string();
+}
 
 bool Select_Dialog(int32_t dialog) {
   Clear_Kit_Error();

@@ -53,6 +53,8 @@ struct Kit_Type {
   std::vector<int> Children;   // processes started without waiting, not yet reaped
   /// Records of the layers over the core (the OpenGL views), by layer name.
   std::map<std::string, std::shared_ptr<void>> Layers;
+  /// The command that shows help (Set_Help_Browser); blank: the system's viewer.
+  std::string Help_Browser;
 };
 
 /// The kit that runs; Kit_Failure when it was not started.

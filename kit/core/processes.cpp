@@ -278,15 +278,43 @@ bool Open_Document(const std::string& document) {
   return Run_Program(request).Started;
 }
 
+namespace {
+
+/// The document handed to the help browser: started with it as its last argument.
+bool Open_In_Browser(const std::string& browser, const std::string& document) {
+  std::error_code ec;
+  if (document.find("://") == std::string::npos && !fs::exists(document, ec)) {
+    Set_Kit_Error("cannot show " + document + ": no such file");
+    return false;
+  }
+  Run_Request request;
+  if (!Split_Command(browser, request.Arguments) || request.Arguments.empty()) {
+    if (request.Arguments.empty()) Set_Kit_Error("cannot show " + document + ": the help browser is blank");
+    return false;
+  }
+  request.Arguments.push_back(document);
+  request.Hide = true;
+  return Run_Program(request).Started;
+}
+
+}  // namespace
+
+void Set_Help_Browser(const std::string& command) { detail::Kit().Help_Browser = command; }
+
 bool Show_Help(const std::string& file, const std::string& topic) {
   Clear_Kit_Error();
   // Help written for a compiled-help viewer is read in its HTML form beside it.
   fs::path help(file);
   if (detail::Lower(help.extension().string()) == ".chm") help.replace_extension(".html");
   std::error_code ec;
-  if (topic.empty() || !fs::exists(help, ec)) return Open_Document(help.string());
   // A topic is a place in the document: the viewer is given its address.
-  return Open_Document("file://" + fs::absolute(help, ec).string() + "#" + topic);
+  const std::string document = topic.empty() || !fs::exists(help, ec)
+                                   ? help.string()
+                                   : "file://" + fs::absolute(help, ec).string() + "#" + topic;
+  const detail::Kit_Type* kit = detail::Kit_Or_Null();
+  const std::string browser = kit ? kit->Help_Browser : std::string();
+  if (browser.find_first_not_of(" \t") != std::string::npos) return Open_In_Browser(browser, document);
+  return Open_Document(document);
 }
 
 }  // namespace kit

@@ -841,6 +841,8 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
   if (f.Foreground >= 0) palette.setColor(QPalette::Text, Field_Colour(f.Foreground));
   if (f.Foreground >= 0) palette.setColor(QPalette::WindowText, Field_Colour(f.Foreground));
   if (f.Background >= 0) palette.setColor(QPalette::Base, Field_Colour(f.Background));
+  // A push button painted in a colour shows it on its face.
+  if (f.Background >= 0 && view.Kind == Field_Kind::Push_Button) palette.setColor(QPalette::Button, Field_Colour(f.Background));
   if (palette != w->palette()) w->setPalette(palette);
   const QString text = Q(f.Text);
   const Field_Resource& r = f.Resource;

@@ -7,6 +7,7 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/resources.hpp"
+#include "programs/mirandel/isosurface.hpp"
 #include "programs/mirandel/map_data.hpp"
 #include "programs/mirandel/map_view.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
@@ -49,6 +50,10 @@ Sum_Intervals Layer_Sum_Intervals(float f, float t) {
 
 void Limits_Dialog(Mirandel_Type& m) {
   Graphics_Parameters& g = m.view;
+  if (g.view_mode == 4) {
+    Isosurface_Box_Dialog(m);
+    return;
+  }
   g.layer_x = g.layer_y = g.layer_z = 1;
   g.sum_on = false;
   g.sum_count = 1;

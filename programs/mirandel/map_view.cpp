@@ -15,6 +15,8 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
+#include "programs/mirandel/isosurface.hpp"
+#include "programs/mirandel/levels.hpp"
 #include "programs/mirandel/map_data.hpp"
 #include "programs/mirandel/map_limits.hpp"
 #include "programs/mirandel/mirandel.hpp"
@@ -28,24 +30,8 @@ namespace {
 
 constexpr int32_t Background_Entry = 0;
 constexpr int32_t Foreground_Entry = 120;
-constexpr std::array<int32_t, 9> Mode_4_Greyed = {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers,
-                                                  Cmd_Simulation,  Cmd_Atoms_On, Cmd_Ascii,     Cmd_Legends,
-                                                  Cmd_Foreground};
-
-/// The built-in colour sets of the levels (red, green, blue), levels 1 to 20.
-constexpr std::array<std::array<std::array<int32_t, 3>, 20>, 2> Level_Sets = {{
-    {{{128, 255, 255}, {55, 255, 255}, {0, 255, 255}, {181, 218, 255}, {77, 166, 255}, {6, 131, 255}, {153, 153, 255},
-      {94, 94, 255}, {0, 0, 249}, {0, 0, 170}, {231, 81, 16}, {241, 107, 50}, {255, 128, 0}, {255, 152, 49},
-      {230, 169, 9}, {247, 189, 36}, {249, 205, 89}, {206, 191, 2}, {251, 232, 2}, {254, 240, 73}}},
-    {{{68, 120, 57}, {73, 150, 57}, {76, 186, 54}, {44, 252, 3}, {166, 163, 72}, {199, 194, 55}, {224, 218, 33},
-      {250, 242, 0}, {120, 48, 6}, {158, 67, 14}, {214, 91, 19}, {250, 144, 82}, {238, 167, 242}, {223, 99, 230},
-      {226, 50, 235}, {242, 3, 255}, {31, 95, 115}, {37, 132, 161}, {18, 161, 204}, {3, 204, 255}}},
-}};
-constexpr int32_t First_Level_Entry = 197;
 
 void Status(int32_t part, const std::string& text) { kit::Set_Status_Text(kit::Main_Window, part, text); }
-
-void Info_Refusal(const std::string& feature) { ks::Info_Message(feature + " is not available in this build"); }
 
 void Check_Mode(int32_t mode) {
   kit::Check_Item(Cmd_Contour_2d, mode == 1);
@@ -112,8 +98,9 @@ void Simulation_Show(Mirandel_Type& m) {
 }
 
 void Choose_Colour(Mirandel_Type& m, int32_t& colour, int32_t entry) {
-  if (const auto c = kit::Ask_Colour(colour)) {
-    colour = *c;
+  // The chooser speaks 0xRRGGBB, the palette r + 256 g + 65536 b.
+  if (const auto c = kit::Ask_Colour(Chooser_Colour(colour))) {
+    colour = Packed_Colour(*c);
     kit::Define_Palette_Colour(entry, colour);
     m.front.settings_changed = true;
   }
@@ -152,7 +139,11 @@ void Export(Mirandel_Type& m, int32_t command) {
     ks::Error_Message(kit::Hardcopy_Message().empty() ? kit::Kit_Error_Text() : kit::Hardcopy_Message());
     return;
   }
-  Draw_Section_Picture(m, kit::Window_Width(kit::Main_Window), kit::Window_Height(kit::Main_Window));
+  const int32_t w = kit::Window_Width(kit::Main_Window), h = kit::Window_Height(kit::Main_Window);
+  if (m.view.view_mode == 4)
+    Draw_Isosurface_Picture(m, w, h);
+  else
+    Draw_Section_Picture(m, w, h);
   if (!kit::Close_Hardcopy()) ks::Error_Message(kit::Hardcopy_Message());
 }
 
@@ -208,7 +199,8 @@ void Enter_View(Mirandel_Type& m) {
   g.foreground = kit::Rgb(255, 255, 255);
   kit::Define_Palette_Colour(Background_Entry, g.background);
   kit::Define_Palette_Colour(Foreground_Entry, g.foreground);
-  Install_Level_Colours(m);
+  Put_Level_Palette(g);
+  kit::Grey_Item(Cmd_Plane, false);
   if (g.view_mode == 4)
     for (int32_t c : Mode_4_Greyed) kit::Grey_Item(c, true);
   Mouse_Reports(g.pointer_on || g.view_mode >= 3);
@@ -217,6 +209,8 @@ void Enter_View(Mirandel_Type& m) {
 }
 
 void Leave_View(Mirandel_Type& m) {
+  m.view.cell_atoms = {};
+  m.view.cell_atoms_built = false;
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
   Mouse_Reports(false);
   kit::Remove_Toolbar(kit::Main_Window, View_Toolbar_2);
@@ -232,15 +226,6 @@ void Leave_View(Mirandel_Type& m) {
 
 }  // namespace
 
-bool Install_Level_Colours(Mirandel_Type& m) {
-  const Graphics_Parameters& g = m.view;
-  for (std::size_t k = 0; k < 20; ++k) {
-    const auto& c = g.colour_set == 3 ? g.user_colour[k] : Level_Sets[g.colour_set == 2 ? 1 : 0][k];
-    kit::Define_Palette_Colour(First_Level_Entry + static_cast<int32_t>(k), kit::Rgb(c[0], c[1], c[2]));
-  }
-  return true;
-}
-
 bool Is_Dark_Background(int32_t colour) {
   const int32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
   // Rec. 601 luma in thousandths: 0x3D3D3C (60, 61, 61) gives 60701, 0x3D3D3D gives 61000.
@@ -255,11 +240,10 @@ std::string With_Extension(const std::string& name, const std::string& extension
 }
 
 void Redraw_View(Mirandel_Type& m) {
-  if (m.view.view_mode == 4) {
-    Info_Refusal("The iso-surface view");
-    return;
-  }
-  Draw_Section(m);
+  if (m.view.view_mode == 4)
+    Draw_Isosurface(m);
+  else
+    Draw_Section(m);
 }
 
 void Initialize_Graphics(Mirandel_Type& m) {
@@ -274,7 +258,7 @@ void Initialize_Graphics(Mirandel_Type& m) {
   g.sum_all = true;
   g.sum_positive = g.sum_negative = false;
   if (g.view_mode == 4) {
-    Redraw_View(m);
+    Initialize_Isosurface(m);
     return;
   }
   for (int32_t c : {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers, Cmd_Simulation, Cmd_Pointer,
@@ -305,7 +289,7 @@ bool Map_View_Command(Mirandel_Type& m, int32_t command) {
     case Cmd_Contour_2d: Contour_Mode(m, 1); break;
     case Cmd_Fill_Contour_2d: Contour_Mode(m, 2); break;
     case Cmd_Contour_3d: Contour_Mode(m, 3); break;
-    case Cmd_Isosurface: Info_Refusal("The iso-surface view"); break;
+    case Cmd_Isosurface: Set_Isosurface_View(m); break;
     case Cmd_Perspective:
       g.sum_on = g.plane_on = false;
       g.sum_count = 1;
@@ -328,7 +312,7 @@ bool Map_View_Command(Mirandel_Type& m, int32_t command) {
     case Cmd_Add_Layers: Add_Layers_Dialog(m); break;
     case Cmd_Limits: Limits_Dialog(m); break;
     case Cmd_Plane: Define_Plane(m); break;
-    case Cmd_Levels: Info_Refusal("The contour levels dialog"); break;
+    case Cmd_Levels: Levels_Dialog(m); break;
     case Cmd_Legends:
       g.legends_on = !g.legends_on;
       kit::Check_Item(Cmd_Legends, g.legends_on);
@@ -380,10 +364,65 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
 }
 
 void Pointer_Move(Mirandel_Type& m, double x, double y) {
-  if (!m.view.pointer_on || m.view.view_mode > 2) return;
-  const kit::Point_Type p = kit::Graphics_To_User(x, y);
-  const auto v = Section_Value_At(m, static_cast<float>(p.X), static_cast<float>(p.Y));
-  if (v) Status(2, orvl::Fortran_Write("(' u:',f8.4,' v:',f8.4,' rho:',f10.3)", p.X, p.Y, *v));
+  Graphics_Parameters& g = m.view;
+  const double dx = x - g.mouse_x, dy = y - g.mouse_y;
+  switch (g.view_mode) {
+    case 1:
+    case 2:
+      if (g.pointer_on) Status(1, Pointer_Readout(m, x, y));
+      return;
+    case 3:
+      g.mouse_x = x, g.mouse_y = y;
+      if (g.mouse_button != kit::Button_Left) return;
+      g.view_azimuth = std::fmod(g.view_azimuth + (dx > 0.0 ? 1.0f : -1.0f), 360.0f);
+      g.view_elevation = dy > 0.0 ? std::min(g.view_elevation + 0.75f, 45.0f) : std::max(g.view_elevation - 0.75f, 0.0f);
+      Draw_Section(m);
+      return;
+    case 4:
+      g.mouse_x = x, g.mouse_y = y;
+      Drag_Isosurface(m, dx, dy);
+      return;
+    default: return;
+  }
+}
+
+std::string Pointer_Readout(Mirandel_Type& m, double x, double y) {
+  Graphics_Parameters& g = m.view;
+  const auto& area = g.last_area;
+  const auto& units = g.last_units;
+  if (area[2] == area[0] || area[3] == area[1]) return Section_Caption(m);
+  const float p = static_cast<float>(units[0] + (x - area[0]) / (area[2] - area[0]) * (units[2] - units[0]));
+  const float q = static_cast<float>(units[1] + (y - area[1]) / (area[3] - area[1]) * (units[3] - units[1]));
+  Vec3 frac{};
+  bool inside = false;
+  if (g.plane_on) {
+    const auto& b = g.plane_box;
+    inside = p >= std::min(b[0], b[1]) && p <= std::max(b[0], b[1]) && q >= std::min(b[2], b[3]) &&
+             q <= std::max(b[2], b[3]);
+    frac = Cart_To_Frac_Map(m.input.cell, Plane_To_Cart(g, {p, q, g.plane_offset}));
+  } else {
+    const auto ax = Section_Axes(g.section_dir);
+    const float w = static_cast<float>(Current_Layer(g) - 1) * g.step_w + g.sec_w_min;
+    float u = p, v = q;
+    if (m.map.oblique[static_cast<std::size_t>(std::clamp(g.section_dir, 1, 3) - 1)]) {
+      Vec3 on_axis{};
+      on_axis[ax[2]] = w;
+      Vec3 c{};
+      c[ax[0]] = p;
+      c[ax[1]] = q;
+      c[ax[2]] = Frac_To_Cart_Map(m.input.cell, on_axis)[ax[2]];
+      const Vec3 f = Cart_To_Frac_Map(m.input.cell, c);
+      u = f[ax[0]], v = f[ax[1]];
+    }
+    inside = u >= g.sec_u_min && u <= g.sec_u_max && v >= g.sec_v_min && v <= g.sec_v_max;
+    frac[ax[0]] = u, frac[ax[1]] = v, frac[ax[2]] = w;
+  }
+  const auto rho = inside ? Section_Value_At(m, p, q) : std::nullopt;
+  if (!rho) return Section_Caption(m);
+  std::string text = orvl::Fortran_Write("('X:',f7.3,3x,'Y:',f7.3,3x,'Z:',f7.3,3x,'Density:',f9.3)", frac[0], frac[1],
+                                         frac[2], *rho);
+  text.resize(80, ' ');
+  return text;
 }
 
 bool Map_View(Mirandel_Type& m) {
@@ -423,17 +462,6 @@ bool Map_View(Mirandel_Type& m) {
       default: break;
     }
   }
-}
-
-bool Reset_Map_View(Mirandel_Type& m) {
-  Graphics_Parameters& g = m.view;
-  g.layer_x = g.layer_y = g.layer_z = 1;
-  g.sum_on = false;
-  g.sum_count = 1;
-  g.plane_on = false;
-  g.levels_set = false;
-  g.iso_has_atoms = false;
-  return true;
 }
 
 }  // namespace mv

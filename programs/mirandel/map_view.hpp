@@ -26,7 +26,11 @@ void Redraw_View(Mirandel_Type& m);
 /// Writes the current grid layer of the map box to `map_file` as a text table; false
 /// with `failure` set when the file cannot be written.
 bool Write_Section_Ascii(Mirandel_Type& m);
-/// The density under the pointer at (x, y) of the window's graphics units, in the status bar.
+/// A pointer move to (x, y), graphics units of the window: the density read out under the
+/// pointer in the 2-D modes, the view turned by a drag in the 3-D modes.
 void Pointer_Move(Mirandel_Type& m, double x, double y);
+/// The status text of the pointer at (x, y): the fractional position and the density there,
+/// or the caption of the section when the pointer is outside it.
+std::string Pointer_Readout(Mirandel_Type& m, double x, double y);
 
 }  // namespace mv

@@ -1,8 +1,8 @@
 // mirandel.hpp
 // The windowed front mirandel of the Fourier program: its resources, its main window and
 // commands (new, open, save, run fourier, its listing, printing), the Input Data dialog
-// with its eight pages, and the map loader. The map view, the settings and the About box
-// with the start screen are named entries that refuse until they are built.
+// with its eight pages, the map loader, the settings kept between runs, and the About box,
+// the help file and the start screen.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -59,17 +59,38 @@ void Run_Page(Mirandel_Type& m, int32_t page, Page_Action action, int32_t field 
 /// The program started for the maps: fourier beside this program, else found on PATH.
 std::string Fourier_Program();
 
-// Entries of the map view, the settings, the About box and the start screen, which this
-// build does not have yet: each refuses, leaving its message in `failure`.
+/// The map view on the loaded map; returns when the user leaves it.
 bool Map_View(Mirandel_Type& m);
+/// The default state of the map view (start-up, Open, every map loaded), then the
+/// drawing area reset.
 bool Reset_Map_View(Mirandel_Type& m);
+/// The whole main window as drawing area, units 0 to 1 both ways, cleared.
 bool Reset_Drawing_Area(Mirandel_Type& m);
+/// Colour set 1 in palette entries 197 .. 216, every level style 0 and width 1.
 bool Install_Level_Colours(Mirandel_Type& m);
+/// Reads the settings file when there is one (~/.kst/mirandel.set on Unix); what it cannot
+/// read keeps its built-in value.
 bool Read_Settings(Mirandel_Type& m);
+/// Writes the settings file; `variable` names the folder on Windows when the installation
+/// folder is not set. False with `failure` set when it cannot be written.
 bool Write_Settings(Mirandel_Type& m, const std::string& variable);
+/// The last working directory: "r" (read, from the toolbar's qtk.set or the front's own
+/// file) or "w" (the current folder written); the first letter counts.
 bool Last_Directory(Mirandel_Type& m, const std::string& mode = "r");
+/// The start screen of the main window: the program's name, version and purpose.
 bool Draw_Start_Screen(Mirandel_Type& m);
+/// The About box, modal.
 bool Show_About(Mirandel_Type& m);
+/// Help: the help file under the installation folder; nothing when that is not set.
 bool Show_Help(Mirandel_Type& m);
+/// The help file opened whether or not the installation folder is set (the help button);
+/// false with `failure` set when it cannot be shown.
+bool Open_Help_File(Mirandel_Type& m);
+/// The help file of the system: Help/fourier.chm on Windows, Html/fourier.html elsewhere.
+std::string Help_File(const Mirandel_Type& m);
+/// The release record: "March - 2007" in 20 characters, then the version "04.06".
+std::string Release_Record();
+std::string Release_Date();
+std::string Release_Version();
 
 }  // namespace mv

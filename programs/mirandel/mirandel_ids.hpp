@@ -114,7 +114,7 @@ inline constexpr int32_t Grid_Atoms = 800;
 inline constexpr int32_t Running_Dialog = 107;
 inline constexpr int32_t Running_Label = 1001;
 // The options of printing a text file.
-inline constexpr int32_t Print_Dialog = 120;
+inline constexpr int32_t Print_Dialog = 130;
 inline constexpr int32_t Print_File_Label = 1201;
 inline constexpr int32_t Print_Keep_Field = 1202;
 
@@ -145,6 +145,10 @@ inline constexpr int32_t Cmd_View_Perspective = 40006;
 inline constexpr int32_t Cmd_Legends = 40049;
 inline constexpr int32_t Cmd_Background = 40002;
 inline constexpr int32_t Cmd_Foreground = 40003;
+/// The buttons greyed in the iso-surface mode.
+inline constexpr std::array<int32_t, 11> Mode_4_Greyed = {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers,
+                                                          Cmd_Simulation,  Cmd_Pointer,  Cmd_Atoms_On,   Cmd_Ascii,
+                                                          Cmd_Legends,     Cmd_Plane,    Cmd_Foreground};
 
 // Dialog 101, the plane through three points.
 inline constexpr int32_t Plane_Dialog = 101;
@@ -160,5 +164,42 @@ inline constexpr int32_t Sum_To_Field = 1173;
 inline constexpr int32_t Sum_All_Radio = 1098;
 inline constexpr int32_t Sum_Positive_Radio = 1099;
 inline constexpr int32_t Sum_Negative_Radio = 1100;
+
+// Dialog 114, the contour levels; 112, their colour set; 117, their line styles.
+inline constexpr int32_t Levels_Dialog_Id = 114;
+inline constexpr int32_t Levels_Count_Field = 1088;
+inline constexpr int32_t Levels_Density_Radio = 1179;
+inline constexpr int32_t Levels_Sigma_Radio = 1180;
+inline constexpr int32_t Levels_Min_Field = 1089;
+inline constexpr int32_t Levels_Max_Field = 1090;
+inline constexpr int32_t Levels_Step_Field = 1183;
+inline constexpr int32_t Levels_Colours_Button = 1243;
+inline constexpr int32_t Levels_Style_Button = 1244;
+inline constexpr int32_t Colours_Dialog_Id = 112;
+inline constexpr int32_t Set_1_Radio = 1198;
+inline constexpr int32_t Set_2_Radio = 1221;
+inline constexpr int32_t Set_User_Radio = 1242;
+inline constexpr int32_t First_Colour_Field = 1222;  // 1222 .. 1241, levels 1 .. 20
+inline constexpr int32_t Set_1_Picture = 1196;
+inline constexpr int32_t Set_2_Picture = 1197;
+inline constexpr int32_t Styles_Dialog_Id = 117;
+inline constexpr int32_t Style_Level_Field = 1246;
+inline constexpr int32_t Style_Width_Field = 1245;
+inline constexpr std::array<int32_t, 4> Style_Radios = {1247, 1248, 1249, 1250};  // Solid, Dots, Dashes, Dot/Dash
+inline constexpr int32_t Style_Finish_Button = 1254;
+
+// Dialog 113, About.
+inline constexpr int32_t About_Dialog = 113;
+inline constexpr int32_t About_Title_Label = 1057;
+inline constexpr int32_t About_Version_Label = 1033;
+inline constexpr int32_t About_Date_Label = 1058;
+inline constexpr int32_t About_Authors_Group = 1034;
+
+// Dialogs 120, the iso-surface level, and 121, the iso-surface box.
+inline constexpr int32_t Iso_Level_Dialog = 120;
+inline constexpr int32_t Iso_Sigma_Field = 1256;
+inline constexpr int32_t Iso_Box_Dialog = 121;
+inline constexpr std::array<int32_t, 3> Iso_Centre_Fields = {1261, 1262, 1263};
+inline constexpr int32_t Iso_Range_Field = 1260;
 
 }  // namespace mv

@@ -146,12 +146,16 @@ struct Graphics_Parameters {
     return s;
   }();
   std::array<float, 20> level_value{};
+  /// Drawing area (fractions of the window) and plot units of the last picture: x1, y1, x2, y2.
+  std::array<double, 4> last_area{0, 0, 1, 1}, last_units{0, 0, 1, 1};
   float view_azimuth = -90.0f, view_elevation = 22.5f;
   int32_t background = 0, foreground = 0xFFFFFF;
   int32_t mouse_button = 0;
   double mouse_x = 0.0, mouse_y = 0.0;
   // Iso-surface view.
   float iso_sigma = 1.5f;
+  /// Fractional box of the mesh (x from, to, y from, to, z from, to) set by the box dialog.
+  std::array<float, 6> iso_box{};
   bool iso_keep_box = false, iso_has_atoms = false;
   std::array<float, 3> iso_centre{};
   std::array<std::array<float, 3>, 3> rotation{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -159,6 +163,10 @@ struct Graphics_Parameters {
   int32_t mesh_count = 0;
   int32_t n_ext = 0;
   std::vector<Extended_Atom_Type> ext;
+  /// The atoms of the job expanded to the conventional cell, built at the first drawing
+  /// of atoms in a visit to the view.
+  orvl::Atom_Site_List_Type cell_atoms;
+  bool cell_atoms_built = false;
   /// Enabled state of the main-menu items the view greys, saved on entry.
   std::array<bool, 5> saved_menu_enabled{};
 

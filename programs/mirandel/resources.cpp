@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/graphics.hpp"
+#include "programs/mirandel/levels.hpp"
 
 namespace mv {
 
@@ -234,6 +235,95 @@ kit::Dialog_Resource Layers_Resource() {
   return d;
 }
 
+/// A built-in colour set as a picture: twenty bands, level 1 on the left.
+std::vector<uint8_t> Colour_Set_Picture(int32_t set) {
+  kit::Image_Type image;
+  image.Width = 200;
+  image.Height = 16;
+  image.Pixels.resize(static_cast<std::size_t>(image.Width * image.Height));
+  for (int32_t y = 0; y < image.Height; ++y)
+    for (int32_t x = 0; x < image.Width; ++x) {
+      const auto& c = Built_In_Level_Colour(set, x / 10 + 1);
+      image.Pixels[static_cast<std::size_t>(y * image.Width + x)] =
+          0xFF000000u | (static_cast<uint32_t>(c[0]) << 16) | (static_cast<uint32_t>(c[1]) << 8) | static_cast<uint32_t>(c[2]);
+    }
+  return kit::Image_Png(image);
+}
+
+kit::Dialog_Resource Small_Dialog(int32_t id, std::string title, int32_t width, int32_t height,
+                                  std::vector<Field_Resource> fields) {
+  kit::Dialog_Resource d;
+  d.Id = id;
+  d.Title = std::move(title);
+  d.Width = width;
+  d.Height = height;
+  d.Fields = std::move(fields);
+  return d;
+}
+
+Field_Resource Button(int32_t id, std::string caption) { return Field(id, Field_Kind::Push_Button, std::move(caption)); }
+
+kit::Dialog_Resource Levels_Resource() {
+  return Small_Dialog(Levels_Dialog_Id, "Level Density", 380, 260,
+                      {Spin(Levels_Count_Field, "Number of levels:", 1, 20),
+                       Radio(Levels_Density_Radio, "Density Values", 1), Radio(Levels_Sigma_Radio, "Sigma Values", 1),
+                       Real(Levels_Min_Field, "Minimum:", "F10.4", 0.0, 0.0),
+                       Real(Levels_Max_Field, "Maximum:", "F10.4", 0.0, 0.0),
+                       Real(Levels_Step_Field, "Increment:", "F10.4", 0.0, 0.0),
+                       Button(Levels_Colours_Button, "Colours"), Button(Levels_Style_Button, "Style"),
+                       Button(kit::Id_Ok, "OK"), Button(kit::Id_Cancel, "Cancel")});
+}
+
+kit::Dialog_Resource Colours_Resource() {
+  std::vector<Field_Resource> fields = {Placed(Radio(Set_1_Radio, "Use Set #1", 1), 1, 1, 1, 5),
+                                        Placed(Field(Set_1_Picture, Field_Kind::Picture), 1, 6, 1, 5),
+                                        Placed(Radio(Set_2_Radio, "Use Set #2", 1), 2, 1, 1, 5),
+                                        Placed(Field(Set_2_Picture, Field_Kind::Picture), 2, 6, 1, 5),
+                                        Placed(Radio(Set_User_Radio, "Use Set User", 1), 3, 1, 1, 10)};
+  for (int32_t k = 0; k < 20; ++k)
+    fields.push_back(Placed(Button(First_Colour_Field + k, std::to_string(k + 1)), 4 + k / 10, 1 + k % 10));
+  fields.push_back(Button(kit::Id_Ok, "OK"));
+  fields.push_back(Button(kit::Id_Cancel, "Cancel"));
+  kit::Dialog_Resource d = Small_Dialog(Colours_Dialog_Id, "Levels Colours", 460, 260, std::move(fields));
+  for (Field_Resource& f : d.Fields)
+    if (f.Kind == Field_Kind::Picture) f.Width = 200, f.Height = 16;
+  return d;
+}
+
+kit::Dialog_Resource Styles_Resource() {
+  return Small_Dialog(Styles_Dialog_Id, "Levels Type", 320, 240,
+                      {Spin(Style_Level_Field, "Level:", 1, 20), Spin(Style_Width_Field, "Width:", 1, 5),
+                       Radio(Style_Radios[0], "Solid", 1), Radio(Style_Radios[1], "Dots", 1),
+                       Radio(Style_Radios[2], "Dashes", 1), Radio(Style_Radios[3], "Dot/Dash", 1),
+                       Button(kit::Id_Ok, "OK"), Button(kit::Id_Cancel, "Cancel"), Button(Style_Finish_Button, "Finish")});
+}
+
+kit::Dialog_Resource About_Resource() {
+  return Small_Dialog(
+      About_Dialog, "Mirandel Program", 420, 300,
+      {Field(About_Title_Label, Field_Kind::Label, "Mirandel Program"),
+       Field(About_Version_Label, Field_Kind::Label, "Version"), Field(About_Date_Label, Field_Kind::Label, "Date"),
+       Field(About_Authors_Group, Field_Kind::Group_Box, "Authors"),
+       Inside(About_Authors_Group, Field(About_Authors_Group + 1, Field_Kind::Label, "The Oranvel crystallographic suite")),
+       Inside(About_Authors_Group, Field(About_Authors_Group + 2, Field_Kind::Label,
+                                         "Fourier maps of X-ray and neutron diffraction data")),
+       Button(kit::Id_Ok, "OK")});
+}
+
+kit::Dialog_Resource Iso_Level_Resource() {
+  return Small_Dialog(Iso_Level_Dialog, "IsoSurface Level", 260, 120,
+                      {Real(Iso_Sigma_Field, "Sigma Level:", "F4.1", 0.0, 0.0), Button(kit::Id_Ok, "OK")});
+}
+
+kit::Dialog_Resource Iso_Box_Resource() {
+  return Small_Dialog(Iso_Box_Dialog, "IsoSurface Limits", 320, 200,
+                      {Real(Iso_Centre_Fields[0], "x/a:", "F8.4", 0.0, 0.0),
+                       Real(Iso_Centre_Fields[1], "y/b:", "F8.4", 0.0, 0.0),
+                       Real(Iso_Centre_Fields[2], "z/c:", "F8.4", 0.0, 0.0),
+                       Real(Iso_Range_Field, "Range (A):", "F4.2", 0.0, 0.0), Button(kit::Id_Ok, "OK"),
+                       Button(kit::Id_Cancel, "Cancel")});
+}
+
 }  // namespace
 
 kit::Resources_Type Mirandel_Resources() {
@@ -330,7 +420,11 @@ kit::Resources_Type Mirandel_Resources() {
     }
   r.Dialogs = {Input_Data_Resource(), Data_Files_Page(), Cell_Page(),   Space_Group_Page(), Fourier_Page(),
                Atoms_Page(),          Reflections_Page(), Peaks_Page(), Output_Page(),      Running_Resource(),
-               Print_Resource(), Plane_Resource(), Limits_Resource(), Layers_Resource()};
+               Print_Resource(), Plane_Resource(), Limits_Resource(), Layers_Resource(),
+               Levels_Resource(), Colours_Resource(), Styles_Resource(), About_Resource(),
+               Iso_Level_Resource(), Iso_Box_Resource()};
+  r.Icons.push_back({"colour_set_1", Colour_Set_Picture(1)});
+  r.Icons.push_back({"colour_set_2", Colour_Set_Picture(2)});
   return r;
 }
 

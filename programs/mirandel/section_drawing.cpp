@@ -13,6 +13,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "programs/mirandel/section_atoms.hpp"
 #include "programs/mirandel/view_geometry.hpp"
 
 namespace mv {
@@ -383,7 +384,10 @@ void Draw_Section_Picture(Mirandel_Type& m, int32_t width, int32_t height) {
     }
     kit::Set_Area(frame.X1, frame.Y1, frame.X2, frame.Y2);
     kit::Set_Units(frame.Xmin, frame.Ymin, frame.Xmax, frame.Ymax);
+    g.last_area = {frame.X1, frame.Y1, frame.X2, frame.Y2};
+    g.last_units = {frame.Xmin, frame.Ymin, frame.Xmax, frame.Ymax};
     kit::pg::Draw_Contours(grid, style);
+    if (g.atoms_on) Draw_Atoms_In_Section(m);
     if (oblique) Mask_Oblique_Corners(m);
     kit::pg::Draw_Frame(frame);
     kit::Set_Area(frame.X1, frame.Y1, frame.X2, frame.Y2);

@@ -60,17 +60,6 @@ void Show_Failure(Mirandel_Type& m) {
   m.front.failure.clear();
 }
 
-/// Shows why an entry that this build lacks refused.
-void Show_Refusal(Mirandel_Type& m) {
-  if (!m.front.failure.empty()) ks::Info_Message(m.front.failure);
-  m.front.failure.clear();
-}
-
-bool Refuse(Mirandel_Type& m, const std::string& feature) {
-  m.front.failure = feature + " is not available in this build";
-  return false;
-}
-
 bool Is_File(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);
@@ -201,7 +190,7 @@ void Edit_Command(Mirandel_Type& m, int32_t page) {
 
 /// The map view after a map was loaded; on Unix the start screen afterwards.
 void Open_Map_View(Mirandel_Type& m) {
-  if (!Map_View(m)) Show_Refusal(m);
+  Map_View(m);
   Draw_Start_Screen(m);
   m.front.failure.clear();
 }
@@ -213,7 +202,7 @@ void Quit(Mirandel_Type& m) {
   }
   if (m.front.settings_changed) {
     ks::Question_Message("Do you want to save the present settings?");
-    if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Refusal(m);
+    if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Failure(m);
   }
   Last_Directory(m, "w");
   m.front.failure.clear();
@@ -248,17 +237,6 @@ std::string Fourier_Program() {
   }
   return "fourier";
 }
-
-// ---------------------------------------------------------------------------
-// Entries of the parts still to come
-// ---------------------------------------------------------------------------
-bool Reset_Drawing_Area(Mirandel_Type& m) { return Refuse(m, "The drawing area of the start screen"); }
-bool Read_Settings(Mirandel_Type& m) { return Refuse(m, "The settings file"); }
-bool Write_Settings(Mirandel_Type& m, const std::string&) { return Refuse(m, "The settings file"); }
-bool Last_Directory(Mirandel_Type& m, const std::string&) { return Refuse(m, "The last working directory"); }
-bool Draw_Start_Screen(Mirandel_Type& m) { return Refuse(m, "The start screen"); }
-bool Show_About(Mirandel_Type& m) { return Refuse(m, "The About box"); }
-bool Show_Help(Mirandel_Type& m) { return Refuse(m, "The help file"); }
 
 // ---------------------------------------------------------------------------
 // Running fourier
@@ -575,11 +553,9 @@ bool Mirandel_Command(Mirandel_Type& m, int32_t command) {
     case Cmd_Output_Fourier: View_Fourier_Output(m); break;
     case Cmd_Plot: Open_Map_View(m); break;
     case Cmd_Help:
-      if (!Show_Help(m)) Show_Refusal(m);
+      if (!Show_Help(m)) Show_Failure(m);
       break;
-    case Cmd_About:
-      if (!Show_About(m)) Show_Refusal(m);
-      break;
+    case Cmd_About: Show_About(m); break;
     default: break;
   }
   return true;
@@ -594,7 +570,7 @@ void Run_Mirandel(Mirandel_Type& m) {
         if (!Mirandel_Command(m, msg.Value)) return;
         break;
       case kit::Message_Kind::Push_Button:
-        if (msg.Value == Help_Button && !Show_Help(m)) Show_Refusal(m);
+        if (msg.Value == Help_Button && !Open_Help_File(m)) Show_Failure(m);
         break;
       case kit::Message_Kind::Resize:
         if (msg.Window != kit::Main_Window) break;

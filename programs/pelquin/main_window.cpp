@@ -13,6 +13,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -110,18 +111,18 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
 
 void Push_Button(Pelquin_Type& e, std::int32_t button) {
   switch (button) {
-    case Id_General: Not_Built("The General dialog"); break;
+    case Id_General: Dialog_General(e); break;
     case Id_Patterns: Not_Built("The Patterns dialog"); break;
     case Id_Phases: Not_Built("The Phases dialog"); break;
-    case Id_Refinement: Not_Built("The Refinement dialog"); break;
-    case Id_Constraints: Not_Built("The Constraints dialog"); break;
+    case Id_Refinement: Dialog_Refinement(e); break;
+    case Id_Constraints: Dialog_Constraints(e); break;
     case Id_Restraints: Not_Built("The Box/Restraints dialog"); break;
     case Id_Output: Not_Built("The Output dialog"); break;
     case Id_Help: Show_Help_Page(e, "dialog_main.htm"); return;
     default: return;
   }
   Select_Main_Dialog();
-  if (button == Id_Patterns || button == Id_Phases) Show_Status_Bar(e);
+  if (button == Id_Patterns || button == Id_Phases || button == Id_General) Show_Status_Bar(e);
 }
 
 /// The user tools whose command is `command`, each started without waiting.

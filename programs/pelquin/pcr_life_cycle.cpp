@@ -201,31 +201,54 @@ bool Stamp_Changed(const std::array<std::int32_t, 7>& stored, const std::array<s
   return now[0] != stored[0];
 }
 
+void Number_Codes(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  // A box ticked over a fixed value leaves a code 1 that must become a parameter of its own
+  // when the file is written, also where the file numbers its codes itself: otherwise the
+  // composed code would be 0 and the tick lost.
+  const bool aut = run.Store.RUN_ITEMS.Aut;
+  run.Store.RUN_ITEMS.Aut = true;
+  ks::ASSIGN_PARAMETER_NUMBERS(run);
+  run.Store.RUN_ITEMS.Aut = aut;
+}
+
 void COMPOSE_CODES(Pelquin_Type& e) {
   // The refinement program composes every table from its numbers and multipliers after a
   // numbering; composed tables are left as they are.
   if (e.Run->Store.CODES_SPLIT) ks::RESTORE_CODES(*e.Run);
 }
 
+bool Number_Model(Pelquin_Type& e, std::string& failure) {
+  ks::Run_Type& run = *e.Run;
+  std::vector<std::int32_t> vectors;
+  // The opposites of the vectors of the marked phases are made again from the vectors.
+  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
+    ks::Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+    vectors.push_back(it.Nvk);
+    if (it.Nvk_Marker != 0) it.Nvk /= 2;
+  }
+  try {
+    ks::Clear_Read_State(run.Read);
+    ks::SymmetryConstraints(run);
+    if (run.Read.LINE_READ_STATUS == 0) Number_Codes(e);
+    if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run);
+  } catch (const orvl::Program_Stop& stop) {
+    failure = "The parameters could not be numbered: " + orvl::Strip_Text(stop.what());
+  }
+  if (failure.empty()) return true;
+  // Refused before the vectors were doubled again: they stay as they were.
+  for (std::size_t ph = 0; ph < vectors.size(); ++ph)
+    run.Store.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
+  return false;
+}
+
 bool Write_Model(Pelquin_Type& e, const std::string& path) {
   ks::Run_Type& run = *e.Run;
   const std::string saved_code = run.Store.JOB_CODE;
-  std::vector<std::int32_t> vectors;
   std::string failure;
   try {
     run.Store.RUN_ITEMS.Pcr = 1;
-    // The opposites of the vectors of the marked phases are made again from the vectors.
-    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) vectors.push_back(run.Store.Phase_Data_Set(ph).Items.Nvk);
-    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-      ks::Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-      if (it.Nvk_Marker != 0) it.Nvk /= 2;
-    }
-    ks::Clear_Read_State(run.Read);
-    ks::SymmetryConstraints(run);
-    if (run.Read.LINE_READ_STATUS == 0) ks::ASSIGN_PARAMETER_NUMBERS(run);
-    if (run.Read.LINE_READ_STATUS != 0) {
-      failure = Reader_Message(run);
-    } else {
+    if (Number_Model(e, failure)) {
       if (orvl::Unit_Is_Connected(1)) orvl::Close_Unit(1);
       run.Store.JOB_CODE = Code_Of_Path(path);
       const float chi2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
@@ -239,9 +262,6 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
   COMPOSE_CODES(e);
   run.Store.JOB_CODE = saved_code;
   if (failure.empty()) return true;
-  // A write refused before the vectors were doubled again leaves them as they were.
-  for (std::size_t ph = 0; ph < vectors.size(); ++ph)
-    run.Store.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
   ks::Error_Message(failure);
   return false;
 }

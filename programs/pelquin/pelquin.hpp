@@ -160,6 +160,14 @@ std::array<std::int32_t, 7> Disk_Stamp(const std::string& file);
 bool Stamp_Changed(const std::array<std::int32_t, 7>& stored, const std::array<std::int32_t, 7>& now);
 /// Every atom, k and pattern slot rebuilt as a code word from its number and multiplier.
 void COMPOSE_CODES(Pelquin_Type& e);
+/// The model numbered as the refinement program takes it: the symmetry constraints (the
+/// vectors -k of the marked phases made again from the vectors) and the numbers of the
+/// codes; false, with the message in `failure` and the vectors as they were, when refused.
+/// The code words stay split (COMPOSE_CODES composes them).
+bool Number_Model(Pelquin_Type& e, std::string& failure);
+/// Numbers for the codes given as multipliers only (a refine box ticked in a dialog), with
+/// or without the automatic numbering of the control file, and the values gathered.
+void Number_Codes(Pelquin_Type& e);
 
 // ---- settings and user tools (settings.cpp) ----
 /// Where the settings file is: $HOME/.kst/pelquin.set on Unix.

@@ -5,7 +5,9 @@ An analytic periodic density is put on a 12 x 10 x 8 grid of an orthorhombic cel
 (5 x 6 x 7 angstroms). A plane (theta 35, phi 20 degrees, box -4..4 across, -3..5 up) is
 sampled on 50 x 50 points by periodic trilinear interpolation of the grid, once at
 offset 0.7 and once summed over eleven offsets 0.7-1.2 .. 0.7+0.8; the pointer reads the
-summed section by bilinear interpolation at chosen points. Run once; the output is
+summed section by bilinear interpolation at chosen points, with the fractional position
+of the point of the plane it is over; and it reads the layer z = 2/8 of the grid at chosen
+fractional points (u, v) by bilinear interpolation between grid points. Run once; the output is
 pinned in programs/mirandel/tests/data/plane_sampling.txt.
 """
 import numpy as np
@@ -78,3 +80,20 @@ for i, j in [(1, 1), (50, 1), (1, 50), (50, 50), (17, 33), (25, 25), (42, 8)]:
     print(f"sum {i} {j} {summed[i - 1, j - 1]:.7f}")
 for p, q in [(0.0, 0.0), (-3.9, 4.9), (1.234, -2.5), (3.3, 1.1)]:
     print(f"pointer {p} {q} {pointer(p, q):.7f}")
+for p, q in [(0.0, 0.0), (-3.9, 4.9), (1.234, -2.5), (3.3, 1.1)]:
+    x = np.linalg.inv(A) @ (frame @ np.array([p, q, OFFSET]))
+    print(f"position {p} {q} " + " ".join(f"{c:.7f}" for c in x))
+
+
+def layer(u, v, k):
+    fi, fj = u * N[0], v * N[1]
+    i, j = int(np.floor(fi)), int(np.floor(fj))
+    fu, fv = fi - i, fj - j
+    L = rho[:, :, k]
+    i1, j1 = (i + 1) % N[0], (j + 1) % N[1]
+    i, j = i % N[0], j % N[1]
+    return L[i, j] * (1 - fu) * (1 - fv) + L[i1, j] * fu * (1 - fv) + L[i, j1] * (1 - fu) * fv + L[i1, j1] * fu * fv
+
+
+for u, v in [(0.0, 0.0), (0.31, 0.77), (0.999, 0.5), (0.5, 0.05)]:
+    print(f"layer 3 {u} {v} {layer(u, v, 2):.7f}")

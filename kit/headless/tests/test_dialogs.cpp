@@ -1,5 +1,6 @@
 // Tests of dialogs: loading and showing in each mode, nested modal loops, field kinds
 // read back, field states, failed reads, and of grid fields.
+#include <algorithm>
 #include <fstream>
 
 #include "kit/grids.hpp"
@@ -30,6 +31,24 @@ TEST_F(Kit_Dialogs, LoadSelectAndUnload) {
   EXPECT_FALSE(kit::Select_Dialog(Form));
 }
 
+TEST_F(Kit_Dialogs, TitleSetAtRunTimeIsShownAndRecorded) {
+  Start({});
+  kit::Set_Dialog_Title(Form, "not loaded");
+  EXPECT_TRUE(kit::Kit_Error());
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  const std::string resource_title = kit::Dialog_Title(Form);
+  kit::Set_Dialog_Title(Form, "Atoms: Phase  2");
+  EXPECT_FALSE(kit::Kit_Error());
+  EXPECT_EQ(kit::Dialog_Title(Form), "Atoms: Phase  2");
+  const auto& r = kit::Headless_Record();
+  EXPECT_NE(std::find(r.begin(), r.end(), "title " + std::to_string(Form) + " Atoms: Phase  2"), r.end());
+  // A new load starts from the resource again.
+  kit::Unload_Dialog(Form);
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  EXPECT_EQ(kit::Dialog_Title(Form), resource_title);
+  EXPECT_EQ(kit::Dialog_Title(9999), "");
+}
+
 TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   Start({});
   ASSERT_TRUE(kit::Load_Dialog(Form));
@@ -46,6 +65,17 @@ TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   double x = 0;
   EXPECT_TRUE(kit::Get_Real(F_Real, x));
   EXPECT_DOUBLE_EQ(x, 1.23e-4);
+  // General editing keeps its significant digits, trailing zeros too, as a Fortran G edit does.
+  const struct {
+    double value;
+    const char* text;
+  } general[] = {{1.0, "1.000"},         {0.0, "0.000"},       {0.5, "0.5000"},    {-12.5, "-12.50"},
+                 {999.96, "1000."},      {9999.6, "1.000E+04"}, {0.09996, "9.996E-02"}, {0.099996, "0.1000"},
+                 {123456.0, "1.235E+05"}};
+  for (const auto& g : general) {
+    kit::Put_Real(F_Real, g.value, "G12.4");
+    EXPECT_EQ(kit::Get_Text(F_Real), g.text) << g.value;
+  }
   kit::Put_Check(F_Check, true);
   EXPECT_TRUE(kit::Get_Check(F_Check));
   kit::Put_Radio(F_Radio_B);

@@ -186,4 +186,24 @@ TEST_F(Kit_Processes, DocumentsGoToTheViewerButNeverCompiledHelp) {
   EXPECT_TRUE(Recorded("document file://" + manual.string() + "#cycles"));
 }
 
+// A help browser set by the program is started on the help document instead of the viewer.
+TEST_F(Kit_Processes, HelpGoesToTheBrowserOnceOneIsSet) {
+  Start({});
+  const fs::path manual = folder_ / "manual.html", seen = folder_ / "seen.txt", browser = folder_ / "browser";
+  std::ofstream(manual) << "<html></html>";
+  std::ofstream(browser) << "#!/bin/sh\necho \"$1 $2\" > '" << seen.string() << "'\n";
+  fs::permissions(browser, fs::perms::owner_all);
+  kit::Set_Help_Browser("\"" + browser.string() + "\" --new-window");
+  EXPECT_TRUE(kit::Show_Help(manual.string()));
+  for (int k = 0; k < 100 && !fs::exists(seen); ++k) ::usleep(50000);
+  std::string line;
+  std::getline(std::ifstream(seen), line);
+  EXPECT_EQ(line, "--new-window " + manual.string());
+  EXPECT_FALSE(Recorded("document " + manual.string()));
+  EXPECT_FALSE(kit::Show_Help((folder_ / "none.html").string()));
+  kit::Set_Help_Browser("  ");
+  EXPECT_TRUE(kit::Show_Help(manual.string()));
+  EXPECT_TRUE(Recorded("document " + manual.string()));
+}
+
 }  // namespace

@@ -575,11 +575,13 @@ TEST_F(Qt_Backend_Test, WhileAProgramRunsOnlyRepaintsAreServed) {
 TEST_F(Qt_Backend_Test, TimersAreQtsAndAWaitSleepsInQt) {
   Start_Qt();
   ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
-  kit::Start_Timer(7, 20);
+  // The watch starts first, so that on a loaded machine, where both are due when the wait
+  // begins, Qt still runs the watch before the kit's timer ends the wait.
   bool waited_in_qt = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] { waited_in_qt = waited_in_qt || kit::Qt_Waiting(); });
   watch.start(1);
+  kit::Start_Timer(7, 20);
   kit::Message_Type m;
   do {
     kit::Wait_Message(m);

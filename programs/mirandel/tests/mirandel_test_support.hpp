@@ -14,6 +14,7 @@
 
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
+#include "kit/windows.hpp"
 #include "programs/mirandel/mirandel.hpp"
 
 namespace mv_test {
@@ -57,21 +58,53 @@ inline int Run_Fourier_In(const fs::path& dir, const std::string& stem) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+/// A home folder of the tests' own, empty at each use, so that the settings and the last
+/// directory that the front reads and writes never touch the user's.
+inline fs::path Test_Home() {
+  const fs::path home = Scratch("home");
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("KESTRANE");
+  return home;
+}
+
 /// The kit started headless on `lines`, with `arguments` as the command line; closed at
-/// the end of the scope, and the current folder given back.
+/// the end of the scope, and the current folder and HOME given back.
 struct Headless_Kit {
   fs::path saved = fs::current_path();
-  Headless_Kit(std::vector<std::string> lines, std::vector<std::string> arguments = {"mirandel"}) {
+  std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  fs::path home;
+  Headless_Kit(std::vector<std::string> lines, std::vector<std::string> arguments = {"mirandel"},
+               bool fresh_home = true) {
+    if (fresh_home) home = Test_Home();
     kit::Start_Kit(kit::Headless_Backend(std::move(lines)), std::move(arguments));
     kit::Use_Resources(mv::Mirandel_Resources());
   }
   ~Headless_Kit() {
     if (kit::Kit_Started()) kit::Close_Kit();
     fs::current_path(saved);
+    ::setenv("HOME", saved_home.c_str(), 1);
   }
   Headless_Kit(const Headless_Kit&) = delete;
   Headless_Kit& operator=(const Headless_Kit&) = delete;
 };
+
+/// Runs `run` on a headless kit with a main window of 600 x 400 pixels open and the script
+/// `lines`, which it must play to its end.
+template <typename Run>
+void With_Window(std::vector<std::string> lines, Run run) {
+  Headless_Kit kit(std::move(lines));
+  kit::Window_Layout layout;
+  layout.Width = 600;
+  layout.Height = 400;
+  layout.Style = kit::Style_Status_Bar;
+  ASSERT_TRUE(kit::Open_Main_Window(layout));
+  try {
+    run();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
 
 /// The recorded lines that contain `text`.
 inline std::vector<std::string> Recorded(const std::string& text) {

@@ -7,6 +7,9 @@
 
 #include "library/text/fortran_format.hpp"
 #include "programs/mirandel/map_view.hpp"
+#include "kit/graphics.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/mirandel/section_atoms.hpp"
 #include "programs/mirandel/section_drawing.hpp"
 #include "programs/mirandel/tests/mirandel_test_support.hpp"
 
@@ -126,6 +129,14 @@ TEST(Map_View, EnteringAgainKeepsTheModeAndResetsTheColours) {
   EXPECT_GE(Count_In_Record("title 0 Mirandel Program: "), 2u) << Whole_Record();
 }
 
+// The colour chooser speaks 0xRRGGBB: a chosen yellow is the view's r + 256 g + 65536 b.
+TEST(Map_View, ChosenBackgroundIsStoredAsTheViewsColourNumber) {
+  const fs::path dir = Pyrite_Job("yellow");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {"menu 40002", "colour 255 255 0"}, true);
+  EXPECT_EQ(m.view.background, 255 + 256 * 255);
+}
+
 // A plane through Fe (0, 0, 0), S (x, x, x) and Fe (1/2, 1/2, 0), stepped along its normal.
 TEST(Map_View, PlaneThroughThreeAtomsOfPyrite) {
   const fs::path dir = Pyrite_Job("plane");
@@ -175,6 +186,87 @@ TEST(Map_View, LayerZeroOfPyriteHasItsMaximumAtFe) {
   const int32_t i = k % m.view.s_nu + 1, j = k / m.view.s_nu + 1;
   EXPECT_TRUE((i == 1 || i == m.view.s_nu) && (j == 1 || j == m.view.s_nv)) << i << " " << j;
   EXPECT_NEAR(*it, m.map.rho_max, 1e-4f * std::max(1.0f, m.map.rho_max));
+}
+
+}  // namespace
+
+namespace {
+
+// The atoms of pyrite in its section z = 0: Fe at the four corners and at (1/2, 1/2), on
+// the section; S, at z = +-0.385 and +-0.115, is more than a grid step away.
+TEST(Map_View, PyriteSectionShowsItsFeAtoms) {
+  const fs::path dir = Pyrite_Job("atoms");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {"menu 40074", "menu 40032", "answer no"});
+  EXPECT_TRUE(m.view.atoms_on);
+  EXPECT_FALSE(m.view.peaks_on);
+  mv::Section_Geometry(m);
+  const auto marks = mv::Atoms_In_Section(m);
+  std::vector<std::pair<float, float>> fe;
+  for (const auto& s : marks) {
+    EXPECT_EQ(s.colour, mv::Atom_On_Entry) << s.label;
+    EXPECT_EQ(orvl::Upper_Case(s.label.substr(0, 2)), "FE") << s.label;
+    fe.push_back({s.p, s.q});
+  }
+  std::sort(fe.begin(), fe.end());
+  const std::vector<std::pair<float, float>> want = {{0, 0}, {0, 1}, {0.5f, 0.5f}, {1, 0}, {1, 1}};
+  ASSERT_EQ(fe.size(), want.size()) << Whole_Record();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_NEAR(fe[k].first, want[k].first, 1e-4);
+    EXPECT_NEAR(fe[k].second, want[k].second, 1e-4);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The iso-surface of pyrite at 1.5 and then 2.5 sigma: built, turned by a drag, boxed and
+// initialised; the buttons of the contour modes greyed while it is shown.
+TEST(Map_View, PyriteIsoSurfaceIsBuiltTurnedAndBoxed) {
+  const fs::path dir = Pyrite_Job("iso");
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40076", "menu 40076", "press 1 0.5 0.5", "move 0.55 0.5", "release 1 0.55 0.5", "menu 40047",
+            "field 1256 2.5", "button 1", "menu 40035", "field 1261 0.0", "field 1262 0", "field 1263 0",
+            "field 1260 4", "button 1", "menu 40044", "menu 40072"});
+  EXPECT_EQ(m.view.view_mode, 1);
+  EXPECT_FLOAT_EQ(m.view.iso_sigma, 2.5f);
+  EXPECT_GT(m.view.mesh_count, 100);
+  EXPECT_FALSE(m.view.iso_keep_box);
+  for (int32_t c : mv::Mode_4_Greyed) EXPECT_TRUE(In_Record("menu " + std::to_string(c) + " greyed")) << c;
+  EXPECT_TRUE(In_Record("menu 40076 checked")) << Whole_Record();
+  // The drag turned the record about Y.
+  EXPECT_LT(m.view.rotation[0][0], 0.9999f);
+  // Pa-3 puts as much density on each side of the cell centre: the mesh, taken to
+  // angstroms, is centred near it (the grid cubes that wrap round the cell are not in it).
+  const float a = m.input.cell.Cell_Len[0];
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.view.iso_centre[k], 0.5f * a, 0.1f * a) << k;
+}
+
+// A colour set changed in the view is offered for saving at Quit and read at the next start.
+TEST(Map_View, ColourSetSavedAtQuitIsReadAtTheNextStart) {
+  const fs::path dir = Pyrite_Job("saved_set");
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"menu 40047", "button 1243", "radio 1221", "button 1", "button 1", "menu 40033", "menu 40024",
+                      "answer yes"},
+                     {"mirandel", "pyrite.inp"});
+    fs::current_path(dir);
+    m.front.fourier_program = FOURIER_EXE;
+    EXPECT_EQ(mv::Mirandel_Main(m), 0);
+    EXPECT_TRUE(Was_Recorded("Do you want to save the present settings?")) << Record_Text();
+    const auto lines = File_Lines(kit.home / ".kst" / "mirandel.set");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "  2");
+    mv::Mirandel_Type next;
+    mv::Install_Level_Colours(next);
+    mv::Read_Settings(next);
+    EXPECT_EQ(next.view.colour_set, 2);
+    EXPECT_EQ(kit::Palette_Colour(197), kit::Rgb(68, 120, 57));
+    // The last directory was written at Quit.
+    EXPECT_EQ(File_Lines(kit.home / ".mirandel_dir").at(0), dir.string());
+  }
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST(Mirandel_End_To_End, PyriteMapHasFeAndSWhereTheModelPutsThem) {
 TEST(Mirandel_End_To_End, TheProgramRunsOnAScript) {
   const fs::path dir = Pyrite_Folder("program");
   Write_Text(dir / "script.txt", "menu 40033\nmenu 40024\n");
-  const std::string cmd = "cd '" + dir.string() + "' && PATH='" + fs::path(FOURIER_EXE).parent_path().string() +
+  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' PATH='" +
+                          fs::path(FOURIER_EXE).parent_path().string() +
                           ":/usr/bin:/bin' KIT_SCRIPT=script.txt '" + std::string(MIRANDEL_EXE) +
                           "' pyrite.inp < /dev/null > out.txt 2>&1";
   const int rc = std::system(cmd.c_str());
@@ -142,16 +143,41 @@ TEST(Mirandel_End_To_End, TheProgramRunsOnAScript) {
   EXPECT_TRUE(fs::exists(dir / "pyrite.fout"));
 }
 
+// The executable on the example script of examples/mirandel: levels, atoms, sums, exports,
+// a plane and the iso-surface, with no error shown.
+TEST(Mirandel_End_To_End, TheExampleScriptRunsThroughTheView) {
+  const fs::path dir = Pyrite_Folder("example_script");
+  const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' PATH='" +
+                          fs::path(FOURIER_EXE).parent_path().string() + ":/usr/bin:/bin' KIT_SCRIPT='" +
+                          std::string(MV_EXAMPLES_DIR) + "/mirandel/pyrite.script' '" + std::string(MIRANDEL_EXE) +
+                          "' pyrite.inp < /dev/null > out.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  const std::string out = File_Text(dir / "out.txt");
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out;
+  EXPECT_EQ(out.find("Error Message"), std::string::npos) << out;
+  EXPECT_NE(out.find("record: dialog 114 shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("Showing Peaks"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Add Layers Z            0.2500 <-> 0.7500"), std::string::npos) << out;
+  EXPECT_NE(out.find("record: status 0 1 Plane "), std::string::npos) << out;
+  EXPECT_NE(out.find("record: menu 40076 checked"), std::string::npos) << out;
+  for (const char* f : {"pyrite_z0.ps", "pyrite_z0.wmf", "pyrite_z0.asc"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_TRUE(fs::exists(dir / ".mirandel_dir"));
+}
+
 TEST(Mirandel_Start, CommandsGreyedAtStartUp) {
   const fs::path dir = Scratch("start");
   mv::Mirandel_Type m;
-  Headless_Kit kit({"menu 40022", "menu 40005", "menu 40016", "answer ok", "menu 40024"});
+  Headless_Kit kit({"menu 40022", "menu 40005", "menu 40016", "button 1", "menu 40024"});
   Run_Front(m, dir);
   for (int32_t c : {mv::Cmd_Edit_Menu, mv::Cmd_Title, mv::Cmd_Calculations_Menu, mv::Cmd_Plot, mv::Cmd_Save,
                     mv::Cmd_Fourier_Program, mv::Cmd_Output_Fourier})
     EXPECT_TRUE(Was_Recorded("menu " + std::to_string(c) + " greyed")) << c;
   EXPECT_TRUE(Was_Recorded("command 40022 is greyed")) << Record_Text();
-  EXPECT_TRUE(Was_Recorded("The About box is not available in this build")) << Record_Text();
+  // The About box shows the release, whatever its resource holds.
+  EXPECT_TRUE(Was_Recorded("dialog 113 shown")) << Record_Text();
+  EXPECT_EQ(mv::Release_Record(), "March - 2007        04.06");
+  EXPECT_EQ(mv::Release_Version(), "04.06");
+  EXPECT_EQ(mv::Release_Date(), "March - 2007");
   EXPECT_TRUE(Was_Recorded("status 0 3 Date: ")) << Record_Text();
 }
 

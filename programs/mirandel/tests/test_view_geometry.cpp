@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+#include "programs/mirandel/map_data.hpp"
+#include "programs/mirandel/map_view.hpp"
+#include "programs/mirandel/section_drawing.hpp"
 #include "programs/mirandel/view_geometry.hpp"
 
 namespace {
@@ -45,6 +48,8 @@ struct Fixture_Values {
   Vec3 normal{};
   std::map<std::tuple<std::string, int, int>, float> grid;
   std::vector<std::array<float, 3>> pointer;
+  std::vector<std::array<float, 5>> position;  // p, q, x, y, z
+  std::vector<std::array<float, 3>> layer;     // u, v, density of layer 3
 };
 
 Fixture_Values Read_Fixture() {
@@ -61,6 +66,15 @@ Fixture_Values Read_Fixture() {
       std::array<float, 3> p{};
       s >> p[0] >> p[1] >> p[2];
       f.pointer.push_back(p);
+    } else if (kind == "position") {
+      std::array<float, 5> p{};
+      for (float& v : p) s >> v;
+      f.position.push_back(p);
+    } else if (kind == "layer") {
+      int k = 0;
+      std::array<float, 3> p{};
+      s >> k >> p[0] >> p[1] >> p[2];
+      f.layer.push_back(p);
     } else {
       int i = 0, j = 0;
       float v = 0;
@@ -155,6 +169,79 @@ TEST(ViewGeometry, PointerReadsTheSummedPlaneLikeNumpy) {
   }
   EXPECT_FALSE(mv::Section_Value_At(m, 4.5f, 0.0f).has_value());
   EXPECT_FALSE(mv::Section_Value_At(m, 0.0f, -3.5f).has_value());
+}
+
+/// The numbers of a pointer read-out "X: x Y: y Z: z Density: d".
+std::array<float, 4> Readout_Numbers(const std::string& text) {
+  std::array<float, 4> v{};
+  const char* keys[4] = {"X:", "Y:", "Z:", "Density:"};
+  for (int k = 0; k < 4; ++k) {
+    const auto at = text.find(keys[k]);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at != std::string::npos) v[k] = std::stof(text.substr(at + std::string(keys[k]).size()));
+  }
+  return v;
+}
+
+// The read-out under the pointer of a summed plane: the fractional position of the point
+// of the plane and the summed density there, as numpy has them; outside the plane square
+// the caption of the section stands instead.
+TEST(ViewGeometry, PointerReadoutOfAPlaneLikeNumpy) {
+  const Fixture_Values f = Read_Fixture();
+  mv::Mirandel_Type m = Fixture_Map();
+  m.view.sum_on = true;
+  m.view.sum_from_typed = 1.2f;
+  m.view.sum_to_typed = 0.8f;
+  m.view.pointer_on = true;
+  mv::Clear_Section_Grid(m.view, 50, 50);
+  mv::Fill_Plane_Section(m);
+  // The plot of the last drawing: the whole window, in the plane square's units.
+  m.view.last_area = {0.0, 0.0, 1.0, 1.0};
+  m.view.last_units = {-4.0, -3.0, 4.0, 5.0};
+  auto graphics = [](float p, float q) { return std::pair{(p + 4.0) / 8.0, (q + 3.0) / 8.0}; };
+  ASSERT_EQ(f.position.size(), f.pointer.size());
+  for (std::size_t k = 0; k < f.position.size(); ++k) {
+    const auto& [p, q, x, y, z] = f.position[k];
+    const auto [gx, gy] = graphics(p, q);
+    const std::string text = mv::Pointer_Readout(m, gx, gy);
+    EXPECT_EQ(text.size(), 80u);
+    const auto v = Readout_Numbers(text);
+    EXPECT_NEAR(v[0], x, 6e-4) << text;
+    EXPECT_NEAR(v[1], y, 6e-4) << text;
+    EXPECT_NEAR(v[2], z, 6e-4) << text;
+    EXPECT_NEAR(v[3], f.pointer[k][2], 2e-3) << text;
+  }
+  const auto [ox, oy] = graphics(4.5f, 0.0f);
+  EXPECT_EQ(mv::Pointer_Readout(m, ox, oy), mv::Section_Caption(m));
+}
+
+// The read-out of the grid layer z = 2/8 (layer 3) at chosen fractional points, against
+// numpy's bilinear interpolation of the grid; off the map box, the caption.
+TEST(ViewGeometry, PointerReadoutOfALayerLikeNumpy) {
+  const Fixture_Values f = Read_Fixture();
+  mv::Mirandel_Type m = Fixture_Map();
+  m.view.plane_on = false;
+  m.input.nx = 12, m.input.ny = 10, m.input.nz = 8;
+  m.map.x_range = m.map.y_range = m.map.z_range = {0.0f, 1.0f};
+  m.map.step = {1.0f / 12, 1.0f / 10, 1.0f / 8};
+  m.map.rho_box = orvl::Map_Array_Type(13, 11, 9);
+  mv::Build_Map_Box(m);
+  m.view.layer_z = 3;
+  mv::Section_Geometry(m);
+  mv::Gather_Section(m);
+  m.view.last_area = {0.2, 0.1, 0.8, 0.9};
+  m.view.last_units = {0.0, 0.0, 1.0, 1.0};
+  ASSERT_EQ(f.layer.size(), 4u);
+  for (const auto& [u, v, want] : f.layer) {
+    const std::string text = mv::Pointer_Readout(m, 0.2 + 0.6 * u, 0.1 + 0.8 * v);
+    const auto r = Readout_Numbers(text);
+    EXPECT_NEAR(r[0], u, 6e-4) << text;
+    EXPECT_NEAR(r[1], v, 6e-4) << text;
+    EXPECT_NEAR(r[2], 0.25f, 6e-4) << text;
+    EXPECT_NEAR(r[3], want, 2e-3) << text;
+  }
+  EXPECT_EQ(mv::Pointer_Readout(m, 0.1, 0.5), mv::Section_Caption(m));
+  EXPECT_NE(mv::Section_Caption(m).find("Layer Z:   3/  9"), std::string::npos) << mv::Section_Caption(m);
 }
 
 TEST(ViewGeometry, ObliqueLayerOfARectangularCellIsTheGridLayer) {

@@ -12,8 +12,11 @@
 #include <sstream>
 
 #include "kit/headless.hpp"
+#include "library/text/file_units.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 
 namespace pelquin_test {
 
@@ -37,6 +40,55 @@ inline std::string Record_Text() {
 inline bool Recorded(const std::string& text) {
   const auto& r = kit::Headless_Record();
   return std::any_of(r.begin(), r.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+/// The model the refinement program's reader makes of `code`.pcr in the current folder.
+inline std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::string& messages) {
+  auto run = ks::New_Run();
+  run->Read.CONSOLE_PROMPT = false;
+  run->Store.JOB_CODE = code;
+  run->Store.Pattern_Data_Set(1).Data_File = code;
+  if (orvl::Open_Unit(1, code + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+    messages = "cannot open " + code + ".pcr";
+    run->Read.LINE_READ_STATUS = -1;
+    return run;
+  }
+  ks::READ_CONTROL_FILE(*run);
+  orvl::Close_Unit(1);
+  for (const auto& l : run->Read.LINE_READ_MESSAGES.Line) messages += l + "\n";
+  return run;
+}
+
+/// The first value of the model that differs between two reads, or blank.
+inline std::string First_Value_Difference(const ks::Run_Type& a, const ks::Run_Type& b) {
+  const ks::Store_Type &s = a.Store, &t = b.Store;
+  if (s.NPATTERNS != t.NPATTERNS || s.NPHASE != t.NPHASE) return "counts";
+  const auto same = [](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
+    // Values as written (the writer's formats) and whether the slot is refined.
+    return std::fabs(x.Value - y.Value) <= 2e-5f * std::max(1.0f, std::fabs(x.Value)) &&
+           (std::fabs(x.Code) > 0.0f) == (std::fabs(y.Code) > 0.0f);
+  };
+  std::int32_t atom = 0;
+  for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
+    if (s.NATM(p) != t.NATM(p)) return "atoms of phase " + std::to_string(p);
+    if (s.Phase_Data_Set(p).Space_Group_Symbol != t.Phase_Data_Set(p).Space_Group_Symbol) return "group";
+    for (std::int32_t i = 1; i <= s.NATM(p); ++i) {
+      ++atom;
+      if (s.Atom_Data_Set(atom).Label != t.Atom_Data_Set(atom).Label) return "label of atom " + std::to_string(atom);
+      for (std::int32_t k = 1; k <= ks::NAT_P; ++k)
+        if (!same(s.ATOM_PARAMS(atom, k), t.ATOM_PARAMS(atom, k)))
+          return "atom " + std::to_string(atom) + " slot " + std::to_string(k);
+    }
+  }
+  for (std::int32_t n = 1; n <= s.NPATTERNS; ++n) {
+    for (std::int32_t k = 1; k <= ks::NGL; ++k)
+      if (!same(s.GLOBAL_PARAMS(k, n), t.GLOBAL_PARAMS(k, n))) return "pattern slot " + std::to_string(k);
+    for (std::int32_t p = 1; p <= s.NPHASE; ++p)
+      for (std::int32_t k = 1; k <= ks::MPAR; ++k)
+        if (!same(s.PHASE_PARAMS(p, k, n), t.PHASE_PARAMS(p, k, n)))
+          return "phase " + std::to_string(p) + " slot " + std::to_string(k);
+  }
+  return "";
 }
 
 /// Each test in a folder of its own, with a home folder of its own for the settings file.

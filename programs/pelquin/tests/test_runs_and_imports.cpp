@@ -21,21 +21,6 @@ namespace {
 using namespace pelquin_test;
 using namespace pelquin;
 
-std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::string& messages) {
-  auto run = ks::New_Run();
-  run->Read.CONSOLE_PROMPT = false;
-  run->Store.JOB_CODE = code;
-  run->Store.Pattern_Data_Set(1).Data_File = code;
-  if (orvl::Open_Unit(1, code + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    messages = "cannot open " + code + ".pcr";
-    run->Read.LINE_READ_STATUS = -1;
-    return run;
-  }
-  ks::READ_CONTROL_FILE(*run);
-  orvl::Close_Unit(1);
-  for (const auto& l : run->Read.LINE_READ_MESSAGES.Line) messages += l + "\n";
-  return run;
-}
 
 std::string No_Blanks(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());

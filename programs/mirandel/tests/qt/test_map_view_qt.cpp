@@ -1,11 +1,13 @@
 // The map view of mirandel on the Qt backend (under Xvfb, or offscreen): the pyrite map
 // that fourier writes from examples/fourier shown as filled contours of the section z = 0
-// with the key of its levels, pictured, then the view left from its toolbar.
+// with the key of its levels and the atoms of the section, pictured, then the view left
+// from its toolbar.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -29,6 +31,10 @@ TEST(Mirandel_Qt, MapViewShowsFilledContoursOfPyrite) {
     fs::copy_file(fs::path(ORVL_SOURCE_DIR) / "examples" / "fourier" / f, dir / f);
   const fs::path saved = fs::current_path();
   fs::current_path(dir);
+  // The settings and the last directory are those of a fresh home, not the user's.
+  const char* user_home = std::getenv("HOME");
+  const std::string saved_home = user_home ? user_home : "";
+  ::setenv("HOME", dir.c_str(), 1);
   kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
   kit::Use_Resources(mv::Mirandel_Resources());
   mv::Mirandel_Type m;
@@ -40,6 +46,7 @@ TEST(Mirandel_Qt, MapViewShowsFilledContoursOfPyrite) {
   ASSERT_TRUE(mv::Load_Map(m)) << m.front.failure;
   m.view.view_mode = 2;
   m.view.legends_on = true;
+  m.view.atoms_on = true;
   fs::create_directories(SCREENSHOTS_DIR);
   const std::string png = std::string(SCREENSHOTS_DIR) + "/mirandel_map_view_filled.png";
   bool pictured = false;
@@ -61,6 +68,7 @@ TEST(Mirandel_Qt, MapViewShowsFilledContoursOfPyrite) {
   kit::Close_Kit();
   QApplication::processEvents();
   fs::current_path(saved);
+  ::setenv("HOME", saved_home.c_str(), 1);
   fs::remove_all(dir);
 }
 

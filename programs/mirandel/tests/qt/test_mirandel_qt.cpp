@@ -1,14 +1,18 @@
 // mirandel on the Qt backend (under Xvfb, or offscreen): the Input Data dialog filled from
 // the pyrite example, its Cell Parameters, Space Group and Atoms List pages chosen as a user
-// chooses them and pictured, then the dialog cancelled.
+// chooses them and pictured, then the dialog cancelled; and the colour sets of the contour
+// levels with the user's colours painted, pictured and cancelled, over the start screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <unistd.h>
 
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
@@ -16,12 +20,29 @@
 #include "kit/system.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/instruction_files.hpp"
+#include "programs/mirandel/levels.hpp"
 #include "programs/mirandel/mirandel.hpp"
 
 namespace {
 
+/// HOME set to a scratch folder for the scope, so that the start-up reads no settings and
+/// no last directory of the user's.
+struct Scratch_Home {
+  std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mirandel_qt_home_" + std::to_string(::getpid()));
+  Scratch_Home() {
+    std::filesystem::create_directories(dir);
+    ::setenv("HOME", dir.c_str(), 1);
+  }
+  ~Scratch_Home() {
+    ::setenv("HOME", saved.c_str(), 1);
+    std::filesystem::remove_all(dir);
+  }
+};
+
 TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  Scratch_Home home;
   kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
   kit::Use_Resources(mv::Mirandel_Resources());
   mv::Mirandel_Type m;
@@ -61,6 +82,42 @@ TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
   // The job is what the file gave, unchanged by the cancelled dialog.
   EXPECT_EQ(m.input.spg_symbol, "P A -3");
   EXPECT_EQ(m.input.atoms.Atom_Count, 2);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Mirandel_Qt, LevelColoursDialogShowsItsSets) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  Scratch_Home home;
+  kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
+  kit::Use_Resources(mv::Mirandel_Resources());
+  mv::Mirandel_Type m;
+  ASSERT_TRUE(mv::Start_Mirandel(m));
+  // The start screen of the main window, behind the dialog.
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, std::string(SCREENSHOTS_DIR) + "/mirandel_start_screen.png"));
+  m.view.colour_set = 3;
+  m.view.user_colours_set = true;
+  for (int32_t k = 0; k < 20; ++k) m.view.user_colour[static_cast<std::size_t>(k)] = {12 * k, 255 - 12 * k, 128};
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  bool pictured = false;
+  int waited = 0;
+  std::unique_ptr<kit_qt_test::Replay> user;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (user || !kit::Dialog_Shown(mv::Colours_Dialog_Id) || ++waited < 6) return;
+    QApplication::processEvents();
+    pictured = kit::Save_Screenshot(mv::Colours_Dialog_Id, std::string(SCREENSHOTS_DIR) + "/mirandel_level_colours.png");
+    user = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
+  });
+  watch.start();
+  mv::Level_Colours_Dialog(m);
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->Failures.empty());
+  EXPECT_EQ(m.view.colour_set, 3);
   kit::Close_Kit();
   QApplication::processEvents();
 }

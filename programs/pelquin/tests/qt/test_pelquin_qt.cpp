@@ -16,6 +16,8 @@
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 
 namespace {
 
@@ -63,6 +65,53 @@ TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
   kit::Close_Kit();
   QApplication::processEvents();
   ::setenv("HOME", old_home.c_str(), 1);
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_atoms_" + std::to_string(::getpid()));
+  fs::create_directories(scratch / "home");
+  for (const char* f : {"pbso4.pcr", "pbso4.dat"})
+    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  fs::create_directories(PELQUIN_SCREENSHOTS);
+  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_atoms.png";
+  fs::remove(png);
+  kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  editor->State.Code = "pbso4";
+  pelquin::Open_Pcr_File(*editor);
+  // B of O2 shares the number of B of O1: both show as refined together (red); the other
+  // refined values blue, the fixed ones black.
+  ks::Store_Type& s = editor->Run->Store;
+  s.ATOM_PARAMS(4, ks::Atom_Slot::Biso).Code = s.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Code;
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  int waited = 0;
+  std::string fault;
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (pictured || !kit::Dialog_Shown(pelquin::Dialog_Atoms) || ++waited < 6) return;
+    QApplication::processEvents();
+    if (!kit::Save_Screenshot(pelquin::Dialog_Atoms, png)) fault = kit::Kit_Error_Text();
+    pictured = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
+  });
+  look.start();
+  pelquin::Dialog_RefPhaAtm1(*editor, 1);
+  look.stop();
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(fs::exists(png));
+  ASSERT_TRUE(leave);
+  EXPECT_TRUE(leave->Refused.empty());
+  kit::Close_Kit();
+  QApplication::processEvents();
   fs::current_path(start);
   fs::remove_all(scratch);
 }

@@ -1,0 +1,86 @@
+// Tests of the profile-parameters dialog: values and codes read back after a save, the
+// messages of undefined cells, and the layout by data type and profile function.
+#include "programs/pelquin/tests/section_test.hpp"
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Section_Dialogs, ProfileScaleWidthAndShapeRoundTrip) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1030", "button 1271", "cell 1266 1 1 0.0009", "cell 1381 5 1 0.0123", "cell 1381 6 1 off",
+                    "cell 1380 1 1 0.55", "button 1", "button 1"}))
+      << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const auto saved = Saved();
+  const ks::Store_Type& s = saved->Store;
+  EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Scale, 1).Value, 0.0009f);
+  EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::W, 1).Value, 0.0123f);
+  EXPECT_FALSE(Refined(s.PHASE_PARAMS(1, PS::W, 1)));
+  EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Shape1, 1).Value, 0.55f);
+  EXPECT_TRUE(Refined(s.PHASE_PARAMS(1, PS::Shape1, 1)));
+  ks::Store_Type& o = original_->Store;
+  o.PHASE_PARAMS(1, PS::Scale, 1).Value = 0.0009f;
+  o.PHASE_PARAMS(1, PS::W, 1) = s.PHASE_PARAMS(1, PS::W, 1);
+  o.PHASE_PARAMS(1, PS::Shape1, 1).Value = 0.55f;
+  EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
+}
+
+TEST_F(Section_Dialogs, ProfileUndefinedScaleKeepsTheDialogOpen) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1030", "button 1271", "cell 1266 1 1 none", "button 1", "answer ok", "button 2",
+                    "button 1"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("Undefine Scale or Overall Displacement parameters")) << Record_Text();
+  EXPECT_FLOAT_EQ(Saved()->Store.PHASE_PARAMS(1, PS::Scale, 1).Value, original_->Store.PHASE_PARAMS(1, PS::Scale, 1).Value);
+}
+
+struct Layout_Case {
+  ks::X_Unit unit;
+  ks::Peak_Shape shape;
+  const char* fwhm_1;   // title of the first FWHM value
+  std::int32_t fwhm_columns;
+  const char* shape_1;  // title of the first shape value
+  const char* asym_4;   // title of the fourth asymmetry value
+  bool decay_grid;      // grid 1384 enabled
+  bool axial_grid;      // grid 1383 enabled
+};
+
+class Profile_Layouts : public Editor_Test, public ::testing::WithParamInterface<Layout_Case> {};
+
+TEST_P(Profile_Layouts, TitlesAndGridsFollowDataTypeAndProfile) {
+  const Layout_Case& c = GetParam();
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Store.Pattern_Data_Set(1).Items.Uni = c.unit;
+  e_->Run->Store.Phase_Pattern_Data(1, 1).Items.Npr = c.shape;
+  EXPECT_THROW(Dialog_RefPhaPatProfile(*e_, 1, 1), kit::Kit_Failure);
+  kit::Select_Dialog(Page_Fwhm);
+  EXPECT_EQ(kit::Column_Label(1381, 1), c.fwhm_1);
+  EXPECT_EQ(kit::Grid_Columns(1381), c.fwhm_columns);
+  EXPECT_EQ(kit::Column_Label(1380, 1), c.shape_1);
+  kit::Select_Dialog(Page_Asymmetry);
+  EXPECT_EQ(kit::Column_Label(1382, 7), c.asym_4);
+  EXPECT_EQ(kit::Get_Field_State(1384) == kit::Field_State::Enabled, c.decay_grid);
+  EXPECT_EQ(kit::Get_Field_State(1383) == kit::Field_State::Enabled, c.axial_grid);
+  EXPECT_EQ(kit::Dialog_Title(Dialog_Profile), "Profile Parameters: Phase    1 Pattern  1");
+}
+
+using ks::Peak_Shape;
+using ks::X_Unit;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Profile_Layouts,
+    ::testing::Values(Layout_Case{X_Unit::Two_Theta, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Split_Pseudo_Voigt, "Ul", 18, "Eta_0l", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Gaussian, "U", 8, " ", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::TCH_Pseudo_Voigt, "U", 8, "X", "Asym4", false, true},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back, "Sig_2", 18, "Extinc", "Beta1", false, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back_Crossover, "Sig_2", 18, "Extinc", "Beta1", true, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back_Moderator, "Sig_2", 18, "Extinc", "kappa", false, false},
+                      // Energy-dispersive patterns take the constant-wavelength layout throughout.
+                      Layout_Case{X_Unit::Energy, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "Asym4", false, false},
+                      Layout_Case{X_Unit::Energy, Peak_Shape::Back_To_Back, "U", 8, "Shp1", "Asym4", false, false}));
+
+}  // namespace
