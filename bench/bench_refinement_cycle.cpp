@@ -18,7 +18,11 @@
 // Beside them, the floor: the BLAS dsyrk rank-k update of a dense Jacobian of the same
 // points x parameters, on all threads (optional: skipped without a BLAS).
 //
-// And the smallest work worth a parallel region. Region/work/items/threads runs `work` units
+// And the smallest work worth a parallel region; its largest cases (30 and 100 million units,
+// some 40 and 130 ms on one thread) are the control of known perfect scaling for the pattern
+// calculation of the scaled problem: run in the same process, interleaved
+// (--benchmark_enable_random_interleaving), their one-thread/all-threads ratio tells a loaded
+// machine from a pass that does not scale. Region/work/items/threads runs `work` units
 // of a fixed arithmetic (a chain of dependent multiply-adds) split evenly into `items`
 // iterations of a parallel loop (15: the point shares of a block) on `threads` (0: all), or
 // on the calling thread (1); the work where the region starts to pay is the threshold, in
@@ -30,6 +34,11 @@
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
 // scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
+// The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
+// first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
+// cases that run first on their problem's record (the one-thread ones; a later case starts
+// from the parameters that the earlier one's iterations, as many as its timing asked for,
+// left).
 // Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads
 // (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>
@@ -37,12 +46,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -161,6 +173,7 @@ struct Bench_Session_Type {
   std::unique_ptr<ks::Run_Type> Record;
   int Current = -1;
   std::string Root;
+  std::map<std::array<int, 3>, double> Digests;  ///< per cycle case (problem, parameters, threads): Normal_Equations_Digest of its first cycle
 };
 
 /// Reads and sets up problem `id` (problem * 2 + atoms fixed) in a working folder of its own,
@@ -295,6 +308,25 @@ void Pattern(benchmark::State& state, Bench_Session_Type& session) {
   Problem_Counters(state, run, threads.Count());
 }
 
+/// A digest of the normal equations the last cycle left (the upper triangle of RJAC and VX,
+/// bit for bit), in the 52 bits a counter holds exactly: two builds that sum alike give the
+/// same digest for the same cases run in the same order (the record is shared by the cases
+/// of a problem).
+double Normal_Equations_Digest(const ks::Run_Type& run) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto add = [&h](float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int b = 0; b < 4; ++b) h = (h ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+  };
+  const std::int32_t n = run.Store.NPAR_REFINED;
+  for (std::int32_t l = 1; l <= n; ++l) {
+    for (std::int32_t k = 1; k <= l; ++k) add(run.Store.RJAC(k, l));
+    add(run.Store.VX(l));
+  }
+  return static_cast<double>(h & ((std::uint64_t{1} << 52) - 1));
+}
+
 void Cycle(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
   ks::Run_Type& run = Set_Up(session, problem * 2 + (params == 30 ? 0 : 1));
@@ -304,8 +336,12 @@ void Cycle(benchmark::State& state, Bench_Session_Type& session) {
   }
   const Case_Threads threads(run, static_cast<int>(state.range(2)));
   One_Cycle(run);  // the first cycle orders the reflections once
+  // The digest of the case's first cycle in the run (the case is run several times, each
+  // time refining further).
+  const double digest = session.Digests.try_emplace({problem, params, static_cast<int>(state.range(2))}, Normal_Equations_Digest(run)).first->second;
   for (auto _ : state) One_Cycle(run);
   Problem_Counters(state, run, threads.Count());
+  state.counters["first_cycle_digest"] = digest;
 }
 
 /// One unit of the work of the region cases: a link of a chain of dependent arithmetic that
@@ -403,7 +439,9 @@ void Dsyrk(benchmark::State& state) {
 
 BENCHMARK(Region)
     ->ArgNames({"work", "items", "threads"})
-    ->ArgsProduct({{1000, 3000, 10000, 30000, 100000, 300000, 1000000, 3000000, 10000000}, {15, 64}, {1, 0}})
+    ->ArgsProduct({{1000, 3000, 10000, 30000, 100000, 300000, 1000000, 3000000, 10000000, 30000000, 100000000},
+                   {15, 64},
+                   {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(Reflections)

@@ -2,6 +2,10 @@
 // the file. A file read without an error must hold as many points and reflection marks as
 // it claims, at most 16 phases and 100 excluded regions, and only finite abscissae that
 // the reader could correct.
+// Built with ZV_FUZZ_LAYOUT (0 to 3) it fuzzes one of the other layouts (the profile-fitting
+// result file, the earlier refinement layout, integrated intensities, G(r)): the bytes then
+// follow a title line and the second line that chooses that reader, and the limits of the
+// abscissae are those the layout gives.
 #include <unistd.h>
 
 #include <cmath>
@@ -11,10 +15,22 @@
 #include "programs/zorvek/files/prf_reader.hpp"
 #include "fuzz/fuzz_scratch.hpp"
 
+#ifdef ZV_FUZZ_LAYOUT
+namespace {
+constexpr const char* Second_Lines[4] = {
+    "qvmk", "3111", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
+    "# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)"};
+}  // namespace
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string path = orvl_fuzz::Scratch_File("fuzz_prf.prf");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
+#ifdef ZV_FUZZ_LAYOUT
+  const std::string head = std::string("fuzzed title\n") + Second_Lines[ZV_FUZZ_LAYOUT] + "\n";
+  std::fwrite(head.data(), 1, head.size(), f);
+#endif
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   orvl::Diffraction_Pattern_Type pat;
@@ -40,6 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (info.refl_phase[i] < 1 || (info.n_phases > 0 && info.refl_phase[i] > info.n_phases)) __builtin_trap();
     if (info.refl_label[i].size() > zv::Refl_Label_Length) __builtin_trap();
   }
+  if (pat.has_sigma && pat.sigma.size() != n) __builtin_trap();
+#ifdef ZV_FUZZ_LAYOUT
+  for (float x : pat.x)
+    if (!std::isfinite(x)) __builtin_trap();
+  if (info.n_phases < 1) __builtin_trap();
+  // The profile-fitting file keeps its ends, the earlier layout the limits it states.
+  if (ZV_FUZZ_LAYOUT == 0 && (pat.xmin != pat.x.front() || pat.xmax != pat.x.back())) __builtin_trap();
+  if (ZV_FUZZ_LAYOUT >= 2 && pat.xmin > pat.xmax) __builtin_trap();
+#else
   if (pat.xmin != pat.x.front() || pat.xmax != pat.x.back()) __builtin_trap();
+#endif
   return 0;
 }

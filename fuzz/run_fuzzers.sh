@@ -10,7 +10,7 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 [ $# -gt 0 ] && shift
-targets=${*:-"qkd cif shelx pcr molecule magnetic_cif pattern_free pattern_xy pattern_blocks pattern_numor pattern_isis pattern_gsas pattern_uxd pattern_xrdml pattern_udf pattern_csv pattern_jcp control_file builder_input patterns keywords prf buffer pik irf tavrin_input tavrin_observations fourier_instructions numors sat_file sorbanel_job sorbanel_data sorbanel_formula preferences tessivar_input sorvane_red sorvane_reflections obtaris_command_line obtaris_instructions stravel_svl stravel_backgrounds stravel_streaks brimsel_input torvane_buffer rivelo_input rivelo_data grivane_instructions grivane_reflections mirandel_bin mirandel_map torvane_structure gtessivar_tables gtessivar_smb vantorel_vtl pardune_input wsorvane_red rivelo_settings"}
+targets=${*:-"qkd cif shelx pcr molecule magnetic_cif pattern_free pattern_xy pattern_blocks pattern_numor pattern_isis pattern_gsas pattern_uxd pattern_xrdml pattern_udf pattern_csv pattern_jcp control_file builder_input patterns keywords prf qvm prf_earlier prf_intensities prf_gr raw_data buffer pik irf tavrin_input tavrin_observations fourier_instructions numors sat_file sorbanel_job sorbanel_data sorbanel_formula preferences tessivar_input sorvane_red sorvane_reflections obtaris_command_line obtaris_instructions stravel_svl stravel_backgrounds stravel_streaks brimsel_input torvane_buffer rivelo_input rivelo_data grivane_instructions grivane_reflections mirandel_bin mirandel_map torvane_structure gtessivar_tables gtessivar_smb vantorel_vtl pardune_input wsorvane_red rivelo_settings"}
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run_fuzzers.sh: clang++ is not installed (Debian: apt-get install clang libomp-dev)" >&2
   exit 2

@@ -120,11 +120,12 @@ struct Contour_Style_Type {
   bool Fine = false;                     ///< "fine": each grid cell cut in four first
   bool Granulated = false;               ///< "granulated": each cell one block in the colour
                                          ///< of the band of its mean, instead of the bands
+  std::string Key_Title;                 ///< heading written above the key; empty: none
 };
 /// Draws a contour map of the grid into the present area and units.
 void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style);
 /// A key of the levels: boxes of the band (or line) colours with the level values, to
-/// the right of the frame.
+/// the right of the frame, under the style's Key_Title.
 void Draw_Contour_Key(const Frame_Type& frame, const Contour_Style_Type& style);
 
 }  // namespace kit::pg

@@ -414,7 +414,9 @@ Demo_Result Run_Demo(const std::vector<std::string>& arguments) {
       case kit::Message_Kind::Command: kit::Run_Guarded([&] { Command(s, m.Value); }); break;
       case kit::Message_Kind::Close_Request: Ask_Leave(s); break;
       case kit::Message_Kind::Resize:
-        Log(s, "resized to " + std::to_string(m.Value) + " x " + std::to_string(m.Value2));
+        // The panes follow the window; their sizes are the platform's layout.
+        if (m.Window == kit::Main_Window)
+          Log(s, "resized to " + std::to_string(m.Value) + " x " + std::to_string(m.Value2));
         break;
       case kit::Message_Kind::Press:
         Log(s, "button " + std::to_string(m.Value) + " pressed at pixel " + std::to_string(m.Pixel_X) + ", " +

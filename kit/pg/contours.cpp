@@ -396,6 +396,7 @@ void Draw_Contour_Key(const Frame_Type& frame, const Contour_Style_Type& style) 
     const double y = frame.Ymin + box_h * (style.Filled ? static_cast<double>(k + 1) : k + 0.5);
     Text(x2 + 0.01 * dx, y - 0.4 * text.Height * dy, Tick_Label(style.Levels[k], t.Decimals + 1, frame.Format));
   }
+  if (!style.Key_Title.empty()) Text(x1, frame.Ymax + 0.6 * text.Height * dy, style.Key_Title);
   Reset_Text_Style();
 }
 

@@ -153,6 +153,9 @@ struct Window_View {
   std::map<int32_t, std::vector<QPointer<QAction>>> Tool_Actions;
   std::vector<int32_t> Toolbars;
   std::vector<QPointer<QLabel>> Status;
+  // Panes: their own toolbars above the content and status bar below it.
+  std::vector<QPointer<QToolBar>> Pane_Bars;
+  QPointer<QStatusBar> Pane_Status;
 };
 
 struct Qt_State {
@@ -350,6 +353,19 @@ class Kit_Main : public Pointer_Widget<QMainWindow> {
     if (size.width() != Window_Width(window_) || size.height() != Window_Height(window_))
       Push(*Current, Message_Event(Message_Kind::Resize, window_, size.width(), size.height()));
   }
+};
+
+// A pane of a split window: what its content is given when the splitter or the window
+// moves is a resize of the pane, as the program draws at the content's size.
+class Kit_Pane : public QWidget {
+ public:
+  explicit Kit_Pane(int32_t pane) : pane_(pane) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  int32_t pane_;
 };
 
 // A dialog shown on its own: closing it (or Escape) is the program's close request.
@@ -1040,7 +1056,10 @@ void Place(Window_View& view, QWidget* content) {
   if (view.Top) {
     view.Top->setCentralWidget(content);
   } else if (view.Holder) {
-    view.Holder->layout()->addWidget(content);
+    // Between a pane's toolbars and its status bar.
+    auto* layout = static_cast<QVBoxLayout*>(view.Holder->layout());
+    const int at = view.Pane_Status ? layout->indexOf(view.Pane_Status.data()) : layout->count();
+    layout->insertWidget(at < 0 ? layout->count() : at, content, 1);
   }
 }
 
@@ -1103,9 +1122,10 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
       QList<int> sizes;
       for (int32_t pane : w.Panes) {
         const Window_Record* p = Model_Window(pane);
-        auto* holder = new QWidget;
+        auto* holder = new Kit_Pane(pane);
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
         split->addWidget(holder);
         sizes << (p ? (across ? p->Width : p->Height) : 1);
         Window_View& pv = s.Windows[pane];
@@ -1113,6 +1133,12 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
         pv.Holder = holder;
         pv.Kind = Content::None;
         pv.Shown = nullptr;
+        // Bars of the pane's last holder went with it.
+        pv.Toolbars.clear();
+        pv.Tool_Actions.clear();
+        pv.Pane_Bars.clear();
+        pv.Status.clear();
+        pv.Pane_Status = nullptr;
         if (p) Build_Content(s, pv, *p);
       }
       split->setSizes(sizes);
@@ -1180,6 +1206,10 @@ Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
   return top;
 }
 
+void Fill_Toolbar(Qt_State& s, Window_View& view, QToolBar* toolbar, int32_t window, const Toolbar_Record* bar,
+                  int32_t id);
+void Sync_Action_States(Window_View& view);
+
 void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
   const Model_Type& kit = Model();
   if (view.Menu != w.Menu) {
@@ -1222,25 +1252,35 @@ void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
     const auto bar = kit.Toolbars.find(w.Toolbars[i]);
     if (i > 0) view.Top->addToolBarBreak();
     QToolBar* toolbar = view.Top->addToolBar(QString::number(w.Toolbars[i]));
-    toolbar->setIconSize(QSize(16, 16));
-    toolbar->setMovable(false);
-    if (bar != kit.Toolbars.end()) {
-      for (const Tool_Button_Resource& b : bar->second.Buttons) {
-        if (b.Command <= 0) {
-          toolbar->addSeparator();
-          continue;
-        }
-        QAction* action = toolbar->addAction(QIcon(Icon_Pixmap(b.Icon)), Q(b.Tooltip));
-        const int32_t window = w.Id, command = b.Command;
-        QObject::connect(action, &QAction::triggered,
-                         [&s, window, command] { Push(s, Message_Event(Message_Kind::Command, window, command)); });
-        action->setProperty("kit_toolbar", w.Toolbars[i]);
-        view.Tool_Actions[command].push_back(action);
-      }
-    }
+    Fill_Toolbar(s, view, toolbar, w.Id, bar == kit.Toolbars.end() ? nullptr : &bar->second, w.Toolbars[i]);
     view.Toolbars.push_back(w.Toolbars[i]);
   }
-  // States, texts and tooltips.
+  Sync_Action_States(view);
+}
+
+// The buttons of toolbar resource `id` on `toolbar`, giving their commands from `window`.
+void Fill_Toolbar(Qt_State& s, Window_View& view, QToolBar* toolbar, int32_t window, const Toolbar_Record* bar,
+                  int32_t id) {
+  toolbar->setIconSize(QSize(16, 16));
+  toolbar->setMovable(false);
+  if (!bar) return;
+  for (const Tool_Button_Resource& b : bar->Buttons) {
+    if (b.Command <= 0) {
+      toolbar->addSeparator();
+      continue;
+    }
+    QAction* action = toolbar->addAction(QIcon(Icon_Pixmap(b.Icon)), Q(b.Tooltip));
+    const int32_t command = b.Command;
+    QObject::connect(action, &QAction::triggered,
+                     [&s, window, command] { Push(s, Message_Event(Message_Kind::Command, window, command)); });
+    action->setProperty("kit_toolbar", id);
+    view.Tool_Actions[command].push_back(action);
+  }
+}
+
+// States, texts and tooltips of the entries and buttons of a window or pane.
+void Sync_Action_States(Window_View& view) {
+  const Model_Type& kit = Model();
   for (auto* table : {&view.Menu_Actions, &view.Tool_Actions}) {
     const bool menu = table == &view.Menu_Actions;
     for (auto& [command, actions] : *table) {
@@ -1281,6 +1321,8 @@ void Sync_Status(Window_View& view, const Window_Record& w) {
   }
 }
 
+void Sync_Pane_Bars(Qt_State& s, Window_View& view, const Window_Record& w);
+
 void Sync_Window_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
   Build_Content(s, view, w);
   if (view.Picture && view.Picture_Dirty) {
@@ -1311,8 +1353,68 @@ void Sync_Window_Content(Qt_State& s, Window_View& view, const Window_Record& w)
   }
   for (int32_t pane : view.Panes) {
     const Window_Record* p = Model_Window(pane);
-    if (p) Sync_Window_Content(s, s.Windows[pane], *p);
+    if (!p) continue;
+    Sync_Pane_Bars(s, s.Windows[pane], *p);
+    Sync_Window_Content(s, s.Windows[pane], *p);
   }
+}
+
+// The toolbars and status bar of a pane, in its holder above and below its content.
+void Sync_Pane_Bars(Qt_State& s, Window_View& view, const Window_Record& w) {
+  if (!view.Holder) return;
+  auto* layout = static_cast<QVBoxLayout*>(view.Holder->layout());
+  const Model_Type& kit = Model();
+  if (view.Toolbars != w.Toolbars || s.Menus_Dirty) {
+    if (view.Toolbars != w.Toolbars) {
+      for (QPointer<QToolBar>& old : view.Pane_Bars) Dispose(old);
+      view.Pane_Bars.clear();
+      view.Tool_Actions.clear();
+      view.Toolbars.clear();
+      for (std::size_t i = 0; i < w.Toolbars.size(); ++i) {
+        const auto bar = kit.Toolbars.find(w.Toolbars[i]);
+        auto* toolbar = new QToolBar;
+        Fill_Toolbar(s, view, toolbar, w.Id, bar == kit.Toolbars.end() ? nullptr : &bar->second, w.Toolbars[i]);
+        layout->insertWidget(static_cast<int>(i), toolbar);
+        view.Pane_Bars.push_back(toolbar);
+        view.Toolbars.push_back(w.Toolbars[i]);
+      }
+    }
+    Sync_Action_States(view);
+  }
+  if (!w.Status_Widths.empty()) {
+    if (!view.Pane_Status) {
+      view.Pane_Status = new QStatusBar;
+      view.Pane_Status->setSizeGripEnabled(false);
+      layout->addWidget(view.Pane_Status);
+      view.Status.clear();
+    }
+    if (view.Status.size() != w.Status_Widths.size()) {
+      for (QPointer<QLabel>& label : view.Status) delete label.data();
+      view.Status.clear();
+      for (int32_t width : w.Status_Widths) {
+        auto* label = new QLabel;
+        view.Pane_Status->addWidget(label, width);
+        view.Status.push_back(label);
+      }
+    }
+    for (std::size_t i = 0; i < view.Status.size() && i < w.Status_Texts.size(); ++i)
+      if (view.Status[i] && view.Status[i]->text() != Q(w.Status_Texts[i])) view.Status[i]->setText(Q(w.Status_Texts[i]));
+  }
+}
+
+void Kit_Pane::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!isVisible() || !Current || !Window_Exists(pane_)) return;
+  // The content's size: the pane less its bars (the layout places them first).
+  const Window_View& view = Current->Windows[pane_];
+  int height = e->size().height();
+  for (const QPointer<QToolBar>& bar : view.Pane_Bars)
+    if (bar) height -= bar->sizeHint().height();
+  if (view.Pane_Status) height -= view.Pane_Status->sizeHint().height();
+  const int width = e->size().width();
+  height = std::max(height, 1);
+  if (width != Window_Width(pane_) || height != Window_Height(pane_))
+    Push(*Current, Message_Event(Message_Kind::Resize, pane_, width, height));
 }
 
 bool Is_Pane(const Model_Type& kit, int32_t window) {

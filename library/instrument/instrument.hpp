@@ -422,6 +422,11 @@ inline thread_local bool Header_Only_Mode = false;
 /// The most cells (pixels times frames) a numor record takes from a file.
 inline constexpr int64_t Max_Numor_Cells = int64_t{1} << 26;
 
+/// The reader key of an instrument named as the users name it (Abrel K3P, Belsk K3R,
+/// Cadro K5R, Eskor K8, Dovex K74, Fenlo K6, Gavro K23, Istrel K28; any case, blanks
+/// around ignored); blank for a name without a reader.
+std::string Numor_Reader_Key(std::string_view instrument_name);
+
 /// Reads a powder numor with the reader of the instrument (K3P, K3R, K5R, K8,
 /// K74: the first four characters of the name, any case); a blank file or
 /// instrument name leaves the record reset. A compressed ".Z" file is refused.
@@ -548,6 +553,11 @@ void Locate_Numor_File(int32_t numor, std::string_view instrument, std::string& 
 /// restart true starts at the current year's cycle 7, false repeats the
 /// current one. Blank once the search reaches 1972.
 void Get_Cycle_Name(std::string& name, std::optional<bool> restart = std::nullopt);
+/// Extracts the compressed numor `compressed` (a ".Z" file anywhere) into the existing
+/// `folder` under its name without ".Z", with the locator's program; the path of the
+/// extracted file, or "" with the error state set when the folder is missing or the
+/// extraction fails. Remove_Extracted_Numor removes it once read.
+std::string Extract_Numor_File(const std::string& compressed, const std::string& folder);
 /// Sets Uncompress_Command.
 void Set_Uncompress_Command(std::string_view command);
 /// Data_Directory from `folder` (blank: the working folder); error state when it does not exist.

@@ -103,14 +103,15 @@ bool Run_To_File(const std::vector<std::string>& words, const std::string& outpu
   return true;
 }
 
-// Extracts `compressed` into Temp_Directory as the file `number`; the path of
-// the extracted file, or "" (error state set) when the extraction failed.
-std::string Extract(const std::string& compressed, const std::string& number) {
+// Extracts `compressed` into `folder` as the file `number`; the path of the
+// extracted file, or "" (error state set) when the extraction failed.
+std::string Extract(const std::string& compressed, const std::string& number,
+                    const std::string& folder = Temp_Directory) {
   std::istringstream in(Trim_Text(Uncompress_Command));
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   words.push_back(compressed);
-  const std::string target = Join_Path(Temp_Directory, number);
+  const std::string target = Join_Path(folder, number);
   std::string message;
   if (!Run_To_File(words, target, message)) {
     std::error_code ec;
@@ -128,6 +129,23 @@ std::string Cycle_Text(int32_t year, int32_t cycle) {
   // The year in four digits and the cycle in one, of which the last three characters.
   const std::string t = Fortran_Write("(i4.4,i1)", year, cycle);
   return t.substr(t.size() - 3);
+}
+
+std::string Extract_Numor_File(const std::string& compressed, const std::string& folder) {
+  Init_Err_Instrm_Data();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    Set_Err_Instrm_Data(" No temporary folder to extract " + compressed + " into");
+    return {};
+  }
+  if (Len_Trim(Uncompress_Command) == 0) Uncompress_Command = Default_Uncompress_Command;
+  std::string name = Split_Path(compressed).name;
+  if (const std::size_t z = name.rfind(".Z"); z != std::string::npos && z > 0) name.erase(z);
+  if (name.empty() || name == "." || name == "..") {
+    Set_Err_Instrm_Data(" The compressed numor " + compressed + " has no name to extract");
+    return {};
+  }
+  return Extract(compressed, name, folder);
 }
 
 void Set_Uncompress_Command(std::string_view command) { Uncompress_Command = Trim_Text(command); }

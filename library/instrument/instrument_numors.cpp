@@ -2,6 +2,7 @@
 // Numor records: initialisers, arrays of records, the detector image of a frame,
 // and the header and information reports.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 namespace {
@@ -272,6 +274,21 @@ void Write_SXTAL_Numor_Info(const SXTAL_Numor_Type& numor, std::optional<int32_t
     }
     Write_Record(unit, line);
   }
+}
+
+std::string Numor_Reader_Key(std::string_view instrument_name) {
+  static const std::array<std::pair<const char*, const char*>, 8> keys{{{"ABREL", "K3P"},
+                                                                        {"BELSK", "K3R"},
+                                                                        {"CADRO", "K5R"},
+                                                                        {"ESKOR", "K8"},
+                                                                        {"DOVEX", "K74"},
+                                                                        {"FENLO", "K6"},
+                                                                        {"GAVRO", "K23"},
+                                                                        {"ISTREL", "K28"}}};
+  const std::string upper = Upper_Case(Strip_Text(instrument_name));
+  for (const auto& [name, key] : keys)
+    if (upper == name) return key;
+  return {};
 }
 
 }  // namespace orvl

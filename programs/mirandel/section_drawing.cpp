@@ -395,9 +395,8 @@ void Draw_Section_Picture(Mirandel_Type& m, int32_t width, int32_t height) {
     if (g.plane_on || oblique) Draw_Oblique_Frame(m);
   }
   if (g.legends_on) {
-    kit::pg::Frame_Type key = frame;
-    key.Title = orvl::Trim_Text(m.input.title);
-    kit::pg::Draw_Contour_Key(key, style);
+    style.Key_Title = orvl::Trim_Text(m.input.title);
+    kit::pg::Draw_Contour_Key(frame, style);
   }
 }
 

@@ -517,13 +517,8 @@ void Read_Instruction(Obtaris_Run_Type& run) {
 }
 
 std::string Reader_Key(const std::string& instrm_name) {
-  static const std::vector<std::pair<const char*, const char*>> keys{
-      {"ABREL", "K3P"}, {"BELSK", "K3R"}, {"CADRO", "K5R"}, {"ESKOR", "K8"},
-      {"DOVEX", "K74"}, {"FENLO", "K6"},  {"GAVRO", "K23"}, {"ISTREL", "K28"}};
-  const std::string upper = orvl::Upper_Case(orvl::Strip_Text(instrm_name));
-  for (const auto& [name, key] : keys)
-    if (upper == name) return key;
-  return upper;
+  const std::string key = orvl::Numor_Reader_Key(instrm_name);
+  return key.empty() ? orvl::Upper_Case(orvl::Strip_Text(instrm_name)) : key;
 }
 
 }  // namespace obtaris

@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/model3d/model3d.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
+#include "programs/zorvek/profiles/profile_arithmetic.hpp"
 #include "programs/zorvek/profiles/profile_store.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
@@ -31,6 +34,7 @@ struct Files_State_Type {
   std::string Multi_Plot_Title;   // 50, caption set by a buffer file
   std::string Numor_Dir;          ///< 512: the folder the numor commands work in, fixed by the first
   bool Numor_Dir_Set = false;
+  bool Correct_Efficiency = false;  ///< raw-data counts divided by the detector efficiencies
 };
 
 struct Zorvek_Type {
@@ -44,6 +48,7 @@ struct Zorvek_Type {
   Peak_Search_Type Search;  ///< parameters and error state of the peak search
   IRF_Data_Type IRF_Data;   ///< the last resolution file read for a fit dialog
   Files_State_Type Files;
+  Arithmetic_Type Arith;    ///< the totals of the shifts and multipliers of the run
   Quick_View_Type QV;
   QKD_PDF_Type PDF;
   Mouse_State_Type Mouse;   ///< the mouse modes of the main window
@@ -52,6 +57,9 @@ struct Zorvek_Type {
   std::vector<int32_t> SelProfiles;
   /// The child windows of the program's own text editor, with the file each shows.
   std::vector<std::pair<int32_t, std::string>> Editor_Windows;
+  Det2D_State_Type Det2D;   ///< the detector-image mode, kept from one entry to the next
+  Profiles_Grid_Type Grid;  ///< the loaded patterns on a common abscissa
+  Model3D_State_Type Model3D;
   bool Running = true;  ///< false once the exit sequence has run
 };
 

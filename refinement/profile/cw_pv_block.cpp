@@ -82,7 +82,10 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     yc[j] += t.Intensity * c;
     out.Value[j] = omega * as.A;
     const Role_Factors_Type rf = cw_internal::Pseudo_Voigt_Factors(a, omega, xr, deta, as, z, t.Mix);
-    const auto f = [&rf](R k) { return rf[static_cast<std::size_t>(k)]; };
+    // Where the profile underflows to 0 the factors are 0 (and not what a division by it
+    // gives): the factor rows hold finite numbers only.
+    const bool on = omega > 0.0f;
+    const auto f = [&rf, on](R k) { return on ? rf[static_cast<std::size_t>(k)] : 0.0f; };
     out.F[One][j] = c;
     out.F[Width][j] = c * f(R::UVW);
     out.F[Position][j] = c * f(R::Global_Pos);
@@ -104,16 +107,22 @@ void Generic_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_R
   }
 }
 
-void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
-                           Batch_Type& batch) {
-  std::int32_t lo = Block_Points, hi = -1;
+// The rows lo .. hi of a batch: the generic pairs kernel writes the rows Lo .. Hi of its
+// reflection, and each reflection's factor rows outside them are zeroed.
+void Generic_Batch_Rows(Batch_Type& batch, std::int32_t& lo, std::int32_t& hi) {
+  lo = Block_Points, hi = -1;
   for (std::int32_t q = 0; q < batch.Count; ++q) lo = std::min(lo, batch.Lo[q]), hi = std::max(hi, batch.Hi[q]);
-  // The generic pairs kernel writes the rows lo .. hi of its reflection.
   for (std::int32_t q = 0; q < batch.Count; ++q)
     for (auto& f : batch.Rows[q]->F) {
       std::fill(f + lo, f + batch.Lo[q], 0.0f);
       std::fill(f + batch.Hi[q] + 1, f + hi + 1, 0.0f);
     }
+}
+
+void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
+                           Batch_Type& batch) {
+  std::int32_t lo = 0, hi = -1;
+  Generic_Batch_Rows(batch, lo, hi);
   for (std::int32_t e = 0; e < n; ++e) {
     const Batch_Column_Type& c = by_k[order[e]];
     float* __restrict col = c.Column;
@@ -125,7 +134,22 @@ void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* or
   }
 }
 
-constexpr Kernels_Type Generic_Kernels{&Generic_Pairs, &Generic_Columns, &Generic_Batch_Columns};
+void Generic_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& batch) {
+  std::int32_t lo = 0, hi = -1;
+  Generic_Batch_Rows(batch, lo, hi);
+  for (std::int32_t e = 0; e < n; ++e) {
+    const Dense_Column_Type& c = cols[e];
+    float* __restrict col = c.Column;
+    for (std::int32_t j = lo; j <= hi; ++j) {
+      float v = col[j];
+      for (std::int32_t s = 0; s < batch.Count; ++s) v += row[s][c.K] * batch.Rows[s]->F[c.F][j];
+      col[j] = v;
+    }
+  }
+}
+
+constexpr Kernels_Type Generic_Kernels{&Generic_Pairs, &Generic_Columns, &Generic_Batch_Columns,
+                                       &Generic_Dense_Columns};
 
 const Kernels_Type& Widest_Kernels() {
   static const Kernels_Type k = CW_PV_Avx2_Available() ? Avx2_Kernels() : Generic_Kernels;
@@ -150,6 +174,13 @@ Phase_Candidates_Type Phase_Candidates(const CW_Phase_Type& ph, std::size_t row_
   return pc;
 }
 
+// Whether a reflection has no individual set: its column terms are those of its row at its
+// phase's candidates.
+bool Without_Set(const Slot_Data_Type& sd) {
+  const auto& set_no = sd.Set_Numbers;
+  return (set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0;
+}
+
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
@@ -160,7 +191,7 @@ std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& 
   const auto& set_no = sd.Set_Numbers;
   distinct = true;
   std::size_t n = 0;
-  if ((set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0) {
+  if (Without_Set(sd)) {
     if (room < pc.K.size()) return -1;
     // Every candidate written, the index moved on by those that have a term.
     const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
@@ -225,11 +256,40 @@ struct Pending_Type {
   std::int32_t Count[Batch_Size] = {};
   std::vector<Batch_Column_Type> By_K;  ///< per parameter 1..N: its column of the batch (N 0: none)
   std::vector<std::int32_t> Order;      ///< the parameters of the batch's columns, as first met
+  /// Every reflection of the batch is one without an individual set, of the phase whose
+  /// candidates are Candidates, the asymmetry on or off alike (Asym): its terms are its
+  /// derivative row Row[q] at those candidates whose entry is not 0 and whose role has a
+  /// factor, and each column of the batch takes every reflection's entry (0 adds nothing:
+  /// the factor rows hold finite numbers).
+  bool Plain = false;
+  bool Asym = false;
+  const Phase_Candidates_Type* Candidates = nullptr;
+  const float* Row[Batch_Size] = {};
+  std::vector<Dense_Column_Type> Columns;  ///< the columns of a plain batch
 };
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
   Batch_Type& b = pending.Batch;
   if (b.Count == 0) return;
+  if (pending.Plain) {
+    // The candidates that some reflection of the batch acts on, each with every reflection.
+    const Phase_Candidates_Type& pc = *pending.Candidates;
+    const std::int8_t* factor = pending.Asym ? pc.Asym.data() : pc.Plain.data();
+    std::vector<Dense_Column_Type>& cols = pending.Columns;
+    if (cols.size() < pc.K.size()) cols.resize(pc.K.size());
+    std::int32_t n = 0;
+    for (std::size_t e = 0; e < pc.K.size(); ++e) {
+      if (factor[e] == No_Factor) continue;
+      const std::int32_t k = pc.K[e];
+      bool any = false;
+      for (std::int32_t q = 0; q < b.Count; ++q) any = any || pending.Row[q][k] != 0.0f;
+      if (!any) continue;
+      cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
+    }
+    kernels.Dense_Columns(cols.data(), n, pending.Row, b);
+    b.Count = 0;
+    return;
+  }
   std::vector<std::int32_t>& order = pending.Order;
   order.clear();
   for (std::int32_t q = 0; q < b.Count; ++q)
@@ -237,7 +297,7 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
       const Term_Type& t = pending.Terms[q][e];
       Batch_Column_Type& c = pending.By_K[static_cast<std::size_t>(t.K)];
       if (c.N == 0) {
-        c.Column = block.J.data() + static_cast<std::size_t>(t.K - 1) * Block_Points;
+        c.Column = block.Column(t.K);
         order.push_back(t.K);
       }
       c.W[c.N] = t.W, c.Q[c.N] = q, c.F[c.N] = t.F;
@@ -282,6 +342,13 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   std::vector<Phase_Candidates_Type> candidates(derivs && formed == nullptr ? p.Phases.size() : 0);
   std::vector<bool> made(candidates.size(), false);
   std::vector<Term_Type> own_terms[Batch_Size + 1];
+  const auto own_candidates = [&](std::int32_t nph, const CW_Phase_Type& ph) -> const Phase_Candidates_Type& {
+    if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
+    Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(nph)];
+    if (!made[static_cast<std::size_t>(nph)])
+      pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(nph)] = true;
+    return pc;
+  };
   if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
@@ -323,6 +390,24 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       std::copy(out.Value + first, out.Value + last + 1, v);
     }
     if (!derivs) continue;
+    Batch_Type& b = pending.Batch;
+    if (Without_Set(sd)) {
+      // Without an individual set the reflection's terms are its derivative row at the
+      // phase's candidates: the batch takes the row as it is.
+      const Phase_Candidates_Type* cands = formed != nullptr && static_cast<std::size_t>(sd.Phase) < formed->Phases.size()
+                                               ? &formed->Phases[static_cast<std::size_t>(sd.Phase)]
+                                               : &own_candidates(sd.Phase, ph);
+      if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
+        Flush(kernels, *block, pending);
+      const std::int32_t at = b.Count;
+      if (at != q) outs[at] = out;  // the batch was emptied: the pairs move to its next place
+      pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
+      b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+      pending.Row[at] = ring.Row(slot).data();
+      ++b.Count;
+      if (b.Count == Batch_Size) Flush(kernels, *block, pending);
+      continue;
+    }
     // The reflection's column terms: as the reflection pass formed them, or formed here.
     const Term_Type* terms = nullptr;
     std::int32_t nt = 0;
@@ -332,27 +417,32 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       nt = formed->Count[static_cast<std::size_t>(slot)];
       distinct = formed->Distinct[static_cast<std::size_t>(slot)] != 0;
     } else {
-      if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
-      Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(sd.Phase)];
-      if (!made[static_cast<std::size_t>(sd.Phase)])
-        pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(sd.Phase)] = true;
+      const Phase_Candidates_Type& pc = own_candidates(sd.Phase, ph);
       std::vector<Term_Type>& own = own_terms[q];
       own.resize(pc.N + static_cast<std::size_t>(5 * Factor_Count));
       nt = Column_Terms(ph, pc, sd, ring.Row(slot), t.Asym, own.data(), own.size(), distinct);
       terms = own.data();
     }
     if (nt <= 0) continue;
-    for (std::int32_t e = 0; e < nt; ++e)
-      if (block->Marked[static_cast<std::size_t>(terms[e].K)] == 0) block->Column(terms[e].K);
+    if (pending.Plain || !distinct) Flush(kernels, *block, pending);
     if (!distinct) {
-      // Several terms on one column: after the batch, on its own.
-      Flush(kernels, *block, pending);
+      // Several terms on one column: on its own.
+      for (std::int32_t e = 0; e < nt; ++e) (void)block->Column(terms[e].K);
       Add_Columns_Alone(kernels, terms, nt, *block, out, lo, hi, scratch);
       continue;
     }
-    Batch_Type& b = pending.Batch;
-    b.Rows[q] = &out, b.Lo[q] = lo, b.Hi[q] = hi;
-    pending.Terms[q] = terms, pending.Count[q] = nt;
+    const std::int32_t at = b.Count;
+    if (at != q) {
+      // The batch was emptied: the pairs, and the terms formed here, move to its next place.
+      outs[at] = out;
+      if (terms == own_terms[q].data()) {
+        std::swap(own_terms[at], own_terms[q]);
+        terms = own_terms[at].data();
+      }
+    }
+    pending.Plain = false;
+    b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+    pending.Terms[at] = terms, pending.Count[at] = nt;
     ++b.Count;
     if (b.Count == Batch_Size) Flush(kernels, *block, pending);
   }
@@ -416,6 +506,8 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
   terms.Count[s] = -1;
   const Slot_Data_Type& sd = ring.Data[s];
   if (sd.Phase < 1 || static_cast<std::size_t>(sd.Phase) >= terms.Phases.size()) return;
+  // A reflection without an individual set needs none: the blocks take its row whole.
+  if (Without_Set(sd)) return;
   bool distinct = true;
   terms.Count[s] = Column_Terms(p.Phases[static_cast<std::size_t>(sd.Phase)], terms.Phases[static_cast<std::size_t>(sd.Phase)],
                                 sd, ring.Row(slot), sd.Tthk <= p.S.AsyLim,

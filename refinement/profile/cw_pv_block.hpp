@@ -51,7 +51,8 @@ void CW_PV_Chunk(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::span
 /// to the Jacobian of a block, column K plus W times chain factor F of its pairs. They depend
 /// on the reflection alone, so the reflection pass forms them once (CW_PV_Reflection_Terms)
 /// for every block of points that the reflection reaches. Slot s holds the Count[s] terms of
-/// reflection R[s] (Count -1: too many for the slot, formed by the blocks themselves).
+/// reflection R[s] (Count -1: too many for the slot, formed by the blocks themselves, or
+/// none needed: a reflection without an individual set, whose row the blocks take whole).
 struct CW_PV_Terms_Type {
   struct Term_Type {
     std::int32_t K;

@@ -119,15 +119,20 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_mul_ps(two, delta), dd), ih2, asym_pos);
     const __m256 wg0 = _mm256_fmadd_ps(_mm256_fmsub_ps(_mm256_mul_ps(two, xr), dd, one), ih,
                                        _mm256_fmadd_ps(mix, ef, _mm256_mul_ps(asym_pos, z)));
-    const __m256 cf = _mm256_and_ps(c, on);
-    const __m256 cp = _mm256_mul_ps(cf, p);
+    // Masked after the product, so that the rows hold finite numbers (0 elsewhere) even where
+    // the profile underflows and the slopes divide by it.
+    const auto masked = [on](__m256 v) { return _mm256_and_ps(v, on); };
+    const __m256 cp = masked(_mm256_mul_ps(c, p));
     _mm256_store_ps(out.F[One] + j0, c);
-    _mm256_store_ps(out.F[Width] + j0, _mm256_mul_ps(cf, _mm256_mul_ps(wg0, half_ih)));
+    _mm256_store_ps(out.F[Width] + j0, masked(_mm256_mul_ps(c, _mm256_mul_ps(wg0, half_ih))));
     _mm256_store_ps(out.F[Position] + j0, cp);
     _mm256_store_ps(out.F[Half_Position] + j0, _mm256_mul_ps(Set(0.5f), cp));
-    _mm256_store_ps(out.F[Asym_A] + j0, _mm256_mul_ps(cf, fa_a));
-    _mm256_store_ps(out.F[Asym_B] + j0, _mm256_mul_ps(cf, fb_a));
-    _mm256_store_ps(out.F[Eta] + j0, _mm256_mul_ps(cf, ef));
+    _mm256_store_ps(out.F[Eta] + j0, masked(_mm256_mul_ps(c, ef)));
+    // Without the asymmetry no term takes its factors (they have none): their rows are
+    // left as they are.
+    if (!t.Asym) continue;
+    _mm256_store_ps(out.F[Asym_A] + j0, masked(_mm256_mul_ps(c, fa_a)));
+    _mm256_store_ps(out.F[Asym_B] + j0, masked(_mm256_mul_ps(c, fb_a)));
   }
 }
 
@@ -151,19 +156,20 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   // Unrolled whole, so that the weights and the rows stay in registers.
   __m256 w[N];
   const float* f[N];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
   for (int s = 0; s < N; ++s) w[s] = Set(c.W[s]), f[s] = b.Rows[c.Q[s]]->F[c.F[s]];
   for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
     __m256 v = _mm256_loadu_ps(col + j0);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
     _mm256_storeu_ps(col + j0, v);
   }
 }
 
-void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {
-  // The pairs kernel writes the groups of eight rows from Lo & ~7 up to the one of Hi.
-  std::int32_t j_lo = Block_Points, j_hi = 0;
+/// The groups of eight rows of a batch, [j_lo, j_hi): the pairs kernel writes those from
+/// Lo & ~7 up to the one of Hi of each reflection; its factor rows outside them are zeroed.
+void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
+  j_lo = Block_Points, j_hi = 0;
   for (std::int32_t q = 0; q < b.Count; ++q) j_lo = std::min(j_lo, b.Lo[q] & ~7), j_hi = std::max(j_hi, (b.Hi[q] | 7) + 1);
   const __m256 zero = _mm256_setzero_ps();
   for (std::int32_t q = 0; q < b.Count; ++q) {
@@ -173,8 +179,61 @@ void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order
       for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
     }
   }
+}
+
+/// A column of a dense batch of `N` reflections: as Batch_Column, the weights the rows' entries.
+template <int N>
+void Dense_Column(const Dense_Column_Type& c, const float* const* row, const Batch_Type& b, std::int32_t j_lo,
+                  std::int32_t j_hi) {
+  float* col = c.Column;
+  __m256 w[N];
+  const float* f[N];
+#pragma GCC unroll 8
+  for (int s = 0; s < N; ++s) w[s] = Set(row[s][c.K]), f[s] = b.Rows[s]->F[c.F];
+  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
+    __m256 v = _mm256_loadu_ps(col + j0);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
+    _mm256_storeu_ps(col + j0, v);
+  }
+}
+
+template <int N>
+void Dense_Run(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, const Batch_Type& b,
+               std::int32_t j_lo, std::int32_t j_hi) {
+  for (std::int32_t k = 0; k < n; ++k) Dense_Column<N>(cols[k], row, b, j_lo, j_hi);
+}
+
+void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
+  std::int32_t j_lo = 0, j_hi = 0;
+  Batch_Rows(b, j_lo, j_hi);
+  static_assert(Batch_Size <= 8, "a case for every count of reflections of a batch");
+  switch (b.Count) {
+    case 1:
+      return Dense_Run<1>(cols, n, row, b, j_lo, j_hi);
+    case 2:
+      return Dense_Run<2>(cols, n, row, b, j_lo, j_hi);
+    case 3:
+      return Dense_Run<3>(cols, n, row, b, j_lo, j_hi);
+    case 4:
+      return Dense_Run<4>(cols, n, row, b, j_lo, j_hi);
+    case 5:
+      return Dense_Run<5>(cols, n, row, b, j_lo, j_hi);
+    case 6:
+      return Dense_Run<6>(cols, n, row, b, j_lo, j_hi);
+    case 7:
+      return Dense_Run<7>(cols, n, row, b, j_lo, j_hi);
+    default:
+      return Dense_Run<8>(cols, n, row, b, j_lo, j_hi);
+  }
+}
+
+void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {
+  std::int32_t j_lo = 0, j_hi = 0;
+  Batch_Rows(b, j_lo, j_hi);
   for (std::int32_t k = 0; k < n; ++k) {
     const Batch_Column_Type& c = by_k[order[k]];
+    static_assert(Batch_Size <= 8, "a case for every count of terms of a column");
     switch (c.N) {
       case 1:
         Batch_Column<1>(c, b, j_lo, j_hi);
@@ -185,8 +244,20 @@ void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order
       case 3:
         Batch_Column<3>(c, b, j_lo, j_hi);
         break;
+      case 4:
+        Batch_Column<4>(c, b, j_lo, j_hi);
+        break;
+      case 5:
+        Batch_Column<5>(c, b, j_lo, j_hi);
+        break;
+      case 6:
+        Batch_Column<6>(c, b, j_lo, j_hi);
+        break;
+      case 7:
+        Batch_Column<7>(c, b, j_lo, j_hi);
+        break;
       default:
-        Batch_Column<Batch_Size>(c, b, j_lo, j_hi);
+        Batch_Column<8>(c, b, j_lo, j_hi);
         break;
     }
   }
@@ -194,7 +265,7 @@ void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order
 
 }  // namespace
 
-Kernels_Type Avx2_Kernels() { return {&Avx2_Pairs, &Avx2_Columns, &Avx2_Batch_Columns}; }
+Kernels_Type Avx2_Kernels() { return {&Avx2_Pairs, &Avx2_Columns, &Avx2_Batch_Columns, &Avx2_Dense_Columns}; }
 
 #else
 

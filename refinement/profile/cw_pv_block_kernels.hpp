@@ -38,7 +38,9 @@ struct Chunk_Rows_Type {
 };
 
 /// What the pairs of one reflection give its rows: c times each factor (F[One] = c =
-/// omega Weight A, 0 where the reflection does not reach) and the pair value omega A.
+/// omega Weight A, 0 where the reflection does not reach) and the pair value omega A. The
+/// rows of the asymmetry's factors are filled only where the reflection's asymmetry applies:
+/// no term takes them otherwise.
 struct Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
   alignas(32) float Value[Block_Points];
@@ -63,7 +65,7 @@ using Columns_Fn = void (*)(const Column_Term_Type* terms, std::int32_t n, const
 
 /// Reflections whose column terms are added together, so that a column of the block is
 /// loaded and stored once for all of them.
-inline constexpr std::int32_t Batch_Size = 4;
+inline constexpr std::int32_t Batch_Size = 8;
 
 /// The pairs of the reflections of a batch, in increasing reflection number: what the pairs
 /// kernel filled for each (at the rows it writes for lo .. hi).
@@ -90,10 +92,24 @@ struct Batch_Column_Type {
 using Batch_Columns_Fn = void (*)(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n,
                                   Batch_Type& batch);
 
+/// One column of a batch all of whose reflections take it, with their entries of it (0 adding
+/// nothing): Column += row[q][K] times factor F of reflection q, for every q of the batch.
+struct Dense_Column_Type {
+  float* Column = nullptr;
+  std::int32_t K = 0, F = 0;
+};
+
+/// Adds the columns cols[0 .. n-1] of a batch whose reflections' derivative rows are
+/// row[0 .. batch.Count - 1], as Batch_Columns_Fn adds its columns (each element taking the
+/// reflections in batch order, the factor rows outside what each reflection wrote zeroed).
+using Dense_Columns_Fn = void (*)(const Dense_Column_Type* cols, std::int32_t n, const float* const* row,
+                                  Batch_Type& batch);
+
 struct Kernels_Type {
   Pairs_Fn Pairs = nullptr;
   Columns_Fn Columns = nullptr;
   Batch_Columns_Fn Batch_Columns = nullptr;
+  Dense_Columns_Fn Dense_Columns = nullptr;
 };
 
 /// The AVX2 kernels (none where they were not built).

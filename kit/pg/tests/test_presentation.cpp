@@ -333,3 +333,41 @@ TEST_F(Presentation_Picture, FilledContourWithKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key's heading is written above the key and nowhere else.
+TEST_F(Presentation_Picture, KeyTitleIsWrittenAboveTheKey) {
+  gfx_test::Start(640, 480);
+  const Grid_Type g = Analytic("gauss");
+  kit::pg::Frame_Type f;
+  f.X1 = 0.12;
+  f.X2 = 0.78;
+  f.Y1 = 0.1;
+  f.Y2 = 0.8;
+  f.Xmin = g.X1;
+  f.Xmax = g.X2;
+  f.Ymin = g.Y1;
+  f.Ymax = g.Y2;
+  kit::pg::Contour_Style_Type s;
+  s.Levels = {0.1, 0.5, 0.9};
+  s.Filled = true;
+  const auto key = [&](const std::string& title) {
+    kit::Clear_Target(kit::Rgb(255, 255, 255));
+    kit::Set_Area(f.X1, f.Y1, f.X2, f.Y2);
+    kit::Set_Units(f.Xmin, f.Ymin, f.Xmax, f.Ymax);
+    s.Key_Title = title;
+    kit::pg::Draw_Contour_Key(f, s);
+    return kit::Window_Image(kit::Main_Window);
+  };
+  const kit::Image_Type plain = key(""), titled = key("Pyrite Fo map");
+  const int top = static_cast<int>(kit::User_To_Pixels(f.Xmax, f.Ymax).Y);
+  int above = 0, elsewhere = 0;
+  for (int y = 0; y < plain.Height; ++y)
+    for (int x = 0; x < plain.Width; ++x)
+      if (gfx_test::Pixel(plain, x, y) != gfx_test::Pixel(titled, x, y)) ++(y < top ? above : elsewhere);
+  EXPECT_GT(above, 20);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+}  // namespace

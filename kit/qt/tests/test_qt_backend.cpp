@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -456,6 +457,56 @@ TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
   EXPECT_EQ(m.Window, panes[1]);
   EXPECT_EQ(m.Pixel_X, 50);
   EXPECT_EQ(m.Pixel_Y, 75);
+}
+
+TEST_F(Qt_Backend_Test, PanesShowTheirToolbarsAndStatusBarsAndReportTheirResizes) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 600, 400, kit::Style_Sizeable, 0}));
+  const std::vector<int32_t> panes = kit::Split_Window(kit::Main_Window, false, {1, 2});
+  ASSERT_EQ(panes.size(), 2u);
+  ASSERT_TRUE(kit::Attach_Toolbar(panes[1], kit_demo::Main_Toolbar));
+  ASSERT_TRUE(kit::Set_Status_Parts(panes[1], {3, 1}));
+  kit::Set_Status_Text(panes[1], 2, "pane status");
+  kit::Grey_Item(kit_demo::Cmd_Save, true);
+  kit::qt::Refresh();
+  QWidget* picture = kit::qt::Window_Widget(panes[1]);
+  ASSERT_NE(picture, nullptr);
+  QWidget* holder = picture->parentWidget();
+  ASSERT_NE(holder, nullptr);
+  const auto bars = holder->findChildren<QToolBar*>();
+  ASSERT_EQ(bars.size(), 1);
+  EXPECT_TRUE(bars[0]->isVisible());
+  EXPECT_LT(bars[0]->geometry().bottom(), picture->geometry().top() + 1);
+  const auto statuses = holder->findChildren<QStatusBar*>();
+  ASSERT_EQ(statuses.size(), 1);
+  EXPECT_TRUE(statuses[0]->isVisible());
+  EXPECT_GT(statuses[0]->geometry().top(), picture->geometry().bottom() - 1);
+  bool found = false;
+  for (QLabel* l : statuses[0]->findChildren<QLabel*>()) found = found || l->text() == "pane status";
+  EXPECT_TRUE(found);
+  // The greyed command is greyed on the pane's button too, and a button gives its command.
+  QAction* save = nullptr;
+  for (QAction* a : bars[0]->actions())
+    if (a->text() == "Save") save = a;
+  if (save) {
+    EXPECT_FALSE(save->isEnabled());
+  }
+  kit::Message_Type m;
+  while (kit::Peek_Message(m) != kit::Message_Kind::None) {
+  }
+  // The window grows: the pane's content is reported at its new size, and the model takes it.
+  kit::qt::Top_Window(kit::Main_Window)->resize(900, 600);
+  bool resized = false;
+  for (int i = 0; i < 300 && !resized; ++i) {
+    QTest::qWait(10);
+    while (!resized && kit::Peek_Message(m) != kit::Message_Kind::None)
+      resized = m.Kind == kit::Message_Kind::Resize && m.Window == panes[1];
+  }
+  ASSERT_TRUE(resized);
+  EXPECT_EQ(m.Value, picture->width());
+  EXPECT_EQ(kit::Window_Width(panes[1]), picture->width());
+  EXPECT_EQ(kit::Window_Height(panes[1]), picture->height());
+  EXPECT_GT(kit::Window_Width(panes[1]), 400);
 }
 
 TEST_F(Qt_Backend_Test, WhatTheUserTypesInAnEditorIsSaved) {

@@ -213,6 +213,7 @@ void Clear_All_Profiles(Zorvek_Type& z) {
   p.Raw_Files_Read = 0;
   p.PeakInsert = p.PeakDelete = p.BackgInsert = p.BackgDelete = false;
   z.Tables.N_Bgr_Points = 0;
+  z.Files.Correct_Efficiency = false;
   p.ViewTarget = false;
   kit::Check_Item(40111, false);
   if (kit::Window_Exists(kit::Main_Window)) {

@@ -68,6 +68,9 @@ struct HKLGen_Refl_Type {
 /// The main-window state that every Part of the program reads.
 struct Plot_State_Type {
   std::string PlotMode = "none";  // 20
+  std::string PlotTitle;           ///< 180: the title shown above a contour image
+  /// x1, x2, y1, y2 of the zone chosen with the mouse, in the units of the plot.
+  std::array<float, 4> PlotZone{};
   int32_t CalcTool = 0;
   int32_t MoveMode = 0;
   std::string xspace = "----";    // 20

@@ -407,9 +407,6 @@ void Open_Recent_File(Zorvek_Type& z, const std::string& name_text) {
     Error_Message("Unknown file extension ");
 }
 
-void Open_Numor_File(Zorvek_Type&) { Error_Message("Reading numor files is not available in this build"); }
-void Open_Instrument_Numors(Zorvek_Type&) { Error_Message("Reading numor files is not available in this build"); }
-void View_Numor_Header(Zorvek_Type&) { Error_Message("Showing numor headers is not available in this build"); }
 
 void Read_Preferences_File(Zorvek_Type& z, const std::string& path, bool& err, std::string& errmess) {
   Read_Preferences(path, z.Config, z.Plot.Prefs, err, errmess);

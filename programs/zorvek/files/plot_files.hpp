@@ -43,12 +43,6 @@ void Save_Buffer_File(Zorvek_Type& z);
 /// Reopens a recent-file entry by its extension.
 void Open_Recent_File(Zorvek_Type& z, const std::string& name);
 
-/// Read numor files of the institute's instruments into new slots, or show a numor's
-/// header, in the numor folder of the run.
-void Open_Numor_File(Zorvek_Type& z);
-void Open_Instrument_Numors(Zorvek_Type& z);
-void View_Numor_Header(Zorvek_Type& z);
-
 /// Writes the detected peaks in the format `format` ("FreeFormat", "DicvolFormat",
 /// "ItoFormat", "dunvarelFormat", "TreorFormat") to a file the user chooses, whose name
 /// comes back in `file`.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -432,6 +433,452 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
   pat.ymin = ymin;
 }
 
+// ---------------------------------------------------------------------------
+// Profile-fitting result files (QVM)
+// ---------------------------------------------------------------------------
+
+/// The text behind the first ':' of a line, or nothing when it has none.
+std::optional<std::string> Behind_Colon(const std::string& line, bool last = false) {
+  const std::size_t colon = last ? line.rfind(':') : line.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  return line.substr(colon + 1);
+}
+
+/// Allocation marks of the point arrays a reader filled.
+void Mark_Points(orvl::Diffraction_Pattern_Type& pat, bool sigma) {
+  pat.npts = static_cast<int32_t>(pat.x.size());
+  pat.bgr.resize(pat.x.size(), 0.0f);
+  pat.ycalc.resize(pat.x.size(), 0.0f);
+  pat.alloc_x = pat.alloc_y = pat.alloc_ycalc = pat.alloc_bgr = true;
+  pat.has_y = pat.has_ycalc = true;
+  if (sigma) {
+    pat.sigma.resize(pat.x.size(), 0.0f);
+    pat.alloc_sigma = pat.has_sigma = true;
+  }
+}
+
+/// One phase and no vectors: what a reader of marks without phases leaves.
+void Single_Phase_Marks(Profile_Info_Type& info, std::size_t n) {
+  info.n_phases = 1;
+  info.n_kvectors.assign(1, 0);
+  info.kvectors_max = 0;
+  info.n_reflections = static_cast<int32_t>(n);
+  info.refl_code.assign(n, 0);
+  info.refl_kindex.assign(n, 0);
+  info.refl_phase.assign(n, 1);
+  info.refl_position.assign(n, 0.0f);
+  info.refl_label.assign(n, std::string());
+}
+
+/// The count behind the first ':' of a line, as a list-directed integer.
+bool Count_Behind_Colon(const std::string& line, int32_t& n) {
+  const auto rest = Behind_Colon(line);
+  return rest && orvl::List_Read(*rest, n) == orvl::Iostat_OK;
+}
+
+void Read_QVM_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile_Info_Type& info) {
+  std::string line;
+  if (!c.lines->Next(line)) throw Prf_Failure{"ERROR: Reading line 3 in QVM file"};
+  const std::string prf_line = line.substr(0, 200);
+  pat.scat_var = "2theta";  // the X space's name of the variable
+  pat.legend_y = "Intensity (arb.units)";
+  const std::string key = "Scattering Variable:";
+  if (const std::size_t k = prf_line.find(key); k != std::string::npos)
+    pat.scat_var = orvl::Strip_Text(prf_line.substr(k + key.size())).substr(0, orvl::Pattern_Kind_Length);
+  if (orvl::Trim_Text(pat.scat_var) == "Distance") pat.legend_x = "Distance (Pixels)";
+
+  if (!c.lines->Next(line)) throw Prf_Failure{"ERROR: Reading line 4 in QVM file containing npts"};
+  if (line.find(':') == std::string::npos) throw Prf_Failure{"ERROR: Reading npts in QVM file, ':' is missing!"};
+  int32_t npts = 0;
+  if (!Count_Behind_Colon(line, npts)) throw Prf_Failure{"ERROR: Reading npts in QVM file"};
+  if (npts < 1) throw Prf_Failure{"ERROR: npts = " + std::to_string(npts) + " in QVM file: no points to read"};
+  if (!c.lines->Next(line)) throw Prf_Failure{"ERROR: Reading npeaks in QVM file, the file ends before it"};
+  if (line.find(':') == std::string::npos) throw Prf_Failure{"ERROR: Reading npeaks in QVM file, ':' is missing!"};
+  int32_t npeaks = 0;
+  if (!Count_Behind_Colon(line, npeaks)) throw Prf_Failure{"ERROR: Reading npeaks in QVM file"};
+  // Each peak stands on one of the first data lines: there are no more peaks than points.
+  if (npeaks < 0 || npeaks > npts)
+    throw Prf_Failure{"ERROR: Reading npeaks in QVM file: " + std::to_string(npeaks) + " peaks for " +
+                      std::to_string(npts) + " points"};
+  if (!c.lines->Next(line)) throw Prf_Failure{"ERROR: Reading the column heading in QVM file"};
+
+  pat.conv_const[0] = pat.conv_const[1] = 1.0f;
+  // The marks grow as their lines are read: a count in the file is no size to allocate.
+  Single_Phase_Marks(info, 0);
+  info.n_excluded = 0;
+  const std::size_t reserve = static_cast<std::size_t>(std::min(npts, 100000));
+  pat.x.reserve(reserve);
+  pat.y.reserve(reserve);
+  pat.ycalc.reserve(reserve);
+  pat.bgr.reserve(reserve);
+  for (int32_t i = 1; i <= npts; ++i) {
+    float x = 0, y = 0, yc = 0, skip = 0, b = 0;
+    const std::string failure = "ERROR: Reading numeric line #" + orvl::Fortran_Write("(i6)", i) + " in QVM file";
+    if (!c.lines->Next(line)) throw Prf_Failure{failure};
+    if (i > npeaks) {
+      if (orvl::List_Read(line, x, y, yc, skip, b) != orvl::Iostat_OK || !Finite({x, y, yc, b}))
+        throw Prf_Failure{failure};
+    } else {
+      const std::string text = line.substr(0, 200);
+      float pos = 0, skip2 = 0, intensity = 0, fwhm = 0, eta = 0;
+      if (orvl::List_Read(text, x, y, yc, skip, b, pos, skip2, intensity, fwhm, eta) != orvl::Iostat_OK ||
+          !Finite({x, y, yc, b, pos}))
+        throw Prf_Failure{failure};
+      std::string label_text;
+      if (const std::size_t open = text.find('('); open != std::string::npos) label_text = text.substr(open, 60);
+      info.refl_position.push_back(pos);
+      info.refl_label.push_back((" " + orvl::Trim_Text(label_text) + " Int.:" + orvl::Fortran_Write("(f10.1)", intensity) +
+                                 " Fwhm:" + orvl::Fortran_Write("(f8.2)", fwhm) + " Eta:" +
+                                 orvl::Fortran_Write("(f7.3)", eta))
+                                    .substr(0, Refl_Label_Length));
+      info.refl_code.push_back(0);
+      info.refl_kindex.push_back(0);
+      info.refl_phase.push_back(1);
+    }
+    pat.x.push_back(x);
+    pat.y.push_back(y);
+    pat.ycalc.push_back(yc);
+    pat.bgr.push_back(b);
+  }
+  info.n_reflections = static_cast<int32_t>(info.refl_position.size());
+  Mark_Points(pat, false);
+  pat.has_bgr = true;
+  pat.xmin = pat.x.front();
+  pat.xmax = pat.x.back();
+  pat.ymax = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.ycalc.begin(), pat.ycalc.end()));
+  pat.ymin = std::min(*std::min_element(pat.y.begin(), pat.y.end()), *std::min_element(pat.ycalc.begin(), pat.ycalc.end()));
+}
+
+// ---------------------------------------------------------------------------
+// Earlier refinement profile layout ("3111")
+// ---------------------------------------------------------------------------
+
+/// `count` values of a fixed layout, `per_line` to a line, each read by `item` (a format
+/// item such as "f7.0,1x"); the values go to `out` as they are read.
+template <class T>
+void Read_Fixed_Lines(Prf_Context& c, int64_t count, int32_t per_line, const std::string& item, std::vector<T>& out,
+                      const std::string& failure) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(std::min<int64_t>(count, 100000)));
+  std::string line;
+  for (int64_t done = 0; done < count;) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(per_line, count - done));
+    if (!c.lines->Next(line)) throw Prf_Failure{failure};
+    std::vector<T> values(static_cast<std::size_t>(n));
+    std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(values);
+    if (orvl::Fortran_Read_Targets(line, "(" + std::to_string(n) + "(" + item + "))", t) != orvl::Iostat_OK)
+      throw Prf_Failure{failure};
+    if constexpr (std::is_floating_point_v<T>)
+      for (T v : values)
+        if (!std::isfinite(v)) throw Prf_Failure{failure};
+    out.insert(out.end(), values.begin(), values.end());
+    done += n;
+  }
+}
+
+void Read_3111_Counts(Prf_Context& c) {
+  const int32_t n = c.n_phases;
+  std::string line;
+  const auto targets = [&c](int32_t from, int32_t to) {
+    std::vector<orvl::Fortran_Target> t;
+    for (int32_t p = from; p <= to; ++p)
+      t.push_back({orvl::Fortran_Target::Kind::Int32, &c.refl_count[static_cast<std::size_t>(p - 1)]});
+    for (int32_t p = from; p <= to; ++p)
+      t.push_back({orvl::Fortran_Target::Kind::Int32, &c.kvec_count[static_cast<std::size_t>(p - 1)]});
+    return t;
+  };
+  if (n <= 8) {
+    const auto t = targets(1, n);
+    if (!c.lines->Next(line) || orvl::Fortran_Read_Targets(line, "(8i5,8i3)", t) != orvl::Iostat_OK)
+      throw Prf_Failure{"ERROR: reading nphases <= 8"};
+  } else {
+    const auto t1 = targets(1, 8);
+    if (!c.lines->Next(line) || orvl::Fortran_Read_Targets(line, "(8i5,8i3)", t1) != orvl::Iostat_OK)
+      throw Prf_Failure{"ERROR: reading nphases > 8 (Part 1)"};
+    auto t2 = targets(9, n);
+    int32_t extra = 0;
+    t2.push_back({orvl::Fortran_Target::Kind::Int32, &extra});
+    const std::string m = std::to_string(n - 8);
+    if (!c.lines->Next(line) ||
+        orvl::Fortran_Read_Targets(line, "(" + m + "i5," + m + "i5,i5)", t2) != orvl::Iostat_OK)
+      throw Prf_Failure{"ERROR: reading nphases > 8 (Part 2)"};
+  }
+  int64_t total = 0;
+  for (int32_t p = 1; p <= n; ++p) {
+    const std::size_t i = static_cast<std::size_t>(p - 1);
+    if (c.refl_count[i] < 0 || c.kvec_count[i] < 0)
+      throw Prf_Failure{"negative count of reflections or vectors of phase " + std::to_string(p)};
+    total += c.refl_count[i];
+  }
+  if (total > Max_Prf_Reflections)
+    throw Prf_Failure{std::to_string(total) + " reflections, at most " + std::to_string(Max_Prf_Reflections) +
+                      " are read"};
+}
+
+void Read_3111_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile_Info_Type& info) {
+  std::string line;
+  float thmax = 0, thmin = 0, step = 0;
+  int32_t version = 0;
+  if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(f8.3,f8.3,f8.5,i8)", thmax, thmin, step, version) != orvl::Iostat_OK ||
+      !Finite({thmax, thmin, step}))
+    throw Prf_Failure{"ERROR: thmax,thmin,ste,ivers"};
+  int32_t npts = 0;
+  float l1 = 0, l2 = 0;
+  if (!c.lines->Next(line) ||
+      orvl::Fortran_Read(line, "(i3,i7,5f10.5)", c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) != orvl::Iostat_OK ||
+      !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
+    throw Prf_Failure{"ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"};
+  if (npts < 1) throw Prf_Failure{"ERROR: npts <= 0"};
+  // The phase tables hold 16 phases.
+  if (c.n_phases < 1 || c.n_phases > Max_Phases)
+    throw Prf_Failure{"ERROR: " + std::to_string(c.n_phases) + " phases, from 1 to " + std::to_string(Max_Phases) +
+                      " are read"};
+  const int32_t n = c.n_phases;
+  pat.conv_const[0] = l1;
+  pat.conv_const[1] = l2;
+  info.n_phases = n;
+  Read_3111_Counts(c);
+  int64_t n_refl = 0, n_vec = 0;
+  for (int32_t p = 0; p < n; ++p) {
+    n_refl += c.refl_count[static_cast<std::size_t>(p)];
+    n_vec += c.kvec_count[static_cast<std::size_t>(p)];
+  }
+  Read_Fixed_Lines(c, npts, 8, "f7.0,1x", pat.y, "ERROR: reading Yobs values");
+  Read_Fixed_Lines(c, npts, 8, "f7.0,1x", pat.ycalc, "ERROR: reading Ycalc values");
+  std::vector<int32_t> codes;
+  Read_Fixed_Lines(c, n_refl, 8, "i10", codes, "ERROR: loading reflection codes");
+  std::vector<float> positions;
+  Read_Fixed_Lines(c, n_refl, 10, "f8.3", positions, "ERROR: loading angular positions of reflections");
+  if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(i8)", info.n_excluded) != orvl::Iostat_OK)
+    throw Prf_Failure{"ERROR: reading number of excluded regions"};
+  if (info.n_excluded < 0 || info.n_excluded > Max_Excluded)
+    throw Prf_Failure{"ERROR: " + std::to_string(info.n_excluded) + " excluded regions, at most " +
+                      std::to_string(Max_Excluded) + " are allowed"};
+  for (int32_t j = 0; j < info.n_excluded; ++j) {
+    float lo = 0, hi = 0;
+    if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(2f8.2)", lo, hi) != orvl::Iostat_OK || !Finite({lo, hi}))
+      throw Prf_Failure{"ERROR: reading excluded regions"};
+    info.excl_min[static_cast<std::size_t>(j)] = lo - Prf_Position_Shift(lo, c.glb1, c.glb8, c.glb9);
+    info.excl_max[static_cast<std::size_t>(j)] = hi - Prf_Position_Shift(hi, c.glb1, c.glb8, c.glb9);
+  }
+  int32_t most = 0;
+  for (int32_t p = 0; p < n; ++p) most = std::max(most, c.kvec_count[static_cast<std::size_t>(p)]);
+  info.n_kvectors.assign(c.kvec_count.begin(), c.kvec_count.begin() + n);
+  std::vector<int32_t> kindex(static_cast<std::size_t>(n_refl), 0);
+  if (n_vec > 0) {
+    // The vectors are read before the table is made, so that it is no larger than the file.
+    std::vector<std::array<float, 3>> read;
+    for (int32_t p = 1; p <= n; ++p)
+      for (int32_t j = 1; j <= c.kvec_count[static_cast<std::size_t>(p - 1)]; ++j) {
+        std::array<float, 3> v{};
+        if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(3f10.5)", v[0], v[1], v[2]) != orvl::Iostat_OK)
+          throw Prf_Failure{"ERROR: reading propagation vectors"};
+        read.push_back(v);
+      }
+    info.kvectors_max = most;
+    info.kvectors.assign(std::size_t{3} * static_cast<std::size_t>(most) * static_cast<std::size_t>(n), 0.0f);
+    std::size_t r = 0;
+    for (int32_t p = 1; p <= n; ++p)
+      for (int32_t j = 1; j <= c.kvec_count[static_cast<std::size_t>(p - 1)]; ++j, ++r)
+        for (int32_t k = 1; k <= 3; ++k) Kvector(info, k, j, p) = read[r][static_cast<std::size_t>(k - 1)];
+    Read_Fixed_Lines(c, n_refl, 24, "i3", kindex, "ERROR: reading indices of propagation vectors");
+  }
+  const std::size_t nr = static_cast<std::size_t>(n_refl);
+  info.n_reflections = static_cast<int32_t>(nr);
+  info.refl_code = codes;
+  info.refl_kindex = kindex;
+  info.refl_phase.assign(nr, 0);
+  info.refl_position = positions;
+  info.refl_label.assign(nr, std::string());
+  for (std::size_t r = 0; r < nr; ++r) {
+    const int32_t code = codes[r];
+    int32_t p = code / (1 << 27);
+    if (p < 0) p = 8 - p;
+    if (p < 1 || p > n)
+      throw Prf_Failure{"ERROR: reflection " + std::to_string(r + 1) + " has the code " + std::to_string(code) +
+                        " of phase " + std::to_string(p) + ", the file has " + std::to_string(n)};
+    const int32_t ki = kindex[r];
+    const int32_t nk = c.kvec_count[static_cast<std::size_t>(p - 1)];
+    if (ki < 0 || ki > nk)
+      throw Prf_Failure{"ERROR: reflection " + std::to_string(r + 1) + " of phase " + std::to_string(p) +
+                        " has the vector index " + std::to_string(ki) + ", outside 0.." + std::to_string(nk)};
+    // The code packs l, k and h (each + 128) into bytes, then the wavelength in 3 bits.
+    const int32_t a = code < 0 ? -code : code;
+    const int32_t l = a % 256 - 128, k = (a / 256) % 256 - 128, h = (a / 65536) % 256 - 128;
+    const int32_t w = (a / (1 << 24)) % 8;
+    std::string label = " (" + orvl::Fortran_Write("(3i3)", h, k, l) + ") ph:" + orvl::Fortran_Write("(i2)", p);
+    if (ki == 0) {
+      label += "  Lambda: " + orvl::Fortran_Write("(i2)", w);
+    } else {
+      std::string kv;
+      for (int32_t j = 1; j <= 3; ++j) kv += orvl::Fortran_Write("(f7.4)", Kvector(info, j, ki, p));
+      label += ", nvk[" + kv + "]    Lambda: " + orvl::Fortran_Write("(i2)", w);
+    }
+    info.refl_phase[r] = p;
+    info.refl_label[r] = label.substr(0, Refl_Label_Length);
+  }
+  pat.x.resize(static_cast<std::size_t>(npts));
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float x = thmin + static_cast<float>(i - 1) * step;
+    pat.x[static_cast<std::size_t>(i - 1)] = x - Prf_Position_Shift(x, c.glb1, c.glb8, c.glb9);
+  }
+  Mark_Points(pat, false);
+  pat.has_bgr = true;
+  pat.xmin = thmin;
+  pat.xmax = thmax;
+  float ymax = 0.0f;
+  for (std::size_t i = 0; i < pat.x.size(); ++i) {
+    bool excluded = false;
+    for (int32_t j = 0; j < info.n_excluded; ++j)
+      excluded = excluded || (info.excl_min[static_cast<std::size_t>(j)] <= pat.x[i] &&
+                              pat.x[i] <= info.excl_max[static_cast<std::size_t>(j)]);
+    if (!excluded) ymax = std::max({ymax, pat.y[i], pat.ycalc[i]});
+  }
+  pat.ymax = ymax;
+  pat.ymin = *std::min_element(pat.y.begin(), pat.y.end());
+  pat.scat_var = pat.x.front() > 180.0f ? "TOF" : "2theta";
+}
+
+// ---------------------------------------------------------------------------
+// Integrated-intensity and G(r) files
+// ---------------------------------------------------------------------------
+
+bool Blank_Line(const std::string& line) { return orvl::Len_Trim(line) == 0; }
+
+void Finish_Extremes(orvl::Diffraction_Pattern_Type& pat) {
+  pat.xmin = *std::min_element(pat.x.begin(), pat.x.end());
+  pat.xmax = *std::max_element(pat.x.begin(), pat.x.end());
+  pat.ymax = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.ycalc.begin(), pat.ycalc.end()));
+  pat.ymin = *std::min_element(pat.y.begin(), pat.y.end());
+}
+
+void Read_Intensity_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile_Info_Type& info) {
+  std::string line;
+  std::vector<std::array<int32_t, 3>> hkl;
+  while (c.lines->Next(line)) {
+    if (Blank_Line(line)) continue;  // a blank line holds no reflection
+    float x = 0, y = 0, yc = 0, sig = 0, skip = 0;
+    std::array<int32_t, 3> h{};
+    if (orvl::List_Read(line, x, y, yc, sig, skip, h[0], h[1], h[2]) != orvl::Iostat_OK || !Finite({x, y, yc, sig}))
+      throw Prf_Failure{"ERROR: reading the reflection line: sin(theta)/lambda, Gobs, Gcal, Sigma, DIF/Sigma, h, k, l"};
+    pat.x.push_back(x);
+    pat.y.push_back(y);
+    pat.ycalc.push_back(yc);
+    pat.sigma.push_back(sig);
+    hkl.push_back(h);
+  }
+  if (pat.x.empty()) throw Prf_Failure{"ERROR: the integrated-intensity file holds no reflection line"};
+  // The file's Sigma column is the standard deviation of Gobs.
+  pat.sigma_is_variance = false;
+  Mark_Points(pat, true);
+  const std::size_t n = pat.x.size();
+  Single_Phase_Marks(info, n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto& [h, k, l] = hkl[r];
+    info.refl_position[r] = pat.x[r];
+    info.refl_label[r] = " (" + orvl::Fortran_Write("(3i3)", h, k, l) + ") ph:" + orvl::Fortran_Write("(i2)", 1);
+    info.refl_code[r] = Prf_Reflection_Code(h, k, l, 1, 1);
+  }
+  Finish_Extremes(pat);
+  pat.scat_var = "mono";
+  info.kind = "MONO";
+}
+
+/// Marks of one pairs file: every distance of every pair type, as phase `phase`. A file
+/// that cannot be opened gives none.
+void Read_Pairs_File(const std::string& name, int32_t phase, Profile_Info_Type& info) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return;
+  Line_Reader lines(in);
+  const auto fail = [&](const std::string& what) {
+    return Prf_Failure{"ERROR: " + name + ", line " + std::to_string(lines.Number()) + ": " + what};
+  };
+  std::string line;
+  int32_t types = 0;
+  if (!lines.Next(line) || !lines.Next(line) || !Count_Behind_Colon(line, types) || types < 0)
+    throw fail("the number of pair types behind \":\" cannot be read");
+  if (!lines.Next(line)) throw fail("the file ends before the counts of distances");
+  std::vector<int32_t> counts;
+  for (int32_t t = 1; t <= types; ++t) {
+    int32_t n = 0;
+    if (!lines.Next(line) || orvl::Fortran_Read(line, "(i8)", n) != orvl::Iostat_OK || n < 0)
+      throw fail("the number of distances of pair type " + std::to_string(t) + " cannot be read");
+    counts.push_back(n);
+  }
+  for (int32_t t = 1; t <= types; ++t) {
+    std::string name_line;
+    if (!lines.Next(line) || !lines.Next(name_line) || !lines.Next(line))
+      throw fail("the file ends before the distances of pair type " + std::to_string(t));
+    const std::string left = orvl::Strip_Text(name_line.substr(0, 60));
+    const std::string pair = left.substr(0, left.find(' '));
+    for (int32_t j = 1; j <= counts[static_cast<std::size_t>(t - 1)]; ++j) {
+      int32_t num = 0, mult = 0;
+      float d = 0, fwhm = 0;
+      if (!lines.Next(line) || orvl::List_Read(line, num, d, fwhm, mult) != orvl::Iostat_OK || !Finite({d}))
+        throw fail("distance " + std::to_string(j) + " of pair type " + std::to_string(t) + " cannot be read");
+      if (info.refl_position.size() >= static_cast<std::size_t>(Max_Prf_Reflections))
+        throw fail("more than " + std::to_string(Max_Prf_Reflections) + " distances");
+      info.refl_position.push_back(d);
+      info.refl_phase.push_back(phase);
+      info.refl_code.push_back(t);
+      info.refl_kindex.push_back(0);
+      info.refl_label.push_back((" d=" + orvl::Fortran_Write("(f8.4)", d) + " " + pair + " mult=" +
+                                 orvl::Fortran_Write("(i4)", mult))
+                                    .substr(0, Refl_Label_Length));
+    }
+  }
+}
+
+void Read_GR_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile_Info_Type& info) {
+  std::string line;
+  std::vector<std::string> pairs_files;
+  for (;;) {
+    if (!c.lines->Next(line)) throw Prf_Failure{"ERROR: the G(r) file ends before its number of points"};
+    if (line.find("Pairs") == std::string::npos) break;
+    if (pairs_files.size() == static_cast<std::size_t>(Max_Phases))
+      throw Prf_Failure{"ERROR: more than " + std::to_string(Max_Phases) + " pairs files are named"};
+    pairs_files.push_back(orvl::Strip_Text(Behind_Colon(line, true).value_or("")).substr(0, 200));
+  }
+  int32_t npts = 0;
+  if (line.find(':') == std::string::npos || !Count_Behind_Colon(line, npts))
+    throw Prf_Failure{"ERROR: the number of points behind \":\" cannot be read"};
+  if (npts < 1) throw Prf_Failure{"ERROR: npts = " + std::to_string(npts) + ": no points to read"};
+  c.lines->Next(line);
+  c.lines->Next(line);
+  pat.x.reserve(static_cast<std::size_t>(std::min(npts, 100000)));
+  for (int32_t i = 1; i <= npts; ++i) {
+    float r = 0, g = 0, s = 0, gc = 0;
+    // The points end at the first line that holds none.
+    if (!c.lines->Next(line) || orvl::List_Read(line, r, g, s, gc) != orvl::Iostat_OK || !Finite({r, g, s, gc})) break;
+    pat.x.push_back(r);
+    pat.y.push_back(1000.0f * g);
+    pat.sigma.push_back(1000.0f * s);
+    pat.ycalc.push_back(1000.0f * gc);
+  }
+  if (pat.x.empty()) throw Prf_Failure{"ERROR: no point of G(r) could be read"};
+  pat.sigma_is_variance = false;  // Sigma(Gobs) is a standard deviation
+  Mark_Points(pat, true);
+  info.n_kvectors.clear();
+  const std::string folder = orvl::Split_Path(c.name).folder;
+  for (std::size_t f = 0; f < pairs_files.size(); ++f) {
+    const std::string& name = pairs_files[f];
+    if (name.empty()) continue;
+    // A pairs file is named as the PDF program wrote it: relative to the G(r) file's folder.
+    std::error_code ec;
+    const bool relative = !std::filesystem::path(name).is_absolute();
+    const std::string beside = folder + name;
+    Read_Pairs_File(relative && std::filesystem::is_regular_file(beside, ec) ? beside : name,
+                    static_cast<int32_t>(f + 1), info);
+  }
+  info.n_reflections = static_cast<int32_t>(info.refl_position.size());
+  info.n_phases = info.n_reflections != 0 ? static_cast<int32_t>(pairs_files.size()) : 1;
+  info.n_kvectors.assign(static_cast<std::size_t>(info.n_phases), 0);
+  info.kvectors_max = 0;
+  Finish_Extremes(pat);
+  pat.scat_var = "Distance";
+  info.kind = "PRF";
+}
+
 }  // namespace
 
 float Prf_Position_Shift(float x, float zero, float c1, float c2, bool zero_only) {
@@ -492,18 +939,21 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
     const std::string ext = orvl::Path_Extension(name);
     const std::string head = line2.substr(0, 4);
     if (ext.compare(0, 4, ".qvm") == 0 || head == "qvmk")
-      throw Prf_Failure{"Reading of profile-fitting result files (.qvm) is not available in this build"};
-    if (head == "3111") throw Prf_Failure{"Reading of profile files of the earlier layout is not available in this build"};
-    if (head == " Sin")
-      throw Prf_Failure{"Reading of integrated-intensity profile files is not available in this build"};
-    if (head == "# R ") throw Prf_Failure{"Reading of G(r) profile files is not available in this build"};
-    Read_Current_Layout(c, line2, pat, info);
+      Read_QVM_Layout(c, pat, info);
+    else if (head == "3111")
+      Read_3111_Layout(c, pat, info);
+    else if (head == " Sin")
+      Read_Intensity_Layout(c, pat, info);
+    else if (head == "# R ")
+      Read_GR_Layout(c, pat, info);
+    else
+      Read_Current_Layout(c, line2, pat, info);
     err = false;
   } catch (const Prf_Failure& f) {
-    // Every refusal names the file and, unless it said where already, the line read last;
-    // a layout this build does not read is no fault of the file.
+    // Every refusal names the file and, unless it said where already, the line read last
+    // (a pairs file's refusal names that file and its line).
     const bool placed = f.message.compare(0, 7 + name.size(), "ERROR: " + name) == 0 ||
-                        f.message.find("not available in this build") != std::string::npos;
+                        (f.message.compare(0, 7, "ERROR: ") == 0 && f.message.find(", line ") != std::string::npos);
     errmess = placed ? f.message : At_Line(c, lines.Number()) + f.message;
   }
 }

@@ -1,6 +1,8 @@
 // main_window.cpp
 // Start-up, message loop, the main window's commands of this build and the exit sequence.
 #include "programs/zorvek/shell/main_window.hpp"
+#include "programs/zorvek/detector/detector.hpp"
+#include "programs/zorvek/model3d/model3d.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +23,11 @@
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/printing.hpp"
+#include "programs/zorvek/files/numors.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/files/raw_data.hpp"
+#include "programs/zorvek/profiles/profile_arithmetic.hpp"
+#include "programs/zorvek/profiles/smoothing.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
@@ -130,6 +136,16 @@ void Fix_Numor_Folder(Files_State_Type& f, char sep) {
   f.Numor_Dir = kit::Current_Folder().substr(0, 511);
   if (f.Numor_Dir.empty() || f.Numor_Dir.back() != sep) f.Numor_Dir += sep;
   f.Numor_Dir_Set = true;
+}
+
+/// A command of profile arithmetic: its refusal shown (a cancel says nothing), then the
+/// plot rebuilt either way.
+void Arithmetic_Command(Zorvek_Type& z, void (*operation)(Zorvek_Type&, bool&, std::string&)) {
+  bool err = true;
+  std::string errmess;
+  operation(z, err, errmess);
+  if (err) Show_Refusal(errmess);
+  Plot_ReMake(z);
 }
 
 void Save_Free_Format_Peaks(Zorvek_Type& z) {
@@ -307,6 +323,18 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
   switch (command) {
     case Cmd_Exit: Exit_Sequence(z); return;
+    case Cmd_Detector_Mode: Detector2D_Main(z); return;
+    case Cmd_Model3D: {
+      bool err = false;
+      std::string errmess;
+      Prepare_Profiles_Grid(z, err, errmess);
+      if (err) {
+        Error_Message(errmess);
+        return;
+      }
+      Model3D_Main(z);
+      return;
+    }
     case Cmd_Open_Pattern:
       Open_Pattern_Files(z, " ");
       Plot_ReMake(z);
@@ -381,6 +409,32 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     case Cmd_View_Numor_Header:
       Fix_Numor_Folder(z.Files, z.Config.DirSep);
       View_Numor_Header(z);
+      return;
+    case Cmd_Open_Raw_Data: {
+      const std::vector<std::string> chosen =
+          kit::Ask_File({kit::File_Mode::Open, "Select RawData file to open",
+                         "Input RawData File (*.ombrel,*.zekto,*.ombrelo)|*.ombrel;*.zekto|", "", false});
+      if (!chosen.empty()) Open_Raw_Data_File(z, chosen.front());
+      Plot_ReMake(z);
+      return;
+    }
+    case Cmd_Summation:
+      Arithmetic_Command(z, [](Zorvek_Type& s, bool& e, std::string& m) { Sum_Average_Profiles(s, 0, e, m); });
+      return;
+    case Cmd_Average:
+      Arithmetic_Command(z, [](Zorvek_Type& s, bool& e, std::string& m) { Sum_Average_Profiles(s, 1, e, m); });
+      return;
+    case Cmd_Difference: Arithmetic_Command(z, Difference_Profiles); return;
+    case Cmd_Multiply: Arithmetic_Command(z, Multiply_Shift_Normalize); return;
+    case Cmd_Efficiency: Arithmetic_Command(z, Apply_Efficiency_Correction); return;
+    case Cmd_Smooth_Polynomial:
+    case Cmd_Smooth_Fourier:
+      if (command == Cmd_Smooth_Polynomial)
+        Smooth_Polynomial(z);
+      else
+        Smooth_Fourier(z);
+      if (z.Store.N_Profiles > 1) Set_Mode_multi(z);
+      Plot_ReMake(z);
       return;
     case 40112:
     case 40140:

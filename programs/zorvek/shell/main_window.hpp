@@ -16,6 +16,7 @@ struct Zorvek_Type;
 
 // Commands of menu 30001 served here.
 inline constexpr int32_t Cmd_Exit = 40005;
+inline constexpr int32_t Cmd_Detector_Mode = 40169, Cmd_Model3D = 40022;
 inline constexpr int32_t Cmd_Save_Buffer = 40009;
 inline constexpr int32_t Cmd_Open_Pattern = 40014;
 inline constexpr int32_t Cmd_Open_Buffer = 40015;
@@ -45,6 +46,7 @@ inline constexpr int32_t Cmd_Delete_Profiles = 40037, Cmd_Sort_Profiles = 40025,
                          Cmd_Normalize_Monitor = 40026, Cmd_Focus_Profile = 40036, Cmd_Drag_Plot = 40105,
                          Cmd_End_Drag = 40113;
 inline constexpr int32_t Cmd_About = 40018;
+inline constexpr int32_t Cmd_Open_Raw_Data = 40157;
 inline constexpr int32_t Cmd_Open_Numor = 40212, Cmd_Open_Instrument_Numors = 40211, Cmd_View_Numor_Header = 40210;
 
 // The toolbars of the main window, by plot mode: 30101 in calculation mode, 30102 with

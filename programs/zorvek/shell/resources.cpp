@@ -1,12 +1,18 @@
 // resources.cpp
 // Menus and dialogs of the plotting program.
+#include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/model3d/model3d.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/peak_export.hpp"
+#include "programs/zorvek/files/numors.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/files/raw_data.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
+#include "programs/zorvek/profiles/profile_arithmetic.hpp"
+#include "programs/zorvek/profiles/smoothing.hpp"
 #include "programs/zorvek/shell/line_markers.hpp"
 #include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
@@ -452,8 +458,17 @@ kit::Resources_Type Zorvek_Resources() {
   for (kit::Dialog_Resource& d : Excluded_Regions_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Profile_Operation_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : HKLGen_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Detector_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  r.Toolbars.push_back(Detector_Toolbar_Resource());
+  for (kit::Dialog_Resource& d : Model3D_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  r.Menus.push_back(Model3D_Menu_Resource());
+  for (kit::Dialog_Resource& d : Arithmetic_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Smoothing_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Numor_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Raw_Data_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
+  for (kit::Icon_Resource& icon : Detector_Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   return r;
 }
 

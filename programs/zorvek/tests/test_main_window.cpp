@@ -139,8 +139,8 @@ TEST_F(Main_Program, ProfileFileInSlotOneThroughEveryXSpaceAndBack) {
 
 TEST_F(Main_Program, CommandsOfLaterBuildsSaySo) {
   std::ofstream("a.xy") << "10 1 1\n11 2 1\n12 3 1\n";
-  ASSERT_TRUE(Run({"zorvek", "a.xy"}, {"menu 40020", "answer ok", "close"}));
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Fourier filtering\" is not available in this build -> ok"));
+  ASSERT_TRUE(Run({"zorvek", "a.xy"}, {"menu 40169", "answer ok", "close"}));
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|\"Zorvek 2D\" is not available in this build -> ok"));
   EXPECT_FALSE(z_.Running);
 }
 
@@ -167,16 +167,16 @@ TEST_F(Main_Program, AboutHklGenAndTheToolbarsOfEachMode) {
 
 TEST_F(Main_Program, NumorFolderFixedByTheFirstNumorCommand) {
   fs::create_directories("later");
-  ASSERT_TRUE(Run({"zorvek"}, {"menu 40210", "answer ok", "menu 40005"}));
+  ASSERT_TRUE(Run({"zorvek"}, {"menu 40210", "cancel", "menu 40005"}));
   EXPECT_EQ(z_.Files.Numor_Dir, fs::current_path().string() + "/");
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Showing numor headers is not available in this build -> ok"));
+  EXPECT_TRUE(Recorded("file Select Numors to open -> cancel")) << ::testing::PrintToString(zv_test::Recorded_With("file"));
   fs::current_path("later");
-  zv_test::Start(z_, {"answer ok", "answer ok"});
+  zv_test::Start(z_, {"cancel", "answer ok"});
   zv_test::Command(z_, zv::Cmd_Open_Numor);
   EXPECT_EQ(z_.Files.Numor_Dir, scratch_.path().string() + "/");
   // Buttons without an action say nothing.
   zv_test::Command(z_, 40153);
-  EXPECT_EQ(zv_test::Recorded_With("box ").size(), 1u);
+  EXPECT_EQ(zv_test::Recorded_With("box ").size(), 0u);
 }
 
 TEST_F(Main_Program, EachModeShowsItsOwnToolbarsOnceWhateverCameBefore) {

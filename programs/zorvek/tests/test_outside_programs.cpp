@@ -229,18 +229,22 @@ TEST_F(Outside_Programs, PdfRunInTheFilesFolderLoadsItsProfile) {
   EXPECT_EQ(z_.Store.N_Profiles, 1);
 }
 
-TEST_F(Outside_Programs, PdfRunWithThePdfProgramSaysWhatCannotBeShown) {
-  // The real PDF program on a bundled job: its G(r) profile file is written, and the
-  // plotting program says that this build cannot show it.
+TEST_F(Outside_Programs, PdfRunWithThePdfProgramShowsItsGr) {
+  // The real PDF program on a bundled job: its G(r) profile file is read into the main
+  // window, with the distances of its pairs file as marks.
   path_.Prepend(fs::path(SORBANEL_EXE).parent_path());
   fs::copy_file(fs::path(ZV_EXAMPLES_DIR) / "sorbanel" / "nickel.qkd", "nickel.qkd");
-  Begin({"file " + (scratch_.path() / "nickel.qkd").string(), "answer ok", "answer ok"});
+  Begin({"file " + (scratch_.path() / "nickel.qkd").string()});
   Command(zv::Cmd_Run_Sorbacalc);
   EXPECT_TRUE(fs::exists("nickel.prf"));
-  EXPECT_EQ(z_.Store.N_Profiles, 0);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Reading of G(r) profile files is not available in this build -> ok"));
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Error loading PRF file ... -> ok"));
-  EXPECT_EQ(z_.Plot.PlotMode, "none");
+  ASSERT_EQ(z_.Store.N_Profiles, 1) << ::testing::PrintToString(zv_test::Recorded_With("box"));
+  EXPECT_TRUE(zv_test::Recorded_With("box").empty());
+  EXPECT_EQ(z_.Plot.PlotMode, "single");
+  const orvl::Diffraction_Pattern_Type& p = zv::Slot_Pattern(z_.Store, 1);
+  EXPECT_EQ(p.scat_var, "Distance");
+  EXPECT_GT(p.npts, 100);
+  EXPECT_EQ(zv::Slot_Info(z_.Store, 1).kind, "PRF");
+  EXPECT_GT(zv::Slot_Info(z_.Store, 1).n_reflections, 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace {
 
 using zv_test::Scratch;
+namespace fs = std::filesystem;
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -281,8 +282,6 @@ TEST(Prf_Layouts, RefusalsNameTheirReason) {
   b.back() += "7";  // phase 27 behind ":"
   scratch.File("bad.prf", b);
   EXPECT_EQ(Read(file).message, "ERROR: " + file + ", line 17: the phase behind \":\" is not a number from 1 to 2");
-  scratch.File("x.qvm", {"t", "anything"});
-  EXPECT_NE(Read((scratch.path() / "x.qvm").string()).message.find("not available in this build"), std::string::npos);
 }
 
 TEST(Prf_Layouts, NinePhasesAndTimeOfFlightByJob) {
@@ -321,6 +320,265 @@ TEST(Prf_Layouts, ReciprocalLatticeUnitsHeading) {
   EXPECT_EQ(r.pat.scat_var, "r.l.u.");
   EXPECT_EQ(r.pat.legend_x, "Reciprocal Lattice Units (r.l.u.)");
   EXPECT_EQ(r.pat.legend_y, "Log(Intensity)(arb. units)");
+}
+
+// ---- The other layouts: QVM, the earlier layout, integrated intensities, G(r) -----------
+
+TEST(Prf_Other_Layouts, QvmFileOfTwoPeaks) {
+  const Read_Result r = Read(Data("two_peaks.qvm"));
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.pat.npts, 6);
+  EXPECT_EQ(r.pat.scat_var, "Distance");
+  EXPECT_EQ(r.pat.legend_x, "Distance (Pixels)");
+  EXPECT_EQ(r.pat.legend_y, "Intensity (arb.units)");
+  EXPECT_FLOAT_EQ(r.pat.x[5], 10.5f);
+  EXPECT_FLOAT_EQ(r.pat.bgr[2], 6.0f);
+  EXPECT_FLOAT_EQ(r.pat.xmin, 10.0f);
+  EXPECT_FLOAT_EQ(r.pat.xmax, 10.5f);
+  EXPECT_FLOAT_EQ(r.pat.ymax, 300.0f);
+  EXPECT_FLOAT_EQ(r.pat.ymin, 50.0f);
+  EXPECT_FLOAT_EQ(r.pat.conv_const[0], 1.0f);
+  ASSERT_EQ(r.info.n_reflections, 2);
+  EXPECT_EQ(r.info.n_phases, 1);
+  EXPECT_FLOAT_EQ(r.info.refl_position[1], 10.8f);
+  EXPECT_EQ(r.info.refl_phase[1], 1);
+  EXPECT_EQ(r.info.refl_label[0], " (1 1 1) strong Int.:    1234.5 Fwhm:    0.25 Eta:  0.500");
+  // A peak without "(": two blanks before "Int.".
+  EXPECT_EQ(r.info.refl_label[1], "  Int.:     321.0 Fwhm:    0.30 Eta:  0.250");
+}
+
+TEST(Prf_Other_Layouts, QvmRefusalsNameTheFileAndTheLine) {
+  Scratch scratch("qvm_bad");
+  const std::vector<std::string> head{"t", "qvmk", "Scattering Variable: 2theta"};
+  struct Case {
+    std::vector<std::string> rest;
+    std::string message;  // behind "ERROR: <file>, line <n>: "
+    int line;
+  };
+  const std::vector<Case> cases{
+      {{"Number of points 3"}, "ERROR: Reading npts in QVM file, ':' is missing!", 4},
+      {{"Number of points : x"}, "ERROR: Reading npts in QVM file", 4},
+      {{"Number of points : 0", "peaks : 0", "h"}, "ERROR: npts = 0 in QVM file: no points to read", 4},
+      {{"pts : 3", "peaks 1"}, "ERROR: Reading npeaks in QVM file, ':' is missing!", 5},
+      {{"pts : 3", "peaks : 4", "h"}, "ERROR: Reading npeaks in QVM file: 4 peaks for 3 points", 5},
+      {{"pts : 3", "peaks : 0", "h", "1 2 3 4 5", "1 2 3 4 5", "1 2 x 4 5"},
+       "ERROR: Reading numeric line #     3 in QVM file", 9},
+      {{"pts : 3", "peaks : 0", "h", "1 2 3 4 5"}, "ERROR: Reading numeric line #     2 in QVM file", 7},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = head;
+    lines.insert(lines.end(), c.rest.begin(), c.rest.end());
+    const std::string file = scratch.File("bad.qvm", lines);
+    const Read_Result r = Read(file);
+    EXPECT_TRUE(r.err);
+    EXPECT_EQ(r.message, "ERROR: " + file + ", line " + std::to_string(c.line) + ": " + c.message);
+  }
+}
+
+TEST(Prf_Other_Layouts, EarlierLayoutOfTwoPhasesWithAVector) {
+  const Read_Result r = Read(Data("earlier_layout.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  ASSERT_EQ(r.pat.npts, 10);
+  EXPECT_EQ(r.pat.scat_var, "2theta");
+  // The limits as read; the abscissae computed and corrected by the zero (0.05).
+  EXPECT_FLOAT_EQ(r.pat.xmin, 10.0f);
+  EXPECT_FLOAT_EQ(r.pat.xmax, 10.9f);
+  EXPECT_NEAR(r.pat.x[0], 9.95f, 1e-5f);
+  EXPECT_NEAR(r.pat.x[9], 10.85f, 1e-5f);
+  EXPECT_FLOAT_EQ(r.pat.y[8], 150.0f);
+  EXPECT_FLOAT_EQ(r.pat.ycalc[9], 110.0f);
+  EXPECT_FLOAT_EQ(r.pat.bgr[4], 0.0f);
+  EXPECT_FLOAT_EQ(r.pat.conv_const[1], 1.54439f);
+  // The excluded region 9.95 .. 10.10 (corrected) holds points 1 and 2: the largest of
+  // the others is the 500 of point 5.
+  ASSERT_EQ(r.info.n_excluded, 1);
+  EXPECT_NEAR(r.info.excl_max[0], 10.10f, 1e-5f);
+  EXPECT_FLOAT_EQ(r.pat.ymax, 500.0f);
+  EXPECT_FLOAT_EQ(r.pat.ymin, 100.0f);
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_EQ(r.info.n_phases, 2);
+  EXPECT_EQ(r.info.refl_phase, (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ(r.info.refl_kindex, (std::vector<int32_t>{0, 0, 1}));
+  EXPECT_FLOAT_EQ(r.info.refl_position[2], 10.8f);
+  EXPECT_EQ(r.info.refl_label[0], " (  1  1  1) ph: 1  Lambda:  1");
+  EXPECT_EQ(r.info.refl_label[2], " (  1  0  0) ph: 2, nvk[ 0.5000 0.0000 0.2500]    Lambda:  1");
+}
+
+TEST(Prf_Other_Layouts, EarlierLayoutCodesAndRefusals) {
+  Scratch scratch("prf_3111");
+  std::vector<std::string> base = zv_test::Read_Lines(Data("earlier_layout.prf"));
+  // h = k = l = 0, wavelength 0, phase 1; and the negative of phase 1's code is phase 9,
+  // which a two-phase file refuses.
+  std::vector<std::string> one = base;
+  one[9] = orvl::Fortran_Write("(3i10)", 128 + 256 * 128 + 65536 * 128 + (1 << 27), 128 + 256 * 128 + 65536 * 128 + (1 << 27),
+                               2 * (1 << 27) + (1 << 24) + 128 + 256 * 129 + 65536 * 128);
+  const std::string file = scratch.File("zero.prf", one);
+  Read_Result r = Read(file);
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.info.refl_label[0], " (  0  0  0) ph: 1  Lambda:  0");
+  one[9] = orvl::Fortran_Write("(3i10)", -(128 + 256 * 128 + 65536 * 128 + (1 << 27)), 0, 0);
+  scratch.File("zero.prf", one);
+  r = Read(file);
+  EXPECT_TRUE(r.err);
+  EXPECT_NE(r.message.find("of phase 9, the file has 2"), std::string::npos) << r.message;
+  struct Case {
+    std::size_t line;  // from 0
+    std::string text, message;
+  };
+  const std::vector<Case> cases{
+      {2, "  10.900  xx.xxx 0.10000       3", "ERROR: thmax,thmin,ste,ivers"},
+      {3, "  2      0   1.54056   1.54439   0.05000   0.00000   0.00000", "ERROR: npts <= 0"},
+      {3, " 17     10   1.54056   1.54439   0.05000   0.00000   0.00000", "ERROR: 17 phases, from 1 to 16 are read"},
+      {4, "    2   xx    0    1", "ERROR: reading nphases <= 8"},
+      {6, "   1x0 ", "ERROR: reading Yobs values"},
+      {11, "     101", "ERROR: 101 excluded regions, at most 100 are allowed"},
+      {14, "  0  0  3", "ERROR: reflection 3 of phase 2 has the vector index 3, outside 0..1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = base;
+    lines[c.line] = c.text;
+    scratch.File("zero.prf", lines);
+    r = Read(file);
+    EXPECT_TRUE(r.err);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << c.message << " / " << r.message;
+    EXPECT_EQ(r.message.compare(0, 7 + file.size(), "ERROR: " + file), 0) << r.message;
+  }
+  // A file that ends within its points.
+  base.resize(7);
+  scratch.File("zero.prf", base);
+  EXPECT_NE(Read(file).message.find("ERROR: reading Ycalc values"), std::string::npos);
+}
+
+TEST(Prf_Other_Layouts, IntegratedIntensities) {
+  const Read_Result r = Read(Data("intensities.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  ASSERT_EQ(r.pat.npts, 3);
+  EXPECT_EQ(r.pat.scat_var, "mono");
+  EXPECT_EQ(r.info.kind, "MONO");
+  // The Sigma column is a standard deviation, kept as such.
+  EXPECT_FALSE(r.pat.sigma_is_variance);
+  EXPECT_FLOAT_EQ(r.pat.sigma[2], 5.0f);
+  EXPECT_FLOAT_EQ(r.pat.xmin, 0.15f);
+  EXPECT_FLOAT_EQ(r.pat.xmax, 0.25981f);
+  EXPECT_FLOAT_EQ(r.pat.ymax, 200.0f);
+  EXPECT_FLOAT_EQ(r.pat.ymin, 80.0f);
+  ASSERT_EQ(r.info.n_reflections, 3);
+  EXPECT_FLOAT_EQ(r.info.refl_position[1], 0.21213f);
+  EXPECT_EQ(r.info.refl_label[1], " (  1  1  0) ph: 1");
+  EXPECT_EQ(r.info.refl_code[2], zv::Prf_Reflection_Code(1, 1, 1, 1, 1));
+  Scratch scratch("intensities_bad");
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("intensities.prf"));
+  lines[3] = "    0.21213      80.00      85.00       2.00      -2.50   1   x   0   1";
+  const std::string file = scratch.File("bad.prf", lines);
+  EXPECT_EQ(Read(file).message.compare(0, 7 + file.size() + 9, "ERROR: " + file + ", line 4:"), 0) << Read(file).message;
+  lines.resize(2);
+  scratch.File("bad.prf", lines);
+  EXPECT_TRUE(Read(file).err);
+}
+
+TEST(Prf_Other_Layouts, GrFileWithTwoPairsFiles) {
+  const Read_Result r = Read(Data("gr_two_phases.prf"));
+  ASSERT_FALSE(r.err) << r.message;
+  // The points end at the text line: four of the five announced.
+  ASSERT_EQ(r.pat.npts, 4);
+  EXPECT_EQ(r.pat.scat_var, "Distance");
+  EXPECT_EQ(r.info.kind, "PRF");
+  EXPECT_FLOAT_EQ(r.pat.y[1], 250.0f);  // G(r) shown times 1000
+  EXPECT_FLOAT_EQ(r.pat.sigma[1], 20.0f);
+  EXPECT_FLOAT_EQ(r.pat.ycalc[3], 310.0f);
+  EXPECT_FALSE(r.pat.sigma_is_variance);
+  EXPECT_FLOAT_EQ(r.pat.xmin, 1.0f);  // no unread point at 0 takes part
+  EXPECT_FLOAT_EQ(r.pat.xmax, 2.5f);
+  EXPECT_FLOAT_EQ(r.pat.ymin, -50.0f);
+  EXPECT_FLOAT_EQ(r.pat.ymax, 310.0f);
+  ASSERT_EQ(r.info.n_reflections, 4);
+  EXPECT_EQ(r.info.n_phases, 2);
+  EXPECT_EQ(r.info.refl_phase, (std::vector<int32_t>{1, 1, 1, 2}));
+  EXPECT_EQ(r.info.refl_code, (std::vector<int32_t>{1, 1, 2, 1}));
+  EXPECT_FLOAT_EQ(r.info.refl_position[3], 2.491f);
+  EXPECT_EQ(r.info.refl_label[1], " d=  2.1500 Fe-O mult=  12");
+  EXPECT_EQ(r.info.refl_label[3], " d=  2.4910 Ni-Ni mult=  12");
+}
+
+TEST(Prf_Other_Layouts, GrRefusals) {
+  Scratch scratch("gr_bad");
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("gr_two_phases.prf"));
+  // A pairs file that is not there gives no marks; the points are still read.
+  std::vector<std::string> missing = lines;
+  missing[2] = "Pairs file for phase 'x' : nowhere.pai";
+  missing[3] = "Pairs file for phase 'y' : nowhere_either.pai";
+  const std::string file = scratch.File("gr.prf", missing);
+  Read_Result r = Read(file);
+  ASSERT_FALSE(r.err) << r.message;
+  EXPECT_EQ(r.info.n_reflections, 0);
+  EXPECT_EQ(r.info.n_phases, 1);
+  std::vector<std::string> no_colon = lines;
+  no_colon[4] = "NPOINTS 5";
+  scratch.File("gr.prf", no_colon);
+  EXPECT_EQ(Read(file).message, "ERROR: " + file + ", line 5: ERROR: the number of points behind \":\" cannot be read");
+  std::vector<std::string> many(lines.begin(), lines.begin() + 2);
+  for (int i = 0; i < 17; ++i) many.push_back("Pairs file for phase 'p' : p.pai");
+  scratch.File("gr.prf", many);
+  EXPECT_NE(Read(file).message.find("more than 16 pairs files"), std::string::npos);
+  std::vector<std::string> none(lines.begin(), lines.begin() + 7);
+  none.push_back("not a point");
+  scratch.File("gr.prf", none);
+  EXPECT_EQ(Read(file).message, "ERROR: " + file + ", line 8: ERROR: no point of G(r) could be read");
+  // A pairs file whose count of distances cannot be read is refused by its own name and line.
+  std::vector<std::string> pairs = zv_test::Read_Lines(Data("gr_pairs_2.pai"));
+  pairs[3] = "     one      Ni-Ni";
+  scratch.File("p.pai", pairs);
+  std::vector<std::string> one(lines.begin(), lines.begin() + 3);
+  one[2] = "Pairs file for phase 'p' : p.pai";
+  one.insert(one.end(), lines.begin() + 4, lines.end());
+  scratch.File("gr.prf", one);
+  EXPECT_EQ(Read(file).message, "ERROR: " + (scratch.path() / "p.pai").string() +
+                                    ", line 4: the number of distances of pair type 1 cannot be read");
+}
+
+TEST(Prf_Other_Layouts, GrProfileOfThePdfProgramAgainstASplitOfItsLines) {
+  // The PDF program's profile of the bundled nickel job, every point against the file.
+  Scratch scratch("gr_sorbanel");
+  fs::copy_file(fs::path(ZV_EXAMPLES_DIR) / "sorbanel" / "nickel.qkd", scratch.path() / "nickel.qkd");
+  const std::string command = "cd '" + scratch.path().string() + "' && '" + SORBANEL_EXE + "' nickel.qkd calcp > log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string prf = (scratch.path() / "nickel.prf").string();
+  const Read_Result r = Read(prf);
+  ASSERT_FALSE(r.err) << r.message;
+  const std::vector<std::string> lines = zv_test::Read_Lines(prf);
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first].find("NPOINTS") == std::string::npos) ++first;
+  first += 3;
+  ASSERT_LT(first, lines.size());
+  ASSERT_EQ(static_cast<std::size_t>(r.pat.npts), lines.size() - first);
+  for (std::size_t i = 0; i + first < lines.size(); ++i) {
+    const std::vector<double> v = Numbers(lines[i + first]);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR(r.pat.x[i], v[0], 1e-5);
+    EXPECT_NEAR(r.pat.y[i], 1000.0 * v[1], 1e-3 + 1e-6 * std::fabs(1000.0 * v[1]));
+    EXPECT_NEAR(r.pat.sigma[i], 1000.0 * v[2], 1e-3 + 1e-6 * std::fabs(1000.0 * v[2]));
+    EXPECT_NEAR(r.pat.ycalc[i], 1000.0 * v[3], 1e-3 + 1e-6 * std::fabs(1000.0 * v[3]));
+  }
+  EXPECT_EQ(r.pat.scat_var, "Distance");
+  // The marks are the distances of the pairs file, in its order: the second column of the
+  // lines that follow a "#   Num" heading.
+  std::vector<double> distances;
+  bool in_block = false;
+  for (const std::string& l : zv_test::Read_Lines(scratch.path() / "nickel_pairs.lst")) {
+    if (l.rfind("#   Num", 0) == 0) {
+      in_block = true;
+      continue;
+    }
+    if (l.rfind("#", 0) == 0) {
+      in_block = false;
+      continue;
+    }
+    if (in_block) distances.push_back(Numbers(l).at(1));
+  }
+  ASSERT_FALSE(distances.empty());
+  ASSERT_EQ(static_cast<std::size_t>(r.info.n_reflections), distances.size());
+  for (std::size_t i = 0; i < distances.size(); ++i) EXPECT_NEAR(r.info.refl_position[i], distances[i], 1e-5) << i;
+  EXPECT_EQ(r.info.n_phases, 1);
 }
 
 }  // namespace

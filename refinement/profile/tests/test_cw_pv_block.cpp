@@ -342,3 +342,63 @@ TEST_F(CwPvBlock, AppliesToTheGeneralModeWithPseudoVoigtPhasesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block of a chunk, bit for bit, with and without the reflections' rows handed to the
+// columns as they are: a set number that no refined parameter has sends every reflection
+// through the terms formed one by one (only the entries that are not 0), with the same terms.
+TEST_F(CwPvBlock, RowsTakenWholeGiveTheBlockOfTheTermsOneByOne) {
+  struct Shape {
+    std::string Name;
+    float Shape1, X, Mix;
+  };
+  // A Gaussian profile (eta 0) underflows to 0 within the window, where the slopes would
+  // divide by it.
+  const std::vector<Shape> shapes = {{"pseudo-Voigt", 0.3f, 0.002f, 0.2f}, {"Gaussian", 0.0f, 0.0f, 0.0f}};
+  for (const ks::CW_PV_Path path : Paths())
+    for (const Case& c : {Cases()[0], Cases()[2]})
+      for (const Shape& sh : shapes) {
+        const int n = Build(c);
+        for (int ph = 1; ph <= 2; ++ph) {
+          Ph(ph, ks::Phase_Slot::Shape1).Value = sh.Shape1;
+          Ph(ph, ks::Phase_Slot::X).Value = sh.X;
+          Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = sh.Mix;
+        }
+        run.Store.Pattern_Data_Set(Pat).Items.Wdt = 9.0f;
+        const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
+        ks::CW_Context_Type ctx;
+        ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+        for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
+        ks::Slot_Ring_Type one_by_one = ctx.Ring;
+        for (ks::Slot_Data_Type& sd : one_by_one.Data) sd.Set_Numbers = {n + 7, 0, 0, 0, 0};
+        const std::string what = c.Name + ", " + sh.Name + (path == ks::CW_PV_Path::Avx2 ? " (AVX2)" : " (generic)");
+        const std::vector<ks::Point_Job_Type> jobs = Jobs();
+        bool zero_entry = false;
+        for (std::size_t start = 0; start < jobs.size(); start += ks::Block_Points) {
+          const std::span<const ks::Point_Job_Type> chunk(
+              jobs.data() + start, std::min<std::size_t>(ks::Block_Points, jobs.size() - start));
+          ks::Jacobian_Block_Type whole, single;
+          whole.Size(n), single.Size(n);
+          std::vector<float> yc_whole(chunk.size(), 0.0f), yc_single(chunk.size(), 0.0f);
+          ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_whole, &whole, nullptr);
+          ks::CW_PV_Chunk_By(path, p, one_by_one, chunk, yc_single, &single, nullptr);
+          EXPECT_EQ(yc_whole, yc_single) << what;
+          EXPECT_TRUE(whole.J == single.J) << what;
+          for (const float v : whole.J) EXPECT_TRUE(std::isfinite(v)) << what;
+          std::vector<std::int32_t> a = whole.Used, b = single.Used;
+          std::sort(a.begin(), a.end());
+          std::sort(b.begin(), b.end());
+          EXPECT_EQ(a, b) << what;
+        }
+        // The rows hold entries that are 0 (the cell terms of h00 and 0k0), which the
+        // terms one by one leave out.
+        for (int r = 1; r <= NRefl; ++r) {
+          const auto row = ctx.Ring.Row(ctx.Ring.Slot(r));
+          zero_entry = zero_entry || std::count(row.begin() + 1, row.end(), 0.0f) > 0;
+        }
+        EXPECT_TRUE(zero_entry) << what;
+      }
+}
+
+}  // namespace
