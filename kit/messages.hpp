@@ -64,6 +64,9 @@ struct Message_Type {
 void Wait_Message(Message_Type& message);
 /// The next message if one is waiting; otherwise message.Kind is None. Returns the kind.
 Message_Kind Peek_Message(Message_Type& message);
+/// Puts a message taken by Peek_Message back in front of the queue, so that the next wait
+/// or peek gives it again (a handler that looked ahead and found a message not its own).
+void Return_Message(const Message_Type& message);
 /// Waits `milliseconds`, handing every message that arrives meanwhile to `dispatch`.
 void Timed_Wait(int32_t milliseconds, const std::function<void(const Message_Type&)>& dispatch);
 

@@ -121,6 +121,9 @@ struct Contour_Style_Type {
   bool Granulated = false;               ///< "granulated": each cell one block in the colour
                                          ///< of the band of its mean, instead of the bands
   std::string Key_Title;                 ///< heading written above the key; empty: none
+  /// Texts the key writes beside its boxes (one per band, or per level of lines) in place
+  /// of the level values; empty: the values.
+  std::vector<std::string> Key_Labels;
 };
 /// Draws a contour map of the grid into the present area and units.
 void Draw_Contours(const Grid_Type& grid, const Contour_Style_Type& style);
@@ -199,6 +202,13 @@ void Draw_Histogram(const std::vector<double>& edges, const std::vector<double>&
 /// into units -r_max..r_max set on the present area, with rings at the r ticks.
 void Draw_Polar(const std::vector<double>& theta, const std::vector<double>& r, double r_max, int32_t colour,
                 int32_t grid_colour = 0xC0C0C0);
+/// Markers at the angles theta (degrees, as Draw_Polar) and radii r, in the units that
+/// Draw_Polar set; points that are not finite are left out.
+void Draw_Polar_Markers(const std::vector<double>& theta, const std::vector<double>& r, Marker_Kind kind,
+                        double size, int32_t colour);
+/// The radii of the rings of a polar plot of radius r_max written along its 0 degree
+/// spoke, each with a tick across it, in the present text style and colour.
+void Draw_Polar_Numbers(double r_max);
 /// A pie chart: sectors in proportion to the values (those not above zero left out),
 /// from 12 o'clock clockwise, each in its colour, with its label outside.
 void Draw_Pie(const std::vector<double>& values, const std::vector<int32_t>& colours,

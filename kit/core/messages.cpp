@@ -287,6 +287,10 @@ Message_Kind Peek_Message(Message_Type& message) {
   return message.Kind;
 }
 
+void Return_Message(const Message_Type& message) {
+  if (message.Kind != Message_Kind::None) Kit().Posted.push_front(message);
+}
+
 void Timed_Wait(int32_t milliseconds, const std::function<void(const Message_Type&)>& dispatch) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {

@@ -49,6 +49,31 @@ void Draw_Polar(const std::vector<double>& theta, const std::vector<double>& r, 
   if (x.size() > 1) Polyline(x, y);
 }
 
+void Draw_Polar_Markers(const std::vector<double>& theta, const std::vector<double>& r, Marker_Kind kind,
+                        double size, int32_t colour) {
+  Set_Colour(colour);
+  for (size_t k = 0; k < std::min(theta.size(), r.size()); ++k) {
+    if (!std::isfinite(theta[k]) || !std::isfinite(r[k])) continue;
+    Marker(r[k] * std::cos(theta[k] * Degree), r[k] * std::sin(theta[k] * Degree), kind, size);
+  }
+}
+
+void Draw_Polar_Numbers(double r_max) {
+  if (!(r_max > 0.0) || !std::isfinite(r_max)) return;
+  const Ticks_Type t = Nice_Ticks(0.0, r_max, 4);
+  Text_Style_Type style = Current_Text_Style();
+  style.Align = Text_Align::Centre;
+  Set_Text_Style(style);
+  Set_Line_Style(Line_Style::Solid);
+  const double tick = 0.02 * r_max;
+  for (double v : t.Values) {
+    if (v <= 0.0 || v > r_max * (1.0 + 1e-9)) continue;
+    Line(v, -tick, v, tick);
+    Text(v, -tick - 2.0 * style.Height * r_max, Tick_Label(v, t.Decimals));
+  }
+  Reset_Text_Style();
+}
+
 std::vector<std::pair<double, double>> Pie_Sectors(const std::vector<double>& values) {
   double total = 0.0;
   for (double v : values) {

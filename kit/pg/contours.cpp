@@ -389,8 +389,17 @@ void Draw_Contour_Key(const Frame_Type& frame, const Contour_Style_Type& style) 
   Set_Colour(frame.Colour);
   Set_Fill(Fill_Kind::Hollow);
   if (style.Filled) Rectangle(x1, frame.Ymin, x2, frame.Ymax);
-  const Ticks_Type t = Nice_Ticks(style.Levels.front(), style.Levels.back(), 8);
   Set_Text_Style(text);
+  if (!style.Key_Labels.empty()) {
+    // Named boxes: each label at the middle of its own box.
+    for (size_t k = 0; k < boxes && k < style.Key_Labels.size(); ++k) {
+      const double y = frame.Ymin + box_h * (static_cast<double>(k) + 0.5);
+      Text(x2 + 0.01 * dx, y - 0.4 * text.Height * dy, style.Key_Labels[k]);
+    }
+    Reset_Text_Style();
+    return;
+  }
+  const Ticks_Type t = Nice_Ticks(style.Levels.front(), style.Levels.back(), 8);
   for (size_t k = 0; k < n; ++k) {
     // Filled: the level at the boundary between its two bands; lines: beside the sample.
     const double y = frame.Ymin + box_h * (style.Filled ? static_cast<double>(k + 1) : k + 0.5);

@@ -172,11 +172,14 @@ void Draw_Surface(const View_3d_Type& view, const Grid_Type& grid, Surface_Kind 
       case Surface_Kind::Contoured: {
         const size_t band = static_cast<size_t>(std::upper_bound(levels.begin(), levels.end(), mean) - levels.begin());
         Fill_Polygon(p, colours.empty() ? view.Background : colours[band % colours.size()], 0, false);
-        // The cell's own pieces of the level lines, lifted to their level.
+        // The cell's own pieces of the level lines, lifted to their level: only the levels
+        // between its lowest and highest corner cross it.
         Grid_Type one{2, 2, 0, 1, 0, 1, {}, grid.No_Data};
         for (int32_t k : {0, 1, 3, 2}) one.Z.push_back(grid.Z[static_cast<size_t>(cj[k]) * grid.Nx + ci[k]]);
+        const auto [lo, hi] = std::minmax_element(one.Z.begin(), one.Z.end());
         Set_Colour(view.Colour);
         for (double level : levels) {
+          if (level < *lo || level > *hi) continue;
           for (const Path_Type& path : Contour_Lines(one, level)) {
             std::vector<double> x, y;
             for (const Point_Type& q : path) {

@@ -10,9 +10,11 @@
 
 #include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/model3d/model3d.hpp"
+#include "programs/zorvek/engine/views.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/irf_file.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
@@ -52,6 +54,8 @@ struct Zorvek_Type {
   Quick_View_Type QV;
   QKD_PDF_Type PDF;
   Mouse_State_Type Mouse;   ///< the mouse modes of the main window
+  Views_State_Type Views;   ///< the grid and angles of the contour, 3-D and surface views
+  Generic_Mode_Type Generic;  ///< the generic-graphics mode
   HKLGen_Type HKLGen;       ///< the reflection generator and its window
   /// Profiles chosen (1) in the offset/align and scaling dialogs, one per slot from 1.
   std::vector<int32_t> SelProfiles;

@@ -140,6 +140,24 @@ TEST_F(Kit_Messages, PeekReportsAnEmptyQueueAndWaitFailsAtTheEnd) {
   }
 }
 
+TEST_F(Kit_Messages, AMessageReturnedComesAgainBeforeTheRest) {
+  Start_With_Window({"move 0.1 0.2", "menu 40001", "move 0.3 0.4"});
+  kit::Set_Report(kit::Report_Kind::Move, true);
+  Message_Type m;
+  ASSERT_EQ(kit::Peek_Message(m), Message_Kind::Move);
+  ASSERT_EQ(kit::Peek_Message(m), Message_Kind::Command);
+  kit::Return_Message(m);
+  kit::Return_Message(Message_Type{});  // nothing to give back
+  Message_Type again;
+  kit::Wait_Message(again);
+  EXPECT_EQ(again.Kind, Message_Kind::Command);
+  EXPECT_EQ(again.Value, 40001);
+  kit::Wait_Message(again);
+  EXPECT_EQ(again.Kind, Message_Kind::Move);
+  EXPECT_DOUBLE_EQ(again.X, 0.3);
+  EXPECT_EQ(kit::Peek_Message(again), Message_Kind::None);
+}
+
 TEST_F(Kit_Messages, TimedWaitDispatchesWhatArrives) {
   Start_With_Window({"menu 40001", "expose"});
   std::vector<Message_Kind> seen;

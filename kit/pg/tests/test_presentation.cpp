@@ -1,5 +1,6 @@
 // Presentation graphics: ticks of axes over awkward ranges, contour lines and filled
 // bands against contourpy, saddle cells, missing data, and golden pictures of plots.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "kit/gfx/gfx_state.hpp"
 #include "kit/gfx/tests/gfx_fixture.hpp"
 #include "kit/presentation.hpp"
 
@@ -330,6 +332,45 @@ TEST_F(Presentation_Picture, FilledContourWithKey) {
   const kit::Point_Type c = kit::User_To_Pixels(0, 0);
   EXPECT_EQ(gfx_test::Pixel(image, int(c.X), int(c.Y)), static_cast<uint32_t>(0xF0F037u));
   Expect_Golden("contour.png");
+}
+
+TEST_F(Presentation_Picture, NamedKeyBoxesAndPolarMarkersWithRingNumbers) {
+  gfx_test::Start(640, 480);
+  kit::Clear_Target(kit::Rgb(255, 255, 255));
+  kit::pg::Frame_Type f;
+  f.X2 = 0.7;
+  kit::pg::Contour_Style_Type s;
+  s.Levels = {0.25, 0.5, 0.75};
+  s.Colours = {kit::Rgb(0, 0, 255), kit::Rgb(0, 255, 0), kit::Rgb(255, 255, 0), kit::Rgb(255, 0, 0)};
+  s.Filled = true;
+  s.Key_Labels = {"1 Min", "2", "3", "4 Max"};
+  kit::Set_Area(f.X1, f.Y1, f.X2, f.Y2);
+  kit::Set_Units(f.Xmin, f.Ymin, f.Xmax, f.Ymax);
+  kit::pg::Draw_Contour_Key(f, s);
+  std::vector<std::string> texts;
+  for (const auto& i : kit::gfx::Window_Picture(kit::Main_Window)->List)
+    if (i.Kind == kit::gfx::Item_Kind::Text) texts.push_back(i.Text);
+  // The labels stand in place of the level values, one per box.
+  EXPECT_EQ(texts, s.Key_Labels);
+  // Polar markers at (angle, radius) and the numbers of the rings along the 0 degree spoke.
+  kit::Clear_Target(kit::Rgb(255, 255, 255));
+  kit::Set_Area(0.1, 0.1, 0.8, 0.8);
+  kit::pg::Draw_Polar({}, {}, 2.0, 0);
+  kit::pg::Draw_Polar_Numbers(2.0);
+  const std::size_t before = kit::gfx::Window_Picture(kit::Main_Window)->List.size();
+  kit::pg::Draw_Polar_Markers({0.0, 90.0, NAN}, {1.0, 2.0, 1.0}, kit::Marker_Kind::Filled_Square, 0.02,
+                              kit::Rgb(255, 0, 0));
+  const kit::Image_Type image = kit::Window_Image(kit::Main_Window);
+  for (const auto& [x, y] : {std::pair{1.0, 0.0}, std::pair{0.0, 2.0}}) {
+    const kit::Point_Type p = kit::User_To_Pixels(x, y);
+    EXPECT_EQ(gfx_test::Pixel(image, int(p.X), int(p.Y)), 0xFF0000u) << x << " " << y;
+  }
+  EXPECT_EQ(kit::gfx::Window_Picture(kit::Main_Window)->List.size(), before + 2);  // the point without an angle is left out
+  texts.clear();
+  for (const auto& i : kit::gfx::Window_Picture(kit::Main_Window)->List)
+    if (i.Kind == kit::gfx::Item_Kind::Text) texts.push_back(i.Text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "2.0"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "0.5"), texts.end());
 }
 
 }  // namespace

@@ -170,27 +170,6 @@ void Write_Text(int32_t colour, kit::Text_Style_Type style, double x, double y, 
   kit::Text(x, y, text);
 }
 
-void Draw_Axis(const Zorvek_Type& z, double x1, double x2, double y1, double y2, bool y_axis) {
-  const Preferences_Type& pr = z.Plot.Prefs;
-  const std::size_t e = y_axis ? 1 : 0;
-  kit::pg::Frame_Type f;
-  const auto& a = z.Limits.PlotArea;
-  f.X1 = a[0];
-  f.Y1 = a[1];
-  f.X2 = a[2];
-  f.Y2 = a[3];
-  f.Xmin = x1;
-  f.Xmax = x2;
-  f.Ymin = y1;
-  f.Ymax = y2;
-  f.Colour = pr.Scale_Colour[e];
-  f.Draw_Box = false;
-  f.X_Axis = y_axis ? kit::pg::Axis_Position::None : kit::pg::Axis_Position::Bottom_Left;
-  f.Y_Axis = y_axis ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
-  f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
-  kit::pg::Draw_Frame(f);
-}
-
 void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, double y1, double y2) {
   const Preferences_Type& pr = z.Plot.Prefs;
   const auto& u = z.Limits.WinUnits;
@@ -216,7 +195,7 @@ void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, doubl
     Place(pr.Text_Position[0], 0.15 * W, 0.85 * W, x, style.Align);
     Write_Text(pr.Text_Colour[0], style, x, 0.89 * H, title);
   }
-  Draw_Axis(z, x1, x2, y1, y2, true);
+  Draw_Graduated_Axis(z, x1, x2, y1, y2, true);
   Whole_Window_Units(z);
   if (z.Store.PRF_In_Main && pr.Hide_Negative && y2 > y1) {
     const double y0 = 0.15 * H + (0.0 - y1) / (y2 - y1) * 0.7 * H;
@@ -226,7 +205,7 @@ void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, doubl
       kit::Rectangle(0.0, 0.9 * 0.15 * H, 0.15 * W, 0.9 * y0);
     }
   }
-  Draw_Axis(z, x1, x2, y1, y2, false);
+  Draw_Graduated_Axis(z, x1, x2, y1, y2, false);
   Whole_Window_Units(z);
   if (pr.Text_Position[2] != 1) {
     const std::string legend = orvl::Trim_Text(Slot_Pattern(z.Store, 1).legend_y);
@@ -532,6 +511,27 @@ void Draw_Axis_Label(const Zorvek_Type& z, bool y_axis, int32_t code, int32_t co
   style.Align = place == 1 ? kit::Text_Align::Centre
                            : ((place == 0) == up ? kit::Text_Align::Right : kit::Text_Align::Left);
   Write_Text(colour, style, 0.05 * W, y, text);
+}
+
+void Draw_Graduated_Axis(const Zorvek_Type& z, double x1, double x2, double y1, double y2, bool y_axis) {
+  const Preferences_Type& pr = z.Plot.Prefs;
+  const std::size_t e = y_axis ? 1 : 0;
+  kit::pg::Frame_Type f;
+  const auto& a = z.Limits.PlotArea;
+  f.X1 = a[0];
+  f.Y1 = a[1];
+  f.X2 = a[2];
+  f.Y2 = a[3];
+  f.Xmin = x1;
+  f.Xmax = x2;
+  f.Ymin = y1;
+  f.Ymax = y2;
+  f.Colour = pr.Scale_Colour[e];
+  f.Draw_Box = false;
+  f.X_Axis = y_axis ? kit::pg::Axis_Position::None : kit::pg::Axis_Position::Bottom_Left;
+  f.Y_Axis = y_axis ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
+  f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
+  kit::pg::Draw_Frame(f);
 }
 
 double Font_Height_Factor(int32_t size) { return 2.0 * size / 1000.0; }

@@ -37,6 +37,10 @@ std::string Title_Without_Cell(const std::string& title);
 void Draw_Axis_Label(const Zorvek_Type& z, bool y_axis, int32_t code, int32_t colour, kit::Text_Style_Type style,
                      const std::string& text);
 
+/// The numbered axis with its ticks along the plot frame over x1..x2 (or y1..y2 for the
+/// y axis), in graduation style 1 (x) or 2 (y) of the preferences.
+void Draw_Graduated_Axis(const Zorvek_Type& z, double x1, double x2, double y1, double y2, bool y_axis);
+
 /// Draws profiles 1..n over x1..x2, y1..y2 (user units); `log` draws ln(y) for y > 1.
 void plot_graph2d(Zorvek_Type& z, int32_t n, float x1, float x2, float y1, float y2, bool log = false);
 

@@ -15,34 +15,38 @@
 
 namespace zv {
 
-void Print_Graphics(Zorvek_Type& z) {
+bool Open_Print_Target(Zorvek_Type& z, int32_t window) {
   std::string name = "filename.ps";
   const std::string os = orvl::Trim_Text(z.Config.OpSystem);
   if (os == "LINU" || os == "MACO") {
-    if (!kit::Load_Dialog(Dialog_Hardcopy)) return;
+    if (!kit::Load_Dialog(Dialog_Hardcopy)) return false;
     kit::Put_Text(Field_Hardcopy_File, name);
     const int32_t answer = kit::Show_Modal(Dialog_Hardcopy);
     name = kit::Get_Text(Field_Hardcopy_File);
     kit::Unload_Dialog(Dialog_Hardcopy);
-    if (answer != kit::Id_Ok) return;
+    if (answer != kit::Id_Ok) return false;
     if (orvl::Trim_Text(name).empty()) {
       Error_Message("Incorrect Filename");
-      return;
+      return false;
     }
-    if (!kit::Open_Export(kit::Export_Format::PostScript, orvl::Strip_Text(name), kit::Main_Window)) {
+    if (!kit::Open_Export(kit::Export_Format::PostScript, orvl::Strip_Text(name), window)) {
       Error_Message(kit::Kit_Error_Text());
-      return;
+      return false;
     }
   } else if (os == "WIND") {
-    if (!kit::Open_Printer(kit::Main_Window)) {
+    if (!kit::Open_Printer(window)) {
       Error_Message(kit::Kit_Error_Text());
-      return;
+      return false;
     }
   } else {
     Error_Message("Error detecting the Operating System");
-    return;
+    return false;
   }
-  Finish_Hardcopy(z);
+  return true;
+}
+
+void Print_Graphics(Zorvek_Type& z) {
+  if (Open_Print_Target(z, kit::Main_Window)) Finish_Hardcopy(z);
 }
 
 }  // namespace zv

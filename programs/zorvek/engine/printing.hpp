@@ -13,6 +13,10 @@ struct Zorvek_Type;
 inline constexpr int32_t Dialog_Hardcopy = 900;
 inline constexpr int32_t Field_Hardcopy_File = 901;
 
+/// Opens the print target for a picture of `window`: the hardcopy options and their
+/// PostScript file on Linux and macOS, the printer on Windows; false (with the message
+/// shown) when cancelled or refused.
+bool Open_Print_Target(Zorvek_Type& z, int32_t window);
 /// Menu command "Print...".
 void Print_Graphics(Zorvek_Type& z);
 

@@ -10,6 +10,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/zorvek/engine/plot_graph2d.hpp"
+#include "programs/zorvek/engine/views.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
@@ -55,25 +56,7 @@ void Set_XSpace_Items(Zorvek_Type& z) {
 
 bool Mode_Is(const Zorvek_Type& z, const char* mode) { return orvl::Trim_Text(z.Plot.PlotMode) == mode; }
 
-void Refuse_View(const char* routine) {
-  if (kit::Window_Exists(kit::Main_Window))
-    kit::Set_Status_Text(kit::Main_Window, 1, std::string(Views_Not_Available) + " (" + routine + ")");
-}
-
 }  // namespace
-
-bool plot_graph2dcontour(Zorvek_Type&, float, float, int32_t, int32_t) {
-  Refuse_View("plot_graph2dcontour");
-  return false;
-}
-bool plot_graph3d(Zorvek_Type&, float, float, float, float) {
-  Refuse_View("plot_graph3d");
-  return false;
-}
-bool plot_graph3dsurf(Zorvek_Type&) {
-  Refuse_View("plot_graph3dsurf");
-  return false;
-}
 
 void Plot_ReMake(Zorvek_Type& z) {
   Plot_State_Type& p = z.Plot;
@@ -141,9 +124,9 @@ void Plot_Draw_Mode(Zorvek_Type& z) {
     if (!z.Plot.Hardcopy_Open && kit::Window_Exists(kit::Main_Window)) kit::Draw_On_Window(kit::Main_Window);
     Draw_Tool_Overlay(z);
   } else if (Mode_Is(z, "graph3d")) {
-    plot_graph3d(z, l.XminAll, l.XmaxAll, l.YminAll, l.YmaxAll);
+    plot_graph3d(z, n, l.XminAll, l.XmaxAll, l.YminAll, l.YmaxAll, z.Views.View3D_Rotation, z.Views.View3D_Elevation);
   } else if (Mode_Is(z, "graph3dsurf")) {
-    plot_graph3dsurf(z);
+    plot_graph3dsurf(z, z.Views.View3D_Rotation, z.Views.View3D_Elevation);
   }
 }
 

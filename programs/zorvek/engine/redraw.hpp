@@ -27,11 +27,4 @@ void Draw_Background_Points(Zorvek_Type& z, float x1, float x2, float y1, float 
 /// The marker pair of one background point: radius 1.2 d, then d, aspect 0.75.
 void Draw_Background_Marker(double x, double y, double d);
 
-// Pictures of the contour, 3-D and surface modes, built by the issue of those views.
-// Until then each refuses in the status bar with Views_Not_Available and returns false.
-bool plot_graph2dcontour(Zorvek_Type& z, float x1, float x2, int32_t first, int32_t last);
-bool plot_graph3d(Zorvek_Type& z, float x1, float x2, float y1, float y2);
-bool plot_graph3dsurf(Zorvek_Type& z);
-inline constexpr const char* Views_Not_Available = "Contour, 3-D and surface plots are not available in this build";
-
 }  // namespace zv

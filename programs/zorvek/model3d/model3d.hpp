@@ -27,8 +27,8 @@ struct Profiles_Grid_Type {
   std::string Y_Title;        ///< 30: "Patterns" or "Temperature"
 };
 
-/// Builds the grid from the loaded patterns; `err` with the reason when they do not make one.
-void Prepare_Profiles_Grid(Zorvek_Type& z, bool& err, std::string& errmess);
+/// The model's grid from the views' intensity grid (`Prepare_Profiles_Grid` builds it).
+void Take_Profiles_Grid(Zorvek_Type& z);
 
 // ---- Resources ----
 

@@ -33,6 +33,9 @@
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
+#include "programs/zorvek/shell/plot_view_commands.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
+#include "programs/zorvek/engine/views.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/shell/profile_config.hpp"
@@ -234,6 +237,14 @@ void Route_Mouse(Zorvek_Type& z, const kit::Message_Type& m) {
     return;
   }
   // The contour, 3-D and surface views have pointer tools of their own; "none" ignores it.
+  if (mode == "graph2dcontour" || mode == "graph2dcontour_log") {
+    MouseMovement_graph2dcontour(z, m);
+    return;
+  }
+  if (mode == "graph3d" || mode == "graph3dsurf") {
+    MouseMovement_graph3d(z, m);
+    return;
+  }
   if (mode != "single" && mode != "multi" && mode != "multi_log") return;
   switch (z.Plot.MoveMode) {
     case 0: MouseMovement_WinRoot(z, m); return;
@@ -324,17 +335,6 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
   switch (command) {
     case Cmd_Exit: Exit_Sequence(z); return;
     case Cmd_Detector_Mode: Detector2D_Main(z); return;
-    case Cmd_Model3D: {
-      bool err = false;
-      std::string errmess;
-      Prepare_Profiles_Grid(z, err, errmess);
-      if (err) {
-        Error_Message(errmess);
-        return;
-      }
-      Model3D_Main(z);
-      return;
-    }
     case Cmd_Open_Pattern:
       Open_Pattern_Files(z, " ");
       Plot_ReMake(z);
@@ -364,12 +364,6 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       Set_Mode_calculation(z);
       Plot_Blank_Window(z);
       return;
-    case Cmd_Focus:
-      if (z.Plot.PlotMode.rfind("graph", 0) == 0)
-        throw Zorvek_Fault("Fault: /vkz_win_root/Ihand_WinRoot/017 Focus in mode " + z.Plot.PlotMode);
-      Focus_All_Profiles(z);
-      Plot_Draw_Mode(z);
-      return;
     case Cmd_View_Target:
       z.Plot.ViewTarget = !z.Plot.ViewTarget;
       kit::Check_Item(Cmd_View_Target, z.Plot.ViewTarget);
@@ -396,6 +390,16 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
       return;
     }
     case Cmd_About: About_Dialog(z.Config); return;
+    case Cmd_Generic_Graphs:
+    case Cmd_View_Sequential:
+      if (command == Cmd_Generic_Graphs)
+        Generic_Graphics_Main(z);
+      else
+        Generic_Graphics_Main(z, true);
+      kit::Select_Window(kit::Main_Window);
+      kit::Draw_On_Window(kit::Main_Window);
+      Plot_Draw_Mode(z);
+      return;
     case Cmd_Open_Numor:
       Fix_Numor_Folder(z.Files, z.Config.DirSep);
       Open_Numor_File(z);
@@ -506,7 +510,7 @@ void Ihand_WinRoot(Zorvek_Type& z, const kit::Message_Type& m) {
     }
     default: break;
   }
-  if (Peak_Command(z, command) || Spectral_Lines_Command(z, command) || Outside_Program_Command(z, command)) return;
+  if (Plot_View_Command(z, command) || Peak_Command(z, command) || Spectral_Lines_Command(z, command) || Outside_Program_Command(z, command)) return;
   if (command < 40002 || command > 40227 || !kit::Item_Exists(command)) return;
   // A command whose action comes with a later build says so by its menu text, or by the
   // tool tip of a button that only a toolbar carries.

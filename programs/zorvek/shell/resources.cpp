@@ -1,6 +1,7 @@
 // resources.cpp
 // Menus and dialogs of the plotting program.
 #include "programs/zorvek/detector/detector.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "programs/zorvek/model3d/model3d.hpp"
 #include "programs/zorvek/engine/printing.hpp"
@@ -17,6 +18,7 @@
 #include "programs/zorvek/shell/excluded_regions.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
@@ -469,6 +471,7 @@ kit::Resources_Type Zorvek_Resources() {
   r.Icons = Icons;
   for (kit::Icon_Resource& icon : Toolbar_Icons()) r.Icons.push_back(std::move(icon));
   for (kit::Icon_Resource& icon : Detector_Toolbar_Icons()) r.Icons.push_back(std::move(icon));
+  Add_Generic_Resources(r);
   return r;
 }
 

@@ -352,12 +352,14 @@ TEST_F(Picture, ThirteenProfilesReuseTheFirstStyleAndThirtyThreeHaveNoLegend) {
 TEST_F(Picture, OtherModesAndToolOverlays) {
   Put_Profiles(z, 1);
   zv::Plot_ReMake(z);
-  // Views of later builds refuse in the status bar and draw nothing.
-  for (const char* mode : {"graph2dcontour", "graph3d", "graph3dsurf"}) {
+  // The views of all profiles draw their pictures (without a grid, their frame alone).
+  for (const auto& [mode, title] : {std::pair{"graph2dcontour", "Plot 2D contour multi file"},
+                                    std::pair{"graph3d", "Plot 3D multi file"},
+                                    std::pair{"graph3dsurf", "Plot 3D surface multi file"}}) {
     z.Plot.PlotMode = mode;
-    kit::Set_Status_Text(kit::Main_Window, 1, "");
     zv::Plot_Draw_Mode(z);
-    EXPECT_NE(kit::Status_Text(kit::Main_Window, 1).find(zv::Views_Not_Available), std::string::npos) << mode;
+    const std::vector<std::string> texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), title), texts.end()) << mode;
   }
   z.Plot.PlotMode = "unknown";
   const auto before = kit::Window_Image(kit::Main_Window).Pixels;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/dialogs.hpp"
+#include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
@@ -271,6 +273,53 @@ TEST(Zorvek_Screens, ReflectionGeneratorOverTheScanWithAnExcludedRegion) {
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("hklgen_marks"))) << kit::Kit_Error_Text();
   EXPECT_TRUE(kit::Save_Screenshot(zv::Dialog_HKLGen, Shot("hklgen_window"))) << kit::Kit_Error_Text();
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Zorvek_Screens, ScanAsAFilledContourMapWithItsKey) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  ASSERT_TRUE(Open_Main_Window_On_Qt(*z, 1200, 800));
+  for (int k = 1; k <= 10; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/zorvek/scan/scan_%02d.xys", k);
+    zv::Open_Pattern_Files(*z, std::string(ZV_EXAMPLES_DIR) + name);
+  }
+  ASSERT_EQ(z->Store.N_Profiles, 10);
+  zv::Plot_ReMake(*z);
+  Serve_Program(*z);
+  // The custom filled map of twelve colours over the window from 25 to 50 degrees.
+  z->Plot.Prefs.Contour_Type = 5;
+  z->Plot.Prefs.Contour_NColours = 12;
+  z->Limits.XminPlot = 25.0f;
+  z->Limits.XmaxPlot = 50.0f;
+  zv_test::Command(*z, 40031);
+  ASSERT_EQ(z->Plot.PlotMode, "graph2dcontour");
+  EXPECT_EQ(z->Views.GridYTitle, "Temperature");
+  Serve_Program(*z);
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("scan_contour"))) << kit::Kit_Error_Text();
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Zorvek_Screens, GenericChartWindowWithItsMenuAndToolbar) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  ASSERT_TRUE(Open_Main_Window_On_Qt(*z, 1000, 600));
+  ASSERT_TRUE(zv::Open_Generic_Window(*z));
+  int32_t err = 1;
+  zv::Read_Generic_Data_File(*z, std::string(ZV_EXAMPLES_DIR) + "/zorvek/generic/curves.gdf", err);
+  ASSERT_EQ(err, 0);
+  ASSERT_EQ(z->Generic.Data.N_Plots, 2);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  kit::Draw_On_Window(z->Generic.Gen_Window);
+  zv::Draw_Generic_Plot(*z);
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_TRUE(kit::Item_Exists(zv::Cmd_Gen_Reload));
+  EXPECT_TRUE(kit::Save_Screenshot(z->Generic.Gen_Window, Shot("generic_curves"))) << kit::Kit_Error_Text();
   kit::Close_Kit();
   QApplication::processEvents();
 }
