@@ -3,7 +3,6 @@
 // around it in its layer, gridded, as a contour map or as a surface that a drag turns.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "kit/graphics.hpp"
 #include "kit/presentation.hpp"
