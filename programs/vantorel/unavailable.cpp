@@ -1,5 +1,5 @@
 // programs/vantorel/unavailable.cpp
-// Coordination polyhedra, magnetic atoms and the magnetic symmetry store come with a later
+// Magnetic atoms and the magnetic symmetry store come with a later
 // build. Until then the reader hands their lines here and each entry refuses: the model is
 // left as it was and the refusal, with the file and line, joins the reading's messages.
 #include "programs/vantorel/vantorel.hpp"
@@ -13,15 +13,12 @@ void Refuse(Viewer_Type& v, const std::string& feature, const std::string& where
 
 }  // namespace
 
-void Add_Poly_Set(Viewer_Type& v, const std::string& where) { Refuse(v, "Coordination polyhedra", where); }
 void Add_Magnetic_Atom(Viewer_Type& v, const std::string& where) { Refuse(v, "Magnetic atoms", where); }
 void Set_Magnetic_Symmetry(Viewer_Type& v, const std::string& where) { Refuse(v, "Magnetic symmetry", where); }
 
 // Nothing of these kinds can exist yet: removing all of them and drawing them do nothing.
-void Delete_All_Poly_Sets(Viewer_Type&) {}
 void Delete_All_Magnetic_Atoms(Viewer_Type&) {}
 void Clear_Magnetic_Symmetry(Viewer_Type&) {}
 void Draw_Moments(Viewer_Type&) {}
-void Draw_Polyhedra(Viewer_Type&) {}
 
 }  // namespace vt

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,87 @@ struct Bond_Rules_Type {
   GLuint Master = 0;
 };
 
+// ---- Convex hull (hull.cpp) ----
+
+struct Hull_Face;
+struct Hull_Edge;
+
+struct Hull_Vertex {
+  Vec3 Position{};
+  int32_t Index = 0;  ///< 1-based place of the point in the input
+  bool On_Hull = false;
+  bool Processed = false;
+  Hull_Edge* Cone_Edge = nullptr;
+};
+
+struct Hull_Edge {
+  std::array<Hull_Face*, 2> Faces{};
+  std::array<Hull_Vertex*, 2> Ends{};
+  Hull_Face* New_Face = nullptr;
+  bool Removed = false;
+};
+
+/// Corners in the order that makes (corner2 - corner1) x (corner3 - corner2) point outwards.
+struct Hull_Face {
+  std::array<Hull_Edge*, 3> Edges{};
+  std::array<Hull_Vertex*, 3> Corners{};
+  bool Visible = false;
+};
+
+/// The hull of the last call: vertices, edges and faces in the order they were made (the
+/// records live in the lists, so pointers between them stay valid), and its error state.
+struct Hull_Type {
+  std::list<Hull_Vertex> Vertices;
+  std::list<Hull_Edge> Edges;
+  std::list<Hull_Face> Faces;
+  bool Error = false;
+  std::string Error_Text = "No error in chull3D";
+};
+
+/// Builds the convex hull of the points (Cartesian, Angstrom) into `hull` by adding them one
+/// by one to a double-sided seed triangle; the lists of an earlier call are discarded.
+void Build_Hull(Hull_Type& hull, const std::vector<Vec3>& points);
+/// Builds the hull and draws it into the open display list: lit triangles of `colour`, and,
+/// with `show_edges`, the edges between faces that are not coplanar as lines.
+void chull3D(Hull_Type& hull, const std::vector<Vec3>& points, const Rgba& colour, bool show_edges,
+             const Vec3& edge_colour, float edge_width);
+/// The outward normal (c2 - c1) x (c3 - c2) of a face, not normalised.
+Vec3 Hull_Face_Normal(const Hull_Face& f);
+/// The edges that outline the polyhedron: both faces present and their normals apart.
+std::vector<const Hull_Edge*> Hull_Outline_Edges(const Hull_Type& hull);
+
+// ---- Coordination polyhedra (polyhedra.cpp) ----
+
+/// The polyhedra around every position of one centre atom object.
+struct Polyhedron_Type {
+  Rgba Colour{};
+  Vec3 Edge_Colour{};
+  float Edge_Width = 1.0f;
+  int32_t Corner_Count = 0;     ///< fixed by the first position of the centre
+  std::vector<Vec3> Centres;    ///< the positions of the centre in the cell, fractional
+  /// Per position its corners, fractional, at most Corner_Count: only what that position found.
+  std::vector<std::vector<Vec3>> Corners;
+  /// Per position the same corners in Angstrom, with the cell in force when the set was added.
+  std::vector<std::vector<Vec3>> Cartesian_Corners;
+  std::vector<GLuint> Lists;    ///< per position: its polyhedron at cell translation 0
+  bool Show_Edges = true;
+};
+
+struct Poly_Set_Type {
+  std::string Label;  ///< 10 characters
+  std::vector<Polyhedron_Type> Polyhedra;
+  bool Hidden = false;
+  GLuint List = 0;
+};
+
+struct Poly_Sets_Type {
+  std::vector<Poly_Set_Type> Sets;  ///< in order of addition
+  GLuint Master = 0;
+};
+
+/// Corners sought around one centre position, at most.
+inline constexpr std::size_t Max_Polyhedron_Corners = 1000;
+
 // ---- The view ----
 
 struct View_State_Type {
@@ -153,6 +235,8 @@ struct Viewer_Type {
   Glyph_Settings_Type Glyphs;
   Atom_List_Type Atoms;
   Bond_Rules_Type Bonds;
+  Poly_Sets_Type Polyhedra;
+  Hull_Type Hull;  ///< working lists of the last hull built
   bool Molecule_Mode = false;
   float Largest_Conn_Distance = 1.9f;
   /// The reader's current colour: a COLOR stays in force for later lines and readings.
@@ -277,19 +361,36 @@ Bond_Rule_Fields_Type Get_Bond_Rule(const Viewer_Type& v, int32_t n);
 /// The groups of the rules that start at `name` and end elsewhere, below the largest CONN distance.
 bool Bond_Groups_Of_Name(const Viewer_Type& v, const std::string& name, std::vector<Bond_Group_Type>& groups);
 
-// ---- Features of the next build (unavailable.cpp) ----
-// Polyhedra, magnetic atoms and the magnetic symmetry store: the reader hands their lines
-// here; each refuses with "<feature> is not available in this build", noted in
-// Reader_Messages with the file and line.
+// ---- Coordination polyhedra (polyhedra.cpp) ----
 
-void Add_Poly_Set(Viewer_Type& v, const std::string& where);
+/// The polyhedra around every atom object of `label`, whose corners are the far ends of the
+/// bonds already found that start at a centre position. False when the label has no atom
+/// object or neither it nor its species has bond groups, or when the last position found no
+/// corner. A position with more than Max_Polyhedron_Corners corners makes the whole result
+/// refused: `refusal` then says so and nothing is returned.
+bool Build_Polyhedra(Viewer_Type& v, const std::string& label, const std::optional<Rgba>& colour, bool show_edges,
+                     const Vec3& edge_colour, float edge_width, std::vector<Polyhedron_Type>& polyhedra,
+                     std::string& refusal);
+/// Appends a set when polyhedra are found; the text of a refusal, empty otherwise.
+std::string Add_Poly_Set(Viewer_Type& v, const std::string& label, bool hidden, const std::optional<Rgba>& colour,
+                         std::optional<bool> show_edges = std::nullopt,
+                         const std::optional<Vec3>& edge_colour = std::nullopt,
+                         std::optional<float> edge_width = std::nullopt);
 void Delete_All_Poly_Sets(Viewer_Type& v);
+void Make_Poly_Set_List(Viewer_Type& v, Poly_Set_Type& set);
+void Make_Poly_Master_List(Viewer_Type& v);
+void Draw_Polyhedra(Viewer_Type& v);
+
+// ---- Features of the next build (unavailable.cpp) ----
+// Magnetic atoms and the magnetic symmetry store: the reader hands their lines here; each
+// refuses with "<feature> is not available in this build", noted in Reader_Messages with
+// the file and line.
+
 void Add_Magnetic_Atom(Viewer_Type& v, const std::string& where);
 void Delete_All_Magnetic_Atoms(Viewer_Type& v);
 void Set_Magnetic_Symmetry(Viewer_Type& v, const std::string& where);
 void Clear_Magnetic_Symmetry(Viewer_Type& v);
 void Draw_Moments(Viewer_Type& v);
-void Draw_Polyhedra(Viewer_Type& v);
 
 // ---- Reader (viewer_file.cpp) ----
 

@@ -250,6 +250,21 @@ void Read_Bond_Line(Reading& r, std::string_view keyword, bool hidden) {
     Add_Bond_Rule(r.v, w[0].substr(0, 10), w[1].substr(0, 10), d[0], d[1], radius, hidden, colour);
 }
 
+void Read_Poly_Line(Reading& r, bool hidden) {
+  const std::vector<std::string> w = Words(r.After("POLY"));
+  if (w.empty()) return;
+  Vec3 edge_colour{0.0f, 0.0f, 0.0f};
+  if (r.Has("EDGECOL")) {
+    const std::vector<float> c = Numbers(r.After("EDGECOL"), 3);
+    for (std::size_t i = 0; i < c.size(); ++i) edge_colour[i] = c[i];
+  }
+  // Without a radius read so far the edges are one pixel wide.
+  const float width = r.radius_set ? r.radius : 1.0f;
+  const std::optional<Rgba> colour = r.Has("COLOR") ? std::optional<Rgba>(Current_Colour(r)) : std::nullopt;
+  const std::string refusal = Add_Poly_Set(r.v, w[0].substr(0, 10), hidden, colour, r.Has("EDGE"), edge_colour, width);
+  if (!refusal.empty()) r.Note(refusal);
+}
+
 void Read_Cell_Line(Reading& r, bool hidden) {
   Viewer_Type& v = r.v;
   const std::vector<float> n = Numbers(Blank_Parenthesised(r.After("CELL", Argument_Length)), 6);
@@ -355,7 +370,7 @@ void Object_Keywords(Reading& r, bool hidden) {
   if (r.Has("CELL")) Read_Cell_Line(r, hidden);
   if (r.Has("ATOM") && !r.in_block) Read_Atom_Line(r, r.After("ATOM"), hidden, true, true);
   if (r.Has("BOND")) Read_Bond_Line(r, "BOND", hidden);
-  if (r.Has("POLY") && !Words(r.After("POLY")).empty()) Add_Poly_Set(v, r.Where());
+  if (r.Has("POLY")) Read_Poly_Line(r, hidden);
   if (r.Has("CONN")) Read_Bond_Line(r, "CONN", hidden);
   if (r.Has("MAG_STRUCTURE") || (!r.line.empty() && r.line[0] == '{')) {
     r.in_block = true;

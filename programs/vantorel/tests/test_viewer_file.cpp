@@ -131,10 +131,11 @@ TEST_F(Viewer_GL, MagneticBlocksMakeAtomsAndTheRestIsRefusedNamingTheLine) {
   ASSERT_EQ(M().Atoms.Objects.size(), 1u);  // the MATOM atom is shown, hidden by its NODISPLAY
   EXPECT_TRUE(M().Atoms.Objects[0].Hidden);
   const auto& msg = M().Reader_Messages;
-  ASSERT_EQ(msg.size(), 3u);
+  ASSERT_EQ(msg.size(), 2u);
   EXPECT_EQ(msg[0], "mag.vtl, line 8: Magnetic symmetry is not available in this build");
   EXPECT_EQ(msg[1], "mag.vtl, line 10: Magnetic atoms is not available in this build");
-  EXPECT_EQ(msg[2], "mag.vtl, line 12: Coordination polyhedra is not available in this build");
+  // Fe1 has no bonds: the POLY line adds no set and says nothing.
+  EXPECT_TRUE(M().Polyhedra.Sets.empty());
   // MATOM lines after an ATOM line make no atom objects.
   vt::Read_Viewer_Text(M(), "mag.vtl", "ATOM O1 O 0.1 0.1 0.1\n{\nMATOM Fe1 Fe 0 0 0\n}\n");
   EXPECT_EQ(M().Atoms.Objects.size(), 1u);

@@ -1,6 +1,7 @@
 // vantorel on the Qt backend (under Xvfb, or offscreen): the spinel example opened, the
 // picture turned by a real drag of the pointer over the OpenGL field, and the main window
-// pictured with the cell, its atoms and bonds; then the window closed.
+// pictured with the cell, its atoms, bonds and the MgO4 and AlO6 polyhedra; then the window
+// closed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +23,7 @@ namespace {
 
 TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string file = std::string(ORVL_SOURCE_DIR) + "/examples/vantorel/spinel_bonds.vtl";
+  const std::string file = std::string(ORVL_SOURCE_DIR) + "/examples/vantorel/spinel_polyhedra.vtl";
   kit::Start_Kit(kit::Qt_Backend(), {"vantorel", file});
   kit::Use_Resources(vt::Viewer_Resources());
   std::filesystem::create_directories(SCREENSHOTS_DIR);
@@ -68,6 +69,7 @@ TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
   EXPECT_TRUE(std::filesystem::exists(png));
   ASSERT_EQ(s->Model.Atoms.Objects.size(), 3u);
   EXPECT_EQ(s->Model.Bonds.Rules.size(), 2u);
+  EXPECT_EQ(s->Model.Polyhedra.Sets.size(), 2u);
   // The drag turned the view away from the file's orientation.
   EXPECT_NE(s->Model.View.View_Quaternion, before);
   EXPECT_LT(s->Model.View.View_Quaternion[0], before[0]);
