@@ -94,7 +94,7 @@ void BM_Form_Profile_Names_1_To_97(benchmark::State& state) {
     for (std::int32_t q = 1; q <= ks::NPATT; ++q)
       for (std::int32_t p = 1; p <= ks::NPHT; ++p)
         for (std::int32_t s = 1; s <= 97; ++s) {
-          ks::PROFILE_PARAM_NAME(run, p, s, q, name, ks::Param_List_Name_Length);
+          ks::PROFILE_PARAM_NAME(run.Store, p, s, q, name, ks::Param_List_Name_Length);
           sum += static_cast<unsigned char>(name[0]);
         }
     benchmark::DoNotOptimize(sum);

@@ -206,9 +206,9 @@ ks::Run_Type& Set_Up(Bench_Session_Type& session, int id) {
   if (orvl::Open_Unit(Log_Unit, "pbso4.log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != 0)
     Fail(run, "cannot open the log");
   run.Messages.MESSAGE_UNIT = Log_Unit;
-  ks::CODEFIL(run, 0) = "pbso4";
-  ks::CODEFIL(run, 1) = "pbso4";
-  ks::DATA_FILE_EXT(run, 1).clear();
+  ks::CODEFIL(run.Store, run.Main, 0) = "pbso4";
+  ks::CODEFIL(run.Store, run.Main, 1) = "pbso4";
+  ks::DATA_FILE_EXT(run.Store, run.Main, 1).clear();
   ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
   ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
   if (run.Read.PCR_Error) Fail(run, "cannot open the listings");

@@ -141,7 +141,7 @@ void BM_Global_Block(benchmark::State& state) {
   for (auto _ : state) {
     orvl::Open_Unit(7, Listing_Path("out"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    auto recorded = ks::New_Recorded_Flags(run);
+    auto recorded = ks::New_Recorded_Flags(run.Store);
     std::int32_t n = 0;
     ks::GLOBAL_RESULTS(run, Pat, n, true, true, recorded);
     orvl::Close_Unit(7);

@@ -112,7 +112,7 @@ struct Bench_Structure {
     orvl::Open_Unit(7, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
     // The scattering set-up writes its table to unit 7 through a run's messages.
     const auto run = ks::New_Run();
-    ks::Set_Scatt_Factors(*run, Slots, Atoms, ks::Phase_Kind::Crystal, false, 0, 3, 0);
+    ks::Set_Scatt_Factors(run->Messages, Slots, Atoms, ks::Phase_Kind::Crystal, false, 0, 3, 0);
     orvl::Close_Unit(7);
     for (int i = 1; i <= Slots.NUM_SPECIES; ++i) Slots.Fp(i) = Slots.Fpp(i) = 0.0f;
     // h, k, l from -14, 0, 0 on, l fastest: the first 20000 the lattice allows.

@@ -39,7 +39,7 @@ inline void Read_Control_File_Input(ks::Run_Type& run) {
   if (run.Read.LINE_READ_STATUS == 0) {
     ks::ASSIGN_PARAMETER_NUMBERS(run);
     ks::RESTORE_CODES(run);
-    ks::CHECK_FIXED_PHASES(run);
+    ks::CHECK_FIXED_PHASES(run.Store);
   }
 }
 

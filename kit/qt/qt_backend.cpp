@@ -322,11 +322,38 @@ QSize Client_Size(const QMainWindow* top) {
   return central ? central->size() : top->size();
 }
 
+// The size the model gives `window` once the program has taken the resizes waiting for it.
+QSize Expected_Size(const Qt_State& s, int32_t window) {
+  for (auto it = s.Pending.rbegin(); it != s.Pending.rend(); ++it) {
+    if (it->Message.Kind == Message_Kind::Resize && it->Message.Window == window)
+      return {it->Message.Value, it->Message.Value2};
+  }
+  return {Window_Width(window), Window_Height(window)};
+}
+
+// Tells the program that the area it draws `window` on is now `size`, unless it knows.
+void Report_Size(Qt_State& s, int32_t window, QSize size) {
+  if (s.Syncing || !Window_Exists(window) || size == Expected_Size(s, window)) return;
+  Push(s, Message_Event(Message_Kind::Resize, window, size.width(), size.height()));
+}
+
 // A main or child window: closing asks the program, resizing tells it. Its size in the
-// model is the size of its client area, as the program draws there.
+// model is the size of its client area, as the program draws there. That area changes
+// with the window, and also when a toolbar or the status bar comes or goes while the
+// window stands: the content it holds reports its own resizes to the window.
 class Kit_Main : public Pointer_Widget<QMainWindow> {
  public:
   explicit Kit_Main(int32_t window) : Pointer_Widget<QMainWindow>(window) {}
+
+  /// `content` becomes the client area.
+  void Set_Client(QWidget* content) {
+    setCentralWidget(content);
+    if (content) content->installEventFilter(this);
+  }
+  /// Tells the program the client area's size, if it differs from what it knows.
+  void Report_Client_Size() {
+    if (isVisible() && Current) Report_Size(*Current, window_, Client_Size(this));
+  }
 
   /// Resizes the window so that its client area is width x height.
   void Fit_Client(int32_t width, int32_t height) {
@@ -348,10 +375,11 @@ class Kit_Main : public Pointer_Widget<QMainWindow> {
   }
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
-    if (!isVisible() || !Window_Exists(window_)) return;
-    const QSize size = Client_Size(this);  // the layout has placed the client area already
-    if (size.width() != Window_Width(window_) || size.height() != Window_Height(window_))
-      Push(*Current, Message_Event(Message_Kind::Resize, window_, size.width(), size.height()));
+    Report_Client_Size();  // the layout has placed the client area already
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize && watched == centralWidget()) Report_Client_Size();
+    return Pointer_Widget<QMainWindow>::eventFilter(watched, e);
   }
 };
 
@@ -1054,7 +1082,7 @@ void Clear_Holder(Window_View& view) {
 void Place(Window_View& view, QWidget* content) {
   view.Shown = content;
   if (view.Top) {
-    view.Top->setCentralWidget(content);
+    view.Top->Set_Client(content);
   } else if (view.Holder) {
     // Between a pane's toolbars and its status bar.
     auto* layout = static_cast<QVBoxLayout*>(view.Holder->layout());
@@ -1413,8 +1441,7 @@ void Kit_Pane::resizeEvent(QResizeEvent* e) {
   if (view.Pane_Status) height -= view.Pane_Status->sizeHint().height();
   const int width = e->size().width();
   height = std::max(height, 1);
-  if (width != Window_Width(pane_) || height != Window_Height(pane_))
-    Push(*Current, Message_Event(Message_Kind::Resize, pane_, width, height));
+  Report_Size(*Current, pane_, QSize(width, height));
 }
 
 bool Is_Pane(const Model_Type& kit, int32_t window) {
@@ -1451,7 +1478,7 @@ void Sync_Timers(Qt_State& s, const Model_Type& kit) {
   }
 }
 
-void Sync(Qt_State& s) {
+void Sync_Widgets(Qt_State& s) {
   const Model_Type* kit = Shown_Model();
   if (!kit) return;
   Sync_Guard guard(s);
@@ -1542,6 +1569,15 @@ void Sync(Qt_State& s) {
   s.Dirty_Fields.clear();
   Apply_Cursor(s, kit->Cursor);
   Sync_Timers(s, *kit);
+}
+
+// The widgets brought up to date with the model. A window fitted or given other bars
+// there may have a client area of another size than the program knows: it is told.
+void Sync(Qt_State& s) {
+  Sync_Widgets(s);
+  for (auto& [id, view] : s.Windows) {
+    if (view.Top) view.Top->Report_Client_Size();
+  }
 }
 
 bool Anything_Shown() {

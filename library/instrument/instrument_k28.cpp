@@ -4,6 +4,7 @@
 // The file is read line by line, one frame in memory at a time, and every
 // frame ends where the next one starts, whatever its length.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,6 +141,14 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
   }
   if (Header_Only_Mode) return;
   numor.Selected_Frames.clear();
+  // Each frame takes lines of the file: a header that counts more frames than the file has
+  // bytes cannot be read, and would only size the tables.
+  std::error_code size_error;
+  const std::uintmax_t bytes = std::filesystem::file_size(name, size_error);
+  if (size_error || static_cast<std::uintmax_t>(std::max(numor.Num_Frames, 0)) > bytes) {
+    Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames) are not valid");
+    return;
+  }
   std::vector<int32_t> selection;
   if (frames != nullptr) {
     for (const int32_t f : *frames)
@@ -153,7 +162,8 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
   }
   const std::size_t count = selection.size();
   const int32_t pixels = std::max(numor.Num_Pixels, 0), rows = std::max(numor.Num_Angles + 3, 0);
-  if (int64_t{pixels} * static_cast<int64_t>(count) > Max_Numor_Cells) {
+  if (int64_t{pixels} * static_cast<int64_t>(count) > Max_Numor_Cells ||
+      int64_t{rows} * static_cast<int64_t>(count) > Max_Numor_Cells) {
     Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames) are not valid");
     return;
   }

@@ -36,7 +36,10 @@ inline constexpr double Two_Pi_SF = 6.283185307179586476925;
 /// off exactly in cycles, which leaves an angle within pi/4, whose sine and cosine come from
 /// their Taylor series to x^11 and x^12 (error below 1e-11): as exact as single precision
 /// can hold them, and several times faster than the library's general sine and cosine.
+/// The whole cycles go first (exactly, for any phase below 2^52 cycles), so that the
+/// quarter index stays small for any finite phase, however absurd the position.
 inline void SF_Cos_Sin_Cycles(double t, float& cosine, float& sine) {
+  t -= std::floor(t + 0.5);
   const double q = std::floor(4.0 * t + 0.5);
   const double x = Two_Pi_SF * (t - 0.25 * q);
   const double x2 = x * x;

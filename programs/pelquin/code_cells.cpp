@@ -141,7 +141,7 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
     for (std::int32_t p = 1; p <= patterns; ++p)
       for (std::int32_t slot = 1; slot <= ks::NGL; ++slot)
         if (refined(s.GLOBAL_PARAMS(slot, p).Code)) {
-          ks::PATTERN_PARAM_NAME(run, slot, p, name);
+          ks::PATTERN_PARAM_NAME(run.Store, slot, p, name);
           names.push_back(Fit(name));
         }
   } else if (k == "xl") {
@@ -152,7 +152,7 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
         ++atom;
         for (std::int32_t slot = 1; slot <= Editor_Atom_Slots; ++slot)
           if (refined(s.ATOM_PARAMS(atom, slot).Code)) {
-            ks::ATOM_PARAM_NAME(run, atom, slot, ph, name);
+            ks::ATOM_PARAM_NAME(run.Store, atom, slot, ph, name);
             names.push_back(Fit(name));
           }
       }
@@ -162,7 +162,7 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
       for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph)
         for (std::int32_t slot = 1; slot <= ks::MPAR; ++slot)
           if (refined(s.PHASE_PARAMS(ph, slot, p).Code)) {
-            ks::PROFILE_PARAM_NAME(run, ph, slot, p, name);
+            ks::PROFILE_PARAM_NAME(run.Store, ph, slot, p, name);
             names.push_back(Fit(name));
           }
   } else if (k == "nv") {

@@ -105,9 +105,9 @@ void Walk_All(ks::Store_Type& s, const Slot_Visitor& f) {
 std::string Name_Of(const ks::Run_Type& run, const Slot_Place& at) {
   std::string name;
   switch (at.Kind) {
-    case Kind_Global: ks::PATTERN_PARAM_NAME(run, at.Slot, at.Pattern, name); break;
-    case Kind_Atom: ks::ATOM_PARAM_NAME(run, at.Atom, at.Slot, at.Phase, name); break;
-    case Kind_Profile: ks::PROFILE_PARAM_NAME(run, at.Phase, at.Slot, at.Pattern, name); break;
+    case Kind_Global: ks::PATTERN_PARAM_NAME(run.Store, at.Slot, at.Pattern, name); break;
+    case Kind_Atom: ks::ATOM_PARAM_NAME(run.Store, at.Atom, at.Slot, at.Phase, name); break;
+    case Kind_Profile: ks::PROFILE_PARAM_NAME(run.Store, at.Phase, at.Slot, at.Pattern, name); break;
     case Kind_Vector: ks::PVK_PARAM_NAME(at.Phase, at.Vector, at.Slot, name); break;
     default: break;
   }

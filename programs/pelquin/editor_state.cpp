@@ -31,7 +31,7 @@ std::unique_ptr<Pelquin_Type> New_Pelquin() {
   e->Run->Read.CONSOLE_PROMPT = false;
   e->Run->Messages.SEQ_MODE = 0;
   e->Run->Store.SEQ_MULTI_PATTERN = false;
-  ks::INIT_VALUES(*e->Run);
+  ks::INIT_VALUES((*e->Run).Store);
   e->Run->Store.NPATTERNS = 0;
   e->Run->Store.NPHASE = 0;
   return e;

@@ -53,7 +53,7 @@ void One_Pattern_One_Phase(Pelquin_Type& e) {
     ks::READ_DIM_FILE(run);
     ks::ALLOCATE_WORK_ARRAYS(run.Store);
   }
-  ks::INIT_VALUES(run);
+  ks::INIT_VALUES(run.Store);
   run.Store.Pattern_Data_Set(1).Data_File.clear();
   run.Store.Pattern_Data_Set(1).Data_File_Ext.clear();
   run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;

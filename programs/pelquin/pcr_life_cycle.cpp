@@ -62,7 +62,7 @@ std::string Absolute_Code(const std::string& code) {
 /// The model emptied: defaults, no pattern and no phase.
 void Empty_Model(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  ks::INIT_VALUES(run);
+  ks::INIT_VALUES(run.Store);
   run.Store.Pattern_Data_Set(1).Data_File.clear();
   run.Store.NPATTERNS = 0;
   run.Store.NPHASE = 0;

@@ -88,7 +88,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
       ks::READ_DIM_FILE(run);
       ks::ALLOCATE_WORK_ARRAYS(run.Store);
     }
-    ks::INIT_VALUES(run);
+    ks::INIT_VALUES(run.Store);
     run.Store.Pattern_Data_Set(1).Data_File.clear();
     run.Store.NPHASE = 1;
     run.Store.NPATTERNS = 1;

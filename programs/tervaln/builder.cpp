@@ -51,7 +51,7 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
     phase_files = {command.First_Argument};
   }
   auto run = ks::New_Run();
-  ks::INIT_VALUES(*run);
+  ks::INIT_VALUES(run->Store);
   std::string code;
   std::string list_name = command.First_Argument;
   if (command.Mode == Builder_Mode::Input_File) {

@@ -147,32 +147,32 @@ void Chebyshev_Series(Run_Type& run, const Pattern_Items_Type& it, std::int32_t 
   }
 }
 
-void Additional_Profiles(Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat) {
-  const auto& a = run.Store.ADD_BACKGROUND_PROFILES;
+void Additional_Profiles(Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat) {
+  const auto& a = store.ADD_BACKGROUND_PROFILES;
   if (!a.Allocated() || pat > a.Extent(2)) return;
   const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(a.Extent(1)));
   const std::int32_t npts = std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(a.Extent(0)));
   for (std::int32_t k = 1; k <= n; ++k) {
-    const float s = run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + k, pat).Value;
-    for (std::int32_t i = 1; i <= npts; ++i) run.Store.BK(i, pat) += s * a(i, k, pat);
+    const float s = store.GLOBAL_PARAMS(Global_Slot::Add_Background + k, pat).Value;
+    for (std::int32_t i = 1; i <= npts; ++i) store.BK(i, pat) += s * a(i, k, pat);
   }
 }
 
 /// The file part of a polynomial background (Nba = -3), kept by the run set-up: the
 /// polynomial rebuilt each cycle is added to it, as at the start.
-void File_Part(Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat) {
-  const auto& f = run.Store.BACKGROUND_FILE_VALUES;
+void File_Part(Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat) {
+  const auto& f = store.BACKGROUND_FILE_VALUES;
   if (!f.Allocated() || pat > f.Extent(1)) return;
   const std::int32_t npts = std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(f.Extent(0)));
-  for (std::int32_t i = 1; i <= npts; ++i) run.Store.BK(i, pat) += f(i, pat);
+  for (std::int32_t i = 1; i <= npts; ++i) store.BK(i, pat) += f(i, pat);
 }
 
 /// A refinement pattern's background never goes below 0 nor above the largest observed
 /// intensity: such values become 0, over every allocated point.
-void Clip(Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat) {
-  const std::int64_t m = run.Store.BK.Extent(0);
+void Clip(Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat) {
+  const std::int64_t m = store.BK.Extent(0);
   for (std::int64_t i = 1; i <= m; ++i) {
-    float& v = run.Store.BK(i, pat);
+    float& v = store.BK(i, pat);
     if (v < 0.0f || v > it.YMAX) v = 0.0f;
   }
 }
@@ -204,15 +204,15 @@ void Cycle_Background(Run_Type& run, std::int32_t pat) {
       break;
     case Background_Model::Polynomial_12:
       Polynomial(run, it, pat);
-      File_Part(run, it, pat);
+      File_Part(run.Store, it, pat);
       break;
     case Background_Model::Polynomial:
     case Background_Model::File:
     case Background_Model::Fourier_Filtering:
     case Background_Model::Spline_Points: Polynomial(run, it, pat); break;
   }
-  if (it.MORE == 2 || it.MORE == 3) Additional_Profiles(run, it, pat);
-  if (Is_Measured(it.Job)) Clip(run, it, pat);
+  if (it.MORE == 2 || it.MORE == 3) Additional_Profiles(run.Store, it, pat);
+  if (Is_Measured(it.Job)) Clip(run.Store, it, pat);
 }
 
 Point_Background_Type Point_Background_Terms(Run_Type& run, std::int32_t i, std::int32_t pat) {

@@ -98,20 +98,20 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
 
 /// The next parameter number (Maximum_Lcode + 1), Maximum_Lcode advanced; it stays at the
 /// largest integer once there.
-std::int32_t Next_Number(Run_Type& run) {
-  if (run.Store.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++run.Store.Maximum_Lcode;
-  return run.Store.Maximum_Lcode;
+std::int32_t Next_Number(Store_Type& store) {
+  if (store.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++store.Maximum_Lcode;
+  return store.Maximum_Lcode;
 }
 
 /// Numbers a code: the next parameter with multiplier 1.
-void Number_Code(Run_Type& run, float& code) { code = 10.0f * static_cast<float>(Next_Number(run)) + 1.0f; }
+void Number_Code(Store_Type& store, float& code) { code = 10.0f * static_cast<float>(Next_Number(store)) + 1.0f; }
 
 /// A free code: not refined at all.
 bool Free_Code(float code) { return std::fabs(code) < 0.001f; }
 
 /// Numbers the code when it carries a multiplier but no parameter number.
-void Number_If_Bare(Run_Type& run, float& code) {
-  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(run, code);
+void Number_If_Bare(Store_Type& store, float& code) {
+  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(store, code);
 }
 
 /// Refuses the control file: status 100 and the message.
@@ -288,7 +288,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
       // A written-back file keeps the ties but no longer sets the B values.
       std::replace(stored.begin(), stored.end(), '-', ' ');
       c.Same_Number.clear();
-      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run));
+      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run.Store));
     } else if (key == "FIX ") {
       if (!Fix_Command(run, phase, line, c)) return false;
     }
@@ -316,7 +316,7 @@ bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
       Param_Slot_Type& k = run.Store.KVEC_PARAMS(phase, i, j);
       float& c = k.Code;
       if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && run.Store.RUN_ITEMS.Aut)
-        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(run)), c);
+        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(run.Store)), c);
       Param_Slot_Type& minus = run.Store.KVEC_PARAMS(phase, nvk + i, j);
       minus.Value = -k.Value;
       minus.Code = -c;
@@ -331,20 +331,20 @@ bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
 }
 
 /// The cell codes of the phase in every pattern.
-void Cell_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
+void Cell_Pass(Store_Type& store, std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  for (std::int32_t n = 1; n <= store.NPATTERNS; ++n) {
     const auto code = [&](std::int32_t k) -> float& {
-      return run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
+      return store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
     };
     if (c.Vary_Cell)
       for (std::int32_t k = 0; k < 6; ++k)
         if (Free_Code(code(k))) code(k) = 1.0f;
     if (c.Fix_Cell)
       for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
-    Number_If_Bare(run, code(0));
-    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(run, code(3));
-    const auto& cell = run.Store.Phase_Pattern_Data(phase, n).Pattern_Cell;
+    Number_If_Bare(store, code(0));
+    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(store, code(3));
+    const auto& cell = store.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
     Apply_Laue_Rules(ph, len, ang, code);
   }
@@ -358,20 +358,20 @@ bool Listed(const std::vector<std::string>& list, const std::string& label) {
   return std::find(list.begin(), list.end(), l) != list.end();
 }
 
-float& Code_Of(Run_Type& run, std::int32_t atom, std::int32_t slot) { return run.Store.ATOM_PARAMS(atom, slot).Code; }
+float& Code_Of(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Code; }
 
 void Number_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(run, atom, s))) Number_Code(run, Code_Of(run, atom, s));
+    if (Free_Code(Code_Of(run.Store, atom, s))) Number_Code(run.Store, Code_Of(run.Store, atom, s));
 }
 
-void Set_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
+void Set_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(run, atom, s))) Code_Of(run, atom, s) = value;
+    if (Free_Code(Code_Of(store, atom, s))) Code_Of(store, atom, s) = value;
 }
 
-void Clear_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
-  for (std::int32_t s = first; s <= last; ++s) Code_Of(run, atom, s) = 0.0f;
+void Clear_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last) {
+  for (std::int32_t s = first; s <= last; ++s) Code_Of(store, atom, s) = 0.0f;
 }
 
 /// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
@@ -382,24 +382,24 @@ void Number_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
     Number_Free_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
-void Clear_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
+void Clear_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Clear_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Clear_Codes(store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Clear_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Clear_Codes(store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
 /// Step 1 of an atom: an anisotropic atom that starts from its isotropic B.
-void Start_From_Biso(Run_Type& run, std::int32_t phase, std::int32_t atom) {
-  std::int32_t& n_t = run.Store.Atom_Data_Set(atom).Items.N_t;
+void Start_From_Biso(Store_Type& store, std::int32_t phase, std::int32_t atom) {
+  std::int32_t& n_t = store.Atom_Data_Set(atom).Items.N_t;
   if (n_t != -2 && n_t != -3 && n_t != -5) return;
   n_t = -n_t;
-  Param_Slot_Type& b = run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso);
+  Param_Slot_Type& b = store.ATOM_PARAMS(atom, Atom_Slot::Biso);
   std::array<float, 6> betas{}, codes{};
-  Get_Betas_From_Biso(run, phase, b.Value, b.Code, betas, codes);
+  Get_Betas_From_Biso(store, phase, b.Value, b.Code, betas, codes);
   for (std::int32_t i = 0; i < 6; ++i) {
-    run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
-    run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
+    store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
+    store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
   }
   b.Value = 0.0f;
   b.Code = 0.0f;
@@ -407,34 +407,34 @@ void Start_From_Biso(Run_Type& run, std::int32_t phase, std::int32_t atom) {
 
 /// Step 4 of an atom: an earlier atom of the phase on the same site with the same N_t gives
 /// it its position and thermal codes. True when one did.
-bool Shared_Site(Run_Type& run, std::int32_t first_atom, std::int32_t atom) {
-  const std::int32_t n_t = run.Store.Atom_Data_Set(atom).Items.N_t;
+bool Shared_Site(Store_Type& store, std::int32_t first_atom, std::int32_t atom) {
+  const std::int32_t n_t = store.Atom_Data_Set(atom).Items.N_t;
   std::array<float, 3> x{};
   for (std::int32_t i = 0; i < 3; ++i)
-    x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    x[static_cast<std::size_t>(i)] = store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
   for (std::int32_t e = atom - 1; e >= first_atom; --e) {
     std::array<float, 3> y{};
     for (std::int32_t i = 0; i < 3; ++i)
-      y[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(e, Atom_Slot::X + i).Value;
-    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || run.Store.Atom_Data_Set(e).Items.N_t != n_t) continue;
+      y[static_cast<std::size_t>(i)] = store.ATOM_PARAMS(e, Atom_Slot::X + i).Value;
+    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || store.Atom_Data_Set(e).Items.N_t != n_t) continue;
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
-      run.Store.ATOM_PARAMS(atom, s) = {run.Store.ATOM_PARAMS(e, s).Value, run.Store.ATOM_PARAMS(e, s).Code,
-                                        run.Store.ATOM_PARAMS(atom, s).Number};
+      store.ATOM_PARAMS(atom, s) = {store.ATOM_PARAMS(e, s).Value, store.ATOM_PARAMS(e, s).Code,
+                                        store.ATOM_PARAMS(atom, s).Number};
     if (n_t == 0)
-      Code_Of(run, atom, Atom_Slot::Biso) = Code_Of(run, e, Atom_Slot::Biso);
+      Code_Of(store, atom, Atom_Slot::Biso) = Code_Of(store, e, Atom_Slot::Biso);
     else
-      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(run, atom, s) = Code_Of(run, e, s);
+      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(store, atom, s) = Code_Of(store, e, s);
     return true;
   }
   return false;
 }
 
 /// Step 11 of an atom: the first SAME pair of the atom's type ties its B.
-void Same_B(Run_Type& run, std::int32_t atom, const Phase_Commands_Type& c) {
-  const std::string type = orvl::Trim_Text(run.Store.Atom_Data_Set(atom).Typ).substr(0, 4);
+void Same_B(Store_Type& store, std::int32_t atom, const Phase_Commands_Type& c) {
+  const std::string type = orvl::Trim_Text(store.Atom_Data_Set(atom).Typ).substr(0, 4);
   for (std::size_t i = 0; i < c.Same_Number.size(); ++i) {
     if (c.Same_Words[2 * i].substr(0, 4) != type) continue;
-    Param_Slot_Type& b = run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso);
+    Param_Slot_Type& b = store.ATOM_PARAMS(atom, Atom_Slot::Biso);
     float v = 0.0f;
     if (orvl::List_Read(c.Same_Words[2 * i + 1], v) == orvl::Iostat_OK && v < 0.0f) b.Value = std::fabs(v);
     b.Code = 10.0f * static_cast<float>(c.Same_Number[i]) + 1.0f;
@@ -473,42 +473,42 @@ bool Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom) {
 
 /// Harmonics of the modulated moments of a phase: only superspace phases have them, one per
 /// modulation vector of the phase.
-std::int32_t Moment_Harmonics(const Run_Type& run, std::int32_t phase) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+std::int32_t Moment_Harmonics(const Store_Type& store, std::int32_t phase) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   return d.Items.Superspace == 1 ? std::clamp(d.Kvect_Info.Nq, 0, Atom_Slot::Max_Harmonics) : 0;
 }
 
 /// Moments of a magnetic atom of a superspace phase: the homogeneous moment and then the
 /// Fourier coefficients of its modulation, from the stabilizer of the site.
-void Superspace_Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom,
+void Superspace_Moment_Constraints(Store_Type& store, std::int32_t phase, std::int32_t atom,
                                    const Site_Stabilizer_Type& stabilizer) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   orvl::Real_Vector_3 x{};
-  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
   const auto slots = [&](std::int32_t first, std::int32_t n, std::vector<float>& v, std::vector<float>& c) {
     for (std::int32_t i = 0; i < n; ++i) {
-      v.push_back(run.Store.ATOM_PARAMS(atom, first + i).Value);
-      c.push_back(run.Store.ATOM_PARAMS(atom, first + i).Code);
+      v.push_back(store.ATOM_PARAMS(atom, first + i).Value);
+      c.push_back(store.ATOM_PARAMS(atom, first + i).Code);
     }
   };
   const auto put = [&](std::int32_t first, const std::vector<float>& v, const std::vector<float>& c) {
     for (std::size_t i = 0; i < v.size(); ++i) {
-      run.Store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Value = v[i];
-      run.Store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Code = c[i];
+      store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Value = v[i];
+      store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Code = c[i];
     }
   };
   std::vector<float> m, mc;
   slots(Atom_Slot::Moment_1, 3, m, mc);
-  SSG_MOMENT_CONSTRAINTS(x, m, mc, d.Superspace_Group.Group, run.Store.Maximum_Lcode, &stabilizer);
+  SSG_MOMENT_CONSTRAINTS(x, m, mc, d.Superspace_Group.Group, store.Maximum_Lcode, &stabilizer);
   put(Atom_Slot::Moment_1, m, mc);
-  const std::int32_t nq = Moment_Harmonics(run, phase);
+  const std::int32_t nq = Moment_Harmonics(store, phase);
   const std::int32_t dims = d.Kvect_Info.Nk;
   if (nq < 1 || dims < 1 || dims != d.Superspace_Group.Group.Op_Dim - 4 ||
       static_cast<std::int32_t>(d.Kvect_Info.Q_Coeff.size()) < nq * dims) return;
   std::vector<float> f, fc;
   slots(Atom_Slot::Moment_Harmonic + 1, 6 * nq, f, fc);
   SSG_MODULATION_CONSTRAINTS(x, std::span<const std::int32_t>(d.Kvect_Info.Q_Coeff).first(static_cast<std::size_t>(nq * dims)),
-                             f, fc, d.Superspace_Group.Group, run.Store.Maximum_Lcode, &stabilizer);
+                             f, fc, d.Superspace_Group.Group, store.Maximum_Lcode, &stabilizer);
   put(Atom_Slot::Moment_Harmonic + 1, f, fc);
 }
 
@@ -522,48 +522,48 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
   const std::int32_t last = std::min(first + run.Store.NATM(phase) - 1, NATS);
   for (std::int32_t atom = first; atom <= last; ++atom) {
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
-    Start_From_Biso(run, phase, atom);
+    Start_From_Biso(run.Store, phase, atom);
     const std::int32_t n_t = a.Items.N_t;
     if (c.Vary_b.Set) Number_Thermal(run, atom, n_t);
     if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run, atom, n_t);
-    if (Shared_Site(run, first, atom)) continue;
+    if (Shared_Site(run.Store, first, atom)) continue;
     orvl::Real_Vector_3 x{};
     for (std::int32_t i = 0; i < 3; ++i)
       x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
     Site_Stabilizer_Type stabilizer;
     if (pit.Superspace == 1) {
-      SSG_SITE_STABILIZER(run, orvl::Reduce_Mod_One(x), phase, stabilizer);
+      SSG_SITE_STABILIZER(run.Store, orvl::Reduce_Mod_One(x), phase, stabilizer);
       if (run.Read.LINE_READ_STATUS != 0) return false;
     } else {
       stabilizer = Get_Site_Stabilizer(x, ph.Space_Group);
     }
-    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
+    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Vary_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
-        Set_Free_Codes(run, atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
-    if (c.Vary_xyz.Set) Set_Free_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
+        Set_Free_Codes(run.Store, atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
+    if (c.Vary_xyz.Set) Set_Free_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
     if (c.Vary_Moment.Set && Magnetic_Atom(n_t))
-      Set_Free_Codes(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
-    if (const std::int32_t h = Moment_Harmonics(run, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
-      Set_Free_Codes(run, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
-    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(run, atom, 1, NAT_P);
-    Same_B(run, atom, c);
-    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z);
+      Set_Free_Codes(run.Store, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
+    if (const std::int32_t h = Moment_Harmonics(run.Store, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
+      Set_Free_Codes(run.Store, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
+    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(run.Store, atom, 1, NAT_P);
+    Same_B(run.Store, atom, c);
+    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Fix_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
-        Clear_Codes(run, atom, Atom_Slot::X + i, Atom_Slot::X + i);
-    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(run, atom, n_t);
-    if (c.Fix_xyz) Clear_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z);
-    if (c.Fix_Moment) Clear_Codes(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
-    if (c.Fix_McosMsin) Clear_Codes(run, atom, 20, 44);
+        Clear_Codes(run.Store, atom, Atom_Slot::X + i, Atom_Slot::X + i);
+    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(run.Store, atom, n_t);
+    if (c.Fix_xyz) Clear_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z);
+    if (c.Fix_Moment) Clear_Codes(run.Store, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
+    if (c.Fix_McosMsin) Clear_Codes(run.Store, atom, 20, 44);
     if (c.Fix_b) {
-      Clear_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
-      if (Anisotropic(n_t)) Clear_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+      Clear_Codes(run.Store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+      if (Anisotropic(n_t)) Clear_Codes(run.Store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
     }
-    Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
+    Apply_Site_Constraints(run.Store, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Superspace == 1 && c.Vary_McosMsin.Set &&
         c.Vary_Moment.Set) {
-      if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run, phase, atom, stabilizer);
+      if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run.Store, phase, atom, stabilizer);
     } else if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 &&
                pit.Jbt != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run, phase, atom)) {
       return false;
@@ -581,7 +581,7 @@ bool Phase_Symmetry_Constraints(Run_Type& run, std::int32_t phase) {
   Phase_Commands_Type c;
   Name_Line_Keywords(d.Name, c);
   if (!Phase_Command_Lines(run, phase, c)) return false;
-  Cell_Pass(run, phase, c);
+  Cell_Pass(run.Store, phase, c);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
       model == Phase_Kind::Crystal_Magnetic)
@@ -634,9 +634,9 @@ void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(Store_Type& store, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes) {
-  const auto& m = run.Store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
+  const auto& m = store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
   const auto mm = [&](int i, int j) {
     double s = 0.0;
     for (int k = 0; k < 3; ++k) s += m[i][k] * m[j][k];
@@ -649,9 +649,9 @@ void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_cod
     codes = {};
 }
 
-void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
+void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer) {
-  stabilizer = SSG_Site_Stabilizer(x, run.Store.Phase_Data_Set(phase).Superspace_Group.Group);
+  stabilizer = SSG_Site_Stabilizer(x, store.Phase_Data_Set(phase).Superspace_Group.Group);
 }
 
 void SymmetryConstraints(Run_Type& run) {

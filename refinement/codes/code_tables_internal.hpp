@@ -11,20 +11,20 @@
 namespace ks::code_tables {
 
 /// First atom row of phase p minus one.
-inline std::int32_t Atom_Base(const Run_Type& run, std::int32_t p) {
+inline std::int32_t Atom_Base(const Store_Type& store, std::int32_t p) {
   std::int32_t b = 0;
-  for (std::int32_t k = 1; k < p; ++k) b += run.Store.NATM(k);
+  for (std::int32_t k = 1; k < p; ++k) b += store.NATM(k);
   return b;
 }
 
 /// Atoms of phase p that lie within the atom table.
-inline std::int32_t Phase_Atoms(const Run_Type& run, std::int32_t p) {
-  return std::max(0, std::min(run.Store.NATM(p), NATS - Atom_Base(run, p)));
+inline std::int32_t Phase_Atoms(const Store_Type& store, std::int32_t p) {
+  return std::max(0, std::min(store.NATM(p), NATS - Atom_Base(store, p)));
 }
 
 /// Propagation vectors of phase p within the vector table.
-inline std::int32_t Phase_Kvecs(const Run_Type& run, std::int32_t p) {
-  return std::max(0, std::min(run.Store.Phase_Data_Set(p).Items.Nvk, N_EQ));
+inline std::int32_t Phase_Kvecs(const Store_Type& store, std::int32_t p) {
+  return std::max(0, std::min(store.Phase_Data_Set(p).Items.Nvk, N_EQ));
 }
 
 /// The magnetic-domain record of phase p, or none.

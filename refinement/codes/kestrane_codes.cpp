@@ -68,7 +68,7 @@ void Walk_Slots(Run_Type& run, F&& f) {
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
       for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(run.Store.PHASE_PARAMS(p, s, k), {Table::Phase, p, s, k}));
-    for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
+    for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) f(Ref(run.Store.KVEC_PARAMS(p, v, c), {Table::Kvec, p, v, c}));
     if (Magdom_Record_Type* d = Domain_Record(run, p)) {
       const std::int32_t r = run.Store.Phase_Data_Set(p).Items.Magdom_Set;
@@ -77,8 +77,8 @@ void Walk_Slots(Run_Type& run, F&& f) {
           f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j],
                      {Table::Domain, r, static_cast<std::int32_t>(kind), j}});
     }
-    const std::int32_t base = Atom_Base(run, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a)
+    const std::int32_t base = Atom_Base(run.Store, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(run.Store.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
   }
 }
@@ -99,11 +99,11 @@ void Report_Bad_Code(Run_Type& run, float code) {
                  orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
 }
 
-float Valx(Run_Type& run, std::int32_t n) {
-  return run.Store.VALX.Allocated() && n >= 0 && n <= run.Store.MaxPARAM ? run.Store.VALX(n) : 0.0f;
+float Valx(Store_Type& store, std::int32_t n) {
+  return store.VALX.Allocated() && n >= 0 && n <= store.MaxPARAM ? store.VALX(n) : 0.0f;
 }
-void Set_Valx(Run_Type& run, std::int32_t n, float v) {
-  if (run.Store.VALX.Allocated() && n >= 0 && n <= run.Store.MaxPARAM) run.Store.VALX(n) = v;
+void Set_Valx(Store_Type& store, std::int32_t n, float v) {
+  if (store.VALX.Allocated() && n >= 0 && n <= store.MaxPARAM) store.VALX(n) = v;
 }
 
 /// Splits one slot; false when its number exceeds MaxPARAM.
@@ -118,7 +118,7 @@ bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
   st.t = std::max(st.t, sp.Number);
   s.Set_Number(sp.Number);
   Store(*s.Code, sp.Multiplier);
-  if (std::fabs(Valx(run, sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(run, sp.Number, *s.Value);
+  if (std::fabs(Valx(run.Store, sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(run.Store, sp.Number, *s.Value);
   return true;
 }
 
@@ -126,20 +126,20 @@ constexpr float Deg = 0.017453292519943295f;
 
 /// Makes the imaginary part of an atom's moment perpendicular to its real part and takes
 /// it out of the refinement (phases with Hel = 1).
-void Perpendicular_Moment(Run_Type& run, std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
-  auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
+void Perpendicular_Moment(Store_Type& store, std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
+  auto v = [&](std::int32_t s) -> float& { return store.ATOM_PARAMS(row, s).Value; };
   // The real part of the moment in the first triple, the imaginary part in the second:
   // Cartesian with Jbt = 1, spherical (modulus, phi, theta) with Jbt = -1.
   constexpr std::int32_t re = Atom_Slot::Moment_1, im = Atom_Slot::Moment_2;
-  if (kind == Phase_Kind::Magnetic && run.Store.ATOM_PARAMS(row, re + 2).Number != 0) {
+  if (kind == Phase_Kind::Magnetic && store.ATOM_PARAMS(row, re + 2).Number != 0) {
     const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
     const float rx = v(re), ry = v(re + 1), rz = v(re + 2), ix = v(im), iy = v(im + 1);
     const float den = rz + rx * cb + ry * ca;
     if (std::fabs(den) > 1.0e-12f)
       v(im + 2) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
-    run.Store.ATOM_PARAMS(row, im + 2).Code = 0.0f;
-    run.Store.ATOM_PARAMS(row, im + 2).Number = 0;
-  } else if (kind == Phase_Kind::Magnetic_Spherical && run.Store.ATOM_PARAMS(row, re + 1).Number != 0) {
+    store.ATOM_PARAMS(row, im + 2).Code = 0.0f;
+    store.ATOM_PARAMS(row, im + 2).Number = 0;
+  } else if (kind == Phase_Kind::Magnetic_Spherical && store.ATOM_PARAMS(row, re + 1).Number != 0) {
     const float theta = v(re + 2), theta2 = v(im + 2);
     if (std::fabs(theta - theta2) > 90.0f) {
       v(im + 1) = v(re + 1);
@@ -149,8 +149,8 @@ void Perpendicular_Moment(Run_Type& run, std::int32_t row, Phase_Kind kind, cons
       const float arg = (t1 != 0.0f && t2 != 0.0f) ? -1.0f / (t1 * t2) : 0.0f;
       v(im + 1) = v(re + 1) + std::acos(std::max(-1.0f, std::min(1.0f, arg))) / Deg;
     }
-    run.Store.ATOM_PARAMS(row, im + 1).Code = 0.0f;
-    run.Store.ATOM_PARAMS(row, im + 1).Number = 0;
+    store.ATOM_PARAMS(row, im + 1).Code = 0.0f;
+    store.ATOM_PARAMS(row, im + 1).Number = 0;
   }
 }
 
@@ -162,8 +162,8 @@ bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
     for (std::size_t i = 0; i < 3; ++i)
       cosines[i] = std::cos(run.Store.Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
   ph.ATOM_LINE_LEVEL = 0;
-  const std::int32_t base = Atom_Base(run, p);
-  for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a) {
+  const std::int32_t base = Atom_Base(run.Store, p);
+  for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p); ++a) {
     const std::int32_t row = base + a;
     const std::int32_t nt = run.Store.Atom_Data_Set(row).Items.N_t;
     if (nt == 2 || nt == 3) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
@@ -175,7 +175,7 @@ bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
       if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && ph.Jbt != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
     }
-    if (ph.Hel == 1) Perpendicular_Moment(run, row, ph.Jbt, cosines);
+    if (ph.Hel == 1) Perpendicular_Moment(run.Store, row, ph.Jbt, cosines);
   }
   if (Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
   return true;
@@ -194,7 +194,7 @@ void Split_All(Run_Type& run, Split_State& st) {
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
     const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
     if (!Is_Profile_Matching(ph.Jbt)) Split_Atom_Codes(run, p, st);
-    for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
+    for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
         Param_Slot_Type& slot = run.Store.KVEC_PARAMS(p, v, c);
         if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
@@ -266,7 +266,7 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
     }
     if (std::fabs(m) > 1.001f) m = Sign_Of(m) * (std::fabs(m) - 1.0f);
     s.Set_Number(n);
-    Set_Valx(run, n, *s.Value);
+    Set_Valx(run.Store, n, *s.Value);
     ++fresh;
   });
   if (overflow) {
@@ -287,7 +287,7 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
       Walk_Slots(run, [&](const Slot_Ref& s) {
         if (s.Number() != current) return;
         s.Set_Number(holes[i]);
-        if (*s.Code > 0.0f) Set_Valx(run, holes[i], *s.Value);
+        if (*s.Code > 0.0f) Set_Valx(run.Store, holes[i], *s.Value);
         matched = true;
       });
       if (matched) ++i;
@@ -341,16 +341,16 @@ void RESTORE_CODES(Run_Type& run) {
   run.Store.CODES_SPLIT = false;
 }
 
-void CHECK_FIXED_PHASES(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
-    Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+void CHECK_FIXED_PHASES(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPHASE; ++p) {
+    Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
     bool refined = false;
-    const std::int32_t base = Atom_Base(run, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(run, p) && !refined; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || run.Store.ATOM_PARAMS(base + a, s).Number != 0;
+    const std::int32_t base = Atom_Base(store, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(store, p) && !refined; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || store.ATOM_PARAMS(base + a, s).Number != 0;
     if (Model_Of(ph.Jbt) == Phase_Kind::Symmetry_Modes || Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body)
       for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)
-        refined = refined || run.Store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
+        refined = refined || store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
     if (!refined) ph.PHASE_FIXED = 1;
   }
 }

@@ -37,7 +37,7 @@ void ASSIGN_PARAMETER_NUMBERS(Run_Type& run);
 void RESTORE_CODES(Run_Type& run);
 
 /// Marks every phase none of whose structural parameters is refined.
-void CHECK_FIXED_PHASES(Run_Type& run);
+void CHECK_FIXED_PHASES(Store_Type& store);
 
 /// Largest parameter number of any code word of the composed tables.
 std::int32_t GET_CODE_MAX(Run_Type& run);
@@ -60,12 +60,12 @@ void SymmetryConstraints(Run_Type& run);
 /// The six betas (beta11, beta22, beta33, beta12, beta13, beta23) equivalent to the isotropic
 /// B in the stored cell of the phase, and their codes: (b_code, 1, 1, 1, 1, 1) when
 /// |b_code| > 1e-5 (beta11 follows B, the others are multipliers to be numbered), else 0.
-void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(Store_Type& store, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes);
 
 /// The operators of the superspace group of the phase that fix x (entry 1 the identity),
 /// with the lattice translations that bring each image back onto x.
-void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
+void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer);
 
 }  // namespace ks

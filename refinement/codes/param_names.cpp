@@ -219,10 +219,10 @@ std::string Cw_Shape_Name(std::int32_t s, Peak_Shape shape) {
   }
 }
 
-Profile_Base_Type Profile_Base(const Run_Type& run, std::int32_t p, std::int32_t s, std::int32_t q) {
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(p, q).Items;
-  const X_Unit uni = run.Store.Pattern_Data_Set(q).Items.Uni;
+Profile_Base_Type Profile_Base(const Store_Type& store, std::int32_t p, std::int32_t s, std::int32_t q) {
+  const Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
+  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(p, q).Items;
+  const X_Unit uni = store.Pattern_Data_Set(q).Items.Uni;
   if (s <= 40) {
     Profile_Column col = pp.Irf == Reflection_List::Integrated ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == X_Unit::Time_Of_Flight ? Tof : uni == X_Unit::Two_Theta ? Cw : Oth;
     if (s == 35 && uni == X_Unit::Time_Of_Flight) col = Tof;
@@ -254,7 +254,7 @@ Profile_Base_Type Profile_Base(const Run_Type& run, std::int32_t p, std::int32_t
   }
   const std::int32_t last = ph.Last_Slot;
   if (ph.Furth > 0 && s <= last && s <= MPAR)
-    return {orvl::Trim_Text(run.Store.Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
+    return {orvl::Trim_Text(store.Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
   const std::int32_t j = s - last;
   if (pp.Nsp_Ref > 0 && j > 0) {
     static constexpr std::array<const char*, 5> Special{"DYG2_ref", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref"};
@@ -291,21 +291,21 @@ using code_tables::Phase_Atoms;
 using code_tables::Phase_Kvecs;
 
 /// Number of a slot in the form the tables are in.
-std::int32_t Slot_Number(const Run_Type& run, const Param_Slot_Type& s) {
-  return run.Store.CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
+std::int32_t Slot_Number(const Store_Type& store, const Param_Slot_Type& s) {
+  return store.CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
 }
 
 }  // namespace
 
-void ATOM_PARAM_NAME(const Run_Type& run, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+void ATOM_PARAM_NAME(const Store_Type& store, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
                      std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || atom < 1 || atom > NATS) return;
-  const float magph = slot >= 1 && slot <= NAT_P ? run.Store.ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
-  const std::string prefix = Atom_Prefix(slot, run.Store.Phase_Data_Set(phase).Items, magph);
+  const float magph = slot >= 1 && slot <= NAT_P ? store.ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
+  const std::string prefix = Atom_Prefix(slot, store.Phase_Data_Set(phase).Items, magph);
   if (prefix.empty()) return;
   Name_Writer w(length);
-  w.Text(prefix + orvl::Trim_Text(run.Store.Atom_Data_Set(atom).Label) + "_ph");
+  w.Text(prefix + orvl::Trim_Text(store.Atom_Data_Set(atom).Label) + "_ph");
   w.Number(phase, phase <= 9 ? 1 : 2);
   name = w.Finish();
 }
@@ -331,11 +331,11 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
   name = w.Finish();
 }
 
-void PROFILE_PARAM_NAME(const Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
                         std::string& name, std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || !Pattern_In_Table(pattern)) return;
-  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(run, phase, slot, pattern);
+  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(store, phase, slot, pattern);
   if (b.Text.empty()) return;
   const std::string suffix = Profile_Suffix(phase, pattern);
   Name_Writer w(length);
@@ -354,11 +354,11 @@ void PROFILE_PARAM_NAME(const Run_Type& run, std::int32_t phase, std::int32_t sl
   name = w.Finish(b.Width > 0);
 }
 
-void PATTERN_PARAM_NAME(const Run_Type& run, std::int32_t slot, std::int32_t pattern, std::string& name,
+void PATTERN_PARAM_NAME(const Store_Type& store, std::int32_t slot, std::int32_t pattern, std::string& name,
                         std::size_t length) {
   name.assign(length, ' ');
   if (!Pattern_In_Table(pattern)) return;
-  const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
+  const X_Unit uni = store.Pattern_Data_Set(pattern).Items.Uni;
   Name_Writer w(length);
   if (uni == X_Unit::Laue) {
     if (slot <= 0) return;
@@ -404,13 +404,13 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
   };
   const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t base = Atom_Base(run, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run, p); ++a)
+    const std::int32_t base = Atom_Base(run.Store, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s)
-        visit(Slot_Number(run, run.Store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(run, a, s, p, t); });
-    for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
+        visit(Slot_Number(run.Store, run.Store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(run.Store, a, s, p, t); });
+    for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c)
-        visit(Slot_Number(run, run.Store.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
+        visit(Slot_Number(run.Store, run.Store.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
     if (const Magdom_Record_Type* d = Domain_Record(run, p))
       for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
         for (std::int32_t kind = 1; kind <= 2; ++kind) {
@@ -423,10 +423,10 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
   for (std::int32_t q = 1; q <= npat; ++q) {
     for (std::int32_t p = 1; p <= nph; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s)
-        visit(Slot_Number(run, run.Store.PHASE_PARAMS(p, s, q)),
-              [&](std::string& t) { PROFILE_PARAM_NAME(run, p, s, q, t); });
+        visit(Slot_Number(run.Store, run.Store.PHASE_PARAMS(p, s, q)),
+              [&](std::string& t) { PROFILE_PARAM_NAME(run.Store, p, s, q, t); });
     for (std::int32_t s = 1; s <= NGL; ++s)
-      visit(Slot_Number(run, run.Store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(run, s, q, t); });
+      visit(Slot_Number(run.Store, run.Store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(run.Store, s, q, t); });
   }
 }
 
@@ -443,16 +443,16 @@ std::string Param_Name_List_Type::Name(const Run_Type& run, std::int32_t i) cons
   const std::int32_t k = i - r.First;  // 0-based position within the run
   switch (r.Kind) {
     case Name_Run_Type::Table::Global:
-      PATTERN_PARAM_NAME(run, k + 1, r.A, name, Param_List_Name_Length);
+      PATTERN_PARAM_NAME(run.Store, k + 1, r.A, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Atom:
-      ATOM_PARAM_NAME(run, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      ATOM_PARAM_NAME(run.Store, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Kvec:
       PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Profile:
-      PROFILE_PARAM_NAME(run, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      PROFILE_PARAM_NAME(run.Store, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
   }
   return name;
@@ -484,8 +484,8 @@ void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t 
   std::int32_t last_k = -1;  // slots listed for the atom before
   for (std::int32_t p = 1; p <= nph; ++p) {
     const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    const std::int32_t base = Atom_Base(run, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run, p); ++a) {
+    const std::int32_t base = Atom_Base(run.Store, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a) {
       switch (run.Store.Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
@@ -497,7 +497,7 @@ void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t 
       }
       if (last_k > 0) run.Codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
     }
-    if (profile) run.Codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(run, p), p, 0}, cap);
+    if (profile) run.Codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(run.Store, p), p, 0}, cap);
   }
   if (profile) {
     for (std::int32_t q = 1; q <= npat; ++q)
@@ -534,7 +534,7 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
   std::int64_t capacity = 0, atoms = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {
     const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    atoms += Phase_Atoms(run, p);
+    atoms += Phase_Atoms(run.Store, p);
     capacity += ph.Furth;
     if (profile) capacity += 3 * (ph.Nvk_Marker == 1 ? ph.Nvk / 2 : ph.Nvk);
   }

@@ -27,7 +27,7 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n);
 
 /// Name of slot `slot` of atom `atom` (row of the atom table) of phase `phase`, in a field
 /// of `length` characters; blank for a slot without a name.
-void ATOM_PARAM_NAME(const Run_Type& run, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+void ATOM_PARAM_NAME(const Store_Type& store, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
                      std::size_t length = Param_Name_Length);
 
 /// Name of component `component` (1-3) of propagation vector `vector` of phase `phase`.
@@ -39,11 +39,11 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
                        std::size_t length = Param_Name_Length);
 
 /// Name of PHASE_PARAMS slot (phase, slot, pattern).
-void PROFILE_PARAM_NAME(const Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
                         std::string& name, std::size_t length = Param_Name_Length);
 
 /// Name of GLOBAL_PARAMS slot (slot, pattern).
-void PATTERN_PARAM_NAME(const Run_Type& run, std::int32_t slot, std::int32_t pattern, std::string& name,
+void PATTERN_PARAM_NAME(const Store_Type& store, std::int32_t slot, std::int32_t pattern, std::string& name,
                         std::size_t length = Param_Name_Length);
 
 /// Sets `format` (12 characters) to the format that writes the numbers a and b in as many

@@ -17,9 +17,9 @@ namespace {
 using namespace pcr;
 
 /// Looks for one command line holding `word`; a line without it is stepped back over.
-void Read_Command(Run_Type& run, std::string_view word, std::string& text, std::int32_t& present) {
+void Read_Command(Read_State_Type& read, std::string_view word, std::string& text, std::int32_t& present) {
   std::string line;
-  if (!Read_Data_Line(run, line, false)) return;
+  if (!Read_Data_Line(read, line, false)) return;
   if (Contains(line, word)) {
     text = line.substr(0, 512);
     present = 1;
@@ -37,7 +37,7 @@ bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
   d.Laue_Files.clear();
   for (std::int32_t n = 1; n <= d.Items.Laue_Sets; ++n) {
     std::string line;
-    if (!Read_Data_Line(run, line, true, true)) {
+    if (!Read_Data_Line(run.Read, line, true, true)) {
       Content_Error(run.Read, " Error reading the names of Laue reflections files of pattern " + I3(k));
       return false;
     }
@@ -56,17 +56,17 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   if (p.Inc_Spect == 1) {
-    if (!Read_Fields(run, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
+    if (!Read_Fields(run.Read, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
     for (std::int32_t line = 0; line < 10; ++line) {
       std::array<float, 6> v{};
-      if (!Read_Fields(run, "ffffff", v)) return false;
+      if (!Read_Fields(run.Read, "ffffff", v)) return false;
       for (std::int32_t j = 0; j < 6; ++j)
         G(run, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
     while (true) {
-      if (!Read_Data_Line(run, line, true, true)) {
+      if (!Read_Data_Line(run.Read, line, true, true)) {
         Content_Error(run.Read, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
         return false;
       }
@@ -90,8 +90,8 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
     }
     for (std::int32_t j = 1; j <= n; ++j) {
       Param_Slot_Type& s = G(run, Global_Slot::Laue_Spectrum + j, k);
-      if (!Read_Fields(run, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run, {s.Code}))
+      if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
     }
     p.Lambda_min = d.Background_Position[1];
@@ -104,7 +104,7 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
   Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
   auto read = [&](std::int32_t first, std::int32_t n, bool codes) {
     std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-    if (!Read_Fields(run, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run, v)))
+    if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
       return false;
     for (std::int32_t j = 0; j < n; ++j)
       (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
@@ -158,14 +158,14 @@ void Laue_Commands(Run_Type& run, std::int32_t k) {
 
 void READ_VARY_FIX(Run_Type& run, std::int32_t pattern) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
-  Read_Command(run, "VARY", d.Vary_Line, d.Items.Vary_Present);
-  Read_Command(run, "FIX", d.Fix_Line, d.Items.Fix_Present);
+  Read_Command(run.Read, "VARY", d.Vary_Line, d.Items.Vary_Present);
+  Read_Command(run.Read, "FIX", d.Fix_Line, d.Items.Fix_Present);
 }
 
 void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
   Pattern_Items_Type& p = run.Store.Pattern_Data_Set(pattern).Items;
   float smin = 0, smax = 0, step = 0;
-  if (!Read_Fields(run, "iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
+  if (!Read_Fields(run.Read, "iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
   if (p.Laue_Sets < 1) {
     Content_Error(run.Read, " The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
     return;

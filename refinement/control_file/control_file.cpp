@@ -55,7 +55,7 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
 /// Steps 2 and 3: the title and the leading comments. False when the title is missing.
 bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
   std::string line;
-  if (!Read_Whole_Line(run, line, false)) {
+  if (!Read_Whole_Line(run.Read, line, false)) {
     Set_Read_Error(run.Read, -2, "  Error reading the *.PCR at the first line");
     return false;
   }
@@ -69,7 +69,7 @@ bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
     }
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
-  while (Read_Whole_Line(run, line)) {
+  while (Read_Whole_Line(run.Read, line)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || line[0] != '!') {
       layout_line = line;
@@ -96,7 +96,7 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   std::vector<std::int32_t> flags(static_cast<std::size_t>(n), 1);
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
-  if (!Read_Whole_Line(run, wline)) {
+  if (!Read_Whole_Line(run.Read, wline)) {
     Content_Error(run.Read, " The line of pattern weights (W_PAT) is missing after the NPATT line");
     return false;
   }
@@ -133,7 +133,7 @@ void Prepare_Store(Run_Type& run) {
   DEALLOCATE_WORK_ARRAYS(run.Store);
   READ_DIM_FILE(run);
   ALLOCATE_WORK_ARRAYS(run.Store);
-  INIT_VALUES(run);
+  INIT_VALUES(run.Store);
   run.Store.RUN_ITEMS.LSQ_Switch = 1;
   float sum = 0.0f;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
@@ -151,8 +151,8 @@ void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
 }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
-bool Job_Within_Range(Run_Type& run, const Pattern_Items_Type& p) {
-  return Is_Known_Job(p.Job) || Refuse_Value(run.Read, "Job", Code_Number(p.Job), "is not a job code (from -4 to 4)");
+bool Job_Within_Range(Read_State_Type& read, const Pattern_Items_Type& p) {
+  return Is_Known_Job(p.Job) || Refuse_Value(read, "Job", Code_Number(p.Job), "is not a job code (from -4 to 4)");
 }
 
 /// Step 6: the job lines.
@@ -161,19 +161,19 @@ bool Read_Job_Lines(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
     Pattern_Items_Type& p = Pat(run, 1);
-    if (!Read_Fields(run, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
+    if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
-        !Job_Within_Range(run, p))
+        !Job_Within_Range(run.Read, p))
       return false;
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
-    if (!Read_Fields(run, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
+    if (!Read_Fields(run.Read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(run, k);
       std::int32_t integrated = 0;
-      if (!Read_Fields(run, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
+      if (!Read_Fields(run.Read, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
                        p.Uni, p.Cor, p.Anm, integrated) ||
-          !Job_Within_Range(run, p))
+          !Job_Within_Range(run.Read, p))
         return false;
       run.Store.INTEGRATED_DATA(k) = integrated != 0;
     }
@@ -203,7 +203,7 @@ bool Read_Job_Lines(Run_Type& run) {
 /// Step 7: the WGHT lines of one pattern.
 void Read_Weighting(Run_Type& run, std::int32_t k) {
   std::string line;
-  while (Read_Data_Line(run, line)) {
+  while (Read_Data_Line(run.Read, line)) {
     const std::string key = line.substr(0, 4);
     if (key != "WGHT" && key != "Wght" && key != "wght") {
       Step_Back();
@@ -231,7 +231,7 @@ bool Read_Data_Files(Run_Type& run) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     std::string line;
-    if (!Read_Data_Line(run, line)) {
+    if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of the data file of pattern " + I3(k));
       return false;
     }
@@ -279,7 +279,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     if (Pat(run, k).Res == 0) continue;
     std::string line;
-    if (!Read_Data_Line(run, line)) {
+    if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
       return false;
     }
@@ -321,14 +321,14 @@ bool Read_Output_Flags(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
     Pattern_Items_Type& p = Pat(run, 1);
-    if (!Read_Fields(run, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
+    if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
                      p.Ins, r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
       return false;
   } else {
-    if (!Read_Fields(run, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
+    if (!Read_Fields(run.Read, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(run, k);
-      if (!Read_Fields(run, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
+      if (!Read_Fields(run.Read, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
         return false;
     }
   }
@@ -342,7 +342,7 @@ bool Read_Output_Flags(Run_Type& run) {
     if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
     if (p.Ipr == -2) {
       std::string line;
-      if (!Read_Data_Line(run, line)) {
+      if (!Read_Data_Line(run.Read, line)) {
         Content_Error(run.Read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
@@ -405,14 +405,14 @@ bool Read_Cycle_Lines(Run_Type& run) {
   std::array<std::array<float, 5>, NPATT> range{};
   if (r.SINGLE_PATTERN_LAYOUT) {
     auto& v = range[0];
-    if (!Read_Fields(run, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
+    if (!Read_Fields(run.Read, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
       return false;
   } else {
-    if (!Read_Fields(run, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
+    if (!Read_Fields(run.Read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       if (run.Store.INTEGRATED_DATA(k)) continue;
       auto& v = range[static_cast<std::size_t>(k - 1)];
-      if (!Read_Fields(run, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+      if (!Read_Fields(run.Read, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
     }
   }
   if (r.Eps < 0.001f) r.Eps = 0.01f;
@@ -434,9 +434,9 @@ void Read_Plot_Range(Run_Type& run) {
   Pat(run, 1).PLOT_XMIN = Pat(run, 1).Thmin;
   Pat(run, 1).PLOT_XMAX = Pat(run, 1).Thmax;
   std::string line;
-  while (Read_Whole_Line(run, line)) {
+  while (Read_Whole_Line(run.Read, line)) {
     if (!Contains(line, "Pattern to plot")) continue;
-    if (Read_Whole_Line(run, line)) {
+    if (Read_Whole_Line(run.Read, line)) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.

@@ -28,7 +28,7 @@ namespace ks {
 void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option = std::nullopt);
 
 /// Sets every field of the model to its default value (work arrays allocated before).
-void INIT_VALUES(Run_Type& run);
+void INIT_VALUES(Store_Type& store);
 
 /// Reads the refined-parameter count, the pattern refinement lines, every phase, the
 /// parameter limits, the search-job lines and the linear restraints.

@@ -14,22 +14,22 @@ namespace ks {
 namespace {
 
 /// Group 1 and the run items: counts, switches, output flags.
-void Init_Run_Items(Run_Type& run) {
+void Init_Run_Items(Store_Type& store) {
   Run_Items_Type kept;
-  kept.Title = run.Store.RUN_ITEMS.Title;
-  kept.PREVIOUS_CHI2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
-  kept.SINGLE_PATTERN_LAYOUT = run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
-  run.Store.RUN_ITEMS = std::move(kept);
-  run.Store.RUN_ITEMS.Pcr = 1;
-  run.Store.RUN_ITEMS.NCY = 1;
-  run.Store.RUN_ITEMS.Eps = 0.1f;
-  run.Store.RUN_ITEMS.R_at = run.Store.RUN_ITEMS.R_an = run.Store.RUN_ITEMS.R_pr = run.Store.RUN_ITEMS.R_gl = 1.0f;
-  run.Store.RUN_ITEMS.PLOT_PATTERN = 1;
-  for (auto& s : run.Store.RUN_ITEMS.Shapes) s = Shape_Record_Type{};
-  run.Store.NPHASE = 1;
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Maximum_Lcode = 0;
-  run.Store.CODES_SPLIT = false;
+  kept.Title = store.RUN_ITEMS.Title;
+  kept.PREVIOUS_CHI2 = store.RUN_ITEMS.PREVIOUS_CHI2;
+  kept.SINGLE_PATTERN_LAYOUT = store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
+  store.RUN_ITEMS = std::move(kept);
+  store.RUN_ITEMS.Pcr = 1;
+  store.RUN_ITEMS.NCY = 1;
+  store.RUN_ITEMS.Eps = 0.1f;
+  store.RUN_ITEMS.R_at = store.RUN_ITEMS.R_an = store.RUN_ITEMS.R_pr = store.RUN_ITEMS.R_gl = 1.0f;
+  store.RUN_ITEMS.PLOT_PATTERN = 1;
+  for (auto& s : store.RUN_ITEMS.Shapes) s = Shape_Record_Type{};
+  store.NPHASE = 1;
+  store.NPAR_REFINED = 0;
+  store.Maximum_Lcode = 0;
+  store.CODES_SPLIT = false;
 }
 
 /// A pattern record with the default values of groups 2, 4 and 6, made once.
@@ -92,9 +92,9 @@ void Reset_Pattern(Pattern_Data_Type& d) {
 /// the slots not in use is set back, and a slot in use whose layout items are that value's
 /// is given up (it holds that value again); the others are set back in place. The large
 /// tables are set back at the cost of the entries in use (Fixed_Table::Reset).
-void Init_Patterns(Run_Type& run) {
-  static_assert(decltype(run.Store.Pattern_Data_Set)::Slot_Size == 1, "a slot is one pattern record");
-  auto& table = run.Store.Pattern_Data_Set.Elements;
+void Init_Patterns(Store_Type& store) {
+  static_assert(decltype(store.Pattern_Data_Set)::Slot_Size == 1, "a slot is one pattern record");
+  auto& table = store.Pattern_Data_Set.Elements;
   Pattern_Data_Type& unused = table.Prototype();
   Reset_Pattern(unused);
   table.Release_Slots([&](Pattern_Data_Type* d) {
@@ -102,13 +102,13 @@ void Init_Patterns(Run_Type& run) {
     Reset_Pattern(*d);
     return false;
   });
-  Pattern_Items_Type& first = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& first = store.Pattern_Data_Set(1).Items;
   first.Lambda1 = 1.54056f;
   first.Lambda2 = 1.54439f;
   first.Lambda_Weight = {1.0f, 0.5f};
-  run.Store.INTEGRATED_DATA.Reset();
-  run.Store.NEUTRON_LIKE.Reset();
-  run.Store.GLOBAL_PARAMS.Reset();
+  store.INTEGRATED_DATA.Reset();
+  store.NEUTRON_LIKE.Reset();
+  store.GLOBAL_PARAMS.Reset();
 }
 
 /// A phase record with the default values of groups 3 and 4, made once.
@@ -126,49 +126,49 @@ const Phase_Data_Type& Default_Phase() {
 }
 
 /// Groups 3 and 4 for the phases, the phase-pattern items and the atoms.
-void Init_Phases(Run_Type& run) {
+void Init_Phases(Store_Type& store) {
   // Every phase record to the default one: the records of the phases in use are kept for
   // the phases of the next file.
-  auto& phases = run.Store.Phase_Data_Set.Elements;
+  auto& phases = store.Phase_Data_Set.Elements;
   phases.Prototype() = Default_Phase();
   phases.Release_Slots([](Phase_Data_Type*) { return true; });
-  run.Store.NATM.Reset();
-  run.Store.Phase_Pattern_Data.Reset();
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
-  run.Store.Atom_Data_Set.Reset();
-  run.Store.Atom_Pattern_Items.Reset();
-  run.Store.ATOM_PARAMS.Reset();
-  run.Store.KVEC_PARAMS.Reset();
-  run.Store.MAGDOM_PARAMS.Reset();
+  store.NATM.Reset();
+  store.Phase_Pattern_Data.Reset();
+  store.Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
+  store.Atom_Data_Set.Reset();
+  store.Atom_Pattern_Items.Reset();
+  store.ATOM_PARAMS.Reset();
+  store.KVEC_PARAMS.Reset();
+  store.MAGDOM_PARAMS.Reset();
 }
 
 /// Group 5: the profile table and the work arrays that exist.
-void Init_Tables(Run_Type& run) {
-  run.Store.PHASE_PARAMS.Reset();
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
+void Init_Tables(Store_Type& store) {
+  store.PHASE_PARAMS.Reset();
+  store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
+  store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
+  store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
+  store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
+  store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
   // Texts to blanks, the rest to zero; an absent array has nothing to clear.
   const auto zero = [](auto&... a) { (a.Clear(), ...); };
-  zero(run.Store.NAMPAR, run.Store.extraSXinfo);
-  zero(run.Store.VL_Ch, run.Store.SPEC_REF, run.Store.Mhv, run.Store.Code_ph, run.Store.ILI, run.Store.NUMPAR,
-       run.Store.JPOUT, run.Store.IANA, run.Store.IREFS, run.Store.MLT, run.Store.ICOD, run.Store.IHKL, run.Store.IWW);
-  zero(run.Store.SHF, run.Store.VLIM1, run.Store.VLIM2, run.Store.DERIV, run.Store.DVX, run.Store.VX, run.Store.VALX,
-       run.Store.SVALX, run.Store.RJAC, run.Store.TANN, run.Store.TANN2, run.Store.HSS, run.Store.DERSTO,
-       run.Store.SOLUC, run.Store.FF, run.Store.FHASEN, run.Store.HALFL, run.Store.HALFG, run.Store.GAM, run.Store.GGI,
-       run.Store.CCI, run.Store.ALFI, run.Store.BETI, run.Store.SL_I, run.Store.DL_I, run.Store.ASFA, run.Store.BSFA,
-       run.Store.FOBS, run.Store.SIGM, run.Store.CORR, run.Store.REFS, run.Store.TXV);
+  zero(store.NAMPAR, store.extraSXinfo);
+  zero(store.VL_Ch, store.SPEC_REF, store.Mhv, store.Code_ph, store.ILI, store.NUMPAR,
+       store.JPOUT, store.IANA, store.IREFS, store.MLT, store.ICOD, store.IHKL, store.IWW);
+  zero(store.SHF, store.VLIM1, store.VLIM2, store.DERIV, store.DVX, store.VX, store.VALX,
+       store.SVALX, store.RJAC, store.TANN, store.TANN2, store.HSS, store.DERSTO,
+       store.SOLUC, store.FF, store.FHASEN, store.HALFL, store.HALFG, store.GAM, store.GGI,
+       store.CCI, store.ALFI, store.BETI, store.SL_I, store.DL_I, store.ASFA, store.BSFA,
+       store.FOBS, store.SIGM, store.CORR, store.REFS, store.TXV);
 }
 
 }  // namespace
 
-void INIT_VALUES(Run_Type& run) {
-  Init_Run_Items(run);
-  Init_Patterns(run);
-  Init_Phases(run);
-  Init_Tables(run);
+void INIT_VALUES(Store_Type& store) {
+  Init_Run_Items(store);
+  Init_Patterns(store);
+  Init_Phases(store);
+  Init_Tables(store);
 }
 
 }  // namespace ks

@@ -74,14 +74,14 @@ struct Block_Type {
 
 /// Reads the next line of the block, left-adjusted, past comment lines, and keeps it as
 /// block text for the writer.
-bool Block_Line(Run_Type& run, Block_Type& b, std::string& line) {
-  if (!Read_Data_Line(run, line)) {
-    Content_Error(run.Read, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
+bool Block_Line(Read_State_Type& read, Block_Type& b, std::string& line) {
+  if (!Read_Data_Line(read, line)) {
+    Content_Error(read, " Missing symmetry operator lines. Phase: " + Phase_No(b.phase), 100, false);
     return false;
   }
   Phase_Items_Type& it = b.d->Items;
   if (it.N_Symmetry_Lines >= static_cast<std::int32_t>(b.d->Symmetry_Lines.size())) {
-    Content_Error(run.Read, " Too many lines in the symmetry block of phase" + Phase_No(b.phase));
+    Content_Error(read, " Too many lines in the symmetry block of phase" + Phase_No(b.phase));
     return false;
   }
   b.d->Symmetry_Lines[static_cast<std::size_t>(it.N_Symmetry_Lines++)] = line.substr(0, 256);
@@ -90,24 +90,24 @@ bool Block_Line(Run_Type& run, Block_Type& b, std::string& line) {
 
 /// Reads the rotation and translation of an operator text; false with the message naming
 /// the line when the text is not an operator.
-bool Operator_From_Text(Run_Type& run, const Block_Type& b, const std::string& text, std::int32_t start,
+bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, std::int32_t start,
                         orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
   orvl::Clear_Symmetry_Error();
   orvl::Read_Sym_Op_Text(text, start, r, t);
   if (!orvl::Symmetry_Error) return true;
-  Content_Error(run.Read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
+  Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
                          orvl::Trim_Text(orvl::Symmetry_Error_Text));
   return false;
 }
 
 /// A moment-operator text ("u,-v,w,0.5" or "msym u,-v,w,0.5"): its matrix and its phase.
-bool Moment_From_Text(Run_Type& run, const Block_Type& b, const std::string& text, orvl::Int_Matrix_3x3& m,
+bool Moment_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, orvl::Int_Matrix_3x3& m,
                       float& phase) {
   std::int32_t number = 0;
   orvl::Clear_Symmetry_Error();
   orvl::Read_MSym_Op_Text(text, m, number);
   if (orvl::Symmetry_Error) {
-    Content_Error(run.Read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
+    Content_Error(read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
                            orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -121,18 +121,18 @@ bool Moment_From_Text(Run_Type& run, const Block_Type& b, const std::string& tex
 }
 
 /// One Shubnikov operator line: the operator and its single magnetic matrix.
-bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::Int_Matrix_3x3& r,
+bool Shubnikov_Line(Read_State_Type& read, Block_Type& b, const std::string& raw, orvl::Int_Matrix_3x3& r,
                     orvl::Real_Vector_3& t, orvl::Int_Matrix_3x3& m) {
   std::string line = raw.substr(0, raw.find('!'));
   std::vector<std::string> w(5);
   std::int32_t n = 0;
   orvl::Split_Words(line, w, n);
   if (n < 2 || n > 4) {
-    Content_Error(run.Read, " Error in Shubnikov operator: " + orvl::Trim_Text(raw) + ", for phase: " + Phase_No(b.phase));
+    Content_Error(read, " Error in Shubnikov operator: " + orvl::Trim_Text(raw) + ", for phase: " + Phase_No(b.phase));
     return false;
   }
   const auto time_inversion_error = [&](const std::string& word) {
-    Content_Error(run.Read, " Error Reading the time inversion part of the operator: " + orvl::Trim_Text(word) +
+    Content_Error(read, " Error Reading the time inversion part of the operator: " + orvl::Trim_Text(word) +
                            "  for phase: " + Phase_No(b.phase));
     return false;
   };
@@ -142,24 +142,24 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
     if (comma == std::string::npos || orvl::List_Read(std::string_view(w[1]).substr(comma + 1), ti) != orvl::Iostat_OK)
       return time_inversion_error(w[1]);
     b.texts.push_back(w[1].substr(0, comma));
-    if (!Operator_From_Text(run, b, b.texts.back(), 1, r, t)) return false;
+    if (!Operator_From_Text(read, b, b.texts.back(), 1, r, t)) return false;
     m = Scaled(r, Determinant(r) * ti);
     return true;
   }
   b.texts.push_back(w[1]);
-  if (!Operator_From_Text(run, b, w[1], 1, r, t)) return false;
+  if (!Operator_From_Text(read, b, w[1], 1, r, t)) return false;
   const std::string& third = w[2];
   const std::string low = orvl::Lower_Case(third);
   const bool moment_text = low.find('u') != std::string::npos;
   const bool mx_text = low.find("mx") != std::string::npos;
   if ((moment_text || mx_text) && b.integer_third) {
     // Once the block gives time inversions as integers, the rest of it must too.
-    Content_Error(run.Read, " The magnetic part of a Shubnikov operator of phase" + Phase_No(b.phase) +
+    Content_Error(read, " The magnetic part of a Shubnikov operator of phase" + Phase_No(b.phase) +
                            " must be an integer time inversion, as on the lines before it");
     return false;
   }
   float phase = 0.0f;
-  if (moment_text) return Moment_From_Text(run, b, third + ",0.0", m, phase);
+  if (moment_text) return Moment_From_Text(read, b, third + ",0.0", m, phase);
   if (mx_text) {
     std::string u = third;
     for (char& c : u) {
@@ -171,7 +171,7 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
         default: break;
       }
     }
-    return Moment_From_Text(run, b, orvl::Remove_Blanks(u) + ",0.0", m, phase);
+    return Moment_From_Text(read, b, orvl::Remove_Blanks(u) + ",0.0", m, phase);
   }
   std::int32_t ti = 0;
   if (orvl::List_Read(third, ti) != orvl::Iostat_OK) return time_inversion_error(third);
@@ -182,19 +182,19 @@ bool Shubnikov_Line(Run_Type& run, Block_Type& b, const std::string& raw, orvl::
 
 /// The basis functions of operator j: one line of N_Bas real 3-vectors per representation,
 /// and one of imaginary ones after it when the functions are complex.
-bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
+bool Basis_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j) {
   Phase_Items_Type& it = b.d->Items;
   const std::int32_t reps = std::abs(it.Ireps);
   for (std::int32_t r = 1; r <= reps; ++r) {
     for (std::int32_t part = 0; part < (it.Ireps < 0 ? 2 : 1); ++part) {
       std::string line;
-      if (!Block_Line(run, b, line)) return false;
+      if (!Block_Line(read, b, line)) return false;
       std::vector<float> v(static_cast<std::size_t>(3 * it.N_Bas), 0.0f);
       std::string rest = line.size() > 4 ? line.substr(4) : std::string();
       auto t = orvl::Fortran_Targets();
       for (float& x : v) t.push_back({orvl::Fortran_Target::Kind::Real_Single, &x});
       if (orvl::List_Read_Targets(rest, t) != orvl::Iostat_OK) {
-        Content_Error(run.Read, std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
+        Content_Error(read, std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
                                " ...less Basis Functions than asked. Phase: " + Phase_No(b.phase));
         return false;
       }
@@ -211,21 +211,21 @@ bool Basis_Lines(Run_Type& run, Block_Type& b, std::int32_t j) {
 }
 
 /// The nine integers and the phase of a matrix line (9I4, F12.6).
-bool Matrix_Line(Run_Type& run, orvl::Int_Matrix_3x3& m, float& phase) {
+bool Matrix_Line(Read_State_Type& read, orvl::Int_Matrix_3x3& m, float& phase) {
   std::array<std::int32_t, 9> v{};
-  if (!Read_Fields(run, "iiiiiiiiif", v, phase)) return false;
+  if (!Read_Fields(read, "iiiiiiiiif", v, phase)) return false;
   m = {{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}}};
   return true;
 }
 
 /// The signed reference index (whole range 1-36) of a magnetic or displacement matrix; a
 /// matrix outside the table is reported and gets index 0.
-std::int32_t Matrix_Index(Run_Type& run, const orvl::Int_Matrix_3x3& m) {
+std::int32_t Matrix_Index(Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
   std::int32_t ind = 0;
   orvl::Clear_Symmetry_Error();
   orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
   if (orvl::Symmetry_Error) {
-    WRITE_MESSAGE(run.Messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
+    WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
     orvl::Clear_Symmetry_Error();
   }
   return ind;
@@ -233,24 +233,24 @@ std::int32_t Matrix_Index(Run_Type& run, const orvl::Int_Matrix_3x3& m) {
 
 /// The matrix-text lines of operator j in a block of texts: DepMat displacement lines (those
 /// that begin with DSYM) and MagMat magnetic ones, in either order.
-bool Matrix_Text_Lines(Run_Type& run, Block_Type& b, std::int32_t j, std::vector<orvl::Int_Matrix_3x3>& magnetic,
+bool Matrix_Text_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j, std::vector<orvl::Int_Matrix_3x3>& magnetic,
                        std::vector<orvl::Int_Matrix_3x3>& displacements) {
   Phase_Data_Type& d = *b.d;
   const std::int32_t nm = std::max(d.Items.Ireps, 0), nd = b.displacement ? d.DepMat : 0;
   for (std::int32_t k = 0; k < nm + nd; ++k) {
     std::string line;
-    if (!Block_Line(run, b, line)) return false;
+    if (!Block_Line(read, b, line)) return false;
     const bool dsym = orvl::Lower_Case(orvl::Adjust_Left(line)).rfind("dsym", 0) == 0;
     auto& list = dsym ? displacements : magnetic;
     if (static_cast<std::int32_t>(list.size()) >= (dsym ? nd : nm)) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
+      Content_Error(read, orvl::Fortran_Write("(a,i3,a,i3,a,i2,a,i2,a)", " Operator", j, " of phase", b.phase,
                                              " needs", nd, " displacement (DSYM) and", nm, " magnetic matrix lines"));
       return false;
     }
     orvl::Int_Matrix_3x3 m{};
     const std::size_t at = list.size();
     float& phase = d.Operator_Matrices[dsym ? 3 : 1][static_cast<std::size_t>(j - 1)][at].R;
-    if (!Moment_From_Text(run, b, line, m, phase)) return false;
+    if (!Moment_From_Text(read, b, line, m, phase)) return false;
     list.push_back(m);
   }
   return true;
@@ -266,7 +266,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
   if (it.Isy == Symmetry_Input::Operators) {
     std::array<std::int32_t, 3> a{}, bb{}, c{};
     std::array<float, 3> tr{};
-    if (!Read_Fields(run, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
+    if (!Read_Fields(run.Read, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
     r = {a, bb, c};
     t = {tr[0], tr[1], tr[2]};
     std::string text;
@@ -278,37 +278,37 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
       const bool displacement = k < nd;
       orvl::Int_Matrix_3x3 m{};
       float& phase = d.Operator_Matrices[displacement ? 3 : 1][u][static_cast<std::size_t>(displacement ? k : k - nd)].R;
-      if (!Matrix_Line(run, m, phase)) return false;
+      if (!Matrix_Line(run.Read, m, phase)) return false;
       (displacement ? displacements : matrices).push_back(m);
     }
   } else {
     std::string line;
-    if (!Block_Line(run, b, line)) return false;
+    if (!Block_Line(run.Read, b, line)) return false;
     if (j == 1) b.generators = orvl::Lower_Case(line.substr(0, 3)) == "gen";
     if (it.Isy == Symmetry_Input::Magnetic_Group) {
       orvl::Int_Matrix_3x3 m{};
-      if (!Shubnikov_Line(run, b, line, r, t, m)) return false;
+      if (!Shubnikov_Line(run.Read, b, line, r, t, m)) return false;
       matrices.push_back(m);
       d.Operator_Matrices[1][u][0].R = 0.0f;
     } else {
       b.texts.push_back(line.size() > 5 ? line.substr(5) : std::string());
-      if (!Operator_From_Text(run, b, line, 6, r, t)) return false;
+      if (!Operator_From_Text(run.Read, b, line, 6, r, t)) return false;
       if (b.basis) {
-        if (!Basis_Lines(run, b, j)) return false;
+        if (!Basis_Lines(run.Read, b, j)) return false;
       } else if (b.magnetic) {
-        if (!Matrix_Text_Lines(run, b, j, matrices, displacements)) return false;
+        if (!Matrix_Text_Lines(run.Read, b, j, matrices, displacements)) return false;
       }
     }
   }
   if (b.magnetic && !b.basis)
-    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(run, matrices[k]);
+    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(run.Messages, matrices[k]);
   for (std::size_t k = 0; k < displacements.size(); ++k)
-    d.Operator_Matrices[2][u][k].I = Matrix_Index(run, displacements[k]);
+    d.Operator_Matrices[2][u][k].I = Matrix_Index(run.Messages, displacements[k]);
   return true;
 }
 
 /// Steps 5 and 6: drops a centring copy of an earlier operator, else keeps the operator.
-void Keep_Operator(Run_Type& run, Block_Type& b, std::int32_t j, const orvl::Int_Matrix_3x3& r,
+void Keep_Operator(Messages_Type& messages, Block_Type& b, std::int32_t j, const orvl::Int_Matrix_3x3& r,
                    const orvl::Real_Vector_3& t, bool keep_copies) {
   Phase_Data_Type& d = *b.d;
   std::int32_t ind = 0;
@@ -328,8 +328,8 @@ void Keep_Operator(Run_Type& run, Block_Type& b, std::int32_t j, const orvl::Int
       }
     }
   if (b.kept >= N_EQ) {
-    WRITE_MESSAGE(run.Messages, " Warning!!, symmetry op. are possibly wrong!");
-    WRITE_MESSAGE(run.Messages, " Please, supply your own symmetry operators");
+    WRITE_MESSAGE(messages, " Warning!!, symmetry op. are possibly wrong!");
+    WRITE_MESSAGE(messages, " Please, supply your own symmetry operators");
     return;
   }
   d.Operator_Items[0][static_cast<std::size_t>(b.kept)].I = ind;
@@ -342,7 +342,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   if (b.displacement) {
-    if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
+    if (!Read_Fields(run.Read, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
     if (d.DepMat < 0 || d.DepMat > NMAGM) {
       Content_Error(run.Read, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
       return false;
@@ -354,17 +354,17 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
       return false;
     }
   } else if (it.Isy == Symmetry_Input::Basis_Functions) {
-    if (!Read_Fields(run, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
+    if (!Read_Fields(run.Read, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
     if (it.N_Bas < 0 || it.N_Bas > NBASIS) {
       Content_Error(run.Read, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
       return false;
     }
     std::array<std::int32_t, NBASIS> ind{};
-    if (!Read_Fields(run, "iiiiiiiiiiii", ind)) return false;
+    if (!Read_Fields(run.Read, "iiiiiiiiiiii", ind)) return false;
     d.Basis_Imaginary = {};
     std::copy_n(ind.begin(), it.N_Bas, d.Basis_Imaginary.begin());
   } else {
-    if (!Read_Fields(run, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
+    if (!Read_Fields(run.Read, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
   }
   if (it.Nsym < 0 || it.Nsym > N_EQ) {
     Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of symmetry operators: ", it.Nsym,
@@ -392,7 +392,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
 }
 
 /// Step 10: the time-reversal symbols of the operators, 25 to a line.
-bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
+bool Read_Time_Reversal(Read_State_Type& read, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   it.Ireps = 1;
@@ -401,12 +401,12 @@ bool Read_Time_Reversal(Run_Type& run, Block_Type& b) {
   d.Time_Reversal = {};
   for (std::int32_t first = 0; first < k; first += 25) {
     std::array<std::int32_t, 25> s{};
-    if (!Read_Fields(run, std::string(25, 'i'), s)) return false;
+    if (!Read_Fields(read, std::string(25, 'i'), s)) return false;
     std::copy_n(s.begin(), std::min(25, k - first), d.Time_Reversal.begin() + first);
   }
   for (std::int32_t l = 0; l < k; ++l)
     if (d.Time_Reversal[static_cast<std::size_t>(l)] != 1 && d.Time_Reversal[static_cast<std::size_t>(l)] != -1) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i3,a)",
+      Content_Error(read, orvl::Fortran_Write("(a,i3,a)",
                                              " Error Reading time reversal symbols! ...please provide +1 or -1 for the first ",
                                              k, " symmetry operators"));
       return false;
@@ -504,7 +504,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     } else if (!Read_Operator(run, b, j, r, t)) {
       return;
     }
-    Keep_Operator(run, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
+    Keep_Operator(run.Messages, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
   }
   if (it.Isy != Symmetry_Input::Symbol) {
     orvl::Clear_Symmetry_Error();
@@ -532,7 +532,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     }
   }
   it.Nsym = b.kept;
-  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run, b);
+  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run.Read, b);
 }
 
 }  // namespace ks

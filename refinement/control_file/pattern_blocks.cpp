@@ -33,15 +33,15 @@ void Refine(Param_Slot_Type& s) {
 /// Applies the VARY and FIX keywords `words` to the slots given beside them.
 void Keyword_Codes(Run_Type& run, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
   for (const auto& [w, slot] : words)
-    if (Vary_Has(run, k, w)) Refine(G(run, slot, k));
+    if (Vary_Has(run.Store, k, w)) Refine(G(run, slot, k));
   for (const auto& [w, slot] : words)
-    if (Fix_Has(run, k, w)) G(run, slot, k).Code = 0.0f;
+    if (Fix_Has(run.Store, k, w)) G(run, slot, k).Code = 0.0f;
 }
 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
 bool Read_Slots(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(run, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run, v)))
+  if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
     return false;
   for (std::int32_t j = 0; j < n; ++j)
     (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
@@ -57,7 +57,7 @@ bool Read_Pair(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n
 bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool& present) {
   std::string line;
   present = false;
-  if (!Read_Whole_Line(run, line)) return true;
+  if (!Read_Whole_Line(run.Read, line)) return true;
   if (!orvl::Adjust_Left(line).empty() && orvl::Adjust_Left(line)[0] == '!') return true;
   Step_Back();
   present = true;
@@ -68,7 +68,7 @@ bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool&
 bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   Pattern_Items_Type& p = Pat(run, k);
   float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
-  if (!Read_Fields(run, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
+  if (!Read_Fields(run.Read, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
   if (p.Res == 0 || p.IRF_Lambda_Set == 0) {
     // Every reflection position divides by the wavelength.
     if (!(l1 > 0.0f && l1 <= orvl::Max_Wavelength))
@@ -97,7 +97,7 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   p.muR = {mur, mur2};
   p.Wdt = wdt < 3.0f ? 3.0f : wdt;
   READ_VARY_FIX(run, k);
-  if (Vary_Has(run, k, "ratio")) G(run, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run, Global_Slot::Ratio, k).Number};
+  if (Vary_Has(run.Store, k, "ratio")) G(run, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run, Global_Slot::Ratio, k).Number};
   return true;
 }
 
@@ -109,7 +109,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
   for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
     const auto e = static_cast<std::size_t>(j - 1);
     std::string name;
-    if (!Read_Fields(run, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
+    if (!Read_Fields(run.Read, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
                      d.Scattering_Kind[e]))
       return false;
     const std::int32_t kind = d.Scattering_Kind[e];
@@ -124,7 +124,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
     if (p.Nsc > 0) {
       for (std::int32_t pair = 0;;) {
         std::array<float, 9> v{};
-        if (!Read_Fields(run, "fffffffff", v)) return false;
+        if (!Read_Fields(run.Read, "fffffffff", v)) return false;
         std::copy(v.begin(), v.end(), xs.begin());
         if (std::fabs(v[2]) > 1.0e-6f) {
           d.Scattering_Count[e] = pair;  // the pairs before the coefficients, for the writer
@@ -141,7 +141,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
       std::int32_t n = 0;
       for (; n < N_FORM - 1; ++n) {
         float x = 0.0f, y = 0.0f;
-        if (!Read_Fields(run, "ff", x, y)) return false;
+        if (!Read_Fields(run.Read, "ff", x, y)) return false;
         if (std::fabs(x + 100.0f) < 1.0e-4f) break;
         xs[static_cast<std::size_t>(n)] = x;
         ys[static_cast<std::size_t>(n)] = y;
@@ -160,17 +160,17 @@ bool Read_Background_Points(Run_Type& run, std::int32_t k) {
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
-      if (!Read_Fields(run, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run, {s.Code}))
+      if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
   for (std::int32_t j = 0; j < p.Nex; ++j)
-    if (!Read_Fields(run, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
+    if (!Read_Fields(run.Read, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
                      d.Excluded_High[static_cast<std::size_t>(j)]))
       return false;
   if (!points) return true;
-  if (Vary_Has(run, k, "backgd")) {
+  if (Vary_Has(run.Store, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       const float x = d.Background_Position[static_cast<std::size_t>(j)];
       bool inside = false;
@@ -181,7 +181,7 @@ bool Read_Background_Points(Run_Type& run, std::int32_t k) {
     }
     p.BKG_REFINED = 1;
   }
-  if (Fix_Has(run, k, "backgd")) {
+  if (Fix_Has(run.Store, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) G(run, Global_Slot::Background_Point + j, k).Code = 0.0f;
     p.BKG_REFINED = 0;
   }
@@ -211,7 +211,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
   if (p.Uni == X_Unit::Time_Of_Flight && !(p.Dtt1_Total > 0.0f && std::isfinite(p.Dtt1_Total)))
     return Refuse_Value(run.Read, "Dtt1", p.Dtt1_Total,
                         p.IRF_Dtt1 != 0.0f ? "(with the resolution file's) must be above 0" : "must be above 0");
-  if (p.Npr == Peak_Shape::Back_To_Back_Crossover) {
+  if (Shape_Row(p.Npr).Thermal_Lines) {
     if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
     Keyword_Codes(run, k,
                   {{"Zt", Global_Slot::Zerot},
@@ -230,7 +230,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   std::int32_t n = 0;
   std::array<float, N_ADD_PROFILES> v{};
-  if (!Read_Fields(run, "iffffffffff", n, v)) return false;
+  if (!Read_Fields(run.Read, "iffffffffff", n, v)) return false;
   if (n > N_ADD_PROFILES || n < 0) {
     Content_Error(run.Read, " Too many profiles contributing to background of pattern# " + I3(k));
     return false;
@@ -238,17 +238,17 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   d.Items.N_Add_Profiles = n;
   for (std::int32_t j = 1; j <= n; ++j)
     G(run, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
-  if (!Read_Fields(run, "ffffffffff", v) ||
-      !Codes_Within_Limit(run, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+  if (!Read_Fields(run.Read, "ffffffffff", v) ||
+      !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
     return false;
   for (std::int32_t j = 1; j <= n; ++j) {
     Param_Slot_Type& s = G(run, Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
-    if (Vary_Has(run, k, "add_back")) Refine(s);
-    if (Fix_Has(run, k, "add_back")) s.Code = 0.0f;
+    if (Vary_Has(run.Store, k, "add_back")) Refine(s);
+    if (Fix_Has(run.Store, k, "add_back")) s.Code = 0.0f;
   }
   std::string line;
-  if (!Read_Whole_Line(run, line, false)) return true;
+  if (!Read_Whole_Line(run.Read, line, false)) return true;
   if (!Contains(line, "Codes")) {
     Step_Back();
     return true;
@@ -256,7 +256,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   std::array<std::string, N_ADD_PROFILES> codes;
   auto t = orvl::Fortran_Targets();
   for (auto& c : codes) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &c, 9});
-  if (!Read_Template_Targets(run, "9999999999", t)) return false;
+  if (!Read_Template_Targets(run.Read, "9999999999", t)) return false;
   for (std::int32_t j = 0; j < n; ++j) d.Add_Profile_Codes[static_cast<std::size_t>(j)] = orvl::Trim_Text(codes[static_cast<std::size_t>(j)]);
   return true;
 }
@@ -269,7 +269,7 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
   bool present = false;
   const Background_Model model = p.Bkg_Model;
   if (model == Background_Model::Fourier_Filtering) {
-    if (!Read_Fields(run, "f", p.Fourier_Window)) return false;
+    if (!Read_Fields(run.Read, "f", p.Fourier_Window)) return false;
   } else if (model == Background_Model::Polynomial) {
     if (!Read_Pair(run, k, first, 6)) return false;
     polynomial = true;
@@ -321,9 +321,9 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
   Param_Slot_Type& s2 = G(run, Global_Slot::SyCos, k);
   Param_Slot_Type& s3 = G(run, Global_Slot::SySin, k);
   Param_Slot_Type& lam = G(run, Global_Slot::Lambda, k);
-  if (!Read_Fields(run, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
+  if (!Read_Fields(run.Read, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
                    p.MORE) ||
-      !Codes_Within_Limit(run, {zero.Code, s2.Code, s3.Code, lam.Code}))
+      !Codes_Within_Limit(run.Store, run.Read, {zero.Code, s2.Code, s3.Code, lam.Code}))
     return false;
   Keyword_Codes(run, k,
                 {{"zero", Global_Slot::Zero},
@@ -336,11 +336,11 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
     Param_Slot_Type& a = G(run, Global_Slot::P0, k);
     Param_Slot_Type& b = G(run, Global_Slot::Cp, k);
     Param_Slot_Type& c = G(run, Global_Slot::Tau, k);
-    if (!Read_Fields(run, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
-        !Codes_Within_Limit(run, {a.Code, b.Code, c.Code}))
+    if (!Read_Fields(run.Read, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
+        !Codes_Within_Limit(run.Store, run.Read, {a.Code, b.Code, c.Code}))
       return false;
     Keyword_Codes(run, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
-    if (Fix_Has(run, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
+    if (Fix_Has(run.Store, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
   for (auto& c : run.Store.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
   if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run, k)) return false;
@@ -349,13 +349,13 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
 
 }  // namespace
 
-bool Vary_Has(Run_Type& run, std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Vary_Has(Store_Type& store, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   return d.Items.Vary_Present != 0 && Contains(d.Vary_Line, word);
 }
 
-bool Fix_Has(Run_Type& run, std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Fix_Has(Store_Type& store, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   return d.Items.Fix_Present != 0 && Contains(d.Fix_Line, word);
 }
 
@@ -369,7 +369,7 @@ bool Read_Instrument_Blocks(Run_Type& run) {
     if (run.Store.INTEGRATED_DATA(k) || p.Uni == X_Unit::Laue) {
       if (p.Uni == X_Unit::Laue) READ_LAUE_FILE_NAMES(run, k);
     } else if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) {
-      if (!Read_Fields(run, "ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+      if (!Read_Fields(run.Read, "ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
       READ_VARY_FIX(run, k);
       p.Lambda1 = p.Lambda2 = 1.0f;
       p.Lambda_Weight = {1.0f, 1.0f};
@@ -412,7 +412,7 @@ bool Refined_Count_As_Read(Run_Type& run) {
 }
 
 bool Read_Pattern_Refinement_Lines(Run_Type& run) {
-  if (!Read_Fields(run, "i", run.Store.NPAR_REFINED)) return false;
+  if (!Read_Fields(run.Read, "i", run.Store.NPAR_REFINED)) return false;
   run.Read.Refined_Count_Line = Line_Number();
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
     if (Job_Magnitude(Pat(run, k).Job) > 1 && Job_Magnitude(Pat(run, k).Job) != 4) run.Store.NPAR_REFINED = 0;

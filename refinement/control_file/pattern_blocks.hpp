@@ -19,7 +19,7 @@ bool Read_Background_And_Scattering(Run_Type& run);
 bool Read_Pattern_Refinement_Lines(Run_Type& run);
 
 /// The keyword test of the pattern commands: the pattern's VARY (or FIX) line holds `word`.
-bool Vary_Has(Run_Type& run, std::int32_t pattern, const char* word);
-bool Fix_Has(Run_Type& run, std::int32_t pattern, const char* word);
+bool Vary_Has(Store_Type& store, std::int32_t pattern, const char* word);
+bool Fix_Has(Store_Type& store, std::int32_t pattern, const char* word);
 
 }  // namespace ks

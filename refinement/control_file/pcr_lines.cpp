@@ -19,54 +19,54 @@ namespace ks::pcr {
 
 std::int32_t Line_Number() { return orvl::FindFMT_Line_Number; }
 
-bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
+bool Read_Template_Targets(Read_State_Type& read, std::string_view field_template,
                            std::span<const orvl::Fortran_Target> targets, std::size_t format_length) {
   std::string line;
   std::string format;
   orvl::FindFMT_Message_Count = 0;
-  orvl::FindFMT(PCR_UNIT, line, field_template, format, run.Read.Debug_Unit, format_length);
-  run.Read.Current_Line = line;
+  orvl::FindFMT(PCR_UNIT, line, field_template, format, read.Debug_Unit, format_length);
+  read.Current_Line = line;
   if (orvl::FindFMT_Error_Code == orvl::Iostat_End) {
     // A control file that ends before its blocks do is broken, not finished.
-    run.Read.LINE_READ_MESSAGES = {};
+    read.LINE_READ_MESSAGES = {};
     Set_Read_Error(
-        run.Read, 100,
+        read, 100,
         " Unexpected end of the control file: a line of the form \"" + std::string(field_template) + "\" is missing");
-    Set_Read_Error(run.Read, 100,
+    Set_Read_Error(read, 100,
                    " => The file ends after line: " + orvl::Fortran_Write("(i6)", Line_Number() - 1) + " !");
     return false;
   }
   if (orvl::FindFMT_Error_Code != 0) {
-    run.Read.LINE_READ_STATUS = orvl::FindFMT_Error_Code;
-    run.Read.LINE_READ_MESSAGES = {};
+    read.LINE_READ_STATUS = orvl::FindFMT_Error_Code;
+    read.LINE_READ_MESSAGES = {};
     for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
-      Set_Read_Error(run.Read, orvl::FindFMT_Error_Code,
+      Set_Read_Error(read, orvl::FindFMT_Error_Code,
                      orvl::Trim_Text(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]));
-    if (run.Read.LINE_READ_MESSAGES.Nlines == 0)
-      Set_Read_Error(run.Read, orvl::FindFMT_Error_Code, " Error reading the control file");
+    if (read.LINE_READ_MESSAGES.Nlines == 0)
+      Set_Read_Error(read, orvl::FindFMT_Error_Code, " Error reading the control file");
     return false;
   }
   if (orvl::Fortran_Read_Targets(line, format, targets) > 0) {
-    Content_Error(run.Read, " Error reading the fields of the line");
+    Content_Error(read, " Error reading the fields of the line");
     return false;
   }
   return true;
 }
 
-bool Read_Whole_Line(Run_Type& run, std::string& line, bool echo) {
+bool Read_Whole_Line(Read_State_Type& read, std::string& line, bool echo) {
   if (orvl::Read_Record(PCR_UNIT, line) != orvl::Iostat_OK) {
     line.clear();
     return false;
   }
   orvl::FindFMT_Count_Lines(1);
   std::replace(line.begin(), line.end(), '\t', ' ');
-  run.Read.Current_Line = line;
-  if (echo && run.Read.Debug_Unit > 0) orvl::Write_Record(run.Read.Debug_Unit, orvl::Trim_Text(line));
+  read.Current_Line = line;
+  if (echo && read.Debug_Unit > 0) orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(line));
   return true;
 }
 
-bool Read_Data_Line(Run_Type& run, std::string& line, bool echo, bool skip_hash) {
-  while (Read_Whole_Line(run, line, echo)) {
+bool Read_Data_Line(Read_State_Type& read, std::string& line, bool echo, bool skip_hash) {
+  while (Read_Whole_Line(read, line, echo)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || (line[0] != '!' && !(skip_hash && line[0] == '#'))) return true;
   }
@@ -96,28 +96,28 @@ bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, s
   return false;
 }
 
-bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes) {
+bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::span<const float> codes) {
   for (const float c : codes) {
-    if (!(std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f)) continue;
+    if (!(std::fabs(c) / 10.0f >= static_cast<float>(store.MaxPARAM) + 1.0f)) continue;
     // The code as the numbering writes it, in a wider form where two decimals in twelve
     // columns do not hold it.
     std::string text = orvl::Fortran_Write("(f12.2)", c);
     if (text.find('*') != std::string::npos) text = orvl::Fortran_Write("(1p,e12.4)", c);
     // The field of the line that holds the code: the first word that reads as it.
     std::int32_t field = 0, word = 0;
-    for (std::size_t b = run.Read.Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
-      const std::size_t e = run.Read.Current_Line.find(' ', b);
+    for (std::size_t b = read.Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
+      const std::size_t e = read.Current_Line.find(' ', b);
       float v = 0.0f;
       ++word;
-      if (orvl::List_Read(run.Read.Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
+      if (orvl::List_Read(read.Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
               orvl::Iostat_OK &&
           v == c)
         field = word;
-      b = e == std::string::npos ? e : run.Read.Current_Line.find_first_not_of(' ', e);
+      b = e == std::string::npos ? e : read.Current_Line.find_first_not_of(' ', e);
     }
     if (field > 0) text += " (field " + std::to_string(field) + ")";
-    Set_Read_Error(run.Read, 100, "                        Error in a code: " + text);
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+    Set_Read_Error(read, 100, "                        Error in a code: " + text);
+    Content_Error(read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
     return false;
   }
   return true;
@@ -144,12 +144,12 @@ std::optional<std::string> Find_File(std::string_view name) {
   return Existing_File_Name(given);
 }
 
-std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name, std::int32_t number,
+std::optional<std::string> Hkl_Phase_Line(Read_State_Type& read, const std::string& name, std::int32_t number,
                                           std::string_view what) {
   constexpr std::int32_t unit = 15;
   const auto found = Find_File(name);
   if (!found || orvl::Open_Unit(unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    Content_Error(run.Read, " => Error opening the file " + name + " when checking " + std::string(what));
+    Content_Error(read, " => Error opening the file " + name + " when checking " + std::string(what));
     return std::nullopt;
   }
   std::string line;
@@ -162,7 +162,7 @@ std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name
   const bool next = found_phase && orvl::Read_Record(unit, line) == orvl::Iostat_OK;
   orvl::Close_Unit(unit);
   if (!next) {
-    Content_Error(run.Read,
+    Content_Error(read,
                   " => Error reading the phase number in the file " + name + " when checking " + std::string(what));
     return std::nullopt;
   }

@@ -28,9 +28,9 @@ inline constexpr std::int32_t DEBUG_UNIT = 111;
 
 /// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
 /// parameter number above MaxPARAM, with the messages of the numbering of the codes.
-bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes);
-inline bool Codes_Within_Limit(Run_Type& run, std::initializer_list<float> codes) {
-  return Codes_Within_Limit(run, std::span<const float>(codes.begin(), codes.size()));
+bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::span<const float> codes);
+inline bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::initializer_list<float> codes) {
+  return Codes_Within_Limit(store, read, std::span<const float>(codes.begin(), codes.size()));
 }
 
 /// Number of the line read last (the line reader's counter).
@@ -41,7 +41,7 @@ std::int32_t Line_Number();
 /// and false is returned. On success the fields are read in template order into `targets`.
 /// `format_length` is the room of the line reader for the format it builds (a template of
 /// many fields needs more than the default).
-bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
+bool Read_Template_Targets(Read_State_Type& read, std::string_view field_template,
                            std::span<const orvl::Fortran_Target> targets, std::size_t format_length = 512);
 
 /// A field of a read: the target itself, or for a code kept as an enumeration its number,
@@ -62,21 +62,21 @@ struct Read_Slot<T, true> {
 };
 
 template <class... A>
-bool Read_Fields(Run_Type& run, std::string_view field_template, A&&... targets) {
+bool Read_Fields(Read_State_Type& read, std::string_view field_template, A&&... targets) {
   std::tuple<Read_Slot<A>...> slots{Read_Slot<A>{std::forward<A>(targets)}...};
   auto t = std::apply([](auto&... s) { return orvl::Fortran_Targets(s.Target()...); }, slots);
-  const bool ok = Read_Template_Targets(run, field_template, t);
+  const bool ok = Read_Template_Targets(read, field_template, t);
   std::apply([](auto&... s) { (s.Store(), ...); }, slots);
   return ok;
 }
 
 /// Reads one record of the control file whole, tabs turned into blanks, counting it. Copies
 /// it to the debug listing when `echo`. False at the end of the file or on a read error.
-bool Read_Whole_Line(Run_Type& run, std::string& line, bool echo = true);
+bool Read_Whole_Line(Read_State_Type& read, std::string& line, bool echo = true);
 
 /// Reads whole lines until one that, without its leading blanks, does not begin with "!"
 /// (nor with "#" when `skip_hash`); returns it without its leading blanks.
-bool Read_Data_Line(Run_Type& run, std::string& line, bool echo = true, bool skip_hash = false);
+bool Read_Data_Line(Read_State_Type& read, std::string& line, bool echo = true, bool skip_hash = false);
 
 /// Steps the control file back one record (the line is read again), and the line counter.
 void Step_Back();
@@ -106,7 +106,7 @@ std::optional<std::string> Find_File(std::string_view name);
 /// Without the file or that line the reading of the control file stops with status 100 and
 /// the message " => Error opening the file " (or " => Error reading the phase number in the
 /// file ") + name + " when checking " + `what`.
-std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name, std::int32_t number,
+std::optional<std::string> Hkl_Phase_Line(Read_State_Type& read, const std::string& name, std::int32_t number,
                                           std::string_view what);
 
 /// Reads the number after `keyword` in `text` list-directed; nothing when the keyword is

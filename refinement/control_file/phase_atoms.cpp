@@ -21,14 +21,14 @@ namespace {
 
 using namespace pcr;
 
-std::int32_t Row_Offset(Run_Type& run, std::int32_t phase) {
+std::int32_t Row_Offset(Store_Type& store, std::int32_t phase) {
   std::int32_t b = 0;
-  for (std::int32_t p = 1; p < phase; ++p) b += run.Store.NATM(p);
+  for (std::int32_t p = 1; p < phase; ++p) b += store.NATM(p);
   return b;
 }
 
-void Atom_Warning(Run_Type& run, std::string_view text, const std::string& label, std::string_view tail) {
-  WRITE_MESSAGE(run.Messages, std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
+void Atom_Warning(Messages_Type& messages, std::string_view text, const std::string& label, std::string_view tail) {
+  WRITE_MESSAGE(messages, std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
 }
 
 /// Reads line 1 of an atom with the given template and stores its label, type and comment.
@@ -43,7 +43,7 @@ void Store_Label(Run_Type& run, std::int32_t row, const std::string& label, cons
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
 bool Read_Atom_Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(run, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run, v))) return false;
+  if (!Read_Fields(run.Read, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v))) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots)
     (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
@@ -58,7 +58,7 @@ bool Read_Betas(Run_Type& run, std::int32_t row) {
 void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
   for (std::int32_t s = Atom_Slot::Beta11; s <= last_slot; ++s)
     if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 0.5f) {
-      Atom_Warning(run, " Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
+      Atom_Warning(run.Messages, " Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
       return;
     }
 }
@@ -71,16 +71,16 @@ void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row, bool ev
   if (every_phase) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
       if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(run, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
+        Atom_Warning(run.Messages, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
   } else if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
       if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(run, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
+        Atom_Warning(run.Messages, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
   }
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
-    Atom_Warning(run, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
+    Atom_Warning(run.Messages, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
-    Atom_Warning(run, " Warning!!, Occupation factor of atom ", label, " is negative !");
+    Atom_Warning(run.Messages, " Warning!!, Occupation factor of atom ", label, " is negative !");
 }
 
 /// The two groups of form-factor lines (form-factor parameters 1-7 and 8-14).
@@ -105,7 +105,7 @@ bool Read_Shape(Run_Type& run, std::int32_t row) {
   run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
   std::string kind;
   std::array<float, 9> m{};
-  if (!Read_Fields(run, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
+  if (!Read_Fields(run.Read, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
   float sum = 0.0f;
   for (float v : m) sum += std::fabs(v);
   for (std::size_t i = 0; i < 9; ++i) s.Orientation[i / 3][i % 3] = m[i];
@@ -122,7 +122,7 @@ bool Read_Shape(Run_Type& run, std::int32_t row) {
     return false;
   }
   std::array<std::int32_t, 36> idx{};
-  if (!Read_Fields(run, std::string(36, 'i'), idx)) return false;
+  if (!Read_Fields(run.Read, std::string(36, 'i'), idx)) return false;
   const std::size_t per = s.Kind == "ylmp" ? 3 : 2;
   for (std::size_t t = 0; t < static_cast<std::size_t>(s.N_Terms); ++t)
     for (std::size_t c = 0; c < per; ++c) s.Index[t][c] = idx[t * per + c];
@@ -133,7 +133,7 @@ bool Read_Crystal_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
+  if (!Read_Fields(run.Read, "64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
                    v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.N_t, it.Spc))
     return false;
   Store_Label(run, row, label, typ);
@@ -161,7 +161,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   it.N_t = 1;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+  if (!Read_Fields(run.Read, "64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), v(Atom_Slot::Moment_1),
                    v(Atom_Slot::Moment_1 + 1), v(Atom_Slot::Moment_1 + 2)))
     return false;
@@ -175,7 +175,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   if (ph.Jbt == Phase_Kind::Magnetic)
     for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
-        Atom_Warning(run, " Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
+        Atom_Warning(run.Messages, " Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
                      " exceeds 14 muB!");
         break;
       }
@@ -194,7 +194,7 @@ std::vector<std::int32_t> Slot_Run(std::int32_t first, std::int32_t n) {
 bool Read_Labelled_Pair(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots) {
   std::string word;
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(run, "e" + std::string(slots.size(), 'f'), orvl::Fixed(word, 20), v)) return false;
+  if (!Read_Fields(run.Read, "e" + std::string(slots.size(), 'f'), orvl::Fixed(word, 20), v)) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots) run.Store.ATOM_PARAMS(row, s).Value = v[i++];
   return Read_Atom_Slots(run, row, slots, true);
@@ -214,8 +214,8 @@ bool Read_Multipole_Frame(Run_Type& run, std::int32_t row) {
   }
   Multipole_Frame_Type& f = r.Frames[static_cast<std::size_t>(r.N_Frames)];
   run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Frames;
-  if (!Read_Fields(run, "iiiiii", f.Exponents)) return false;
-  if (!Read_Fields(run, "ffff", f.Angle, f.Axis)) {
+  if (!Read_Fields(run.Read, "iiiiii", f.Exponents)) return false;
+  if (!Read_Fields(run.Read, "ffff", f.Angle, f.Axis)) {
     // Not an angle and an axis: the same line as a frame of atom labels.
     run.Read.LINE_READ_STATUS = 0;
     run.Read.LINE_READ_MESSAGES = {};
@@ -241,7 +241,7 @@ bool Read_Nuclear_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t 
   Atom_Items_Type& it = a.Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64iifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+  if (!Read_Fields(run.Read, "64iifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
     return false;
   Store_Label(run, row, label, typ);
@@ -276,7 +276,7 @@ bool Read_Modulated_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields(run, "64ifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, v(Atom_Slot::X),
+  if (!Read_Fields(run.Read, "64ifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
     return false;
   Store_Label(run, row, label, typ);
@@ -350,7 +350,7 @@ void Normalise_Conn(std::string& text) {
 void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Kind kind = d.Items.Jbt;
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
     READ_ATOMS_RIGID_BODY(run, phase, nat);
   } else if (Model_Of(kind) == Phase_Kind::Modulated) {
@@ -371,19 +371,19 @@ void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
   if (std::abs(d.Items.Jdi) == 2)
     for (std::size_t r = 0; r < 3; ++r) {
       auto& m = d.Cell_Transformation[r];
-      if (!Read_Fields(run, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
+      if (!Read_Fields(run.Read, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
     }
   for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(run.Store.Atom_Data_Set(base + i).Remark);
 }
 
 void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase, std::int32_t nat) {
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Modulated_Atom(run, phase, base + i)) return;
 }
 
 void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase, std::int32_t nat) {
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Nuclear_Magnetic_Atom(run, phase, base + i)) return;
 }
@@ -411,9 +411,9 @@ Rigid_Atom Rigid_Atom_Of(const std::string& line) {
 bool Read_Rigid_Slots(Run_Type& run, std::int32_t row, std::size_t n, std::span<const std::int32_t> slots,
                       bool codes) {
   std::vector<float> v(n, 0.0f);
-  if (!Read_Fields(run, std::string(n, 'f'), v)) return false;
+  if (!Read_Fields(run.Read, std::string(n, 'f'), v)) return false;
   v.resize(slots.size());
-  if (codes && !Codes_Within_Limit(run, v)) return false;
+  if (codes && !Codes_Within_Limit(run.Store, run.Read, v)) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots) (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
   return true;
@@ -439,10 +439,10 @@ std::int32_t Kind_After(std::int32_t kind) {
 }
 
 /// The internal coordinates of a row converted as its kind requests, in degrees when `deg` >= 1.
-void Convert_Internal_Coordinates(Run_Type& run, std::int32_t row, std::int32_t kind, std::int32_t deg) {
+void Convert_Internal_Coordinates(Store_Type& store, std::int32_t row, std::int32_t kind, std::int32_t deg) {
   if (!Conversion_Request(kind)) return;
   const std::string_view mode = deg >= 1 ? "D" : "";
-  auto p = [&](std::int32_t k) -> float& { return run.Store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + k).Value; };
+  auto p = [&](std::int32_t k) -> float& { return store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + k).Value; };
   orvl::Real_Vector_3 c{p(0), p(1), p(2)};
   const orvl::Real_Vector_3 in = c;
   if (kind == -1 || kind == -2) orvl::Spher_To_Cart(in[0], in[1], in[2], c, mode);
@@ -457,9 +457,9 @@ void Convert_Internal_Coordinates(Run_Type& run, std::int32_t row, std::int32_t 
 }
 
 /// Angles given in radians that the atom's DEG < 0 asks to hold in degrees.
-void Radians_Given(Run_Type& run, std::int32_t row, bool first, std::int32_t kind) {
+void Radians_Given(Store_Type& store, std::int32_t row, bool first, std::int32_t kind) {
   auto deg = [&](std::int32_t s) {
-    float& v = run.Store.ATOM_PARAMS(row, s).Value;
+    float& v = store.ATOM_PARAMS(row, s).Value;
     v = Rigid_Body_Angle_In_Degrees(v);
   };
   if (first)
@@ -501,7 +501,7 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
   it.N_t = 0;
   std::string label, typ;
   std::array<float, 8> p{};
-  if (!Read_Fields(run, "64ffffffffi", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), p, it.Spc)) return false;
+  if (!Read_Fields(run.Read, "64ffffffffi", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), p, it.Spc)) return false;
   for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Line[k]).Value = p[k];
   Store_Label(run, row, label, typ);
   const Rigid_Atom kind = Rigid_Atom_Of(run.Read.Current_Line);
@@ -520,21 +520,21 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
   } else {
     std::array<float, 8> q{};
     if (!Read_Rigid_Slots(run, row, 8, Atom_Slot::Rigid_Body_Line, true) ||
-        !Read_Fields(run, "ffffffffii", q, it.Vek, it.Mag))
+        !Read_Fields(run.Read, "ffffffffii", q, it.Vek, it.Mag))
       return false;
     for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Second_Line[k]).Value = q[k];
     group_first = row;
     if (!Read_Rigid_Slots(run, row, 7, First_Second_Codes, true)) return false;
   }
-  Convert_Internal_Coordinates(run, row, it.Mag, it.Vek);
-  if (it.Vek < 0) Radians_Given(run, row, kind == Rigid_Atom::First, it.Mag);
+  Convert_Internal_Coordinates(run.Store, row, it.Mag, it.Vek);
+  if (it.Vek < 0) Radians_Given(run.Store, row, kind == Rigid_Atom::First, it.Mag);
   return true;
 }
 
 }  // namespace
 
 void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat) {
-  const std::int32_t base = Row_Offset(run, phase);
+  const std::int32_t base = Row_Offset(run.Store, phase);
   std::int32_t group_first = 0;
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Rigid_Atom(run, phase, base + i, group_first)) return;
@@ -544,7 +544,7 @@ void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat) 
     it.Vek = std::abs(it.Vek);
     it.Mag = Kind_After(it.Mag);
     // The run holds the angles in radians; the control file gives them in degrees when DEG >= 1.
-    for (std::int32_t slot : Rigid_Atom_Degree_Slots(run, row)) {
+    for (std::int32_t slot : Rigid_Atom_Degree_Slots(run.Store, row)) {
       float& v = run.Store.ATOM_PARAMS(row, slot).Value;
       v = Rigid_Body_Angle_In_Radians(v);
     }

@@ -25,8 +25,8 @@ constexpr std::int32_t Max_Commands = 20;
 std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
 
 /// Error with the phase number appended.
-void Phase_Error(Run_Type& run, std::string_view text, std::int32_t phase) {
-  Content_Error(run.Read, std::string(text) + Phase_No(phase));
+void Phase_Error(Read_State_Type& read, std::string_view text, std::int32_t phase) {
+  Content_Error(read, std::string(text) + Phase_No(phase));
 }
 
 /// One MAGDOM or MAGDOMT command: one more domain in the phase's set.
@@ -46,7 +46,7 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
   if (set < 0) return true;  // a fourth set of domains is ignored
   Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(set);
   if (d.N_Domains >= N_MAGDOM_DOMAINS) {
-    Phase_Error(run, " Too many magnetic domains (at most 24). Phase: ", phase);
+    Phase_Error(run.Read, " Too many magnetic domains (at most 24). Phase: ", phase);
     return false;
   }
   const std::string up = Upper(line);
@@ -55,7 +55,7 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
   const std::size_t start = crystallographic ? 7 : 6;
   const auto colon = line.find(':', start);
   if (colon == std::string::npos) {
-    Phase_Error(run, " Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
   const auto j = static_cast<std::size_t>(d.N_Domains);
@@ -72,7 +72,7 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
     if (static_cast<float>(number) > 0.001f) d.Chiral = true;
   }
   if (orvl::Symmetry_Error) {
-    Phase_Error(run, " Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
   const std::string rest = line.substr(colon + 1);
@@ -82,10 +82,10 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
   else
     ios = orvl::List_Read(rest, d.Population[0][j], d.Code[0][j]);
   if (ios != orvl::Iostat_OK) {
-    Phase_Error(run, " Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
-  if (!Codes_Within_Limit(run, {d.Code[0][j], d.Code[1][j]})) return false;
+  if (!Codes_Within_Limit(run.Store, run.Read, {d.Code[0][j], d.Code[1][j]})) return false;
   ++d.N_Domains;
   return true;
 }
@@ -122,7 +122,7 @@ bool Command_Keywords(Run_Type& run, std::int32_t phase, const std::string& line
   }
   if (const auto at = line.find("NN_GRID"); at != std::string::npos) {
     if (orvl::List_Read(std::string_view(line).substr(at + 7), it.NN_Grid) != orvl::Iostat_OK) {
-      Phase_Error(run, " Error reading the grid for density map in phase number: ", phase);
+      Phase_Error(run.Read, " Error reading the grid for density map in phase number: ", phase);
       return false;
     }
   }
@@ -131,7 +131,7 @@ bool Command_Keywords(Run_Type& run, std::int32_t phase, const std::string& line
     if (const auto at = line.find(key); at != std::string::npos) {
       it.Layer_Type = layer;
       if (orvl::List_Read(std::string_view(line).substr(at + key.size()), it.Layer_Order) != orvl::Iostat_OK) {
-        Phase_Error(run, " Error reading the order of the supercell in layered structure. Phase: ", phase);
+        Phase_Error(run.Read, " Error reading the order of the supercell in layered structure. Phase: ", phase);
         return false;
       }
     }
@@ -149,15 +149,15 @@ bool Command_Keywords(Run_Type& run, std::int32_t phase, const std::string& line
 bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  if (!Read_Data_Line(run, line)) {
-    Phase_Error(run, " Error reading the phase name in PCR file. Phase: ", phase);
+  if (!Read_Data_Line(run.Read, line)) {
+    Phase_Error(run.Read, " Error reading the phase name in PCR file. Phase: ", phase);
     return false;
   }
   d.Name = line.substr(0, 164);
   if (Contains(d.Name, "MAG_ONLY")) d.Items.MAG_ONLY = -1;
   if (Contains(d.Name, "NUC_ONLY")) d.Items.NUC_ONLY = -1;
-  if (!Read_Data_Line(run, line, true, true)) {
-    Phase_Error(run, " Error reading the command lines of Phase: ", phase);
+  if (!Read_Data_Line(run.Read, line, true, true)) {
+    Phase_Error(run.Read, " Error reading the command lines of Phase: ", phase);
     return false;
   }
   if (line.substr(0, 8) != "COMMANDS") {
@@ -167,8 +167,8 @@ bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
   std::int32_t count = 0;
   std::int32_t magdom_set = 0;
   while (true) {
-    if (!Read_Data_Line(run, line, true, true)) {
-      Phase_Error(run, " Error reading the command lines of Phase: ", phase);
+    if (!Read_Data_Line(run.Read, line, true, true)) {
+      Phase_Error(run.Read, " Error reading the command lines of Phase: ", phase);
       return false;
     }
     if (line.rfind("END", 0) == 0) break;
@@ -188,9 +188,9 @@ bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
 
 /// True when the profile of the phase is computed in pattern k: a profile job on a pattern
 /// of measured points, the phase's intensities not read from a file.
-bool Profile_Computed(Run_Type& run, const Phase_Pattern_Items_Type& pp, std::int32_t k) {
-  return run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !run.Store.INTEGRATED_DATA(k) && !Is_Integrated_List(pp.Irf) &&
-         (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
+bool Profile_Computed(Store_Type& store, const Phase_Pattern_Items_Type& pp, std::int32_t k) {
+  return store.RUN_ITEMS.Cry == Run_Job::Profile && !store.INTEGRATED_DATA(k) && !Is_Integrated_List(pp.Irf) &&
+         (store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
 }
 
 bool Known_Profile_Function(Peak_Shape npr) { return Is_Known_Shape(npr); }
@@ -199,7 +199,7 @@ bool Known_Profile_Function(Peak_Shape npr) { return Is_Known_Shape(npr); }
 /// the profile calculation would refuse is refused here, naming the line.
 bool Own_Profile_Function_Known(Run_Type& run, std::int32_t phase, std::int32_t k) {
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, k).Items;
-  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run, pp, k)) return true;
+  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run.Store, pp, k)) return true;
   std::string what = " Illegal profile function request: Npr " + std::to_string(Code_Number(pp.Npr)) + " of phase" + I3(phase);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
   Content_Error(run.Read, what + " (profile functions 0 to 13)");
@@ -213,23 +213,23 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
   if (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, 1);
     auto& po = pp.PO_Axis[0];
-    if (!Read_Fields(run, "iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
+    if (!Read_Fields(run.Read, "iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
                      it.Str, it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
         !Own_Profile_Function_Known(run, phase, 1))
       return false;
     pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
     pp.Items.Contribution = 1;
     if (it.More != 0) {
-      if (!Read_Fields(run, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
+      if (!Read_Fields(run.Read, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
                        pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift,
                        it.N_Domains))
         return false;
       pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
     }
   } else {
-    if (!Read_Fields(run, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
+    if (!Read_Fields(run.Read, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
       return false;
-    if (it.More != 0 && !Read_Fields(run, "iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
+    if (it.More != 0 && !Read_Fields(run.Read, "iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
       return false;
   }
   if (it.Nvk < 0) {
@@ -239,15 +239,15 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
   if (it.N_Domains != 0) run.Store.RUN_ITEMS.Domains_Present = true;
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     std::array<std::int32_t, 82> flags{};
-    if (!Read_Fields(run, std::string(82, 'i'), flags)) return false;
+    if (!Read_Fields(run.Read, std::string(82, 'i'), flags)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, k);
       pp.Items.Contribution = flags[static_cast<std::size_t>(k - 1)];
       if (pp.Items.Contribution == 0) continue;
       auto& po = pp.PO_Axis[0];
-      if (!Read_Fields(run, "iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
+      if (!Read_Fields(run.Read, "iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
           !Own_Profile_Function_Known(run, phase, k) ||
-          !Read_Fields(run, "fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub,
+          !Read_Fields(run.Read, "fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub,
                        pp.Items.Rmuc))
         return false;
     }
@@ -353,7 +353,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
     if (std::fabs(po[0]) + std::fabs(po[1]) + std::fabs(po[2]) < 0.01f) po[2] = 1.0f;
     if (it.Sol == 1 && pp.Irf == Reflection_List::File_Multiplicities) pat.Fou = 0;
     if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
-    if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run, pp, k)) {
+    if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run.Store, pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.
       if (pp.Npr != Npr_None) {
         WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(Code_Number(pat.Npr)) + " of pattern" + I3(k) +
@@ -380,13 +380,13 @@ bool Read_Distance_Lines(Run_Type& run, std::int32_t phase) {
   Phase_Items_Type& it = d.Items;
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return true;
   std::string bvs;
-  if (!Read_Fields(run, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
+  if (!Read_Fields(run.Read, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
   d.Bond_Valence = orvl::Trim_Text(Upper(bvs));
   if (d.Bond_Valence != "BVS") return true;
-  if (!Read_Fields(run, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
+  if (!Read_Fields(run.Read, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
   for (std::int32_t* n : {&it.N_cations, &it.N_anions})
     if (*n < 0 || *n > 16) {
-      Phase_Error(run, " Wrong number of bond-valence species (at most 16). Phase: ", phase);
+      Phase_Error(run.Read, " Wrong number of bond-valence species (at most 16). Phase: ", phase);
       return false;
     }
   for (auto* names : {&d.Cation_Names, &d.Anion_Names}) {
@@ -395,7 +395,7 @@ bool Read_Distance_Lines(Run_Type& run, std::int32_t phase) {
     std::array<std::string, 16> w;
     auto t = orvl::Fortran_Targets();
     for (auto& s : w) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &s, 4});
-    if (!Read_Template_Targets(run, "4444444444444444", t)) return false;
+    if (!Read_Template_Targets(run.Read, "4444444444444444", t)) return false;
     for (std::int32_t k = 0; k < n; ++k) (*names)[static_cast<std::size_t>(k)] = orvl::Trim_Text(w[static_cast<std::size_t>(k)]);
   }
   return true;
@@ -416,7 +416,7 @@ bool Symbol_From_Hkl_Files(Run_Type& run, std::int32_t phase, std::string& symbo
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     const std::string name = orvl::Trim_Text(run.Store.Phase_Pattern_Data(phase, k).Hkl_File);
     if (name.empty()) continue;
-    const auto line = Hkl_Phase_Line(run, name, it.Hkl_Phase, "space group");
+    const auto line = Hkl_Phase_Line(run.Read, name, it.Hkl_Phase, "space group");
     if (!line) return false;
     const auto colon = line->find(':');
     const auto semi = line->find(';');
@@ -458,8 +458,8 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
   Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   std::string line;
-  if (!Read_Data_Line(run, line)) {
-    Phase_Error(run, "  Error reading the space group symbol of phase ", phase);
+  if (!Read_Data_Line(run.Read, line)) {
+    Phase_Error(run.Read, "  Error reading the space group symbol of phase ", phase);
     return false;
   }
   std::string symbol = line.substr(0, 20);
@@ -485,7 +485,7 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
   } else if (it.Magnetic_Group != 0) {
     std::int32_t n = 1;
     while (true) {
-      if (!Read_Whole_Line(run, line)) {
+      if (!Read_Whole_Line(run.Read, line)) {
         Content_Error(run.Read, "Error trying to read Shubnikov Group information ");
         return false;
       }

@@ -49,7 +49,7 @@ bool Read_Limits(Run_Type& run) {
     float low = 0, high = 0, step = 0;
     std::int32_t bound = 0;
     std::string name;
-    if (!Read_Fields(run, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
+    if (!Read_Fields(run.Read, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
     if (p < 1 || p > run.Store.MaxPARAM) {
       Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
                                              run.Store.MaxPARAM, ", not ", p));
@@ -67,34 +67,34 @@ bool Read_Limits(Run_Type& run) {
   return true;
 }
 
-std::int32_t Largest_Limit_Parameter(Run_Type& run) {
+std::int32_t Largest_Limit_Parameter(Store_Type& store) {
   std::int32_t m = 0;
-  for (std::int32_t j = 1; j <= run.Store.RUN_ITEMS.Nre; ++j) m = std::max(m, run.Store.ILI(j));
+  for (std::int32_t j = 1; j <= store.RUN_ITEMS.Nre; ++j) m = std::max(m, store.ILI(j));
   return m;
 }
 
 bool Read_Search_Lines(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == Run_Job::Single_Crystal) {
-    if (!Read_Fields(run, "fiiffi", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat)) return false;
+    if (!Read_Fields(run.Read, "fiiffi", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat)) return false;
     if (r.UB_mat != 0)
       for (auto& row : r.UB_matrix)
-        if (!Read_Fields(run, "fff", row)) return false;
+        if (!Read_Fields(run.Read, "fff", row)) return false;
   } else if (r.Cry == Run_Job::Annealing) {
-    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
+    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);
     std::int32_t seed = 0;
-    if (!Read_Fields(run, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
+    if (!Read_Fields(run.Read, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
       return false;
     r.Seed_Random.fill(seed);
     if (r.Accept < 0.0f) {
       r.Accept = -r.Accept;
       r.Accept_Negative = true;
     }
-    if (!Read_Fields(run, "iiiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor)) return false;
-    if (!Read_Fields(run, "iiiii", r.ISwap, r.Var_Real_Imag)) return false;
+    if (!Read_Fields(run.Read, "iiiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor)) return false;
+    if (!Read_Fields(run.Read, "iiiii", r.ISwap, r.Var_Real_Imag)) return false;
     if (r.Var_Real_Imag != 0 && run.Store.Phase_Data_Set(1).Items.Isy == Symmetry_Input::Basis_Functions) {
       std::array<std::int32_t, 12> c{};
-      if (!Read_Fields(run, "iiiiiiiiiiii", c)) return false;
+      if (!Read_Fields(run.Read, "iiiiiiiiiiii", c)) return false;
       for (std::int32_t i = 0; i < std::min(std::abs(r.Var_Real_Imag), 12); ++i)
         r.Switch_Coefficients[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i)];
     }
@@ -102,8 +102,8 @@ bool Read_Search_Lines(Run_Type& run) {
     if (ipr == -1 || ipr == -2) READ_SPR_FILE(run, 1);
     if (run.Read.LINE_READ_STATUS != 0) return false;
   } else if (r.Cry == Run_Job::Montecarlo) {
-    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run);
-    if (!Read_Fields(run, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
+    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);
+    if (!Read_Fields(run.Read, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
   }
   return true;
 }
@@ -118,7 +118,7 @@ bool Read_Linear_Restraints(Run_Type& run) {
       Content_Error(run.Read, " Error reading the" + I3(r.NLI) + " linear restraints# ");
       return false;
     };
-    if (!Read_Fields(run, "eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
+    if (!Read_Fields(run.Read, "eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
     l.Identifier = orvl::Trim_Text(name);
     if (!(l.Sigma > 0.0f)) {
       Content_Error(run.Read, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
@@ -134,7 +134,7 @@ bool Read_Linear_Restraints(Run_Type& run) {
       t.push_back({orvl::Fortran_Target::Kind::Real_Single, &l.Coefficient[k]});
       t.push_back({orvl::Fortran_Target::Kind::Int32, &l.Parameter[k]});
     }
-    if (!Read_Template_Targets(run, "fifififififififififi", t)) return fail();
+    if (!Read_Template_Targets(run.Read, "fifififififififififi", t)) return fail();
     for (std::int32_t k = l.Count; k < 10; ++k) {
       l.Coefficient[static_cast<std::size_t>(k)] = 0.0f;
       l.Parameter[static_cast<std::size_t>(k)] = 0;

@@ -40,8 +40,8 @@ struct Block {
 bool Slots_Line(Run_Type& run, const Block& b, std::span<const std::int32_t> slots, bool codes,
                 std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
-  if (!Read_Fields(run, std::string(v.size(), 'f'), v) ||
-      (codes && !Codes_Within_Limit(run, std::span<const float>(v.data(), slots.size()))))
+  if (!Read_Fields(run.Read, std::string(v.size(), 'f'), v) ||
+      (codes && !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), slots.size()))))
     return false;
   for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
   return true;
@@ -61,20 +61,21 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
   if (integrated) {
     ph.Strain_Model = 0;
     if (ph.N_Domains == 0) {
-      if (!Read_Fields(run, "ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
-    } else if (!Read_Fields(run, "ffffff", v)) {
+      if (!Read_Fields(run.Read, "ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
+    } else if (!Read_Fields(run.Read, "ffffff", v)) {
       return false;
     }
   } else {
-    if (!Read_Fields(run, "ffffffi", v, model)) return false;
+    if (!Read_Fields(run.Read, "ffffffi", v, model)) return false;
     ph.Strain_Model = model;
   }
   for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
   const Peak_Shape shape = b.PP().Items.Npr;
   if (!integrated) {
     float& shape1 = b.S(Phase_Slot::Shape1).Value;
-    if (Without_Shape_Parameter(shape) || shape == Peak_Shape::TCH_Pseudo_Voigt) shape1 = 0.0f;
-    if (shape == Peak_Shape::Pseudo_Voigt) shape1 = std::max(shape1, 1.0e-5f);
+    const Peak_Shape_Row& row = Shape_Row(shape);
+    if (!row.Shape_Parameter || row.Eta_From_Widths) shape1 = 0.0f;
+    if (row.Positive_Eta0) shape1 = std::max(shape1, 1.0e-5f);
   }
   if (!Slots_Line(run, b, six, true)) return false;
   // A phase of no intensity gives a column of zeros to the scale's derivative: refined, it
@@ -101,7 +102,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
 /// squared width U tan^2 + V tan + W must stay above 0 over the pattern's 2theta range (U, V
 /// or W below 0 alone is allowed). Tested at the ends of the range and at the turn of the
 /// parabola inside it; a range not given leaves the widths unchecked.
-bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v) {
+bool Widths_Defined(Read_State_Type& read, const Block& b, const std::array<float, 7>& v) {
   const Pattern_Items_Type& pat = b.Pat();
   if (pat.Uni != X_Unit::Two_Theta || pat.Res != 0 || !(pat.Thmin > 0.0f && pat.Thmin < pat.Thmax && pat.Thmax < 180.0f)) return true;
   const double u = v[0], w_v = v[1], w = v[2];
@@ -118,7 +119,7 @@ bool Widths_Defined(Run_Type& run, const Block& b, const std::array<float, 7>& v
                 " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g, no peak width, at 2theta = %.4g "
                 "(phase %d, range %g-%g)",
                 u, w_v, w, width2(t_min), 2.0 * std::atan(t_min) / Deg_To_Rad, b.phase, pat.Thmin, pat.Thmax);
-  Content_Error(run.Read, text);
+  Content_Error(read, text);
   return false;
 }
 
@@ -130,7 +131,7 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
   const std::span<const std::int32_t> slots =
       integrated ? std::span<const std::int32_t>(Phase_Slot::Extinction_Line) : Phase_Slot::Half_Width_Line;
   if (integrated) ph.Size_Model = 0;
-  if (!Read_Fields(run, "fffffffi", v, model)) return false;
+  if (!Read_Fields(run.Read, "fffffffi", v, model)) return false;
   if (integrated)
     ph.Ext_Model = model;
   else
@@ -148,7 +149,7 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
       Content_Error(run.Read, " The half-width line is:");
       return false;
     }
-    if (!Widths_Defined(run, b, v)) return false;
+    if (!Widths_Defined(run.Read, b, v)) return false;
   }
   if (!Slots_Line(run, b, slots, true)) return false;
   if (integrated && std::fabs(b.S(Phase_Slot::Ext1).Code) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
@@ -163,7 +164,7 @@ bool Read_Cell(Run_Type& run, const Block& b) {
       run.Store.Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(run.Read.Current_Line.substr(hash), 80);
   const std::string name = orvl::Trim_Text(b.PP().Hkl_File);
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Variable && !name.empty()) {
-    const auto line = Hkl_Phase_Line(run, name, b.Ph().Hkl_Phase, "cell parameters");
+    const auto line = Hkl_Phase_Line(run.Read, name, b.Ph().Hkl_Phase, "cell parameters");
     if (!line) return false;
     if (const auto at = line->find("CELL:"); at != std::string::npos) {
       std::array<float, 6> c{};
@@ -203,16 +204,16 @@ void Keyword_Codes(Run_Type& run, const Block& b) {
                         {"Xstrain", Phase_Slot::X, Phase_Slot::X, cw},
                         {"Ustrain", Phase_Slot::U, Phase_Slot::U, cw}};
   for (const Rule& r : rules)
-    if (r.applies && Vary_Has(run, k, r.word))
+    if (r.applies && Vary_Has(run.Store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s)
         if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
-  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run, k, "Cells"))
+  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run.Store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s)
       if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   for (const Rule& r : rules)
-    if (r.applies && Fix_Has(run, k, r.word))
+    if (r.applies && Fix_Has(run.Store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
-  if (Fix_Has(run, k, "Cells"))
+  if (Fix_Has(run.Store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
 }
 
@@ -227,7 +228,7 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
     if (pref1.Value < 1.0e-5f) pref1.Value = 1.0f;
   } else if (nor == 2 || nor == 3) {
     Phase_Pattern_Items_Type& it = b.PP().Items;
-    if (!Read_Fields(run, "ii", it.naxes, it.N_Int_steps)) return false;
+    if (!Read_Fields(run.Read, "ii", it.naxes, it.N_Int_steps)) return false;
     if (it.N_Int_steps == 0 && nor == 3) it.N_Int_steps = 20;
     if (it.naxes > N_PO_AXES || it.naxes < 0) {
       Content_Error(run.Read, "  Maximum 5 preferred orientation directions", -2);
@@ -237,8 +238,8 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
       auto& axis = b.PP().PO_Axis[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& r = b.S(Phase_Slot::MD_r + 2 * j);
       Param_Slot_Type& f = b.S(Phase_Slot::Fraction + 2 * j);
-      if (!Read_Fields(run, "fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
-          !Codes_Within_Limit(run, {r.Code, f.Code}))
+      if (!Read_Fields(run.Read, "fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
+          !Codes_Within_Limit(run.Store, run.Read, {r.Code, f.Code}))
         return false;
       if (r.Value < 1.0e-5f) r.Value = 1.0f;
     }
@@ -255,7 +256,7 @@ bool Read_Further(Run_Type& run, const Block& b) {
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
-    if (!Read_Fields(run, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+    if (!Read_Fields(run.Read, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
       return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
   }
@@ -284,14 +285,14 @@ bool Read_Size_Lines(Run_Type& run, const Block& b) {
   if (Code_Number(str) > 1 && str != Size_Strain::Harmonic_Strain) return true;
   if (model == 1 || model == -1) {
     auto& axis = d.Items.Size_Axis;
-    return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
+    return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
   }
   if (model <= -2 && model >= -9) {
     d.Items.N_Size_Uncond = 0;
     for (std::int32_t j = 1; j <= -model; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& s = b.S(Phase_Slot::LorSiz - 1 + j);
-      if (!Read_Fields(run, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+      if (!Read_Fields(run.Read, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
       if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
     }
@@ -338,7 +339,7 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   const std::int32_t size = ph.Size_Model, strain = ph.Strain_Model;
   if (str == Size_Strain::Models) {
     if (strain == 7) {
-      if (!Read_Fields(run, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
+      if (!Read_Fields(run.Read, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
     } else if (strain >= 9 && !Consecutive_Pairs(run, b, Phase_Slot::Str4, {5})) {
       return false;
     }
@@ -355,7 +356,7 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
   if (strain != 0 && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
-    if (!Read_Fields(run, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
+    if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
   }
   return true;
 }
@@ -394,21 +395,21 @@ bool Read_Laue_Shifts(Run_Type& run, const Block& b, std::int32_t mods) {
 bool Read_Shift_Lines(Run_Type& run, const Block& b) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
   std::int32_t& mods = d.Items.ModS;
-  if (!Read_Fields(run, "fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
+  if (!Read_Fields(run.Read, "fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
                    b.S(Phase_Slot::Shift3).Value, mods))
     return false;
   const std::int32_t mods_line = Line_Number();
   if (!Slots_Line(run, b, Phase_Slot::Shift_Line, true)) return false;
   if (mods == 1 || mods == -1) {
     auto& axis = d.Items.Shift_Axis;
-    return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
+    return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
   }
   if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(run, b, mods);
   if (mods <= -2 && mods >= -10) {
     for (std::int32_t j = 1; j <= -mods; ++j) {
       Param_Slot_Type& s = b.S(Phase_Slot::Shift_Coefficients - 1 + j);
-      if (!Read_Fields(run, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run, {s.Code}))
+      if (!Read_Fields(run.Read, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
+          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
     }
     return true;
@@ -423,16 +424,16 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
 }
 
 /// Creates the special-reflection table on the first special reflection of the run.
-void Allocate_Special_Reflections(Run_Type& run, std::int32_t first_count) {
+void Allocate_Special_Reflections(Store_Type& store, std::int32_t first_count) {
   // Five profile slots a reflection after the fixed ones: no phase holds more, whatever
   // count its line gives; the first reflection beyond them finds its row and is refused
   // for its slots as it is read.
   constexpr std::int32_t most = (MPAR - Phase_Slot::Further) / 5 + 1;
   const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, std::min(first_count, most));
-  const std::int64_t phases = std::max(run.Store.NPHASE, 1);
-  if (!run.Store.Special_Refl.Allocate({4, room, phases, NPATT}))
-    ALLOCATION_FAILURE(run.Store, "Special_Refl", 16 * room * phases * NPATT);
-  run.Store.ALLOCATED_BYTES += 16 * room * phases * NPATT;
+  const std::int64_t phases = std::max(store.NPHASE, 1);
+  if (!store.Special_Refl.Allocate({4, room, phases, NPATT}))
+    ALLOCATION_FAILURE(store, "Special_Refl", 16 * room * phases * NPATT);
+  store.ALLOCATED_BYTES += 16 * room * phases * NPATT;
 }
 
 /// Refuses the special reflection just read when it finds no room in the table or in the
@@ -457,7 +458,7 @@ bool Special_Reflection_Fits(Run_Type& run, const Block& b, std::int32_t i, std:
 bool Read_Special_Reflections(Run_Type& run, const Block& b) {
   const std::int32_t n = b.PP().Items.Nsp_Ref;
   if (n <= 0) return true;
-  if (!run.Store.Special_Refl.Allocated()) Allocate_Special_Reflections(run, n);
+  if (!run.Store.Special_Refl.Allocated()) Allocate_Special_Reflections(run.Store, n);
   std::int64_t before = 0;
   for (std::int32_t p = 1; p < b.phase; ++p)
     before += std::max(0, run.Store.Phase_Pattern_Data(p, b.pattern).Items.Nsp_Ref);
@@ -465,7 +466,7 @@ bool Read_Special_Reflections(Run_Type& run, const Block& b) {
   for (std::int32_t i = 1; i <= n; ++i) {
     std::array<std::int32_t, 4> hkl{};
     std::array<float, 10> v{};
-    if (!Read_Fields(run, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run, {v[1], v[3], v[5], v[7], v[9]}))
+    if (!Read_Fields(run.Read, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run.Store, run.Read, {v[1], v[3], v[5], v[7], v[9]}))
       return false;
     const std::int64_t first = s0 + 5 * (i - 1) + 1;
     if (!Special_Reflection_Fits(run, b, i, first + 4)) return false;
@@ -518,11 +519,12 @@ bool Read_Block(Run_Type& run, const Block& b) {
   const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   const Pattern_Items_Type& pat = b.Pat();
   const Peak_Shape shape = b.PP().Items.Npr;
+  const Peak_Shape_Row& row = Shape_Row(shape);
   if (!Read_Scale(run, b, integrated)) return false;
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == X_Unit::Time_Of_Flight)
     b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
   if (!Read_Half_Widths(run, b, integrated)) return false;
-  if (!Is_Integrated_List(b.PP().Items.Irf) && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == X_Unit::Time_Of_Flight) &&
+  if (!Is_Integrated_List(b.PP().Items.Irf) && (row.Split || pat.Uni == X_Unit::Time_Of_Flight) &&
       !Pair(run, b, Phase_Slot::Right_Width_Line))
     return false;
   if (!Read_Cell(run, b)) return false;
@@ -533,11 +535,11 @@ bool Read_Block(Run_Type& run, const Block& b) {
   } else {
     // Pref1, Pref2 and the asymmetry, with S_L and D_L for the TCH pseudo-Voigt.
     const std::span<const std::int32_t> asym =
-        std::span(Phase_Slot::Asymmetry_Line).first(shape == Peak_Shape::TCH_Pseudo_Voigt ? 8 : 6);
+        std::span(Phase_Slot::Asymmetry_Line).first(row.Asymmetry_Axial_Fields ? 8 : 6);
     if (!Pair(run, b, asym)) return false;
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == X_Unit::Time_Of_Flight)
+    if (row.Asymmetry_Axial_Fields && pat.Uni == X_Unit::Time_Of_Flight)
       for (std::int32_t s : asym.subspan(2)) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
-    if (pat.Uni == X_Unit::Time_Of_Flight && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
+    if (pat.Uni == X_Unit::Time_Of_Flight && row.Thermal_Lines && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
       return false;
     if (!Read_Preferred_Orientation(run, b)) return false;
   }
@@ -545,7 +547,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
   if (Has_Shape_Line(shape)) {
     Param_Slot_Type& s1 = b.S(Phase_Slot::Shp1);
     Param_Slot_Type& s2 = b.S(Phase_Slot::Shp2);
-    if (!Read_Fields(run, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run, {s1.Code, s2.Code}))
+    if (!Read_Fields(run.Read, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run.Store, run.Read, {s1.Code, s2.Code}))
       return false;
   }
   if (b.Ph().Sol == 1) READ_SHIFT_LINES(run, b.phase, b.pattern);

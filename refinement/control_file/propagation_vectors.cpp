@@ -77,9 +77,9 @@ bool Read_Superspace_Vectors(Run_Type& run, std::int32_t phase) {
     auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Store.KVEC_PARAMS(phase, j, i); };
     std::int32_t nh = 0;
     float lim = 0.0f;
-    if (!Read_Fields(run, "fffif", c(1).Value, c(2).Value, c(3).Value, k.Nharm[u], k.Sintl_Lim[u])) return false;
-    if (!Read_Fields(run, "fffif", c(1).Code, c(2).Code, c(3).Code, nh, lim) ||
-        !Codes_Within_Limit(run, {c(1).Code, c(2).Code, c(3).Code}))
+    if (!Read_Fields(run.Read, "fffif", c(1).Value, c(2).Value, c(3).Value, k.Nharm[u], k.Sintl_Lim[u])) return false;
+    if (!Read_Fields(run.Read, "fffif", c(1).Code, c(2).Code, c(3).Code, nh, lim) ||
+        !Codes_Within_Limit(run.Store, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
       return false;
     k.Kv[u] = {c(1).Value, c(2).Value, c(3).Value};
   }
@@ -101,7 +101,7 @@ bool Read_Chirality(Run_Type& run, std::int32_t phase) {
       return false;
     }
     std::string line;
-    if (!Read_Whole_Line(run, line)) {
+    if (!Read_Whole_Line(run.Read, line)) {
       // The end of the file: no chiral fractions follow.
       run.Read.LINE_READ_STATUS = 0;
       d.Chiral = false;
@@ -111,7 +111,7 @@ bool Read_Chirality(Run_Type& run, std::int32_t phase) {
     } else {
       for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
         Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
-        if (!Read_Fields(run, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
+        if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
       }
     }
   }
@@ -134,9 +134,9 @@ void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
   if (it.Nvk == 0) return;
   for (std::int32_t j = 1; j <= it.Nvk; ++j) {
     auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Store.KVEC_PARAMS(phase, j, i); };
-    if (!Read_Fields(run, "fff", c(1).Value, c(2).Value, c(3).Value) ||
-        !Read_Fields(run, "fff", c(1).Code, c(2).Code, c(3).Code) ||
-        !Codes_Within_Limit(run, {c(1).Code, c(2).Code, c(3).Code}))
+    if (!Read_Fields(run.Read, "fff", c(1).Value, c(2).Value, c(3).Value) ||
+        !Read_Fields(run.Read, "fff", c(1).Code, c(2).Code, c(3).Code) ||
+        !Codes_Within_Limit(run.Store, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
       return;
   }
   if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(run, phase);

@@ -77,9 +77,9 @@ class Spr_Reader {
   long line_ = 0;
 };
 
-std::string Spr_Name(Run_Type& run, std::int32_t pattern) {
-  std::string name = orvl::Trim_Text(run.Store.Pattern_Data_Set(pattern).SPR_File);
-  if (name.empty()) name = orvl::Trim_Text(run.Store.JOB_CODE);
+std::string Spr_Name(Store_Type& store, std::int32_t pattern) {
+  std::string name = orvl::Trim_Text(store.Pattern_Data_Set(pattern).SPR_File);
+  if (name.empty()) name = orvl::Trim_Text(store.JOB_CODE);
   if (std::filesystem::path(name).filename().string().find('.') == std::string::npos) name += ".spr";
   return name;
 }
@@ -89,7 +89,7 @@ std::string Spr_Name(Run_Type& run, std::int32_t pattern) {
 void READ_SPR_FILE(Run_Type& run, std::int32_t pattern) {
   run.Read.PROFILE_INTENSITIES = Profile_Intensities_Type{};
   if (pattern < 1 || pattern > NPATT) return;
-  Spr_Reader in(run.Read, Spr_Name(run, pattern));
+  Spr_Reader in(run.Read, Spr_Name(run.Store, pattern));
   if (!in.Open()) return;
   std::string line;
   if (!in.Line(line, "the heading line")) return;

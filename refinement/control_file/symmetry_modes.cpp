@@ -54,14 +54,14 @@ bool Count_Allowed(Run_Type& run, std::int32_t phase, Mode_List list, std::int32
 }
 
 /// A record line that could not be read: the line reader's messages and the question.
-bool Record_Missing(Run_Type& run, std::string_view question, std::int32_t k) {
-  if (run.Read.LINE_READ_STATUS == 0) run.Read.LINE_READ_STATUS = 100;
-  Add_Message(run.Read, std::string(question) + std::to_string(k));
+bool Record_Missing(Read_State_Type& read, std::string_view question, std::int32_t k) {
+  if (read.LINE_READ_STATUS == 0) read.LINE_READ_STATUS = 100;
+  Add_Message(read, std::string(question) + std::to_string(k));
   return false;
 }
 
 /// The n records "Nm Atm Irrep Vx Vy Vz Coeff" of a vector list, with the line of each.
-bool Read_Vector_Records(Run_Type& run, std::vector<V_Mode_Line_Type>& list, std::int32_t n,
+bool Read_Vector_Records(Read_State_Type& read, std::vector<V_Mode_Line_Type>& list, std::int32_t n,
                          std::vector<std::int32_t>& lines, std::string_view question) {
   // The records are taken as they are read: a count beyond the lines of the file ends at
   // the first missing one.
@@ -70,8 +70,8 @@ bool Read_Vector_Records(Run_Type& run, std::vector<V_Mode_Line_Type>& list, std
   for (std::int32_t i = 0; i < n; ++i) {
     V_Mode_Line_Type v;
     std::string atm, irrep;
-    if (!Read_Fields(run, "i6cffff", v.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), v.Vx, v.Vy, v.Vz, v.Coeff))
-      return Record_Missing(run, question, i + 1);
+    if (!Read_Fields(read, "i6cffff", v.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), v.Vx, v.Vy, v.Vz, v.Coeff))
+      return Record_Missing(read, question, i + 1);
     v.Atm = orvl::Trim_Text(atm);
     v.Irrep = orvl::Trim_Text(irrep);
     list.push_back(v);
@@ -85,7 +85,7 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string keyword;
   std::int32_t n = 0;
-  if (!Read_Fields(run, "8i", orvl::Fixed(keyword, 8), n)) return false;
+  if (!Read_Fields(run.Read, "8i", orvl::Fixed(keyword, 8), n)) return false;
   const bool magnetic = list == Mode_List::Magnetic;
   if (n < 1) {
     Content_Error(run.Read, magnetic ? " Number of magnetic vector modes equal to ZERO ! "
@@ -93,15 +93,15 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
     return false;
   }
   if (!Count_Allowed(run, phase, list, n)) return false;
-  return Read_Vector_Records(run, magnetic ? d.M_MODES : d.V_MODES, n, lines,
+  return Read_Vector_Records(run.Read, magnetic ? d.M_MODES : d.V_MODES, n, lines,
                              magnetic ? " Is the number of given magnetic polarisation vectors correct? Reading mag.vec. # "
                                       : " Is the number of given polarisation vectors correct? Reading pol.vec. # ");
 }
 
 /// The next line that is neither blank nor a "!" comment, left-adjusted and counted; false
 /// at the end.
-bool Next_Keyword_Line(Run_Type& run, std::string& line) {
-  while (Read_Whole_Line(run, line)) {
+bool Next_Keyword_Line(Read_State_Type& read, std::string& line) {
+  while (Read_Whole_Line(read, line)) {
     const std::size_t at = line.find_first_not_of(' ');
     line = at == std::string::npos ? std::string() : line.substr(at);
     if (!line.empty() && !line.starts_with("!")) return true;
@@ -121,7 +121,7 @@ bool Count_From_Column(const std::string& line, std::size_t column, std::int32_t
 bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32_t>& lines) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  const bool got = Next_Keyword_Line(run, line);
+  const bool got = Next_Keyword_Line(run.Read, line);
   if (!got || !Contains(line, "O_MODES")) {
     d.O_MODES.clear();
     if (got) Step_Back();
@@ -143,8 +143,8 @@ bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32
   for (std::int32_t i = 0; i < n; ++i) {
     O_Mode_Line_Type o;
     std::string atm, irrep;
-    if (!Read_Fields(run, "i6cf", o.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), o.Coeff))
-      return Record_Missing(run, " Is the number of given scalar modes correct? Reading scalar mode: # ", i + 1);
+    if (!Read_Fields(run.Read, "i6cf", o.Nm, orvl::Fixed(atm, 6), orvl::Fixed(irrep, 12), o.Coeff))
+      return Record_Missing(run.Read, " Is the number of given scalar modes correct? Reading scalar mode: # ", i + 1);
     o.Atm = orvl::Trim_Text(atm);
     o.Irrep = orvl::Trim_Text(irrep);
     d.O_MODES.push_back(o);
@@ -154,8 +154,8 @@ bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32
 }
 
 /// Refuses the amplitude line when a number of it lies outside what a phase can hold.
-bool Flag_Error(Run_Type& run, std::string_view what, std::int32_t value) {
-  Content_Error(run.Read, " " + std::string(what) + std::to_string(value));
+bool Flag_Error(Read_State_Type& read, std::string_view what, std::int32_t value) {
+  Content_Error(read, " " + std::string(what) + std::to_string(value));
   return false;
 }
 
@@ -168,10 +168,10 @@ bool Read_Amplitude_Switches(Run_Type& run, std::int32_t phase, std::int32_t& n)
   std::array<std::int32_t, N_AMPLITUDE_FLAGS> read{};
   auto t = orvl::Fortran_Targets(orvl::Fixed(keyword, 8), n);
   for (std::int32_t& v : read) t.push_back({orvl::Fortran_Target::Kind::Int32, &v});
-  if (!Read_Template_Targets(run, "8" + std::string(N_AMPLITUDE_FLAGS + 1, 'i'), t, 16 * (N_AMPLITUDE_FLAGS + 2)))
+  if (!Read_Template_Targets(run.Read, "8" + std::string(N_AMPLITUDE_FLAGS + 1, 'i'), t, 16 * (N_AMPLITUDE_FLAGS + 2)))
     return false;
   if (n < 0 || n > N_AMPLITUDE_FLAGS)
-    return Flag_Error(run, "The number of amplitudes must lie between 0 and 830: ", n);
+    return Flag_Error(run.Read, "The number of amplitudes must lie between 0 and 830: ", n);
   std::vector<std::int32_t>& flag = d.Amplitude_Flags;
   flag.assign(N_AMPLITUDE_FLAGS, 0);
   const std::int32_t given = std::min(n, N_AMPLITUDE_FLAGS);
@@ -184,7 +184,7 @@ bool Read_Amplitude_Switches(Run_Type& run, std::int32_t phase, std::int32_t& n)
     // Switches as given: 1 refine, 0 fix, -1 neither; the first may also be 2 or -2.
     for (std::int32_t k = 2; k <= given; ++k)
       if (std::abs(flag[static_cast<std::size_t>(k - 1)]) > 1)
-        return Flag_Error(run, "A switch of the amplitudes must be 1, 0 or -1: ", flag[static_cast<std::size_t>(k - 1)]);
+        return Flag_Error(run.Read, "A switch of the amplitudes must be 1, 0 or -1: ", flag[static_cast<std::size_t>(k - 1)]);
   } else if (f == n) {
     set_all(1);
   } else if (f == -n) {
@@ -193,11 +193,11 @@ bool Read_Amplitude_Switches(Run_Type& run, std::int32_t phase, std::int32_t& n)
     set_all(-1);
   } else if (f >= 3) {
     // f switch numbers follow f in the list
-    if (f + 1 > given) return Flag_Error(run, "The list of switched amplitudes is longer than the values given: ", f);
+    if (f + 1 > given) return Flag_Error(run.Read, "The list of switched amplitudes is longer than the values given: ", f);
     set_all(-1);
     for (std::int32_t k = 1; k <= f; ++k) {
       const std::int32_t v = list[static_cast<std::size_t>(k)];
-      if (std::abs(v) > N_AMPLITUDE_FLAGS) return Flag_Error(run, "An amplitude number must not exceed 830: ", v);
+      if (std::abs(v) > N_AMPLITUDE_FLAGS) return Flag_Error(run.Read, "An amplitude number must not exceed 830: ", v);
       if (v >= 1) flag[static_cast<std::size_t>(v - 1)] = 1;
       if (v <= -1) flag[static_cast<std::size_t>(-v - 1)] = 0;
     }
@@ -209,9 +209,9 @@ bool Read_Amplitude_Switches(Run_Type& run, std::int32_t phase, std::int32_t& n)
 }
 
 /// Steps 6 and 9: the optional "Max_Amplitude value" line (any case).
-void Read_Max_Amplitude(Run_Type& run, std::int32_t& given, float& limit) {
+void Read_Max_Amplitude(Read_State_Type& read, std::int32_t& given, float& limit) {
   std::string line;
-  if (!Read_Whole_Line(run, line)) {
+  if (!Read_Whole_Line(read, line)) {
     given = 0;
     return;
   }
@@ -239,14 +239,14 @@ bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std:
     }
     Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Further + k, 1);
     std::string name;
-    if (!Read_Fields(run, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
+    if (!Read_Fields(run.Read, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
       if (run.Read.LINE_READ_STATUS == 0) run.Read.LINE_READ_STATUS = 100;
       Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct?");
       Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct? Reading amplitude # " +
                            std::to_string(k - first));
       return false;
     }
-    if (!Codes_Within_Limit(run, {s.Code})) return false;
+    if (!Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + k - 1)] = orvl::Trim_Text(name);
     if (refined && std::abs(s.Value) > 0.001f && std::abs(s.Code) > 0.001f) *refined = true;
   }
@@ -258,7 +258,7 @@ bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std:
 bool Read_Occupational_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  if (!Next_Keyword_Line(run, line)) return true;
+  if (!Next_Keyword_Line(run.Read, line)) return true;
   if (!Contains(line, "OA_MODES")) {
     Step_Back();
     return true;
@@ -269,7 +269,7 @@ bool Read_Occupational_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_
     Add_Message(run.Read, std::to_string(n));
     return false;
   }
-  if (n < 0) return Flag_Error(run, "The number of occupational amplitudes must not be negative: ", n);
+  if (n < 0) return Flag_Error(run.Read, "The number of occupational amplitudes must not be negative: ", n);
   d.N_Occ_Modes = n;
   d.Items.Furth += n;
   d.Occ_Mode_Flag = false;
@@ -278,12 +278,12 @@ bool Read_Occupational_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_
 
 /// Every record names an amplitude of its kind: 1 to `count`.
 template <class Records>
-bool Records_Within(Run_Type& run, const Records& records, const std::vector<std::int32_t>& lines,
+bool Records_Within(Read_State_Type& read, const Records& records, const std::vector<std::int32_t>& lines,
                     std::int32_t count, std::string_view kind) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::int32_t nm = records[i].Nm;
     if (nm >= 1 && nm <= count) continue;
-    Content_Error(run.Read,
+    Content_Error(read,
                   orvl::Fortran_Write("(a,a,i0,a,i0,a,i0,a,i0)", " The amplitude number of ", std::string(kind), nm,
                                       " of record #", static_cast<std::int32_t>(i + 1), " (line ", lines[i],
                                       ") must lie between 1 and ", count),
@@ -312,23 +312,23 @@ void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   std::int32_t n = 0;
   if (!Read_Amplitude_Switches(run, phase, n)) return;
   it.N_Modes = n;
-  Read_Max_Amplitude(run, it.Modes_Limited, it.Max_Amplitude);
+  Read_Max_Amplitude(run.Read, it.Modes_Limited, it.Max_Amplitude);
   if (!Read_Amplitudes(run, phase, 0, n, "", nullptr)) return;
   std::int32_t m = 0;
   if (magnetic) {
     std::string keyword;
-    if (!Read_Fields(run, "8i", orvl::Fixed(keyword, 8), m)) return;
-    if (m < 0) return (void)Flag_Error(run, "The number of magnetic amplitudes must not be negative: ", m);
+    if (!Read_Fields(run.Read, "8i", orvl::Fixed(keyword, 8), m)) return;
+    if (m < 0) return (void)Flag_Error(run.Read, "The number of magnetic amplitudes must not be negative: ", m);
     it.N_Mag_Modes = m;
     it.Furth = n + m;
-    Read_Max_Amplitude(run, it.Mag_Modes_Limited, it.Mag_Max_Amplitude);
+    Read_Max_Amplitude(run.Read, it.Mag_Modes_Limited, it.Mag_Max_Amplitude);
     if (!Read_Amplitudes(run, phase, n, m, "magnetic ", &d.Mag_Mode_Flag)) return;
   }
   if (!d.O_MODES.empty() && !Read_Occupational_Amplitudes(run, phase, n + m)) return;
-  if (!Records_Within(run, d.V_MODES, v_lines, n, "a polarisation vector ")) return;
-  if (!Records_Within(run, d.M_MODES, m_lines, m, "a magnetic basis vector ")) return;
+  if (!Records_Within(run.Read, d.V_MODES, v_lines, n, "a polarisation vector ")) return;
+  if (!Records_Within(run.Read, d.M_MODES, m_lines, m, "a magnetic basis vector ")) return;
   if (!d.O_MODES.empty() && d.N_Occ_Modes > 0)
-    (void)Records_Within(run, d.O_MODES, o_lines, d.N_Occ_Modes, "a scalar mode ");
+    (void)Records_Within(run.Read, d.O_MODES, o_lines, d.N_Occ_Modes, "a scalar mode ");
 }
 
 }  // namespace ks

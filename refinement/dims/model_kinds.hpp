@@ -70,6 +70,14 @@ struct Peak_Shape_Row {
   Shape_Listing_Lines Listing;     ///< the lines of the set-up listing after the shape's number
   Shape_Listing_Lines Tof_Listing; ///< the same for a time-of-flight pattern (none: Listing)
   bool Listing_Axial_Lines;        ///< the axial-divergence lines follow Listing
+  // How the control file lays out the rest of the shape's profile block (few shapes differ;
+  // a row that says nothing has the common layout).
+  bool Eta_From_Widths = false;        ///< eta comes from the widths: Shape1 reads as 0
+  bool Positive_Eta0 = false;          ///< Shape1 (eta0) reads as at least 1e-5
+  bool Asymmetry_Axial_Fields = false; ///< S_L and D_L close the asymmetry line (eight fields, not six)
+  bool Thermal_Lines = false;          ///< time of flight: the cross-over line of the pattern, the thermal line of the phase
+  bool Moderator_Kappa = false;        ///< time of flight: the last field of the asymmetry line is Kappa, not beta1
+  bool Axial_Shape_Line = false;       ///< the line of Shp1 and Shp2 holds S_L and D_L
 };
 
 inline constexpr Shape_Listing_Lines Pseudo_Voigt_Listing{
@@ -92,30 +100,37 @@ inline constexpr std::array<Peak_Shape_Row, 14> Peak_Shape_Rows{{
    {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
     "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"}, {}, false},
   {Peak_Shape::Pseudo_Voigt,        "Pseudo-Voigt",         true,  true,  false, false, false, false, false, false, "EtaPV",
-   Pseudo_Voigt_Listing, {}, false},
+   Pseudo_Voigt_Listing, {}, false,
+   /* eta from widths */ false, /* positive eta0 */ true},
   {Peak_Shape::Pearson_VII,         "Pearson VII",          true,  false, false, false, false, false, false, false, "MPears",
    {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
     "                m=m0+100*X/2theta+10000*Y/2theta**2 "}, {}, false},
   {Peak_Shape::TCH_Pseudo_Voigt,    "TCH pseudo-Voigt",     true,  false, false, true,  false, true,  true,  false, "",
    {" => T-C-H Pseudo-Voigt function "},
    {" => T-C-H Pseudo-Voigt function for Time-of-flight",
-    "    This function is supposedly appropriate for pulse-shaping TOF machines "}, true},
+    "    This function is supposedly appropriate for pulse-shaping TOF machines "}, true,
+   /* eta from widths */ true, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ true},
   {Peak_Shape::Numerical,           "Numerical",            true,  false, false, false, false, false, true,  true,  "",
    {" => Numerical profile provided by user in file GLOBAL.SHP"}, {}, false},
   {Peak_Shape::Back_To_Back,        "Back-to-back",         true,  false, false, false, true,  true,  true,  true,  "",
    Back_To_Back_Listing, {}, false},
   {Peak_Shape::Back_To_Back_Crossover, "Back-to-back cross-over", true, false, false, false, true, true, true, true, "",
-   Back_To_Back_Listing, {}, false},
+   Back_To_Back_Listing, {}, false,
+   /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ true},
   {Peak_Shape::Split_Pseudo_Voigt,  "Split pseudo-Voigt",   true,  true,  true,  false, false, false, true,  true,  "",
    {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
     "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)", "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
     "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
     "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"}, {}, false},
   {Peak_Shape::Pseudo_Voigt_Axial,  "Pseudo-Voigt with axial divergence", true, true, false, true, false, false, true, true, "EtaPV",
-   Pseudo_Voigt_Listing, {}, true},
+   Pseudo_Voigt_Listing, {}, true,
+   /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ false,
+   /* Kappa */ false, /* S_L, D_L on the shape line */ true},
   {Peak_Shape::Back_To_Back_Moderator, "Back-to-back with moderator", true, false, false, false, true, true, true, true, "",
    {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
-    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "}, {}, false},
+    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "}, {}, false,
+   /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ false,
+   /* Kappa */ true},
 }};
 // clang-format on
 

@@ -82,8 +82,8 @@ std::string Composition_Line(Run_Type& run, std::int32_t pat) {
 }
 
 /// Title, cell, space group and operator lines common to both inputs, from `title` on.
-void Cell_And_Symmetry(Run_Type& run, Export_Lines_Type& out) {
-  const auto& phd = run.Store.Phase_Data_Set(1);
+void Cell_And_Symmetry(Store_Type& store, Export_Lines_Type& out) {
+  const auto& phd = store.Phase_Data_Set(1);
   out.Line("(A,6F10.4)", "cell ", phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
   out.Text("");
   out.Text("# Space group  " + orvl::Trim_Text(phd.Space_Group.HM_Symbol));
@@ -103,7 +103,7 @@ void Write_By_Option(Run_Type& run, std::int32_t option, const Export_Lines_Type
   if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
 }
 
-bool Valid(Run_Type& run, std::int32_t pat) { return run.Store.NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
+bool Valid(Store_Type& store, std::int32_t pat) { return store.NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
 
 }  // namespace
 
@@ -123,11 +123,11 @@ void REPLACE_TEXT(std::string& text, std::string_view search, std::string_view r
 }
 
 void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
-  if (!Valid(run, pat)) return;
+  if (!Valid(run.Store, pat)) return;
   Export_Lines_Type out;
   out.Text("# Superflip input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text(run));
+  out.Text("title " + Structure_Title_Text(run.Store));
   out.Text("perform CF");
   out.Text("terminal yes");
   out.Text("# keywords describing the file output");
@@ -140,7 +140,7 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("dimension 3");
   out.Text("realdimension 3");
   out.Text("voxel  AUTO");
-  Cell_And_Symmetry(run, out);
+  Cell_And_Symmetry(run.Store, out);
   out.Text("");
   out.Text("# keywords influencing the algorithm");
   out.Text("");
@@ -155,17 +155,17 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("# Reflection list, as intensities (F**2)");
   out.Text("");
   out.Text("dataformat shelx");
-  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run, 0)) + ".fou");
+  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".fou");
   out.Text("endf");
   Write_By_Option(run, 25, out);
 }
 
 void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pat) {
-  if (!Valid(run, pat)) return;
+  if (!Valid(run.Store, pat)) return;
   Export_Lines_Type out;
   out.Text("# EDMA input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text(run));
+  out.Text("title " + Structure_Title_Text(run.Store));
   out.Text("# keywords describing the file output");
   out.Text("");
   for (const char* line : {"inputfile superflip.xplor", "outputbase superflip", "export edma.ins", "centerofcharge yes"})
@@ -175,7 +175,7 @@ void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("plimit 1.5 sigma");
   out.Text("");
   out.Text("# keywords describing crystallographic data");
-  Cell_And_Symmetry(run, out);
+  Cell_And_Symmetry(run.Store, out);
   Write_By_Option(run, 26, out);
 }
 

@@ -40,21 +40,21 @@ std::pair<float, float> Cell_Value(Run_Type& run, std::int32_t phase, std::int32
                                    bool follow_number) {
   const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
   if (follow_number && slot.Number != 0 && Is_Measured(run.Store.Pattern_Data_Set(pattern).Items.Job))
-    return {Refined_Value(run, slot.Number), Refined_Sigma(run, slot.Number)};
+    return {Refined_Value(run, slot.Number), Refined_Sigma(run.Store, slot.Number)};
   const auto& cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
   return {v, 0.0f};
 }
 
 /// The six betas of atom g turned into U, with their standard deviations.
-void Aniso_U(Run_Type& run, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
+void Aniso_U(Store_Type& store, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
   orvl::Tensor_Six beta{}, sigma{};
   for (std::int32_t k = 0; k < 6; ++k) {
-    const auto& slot = run.Store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
+    const auto& slot = store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
     beta[static_cast<std::size_t>(k)] = slot.Value;
-    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(run, slot.Number);
+    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(store, slot.Number);
   }
-  const orvl::Cell_Type& cell = run.Store.Phase_Data_Set(phase).Cell;
+  const orvl::Cell_Type& cell = store.Phase_Data_Set(phase).Cell;
   u = orvl::Beta_To_U(beta, cell);
   s = orvl::Beta_To_U(sigma, cell);
 }
@@ -64,18 +64,18 @@ bool Isotropic_Kind(std::int32_t kind) { return kind == 0 || kind == 1 || kind =
 
 /// The factor m / M / occupancy scale that turns a stored occupancy into a site occupancy;
 /// a missing multiplicity or scale counts as 1, so that no value becomes infinite.
-float Occupancy_Divisor(Run_Type& run, std::int32_t phase, std::int32_t g) {
-  const std::int32_t m = run.Store.Atom_Data_Set(g).Items.Site_Mult;
-  const std::int32_t general = run.Store.Phase_Data_Set(phase).Space_Group.Multiplicity;
+float Occupancy_Divisor(Store_Type& store, std::int32_t phase, std::int32_t g) {
+  const std::int32_t m = store.Atom_Data_Set(g).Items.Site_Mult;
+  const std::int32_t general = store.Phase_Data_Set(phase).Space_Group.Multiplicity;
   const float share = (m >= 1 && general >= 1) ? static_cast<float>(m) / static_cast<float>(general) : 1.0f;
-  const float scale = run.Store.Phase_Data_Set(phase).Items.Occ_Ref;
+  const float scale = store.Phase_Data_Set(phase).Items.Occ_Ref;
   return share * ((std::isfinite(scale) && scale != 0.0f) ? scale : 1.0f);
 }
 
 /// Standard deviation of a parameter of an amplitude-driven phase: the square root of the
 /// sum of (factor x sigma of amplitude)^2 over the lines `factor` gives a value for.
 template <class Lines, class Factor>
-float Mode_Sigma(Run_Type& run, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
+float Mode_Sigma(Store_Type& store, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
   double sum = 0.0;
   for (const auto& line : lines) {
     const std::int32_t k = offset + line.Nm;
@@ -84,7 +84,7 @@ float Mode_Sigma(Run_Type& run, const Phase_Data_Type& ph, const Lines& lines, s
     if (n == 0) continue;
     const auto f = factor(line);
     if (!f) continue;
-    const double t = static_cast<double>(*f) * Refined_Sigma(run, n);
+    const double t = static_cast<double>(*f) * Refined_Sigma(store, n);
     sum += t * t;
   }
   return static_cast<float>(std::sqrt(sum));
@@ -194,9 +194,9 @@ float Refined_Value(Run_Type& run, std::int32_t n) {
              : 0.0f;
 }
 
-float Refined_Sigma(Run_Type& run, std::int32_t n) {
-  return (n >= 1 && run.Store.SVALX.Allocated() && n < static_cast<std::int32_t>(run.Store.SVALX.Extent(0)))
-             ? run.Store.SVALX(n)
+float Refined_Sigma(Store_Type& store, std::int32_t n) {
+  return (n >= 1 && store.SVALX.Allocated() && n < static_cast<std::int32_t>(store.SVALX.Extent(0)))
+             ? store.SVALX(n)
              : 0.0f;
 }
 
@@ -206,16 +206,16 @@ std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
   return n;
 }
 
-std::string Data_Line(Run_Type& run, std::int32_t phase) {
-  const std::string name = orvl::Adjust_Left(run.Store.Phase_Data_Set(phase).Name);
+std::string Data_Line(Store_Type& store, std::int32_t phase) {
+  const std::string name = orvl::Adjust_Left(store.Phase_Data_Set(phase).Name);
   std::string word = name.substr(0, name.find(' '));
   if (word.empty()) word = "phase_" + std::to_string(phase);
   // CIF allows block names of at most 75 characters.
   return "data_" + word.substr(0, Max_Block_Name);
 }
 
-std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g) {
-  const auto& atom = run.Store.Atom_Data_Set(g);
+std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
+  const auto& atom = store.Atom_Data_Set(g);
   const std::string species = orvl::Pad_Text(atom.Typ, 4);
   const std::string head = orvl::Upper_Case(species.substr(0, 4));
   std::string symbol = species;
@@ -224,7 +224,7 @@ std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g) {
     symbol = orvl::Pad_Text(atom.Label, 2).substr(0, 2);
     if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
   }
-  const auto& it = run.Store.Phase_Data_Set(phase).Items;
+  const auto& it = store.Phase_Data_Set(phase).Items;
   const std::int32_t kind = atom.Items.N_t;
   if ((Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0) && (kind == 1 || kind == 3)) {
     symbol = species.substr(1, 2);
@@ -249,27 +249,27 @@ std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t p
   return v;
 }
 
-float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  const auto& atom = run.Store.Atom_Data_Set(g);
+float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  const auto& atom = store.Atom_Data_Set(g);
   if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
-    return Refined_Sigma(run, run.Store.ATOM_PARAMS(g, slot).Number);
-  return Mode_Sigma(run, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+    return Refined_Sigma(store, store.ATOM_PARAMS(g, slot).Number);
+  return Mode_Sigma(store, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
     if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
     return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
   });
 }
 
-std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  const auto& atom = run.Store.Atom_Data_Set(g);
-  const auto& occ = run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
-  const float divisor = Occupancy_Divisor(run, phase, g);
-  float sigma = occ.Number != 0 ? Refined_Sigma(run, occ.Number) / divisor : 0.0f;
+std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  const auto& atom = store.Atom_Data_Set(g);
+  const auto& occ = store.ATOM_PARAMS(g, Atom_Slot::Occ);
+  const float divisor = Occupancy_Divisor(store, phase, g);
+  float sigma = occ.Number != 0 ? Refined_Sigma(store, occ.Number) / divisor : 0.0f;
   if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
     // occupational amplitudes are numbered after the displacive and magnetic ones
     const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-    sigma = Mode_Sigma(run, ph, ph.O_MODES, offset,
+    sigma = Mode_Sigma(store, ph, ph.O_MODES, offset,
                        [&](const O_Mode_Line_Type& l) -> std::optional<float> {
                          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
                          return l.Coeff;
@@ -283,19 +283,19 @@ std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall
   const auto& b = run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
   if (b.Number != 0)
     return {static_cast<float>(Refined_Value(run, b.Number) / Eight_Pi2),
-            static_cast<float>(Refined_Sigma(run, b.Number) / Eight_Pi2)};
+            static_cast<float>(Refined_Sigma(run.Store, b.Number) / Eight_Pi2)};
   return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
 }
 
-std::pair<float, float> Equivalent_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
+std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(run, phase, g, u, s);
+  Aniso_U(store, phase, g, u, s);
   return {(u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f};
 }
 
-std::array<std::pair<float, float>, 6> Anisotropic_U(Run_Type& run, std::int32_t phase, std::int32_t g) {
+std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(run, phase, g, u, s);
+  Aniso_U(store, phase, g, u, s);
   std::array<std::pair<float, float>, 6> r;
   for (std::size_t k = 0; k < 6; ++k) r[k] = {u[k], s[k]};
   return r;
@@ -349,22 +349,22 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      row.push_back(" " + Value_Text(run.Store.ATOM_PARAMS(g, k).Value, Position_Sigma(run, phase, g, k, modes)));
+      row.push_back(" " + Value_Text(run.Store.ATOM_PARAMS(g, k).Value, Position_Sigma(run.Store, phase, g, k, modes)));
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
       const auto [u, s] = Isotropic_U(run, g, options.Add_Overall_B ? bov : 0.0f);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
-      const auto [u, s] = Equivalent_U(run, phase, g);
+      const auto [u, s] = Equivalent_U(run.Store, phase, g);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto [occupancy, occ_sigma] = Site_Occupancy(run, phase, g, modes);
+    const auto [occupancy, occ_sigma] = Site_Occupancy(run.Store, phase, g, modes);
     row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
-    row.push_back(" " + Type_Symbol(run, phase, g));
+    row.push_back(" " + Type_Symbol(run.Store, phase, g));
     f.Row(row);
   }
   if (run.Store.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
@@ -378,8 +378,8 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
     const std::int32_t kind = run.Store.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
     std::vector<std::string> row{" " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6)};
-    for (const auto& [u, s] : Anisotropic_U(run, phase, g)) row.push_back(" " + Value_Text(u, s));
-    row.push_back("  " + Type_Symbol(run, phase, g));
+    for (const auto& [u, s] : Anisotropic_U(run.Store, phase, g)) row.push_back(" " + Value_Text(u, s));
+    row.push_back("  " + Type_Symbol(run.Store, phase, g));
     f.Row(row);
   }
 }

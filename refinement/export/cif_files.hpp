@@ -73,13 +73,13 @@ std::string Distance_Item(std::string_view from, std::string_view to);
 std::string Value_Text(float value, float sigma);
 /// Value and standard deviation of refined parameter n (0 and 0 outside the table).
 float Refined_Value(Run_Type& run, std::int32_t n);
-float Refined_Sigma(Run_Type& run, std::int32_t n);
+float Refined_Sigma(Store_Type& store, std::int32_t n);
 
 /// "data_" and the first word of the phase's name (at most 75 characters); a phase without
 /// a name is named "phase_" and its number.
-std::string Data_Line(Run_Type& run, std::int32_t phase);
+std::string Data_Line(Store_Type& store, std::int32_t phase);
 /// The CIF type symbol of atom g of phase `phase` (6 characters).
-std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g);
+std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g);
 
 /// Value and standard deviation of a, b, c, alpha, beta, gamma of the phase in the pattern:
 /// a refined parameter from the refinement, a fixed one as stored with deviation 0; in
@@ -87,15 +87,15 @@ std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g);
 std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Standard deviation of coordinate `slot` (X, Y or Z) of atom g; with `mode_sigmas` a
 /// symmetry-mode phase takes it from its displacive amplitudes.
-float Position_Sigma(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
+float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
 /// The site occupancy of atom g (the stored one over m/M and the occupancy scale) and its
 /// deviation; with `mode_sigmas` from the occupational amplitudes of a symmetry-mode phase.
-std::pair<float, float> Site_Occupancy(Run_Type& run, std::int32_t phase, std::int32_t g, bool mode_sigmas);
+std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas);
 /// Uiso of atom g from its B (plus `overall_b` when B is fixed) with its deviation.
 std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall_b);
 /// Ueq of atom g from its betas, and the U_ij with their deviations.
-std::pair<float, float> Equivalent_U(Run_Type& run, std::int32_t phase, std::int32_t g);
-std::array<std::pair<float, float>, 6> Anisotropic_U(Run_Type& run, std::int32_t phase, std::int32_t g);
+std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g);
+std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g);
 
 /// The symmetry and cell items of phase `phase` for `pattern`, up to the cell's special
 /// details (without the "# 9." heading).

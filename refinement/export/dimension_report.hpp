@@ -11,9 +11,9 @@
 namespace ks {
 
 /// The lines of the table (empty strings are blank records).
-std::vector<std::string> Dimension_Report_Lines(Run_Type& run);
+std::vector<std::string> Dimension_Report_Lines(Store_Type& store);
 
 /// Writes the table on the open text unit `unit` (the listing). Changes nothing.
-void WRITE_DIMENSIONS(Run_Type& run, std::int32_t unit);
+void WRITE_DIMENSIONS(Store_Type& store, std::int32_t unit);
 
 }  // namespace ks

@@ -35,18 +35,18 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   out.Text("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(orvl::Upper_Case(pd.Cell_Info), tail, box);
-  const std::array<float, 6> cell = Viewer_Cell(run, phase);
+  const std::array<float, 6> cell = Viewer_Cell(run.Store, phase);
   out.Line("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], tail);
   out.Text(box);
   out.Text(" ");
   out.Text("{");
   out.Text("LATTICE " + symbol.substr(0, 1));
-  for (const auto& l : Propagation_Vector_Lines(run, phase)) out.Text(l);
+  for (const auto& l : Propagation_Vector_Lines(run.Store, phase)) out.Text(l);
   if (it.Isy == Symmetry_Input::Basis_Functions || it.Ireps == 0) {
     out.Text("SYMM  x,y,z");
     out.Text("MSYM  u,v,w,0.0");
   } else {
-    for (const auto& l : Magnetic_Operator_Lines(run, phase, -1, false)) out.Text(l);
+    for (const auto& l : Magnetic_Operator_Lines(run.Store, phase, -1, false)) out.Text(l);
   }
   const std::size_t d = static_cast<std::size_t>(n - 1);
   const Matrix_3 R = orvl::Matrix_Cast<float>(rec.Rotation[d]);
@@ -54,7 +54,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   // Operations that act on moments alone (given without a translation part) leave the
   // positions where they are.
   const bool move = rec.Crystallographic;
-  const std::int32_t off = Atoms_Before_Phase(run, phase);
+  const std::int32_t off = Atoms_Before_Phase(run.Store, phase);
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   std::string envelope;
   std::int32_t nth = 0;
@@ -67,7 +67,7 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
          run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
     if (move) APPLY_OPERATOR(R, V3(x), x, t, 1);
     const Moment_Components_Type m =
-        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(run, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
+        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(run.Store, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
     V3 re{}, im{};
     APPLY_OPERATOR(R, m.R, re, {}, 0);
     APPLY_OPERATOR(R, m.I, im, {}, 0);
@@ -94,7 +94,7 @@ void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase) {
   const std::int32_t n = std::min(rec.N_Domains, N_MAGDOM_DOMAINS);
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::string name =
-        orvl::Trim_Text(CODEFIL(run, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
+        orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
     const Export_Lines_Type lines = Domain_File(run, phase, rec, k);
     const int unit = Open_Export_File(run, name);
     if (unit < 0) return;

@@ -45,21 +45,21 @@ void Close_Export_File(Run_Type& run, int unit, const std::string& name) {
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) Export_Failure(run, " => Error closing file: " + name);
 }
 
-std::string Structure_Title_Text(Run_Type& run) {
-  const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+std::string Structure_Title_Text(Store_Type& store) {
+  const std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
   return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? std::string_view(title).substr(4) : title);
 }
 
-std::int32_t Atoms_Before_Phase(Run_Type& run, std::int32_t ph) {
+std::int32_t Atoms_Before_Phase(Store_Type& store, std::int32_t ph) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < std::min(ph, NPHT + 1); ++k) n += std::max(run.Store.NATM(k), 0);
+  for (std::int32_t k = 1; k < std::min(ph, NPHT + 1); ++k) n += std::max(store.NATM(k), 0);
   return std::min(n, NATS);
 }
 
-std::array<float, 6> Pattern_Cell_Of(Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  std::array<float, 6> c = run.Store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Pattern_Cell_Of(Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  std::array<float, 6> c = store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (c[0] > 0.0f) return c;
-  const auto& cell = run.Store.Phase_Data_Set(ph).Cell;
+  const auto& cell = store.Phase_Data_Set(ph).Cell;
   return {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
 }
 

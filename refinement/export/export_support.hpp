@@ -41,13 +41,13 @@ void Close_Export_File(Run_Type& run, int unit, const std::string& name);
 
 /// The run title as the map and solution inputs give it: without a leading "COMM"
 /// (characters 5 on), trailing blanks removed.
-std::string Structure_Title_Text(Run_Type& run);
+std::string Structure_Title_Text(Store_Type& store);
 
 /// Atoms of the phases before phase `ph` (the offset of its first atom).
-std::int32_t Atoms_Before_Phase(Run_Type& run, std::int32_t ph);
+std::int32_t Atoms_Before_Phase(Store_Type& store, std::int32_t ph);
 
 /// a, b, c, alpha, beta, gamma of phase `ph` in pattern `pat`: the cell of the pattern, or
 /// the phase's own cell where the pattern has none.
-std::array<float, 6> Pattern_Cell_Of(Run_Type& run, std::int32_t ph, std::int32_t pat);
+std::array<float, 6> Pattern_Cell_Of(Store_Type& store, std::int32_t ph, std::int32_t pat);
 
 }  // namespace ks

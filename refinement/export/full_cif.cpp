@@ -110,9 +110,9 @@ void Extra_Items(Cif_File_Type& f) {
 }
 
 /// The title inside a text field, split into lines that fit.
-void Title_Lines(Run_Type& run, Cif_File_Type& f) {
-  const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
-  const bool drop = run.Store.NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
+void Title_Lines(Store_Type& store, Cif_File_Type& f) {
+  const std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
+  const bool drop = store.NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
   std::string text = "; '" + orvl::Trim_Text(drop ? title.substr(4) : title) + "'";
   // Inside the text field no line may begin with ";", which would end the field.
   while (text.size() > Max_Cif_Line) {
@@ -125,9 +125,9 @@ void Title_Lines(Run_Type& run, Cif_File_Type& f) {
   f.Line(text);
 }
 
-void Title_And_Text(Run_Type& run, Cif_File_Type& f) {
+void Title_And_Text(Store_Type& store, Cif_File_Type& f) {
   f.Lines({"# 3. TITLE AND AUTHOR LIST", " ", "_publ_section_title"});
-  Title_Lines(run, f);
+  Title_Lines(store, f);
   f.Lines({";", "_publ_section_title_footnote", ";", ";", " ",
            "# The loop structure below should contain the names and addresses of all ",
            "# authors, in the required order of publication. Repeat as necessary.", " ", "loop_",
@@ -260,9 +260,9 @@ void Crystal_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32
 }
 
 /// The diffraction-source lines of phase i in pattern p.
-void Source_Lines(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const std::int32_t jtyp = std::abs(run.Store.Phase_Pattern_Data(i, p).Items.Jtyp);
+void Source_Lines(Store_Type& store, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const std::int32_t jtyp = std::abs(store.Phase_Pattern_Data(i, p).Items.Jtyp);
   const std::string wavelength = orvl::Fortran_Write("(A,F12.5)", "_diffrn_radiation_wavelength      ", it.Lambda1);
   if (jtyp == 0 || jtyp == 2) {
     if (it.Ilo != 3) {
@@ -298,8 +298,8 @@ std::string Left(std::string_view key, std::string_view format, float value) {
   return std::string(key) + orvl::Trim_Text(orvl::Adjust_Left(orvl::Fortran_Write(format, value)));
 }
 
-void Powder_Measurement(Run_Type& run, Cif_File_Type& f, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+void Powder_Measurement(Store_Type& store, Cif_File_Type& f, std::int32_t p) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
   f.Lines({"_pd_meas_scan_method      ?   # options are 'step', 'cont',", "                              # 'tof', 'fixed' or",
            "                              # 'disp' (= dispersive)", "_pd_meas_special_details", ";  ?", ";", " ",
            "#  The following four items give details of the measured (not processed)",
@@ -411,7 +411,7 @@ void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::
   }
   f.Blank();
   f.Q38("_diffrn_ambient_temperature");
-  Source_Lines(run, f, i, p);
+  Source_Lines(run.Store, f, i, p);
   f.Blank();
   f.Q38("_diffrn_radiation_monochromator");
   f.Q38("_diffrn_measurement_device_type");
@@ -420,7 +420,7 @@ void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::
   f.Q38("_diffrn_detector");
   f.Line("_diffrn_detector_type                ? # make or model of detector");
   if (powder)
-    Powder_Measurement(run, f, p);
+    Powder_Measurement(run.Store, f, p);
   else
     Single_Crystal_Data(f);
   f.Blank();
@@ -487,7 +487,7 @@ void Phase_Block(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
   f.Blank();
-  f.Line(Data_Line(run, i));
+  f.Line(Data_Line(run.Store, i));
   f.Blank();
   f.Rule();
   f.Blank();
@@ -513,7 +513,7 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Processing_Summary(f);
   Submission_Details(f);
   Extra_Items(f);
-  Title_And_Text(run, f);
+  Title_And_Text(run.Store, f);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Block(run, f, i, p, powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);

@@ -36,15 +36,15 @@ struct Groups_Type {
 };
 
 /// Reflection number of entry j, or 0 when the slot holds none.
-std::int32_t Reflection_Of(Run_Type& run, std::int32_t j, std::int32_t pat) {
-  const float r = run.Store.FHASEN(j, pat);
-  if (!(r >= 1.0f) || r > static_cast<float>(run.Store.MaxREFLX)) return 0;
+std::int32_t Reflection_Of(Store_Type& store, std::int32_t j, std::int32_t pat) {
+  const float r = store.FHASEN(j, pat);
+  if (!(r >= 1.0f) || r > static_cast<float>(store.MaxREFLX)) return 0;
   return static_cast<std::int32_t>(std::lround(r));
 }
 
 /// Merges consecutive entries whose reflections overlap: by the width rule (cw) or, for a
 /// weak entry after a close one, by the intensity rule (ci).
-Groups_Type Group_Entries(Run_Type& run, std::int32_t n, std::int32_t pat, float cw, float ci) {
+Groups_Type Group_Entries(Store_Type& store, std::int32_t n, std::int32_t pat, float cw, float ci) {
   Groups_Type g;
   g.Members.assign(static_cast<std::size_t>(n), 0);
   g.Closing.assign(static_cast<std::size_t>(n), 0);
@@ -56,26 +56,26 @@ Groups_Type Group_Entries(Run_Type& run, std::int32_t n, std::int32_t pat, float
     first = last + 1;
   };
   for (std::int32_t j = 1; j < n; ++j) {
-    const std::int32_t r = Reflection_Of(run, j, pat), r1 = Reflection_Of(run, j + 1, pat);
-    isum += run.Store.FOBS(j, pat);
-    s2 += static_cast<double>(run.Store.SIGM(j, pat)) * run.Store.SIGM(j, pat);
+    const std::int32_t r = Reflection_Of(store, j, pat), r1 = Reflection_Of(store, j + 1, pat);
+    isum += store.FOBS(j, pat);
+    s2 += static_cast<double>(store.SIGM(j, pat)) * store.SIGM(j, pat);
     ++m;
-    const float d = run.Store.REFS(r1, Refl_Col::Position, pat) - run.Store.REFS(r, Refl_Col::Position, pat);
-    const float w = run.Store.REFS(r, Refl_Col::Fwhm, pat) + run.Store.REFS(r1, Refl_Col::Fwhm, pat);
-    if (d < w * cw / 2.0f || (d < w / 2.0f && run.Store.FOBS(j + 1, pat) < ci * isum)) {
-      run.Store.FOBS(j, pat) = -1.0f;
+    const float d = store.REFS(r1, Refl_Col::Position, pat) - store.REFS(r, Refl_Col::Position, pat);
+    const float w = store.REFS(r, Refl_Col::Fwhm, pat) + store.REFS(r1, Refl_Col::Fwhm, pat);
+    if (d < w * cw / 2.0f || (d < w / 2.0f && store.FOBS(j + 1, pat) < ci * isum)) {
+      store.FOBS(j, pat) = -1.0f;
       continue;
     }
-    run.Store.FOBS(j, pat) = static_cast<float>(isum);
-    run.Store.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
+    store.FOBS(j, pat) = static_cast<float>(isum);
+    store.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
     close(j);
     isum = s2 = 0.0;
     m = 0;
   }
   if (n >= 1) {
-    run.Store.FOBS(n, pat) += static_cast<float>(isum);
-    run.Store.SIGM(n, pat) =
-        static_cast<float>(std::sqrt(s2 + static_cast<double>(run.Store.SIGM(n, pat)) * run.Store.SIGM(n, pat)));
+    store.FOBS(n, pat) += static_cast<float>(isum);
+    store.SIGM(n, pat) =
+        static_cast<float>(std::sqrt(s2 + static_cast<double>(store.SIGM(n, pat)) * store.SIGM(n, pat)));
     ++m;
     close(n);
   }
@@ -84,14 +84,14 @@ Groups_Type Group_Entries(Run_Type& run, std::int32_t n, std::int32_t pat, float
 
 /// For a file written from the last entry to the first: the group sum moves to the first
 /// entry of each group, so that a merged record (-1) still joins the record that follows it.
-void Sums_To_Group_Starts(Run_Type& run, std::int32_t n, std::int32_t pat, const Groups_Type& g) {
+void Sums_To_Group_Starts(Store_Type& store, std::int32_t n, std::int32_t pat, const Groups_Type& g) {
   std::int32_t first = 1;
   for (std::int32_t j = 1; j <= n; ++j) {
     if (g.Closing[static_cast<std::size_t>(j - 1)] == 0) continue;
     if (j != first) {
-      run.Store.FOBS(first, pat) = run.Store.FOBS(j, pat);
-      run.Store.SIGM(first, pat) = run.Store.SIGM(j, pat);
-      run.Store.FOBS(j, pat) = -1.0f;
+      store.FOBS(first, pat) = store.FOBS(j, pat);
+      store.SIGM(first, pat) = store.SIGM(j, pat);
+      store.FOBS(j, pat) = -1.0f;
     }
     first = j + 1;
   }
@@ -145,7 +145,7 @@ void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
   const bool reverse = it.Uni == X_Unit::Time_Of_Flight;
   for (std::int32_t e = 1; e <= n; ++e) {
     const std::int32_t j = reverse ? n + 1 - e : e;
-    const std::int32_t r = Reflection_Of(run, j, pat);
+    const std::int32_t r = Reflection_Of(run.Store, j, pat);
     if (run.Store.FOBS(j, pat) >= 0.0f && run.Store.FOBS(j, pat) < 0.001f && run.Store.SIGM(j, pat) < 0.001f)
       run.Store.SIGM(j, pat) = 1.0f;
     const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(r, pat));
@@ -180,11 +180,11 @@ std::int32_t Cdr_Lattice_Code(const orvl::Space_Group_Type& g) {
 /// The .cdr template and the .pow reflections of the groups (|Jvi| = 12).
 void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
   const auto& phd = run.Store.Phase_Data_Set(ph);
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   Export_Lines_Type cdr;
   cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(run.Store.RUN_ITEMS.Title));
   cdr.Text("CELL ");
-  const auto c = Pattern_Cell_Of(run, ph, pat);
+  const auto c = Pattern_Cell_Of(run.Store, ph, pat);
   cdr.Line("(3F8.4,3F8.2)", c[0], c[1], c[2], c[3], c[4], c[5]);
   cdr.Text("LATTICE");
   cdr.Line("(I2)", Cdr_Lattice_Code(phd.Space_Group));
@@ -212,7 +212,7 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t r = Reflection_Of(run, j, pat);
+    const std::int32_t r = Reflection_Of(run.Store, j, pat);
     const Reflection_Code_Type rc = Decode_Reflection(run.Store.IREFS(r, pat));
     const std::size_t e = static_cast<std::size_t>(j - 1);
     if (width)
@@ -234,7 +234,7 @@ void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::i
   if (std::abs(jvi) != 11 && std::abs(jvi) != 12) return;
   n = std::clamp(n, 0, run.Store.MaxREFLX);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (Reflection_Of(run, j, pat) == 0) {
+    if (Reflection_Of(run.Store, j, pat) == 0) {
       Export_Failure(run, " => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
                               " names no reflection of pattern " + std::to_string(pat));
       return;
@@ -246,9 +246,9 @@ void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::i
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
-  const Groups_Type g = Group_Entries(run, n, pat, cw, ci);
+  const Groups_Type g = Group_Entries(run.Store, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
-    if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run, n, pat, g);
+    if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run.Store, n, pat, g);
     Write_Cltr_File(run, n, ph, pat);
   } else {
     Write_Pow_Files(run, n, ph, pat, g);

@@ -184,7 +184,7 @@ std::vector<Site_Type> Generate_Sites(Run_Type& run, std::int32_t phase, std::in
       V3 re = am.Re, im = am.Im;
       float shift = 0.0f;
       if (basis) {
-        const Moment_Components_Type b = Basis_Moment_Components(run, phase, g, s);
+        const Moment_Components_Type b = Basis_Moment_Components(run.Store, phase, g, s);
         re = b.R;
         im = b.I;
       } else if (set != 0 && set <= NMAGM) {
@@ -295,18 +295,18 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     const std::int32_t kind = d.Items.N_t;
     std::string line = " " + orvl::Pad_Text(d.Label, 6) + " " + Mcif_Type_Symbol(d);
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run, phase, a, k, modes));
+      line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Store, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
       const auto [u, s] = Isotropic_U(run, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {
-      const auto [u, s] = Equivalent_U(run, phase, a);
+      const auto [u, s] = Equivalent_U(run.Store, phase, a);
       line += " " + Num(u, s);
       adp = "Uani";
     }
-    auto [occ, so] = Site_Occupancy(run, phase, a, modes);
+    auto [occ, so] = Site_Occupancy(run.Store, phase, a, modes);
     const bool occ_modes = modes && pd.Occ_Mode_Flag;
     line += " " + (!occ_modes && std::fabs(occ - 1.0f) <= 0.001f ? std::string("1.0") : Num(occ, so));
     line += " " + adp;
@@ -320,7 +320,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
       const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
       if (d.Items.N_t != 2 && d.Items.N_t != 3) continue;
       std::string line = " " + orvl::Pad_Text(d.Label, 6);
-      for (const auto& [u, s] : Anisotropic_U(run, phase, a)) line += " " + Num(u, s);
+      for (const auto& [u, s] : Anisotropic_U(run.Store, phase, a)) line += " " + Num(u, s);
       f.Line(line + "  " + orvl::Pad_Text(Mcif_Type_Symbol(d), 6));
     }
   }
@@ -336,7 +336,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     for (std::size_t c = 0; c < 3; ++c) {
       if (it.Jbt == Phase_Kind::Crystal_Magnetic) {
         const auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
-        line += " " + Num(slot.Value, Refined_Sigma(run, slot.Number));
+        line += " " + Num(slot.Value, Refined_Sigma(run.Store, slot.Number));
       } else {
         const float v = m < table.size() ? table[m][c] : 0.0f;
         const float s = m < sigmas.size() ? sigmas[m][c] : 0.0f;
@@ -359,7 +359,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   // The job code keeps its blanks: it may be a path through folders whose names hold them.
-  const std::string file = orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(phase) + ".mcif";
+  const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(phase) + ".mcif";
   // Propagation vectors and the multipliers of the magnetic cell; a superspace phase uses all
   // of its modulation vectors.
   const bool superspace = it.Superspace == 1;

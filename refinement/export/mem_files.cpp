@@ -31,11 +31,11 @@ constexpr std::array<std::int32_t, 24> Two_Origin_Groups{48,  50,  59,  68,  70,
                                                           141, 142, 201, 203, 222, 224, 227, 228};
 
 std::string Mem_Base(Run_Type& run, std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(run, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
+  return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
 }
 
-bool Neutron_Job(Run_Type& run, std::int32_t pat) {
-  return Is_Neutron_Job(run.Store.Pattern_Data_Set(pat).Items.Job);
+bool Neutron_Job(Store_Type& store, std::int32_t pat) {
+  return Is_Neutron_Job(store.Pattern_Data_Set(pat).Items.Job);
 }
 
 /// Scattering totals of the phase in the pattern: the sums of N(s) f(s) over the species
@@ -49,7 +49,7 @@ struct Scattering_Totals_Type {
 Scattering_Totals_Type Scattering_Totals(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   std::array<double, N_SPE> occupancy{};
   std::array<bool, N_SPE> present{};
-  const std::int32_t first = Atoms_Before_Phase(run, ph);
+  const std::int32_t first = Atoms_Before_Phase(run.Store, ph);
   for (std::int32_t i = first + 1; i <= first + std::clamp(run.Store.NATM(ph), 0, NATS - first); ++i) {
     const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, pat).I);
     if (s < 1 || s > N_SPE) continue;
@@ -85,36 +85,36 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 /// The observed position of reflection k: its calculated position with the zero shift and
 /// the displacement terms of the pattern and of the phase (constant wavelength), or with the
 /// zero shift alone (time of flight and energy, whose conversion terms are in the position).
-float Observed_Position(Run_Type& run, std::int32_t k, std::int32_t ph, std::int32_t pat) {
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  const float t0 = run.Store.REFS(k, Refl_Col::Position, pat);
-  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
+float Observed_Position(Store_Type& store, std::int32_t k, std::int32_t ph, std::int32_t pat) {
+  const auto& it = store.Pattern_Data_Set(pat).Items;
+  const float t0 = store.REFS(k, Refl_Col::Position, pat);
+  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   if (it.Uni != X_Unit::Two_Theta) return t0 + zero;
   const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));
-  return t0 + zero + run.Store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
-         (run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
-          run.Store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) *
+  return t0 + zero + store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
+         (store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
+          store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) *
              cterm +
-         (run.Store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value +
-          run.Store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value) *
+         (store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value +
+          store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value) *
              std::sin(t0 / Deg);
 }
 
 /// Reflections of the data set: those read for the phase, or the first-wavelength
 /// reflections of the phase whose observed position lies in the measured range and in no
 /// excluded region (the reflections the final reflection pass gives a record).
-std::int32_t Mem_Reflection_Count(Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  if (Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, pat).Items.Irf)) return run.Store.NREF_INT(ph, pat);
+std::int32_t Mem_Reflection_Count(Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  if (Is_Integrated_List(store.Phase_Pattern_Data(ph, pat).Items.Irf)) return store.NREF_INT(ph, pat);
   std::int64_t total = 0;
-  for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
-    total += std::max(run.Store.NREF(q, pat), 0);
-  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, run.Store.MaxREFLX));
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pat);
+  for (std::int32_t q = 1; q <= std::clamp(store.NPHASE, 0, NPHT); ++q)
+    total += std::max(store.NREF(q, pat), 0);
+  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, store.MaxREFLX));
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
   std::int32_t n = 0;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(k, pat));
+    const Reflection_Code_Type c = Decode_Reflection(store.IREFS(k, pat));
     if (c.Phase != ph || c.Code != 1) continue;
-    const float t = Observed_Position(run, k, ph, pat);
+    const float t = Observed_Position(store, k, ph, pat);
     if (!std::isfinite(t) || t > d.Items.Thmax) continue;
     if (In_Excluded_Region(d, t)) continue;
     ++n;
@@ -134,9 +134,9 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
   const std::string name = Mem_Base(run, ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
-  out.Text(Structure_Title_Text(run));
+  out.Text(Structure_Title_Text(run.Store));
   out.Text("#        a         b         c     alpha      beta     gamma");
-  out.Line("(6F10.5)", Pattern_Cell_Of(run, ph, pat));
+  out.Line("(6F10.5)", Pattern_Cell_Of(run.Store, ph, pat));
   out.Text("# P.O. correction (not necessary for NEUTRON)");
   out.Text("# When March-Dollase type function is used, add P option.");
   out.Text("# IPTYP : -1 = No Correction, 0 = Plate Like, 1 = Needle Like");
@@ -146,10 +146,10 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
   const auto& phd = run.Store.Phase_Data_Set(ph);
   const std::int32_t number = phd.Space_Group.Number;
   const bool two = std::find(Two_Origin_Groups.begin(), Two_Origin_Groups.end(), number) != Two_Origin_Groups.end();
-  const auto cell = Pattern_Cell_Of(run, ph, pat);
+  const auto cell = Pattern_Cell_Of(run.Store, ph, pat);
   out.Line("(5I5)", number, two ? 2 : 1, Grid_Divisions(cell[0]), Grid_Divisions(cell[1]), Grid_Divisions(cell[2]));
   const Scattering_Totals_Type t = Scattering_Totals(run, ph, pat);
-  if (Neutron_Job(run, pat)) {
+  if (Neutron_Job(run.Store, pat)) {
     out.Text("# Total scattering amplitude in 1e-8 cm (for neutrons)");
     out.Text("# positive     negative      lambda");
     out.Line("(3F10.3)", static_cast<float>(t.Positive), static_cast<float>(t.Negative), 0.001f);
@@ -159,7 +159,7 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
     out.Line("(I10,F10.3)", static_cast<std::int32_t>(std::lround(std::clamp(t.Positive, -2.0e9, 2.0e9))), 0.001f);
   }
   out.Text("# NREF1");
-  out.Line("(I7)", Mem_Reflection_Count(run, ph, pat));
+  out.Line("(I7)", Mem_Reflection_Count(run.Store, ph, pat));
   out.Text("#  h   k   l      Fo(R)          Fo(I)        sigma(F)");
   unit = Open_Export_File(run, name);
   if (unit < 0) return;

@@ -273,7 +273,7 @@ void Representations(Context& c, std::int32_t s1) {
       const std::int32_t k = Amplitude_Number(c, v.Nm);
       const double value = k != 0 ? Refined_Value(c.run, k) : Amplitude_Value(c, v.Nm);
       sum += value * value;
-      if (k != 0) sig += std::pow(value * Refined_Sigma(c.run, k), 2);
+      if (k != 0) sig += std::pow(value * Refined_Sigma(c.run.Store, k), 2);
     }
     const double Ar = std::sqrt(sum);
     const double sr = Ar > 1e-6 ? std::sqrt(sig) / Ar : sig;
@@ -340,26 +340,26 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
     for (const V_Mode_Line_Type& v : d.V_MODES) {
       const std::int32_t k = Amplitude_Number(c, v.Nm);
       if (!Same_Label(v.Atm, a.Label) || k <= 0) continue;
-      const double s = Refined_Sigma(c.run, k);
+      const double s = Refined_Sigma(c.run.Store, k);
       var[0] += std::pow(v.Vx * v.Coeff * s, 2);
       var[1] += std::pow(v.Vy * v.Coeff * s, 2);
       var[2] += std::pow(v.Vz * v.Coeff * s, 2);
     }
     Param_Slot_Type& occ = c.run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
-    float o = occ.Value, so = occ.Number != 0 ? Refined_Sigma(c.run, occ.Number) : 0.0f;
+    float o = occ.Value, so = occ.Number != 0 ? Refined_Sigma(c.run.Store, occ.Number) : 0.0f;
     if (d.N_Occ_Modes > 0) {
       double ov = 0.0;
       for (const O_Mode_Line_Type& l : d.O_MODES) {
         if (!Same_Label(l.Atm, a.Label) || l.Nm < 1 || l.Nm > d.N_Occ_Modes) continue;
         o += Amplitude_Value(c, occ_first + l.Nm) * l.Coeff;
         const std::int32_t k = Amplitude_Number(c, occ_first + l.Nm);
-        if (k > 0) ov += std::pow(l.Coeff * Refined_Sigma(c.run, k), 2);
+        if (k > 0) ov += std::pow(l.Coeff * Refined_Sigma(c.run.Store, k), 2);
       }
       so = static_cast<float>(std::sqrt(ov));
     }
     const Param_Slot_Type& b = c.run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
-    const float sb = b.Number != 0 ? Refined_Sigma(c.run, b.Number) : 0.0f;
-    std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(Bond_Valence_Species(c.run, c.ph, g, bvs), 4);
+    const float sb = b.Number != 0 ? Refined_Sigma(c.run.Store, b.Number) : 0.0f;
+    std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(Bond_Valence_Species(c.run.Store, c.ph, g, bvs), 4);
     const std::array<std::size_t, 5> col{19, 33, 47, 61, 75};
     const std::array<float, 5> val{x[0], x[1], x[2], b.Value, o};
     const std::array<float, 5> sig{static_cast<float>(std::sqrt(var[0])), static_cast<float>(std::sqrt(var[1])),
@@ -387,10 +387,10 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
 Context Make_Context(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   Context c(run);
   c.ph = ph;
-  c.off = Atoms_Before_Phase(run, ph);
+  c.off = Atoms_Before_Phase(run.Store, ph);
   c.nat = std::clamp(nat, 0, NATS - c.off);
-  c.code = orvl::Trim_Text(CODEFIL(run, 0));
-  c.cell = Pattern_Cell_Of(run, ph, 1);
+  c.code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+  c.cell = Pattern_Cell_Of(run.Store, ph, 1);
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   c.magnetic_group = d.Items.Magnetic_Group != 0;
   c.lattice = d.Space_Group.Lattice_Letter.empty() ? "P" : d.Space_Group.Lattice_Letter;
@@ -456,7 +456,7 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   std::string cell = "CELL";
   for (std::int32_t k = 1; k <= 6; ++k) {
     const Param_Slot_Type& s = run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + k - 1, 1);
-    const float sigma = s.Number != 0 ? Refined_Sigma(run, s.Number) : 0.0f;
+    const float sigma = s.Number != 0 ? Refined_Sigma(run.Store, s.Number) : 0.0f;
     cell += " " + Value_Std(c.cell[static_cast<std::size_t>(k - 1)], sigma);
   }
   qkd.push_back(cell);

@@ -89,9 +89,9 @@ void Instrument_Template(Cif_File_Type& f) {
          Template_Width);
 }
 
-void Radiation_And_Statistics(Run_Type& run, Cif_File_Type& f, std::int32_t np) {
-  const auto& it = run.Store.Pattern_Data_Set(np).Items;
-  const Agreement_Type& a = run.Store.Pattern_Data_Set(np).Agreement;
+void Radiation_And_Statistics(Store_Type& store, Cif_File_Type& f, std::int32_t np) {
+  const auto& it = store.Pattern_Data_Set(np).Items;
+  const Agreement_Type& a = store.Pattern_Data_Set(np).Agreement;
   f.Line("     ");
   if (Is_X_Ray_Job(it.Job))
     f.Line("_diffrn_radiation_probe                x-rays ");
@@ -129,8 +129,8 @@ void Radiation_And_Statistics(Run_Type& run, Cif_File_Type& f, std::int32_t np) 
 }
 
 /// The range items; for time of flight and energy the abscissa is named by the loop alone.
-void Range_Items(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = run.Store.Pattern_Data_Set(np).Items;
+void Range_Items(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = store.Pattern_Data_Set(np).Items;
   f.Line("#---- raw/calc data loop -----   ");
   if (it.Uni != X_Unit::Two_Theta) return;
   const auto item = [&](std::string_view name, float v) { f.Line(orvl::Fortran_Write("(A,F14.6)", name, v)); };
@@ -251,12 +251,12 @@ void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t patter
   const std::int32_t block = ++run.Export.started[file];
   const std::int32_t np = std::clamp(pattern, 0, NPATT);
   const std::int32_t slot = std::max(np, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run, np));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, np));
   const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
   Block_Head(f, np, code, block);
   Instrument_Template(f);
-  Radiation_And_Statistics(run, f, slot);
-  Range_Items(run, f, slot, zero);
+  Radiation_And_Statistics(run.Store, f, slot);
+  Range_Items(run.Store, f, slot, zero);
   Point_Loop(run, f, slot, zero);
   Reflection_Loop(run, f, slot, zero);
   Closing_Lines(f);

@@ -78,14 +78,14 @@ bool Excluded(const Pattern_Data_Type& d, float pos) {
 }
 
 /// The point nearest `pos`; 0 when it lies outside the pattern.
-std::int32_t Nearest_Point(Run_Type& run, const Spr_Pattern_Type& s, float pos) {
+std::int32_t Nearest_Point(Store_Type& store, const Spr_Pattern_Type& s, float pos) {
   const auto& it = s.D->Items;
   std::int32_t p = 0;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((pos - it.Thmin) / it.Step) + 1.5);
     p = static_cast<std::int32_t>(std::clamp(v, -1.0, 2.0e9));
   } else if (s.Points > 0) {
-    p = orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, s.N), static_cast<std::size_t>(s.Points)),
+    p = orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, s.N), static_cast<std::size_t>(s.Points)),
                                s.Points, pos);
   }
   return p >= 1 && p <= s.Points ? p : 0;
@@ -105,7 +105,7 @@ std::vector<std::int32_t> Select_Points(Run_Type& run, Spr_Pattern_Type& s, std:
       number[static_cast<std::size_t>(k)] = ++count;
       const float pos = Peak_Position(run, s, k, ph);
       if (!(pos <= s.D->Items.Thmax) || Excluded(*s.D, pos)) continue;
-      const std::int32_t p = Nearest_Point(run, s, pos);
+      const std::int32_t p = Nearest_Point(run.Store, s, pos);
       if (p == 0) continue;
       bool seen = false;
       for (auto e = points.rbegin(); e != points.rend() && *e >= p; ++e)

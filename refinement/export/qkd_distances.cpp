@@ -32,17 +32,17 @@
 namespace ks {
 namespace {
 
-float Sigma_Of(Run_Type& run, std::int32_t number) {
-  return number >= 1 && run.Store.SVALX.Allocated() && number < static_cast<std::int32_t>(run.Store.SVALX.Extent(0))
-             ? run.Store.SVALX(number)
+float Sigma_Of(Store_Type& store, std::int32_t number) {
+  return number >= 1 && store.SVALX.Allocated() && number < static_cast<std::int32_t>(store.SVALX.Extent(0))
+             ? store.SVALX(number)
              : 0.0f;
 }
 
 /// The value(std) text of a value and the deviation of its refined parameter, without
 /// its trailing blanks.
-std::string Value_Text(Run_Type& run, float value, std::int32_t number) {
+std::string Value_Text(Store_Type& store, float value, std::int32_t number) {
   std::string t;
-  orvl::SetNum_Std(value, std::fabs(Sigma_Of(run, number)), t);
+  orvl::SetNum_Std(value, std::fabs(Sigma_Of(store, number)), t);
   return orvl::Trim_Text(t);
 }
 
@@ -51,9 +51,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-void Fatal(Run_Type& run, const std::string& text) {
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+void Fatal(Export_State_Type& export_state, const std::string& text) {
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
 }
 
 /// A line of the run's listing, when it is open.
@@ -68,10 +68,10 @@ std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
 }
 
 /// Cell parameter k (1..6) of the phase in pattern 1 and the number of its parameter.
-std::pair<float, std::int32_t> Cell_Parameter(Run_Type& run, std::int32_t phase, std::int32_t k) {
-  const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
-  const auto& own = run.Store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
-  const auto& cell = run.Store.Phase_Data_Set(phase).Cell;
+std::pair<float, std::int32_t> Cell_Parameter(Store_Type& store, std::int32_t phase, std::int32_t k) {
+  const auto& slot = store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
+  const auto& own = store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  const auto& cell = store.Phase_Data_Set(phase).Cell;
   float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
   if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
   return {v, slot.Number};
@@ -81,11 +81,11 @@ std::pair<float, std::int32_t> Cell_Parameter(Run_Type& run, std::int32_t phase,
 /// from columns 17, 31, 45, 59 and 73.
 std::string Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
   std::string line = "Atom " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6) + " ";
-  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(run, phase, g, bvs), 4));
+  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(run.Store, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
     const auto& p = run.Store.ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run, p.Value, p.Number);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run.Store, p.Value, p.Number);
   }
   return line;
 }
@@ -100,8 +100,8 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   l.push_back("!");
   std::string cell = "Cell  ";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    const auto [v, number] = Cell_Parameter(run, phase, k);
-    cell += " " + Value_Text(run, v, number);
+    const auto [v, number] = Cell_Parameter(run.Store, phase, k);
+    cell += " " + Value_Text(run.Store, v, number);
   }
   l.push_back(cell);
   l.push_back("!");
@@ -131,7 +131,7 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
 
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Fatal(run, " Error opening the structure file: " + name);
+    Fatal(run.Export, " Error opening the structure file: " + name);
     return false;
   }
   for (const auto& s : l) (void)orvl::Write_Record(unit, s);
@@ -179,7 +179,7 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
 
 /// The name of a file of the run's folder: `file` beside the job code.
 std::string Beside_Job(Run_Type& run, const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run, 0))).parent_path();
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0))).parent_path();
   return folder.empty() ? file : (folder / file).string();
 }
 
@@ -188,7 +188,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
-  const std::string base = orvl::Trim_Text(CODEFIL(run, 0)) + "_" + n;
+  const std::string base = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_" + n;
   const std::string restraints = Beside_Job(run, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
@@ -226,7 +226,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     if (cif < 0 ||
         orvl::Open_Unit(cif, cif_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
       orvl::Close_Unit(dis);
-      Fatal(run, " Error opening the bond-geometry CIF file: " + cif_name);
+      Fatal(run.Export, " Error opening the bond-geometry CIF file: " + cif_name);
       return;
     }
   }
@@ -273,11 +273,11 @@ void Run(Run_Type& run, std::int32_t phase) {
 
 }  // namespace
 
-std::string Bond_Valence_Species(const Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
-  const auto& d = run.Store.Phase_Data_Set(phase);
-  const std::string type = run.Store.Atom_Data_Set(g).Typ;
+std::string Bond_Valence_Species(const Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs) {
+  const auto& d = store.Phase_Data_Set(phase);
+  const std::string type = store.Atom_Data_Set(g).Typ;
   if (!bvs) return type;
-  const std::int32_t i = run.Store.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
+  const std::int32_t i = store.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
   if (i >= 1 && i <= std::min(c, 30)) return d.Cation_Names[static_cast<std::size_t>(i - 1)];
   if (i > c && i - c <= std::min(d.Items.N_anions, 30)) return d.Anion_Names[static_cast<std::size_t>(i - c - 1)];
   return type;

@@ -59,7 +59,7 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   const std::int32_t nat = std::clamp(run.Store.NATM(1), 0, NATS);
   const std::int32_t nsym = std::max(it.Nsym, 1);
   std::vector<std::string> lines;
-  lines.push_back("TITL " + Structure_File_Title(run));
+  lines.push_back("TITL " + Structure_File_Title(run.Store));
   const bool single_crystal =
       Is_Integrated_List(run.Store.Phase_Pattern_Data(1, n).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   float lambda = run.Store.Pattern_Data_Set(n).Items.Lambda1;

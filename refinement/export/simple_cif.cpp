@@ -27,7 +27,7 @@ void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phase
   const std::int32_t p = std::clamp(pattern, 1, NPATT);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) {
     f.Blank();
-    f.Line(Data_Line(run, i));
+    f.Line(Data_Line(run.Store, i));
     f.Blank();
     f.Rule();
     f.Blank();

@@ -43,17 +43,17 @@ struct Quantity {
   std::string Name = std::string(20, ' ');
 };
 
-Quantity Quantity_Of(Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t p) {
-  const auto& q = run.Store.PHASE_PARAMS(ph, slot, p);
+Quantity Quantity_Of(Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+  const auto& q = store.PHASE_PARAMS(ph, slot, p);
   Quantity r;
   r.Value = q.Value;
   const std::int32_t n = q.Number;
-  if (n >= 1 && n <= run.Store.MaxPARAM && run.Store.SVALX.Allocated() &&
-      n < static_cast<std::int32_t>(run.Store.SVALX.Size()))
-    r.Sigma = run.Store.SVALX(n);
-  if (n >= 1 && n <= run.Store.MaxPARAM && run.Store.NAMPAR.Allocated() &&
-      n <= static_cast<std::int32_t>(run.Store.NAMPAR.Size()))
-    r.Name = orvl::Pad_Text(std::string(run.Store.NAMPAR(n).View()), 20);
+  if (n >= 1 && n <= store.MaxPARAM && store.SVALX.Allocated() &&
+      n < static_cast<std::int32_t>(store.SVALX.Size()))
+    r.Sigma = store.SVALX(n);
+  if (n >= 1 && n <= store.MaxPARAM && store.NAMPAR.Allocated() &&
+      n <= static_cast<std::int32_t>(store.NAMPAR.Size()))
+    r.Name = orvl::Pad_Text(std::string(store.NAMPAR(n).View()), 20);
   return r;
 }
 
@@ -70,8 +70,8 @@ std::array<std::array<float, 3>, 3> Metric_Form(Run_Type& run, std::int32_t ph, 
 }
 
 /// Mc = GD x Orth_Cr_cel: the reciprocal-lattice components of a Cartesian direction.
-orvl::Cell_Matrix Cartesian_To_Reciprocal(Run_Type& run, std::int32_t ph) {
-  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
+orvl::Cell_Matrix Cartesian_To_Reciprocal(Store_Type& store, std::int32_t ph) {
+  const auto& c = store.Phase_Data_Set(ph).Cell;
   orvl::Cell_Matrix m{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -79,8 +79,8 @@ orvl::Cell_Matrix Cartesian_To_Reciprocal(Run_Type& run, std::int32_t ph) {
   return m;
 }
 
-std::string Base_Name(Run_Type& run, std::int32_t ph, const char* kind) {
-  return orvl::Trim_Text(run.Store.JOB_CODE) + kind + std::to_string(ph);
+std::string Base_Name(Store_Type& store, std::int32_t ph, const char* kind) {
+  return orvl::Trim_Text(store.JOB_CODE) + kind + std::to_string(ph);
 }
 
 bool Open_Text(Run_Type& run, const std::string& name) {
@@ -106,9 +106,9 @@ Direction Direction_Of(float theta, float phi, const orvl::Cell_Matrix& mc) {
 }
 
 /// The header lines common to both files, from the cell to the anisotropic block title.
-void Cell_Lines(Run_Type& run, std::int32_t ph) {
+void Cell_Lines(Store_Type& store, std::int32_t ph) {
   const int u = Micro_File_Unit;
-  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
+  const auto& c = store.Phase_Data_Set(ph).Cell;
   (void)orvl::Write_Record(u, " => Unit cell parameters: ");
   (void)orvl::Unit_Write(u, "(6F10.4)", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1],
                          c.Cell_Ang[2]);
@@ -123,7 +123,7 @@ std::vector<float> Anisotropic_Lines(Run_Type& run, std::int32_t ph, std::int32_
                                      std::int32_t count) {
   std::vector<float> sigma;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const Quantity q = Quantity_Of(run, ph, first + i - 1, p);
+    const Quantity q = Quantity_Of(run.Store, ph, first + i - 1, p);
     sigma.push_back(q.Sigma);
     (void)orvl::Unit_Write(Micro_File_Unit, "(A,I2,A,F12.6,A,F12.6,4X,A)", "             P(", i, ")  : ", q.Value,
                            "   +/-", q.Sigma, Refined(run, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
@@ -181,17 +181,17 @@ std::size_t Table_Index(int theta, int phi) { return static_cast<std::size_t>(th
 void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float size_limit) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(run, ph, "_size_");
+  const std::string base = Base_Name(run.Store, ph, "_size_");
   if (!Open_Text(run, base + ".siz")) return;
   const auto m = Metric_Form(run, ph, p);
-  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run, ph);
-  const Quantity ig = Quantity_Of(run, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(run, ph, Phase_Slot::Y, p);
+  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
+  const Quantity ig = Quantity_Of(run.Store, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(run.Store, ph, Phase_Slot::Y, p);
   const float kappa = 0.0087266462f / run.Store.Pattern_Data_Set(p).Items.Lambda1;
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing size/correlation length (Angstroms) along any direction in space");
   (void)orvl::Write_Record(u, "  " + std::string(80, '-'));
   (void)orvl::Write_Record(u, "  ");
-  Cell_Lines(run, ph);
+  Cell_Lines(run.Store, ph);
   (void)orvl::Write_Record(u, " => Size parameters:  ");
   Isotropic_Line("        Isotropic   Gaussian size parameter: ", ig.Value, ig.Sigma);
   Isotropic_Line("        Isotropic Lorentzian size parameter: ", y.Value, y.Sigma);
@@ -238,27 +238,27 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
 void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(run, ph, "_strain_");
+  const std::string base = Base_Name(run.Store, ph, "_strain_");
   if (!Open_Text(run, base + ".str")) return;
   const auto m = Metric_Form(run, ph, p);
-  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run, ph);
+  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
   const X_Unit uni = run.Store.Pattern_Data_Set(p).Items.Uni;
-  const Quantity z = Quantity_Of(run, ph, Phase_Slot::Strain_Lorentzian, p);
+  const Quantity z = Quantity_Of(run.Store, ph, Phase_Slot::Strain_Lorentzian, p);
   Quantity ug, xl;
   float c8 = 0.0f, c4 = 0.0f;
   if (uni == X_Unit::Two_Theta) {
-    ug = Quantity_Of(run, ph, Phase_Slot::U, p);
-    xl = Quantity_Of(run, ph, Phase_Slot::X, p);
+    ug = Quantity_Of(run.Store, ph, Phase_Slot::U, p);
+    xl = Quantity_Of(run.Store, ph, Phase_Slot::X, p);
     c8 = 1.0f;
     c4 = 21.816616f;
   } else {
     if (uni == X_Unit::Time_Of_Flight) {
-      ug = Quantity_Of(run, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
+      ug = Quantity_Of(run.Store, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
       c8 = 2.35482f;
       c4 = 1250.0f;
     }
     // The two Lorentzian strain coefficients of the time-of-flight profile.
-    const Quantity l1 = Quantity_Of(run, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(run, ph, Phase_Slot::Etar0, p);
+    const Quantity l1 = Quantity_Of(run.Store, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(run.Store, ph, Phase_Slot::Etar0, p);
     xl.Value = l1.Value + l2.Value;
     xl.Sigma = Refined(run, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
   }
@@ -266,7 +266,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   (void)orvl::Write_Record(u, "  FILE containing strain along any direction in space");
   (void)orvl::Write_Record(u, "  " + std::string(51, '-'));
   (void)orvl::Write_Record(u, "  ");
-  Cell_Lines(run, ph);
+  Cell_Lines(run.Store, ph);
   (void)orvl::Write_Record(u, " => Strain parameters:  ");
   Isotropic_Line("        Isotropic   Gaussian strain: ", ug.Value, ug.Sigma);
   Isotropic_Line("        Isotropic Lorentzian strain: ", xl.Value, xl.Sigma);

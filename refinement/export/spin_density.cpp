@@ -182,7 +182,7 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
                          std::int32_t nat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const auto& phd = run.Store.Phase_Data_Set(ph);
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   const std::string fou_name = code + "_dens.fou";
   std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(run.Store.MaxREFLX, 1)));
   std::int32_t count = 0;

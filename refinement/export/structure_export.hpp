@@ -69,6 +69,6 @@ void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase);
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations
 /// and anions (its species index counts the cations first).
-std::string Bond_Valence_Species(const Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs);
+std::string Bond_Valence_Species(const Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs);
 
 }  // namespace ks

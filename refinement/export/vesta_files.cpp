@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t Text_Length = 80;
 
-std::string Code(Run_Type& run) { return orvl::Trim_Text(CODEFIL(run, 0)); }
+std::string Code(Run_Type& run) { return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)); }
 
 /// The file name that a VESTA file gives for a file written beside it: VESTA looks for it
 /// in the folder of the VESTA file, so any folder of the job code is left out.
@@ -49,9 +49,9 @@ std::pair<std::string, std::string> First_Word(const std::string& text) {
 
 /// The bound line: the text after "BOX" in the cell-info text of phase 1, up to a following
 /// "MULTCELL" (the multipliers of the cell are no bounds), or the default box.
-std::string Bound_Line(Run_Type& run) {
+std::string Bound_Line(Store_Type& store) {
   const std::string info =
-      orvl::Pad_Text(run.Store.NPHASE >= 1 ? run.Store.Phase_Data_Set(1).Cell_Info : std::string(), Text_Length);
+      orvl::Pad_Text(store.NPHASE >= 1 ? store.Phase_Data_Set(1).Cell_Info : std::string(), Text_Length);
   const std::string up = orvl::Upper_Case(info);
   const std::size_t b = up.find("BOX");
   if (b == npos) return "    -0.1      1.1      -0.1      1.1      -0.1     1.1 ";
@@ -68,11 +68,11 @@ struct Bonds_Type {
   bool Polyhedra = false;
 };
 
-Bonds_Type Bonds_Of_Phase_1(Run_Type& run) {
+Bonds_Type Bonds_Of_Phase_1(Store_Type& store) {
   Bonds_Type b;
-  const std::int32_t nat = run.Store.NPHASE >= 1 ? std::clamp(run.Store.NATM(1), 0, NATS) : 0;
+  const std::int32_t nat = store.NPHASE >= 1 ? std::clamp(store.NATM(1), 0, NATS) : 0;
   for (std::int32_t a = 1; a <= nat; ++a) {
-    const std::string text = orvl::Pad_Text(run.Store.Atom_Data_Set(a).Remark, Text_Length);
+    const std::string text = orvl::Pad_Text(store.Atom_Data_Set(a).Remark, Text_Length);
     if (orvl::Trim_Text(text).empty()) continue;
     const std::string up = orvl::Upper_Case(text);
     const std::size_t conn = up.find("CONN"), poly = up.find("POLY");
@@ -111,9 +111,9 @@ void Head(Export_Lines_Type& f, const std::string& title, const std::string& str
 }
 
 /// BOUND and SBOND: the box and the bonds of the drawing.
-void Drawing(Run_Type& run, Export_Lines_Type& f, const Bonds_Type& bonds) {
+void Drawing(Store_Type& store, Export_Lines_Type& f, const Bonds_Type& bonds) {
   f.Text("BOUND");
-  f.Text(Bound_Line(run));
+  f.Text(Bound_Line(store));
   f.Text("  0   0   0   0  0");
   f.Text("SBOND");
   for (std::size_t k = 0; k < bonds.Records.size(); ++k)
@@ -143,7 +143,7 @@ std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
   const std::string code = Code(run);
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
   const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
-  const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run, pattern)) : code;
+  const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, pattern)) : code;
   if (run.Store.NPATTERNS <= 1) return base + ".cif";
   return base + "_" + std::to_string(pattern) + ".cif";
 }
@@ -168,13 +168,13 @@ void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_
   if (run.Store.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
 
   Export_Lines_Type f;
-  Head(f, "  " + Structure_File_Title(run), structure);
+  Head(f, "  " + Structure_File_Title(run.Store), structure);
   f.Text(" ");
   f.Text("IMPORT_DENSITY 1");
   f.Text("+1.000000E+000 " + Beside(grid));
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1(run);
-  Drawing(run, f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);
+  Drawing(run.Store, f, bonds);
   Style(f, bonds.Polyhedra);
   Write_File(run, code + ph + ".vesta", f);
 }
@@ -187,8 +187,8 @@ void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std
   Head(f, "  Symmetry Modes: " + base, Code(run) + "_parent.cif");
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1(run);
-  Drawing(run, f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);
+  Drawing(run.Store, f, bonds);
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), vectors.size(), styles.size()});
   f.Text("VECTR");
   for (std::size_t k = 0; k < n; ++k) {

@@ -33,8 +33,8 @@ void Out_And_Sum(std::string_view format, const A&... a) {
 
 std::int32_t Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
 
-std::string Name_Of(const Run_Type& run, std::int32_t ph) {
-  return orvl::Trim_Text(orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164));
+std::string Name_Of(const Store_Type& store, std::int32_t ph) {
+  return orvl::Trim_Text(orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164));
 }
 
 /// Relative variance var/x^2 of one factor of the weight; 0 when the factor is 0, so that a
@@ -57,12 +57,12 @@ std::int32_t Pattern_Reflections(const Run_Type& run, std::int32_t pat) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, run.Store.MaxREFLX));
 }
 
-bool Magnetic_Only_Phase(const Run_Type& run, std::int32_t ph) {
-  return Is_Magnetic_Only(run.Store.Phase_Data_Set(ph).Items.Jbt);
+bool Magnetic_Only_Phase(const Store_Type& store, std::int32_t ph) {
+  return Is_Magnetic_Only(store.Phase_Data_Set(ph).Items.Jbt);
 }
 
-bool Nuclear_Magnetic_Phase(const Run_Type& run, std::int32_t ph) {
-  const auto& it = run.Store.Phase_Data_Set(ph).Items;
+bool Nuclear_Magnetic_Phase(const Store_Type& store, std::int32_t ph) {
+  const auto& it = store.Phase_Data_Set(ph).Items;
   return Has_Magnetic_Group(it.Jbt, it.Isy);
 }
 
@@ -113,7 +113,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
     if (run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
-    if (Magnetic_Only_Phase(run, ph)) continue;
+    if (Magnetic_Only_Phase(run.Store, ph)) continue;
     auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
     if (pp.Brind < 1.0e-4f) pp.Brind = 1.0f;
     if (pp.Contribution != 1 || !Weighed_Kind(run.Store.Phase_Data_Set(ph).Items.Jbt)) continue;
@@ -140,11 +140,11 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
 // Phase sections, final R-factors and the Bragg block
 // ----------------------------------------------------------------------------
 
-void Phase_Section_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
+void Phase_Section_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
   const std::vector<std::string> dashes(110, "-");
   Out("(/,1X,110A1)", dashes);
   Out("(2(A,I3),A,A30)", " Pattern#", pat, " Phase No.: ", ph,
-      " Phase name: ", orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, 30));
+      " Phase name: ", orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164).substr(0, 30));
   Out("(1X,110A1)", dashes);
 }
 
@@ -174,14 +174,14 @@ void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Ty
     const float rb = run.Final_Output.FINAL_RBRAGG(ph, pat), rf = run.Final_Output.FINAL_RF(ph, pat);
     const float vol = run.Store.CELL_VOL(ph, pat)[0], svol = std::sqrt(std::fabs(run.Store.CELL_VOL(ph, pat)[1]));
     const float atz = run.Store.Phase_Data_Set(ph).Items.ATZ;
-    if (Magnetic_Only_Phase(run, ph)) {
-      Out_And_Sum("(/,' => Phase:',I3,5X,A,/,' => Magnetic R-factor: ',E10.3)", ph, Name_Of(run, ph), rb);
+    if (Magnetic_Only_Phase(run.Store, ph)) {
+      Out_And_Sum("(/,' => Phase:',I3,5X,A,/,' => Magnetic R-factor: ',E10.3)", ph, Name_Of(run.Store, ph), rb);
     } else {
       Out_And_Sum(
           "(/,' => Phase:',I3,5X,A,/,' => Bragg R-factor: ',E10.3,'   Vol:',F9.3,'(',F6.3,')  Fract(%): ',F7.2,'(',"
           "F5.2,')',/,' => Rf-factor=',E10.3,'         ATZ:',F16.3,'   Brindley: ',F7.4)",
-          ph, Name_Of(run, ph), rb, vol, svol, w.Fraction[k], w.Sigma[k], rf, atz, pp.Brind);
-      if (Nuclear_Magnetic_Phase(run, ph))
+          ph, Name_Of(run.Store, ph), rb, vol, svol, w.Fraction[k], w.Sigma[k], rf, atz, pp.Brind);
+      if (Nuclear_Magnetic_Phase(run.Store, ph))
         Out("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", run.Cycle.R_NUCLEAR(ph, pat),
             " =>      Magnetic R-factor:", run.Cycle.R_MAGNETIC(ph, pat),
             " => Pure Magnetic R-factor:", run.Cycle.R_PURE_MAGNETIC(ph, pat));

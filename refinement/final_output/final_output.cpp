@@ -49,12 +49,12 @@ std::int32_t Patterns(const Run_Type& run) { return std::clamp(run.Store.NPATTER
 bool Refined(const Run_Type& run, std::int32_t pat) {
   return run.Store.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
 }
-bool Used(const Run_Type& run, std::int32_t ph) { return run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0; }
+bool Used(const Store_Type& store, std::int32_t ph) { return store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0; }
 bool Contributes(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
   return run.Store.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
 }
 bool Pure_Calculation(const Pattern_Items_Type& it) { return Is_Calculation(it.Job); }
-bool Integrated(const Run_Type& run, std::int32_t pat) { return run.Store.INTEGRATED_DATA(pat); }
+bool Integrated(const Store_Type& store, std::int32_t pat) { return store.INTEGRATED_DATA(pat); }
 
 std::int32_t Atoms_Before(const Run_Type& run, std::int32_t ph) {
   std::int32_t n = 0;
@@ -112,7 +112,7 @@ void Mode_And_Domain_Files(Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
-      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + "_parent.cif", run.Store.NPHASE, 1);
+      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_parent.cif", run.Store.NPHASE, 1);
       if (Failed(run)) return;
       parent_written = true;
     }
@@ -212,37 +212,37 @@ void Solution_Inputs(Run_Type& run, std::int32_t p) {
   }
 }
 
-std::string Title_For_Sav(const Run_Type& run) {
-  const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+std::string Title_For_Sav(const Store_Type& store) {
+  const std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
   return title.compare(0, 4, "COMM") == 0 ? title.substr(4, 146) : title;
 }
 
-void Profile_Matching_Header(Run_Type& run, std::int32_t p, std::int32_t ph) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const auto& phd = run.Store.Phase_Data_Set(ph);
-  std::array<float, 6> c = run.Store.Phase_Pattern_Data(ph, p).Pattern_Cell;
+void Profile_Matching_Header(Store_Type& store, std::int32_t p, std::int32_t ph) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const auto& phd = store.Phase_Data_Set(ph);
+  std::array<float, 6> c = store.Phase_Pattern_Data(ph, p).Pattern_Cell;
   if (!(c[0] > 0.0f))
     c = {phd.Cell.Cell_Len[0], phd.Cell.Cell_Len[1], phd.Cell.Cell_Len[2],
          phd.Cell.Cell_Ang[0], phd.Cell.Cell_Ang[1], phd.Cell.Cell_Ang[2]};
   (void)orvl::Unit_Write(Pm_Unit, "(2(A,I3),1X,A20,A,F9.6,A,6F10.4)", " Pattern#", p, " Phase No.: ", ph,
                          orvl::Pad_Text(phd.Name, 164).substr(0, 20), " Lambda: ", it.Lambda1, " CELL: ", c[0], c[1],
                          c[2], c[3], c[4], c[5]);
-  (void)orvl::Unit_Write(Pm_Unit, "(2I8,F8.2,3A)", run.Store.NREF(ph, p), it.NUMOR, it.TSAMP,
+  (void)orvl::Unit_Write(Pm_Unit, "(2I8,F8.2,3A)", store.NREF(ph, p), it.NUMOR, it.TSAMP,
                          "  SPGr: ", orvl::Trim_Text(phd.Space_Group_Symbol),
                          "  <-- The number of effective reflections may be lower");
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   if (nk == 0) return;
   (void)orvl::Unit_Write(Pm_Unit, "(A,I3)", " Number of propagation vectors:", nk);
   for (std::int32_t n = 1; n <= nk; ++n)
-    (void)orvl::Unit_Write(Pm_Unit, "(I3,2X,3F10.5)", n, run.Store.KVEC_PARAMS(ph, n, 1).Value,
-                           run.Store.KVEC_PARAMS(ph, n, 2).Value, run.Store.KVEC_PARAMS(ph, n, 3).Value);
+    (void)orvl::Unit_Write(Pm_Unit, "(I3,2X,3F10.5)", n, store.KVEC_PARAMS(ph, n, 1).Value,
+                           store.KVEC_PARAMS(ph, n, 2).Value, store.KVEC_PARAMS(ph, n, 3).Value);
 }
 
 /// Step 12h: the phase pass of the pattern.
 void Phase_Pass(Run_Type& run, std::int32_t p) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
-    if (!Used(run, ph) || !Contributes(run, ph, p)) continue;
+    if (!Used(run.Store, ph) || !Contributes(run, ph, p)) continue;
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
     const bool integrated =
         Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
@@ -253,9 +253,9 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (pm) {
       OPEN_FILE_BY_CODE(run, 10, p, ph);
       if (Failed(run)) return;
-      Profile_Matching_Header(run, p, ph);
+      Profile_Matching_Header(run.Store, p, ph);
     }
-    Phase_Section_Header(run, p, ph);
+    Phase_Section_Header(run.Store, p, ph);
     if (integrated) {
       if (it.Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 1, 1);
@@ -304,12 +304,12 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   Solution_Inputs(run, p);
   if (Failed(run)) return false;
   if (run.Store.RUN_ITEMS.Rpa == 2) {
-    (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run));
+    (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Store));
     (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Store.NPHASE, it.NUMOR, it.TSAMP);
   }
   Phase_Pass(run, p);
   if (Failed(run)) return false;
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run, p)) LIST_BRAGG_BLOCK(run, p, w);
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Store, p)) LIST_BRAGG_BLOCK(run, p, w);
   if (run.Store.RUN_ITEMS.Rpa == 2) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
@@ -333,11 +333,11 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
       }
     }
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return false;
-  if (it.Prf != 0 && !Integrated(run, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
+  if (it.Prf != 0 && !Integrated(run.Store, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
   if (Failed(run)) return false;
   std::int32_t nref = 0, nkv = 0;
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
-    if (Used(run, ph)) nref += std::max(run.Store.NREF(ph, p), 0);
+    if (Used(run.Store, ph)) nref += std::max(run.Store.NREF(ph, p), 0);
     nkv += std::max(run.Store.Phase_Data_Set(ph).Items.Nvk, 0);
   }
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
@@ -359,7 +359,7 @@ void Refinement_Analyses(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.NPAR_REFINED == 0) return;
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (Integrated(run, p) || !Is_Measured(it.Job) || it.Ana == 0) continue;
+    if (Integrated(run.Store, p) || !Is_Measured(it.Job) || it.Ana == 0) continue;
     REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
                         run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
                         run.Final_Output.FINAL_SUM_IOBS.Slot(p));
@@ -381,11 +381,11 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   }
   if (Patterns(run) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
-    if (!Failed(run) && !Integrated(run, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, 1)) + "_prof.cif", 1);
+    if (!Failed(run) && !Integrated(run.Store, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + "_prof.cif", 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run); ++n) {
-    if (!Integrated(run, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, n)) + "_prof.cif", n);
+    if (!Integrated(run.Store, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, n)) + "_prof.cif", n);
     if (Failed(run)) return;
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, n), run.Store.NPHASE, n);
     if (Failed(run)) return;
@@ -394,16 +394,16 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
 
 }  // namespace
 
-bool Calculation_Shown_As_Observed(const Run_Type& run) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+bool Calculation_Shown_As_Observed(const Store_Type& store) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(1).Items;
+  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
 }
 
-void Clear_Final_Tables(Run_Type& run) {
+void Clear_Final_Tables(Final_Output_State_Type& final_output) {
   // A few thousand values: far too little work for a parallel region.
   for (std::int32_t p = 1; p <= NPATT; ++p)
-    for (auto* t : {&run.Final_Output.FINAL_RBRAGG, &run.Final_Output.FINAL_RF, &run.Final_Output.FINAL_SUM_IOBS,
-                    &run.Final_Output.FINAL_CHI2_INTENS}) {
+    for (auto* t : {&final_output.FINAL_RBRAGG, &final_output.FINAL_RF, &final_output.FINAL_SUM_IOBS,
+                    &final_output.FINAL_CHI2_INTENS}) {
       auto row = t->Slot(p);
       std::fill(row.begin(), row.end(), 0.0f);
     }
@@ -413,11 +413,11 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Clear_Results_Error(run.Results);
   Clear_Export_Error(run.Export);
   Clear_Intensities_Error(run.Intensities);
-  Clear_Final_Tables(run);
+  Clear_Final_Tables(run.Final_Output);
   Files_Observed_Type observed(run);
   // Cycles that ended as a displayed pattern calculation: pattern 1's files show the
   // calculated pattern on its background from the first file on.
-  if (Calculation_Shown_As_Observed(run) && run.Store.NPATTERNS >= 1)
+  if (Calculation_Shown_As_Observed(run.Store) && run.Store.NPATTERNS >= 1)
     observed.Show(1, [&](std::int32_t i) { return run.Store.YC(i, 1) + run.Store.BK(i, 1); });
   Background_And_Anomalous_Files(run);
   if (Failed(run)) return;
@@ -459,13 +459,13 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
         model != Phase_Kind::Modulated && model != Phase_Kind::Crystal_Magnetic) continue;
     float total = 0.0f;
-    LIST_ATOM_MASSES(run, ph, total, it.ATZ, false);
+    LIST_ATOM_MASSES(run.Store, ph, total, it.ATZ, false);
   }
   LIST_FINAL_PARAMETERS(run);
   for (std::int32_t p = 1; p <= Patterns(run); ++p)
     for (std::int32_t i = 1; i <= std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT); ++i)
       run.Store.BK(i, p) = BACKGROUND_AT_POINT(run, i, p);
-  WRITE_DIMENSIONS(run, Out_Unit);
+  WRITE_DIMENSIONS(run.Store, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY(run);

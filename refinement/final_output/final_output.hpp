@@ -22,13 +22,13 @@ namespace ks {
 void EXPUT(Run_Type& run, std::int32_t phase_limit);
 
 /// Sets the four final agreement tables to 0.
-void Clear_Final_Tables(Run_Type& run);
+void Clear_Final_Tables(Final_Output_State_Type& final_output);
 
 /// Whether the cycles of the run end as a pattern calculation shown on the display (|Ls2| = 4
 /// of pattern 1 with a calculating job, not a simulation of single-crystal data): the front
 /// end is told, and the files of the final output show pattern 1's calculated pattern with
 /// its background in place of the observed one. The observed pattern stays as it was.
-bool Calculation_Shown_As_Observed(const Run_Type& run);
+bool Calculation_Shown_As_Observed(const Store_Type& store);
 
 /// Weight fractions in % of the phases in pattern `pat` and their standard deviations,
 /// indexed by phase - 1 (Weight_Fractions_Type, final_output_state.hpp). Brindley

@@ -68,7 +68,7 @@ class Reflection_Listing_Type {
 void Tof_Irf_Table_Line(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t i);
 
 /// The header of the section of phase `ph` of pattern `pat` in the .out listing.
-void Phase_Section_Header(Run_Type& run, std::int32_t pat, std::int32_t ph);
+void Phase_Section_Header(Store_Type& store, std::int32_t pat, std::int32_t ph);
 
 /// Ins = -11: the observed pattern and the normalisation counts re-read from the data file
 /// {data}.dat, and the calculated pattern rescaled by the normalisation of each point.
@@ -78,7 +78,7 @@ void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat);
 std::int32_t Pattern_Reflections(const Run_Type& run, std::int32_t pat);
 
 /// Magnetic-only phase (|Jbt| 1 or 5) and phase with nuclear and magnetic scattering.
-bool Magnetic_Only_Phase(const Run_Type& run, std::int32_t ph);
-bool Nuclear_Magnetic_Phase(const Run_Type& run, std::int32_t ph);
+bool Magnetic_Only_Phase(const Store_Type& store, std::int32_t ph);
+bool Nuclear_Magnetic_Phase(const Store_Type& store, std::int32_t ph);
 
 }  // namespace ks

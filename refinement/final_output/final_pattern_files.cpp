@@ -32,8 +32,8 @@ void Integer_Records(int unit, std::string_view layout, const std::vector<std::i
   if (!values.empty()) (void)orvl::Unit_Write(unit, layout, values);
 }
 
-std::string Title_Text(const Run_Type& run, bool trimmed_from_fifth) {
-  std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+std::string Title_Text(const Store_Type& store, bool trimmed_from_fifth) {
+  std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) return trimmed_from_fifth ? orvl::Trim_Text(title.substr(4)) : title.substr(4);
   return trimmed_from_fifth ? orvl::Trim_Text(title) : title;
 }
@@ -55,7 +55,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   }
   const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
   const float z = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Store.RESOLUTION_DATA(pat).Zero_i;
-  const std::string data = orvl::Pad_Text(CODEFIL(run, pat), 512), code = orvl::Pad_Text(CODEFIL(run, 0), 512);
+  const std::string data = orvl::Pad_Text(CODEFIL(run.Store, run.Main, pat), 512), code = orvl::Pad_Text(CODEFIL(run.Store, run.Main, 0), 512);
   const bool constant = it.CONST_STEP == 1;
   const auto values = [&](auto f) {
     std::vector<std::int32_t> v;
@@ -114,13 +114,13 @@ void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
     run.Store.Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
     counts.push_back(orvl::Nint(run.Store.Y(i, pat)));
   }
-  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run, true));
+  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run.Store, true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
   Close_Output_Unit(run.Messages, Sim_Unit);
 }
 
 void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
-  const std::string name = orvl::Trim_Text(CODEFIL(run, pat)) + ".dat";
+  const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, pat)) + ".dat";
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {

@@ -44,7 +44,7 @@ struct Contribution_Type {
 };
 
 /// The shape values of reflection i where the profile reads them.
-void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0, float h, float tan_theta) {
+void Shape_Values(Store_Type& store, Contribution_Type& c, std::int32_t i, float t0, float h, float tan_theta) {
   Profile_Args_Type& a = c.Ctx.Args;
   Shape_Values_Type& s = c.Ctx.Shape;
   const std::int32_t p = c.P;
@@ -56,12 +56,12 @@ void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0,
     case Peak_Shape::Pseudo_Voigt_Axial:
       s.SHAPE1 = eta0 + x * t0;
       if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-        a.FwhmRight = run.Store.HALFL(i, p);
+        a.FwhmRight = store.HALFL(i, p);
         s.SHAPE2 = c.Value(Phase_Slot::Etar0) + c.Value(Phase_Slot::Xr) * t0;
       }
       if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
-        a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
-        a.DL = run.Store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
+        a.SL = store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
+        a.DL = store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
       }
       break;
     case Peak_Shape::Pearson_VII:
@@ -69,21 +69,21 @@ void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0,
       PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
-      s.SHAPE1 = run.Store.GAM(i, p);
+      s.SHAPE1 = store.GAM(i, p);
       if (c.It->Uni == X_Unit::Time_Of_Flight) {
-        a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p), a.TofPar5 = 0.0f;
+        a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = store.GAM(i, p), a.TofPar5 = 0.0f;
       } else {
-        a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
-        a.DL = run.Store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
+        a.SL = store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
+        a.DL = store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
       }
       break;
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
     case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = run.Store.REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = run.Store.REFS(i, Refl_Col::Tof_Beta, p),
-      a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p);
-      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
-      a.TofPar6 = run.Store.REFS(i, Refl_Col::D_Spacing, p);
+      a.TofAlpha = store.REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = store.REFS(i, Refl_Col::Tof_Beta, p),
+      a.TofFwhm = h, a.TofEta = store.GAM(i, p);
+      a.TofPar5 = store.RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
+      a.TofPar6 = store.REFS(i, Refl_Col::D_Spacing, p);
       break;
     case Peak_Shape::Tripled_Pseudo_Voigt:
       s.SHAPE1 = eta0;
@@ -140,7 +140,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   a.Phase = c.Ph;
   a.Fwhm = h;
   a.FwhmRight = h;
-  Shape_Values(run, c, i, t0, h, tan_theta);
+  Shape_Values(run.Store, c, i, t0, h, tan_theta);
   const float t = Position(run, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;

@@ -55,14 +55,14 @@ std::int32_t Point_Of(const Run_Type& run, const Pattern_Items_Type& it, std::in
 
 /// Width of the interval of point j: TXV(j + 1) - TXV(j); the last point takes the step
 /// before it, so that the sum never reads past the pattern.
-float Interval(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
-  if (j < it.NPTS) return run.Store.TXV(j + 1, pat) - run.Store.TXV(j, pat);
-  if (j > 1) return run.Store.TXV(j, pat) - run.Store.TXV(j - 1, pat);
+float Interval(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
+  if (j < it.NPTS) return store.TXV(j + 1, pat) - store.TXV(j, pat);
+  if (j > 1) return store.TXV(j, pat) - store.TXV(j - 1, pat);
   return it.Step;
 }
 
-std::string Phase_Name(const Run_Type& run, std::int32_t ph, std::size_t n) {
-  return orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, n);
+std::string Phase_Name(const Store_Type& store, std::int32_t ph, std::size_t n) {
+  return orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164).substr(0, n);
 }
 
 std::array<float, 6> Cell_Of(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
@@ -88,7 +88,7 @@ void Hkl_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
     Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
     return;
   }
-  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(run, ph, 15),
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(run.Store, ph, 15),
            run.Store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
            "    (The # of eff. reflections may be lower)");
   const auto cell = Cell_Of(run, ph, pat);
@@ -308,7 +308,7 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
       if (tn2 != 0.0f) am -= (a3 * fa + a4 * fb) / tn2;
       p *= am <= 0.0f ? 1.0e-4f : am;
     }
-    const float w = p * Interval(run, it, pat, j);
+    const float w = p * Interval(run.Store, it, pat, j);
     const float b = BACKGROUND_AT_POINT(run, j, pat);
     const float n = run.Store.YC(j, pat) - b, o = run.Store.Y(j, pat) - b;
     if (std::fabs(n) >= threshold && n != 0.0f) {
@@ -397,12 +397,12 @@ float Sigma_F2(const Run_Type& run, const Pass_Type& ps, const Reflection_Result
   return d != 0.0f ? r.SigmaI / d : 0.0f;
 }
 
-void Fourier_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  float A = run.Store.ASFA(i, pat), B = run.Store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
-  if (Is_Profile_Matching(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt)) {
+  float A = store.ASFA(i, pat), B = store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
+  if (Is_Profile_Matching(store.Phase_Data_Set(ps.Ph).Items.Jbt)) {
     fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
   } else {
     if (std::fabs(A) < 1.0e-5f) A = 0.0f;
@@ -412,7 +412,7 @@ void Fourier_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_
     s = r.SigmaFactor * fmod;
   }
   if (s < 0.01f && fo < 0.01f) s = 1.0f;
-  const float phi = run.Store.FHASEN(i, pat);
+  const float phi = store.FHASEN(i, pat);
   switch (it.Fou) {
     case 1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
     case -1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
@@ -474,15 +474,15 @@ void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type
   }
 }
 
-void Profile_Matching_Records(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
-  if (r.Code != 1 || Model_Of(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
+void Profile_Matching_Records(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  if (r.Code != 1 || Model_Of(store.Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
   const float ip = std::max(r.Ipm, 0.001f), sp = std::max(r.SigmaPm, 0.002f);
-  if (run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0)
+  if (store.Phase_Data_Set(ps.Ph).Items.Nvk != 0)
     Write_To(Pm_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Ivk, r.Mult, ip, sp, r.T0, r.Fwhm);
   else
     Write_To(Pm_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Mult, ip, sp, r.T0, r.Fwhm);
   const auto& it = ps.D->Items;
-  if (run.Store.RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
+  if (store.RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
     Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
 }
 
@@ -525,7 +525,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   const auto& it = ps.D->Items;
   const auto& phi = run.Store.Phase_Data_Set(ph).Items;
   if (it.Fou != 0 && it.Fou != 7 && it.Fou != -7)
-    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run, ph, 30));
+    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run.Store, ph, 30));
   if (it.Hkl != 0) Hkl_Header(run, pat, ph);
   const std::int32_t nref = Pattern_Reflections(run, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
@@ -538,9 +538,9 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     Reflection_Result_Type r;
     if (!Place(run, ps, i, r)) continue;
     Intensities(run, ps, r);
-    Fourier_Record(run, ps, r);
+    Fourier_Record(run.Store, ps, r);
     Hkl_Record(run, ps, r);
-    Profile_Matching_Records(run, ps, r);
+    Profile_Matching_Records(run.Store, ps, r);
     Grouping_Entry(run, ps, r);
     if (phi.Isy != Symmetry_Input::Symbol) {
       const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;

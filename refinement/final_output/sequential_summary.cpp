@@ -52,7 +52,7 @@ void Parameter_Values(const Run_Type& run, std::int32_t patterns) {
 }  // namespace
 
 void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
-  const std::string name = orvl::Trim_Text(CODEFIL(run, 0)) + ".seq";
+  const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".seq";
   const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
   const bool fresh = rpa == -5 || rpa == -3;
   const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
@@ -70,7 +70,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
   const std::int32_t n = std::clamp<std::int32_t>(
       run.Store.NPAR_REFINED, 0, run.Store.VALX.Allocated() ? static_cast<std::int32_t>(run.Store.VALX.Upper(0)) : 0);
   const std::string data =
-      run.Main.RUN_DATA_FILES.empty() ? orvl::Trim_Text(CODEFIL(run, 1)) : run.Main.RUN_DATA_FILES.front();
+      run.Main.RUN_DATA_FILES.empty() ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) : run.Main.RUN_DATA_FILES.front();
   Line("(A)", "NEW_REFINEMENT       " + data);
   Line("(A,I5)", "NUMPAR ", run.Store.NPAR_REFINED);
   Line("(A,I5)", "N_PATT ", run.Store.NPATTERNS);

@@ -61,8 +61,8 @@ void Bank_Block(Run_Type& run, std::int32_t p) {
   run.Final_Output.Tof_Table.Last_D = 0.0f;
 }
 
-void Close_Block(const Run_Type& run) {
-  Write("(A,I6,A)", "NPOINTS", run.Final_Output.Tof_Table.Lines,
+void Close_Block(const Final_Output_State_Type& final_output) {
+  Write("(A,I6,A)", "NPOINTS", final_output.Tof_Table.Lines,
         "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET");
   Write("(A)", "END");
 }
@@ -77,7 +77,7 @@ void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
       if (flagged) Bank_Block(run, pat);
       break;
     case 2:
-      if (flagged) Close_Block(run);
+      if (flagged) Close_Block(run.Final_Output);
       break;
     default: Close_Output_Unit(run.Messages, Tof_Irf_Unit); break;
   }

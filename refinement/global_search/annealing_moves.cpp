@@ -80,10 +80,10 @@ std::int32_t Entries(const Run_Type& run) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(s.RUN_ITEMS.Nre, 0, s.ILI.Extent(0)));
 }
 
-bool Parameter_In_Tables(const Run_Type& run, std::int32_t c) { return search_detail::Number_In_Tables(run, c); }
+bool Parameter_In_Tables(const Store_Type& store, std::int32_t c) { return search_detail::Number_In_Tables(store, c); }
 
-[[noreturn]] void Table_Full(Run_Type& run, std::int32_t phase, const char* kind, std::int32_t size) {
-  Fatal_Stop(run.Messages, orvl::Fortran_Write("(a,i0,a,a,a,i0,a)", " => The annealing parameters of phase ", phase,
+[[noreturn]] void Table_Full(Messages_Type& messages, std::int32_t phase, const char* kind, std::int32_t size) {
+  Fatal_Stop(messages, orvl::Fortran_Write("(a,i0,a,a,a,i0,a)", " => The annealing parameters of phase ", phase,
                                                " code more ", kind, " slots than the ", size,
                                                " that the annealing can move"));
 }
@@ -124,7 +124,7 @@ void Build_SA_Slot_Tables(Run_Type& run, std::int32_t pattern, std::int32_t phas
     For_Kind(run, pattern, phase, offset, nat, kind, [&](const Sa_Slot_Type& s) {
       if (s.Number != c) return;
       const std::int32_t pos = n == 0 ? i : q++;
-      if (pos > static_cast<std::int32_t>(table.size())) Table_Full(run, phase, name, static_cast<std::int32_t>(table.size()));
+      if (pos > static_cast<std::int32_t>(table.size())) Table_Full(run.Messages, phase, name, static_cast<std::int32_t>(table.size()));
       table[static_cast<std::size_t>(pos - 1)] = s.Index;
       ++n;
     });
@@ -194,11 +194,11 @@ void SHIFT_SA_PARAMETER(Run_Type& run, std::int32_t pattern, std::int32_t phase,
 void Apply_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                             std::int32_t nat, std::span<const float> x) {
   Store_Type& s = run.Store;
-  search_detail::Clear_Assigned(run);
+  search_detail::Clear_Assigned(run.Store);
   const std::int32_t nre = std::min<std::int32_t>(Entries(run), static_cast<std::int32_t>(x.size()));
   for (std::int32_t i = 1; i <= nre; ++i) {
     const std::int32_t c = s.ILI(i);
-    if (!Parameter_In_Tables(run, c) || c > s.DERIV.Extent(0)) continue;
+    if (!Parameter_In_Tables(run.Store, c) || c > s.DERIV.Extent(0)) continue;
     For_Phase_Slots(run, pattern, phase, offset, nat, [&](const Sa_Slot_Type& q) {
       if (q.Number != c) return;
       if (s.IANA(c) == 0) {
@@ -234,14 +234,14 @@ std::vector<float> Read_SA_Configuration(Run_Type& run, std::int32_t pattern, st
 std::vector<float> Random_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t phase,
                                            std::int32_t offset, std::int32_t nat) {
   Store_Type& s = run.Store;
-  search_detail::Clear_Assigned(run);
+  search_detail::Clear_Assigned(run.Store);
   const std::int32_t nre = Entries(run);
   std::vector<float> x(static_cast<std::size_t>(nre), 0.0f);
   std::vector<bool> drawn(static_cast<std::size_t>(nre), false);
   const auto limits = [&](std::int32_t i, float& lo, float& hi) {
     const std::int32_t c = s.ILI(i);
     lo = hi = 0.0f;
-    if (Parameter_In_Tables(run, c)) lo = s.VLIM1(c), hi = s.VLIM2(c);
+    if (Parameter_In_Tables(run.Store, c)) lo = s.VLIM1(c), hi = s.VLIM2(c);
   };
   if (Magdom_Record_Type* d = Domain_Record(run, phase)) {
     std::vector<std::int32_t> pops;

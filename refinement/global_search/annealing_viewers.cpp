@@ -79,8 +79,8 @@ Vec Propagation(const Store_Type& s, std::int32_t phase, std::int32_t v) {
 }
 
 /// The operator header of the phase's first block.
-void Write_Mag_Header(Run_Type& run, std::int32_t phase, std::int32_t offset, int unit, Sa_Mag_Header_Type& h) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void Write_Mag_Header(Store_Type& store, std::int32_t phase, std::int32_t offset, int unit, Sa_Mag_Header_Type& h) {
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = d.Space_Group;
   const std::int32_t n = std::min<std::int32_t>(g.Multiplicity, static_cast<std::int32_t>(g.Sym_Ops.size()));
   h.Rotation.clear();
@@ -100,8 +100,8 @@ void Write_Mag_Header(Run_Type& run, std::int32_t phase, std::int32_t offset, in
       h.Translation.push_back(t);
     }
     // The images under the centre take the magnetic matrices of their operators.
-    for (std::int32_t a = offset + 1; a <= std::min(offset + run.Store.NATM(phase), NATS); ++a) {
-      const std::int32_t set = run.Store.Atom_Data_Set(a).Items.Mag;
+    for (std::int32_t a = offset + 1; a <= std::min(offset + store.NATM(phase), NATS); ++a) {
+      const std::int32_t set = store.Atom_Data_Set(a).Items.Mag;
       if (set < 1 || set > 8) continue;
       for (std::int32_t L = 1; L <= n && n + L <= N_EQ; ++L)
         d.Operator_Matrices[0][static_cast<std::size_t>(n + L - 1)][static_cast<std::size_t>(set - 1)] =
@@ -133,8 +133,8 @@ std::string Atom_Line(const Atom_Data_Type& d, const Vec& p) {
 }
 
 /// The ordinary procedure: every distinct image of the atom with its rotated moment.
-void Ordinary_Atom(Run_Type& run, std::int32_t phase, std::int32_t a, const Sa_Mag_Header_Type& h, int unit) {
-  Store_Type& s = run.Store;
+void Ordinary_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, const Sa_Mag_Header_Type& h, int unit) {
+  Store_Type& s = store;
   const Phase_Data_Type& d = s.Phase_Data_Set(phase);
   const Atom_Data_Type& at = s.Atom_Data_Set(a);
   const auto xl = [&](std::int32_t q) { return s.ATOM_PARAMS(a, q).Value; };
@@ -188,9 +188,9 @@ void Ordinary_Atom(Run_Type& run, std::int32_t phase, std::int32_t a, const Sa_M
 
 /// The conical procedure: one position per atom, the moment's rotating parts and, with the
 /// phase's Irf 0 in the first pattern, its axial part.
-void Conical_Atom(Run_Type& run, std::int32_t phase, std::int32_t a, std::int32_t first, const Sa_Mag_Header_Type& h,
+void Conical_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, std::int32_t first, const Sa_Mag_Header_Type& h,
                   int unit) {
-  Store_Type& s = run.Store;
+  Store_Type& s = store;
   const Phase_Data_Type& d = s.Phase_Data_Set(phase);
   const auto xl = [&](std::int32_t q) { return s.ATOM_PARAMS(a, q).Value; };
   const float m = xl(6), phc = s.ATOM_PARAMS(first, 9).Value, thc = s.ATOM_PARAMS(first, 10).Value;
@@ -225,7 +225,7 @@ void WRITE_SA_MODE_STRUCTURE(Run_Type& run, std::int32_t phase) {
   const Phase_Data_Type& d = s.Phase_Data_Set(phase);
   Line(u, "!Title: Current Structure output by Simulated Annealing");
   Line(u, Cut("SPACEG " + Cut(d.Space_Group.HM_Symbol, 20), 80));
-  const std::array<float, 6> c = Viewer_Cell(run, phase);
+  const std::array<float, 6> c = Viewer_Cell(run.Store, phase);
   Line(u, Cut(orvl::Fortran_Write("(a,3f12.5,3f12.3)", "CELL ", c[0], c[1], c[2], c[3], c[4], c[5]), 80));
   Line(u, "box -0.29 1.29  -0.31 1.31 -0.25 1.25");
   Mode_Geometry_Type g;
@@ -256,14 +256,14 @@ void WRITE_SA_MAG_STRUCTURE(Run_Type& run, std::int32_t phase, std::int32_t offs
   if (phase < 1 || phase > NPHT || offset < 0) return;
   Store_Type& s = run.Store;
   Sa_Mag_Header_Type& h = run.Rigid_Bodies.Annealing.Mag_Header[static_cast<std::size_t>(phase - 1)];
-  if (!h.Written) Write_Mag_Header(run, phase, offset, unit, h);
+  if (!h.Written) Write_Mag_Header(run.Store, phase, offset, unit, h);
   Line(unit, orvl::Fortran_Write("(a,i3)", "   ", static_cast<std::int32_t>(h.Rotation.size())));
   const std::int32_t nat = std::clamp(s.NATM(phase), 0, NATS - std::min(offset, NATS));
   const bool conical = Model_Of(s.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t a = offset + 1; a <= offset + nat; ++a) {
     if (s.Atom_Data_Set(a).Items.N_t != 1) continue;
-    if (conical) Conical_Atom(run, phase, a, offset + 1, h, unit);
-    else Ordinary_Atom(run, phase, a, h, unit);
+    if (conical) Conical_Atom(run.Store, phase, a, offset + 1, h, unit);
+    else Ordinary_Atom(run.Store, phase, a, h, unit);
   }
 }
 

@@ -14,17 +14,17 @@ namespace {
 
 constexpr float Two_Pi = 6.2831855f;
 
-bool Arguments_In_Range(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nat,
+bool Arguments_In_Range(const Store_Type& store, std::int32_t p, std::int32_t phase, std::int32_t nat,
                         std::int32_t offset) {
   return p >= 1 && p <= NPATT && phase >= 1 && phase <= NPHT && nat >= 0 && offset >= 0 && offset + nat <= NATS &&
-         run.Store.VAR.Allocated();
+         store.VAR.Allocated();
 }
 
 /// Row of VAR column 1 holding atom i at reflection r of a table that starts at `first`; 0
 /// when it lies outside the table.
-std::int64_t Var_Row(const Run_Type& run, std::int32_t first, std::int32_t r, std::int32_t nat, std::int32_t i) {
+std::int64_t Var_Row(const Store_Type& store, std::int32_t first, std::int32_t r, std::int32_t nat, std::int32_t i) {
   const std::int64_t row = static_cast<std::int64_t>(first - r) * nat + i;
-  return row >= 1 && row <= run.Store.VAR.Extent(0) ? row : 0;
+  return row >= 1 && row <= store.VAR.Extent(0) ? row : 0;
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first,
                         std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
                         const std::array<float, 3>& h, float s2, float& intensity) {
   intensity = 0.0f;
-  if (!Arguments_In_Range(run, pattern, phase, nat, offset)) return;
+  if (!Arguments_In_Range(run.Store, pattern, phase, nat, offset)) return;
   Store_Type& store = run.Store;
   const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
   const auto& ops = ph.Space_Group.Sym_Ops;
@@ -64,7 +64,7 @@ void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first,
       if (acentric) S += Tj * std::sin(phi);
     }
     const float w = value(Atom_Slot::Occ) * T;
-    const std::int64_t row = Var_Row(run, first, refl, nat, i);
+    const std::int64_t row = Var_Row(run.Store, first, refl, nat, i);
     const float f = row != 0 ? store.VAR(row, 1) : 0.0f;
     const std::int32_t k = std::abs(store.Atom_Pattern_Items(a, 1, pattern).I);
     const float f2 = k >= 1 && k <= N_SPE ? species.Fpp(k) : 0.0f;

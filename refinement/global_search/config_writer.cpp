@@ -29,7 +29,7 @@ constexpr int Config_Unit = 50;
 /// The highest rank that has a file (one digit in the file name).
 constexpr std::int32_t Most_Config_Files = 9;
 
-std::int32_t Phase_Count(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
+std::int32_t Phase_Count(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
 
 std::int32_t Atom_Offset(const Run_Type& run, std::int32_t phase) {
   std::int32_t offset = 0;
@@ -37,22 +37,22 @@ std::int32_t Atom_Offset(const Run_Type& run, std::int32_t phase) {
   return offset;
 }
 
-float Slot_Value(const Run_Type& run, std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Value; }
+float Slot_Value(const Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Value; }
 
 /// The code word of an atom slot as the control file carries it.
-float Slot_Code_Word(const Run_Type& run, std::int32_t row, std::int32_t slot) {
-  const Param_Slot_Type& s = run.Store.ATOM_PARAMS(row, slot);
-  return run.Store.CODES_SPLIT ? Compose_Code(s.Number, s.Code) : s.Code;
+float Slot_Code_Word(const Store_Type& store, std::int32_t row, std::int32_t slot) {
+  const Param_Slot_Type& s = store.ATOM_PARAMS(row, slot);
+  return store.CODES_SPLIT ? Compose_Code(s.Number, s.Code) : s.Code;
 }
 
 std::vector<float> Values(const Run_Type& run, std::int32_t row, std::int32_t from, std::int32_t to) {
   std::vector<float> v;
-  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(run, row, q));
+  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(run.Store, row, q));
   return v;
 }
-std::vector<float> Codes(const Run_Type& run, std::int32_t row, std::int32_t from, std::int32_t to) {
+std::vector<float> Codes(const Store_Type& store, std::int32_t row, std::int32_t from, std::int32_t to) {
   std::vector<float> v;
-  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Code_Word(run, row, q));
+  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Code_Word(store, row, q));
   return v;
 }
 
@@ -68,7 +68,7 @@ void Put(std::vector<std::string>& out, std::string_view format, const A&... val
 /// The first atom slot whose multiplier has no code word (|m| >= 10): "" when every one has.
 std::string Unwritable_Multiplier(const Run_Type& run) {
   if (!run.Store.CODES_SPLIT) return {};
-  for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phase_Count(run.Store); ++ph) {
     const std::int32_t offset = Atom_Offset(run, ph);
     for (std::int32_t a = offset + 1; a <= std::min(offset + run.Store.NATM(ph), NATS); ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {
@@ -83,9 +83,9 @@ std::string Unwritable_Multiplier(const Run_Type& run) {
 }
 
 /// The atom layouts this writer has: "" when the phase's kind is one of them.
-std::string Unwritable_Phase(const Run_Type& run) {
-  for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
-    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+std::string Unwritable_Phase(const Store_Type& store) {
+  for (std::int32_t ph = 1; ph <= Phase_Count(store); ++ph) {
+    const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
     const Phase_Kind jbt = it.Jbt;
     const Phase_Kind model = Model_Of(jbt);
     if (jbt == Phase_Kind::Crystal || model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Magnetic ||
@@ -98,12 +98,12 @@ std::string Unwritable_Phase(const Run_Type& run) {
 }
 
 /// The command block; a MAGDOM line takes the current populations of its domain.
-void Command_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& out) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Command_Lines(Store_Type& store, std::int32_t ph, std::vector<std::string>& out) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const std::int32_t n = std::min(d.Items.N_Commands, static_cast<std::int32_t>(d.Commands.size()));
   if (n < 1) return;
   const Magdom_Record_Type* m = nullptr;
-  if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS) m = &run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+  if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS) m = &store.MAGDOM_PARAMS(d.Items.Magdom_Set);
   out.emplace_back("COMMANDS");
   std::int32_t domain = 0;
   for (std::int32_t c = 0; c < n; ++c) {
@@ -125,13 +125,13 @@ void Command_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& out
   out.emplace_back("END COMMANDS");
 }
 
-void Phase_Lines(Run_Type& run, std::int32_t pattern, std::int32_t ph, std::vector<std::string>& out) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Phase_Lines(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::vector<std::string>& out) {
+  Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
-  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, pattern);
+  const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, pattern);
   const std::int32_t nvk = it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
   out.emplace_back("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
-  Put(out, "(3I4,3F4.1,5I4,F12.2,3I4)", run.Store.NATM(ph), it.Dis, it.Ang, pp.PO_Axis[0][0], pp.PO_Axis[0][1],
+  Put(out, "(3I4,3F4.1,5I4,F12.2,3I4)", store.NATM(ph), it.Dis, it.Ang, pp.PO_Axis[0][0], pp.PO_Axis[0][1],
       pp.PO_Axis[0][2], it.Jbt, 0, Code_Number(it.Isy), Code_Number(it.Str), it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
   out.emplace_back("!");
   if (it.More != 0) {
@@ -151,7 +151,7 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
     // Operators given one by one with their magnetic matrices: the block as the control-file
     // writer writes it, each operator followed by its matrices, so that the reader takes it back.
     Pcr_Lines_Type lines;
-    Write_Symmetry_Block(run, lines, ph);
+    Write_Symmetry_Block(run.Store, lines, ph);
     if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
     if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(run.Messages, " => " + lines.Fault, 1);
     Add(out, lines.Lines);
@@ -191,15 +191,15 @@ void Crystal_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vec
   for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ph); ++a) {
     const Atom_Data_Type& at = run.Store.Atom_Data_Set(a);
     Put(out, "(a,1x,a,2x,5f9.5,3i4/13x,5f9.2)", orvl::Pad_Text(at.Label, 6), orvl::Pad_Text(at.Typ, 4),
-        Values(run, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(run, a, 1, 5));
+        Values(run, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(run.Store, a, 1, 5));
     const std::int32_t nt = std::abs(at.Items.N_t);
-    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run, a, 13, 18));
+    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run.Store, a, 13, 18));
     if (nt == 4 || nt == 5) {
       out.emplace_back("! Form-factor refinable parameters");
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 19, 25), Codes(run, a, 19, 25));
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 26, 32), Codes(run, a, 26, 32));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 19, 25), Codes(run.Store, a, 19, 25));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 26, 32), Codes(run.Store, a, 26, 32));
     }
-    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run, a, 13, 18));
+    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run.Store, a, 13, 18));
   }
 }
 
@@ -242,7 +242,7 @@ std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::
   std::vector<std::string> out;
   if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !run.Store.SOLUC.Allocated()) return out;
   const float rf2 = run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(rank - 1)];
-  for (std::int32_t ph = 1; ph <= Phase_Count(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phase_Count(run.Store); ++ph) {
     Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
     // The phase line is written with the correction the control-file writer applies.
     if (Model_Of(d.Items.Jbt) == Phase_Kind::Profile_Matching_Fixed) run.Store.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
@@ -250,8 +250,8 @@ std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::
     Put(out, "(A,I3,A,F8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg: ", rf2);
     out.push_back(orvl::Pad_Text(d.Name, 164));
     out.emplace_back("!");
-    Command_Lines(run, ph, out);
-    Phase_Lines(run, pattern, ph, out);
+    Command_Lines(run.Store, ph, out);
+    Phase_Lines(run.Store, pattern, ph, out);
     Symmetry_Lines(run, ph, out);
     const std::int32_t offset = Atom_Offset(run, ph);
     Put_Rank_Into_Atoms(run, pattern, ph, offset, rank);
@@ -264,11 +264,11 @@ void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern) {
   const std::int32_t last = std::min(Kept_Ranks(run, true), Most_Config_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
-  for (const std::string& refusal : {Unwritable_Multiplier(run), Unwritable_Phase(run)})
+  for (const std::string& refusal : {Unwritable_Multiplier(run), Unwritable_Phase(run.Store)})
     if (!refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   for (std::int32_t k = last; k >= 1; --k) {
-    if (!Rank_Holds_Configuration(run, k)) continue;
+    if (!Rank_Holds_Configuration(run.Rigid_Bodies, k)) continue;
     const std::vector<std::string> lines = Config_Lines(run, pattern, k);
     const std::string name = code + ".so" + std::to_string(k);
     bool ok = orvl::Open_Unit(Config_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK;

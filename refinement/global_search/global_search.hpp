@@ -68,7 +68,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
 std::int32_t Kept_Ranks(Run_Type& run, bool announce = false);
 
 /// The rank holds a kept configuration (its figure of merit is not the reset value).
-bool Rank_Holds_Configuration(const Run_Type& run, std::int32_t rank);
+bool Rank_Holds_Configuration(const Rigid_Bodies_State_Type& rb, std::int32_t rank);
 
 /// Sets every kept figure of merit to `empty` (KEPT_EMPTY_MONTECARLO, KEPT_EMPTY_ANNEALING)
 /// and the highest limited parameter number from ILI.
@@ -95,7 +95,7 @@ void DRAW_RANDOM_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase,
 
 /// The parameter listing of rank `rank`: line pairs of 8 parameter numbers (8I9) and their
 /// kept values (8F9.4), Nre / 8 + 1 pairs.
-std::vector<std::string> Kept_Parameter_Lines(Run_Type& run, std::int32_t rank);
+std::vector<std::string> Kept_Parameter_Lines(Store_Type& store, std::int32_t rank);
 
 /// Writes each kept configuration k = min(Nsolu, 9) .. 1 as control-file phase blocks to
 /// <code>.so<k> (ranks that hold no configuration are skipped); the model's atoms end at

@@ -23,25 +23,25 @@ float Domain_Multiplier(float code) { return std::fabs(code) >= 10.0f ? Split_Co
 
 float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& slot) { return Code_Multiplier(store, slot.Code); }
 
-bool Number_In_Tables(const Run_Type& run, std::int32_t c) {
-  const Store_Type& s = run.Store;
+bool Number_In_Tables(const Store_Type& store, std::int32_t c) {
+  const Store_Type& s = store;
   return c >= 1 && s.NUMPAR.Allocated() && s.IANA.Allocated() && s.SHF.Allocated() && s.VLIM1.Allocated() &&
          s.VLIM2.Allocated() && s.SOLUC.Allocated() && c <= s.NUMPAR.Extent(0) && c <= s.IANA.Extent(0) &&
          c <= s.SHF.Extent(0) && c <= s.VLIM1.Extent(0) && c <= s.VLIM2.Extent(0) && c <= s.SOLUC.Extent(0);
 }
 
-std::int32_t Highest_Limited_Parameter(const Run_Type& run) {
-  const Store_Type& s = run.Store;
+std::int32_t Highest_Limited_Parameter(const Store_Type& store) {
+  const Store_Type& s = store;
   std::int32_t top = 0;
   if (!s.ILI.Allocated()) return 0;
   const std::int32_t n = std::min<std::int64_t>(s.RUN_ITEMS.Nre, s.ILI.Extent(0));
   for (std::int32_t i = 1; i <= n; ++i)
-    if (Number_In_Tables(run, s.ILI(i))) top = std::max(top, s.ILI(i));
+    if (Number_In_Tables(store, s.ILI(i))) top = std::max(top, s.ILI(i));
   return top;
 }
 
-void Clear_Assigned(Run_Type& run) {
-  Store_Type& s = run.Store;
+void Clear_Assigned(Store_Type& store) {
+  Store_Type& s = store;
   if (!s.IANA.Allocated()) return;
   // Items may carry limited numbers above the list's highest (NUMPAR is the test), so the
   // whole table is cleared.
@@ -62,21 +62,21 @@ std::int32_t Kept_Ranks(Run_Type& run, bool announce) {
   return std::clamp(n, 0, NSOL);
 }
 
-bool Rank_Holds_Configuration(const Run_Type& run, std::int32_t rank) {
+bool Rank_Holds_Configuration(const Rigid_Bodies_State_Type& rb, std::int32_t rank) {
   // Both searches reset the list to 1e24 or more; no figure of merit comes near.
-  return rank >= 1 && rank <= NSOL && run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(rank - 1)] < 1.0e24f;
+  return rank >= 1 && rank <= NSOL && rb.Search.RF2[static_cast<std::size_t>(rank - 1)] < 1.0e24f;
 }
 
 void Reset_Kept_List(Run_Type& run, float empty) {
   Global_Search_State_Type& g = run.Rigid_Bodies.Search;
   g.RF2.fill(empty);
   g.N_Kept = Kept_Ranks(run);
-  g.Highest_Par = Highest_Limited_Parameter(run);
+  g.Highest_Par = Highest_Limited_Parameter(run.Store);
 }
 
-std::vector<std::string> Kept_Parameter_Lines(Run_Type& run, std::int32_t rank) {
+std::vector<std::string> Kept_Parameter_Lines(Store_Type& store, std::int32_t rank) {
   std::vector<std::string> lines;
-  const Store_Type& s = run.Store;
+  const Store_Type& s = store;
   const std::int32_t nre = s.ILI.Allocated() ? std::min<std::int32_t>(s.RUN_ITEMS.Nre, s.ILI.Extent(0)) : 0;
   for (std::int32_t l = 1; l <= std::max(nre, 0) / 8 + 1; ++l) {
     std::vector<std::int32_t> numbers;
@@ -84,7 +84,7 @@ std::vector<std::string> Kept_Parameter_Lines(Run_Type& run, std::int32_t rank) 
     for (std::int32_t i = 8 * (l - 1) + 1; i <= std::min(8 * l, nre); ++i) {
       const std::int32_t c = s.ILI(i);
       numbers.push_back(c);
-      values.push_back(Number_In_Tables(run, c) && rank >= 1 && rank <= NSOL ? s.SOLUC(c, rank) : 0.0f);
+      values.push_back(Number_In_Tables(store, c) && rank >= 1 && rank <= NSOL ? s.SOLUC(c, rank) : 0.0f);
     }
     lines.push_back(numbers.empty() ? std::string() : orvl::Fortran_Write("(8I9)", numbers));
     lines.push_back(values.empty() ? std::string() : orvl::Fortran_Write("(8F9.4)", values));
@@ -100,8 +100,8 @@ void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, s
   // A rank outside the list would write beyond the ten columns: refused, the list stays.
   if (rank < 1 || rank > n || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || !s.SOLUC.Allocated())
     return;
-  Clear_Assigned(run);
-  const std::int32_t top = std::max<std::int32_t>(Highest_Limited_Parameter(run), 0);
+  Clear_Assigned(run.Store);
+  const std::int32_t top = std::max<std::int32_t>(Highest_Limited_Parameter(run.Store), 0);
   for (std::int32_t k = n; k > rank; --k) {
     g.RF2[static_cast<std::size_t>(k - 1)] = g.RF2[static_cast<std::size_t>(k - 2)];
     for (std::int32_t c = 1; c <= std::min<std::int64_t>(top, s.SOLUC.Extent(0)); ++c) s.SOLUC(c, k) = s.SOLUC(c, k - 1);
@@ -115,7 +115,7 @@ void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, s
   if (listing == 0) return;
   if (config_number != 1)
     WRITE_MESSAGE_NUM(run.Messages, " -> Parameters of configuration no.: ", config_number, 0.0f, 1);
-  for (const std::string& line : Kept_Parameter_Lines(run, rank)) WRITE_MESSAGE(run.Messages, line);
+  for (const std::string& line : Kept_Parameter_Lines(run.Store, rank)) WRITE_MESSAGE(run.Messages, line);
 }
 
 void Restore_Kept_Config(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,

@@ -36,20 +36,20 @@ struct Search_Phase_Type {
 };
 
 /// The scale factor of reflection r.
-float Reflection_Scale(const Run_Type& run, const Search_Phase_Type& w, std::int32_t r) {
-  const std::int32_t slot = Scale_Slot(run.Store.ICOD(r, w.Pattern));
-  return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(w.Phase, slot, w.Pattern).Value;
+float Reflection_Scale(const Store_Type& store, const Search_Phase_Type& w, std::int32_t r) {
+  const std::int32_t slot = Scale_Slot(store.ICOD(r, w.Pattern));
+  return slot == 0 ? 0.0f : store.PHASE_PARAMS(w.Phase, slot, w.Pattern).Value;
 }
 
 /// FF, the magnetic part and CORR of reflection r for the current configuration.
 void Score_Reflection(Run_Type& run, const Search_Phase_Type& w, std::int32_t r) {
   const std::int32_t K = w.Pattern;
-  const Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, w.Phase, w.Metric);
-  const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, w.Phase, x.Hkl, x.H, x.S2);
+  const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K, r, w.Phase, w.Metric);
+  const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K, r, w.Phase, x.Hkl, x.H, x.S2);
   const Reflection_Intensity_Type e = Reflection_Intensity(run, c, false, 0);
   if (run.Intensities.Intensities_Error || Take_Structure_Factor_Refusal(run))
     WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
-  if (e.Magnetic) Store_Magnetic_Part(run, K, r, e.Im);
+  if (e.Magnetic) Store_Magnetic_Part(run.Store, K, r, e.Im);
   run.Store.FF(r, K) = e.I;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(w.Phase, K).Items;
   EXTINCTION_CORR(run, K, r, w.Phase, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
@@ -65,14 +65,14 @@ float Score(Run_Type& run, const Search_Phase_Type& w, std::int32_t low, float P
   for (std::int32_t r = w.Top; r >= low; --r) {
     if (s.ICOD(r, K) == 0) continue;
     Score_Reflection(run, w, r);
-    S += Reflection_Scale(run, w, r) * s.FF(r, K) * s.CORR(r, K);
+    S += Reflection_Scale(run.Store, w, r) * s.FF(r, K) * s.CORR(r, K);
   }
   q = s.RUN_ITEMS.Nscalef != 0 && S != 0.0 ? static_cast<float>(P / S) : 1.0f;
   float a = 0.0f;
   double D = 0.0;
   for (std::int32_t r = w.Top; r >= low; --r) {
     if (s.ICOD(r, K) == 0) continue;
-    a += q * Reflection_Scale(run, w, r) * s.CORR(r, K) * s.FF(r, K);
+    a += q * Reflection_Scale(run.Store, w, r) * s.CORR(r, K) * s.FF(r, K);
     if (s.FOBS(r, K) >= rmub * s.SIGM(r, K)) {
       D += std::fabs(s.FOBS(r, K) - a);
       a = 0.0f;
@@ -82,7 +82,7 @@ float Score(Run_Type& run, const Search_Phase_Type& w, std::int32_t low, float P
   return static_cast<float>(P > 0.0f ? 100.0 * D / P : 100.0 * D);
 }
 
-void Message(Run_Type& run, std::string_view text) { WRITE_MESSAGE(run.Messages, text); }
+void Message(Messages_Type& messages, std::string_view text) { WRITE_MESSAGE(messages, text); }
 
 void Both_Files(std::string_view text) {
   (void)orvl::Write_Record(Out_Unit, text);
@@ -95,25 +95,25 @@ void Both_Files(const std::vector<std::string>& records) {
 /// The listing of the kept configurations of phase W between the passes.
 void List_Kept(Run_Type& run, std::int32_t W, std::int32_t n_kept) {
   Store_Type& s = run.Store;
-  Message(run, "");
+  Message(run.Messages, "");
   const std::string head = "     => BEST STARTING CONFIGURATIONS FOR PHASE:";
   WRITE_MESSAGE_NUM(run.Messages, head, W, 0.0f, 1);
   Both_Files(orvl::Fortran_Write_Records("(/,5X,A,I3,/)", orvl::Trim_Text(head), W));
   std::string line = " -> Configuration parameters (       reflections):";
   line.replace(30, 6, orvl::Fortran_Write("(I6)", s.RUN_ITEMS.Num_Ref));
-  Message(run, line);
+  Message(run.Messages, line);
   Both_Files(orvl::Fortran_Write_Records("(A,/)", line));
   for (std::int32_t k = 1; k <= n_kept; ++k) {
     const float rf2 = run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(k - 1)];
-    Message(run, "   ");
-    Message(run, orvl::Fortran_Write("(A,I2,A,F8.3,A)", " Sol#:", k, " RF2=", rf2, " :: "));
+    Message(run.Messages, "   ");
+    Message(run.Messages, orvl::Fortran_Write("(A,I2,A,F8.3,A)", " Sol#:", k, " RF2=", rf2, " :: "));
     const auto records = orvl::Fortran_Write_Records("(/,A,I2,A,F8.3,A)", " Sol#:", k, " RF2=", rf2, " :: ");
     for (int unit : {Sum_Unit, Out_Unit})
       for (const std::string& r : records) (void)orvl::Write_Record(unit, r);
-    const std::vector<std::string> pairs = Kept_Parameter_Lines(run, k);
+    const std::vector<std::string> pairs = Kept_Parameter_Lines(run.Store, k);
     for (const std::string& p : pairs) {
       const std::string text = "  " + p;
-      Message(run, text);
+      Message(run.Messages, text);
       Both_Files(text);
     }
   }
@@ -131,20 +131,20 @@ void Trial_Pass(Run_Type& run, const Search_Phase_Type& w, std::int32_t low, flo
     float q = 1.0f;
     const float rf2 = Score(run, w, low, P, q);
     if (n == 1) {
-      Message(run, "");
-      Message(run, orvl::Fortran_Write("(A,F8.3)", " => RF2-Factor for the best solution (all reflections): ", rf2));
-      Message(run, "");
+      Message(run.Messages, "");
+      Message(run.Messages, orvl::Fortran_Write("(A,F8.3)", " => RF2-Factor for the best solution (all reflections): ", rf2));
+      Message(run.Messages, "");
     } else {
       std::int32_t k = 1;
       while (k <= n_kept && !(g.RF2[static_cast<std::size_t>(k - 1)] > rf2)) ++k;
       if (k <= n_kept) {
         if (entries++ % 4 == 0) {
-          Message(run, "");
-          Message(run, title);
-          Message(run, "");
+          Message(run.Messages, "");
+          Message(run.Messages, title);
+          Message(run.Messages, "");
         }
-        Message(run, "  ");
-        Message(run, orvl::Fortran_Write("(A,I2,A,F8.3)", " => RF2-Factor for the best", k, "th solution: ", rf2));
+        Message(run.Messages, "  ");
+        Message(run.Messages, orvl::Fortran_Write("(A,I2,A,F8.3)", " => RF2-Factor for the best", k, "th solution: ", rf2));
         STORE_BEST_CONFIG(run, w.Pattern, k, config, w.Phase, w.Offset, nat, rf2, 1);
       }
     }
@@ -154,12 +154,12 @@ void Trial_Pass(Run_Type& run, const Search_Phase_Type& w, std::int32_t low, flo
 
 void Search_Phase(Run_Type& run, std::int32_t K, std::int32_t W, std::int32_t offset, const std::string& title) {
   Store_Type& s = run.Store;
-  const Phase_Range_Type range = Phase_Range(run, K, W);
+  const Phase_Range_Type range = Phase_Range(run.Store, K, W);
   const std::int32_t n = std::max(range.Last - range.First + 1, 0);
   std::int32_t& num_ref = s.RUN_ITEMS.Num_Ref;
   if (num_ref == 0 || num_ref > n) num_ref = n;
   if (!Is_Integrated_List(s.Phase_Pattern_Data(W, K).Items.Irf) || n == 0) return;
-  Search_Phase_Type w{K, W, offset, range.Last, Phase_Metric(run, K, W)};
+  Search_Phase_Type w{K, W, offset, range.Last, Phase_Metric(run.Store, K, W)};
   const std::int32_t low = std::max(0, w.Top - num_ref) + 1;
   const float rmub = s.Phase_Pattern_Data(W, K).Items.Rmub;
   float P = 0.0f;
@@ -176,14 +176,14 @@ void Search_Phase(Run_Type& run, std::int32_t K, std::int32_t W, std::int32_t of
   const std::int32_t nat = s.NATM(W);
   // Without a kept configuration (no trial, or none kept) the model stays as it is, rather
   // than taking whatever column 1 of SOLUC held.
-  if (Rank_Holds_Configuration(run, 1)) RESTORE_BEST_CONFIG(run, K, W, offset, nat);
+  if (Rank_Holds_Configuration(run.Rigid_Bodies, 1)) RESTORE_BEST_CONFIG(run, K, W, offset, nat);
   List_Kept(run, W, Kept_Ranks(run));
   ++run.Cycle.CURRENT_CYCLE;
   float q = 1.0f;
   const float rf2 = Score(run, w, range.First, s.INT_FILE_DATA(W, K).SumF2, q);
-  Message(run, "");
-  Message(run, orvl::Fortran_Write("(A,F8.3)", " => RF2-Factor for the best solution (all reflections): ", rf2));
-  Message(run, "");
+  Message(run.Messages, "");
+  Message(run.Messages, orvl::Fortran_Write("(A,F8.3)", " => RF2-Factor for the best solution (all reflections): ", rf2));
+  Message(run.Messages, "");
   if (s.RUN_ITEMS.Nscalef != 0)
     for (std::int32_t slot : {1, 2, 3, 4, 5, 12}) s.PHASE_PARAMS(W, slot, K).Value *= q;
 }
@@ -198,7 +198,7 @@ void MONTECARLO_SEARCH(Run_Type& run, std::int32_t pattern) {
   SET_RANDOM_SEED(s.RUN_ITEMS.Seed_Random);
   if (s.RUN_ITEMS.Seed_Random[0] == 0) {
     const auto seed = orvl::Get_Random_Seed();
-    Message(run, orvl::Fortran_Write("(a,i0,1x,i0)", " => Random seed of the search (from the clock): ", seed[0], seed[1]));
+    Message(run.Messages, orvl::Fortran_Write("(a,i0,1x,i0)", " => Random seed of the search (from the clock): ", seed[0], seed[1]));
   }
   (void)Kept_Ranks(run, true);
   const std::string title = s.RUN_ITEMS.Cry == Run_Job::Grid_Search ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"

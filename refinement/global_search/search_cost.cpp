@@ -50,7 +50,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
       magnetic = true;
-      Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+      Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                .Magnetic;
       return Im;
     case Phase_Kind::Conical:
@@ -60,7 +60,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
       Im = I;
       return I;
     case Phase_Kind::Magnetic_Symmetry_Modes: {
-      const Two_Parts_Type t = Domain_Sum(run, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
+      const Two_Parts_Type t = Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
       return t.Nuclear + t.Magnetic;
     }
     case Phase_Kind::Modulated:
@@ -77,19 +77,19 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
         return I;
       }
       if (it.Isy == Symmetry_Input::Magnetic_Group) {
-        const Two_Parts_Type t = Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
+        const Two_Parts_Type t = Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
         return t.Nuclear + t.Magnetic;
       }
       magnetic = true;
       if (run.Store.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                  .Magnetic;
         return Im;
       }
       I = atoms();
       if ((it.Ireps > 0 && it.Nvk == 0) || it.K0_MAGNETIC == 1) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
+        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
       } else {
         magnetic = false;
       }
@@ -108,9 +108,9 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
 }
 
 /// sigma^2 and the factor f of an observation u with calculated t by the pattern's weighting.
-std::pair<float, float> Cost_Variance(const Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, float u,
+std::pair<float, float> Cost_Variance(const Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph, float u,
                                       float t) {
-  const Store_Type& s = run.Store;
+  const Store_Type& s = store;
   const float sigma = s.SIGM(r, K);
   switch (s.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated: return {s.INT_FILE_DATA(ph, K).Mean_Variance, 1.0f};
@@ -132,19 +132,19 @@ std::pair<float, float> Cost_Variance(const Run_Type& run, std::int32_t K, std::
   return {sigma * sigma, 1.0f};
 }
 
-float Scale_Of(const Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t r) {
-  const std::int32_t slot = Scale_Slot(run.Store.ICOD(r, K));
-  return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(ph, slot, K).Value;
+float Scale_Of(const Store_Type& store, std::int32_t K, std::int32_t ph, std::int32_t r) {
+  const std::int32_t slot = Scale_Slot(store.ICOD(r, K));
+  return slot == 0 ? 0.0f : store.PHASE_PARAMS(ph, slot, K).Value;
 }
 
-void Note(Run_Type& run, Cost_Note_Kind kind) {
-  std::int32_t& n = run.Rigid_Bodies.Search.Cost_Note;
+void Note(Rigid_Bodies_State_Type& rb, Cost_Note_Kind kind) {
+  std::int32_t& n = rb.Search.Cost_Note;
   if (n == 0) n = static_cast<std::int32_t>(kind);
 }
 
-bool Range_Ok(const Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t offset, std::int32_t first,
+bool Range_Ok(const Store_Type& store, std::int32_t K, std::int32_t ph, std::int32_t offset, std::int32_t first,
               std::int32_t last) {
-  const Store_Type& s = run.Store;
+  const Store_Type& s = store;
   if (K < 1 || K > NPATT || ph < 1 || ph > NPHT || offset < 0 || !s.FF.Allocated() || !s.IREFS.Allocated()) return false;
   if (first < last) return true;
   return last >= 1 && first <= s.FF.Extent(0) && K <= s.FF.Extent(1);
@@ -207,7 +207,7 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
     float S = 0.0f;
     for (float v : raw) S += scale * v;
     if (S != 0.0f) scale *= sum_obs / S;
-    else Note(run, Cost_Note_Kind::Zero_Scale_Sum);
+    else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Scale_Sum);
   }
   const bool chi2 = s.RUN_ITEMS.Accept_Negative;
   double sum = 0.0;
@@ -218,7 +218,7 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
     if (chi2) {
       const float v = Group_Variance(run, K, p, u, t);
       if (v > 0.0f) sum += (u - t) * (u - t) / v;
-      else Note(run, Cost_Note_Kind::Zero_Variance);
+      else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Variance);
     } else {
       sum += std::fabs(u - t);
     }
@@ -236,11 +236,11 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
   if (chi2) {
     const std::int64_t dof = static_cast<std::int64_t>(groups.size()) - s.RUN_ITEMS.Nre;
     if (dof > 0) sum /= static_cast<double>(dof);
-    else Note(run, Cost_Note_Kind::No_Freedom);
+    else Note(run.Rigid_Bodies, Cost_Note_Kind::No_Freedom);
     return static_cast<float>(sum);
   }
   if (sum_obs != 0.0f) return static_cast<float>(100.0 * sum / sum_obs);
-  Note(run, Cost_Note_Kind::Zero_Observed_Sum);
+  Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Observed_Sum);
   return static_cast<float>(100.0 * sum);
 }
 
@@ -250,7 +250,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
                std::int32_t last, float obs_sum, float& cost, bool plot) {
   cost = 0.0f;
   run.Rigid_Bodies.Search.Cost_Note = 0;
-  if (!Range_Ok(run, pattern, phase, offset, first, last)) return;
+  if (!Range_Ok(run.Store, pattern, phase, offset, first, last)) return;
   Store_Type& s = run.Store;
   const std::int32_t K = pattern, ph = phase;
   const std::int32_t ipr = s.Pattern_Data_Set(K).Items.Ipr;
@@ -259,24 +259,24 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   run.Cycle.MODES_ND_READY(ph) = 0;
   run.Cycle.MAG_READY(ph) = 0;
   char mode = 'N';
-  const Intensity_Routines_Type& rt = Intensity_Routines(run);
+  const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   const Phase_Pattern_Items_Type& pp = s.Phase_Pattern_Data(ph, K).Items;
-  const Metric_Type g = Phase_Metric(run, K, ph);
+  const Metric_Type g = Phase_Metric(run.Store, K, ph);
   const bool single_crystal = s.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == 0;
   std::vector<float> domains;
   for (std::int32_t r = first; r >= last; --r) {
-    Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
+    Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K, r, ph, g);
     const float stl = s.REFS(r, Refl_Col::Stl, K);
     x.S2 = stl * stl;
     // The correction rests on FF of the previous evaluation: FF is refilled only below.
     if (single_crystal) EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Lambda);
-    const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
+    const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K, r, ph, x.Hkl, x.H, x.S2);
     float Im = 0.0f;
     bool magnetic = false;
     domains.clear();
     const float e = Trial_Intensity(run, c, first, rt, mode, domains, Im, magnetic);
     if (Take_Structure_Factor_Refusal(run)) WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
-    if (magnetic) Store_Magnetic_Part(run, K, r, Im);
+    if (magnetic) Store_Magnetic_Part(run.Store, K, r, Im);
     s.FF(r, K) = e;
   }
   if (first < last) return;
@@ -288,12 +288,12 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   if (s.RUN_ITEMS.Nscalef != 0) {
     float S = 0.0f;
     for (std::int32_t r = first; r >= last; --r)
-      if (s.ICOD(r, K) != 0) S += Scale_Of(run, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
+      if (s.ICOD(r, K) != 0) S += Scale_Of(run.Store, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
     if (S != 0.0f) {
       const float q = obs_sum / S;
       for (std::int32_t slot : Phase_Slot::Scale_Factors) s.PHASE_PARAMS(ph, slot, K).Value *= q;
     } else {
-      Note(run, Cost_Note_Kind::Zero_Scale_Sum);
+      Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Scale_Sum);
     }
   }
 
@@ -303,13 +303,13 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   std::int32_t n = 0;
   for (std::int32_t r = first; r >= last; --r) {
     if (s.ICOD(r, K) == 0) continue;
-    t += Scale_Of(run, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
+    t += Scale_Of(run.Store, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
     const float u = s.FOBS(r, K);
     if (u < 0.0f) continue;  // carried by the next observed reflection
     if (chi2) {
-      const auto [v, f] = Cost_Variance(run, K, r, ph, u, t);
+      const auto [v, f] = Cost_Variance(run.Store, K, r, ph, u, t);
       if (v > 0.0f) sum += f * (u - t) * (u - t) / v;
-      else Note(run, Cost_Note_Kind::Zero_Variance);
+      else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Variance);
     } else {
       sum += std::fabs(u - t);
     }
@@ -324,12 +324,12 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   if (chi2) {
     const std::int32_t dof = s.INT_FILE_DATA(ph, K).Nobserv - s.NPAR_ATOMS(ph);
     if (dof > 0) sum /= dof;
-    else Note(run, Cost_Note_Kind::No_Freedom);
+    else Note(run.Rigid_Bodies, Cost_Note_Kind::No_Freedom);
     cost = static_cast<float>(sum);
   } else if (obs_sum != 0.0f) {
     cost = static_cast<float>(100.0 * sum / obs_sum);
   } else {
-    Note(run, Cost_Note_Kind::Zero_Observed_Sum);
+    Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Observed_Sum);
     cost = static_cast<float>(100.0 * sum);
   }
 }

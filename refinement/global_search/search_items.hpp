@@ -40,20 +40,20 @@ void For_Limited_Items(Run_Type& run, std::int32_t pattern, std::int32_t phase, 
                        Item_Kinds_Type kinds, Visit visit);
 
 /// The highest limited parameter number (largest ILI entry within NUMPAR), at least 0.
-std::int32_t Highest_Limited_Parameter(const Run_Type& run);
+std::int32_t Highest_Limited_Parameter(const Store_Type& store);
 
 /// The parameter number is one that IANA, SHF, NUMPAR, VLIM1, VLIM2 and SOLUC can hold.
-bool Number_In_Tables(const Run_Type& run, std::int32_t c);
+bool Number_In_Tables(const Store_Type& store, std::int32_t c);
 
 /// Clears IANA for parameter numbers 1 .. the highest in use.
-void Clear_Assigned(Run_Type& run);
+void Clear_Assigned(Store_Type& store);
 
 /// The propagation rule: the first occurrence of a number takes new_value(c) itself, later
 /// ones move by their multiplier times the first one's shift.
 template <class New_Value>
 void Propagate(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                Item_Kinds_Type kinds, New_Value new_value) {
-  Clear_Assigned(run);
+  Clear_Assigned(run.Store);
   For_Limited_Items(run, pattern, phase, offset, nat, kinds, [&](const Search_Item_Type& it) {
     const std::int32_t c = it.Number;
     if (run.Store.IANA(c) == 0) {
@@ -71,7 +71,7 @@ template <class Visit>
 void For_Limited_Items(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                        Item_Kinds_Type kinds, Visit visit) {
   Store_Type& store = run.Store;
-  auto limited = [&](std::int32_t c) { return c != 0 && Number_In_Tables(run, c) && store.NUMPAR(c) != 0; };
+  auto limited = [&](std::int32_t c) { return c != 0 && Number_In_Tables(run.Store, c) && store.NUMPAR(c) != 0; };
   if (kinds.Atoms)
     for (std::int32_t a = offset + 1; a <= offset + nat && a <= NATS; ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {

@@ -60,11 +60,11 @@ std::int32_t Entries(const Run_Type& run) {
                            : 0;
 }
 
-float Lower(const Run_Type& run, std::int32_t i) { return run.Store.VLIM1(run.Store.ILI(i)); }
-float Upper(const Run_Type& run, std::int32_t i) { return run.Store.VLIM2(run.Store.ILI(i)); }
+float Lower(const Store_Type& store, std::int32_t i) { return store.VLIM1(store.ILI(i)); }
+float Upper(const Store_Type& store, std::int32_t i) { return store.VLIM2(store.ILI(i)); }
 
-std::string Name_Field(const Run_Type& run, std::int32_t i) {
-  return orvl::Pad_Text(run.Store.NAMPAR(run.Store.ILI(i)).Text(), 8).substr(0, 8);
+std::string Name_Field(const Store_Type& store, std::int32_t i) {
+  return orvl::Pad_Text(store.NAMPAR(store.ILI(i)).Text(), 8).substr(0, 8);
 }
 
 /// The working state of the annealing of one phase.
@@ -93,7 +93,7 @@ void Check_Settings(Run_Type& run, std::int32_t nre) {
                                    ", must exceed the thermalisation cycles, NumThCyc = ", it.NumThCyc,
                                    ": no cycle would be left for the averages"));
   for (std::int32_t i = 1; i <= Entries(run); ++i)
-    if (!search_detail::Number_In_Tables(run, run.Store.ILI(i)))
+    if (!search_detail::Number_In_Tables(run.Store, run.Store.ILI(i)))
       Fatal_Stop(run.Messages, orvl::Fortran_Write("(a,i0,a,i0)", " => Annealing entry ", i,
                                                    " names no refinable parameter: ", run.Store.ILI(i)));
 }
@@ -103,7 +103,7 @@ void Check_Settings(Run_Type& run, std::int32_t nre) {
 // ---------------------------------------------------------------------------------------
 
 void Open_Run_Files(Run_Type& run, std::int32_t pattern) {
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   const auto open = [&](int unit, const std::string& ext) {
     if (orvl::Open_Unit(unit, code + ext, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
       Fatal_Stop(run.Messages, " => Error opening the annealing file " + code + ext);
@@ -117,25 +117,25 @@ void Open_Run_Files(Run_Type& run, std::int32_t pattern) {
 }
 
 /// The observed and calculated groups of the last cost evaluation, on the listing only.
-void List_Group_Profile(Run_Type& run) {
+void List_Group_Profile(Read_State_Type& read) {
   if (!orvl::Unit_Is_Connected(Listing_Unit)) return;
   const std::string dashes(92, '-');
   (void)orvl::Unit_Write(Listing_Unit, "(/,/,a)", dashes);
   (void)orvl::Unit_Write(Listing_Unit, "(a)",
                          "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---");
   (void)orvl::Unit_Write(Listing_Unit, "(a,/,/)", dashes);
-  for (const Profile_Point_Type& g : run.Read.PROFILE_INTENSITIES.Points)
+  for (const Profile_Point_Type& g : read.PROFILE_INTENSITIES.Points)
     (void)orvl::Unit_Write(Listing_Unit, "(4f14.5)", g.X, g.Yobs + g.Backg, g.Icalc + g.Backg, g.Backg);
 }
 
-void Close_Run_Files(Run_Type& run) {
+void Close_Run_Files(Messages_Type& messages) {
   for (int unit : {SA_LOG_UNIT, SA_CONFIG_UNIT, SA_FRAME_UNIT})
-    if (orvl::Unit_Is_Connected(unit)) Close_Output_Unit(run.Messages, unit);
+    if (orvl::Unit_Is_Connected(unit)) Close_Output_Unit(messages, unit);
 }
 
 std::vector<std::string> Log_Names(const Run_Type& run) {
   std::vector<std::string> n;
-  for (std::int32_t i = 1; i <= std::min(Entries(run), Log_Entries); ++i) n.push_back(Name_Field(run, i));
+  for (std::int32_t i = 1; i <= std::min(Entries(run), Log_Entries); ++i) n.push_back(Name_Field(run.Store, i));
   return n;
 }
 
@@ -303,7 +303,7 @@ void Write_Best_Configurations(Run_Type& run, const Phase_Run_Type& r) {
 /// Steps 1-8 of a phase: range, scattering factors and the observed sum.
 void Prepare_Phase(Run_Type& run, Phase_Run_Type& r) {
   Store_Type& s = run.Store;
-  const intensity_detail::Phase_Range_Type range = intensity_detail::Phase_Range(run, r.Pattern, r.Phase);
+  const intensity_detail::Phase_Range_Type range = intensity_detail::Phase_Range(run.Store, r.Pattern, r.Phase);
   const std::int32_t n = std::max(range.Last - range.First + 1, 0);
   if (static_cast<std::int64_t>(r.Nat) * n > s.MaxPOINT) {
     WRITE_MESSAGE_NUM(run.Messages, "W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF =", r.Nat * n,
@@ -329,7 +329,7 @@ void Initial_Configuration(Run_Type& run, Phase_Run_Type& r) {
   r.V.assign(static_cast<std::size_t>(nre), 0.0f);
   for (std::int32_t i = 1; i <= nre; ++i) {
     float& v = r.V[static_cast<std::size_t>(i - 1)];
-    v = it.NAlgor == 0 && !(run.Store.VX(i) > 0.01f) ? Upper(run, i) - Lower(run, i) : run.Store.DVX(i);
+    v = it.NAlgor == 0 && !(run.Store.VX(i) > 0.01f) ? Upper(run.Store, i) - Lower(run.Store, i) : run.Store.DVX(i);
   }
   r.Corana.assign(static_cast<std::size_t>(nre), 2.0f);
   r.Accepted.assign(static_cast<std::size_t>(nre), 0);
@@ -346,10 +346,10 @@ bool Metropolis(float dc, float t) {
   return orvl::Random_Uniform() < p;
 }
 
-void Normalise_Domains(Run_Type& run, std::int32_t phase) {
-  const std::int32_t set = run.Store.Phase_Data_Set(phase).Items.Magdom_Set;
+void Normalise_Domains(Store_Type& store, std::int32_t phase) {
+  const std::int32_t set = store.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(set);
+  Magdom_Record_Type& d = store.MAGDOM_PARAMS(set);
   const std::int32_t nd = std::clamp(d.N_Domains, 0, N_MAGDOM_DOMAINS);
   float sum = 0.0f;
   for (std::int32_t j = 0; j < nd; ++j) sum += d.Population[0][static_cast<std::size_t>(j)] + d.Population[1][static_cast<std::size_t>(j)];
@@ -423,7 +423,7 @@ bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
     std::int32_t position = nre + 1;
     for (std::int32_t i = 1; i <= nre; ++i) {
       const auto u = static_cast<std::size_t>(i - 1);
-      const float lo = Lower(run, i), hi = Upper(run, i);
+      const float lo = Lower(run.Store, i), hi = Upper(run.Store, i);
       float trial = r.X[u] + (2.0f * orvl::Random_Uniform() - 1.0f) * r.V[u];
       if (run.Store.JPOUT(i) == 0) {
         trial = std::min(std::max(trial, lo), hi);
@@ -502,11 +502,11 @@ bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
         const float ratio = static_cast<float>(r.Accepted[u]) / static_cast<float>(m);
         if (ratio > 0.6f) r.V[u] *= 1.0f + r.Corana[u] * (ratio - 0.6f) / 0.4f;
         else if (ratio < 0.4f) r.V[u] /= 1.0f + r.Corana[u] * (0.4f - ratio) / 0.4f;
-        r.V[u] = std::min(r.V[u], Upper(run, i) - Lower(run, i));
+        r.V[u] = std::min(r.V[u], Upper(run.Store, i) - Lower(run.Store, i));
       }
     }
   }
-  if (!stop) Normalise_Domains(run, r.Phase);
+  if (!stop) Normalise_Domains(run.Store, r.Phase);
   std::fill(r.Accepted.begin(), r.Accepted.end(), 0);
   return stop;
 }
@@ -534,7 +534,7 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   // The phase ends at its best configuration, costed over all its reflections.
   if (Kept_Ranks(run) >= 1) RESTORE_BEST_CONFIG(run, r.Pattern, r.Phase, r.Offset, r.Nat);
   ++run.Cycle.CURRENT_CYCLE;
-  const intensity_detail::Phase_Range_Type range = intensity_detail::Phase_Range(run, r.Pattern, r.Phase);
+  const intensity_detail::Phase_Range_Type range = intensity_detail::Phase_Range(run.Store, r.Pattern, r.Phase);
   float c = 0.0f;
   CALC_COST(run, r.Pattern, r.Phase, r.Offset, r.Highest, range.First, s.INT_FILE_DATA(r.Phase, r.Pattern).SumF2, c);
   r.C = c;
@@ -553,7 +553,7 @@ std::vector<std::string> SA_Block_Lines(const Run_Type& run, const std::vector<s
     std::vector<std::string> names;
     std::vector<std::int32_t> numbers;
     for (std::int32_t i = 8 * b + 1; i <= std::min(8 * b + 8, nre); ++i) {
-      names.push_back(Name_Field(run, i));
+      names.push_back(Name_Field(run.Store, i));
       numbers.push_back(run.Store.ILI(i));
     }
     lines.push_back(orvl::Fortran_Write("(2x,8(1x,a8))", names));
@@ -575,9 +575,9 @@ void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t 
   const Phase_Pattern_Items_Type& pp = s.Phase_Pattern_Data(phase, K).Items;
   const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(K);
   const std::int32_t nsc = s.Pattern_Data_Set(K).Items.Nsc;
-  const intensity_detail::Metric_Type g = intensity_detail::Phase_Metric(run, K, phase);
+  const intensity_detail::Metric_Type g = intensity_detail::Phase_Metric(run.Store, K, phase);
   for (std::int32_t r = highest; r >= lowest; --r) {
-    const intensity_detail::Reflection_Geometry_Type x = intensity_detail::Reflection_Geometry(run, K, r, phase, g);
+    const intensity_detail::Reflection_Geometry_Type x = intensity_detail::Reflection_Geometry(run.Store, K, r, phase, g);
     const float s2 = x.S2;
     const float lambda = pp.Jtyp == -1 ? s.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
     EXTINCTION_CORR(run, K, r, phase, x.H, s2, lambda);
@@ -589,7 +589,7 @@ void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t 
       float f = 0.0f;
       if (c >= 1 && c <= N_SPE) {
         if (nsc < 0 && c <= -nsc && sl.Tab_N(c) > 0) {
-          INTERP_FF_TABLE(run, K, 2000.0f * std::sqrt(s2), c, f);
+          INTERP_FF_TABLE(run.Structure_Factors, K, 2000.0f * std::sqrt(s2), c, f);
           f += sl.Fp(c);
           if (std::abs(pp.Jtyp) == 4) f = 0.023934f * (sl.Coef(c)[10] - f) / s2;
         } else {
@@ -601,7 +601,7 @@ void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t 
       if (m < 1 || m > N_SPE) continue;
       float fm = 0.0f;
       if (nsc < 0 && m <= -nsc) {
-        INTERP_FF_TABLE(run, K, 2000.0f * std::sqrt(s2), m, fm);
+        INTERP_FF_TABLE(run.Structure_Factors, K, 2000.0f * std::sqrt(s2), m, fm);
       } else {
         const auto& q = sl.Coef(m);
         fm = q[0] * std::exp(-q[1] * s2) + q[2] * std::exp(-q[3] * s2) + q[4] * std::exp(-q[5] * s2) + q[6];
@@ -640,9 +640,9 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   // The store keeps the final steps of the last annealed phase; each phase started from
   // the steps of the control file.
   for (std::size_t i = 0; i < steps.size(); ++i) s.DVX(static_cast<std::int32_t>(i + 1)) = steps[i];
-  Close_Run_Files(run);
+  Close_Run_Files(run.Messages);
   WRITE_CONFIGS(run, pattern);
-  if (ipr == -1 || ipr == -2) List_Group_Profile(run);
+  if (ipr == -1 || ipr == -2) List_Group_Profile(run.Read);
 }
 
 }  // namespace ks

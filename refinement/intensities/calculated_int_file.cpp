@@ -24,12 +24,12 @@ void WRITE_CALCULATED_INT_FILE(Run_Type& run, std::int32_t pattern, std::int32_t
   const std::int32_t nvk = std::clamp(run.Store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
   // The record format text describes the records as they are written, so that the file
   // reads back with it.
-  Write_Int_File_Header(run, pattern, phase, nvk > 0 ? "(4i4,2f13.4,i3,2f14.4,4x,3f9.4)" : "(3i4,2f13.4,i3,4f8.4)");
+  Write_Int_File_Header(run.Store, pattern, phase, nvk > 0 ? "(4i4,2f13.4,i3,2f14.4,4x,3f9.4)" : "(3i4,2f13.4,i3,4f8.4)");
   (void)orvl::Unit_Write(Int_File_Unit, "(A)",
                          nvk > 0 ? "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)"
                                  : "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
   // The phase's own slots: the first phase of a pattern lies at the top, the others below it.
-  const Int_Range_Type range = Int_Reflection_Range(run, pattern, phase);
+  const Int_Range_Type range = Int_Reflection_Range(run.Store, pattern, phase);
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     const auto h = Unpacked_Hkl(run.Store.IREFS(r, pattern));
     const float q = run.Store.GAM(r, pattern);

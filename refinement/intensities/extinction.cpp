@@ -15,21 +15,21 @@ namespace {
 
 /// The multiplier of the factor: the expanded propagation vectors of a satellite of an
 /// EFF_MOMENT phase given in +k/-k pairs, and the own factor of a time-of-flight reflection.
-float Multiplier(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+float Multiplier(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
   float d = 1.0f;
-  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && run.Store.IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
-  if (run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && run.Store.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
-    d *= run.Store.REFS(r, Refl_Col::Tof_Factor, K);
+  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && store.IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
+  if (store.Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && store.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
+    d *= store.REFS(r, Refl_Col::Tof_Factor, K);
   return d;
 }
 
-void Warn_Beyond_Sphere(Run_Type& run, const std::array<float, 3>& H) {
-  run.Main.EXTINCTION_WARNING_TEXT =
+void Warn_Beyond_Sphere(Main_State_Type& main_state, const std::array<float, 3>& H) {
+  main_state.EXTINCTION_WARNING_TEXT =
       orvl::Fortran_Write("(A,3F8.2,A)", " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: ", H,
                           "  Check cell parameters !!!");
-  if (run.Main.EXTINCTION_WARNING_TEXT.size() > 120) run.Main.EXTINCTION_WARNING_TEXT.resize(120);
-  run.Main.EXTINCTION_WARNING = true;
+  if (main_state.EXTINCTION_WARNING_TEXT.size() > 120) main_state.EXTINCTION_WARNING_TEXT.resize(120);
+  main_state.EXTINCTION_WARNING = true;
 }
 
 Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, float sin2t) {
@@ -43,15 +43,15 @@ Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, fl
   return f;
 }
 
-Extinction_Factor_Type Anisotropic(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+Extinction_Factor_Type Anisotropic(Store_Type& store, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
                                    float s2, float lambda, float ff, float sin2t) {
-  const std::int32_t jtyp = run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp;
+  const std::int32_t jtyp = store.Phase_Pattern_Data(ph, K).Items.Jtyp;
   const float eps = jtyp == 0 || jtyp == 2 ? 1.0e-6f : 1.0e-3f;
   const float t = s2 > 0.0f ? eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t) : 0.0f;
   const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   float Q = 0.0f;
   for (std::int32_t i = 0; i < 6; ++i)
-    Q += run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
+    Q += store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
   Extinction_Factor_Type f;
   f.Y = 1.0f / std::sqrt(1.0f + t * Q);
   const float y3 = f.Y * f.Y * f.Y;
@@ -68,17 +68,17 @@ Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int3
   if (model != 1 && model != 4) return {};
   const float sint = lambda * std::sqrt(std::max(s2, 0.0f));
   if (!(std::fabs(sint) <= 1.0f)) {
-    Warn_Beyond_Sphere(run, H);
+    Warn_Beyond_Sphere(run.Main, H);
     return {};
   }
   const float sin2t = std::sin(2.0f * std::asin(sint));
   if (model == 1) return Isotropic(run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
-  return Anisotropic(run, K, ph, H, s2, lambda, ff, sin2t);
+  return Anisotropic(run.Store, K, ph, H, s2, lambda, ff, sin2t);
 }
 
 void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
                      float s2, float lambda) {
-  const float d = Multiplier(run, K, r, ph);
+  const float d = Multiplier(run.Store, K, r, ph);
   run.Store.CORR(r, K) = d;
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
   if (std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE) > 1) {
@@ -95,7 +95,7 @@ void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t
   } else {
     const float sint = lambda * std::sqrt(s2);
     if (!(std::fabs(sint) <= 1.0f)) {
-      Warn_Beyond_Sphere(run, H);
+      Warn_Beyond_Sphere(run.Main, H);
       return;
     }
     f.Used = 2;

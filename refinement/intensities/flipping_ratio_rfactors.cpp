@@ -21,8 +21,8 @@ void To(int unit, std::string_view format, const A&... v) {
   if (orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-bool Mem_Listing(Run_Type& run, const Call_Type& call) {
-  return std::abs(run.Store.Pattern_Data_Set(call.Pattern).Items.Fou) == 6;
+bool Mem_Listing(Store_Type& store, const Call_Type& call) {
+  return std::abs(store.Pattern_Data_Set(call.Pattern).Items.Fou) == 6;
 }
 
 /// Denominators of RFlip and RFlipW are at least 1; the others are used as they are, and
@@ -32,7 +32,7 @@ float Percent(double num, double den) { return den != 0.0 ? static_cast<float>(1
 }  // namespace
 
 void Flipping_Heading(Run_Type& run, const Call_Type& call) {
-  if (Mem_Listing(run, call))
+  if (Mem_Listing(run.Store, call))
     To(Out_Unit, "(A,/,A,A)", " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm, Mag(Obs) in uB:",
        "   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)      Mag(A)      Mag(B)",
        "   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb  q2=sin^2(alpha)  Mag(Obs)     Sig(Mag)      Sol.(+)        Sol.(-)");
@@ -48,28 +48,28 @@ void Flipping_Heading(Run_Type& run, const Call_Type& call) {
      "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)");
 }
 
-void Flipping_Lines(Run_Type& run, const Call_Type& call, const Group_End_Type& g, float d_flip,
+void Flipping_Lines(Store_Type& store, const Call_Type& call, const Group_End_Type& g, float d_flip,
                     const Flip_Amplitude_Type& a) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   const std::array<float, 10> reals{g.Fobs,
-                                    run.Store.FF(i, p),
+                                    store.FF(i, p),
                                     d_flip,
-                                    run.Store.GGI(i, p),
-                                    run.Store.CCI(i, p),
-                                    Mag_Length * run.Store.ASFA(i, p),
-                                    Mag_Length * run.Store.BSFA(i, p),
-                                    run.Store.HALFL(i, p),
-                                    run.Store.HALFG(i, p),
-                                    run.Store.CORR(i, p)};
+                                    store.GGI(i, p),
+                                    store.CCI(i, p),
+                                    Mag_Length * store.ASFA(i, p),
+                                    Mag_Length * store.BSFA(i, p),
+                                    store.HALFL(i, p),
+                                    store.HALFG(i, p),
+                                    store.CORR(i, p)};
   const auto [h, k, l] = g.H;
-  const std::int32_t code = run.Store.ICOD(i, p);
-  if (Mem_Listing(run, call))
-    To(Out_Unit, "(4I4,I6,10F12.4,A,6F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p),
-       a.Mag_Obs, a.Sig_Mag, run.Store.Aux_Arr(1, i), run.Store.Aux_Arr(2, i));
+  const std::int32_t code = store.ICOD(i, p);
+  if (Mem_Listing(store, call))
+    To(Out_Unit, "(4I4,I6,10F12.4,A,6F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, store.GAM(i, p),
+       a.Mag_Obs, a.Sig_Mag, store.Aux_Arr(1, i), store.Aux_Arr(2, i));
   else
-    To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p));
-  if (run.Store.Pattern_Data_Set(p).Items.Hkl == 2)
-    To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p), a.Mag_Obs,
+    To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, store.GAM(i, p));
+  if (store.Pattern_Data_Set(p).Items.Hkl == 2)
+    To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, store.GAM(i, p), a.Mag_Obs,
        a.Sig_Mag);
 }
 
@@ -103,7 +103,7 @@ void Flipping_Block(Run_Type& run, const Call_Type& call, const Flip_Sums_Type& 
   }
   block(Sum_Unit);
   block(Out_Unit);
-  if (!Mem_Listing(run, call)) return;
+  if (!Mem_Listing(run.Store, call)) return;
   const float rmag = Percent(s.R_Mag_Num, s.R_Mag_Den);
   const char* text = " =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    =";
   To(Sum_Unit, "(A,G11.4)", text, rmag);

@@ -90,8 +90,8 @@ class Intensity_Pass_Type {
 
   /// False when a routine refused or the partners have no room.
   bool Phase(std::int32_t ph) {
-    const Phase_Range_Type range = Phase_Range(run, K_, ph);
-    const Metric_Type g = Phase_Metric(run, K_, ph);
+    const Phase_Range_Type range = Phase_Range(run.Store, K_, ph);
+    const Metric_Type g = Phase_Metric(run.Store, K_, ph);
     std::fill(W_.begin(), W_.end(), 0.0f);
     float U = 0.0f;
     std::int32_t m = 0;
@@ -101,13 +101,13 @@ class Intensity_Pass_Type {
     const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
     const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
     const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
-    const bool flipping = !laue && Is_Flipping_Phase(run, K_, ph);
+    const bool flipping = !laue && Is_Flipping_Phase(run.Store, K_, ph);
     // A phase without twin domains in a twinned run is one domain of fraction 1.
     Scale_Model_Type scale{run, K_, ph, Twinned_, std::max(it.N_Domains, 1)};
-    const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run, K_);
+    const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run.Store, K_);
     for (std::int32_t r = range.Last; r >= range.First; --r) {
-      const Reflection_Geometry_Type x = Reflection_Geometry(run, K_, r, ph, g);
-      const Sf_Reflection_Call_Type c = Reflection_Call(run, K_, r, ph, x.Hkl, x.H, x.S2);
+      const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K_, r, ph, g);
+      const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K_, r, ph, x.Hkl, x.H, x.S2);
       const float lambda =
           pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? run.Store.REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
       Clear_Deriv();
@@ -142,7 +142,7 @@ class Intensity_Pass_Type {
         partner = half_on;
       }
       if (partner && run.Store.IWW(r, K_) != 0) {
-        const std::int32_t r2 = Next_Partner_Slot(run, below, m);
+        const std::int32_t r2 = Next_Partner_Slot(run.Intensities, below, m);
         if (r2 == 0) return false;
         P = Partner(c, x, r2, lambda, s, code, half, scale);
         if (run.Intensities.Intensities_Error) return false;
@@ -201,7 +201,7 @@ class Intensity_Pass_Type {
       U = 0.0f;
       return;
     }
-    const Weight_Type wt = Observation_Weight(run, K_, r, ph, fo, ic, sigma);
+    const Weight_Type wt = Observation_Weight(run.Store, K_, r, ph, fo, ic, sigma);
     const float delta = fo - ic;
     const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : run.Store.Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
     for (std::int32_t i = 1; i <= Npar_; ++i) run.Store.VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
@@ -230,7 +230,7 @@ void Calc_Int(Run_Type& run, std::int32_t K, std::int32_t npar, bool twinned,
   if (K < 1 || K > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
   Intensity_Pass_Type pass(run, K, npar, twinned, kind);
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    if (Phase_Handled(run, K, ph) && !pass.Phase(ph)) return;
+    if (Phase_Handled(run.Store, K, ph) && !pass.Phase(ph)) return;
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 
@@ -250,7 +250,7 @@ void LAUE_SCALE_ESTIMATE(Run_Type& run, std::int32_t pattern, Fixed_Table<float,
   if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
   Intensity_Pass_Type pass(run, pattern, 0, false, Pass_Kind::Laue_Estimate);
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
-    if (!Phase_Handled(run, pattern, ph)) continue;
+    if (!Phase_Handled(run.Store, pattern, ph)) continue;
     if (!pass.Phase(ph)) return;
     ratio(ph) = pass.Sum_Calculated > 0.0 ? static_cast<float>(pass.Sum_Observed / pass.Sum_Calculated) : 0.0f;
   }

@@ -21,7 +21,7 @@ inline constexpr int Bad_Refl_Unit = 77;
 inline constexpr int Int_Prf_Unit = 17;
 
 /// The largest weighted difference |D/sigma| found by the last R-factor call in mode 0.
-float LARGEST_INT_D_SIGMA(Run_Type& run);
+float LARGEST_INT_D_SIGMA(Intensities_State_Type& intensities);
 
 /// h, k, l of a packed reflection code: |code| holds h + 128, k + 128, l + 128 in its third,
 /// second and lowest byte; the sign and the higher bits are ignored.
@@ -45,11 +45,11 @@ struct Int_Range_Type {
   std::int32_t Last = 0;
   std::int32_t All = 0;
 };
-Int_Range_Type Int_Reflection_Range(Run_Type& run, std::int32_t pattern, std::int32_t phase);
+Int_Range_Type Int_Reflection_Range(Store_Type& store, std::int32_t pattern, std::int32_t phase);
 
 /// The base name of the per-phase files of a phase in a pattern: the job code, "_", the
 /// phase number, "_" and the pattern number (numbers of two digits from 10 on).
-std::string Phase_Pattern_Base_Name(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+std::string Phase_Pattern_Base_Name(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 
 /// Merges the reflections of the open Fourier file on `unit` (records 3I4, 5F14.6: h, k, l,
 /// Fcalc, phase, Fobs, sigma, sin(theta)/lambda) into one record per group of reflections
@@ -74,6 +74,6 @@ void WRITE_CALCULATED_INT_FILE(Run_Type& run, std::int32_t pattern, std::int32_t
 /// The header lines of an intensity file written by the program (title, record format,
 /// wavelength line, orientation matrix, propagation vectors) for `phase` in `pattern`, on
 /// unit 15; `format` is the record format text.
-void Write_Int_File_Header(Run_Type& run, std::int32_t pattern, std::int32_t phase, const std::string& format);
+void Write_Int_File_Header(Store_Type& store, std::int32_t pattern, std::int32_t phase, const std::string& format);
 
 }  // namespace ks

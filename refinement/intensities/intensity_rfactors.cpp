@@ -60,9 +60,9 @@ void Set_Domain_Fractions(Run_Type& run, const Call_Type& call) {
   run.Intensities.Domain_Fraction[static_cast<std::size_t>(s)] = rest;
 }
 
-float Slot_Scale(Run_Type& run, const Call_Type& call, std::int32_t code) {
+float Slot_Scale(Store_Type& store, const Call_Type& call, std::int32_t code) {
   const std::int32_t slot = Scale_Factor_Slot(code);
-  return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(call.Phase, slot, call.Pattern).Value;
+  return slot == 0 ? 0.0f : store.PHASE_PARAMS(call.Phase, slot, call.Pattern).Value;
 }
 
 /// The six reals of the magnetic structure factor and of the magnetic interaction vector.
@@ -70,10 +70,10 @@ struct Magnetic_Vectors {
   std::array<float, 6> Ms{}, Miv{};
 };
 
-Magnetic_Vectors Magnetic_Of(Run_Type& run, const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr,
+Magnetic_Vectors Magnetic_Of(Store_Type& store, const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr,
                              float stl) {
   Magnetic_Vectors v;
-  const auto& cell = run.Store.Phase_Data_Set(call.Phase).Cell;
+  const auto& cell = store.Phase_Data_Set(call.Phase).Cell;
   const std::array<double, 3> u{stl * hr[0], stl * hr[1], stl * hr[2]};
   std::array<double, 3> e{};
   for (int r = 0; r < 3; ++r)
@@ -81,7 +81,7 @@ Magnetic_Vectors Magnetic_Of(Run_Type& run, const Call_Type& call, std::int32_t 
   std::array<std::complex<double>, 3> m{};
   std::complex<double> p{};
   for (int j = 0; j < 3; ++j) {
-    const std::complex<double> ms = run.Store.Mhv(j + 1, i, call.Pattern);
+    const std::complex<double> ms = store.Mhv(j + 1, i, call.Pattern);
     v.Ms[2 * j] = static_cast<float>(ms.real());
     v.Ms[2 * j + 1] = static_cast<float>(ms.imag());
     const double a = cell.Cell_Len[j] != 0.0f ? cell.Cell_Len[j] : 1.0;
@@ -96,8 +96,8 @@ Magnetic_Vectors Magnetic_Of(Run_Type& run, const Call_Type& call, std::int32_t 
   return v;
 }
 
-std::string Extra_Text(Run_Type& run, std::int32_t i, std::int32_t pattern) {
-  return "  " + run.Store.extraSXinfo(i, pattern).Text();
+std::string Extra_Text(Store_Type& store, std::int32_t i, std::int32_t pattern) {
+  return "  " + store.extraSXinfo(i, pattern).Text();
 }
 
 void Listing_Heading(Run_Type& run, const Call_Type& call) {
@@ -117,8 +117,8 @@ void Listing_Heading(Run_Type& run, const Call_Type& call) {
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
 }
 
-void Open_Bad_Reflections(Run_Type& run) {
-  const std::string code = orvl::Trim_Text(run.Store.JOB_CODE);
+void Open_Bad_Reflections(Store_Type& store) {
+  const std::string code = orvl::Trim_Text(store.JOB_CODE);
   if (orvl::Open_Unit(Bad_Refl_Unit, code + "_bad_refl.hkl", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
@@ -149,7 +149,7 @@ Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i,
       v.Marker = " Excl";
       return v;
     }
-    sc = Slot_Scale(run, call, std::abs(run.Store.IWW(i, call.Pattern)));
+    sc = Slot_Scale(run.Store, call, std::abs(run.Store.IWW(i, call.Pattern)));
   }
   const std::int32_t p = call.Pattern;
   // A calculated flipping ratio is compared as it is, as the cycle fits it.
@@ -172,34 +172,34 @@ Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i,
 }
 
 /// The listing line(s) of a slot in the final mode (powder clusters and F^2 data).
-void Listing_Lines(Run_Type& run, const Call_Type& call, std::int32_t i, const Slot_Values& v,
+void Listing_Lines(Store_Type& store, const Call_Type& call, std::int32_t i, const Slot_Values& v,
                    const Magnetic_Vectors& mv, const std::array<std::int32_t, 3>& h, bool member,
                    const Group_End_Type* g) {
-  const std::int32_t p = call.Pattern, ivk = run.Store.IHKL(i, p);
-  const float stl = run.Store.REFS(i, Refl_Col::Stl, p);
-  const std::string text = Extra_Text(run, i, p);
+  const std::int32_t p = call.Pattern, ivk = store.IHKL(i, p);
+  const float stl = store.REFS(i, Refl_Col::Stl, p);
+  const std::string text = Extra_Text(store, i, p);
   if (std::abs(call.iPow) == 2) {
     // The line of a group end is the member line without the text.
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, run.Store.MLT(i, p), v.G, v.Gmag, run.Store.FF(i, p),
-          run.Store.CORR(i, p), stl, mv.Ms, mv.Miv, text);
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p),
+          store.CORR(i, p), stl, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, run.Store.MLT(i, p), v.G, v.Gmag, run.Store.FF(i, p), run.Store.CORR(i, p),
+      Out(f + ")", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p), store.CORR(i, p),
           stl, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4,A)", g->Fobs, g->Gsum, g->D_Sigma, g->Marker);
   } else if (call.iPow == 1) {
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p), v.G, v.Gmag, run.Store.CORR(i, p), v.Marker, stl,
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), v.Marker, stl,
           v.L2, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p), v.G, v.Gmag, run.Store.CORR(i, p), g->Marker, stl, v.L2,
+      Out(f + ")", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), g->Marker, stl, v.L2,
           mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4)", g->Fobs, g->Gsum, g->D_Sigma);
   } else {
-    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p),
-        run.Store.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, run.Store.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
+    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, store.ICOD(i, p),
+        store.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, store.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
   }
 }
 
@@ -210,14 +210,14 @@ struct Factors_Type {
 
 float Ratio(double num, double den) { return den != 0.0 ? static_cast<float>(num / den) : 0.0f; }
 
-Factors_Type Factors(Run_Type& run, const Call_Type& call, const Sums_Type& s) {
-  const auto& d = run.Store.INT_FILE_DATA(call.Phase, call.Pattern);
+Factors_Type Factors(Store_Type& store, const Call_Type& call, const Sums_Type& s) {
+  const auto& d = store.INT_FILE_DATA(call.Phase, call.Pattern);
   Factors_Type f;
   // A zero denominator (no observation) gives 0 rather than a division by zero.
   f.RF2 = 100.0f * Ratio(s.Part[0].dI, d.SumF2);
   f.RF = 100.0f * Ratio(s.Part[0].dF, d.SumF);
   f.RF2w = 100.0f * std::sqrt(std::max(0.0f, Ratio(s.Part[0].wD2, s.Part[0].wFo2)));
-  f.Chi2 = Ratio(s.Part[0].wD2, std::max<std::int32_t>(1, d.Nobserv - run.Store.NPAR_ATOMS(call.Phase)));
+  f.Chi2 = Ratio(s.Part[0].wD2, std::max<std::int32_t>(1, d.Nobserv - store.NPAR_ATOMS(call.Phase)));
   const auto part = [&](const Part_Sums& ps, float sum_f, float sum_f2) {
     if (!(sum_f > 1.0f)) return std::array<float, 3>{};
     return std::array<float, 3>{100.0f * Ratio(ps.dI, sum_f2), 100.0f * Ratio(ps.dF, sum_f),
@@ -237,8 +237,8 @@ constexpr const char* Cluster_Block =
     "' =>    Chi2(Intens): ',g10.3/' =>  N_eff Reflect.: ',i6,' with I >',f6.2,' sigma')";
 
 template <class W>
-void Block(Run_Type& run, const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
-  const float rmub = run.Store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
+void Block(Store_Type& store, const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
+  const float rmub = store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
   if (std::abs(call.iPow) == 2)
     write(Cluster_Block, call.Phase, f.RF2, f.RF2w, f.Chi2, n_eff, rmub);
   else
@@ -289,15 +289,15 @@ void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f
     if (std::abs(call.iPow) != 2) WRITE_MESSAGE_NUM(run.Messages, " =>    RF  -factor : ", 0, f.RF, 2);
     WRITE_MESSAGE_NUM(run.Messages, " =>    Chi2(Intens): ", 0, f.Chi2, 2);
     WRITE_MESSAGE_NUM(run.Messages, " =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
-    Block(run, call, f, s.N_Eff, out);
+    Block(run.Store, call, f, s.N_Eff, out);
     if (satellites) {
       WRITE_MESSAGE_NUM(run.Messages, " => RF2-satellites : ", 0, f.Sat[0], 2);
       WRITE_MESSAGE_NUM(run.Messages, " => RF -satellites : ", 0, f.Sat[1], 2);
     }
     return;
   }
-  Block(run, call, f, s.N_Eff, sum);
-  Block(run, call, f, s.N_Eff, out);
+  Block(run.Store, call, f, s.N_Eff, sum);
+  Block(run.Store, call, f, s.N_Eff, out);
   if (satellites) {
     Satellite_Lines(f, sum);
     Satellite_Lines(f, out);
@@ -312,11 +312,11 @@ float Scale_Of_Code(Run_Type& run, const Call_Type& call, std::int32_t code) {
   if (run.Store.Phase_Data_Set(call.Phase).Items.N_Domains > 0)
     return run.Store.PHASE_PARAMS(call.Phase, Phase_Slot::Scale, call.Pattern).Value *
            (c <= 24 ? run.Intensities.Domain_Fraction[static_cast<std::size_t>(c)] : 0.0f);
-  return Slot_Scale(run, call, c);
+  return Slot_Scale(run.Store, call, c);
 }
 }  // namespace rfact
 
-float LARGEST_INT_D_SIGMA(Run_Type& run) { return run.Intensities.Largest_D_Sigma; }
+float LARGEST_INT_D_SIGMA(Intensities_State_Type& intensities) { return intensities.Largest_D_Sigma; }
 
 void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
   Clear_Intensities_Error(run.Intensities);
@@ -325,9 +325,9 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   call.Pattern = pattern;
   call.Phase = phase;
   call.Mode = mode;
-  call.Range = Int_Reflection_Range(run, pattern, phase);
+  call.Range = Int_Reflection_Range(run.Store, pattern, phase);
   call.Flipping = run.Store.INT_FILE_DATA(phase, pattern).Itypdata == 2;
-  call.Ratio = intensity_detail::Is_Flipping_Phase(run, pattern, phase);
+  call.Ratio = intensity_detail::Is_Flipping_Phase(run.Store, pattern, phase);
   const auto& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
   const auto& it = run.Store.Pattern_Data_Set(pattern).Items;
   call.iPow = pp.INT_DATA_TYPE;
@@ -340,7 +340,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   if (final_mode) {
     if (!rfact::Reflection_Files_Open(run, call)) return;
     Listing_Heading(run, call);
-    if (bad_file) Open_Bad_Reflections(run);
+    if (bad_file) Open_Bad_Reflections(run.Store);
   }
   const auto& x_half = run.Store.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
   Half_Lambda half{x_half.Value > 0.0001f || x_half.Number != 0 || x_half.Code != 0.0f, x_half.Value, 0};
@@ -355,10 +355,10 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     const Slot_Values v = Calculate_Slot(run, call, i, half);
     gsum += v.G;
     const float stl = run.Store.REFS(i, Refl_Col::Stl, pattern);
-    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run, call, i, hr, stl) : Magnetic_Vectors{};
+    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run.Store, call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
     if (run.Store.FOBS(i, pattern) < 0.0f && call.iPow != 0) {
-      if (final_mode) Listing_Lines(run, call, i, v, mv, h, true, nullptr);
+      if (final_mode) Listing_Lines(run.Store, call, i, v, mv, h, true, nullptr);
       continue;
     }
     Group_End_Type g;
@@ -407,9 +407,9 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
       float d_bad = g.D_Sigma;
       if (call.Flipping && call.iPow == 0) {
         d_bad = (g.Fobs - run.Store.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
-        rfact::Flipping_Lines(run, call, g, d_bad, amp);
+        rfact::Flipping_Lines(run.Store, call, g, d_bad, amp);
       } else {
-        Listing_Lines(run, call, i, v, mv, h, false, &g);
+        Listing_Lines(run.Store, call, i, v, mv, h, false, &g);
       }
       if (call.iPow == 0 && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
         Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, pattern), g.Fobs, v.G, d_bad);
@@ -428,7 +428,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     Close_Output_Unit(run.Messages, Bad_Refl_Unit);
     if (run.Intensities.Intensities_Error) return;
   }
-  const Factors_Type f = Factors(run, call, s);
+  const Factors_Type f = Factors(run.Store, call, s);
   run.Intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
   run.Cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
   R_Factor_Output(run, call, f, s);

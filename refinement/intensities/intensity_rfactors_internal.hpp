@@ -67,7 +67,7 @@ void Reflection_Files_Close(Run_Type& run, Call_Type& call);
 /// The listing heading of a flipping-ratio phase (and of the .hkl file when Hkl is 2).
 void Flipping_Heading(Run_Type& run, const Call_Type& call);
 /// The listing lines of the reflection of a flipping-ratio group.
-void Flipping_Lines(Run_Type& run, const Call_Type& call, const Group_End_Type& g, float d_flip,
+void Flipping_Lines(Store_Type& store, const Call_Type& call, const Group_End_Type& g, float d_flip,
                     const Flip_Amplitude_Type& a);
 /// The sums the flipping-ratio factors need beyond the common ones.
 struct Flip_Sums_Type {

@@ -10,15 +10,15 @@
 
 namespace ks::intensity_detail {
 
-Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
+Weight_Type Observation_Weight(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
                                float sigma) {
   Weight_Type w;
   // The variance of the observation, unless the scheme says otherwise (a code no scheme
   // names weighs so too).
   w.V = sigma * sigma;
-  switch (run.Store.Pattern_Data_Set(K).Items.Iwg) {
+  switch (store.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated:
-      w.V = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
+      w.V = store.INT_FILE_DATA(ph, K).Mean_Variance;
       break;
     case Weight_Scheme::Unit: {
       const float p = (2.0f * ic + fo) / 3.0f;
@@ -26,8 +26,8 @@ Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, st
       break;
     }
     case Weight_Scheme::Function: {
-      const auto& c = run.Store.WGHT(K).Coefficients;  // a, b, c, d, e, f
-      const float S = run.Store.REFS(r, Refl_Col::Stl, K);
+      const auto& c = store.WGHT(K).Coefficients;  // a, b, c, d, e, f
+      const float S = store.REFS(r, Refl_Col::Stl, K);
       const float p = c[5] * fo + (1.0f - c[5]) * ic;
       w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
       if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
@@ -36,7 +36,7 @@ Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, st
     }
     case Weight_Scheme::Variance: break;
   }
-  if (run.Store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= run.Store.INT_FILE_DATA(ph, K).Variance_Factor;
+  if (store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= store.INT_FILE_DATA(ph, K).Variance_Factor;
   w.V = std::max(w.V, 1.0e-10f);
   return w;
 }

@@ -19,7 +19,7 @@ struct Weight_Type {
 /// The weight of observation r of phase ph in pattern K in the normal equations: fo the
 /// observed and ic the calculated intensity, sigma the observed sigma; a phase with Rmuc
 /// above 0.9 has its variance multiplied by its variance factor.
-Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
+Weight_Type Observation_Weight(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
                                float sigma);
 
 /// Variance and factor q of an observed group of phase ph in pattern K in the agreement

@@ -21,14 +21,14 @@ namespace {
 constexpr std::int32_t N_Efficiency = 12;
 constexpr std::int32_t N_Chebyshev = 60;
 
-void Set_Deriv(Run_Type& run, std::int32_t n, float v) {
-  if (n >= 1 && run.Store.DERIV.Allocated() && n <= run.Store.DERIV.Extent(0)) run.Store.DERIV(n) = v;
+void Set_Deriv(Store_Type& store, std::int32_t n, float v) {
+  if (n >= 1 && store.DERIV.Allocated() && n <= store.DERIV.Extent(0)) store.DERIV(n) = v;
 }
 
 float Inverse(float v) { return v < 1.0e-10f ? 0.0f : 1.0f / v; }
 
-bool List_Entry(Run_Type& run, std::int32_t k) {
-  return k >= 1 && run.Store.LCORR_FLUX.Allocated() && k <= run.Store.LCORR_FLUX.Extent(0);
+bool List_Entry(Store_Type& store, std::int32_t k) {
+  return k >= 1 && store.LCORR_FLUX.Allocated() && k <= store.LCORR_FLUX.Extent(0);
 }
 
 /// The Chebyshev argument of a wavelength: 2 (lambda - middle) / range, kept inside [-1, 1]
@@ -48,7 +48,7 @@ float Laue_Extinction(Run_Type& run, std::int32_t p, std::int32_t ph, const std:
   const Extinction_Factor_Type f = SHELX_EXTINCTION(run, p, ph, H, s * s, lambda, F2);
   computed = f.Used != 0;
   for (std::int32_t i = 0; i < f.Used; ++i)
-    Set_Deriv(run, run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, p).Number,
+    Set_Deriv(run.Store, run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, p).Number,
               f.Dy[static_cast<std::size_t>(i)] * Inverse(f.Y));
   return f.Y;
 }
@@ -56,23 +56,23 @@ float Laue_Extinction(Run_Type& run, std::int32_t p, std::int32_t ph, const std:
 /// Linear interpolation in the fixed spectrum table of pattern p. The interval is kept inside
 /// the table, so that a wavelength at or beyond either end uses the first or the last interval
 /// instead of reading past the end; a table of one point gives its flux.
-float Fixed_Table_Flux(Run_Type& run, std::int32_t p, float lambda) {
-  const std::int32_t n = run.Store.LAUE_SPECTRUM_POINTS(p);
-  if (n < 1 || !run.Store.LAUE_SPECTRUM_LAMBDA.Allocated() || n > run.Store.LAUE_SPECTRUM_LAMBDA.Extent(0)) return 1.0f;
-  if (n == 1) return run.Store.BK(1, p);
-  const std::span<const float> l(&run.Store.LAUE_SPECTRUM_LAMBDA(1, p), static_cast<std::size_t>(n));
+float Fixed_Table_Flux(Store_Type& store, std::int32_t p, float lambda) {
+  const std::int32_t n = store.LAUE_SPECTRUM_POINTS(p);
+  if (n < 1 || !store.LAUE_SPECTRUM_LAMBDA.Allocated() || n > store.LAUE_SPECTRUM_LAMBDA.Extent(0)) return 1.0f;
+  if (n == 1) return store.BK(1, p);
+  const std::span<const float> l(&store.LAUE_SPECTRUM_LAMBDA(1, p), static_cast<std::size_t>(n));
   const std::int32_t i = std::clamp(orvl::Locate_In_Sorted(l, n, lambda), 1, n - 1);
-  const float l1 = run.Store.LAUE_SPECTRUM_LAMBDA(i, p), l2 = run.Store.LAUE_SPECTRUM_LAMBDA(i + 1, p);
-  const float f1 = run.Store.BK(i, p), f2 = run.Store.BK(i + 1, p);
+  const float l1 = store.LAUE_SPECTRUM_LAMBDA(i, p), l2 = store.LAUE_SPECTRUM_LAMBDA(i + 1, p);
+  const float f1 = store.BK(i, p), f2 = store.BK(i + 1, p);
   if (!(l2 != l1)) return f1;
   return f1 + (lambda - l1) * (f2 - f1) / (l2 - l1);
 }
 
 }  // namespace
 
-void Chebyshev_Lambda_Sum(Run_Type& run, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
+void Chebyshev_Lambda_Sum(Store_Type& store, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
                           float& S, std::span<float> g) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   const float t = std::acos(Normalised(lambda, it.Lambda_min, it.Lambda_max));
   const float tn = std::acos(Normalised(it.Lambda_norm, it.Lambda_min, it.Lambda_max));
   S = 0.0f;
@@ -84,27 +84,27 @@ void Chebyshev_Lambda_Sum(Run_Type& run, std::int32_t p, float lambda, std::int3
   }
 }
 
-void Incident_Spectrum_Chebyshev(Run_Type& run, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
+void Incident_Spectrum_Chebyshev(Store_Type& store, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
                                  float& flux, std::span<float> g) {
   float S = 0.0f;
-  Chebyshev_Lambda_Sum(run, p, lambda, n, c, S, g);
+  Chebyshev_Lambda_Sum(store, p, lambda, n, c, S, g);
   flux = std::exp(-S);
   for (float& gi : g.first(std::min<std::size_t>(g.size(), static_cast<std::size_t>(std::max(n, 0))))) gi *= -flux;
 }
 
-void Incident_Spectrum_Interpolate(Run_Type& run, std::int32_t p, float lambda, float& flux, std::int32_t& code1,
+void Incident_Spectrum_Interpolate(Store_Type& store, std::int32_t p, float lambda, float& flux, std::int32_t& code1,
                                    float& w1, std::int32_t& code2, float& w2, bool& ok) {
   flux = 1.0f;
   code1 = code2 = 0;
   w1 = w2 = 0.0f;
   ok = false;
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   const std::int32_t n = std::min<std::int32_t>(d.Items.Inc_Spect, IBACP);
   if (n < 1) return;
   const std::span<const float> l(&d.Background_Position[1], static_cast<std::size_t>(n));
   if (lambda < l[0] || lambda > l[static_cast<std::size_t>(n - 1)]) return;
   const auto F = [&](std::int32_t i) -> const Param_Slot_Type& {
-    return run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + i, p);
+    return store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + i, p);
   };
   ok = true;
   if (n == 1) {
@@ -139,7 +139,7 @@ void LAUE_CORRECTIONS(Run_Type& run, std::int32_t p, std::int32_t w, std::int32_
     run.Store.CORR(w, p) = corr;
     return;
   }
-  const bool entry = List_Entry(run, k);
+  const bool entry = List_Entry(run.Store, k);
   bool computed = false;
   const float y = Laue_Extinction(run, p, ph, H, s, lambda, F2, computed);
   corr *= y;
@@ -159,21 +159,21 @@ void LAUE_CORRECTIONS(Run_Type& run, std::int32_t p, std::int32_t w, std::int32_
     const std::int32_t n = static_cast<std::int32_t>(c.size());
     if (n > 0) {
       std::vector<float> g(c.size());
-      Incident_Spectrum_Chebyshev(run, p, lambda, n, c, flux, g);
+      Incident_Spectrum_Chebyshev(run.Store, p, lambda, n, c, flux, g);
       for (std::int32_t i = 1; i <= n; ++i)
         if (flux_slot(i).Number != 0)
-          Set_Deriv(run, flux_slot(i).Number, g[static_cast<std::size_t>(i - 1)] * Inverse(flux));
+          Set_Deriv(run.Store, flux_slot(i).Number, g[static_cast<std::size_t>(i - 1)] * Inverse(flux));
     }
   } else if (it.Inc_Spect == 2) {
-    flux = Fixed_Table_Flux(run, p, lambda);
+    flux = Fixed_Table_Flux(run.Store, p, lambda);
   } else if (it.Inc_Spect != 0) {
     std::int32_t c1 = 0, c2 = 0;
     float w1 = 0.0f, w2 = 0.0f;
     bool ok = false;
-    Incident_Spectrum_Interpolate(run, p, lambda, flux, c1, w1, c2, w2, ok);
+    Incident_Spectrum_Interpolate(run.Store, p, lambda, flux, c1, w1, c2, w2, ok);
     if (!ok) orvl::Unit_List_Write(orvl::Std_Output_Unit, "  Error in Incident_Spectrum_Interpolate");
-    if (c1 != 0) Set_Deriv(run, c1, w1 * Inverse(flux));
-    if (c2 != 0) Set_Deriv(run, c2, w2 * Inverse(flux));
+    if (c1 != 0) Set_Deriv(run.Store, c1, w1 * Inverse(flux));
+    if (c2 != 0) Set_Deriv(run.Store, c2, w2 * Inverse(flux));
   }
   if (entry) run.Store.LCORR_FLUX(k) = flux;
   corr *= flux;
@@ -185,11 +185,11 @@ void LAUE_CORRECTIONS(Run_Type& run, std::int32_t p, std::int32_t w, std::int32_
     for (std::int32_t i = 1; i <= N_Efficiency; ++i)
       e[static_cast<std::size_t>(i - 1)] = run.Store.GLOBAL_PARAMS(i, p).Value;
     float S = 0.0f;
-    Chebyshev_Lambda_Sum(run, p, lambda, N_Efficiency, e, S, g);
+    Chebyshev_Lambda_Sum(run.Store, p, lambda, N_Efficiency, e, S, g);
     eff = 1.0f + S / cos_b;
     for (std::int32_t i = 1; i <= N_Efficiency; ++i)
       if (run.Store.GLOBAL_PARAMS(i, p).Number != 0)
-        Set_Deriv(run, run.Store.GLOBAL_PARAMS(i, p).Number,
+        Set_Deriv(run.Store, run.Store.GLOBAL_PARAMS(i, p).Number,
                   (g[static_cast<std::size_t>(i - 1)] / cos_b) * Inverse(eff));
   }
   if (entry) {

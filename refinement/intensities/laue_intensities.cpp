@@ -35,11 +35,11 @@ Laue_F2_Type Laue_F2(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t
   return intensity_detail::Reflection_Intensity(run, {K, r, ph, nsym, nat, offset, cen, hkl, H, s2}, true, kv);
 }
 
-std::int32_t Magnetic_Position(Run_Type& run, std::int32_t r) { return run.Store.MaxPOINT - run.Store.MaxREFLX + r; }
+std::int32_t Magnetic_Position(Store_Type& store, std::int32_t r) { return store.MaxPOINT - store.MaxREFLX + r; }
 
-void Keep_Magnetic_Part(Run_Type& run, std::int32_t K, std::int32_t r, float Im) {
-  const std::int32_t q = Magnetic_Position(run, r);
-  if (q >= 1 && run.Store.BK.Allocated() && q <= run.Store.BK.Extent(0)) run.Store.BK(q, K) = Im;
+void Keep_Magnetic_Part(Store_Type& store, std::int32_t K, std::int32_t r, float Im) {
+  const std::int32_t q = Magnetic_Position(store, r);
+  if (q >= 1 && store.BK.Allocated() && q <= store.BK.Extent(0)) store.BK(q, K) = Im;
 }
 
 class Laue_Pass_Type {
@@ -57,7 +57,7 @@ class Laue_Pass_Type {
     const std::int32_t nuniq = run.Store.NUNIQ(ph);
     if (c < 1 || nuniq < 1 || !run.Store.UNIQ_F2.Allocated()) return true;
     const Block_Type b = Phase_Block(run, K_, ph);
-    if (!Reserve_Correction_List(run, std::max(b.Last - b.First + 1, 1))) return true;
+    if (!Reserve_Correction_List(run.Store, std::max(b.Last - b.First + 1, 1))) return true;
     if (!Row_Structure_Factors(ph, c, nuniq, b)) return false;
     Observations(ph, c, nuniq, b);
     return true;
@@ -77,7 +77,7 @@ class Laue_Pass_Type {
   /// first entry of the row, where the structure-factor routines leave A, B and the phase.
   bool Row_Structure_Factors(std::int32_t ph, std::int32_t c, std::int32_t nuniq, const Block_Type& b) {
     // The symmetry and atom arguments of the phase, the same for every row.
-    const Sf_Reflection_Call_Type pc = intensity_detail::Reflection_Call(run, K_, 0, ph, {}, {}, 0.0f);
+    const Sf_Reflection_Call_Type pc = intensity_detail::Reflection_Call(run.Store, K_, 0, ph, {}, {}, 0.0f);
     Rep_.assign(static_cast<std::size_t>(nuniq) + 1, 0);
     Im_.assign(static_cast<std::size_t>(nuniq) + 1, 0.0f);
     Magnetic_ = false;
@@ -93,7 +93,7 @@ class Laue_Pass_Type {
       if (r == 0) continue;
       const std::array<std::int32_t, 3> hkl{run.Store.UNIQ_HKL(1, j, c), run.Store.UNIQ_HKL(2, j, c),
                                             run.Store.UNIQ_HKL(3, j, c)};
-      const std::array<float, 3> H = Scattering_Vector(run, ph, hkl, run.Store.UNIQ_KV(j, c));
+      const std::array<float, 3> H = Scattering_Vector(run.Store, ph, hkl, run.Store.UNIQ_KV(j, c));
       const float s = run.Store.UNIQ_STL(j, c);
       Clear_Deriv();
       const Laue_F2_Type f =
@@ -133,7 +133,7 @@ class Laue_Pass_Type {
         if (k <= run.Store.LCORR_LAMBDA.Extent(0)) run.Store.LCORR_LAMBDA(k) = lambda;
         const std::array<std::int32_t, 3> hkl{run.Store.UNIQ_HKL(1, j, c), run.Store.UNIQ_HKL(2, j, c),
                                               run.Store.UNIQ_HKL(3, j, c)};
-        const std::array<float, 3> H = Scattering_Vector(run, ph, hkl, run.Store.UNIQ_KV(j, c));
+        const std::array<float, 3> H = Scattering_Vector(run.Store, ph, hkl, run.Store.UNIQ_KV(j, c));
         const float s = run.Store.UNIQ_STL(j, c);
         const float F2 = run.Store.UNIQ_F2(j, c);
         for (std::int32_t n = 1; n <= Npar_; ++n) run.Store.DERIV(n) = F2 < 1.0e-10f ? 0.0f : Dersto(j, n) / F2;
@@ -149,7 +149,7 @@ class Laue_Pass_Type {
       const float fo = run.Store.FOBS(r, K_), sigma = run.Store.SIGM(r, K_);
       if (fo >= pp.Rmub * sigma) {
         const float delta = fo - G;
-        const Weight_Type wt = Observation_Weight(run, K_, r, ph, fo, G, sigma);
+        const Weight_Type wt = Observation_Weight(run.Store, K_, r, ph, fo, G, sigma);
         for (std::int32_t n = 1; n <= Npar_; ++n) {
           const float gn = W_[static_cast<std::size_t>(n - 1)] * wt.Q * pp.Rmua * wpat / wt.V;
           run.Store.VX(n) += delta * gn;
@@ -168,7 +168,7 @@ class Laue_Pass_Type {
   /// The magnetic part and the structure-factor components of row j, computed at its first
   /// entry, for every entry of the row: the listings read them at the entry.
   void Share_Row_Values(std::int32_t r, std::int32_t j) {
-    if (Magnetic_) Keep_Magnetic_Part(run, K_, r, Im_[static_cast<std::size_t>(j)]);
+    if (Magnetic_) Keep_Magnetic_Part(run.Store, K_, r, Im_[static_cast<std::size_t>(j)]);
     const std::int32_t rep = Rep_[static_cast<std::size_t>(j)];
     if (rep == r || rep == 0) return;
     run.Store.ASFA(r, K_) = run.Store.ASFA(rep, K_);
@@ -193,7 +193,7 @@ void LAUE_REFLECTION_F2(Run_Type& run, std::int32_t K, std::int32_t r, std::int3
                         const std::array<float, 3>& H, float s2, float& I, std::int32_t kv) {
   const Laue_F2_Type f = Laue_F2(run, K, r, ph, nsym, nat, offset, cen, hkl, H, s2, kv);
   I = f.I;
-  if (f.Magnetic) Keep_Magnetic_Part(run, K, r, f.Im);
+  if (f.Magnetic) Keep_Magnetic_Part(run.Store, K, r, f.Im);
 }
 
 void CALC_LAUE_INTENS(Run_Type& run, std::int32_t K, std::int32_t NPAR) {

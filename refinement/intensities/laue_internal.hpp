@@ -22,7 +22,7 @@ Block_Type Phase_Block(Run_Type& run, std::int32_t K, std::int32_t ph);
 std::array<std::int32_t, 3> Unpack(std::int32_t packed);
 
 /// hkl plus propagation vector kv of phase ph (kv 0, or beyond the phase's vectors: hkl).
-std::array<float, 3> Scattering_Vector(Run_Type& run, std::int32_t ph, const std::array<std::int32_t, 3>& hkl,
+std::array<float, 3> Scattering_Vector(Store_Type& store, std::int32_t ph, const std::array<std::int32_t, 3>& hkl,
                                        std::int32_t kv);
 
 /// Slot of the scale factor of reflection code n (0 counting as 1); 0 above 24.
@@ -30,9 +30,9 @@ std::int32_t Scale_Slot(std::int32_t n);
 
 /// Makes the correction list hold at least n entries; new entries get the factors 1.0 and
 /// hkl 0, what it held stays. False when the storage cannot be obtained.
-bool Reserve_Correction_List(Run_Type& run, std::int32_t n);
+bool Reserve_Correction_List(Store_Type& store, std::int32_t n);
 
 /// Sets every factor of the correction list to 1.0 and every hkl to 0 (the wavelengths stay).
-void Reset_Correction_List(Run_Type& run);
+void Reset_Correction_List(Store_Type& store);
 
 }  // namespace ks::laue_detail

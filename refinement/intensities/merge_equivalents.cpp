@@ -220,21 +220,21 @@ void Count_Lines(std::size_t n, std::size_t unique, const Merge_Statistics& st) 
   Listing("(A,F6.2)", " => Average sigfob  equivalent reflections   : ", st.Average_Sigma);
 }
 
-bool Open_Listing(Run_Type& run, const std::string& name) {
+bool Open_Listing(Intensities_State_Type& intensities, const std::string& name) {
   if (orvl::Open_Unit(Merge_Listing_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
       orvl::Iostat_OK)
     return true;
-  run.Intensities.Intensities_Error = true;
-  run.Intensities.Intensities_Error_Text = " Error opening the merge listing: " + name;
+  intensities.Intensities_Error = true;
+  intensities.Intensities_Error_Text = " Error opening the merge listing: " + name;
   return false;
 }
 
 /// Friedel mates count as equivalent unless the first pattern is an X-ray pattern of Job 0.
-bool Friedel_Choice(Run_Type& run) { return run.Store.Pattern_Data_Set(1).Items.Job != Data_Job::X_Rays; }
+bool Friedel_Choice(Store_Type& store) { return store.Pattern_Data_Set(1).Items.Job != Data_Job::X_Rays; }
 
 /// Steps A.2 and A.3: the records of the Fourier file; false, with the error state set, on a
 /// record that does not read.
-bool Read_Fourier_Records(Run_Type& run, std::int32_t unit, std::vector<Merge_Entry>& list) {
+bool Read_Fourier_Records(Intensities_State_Type& intensities, std::int32_t unit, std::vector<Merge_Entry>& list) {
   const std::string name = orvl::Unit_File_Name(unit);
   (void)orvl::Rewind_Unit(unit);
   std::string line;
@@ -242,8 +242,8 @@ bool Read_Fourier_Records(Run_Type& run, std::int32_t unit, std::vector<Merge_En
     Merge_Entry e;
     if (orvl::Fortran_Read(line, "(3I4,5F14.6)", e.H[0], e.H[1], e.H[2], e.Calc, e.Phase, e.Obs, e.Sigma, e.Stl) !=
         orvl::Iostat_OK) {
-      run.Intensities.Intensities_Error = true;
-      run.Intensities.Intensities_Error_Text =
+      intensities.Intensities_Error = true;
+      intensities.Intensities_Error_Text =
           " Unreadable reflection record in " + name + ", line " + std::to_string(number);
       return false;
     }
@@ -257,16 +257,16 @@ bool Read_Fourier_Records(Run_Type& run, std::int32_t unit, std::vector<Merge_En
 void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase) {
   Clear_Intensities_Error(run.Intensities);
   std::vector<Merge_Entry> list;
-  if (!Read_Fourier_Records(run, unit, list)) return;
+  if (!Read_Fourier_Records(run.Intensities, unit, list)) return;
   Sort_By_Stl(list);
   const auto& ph = run.Store.Phase_Data_Set(phase);
-  if (!Open_Listing(run, orvl::Trim_Text(run.Store.JOB_CODE) + ".mrg")) return;
+  if (!Open_Listing(run.Intensities, orvl::Trim_Text(run.Store.JOB_CODE) + ".mrg")) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   orvl::Write_SpaceGroup_Info(ph.Space_Group, Merge_Listing_Unit, true);
   orvl::Write_Cell_Info(ph.Cell, Merge_Listing_Unit);
   Listing_Head("  No    h   k   l  NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
   const Merge_Kind kind{};
-  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run), phase);
+  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head("   h   k   l       Fobs        SigmaFobs       Fcalc       Phase   Sin(Theta)/Lambda");
   (void)orvl::Rewind_Unit(unit);
@@ -293,16 +293,16 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
   }
   const auto& ph = run.Store.Phase_Data_Set(phase);
   const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
-  const std::string base = Phase_Pattern_Base_Name(run, phase, pattern);
+  const std::string base = Phase_Pattern_Base_Name(run.Store, phase, pattern);
   if (orvl::Open_Unit(Int_File_Unit, base + "_merged.int", orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     run.Intensities.Intensities_Error = true;
     run.Intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + base + "_merged.int";
     return;
   }
-  Write_Int_File_Header(run, pattern, phase,
+  Write_Int_File_Header(run.Store, pattern, phase,
                         kind.Vectors ? "(4i4,2f13.4,i3,f8.2,f8.4,3f8.2)" : "(3i4,2f13.4,i3,4f8.4)");
-  const Int_Range_Type range = Int_Reflection_Range(run, pattern, phase);
+  const Int_Range_Type range = Int_Reflection_Range(run.Store, pattern, phase);
   std::vector<Merge_Entry> list;
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     Merge_Entry e;
@@ -318,11 +318,11 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
     list.push_back(e);
   }
   Sort_By_Stl(list);
-  if (!Open_Listing(run, base + ".mrg")) return;
+  if (!Open_Listing(run.Intensities, base + ".mrg")) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   Listing_Head(kind.Vectors ? "  No    h   k   l  ivk NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda"
                             : "  No    h   k   l   NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
-  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run), phase);
+  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head(kind.Vectors
                       ? "   h   k   l ivk        Fobs     SigmaFobs cod    Fcalc    SinT/L     h1      h2      h3"

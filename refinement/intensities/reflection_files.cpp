@@ -33,7 +33,7 @@ void To(int unit, std::string_view format, const A&... v) {
   if (unit > 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-std::int32_t Fou(Run_Type& run, const Call_Type& call) { return run.Store.Pattern_Data_Set(call.Pattern).Items.Fou; }
+std::int32_t Fou(Store_Type& store, const Call_Type& call) { return store.Pattern_Data_Set(call.Pattern).Items.Fou; }
 
 bool Failed_Export(Run_Type& run) {
   if (run.Export.Export_Error) {
@@ -43,8 +43,8 @@ bool Failed_Export(Run_Type& run) {
   return run.Intensities.Intensities_Error;
 }
 
-void Write_Record(Run_Type& run, const Call_Type& call, const Record_Type& r, const std::string& marker) {
-  const std::int32_t fou = Fou(run, call);
+void Write_Record(Store_Type& store, const Call_Type& call, const Record_Type& r, const std::string& marker) {
+  const std::int32_t fou = Fou(store, call);
   const std::string text = "    " + marker;
   const float cs = orvl::Cos_Deg_sp(r.Phi), sn = orvl::Sin_Deg_sp(r.Phi);
   const auto [h, k, l] = r.H;
@@ -91,7 +91,7 @@ void Group_Records(Run_Type& run, const Call_Type& call, const Group_End_Type& g
     const double den = 2.0 * g.Fobs * Scale_Of_Code(run, call, run.Store.ICOD(m, p)) * run.Store.CORR(m, p);
     const double sig = den > 0.0 ? g.Sigma * t / den : 0.0;
     r.Sigma = static_cast<float>(std::max(0.001 * r.Fo, sig));
-    Write_Record(run, call, r, g.Marker);
+    Write_Record(run.Store, call, r, g.Marker);
   }
 }
 
@@ -132,7 +132,7 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
 Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   Flip_Amplitude_Type amp;
-  const std::int32_t fou = Fou(run, call);
+  const std::int32_t fou = Fou(run.Store, call);
   if (fou != 0) {
     if (call.Flipping) {
       Record_Type r;
@@ -151,7 +151,7 @@ Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const
       }
       amp.Mag_Obs = orvl::Cos_Deg_sp(r.Phi) * r.Fo;
       amp.Sig_Mag = r.Sigma;
-      Write_Record(run, call, r, g.Marker);
+      Write_Record(run.Store, call, r, g.Marker);
     } else {
       Group_Records(run, call, g);
     }

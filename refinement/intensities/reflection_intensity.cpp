@@ -42,19 +42,19 @@ void Mag_Basis(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_D
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
-void Add_Derivative(Run_Type& run, float n_real, float x) {
+void Add_Derivative(Store_Type& store, float n_real, float x) {
   const auto n = static_cast<std::int32_t>(n_real);
-  if (n >= 1 && run.Store.DERIV.Allocated() && n <= run.Store.DERIV.Extent(0)) run.Store.DERIV(n) += x;
+  if (n >= 1 && store.DERIV.Allocated() && n <= store.DERIV.Extent(0)) store.DERIV(n) += x;
 }
 
-const Magdom_Record_Type* Domain_Set(Run_Type& run, std::int32_t ph) {
-  const std::int32_t s = run.Store.Phase_Data_Set(ph).Items.Magdom_Set;
+const Magdom_Record_Type* Domain_Set(Store_Type& store, std::int32_t ph) {
+  const std::int32_t s = store.Phase_Data_Set(ph).Items.Magdom_Set;
   if (s < 1 || s > N_MAGDOM_RECORDS) return nullptr;
-  const Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(s);
+  const Magdom_Record_Type& d = store.MAGDOM_PARAMS(s);
   return d.N_Domains >= 1 ? &d : nullptr;
 }
 
-Two_Parts_Type Over_Domains(Run_Type& run, const Magdom_Record_Type& set, const Domain_Routine& routine,
+Two_Parts_Type Over_Domains(Store_Type& store, const Magdom_Record_Type& set, const Domain_Routine& routine,
                             const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   if (set.Twin) mode = 'T';
   const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
@@ -82,12 +82,12 @@ Two_Parts_Type Over_Domains(Run_Type& run, const Magdom_Record_Type& set, const 
   if (chiral) {
     const float ref = domains[2 * n - 1];
     for (std::size_t i = 0; i < n; ++i) {
-      Add_Derivative(run, set.Number[0][i], domains[i] - ref);
-      Add_Derivative(run, set.Number[1][i], domains[n + i] - ref);
+      Add_Derivative(store, set.Number[0][i], domains[i] - ref);
+      Add_Derivative(store, set.Number[1][i], domains[n + i] - ref);
     }
   } else {
     const float ref = domains[n - 1];
-    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(run, set.Number[0][i], domains[i] - ref);
+    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(store, set.Number[0][i], domains[i] - ref);
   }
   return sum;
 }
@@ -119,12 +119,12 @@ Intensity_Routines_Type Built_In_Intensity_Routines() {
   return r;
 }
 
-Intensity_Routines_Type& Intensity_Routines(Run_Type& run) {
-  Fill_Built_In(run.Intensities.Routines);
-  return run.Intensities.Routines;
+Intensity_Routines_Type& Intensity_Routines(Intensities_State_Type& intensities) {
+  Fill_Built_In(intensities.Routines);
+  return intensities.Routines;
 }
 
-Sf_Reflection_Call_Type Reflection_Call(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+Sf_Reflection_Call_Type Reflection_Call(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2) {
   Sf_Reflection_Call_Type c;
@@ -132,31 +132,31 @@ Sf_Reflection_Call_Type Reflection_Call(Run_Type& run, std::int32_t K, std::int3
   c.Reflection = r;
   c.Phase = ph;
   Crystal_Phase_Type symmetry;
-  Set_Phase_Symmetry(symmetry, run.Store.Phase_Data_Set(ph).Space_Group);
+  Set_Phase_Symmetry(symmetry, store.Phase_Data_Set(ph).Space_Group);
   c.Nsym = symmetry.NSYM;
   c.Cen = symmetry.Centric;
-  c.Nat = run.Store.NATM(ph);
-  for (std::int32_t q = 1; q < ph; ++q) c.Offset += run.Store.NATM(q);
+  c.Nat = store.NATM(ph);
+  for (std::int32_t q = 1; q < ph; ++q) c.Offset += store.NATM(q);
   c.Hkl = hkl;
   c.H = H;
   c.S2 = s2;
   return c;
 }
 
-Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(Store_Type& store, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   domains.clear();
-  if (const Magdom_Record_Type* set = Domain_Set(run, ph))
-    return Over_Domains(run, *set, routine, options, mode, domains);
+  if (const Magdom_Record_Type* set = Domain_Set(store, ph))
+    return Over_Domains(store, *set, routine, options, mode, domains);
   Magnetic_Domain_Call_Type d;
   d.Mode = mode;
   d.Kvec = options.Kvec;
-  if (options.Chiral_Fraction && run.Store.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
+  if (options.Chiral_Fraction && store.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
     const Two_Parts_Type a = routine(d);
     d.Opposite_Chirality = true;
     const Two_Parts_Type b = routine(d);
-    const Param_Slot_Type& f = run.Store.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
-    if (options.Population_Derivatives) Add_Derivative(run, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
+    const Param_Slot_Type& f = store.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
+    if (options.Population_Derivatives) Add_Derivative(store, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
     return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
   }
   return routine(d);
@@ -180,7 +180,7 @@ Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection
 
 void Write_Domain_Line(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains) {
-  if (Domain_Set(run, ph) == nullptr || run.Store.Pattern_Data_Set(K).Items.Hkl != 10 || run.Cycle.CURRENT_CYCLE != 1)
+  if (Domain_Set(run.Store, ph) == nullptr || run.Store.Pattern_Data_Set(K).Items.Hkl != 10 || run.Cycle.CURRENT_CYCLE != 1)
     return;
   if (!orvl::Unit_Is_Connected(Magnetic_Domain_Unit)) return;
   (void)orvl::Unit_Write(Magnetic_Domain_Unit, "(3F7.2,48F10.4)", H, Im, domains);
@@ -192,44 +192,44 @@ bool Take_Structure_Factor_Refusal(Run_Type& run) {
     run.Intensities.Intensities_Error = true;
     run.Intensities.Intensities_Error_Text = run.Structure_Factors.Structure_Factor_Error_Text;
   }
-  Clear_Structure_Factor_Error(run);
+  Clear_Structure_Factor_Error(run.Structure_Factors);
   return true;
 }
 
-void Store_Magnetic_Part(Run_Type& run, std::int32_t K, std::int32_t r, float Im) {
-  const std::int64_t i = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + r;
-  if (run.Store.BK.Allocated() && i >= 1 && i <= run.Store.BK.Extent(0)) run.Store.BK(i, K) = Im;
+void Store_Magnetic_Part(Store_Type& store, std::int32_t K, std::int32_t r, float Im) {
+  const std::int64_t i = std::int64_t{store.MaxPOINT} - store.MaxREFLX + r;
+  if (store.BK.Allocated() && i >= 1 && i <= store.BK.Extent(0)) store.BK(i, K) = Im;
 }
 
-Phase_Range_Type Phase_Range(Run_Type& run, std::int32_t K, std::int32_t ph) {
+Phase_Range_Type Phase_Range(Store_Type& store, std::int32_t K, std::int32_t ph) {
   std::int64_t before = 0;
-  for (std::int32_t i = 1; i < ph; ++i) before += std::max(run.Store.NREF_INT(i, K), 0);
-  const std::int64_t with = before + std::max(run.Store.NREF_INT(ph, K), 0);
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(store.NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(store.NREF_INT(ph, K), 0);
   Phase_Range_Type range;
-  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, run.Store.MaxREFLX - with) + 1);
-  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, run.Store.MaxREFLX - before));
+  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, store.MaxREFLX - with) + 1);
+  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, store.MaxREFLX - before));
   return range;
 }
 
-std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K) {
+std::int32_t All_Phase_Reflections(Store_Type& store, std::int32_t K) {
   std::int64_t n = 0;
-  for (std::int32_t i = 1; i <= std::clamp(run.Store.NPHASE, 0, NPHT); ++i) n += std::max(run.Store.NREF_INT(i, K), 0);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(n, run.Store.MaxREFLX));
+  for (std::int32_t i = 1; i <= std::clamp(store.NPHASE, 0, NPHT); ++i) n += std::max(store.NREF_INT(i, K), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, store.MaxREFLX));
 }
 
-bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph) {
-  return Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
-         run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+bool Is_Flipping_Phase(Store_Type& store, std::int32_t K, std::int32_t ph) {
+  return Model_Of(store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
+         store.INT_FILE_DATA(ph, K).Itypdata == 2;
 }
 
-bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph) {
-  return Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, K).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+bool Phase_Handled(Store_Type& store, std::int32_t K, std::int32_t ph) {
+  return Is_Integrated_List(store.Phase_Pattern_Data(ph, K).Items.Irf) || store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
 }
 
-Metric_Type Phase_Metric(Run_Type& run, std::int32_t K, std::int32_t ph) {
+Metric_Type Phase_Metric(Store_Type& store, std::int32_t K, std::int32_t ph) {
   Metric_Type g{};
   for (std::int32_t i = 0; i < 6; ++i)
-    g[static_cast<std::size_t>(i)] = run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
+    g[static_cast<std::size_t>(i)] = store.PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
   return g;
 }
 
@@ -239,24 +239,24 @@ float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H) {
          4.0f;
 }
 
-Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+Reflection_Geometry_Type Reflection_Geometry(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
                                              const Metric_Type& g) {
   Reflection_Geometry_Type x;
-  const std::int32_t c = std::abs(run.Store.IREFS(r, K));
+  const std::int32_t c = std::abs(store.IREFS(r, K));
   x.Hkl = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
   for (std::size_t i = 0; i < 3; ++i) x.H[i] = static_cast<float>(x.Hkl[i]);
-  const std::int32_t t = run.Store.IHKL(r, K);
-  if (t >= 1 && t <= std::min(run.Store.Phase_Data_Set(ph).Items.Nvk, N_EQ))
-    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += run.Store.KVEC_PARAMS(ph, t, i + 1).Value;
+  const std::int32_t t = store.IHKL(r, K);
+  if (t >= 1 && t <= std::min(store.Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += store.KVEC_PARAMS(ph, t, i + 1).Value;
   x.S2 = Metric_S2(g, x.H);
   return x;
 }
 
-std::int32_t Next_Partner_Slot(Run_Type& run, std::int32_t below, std::int32_t& m) {
+std::int32_t Next_Partner_Slot(Intensities_State_Type& intensities, std::int32_t below, std::int32_t& m) {
   const std::int32_t r2 = below - ++m;
   if (r2 >= 1) return r2;
-  run.Intensities.Intensities_Error = true;
-  run.Intensities.Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
+  intensities.Intensities_Error = true;
+  intensities.Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
   return 0;
 }
 
@@ -308,12 +308,12 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
   }
   if (!laue && it.Isy == Symmetry_Input::Magnetic_Group) {
     const Two_Parts_Type t =
-        Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
+        Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
   if (laue ? kv != 0 : run.Store.IHKL(r, K) != 0) {
-    Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
+    Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
              .Magnetic;
     return Im;
   }
@@ -321,7 +321,7 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
   if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(run, c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+    Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
@@ -332,7 +332,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
                                                std::int32_t kv) {
   Reflection_Intensity_Type x;
   if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
-  const Intensity_Routines_Type& rt = Intensity_Routines(run);
+  const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(c.Phase).Items;
   char mode = 'N';
   std::vector<float> domains;
@@ -358,7 +358,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
         magnetic_kept = false;
         break;
       }
-      const Two_Parts_Type t = Domain_Sum(run, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
+      const Two_Parts_Type t = Domain_Sum(run.Store, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
                                           Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
@@ -366,7 +366,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
+      Im = Domain_Sum(run.Store, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
                       mode, domains)
                .Magnetic;
       I = Im;
@@ -403,7 +403,7 @@ void CALC_REFL_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t r, std::
   const Reflection_Intensity_Type x =
       Reflection_Intensity(run, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
   I = x.I;
-  if (x.Magnetic) Store_Magnetic_Part(run, pattern, r, x.Im);
+  if (x.Magnetic) Store_Magnetic_Part(run.Store, pattern, r, x.Im);
 }
 
 }  // namespace ks

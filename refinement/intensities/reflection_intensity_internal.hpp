@@ -21,13 +21,13 @@ using ks::Two_Part_Routine;
 
 /// The routines the calculations call: those of the run's table, with the built-in ones in
 /// its empty entries (filled in on the way).
-Intensity_Routines_Type& Intensity_Routines(Run_Type& run);
+Intensity_Routines_Type& Intensity_Routines(Intensities_State_Type& intensities);
 /// The built-in routines.
 Intensity_Routines_Type Built_In_Intensity_Routines();
 
 /// The leading structure-factor arguments of reflection r of phase ph in pattern K: the
 /// operators and centring of its group, its atoms, and indices, H and s2 as given.
-Sf_Reflection_Call_Type Reflection_Call(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+Sf_Reflection_Call_Type Reflection_Call(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2);
 
@@ -51,7 +51,7 @@ using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_T
 /// last call) from `routine`, called per domain of the phase's set, or for both chiralities
 /// mixed by the chiral fraction, or once. `mode` is the mode character, turned to T when the
 /// set's mode switch is on. The per-domain intensities go to `domains` (I1..IN, then I'1..I'N).
-Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(Store_Type& store, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
 
 /// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.
@@ -84,23 +84,23 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
 bool Take_Structure_Factor_Refusal(Run_Type& run);
 
 /// The magnetic part of reflection r, kept in the tail of BK.
-void Store_Magnetic_Part(Run_Type& run, std::int32_t K, std::int32_t r, float Im);
+void Store_Magnetic_Part(Store_Type& store, std::int32_t K, std::int32_t r, float Im);
 
 /// The reflection slots of phase ph in pattern K: First..Last (empty when Last < First).
 struct Phase_Range_Type {
   std::int32_t First = 1;
   std::int32_t Last = 0;
 };
-Phase_Range_Type Phase_Range(Run_Type& run, std::int32_t K, std::int32_t ph);
+Phase_Range_Type Phase_Range(Store_Type& store, std::int32_t K, std::int32_t ph);
 /// The integrated-intensity reflections of all phases of pattern K (the partners lie below).
-std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K);
+std::int32_t All_Phase_Reflections(Store_Type& store, std::int32_t K);
 /// The phase takes part in the integrated-intensity pass of pattern K.
-bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph);
+bool Phase_Handled(Store_Type& store, std::int32_t K, std::int32_t ph);
 
 /// Flipping ratios of a crystal-and-magnetic phase in pattern K: the calculated ratio
 /// carries its own magnetic scale and extinction, so no scale factor or correction is
 /// applied to it.
-bool Is_Flipping_Phase(Run_Type& run, std::int32_t K, std::int32_t ph);
+bool Is_Flipping_Phase(Store_Type& store, std::int32_t K, std::int32_t ph);
 
 /// Indices of reflection r, its scattering vector (with the propagation vector of a satellite)
 /// and (sin(theta)/lambda)^2 from the six reciprocal-metric coefficients of the phase.
@@ -110,14 +110,14 @@ struct Reflection_Geometry_Type {
   float S2 = 0.0f;
 };
 using Metric_Type = std::array<float, 6>;
-Metric_Type Phase_Metric(Run_Type& run, std::int32_t K, std::int32_t ph);
+Metric_Type Phase_Metric(Store_Type& store, std::int32_t K, std::int32_t ph);
 float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H);
-Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+Reflection_Geometry_Type Reflection_Geometry(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
                                              const Metric_Type& g);
 
 /// Slot of the next lambda/2 partner, below the `below` top slots of the phases (m counts the
 /// partners so far); 0, with the error state set, when the arrays have no room for it.
-std::int32_t Next_Partner_Slot(Run_Type& run, std::int32_t below, std::int32_t& m);
+std::int32_t Next_Partner_Slot(Intensities_State_Type& intensities, std::int32_t below, std::int32_t& m);
 
 /// The lambda/2 partner of reflection c (geometry x) in slot r2 of pattern c.Pattern: its
 /// intensity at 2H in FF and its extinction correction at lambda/2 in CORR, lambda being the

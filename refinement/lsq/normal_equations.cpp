@@ -55,7 +55,7 @@ std::size_t Pos(std::int32_t k, std::int32_t l, std::int64_t ld) {
 }
 
 /// The name of refined parameter k, empty outside the set of the refined parameters.
-std::string Param_Name(const Run_Type& run, std::int32_t k) { return run.Codes.REFINED_SET.Name(k); }
+std::string Param_Name(const Codes_State_Type& codes, std::int32_t k) { return codes.REFINED_SET.Name(k); }
 
 /// The listing line and messages of a solution that found no pivot.
 void Report_Singular(const Run_Type& run) {
@@ -65,7 +65,7 @@ void Report_Singular(const Run_Type& run) {
   const std::vector<std::int32_t>& involved = run.Main.LSQ_Singular_Params;
   for (std::size_t i = 0; i < involved.size() && i < Named_Limit; ++i) {
     const std::int32_t k = involved[i];
-    names += (i == 0 ? " " : ", ") + Param_Name(run, k) + " (" + std::to_string(k) + ")";
+    names += (i == 0 ? " " : ", ") + Param_Name(run.Codes, k) + " (" + std::to_string(k) + ")";
   }
   const std::string line = " ==> Parameters involved:" + names;
   Write_Listing_Line(line);
@@ -469,8 +469,8 @@ Solution_Status Solve_Cycle_Equations(Run_Type& run, std::int32_t n, float s, st
   Symmetrise_Normal_Matrix(m, ld, n);
   if (const std::int32_t k = First_Bad_Diagonal(m, ld, n); k > 0) {
     Write_Listing_Line(orvl::Fortran_Write("(a,i5,a,a)", " ==> Singular matrix!!, problem with parameter no.:", k,
-                                           " ->", orvl::Pad_Text(Param_Name(run, k), 20)));
-    WRITE_MESSAGE_NUM(run.Messages, " ==> Singular matrix!!, problem with " + Param_Name(run, k) + " no.:", k, 0.0f, 1);
+                                           " ->", orvl::Pad_Text(Param_Name(run.Codes, k), 20)));
+    WRITE_MESSAGE_NUM(run.Messages, " ==> Singular matrix!!, problem with " + Param_Name(run.Codes, k) + " no.:", k, 0.0f, 1);
     WRITE_MESSAGE_STOP(run.Messages, " Singular Matrix!! ", 0);
     Set_Error(run.Main, "Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
     return Solution_Status::Bad_Diagonal;

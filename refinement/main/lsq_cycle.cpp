@@ -215,8 +215,8 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
 }  // namespace
 
 std::string Cycle_Message_Line(Run_Type& run, std::int32_t n) {
-  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(run, 0))
-                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(run, n));
+  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0))
+                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, n));
   return orvl::Pad_Text(s, 512);
 }
 
@@ -358,7 +358,7 @@ Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph) {
   } else if (model == Phase_Kind::Crystal_Magnetic) {
     f.Mode = -10;
   }
-  f.Name = orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(f.Host) + ".vtl";
+  f.Name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(f.Host) + ".vtl";
   return f;
 }
 
@@ -509,7 +509,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   // End steps. A pattern calculation leaves the observed pattern as it was: its files take
   // the calculated one in its place (the final output), and a refinement that follows in the
   // same record still fits the measurement.
-  if (Calculation_Shown_As_Observed(run)) CYCLE_HOOK(1);
+  if (Calculation_Shown_As_Observed(run.Store)) CYCLE_HOOK(1);
   if (negative_width) {
     WRITE_MESSAGE(run.Messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
     WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");

@@ -67,9 +67,9 @@ int Run_Sequential_Mode(Run_Type& run, std::string_view text) {
 /// The code, data file and third word of a command line; opens the log when asked.
 void Take_Command_Line(Run_Type& run) {
   const Command_Line_Type c = Split_Command_Line(run.Main.cmd_line);
-  CODEFIL(run, 0) = c.Code;
-  CODEFIL(run, 1) = c.Data_File.empty() ? c.Code : c.Data_File;
-  DATA_FILE_EXT(run, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
+  CODEFIL(run.Store, run.Main, 0) = c.Code;
+  CODEFIL(run.Store, run.Main, 1) = c.Data_File.empty() ? c.Code : c.Data_File;
+  DATA_FILE_EXT(run.Store, run.Main, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
   const std::string third = orvl::Trim_Text(c.Rest);
   if (!third.empty() && third == "lprompt") {
     run.Main.LPROMPT = true;
@@ -77,8 +77,8 @@ void Take_Command_Line(Run_Type& run) {
     const std::string log = Without_Extension(c.Code) + ".log";
     Write_Banner(run);
     WRITE_MESSAGE(run.Messages, "                       PCR file: " + c.Code + ".pcr");
-    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
-    WRITE_MESSAGE(run.Messages, "                       DAT file: " + orvl::Trim_Text(CODEFIL(run, 1)) + (ext.empty() ? ".dat" : ext));
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
+    WRITE_MESSAGE(run.Messages, "                       DAT file: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + (ext.empty() ? ".dat" : ext));
     WRITE_MESSAGE(run.Messages, "    Kestrane log-output in file: " + log);
     if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                         orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
@@ -96,9 +96,9 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
   std::string code;
   READ_LINE(run.Messages, code);
   if (orvl::Trim_Text(code).empty()) WRITE_MESSAGE_STOP(run.Messages, "  No input file has been provided! ", 1);
-  CODEFIL(run, 0) = orvl::Trim_Text(code);
-  CODEFIL(run, 1).clear();
-  DATA_FILE_EXT(run, 1).clear();
+  CODEFIL(run.Store, run.Main, 0) = orvl::Trim_Text(code);
+  CODEFIL(run.Store, run.Main, 1).clear();
+  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
   if (Is_Sequential(code)) return Run_Sequential_Mode(run, run.Main.cmd_line);
   return std::nullopt;
 }
@@ -121,8 +121,8 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
     WRITE_MESSAGE(run.Messages, " ");
     WRITE_MESSAGE(run.Messages, " => Data Files : ");
     for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i)
-      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run, i)) + orvl::Trim_Text(DATA_FILE_EXT(run, i)));
-    WRITE_MESSAGE(run.Messages, " => PCR  File  : " + orvl::Trim_Text(CODEFIL(run, 0)));
+      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, i)) + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, i)));
+    WRITE_MESSAGE(run.Messages, " => PCR  File  : " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)));
     if (from_command_line) {
       run.Main.ANSWER = "q";
       break;

@@ -63,8 +63,8 @@ struct alignas(128) Thread_Work_Type {
 inline constexpr int Point_Shares = 15;
 
 /// Threads of the pass: |POINT_PASS_THREADS|, or all that the run time offers (0).
-inline int Pass_Threads(const Run_Type& run) {
-  const int wanted = run.Main.POINT_PASS_THREADS;
+inline int Pass_Threads(const Main_State_Type& main_state) {
+  const int wanted = main_state.POINT_PASS_THREADS;
   return std::max(1, wanted != 0 ? std::abs(wanted) : omp_get_max_threads());
 }
 
@@ -122,8 +122,8 @@ inline int Point_Team(const Shares_Type& shares, int threads, double pair_ns,
 
 /// The work of one thread that pays for one more thread of the pass: orvl::Thread_Share_Ns,
 /// or a nanosecond where POINT_PASS_THREADS asks for its threads whatever the work (< 0).
-inline double Pass_Share_Ns(const Run_Type& run) {
-  return run.Main.POINT_PASS_THREADS < 0 ? 1.0 : orvl::Thread_Share_Ns;
+inline double Pass_Share_Ns(const Main_State_Type& main_state) {
+  return main_state.POINT_PASS_THREADS < 0 ? 1.0 : orvl::Thread_Share_Ns;
 }
 
 /// Computes a chunk of points of one share: `points(jobs)` computes them in order, each
@@ -154,9 +154,9 @@ inline std::int32_t Ring_Slots(const Run_Type& run, std::int32_t pat, std::int32
 }
 
 /// Whether the pass forms normal equations of `n` parameters (and the arrays hold them).
-inline bool Forms_Sums(const Run_Type& run, Data_Job job, std::int32_t n) {
-  const auto& rjac = run.Store.RJAC;
-  const auto& vx = run.Store.VX;
+inline bool Forms_Sums(const Store_Type& store, Data_Job job, std::int32_t n) {
+  const auto& rjac = store.RJAC;
+  const auto& vx = store.VX;
   return Is_Measured(job) && n > 0 && rjac.Allocated() && vx.Allocated() && rjac.Extent(0) >= n &&
          rjac.Extent(1) >= n && vx.Size() >= static_cast<std::size_t>(n);
 }
@@ -172,8 +172,8 @@ struct Reflection_Pass_Type {
 
   Reflection_Pass_Type(Run_Type& run, std::int32_t pat) {
     Crystal = Load_Cycle_Structure_Factors(run, pat, Structure_Factors);
-    Threads = Structure_Factors.One_Thread ? 1 : Pass_Threads(run);
-    Work = Cycle_Thread_Work(run, Threads);
+    Threads = Structure_Factors.One_Thread ? 1 : Pass_Threads(run.Main);
+    Work = Cycle_Thread_Work(run.Structure_Factors, Threads);
   }
   Reflection_Pass_Type(const Reflection_Pass_Type&) = delete;
   Reflection_Pass_Type& operator=(const Reflection_Pass_Type&) = delete;
@@ -234,7 +234,7 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
     const int team = std::min(
-        orvl::Team_For_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run)), b - a + 1);
+        orvl::Team_For_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run.Main)), b - a + 1);
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
       continue;
@@ -287,7 +287,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
   auto& points_calc = store.N_POINTS_CALC(pat);
   auto& points_refl = store.N_POINTS_REFL(pat);
   const bool each_point = run.Main.BKG_EACH_CYCLE(pat);
-  const int threads = std::min(Pass_Threads(run), Point_Shares);
+  const int threads = std::min(Pass_Threads(run.Main), Point_Shares);
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
   std::int32_t i = 1;
@@ -320,7 +320,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
     if (next > first_new) reflections(first_new, next - 1);
     if (block.empty()) continue;
     const Shares_Type shares = Share_Points(block);
-    const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(run));
+    const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(run.Main));
     orvl::Parallel_Loop_Errors errors;
     // A chunk that stops goes no further; the first point that stops in the chunk that
     // starts lowest is the first of the block.
@@ -349,7 +349,7 @@ void Sum_Thread_Shares(Run_Type& run, std::vector<Thread_Work_Type<Context_Type>
   shares.reserve(work.size());
   for (auto& tw : work) shares.push_back(std::move(tw.Share));
   Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data(),
-                       Pass_Threads(run));
+                       Pass_Threads(run.Main));
 }
 
 }  // namespace ks::point_blocks

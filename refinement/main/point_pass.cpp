@@ -58,7 +58,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const CW_Pattern_Type p = Load_CW_Pattern(run, pat);
   const CW_Point_Routine_Type point_routine = CW_Point_Routine(store.CalcMode(pat));
   const std::int32_t n = p.NPar;
-  const bool sums = Forms_Sums(run, p.S.Job, n);
+  const bool sums = Forms_Sums(run.Store, p.S.Job, n);
   // Patterns of pseudo-Voigt phases in the general mode: the profile of a chunk of points is
   // formed reflection by reflection in vector registers.
   const bool pv_chunks = CW_PV_Chunk_Applies(p);

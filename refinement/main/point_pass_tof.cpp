@@ -33,7 +33,7 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
   if (npts <= 0) return;
   const TOF_Pattern_Type p = Load_TOF_Pattern(run, pat);
   const std::int32_t n = p.Base.NPar;
-  const bool sums = Forms_Sums(run, p.Base.S.Job, n);
+  const bool sums = Forms_Sums(run.Store, p.Base.S.Job, n);
   const std::int32_t slots = Ring_Slots(run, pat, npts);
 
   // The ring of the reflections that the points read, filled by the reflection contexts of

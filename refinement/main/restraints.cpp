@@ -32,14 +32,14 @@ constexpr float Rad_To_Deg = static_cast<float>(orvl::Rad_To_Deg);
 constexpr float Collinear_Sin2 = 1.0e-6f;
 
 std::int32_t N_Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
-std::int32_t N_Refined(const Run_Type& run) {
-  const auto& vx = run.Store.VX;
-  return std::clamp<std::int32_t>(run.Store.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
+std::int32_t N_Refined(const Store_Type& store) {
+  const auto& vx = store.VX;
+  return std::clamp<std::int32_t>(store.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
 }
 
 /// Value of refined parameter k; 0 for a number outside the parameters the run holds.
-float Value_Of(const Run_Type& run, std::int32_t k) {
-  const auto& valx = run.Store.VALX;
+float Value_Of(const Store_Type& store, std::int32_t k) {
+  const auto& valx = store.VALX;
   if (k < 0 || !valx.Allocated() || k > valx.Upper(0)) return 0.0f;
   return valx(k);
 }
@@ -50,7 +50,7 @@ class Restraint_Row {
  public:
   explicit Restraint_Row(Run_Type& run) : run_(run) {}
   void Add(std::int32_t k, float d) {
-    if (k < 1 || k > N_Refined(run_)) return;
+    if (k < 1 || k > N_Refined(run_.Store)) return;
     for (auto& t : terms_)
       if (t.first == k) {
         t.second += d;
@@ -75,17 +75,17 @@ class Restraint_Row {
 };
 
 /// Parameter number and multiplier of slot `slot` of atom `atom`.
-std::pair<std::int32_t, float> Slot_Code(const Run_Type& run, std::int32_t atom, std::int32_t slot) {
-  const Param_Slot_Type& s = run.Store.ATOM_PARAMS(atom, slot);
-  if (run.Store.CODES_SPLIT) return {s.Number, s.Code};
+std::pair<std::int32_t, float> Slot_Code(const Store_Type& store, std::int32_t atom, std::int32_t slot) {
+  const Param_Slot_Type& s = store.ATOM_PARAMS(atom, slot);
+  if (store.CODES_SPLIT) return {s.Number, s.Code};
   const Code_Split_Type c = Split_Code(s.Code);
   return {c.Number, c.Multiplier};
 }
 
 /// Adds the derivatives `d` by the three slots from `first` on of atom `atom`.
-void Add_Atom_Terms(const Run_Type& run, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
+void Add_Atom_Terms(const Store_Type& store, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
   for (std::int32_t c = 0; c < 3; ++c) {
-    const auto [k, mult] = Slot_Code(run, atom, first + c);
+    const auto [k, mult] = Slot_Code(store, atom, first + c);
     if (k != 0) row.Add(k, mult * d[static_cast<std::size_t>(c)]);
   }
 }
@@ -173,8 +173,8 @@ void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float ch
     const Vec3 d1 = {gd[0] / dist, gd[1] / dist, gd[2] / dist};
     const Vec3 back = Back_To_Original(r.ITnum, d1);
     Restraint_Row row(run);
-    Add_Atom_Terms(run, row, a1, Atom_Slot::X, d1);
-    Add_Atom_Terms(run, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
+    Add_Atom_Terms(run.Store, row, a1, Atom_Slot::X, d1);
+    Add_Atom_Terms(run.Store, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
     row.Accumulate(w, res);
   }
   run.Cycle.DISTANCE_FIGURES(ph) = sums.Figures();
@@ -222,9 +222,9 @@ void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2)
     const Vec3 b3 = Back_To_Original(r.ITnum[1], t3);
     const Vec3 b2 = Back_To_Original(r.ITnum[0], {t1[0] + t3[0], t1[1] + t3[1], t1[2] + t3[2]});
     Restraint_Row row(run);
-    Add_Atom_Terms(run, row, a1, Atom_Slot::X, t1);
-    Add_Atom_Terms(run, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
-    Add_Atom_Terms(run, row, a3, Atom_Slot::X, b3);
+    Add_Atom_Terms(run.Store, row, a1, Atom_Slot::X, t1);
+    Add_Atom_Terms(run.Store, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
+    Add_Atom_Terms(run.Store, row, a3, Atom_Slot::X, b3);
     row.Accumulate(w, res);
   }
   run.Cycle.ANGLE_FIGURES(ph) = sums.Figures();
@@ -259,11 +259,11 @@ void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, 
         res = r.Moment - size;
         sums.Add(w, res);
         if (!(size > 0.0f)) continue;  // a zero moment has no direction
-        Add_Atom_Terms(run, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
+        Add_Atom_Terms(run.Store, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
       } else {
         res = r.Moment - run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
         sums.Add(w, res);
-        const auto [k, mult] = Slot_Code(run, atom, Atom_Slot::Moment_1);
+        const auto [k, mult] = Slot_Code(run.Store, atom, Atom_Slot::Moment_1);
         if (k != 0) row.Add(k, mult);
       }
       row.Accumulate(w, res);
@@ -286,10 +286,10 @@ Vec3 Restraint_Image(std::int32_t code, const Vec3& t, const Vec3& x) {
   return y;
 }
 
-float Linear_Restraint_Target(const Run_Type& run, const Linear_Restraint_Type& r) {
+float Linear_Restraint_Target(const Store_Type& store, const Linear_Restraint_Type& r) {
   if (!(r.Value > Reference_Base)) return r.Value;
   const long k = std::lround(static_cast<double>(r.Value) - Reference_Base);
-  const auto& valx = run.Store.VALX;
+  const auto& valx = store.VALX;
   if (k < 1 || !valx.Allocated() || k > valx.Upper(0)) return r.Value;
   return valx(static_cast<std::int32_t>(k));
 }
@@ -322,7 +322,7 @@ void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
   const std::int32_t nli = std::clamp(run.Store.RUN_ITEMS.NLI, 0, N_LINC);
   for (std::int32_t i = 1; i <= nli; ++i) {
     const Linear_Restraint_Type& r = run.Store.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-    const float t = Linear_Restraint_Target(run, r);
+    const float t = Linear_Restraint_Target(run.Store, r);
     const float w = chi2 / (r.Sigma * r.Sigma);
     const std::int32_t terms = std::clamp(r.Count, 0, 10);
     float v = 0.0f;
@@ -330,7 +330,7 @@ void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
     for (std::int32_t k = 0; k < terms; ++k) {
       const float c = r.Coefficient[static_cast<std::size_t>(k)];
       const std::int32_t p = r.Parameter[static_cast<std::size_t>(k)];
-      v += c * Value_Of(run, p);
+      v += c * Value_Of(run.Store, p);
       row.Add(p, c);
     }
     run.Cycle.LINEAR_CALC(i) = v;

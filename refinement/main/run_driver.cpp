@@ -36,7 +36,7 @@ void Stop_On_Run_Error(Run_Type& run) {
 
 void Stop_With_Read_Messages(Run_Type& run, std::string_view heading) {
   // The heading names the control file; the messages name its line.
-  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run, 0)) + ".pcr";
+  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
   WRITE_MESSAGE(run.Messages, head);
@@ -53,15 +53,15 @@ void Write_Both_Listings(const std::string& line) {
 }
 
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
-void Stop_If_Interrupted(Run_Type& run) {
+void Stop_If_Interrupted(Messages_Type& messages) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return;
   const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, the control file is left as it was";
   Message_To_Listings(text);
-  WRITE_MESSAGE(run.Messages, text);
+  WRITE_MESSAGE(messages, text);
   RELEASE_INTERRUPTS();
   Message_To_Listings(" Program interrupted");
-  WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
+  WRITE_MESSAGE_STOP(messages, " Program interrupted", 1);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   }
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(true, date, time));
-  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run, 0)));
+  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)));
   WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
   READ_CONTROL_FILE(run, option);
@@ -129,7 +129,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run, " Error reading the PCR file:");
   if (run.Store.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Main.RUN_DATA_FILES.clear();
-  for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run, i)));
+  for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Store, run.Main, i)));
 
   WRITE_OUT(run);
   Stop_On_Run_Error(run);
@@ -144,7 +144,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Write_Both_Listings(" => Run finished at: " + run.Messages.DATE_TIME_STAMP);
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(false, date, time));
-  Stop_If_Interrupted(run);
+  Stop_If_Interrupted(run.Messages);
   Close_Output_Unit(run.Messages, Listing_Unit);
   Close_Output_Unit(run.Messages, Summary_Unit);
   RELEASE_INTERRUPTS();

@@ -31,9 +31,9 @@ const std::string Dashes = "    ------------------------------------------------
 void Screen(std::string_view line) { (void)orvl::Write_Record(orvl::Std_Output_Unit, line); }
 void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
 
-[[noreturn]] void Command_Line_Error(const Run_Type& run, std::string_view text) {
+[[noreturn]] void Command_Line_Error(const Messages_Type& messages, std::string_view text) {
   Screen("  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
-  Fatal_Stop(run.Messages, " Program interrupted");
+  Fatal_Stop(messages, " Program interrupted");
 }
 
 /// The text before the first blank of `text` (left-adjusted), `text` becoming the rest from
@@ -41,7 +41,7 @@ void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
 std::string Take_Word(Run_Type& run, std::string& text, std::string_view whole) {
   text = orvl::Strip_Text(text);
   const auto b = text.find(' ');
-  if (b == std::string::npos) Command_Line_Error(run, whole);
+  if (b == std::string::npos) Command_Line_Error(run.Messages, whole);
   std::string word = text.substr(0, b);
   text = orvl::Strip_Text(text.substr(b));
   return word;
@@ -53,10 +53,10 @@ void Split_Data_Code(Run_Type& run, const std::string& code) {
   const auto dot = code.find('.');
   if (dot == std::string::npos) {
     run.Main.DATA_CODE = code;
-    DATA_FILE_EXT(run, 1) = ".dat";
+    DATA_FILE_EXT(run.Store, run.Main, 1) = ".dat";
   } else {
     run.Main.DATA_CODE = code.substr(0, dot);
-    DATA_FILE_EXT(run, 1) = code.substr(dot, 6);
+    DATA_FILE_EXT(run.Store, run.Main, 1) = code.substr(dot, 6);
   }
 }
 
@@ -78,9 +78,9 @@ Series_Type From_Command_Line(Run_Type& run, std::string text) {
   const std::string whole = text;
   Series_Type s;
   s.Code = Take_Word(run, text, whole);
-  CODEFIL(run, 0) = s.Code;
+  CODEFIL(run.Store, run.Main, 0) = s.Code;
   const std::string data = Take_Word(run, text, whole);
-  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(run, whole);
+  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(run.Messages, whole);
   Split_Data_Code(run, data);
   Drop_Word(text);
   Drop_Word(text);
@@ -108,10 +108,10 @@ Series_Type From_Command_Line(Run_Type& run, std::string text) {
   return s;
 }
 
-std::string Answer(Run_Type& run, std::string_view prompt) {
-  WRITE_PROMPT(run.Messages, prompt);
+std::string Answer(Messages_Type& messages, std::string_view prompt) {
+  WRITE_PROMPT(messages, prompt);
   std::string a;
-  READ_LINE(run.Messages, a);
+  READ_LINE(messages, a);
   return a;
 }
 
@@ -123,24 +123,24 @@ bool Yes(const std::string& a) {
 /// Inputs by prompts.
 Series_Type From_Prompts(Run_Type& run) {
   Series_Type s;
-  s.Code = orvl::Strip_Text(Answer(run, "  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
-  CODEFIL(run, 0) = s.Code;
+  s.Code = orvl::Strip_Text(Answer(run.Messages, "  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
+  CODEFIL(run.Store, run.Main, 0) = s.Code;
   Screen("  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
   std::string data =
-      orvl::Strip_Text(Answer(run, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
+      orvl::Strip_Text(Answer(run.Messages, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
   if (data.empty()) data = s.Code;
-  CODEFIL(run, 1) = data;
+  CODEFIL(run.Store, run.Main, 1) = data;
   Split_Data_Code(run, data);
-  const std::string first = Answer(run, "  ==> Number of the starting *.dat file: ");
-  const std::string last = Answer(run, "  ==> Number of the     last *.dat file: ");
+  const std::string first = Answer(run.Messages, "  ==> Number of the starting *.dat file: ");
+  const std::string last = Answer(run.Messages, "  ==> Number of the     last *.dat file: ");
   if (orvl::List_Read(first, s.First) != orvl::Iostat_OK || orvl::List_Read(last, s.Last) != orvl::Iostat_OK) {
     Screen("  ==> The numbers of the data files cannot be read: " + orvl::Strip_Text(first) + " " + orvl::Strip_Text(last));
     WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
   }
-  run.Main.SEQ_SAVE_PRF = Yes(Answer(run, "  ==> Do you want to save PRF files (<cr>=n)?: "));
-  run.Main.SEQ_SAVE_HKL = Yes(Answer(run, "  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
-  run.Main.SEQ_SAVE_MIC = Yes(Answer(run, "  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
-  run.Main.SEQ_SAVE_DIS = Yes(Answer(run, "  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_PRF = Yes(Answer(run.Messages, "  ==> Do you want to save PRF files (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_HKL = Yes(Answer(run.Messages, "  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_MIC = Yes(Answer(run.Messages, "  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_DIS = Yes(Answer(run.Messages, "  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
   return s;
 }
 
@@ -181,7 +181,7 @@ void After_Run(Run_Type& run, const std::string& code) {
   // The data files the run read (the stored names of a multi-pattern series have moved on).
   const auto data_of = [&run](std::int32_t i) {
     return static_cast<std::size_t>(i) <= run.Main.RUN_DATA_FILES.size() ? run.Main.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
-                                                                 : orvl::Trim_Text(CODEFIL(run, i));
+                                                                 : orvl::Trim_Text(CODEFIL(run.Store, run.Main, i));
   };
   const std::string data = data_of(1);
   const std::int32_t patterns = std::clamp(run.Store.NPATTERNS, 1, NPATT);
@@ -225,7 +225,7 @@ void Report_Run(Run_Type& run, const std::string& name) {
 
 Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t m) {
   Series_Naming_Type f;
-  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
+  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
   if (Exists(f.Name(run, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
     f.Found = true;
     return f;
@@ -263,8 +263,8 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
 }
 
 int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
-  CODEFIL(run, 0).clear();
-  DATA_FILE_EXT(run, 1).clear();
+  CODEFIL(run.Store, run.Main, 0).clear();
+  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
   run.Messages.MESSAGE_UNIT = Log_Unit;
   run.Messages.SEQ_COUNT = 0;
   const std::string text = orvl::Strip_Text(text_in);
@@ -293,7 +293,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
       std::string enter;
       READ_LINE(run.Messages, enter);
     }
-    WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series " + run.Main.DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(run, 1)) + " was found", 1);
+    WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series " + run.Main.DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1)) + " was found", 1);
   }
   Screen("");
   Screen(Dashes);
@@ -305,8 +305,8 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t number = s.First + i * step;
     const std::string name = naming.Name(run, number);
-    CODEFIL(run, 1) = name;
-    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
+    CODEFIL(run.Store, run.Main, 1) = name;
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
     if (!Exists(name + ext) && !run.Store.SEQ_MULTI_PATTERN) continue;
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;

@@ -68,15 +68,15 @@ void Lay_Out_Pairs(Pair_Values_Type& pairs, std::span<const Point_Job_Type> jobs
   pairs.Values.assign(static_cast<std::size_t>(offset), 0.0f);
 }
 
-std::int32_t Partition_Reflections(const Run_Type& run, std::int32_t pat) {
+std::int32_t Partition_Reflections(const Store_Type& store, std::int32_t pat) {
   std::int32_t nref = 0;
-  for (std::int32_t ph = 1; ph <= std::min(run.Store.NPHASE, NPHT); ++ph) nref += run.Store.NREF(ph, pat);
-  return std::min(nref, run.Store.MaxREFLX);
+  for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) nref += store.NREF(ph, pat);
+  return std::min(nref, store.MaxREFLX);
 }
 
-float Partition_Point_Step(const Run_Type& run, std::int32_t pat, std::int32_t i) {
-  const auto& txv = run.Store.TXV;
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pat).Items;
+float Partition_Point_Step(const Store_Type& store, std::int32_t pat, std::int32_t i) {
+  const auto& txv = store.TXV;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
   if (i < it.NPTS) return txv(i + 1, pat) - txv(i, pat);
   if (i > 1) return txv(i, pat) - txv(i - 1, pat);
   return it.Step;
@@ -90,23 +90,23 @@ float Partition_Point_Share(Run_Type& run, std::int32_t pat, std::int32_t i) {
 
 namespace {
 
-Partition_Sums_Type* Sums_Of(Run_Type& run, std::int32_t pat) {
-  auto& all = run.Cycle.PARTITION_SUMS;
+Partition_Sums_Type* Sums_Of(Cycle_State_Type& cycle, std::int32_t pat) {
+  auto& all = cycle.PARTITION_SUMS;
   if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
   return &all[static_cast<std::size_t>(pat)];
 }
 
 /// The sum of the calculated counts of the pattern's points, in point order.
-double Counts_Sum(const Run_Type& run, std::int32_t pat, std::int32_t npts) {
+double Counts_Sum(const Store_Type& store, std::int32_t pat, std::int32_t npts) {
   double s = 0.0;
-  for (std::int32_t i = 1; i <= npts; ++i) s += run.Store.YC(i, pat);
+  for (std::int32_t i = 1; i <= npts; ++i) s += store.YC(i, pat);
   return s;
 }
 
-std::int32_t Points_Of(const Run_Type& run, std::int32_t pat) {
-  if (!run.Store.YC.Allocated()) return 0;
-  return std::min<std::int32_t>(run.Store.Pattern_Data_Set(pat).Items.NPTS,
-                                static_cast<std::int32_t>(run.Store.YC.Extent(0)));
+std::int32_t Points_Of(const Store_Type& store, std::int32_t pat) {
+  if (!store.YC.Allocated()) return 0;
+  return std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
+                                static_cast<std::int32_t>(store.YC.Extent(0)));
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares) {
   if (all.size() < static_cast<std::size_t>(NPATT) + 1) all.resize(static_cast<std::size_t>(NPATT) + 1);
   Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
   ps.Complete = false;
-  ps.Reflections = Partition_Reflections(run, pat);
+  ps.Reflections = Partition_Reflections(run.Store, pat);
   ps.Points = 0;
   ps.Counts_Sum = 0.0;
   ps.Omega_Sum.clear();
@@ -129,7 +129,7 @@ void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares) {
 
 void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
                      std::span<const Point_Job_Type> jobs) {
-  Partition_Sums_Type* ps = Sums_Of(run, pat);
+  Partition_Sums_Type* ps = Sums_Of(run.Cycle, pat);
   if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size()) return;
   std::vector<double>& acc = ps->Share_Sums[static_cast<std::size_t>(share)];
   // What each point gives every pair, whatever the reflection: its width, and its width
@@ -149,7 +149,7 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
       step[j] = obs[j] = 0.0;  // a point without reflections has no pairs
       continue;
     }
-    step[j] = Partition_Point_Step(run, pat, job.I);
+    step[j] = Partition_Point_Step(run.Store, pat, job.I);
     obs[j] = step[j] * static_cast<double>(Partition_Point_Share(run, pat, job.I));
   }
   for (const Pair_Values_Type::Segment_Type& s : pairs.Segments) {
@@ -178,7 +178,7 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
 }
 
 void End_Partition(Run_Type& run, std::int32_t pat) {
-  Partition_Sums_Type* ps = Sums_Of(run, pat);
+  Partition_Sums_Type* ps = Sums_Of(run.Cycle, pat);
   if (ps == nullptr || !ps->Open) return;
   const std::size_t n = static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1;
   ps->Omega_Sum.assign(n, 0.0);
@@ -188,14 +188,14 @@ void End_Partition(Run_Type& run, std::int32_t pat) {
       ps->Omega_Sum[k] += s[2 * k];
       ps->Pobs[k] += s[2 * k + 1];
     }
-  ps->Points = Points_Of(run, pat);
-  ps->Counts_Sum = Counts_Sum(run, pat, ps->Points);
+  ps->Points = Points_Of(run.Store, pat);
+  ps->Counts_Sum = Counts_Sum(run.Store, pat, ps->Points);
   ps->Open = false;
   ps->Complete = true;
 }
 
-void Drop_Partition(Run_Type& run, std::int32_t pat) {
-  Partition_Sums_Type* ps = Sums_Of(run, pat);
+void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat) {
+  Partition_Sums_Type* ps = Sums_Of(cycle, pat);
   if (ps == nullptr) return;
   ps->Open = ps->Complete = false;
 }
@@ -204,9 +204,9 @@ const Partition_Sums_Type* Gathered_Partition(const Run_Type& run, std::int32_t 
   const auto& all = run.Cycle.PARTITION_SUMS;
   if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
   const Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
-  if (!ps.Complete || ps.Reflections != nref || ps.Points != Points_Of(run, pat)) return nullptr;
+  if (!ps.Complete || ps.Reflections != nref || ps.Points != Points_Of(run.Store, pat)) return nullptr;
   // Counts written since (a point routine called outside a gathering pass) void the sums.
-  if (Counts_Sum(run, pat, ps.Points) != ps.Counts_Sum) return nullptr;
+  if (Counts_Sum(run.Store, pat, ps.Points) != ps.Counts_Sum) return nullptr;
   return &ps;
 }
 

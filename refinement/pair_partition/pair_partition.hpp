@@ -67,10 +67,10 @@ class Point_Pair_Recorder {
 
 /// Reflections of pattern `pat` that the partition covers: those of all its phases, at most
 /// MaxREFLX.
-std::int32_t Partition_Reflections(const Run_Type& run, std::int32_t pat);
+std::int32_t Partition_Reflections(const Store_Type& store, std::int32_t pat);
 
 /// Width of point i for the partition: x(i+1) - x(i), the last point taking its left step.
-float Partition_Point_Step(const Run_Type& run, std::int32_t pat, std::int32_t i);
+float Partition_Point_Step(const Store_Type& store, std::int32_t pat, std::int32_t i);
 
 /// The observed share of the calculated counts at point i: net counts / YC, or the net
 /// counts where YC is nil.
@@ -93,7 +93,7 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
 void End_Partition(Run_Type& run, std::int32_t pat);
 
 /// Drops the sums of pattern `pat`: the phase R-factors form the profile values again.
-void Drop_Partition(Run_Type& run, std::int32_t pat);
+void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat);
 
 /// The sums of pattern `pat` when its last pass gathered them to its end and the pattern
 /// still holds the calculated counts of that pass with `nref` reflections; otherwise none.

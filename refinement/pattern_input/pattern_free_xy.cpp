@@ -270,7 +270,7 @@ void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
     ratio += run.Store.VAR(n, p) / std::max(run.Store.Y(n, p), 0.001f);
     if (n >= 2) step_sum += run.Store.TXV(n, p) - run.Store.TXV(n - 1, p);
   }
-  Warn_Low_Sigmas(run, notes, sum_var);
+  Warn_Low_Sigmas(run.Messages, notes, sum_var);
   // A pattern needs two points for its step.
   if (n < 2) Stop_In_File(run, " Fewer than two points in the X-Y-sigma file ");
   const auto np = static_cast<std::int32_t>(n);

@@ -154,24 +154,24 @@ void Alt_Data(Run_Type& run, std::int32_t p, std::int32_t nchan) {
 }
 
 // Keeps the points whose abscissae lie within the TOFRG limits of the pattern.
-void Cut_Range(Run_Type& run, std::int32_t p) {
-  auto& it = run.Store.Pattern_Data_Set(p).Items;
+void Cut_Range(Store_Type& store, std::int32_t p) {
+  auto& it = store.Pattern_Data_Set(p).Items;
   const float low = it.TOFRG[0], high = it.TOFRG[1];
   if (!(low > 1.0f && high > 1.0f)) return;
   std::int32_t kept = 0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (run.Store.TXV(i, p) < low) continue;
-    if (run.Store.TXV(i, p) > high) break;
+    if (store.TXV(i, p) < low) continue;
+    if (store.TXV(i, p) > high) break;
     ++kept;
-    run.Store.TXV(kept, p) = run.Store.TXV(i, p);
-    run.Store.Y(kept, p) = run.Store.Y(i, p);
-    run.Store.VAR(kept, p) = run.Store.VAR(i, p);
+    store.TXV(kept, p) = store.TXV(i, p);
+    store.Y(kept, p) = store.Y(i, p);
+    store.VAR(kept, p) = store.VAR(i, p);
   }
   it.NPTS = kept;
   // With no point kept the range keeps the values of the bank line.
   if (kept > 0) {
-    it.Thmin = run.Store.TXV(1, p);
-    it.Thmax = run.Store.TXV(kept, p);
+    it.Thmin = store.TXV(1, p);
+    it.Thmax = store.TXV(kept, p);
   }
 }
 
@@ -209,7 +209,7 @@ void READ_GSAS_DATA(Run_Type& run, std::int32_t p) {
     Esd_Data(run, p, div);
   else if (run.Pattern_Input.gsas.DATTYP == "ALT     ")
     Alt_Data(run, p, nchan);
-  Cut_Range(run, p);
+  Cut_Range(run.Store, p);
 }
 
 }  // namespace ks

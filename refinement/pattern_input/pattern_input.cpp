@@ -168,15 +168,15 @@ void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, fl
   ++notes.Low_Sigma_Count;
 }
 
-void Warn_Low_Sigmas(Run_Type& run, const Point_Notes_Type& notes, double sum_var) {
+void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, double sum_var) {
   if (notes.Low_Sigma_Count == 0 || sum_var < 1.0e-5) return;
   const std::string file = orvl::Unit_File_Name(DATA_UNIT);
   for (const auto& l : notes.Low_Sigma)
-    WRITE_MESSAGE(run.Messages, " => Warning: data file " + file + ", line " + std::to_string(l.line) + ": sigma " +
+    WRITE_MESSAGE(messages, " => Warning: data file " + file + ", line " + std::to_string(l.line) + ": sigma " +
                   Value_Text(l.sigma) + " is not above 0; the point gets the variance " + Value_Text(l.variance) +
                   " (weight " + Value_Text(1.0f / l.variance) + ")");
   const std::int64_t rest = notes.Low_Sigma_Count - static_cast<std::int64_t>(notes.Low_Sigma.size());
-  if (rest > 0) WRITE_MESSAGE(run.Messages, " => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
+  if (rest > 0) WRITE_MESSAGE(messages, " => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
 }
 
 void Check_Points_Read(Run_Type& run, std::int32_t p) {
@@ -224,9 +224,9 @@ std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
   return std::string(text.substr(a - 1, b - a + 1));
 }
 
-void Clamp_Variances(Run_Type& run, std::int32_t p, std::int64_t n) {
+void Clamp_Variances(Store_Type& store, std::int32_t p, std::int64_t n) {
   for (std::int64_t i = 1; i <= n; ++i)
-    if (!(run.Store.VAR(i, p) > 1.0e-5f)) run.Store.VAR(i, p) = 1.0f;
+    if (!(store.VAR(i, p) > 1.0e-5f)) store.VAR(i, p) = 1.0f;
 }
 
 void Counts_On_Grid(Run_Type& run, std::int32_t p) {
@@ -235,7 +235,7 @@ void Counts_On_Grid(Run_Type& run, std::int32_t p) {
     run.Store.VAR(i, p) = run.Store.Y(i, p);
     run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Clamp_Variances(run, p, it.NPTS);
+  Clamp_Variances(run.Store, p, it.NPTS);
 }
 
 std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
@@ -290,8 +290,8 @@ void Open_Data_File(Run_Type& run, std::int32_t p) {
   Stop(run, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
-std::string Full_Name(Run_Type& run, std::int32_t p) {
-  const auto& d = run.Store.Pattern_Data_Set(p);
+std::string Full_Name(Store_Type& store, std::int32_t p) {
+  const auto& d = store.Pattern_Data_Set(p);
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
 
@@ -312,15 +312,15 @@ void Reduce_Points(Run_Type& run, std::int32_t p) {
   }
 }
 
-void Close_Or_Keep_Open(Run_Type& run, std::int32_t p) {
-  run.Store.KEEP_OPEN =
-      run.Store.NPATTERNS >= 2 && p < run.Store.NPATTERNS && Full_Name(run, p + 1) == Full_Name(run, p);
-  if (!run.Store.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
+void Close_Or_Keep_Open(Store_Type& store, std::int32_t p) {
+  store.KEEP_OPEN =
+      store.NPATTERNS >= 2 && p < store.NPATTERNS && Full_Name(store, p + 1) == Full_Name(store, p);
+  if (!store.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
 }
 
 void Closing_Sequence(Run_Type& run, std::int32_t p) {
   Check_Points_Read(run, p);
-  Close_Or_Keep_Open(run, p);
+  Close_Or_Keep_Open(run.Store, p);
   Reduce_Points(run, p);
   auto& it = Items(run, p);
   const std::int32_t n = it.NPTS;

@@ -88,7 +88,7 @@ void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, fl
 /// Warns of the points noted with a sigma not above 0, naming their lines and the variance
 /// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
 /// takes its intensity as variance).
-void Warn_Low_Sigmas(Run_Type& run, const Point_Notes_Type& notes, double sum_var);
+void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, double sum_var);
 /// The points 1..NPTS of pattern p read by a layout: a value that is not a number of the
 /// range of a real, an abscissa not above that of the point before, or a time of flight not
 /// above 0 ends the run, naming the file and the point.
@@ -124,7 +124,7 @@ std::span<T> Column(Work_Array<T, 2>& a, std::int32_t p, std::int64_t first, std
 }
 
 /// Every VAR of the points 1..n not above 1.0e-5 becomes 1.0.
-void Clamp_Variances(Run_Type& run, std::int32_t p, std::int64_t n);
+void Clamp_Variances(Store_Type& store, std::int32_t p, std::int64_t n);
 /// VAR = Y and TXV = Thmin + (i - 1) Step for the points 1..NPTS, small variances made 1.0.
 void Counts_On_Grid(Run_Type& run, std::int32_t p);
 

@@ -94,7 +94,7 @@ void Read_ISIS_Banks(Run_Type& run, std::int32_t p) {
     }
     --n;
   }
-  Warn_Low_Sigmas(run, notes, sum_var);
+  Warn_Low_Sigmas(run.Messages, notes, sum_var);
   // A bank needs two points for its step.
   if (n < 2) Stop_In_File(run, " Fewer than two points in the bank of the ISIS file ");
   it.NPTS = static_cast<std::int32_t>(n);

@@ -92,7 +92,7 @@ void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
     }
   }
   for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.VAR(i, p) = run.Store.Y(i, p);
-  Clamp_Variances(run, p, it.NPTS);
+  Clamp_Variances(run.Store, p, it.NPTS);
 }
 
 void Read_CSV_Layout(Run_Type& run, std::int32_t p) {

@@ -178,7 +178,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
     const Point_Contrib_Type pc = Decode_KR(run, c);
     if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
     reached[static_cast<std::size_t>(i)] = 1;
-    step[static_cast<std::size_t>(i)] = Partition_Point_Step(run, pat, i);
+    step[static_cast<std::size_t>(i)] = Partition_Point_Step(run.Store, pat, i);
     share[static_cast<std::size_t>(i)] = Partition_Point_Share(run, pat, i);
   }
   // The profile sums of every reflection of the phase, on all threads (each with a shape
@@ -322,7 +322,7 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
     if (it.PATTERN_REFINED != 1) continue;
     if (listing) Listing_Record("(/,A,I3)", " => ---------> Pattern#", pat);
     WRITE_MESSAGE_NUM(run.Messages, " => ---------> Pattern#", pat, 0.0f, 1);
-    const std::int32_t nref = Partition_Reflections(run, pat);
+    const std::int32_t nref = Partition_Reflections(run.Store, pat);
     // The profile sums that the pattern's point pass gathered, if it did.
     const Partition_Sums_Type* gathered = Gathered_Partition(run, pat, nref);
     bool loaded = false;

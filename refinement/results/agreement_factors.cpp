@@ -24,8 +24,8 @@ namespace {
 float Ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 /// Point indices of the excluded regions of pattern p, lower and upper end.
-std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Run_Type& run, std::int32_t p, std::int32_t npts) {
-  const auto& pd = run.Store.Pattern_Data_Set(p);
+std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& store, std::int32_t p, std::int32_t npts) {
+  const auto& pd = store.Pattern_Data_Set(p);
   const auto& it = pd.Items;
   std::vector<std::pair<std::int32_t, std::int32_t>> r;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
@@ -35,7 +35,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Run_Type& run
       if (!(std::fabs(f) < 2.0e9f)) return f < 0.0f ? -2000000000 : 2000000000;
       return static_cast<std::int32_t>(f);
     }
-    return orvl::Locate_In_Sorted(run.Store.TXV.Slot(p), npts, x);
+    return orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
   };
   for (std::int32_t k = 0; k < nex; ++k) r.emplace_back(index(pd.Excluded_Low[k]), index(pd.Excluded_High[k]));
   return r;
@@ -77,8 +77,8 @@ void Derive(const Sums_Type& s, Point_Set_Statistics& p) {
 }
 
 /// Refined parameters per pattern: Npar shared out evenly, in integer arithmetic.
-std::int32_t Parameters_Per_Pattern(Run_Type& run) {
-  return run.Store.NPATTERNS > 0 ? run.Store.NPAR_REFINED / run.Store.NPATTERNS : run.Store.NPAR_REFINED;
+std::int32_t Parameters_Per_Pattern(Store_Type& store) {
+  return store.NPATTERNS > 0 ? store.NPAR_REFINED / store.NPATTERNS : store.NPAR_REFINED;
 }
 
 struct Set_View {
@@ -105,15 +105,15 @@ float Conventional_Chi2(const Set_View& v) {
 }
 
 /// Steps 4 to 6 of the listing for one point set: N-P+C, the sums, the conventional values.
-void List_Set_Sums(Run_Type& run, const Set_View& v, bool listed, bool final) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run);
+void List_Set_Sums(Store_Type& store, const Set_View& v, bool listed, bool final) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(store);
   if (listed) orvl::Unit_Write(Out_Unit, "(A,I5)", " => N-P+C: ", m);
   if (final) orvl::Unit_Write(Sum_Unit, "(A,I5)", " => N-P+C: ", m);
   if (listed)
     orvl::Unit_Write(Out_Unit, "(/,A,/,A,6G14.4,/)",
                      " =>    SumYdif       SumYobs      SumYcal      SumwYobsSQ     Residual    Condition", " ",
                      v.S.SumYdif, v.S.SumYobs, v.S.SumYcal, v.S.SumwYobsSQ, v.S.Residual,
-                     run.Store.CYCLE_CONDITION_NUMBER);
+                     store.CYCLE_CONDITION_NUMBER);
   v.RexpConv = 100.0f * std::sqrt(Ratio(v.DOF, v.S.SumwYnetSQ));
   const float c2 = Conventional_Chi2(v);
   if (listed) {
@@ -125,8 +125,8 @@ void List_Set_Sums(Run_Type& run, const Set_View& v, bool listed, bool final) {
 }
 
 /// Step 8 of the listing for one point set: the summary lines, the records, the N-sigma line.
-void List_Set_Final(Run_Type& run, const Set_View& v, std::int32_t p, const std::string& label) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run);
+void List_Set_Final(Store_Type& store, const Set_View& v, std::int32_t p, const std::string& label) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(store);
   const float c2 = Conventional_Chi2(v);
   orvl::Unit_Write(Sum_Unit, "(A,I3)", " =>  R-factors (not corrected for background) for Pattern:", p);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G10.3,A,F8.2,A,G10.3,A,A,A)", " => Rp:", v.S.Rp, " Rwp:", v.S.Rwp,
@@ -136,7 +136,7 @@ void List_Set_Final(Run_Type& run, const Set_View& v, std::int32_t p, const std:
                    " Rexp:", v.RexpConv, " Chi2:", c2);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G11.4)", " => Deviance: ", v.S.Deviance, "     Dev*  : ", v.DevStar);
   orvl::Unit_Write(Sum_Unit, "(A,F9.4,A,F10.4)", " => DW-Stat.: ", v.S.DW, "     DW-exp: ", v.DWexp);
-  if (run.Store.RUN_ITEMS.Rpa > 0) {
+  if (store.RUN_ITEMS.Rpa > 0) {
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[0], v.S.Rp, v.S.Rwp, v.Rexp, v.Chi2);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4,I8)", v.Keys[1], v.S.RpConv, v.S.RwpConv, v.RexpConv, c2, m);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[2], v.S.Deviance, v.DevStar, v.S.DW, v.DWexp);
@@ -146,9 +146,9 @@ void List_Set_Final(Run_Type& run, const Set_View& v, std::int32_t p, const std:
 }
 
 /// Degrees of freedom and goodness-of-fit figures of one point set.
-void Gof_Of_Set(Run_Type& run, std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
+void Gof_Of_Set(Store_Type& store, std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
                 float& chi2, float& nsigma, float& dof) {
-  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(run)));
+  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(store)));
   rexp = 100.0f * std::sqrt(Ratio(dof, s.SumwYobsSQ));
   devstar = Ratio(s.Deviance, s.SumInvYcal6 + dof);
   dwexp = 2.0f * (Ratio(static_cast<float>(n - 1), dof) - 3.0902f / std::sqrt(static_cast<float>(n + 2)));
@@ -207,7 +207,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
                                                    static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
-  const auto excluded = Excluded_Points(run, pattern, npts);
+  const auto excluded = Excluded_Points(run.Store, pattern, npts);
   Sums_Type all, none;
   std::int32_t counted = 0;
   float rprev = 0.0f;
@@ -259,11 +259,11 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Special Publication 846, 63 (1992)");
 }
 
-void GOF_STATS(Run_Type& run, std::int32_t pattern) {
+void GOF_STATS(Store_Type& store, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  Agreement_Type& a = run.Store.Pattern_Data_Set(pattern).Agreement;
-  Gof_Of_Set(run, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
-  Gof_Of_Set(run, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
+  Agreement_Type& a = store.Pattern_Data_Set(pattern).Agreement;
+  Gof_Of_Set(store, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
+  Gof_Of_Set(store, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
              a.NsigmaGoF_Bragg, a.DOF_Bragg);
 }
 
@@ -293,19 +293,19 @@ void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool 
     orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", All_Head, p);
     orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", run.Store.RUN_ITEMS.NCY);
   }
-  List_Set_Sums(run, all, listed, final);
+  List_Set_Sums(run.Store, all, listed, final);
   WRITE_MESSAGE_NUM(run.Messages, " Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
   to_screen(orvl::Fortran_Write_Records("(A,G10.3,A,G10.3,A,F8.2,A,G10.3)", " => Rp:", a.All.RpConv, " Rwp:",
                                         a.All.RwpConv, " Rexp:", a.RexpConv_All, "                        Chi2:",
                                         Conventional_Chi2(all)));
-  if (final) List_Set_Final(run, all, p, label);
+  if (final) List_Set_Final(run.Store, all, p, label);
   if (listed) {
     orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", Bragg_Head, p);
     Write_Fit_Lines(Out_Unit, bragg, p);
   }
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", Bragg_Head, p);
-  List_Set_Sums(run, bragg, listed, final);
-  if (final) List_Set_Final(run, bragg, p, label);
+  List_Set_Sums(run.Store, bragg, listed, final);
+  if (final) List_Set_Final(run.Store, bragg, p, label);
 }
 
 }  // namespace ks

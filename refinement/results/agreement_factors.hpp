@@ -23,7 +23,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
 
 /// Fills the degrees of freedom, expected R-factors, Chi2 and goodness-of-fit figures of
 /// pattern p from its sums and point counts.
-void GOF_STATS(Run_Type& run, std::int32_t pattern);
+void GOF_STATS(Store_Type& store, std::int32_t pattern);
 
 /// Lists the agreement factors of pattern p: .out when `listed`, .sum and the records of
 /// .rpa when `final`, the screen always; stores RexpConv of both point sets.

@@ -25,9 +25,9 @@
 
 namespace ks {
 
-std::int32_t Points_Held(Run_Type& run, std::int32_t p, std::int32_t npts) {
-  if (!run.Store.Y.Allocated() || p < 1 || p > static_cast<std::int32_t>(run.Store.Y.Extent(1))) return 0;
-  return std::clamp<std::int32_t>(npts, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
+std::int32_t Points_Held(Store_Type& store, std::int32_t p, std::int32_t npts) {
+  if (!store.Y.Allocated() || p < 1 || p > static_cast<std::int32_t>(store.Y.Extent(1))) return 0;
+  return std::clamp<std::int32_t>(npts, 0, static_cast<std::int32_t>(store.Y.Extent(0)));
 }
 
 bool Open_Pair_File(Run_Type& run, int unit, const std::string& name) {
@@ -41,9 +41,9 @@ bool Open_Pair_File(Run_Type& run, int unit, const std::string& name) {
 namespace {
 
 /// The current date and time as the plot graphics header shows them.
-std::string Pgf_Date_Line(Run_Type& run) {
+std::string Pgf_Date_Line(Messages_Type& messages) {
   std::string date, time;
-  DATE_TIME_TEXT(run.Messages, date, time);
+  DATE_TIME_TEXT(messages, date, time);
   date.resize(8, ' ');
   time.resize(6, ' ');
   return "# " + date.substr(6, 2) + "-" + date.substr(4, 2) + "-" + date.substr(0, 4) + "  at " + time.substr(0, 2) +
@@ -52,11 +52,11 @@ std::string Pgf_Date_Line(Run_Type& run) {
 
 }  // namespace
 
-void Write_Pgf_Header(Run_Type& run, const Pgf_Header_Type& h) {
+void Write_Pgf_Header(Messages_Type& messages, const Pgf_Header_Type& h) {
   const int u = Pgf_Unit;
   orvl::Write_Record(u, "");
   orvl::Write_Record(u, "# .PGF (Zorvek Graphics file) created by Kestrane:");
-  orvl::Write_Record(u, Pgf_Date_Line(run));
+  orvl::Write_Record(u, Pgf_Date_Line(messages));
   orvl::Write_Record(u, "#");
   orvl::Write_Record(u, "# X SPACE:           1  0");
   orvl::Write_Record(u, "# MAIN LEGEND TEXT:  " + h.Legend);
@@ -100,7 +100,7 @@ void Write_Pgf_Block(std::int32_t k, const Pgf_Curve_Type& c, const std::string&
 }
 
 std::string Pair_Data_Files(Run_Type& run, std::int32_t p, std::int32_t r) {
-  return orvl::Trim_Text(CODEFIL(run, p)) + " minus " + orvl::Trim_Text(CODEFIL(run, r));
+  return orvl::Trim_Text(CODEFIL(run.Store, run.Main, p)) + " minus " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, r));
 }
 
 namespace {
@@ -131,10 +131,10 @@ Corrected_Curves_Type Corrected_Curves(Run_Type& run, std::int32_t p, std::int32
 
 }  // namespace
 
-std::string Pattern_Pair_File_Name(Run_Type& run, std::int32_t p, std::int32_t r, std::string_view ext) {
+std::string Pattern_Pair_File_Name(Store_Type& store, std::int32_t p, std::int32_t r, std::string_view ext) {
   const bool one_digit = p >= 0 && p <= 9 && r >= 0 && r <= 9;
   const std::string layout = one_digit ? "(2I1)" : "(2I2.2)";
-  return orvl::Trim_Text(run.Store.JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
+  return orvl::Trim_Text(store.JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
 }
 
 void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float> y, float start, float step,
@@ -165,7 +165,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
                std::int32_t reference_points) {
   const std::int32_t p = pattern, r = reference;
   if (p < 1 || p > NPATT || r < 1 || r > NPATT) return;
-  const std::int32_t np = Points_Held(run, p, points), nr = Points_Held(run, r, reference_points);
+  const std::int32_t np = Points_Held(run.Store, p, points), nr = Points_Held(run.Store, r, reference_points);
   Corrected_Curves_Type cp = Corrected_Curves(run, p, np), cr = Corrected_Curves(run, r, nr);
   // Both patterns carry the same total calculated intensity.
   const float f = cp.Sum_C != 0.0f ? cr.Sum_C / cp.Sum_C : 1.0f;
@@ -200,8 +200,8 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
     ymax = j == 0 ? d_obs[j] : std::max(ymax, d_obs[j]);
   }
 
-  if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
-  Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
+  if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run.Store, p, r, ".pgf"))) return;
+  Write_Pgf_Header(run.Messages, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
                     end, ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
   const std::string files = Pair_Data_Files(run, p, r);
   const std::array<Pgf_Curve_Type, 3> curves{{

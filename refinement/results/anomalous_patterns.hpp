@@ -32,7 +32,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
 /// Name of a file of pattern pair (p, r): the run code, "_", both numbers and `ext`. Both
 /// numbers take one digit while both are below 10, two digits each (zero-padded) otherwise,
 /// so that the names of different pairs never meet.
-std::string Pattern_Pair_File_Name(Run_Type& run, std::int32_t p, std::int32_t r, std::string_view ext);
+std::string Pattern_Pair_File_Name(Store_Type& store, std::int32_t p, std::int32_t r, std::string_view ext);
 
 // ----------------------------------------------------------------------------
 // Pieces of the plot graphics files (unit 61) shared by the two writers
@@ -42,7 +42,7 @@ inline constexpr int Pgf_Unit = 61;
 inline constexpr int Pair_Prf_Unit = 17;
 
 /// The number of points of pattern p that the point arrays hold, at most npts.
-std::int32_t Points_Held(Run_Type& run, std::int32_t p, std::int32_t npts);
+std::int32_t Points_Held(Store_Type& store, std::int32_t p, std::int32_t npts);
 
 /// Opens `name` for writing on `unit` (replacing it); on failure sets Results_Error with the
 /// name and returns false.
@@ -57,7 +57,7 @@ struct Pgf_Header_Type {
 };
 
 /// An empty line and the header block of a plot graphics file, with the current date.
-void Write_Pgf_Header(Run_Type& run, const Pgf_Header_Type& h);
+void Write_Pgf_Header(Messages_Type& messages, const Pgf_Header_Type& h);
 
 /// One curve of a plot graphics file: its texts and its points.
 struct Pgf_Curve_Type {

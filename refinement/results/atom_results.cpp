@@ -27,8 +27,8 @@ std::string Label_Of(Run_Type& run, std::int32_t atom) {
 
 /// Listing factors of x, y, z, B and occ: the cell length along the stacking axis of a
 /// layered phase, 1 otherwise.
-std::array<float, 5> Listing_Factors(Run_Type& run, std::int32_t phase) {
-  return Layer_Coordinate_Factors(run.Store.Phase_Data_Set(phase));
+std::array<float, 5> Listing_Factors(Store_Type& store, std::int32_t phase) {
+  return Layer_Coordinate_Factors(store.Phase_Data_Set(phase));
 }
 
 
@@ -66,7 +66,7 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
                      v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
     orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);
   }
-  const auto f = Listing_Factors(run, phase);
+  const auto f = Listing_Factors(run.Store, phase);
   if (listed) {
     std::array<float, 15> t{};
     for (std::size_t q = 0; q < 5; ++q) {
@@ -87,10 +87,10 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
 namespace {
 
 bool Needs_Beta_Block(Run_Type& run, std::int32_t phase) {
-  if (!Any_Pattern_Active(run)) return false;
+  if (!Any_Pattern_Active(run.Store)) return false;
   const std::int32_t code = Extra_Parameter_Code(run, phase);
   if (code == 1 || code == 3 || code == 4) return true;
-  if (!Phase_Is_Magnetic(run, phase)) return false;
+  if (!Phase_Is_Magnetic(run.Store, phase)) return false;
   const std::int32_t o = Atom_Offset(run, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
     if (run.Store.Atom_Data_Set(a).Items.N_t == 3) return true;
@@ -141,12 +141,12 @@ std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase) {
   return o;
 }
 
-bool Phase_Has_Atoms(Run_Type& run, std::int32_t phase) {
-  return !Is_Profile_Matching(run.Store.Phase_Data_Set(phase).Items.Jbt);
+bool Phase_Has_Atoms(Store_Type& store, std::int32_t phase) {
+  return !Is_Profile_Matching(store.Phase_Data_Set(phase).Items.Jbt);
 }
 
-bool Phase_Is_Magnetic(Run_Type& run, std::int32_t phase) {
-  const auto& it = run.Store.Phase_Data_Set(phase).Items;
+bool Phase_Is_Magnetic(Store_Type& store, std::int32_t phase) {
+  const auto& it = store.Phase_Data_Set(phase).Items;
   const Phase_Kind kind = it.Jbt;
   return Is_Magnetic_Only(kind) || it.Magnetic_Group != 0 ||
          (Model_Of(kind) == Phase_Kind::Crystal_Magnetic && it.Mag != 0);
@@ -165,20 +165,20 @@ std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase) {
   return betas ? 1 : 0;
 }
 
-bool Any_Pattern_Active(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS && p <= NPATT; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
+bool Any_Pattern_Active(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPATTERNS && p <= NPATT; ++p)
+    if (store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
   return false;
 }
 
 void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded) {
-  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run, phase)) return;
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Store, phase)) return;
   if (Atom_Offset(run, phase) + run.Store.NATM(phase) > NATS) return;
   const auto& ph = run.Store.Phase_Data_Set(phase).Items;
   Write_Atom_Headers(phase, listed, final);
   const bool nuclear =
-      !Phase_Is_Magnetic(run, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run);
+      !Phase_Is_Magnetic(run.Store, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run.Store);
   const std::int32_t nslots = nuclear ? 8 : 5;
   const std::int32_t o = Atom_Offset(run, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)

@@ -35,7 +35,7 @@ struct Rows_Type {
     for (std::int32_t k = first; k <= last; ++k)
       orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(run, k), W.Sigma[k]);
   }
-  bool Records(Run_Type& run) const { return Final && run.Store.RUN_ITEMS.Rpa > 0; }
+  bool Records(Store_Type& store) const { return Final && store.RUN_ITEMS.Rpa > 0; }
   /// A record of the values and one of the standard deviations of slots first .. last.
   void Record_Pair(Run_Type& run, const char* key, std::int32_t first, std::int32_t last) const {
     std::vector<float> v, s;
@@ -72,7 +72,7 @@ void Polynomial(Run_Type& run, const Rows_Type& r, bool twelve_terms) {
   r.Out(run, First, last, "G12.5");
   r.Sum(run, First, last, "G12.5");
   Closing_Blank(r);
-  if (!r.Records(run)) return;
+  if (!r.Records(run.Store)) return;
   r.Record_Pair(run, "BACK ", First, First + 5);
   if (!twelve_terms) return;
   // The twelve-term polynomial keeps its second half as pairs of value and deviation, in
@@ -103,7 +103,7 @@ void Debye_Terms(Run_Type& run, const Rows_Type& r) {
                        r.W.Sigma[D + j]);
     Closing_Blank(r);
   }
-  if (!r.Records(run)) return;
+  if (!r.Records(run.Store)) return;
   r.Record_Pair(run, "BACQ ", Bc, Bc + 5);
   r.Record_Pair(run, "BACD ", D, D + 5);
 }
@@ -114,7 +114,7 @@ void Series(Run_Type& run, const Rows_Type& r, const char* out_head, const char*
   r.Out(run, First, First + terms - 1, "G12.5");
   r.Sum(run, First, First + terms - 1, "G12.5");
   Closing_Blank(r);
-  if (!r.Records(run)) return;
+  if (!r.Records(run.Store)) return;
   r.Record_Pair(run, "BACK ", First, First + 5);
   r.Record_Pair(run, "BACK ", First + 6, First + 11);
 }
@@ -165,7 +165,7 @@ void Transforming_Coefficients(Run_Type& run, const Rows_Type& r) {
     orvl::Unit_Write(Sum_Unit, "(4F14.5)", s);
     Closing_Blank(r);
   }
-  if (!r.Records(run)) return;
+  if (!r.Records(run.Store)) return;
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "BACT ", v);
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "SIGM ", s);
 }

@@ -88,18 +88,18 @@ void Condition_Row(int unit, std::string_view format, const std::array<N, 5>& nu
 // Multi-axial March-Dollase
 // ---------------------------------------------------------------------------
 
-void Guard_Warning(Run_Type& run, const char* text) {
-  WRITE_MESSAGE(run.Messages, text);
+void Guard_Warning(Messages_Type& messages, const char* text) {
+  WRITE_MESSAGE(messages, text);
   orvl::Write_Record(Out_Unit, text);
 }
 
-void Multi_Axial_Listing(Run_Type& run, int unit, const Section_Context& x, std::int32_t naxes,
+void Multi_Axial_Listing(Store_Type& store, int unit, const Section_Context& x, std::int32_t naxes,
                          const std::array<float, 5>& r, const std::array<float, 5>& sr, const std::array<float, 5>& f,
                          const std::array<float, 5>& sf) {
-  const auto& pp = run.Store.Phase_Pattern_Data(x.phase, x.pattern);
+  const auto& pp = store.Phase_Pattern_Data(x.phase, x.pattern);
   orvl::Unit_Write(unit, "(/,/,A)", " =>  March-Dollase multi-axial model for preferred orientation ");
   orvl::Unit_Write(unit, "(A,I5)", "     Number of Preferred Orientation Directions: ", naxes);
-  if (run.Store.Pattern_Data_Set(x.pattern).Items.Nor == 3)
+  if (store.Pattern_Data_Set(x.pattern).Items.Nor == 3)
     orvl::Unit_Write(unit, "(A,I5)", "     Number of Steps for Integration of cones around (hkl): ",
                      pp.Items.N_Int_steps);
   orvl::Unit_Write(unit, "(A)", "     Pref-hkl         March-Dollase(r)          Fraction  ");
@@ -127,13 +127,13 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
     f[j] = fs.Value;
     sf[j] = Sigma(run, f_slot(i));
     if (r[j] < 0.0f || r[j] > 3.0f) {
-      Guard_Warning(run, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
+      Guard_Warning(run.Messages, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
       rs.Value -= Shift(run, r_slot(i));
       rs.Code *= 0.5f;
       r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
-      Guard_Warning(run, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
+      Guard_Warning(run.Messages, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
       fs.Value -= Shift(run, f_slot(i));
       fs.Code *= 0.5f;
       f_back[j] = true;
@@ -144,7 +144,7 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   f[static_cast<std::size_t>(naxes - 1)] = 1.0f - sum;
   run.Store.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
   if (1.0f - sum < 0.0f) {
-    Guard_Warning(run, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
+    Guard_Warning(run.Messages, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
     for (std::int32_t i = 1; i <= naxes; ++i)
       run.Store.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
   }
@@ -156,8 +156,8 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
     if (r_back[j]) Hold_Carrier(run, {T::Phase, phase, r_slot(i), pattern}, run.Store.RUN_ITEMS.R_pr, 0.0f, 3.0f);
     if (f_back[j]) Hold_Carrier(run, {T::Phase, phase, f_slot(i), pattern}, run.Store.RUN_ITEMS.R_pr, 0.0f, 1.0f);
   }
-  if (write_long) Multi_Axial_Listing(run, Out_Unit, x, naxes, r, sr, f, sf);
-  if (final_cycle) Multi_Axial_Listing(run, Sum_Unit, x, naxes, r, sr, f, sf);
+  if (write_long) Multi_Axial_Listing(run.Store, Out_Unit, x, naxes, r, sr, f, sf);
+  if (final_cycle) Multi_Axial_Listing(run.Store, Sum_Unit, x, naxes, r, sr, f, sf);
 }
 
 namespace {

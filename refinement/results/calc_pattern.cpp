@@ -39,7 +39,7 @@ void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax) {
   const std::int32_t p = pattern;
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.YC.Extent(0)));
-  const std::string data = orvl::Trim_Text(CODEFIL(run, p));
+  const std::string data = orvl::Trim_Text(CODEFIL(run.Store, run.Main, p));
   const std::string name = data + ".calc";
   const int unit = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {

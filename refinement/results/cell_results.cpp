@@ -28,8 +28,8 @@ bool Parameter_Held(Run_Type& run, std::int32_t k) {
   return k >= 1 && run.Store.VX.Allocated() && k <= run.Store.VX.Upper(0);
 }
 
-std::int32_t Vectors(Run_Type& run, std::int32_t phase) {
-  return std::clamp(run.Store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
+std::int32_t Vectors(Store_Type& store, std::int32_t phase) {
+  return std::clamp(store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
 }
 
 /// The six coefficients of a phase in a pattern with the derived cell quantities of the
@@ -94,22 +94,22 @@ float Quadratic(const Cell_Covariance& c, const std::array<float, 6>& d) {
 
 bool Cell_Angle(float x, float target) { return std::fabs(x - target) < 2.0e-5f; }
 
-void Store_Record(Run_Type& run, std::int32_t k, float value, float sigma) {
-  if (k < 1 || !run.Store.VALX.Allocated() || k > run.Store.VALX.Upper(0) || k > run.Store.SVALX.Upper(0)) return;
-  run.Store.VALX(k) = value;
-  run.Store.SVALX(k) = sigma;
+void Store_Record(Store_Type& store, std::int32_t k, float value, float sigma) {
+  if (k < 1 || !store.VALX.Allocated() || k > store.VALX.Upper(0) || k > store.SVALX.Upper(0)) return;
+  store.VALX(k) = value;
+  store.SVALX(k) = sigma;
 }
 
-bool Hexagonal_Laue(Run_Type& run, std::int32_t phase) {
-  const std::int32_t laue = run.Store.Phase_Data_Set(phase).Items.Laue;
+bool Hexagonal_Laue(Store_Type& store, std::int32_t phase) {
+  const std::int32_t laue = store.Phase_Data_Set(phase).Items.Laue;
   return laue >= 8 && laue <= 12;
 }
 
 /// "K equivalent to -K": 2k is a vector of the reciprocal lattice of the phase.
-bool Minus_K_Equivalent(Run_Type& run, std::int32_t phase, std::int32_t v) {
+bool Minus_K_Equivalent(Store_Type& store, std::int32_t phase, std::int32_t v) {
   orvl::Real_Vector_3 k{};
-  for (std::int32_t c = 0; c < 3; ++c) k[static_cast<std::size_t>(c)] = run.Store.KVEC_PARAMS(phase, v, c + 1).Value;
-  const std::string& lattice = run.Store.Phase_Data_Set(phase).Space_Group.Lattice_Letter;
+  for (std::int32_t c = 0; c < 3; ++c) k[static_cast<std::size_t>(c)] = store.KVEC_PARAMS(phase, v, c + 1).Value;
+  const std::string& lattice = store.Phase_Data_Set(phase).Space_Group.Lattice_Letter;
   return orvl::K_Equiv_Minus_K(k, lattice.empty() ? std::string_view("P") : std::string_view(lattice));
 }
 
@@ -126,10 +126,10 @@ std::array<float, 9> Vector_Triplets(Run_Type& run, std::int32_t phase, std::int
 
 }  // namespace
 
-bool First_Pattern_Of_Phase(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
+bool First_Pattern_Of_Phase(Store_Type& store, std::int32_t pattern, std::int32_t phase) {
   for (std::int32_t p = 1; p < pattern && p <= NPATT; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0 &&
-        run.Store.Phase_Pattern_Data(phase, p).Items.Contribution != 0)
+    if (store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0 &&
+        store.Phase_Pattern_Data(phase, p).Items.Contribution != 0)
       return false;
   return true;
 }
@@ -199,16 +199,16 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
 void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
                                 Recorded_Flags& recorded) {
   // The vectors belong to the phase, not to the pattern: they move once per cycle.
-  if (!First_Pattern_Of_Phase(run, pattern, phase)) return;
+  if (!First_Pattern_Of_Phase(run.Store, pattern, phase)) return;
   auto& st = run.Results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
   st = {};
-  for (std::int32_t v = 1; v <= Vectors(run, phase); ++v)
+  for (std::int32_t v = 1; v <= Vectors(run.Store, phase); ++v)
     for (std::int32_t c = 1; c <= 3; ++c) {
       const Shift_Carrier_Type k = Carrier_Of(run, {Refined_Slot_Type::Table::Kvec, phase, v, c});
       if (k.Number == 0 || !Parameter_Held(run, k.Number)) continue;
       Shift_Sigma_Type moved = Shift_Quantity(run, k.Value, k.Number, k.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
       moved.Sigma = std::sqrt(std::fabs(run.Store.RJAC(k.Number, k.Number)));
-      Record_Parameter(run, recorded, k.Number, k.Multiplier, k.Value, moved);
+      Record_Parameter(run.Store, recorded, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;
     }
@@ -223,7 +223,7 @@ void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
     if (Cell_Angle(cell[i], 120.0f)) cell[i] = 120.0f;
   }
   auto& stored = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
-  const bool hexagonal = Hexagonal_Laue(run, phase);
+  const bool hexagonal = Hexagonal_Laue(run.Store, phase);
   for (std::size_t i = 0; i < 6; ++i) {
     run.Results.PROFILE_CELL.Value[i] = cell[i];
     run.Results.PROFILE_CELL.Sigma[i] = cov[i][i];
@@ -233,7 +233,7 @@ void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
     run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)] = run.Results.PROFILE_CELL.Shift[i];
     run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)] = run.Results.PROFILE_CELL.Sigma[i];
     if (!hexagonal || s == Phase_Slot::Cell_a || s == Phase_Slot::Cell_c)
-      Store_Record(run, run.Store.PHASE_PARAMS(phase, s, pattern).Number, cell[i], cov[i][i]);
+      Store_Record(run.Store, run.Store.PHASE_PARAMS(phase, s, pattern).Number, cell[i], cov[i][i]);
   }
   const float ca = orvl::Cos_Deg_sp(cell[3]), cb = orvl::Cos_Deg_sp(cell[4]), cg = orvl::Cos_Deg_sp(cell[5]);
   const float r = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
@@ -261,11 +261,11 @@ void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
 }
 
 void List_Propagation_Vectors(Run_Type& run, std::int32_t phase) {
-  const std::int32_t nk = Vectors(run, phase);
+  const std::int32_t nk = Vectors(run.Store, phase);
   const bool moments_only = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   bool header = false;
   for (std::int32_t v = 1; v <= nk; ++v) {
-    const bool equivalent = Minus_K_Equivalent(run, phase, v);
+    const bool equivalent = Minus_K_Equivalent(run.Store, phase, v);
     if (!(v <= nk / 2 || !equivalent)) continue;
     if (!header) {
       orvl::Unit_Write(Out_Unit, "(/,35X,A)", "Kx     dKx     sKx       Ky     dKy     sKy       Kz     dKz     sKz");
@@ -285,7 +285,7 @@ void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase) {
     orvl::Unit_Write(Sum_Unit, "(27X,2F10.5)", run.Results.PROFILE_CELL.Value[i], run.Results.PROFILE_CELL.Sigma[i]);
   orvl::Write_Record(Sum_Unit, " ");
   const bool rpa = run.Store.RUN_ITEMS.Rpa > 0;
-  const std::int32_t nk = Vectors(run, phase);
+  const std::int32_t nk = Vectors(run.Store, phase);
   if (rpa) {
     orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "CELL ", run.Results.PROFILE_CELL.Value);
     orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "SIGM ", run.Results.PROFILE_CELL.Sigma);
@@ -297,7 +297,7 @@ void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase) {
   for (std::int32_t v = 1; v <= nk; ++v) {
     const auto t = Vector_Triplets(run, phase, v);
     const char* text = moments_only                        ? ""
-                       : Minus_K_Equivalent(run, phase, v) ? " K equivalent to -K "
+                       : Minus_K_Equivalent(run.Store, phase, v) ? " K equivalent to -K "
                                                            : "K non-equivalent to -K (1/2 * Fourier_C)";
     orvl::Unit_Write(Sum_Unit, "(I5,3F10.5,' ->',A,/,5X,3F10.5)", v, t[0], t[3], t[6], orvl::Pad_Text(text, 50), t[2],
                      t[5], t[8]);

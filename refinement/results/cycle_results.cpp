@@ -19,8 +19,8 @@ namespace ks {
 
 namespace {
 
-bool Pattern_Active(Run_Type& run, std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
-bool Pattern_Integrated(Run_Type& run, std::int32_t p) { return run.Store.INTEGRATED_DATA(p); }
+bool Pattern_Active(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
+bool Pattern_Integrated(Store_Type& store, std::int32_t p) { return store.INTEGRATED_DATA(p); }
 bool Contributes(Run_Type& run, std::int32_t phase, std::int32_t p) {
   return run.Store.Phase_Pattern_Data(phase, p).Items.Contribution != 0;
 }
@@ -35,7 +35,7 @@ Fit_Labels_Type Fit_Labels(Run_Type& run) {
   Fit_Labels_Type labels;
   labels.fill("L.S.");
   for (std::int32_t p = 1; p <= Patterns(run); ++p)
-    if (Pattern_Active(run, p) && run.Store.Pattern_Data_Set(p).Items.Iwg == Weight_Scheme::Calculated)
+    if (Pattern_Active(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Iwg == Weight_Scheme::Calculated)
       labels[static_cast<std::size_t>(p - 1)] = "M.L.";
   return labels;
 }
@@ -67,7 +67,7 @@ void Write_Phase_Header(Run_Type& run, std::int32_t g, bool listed, bool final) 
   orvl::Unit_Write(Sum_Unit, "(/,A,/,A,I2,TR1,A40,A20,/,A,/)", rule, " => Phase No. ", g, name.substr(0, 40),
                    orvl::Pad_Text(ph.Space_Group_Symbol, 20), rule);
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
-    if (!Pattern_Active(run, p) || !Contributes(run, g, p)) continue;
+    if (!Pattern_Active(run.Store, p) || !Contributes(run, g, p)) continue;
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
     const std::int32_t count = Is_Integrated_List(run.Store.Phase_Pattern_Data(g, p).Items.Irf) ? run.Store.NREF_SECOND(g, p)
                                                                                            : run.Store.NREF(g, p);
@@ -85,7 +85,7 @@ void Write_Phase_Header(Run_Type& run, std::int32_t g, bool listed, bool final) 
 /// Rows 9 to 14 for phase g.
 void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   const auto& it = run.Store.Phase_Data_Set(g).Items;
-  if (Phase_Has_Atoms(run, g)) {
+  if (Phase_Has_Atoms(run.Store, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
       RIGID_BODY_RESULTS(run, g, n, listed, final, recorded);
     else
@@ -94,14 +94,14 @@ void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed,
     if (code == 3 || code == 4) FORM_FACTOR_RESULTS(run, g, n, listed, final, recorded);
   }
   if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(run, g, listed, final);
-  if (Phase_Is_Magnetic(run, g)) {
+  if (Phase_Is_Magnetic(run.Store, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Modulated)
       SUPERSPACE_MOMENT_RESULTS(run, g, n, listed, final, recorded);
     else
       MAG_WRITE(run, g, n, listed, final, recorded);
   }
   for (std::int32_t p = 1; p <= Patterns(run); ++p)
-    if (Pattern_Active(run, p) && Contributes(run, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
+    if (Pattern_Active(run.Store, p) && Contributes(run, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
 }
 
 }  // namespace
@@ -112,13 +112,13 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   const bool listed = final || run.Store.RUN_ITEMS.Sho == 0;
   std::int32_t n = 0;
   const Fit_Labels_Type labels = Fit_Labels(run);
-  Recorded_Flags recorded = New_Recorded_Flags(run);
-  Reset_Shift_Limits(run);
+  Recorded_Flags recorded = New_Recorded_Flags(run.Store);
+  Reset_Shift_Limits(run.Store);
   List_Held_Limits(run, n);
   Write_Banner(run, cycle, status, listed, final);
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run); ++p)
-      if (Pattern_Active(run, p) && !Pattern_Integrated(run, p)) GOF_STATS(run, p);
+      if (Pattern_Active(run.Store, p) && !Pattern_Integrated(run.Store, p)) GOF_STATS(run.Store, p);
 
   std::int32_t last_phase = 0;
   for (std::int32_t g = 1; g <= Phases(run); ++g) {
@@ -129,11 +129,11 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   }
 
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
-    if (!Pattern_Active(run, p)) continue;
+    if (!Pattern_Active(run.Store, p)) continue;
     const bool laue = run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue;
-    if (Pattern_Integrated(run, p) && !laue) continue;
+    if (Pattern_Integrated(run.Store, p) && !laue) continue;
     GLOBAL_RESULTS(run, p, n, listed, final, recorded);
-    if (!Pattern_Integrated(run, p) && !laue) RFACTORS_ALL_POINTS(run, p, listed, final, cycle, labels);
+    if (!Pattern_Integrated(run.Store, p) && !laue) RFACTORS_ALL_POINTS(run, p, listed, final, cycle, labels);
   }
   if (run.Store.RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(run, listed, final);
   if (listed && run.Store.RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(run, n, final);
@@ -145,7 +145,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run); ++p) {
       const auto& it = run.Store.Pattern_Data_Set(p).Items;
-      if (!Pattern_Active(run, p) || Pattern_Integrated(run, p) || it.Bkg_Model != Background_Model::Fourier_Filtering) continue;
+      if (!Pattern_Active(run.Store, p) || Pattern_Integrated(run.Store, p) || it.Bkg_Model != Background_Model::Fourier_Filtering) continue;
       FOURIER_FILTER_BACKGROUND(run, p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
     }
 }

@@ -45,9 +45,9 @@ void PROFILE_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, st
 
 /// Phase-level facts that the cycle listing tests, from the items of the phase.
 /// A phase has atoms unless |Jbt| is 2 or 3; a rigid-body phase has |Jbt| = 4.
-bool Phase_Has_Atoms(Run_Type& run, std::int32_t phase);
+bool Phase_Has_Atoms(Store_Type& store, std::int32_t phase);
 /// Magnetic: Jbt +-1 or +-5, a magnetic (or superspace) group, or |Jbt| = 10 with magnetic atoms.
-bool Phase_Is_Magnetic(Run_Type& run, std::int32_t phase);
+bool Phase_Is_Magnetic(Store_Type& store, std::int32_t phase);
 /// The extra-parameter code of the phase from its atoms: 1 anisotropic betas, 3 form-factor
 /// coefficients, 4 both; 0 none.
 std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase);
@@ -57,7 +57,7 @@ std::int32_t Truncated_Sigma(float x);
 /// Global index of the first atom of phase g, less one (atoms of the phases before it).
 std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase);
 /// True when at least one pattern of the run is refined.
-bool Any_Pattern_Active(Run_Type& run);
+bool Any_Pattern_Active(Store_Type& store);
 
 /// The "BRAG" record of phase g that the final output writes to the record file: the
 /// phase number, two reals (F9.3) and four reals (F12.3).
@@ -79,10 +79,10 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits,
 void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase);
 /// True for a phase described by magnetic symmetry modes (Jbt = -6) with a magnetic
 /// amplitude present: its moments are built from the amplitudes and listed by the two below.
-bool MODE_MOMENTS_APPLY(const Run_Type& run, std::int32_t phase);
+bool MODE_MOMENTS_APPLY(const Store_Type& store, std::int32_t phase);
 /// The occupancy of atom `atom` of the phase with its occupational modes (when the phase
 /// has an occupational amplitude present), otherwise its own.
-float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom);
+float MODE_OCCUPANCY(const Store_Type& store, std::int32_t phase, std::int32_t atom);
 /// The header of the listing of the moments built from magnetic modes (.out when `listed`,
 /// .sum when `final`).
 void MODE_MOMENT_HEADERS(bool listed, bool final);

@@ -54,9 +54,9 @@ void Write_Headers(bool listed, bool final) {
     orvl::Unit_Write(Sum_Unit, "(A)", line);
 }
 
-void Warn_Crazy(Run_Type& run) {
-  WRITE_MESSAGE(run.Messages, " Warning! A form-factor parameter is undergoing a crazy variation!");
-  WRITE_MESSAGE(run.Messages, " Program is fixing such parameter to its previous value! ");
+void Warn_Crazy(Messages_Type& messages) {
+  WRITE_MESSAGE(messages, " Warning! A form-factor parameter is undergoing a crazy variation!");
+  WRITE_MESSAGE(messages, " Program is fixing such parameter to its previous value! ");
   orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some form-factor parameter is undergoing a crazy variation!",
                    "       Program is fixing such parameter to its previous value (s.d. unreliable)");
 }
@@ -73,13 +73,13 @@ void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool beta
     if (!(beta && betas_moved)) {
       if (std::fabs(moved.Shift) > Crazy_Shift) {
         moved = Shift_Sigma_Type{};
-        Warn_Crazy(run);
+        Warn_Crazy(run.Messages);
         // Kept where it is, out of the normal equations, while its solved shift stays crazy.
         Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_an * slot.Multiplier, slot.Value - Crazy_Shift,
                       slot.Value + Crazy_Shift);
       }
       Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
-      Record_Parameter(run, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
+      Record_Parameter(run.Store, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
     }
     w.Shift[s] = moved.Shift;
     w.Sigma[s] = moved.Sigma;
@@ -150,7 +150,7 @@ void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n, boo
                          Recorded_Flags& recorded) {
   Write_Headers(listed, final);
   const bool rigid = run.Store.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
-  const bool betas_moved = Any_Pattern_Active(run);
+  const bool betas_moved = Any_Pattern_Active(run.Store);
   const std::int32_t o = Atom_Offset(run, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase) && a <= NATS; ++a) {
     if (rigid && run.Store.Atom_Data_Set(a).Items.N_t < 4) continue;

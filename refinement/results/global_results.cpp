@@ -36,8 +36,8 @@ void Copy_Wavelengths(Run_Type& run, std::int32_t p) {
   if (ratio.Number != 0 && ratio.Value > 0.0f) it.Lambda_Weight[1] = ratio.Value;
 }
 
-bool Microabsorption(Run_Type& run, std::int32_t p) {
-  const std::int32_t more = run.Store.Pattern_Data_Set(p).Items.MORE;
+bool Microabsorption(Store_Type& store, std::int32_t p) {
+  const std::int32_t more = store.Pattern_Data_Set(p).Items.MORE;
   return more == 1 || more == 3;
 }
 
@@ -97,7 +97,7 @@ void Calibration_Sum(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
   if (G(run, Global_Slot::Ratio, p).Number != 0)
     orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
                      w.Sigma[Global_Slot::Ratio]);
-  const bool micro = Microabsorption(run, p);
+  const bool micro = Microabsorption(run.Store, p);
   if (micro) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", " => Microabsorption parameters ==> ");
     for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
@@ -181,7 +181,7 @@ void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n, bool l
   }
   Copy_Wavelengths(run, pattern);
   if (listed) Calibration_Out(run, pattern, w);
-  if (Microabsorption(run, pattern)) Microabsorption_Guards(run, pattern, w, listed);
+  if (Microabsorption(run.Store, pattern)) Microabsorption_Guards(run, pattern, w, listed);
   if (final) Calibration_Sum(run, pattern, w);
   Background_Sections(run, pattern, w, listed, final);
   Calibration_By_Unit(run, pattern, w, listed, final);

@@ -294,7 +294,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   Line(orvl::Fortran_Write("(A,F14.2)", g + "world ymin ", ymin));
   Line(orvl::Fortran_Write("(A,F14.2)", g + "world ymax ", ymax));
   for (const char* l : View_Lines) Line(g + l);
-  Line(g + "title \" " + orvl::Trim_Text(Plot_Title(run)) + " \" ");
+  Line(g + "title \" " + orvl::Trim_Text(Plot_Title(run.Store)) + " \" ");
   for (const char* l : Title_Attribute_Lines) Line(g + l);
   const char* const x_label = it.Uni == X_Unit::Two_Theta   ? "label \"2Theta (degrees)\""
                               : it.Uni == X_Unit::Time_Of_Flight ? "label \"T.O.F.(micro-seconds)\""

@@ -30,29 +30,29 @@ void Line(const std::string& format, const A&... args) {
 }
 
 /// Phase names for the text box: each cut to 30 characters, joined by IGOR line breaks, at most 240 characters.
-std::string Names_Text(Run_Type& run, std::int32_t nph) {
+std::string Names_Text(Store_Type& store, std::int32_t nph) {
   std::string t;
   for (std::int32_t j = 1; j <= nph; ++j) {
     if (j > 1) t += "\\r";
-    t += orvl::Trim_Text(run.Store.Phase_Data_Set(j).Name).substr(0, 30);
+    t += orvl::Trim_Text(store.Phase_Data_Set(j).Name).substr(0, 30);
   }
   return t.substr(0, 240);
 }
 
 }  // namespace
 
-Igor_Levels_Type Igor_Levels(Run_Type& run, std::int32_t p, std::int32_t nph) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+Igor_Levels_Type Igor_Levels(Store_Type& store, std::int32_t p, std::int32_t nph) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
   const bool observed = Is_Measured(it.Job);
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(store.Y.Extent(0)));
   float d = 0.0f, b = -99999.0f;
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const float x = run.Store.TXV(i, p);
+    const float x = store.TXV(i, p);
     if (x < it.Thmin || x > it.Thmax) continue;
-    d = std::max(d, run.Store.YC(i, p));
+    d = std::max(d, store.YC(i, p));
     if (observed) {
-      d = std::max(d, run.Store.Y(i, p));
-      b = std::max(b, run.Store.Y(i, p) - run.Store.YC(i, p));
+      d = std::max(d, store.Y(i, p));
+      b = std::max(b, store.Y(i, p) - store.YC(i, p));
     }
   }
   Igor_Levels_Type r;
@@ -80,9 +80,9 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   const std::string date = date8.substr(6, 2) + "/" + date8.substr(4, 2) + "/" + date8.substr(0, 4);
   const std::string time = time10.substr(0, 2) + ":" + time10.substr(2, 2) + ":" + time10.substr(4, 4);
 
-  const Igor_Levels_Type lv = Igor_Levels(run, p, nph);
+  const Igor_Levels_Type lv = Igor_Levels(run.Store, p, nph);
   const std::int64_t gq = static_cast<std::int64_t>(lv.Step) + lv.Quarter;
-  const std::string names = Names_Text(run, nph);
+  const std::string names = Names_Text(run.Store, nph);
 
   // Tick positions of each phase in reflection-list order; a reflection of a phase beyond
   // the run's phases has no wave to go to and is left out.
@@ -166,7 +166,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   Line(tof ? "X Label bottom \"\\Z14 TOF(in micro-seconds)\"" : "X Label bottom \"\\Z142-Theta (in degrees)\"");
   Line("X TileWindows/O=1/C");
   Line("X ShowInfo");
-  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(run)));
+  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(run.Store)));
   Line("X | Date of run: " + date + " / " + time);
   Line("X Beep");
   Line("X Beep");

@@ -59,8 +59,8 @@ std::int32_t Last_Column(const Mag_Phase_Type& p) {
   return 12;
 }
 
-bool Carries_Moment(Run_Type& run, std::int32_t atom) {
-  const std::int32_t t = run.Store.Atom_Data_Set(atom).Items.N_t;
+bool Carries_Moment(Store_Type& store, std::int32_t atom) {
+  const std::int32_t t = store.Atom_Data_Set(atom).Items.N_t;
   return t != 0 && t != 2;
 }
 
@@ -125,16 +125,16 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
         x -= std::trunc(x);
       }
     }
-    Record_Parameter(run, recorded, slot.Number, slot.Multiplier, x, s);
+    Record_Parameter(run.Store, recorded, slot.Number, slot.Multiplier, x, s);
   }
   return w;
 }
 
 /// Perpendicular real and imaginary parts of a helix given by two Fourier vectors. A zero
 /// denominator (or Theta of 0 or 180) leaves the imaginary part as it is.
-void Perpendicular_Parts(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w) {
+void Perpendicular_Parts(Store_Type& store, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w) {
   if (p.Hel != 1 || p.Isy == Symmetry_Input::Magnetic_Group || p.Isy == Symmetry_Input::Basis_Functions || !p.Cos) return;
-  auto v = [&](std::int32_t c) -> float& { return run.Store.ATOM_PARAMS(atom, c).Value; };
+  auto v = [&](std::int32_t c) -> float& { return store.ATOM_PARAMS(atom, c).Value; };
   const float ca = (*p.Cos)[0], cb = (*p.Cos)[1], cg = (*p.Cos)[2];
   if (p.Jbt == Phase_Kind::Magnetic && w.Code[8] != 0) {
     const float mx = v(6), my = v(7), mz = v(8), ix = v(9), iy = v(10);
@@ -156,15 +156,15 @@ void Perpendicular_Parts(Run_Type& run, const Mag_Phase_Type& p, std::int32_t at
 }
 
 /// Covariance of columns c0 .. c0 + 2 from the inverted normal matrix.
-std::array<Vec3, 3> Covariance(Run_Type& run, const Column_Step_Type& w, std::int32_t c0) {
+std::array<Vec3, 3> Covariance(Store_Type& store, const Column_Step_Type& w, std::int32_t c0) {
   std::array<Vec3, 3> V{};
-  const std::int32_t top = run.Store.RJAC.Allocated() ? run.Store.RJAC.Upper(0) : 0;
+  const std::int32_t top = store.RJAC.Allocated() ? store.RJAC.Upper(0) : 0;
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) {
       const auto ci = static_cast<std::size_t>(c0) + i, cj = static_cast<std::size_t>(c0) + j;
       const std::int32_t ki = w.Code[ci], kj = w.Code[cj];
       if (ki == 0 || kj == 0 || ki > top || kj > top) continue;
-      V[i][j] = w.Mult[ci] * w.Mult[cj] * run.Store.RJAC(ki, kj);
+      V[i][j] = w.Mult[ci] * w.Mult[cj] * store.RJAC(ki, kj);
     }
   return V;
 }
@@ -243,7 +243,7 @@ void Domain_Populations(Run_Type& run, std::int32_t phase, std::int32_t& n, bool
       sigma[L][K] = slot.Multiplier < 0.0f ? -s.Sigma : s.Sigma;
       shift[L][K] = s.Shift;
       Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
-      Record_Parameter(run, recorded, slot.Number, slot.Multiplier, slot.Value, s);
+      Record_Parameter(run.Store, recorded, slot.Number, slot.Multiplier, slot.Value, s);
     }
   auto& pop = d.Population;
   float sum = 0.0f;
@@ -308,7 +308,7 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
   auto v = [&](std::int32_t c) { return run.Store.ATOM_PARAMS(atom, c).Value; };
   const auto i = [](std::int32_t c) { return static_cast<std::size_t>(c); };
   const Vec3 m{v(6), v(7), v(8)};
-  const Moment_Modulus_Type mod = Moment_Modulus(p.Cell, *p.Cos, m, Covariance(run, w, 6));
+  const Moment_Modulus_Type mod = Moment_Modulus(p.Cell, *p.Cos, m, Covariance(run.Store, w, 6));
   if (mod.Negative_Form) WRITE_MESSAGE(run.Messages, " Something is going wrong in magnetic moment!");
   const float sm = std::fabs(mod.Sigma) > 0.9f ? 0.9999f : mod.Sigma;
   const auto t = static_cast<std::size_t>(p.Phase - 1);
@@ -332,7 +332,7 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                      w.Sigma[12]);
   if (!p.Imaginary) return;
   const Vec3 im{v(9), v(10), v(11)};
-  Moment_Modulus_Type imod = Moment_Modulus(p.Cell, *p.Cos, im, Covariance(run, w, 9));
+  Moment_Modulus_Type imod = Moment_Modulus(p.Cell, *p.Cos, im, Covariance(run.Store, w, 9));
   if (imod.M < 1.0e-12f) imod = {};
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(6X,3(F7.3,'(',I3,')',1X),2X,F7.4,'(',I4,')',A)", im[0],
@@ -369,7 +369,7 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                          w.Sigma[C + 1], v(c + 2), w.Shift[C + 2], w.Sigma[C + 2], "-> Imaginary components");
     }
     if (!final) continue;
-    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(run, w, c));
+    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(run.Store, w, c));
     if (real)
       orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X),2X,F7.4,'(',I4,')')", label, v(c), w.Sigma[C],
                        v(c + 1), w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2], v(12), Truncated_Sigma(w.Sigma[12] * 10000.0f));
@@ -422,7 +422,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
   Magnetic_Description d = Description_Of(p);
   const auto t = static_cast<std::size_t>(phase - 1);
   std::int32_t n_mag = 0;
-  for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) n_mag += Carries_Moment(run, a) ? 1 : 0;
+  for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) n_mag += Carries_Moment(run.Store, a) ? 1 : 0;
   // The moments along the axes are sized to the magnetic atoms of the phase.
   const bool axes = d == Magnetic_Description::Cartesian || (d == Magnetic_Description::Spherical && final);
   if (axes) {
@@ -430,7 +430,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     run.Results.SMOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
     run.Results.MOM_OCC[t].assign(static_cast<std::size_t>(n_mag), 0.0f);
   }
-  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(run, phase) && (listed || final)) {
+  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(run.Store, phase) && (listed || final)) {
     // Without a pattern holding the phase there are no cell angles for the modulus.
     const std::string text = " Phase " + std::to_string(phase) +
                              " is in no pattern: its magnetic moments are updated but not listed";
@@ -439,7 +439,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     if (final) orvl::Unit_Write(Sum_Unit, "(/,A)", text);
   }
   // A phase of magnetic modes lists the moments built from its amplitudes instead.
-  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(run, phase);
+  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(run.Store, phase);
   if (modes)
     MODE_MOMENT_HEADERS(listed, final);
   else
@@ -447,19 +447,19 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
                   final && (p.Cos || d != Magnetic_Description::Cartesian));
   const bool other = d == Magnetic_Description::Helical || d == Magnetic_Description::Basis ||
                      d == Magnetic_Description::Conical;
-  if (other) Write_Moment_Description_Header(run, phase, d, listed, final);
+  if (other) Write_Moment_Description_Header(run.Store, phase, d, listed, final);
   LINK_MODE_POSITIONS(run, phase);
   std::size_t j = 0;
   for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) {
-    if (!Carries_Moment(run, a)) continue;
+    if (!Carries_Moment(run.Store, a)) continue;
     const Column_Step_Type w = Update_Columns(run, p, a, n, recorded);
-    Perpendicular_Parts(run, p, a, w);
+    Perpendicular_Parts(run.Store, p, a, w);
     if (modes)
       MODE_MOMENT_ATOM(run, phase, a, j, listed, final);
     else if (d == Magnetic_Description::Cartesian && p.Cos)
       Cartesian_Atom(run, p, a, w, j, listed, final);
     if (d == Magnetic_Description::Spherical) Spherical_Atom(run, p, a, w, j, listed, final);
-    if (other) Write_Moment_Description_Atom(run, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
+    if (other) Write_Moment_Description_Atom(run.Store, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
     ++j;
   }
   MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(run, phase, listed, final, d);

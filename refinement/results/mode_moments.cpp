@@ -26,9 +26,9 @@ std::int32_t Atoms_Before(const Run_Type& run, std::int32_t phase) {
 
 /// The first symmetry-mode phase before `phase` whose name holds "magph" and its own
 /// number (with the blank after a one-digit number); 0 when none does.
-std::int32_t Linked_Mode_Phase(const Run_Type& run, std::int32_t phase) {
+std::int32_t Linked_Mode_Phase(const Store_Type& store, std::int32_t phase) {
   for (std::int32_t i = 1; i < phase && i <= NPHT; ++i) {
-    const Phase_Data_Type& d = run.Store.Phase_Data_Set(i);
+    const Phase_Data_Type& d = store.Phase_Data_Set(i);
     if (Model_Of(d.Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     const std::string key = orvl::Pad_Text("magph" + std::to_string(i), 14).substr(0, 7);
     if (orvl::Pad_Text(d.Name, 164).find(key) != std::string::npos) return i;
@@ -42,34 +42,34 @@ struct Amp {
   std::int32_t Number = 0;
   float Mult = 0.0f;
 };
-Amp Amplitude_Of(const Run_Type& run, std::int32_t phase, std::int32_t k) {
-  const Mode_Amplitude_Type a = Mode_Amplitude(run.Store, phase, k);
+Amp Amplitude_Of(const Store_Type& store, std::int32_t phase, std::int32_t k) {
+  const Mode_Amplitude_Type a = Mode_Amplitude(store, phase, k);
   return {a.Value, a.Number, a.Mult};
 }
 
-float Variance_Of(const Run_Type& run, std::int32_t k) {
-  const Store_Type& s = run.Store;
+float Variance_Of(const Store_Type& store, std::int32_t k) {
+  const Store_Type& s = store;
   if (k < 1 || !s.RJAC.Allocated() || k > s.RJAC.Upper(0) || k > s.RJAC.Upper(1)) return 0.0f;
   return s.RJAC(k, k);
 }
 
 }  // namespace
 
-bool MODE_MOMENTS_APPLY(const Run_Type& run, std::int32_t phase) {
+bool MODE_MOMENTS_APPLY(const Store_Type& store, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return false;
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   return d.Items.Jbt == Phase_Kind::Magnetic_Symmetry_Modes && d.Mag_Mode_Flag;
 }
 
-float MODE_OCCUPANCY(const Run_Type& run, std::int32_t phase, std::int32_t atom) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  float o = run.Store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value;
+float MODE_OCCUPANCY(const Store_Type& store, std::int32_t phase, std::int32_t atom) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  float o = store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value;
   if (!d.Occ_Mode_Flag) return o;
   const std::int32_t first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
-  const std::string& label = run.Store.Atom_Data_Set(atom).Label;
+  const std::string& label = store.Atom_Data_Set(atom).Label;
   for (const O_Mode_Line_Type& l : d.O_MODES)
     if (l.Nm >= 1 && l.Nm <= d.N_Occ_Modes && Same_Mode_Label(l.Atm, label))
-      o += l.Coeff * Amplitude_Of(run, phase, first + l.Nm).Value;
+      o += l.Coeff * Amplitude_Of(store, phase, first + l.Nm).Value;
   return o;
 }
 
@@ -89,13 +89,13 @@ void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   for (std::int32_t w = 0; w < 3; ++w) M[static_cast<std::size_t>(w)] = run.Store.ATOM_PARAMS(atom, 6 + w).Value;
   for (const V_Mode_Line_Type& l : d.M_MODES) {
     if (l.Nm < 1 || l.Nm > d.Items.N_Mag_Modes || !Same_Mode_Label(l.Atm, label)) continue;
-    const Amp A = Amplitude_Of(run, phase, first + l.Nm);
+    const Amp A = Amplitude_Of(run.Store, phase, first + l.Nm);
     const std::array<float, 3> p{l.Vx, l.Vy, l.Vz};
     for (std::size_t w = 0; w < 3; ++w) {
       const float c = p[w] * l.Coeff * cell.Cell_Len[w];
       M[w] += A.Value * c;
       // The amplitude moves by its multiplier times the parameter's shift.
-      if (A.Number != 0) V[w] += A.Mult * A.Mult * Variance_Of(run, A.Number) * c * c;
+      if (A.Number != 0) V[w] += A.Mult * A.Mult * Variance_Of(run.Store, A.Number) * c * c;
     }
   }
   std::array<float, 3> s{};
@@ -122,7 +122,7 @@ void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   if (j < run.Results.MOM_AXES[t].size()) {
     run.Results.MOM_AXES[t][j] = M;
     run.Results.SMOM_AXES[t][j] = s;
-    run.Results.MOM_OCC[t][j] = MODE_OCCUPANCY(run, phase, atom);
+    run.Results.MOM_OCC[t][j] = MODE_OCCUPANCY(run.Store, phase, atom);
   }
   const char* format = "(1X,A,2X,3(2F8.4,1X),2(F8.4,1X))";
   const std::string name = orvl::Pad_Text(label, 6);
@@ -132,7 +132,7 @@ void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
 
 void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
-  const std::int32_t linked = Linked_Mode_Phase(run, phase);
+  const std::int32_t linked = Linked_Mode_Phase(run.Store, phase);
   if (linked == 0) return;
   const std::int32_t off_l = Atoms_Before(run, linked), nat_l = std::max(run.Store.NATM(linked), 0);
   const std::int32_t off = Atoms_Before(run, phase), nat = std::max(run.Store.NATM(phase), 0);

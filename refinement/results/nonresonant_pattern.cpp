@@ -24,22 +24,22 @@ namespace {
 
 /// The reflections of pattern p that count in the reflection totals: those of the phases
 /// that take part in an active pattern.
-std::int32_t Reflection_Total(Run_Type& run, std::int32_t p) {
+std::int32_t Reflection_Total(Store_Type& store, std::int32_t p) {
   std::int32_t n = 0;
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    if (run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0) n += std::max(run.Store.NREF(ph, p), 0);
-  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+  for (std::int32_t ph = 1; ph <= std::clamp(store.NPHASE, 0, NPHT); ++ph)
+    if (store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0) n += std::max(store.NREF(ph, p), 0);
+  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(store.IREFS.Extent(0)));
 }
 
 /// M(k), k = 1..np: the reflection of r with the packed code of reflection k of p (0: none).
 /// Each search starts five entries before the previous match.
-std::vector<std::int32_t> Match_Reflections(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t np,
+std::vector<std::int32_t> Match_Reflections(Store_Type& store, std::int32_t p, std::int32_t r, std::int32_t np,
                                             std::int32_t nr) {
   std::vector<std::int32_t> m(static_cast<std::size_t>(np) + 1, 0);
   std::int32_t s = 1;
   for (std::int32_t k = 1; k <= np; ++k)
     for (std::int32_t j = s; j <= nr; ++j)
-      if (run.Store.IREFS(j, r) == run.Store.IREFS(k, p)) {
+      if (store.IREFS(j, r) == store.IREFS(k, p)) {
         m[static_cast<std::size_t>(k)] = j;
         s = std::max(1, j - 5);
         break;
@@ -149,10 +149,10 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
   if (p > static_cast<std::int32_t>(run.Store.KR.Extent(1)) || r > static_cast<std::int32_t>(run.Store.IREFS.Extent(1)))
     return;
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const std::int32_t n = std::min(Points_Held(run, p, it.NPTS), static_cast<std::int32_t>(out.size()));
-  const std::int32_t np = Reflection_Total(run, p), nr = Reflection_Total(run, r);
+  const std::int32_t n = std::min(Points_Held(run.Store, p, it.NPTS), static_cast<std::int32_t>(out.size()));
+  const std::int32_t np = Reflection_Total(run.Store, p), nr = Reflection_Total(run.Store, r);
   if (np == 0 || n == 0) return;
-  const std::vector<std::int32_t> match = Match_Reflections(run, p, r, np, nr);
+  const std::vector<std::int32_t> match = Match_Reflections(run.Store, p, r, np, nr);
   const std::int32_t nph = std::clamp(run.Store.NPHASE, 0, NPHT);
 
   const bool cw = it.Uni == X_Unit::Two_Theta;

@@ -42,8 +42,8 @@ inline std::int32_t Clamped(std::int64_t v) {
 }
 
 /// The run title as plots show it: without a leading "COMM" (upper case), whose rest is kept as it stands.
-inline std::string Plot_Title(Run_Type& run) {
-  const std::string& t = run.Store.RUN_ITEMS.Title;
+inline std::string Plot_Title(Store_Type& store) {
+  const std::string& t = store.RUN_ITEMS.Title;
   return t.compare(0, 4, "COMM") == 0 ? t.substr(4) : t;
 }
 
@@ -61,7 +61,7 @@ Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange);
 struct Igor_Levels_Type {
   std::int32_t Step = 0, Quarter = 0, Diff_Offset = 0, Excluded_Level = 0;
 };
-Igor_Levels_Type Igor_Levels(Run_Type& run, std::int32_t p, std::int32_t nph);
+Igor_Levels_Type Igor_Levels(Store_Type& store, std::int32_t p, std::int32_t nph);
 
 /// Position at which plots mark reflection j of pattern p, with the zero and displacement
 /// terms of the pattern (and those of `phase` when it is 1 or more).

@@ -77,15 +77,15 @@ struct Plot_Input {
     nex = std::clamp(it.Nex, 0, IEXCL);
     valid = true;
   }
-  float Low(Run_Type& run, std::int32_t r) const {
-    return run.Store.Pattern_Data_Set(p).Excluded_Low[static_cast<std::size_t>(r)];
+  float Low(Store_Type& store, std::int32_t r) const {
+    return store.Pattern_Data_Set(p).Excluded_Low[static_cast<std::size_t>(r)];
   }
-  float High(Run_Type& run, std::int32_t r) const {
-    return run.Store.Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)];
+  float High(Store_Type& store, std::int32_t r) const {
+    return store.Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)];
   }
   bool Excluded(Run_Type& run, float x) const {
     for (std::int32_t r = 0; r < nex; ++r)
-      if (Low(run, r) <= x && x <= High(run, r)) return true;
+      if (Low(run.Store, r) <= x && x <= High(run.Store, r)) return true;
     return false;
   }
   /// Position of reflection j with the zero and the displacement terms of constant wavelength.
@@ -127,9 +127,9 @@ void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   };
   for (std::int32_t r = 0; r < in.nex && in.n > 0; ++r) {
     // A region wholly outside the pattern zeroes no point.
-    if (in.Low(run, r) > x.back() || in.High(run, r) < x.front()) continue;
-    const std::int64_t i1 = std::clamp<std::int64_t>(point_of(in.Low(run, r)), 1, in.n);
-    const std::int64_t i2 = std::clamp<std::int64_t>(point_of(in.High(run, r)), 1, in.n);
+    if (in.Low(run.Store, r) > x.back() || in.High(run.Store, r) < x.front()) continue;
+    const std::int64_t i1 = std::clamp<std::int64_t>(point_of(in.Low(run.Store, r)), 1, in.n);
+    const std::int64_t i2 = std::clamp<std::int64_t>(point_of(in.High(run.Store, r)), 1, in.n);
     for (std::int64_t i = i1; i <= i2; ++i) zero[static_cast<std::size_t>(i)] = true;
   }
   const Plot_Units files(run, p);
@@ -141,10 +141,10 @@ void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
     orvl::Unit_List_Write(files.pl1, xi, yo, yc, yo - yc);
     const std::int64_t xt = Trunc(10.0f * xi);
     for (std::int32_t r = 0; r < in.nex; ++r) {
-      if (Trunc(10.0f * (in.Low(run, r) - it.Step)) == xt)
-        orvl::Unit_List_Write(files.pl1, in.Low(run, r) - it.Step, 0.0f, 0.0f, 0.0f);
-      else if (Trunc(10.0f * in.High(run, r)) == xt)
-        orvl::Unit_List_Write(files.pl1, in.High(run, r) + it.Step, 0.0f, 0.0f, 0.0f);
+      if (Trunc(10.0f * (in.Low(run.Store, r) - it.Step)) == xt)
+        orvl::Unit_List_Write(files.pl1, in.Low(run.Store, r) - it.Step, 0.0f, 0.0f, 0.0f);
+      else if (Trunc(10.0f * in.High(run.Store, r)) == xt)
+        orvl::Unit_List_Write(files.pl1, in.High(run.Store, r) + it.Step, 0.0f, 0.0f, 0.0f);
     }
   }
   for (std::int32_t j = 1; j <= in.nref; ++j) {
@@ -152,7 +152,7 @@ void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
     bool inside = false;
     for (std::int32_t r = 0; r < in.nex && !inside; ++r)
       inside =
-          Trunc(10.0f * in.Low(run, r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(run, r));
+          Trunc(10.0f * in.Low(run.Store, r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(run.Store, r));
     if (inside) continue;
     const float level = static_cast<float>(10 - run.Store.IREFS(j, p) / 140000000);
     orvl::Unit_List_Write(files.pl2, in.Position(run, j), level, 0.8f);

@@ -38,7 +38,7 @@ void WRITE_PRF_BASIC(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std:
   const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
 
-  Write_Profile_Title(run, Prf_Unit);
+  Write_Profile_Title(run.Store, Prf_Unit);
   orvl::Unit_Write(Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
   orvl::Unit_Write(Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, Code_Number(it.Uni));
   const auto c = Conversion_Values(run, p);

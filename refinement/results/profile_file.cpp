@@ -53,10 +53,10 @@ std::string Combined_Layout(std::int32_t d) {
 
 std::int32_t Phases(Run_Type& run) { return std::min(run.Store.NPHASE, NPHT); }
 
-bool Superspace(Run_Type& run, std::int32_t k) { return run.Store.Phase_Data_Set(k).Items.Superspace == 1; }
+bool Superspace(Store_Type& store, std::int32_t k) { return store.Phase_Data_Set(k).Items.Superspace == 1; }
 
-std::int32_t Vectors_Of(Run_Type& run, std::int32_t k) {
-  return std::clamp(run.Store.Phase_Data_Set(k).Items.Nvk, 0, N_EQ);
+std::int32_t Vectors_Of(Store_Type& store, std::int32_t k) {
+  return std::clamp(store.Phase_Data_Set(k).Items.Nvk, 0, N_EQ);
 }
 
 float Global(Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Store.GLOBAL_PARAMS(slot, p).Value; }
@@ -110,7 +110,7 @@ void Write_Count_Lines(Run_Type& run, std::int32_t p, bool combined, bool with_n
   const auto write = [&](std::int32_t from, std::int32_t to, bool nex) {
     std::vector<std::int32_t> v;
     for (std::int32_t k = from; k <= to; ++k) v.push_back(run.Store.NREF(k, p));
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(run, k));
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(run.Store, k));
     if (nex) v.push_back(run.Store.Pattern_Data_Set(p).Items.Nex);
     orvl::Unit_Write(Prf_Unit, "(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + w + ")", v);
   };
@@ -124,13 +124,13 @@ void Write_Count_Lines(Run_Type& run, std::int32_t p, bool combined, bool with_n
 
 void Write_Vector_Lines(Run_Type& run, bool combined) {
   for (std::int32_t k = 1; k <= Phases(run); ++k)
-    for (std::int32_t m = 1; m <= Vectors_Of(run, k); ++m) {
+    for (std::int32_t m = 1; m <= Vectors_Of(run.Store, k); ++m) {
       const float a = run.Store.KVEC_PARAMS(k, m, 1).Value, b = run.Store.KVEC_PARAMS(k, m, 2).Value,
                   c = run.Store.KVEC_PARAMS(k, m, 3).Value;
       if (combined)
         orvl::Unit_Write(Prf_Unit, "(3F10.5)", a, b, c);
       else
-        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(run, k) ? "   superspace" : "   ");
+        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(run.Store, k) ? "   superspace" : "   ");
     }
 }
 
@@ -171,15 +171,15 @@ float Reflection_Plot_Position(Run_Type& run, std::int32_t j, std::int32_t p, st
   return Reflection_Position(run, j, p, phase);
 }
 
-void Write_Profile_Title(Run_Type& run, std::int32_t unit) {
-  std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+void Write_Profile_Title(Store_Type& store, std::int32_t unit) {
+  std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
-  const auto& cell = run.Store.NPHASE >= 1 ? run.Store.Phase_Data_Set(1).Cell : orvl::Cell_Type{};
+  const auto& cell = store.NPHASE >= 1 ? store.Phase_Data_Set(1).Cell : orvl::Cell_Type{};
   const std::string sg =
-      run.Store.NPHASE >= 1 ? orvl::Pad_Text(run.Store.Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
+      store.NPHASE >= 1 ? orvl::Pad_Text(store.Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
   const std::string cell_text = orvl::Fortran_Write(
       "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
-      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", run.Store.Pattern_Data_Set(1).Items.TSAMP);
+      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", store.Pattern_Data_Set(1).Items.TSAMP);
   orvl::Write_Record(unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
 }
 
@@ -196,9 +196,9 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   if (it.Prf != 3 && it.Prf != -3) return;
   const bool combined = it.Prf == -3;
   bool superspace = false;
-  for (std::int32_t k = 1; k <= Phases(run); ++k) superspace = superspace || Superspace(run, k);
+  for (std::int32_t k = 1; k <= Phases(run); ++k) superspace = superspace || Superspace(run.Store, k);
 
-  Write_Profile_Title(run, Prf_Unit);
+  Write_Profile_Title(run.Store, Prf_Unit);
   Parameter_Line(run, p, npts);
   Write_Count_Lines(run, p, combined, true);
   if (nkv != 0) Write_Vector_Lines(run, combined);
@@ -224,7 +224,7 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   const std::string blank(8, ' ');
   for (std::int32_t j = 1; j <= nref; ++j) {
     const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(j, p));
-    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(run, r.Phase)) {
+    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(run.Store, r.Phase)) {
       // The indices h, k, l, m1 .. md of the reflection's record and its magnetic code.
       const SREFLECT_TYPE* rec = run.Superspace.Record(r.Phase, p, run.Store.IHKL(j, p));
       const std::size_t n = rec ? rec->Indices.size() : 0;
@@ -274,7 +274,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
       }
     }
   }
-  if (it.Ipr == 1) WRITE_PATTERN_BLOCKS(run, p);
+  if (it.Ipr == 1) WRITE_PATTERN_BLOCKS(run.Store, p);
 }
 
 }  // namespace ks

@@ -32,7 +32,7 @@ void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
 void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
 void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
 void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax);
-void WRITE_PATTERN_BLOCKS(Run_Type& run, std::int32_t pattern);
+void WRITE_PATTERN_BLOCKS(Store_Type& store, std::int32_t pattern);
 // Files of the final output of this area, built with their own layouts; until then each
 // refuses like the writers above.
 /// The plot graphics file of the anomalous differences between `pattern` and the measured
@@ -55,7 +55,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
 struct Pattern_Items_Type;
 /// The title line of the profile files on `unit`: the run title, the cell, space group and
 /// temperature of the first phase and pattern.
-void Write_Profile_Title(Run_Type& run, std::int32_t unit);
+void Write_Profile_Title(Store_Type& store, std::int32_t unit);
 /// The three conversion values of pattern p: Zero, SyCos, SySin at constant wavelength;
 /// Zero + Zero_i and the effective Dtt1, Dtt2 otherwise.
 std::array<float, 3> Conversion_Values(Run_Type& run, std::int32_t p);

@@ -144,8 +144,8 @@ void Long_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
 
 /// The pair of slots 41 and 42 is a parameter of the shape (Shp1, Shp2 or S_L, D_L): the
 /// tripled pseudo-Voigt and every code from the TCH pseudo-Voigt on.
-bool Shape_Pair(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+bool Shape_Pair(Store_Type& store, std::int32_t pattern, std::int32_t phase) {
+  const Peak_Shape shape = store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   return shape == Peak_Shape::Tripled_Pseudo_Voigt || shape >= Peak_Shape::TCH_Pseudo_Voigt;
 }
 
@@ -160,7 +160,7 @@ void Profile_Extras(Run_Type& run, std::int32_t pattern, std::int32_t phase, boo
     else
       orvl::Unit_Write(Sum_Unit, "(A,/,3(27X,2F10.5,/),/)", " => U,V,W for Lambda(2)  : ", v);
   }
-  if (!Shape_Pair(run, pattern, phase)) return;
+  if (!Shape_Pair(run.Store, pattern, phase)) return;
   const auto v = Items_Of(run, phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
   if (long_form) {
     const char* label = pat.Uni == X_Unit::Time_Of_Flight                              ? " => Absorption parameters: "
@@ -225,13 +225,13 @@ struct Fraction_Table_Type {
   std::array<float, 24> Sigma{};
 };
 
-std::int32_t Domains(Run_Type& run, std::int32_t phase) {
-  return std::clamp(run.Store.Phase_Data_Set(phase).Items.N_Domains, 0, 24);
+std::int32_t Domains(Store_Type& store, std::int32_t phase) {
+  return std::clamp(store.Phase_Data_Set(phase).Items.N_Domains, 0, 24);
 }
 
 Fraction_Table_Type Fraction_Table(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   Fraction_Table_Type t;
-  const std::int32_t n = Domains(run, phase);
+  const std::int32_t n = Domains(run.Store, phase);
   if (n == 0) return t;
   float sum = 0.0f, var = 0.0f;
   for (std::int32_t j = 1; j < n; ++j) {
@@ -291,7 +291,7 @@ std::vector<std::int32_t> Extinction_Slots() {
 }
 
 void Long_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
-  const std::int32_t n = Domains(run, phase);
+  const std::int32_t n = Domains(run.Store, phase);
   if (n != 0) {
     orvl::Unit_Write(Out_Unit, "(/,A,3F16.6,/)",
                      " => Scale factor : ", Items_Of(run, phase, pattern, {Phase_Slot::Scale}, true));
@@ -318,7 +318,7 @@ void Long_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const 
 
 void Summary_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
   orvl::Unit_Write(Sum_Unit, "(/,A,/,/)", " ==> OVERALL PARAMETERS:");
-  const std::int32_t n = Domains(run, phase);
+  const std::int32_t n = Domains(run.Store, phase);
   if (n != 0) {
     orvl::Unit_Write(Sum_Unit, "(/,A,2F16.6,/)",
                      " => Scale factor           : ", Items_Of(run, phase, pattern, {Phase_Slot::Scale}, false));

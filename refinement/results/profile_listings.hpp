@@ -29,7 +29,7 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
 
 /// True when `pattern` is the first refined pattern that phase g contributes to: the
 /// call of PROFILE_RESULTS in which the phase's own (pattern-independent) parameters move.
-bool First_Pattern_Of_Phase(Run_Type& run, std::int32_t pattern, std::int32_t phase);
+bool First_Pattern_Of_Phase(Store_Type& store, std::int32_t pattern, std::int32_t phase);
 
 // Sections of PROFILE_LISTINGS, in their own sources.
 

@@ -47,8 +47,8 @@ constexpr Slot_Guard_Type Tof_Width_Guards[] = {
 };
 
 /// Writes a guard warning to the screen (or log) and to .out.
-void Warn(Run_Type& run, std::string_view screen, std::string_view out) {
-  WRITE_MESSAGE(run.Messages, screen);
+void Warn(Messages_Type& messages, std::string_view screen, std::string_view out) {
+  WRITE_MESSAGE(messages, screen);
   orvl::Write_Record(Out_Unit, out);
 }
 
@@ -70,7 +70,7 @@ void Fire(Run_Type& run, const Slot_Guard_Type& g, Param_Slot_Type& slot, const 
   sigma = g.Sigma;
   slot.Code *= 0.5f;
   Hold_Slot(run, where);
-  Warn(run, g.Message, g.Message);
+  Warn(run.Messages, g.Message, g.Message);
 }
 
 /// The slot guards that apply to slot s of the phase in the pattern.
@@ -104,7 +104,7 @@ void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::
     sigma = moved.Sigma;
     if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, carrier.Where, shift, sigma);
     // A slot guard may have halved the multiplier: the record takes the one the slot now has.
-    Record_Parameter(run, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
+    Record_Parameter(run.Store, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
   }
 }
 
@@ -148,24 +148,24 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
       orvl::Write_Record(Out_Unit, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
     }
     if (pat.Iabscor == 4 && Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Shp1, pattern), 0.0001f))
-      Warn(run, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
+      Warn(run.Messages, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
   auto& pref2 = Slot(run, phase, Phase_Slot::Pref2, pattern);
   if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref2, pattern), 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
-    Warn(run, t, t);
+    Warn(run.Messages, t, t);
   }
   if (pref2.Value > 1.0f) {
     pref2.Value = 1.0f;
     pref2.Code *= 0.5f;
     Hold_Slot(run, Phase_Where(phase, Phase_Slot::Pref2, pattern), 1.0f);
     constexpr const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
-    Warn(run, t, t);
+    Warn(run.Messages, t, t);
   }
   if (pat.Nor == 1 && Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref1, pattern), 1.0f)) {
     constexpr const char* t = " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2";
-    Warn(run, t, t);
+    Warn(run.Messages, t, t);
   }
 }
 

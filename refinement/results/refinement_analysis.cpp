@@ -30,42 +30,42 @@ float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 constexpr float Deg = 57.29578f;
 
 /// Position of reflection j of pattern p corrected for the zero and displacement terms.
-float Corrected_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t ph) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const float t = run.Store.REFS(j, Refl_Col::Position, p), d = run.Store.REFS(j, Refl_Col::D_Spacing, p);
-  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
-  if (it.Uni == X_Unit::Time_Of_Flight) return t + zero + it.Dtt2_Total * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
+float Corrected_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t ph) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const float t = store.REFS(j, Refl_Col::Position, p), d = store.REFS(j, Refl_Col::D_Spacing, p);
+  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+  if (it.Uni == X_Unit::Time_Of_Flight) return t + zero + it.Dtt2_Total * d * d + store.RESOLUTION_DATA(p).Zero_i;
   if (it.Uni == X_Unit::Energy) return t + zero + Quotient(it.Dtt2_Total, d * d);
   const auto slot = [&](std::int32_t s) {
-    return ph >= 1 && ph <= run.Store.NPHASE ? run.Store.PHASE_PARAMS(ph, s, p).Value : 0.0f;
+    return ph >= 1 && ph <= store.NPHASE ? store.PHASE_PARAMS(ph, s, p).Value : 0.0f;
   };
   const float c = Cos2Theta_Term(it) ? std::cos(t / Deg) : std::cos(t / 2.0f / Deg);
-  return t + zero + (run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value + slot(Phase_Slot::SyCos_ph)) * c +
+  return t + zero + (store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value + slot(Phase_Slot::SyCos_ph)) * c +
          slot(Phase_Slot::Zero_ph) +
-         (run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value + slot(Phase_Slot::SySin_ph)) * std::sin(t / Deg);
+         (store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value + slot(Phase_Slot::SySin_ph)) * std::sin(t / Deg);
 }
 
 /// Point index of abscissa x in pattern p (npts points), limited to 1 .. npts.
-std::int32_t Point_Index(Run_Type& run, std::int32_t p, std::int32_t npts, float x) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+std::int32_t Point_Index(Store_Type& store, std::int32_t p, std::int32_t npts, float x) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
   std::int32_t i;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const float f = (x - it.Thmin) / it.Step + 1.5f;
     i = std::fabs(f) < 2.0e9f ? static_cast<std::int32_t>(f) : (f < 0.0f ? -2000000000 : 2000000000);
   } else {
-    i = orvl::Locate_In_Sorted(run.Store.TXV.Slot(p), npts, x);
+    i = orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
   }
   return std::clamp(i, 1, std::max(npts, 1));
 }
 
 /// Unclamped point index of an excluded-region limit.
-std::int32_t Limit_Index(Run_Type& run, std::int32_t p, std::int32_t npts, float x) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+std::int32_t Limit_Index(Store_Type& store, std::int32_t p, std::int32_t npts, float x) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const float f = (x - it.Thmin) / it.Step + 1.5f;
     return std::fabs(f) < 2.0e9f ? static_cast<std::int32_t>(f) : (f < 0.0f ? -2000000000 : 2000000000);
   }
-  return orvl::Locate_In_Sorted(run.Store.TXV.Slot(p), npts, x);
+  return orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
 }
 
 /// Reflection phase and Code field of a packed reflection code.
@@ -84,13 +84,13 @@ struct Analysis {
   std::vector<bool> listed;
 };
 
-bool Listed_Phase(Run_Type& run, std::int32_t ph, std::int32_t p) {
-  const auto& pp = run.Store.Phase_Pattern_Data(ph, p).Items;
+bool Listed_Phase(Store_Type& store, std::int32_t ph, std::int32_t p) {
+  const auto& pp = store.Phase_Pattern_Data(ph, p).Items;
   return pp.Contribution == 1 && pp.Irf != Reflection_List::Integrated;
 }
 
 /// Step 4 and 5: class of every refined parameter and how often its code occurs.
-void Classify(Run_Type& run, Analysis& an) {
+void Classify(Store_Type& store, Analysis& an) {
   const std::int32_t p = an.p, nfit = an.nfit;
   an.cls.assign(nfit + 1, 0);
   an.occurrences.assign(nfit + 1, 0);
@@ -118,21 +118,21 @@ void Classify(Run_Type& run, Analysis& an) {
   };
   // The first match wins: global codes, then per phase its slots (preferred orientation,
   // slots 12 and 13, affects the intensities), propagation vectors and atoms.
-  for (std::int32_t s = 1; s <= NGL; ++s) add(run.Store.GLOBAL_PARAMS(s, p).Number, 1, 0, false);
+  for (std::int32_t s = 1; s <= NGL; ++s) add(store.GLOBAL_PARAMS(s, p).Number, 1, 0, false);
   std::int32_t off = 0;
   for (std::int32_t ph = 1; ph <= an.nph; ++ph) {
     for (std::int32_t s = 1; s <= MPAR; ++s) {
-      const std::int32_t k = run.Store.PHASE_PARAMS(ph, s, p).Number;
+      const std::int32_t k = store.PHASE_PARAMS(ph, s, p).Number;
       const bool po = s == 12 || s == 13;
       if (po && k >= 1 && k <= nfit && !seen[k]) an.po = 1;
       add(k, po ? 4 : 2, ph, !po);
     }
-    const std::int32_t nvk = std::min(run.Store.Phase_Data_Set(ph).Items.Nvk, N_EQ);
+    const std::int32_t nvk = std::min(store.Phase_Data_Set(ph).Items.Nvk, N_EQ);
     for (std::int32_t v = 1; v <= nvk; ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) add(run.Store.KVEC_PARAMS(ph, v, c).Number, 3, ph, true);
-    for (std::int32_t a = off + 1; a <= off + run.Store.NATM(ph); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) add(run.Store.ATOM_PARAMS(a, s).Number, 4, ph, false);
-    off += run.Store.NATM(ph);
+      for (std::int32_t c = 1; c <= 3; ++c) add(store.KVEC_PARAMS(ph, v, c).Number, 3, ph, true);
+    for (std::int32_t a = off + 1; a <= off + store.NATM(ph); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) add(store.ATOM_PARAMS(a, s).Number, 4, ph, false);
+    off += store.NATM(ph);
   }
 }
 
@@ -167,7 +167,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   an.nintdp.assign(nph + 1, 0);
   an.enref.assign(nph + 1, {0.0f, 0.0f, 0.0f});
   an.listed.assign(nph + 1, false);
-  for (std::int32_t ph = 1; ph <= nph; ++ph) an.listed[ph] = Listed_Phase(run, ph, p);
+  for (std::int32_t ph = 1; ph <= nph; ++ph) an.listed[ph] = Listed_Phase(run.Store, ph, p);
 
   // 1. Phase fractions; with every phase of Irf 4 the fractions stay 0.
   float T = 0.0f;
@@ -187,7 +187,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   const std::int32_t nex = std::min(it.Nex, IEXCL);
   std::vector<std::pair<std::int32_t, std::int32_t>> excl;
   for (std::int32_t r = 0; r < nex; ++r)
-    excl.emplace_back(Limit_Index(run, p, npts, pd.Excluded_Low[r]), Limit_Index(run, p, npts, pd.Excluded_High[r]));
+    excl.emplace_back(Limit_Index(run.Store, p, npts, pd.Excluded_Low[r]), Limit_Index(run.Store, p, npts, pd.Excluded_High[r]));
   const bool all_points = run.Main.BKG_EACH_CYCLE(p);
   const std::int32_t q = npts / 4;
   double A = 0.0;
@@ -211,7 +211,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   const float exp_crp = 100.0f * Quotient(static_cast<float>(A), ag.All.SumYnet);
 
   // 4 and 5. Classes of the refined parameters.
-  Classify(run, an);
+  Classify(run.Store, an);
 
   // 6. Reflections and effective numbers.
   std::int32_t K = 0;
@@ -224,7 +224,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   for (std::int32_t k = 1; k <= K; ++k) {
     const std::int32_t ph = Phase_Of(run.Store.IREFS(k, p));
     const float F = run.Store.REFS(k, Refl_Col::Fwhm, p), t = run.Store.REFS(k, Refl_Col::Position, p);
-    const float P = Corrected_Position(run, k, p, ph);
+    const float P = Corrected_Position(run.Store, k, p, ph);
     bool skip = false;
     for (std::int32_t r = 0; r < nex; ++r)
       if (pd.Excluded_Low[r] - W * F <= P && P <= pd.Excluded_High[r] + W * F) skip = true;
@@ -241,14 +241,14 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
     }
     float G[3] = {0, 0, 0}, H[3] = {0, 0, 0};
     if (npts >= 1) {
-      const std::int64_t kr = run.Store.KR(Point_Index(run, p, npts, P), p);
+      const std::int64_t kr = run.Store.KR(Point_Index(run.Store, p, npts, P), p);
       const std::int32_t a = std::max<std::int32_t>(static_cast<std::int32_t>(kr % run.Store.MaxREFLX), 1);
       const std::int32_t b =
           std::min<std::int32_t>(static_cast<std::int32_t>(kr / run.Store.MaxREFLX % run.Store.MaxREFLX), K);
       for (std::int32_t j = a; j <= b; ++j) {
         if (Code_Of(run.Store.IREFS(j, p)) != 1) continue;
         const std::int32_t phj = Phase_Of(run.Store.IREFS(j, p));
-        const float Pj = Corrected_Position(run, j, p, phj);
+        const float Pj = Corrected_Position(run.Store, j, p, phj);
         const float xj = phj >= 1 && phj <= nph ? an.x[phj] : 0.0f;
         for (int c = 0; c < 3; ++c) {
           if (P - widths[c] * F <= Pj && Pj <= P + widths[c] * F) {

@@ -48,10 +48,10 @@ constexpr Restraint_Texts_Type Angle_Texts = {
     "         Sum{W(Angobs-Angcal)**2}/", "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =",
     "    S2=      Sum{w(yobs-ycal)**2}     =", "   Rms=Sqrt{Sum[Angobs-Angcal]**2/"};
 
-void Restraint_Summary(Run_Type& run, int u, const Restraint_Texts_Type& t, const Restraint_Figures_Type& f) {
-  const float sm = run.Cycle.GLOBAL_CHI2 * static_cast<float>(f.Count) * f.Weighted;
+void Restraint_Summary(Cycle_State_Type& cycle, int u, const Restraint_Texts_Type& t, const Restraint_Figures_Type& f) {
+  const float sm = cycle.GLOBAL_CHI2 * static_cast<float>(f.Count) * f.Weighted;
   orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5,/,A,G12.3,/,A,G12.3)", t.Sum_Name, t.Weighted, f.Count, " =",
-                   f.Weighted, " SM/S2 =", sm / run.Cycle.CHI2_POWDER_SUM, t.Sm, sm, t.S2, run.Cycle.CHI2_POWDER_SUM);
+                   f.Weighted, " SM/S2 =", sm / cycle.CHI2_POWDER_SUM, t.Sm, sm, t.S2, cycle.CHI2_POWDER_SUM);
   orvl::Unit_Write(u, "(A,I3,A,F10.4)", t.Rms, f.Count, "}=", f.Rms);
 }
 
@@ -66,7 +66,7 @@ void Distance_Block(Run_Type& run, std::int32_t g, bool listed, bool final) {
       orvl::Unit_Write(u, "(A,A,A,A,A,2F10.5,F12.5)", "    (", Label(r.Label[0]), " - ", Label(r.Label[1]),
                        "):       ", r.Distance, calc, (r.Distance - calc) / r.Sigma);
     }
-    Restraint_Summary(run, u, Distance_Texts, run.Cycle.DISTANCE_FIGURES(g));
+    Restraint_Summary(run.Cycle, u, Distance_Texts, run.Cycle.DISTANCE_FIGURES(g));
   });
 }
 
@@ -81,31 +81,31 @@ void Angle_Block(Run_Type& run, std::int32_t g, bool listed, bool final) {
       orvl::Unit_Write(u, "(3(A,A),A,2F10.2,F12.5)", "    (", Label(r.Label[0]), " - ", Label(r.Label[1]), " - ",
                        Label(r.Label[2]), "):", r.Angle, calc, (r.Angle - calc) / r.Sigma);
     }
-    Restraint_Summary(run, u, Angle_Texts, run.Cycle.ANGLE_FIGURES(g));
+    Restraint_Summary(run.Cycle, u, Angle_Texts, run.Cycle.ANGLE_FIGURES(g));
   });
 }
 
 /// Value of parameter k before this cycle's shift; 0 for a number the run does not hold.
-float Value_Before_Shift(Run_Type& run, std::int32_t k) {
-  if (k < 1 || !run.Store.VALX.Allocated() || k > run.Store.VALX.Upper(0)) return 0.0f;
-  return run.Store.VALX(k) - run.Store.DVX(k);
+float Value_Before_Shift(Store_Type& store, std::int32_t k) {
+  if (k < 1 || !store.VALX.Allocated() || k > store.VALX.Upper(0)) return 0.0f;
+  return store.VALX(k) - store.DVX(k);
 }
 
 /// The observed value of a restraint: a value above 1000000 names the parameter whose new
 /// value is the observation. A name outside the parameters of the run keeps the value as given.
-float Observed(Run_Type& run, const Linear_Restraint_Type& r) {
+float Observed(Store_Type& store, const Linear_Restraint_Type& r) {
   if (!(r.Value > Reference_Base)) return r.Value;
   const long k = std::lround(static_cast<double>(r.Value) - Reference_Base);
-  if (k < 1 || !run.Store.VALX.Allocated() || k > run.Store.VALX.Upper(0)) return r.Value;
-  return run.Store.VALX(static_cast<std::int32_t>(k));
+  if (k < 1 || !store.VALX.Allocated() || k > store.VALX.Upper(0)) return r.Value;
+  return store.VALX(static_cast<std::int32_t>(k));
 }
 
-std::string Equation_Line(Run_Type& run, std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
+std::string Equation_Line(Store_Type& store, std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
   const std::int32_t m = std::clamp(r.Count, 0, 10);
   std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("    - Equation#", i, " -> ");
   for (std::int32_t t = 0; t < m; ++t) {
     const auto more = orvl::Fortran_Items(r.Coefficient[static_cast<std::size_t>(t)], "*",
-                                          Value_Before_Shift(run, r.Parameter[static_cast<std::size_t>(t)]), "+");
+                                          Value_Before_Shift(store, r.Parameter[static_cast<std::size_t>(t)]), "+");
     items.insert(items.end(), more.begin(), more.end());
   }
   const std::string layout = m > 0 ? "(a,i2,a," + orvl::Fortran_Write("(I2)", m) + "(f10.5,a,f10.5,a))" : "(a,i2,a)";
@@ -132,11 +132,11 @@ void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/)", " ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm");
     for (std::int32_t i = 1; i <= nli; ++i) {
       const auto& r = run.Store.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-      const float obs = Observed(run, r);
+      const float obs = Observed(run.Store, r);
       const float calc = run.Cycle.LINEAR_CALC(i);
       const std::string id = "    Indentifier: \"" + orvl::Trim_Text(r.Identifier) + "\"    ";
       orvl::Unit_Write(Out_Unit, "(A,2F10.5,F12.5)", id, obs, calc, (obs - calc) / r.Sigma);
-      orvl::Write_Record(Out_Unit, Equation_Line(run, i, r, obs, calc));
+      orvl::Write_Record(Out_Unit, Equation_Line(run.Store, i, r, obs, calc));
     }
   }
   const float lr = run.Cycle.LINEAR_RESTRAINT_SUM;

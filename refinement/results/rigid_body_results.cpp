@@ -52,7 +52,7 @@ void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int3
   for (std::int32_t s = 6; s <= 8; ++s) m[static_cast<std::size_t>(s - 6)] = Move(run, atom, s, run.Store.RUN_ITEMS.R_at, n, recorded);
   const Moved_Slot &t = m[1], &p = m[2];
   const bool degrees = run.Store.Atom_Data_Set(atom).Items.Vek >= 1;
-  if (listed && Any_Pattern_Active(run)) {
+  if (listed && Any_Pattern_Active(run.Store)) {
     const float f = degrees ? Degrees : 1.0f;
     orvl::Unit_Write(Out_Unit, degrees ? "(TR1,TR8,2(3F8.3,TR1))" : "(TR1,TR8,2(3F8.5,TR1))", t.Value * f, t.Shift * f,
                      t.Sigma * f, p.Value * f, p.Shift * f, p.Sigma * f);
@@ -129,7 +129,7 @@ void Internal_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::i
 
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded) {
-  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run, phase)) return;
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Store, phase)) return;
   const std::int32_t o = Atom_Offset(run, phase);
   const std::int32_t nat = run.Store.NATM(phase);
   if (o + nat > NATS) return;

@@ -24,17 +24,17 @@ bool Parameter_Held(Run_Type& run, std::int32_t k) {
 }
 
 /// True when parameter k already stands in entries 1 .. n of the out-of-limits list.
-bool Listed_Out_Of_Limits(Run_Type& run, std::int32_t k, std::int32_t n) {
+bool Listed_Out_Of_Limits(Store_Type& store, std::int32_t k, std::int32_t n) {
   for (std::int32_t i = 1; i <= n; ++i)
-    if (std::abs(run.Store.JPOUT(i)) == k) return true;
+    if (std::abs(store.JPOUT(i)) == k) return true;
   return false;
 }
 
 /// Appends +k or -k to the out-of-limits list once per cycle (the list has MaxPARAM entries).
-void List_Out_Of_Limits(Run_Type& run, std::int32_t k, bool upper, std::int32_t& n) {
-  if (Listed_Out_Of_Limits(run, k, n) || n >= run.Store.JPOUT.Upper(0)) return;
+void List_Out_Of_Limits(Store_Type& store, std::int32_t k, bool upper, std::int32_t& n) {
+  if (Listed_Out_Of_Limits(store, k, n) || n >= store.JPOUT.Upper(0)) return;
   ++n;
-  run.Store.JPOUT(n) = upper ? k : -k;
+  store.JPOUT(n) = upper ? k : -k;
 }
 
 /// The line of one out-of-limits entry; parameter numbers of four digits and more are
@@ -46,8 +46,8 @@ std::string Out_Of_Limits_Line(std::int32_t k, float limit) {
 
 }  // namespace
 
-Recorded_Flags New_Recorded_Flags(Run_Type& run) {
-  return Recorded_Flags(run.Store.MaxPARAM > 0 ? run.Store.MaxPARAM + 1 : 1, false);
+Recorded_Flags New_Recorded_Flags(Store_Type& store) {
+  return Recorded_Flags(store.MaxPARAM > 0 ? store.MaxPARAM + 1 : 1, false);
 }
 
 Shift_Sigma_Type Quantity_Shift(Run_Type& run, std::int32_t k, float m, float relax) {
@@ -72,14 +72,14 @@ Shift_Sigma_Type Shift_Quantity(Run_Type& run, float& v, std::int32_t k, float m
   return s;
 }
 
-void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, float m, float value,
+void Record_Parameter(Store_Type& store, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s) {
   if (k <= 0 || !(m > 0.0f) || static_cast<std::size_t>(k) >= recorded.size() || recorded[k]) return;
-  if (!run.Store.VALX.Allocated() || k > run.Store.VALX.Upper(0) || k > run.Store.DVX.Upper(0)) return;
+  if (!store.VALX.Allocated() || k > store.VALX.Upper(0) || k > store.DVX.Upper(0)) return;
   recorded[k] = true;
-  run.Store.VALX(k) = value;
-  run.Store.SVALX(k) = s.Sigma;
-  run.Store.DVX(k) = s.Shift;
+  store.VALX(k) = value;
+  store.SVALX(k) = s.Sigma;
+  store.DVX(k) = s.Shift;
 }
 
 Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where) {
@@ -89,7 +89,7 @@ Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where) {
 Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
                                Recorded_Flags& recorded) {
   const Shift_Sigma_Type moved = Shift_Quantity(run, c.Value, c.Number, c.Multiplier, relax, n);
-  Record_Parameter(run, recorded, c.Number, c.Multiplier, c.Value, moved);
+  Record_Parameter(run.Store, recorded, c.Number, c.Multiplier, c.Value, moved);
   return moved;
 }
 
@@ -107,10 +107,10 @@ void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std:
     const float t = v + run.Store.SHF(k) * m;
     if (low > t) {
       v = low;
-      List_Out_Of_Limits(run, k, false, n);
+      List_Out_Of_Limits(run.Store, k, false, n);
     } else if (t > high) {
       v = high;
-      List_Out_Of_Limits(run, k, true, n);
+      List_Out_Of_Limits(run.Store, k, true, n);
     } else {
       v = t;
     }
@@ -126,12 +126,12 @@ void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std:
   if (low > t) {
     run.Store.SHF(k) = low - v;
     v = low;
-    List_Out_Of_Limits(run, k, false, n);
+    List_Out_Of_Limits(run.Store, k, false, n);
     hold(v);
   } else if (t > high) {
     run.Store.SHF(k) = high - v;
     v = high;
-    List_Out_Of_Limits(run, k, true, n);
+    List_Out_Of_Limits(run.Store, k, true, n);
     hold(v);
   } else {
     run.Store.SHF(k) = d;
@@ -139,10 +139,10 @@ void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std:
   }
 }
 
-void Reset_Shift_Limits(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Nre == 0 || !run.Store.IANA.Allocated()) return;
-  const std::int64_t last = std::min<std::int64_t>(run.Store.NPAR_REFINED, run.Store.IANA.Upper(0));
-  for (std::int64_t k = 1; k <= last; ++k) run.Store.IANA(k) = 0;
+void Reset_Shift_Limits(Store_Type& store) {
+  if (store.RUN_ITEMS.Nre == 0 || !store.IANA.Allocated()) return;
+  const std::int64_t last = std::min<std::int64_t>(store.NPAR_REFINED, store.IANA.Upper(0));
+  for (std::int64_t k = 1; k <= last; ++k) store.IANA(k) = 0;
 }
 
 void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit) {
@@ -160,7 +160,7 @@ void List_Held_Limits(Run_Type& run, std::int32_t& n) {
   for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
     const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k && r.Limit; });
-    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run, k)) List_Out_Of_Limits(run, k, h->Value >= h->High, n);
+    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run, k)) List_Out_Of_Limits(run.Store, k, h->Value >= h->High, n);
   }
 }
 

@@ -32,7 +32,7 @@ Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where);
 using Recorded_Flags = std::vector<bool>;
 
 /// A cleared set of recorded flags for the parameter numbers 1 .. MaxPARAM.
-Recorded_Flags New_Recorded_Flags(Run_Type& run);
+Recorded_Flags New_Recorded_Flags(Store_Type& store);
 
 /// Shift and standard deviation of one quantity in the current cycle (both 0 when fixed).
 struct Shift_Sigma_Type {
@@ -53,7 +53,7 @@ void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float 
 
 /// The record of parameter number k: the first carrier with a positive multiplier fills
 /// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
-void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, float m, float value,
+void Record_Parameter(Store_Type& store, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s);
 
 /// Shift_Quantity and Record_Parameter of one carrier: the slot takes its shift with relaxation
@@ -66,7 +66,7 @@ Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float
 void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n);
 
 /// Clears IANA of the refined parameters when box limits are in force (start of a cycle).
-void Reset_Shift_Limits(Run_Type& run);
+void Reset_Shift_Limits(Store_Type& store);
 
 /// No bound on that side of a range.
 inline constexpr float Unbounded = std::numeric_limits<float>::max();

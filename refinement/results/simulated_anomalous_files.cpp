@@ -26,8 +26,8 @@ namespace ks {
 namespace {
 
 /// The run title with a leading "COMM" replaced by the 146 characters that follow it.
-std::string Title_Without_Comm(Run_Type& run) {
-  const std::string& t = run.Store.RUN_ITEMS.Title;
+std::string Title_Without_Comm(Store_Type& store) {
+  const std::string& t = store.RUN_ITEMS.Title;
   if (t.compare(0, 4, "COMM") == 0) return orvl::Trim_Text(t.substr(4, 146));
   return orvl::Trim_Text(t);
 }
@@ -37,7 +37,7 @@ std::string Title_Without_Comm(Run_Type& run) {
 void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std::int32_t points) {
   const std::int32_t p = pattern, r = reference;
   if (p < 1 || p > NPATT || r < 1 || r > NPATT) return;
-  const std::int32_t n = Points_Held(run, p, points);
+  const std::int32_t n = Points_Held(run.Store, p, points);
   const auto& pd = run.Store.Pattern_Data_Set(p);
   const auto& it = pd.Items;
   const std::size_t m = static_cast<std::size_t>(n);
@@ -83,9 +83,9 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   }
 
   // The profile file of the two difference curves.
-  if (!Open_Pair_File(run, Pair_Prf_Unit, Pattern_Pair_File_Name(run, p, r, ".prf"))) return;
+  if (!Open_Pair_File(run, Pair_Prf_Unit, Pattern_Pair_File_Name(run.Store, p, r, ".prf"))) return;
   const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
-  orvl::Write_Record(Pair_Prf_Unit, "Anomalous-Difference patterns for : " + Title_Without_Comm(run));
+  orvl::Write_Record(Pair_Prf_Unit, "Anomalous-Difference patterns for : " + Title_Without_Comm(run.Store));
   orvl::Unit_Write(Pair_Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
   orvl::Unit_Write(Pair_Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, Code_Number(it.Uni));
   orvl::Unit_Write(Pair_Prf_Unit, "(I3,I7,5F10.5)", run.Store.NPHASE, n, it.Lambda1, it.Lambda2, zero,
@@ -120,8 +120,8 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   u *= 1.2f;
   ymin += u;
   for (std::size_t i = 0; i < m; ++i) calc_diff[i] = c[i] - nr[i] + u;
-  if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
-  Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
+  if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run.Store, p, r, ".pgf"))) return;
+  Write_Pgf_Header(run.Messages, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
                     it.Thmax, ymin, ymax, "# NUMBER OF PATTERNS:            4          "});
   const std::string files = Pair_Data_Files(run, p, r);
   const std::array<Pgf_Curve_Type, 4> curves{{

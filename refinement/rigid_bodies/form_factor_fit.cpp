@@ -158,7 +158,7 @@ float STEEP(const Form_Factor_Fit_Type& fit, std::array<float, 10>& c, std::int3
   return static_cast<float>(f);
 }
 
-bool FIT_FF_COEFF(Run_Type& run, std::int32_t species, const Form_Factor_Table_Type& table, std::int32_t pattern) {
+bool FIT_FF_COEFF(Structure_Factors_State_Type& sf, std::int32_t species, const Form_Factor_Table_Type& table, std::int32_t pattern) {
   const std::size_t n = std::min(table.S.size(), table.F.size());
   if (n < 1 || n > static_cast<std::size_t>(N_FORM) || species < 1 || species > N_SPE || pattern < 1 || pattern > NPATT)
     return false;
@@ -178,7 +178,7 @@ bool FIT_FF_COEFF(Run_Type& run, std::int32_t species, const Form_Factor_Table_T
   // the curve far from the table.
   STEEP(fit, c, 2000, 10);
   if (std::fabs(c[2]) <= 1.0e-10f) c[2] = -1.0e-6f;
-  std::array<float, N_FORM>& coef = run.Structure_Factors.SPECIES_SLOTS(pattern).Coef(species);
+  std::array<float, N_FORM>& coef = sf.SPECIES_SLOTS(pattern).Coef(species);
   for (std::size_t k = 0; k < 9; ++k) coef[k] = c[k];
   coef[9] = c[0] + c[2] + c[4] + c[6] + c[8];
   return true;

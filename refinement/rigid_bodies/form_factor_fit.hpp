@@ -28,6 +28,6 @@ float STEEP(const Form_Factor_Fit_Type& fit, std::array<float, 10>& c, std::int3
 /// Fits `table` (up to 60 points) and writes a1 b1 .. a4 b4 c and f(0) to positions 1 to 10
 /// of the coefficients of species `species` of pattern `pattern`. False, with nothing written,
 /// when the table is empty or longer than 60 points or the species is not a slot.
-bool FIT_FF_COEFF(Run_Type& run, std::int32_t species, const Form_Factor_Table_Type& table, std::int32_t pattern);
+bool FIT_FF_COEFF(Structure_Factors_State_Type& sf, std::int32_t species, const Form_Factor_Table_Type& table, std::int32_t pattern);
 
 }  // namespace ks

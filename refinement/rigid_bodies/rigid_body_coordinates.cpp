@@ -38,9 +38,9 @@ void Fill_Molecule(Run_Type& run, Molecule_Desc_Type& M, std::int32_t u, std::in
   M.Coor_Type = 'Z';
   M.Conn_Known = true;
   M.Therm_Type = "ISO";
-  M.XCentre = Xl3(run, u, Atom_Slot::Rgb_Origin);
-  const float theta = Xl(run, u, Atom_Slot::Theta_RGB), phi = Xl(run, u, Atom_Slot::Phi_RGB),
-              chi = Xl(run, u, Atom_Slot::Chi_RGB);
+  M.XCentre = Xl3(run.Store, u, Atom_Slot::Rgb_Origin);
+  const float theta = Xl(run.Store, u, Atom_Slot::Theta_RGB), phi = Xl(run.Store, u, Atom_Slot::Phi_RGB),
+              chi = Xl(run.Store, u, Atom_Slot::Chi_RGB);
   M.Orient = {Rigid_Body_Angle_In_Degrees(phi), Rigid_Body_Angle_In_Degrees(theta), Rigid_Body_Angle_In_Degrees(chi)};
   M.Euler = orvl::Euler_Rotation_Matrix(phi, theta, chi);
   M.In_Xtal = true;
@@ -50,19 +50,19 @@ void Fill_Molecule(Run_Type& run, Molecule_Desc_Type& M, std::int32_t u, std::in
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(e);
     M.AtName[i] = d.Label;
     M.AtSymb[i] = d.Typ;
-    M.I_Coor[i] = {Xl(run, e, Atom_Slot::Rgb_Internal), Rigid_Body_Angle_In_Degrees(Xl(run, e, Atom_Slot::Rgb_Internal + 1)),
-                   Rigid_Body_Angle_In_Degrees(Xl(run, e, Atom_Slot::Rgb_Internal + 2))};
-    M.Biso[i] = Xl(run, e, Atom_Slot::Biso);
-    M.Occ[i] = Xl(run, e, Atom_Slot::Occ);
-    M.Conn[i] = {orvl::Nint(Xl(run, e, Atom_Slot::Rgb_Kind)), orvl::Nint(Xl(run, e, Atom_Slot::Theta_RGB)),
-                 orvl::Nint(Xl(run, e, Atom_Slot::Phi_RGB))};
+    M.I_Coor[i] = {Xl(run.Store, e, Atom_Slot::Rgb_Internal), Rigid_Body_Angle_In_Degrees(Xl(run.Store, e, Atom_Slot::Rgb_Internal + 1)),
+                   Rigid_Body_Angle_In_Degrees(Xl(run.Store, e, Atom_Slot::Rgb_Internal + 2))};
+    M.Biso[i] = Xl(run.Store, e, Atom_Slot::Biso);
+    M.Occ[i] = Xl(run.Store, e, Atom_Slot::Occ);
+    M.Conn[i] = {orvl::Nint(Xl(run.Store, e, Atom_Slot::Rgb_Kind)), orvl::Nint(Xl(run.Store, e, Atom_Slot::Theta_RGB)),
+                 orvl::Nint(Xl(run.Store, e, Atom_Slot::Phi_RGB))};
   }
   // The first atom refers to no other: its columns 7 and 8 hold the orientation.
   if (N >= 1) M.Conn[0] = {0, 0, 0};
 }
 
-void List_Molecule(Run_Type& run, const Molecule_Desc_Type& W) {
-  if (run.Rigid_Bodies.RBG_LAST_CYCLE == 1 && orvl::Unit_Is_Connected(Listing_Unit)) Write_Mol_Desc(W, Listing_Unit);
+void List_Molecule(Rigid_Bodies_State_Type& rb, const Molecule_Desc_Type& W) {
+  if (rb.RBG_LAST_CYCLE == 1 && orvl::Unit_Is_Connected(Listing_Unit)) Write_Mol_Desc(W, Listing_Unit);
 }
 
 }  // namespace
@@ -82,14 +82,14 @@ void RBG_GROUP_COORDINATES(Run_Type& run, std::int32_t phase) {
     Molecule_Desc_Type W;
     Init_Mol_Desc(W, N);
     W = M;
-    List_Molecule(run, W);
+    List_Molecule(run.Rigid_Bodies, W);
     rb.Err_Mol = false;
     Mol_Zmatrix_To_Cartesian(rb, W);
     if (rb.Err_Mol) {
       WRITE_MESSAGE(run.Messages, " => " + rb.Err_Mess_Mol);
       Fatal_Stop(run.Messages, " Wrong Z-matrix of the rigid-body group " + orvl::Trim_Text(M.Name_Mol));
     }
-    List_Molecule(run, W);
+    List_Molecule(run.Rigid_Bodies, W);
     for (std::int32_t k = 1; k <= N; ++k) {
       const std::int32_t e = u + k - 1;
       const Rbg_Vector& r = W.I_Coor[static_cast<std::size_t>(k - 1)];
@@ -100,8 +100,8 @@ void RBG_GROUP_COORDINATES(Run_Type& run, std::int32_t phase) {
       orvl::Cart_To_Spher(r, Row(rb.RBG_R, e), Row(rb.RBG_THETA, e), Row(rb.RBG_PHI, e));
     }
     Mol_Cartesian_To_Fractional(W, run.Store.Phase_Data_Set(phase).Cell);
-    for (std::int32_t k = 1; k <= N; ++k) Set_Xl3(run, u + k - 1, Atom_Slot::X, W.I_Coor[static_cast<std::size_t>(k - 1)]);
-    List_Molecule(run, W);
+    for (std::int32_t k = 1; k <= N; ++k) Set_Xl3(run.Store, u + k - 1, Atom_Slot::X, W.I_Coor[static_cast<std::size_t>(k - 1)]);
+    List_Molecule(run.Rigid_Bodies, W);
   }
 }
 

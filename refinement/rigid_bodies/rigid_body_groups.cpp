@@ -70,7 +70,7 @@ void Banner(Run_Type& run) {
 
 Rbg_Vector Spherical_Of_Kind(Run_Type& run, std::int32_t row, std::int32_t kind) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  const Rbg_Vector c = Xl3(run, row, Atom_Slot::Rgb_Internal);
+  const Rbg_Vector c = Xl3(run.Store, row, Atom_Slot::Rgb_Internal);
   Rbg_Vector s{Row(rb.RBG_R, row), Row(rb.RBG_THETA, row), Row(rb.RBG_PHI, row)};
   if (kind == 0) {
     s = c;
@@ -85,9 +85,9 @@ Rbg_Vector Spherical_Of_Kind(Run_Type& run, std::int32_t row, std::int32_t kind)
 }
 
 /// P6 of a group's first atom: the option code and its decimals.
-void Decode_Option(Run_Type& run, std::int32_t row, std::int32_t& code, std::int32_t& decimals) {
-  float& p = Xl(run, row, Atom_Slot::Rgb_Kind);
-  if (!Is_Least_Squares(run.Store.RUN_ITEMS.Cry)) p = std::fabs(p);
+void Decode_Option(Store_Type& store, std::int32_t row, std::int32_t& code, std::int32_t& decimals) {
+  float& p = Xl(store, row, Atom_Slot::Rgb_Kind);
+  if (!Is_Least_Squares(store.RUN_ITEMS.Cry)) p = std::fabs(p);
   code = orvl::Nint(p);
   if (code == 0) {
     code = 1;
@@ -127,7 +127,7 @@ void Register_Molecule(Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32
 void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  const float v = Xl(run, row, Atom_Slot::Rgb_Indicator);
+  const float v = Xl(run.Store, row, Atom_Slot::Rgb_Indicator);
   grp.Ref_Atom[0] = orvl::Nint(v);
   grp.Ref_Atom[1] = orvl::Nint(100.0f * (v - static_cast<float>(orvl::Nint(v))));
   bool found = false;
@@ -146,22 +146,22 @@ void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
           "   or the reference group is not correct"},
          " Satellite group without ref. group");
   if (grp.Main_Group >= g) Stop(run, {}, "Put Main Group before its satellites");
-  grp.Ref_Pos[0] = Xl3(run, grp.Ref_Atom[0], Atom_Slot::X);
-  Set_Xl3(run, row, Atom_Slot::Rgb_Origin, grp.Ref_Pos[0]);
+  grp.Ref_Pos[0] = Xl3(run.Store, grp.Ref_Atom[0], Atom_Slot::X);
+  Set_Xl3(run.Store, row, Atom_Slot::Rgb_Origin, grp.Ref_Pos[0]);
   if (grp.Ref_Atom[1] == 0) {
     const Rigid_Body_Group_Type& main = Rbg_Group(rb, grp.Main_Group);
     grp.Theta = main.Theta;
     grp.Phi = main.Phi;
   } else {
-    grp.Ref_Pos[1] = Xl3(run, grp.Ref_Atom[1], Atom_Slot::X);
+    grp.Ref_Pos[1] = Xl3(run.Store, grp.Ref_Atom[1], Atom_Slot::X);
     const Rbg_Vector d{grp.Ref_Pos[0][0] - grp.Ref_Pos[1][0], grp.Ref_Pos[0][1] - grp.Ref_Pos[1][1],
                        grp.Ref_Pos[0][2] - grp.Ref_Pos[1][2]};
     float r = 0.0f;
-    orvl::Cart_To_Spher(Multiply(Cr_Orth(run, phase), d), r, grp.Theta, grp.Phi);
+    orvl::Cart_To_Spher(Multiply(Cr_Orth(run.Store, phase), d), r, grp.Theta, grp.Phi);
   }
-  Xl(run, row, Atom_Slot::Theta_RGB) = grp.Theta;
-  Xl(run, row, Atom_Slot::Phi_RGB) = grp.Phi;
-  grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB);
+  Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
+  Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
+  grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB);
 }
 
 /// Opens group g at its first atom `row`; `frame` receives the frame of an option-3 group.
@@ -175,13 +175,13 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   grp = Rigid_Body_Group_Type{};
   grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
   std::int32_t code = 0, decimals = 0;
-  Decode_Option(run, row, code, decimals);
+  Decode_Option(run.Store, row, code, decimals);
   grp.Option = code;
   grp.IPG = decimals;
   const auto standard_angles = [&] {
-    grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB);
-    grp.Theta = Xl(run, row, Atom_Slot::Theta_RGB);
-    grp.Phi = Xl(run, row, Atom_Slot::Phi_RGB);
+    grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB);
+    grp.Theta = Xl(run.Store, row, Atom_Slot::Theta_RGB);
+    grp.Phi = Xl(run.Store, row, Atom_Slot::Phi_RGB);
   };
   switch (std::abs(code)) {
     case 1: standard_angles(); break;
@@ -195,16 +195,16 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
       break;
     case 3: {
       orvl::Geometry_Error = false;
-      orvl::Get_Frame_From_Three_Points(Xl3(run, row, Atom_Slot::X), Xl3(run, row, Atom_Slot::Rgb_Internal),
-                                        Xl3(run, row, Atom_Slot::Rgb_Origin), Cr_Orth(run, phase), grp.Phi, grp.Theta,
+      orvl::Get_Frame_From_Three_Points(Xl3(run.Store, row, Atom_Slot::X), Xl3(run.Store, row, Atom_Slot::Rgb_Internal),
+                                        Xl3(run.Store, row, Atom_Slot::Rgb_Origin), Cr_Orth(run.Store, phase), grp.Phi, grp.Theta,
                                         grp.Chi, &frame);
       if (orvl::Geometry_Error || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
         Stop(run, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
              " Coincident or collinear points of an option-3 group");
-      Xl(run, row, Atom_Slot::Phi_RGB) = grp.Phi;
-      Xl(run, row, Atom_Slot::Theta_RGB) = grp.Theta;
-      Xl(run, row, Atom_Slot::Chi_RGB) = grp.Chi;
-      float& p6 = Xl(run, row, Atom_Slot::Rgb_Kind);
+      Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
+      Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
+      Xl(run.Store, row, Atom_Slot::Chi_RGB) = grp.Chi;
+      float& p6 = Xl(run.Store, row, Atom_Slot::Rgb_Kind);
       p6 = p6 >= 0.0f ? 1.0f : -1.0f;
       break;
     }
@@ -217,7 +217,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
            " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
   }
   Set_Group_Orientation(grp);
-  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run, row, Atom_Slot::Rgb_Origin);
+  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run.Store, row, Atom_Slot::Rgb_Origin);
 }
 
 /// The label check of a group atom; an atom of a molecule group (option +-4) is counted and
@@ -241,10 +241,10 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   const std::int32_t option = std::abs(grp.Option);
   Rbg_Vector s{};
   if (option == 3) {
-    const Rbg_Vector x = Xl3(run, row, Atom_Slot::X), o = Xl3(run, first_row, Atom_Slot::Rgb_Origin);
-    const Rbg_Vector w = Multiply(orvl::Transposed(frame), Multiply(Cr_Orth(run, phase), Rbg_Vector{x[0] - o[0], x[1] - o[1], x[2] - o[2]}));
+    const Rbg_Vector x = Xl3(run.Store, row, Atom_Slot::X), o = Xl3(run.Store, first_row, Atom_Slot::Rgb_Origin);
+    const Rbg_Vector w = Multiply(orvl::Transposed(frame), Multiply(Cr_Orth(run.Store, phase), Rbg_Vector{x[0] - o[0], x[1] - o[1], x[2] - o[2]}));
     orvl::Cart_To_Spher(w, s[0], s[1], s[2]);
-    Set_Xl3(run, row, Atom_Slot::Rgb_Internal, s);
+    Set_Xl3(run.Store, row, Atom_Slot::Rgb_Internal, s);
   } else {
     s = Spherical_Of_Kind(run, row, run.Store.Atom_Data_Set(row).Items.Mag);
   }
@@ -261,8 +261,8 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   if (option == 3)
     offset = Multiply(frame, Rbg_Vector{s[0] * std::sin(s[1]) * std::cos(s[2]), s[0] * std::sin(s[1]) * std::sin(s[2]),
                                         s[0] * std::cos(s[1])});
-  const Rbg_Vector f = Multiply(Orth_Cr(run, phase), offset);
-  Set_Xl3(run, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
+  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), offset);
+  Set_Xl3(run.Store, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
   // Centre of mass: a satellite's atoms go to its main group, with their offsets from the
   // satellite's own origin.
   Rigid_Body_Group_Type& receiver = option == 2 ? Rbg_Group(rb, grp.Main_Group) : grp;
@@ -293,17 +293,17 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
   std::int32_t code = 0, decimals = 0;
-  Decode_Option(run, row, code, decimals);
+  Decode_Option(run.Store, row, code, decimals);
   grp.Option = code;
   grp.IPG = decimals;
   grp.Main_Group = 0;
   grp.Mass = 0.0f;
   grp.Centre_Mass = {};
   grp.Chi = 0.0f;
-  grp.Theta = Xl(run, row, Atom_Slot::Theta_RGB);
-  grp.Phi = Xl(run, row, Atom_Slot::Phi_RGB);
+  grp.Theta = Xl(run.Store, row, Atom_Slot::Theta_RGB);
+  grp.Phi = Xl(run.Store, row, Atom_Slot::Phi_RGB);
   switch (std::abs(code)) {
-    case 1: grp.Chi = Xl(run, row, Atom_Slot::Chi_RGB); break;
+    case 1: grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB); break;
     case 2:
       grp.Main_Group = decimals;
       Set_Satellite(run, phase, g, row, nat, offset);
@@ -318,7 +318,7 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
   const float cc = std::cos(grp.Chi), sc = std::sin(grp.Chi);
   grp.Orient_TP = {{{cp * ct, -sp, cp * st}, {sp * ct, cp, sp * st}, {-st, 0.0f, ct}}};
   grp.Rot_Chi = {{{cc, -sc, 0.0f}, {sc, cc, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run, row, Atom_Slot::Rgb_Origin);
+  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run.Store, row, Atom_Slot::Rgb_Origin);
 }
 
 /// The quiet placement of group atom `row` of group g: positions of option +-1 and +-2 atoms.
@@ -336,8 +336,8 @@ void Refresh_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::
   Row(rb.RBG_PHI, row) = s[2];
   const Rbg_Vector v{s[0] * std::sin(s[1]) * std::cos(s[2] + grp.Chi), s[0] * std::sin(s[1]) * std::sin(s[2] + grp.Chi),
                      s[0] * std::cos(s[1])};
-  const Rbg_Vector f = Multiply(Orth_Cr(run, phase), Multiply(grp.Orient_TP, v));
-  Set_Xl3(run, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
+  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), Multiply(grp.Orient_TP, v));
+  Set_Xl3(run.Store, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
 }
 
 /// The label split of every atom of the phase (rows offset + 1 .. offset + nat), with the
@@ -355,7 +355,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
     Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
     if (split->Number == 0) {
-      const Rbg_Vector c = Multiply(Cr_Orth(run, phase), Xl3(run, row, Atom_Slot::X));
+      const Rbg_Vector c = Multiply(Cr_Orth(run.Store, phase), Xl3(run.Store, row, Atom_Slot::X));
       Row(rb.RBG_XC, row) = c[0];
       Row(rb.RBG_YC, row) = c[1];
       Row(rb.RBG_ZC, row) = c[2];

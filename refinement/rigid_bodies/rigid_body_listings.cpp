@@ -33,8 +33,8 @@ void Write_To(int unit, std::string_view text) {
 }
 
 /// The line shown on the screen and written to the listing.
-void Both(Run_Type& run, const std::string& text) {
-  WRITE_MESSAGE(run.Messages, text);
+void Both(Messages_Type& messages, const std::string& text) {
+  WRITE_MESSAGE(messages, text);
   List(text);
 }
 
@@ -44,15 +44,15 @@ std::string Label_Of(Run_Type& run, std::int32_t row) {
 }
 
 /// The centre of mass of a group in fractional coordinates (its origin without masses).
-Rbg_Vector Centre_Of_Mass(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Type& g) {
+Rbg_Vector Centre_Of_Mass(Store_Type& store, std::int32_t phase, const Rigid_Body_Group_Type& g) {
   if (g.IPG != 1) return g.Origin;
-  const Rbg_Vector f = Multiply(Orth_Cr(run, phase), g.Centre_Mass);
+  const Rbg_Vector f = Multiply(Orth_Cr(store, phase), g.Centre_Mass);
   return {f[0] + g.Origin[0], f[1] + g.Origin[1], f[2] + g.Origin[2]};
 }
 
 void TLS_Block(Run_Type& run, std::int32_t phase, std::int32_t g) {
   const Rigid_Body_Group_Type& grp = Rbg_Group(run.Rigid_Bodies, g);
-  const Rbg_Vector q = Centre_Of_Mass(run, phase, grp);
+  const Rbg_Vector q = Centre_Of_Mass(run.Store, phase, grp);
   const auto& T = grp.T_Tensor;
   std::array<float, 6> L{};
   for (std::size_t k = 0; k < 6; ++k) L[k] = grp.L_Tensor[k] * Square_Degrees;
@@ -93,18 +93,18 @@ void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
     WRITE_MESSAGE(run.Messages, head);
     List("");
     List(head);
-    if (option == 3) Both(run, " ==> Generating spherical coordinates");
+    if (option == 3) Both(run.Messages, " ==> Generating spherical coordinates");
   } else if (option == 2) {
     const std::int32_t second = grp.Ref_Atom[1] != 0 ? grp.Ref_Atom[1] : grp.Ref_Atom[0];
-    Both(run, Fortran_Write("(a,a,a,i2,a,a,a,a,a,i2)", " ==> Satellite group ", prefix, " Nr ", g,
+    Both(run.Messages, Fortran_Write("(a,a,a,i2,a,a,a,a,a,i2)", " ==> Satellite group ", prefix, " Nr ", g,
                             "  -> reference atoms : (", Label_Of(run, grp.Ref_Atom[0]), ",", Label_Of(run, second),
                             ") of group Nr ", grp.Main_Group));
   }
   if (grp.Option != -4)
-    Both(run, Fortran_Write("(a,a,a,3f6.3,a,f6.3,a,f6.3,a,f6.3)", " ", grp.Label, " :", grp.Origin, "    Theta :",
+    Both(run.Messages, Fortran_Write("(a,a,a,3f6.3,a,f6.3,a,f6.3,a,f6.3)", " ", grp.Label, " :", grp.Origin, "    Theta :",
                             grp.Theta, "  Phi :", grp.Phi, "  Chi :", grp.Chi));
   if (grp.Option == -5) TLS_Block(run, phase, g);
-  if (option == 1 || option == 3 || option == 5) Both(run, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
+  if (option == 1 || option == 3 || option == 5) Both(run.Messages, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
 }
 
 std::string Zero_Distance(Run_Type& run, std::int32_t a, std::int32_t b) {
@@ -113,34 +113,34 @@ std::string Zero_Distance(Run_Type& run, std::int32_t a, std::int32_t b) {
 
 void Satellite_Atom(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Type& grp, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  const auto& C = Cr_Orth(run, phase);
-  const Rbg_Vector x = Xl3(run, row, Atom_Slot::X);
+  const auto& C = Cr_Orth(run.Store, phase);
+  const Rbg_Vector x = Xl3(run.Store, row, Atom_Slot::X);
   const auto diff = [](const Rbg_Vector& a, const Rbg_Vector& b) { return Rbg_Vector{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
   const Rbg_Vector& r1 = grp.Ref_Pos[0];
   const Rbg_Vector& r2 = grp.Ref_Pos[1];
   const std::int32_t ref1 = grp.Ref_Atom[0], ref2 = grp.Ref_Atom[1];
   const auto number = [&](std::int32_t r) { return r >= 1 && r <= NATS ? Row(rb.RBG_LABEL_NUMBER, r) : 0; };
   const std::int32_t n = number(row);
-  const float B = Xl(run, row, Atom_Slot::Biso);
+  const float B = Xl(run.Store, row, Atom_Slot::Biso);
   const float d1 = orvl::Mat_Vec_Modulus(C, diff(r1, x));
-  if (d1 < 1.0e-6f) Both(run, Zero_Distance(run, row, ref1));
+  if (d1 < 1.0e-6f) Both(run.Messages, Zero_Distance(run, row, ref1));
   float angle = 0.0f;
   if (ref2 != 0) {
     const float d12 = orvl::Mat_Vec_Modulus(C, diff(r2, r1));
     if (d12 < 1.0e-6f) {
       WRITE_MESSAGE(run.Messages, " *** PB of distance in the main chain ***");
-      Both(run, Zero_Distance(run, ref2, ref1));
+      Both(run.Messages, Zero_Distance(run, ref2, ref1));
     }
     const float d2 = orvl::Mat_Vec_Modulus(C, diff(r2, x));
-    if (d2 < 1.0e-6f) Both(run, Zero_Distance(run, row, ref2));
+    if (d2 < 1.0e-6f) Both(run.Messages, Zero_Distance(run, row, ref2));
     if (d12 >= 1.0e-6f && d1 >= 1.0e-6f)
       angle = orvl::Acos_Deg_sp(std::clamp((d1 * d1 + d12 * d12 - d2 * d2) / (2.0f * d12 * d1), -1.0f, 1.0f));
   }
   if (ref2 != 0 && std::fabs(angle) > 1.0e-7f) {
-    Both(run, Fortran_Write("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
+    Both(run.Messages, Fortran_Write("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
                             n, x, B, n, number(ref1), d1, n, number(ref1), number(ref2), angle, Row(rb.RBG_PHI, row)));
   } else {
-    Both(run, Fortran_Write("(1x,i2,3f6.3,f8.3,a,i2,a,i2,a,f6.3,a,f6.3)", n, x, B, " D(", n, "-", number(ref1), ") :", d1,
+    Both(run.Messages, Fortran_Write("(1x,i2,3f6.3,f8.3,a,i2,a,i2,a,f6.3,a,f6.3)", n, x, B, " D(", n, "-", number(ref1), ") :", d1,
                             "                      RZ:", Row(rb.RBG_PHI, row)));
   }
 }
@@ -153,8 +153,8 @@ void Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t r
   if (option == 2) {
     Satellite_Atom(run, phase, grp, row);
   } else if (option != 4) {
-    Both(run, Fortran_Write("(1x,i2,3f6.3,4f8.3)", Row(rb.RBG_LABEL_NUMBER, row), Xl3(run, row, Atom_Slot::X),
-                            Xl(run, row, Atom_Slot::Biso), Row(rb.RBG_R, row), Row(rb.RBG_THETA, row),
+    Both(run.Messages, Fortran_Write("(1x,i2,3f6.3,4f8.3)", Row(rb.RBG_LABEL_NUMBER, row), Xl3(run.Store, row, Atom_Slot::X),
+                            Xl(run.Store, row, Atom_Slot::Biso), Row(rb.RBG_R, row), Row(rb.RBG_THETA, row),
                             Row(rb.RBG_PHI, row)));
   }
 }
@@ -162,21 +162,21 @@ void Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t r
 /// The listing and the Uij conversion of a free atom.
 void Free_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  if (Xl(run, row, Atom_Slot::Rgb_Kind) < 0.0f)
-    Both(run, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run, row), Xl3(run, row, Atom_Slot::X), "  Biso:",
-                            Xl(run, row, Atom_Slot::Biso)));
+  if (Xl(run.Store, row, Atom_Slot::Rgb_Kind) < 0.0f)
+    Both(run.Messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run, row), Xl3(run.Store, row, Atom_Slot::X), "  Biso:",
+                            Xl(run.Store, row, Atom_Slot::Biso)));
   std::array<float, 6> u{};
   float sum = 0.0f;
   for (std::int32_t k = 0; k < 6; ++k) {
-    u[static_cast<std::size_t>(k)] = Xl(run, row, Atom_Slot::Beta11 + k);
+    u[static_cast<std::size_t>(k)] = Xl(run.Store, row, Atom_Slot::Beta11 + k);
     sum += std::fabs(u[static_cast<std::size_t>(k)]);
   }
   if (sum < 1.0e-7f) return;
-  const std::int32_t flag = orvl::Nint(Xl(run, row, Atom_Slot::Theta_RGB));
+  const std::int32_t flag = orvl::Nint(Xl(run.Store, row, Atom_Slot::Theta_RGB));
   if (flag == 1) {
     rb.Uij_Kind = "Uij";
     run.Store.RUN_ITEMS.Dum = 1;
-    const auto& A = Orth_Cr(run, phase);
+    const auto& A = Orth_Cr(run.Store, phase);
     // U symmetric from 11 22 33 12 13 23; beta = 2 pi^2 A U A^T.
     const double U[3][3] = {{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}};
     const auto beta = [&](int j, int k) {
@@ -186,21 +186,21 @@ void Free_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
       return static_cast<float>(Two_Pi_Squared * s);
     };
     const std::array<float, 6> b{beta(0, 0), beta(1, 1), beta(2, 2), beta(0, 1), beta(0, 2), beta(1, 2)};
-    for (std::int32_t k = 0; k < 6; ++k) Xl(run, row, Atom_Slot::Beta11 + k) = b[static_cast<std::size_t>(k)];
+    for (std::int32_t k = 0; k < 6; ++k) Xl(run.Store, row, Atom_Slot::Beta11 + k) = b[static_cast<std::size_t>(k)];
   } else if (flag != 0) {
     WRITE_MESSAGE(run.Messages, "Error in converting atomic temperature factors");
     Fatal_Stop(run.Messages, "Parameter xl(iat,15) is 1 (Uij)");
   }
-  if (Xl(run, row, Atom_Slot::Phi_RGB) < 0.0f) {
+  if (Xl(run.Store, row, Atom_Slot::Phi_RGB) < 0.0f) {
     std::array<float, 6> b{};
-    for (std::int32_t k = 0; k < 6; ++k) b[static_cast<std::size_t>(k)] = Xl(run, row, Atom_Slot::Beta11 + k);
+    for (std::int32_t k = 0; k < 6; ++k) b[static_cast<std::size_t>(k)] = Xl(run.Store, row, Atom_Slot::Beta11 + k);
     const std::string converting = "==> Converting " + orvl::Pad_Text(rb.Uij_Kind, 3) + " factors into Betaij factors";
     List(converting);
     List(Fortran_Write("(a,6f10.5)", " Betaij: ", b));
     if (flag != 0) WRITE_MESSAGE(run.Messages, converting);
     WRITE_MESSAGE(run.Messages, Fortran_Write("(a,6f10.5)", " ", b));
   }
-  Xl(run, row, Atom_Slot::Theta_RGB) = 0.0f;
+  Xl(run.Store, row, Atom_Slot::Theta_RGB) = 0.0f;
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32
     if (std::abs(grp.Option) != 3 || grp.IPG != 1) continue;
     List("");
     List(Fortran_Write("(a,i2,a,f8.1,a)", " => Mass of RBG no.: ", g, " is ", grp.Mass, " atomic units"));
-    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run, phase, grp)));
+    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run.Store, phase, grp)));
     List("");
   }
   std::int32_t g = rb.RBG_NG_BEFORE;

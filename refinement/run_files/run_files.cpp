@@ -32,16 +32,16 @@ Name_Pieces Pieces_Of_Call(Run_Type& run, std::int32_t n, std::int32_t k) {
   Name_Pieces p;
   p.code = orvl::Trim_Text(run.Store.JOB_CODE);
   if (n != 0 && Pattern_In_Table(n)) {
-    p.data = orvl::Trim_Text(CODEFIL(run, n));
-    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run, n));
+    p.data = orvl::Trim_Text(CODEFIL(run.Store, run.Main, n));
+    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, n));
   }
   p.sfx = run.Main.PATTERN_SUFFIX;
   if (k >= 1) p.ph = std::to_string(k);
   return p;
 }
 
-std::string Pattern_Suffix_Of(const Run_Type& run, std::int32_t n) {
-  if (!run.Main.MULTI_PATTERN_NAMING) return "";
+std::string Pattern_Suffix_Of(const Main_State_Type& main_state, std::int32_t n) {
+  if (!main_state.MULTI_PATTERN_NAMING) return "";
   return n >= 1 ? "_" + std::to_string(n) : "_";
 }
 
@@ -51,17 +51,17 @@ bool Exists(const std::string& name) { return Existing_File_Name(name).has_value
 
 /// Tries to open `name` on CURRENT_UNIT; an existing file asked for (status old) is looked
 /// up with Existing_File_Name. CURRENT_FILE_NAME is the name tried, or the one that opened.
-bool Try_Open(Run_Type& run, const std::string& name, Unit_Status status, Unit_Action action,
+bool Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status status, Unit_Action action,
               Unit_Position position = Unit_Position::Asis) {
-  run.Main.CURRENT_FILE_NAME = name;
+  main_state.CURRENT_FILE_NAME = name;
   std::string path = name;
   if (status == Unit_Status::Old) {
     const auto found = Existing_File_Name(name);
     if (!found) return false;
     path = *found;
   }
-  if (orvl::Open_Unit(run.Main.CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
-  run.Main.CURRENT_FILE_NAME = path;
+  if (orvl::Open_Unit(main_state.CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
+  main_state.CURRENT_FILE_NAME = path;
   return true;
 }
 
@@ -70,23 +70,23 @@ void Open_First(Run_Type& run, std::int32_t unit, const std::vector<std::string>
                 Unit_Action action) {
   run.Main.CURRENT_UNIT = unit;
   for (const auto& name : names)
-    if (Try_Open(run, name, status, action)) return;
+    if (Try_Open(run.Main, name, status, action)) return;
   OPEN_ERROR_MSG(run, unit);
 }
 
 /// An output file that grows from run to run: appended to when it exists, created otherwise.
 void Open_Appending(Run_Type& run, std::int32_t unit, const std::string& name) {
   run.Main.CURRENT_UNIT = unit;
-  const bool ok = fs::exists(name) ? Try_Open(run, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
-                                   : Try_Open(run, name, Unit_Status::Replace, Unit_Action::Write);
+  const bool ok = fs::exists(name) ? Try_Open(run.Main, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
+                                   : Try_Open(run.Main, name, Unit_Status::Replace, Unit_Action::Write);
   if (!ok) OPEN_ERROR_MSG(run, unit);
 }
 
 void Open_Data_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
   run.Main.CURRENT_UNIT = 4;
   const auto open_with = [&](const std::string& ext) {
-    if (Pattern_In_Table(n)) DATA_FILE_EXT(run, n) = ext;
-    return Try_Open(run, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
+    if (Pattern_In_Table(n)) DATA_FILE_EXT(run.Store, run.Main, n) = ext;
+    return Try_Open(run.Main, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
   };
   bool ok = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
   for (const char* ext : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
@@ -101,7 +101,7 @@ void Open_Reflection_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
   run.Main.HKL_OUT_NAMING = false;
   const bool integrated = Pattern_In_Table(n) && run.Store.INTEGRATED_DATA(n);
   const auto old_rw = [&run](const std::string& name) {
-    return Try_Open(run, name, Unit_Status::Old, Unit_Action::Readwrite);
+    return Try_Open(run.Main, name, Unit_Status::Old, Unit_Action::Readwrite);
   };
   if (old_rw(integrated ? p.data + p.ext : p.code + p.ph + p.sfx + ".hkl")) return;
   run.Main.HKL_OUT_NAMING = true;
@@ -117,28 +117,28 @@ void Open_Background_File(Run_Type& run, const Name_Pieces& p) {
   const std::string first = p.code + p.sfx + ".bac", second = p.data + ".bac";
   bool ok = false;
   if (Exists(first))
-    ok = Try_Open(run, first, Unit_Status::Old, Unit_Action::Read);
+    ok = Try_Open(run.Main, first, Unit_Status::Old, Unit_Action::Read);
   else if (Exists(second))
-    ok = Try_Open(run, second, Unit_Status::Old, Unit_Action::Read);
+    ok = Try_Open(run.Main, second, Unit_Status::Old, Unit_Action::Read);
   if (!ok) Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + first + "   - or - " + second);
 }
 
 }  // namespace
 
-std::string& CODEFIL(Run_Type& run, std::int32_t n) {
-  if (n == 0) return run.Store.JOB_CODE;
-  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
-  return run.Store.Pattern_Data_Set(n).Data_File;
+std::string& CODEFIL(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+  if (n == 0) return store.JOB_CODE;
+  if (!Pattern_In_Table(n)) return main_state.No_Name = "";
+  return store.Pattern_Data_Set(n).Data_File;
 }
 
-std::string& DATA_FILE_EXT(Run_Type& run, std::int32_t n) {
-  if (!Pattern_In_Table(n)) return run.Main.No_Ext = "";
-  return run.Store.Pattern_Data_Set(n).Data_File_Ext;
+std::string& DATA_FILE_EXT(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return main_state.No_Ext = "";
+  return store.Pattern_Data_Set(n).Data_File_Ext;
 }
 
-std::string& RESOLUTION_FILE(Run_Type& run, std::int32_t n) {
-  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
-  return run.Store.Pattern_Data_Set(n).Resolution_File;
+std::string& RESOLUTION_FILE(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return main_state.No_Name = "";
+  return store.Pattern_Data_Set(n).Resolution_File;
 }
 
 std::optional<std::string> Existing_File_Name(std::string_view given) {
@@ -169,7 +169,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     run.Main.MULTI_PATTERN_NAMING = true;
     return;
   }
-  run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run, n);
+  run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run.Main, n);
   const Name_Pieces p = Pieces_Of_Call(run, n, k);
   const auto& c = p.code;
   const auto W = Unit_Action::Write;
@@ -180,8 +180,8 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
   switch (nopf) {
     case -12:
       run.Main.CURRENT_UNIT = 12;
-      if (!Try_Open(run, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
-          !Try_Open(run, p.data + ".bac", Unit_Status::Unknown, RW))
+      if (!Try_Open(run.Main, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
+          !Try_Open(run.Main, p.data + ".bac", Unit_Status::Unknown, RW))
         Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + p.data + ".bac");
       return;
     case -1: return Open_First(run, 1, {c + ".new"}, OLD, RW);
@@ -208,8 +208,8 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     case 12: return Open_Background_File(run, p);
     case 13:
       run.Main.CURRENT_UNIT = 13;
-      if (!Try_Open(run, orvl::Trim_Text(RESOLUTION_FILE(run, n)), OLD, R))
-        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run, n)));
+      if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)), OLD, R))
+        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)));
       return;
     case 14: return Open_First(run, 14, {c + ".sim"}, NEW, W);
     case 15: return Open_First(run, 18, {c + p.ph + ".sch"}, NEW, W);

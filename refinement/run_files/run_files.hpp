@@ -19,11 +19,11 @@ namespace ks {
 
 /// Entry n of the run's file codes: n = 0 the job code, n = 1 to NPATT the name of the data
 /// file of pattern n without its extension (held in the parameter store).
-std::string& CODEFIL(Run_Type& run, std::int32_t n);
+std::string& CODEFIL(Store_Type& store, Main_State_Type& main_state, std::int32_t n);
 /// Extension of the data file of pattern n (1 to NPATT), with its point, or blank.
-std::string& DATA_FILE_EXT(Run_Type& run, std::int32_t n);
+std::string& DATA_FILE_EXT(Store_Type& store, Main_State_Type& main_state, std::int32_t n);
 /// Full name of the instrumental resolution file of pattern n (1 to NPATT).
-std::string& RESOLUTION_FILE(Run_Type& run, std::int32_t n);
+std::string& RESOLUTION_FILE(Store_Type& store, Main_State_Type& main_state, std::int32_t n);
 
 /// Units of the run files that most writers use: the keyword file (.rpa), the listing
 /// (.out) and the summary (.sum).

@@ -223,10 +223,10 @@ void Spline_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts
 // The background file of the pattern
 // ---------------------------------------------------------------------------
 
-[[noreturn]] void Bac_End_Of_File(Run_Type& run, const std::string& name, long line) {
-  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
+[[noreturn]] void Bac_End_Of_File(Messages_Type& messages, const std::string& name, long line) {
+  WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
                                     line));
-  Setup_Stop(run, " End of file *.BAC ");
+  Setup_Stop(messages, " End of file *.BAC ");
 }
 
 /// Reads the pattern's background file into `values` (one per point); points that the
@@ -235,14 +235,14 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
   const bool earlier_error = run.Read.PCR_Error;
   run.Read.PCR_Error = false;
   OPEN_FILE_BY_CODE(run, Bac_Option_Code, pattern, 0);
-  if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
   run.Read.PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;
   const std::string name = orvl::Unit_File_Name(u);
   std::string line;
   if (orvl::Read_Record(u, line) != orvl::Iostat_OK) {
     orvl::Close_Unit(u);
-    Bac_End_Of_File(run, name, 0);
+    Bac_End_Of_File(run.Messages, name, 0);
   }
   if (Items(run, pattern).CONST_STEP == 1) {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
@@ -250,7 +250,7 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
     const long at = orvl::Unit_Record_Number(u);
     if (ios != orvl::Iostat_OK) {
       orvl::Close_Unit(u);
-      Bac_End_Of_File(run, name, at);
+      Bac_End_Of_File(run.Messages, name, at);
     }
     values = std::move(v);
   } else {
@@ -268,13 +268,13 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
 
 /// Keeps the file values of a polynomial background with a file part, so that the cycles
 /// can add them to the polynomial they rebuild.
-void Keep_File_Values(Run_Type& run, std::int32_t pattern, const std::vector<float>& values) {
-  auto& t = run.Store.BACKGROUND_FILE_VALUES;
-  const std::int64_t points = std::max<std::int64_t>(run.Store.MaxPOINT, static_cast<std::int64_t>(values.size()));
-  const std::int64_t np = std::clamp(run.Store.NPATTERNS, pattern, NPATT);
+void Keep_File_Values(Store_Type& store, std::int32_t pattern, const std::vector<float>& values) {
+  auto& t = store.BACKGROUND_FILE_VALUES;
+  const std::int64_t points = std::max<std::int64_t>(store.MaxPOINT, static_cast<std::int64_t>(values.size()));
+  const std::int64_t np = std::clamp(store.NPATTERNS, pattern, NPATT);
   if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
-    if (!t.Allocate({points, np})) ALLOCATION_FAILURE(run.Store, "BACKGROUND_FILE_VALUES", run.Store.ALLOCATED_BYTES);
-    run.Store.ALLOCATED_BYTES += 4 * points * np;
+    if (!t.Allocate({points, np})) ALLOCATION_FAILURE(store, "BACKGROUND_FILE_VALUES", store.ALLOCATED_BYTES);
+    store.ALLOCATED_BYTES += 4 * points * np;
   }
   for (std::int64_t i = 1; i <= t.Extent(0); ++i)
     t(i, pattern) = i <= static_cast<std::int64_t>(values.size()) ? values[static_cast<std::size_t>(i - 1)] : 0.0f;
@@ -314,7 +314,7 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
     WRITE_MESSAGE(run.Messages, " Error opening the file: " + name);
-    Setup_Stop(run, " Error opening additional background file: " + name);
+    Setup_Stop(run.Messages, " Error opening additional background file: " + name);
   }
   auto& t = run.Store.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
@@ -348,7 +348,7 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
       WRITE_MESSAGE(run.Messages, text);
       WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
                                         at, " of the file"));
-      Setup_Stop(run, text);
+      Setup_Stop(run.Messages, text);
     }
     for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = v[static_cast<std::size_t>(i - 1)];
   }
@@ -405,11 +405,11 @@ void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern) {
   WRITE_MESSAGE_NUM(run.Messages, "                                          FWINDOW= ", 0, it.Fourier_Window, 2);
   WRITE_MESSAGE_NUM(run.Messages, " Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
   WRITE_MESSAGE_NUM(run.Messages, " M(2^k) should be less than ", run.Store.MaxPOINT, 0.0f, 1);
-  Setup_Stop(run, " You should diminish your maximum 2Theta/TOF/En ! ");
+  Setup_Stop(run.Messages, " You should diminish your maximum 2Theta/TOF/En ! ");
 }
 
-std::string Additional_Background_Name(Run_Type& run, std::int32_t pattern, std::int32_t j) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
+std::string Additional_Background_Name(Store_Type& store, std::int32_t pattern, std::int32_t j) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(pattern);
   const std::string own = j >= 1 && j <= N_ADD_PROFILES ? orvl::Trim_Text(d.Add_Profile_Codes[static_cast<std::size_t>(j - 1)]) : "";
   // The profile number takes as many digits as it needs, so that profile 10 has a name
   // too; a long path is kept whole rather than cut to another file's name.
@@ -427,7 +427,7 @@ void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern) {
       Items(run, pattern).NPTS, 0, static_cast<std::int32_t>(run.Store.ADD_BACKGROUND_PROFILES.Extent(0)));
   std::vector<std::string> names;
   for (std::int32_t j = 1; j <= nadd; ++j) {
-    names.push_back(Additional_Background_Name(run, pattern, j));
+    names.push_back(Additional_Background_Name(run.Store, pattern, j));
     Read_One_Profile(run, pattern, j, npts, names.back());
   }
   std::vector<float> c, codes;
@@ -487,7 +487,7 @@ void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_fi
     std::vector<float> values(&run.Store.BK(1, pattern), &run.Store.BK(1, pattern) + n);
     Read_Background_File(run, pattern, n, values);
     for (std::int32_t i = 1; i <= n; ++i) run.Store.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
-    if (model == Background_Model::Polynomial_12) Keep_File_Values(run, pattern, values);
+    if (model == Background_Model::Polynomial_12) Keep_File_Values(run.Store, pattern, values);
   }
   switch (model) {
     case Background_Model::Polynomial:

@@ -32,7 +32,7 @@ std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow);
 
 /// Name of additional background profile j (1..10) of pattern `pattern`: its own name with
 /// ".bac", or the data-file name, "_", j and ".bac" when its name is blank.
-std::string Additional_Background_Name(Run_Type& run, std::int32_t pattern, std::int32_t j);
+std::string Additional_Background_Name(Store_Type& store, std::int32_t pattern, std::int32_t j);
 
 /// Reads the additional background profiles of pattern `pattern` (when its auxiliary
 /// selector MORE is 2 or 3) into ADD_BACKGROUND_PROFILES and lists them.

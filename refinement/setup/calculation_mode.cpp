@@ -26,10 +26,10 @@ std::string_view Calculation_Mode_Name(std::int32_t mode) {
   return Calculation_Mode_Names[static_cast<std::size_t>(mode)];
 }
 
-std::int32_t Phase_Calculation_Mode(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
-  const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
+std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
+  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
+  const X_Unit uni = store.Pattern_Data_Set(pattern).Items.Uni;
   const Peak_Shape shape = pp.Npr;
   const bool plain_model = ph.Size_Model == 0 && ph.Str == Size_Strain::Models && ph.Strain_Model == 0;
   const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
@@ -58,7 +58,7 @@ std::int32_t Pattern_Calculation_Mode(Run_Type& run, std::int32_t pattern) {
     any = true;
     if (run.Store.Phase_Pattern_Data(k, pattern).Items.Npr != Peak_Shape::TCH_Pseudo_Voigt)
       all_pseudo_voigt = false;
-    const std::int32_t m = Phase_Calculation_Mode(run, k, pattern);
+    const std::int32_t m = Phase_Calculation_Mode(run.Store, k, pattern);
     all_1 = all_1 && m == 1;
     all_5 = all_5 && m == 5;
   }

@@ -22,7 +22,7 @@ inline constexpr std::array<std::string_view, 19> Calculation_Mode_Names{
 std::string_view Calculation_Mode_Name(std::int32_t mode);
 
 /// Mode of phase `phase` in pattern `pattern` (0 when no optimised path fits it).
-std::int32_t Phase_Calculation_Mode(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 
 /// Mode of pattern `pattern`: 10 for a pattern whose contributing phases all use the
 /// pseudo-Voigt function (Npr = 7), otherwise 0; plus 1 or 5 when every contributing phase

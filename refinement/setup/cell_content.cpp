@@ -82,11 +82,11 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
   if (nat < 1) return;
   // Phases without a content block still take their layered coordinates as fractions here.
   if (!Content_Job(it.Jbt)) {
-    Layered_To_Fractional(run, phase);
+    Layered_To_Fractional(run.Store, phase);
     return;
   }
-  const std::int32_t off = First_Atom(run, phase);
-  const float M = static_cast<float>(General_Multiplicity(run, phase));
+  const std::int32_t off = First_Atom(run.Store, phase);
+  const float M = static_cast<float>(General_Multiplicity(run.Store, phase));
 
   // Step 1: multiplicities and occupation numbers.
   float sum = 0.0f;
@@ -94,7 +94,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Store_Site_Occupation(run, phase, i);
     sum += Site_Occupation(run.Setup, i);
   }
-  const bool shared = First_Two_Share_Site(run, off, nat);
+  const bool shared = First_Two_Share_Site(run.Store, off, nat);
   float r1 = Site_Occupation(run.Setup, 1);
   if (shared) r1 += Site_Occupation(run.Setup, 2);
   it.Occ_Ref = r1;
@@ -108,7 +108,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Out(Fortran_Write("(a,f10.5)", "    The given occupation factors have been obtained mutiplying m/M by ", r1));
 
   // Step 5: the layered coordinates become fractions; the steps below work on them.
-  Layered_To_Fractional(run, phase);
+  Layered_To_Fractional(run.Store, phase);
 
   // Step 6: the first-site scale from the occupancies as given.
   float r = run.Store.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
@@ -129,7 +129,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Site_Occupation(run.Setup, i) /= scale;
     std::string symbol;
     float weight = 1.0f, mass = 0.0f;
-    Atom_Element(run, d, a, symbol, weight);
+    Atom_Element(run.Store, d, a, symbol, weight);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= weight;
     S += static_cast<float>(m) * Site_Occupation(run.Setup, i) * mass;

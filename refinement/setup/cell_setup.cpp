@@ -35,16 +35,16 @@ bool Has_Local_Frame(std::string_view species) {
   return s == "MULT" || s == "DIPO" || s == "QUAD" || s == "HXAP" || s == "DISP";
 }
 
-std::int32_t First_Atom_Of(Run_Type& run, std::int32_t phase) {
+std::int32_t First_Atom_Of(Store_Type& store, std::int32_t phase) {
   std::int32_t base = 0;
-  for (std::int32_t p = 1; p < phase; ++p) base += run.Store.NATM(p);
+  for (std::int32_t p = 1; p < phase; ++p) base += store.NATM(p);
   return base;
 }
 
 /// The rotation matrices to local axes of the phase's multipolar atoms; stops at the
 /// first atom whose frame cannot be given.
 void Local_Axes_Lines(Run_Type& run, std::int32_t phase) {
-  const std::int32_t base = First_Atom_Of(run, phase);
+  const std::int32_t base = First_Atom_Of(run.Store, phase);
   for (std::int32_t i = 1; i <= run.Store.NATM(phase) && base + i <= NATS; ++i) {
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(base + i);
     if (!Has_Local_Frame(a.Typ)) continue;
@@ -80,9 +80,9 @@ float Metric_Coefficient(const orvl::Cell_Type& cell, std::int32_t slot) {
 }
 
 /// The limited parameter of entry k of ILI, or 0 when the entry is outside the store.
-std::int32_t Limited_Parameter(Run_Type& run, std::int32_t k) {
-  const std::int32_t n = run.Store.ILI(k);
-  return n >= 1 && n <= run.Store.MaxPARAM ? n : 0;
+std::int32_t Limited_Parameter(Store_Type& store, std::int32_t k) {
+  const std::int32_t n = store.ILI(k);
+  return n >= 1 && n <= store.MaxPARAM ? n : 0;
 }
 
 bool Is_Length_Slot(std::int32_t slot) { return slot < First_Cell_Slot + 3; }
@@ -93,14 +93,14 @@ bool Is_Length_Slot(std::int32_t slot) { return slot < First_Cell_Slot + 3; }
 /// (a tetragonal b with a, a rhombohedral beta and gamma with alpha); a slot of the other
 /// kind (the gamma coefficient that follows a on hexagonal axes) keeps its cell constant.
 template <class F>
-void For_Limited_Cell_Slots(Run_Type& run, std::int32_t phase, std::int32_t pattern, F&& f) {
-  const std::int32_t nre = std::min(run.Store.RUN_ITEMS.Nre, static_cast<std::int32_t>(run.Store.ILI.Size()));
+void For_Limited_Cell_Slots(Store_Type& store, std::int32_t phase, std::int32_t pattern, F&& f) {
+  const std::int32_t nre = std::min(store.RUN_ITEMS.Nre, static_cast<std::int32_t>(store.ILI.Size()));
   for (std::int32_t k = 1; k <= nre; ++k) {
-    const std::int32_t n = Limited_Parameter(run, k);
+    const std::int32_t n = Limited_Parameter(store, k);
     if (n == 0) continue;
     std::int32_t first = 0;
     for (std::int32_t s = First_Cell_Slot; s <= Last_Cell_Slot; ++s) {
-      if (run.Store.PHASE_PARAMS(phase, s, pattern).Number != n) continue;
+      if (store.PHASE_PARAMS(phase, s, pattern).Number != n) continue;
       if (first == 0) first = s;
       if (Is_Length_Slot(s) == Is_Length_Slot(first)) f(n, s, first);
     }
@@ -133,14 +133,14 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
   std::map<std::int32_t, std::pair<float, float>> read;
   const std::int32_t nre = std::min(run.Store.RUN_ITEMS.Nre, static_cast<std::int32_t>(run.Store.ILI.Size()));
   for (std::int32_t k = 1; k <= nre; ++k)
-    if (const std::int32_t n = Limited_Parameter(run, k); n != 0)
+    if (const std::int32_t n = Limited_Parameter(run.Store, k); n != 0)
       read.emplace(n, std::pair{run.Store.VLIM1(n), run.Store.VLIM2(n)});
   for (std::int32_t p = 1; p <= np; ++p) {
     if (run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED == 0) continue;
     for (std::int32_t ph = 1; ph <= nph; ++ph) {
       std::array<float, 6> lower = run.Store.Phase_Pattern_Data(ph, p).Pattern_Cell, upper = lower;
       bool found = false;
-      For_Limited_Cell_Slots(run, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
+      For_Limited_Cell_Slots(run.Store, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
         found = true;
         lower[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].first;
         upper[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].second;
@@ -155,7 +155,7 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
                                           " give no cell: check the limits of its cell parameters"));
         return;
       }
-      For_Limited_Cell_Slots(run, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
+      For_Limited_Cell_Slots(run.Store, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
         // The refined parameter is the coefficient of its first slot; the tied slots
         // follow it through their multipliers.
         if (s != first) return;
@@ -173,9 +173,9 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
   }
 }
 
-void LIST_MULTIPLE_CELL_MATRIX(Run_Type& run, std::int32_t phase) {
+void LIST_MULTIPLE_CELL_MATRIX(Store_Type& store, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   if (std::abs(d.Items.Jdi) != 2) return;
   Setup_List_Line(" => Transformation Matrix for Multiple Cell coordinate calculations: ");
   Setup_List_Line(d.Items.Jdi == 2

@@ -18,6 +18,6 @@ namespace ks {
 void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag);
 
 /// Lists the multiple-cell transformation matrix of phase `phase` (for |Jdi| = 2).
-void LIST_MULTIPLE_CELL_MATRIX(Run_Type& run, std::int32_t phase);
+void LIST_MULTIPLE_CELL_MATRIX(Store_Type& store, std::int32_t phase);
 
 }  // namespace ks

@@ -31,7 +31,7 @@ struct Counted_Lines_Type {
   [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& text) const {
     Write_Location(run);
     Setup_List_Line(text);
-    Setup_Stop(run, text);
+    Setup_Stop(run.Messages, text);
   }
 };
 

@@ -131,10 +131,10 @@ class Int_File_Reader {
     // The half-wavelength codes go to IWW, a point array: entry MaxREFLX must exist there.
     if (!run.Store.IREFS.Allocated() || !run.Store.IWW.Allocated() || p_ > run.Store.IREFS.Upper(1) ||
         run.Store.IWW.Extent(0) < run.Store.MaxREFLX || run.Store.IREFS.Extent(0) < run.Store.MaxREFLX) {
-      Setup_Stop(run, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
+      Setup_Stop(run.Messages, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
     }
     OPEN_FILE_BY_CODE(run, 6, p_, k_);
-    if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+    if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Int_Unit);
     file_.Name = name_;
     return true;
@@ -316,7 +316,7 @@ class Int_File_Reader {
     std::int32_t n = -1;
     if (!Next_Free(line) || orvl::List_Read(line, n) != orvl::Iostat_OK || n != nvk_) {
       file_.Write_Location(run);
-      Setup_Stop(run, " Wrong number of k-vectors!! ");
+      Setup_Stop(run.Messages, " Wrong number of k-vectors!! ");
     }
     for (std::int32_t j = 1; j <= nvk_; ++j) {
       std::int32_t number = j;
@@ -328,7 +328,7 @@ class Int_File_Reader {
       }
       if (!ok) {
         file_.Write_Location(run);
-        Setup_Stop(run, " Error reading the k-vectors!! ");
+        Setup_Stop(run.Messages, " Error reading the k-vectors!! ");
       }
       for (std::int32_t c = 1; c <= 3; ++c)
         if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
@@ -673,7 +673,7 @@ class Int_File_Reader {
     Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
     WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
     file_.Write_Location(run);
-    Setup_Stop(run, " Too many reflections ");
+    Setup_Stop(run.Messages, " Too many reflections ");
   }
 
   // ---------------------------------------------------------------------------
@@ -693,7 +693,7 @@ class Int_File_Reader {
       WRITE_MESSAGE(run.Messages, " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  "
                     "& Sigma(F^2)");
       WRITE_MESSAGE(run.Messages, " Integrated-intensity file: " + name_);
-      Setup_Stop(run, " Zero reflections!! ");
+      Setup_Stop(run.Messages, " Zero reflections!! ");
     }
     Convert();
     orvl::Close_Unit(Int_Unit);

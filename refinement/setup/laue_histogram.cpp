@@ -24,19 +24,19 @@ using namespace laue_detail;
 
 constexpr std::int32_t N_Bins = 100;
 
-bool Laue_Contribution(Run_Type& run, std::int32_t ph, std::int32_t p) {
-  return run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue && run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
+bool Laue_Contribution(Store_Type& store, std::int32_t ph, std::int32_t p) {
+  return store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue && store.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
 }
 
 /// The reflections of phase ph with smin <= sin(theta)/lambda <= smax, Friedel pairs once. The
 /// work list starts at the estimate and grows until it holds every generated reflection.
-std::vector<orvl::Hkl_Refl_Short_Type> Generated(Run_Type& run, std::int32_t ph, float smin, float smax,
+std::vector<orvl::Hkl_Refl_Short_Type> Generated(Store_Type& store, std::int32_t ph, float smin, float smax,
                                                  std::int32_t estimate) {
   std::vector<orvl::Hkl_Refl_Short_Type> list(static_cast<std::size_t>(std::max(estimate, 16)));
   for (;;) {
     std::int32_t n = 0;
     bool ok = true;
-    orvl::Gen_Hkl_Arrays(run.Store.Phase_Data_Set(ph).Cell, run.Store.Phase_Data_Set(ph).Space_Group, true, smin, smax,
+    orvl::Gen_Hkl_Arrays(store.Phase_Data_Set(ph).Cell, store.Phase_Data_Set(ph).Space_Group, true, smin, smax,
                          "S", n, list, false, &ok);
     if (ok && n < static_cast<std::int32_t>(list.size())) {
       list.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -62,7 +62,7 @@ void LAUE_WAVELENGTH_HISTOGRAM(Run_Type& run) {
   run.Store.N_LAUE_PHASES = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph)
     for (std::int32_t p = 1; p <= npat; ++p) {
-      if (!Laue_Contribution(run, ph, p)) continue;
+      if (!Laue_Contribution(run.Store, ph, p)) continue;
       if (run.Store.LAUE_COLUMN(ph) == 0) run.Store.LAUE_COLUMN(ph) = ++run.Store.N_LAUE_PHASES;
       smax = std::max(smax, run.Store.Pattern_Data_Set(p).Items.Thmax);
       smin = std::min(smin, run.Store.Pattern_Data_Set(p).Items.Thmin);
@@ -74,7 +74,7 @@ void LAUE_WAVELENGTH_HISTOGRAM(Run_Type& run) {
     const std::int32_t c = run.Store.LAUE_COLUMN(ph);
     if (c == 0) continue;
     auto& list = lists[static_cast<std::size_t>(c - 1)];
-    list = Generated(run, ph, smin, smax, estimate);
+    list = Generated(run.Store, ph, smin, smax, estimate);
     run.Store.NUNIQ(ph) = static_cast<std::int32_t>(list.size());
     largest = std::max(largest, run.Store.NUNIQ(ph));
   }
@@ -109,8 +109,8 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
     largest = std::max(largest, run.Store.NREF_INT(ph, p));
   run.Store.N_LCORR = run.Store.NREF_INT(1, p);
-  Reserve_Correction_List(run, largest);
-  Reset_Correction_List(run);
+  Reserve_Correction_List(run.Store, largest);
+  Reset_Correction_List(run.Store);
   const bool reflections = run.Store.KR.Allocated() && run.Store.REFS.Allocated() && p <= run.Store.KR.Extent(1);
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT) && reflections; ++ph) {
     const std::int32_t c = run.Store.LAUE_COLUMN(ph), nuniq = run.Store.NUNIQ(ph);

@@ -53,7 +53,7 @@ void Make_Room(Run_Type& run, std::int64_t rows) {
   Work_Array<float, 2> grown("LAUE_SPECTRUM_LAMBDA");
   const std::int64_t r = std::max(rows, t.Allocated() ? t.Extent(0) : 0);
   const std::int64_t c = std::max(cols, t.Allocated() ? t.Extent(1) : 0);
-  if (!grown.Allocate({r, c})) Setup_Stop(run, " => No storage for the incident-spectrum table of Laue patterns");
+  if (!grown.Allocate({r, c})) Setup_Stop(run.Messages, " => No storage for the incident-spectrum table of Laue patterns");
   if (t.Allocated())
     for (std::int64_t j = 1; j <= t.Extent(1); ++j)
       for (std::int64_t i = 1; i <= t.Extent(0); ++i) grown(i, j) = t(i, j);
@@ -69,10 +69,10 @@ class Spectrum_File {
 
   void Read() {
     if (orvl::Open_Unit(Spectrum_Unit, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
-      Setup_Stop(run, " => Error opening the incident-spectrum file: " + name_);
+      Setup_Stop(run.Messages, " => Error opening the incident-spectrum file: " + name_);
     // The fluxes go to the pattern's background points.
     if (!run.Store.BK.Allocated() || run.Store.BK.Upper(1) < p_)
-      Setup_Stop(run, " => The incident spectrum needs the allocated point arrays");
+      Setup_Stop(run.Messages, " => The incident spectrum needs the allocated point arrays");
     std::string line;
     std::int64_t lines = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) ++lines;
@@ -96,7 +96,7 @@ class Spectrum_File {
       }
       if (k + 1 > run.Store.MaxPOINT) {
         orvl::Close_Unit(Spectrum_Unit);
-        Setup_Stop(run, " => Incident-spectrum file " + name_ + ", line " + std::to_string(line_no) +
+        Setup_Stop(run.Messages, " => Incident-spectrum file " + name_ + ", line " + std::to_string(line_no) +
                    ": more points than MaxPOINT = " + std::to_string(run.Store.MaxPOINT) + " (dimension file)");
       }
       ++k;
@@ -104,7 +104,7 @@ class Spectrum_File {
       run.Store.BK(k, p_) = flux;
     }
     orvl::Close_Unit(Spectrum_Unit);
-    if (k < 1) Setup_Stop(run, " => Incident-spectrum file " + name_ + " holds no wavelength and flux");
+    if (k < 1) Setup_Stop(run.Messages, " => Incident-spectrum file " + name_ + " holds no wavelength and flux");
     run.Store.LAUE_SPECTRUM_POINTS(p_) = k;
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p_).Items;
     Set_Range(it, run.Store.LAUE_SPECTRUM_LAMBDA(1, p_), run.Store.LAUE_SPECTRUM_LAMBDA(k, p_));

@@ -87,7 +87,7 @@ class Laue_Generator {
               : run.Store.RUN_ITEMS.SX_Lambda > 0.0f ? run.Store.RUN_ITEMS.SX_Lambda
                                                      : pi.Lambda1;
     if (!(lambda_ > 0.0f))
-      Setup_Stop(run, orvl::Fortran_Write("(a,i3,a,i3)", " => No wavelength for the reflections of phase", k_,
+      Setup_Stop(run.Messages, orvl::Fortran_Write("(a,i3,a,i3)", " => No wavelength for the reflections of phase", k_,
                                      " in pattern", p_));
     s_min_ = std::max(std::sin(Pi * pi.Thmin / 360.0f) / lambda_, 0.001f);
     s_max_ = std::sin(Pi * pi.Thmax / 360.0f) / lambda_;
@@ -107,7 +107,7 @@ class Laue_Generator {
       const std::string symbol = orvl::Trim_Text(pd_.Space_Group_Symbol);
       orvl::Set_SpaceGroup(symbol, group_);
       if (orvl::Symmetry_Error || group_.Multiplicity <= 0)
-        Setup_Stop(run, " => Wrong space group symbol for the reflection generation: " + symbol);
+        Setup_Stop(run.Messages, " => Wrong space group symbol for the reflection generation: " + symbol);
     } else {
       group_ = pd_.Space_Group;
     }
@@ -179,7 +179,7 @@ class Laue_Generator {
     if (nvk_ > 0) {
       if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) {
         WRITE_MESSAGE_NUM(run.Messages, " Too many reflections", run.Store.MaxREFLX, 0.0f, 1);
-        Setup_Stop(run, " Too many reflections ");
+        Setup_Stop(run.Messages, " Too many reflections ");
       }
       repeats_.Add(c);
     }

@@ -65,8 +65,8 @@ void WRITE_RIGID_BODY_BANNER(std::int32_t phase) {
 
 namespace phase_listing_detail {
 
-void LIST_MAGNETIC_BANNERS(Run_Type& run, std::int32_t phase) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void LIST_MAGNETIC_BANNERS(Store_Type& store, std::int32_t phase) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind jbt = it.Jbt;
   if (jbt == Phase_Kind::Magnetic_Symmetry_Modes) {
@@ -168,14 +168,14 @@ void WRITE_DOMAIN_FILE_HEADER(Run_Type& run, std::int32_t phase) {
 
 }  // namespace phase_listing_detail
 
-void LIST_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void LIST_PROPAGATION_VECTORS(Store_Type& store, std::int32_t phase) {
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t nvk = std::clamp(d.Items.Nvk, 0, N_EQ);
   if (nvk == 0) return;
   const std::string lattice = Phase_Lattice_Letter(d);
   std::vector<bool> used(static_cast<std::size_t>(nvk), true);
   for (std::int32_t k = 1; k <= nvk; ++k) {
-    const orvl::Real_Vector_3 v = Propagation_Vector(run.Store, phase, k);
+    const orvl::Real_Vector_3 v = Propagation_Vector(store, phase, k);
     std::int32_t& ibz = d.IBZ[static_cast<std::size_t>(k - 1)];
     ibz = orvl::K_Equiv_Minus_K(v, lattice) ? 1 : 0;
     const std::string tail = orvl::Pad_Text("  Lattice: " + lattice + "  <=" + orvl::Pad_Text(d.Space_Group_Symbol, 20), 36);
@@ -196,12 +196,12 @@ void LIST_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
                       " -> The effective number may be lower if some Ks are equivalent to -K"));
   }
   for (std::int32_t k = 1; k <= nvk; ++k) {
-    const orvl::Real_Vector_3 v = Propagation_Vector(run.Store, phase, k);
+    const orvl::Real_Vector_3 v = Propagation_Vector(store, phase, k);
     std::string line = Fortran_Write("(a,i3,3f10.4)", " => Vector [K]: ", k, v[0], v[1], v[2]);
     if (!used[static_cast<std::size_t>(k - 1)]) line += " -> Not used (eq. to a previous k-vector)";
     Out(line);
-    Out(Fortran_Write("(a,i3,3f10.2)", "          Code: ", k, run.Store.KVEC_PARAMS(phase, k, 1).Code,
-                      run.Store.KVEC_PARAMS(phase, k, 2).Code, run.Store.KVEC_PARAMS(phase, k, 3).Code));
+    Out(Fortran_Write("(a,i3,3f10.2)", "          Code: ", k, store.KVEC_PARAMS(phase, k, 1).Code,
+                      store.KVEC_PARAMS(phase, k, 2).Code, store.KVEC_PARAMS(phase, k, 3).Code));
   }
 }
 

@@ -21,11 +21,11 @@ using orvl::Fortran_Write;
 
 void Out(const std::string& text) { Setup_List_Line(text); }
 
-bool Label_In_Phase(Run_Type& run, std::int32_t phase, const std::string& label) {
-  const std::int32_t off = First_Atom(run, phase);
+bool Label_In_Phase(Store_Type& store, std::int32_t phase, const std::string& label) {
+  const std::int32_t off = First_Atom(store, phase);
   const std::string l = Padded(label, 6);
-  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i)
-    if (Padded(run.Store.Atom_Data_Set(off + i).Label, 6) == l) return true;
+  for (std::int32_t i = 1; i <= store.NATM(phase); ++i)
+    if (Padded(store.Atom_Data_Set(off + i).Label, 6) == l) return true;
   return false;
 }
 
@@ -38,7 +38,7 @@ std::string Record_Text(std::int32_t nm, const std::string& atm, const std::stri
 template <class Records, class Values>
 void Check_Labels(Run_Type& run, std::int32_t phase, const Records& records, const char* title, Values values) {
   for (const auto& r : records) {
-    if (Label_In_Phase(run, phase, r.Atm)) continue;
+    if (Label_In_Phase(run.Store, phase, r.Atm)) continue;
     const std::string label = Padded(r.Atm, 6);
     Out("");
     Out(title);
@@ -49,8 +49,8 @@ void Check_Labels(Run_Type& run, std::int32_t phase, const Records& records, con
 }
 
 /// Amplitudes first + 1 .. first + count of the phase under their heading.
-void Amplitudes(Run_Type& run, std::int32_t phase, const char* title, std::int32_t first, std::int32_t count) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void Amplitudes(Store_Type& store, std::int32_t phase, const char* title, std::int32_t first, std::int32_t count) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   Out("");
   Out(title);
   Out(Fortran_Write("(a,i4)", "       Number of independent modes: ", count));
@@ -58,7 +58,7 @@ void Amplitudes(Run_Type& run, std::int32_t phase, const char* title, std::int32
   Out("   Amplitude_Name         Amplitude_value      Refinement_code     ");
   for (std::int32_t k = first + 1; k <= first + count && Phase_Slot::Further + k <= MPAR; ++k) {
     const std::int32_t slot = Phase_Slot::Further + k;
-    const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, slot, 1);
+    const Param_Slot_Type& s = store.PHASE_PARAMS(phase, slot, 1);
     Out(Fortran_Write("(6x,a,3x,f14.6,10x,f10.4)", Padded(d.Further_Names[static_cast<std::size_t>(slot - 1)], 14),
                       s.Value, s.Code));
   }
@@ -83,7 +83,7 @@ void Vector_Modes(Run_Type& run, std::int32_t phase, const std::vector<V_Mode_Li
   for (const V_Mode_Line_Type& v : list)
     Out(Record_Text(v.Nm, v.Atm, v.Irrep) + vector(v) + Fortran_Write("(f12.6)", v.Coeff));
   Check_Labels(run, phase, list, k.warning, vector);
-  Amplitudes(run, phase, k.amplitudes, first, count);
+  Amplitudes(run.Store, phase, k.amplitudes, first, count);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void LIST_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   for (const O_Mode_Line_Type& o : d.O_MODES) Out(Record_Text(o.Nm, o.Atm, o.Irrep) + Fortran_Write("(f12.6)", o.Coeff));
   Check_Labels(run, phase, d.O_MODES, "  W A R N I N G! The following basis function contribution not applied ",
                [](const O_Mode_Line_Type& o) { return Fortran_Write("(f10.6)", o.Coeff); });
-  Amplitudes(run, phase, " ==>   Amplitudes of Occupational Modes  ", na + nma, d.N_Occ_Modes);
+  Amplitudes(run.Store, phase, " ==>   Amplitudes of Occupational Modes  ", na + nma, d.N_Occ_Modes);
 }
 
 }  // namespace ks::phase_listing_detail

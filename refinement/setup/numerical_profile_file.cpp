@@ -24,7 +24,7 @@ constexpr int Profile_Unit = 24;
 [[noreturn]] void Stop(Run_Type& run, const std::string& text) {
   Setup_List_Line(text);
   orvl::Close_Unit(Profile_Unit);
-  Setup_Stop(run, text);
+  Setup_Stop(run.Messages, text);
 }
 
 [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& what) {

@@ -36,7 +36,7 @@ void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 /// Ends the run on a fatal condition, after its line on the listing.
 [[noreturn]] void Stop(Run_Type& run, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(run, text);
+  Setup_Stop(run.Messages, text);
 }
 
 /// Stops on a bad record of the corrections file, naming the file and its line.
@@ -199,7 +199,7 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
     Line(Summary, " => Wavelength is refined");
     Line(Listing, orvl::Fortran_Write("(a,f9.6,f8.2)", " => Refined Wavelength: ", lam.Value, lam.Code));
   }
-  LIST_MICROABSORPTION(run, p);
+  LIST_MICROABSORPTION(run.Store, p);
   LIST_BACKGROUND_PARAMETERS(run, p);
   if (run.Read.PCR_Error) return;
   // Dtt1 and Dtt2 of time-of-flight and energy patterns, the displacement terms SyCos and
@@ -207,7 +207,7 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
   const Param_Slot_Type& g2 = run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
   const Param_Slot_Type& g3 = run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p);
   if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
-    LIST_CONVERSION_COEFFICIENTS(run, p);
+    LIST_CONVERSION_COEFFICIENTS(run.Store, p);
   } else if (run.Store.NEUTRON_LIKE(p)) {
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Perpendicular Displacement parameter and code: ", g2.Value, g2.Code));
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Parallel      Displacement parameter and code: ", g3.Value, g3.Code));
@@ -244,7 +244,7 @@ void Observed_Points(Run_Type& run, std::int32_t p) {
   if (run.Read.PCR_Error) return;
   if (it.Ste >= 2)
     Line(Listing, orvl::Fortran_Write("(a,i3)", " => The number of data points has been reduced by a factor of ", it.Ste));
-  LIST_PATTERN_RANGE(run, p);
+  LIST_PATTERN_RANGE(run.Store, p);
 }
 
 void Calculated_Points(Run_Type& run, std::int32_t p) {
@@ -302,9 +302,9 @@ std::int32_t Radiation_Index_Of(float lambda) {
   return 5;
 }
 
-void SET_RADIATION_INDICES(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void SET_RADIATION_INDICES(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+    Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
     it.RAD_INDEX = 0;
     if (Is_X_Ray_Job(it.Job) || it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation) it.RAD_INDEX = Radiation_Index_Of(it.Lambda1);
   }

@@ -40,6 +40,6 @@ void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p);
 std::int32_t Radiation_Index_Of(float lambda);
 
 /// Sets RAD_INDEX of every pattern from its job and first wavelength.
-void SET_RADIATION_INDICES(Run_Type& run);
+void SET_RADIATION_INDICES(Store_Type& store);
 
 }  // namespace ks

@@ -34,9 +34,9 @@ using orvl::Fortran_Write;
 
 namespace phase_listing_detail {
 
-std::int32_t First_Atom(Run_Type& run, std::int32_t phase) {
+std::int32_t First_Atom(Store_Type& store, std::int32_t phase) {
   std::int32_t off = 0;
-  for (std::int32_t k = 1; k < phase; ++k) off += run.Store.NATM(k);
+  for (std::int32_t k = 1; k < phase; ++k) off += store.NATM(k);
   return off;
 }
 
@@ -51,8 +51,8 @@ void Both(const std::string& text) {
   Setup_Write_Line(SETUP_SUMMARY_UNIT, text);
 }
 
-std::int32_t General_Multiplicity(Run_Type& run, std::int32_t phase) {
-  return run.Store.Phase_Data_Set(phase).Space_Group.Multiplicity;
+std::int32_t General_Multiplicity(Store_Type& store, std::int32_t phase) {
+  return store.Phase_Data_Set(phase).Space_Group.Multiplicity;
 }
 
 // The multiplicities worked out during the listing of one phase are kept in the run's
@@ -62,7 +62,7 @@ void Begin_Phase_Listing(Setup_State_Type& setup) { ++setup.current_listing; }
 void End_Phase_Listing(Setup_State_Type& setup) { ++setup.current_listing; }
 
 std::int32_t Store_Site_Multiplicity(Run_Type& run, std::int32_t phase, std::int32_t atom) {
-  const std::int32_t a = First_Atom(run, phase) + atom;
+  const std::int32_t a = First_Atom(run.Store, phase) + atom;
   const orvl::Real_Vector_3 x{run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value,
                               run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
                               run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
@@ -78,8 +78,8 @@ std::int32_t Store_Site_Multiplicity(Run_Type& run, std::int32_t phase, std::int
 
 std::int32_t Store_Site_Occupation(Run_Type& run, std::int32_t phase, std::int32_t atom) {
   const std::int32_t m = Store_Site_Multiplicity(run, phase, atom);
-  const float M = static_cast<float>(General_Multiplicity(run, phase));
-  const float occ = run.Store.ATOM_PARAMS(First_Atom(run, phase) + atom, Atom_Slot::Occ).Value;
+  const float M = static_cast<float>(General_Multiplicity(run.Store, phase));
+  const float occ = run.Store.ATOM_PARAMS(First_Atom(run.Store, phase) + atom, Atom_Slot::Occ).Value;
   Site_Occupation(run.Setup, atom) = M > 0.0f && m > 0 ? occ / (static_cast<float>(m) / M) : 0.0f;
   return m;
 }
@@ -177,7 +177,7 @@ void Model_Atom_Table_Lines(Run_Type& run, std::int32_t a) {
 std::string Label_And_Type(const Atom_Data_Type& d) { return " " + Padded(d.Label, 6) + " " + Padded(d.Typ, 4); }
 
 void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
-  const std::int32_t off = First_Atom(run, phase);
+  const std::int32_t off = First_Atom(run.Store, phase);
   const bool sym_file = run.Store.RUN_ITEMS.Sym == 1;
   Out("");
   Out(" => Initial parameters ==>");
@@ -191,7 +191,7 @@ void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(run, phase, i);
-    if (sym_file) LIST_SITE_SYMMETRY(run, phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
+    if (sym_file) LIST_SITE_SYMMETRY(run.Store, phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
     const auto xyzbo = Values(run, a, Atom_Slot::Position_Line);
     if (magnetic_columns)
       Out(Label_And_Type(d) + Fortran_Write("(2i5,1x)", d.Items.Mag, d.Items.Vek) + xyzbo +
@@ -209,7 +209,7 @@ void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
 }
 
 void Rigid_Body_Table(Run_Type& run, std::int32_t phase) {
-  const std::int32_t off = First_Atom(run, phase);
+  const std::int32_t off = First_Atom(run.Store, phase);
   Out("");
   Out(" => Initial parameters ==>");
   Out("");
@@ -242,7 +242,7 @@ void Rigid_Body_Table(Run_Type& run, std::int32_t phase) {
 }
 
 void Modulated_Table(Run_Type& run, std::int32_t phase) {
-  const std::int32_t off = First_Atom(run, phase);
+  const std::int32_t off = First_Atom(run.Store, phase);
   Out("");
   Out(" => Initial parameters ==>");
   Out(" Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult");
@@ -269,7 +269,7 @@ void Modulated_Table(Run_Type& run, std::int32_t phase) {
 
 void Magnetic_Table(Run_Type& run, std::int32_t phase) {
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
-  const std::int32_t off = First_Atom(run, phase);
+  const std::int32_t off = First_Atom(run.Store, phase);
   Magnetic_Heading(it);
   const char* prefix = Model_Of(it.Jbt) == Phase_Kind::Conical ? "P9-15->"
                        : (it.Isy == Symmetry_Input::Basis_Functions || it.Hel == 2)           ? "       "
@@ -292,10 +292,10 @@ bool Covalent_Radii_Wanted(const Phase_Items_Type& it) {
          (model == Phase_Kind::Symmetry_Modes && (it.Jdi == 3 || it.Jdi == 4));
 }
 
-void Covalent_Radii(Run_Type& run, std::int32_t phase) {
-  const std::int32_t off = First_Atom(run, phase);
-  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
-    Atom_Data_Type& d = run.Store.Atom_Data_Set(off + i);
+void Covalent_Radii(Store_Type& store, std::int32_t phase) {
+  const std::int32_t off = First_Atom(store, phase);
+  for (std::int32_t i = 1; i <= store.NATM(phase); ++i) {
+    Atom_Data_Type& d = store.Atom_Data_Set(off + i);
     const std::int32_t nt = d.Items.N_t;
     const std::string& source = (nt == 1 || nt == 4 || nt == 5) ? d.Label : d.Typ;
     float r = 1.4f;
@@ -312,8 +312,8 @@ float& Site_Occupation(Setup_State_Type& setup, std::int32_t atom) {
 }
 }  // namespace phase_listing_detail
 
-void LIST_PHASE_BANNER(Run_Type& run, std::int32_t phase) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+void LIST_PHASE_BANNER(Store_Type& store, std::int32_t phase) {
+  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Out(Dashes());
   Out(Fortran_Write("(a,i3,6x,a)", " => Phase  No.", phase, orvl::Trim_Text(pd.Name)));
@@ -345,7 +345,7 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
     }
     if (radiation != nullptr) Both(radiation);
   }
-  LIST_STRUCTURAL_MODEL(run, phase, pattern);
+  LIST_STRUCTURAL_MODEL(run.Store, phase, pattern);
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
   const Magdom_Record_Type& dom = run.Store.MAGDOM_PARAMS(it.Magdom_Set);
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
@@ -354,12 +354,12 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
   if (run.Store.Pattern_Data_Set(pattern).Items.Hkl == 10) WRITE_DOMAIN_FILE_HEADER(run, phase);
 }
 
-void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  if (run.Store.INTEGRATED_DATA(pattern)) return;
-  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern);
+void LIST_PHASE_PROFILE_CHOICE(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  if (store.INTEGRATED_DATA(pattern)) return;
+  const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(phase, pattern);
   const Peak_Shape npr = pp.Items.Npr;
-  if (npr != run.Store.Pattern_Data_Set(pattern).Items.Npr && !Is_Integrated_List(pp.Items.Irf) &&
-      run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
+  if (npr != store.Pattern_Data_Set(pattern).Items.Npr && !Is_Integrated_List(pp.Items.Irf) &&
+      store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
     Both(Fortran_Write("(a,i2,a,i3)", " => The ", Code_Number(npr), "th profile function was selected for phase no. ", phase));
     if (Has_Axial_Divergence(npr) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
   }
@@ -388,7 +388,7 @@ void LIST_PHASE_DATA(Run_Type& run, std::int32_t phase) {
   if (model == Phase_Kind::Profile_Matching_Variable ||
       (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(phase) == 0))
     return;
-  if (Covalent_Radii_Wanted(it)) Covalent_Radii(run, phase);
+  if (Covalent_Radii_Wanted(it)) Covalent_Radii(run.Store, phase);
   orvl::Set_Tolerance_sp(0.001f);
   const bool modulated = it.Superspace != 0 || (model == Phase_Kind::Modulated && it.Magnetic_Group != 0);
   switch (Table_Layout(it, modulated)) {
@@ -402,14 +402,14 @@ void LIST_PHASE_DATA(Run_Type& run, std::int32_t phase) {
       break;
   }
   if (model == Phase_Kind::Symmetry_Modes) LIST_SYMMETRY_MODES(run, phase);
-  LIST_MULTIPLE_CELL_MATRIX(run, phase);
+  LIST_MULTIPLE_CELL_MATRIX(run.Store, phase);
   LIST_CELL_CONTENT(run, phase);
   orvl::Reset_Tolerance_sp();
   End_Phase_Listing(run.Setup);
 }
 
 // The entries of the set-up sequence.
-void WRITE_PHASE_BANNER(Run_Type& run, std::int32_t phase) { LIST_PHASE_BANNER(run, phase); }
+void WRITE_PHASE_BANNER(Store_Type& store, std::int32_t phase) { LIST_PHASE_BANNER(store, phase); }
 
 void WRITE_PHASE_IN_PATTERN(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   LIST_PHASE_PATTERN_HEADER(run, phase, pattern);
@@ -417,7 +417,7 @@ void WRITE_PHASE_IN_PATTERN(Run_Type& run, std::int32_t phase, std::int32_t patt
     WRITE_PHASE_JOB_RULES(run, phase, pattern);
     if (run.Read.PCR_Error) return;
   }
-  LIST_PHASE_PROFILE_CHOICE(run, phase, pattern);
+  LIST_PHASE_PROFILE_CHOICE(run.Store, phase, pattern);
 }
 
 void WRITE_PHASE_DATA(Run_Type& run, std::int32_t phase) { LIST_PHASE_DATA(run, phase); }

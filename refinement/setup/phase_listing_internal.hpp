@@ -11,13 +11,13 @@
 namespace ks::phase_listing_detail {
 
 /// Atoms of the phases before `phase` (atom i of the phase is global atom First_Atom + i).
-std::int32_t First_Atom(Run_Type& run, std::int32_t phase);
+std::int32_t First_Atom(Store_Type& store, std::int32_t phase);
 /// Writes `text` to the listing and then to the summary.
 void Both(const std::string& text);
 /// `text` cut or padded with blanks to `n` characters.
 std::string Padded(std::string_view text, std::size_t n);
 /// Multiplicity of the general position of the phase's space group (M).
-std::int32_t General_Multiplicity(Run_Type& run, std::int32_t phase);
+std::int32_t General_Multiplicity(Store_Type& store, std::int32_t phase);
 /// Between these two calls (the listing of one phase, with the tolerance of 0.001 in force)
 /// a multiplicity is worked out once for each atom and position; outside, at every call.
 void Begin_Phase_Listing(Setup_State_Type& setup);
@@ -32,10 +32,10 @@ float& Site_Occupation(Setup_State_Type& setup, std::int32_t atom);
 /// The coordinates of a layered phase along its stacking axis, read in angstroms, divided
 /// by the cell edge (for a rigid-body phase the body origins, slots 12-14 of the atoms
 /// numbered 1). Runs once per phase, where the phase listing reaches its cell content.
-void Layered_To_Fractional(Run_Type& run, std::int32_t phase);
+void Layered_To_Fractional(Store_Type& store, std::int32_t phase);
 /// The magnetic and modulated model banners of a phase in a pattern, after its structural
 /// model: listing and summary.
-void LIST_MAGNETIC_BANNERS(Run_Type& run, std::int32_t phase);
+void LIST_MAGNETIC_BANNERS(Store_Type& store, std::int32_t phase);
 /// The header of the phase's magnetic domains in the domain-contributions file
 /// (<job>_mdom.hkl on unit 30, one file for the run, opened by its first header). A file
 /// that cannot be created stops the set-up with PCR_Error naming it.

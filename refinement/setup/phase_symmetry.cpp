@@ -117,7 +117,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     it.Cen = std::max(g.Centric_Code, 1);
     line(" => Symmetry information on space group: " + pd.Space_Group_Symbol);
     if (g.Number == 0)
-      Setup_Stop(run, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
+      Setup_Stop(run.Messages, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
                  " is illegal: reflections cannot be generated!");
     orvl::Lattice_Centring_Vectors(g.Lattice_Letter);
     line(Fortran_Write("(a,i4)", " -> The multiplicity of the general position is:", g.Multiplicity));
@@ -219,14 +219,14 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
 
 }  // namespace phase_listing_detail
 
-void LIST_SITE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+void LIST_SITE_SYMMETRY(Store_Type& store, std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
+  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = pd.Space_Group;
-  const std::int32_t a = First_Atom(run, phase) + atom;
-  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
-  const std::array<float, 3> stored{run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value,
-                                    run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
-                                    run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
+  const std::int32_t a = First_Atom(store, phase) + atom;
+  const Atom_Data_Type& d = store.Atom_Data_Set(a);
+  const std::array<float, 3> stored{store.ATOM_PARAMS(a, Atom_Slot::X).Value,
+                                    store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
+                                    store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
   const orvl::Real_Vector_3 x = orvl::Reduce_Mod_One(stored);
   std::int32_t n_orbit = 0, order = 0;
   std::vector<orvl::Real_Vector_3> orbit, stab_trans;
@@ -256,17 +256,17 @@ void LIST_SITE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t atom, st
       l = Padded(l, std::max<std::size_t>(49, l.size() + 1)) + orvl::Trim_Text(symbol);
       line(l);
     }
-    if (run.Store.RUN_ITEMS.Aut) {
+    if (store.RUN_ITEMS.Aut) {
       const char* f3 = wide_codes ? "(a,3f12.2)" : "(a,3f10.2)";
       const char* f6 = wide_codes ? "(a,6f12.2)" : "(a,6f10.2)";
       line(Fortran_Write(f3, "     Codes for atom coordinates  (Automatic Constraints):",
-                         run.Store.ATOM_PARAMS(a, Atom_Slot::X).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Code,
-                         run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Code));
+                         store.ATOM_PARAMS(a, Atom_Slot::X).Code, store.ATOM_PARAMS(a, Atom_Slot::Y).Code,
+                         store.ATOM_PARAMS(a, Atom_Slot::Z).Code));
       line(Fortran_Write(
           f6, "     Codes for anisotropic betas (Automatic Constraints):",
-          run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Beta22).Code,
-          run.Store.ATOM_PARAMS(a, Atom_Slot::Beta33).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Beta12).Code,
-          run.Store.ATOM_PARAMS(a, Atom_Slot::Beta13).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Beta23).Code));
+          store.ATOM_PARAMS(a, Atom_Slot::Beta11).Code, store.ATOM_PARAMS(a, Atom_Slot::Beta22).Code,
+          store.ATOM_PARAMS(a, Atom_Slot::Beta33).Code, store.ATOM_PARAMS(a, Atom_Slot::Beta12).Code,
+          store.ATOM_PARAMS(a, Atom_Slot::Beta13).Code, store.ATOM_PARAMS(a, Atom_Slot::Beta23).Code));
     }
   }
   line("");

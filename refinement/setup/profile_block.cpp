@@ -70,13 +70,13 @@ void Numbers_Line(const std::vector<float>& v, Slot_Field field) {
   Setup_List_Line(v.empty() ? std::string() : orvl::Fortran_Write(Numbers_Format(v.size(), field), v));
 }
 
-std::array<float, 6> Direct_Cell(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  return run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+std::array<float, 6> Direct_Cell(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  return store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
 }
 
-bool Scale_Branch(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
-  return irf == Reflection_List::Integrated || irf == Reflection_List::Integrated_Partial || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+bool Scale_Branch(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const Reflection_List irf = store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+  return irf == Reflection_List::Integrated || irf == Reflection_List::Integrated_Partial || store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
 }
 
 float Cell_Volume(const std::array<float, 6>& c) {
@@ -90,9 +90,9 @@ float Cell_Volume(const std::array<float, 6>& c) {
 // Steps of one pattern
 // ---------------------------------------------------------------------------
 
-void Heading(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void Heading(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   Setup_List_Line(" ");
-  const std::string_view text = Scale_Branch(run, phase, pattern)
+  const std::string_view text = Scale_Branch(store, phase, pattern)
                                     ? " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:"
                                     : " =>-------> PROFILE PARAMETERS FOR PATTERN:";
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", std::string(text), pattern));
@@ -172,7 +172,7 @@ void Scale_Domain_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern)
                        Value_Field);
   }
   Value_Line(" => Extinction  parameters: ", Range_Of(run, phase, pattern, 13, 19));
-  const auto cell = Direct_Cell(run, phase, pattern);
+  const auto cell = Direct_Cell(run.Store, phase, pattern);
   Value_Line(" => Direct cell parameters: ", std::vector<float>(cell.begin(), cell.end()));
   Value_Line(" => Lambda/2    parameters: ", Values_Of(run, phase, pattern, {Phase_Slot::X_Lambda_Half}));
 }
@@ -223,7 +223,7 @@ const Value_Line_Type Time_Of_Flight_Table[] = {
 
 template <std::size_t N>
 void Value_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern, const Value_Line_Type (&table)[N]) {
-  const auto cell = Direct_Cell(run, phase, pattern);
+  const auto cell = Direct_Cell(run.Store, phase, pattern);
   for (const Value_Line_Type& l : table)
     Value_Line(l.Label, l.Slots.empty() ? std::vector<float>(cell.begin(), cell.end())
                                             : Values_Of(run, phase, pattern, l.Slots));
@@ -281,9 +281,9 @@ void Multi_Axial_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) 
   }
 }
 
-void Copy_Work_Matrices(Run_Type& run, std::int32_t phase) {
-  const orvl::Cell_Type& c = run.Store.Phase_Data_Set(phase).Cell;
-  Phase_Work_Matrices_Type& w = run.Store.PHASE_WORK_MATRICES(phase);
+void Copy_Work_Matrices(Store_Type& store, std::int32_t phase) {
+  const orvl::Cell_Type& c = store.Phase_Data_Set(phase).Cell;
+  Phase_Work_Matrices_Type& w = store.PHASE_WORK_MATRICES(phase);
   w.Cr_Orth = c.Cr_Orth_cel;
   w.Orth_Cr = c.Orth_Cr_cel;
   for (std::size_t i = 0; i < 3; ++i)
@@ -293,11 +293,11 @@ void Copy_Work_Matrices(Run_Type& run, std::int32_t phase) {
 void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
-  Heading(run, phase, pattern);
-  run.Store.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(run, phase, pattern));
+  Heading(run.Store, phase, pattern);
+  run.Store.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(run.Store, phase, pattern));
   Cylindrical_Absorption(run, phase, pattern);
   Fix_Stored_Intensity_Scale(run, phase, pattern);
-  if (Scale_Branch(run, phase, pattern)) {
+  if (Scale_Branch(run.Store, phase, pattern)) {
     Scale_Domain_Lines(run, phase, pattern);
   } else {
     Fix_Pref1(run, phase, pattern);
@@ -312,11 +312,11 @@ void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool
   LIST_PROFILE_CODES(run, phase, pattern);
   if (ph.Str == Size_Strain::Models || ph.Str == Size_Strain::Laue_Strain) {
     PROFILE_SIZE_LISTING(run, phase, pattern);
-    if (ph.Str == Size_Strain::Models && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(run, phase, pattern);
+    if (ph.Str == Size_Strain::Models && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(run.Store, phase, pattern);
   }
   if (ph.ModS != 0) PROFILE_SHIFT_LISTING(run, phase, pattern);
   PROFILE_CELL_LISTING(run, phase, pattern, first);
-  Copy_Work_Matrices(run, phase);
+  Copy_Work_Matrices(run.Store, phase);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,7 +535,7 @@ void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern)
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
   if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Contribution == 0) return;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
-  if (Scale_Branch(run, phase, pattern))
+  if (Scale_Branch(run.Store, phase, pattern))
     Scale_Extinction_Codes(run, phase, pattern);
   else
     Profile_Codes(run, phase, pattern);

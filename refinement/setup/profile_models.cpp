@@ -346,9 +346,9 @@ void PROFILE_SIZE_LISTING(Run_Type& run, std::int32_t phase, std::int32_t patter
   }
 }
 
-void PROFILE_STRAIN_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
   if (ph.Str != Size_Strain::Models || ph.Strain_Model == 0) return;
   Model_Line(ph.Strain_Model, "strain");
   Setup_List_Line(" ");

@@ -38,10 +38,10 @@ bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
 
 /// Upper limit of sin(theta)/lambda and the window of the positions (there is no lower
 /// limit of s). A pattern without a wavelength or conversion places nothing (S_Max < 0).
-Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k) {
-  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p).Items;
-  const float dmin_user = run.Store.Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
-  const float dtt1 = run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
+Generation_Limits_Type File_Limits(Store_Type& store, std::int32_t p, std::int32_t k) {
+  const Pattern_Items_Type& pi = store.Pattern_Data_Set(p).Items;
+  const float dmin_user = store.Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
+  const float dtt1 = store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
   Generation_Limits_Type g;
   g.S_Max = -1.0f;
   g.A_Min = pi.Thmin;
@@ -50,11 +50,11 @@ Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k
     case X_Unit::Two_Theta: {
       if (!(pi.Lambda1 > 0.0f)) return g;
       const float theta = Pi * pi.Thmax / 360.0f, t = std::tan(theta), c = std::cos(theta);
-      const float h2 = t * (run.Store.UVW_LAMBDA(1, p) * t + run.Store.UVW_LAMBDA(2, p)) + run.Store.UVW_LAMBDA(3, p) +
-                       run.Store.PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
+      const float h2 = t * (store.UVW_LAMBDA(1, p) * t + store.UVW_LAMBDA(2, p)) + store.UVW_LAMBDA(3, p) +
+                       store.PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
       float e = std::min(std::sqrt(std::max(h2, 0.0f)) * pi.Wdt, 10.0f);
-      if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
-          run.Store.NATM(k) == 0)
+      if (Model_Of(store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
+          store.NATM(k) == 0)
         e = 0.0f;
       const float angle = std::min(theta + e * Pi / 360.0f, 1.5620697f);
       g.S_Max = std::sin(angle) / pi.Lambda1;
@@ -97,7 +97,7 @@ class File_Reader {
   }
 
   void Run() {
-    Generation_Limits_Type lim = File_Limits(run, p_, k_);
+    Generation_Limits_Type lim = File_Limits(run.Store, p_, k_);
     User_Limit(lim);
     Line("");
     Line(" => Given Laue symmetry " + orvl::Trim_Text(pd_.Space_Group.Laue_Class) + " Indices are read from file");
@@ -141,13 +141,13 @@ class File_Reader {
       const auto found = Existing_File_Name(name_);
       if (!found || orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
                                     orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-        Setup_Stop(run, " => Error opening the file " + name_);
+        Setup_Stop(run.Messages, " => Error opening the file " + name_);
       Line(" => Reflections file name: " + name_);
       file_.Name = name_;
       return true;
     }
     OPEN_FILE_BY_CODE(run, 6, p_, k_);
-    if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+    if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
     file_.Name = name_;
     return true;
@@ -169,7 +169,7 @@ class File_Reader {
     std::string line;
     if (named_) {
       for (;;) {
-        if (!Next(line)) Setup_Stop(run, " Error reading the phase number in file:" + name_);
+        if (!Next(line)) Setup_Stop(run.Messages, " Error reading the phase number in file:" + name_);
         const std::size_t at = line.find("Phase No.:");
         std::int32_t number = 0;
         if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), number) == orvl::Iostat_OK &&
@@ -197,7 +197,7 @@ class File_Reader {
       if (orvl::Fortran_Read(line, "(31x,i3)", n) != orvl::Iostat_OK || n != nvk_) {
         WRITE_MESSAGE(run.Messages, " => Header: " + orvl::Trim_Text(heading_));
         file_.Write_Location(run);
-        Setup_Stop(run, " Wrong number of k-vectors!! ");
+        Setup_Stop(run.Messages, " Wrong number of k-vectors!! ");
       }
       if (magnetic_line_) Required_Line("its magnetic line");
       for (std::int32_t j = 1; j <= nvk_; ++j) {

@@ -201,9 +201,9 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
   return " => Laue symmetry " + orvl::Pad_Text(laue, 5) + For_Pattern(pattern);
 }
 
-[[noreturn]] void Stop_With(Run_Type& run, const std::string& text) {
+[[noreturn]] void Stop_With(Messages_Type& messages, const std::string& text) {
   List_Line(text);
-  Setup_Stop(run, text);
+  Setup_Stop(messages, text);
 }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
@@ -235,7 +235,7 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   }
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
-    Stop_With(run, " => Wrong space group symbol for the reflection generation: " + symbol);
+    Stop_With(run.Messages, " => Wrong space group symbol for the reflection generation: " + symbol);
   if (ph.Isy != Symmetry_Input::Symbol) {
     List_Line(Laue_Line(group.Laue_Class, pattern));
     List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));

@@ -32,7 +32,7 @@ void Line(const std::string& text) { Setup_List_Line(text); }
 /// Ends the run on a fatal condition, after its line on the listing.
 [[noreturn]] void Stop(Run_Type& run, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(run, text);
+  Setup_Stop(run.Messages, text);
 }
 
 void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
@@ -101,7 +101,7 @@ void Set_Scattering(Run_Type& run, std::int32_t k, std::int32_t p) {
     return;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
   SET_SCATT_FACTORS(run, p, k, run.Store.NATM(k), std::abs(run.Store.Pattern_Data_Set(p).Items.Nsc),
-                    Phase_Radiation_Index(run, k, p), std::abs(pp.Jtyp));
+                    Phase_Radiation_Index(run.Store, k, p), std::abs(pp.Jtyp));
 }
 
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
@@ -160,9 +160,9 @@ Table_Layout_Type Table_Layout(bool tch, bool vectors) {
 
 }  // namespace
 
-void CLAMP_PLOT_RANGE(Run_Type& run, std::int32_t p) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void CLAMP_PLOT_RANGE(Store_Type& store, std::int32_t p) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   float t1 = it.Thmin, t2 = it.Thmax;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
   if (nex > 0) {
@@ -180,21 +180,21 @@ void CLAMP_PLOT_RANGE(Run_Type& run, std::int32_t p) {
   if (p2 <= 0.0f || p2 > t2) p2 = t2;
 }
 
-std::int32_t Phase_Radiation_Index(Run_Type& run, std::int32_t k, std::int32_t p) {
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
+std::int32_t Phase_Radiation_Index(Store_Type& store, std::int32_t k, std::int32_t p) {
+  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(k, p).Items;
   const std::int32_t jtyp = std::abs(pp.Jtyp);
-  std::int32_t r = run.Store.Pattern_Data_Set(p).Items.RAD_INDEX;
+  std::int32_t r = store.Pattern_Data_Set(p).Items.RAD_INDEX;
   if ((jtyp == 0 || jtyp == 2 || jtyp == 4) && Is_Integrated_List(pp.Irf)) r = Radiation_Index_Of(pp.Lambda);
   return std::min(r, 5);
 }
 
-void WRITE_REFLECTION_TABLE(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
-  const bool tch = run.Store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt;
-  const bool vectors = run.Store.Phase_Data_Set(k).Items.Nvk >= 1;
+void WRITE_REFLECTION_TABLE(Store_Type& store, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+  const bool tch = store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt;
+  const bool vectors = store.Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
   // Column 4 as generated: sin^2(theta) of a 2theta pattern, the d-spacing of the others.
   const Refl_Col::Column col4 =
-      run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
+      store.Pattern_Data_Set(p).Items.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
   const auto header = [&] {
     Line("");
     Line(orvl::Trim_Text(layout.Header));
@@ -202,25 +202,25 @@ void WRITE_REFLECTION_TABLE(Run_Type& run, std::int32_t k, std::int32_t p, std::
   if (k != 1) header();
   for (std::int32_t i = first; i <= last; ++i) {
     if ((i - 1) % Rows_Per_Header == 0) header();
-    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Store.IREFS(i, p));
-    const float r1 = run.Store.REFS(i, Refl_Col::Fwhm, p), r2 = run.Store.REFS(i, Refl_Col::Position, p),
-                r3 = run.Store.REFS(i, Refl_Col::Geometric_Factor, p);
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(store.IREFS(i, p));
+    const float r1 = store.REFS(i, Refl_Col::Fwhm, p), r2 = store.REFS(i, Refl_Col::Position, p),
+                r3 = store.REFS(i, Refl_Col::Geometric_Factor, p);
     std::string row;
     if (vectors && tch)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.IHKL(i, p),
-                                run.Store.MLT(i, p), r1, r2, r3, run.Store.HALFL(i, p), run.Store.HALFG(i, p),
-                                run.Store.GAM(i, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.IHKL(i, p),
+                                store.MLT(i, p), r1, r2, r3, store.HALFL(i, p), store.HALFG(i, p),
+                                store.GAM(i, p));
     else if (vectors)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.IHKL(i, p),
-                                run.Store.MLT(i, p), r1, r2, r3, run.Store.REFS(i, col4, p),
-                                run.Store.REFS(i, Refl_Col::Tof_Alpha, p), run.Store.REFS(i, Refl_Col::Tof_Beta, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.IHKL(i, p),
+                                store.MLT(i, p), r1, r2, r3, store.REFS(i, col4, p),
+                                store.REFS(i, Refl_Col::Tof_Alpha, p), store.REFS(i, Refl_Col::Tof_Beta, p));
     else if (tch)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.MLT(i, p), r1, r2, r3,
-                                run.Store.HALFL(i, p), run.Store.HALFG(i, p), run.Store.GAM(i, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.MLT(i, p), r1, r2, r3,
+                                store.HALFL(i, p), store.HALFG(i, p), store.GAM(i, p));
     else
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.MLT(i, p), r1, r2, r3,
-                                run.Store.REFS(i, col4, p), run.Store.REFS(i, Refl_Col::Tof_Alpha, p),
-                                run.Store.REFS(i, Refl_Col::Tof_Beta, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.MLT(i, p), r1, r2, r3,
+                                store.REFS(i, col4, p), store.REFS(i, Refl_Col::Tof_Alpha, p),
+                                store.REFS(i, Refl_Col::Tof_Beta, p));
     Line(row);
   }
 }
@@ -240,7 +240,7 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
     run.Setup.SETUP_PATTERN = p;
     Build_List(run, k, p);
     if (run.Read.PCR_Error) return;
-    CLAMP_PLOT_RANGE(run, p);
+    CLAMP_PLOT_RANGE(run.Store, p);
     Set_Scattering(run, k, p);
     std::int32_t first = 1, last = 0;
     for (std::int32_t q = 1; q <= k; ++q) {
@@ -254,7 +254,7 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
       Starting_Structure_Intensities(run, k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(run, k, p);
     if (run.Read.PCR_Error) return;
-    if (run.Store.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run, k, p, first, last);
+    if (run.Store.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run.Store, k, p, first, last);
     for (std::int32_t i = first; i <= last; ++i)
       run.Store.REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(run.Store.MLT(i, p));
   }

@@ -52,7 +52,7 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
     case X_Unit::Laue: break;
   }
   if (Job_Magnitude(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
-  if (!Is_Known_Job(it.Job)) Setup_Stop(run, " Invalid JOBTYP ");
+  if (!Is_Known_Job(it.Job)) Setup_Stop(run.Messages, " Invalid JOBTYP ");
 }
 
 void Preferred_Orientation(std::int32_t nor) {
@@ -64,10 +64,10 @@ void Preferred_Orientation(std::int32_t nor) {
   }
 }
 
-void Weighting_Scheme(Run_Type& run, std::int32_t p) {
-  const Weight_Scheme iwg = run.Store.Pattern_Data_Set(p).Items.Iwg;
-  const bool integrated = run.Store.INTEGRATED_DATA(p);
-  const auto& w = run.Store.WGHT.Allocated() ? run.Store.WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
+void Weighting_Scheme(Store_Type& store, std::int32_t p) {
+  const Weight_Scheme iwg = store.Pattern_Data_Set(p).Items.Iwg;
+  const bool integrated = store.INTEGRATED_DATA(p);
+  const auto& w = store.WGHT.Allocated() ? store.WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
   const float a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
   constexpr std::string_view conventional = " => Conventional weights: w=1.0/Variance(yobs)";
   if (iwg == Weight_Scheme::Calculated) {
@@ -93,8 +93,8 @@ void Weighting_Scheme(Run_Type& run, std::int32_t p) {
 }
 
 /// The background model; the Fourier-filtered background asks for the background file.
-void List_Background_Model(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void List_Background_Model(Store_Type& store, std::int32_t p) {
+  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   const std::int32_t n = it.Nba;
   switch (it.Bkg_Model) {
     case Background_Model::Polynomial: Setup_List_Line(" => Background refined by polynomial function"); break;
@@ -141,8 +141,8 @@ void List(const Shape_Listing_Lines& lines) {
     if (!l.empty()) Setup_List_Line(l);
 }
 
-void Profile_Function(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Profile_Function(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   const Peak_Shape_Row& row = Shape_Row(it.Npr);
   const bool tof = it.Uni == X_Unit::Time_Of_Flight && !row.Tof_Listing[0].empty();
   List(tof ? row.Tof_Listing : row.Listing);
@@ -151,14 +151,14 @@ void Profile_Function(Run_Type& run, std::int32_t p) {
 }
 
 /// The job line of the pattern (with its second line); sets the radiation flag.
-void Job_Lines(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  const bool powder = run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !run.Store.INTEGRATED_DATA(p);
-  run.Store.RADIATION_FLAG(p) = 0;
+void Job_Lines(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+  const bool powder = store.RUN_ITEMS.Cry == Run_Job::Profile && !store.INTEGRATED_DATA(p);
+  store.RADIATION_FLAG(p) = 0;
   if (it.Job == Data_Job::X_Rays) {
     Setup_Both_Lines(powder ? " => Global Refinement of X-ray powder diffraction data"
                             : " => Refinement/Calculation of X-ray integrated intensity data (Laue or Monochromatic)");
-    run.Store.RADIATION_FLAG(p) = 1;
+    store.RADIATION_FLAG(p) = 1;
     if (it.Uni == X_Unit::Energy) Setup_Both_Lines(" => Energy Dispersive X-ray data");
   } else if (it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutrons_Tof) {
     Setup_Both_Lines(powder ? " => Global Refinement of neutron powder data "
@@ -168,7 +168,7 @@ void Job_Lines(Run_Type& run, std::int32_t p) {
   } else if (it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation) {
     if (powder)
       Setup_Both_Lines(" => Global Refinement of Electron diffraction data ");
-    else if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile)
+    else if (store.RUN_ITEMS.Cry != Run_Job::Profile)
       Setup_Both_Lines(" => Refinement/Calculation of Electron Diffraction integrated intensity data");
     if (Is_Negative_Job(it.Job)) Setup_Both_Lines(" => Calculation of Electron Diffraction structure factors");
   }
@@ -197,53 +197,53 @@ void Restraint_Lines(Run_Type& run, const Linear_Restraint_Type& r) {
 
 }  // namespace
 
-std::string Run_Title(Run_Type& run) {
-  std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+std::string Run_Title(Store_Type& store) {
+  std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
   return orvl::Trim_Text(title);
 }
 
-bool Background_From_File(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+bool Background_From_File(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   return Model_Takes_Background_File(it.Bkg_Model);
 }
 
-void WRITE_DATA_FILE_LINES(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void WRITE_DATA_FILE_LINES(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+    const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
     std::string line = " => DAT file code: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     line += orvl::Fortran_Write("(a,f7.4)", " -> Relative contribution:", d.Items.W_PAT);
     Setup_Both_Lines(line);
   }
 }
 
-void WRITE_RUN_TITLE(Run_Type& run) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(run)); }
+void WRITE_RUN_TITLE(Store_Type& store) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(store)); }
 
 void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", p));
-  Job_Lines(run, p);
+  Job_Lines(run.Store, p);
   if (it.Cor != Correction_File::None) Setup_Both_Lines(" => Intensities corrections in file *.cor");
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
   Calculation_Kind(run, p);
-  Setup_List_Line(" => Title:" + Run_Title(run));
+  Setup_List_Line(" => Title:" + Run_Title(run.Store));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", run.Store.NPHASE));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of excluded regions: ", it.Nex));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of scattering factors supplied: ", std::abs(it.Nsc)));
   Preferred_Orientation(it.Nor);
-  Weighting_Scheme(run, p);
+  Weighting_Scheme(run.Store, p);
   if (run.Store.INTEGRATED_DATA(p)) return;
   Setup_List_Line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
-  List_Background_Model(run, p);
+  List_Background_Model(run.Store, p);
   Setup_Both_Lines(orvl::Fortran_Write("(a,i2,a)", " => The ", Code_Number(it.Npr), "th default profile function was selected"));
-  Profile_Function(run, p);
+  Profile_Function(run.Store, p);
 }
 
 void WRITE_SEARCH_COUNTS(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == Run_Job::Montecarlo) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Montecarlo search for a number of ", r.Nre, " parameters"));
-    if (r.Nre == 0) Setup_Stop(run, "Montecarlo search for 0 parameters???");
+    if (r.Nre == 0) Setup_Stop(run.Messages, "Montecarlo search for 0 parameters???");
   }
   if (r.NLI >= 1) {
     List({"", " ==>  GLOBAL LINEAR RESTRAINTS", ""});
@@ -253,13 +253,13 @@ void WRITE_SEARCH_COUNTS(Run_Type& run) {
   }
   if (r.Cry == Run_Job::Annealing) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));
-    if (r.Nre == 0) Setup_Stop(run, "Simulated Annealing for 0 parameters???");
+    if (r.Nre == 0) Setup_Stop(run.Messages, "Simulated Annealing for 0 parameters???");
   }
 }
 
 /// The plot-output option of pattern `p` (Ppl).
-void List_Plot_Output(Run_Type& run, std::int32_t p) {
-  switch (run.Store.Pattern_Data_Set(p).Items.Ppl) {
+void List_Plot_Output(Store_Type& store, std::int32_t p) {
+  switch (store.Pattern_Data_Set(p).Items.Ppl) {
     case Plot_Output::Line_Printer: Setup_List_Line(" => Generate line printer plot"); break;
     case Plot_Output::Background_File: Setup_List_Line(" => Generate bacground file *.bac"); break;
     case Plot_Output::Difference_File: Setup_List_Line(" => Difference curve in file *.bac "); break;

@@ -16,10 +16,10 @@
 namespace ks {
 
 /// The title of the run as every listing writes it: without a leading "COMM", trimmed.
-std::string Run_Title(Run_Type& run);
+std::string Run_Title(Store_Type& store);
 
 /// True for the patterns whose background is taken from a background file (Nba = 1 as
 /// given, or -2 or -3).
-bool Background_From_File(Run_Type& run, std::int32_t pattern);
+bool Background_From_File(Store_Type& store, std::int32_t pattern);
 
 }  // namespace ks

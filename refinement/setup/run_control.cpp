@@ -19,10 +19,10 @@ namespace {
 
 bool Powder_Pattern(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATED_DATA(p); }
 
-void Output_Options(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Output_Options(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.Ipr != 0) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
-  List_Plot_Output(run, p);
+  List_Plot_Output(store, p);
   if (it.Prf != 0) Setup_List_Line(" => Generate file *.PRF for plot");
   if (it.Ioc != 0) Setup_List_Line(" => Output Integrated Intensities");
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
@@ -68,14 +68,14 @@ void Radiation_Lines(const Pattern_Items_Type& it) {
   }
 }
 
-void Data_Format_And_Instrument(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Data_Format_And_Instrument(Store_Type& store, std::int32_t p) {
+  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (const char* text = Data_Format_Text(it.Ins))
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", text, p));
   else
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i3)", " => Invalid instr parameter for pattern:", p));
   // One phase has no merged list of several phases to print.
-  if (run.Store.NPHASE == 1) it.Ls3 = 0;
+  if (store.NPHASE == 1) it.Ls3 = 0;
   if (it.Ls3 != 0) Setup_List_Line(" => Print merged reflection list");
   if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
   if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
@@ -87,10 +87,10 @@ void Data_Format_And_Instrument(Run_Type& run, std::int32_t p) {
   Setup_Both_Lines(orvl::Fortran_Write("(a,f8.3)", " => Base of peaks: 2.0*HW*", it.Wdt));
 }
 
-void Cycles_And_Relaxation(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    const std::int32_t job = Job_Magnitude(run.Store.Pattern_Data_Set(p).Items.Job);
+void Cycles_And_Relaxation(Store_Type& store) {
+  Run_Items_Type& r = store.RUN_ITEMS;
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+    const std::int32_t job = Job_Magnitude(store.Pattern_Data_Set(p).Items.Job);
     if ((job != 0 && job != 1 && job != 4) || (!Is_Least_Squares(r.Cry) && Is_Integrated_Job(r.Cry))) r.NCY = 1;
   }
   Setup_List_Line("");
@@ -105,9 +105,9 @@ void Cycles_And_Relaxation(Run_Type& run) {
   if (Is_Least_Squares(r.Cry)) Setup_List_Line(orvl::Fortran_Write("(a,f6.1)", " => EPS-value for convergence: ", r.Eps));
 }
 
-void Low_Angle_Scale(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  if (it.Sent0 > 0.0f && (it.Ilo == 0 || it.Ilo == 3 || it.Ilo == -1) && run.Store.RADIATION_FLAG(p) == 1)
+void Low_Angle_Scale(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+  if (it.Sent0 > 0.0f && (it.Ilo == 0 || it.Ilo == 3 || it.Ilo == -1) && store.RADIATION_FLAG(p) == 1)
     Setup_List_Line(orvl::Fortran_Write(
         "(a,f8.3)", " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", it.Sent0));
 }
@@ -115,17 +115,17 @@ void Low_Angle_Scale(Run_Type& run, std::int32_t p) {
 /// The patterns whose background is given by points (interpolated between them).
 bool Background_Points(const Pattern_Items_Type& it) { return Has_Background_Points(it.Bkg_Model); }
 
-void Background_And_Excluded_Regions(Run_Type& run, std::int32_t p) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void Background_And_Excluded_Regions(Store_Type& store, std::int32_t p) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t points = Background_Points(it) ? std::min(it.Nba, IBACP) : 0;
   const auto position = [&](std::int32_t j) { return d.Background_Position[static_cast<std::size_t>(j)]; };
   // Lists of as many points as a spline takes at least are listed, whichever the model.
-  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(run, p)) {
+  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(store, p)) {
     Setup_List_Line(" => Background ==> ");
     Setup_List_Line("    Position   Intensity");
     for (std::int32_t j = 1; j <= std::min(it.Nba, IBACP); ++j) {
-      const Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      const Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       Setup_List_Line(orvl::Fortran_Write("(3f12.2)", position(j), s.Value, s.Code));
     }
     Setup_List_Line("");
@@ -141,7 +141,7 @@ void Background_And_Excluded_Regions(Run_Type& run, std::int32_t p) {
   };
   if (it.BKG_REFINED != 0)
     for (std::int32_t j = 1; j <= points; ++j) {
-      Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       if (!excluded(position(j))) continue;
       s.Code = 0.0f;
       Setup_List_Line(orvl::Fortran_Write("(a,f12.2,a,f12.2)", " => Background height fixed to", s.Value,
@@ -238,18 +238,18 @@ void WRITE_RUN_CONTROL(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Output_Options(run, p);
+      if (Powder_Pattern(run, p)) Output_Options(run.Store, p);
   if (r.Mat != 0 && run.Store.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Data_Format_And_Instrument(run, p);
-  Cycles_And_Relaxation(run);
+      if (Powder_Pattern(run, p)) Data_Format_And_Instrument(run.Store, p);
+  Cycles_And_Relaxation(run.Store);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Powder_Pattern(run, p)) Low_Angle_Scale(run, p);
+    if (Powder_Pattern(run, p)) Low_Angle_Scale(run.Store, p);
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run, p);
+      if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run.Store, p);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (run.Store.Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(run, p);
 }

@@ -42,7 +42,7 @@ constexpr int Symmetry_Unit = 3;
 /// A step left the run's error state: the run driver reports it and stops.
 bool Failed(Run_Type& run) { return run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0; }
 
-bool Powder(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATED_DATA(p); }
+bool Powder(Store_Type& store, std::int32_t p) { return !store.INTEGRATED_DATA(p); }
 
 bool Contributes(Run_Type& run, std::int32_t k, std::int32_t p) {
   return run.Store.Phase_Pattern_Data(k, p).Items.Contribution != 0;
@@ -64,7 +64,7 @@ void Release_Tables() {
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
 void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) {
-  WRITE_RUN_TITLE(run);
+  WRITE_RUN_TITLE(run.Store);
   bool profile_read = false;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
@@ -74,7 +74,7 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
       profile_read = true;
     }
     if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(run, p);
-    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run, p);
+    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run.Store, p);
     WRITE_RUN_CONDITIONS(run, p);
   }
 }
@@ -86,7 +86,7 @@ void Options(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(run, 4, 1, 1);
   if (Failed(run)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run));
+  if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Store));
   if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS(run);
 }
 
@@ -96,7 +96,7 @@ bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_M
 /// Step 6: run control, resolution listings, number of varied parameters.
 void Run_Control(Run_Type& run) {
   // Pattern calculations and searches make one pass only.
-  if (Setup_Ends_Early(run) || Is_Montecarlo(run.Store.RUN_ITEMS.Cry) || Is_Annealing(run.Store.RUN_ITEMS.Cry))
+  if (Setup_Ends_Early(run.Store) || Is_Montecarlo(run.Store.RUN_ITEMS.Cry) || Is_Annealing(run.Store.RUN_ITEMS.Cry))
     run.Store.RUN_ITEMS.NCY = 1;
   WRITE_RUN_CONTROL(run);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
@@ -108,21 +108,21 @@ void Run_Control(Run_Type& run) {
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
 void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_file) {
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (!Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
+    if (!Powder(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
     PREPARE_PATTERN_DATA(run, p);
     if (Failed(run)) return;
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     const std::int32_t more = run.Store.Pattern_Data_Set(p).Items.MORE;
-    if (Powder(run, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run, p);
+    if (Powder(run.Store, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run, p);
     if (Failed(run)) return;
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
+    if (Powder(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
       SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
     if (Failed(run)) return;
   }
-  SET_RADIATION_INDICES(run);
+  SET_RADIATION_INDICES(run.Store);
 }
 
 /// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
@@ -138,7 +138,7 @@ void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
 
 /// Step 10: everything of one phase.
 void Phase(Run_Type& run, std::int32_t k) {
-  WRITE_PHASE_BANNER(run, k);
+  WRITE_PHASE_BANNER(run.Store, k);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (Contributes(run, k, p)) WRITE_PHASE_IN_PATTERN(run, k, p);
   WRITE_PHASE_DATA(run, k);  // also the phase's section of the symmetry file when Sym = 1
@@ -146,15 +146,15 @@ void Phase(Run_Type& run, std::int32_t k) {
   PROFILE_BLOCK(run, k);
   if (Failed(run)) return;
   if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
-  WRITE_PHASE_CONSTRAINTS(run, k);
+  WRITE_PHASE_CONSTRAINTS(run.Store, k);
   SET_PHASE_REFLECTIONS(run, k);
 }
 
 }  // namespace
 
-bool Setup_Ends_Early(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Pattern_Calculation(run.Store.Pattern_Data_Set(p).Items.Job)) return true;
+bool Setup_Ends_Early(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    if (Pattern_Calculation(store.Pattern_Data_Set(p).Items.Job)) return true;
   return false;
 }
 
@@ -166,7 +166,7 @@ void WRITE_OUT(Run_Type& run) {
   ASSIGN_PARAMETER_NUMBERS(run);
   if (Failed(run)) return;
   RESTORE_CODES(run);
-  WRITE_DATA_FILE_LINES(run);
+  WRITE_DATA_FILE_LINES(run.Store);
   std::array<bool, NPATT + 1> back_from_file{};
   Run_Conditions(run, back_from_file);
   if (Failed(run)) return;
@@ -203,7 +203,7 @@ void WRITE_OUT(Run_Type& run) {
   BUILD_REFINED_SET(run);
   // Only pattern calculations end here; electron patterns with observed data go on to the
   // final checks and get their calculation modes like any other measured pattern.
-  if (Setup_Ends_Early(run)) return;
+  if (Setup_Ends_Early(run.Store)) return;
   FINAL_SETUP_CHECKS(run);
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Sym == 1) Close_Output_Unit(run.Messages, Symmetry_Unit);

@@ -36,41 +36,41 @@ constexpr double Degrees_To_Radians = 0.017453292519943295;
 bool Failed(Run_Type& run) { return run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0; }
 
 /// Number of parameter limits read, within the capacity of the limit arrays.
-std::int32_t Limit_Count(Run_Type& run) {
-  if (!run.Store.ILI.Allocated()) return 0;
-  return std::clamp(run.Store.RUN_ITEMS.Nre, 0, run.Store.MaxPARAM);
+std::int32_t Limit_Count(Store_Type& store) {
+  if (!store.ILI.Allocated()) return 0;
+  return std::clamp(store.RUN_ITEMS.Nre, 0, store.MaxPARAM);
 }
 
 /// A parameter number that indexes the per-parameter arrays.
-bool Parameter_Ok(Run_Type& run, std::int32_t n) {
-  return n >= 1 && n <= run.Store.MaxPARAM && run.Store.VLIM1.Allocated();
+bool Parameter_Ok(Store_Type& store, std::int32_t n) {
+  return n >= 1 && n <= store.MaxPARAM && store.VLIM1.Allocated();
 }
 
 /// The atoms of phase k follow those of the phases before it: the first and last atom.
-std::pair<std::int32_t, std::int32_t> Atom_Range(Run_Type& run, std::int32_t k) {
+std::pair<std::int32_t, std::int32_t> Atom_Range(Store_Type& store, std::int32_t k) {
   std::int32_t first = 1;
-  for (std::int32_t j = 1; j < k; ++j) first += run.Store.NATM(j);
-  return {first, std::min(first + run.Store.NATM(k) - 1, NATS)};
+  for (std::int32_t j = 1; j < k; ++j) first += store.NATM(j);
+  return {first, std::min(first + store.NATM(k) - 1, NATS)};
 }
 
-void List_Limits(Run_Type& run) {
-  const std::int32_t n = Limit_Count(run);
+void List_Limits(Store_Type& store) {
+  const std::int32_t n = Limit_Count(store);
   if (n < 1) return;
   Setup_List_Line("");
   Setup_List_Line(" => The following parameter limits have been read:");
   Setup_List_Line("");
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = run.Store.ILI(i);
-    const float low = Parameter_Ok(run, p) ? run.Store.VLIM1(p) : 0.0f,
-                high = Parameter_Ok(run, p) ? run.Store.VLIM2(p) : 0.0f;
+    const std::int32_t p = store.ILI(i);
+    const float low = Parameter_Ok(store, p) ? store.VLIM1(p) : 0.0f,
+                high = Parameter_Ok(store, p) ? store.VLIM2(p) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f10.4,a,f10.4,i5)", "  -> Parameter no.: ", p, " Limits: ", low, high,
-                                        " Step for SA & BoundaryCond: ", run.Store.DVX(i), run.Store.JPOUT(i)));
+                                        " Step for SA & BoundaryCond: ", store.DVX(i), store.JPOUT(i)));
   }
 }
 
 /// Limits of refined cell constants become limits of the internal metric parameters.
 void Internal_Cell_Limits(Run_Type& run) {
-  const std::int32_t n = Limit_Count(run);
+  const std::int32_t n = Limit_Count(run.Store);
   // Only limits on refined cell constants have a metric form to take.
   bool cell_limit = false;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
@@ -88,15 +88,15 @@ void Internal_Cell_Limits(Run_Type& run) {
       for (std::int32_t i = 1; i <= n; ++i)
         for (std::int32_t c = 0; c < 6; ++c) {
           const std::int32_t number = run.Store.ILI(i);
-          if (run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(run, number))
+          if (run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(run.Store, number))
             continue;
           Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f12.5)", "  -> Modified internal limit for cell parameter no.: ",
                                               number, " Limits: ", run.Store.VLIM1(number), run.Store.VLIM2(number)));
         }
 }
 
-void Search_Setup(Run_Type& run) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Search_Setup(Store_Type& store) {
+  const Run_Items_Type& r = store.RUN_ITEMS;
   if (r.Cry == Run_Job::Montecarlo) {
     Setup_List_Line("");
     Setup_List_Line(orvl::Fortran_Write("(a,i7,a,i4,a)", "  => A number of ", r.NCyclM, " random configurations will be tested on ",
@@ -134,31 +134,31 @@ void Search_Setup(Run_Type& run) {
 }
 
 /// In an integrated-intensity job the names of phase 1 drop their phase suffix.
-void Shorten_Phase_Names(Run_Type& run, std::int32_t n) {
+void Shorten_Phase_Names(Store_Type& store, std::int32_t n) {
   for (std::int32_t p = 1; p <= n; ++p) {
-    std::string name = run.Store.NAMPAR(p).Text();
+    std::string name = store.NAMPAR(p).Text();
     const std::size_t at = name.rfind("_ph1");
     if (at == std::string::npos) continue;
     std::string s = orvl::Pad_Text(name.substr(0, at), 20);
     const std::string head = orvl::Trim_Text(s.substr(0, 8));
     s.replace(0, 8, std::string(8 - head.size(), ' ') + head);
-    run.Store.NAMPAR(p).Set(s);
+    store.NAMPAR(p).Set(s);
   }
 }
 
 /// The cell constants of every phase in every pattern become the values of their parameters.
-void Cell_Values_To_Valx(Run_Type& run) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+void Cell_Values_To_Valx(Store_Type& store) {
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
       const std::int32_t laue =
-          orvl::Laue_Class_Number(orvl::Trim_Text(run.Store.Phase_Data_Set(k).Space_Group.Laue_Class));
+          orvl::Laue_Class_Number(orvl::Trim_Text(store.Phase_Data_Set(k).Space_Group.Laue_Class));
       const bool hexagonal = laue >= 8 && laue <= 12;
-      const auto& cell = run.Store.Phase_Pattern_Data(k, p).Pattern_Cell;
+      const auto& cell = store.Phase_Pattern_Data(k, p).Pattern_Cell;
       for (std::int32_t c = 0; c < 6; ++c) {
         if (hexagonal && c != 0 && c != 2) continue;
-        const std::int32_t number = run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        if (Parameter_Ok(run, number) && run.Store.VALX.Allocated())
-          run.Store.VALX(number) = cell[static_cast<std::size_t>(c)];
+        const std::int32_t number = store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        if (Parameter_Ok(store, number) && store.VALX.Allocated())
+          store.VALX(number) = cell[static_cast<std::size_t>(c)];
       }
     }
 }
@@ -167,8 +167,8 @@ void Varied_Parameters(Run_Type& run) {
   const std::int32_t n = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
   if (n < 1 || !run.Store.NAMPAR.Allocated()) return;
   SET_PARAM_NAMES(run, n);
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(run, n);
-  Cell_Values_To_Valx(run);
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(run.Store, n);
+  Cell_Values_To_Valx(run.Store);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
   Setup_List_Line(rule);
@@ -189,30 +189,30 @@ enum class Found : std::uint8_t { Nowhere, Pattern, Phase, Atom, Vector, Domain 
 
 /// Marks in `first` (by parameter number) the first table that holds each number, in the
 /// order of the search, and counts in NPAR_ATOMS the numbers first found among a phase's atoms.
-void Locate_Parameters(Run_Type& run, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
+void Locate_Parameters(Store_Type& store, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
   const auto n = static_cast<std::int32_t>(first.size()) - 1;
   const auto mark = [&](std::int32_t number, Found where, std::int32_t phase = 0) {
     if (number < 1 || number > n || first[static_cast<std::size_t>(number)] != Found::Nowhere) return;
     first[static_cast<std::size_t>(number)] = where;
     atom_phase[static_cast<std::size_t>(number)] = phase;
   };
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t s = 1; s <= NGL; ++s) mark(run.Store.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) mark(run.Store.PHASE_PARAMS(k, s, p).Number, Found::Phase);
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    const auto [a0, a1] = Atom_Range(run, k);
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    for (std::int32_t s = 1; s <= NGL; ++s) mark(store.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= store.NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) mark(store.PHASE_PARAMS(k, s, p).Number, Found::Phase);
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+    const auto [a0, a1] = Atom_Range(store, k);
     for (std::int32_t a = a0; a <= a1; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(run.Store.ATOM_PARAMS(a, s).Number, Found::Atom, k);
+      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(store.ATOM_PARAMS(a, s).Number, Found::Atom, k);
   }
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
-    for (std::int32_t v = 1; v <= std::min(run.Store.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) mark(run.Store.KVEC_PARAMS(k, v, c).Number, Found::Vector);
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    const std::int32_t set = run.Store.Phase_Data_Set(k).Items.Magdom_Set;
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k)
+    for (std::int32_t v = 1; v <= std::min(store.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) mark(store.KVEC_PARAMS(k, v, c).Number, Found::Vector);
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+    const std::int32_t set = store.Phase_Data_Set(k).Items.Magdom_Set;
     if (set < 1 || set > N_MAGDOM_RECORDS) continue;
-    const Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(set);
+    const Magdom_Record_Type& m = store.MAGDOM_PARAMS(set);
     for (std::int32_t d = 0; d < std::clamp(m.N_Domains, 0, N_MAGDOM_DOMAINS); ++d)
       for (std::size_t kind = 0; kind < 2; ++kind) {
         // The numbers are kept as reals; a whole number matches its parameter.
@@ -223,7 +223,7 @@ void Locate_Parameters(Run_Type& run, std::vector<Found>& first, std::vector<std
   }
   for (std::int32_t q = 1; q <= n; ++q)
     if (first[static_cast<std::size_t>(q)] == Found::Atom)
-      ++run.Store.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
+      ++store.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
 }
 
 void Hole_Check(Run_Type& run) {
@@ -232,7 +232,7 @@ void Hole_Check(Run_Type& run) {
   const std::int32_t n = std::clamp(run.Store.NPAR_REFINED, 0, run.Store.MaxPARAM);
   std::vector<Found> first(static_cast<std::size_t>(n) + 1, Found::Nowhere);
   std::vector<std::int32_t> atom_phase(first.size(), 0);
-  Locate_Parameters(run, first, atom_phase);
+  Locate_Parameters(run.Store, first, atom_phase);
   // Every hole is named up to a count; the rest are counted in one line.
   constexpr std::int32_t named = 20;
   std::int32_t holes = 0, last = 0;
@@ -252,23 +252,23 @@ void Hole_Check(Run_Type& run) {
   // A hole is a number that no code of the control file carries: most often a code written
   // twice where the next number was meant.
   if (holes > 0) {
-    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run, 0)) + ".pcr";
-    Setup_Stop(run, " Hole(s) in the Normal Matrix: no code of " + file +
+    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".pcr";
+    Setup_Stop(run.Messages, " Hole(s) in the Normal Matrix: no code of " + file +
                         " numbers the parameters above (is a code repeated where the next number was meant?)");
   }
 }
 
-void Zero_Counts(Run_Type& run) {
-  if (!run.Store.VAR.Allocated() || !run.Store.Y.Allocated() || !run.Store.TXV.Allocated()) return;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (run.Store.INTEGRATED_DATA(p)) continue;
-    const std::int32_t npts = std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
+void Zero_Counts(Store_Type& store) {
+  if (!store.VAR.Allocated() || !store.Y.Allocated() || !store.TXV.Allocated()) return;
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+    if (store.INTEGRATED_DATA(p)) continue;
+    const std::int32_t npts = std::min(store.Pattern_Data_Set(p).Items.NPTS, store.MaxPOINT);
     for (std::int32_t i = 1; i <= npts; ++i) {
-      if (run.Store.VAR(i, p) > 1.0e-6f) continue;
+      if (store.VAR(i, p) > 1.0e-6f) continue;
       Setup_List_Line(orvl::Fortran_Write("(a,i7,a,f14.4,a)", " => Zero counts at step no.", i, " at 2theta/TOF/E(KeV): ",
-                                          run.Store.TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
-      run.Store.Y(i, p) = 1.0f;
-      run.Store.VAR(i, p) = 1.0e6f;
+                                          store.TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
+      store.Y(i, p) = 1.0f;
+      store.VAR(i, p) = 1.0e6f;
     }
   }
 }
@@ -279,11 +279,11 @@ void Rescale(Param_Slot_Type& s, float f) {
 }
 
 /// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
-void Rescale_Phase(Run_Type& run, std::int32_t k, std::int32_t n, float f) {
-  const Phase_Kind kind = run.Store.Phase_Data_Set(k).Items.Jbt;
-  if (run.Store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || run.Store.NPAR_REFINED == 0) {
+void Rescale_Phase(Store_Type& store, std::int32_t k, std::int32_t n, float f) {
+  const Phase_Kind kind = store.Phase_Data_Set(k).Items.Jbt;
+  if (store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || store.NPAR_REFINED == 0) {
     if (Model_Of(kind) == Phase_Kind::Magnetic) return;
-    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(run.Store.PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(store.PHASE_PARAMS(k, s, n), f);
     return;
   }
   // The moment components of the atoms: both triples, or the first component of each.
@@ -292,17 +292,17 @@ void Rescale_Phase(Run_Type& run, std::int32_t k, std::int32_t n, float f) {
   if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {m1, m1 + 1, m1 + 2, m2, m2 + 1, m2 + 2};
   if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {m1, m2};
   const float g = std::sqrt(f);
-  const auto [a0, a1] = Atom_Range(run, k);
+  const auto [a0, a1] = Atom_Range(store, k);
   for (std::int32_t a = a0; a <= a1; ++a) {
-    const std::int32_t nt = run.Store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
     if (nt != 1 && nt != 3) continue;
-    for (std::int32_t c : columns) Rescale(run.Store.ATOM_PARAMS(a, c), g);
+    for (std::int32_t c : columns) Rescale(store.ATOM_PARAMS(a, c), g);
   }
 }
 
-bool Any_Domains(Run_Type& run) {
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
-    if (run.Store.Phase_Data_Set(k).Items.N_Domains != 0) return true;
+bool Any_Domains(Store_Type& store) {
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k)
+    if (store.Phase_Data_Set(k).Items.N_Domains != 0) return true;
   return false;
 }
 
@@ -317,7 +317,7 @@ void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
     if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != Reflection_List::Integrated) continue;
     // A factor of 0 or less means no usable reflection: there is nothing to scale by.
     if (f(k) <= 0.0f || !(std::fabs(f(k) - 1.0f) * 100.0f > 50.0f)) continue;
-    Rescale_Phase(run, k, n, f(k));
+    Rescale_Phase(run.Store, k, n, f(k));
   }
 }
 
@@ -334,8 +334,8 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
     reflections += std::int64_t{run.Store.NREF(k, n)} + run.Store.NREF_INT(k, n);
   }
   if (std::int64_t{run.Store.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Store.MaxPOINT} - reflections)
-    Setup_Stop(run, " Too many reflections or too many points! ");
-  if (flipping && !Any_Domains(run) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != X_Unit::Laue)
+    Setup_Stop(run.Messages, " Too many reflections or too many points! ");
+  if (flipping && !Any_Domains(run.Store) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != X_Unit::Laue)
     Flipping_Ratio_Start(run, n);
 }
 
@@ -362,7 +362,7 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
     if (irf != Reflection_List::File_Intensities) {
       WRITE_MESSAGE_NUM(run.Messages, "  Illegal JBT and IRF for phase:", k, 0.0f, 1);
       WRITE_MESSAGE(run.Messages, "  If ABS(JBT)=3 then IRF must be = 2");
-      Setup_Stop(run, " Illegal JBT and IRF ");
+      Setup_Stop(run.Messages, " Illegal JBT and IRF ");
     }
   }
   if (irf == Reflection_List::File_Structure_Factors) Setup_List_Line(" => Reflection list & partial structure factors read from file");
@@ -374,16 +374,16 @@ void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32
   // A limit is an angle's when its parameter refines a slot that the reader turned into radians.
   const auto angular = [&](std::int32_t p) {
     for (std::int32_t row = std::max(offset + 1, 1); row <= last; ++row)
-      for (std::int32_t slot : Rigid_Atom_Degree_Slots(run, row))
+      for (std::int32_t slot : Rigid_Atom_Degree_Slots(run.Store, row))
         if (run.Store.ATOM_PARAMS(row, slot).Number == p) return true;
     return false;
   };
   const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
-  const std::int32_t n = Limit_Count(run);
+  const std::int32_t n = Limit_Count(run.Store);
   bool named = false;
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t p = run.Store.ILI(i);
-    if (run.Store.VL_Ch(i) || !Parameter_Ok(run, p) || !angular(p)) continue;
+    if (run.Store.VL_Ch(i) || !Parameter_Ok(run.Store, p) || !angular(p)) continue;
     run.Store.VL_Ch(i) = true;
     radians(run.Store.VLIM1(p));
     radians(run.Store.VLIM2(p));
@@ -402,11 +402,11 @@ void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32
 }
 
 void WRITE_PARAMETER_SETUP(Run_Type& run) {
-  CHECK_FIXED_PHASES(run);
-  List_Limits(run);
+  CHECK_FIXED_PHASES(run.Store);
+  List_Limits(run.Store);
   Internal_Cell_Limits(run);
   if (Failed(run)) return;
-  Search_Setup(run);
+  Search_Setup(run.Store);
   Varied_Parameters(run);
   if (Failed(run)) return;
   Setup_List_Line("  ");
@@ -414,9 +414,9 @@ void WRITE_PARAMETER_SETUP(Run_Type& run) {
 }
 
 void FINAL_SETUP_CHECKS(Run_Type& run) {
-  if (Setup_Ends_Early(run)) return;
+  if (Setup_Ends_Early(run.Store)) return;
   if (Is_Least_Squares(run.Store.RUN_ITEMS.Cry)) Hole_Check(run);
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile) Zero_Counts(run);
+  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile) Zero_Counts(run.Store);
   for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
     Pattern_Checks(run, n);
     if (Failed(run)) return;

@@ -24,12 +24,12 @@ bool User_Limit(float dmin) { return dmin > 0.001f; }
 
 /// The modulation vectors of the phase as the superspace generator takes them: the
 /// current propagation vectors with their limits, harmonics and q coefficients.
-MODULATION_VECTORS_TYPE Modulation_Of(Run_Type& run, std::int32_t phase) {
-  const Kvect_Info_Type& k = run.Store.Phase_Data_Set(phase).Kvect_Info;
+MODULATION_VECTORS_TYPE Modulation_Of(Store_Type& store, std::int32_t phase) {
+  const Kvect_Info_Type& k = store.Phase_Data_Set(phase).Kvect_Info;
   MODULATION_VECTORS_TYPE m;
   Allocate_Modulation_Vectors(k.Nk, k.Nq, m);
   for (std::int32_t j = 0; j < k.Nk; ++j) {
-    for (std::int32_t c = 0; c < 3; ++c) m.Vectors(c, j) = run.Store.KVEC_PARAMS(phase, j + 1, c + 1).Value;
+    for (std::int32_t c = 0; c < 3; ++c) m.Vectors(c, j) = store.KVEC_PARAMS(phase, j + 1, c + 1).Value;
     if (j < static_cast<std::int32_t>(k.Sintl_Lim.size())) m.Sintl_Max[static_cast<std::size_t>(j)] = k.Sintl_Lim[static_cast<std::size_t>(j)];
     if (j < static_cast<std::int32_t>(k.Nharm.size())) m.Nharm[static_cast<std::size_t>(j)] = k.Nharm[static_cast<std::size_t>(j)];
     for (std::int32_t q = 0; q < k.Nq; ++q) {
@@ -55,7 +55,7 @@ void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t pattern, std::int32_t phase
                                           " will be used to generate HKLMN... for pattern# ",
                                       pattern));
   float s_lim = lim.S_Max + 0.1f;
-  const MODULATION_VECTORS_TYPE modulation = Modulation_Of(run, phase);
+  const MODULATION_VECTORS_TYPE modulation = Modulation_Of(run.Store, phase);
   std::vector<SREFLECT_TYPE>& list = run.Superspace.List(phase, pattern);
   std::int32_t count = 0;
   Gen_SSG_Reflections(pd.Cell, s_lim, count, list, true, &modulation, true, &group, true);

@@ -52,20 +52,20 @@ struct Scattering_Value_Type {
   float A = 0.0f, K = 0.0f;  ///< h = x (1 - A) + K * (1/d of the point)
 };
 
-bool Scattering_Value(Run_Type& run, std::int32_t p, std::int32_t i, const Scattering_Value_Type& s, float& h) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  const float x = run.Store.TXV(i, p);
+bool Scattering_Value(Store_Type& store, std::int32_t p, std::int32_t i, const Scattering_Value_Type& s, float& h) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+  const float x = store.TXV(i, p);
   h = x * (1.0f - s.A);
   if (s.K == 0.0f) return it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight;
   if (it.Uni == X_Unit::Two_Theta) {
-    const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+    const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     if (it.Lambda1 == 0.0f) return false;
     h += s.K * 2.0f * std::sin((x - zero) / 114.59156f) / it.Lambda1;
     return true;
   }
   if (it.Uni == X_Unit::Time_Of_Flight) {
     if (x == 0.0f) return false;
-    h += s.K * run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value / x;
+    h += s.K * store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value / x;
     return true;
   }
   return false;
@@ -132,7 +132,7 @@ void CORRECT_VARIANCES(Run_Type& run, std::int32_t p, std::int32_t npts) {
   std::size_t segment = 0;
   for (std::int32_t i = 1; i <= npts; ++i) {
     float h = 0.0f;
-    if (Scattering_Value(run, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
+    if (Scattering_Value(run.Store, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
   }
   constexpr int Var_Unit = 44, Var2_Unit = 45;
   const bool diag = orvl::Open_Unit(Var_Unit, "test_var.xy", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==

@@ -159,8 +159,8 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
     cp.Atoms = rec.Atoms;
     if (deriv.empty()) cp.N_REFINED = 0;  // no derivative sums when nobody reads them
     if (rec.Mode_Phase)
-      return Mode_Structure_Factor(*sf.Run, sf.Pat, r, cp, rec.Modes, rec.Modes.Geometry, h, s2, d0, work);
-    return Stored_Reflection_Structure_Factor(*sf.Run, sf.Pat, r, cp, h, s2, false, d0, work);
+      return Mode_Structure_Factor((*sf.Run).Store, sf.Pat, r, cp, rec.Modes, rec.Modes.Geometry, h, s2, d0, work);
+    return Stored_Reflection_Structure_Factor((*sf.Run).Store, sf.Pat, r, cp, h, s2, false, d0, work);
   };
   if (Model_Of(rec.Jbt) == Phase_Kind::Modulated) {
     const Superspace_Intensity_Type i = Superspace_Structure_Factor(*sf.Run, sf.Pat, r, ph, h, s2, d0);
@@ -184,8 +184,8 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
   return nuclear + magnetic;
 }
 
-std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Run_Type& run, int threads) {
-  std::vector<Crystal_Sf_Work_Type>& work = run.Structure_Factors.Cycle_Thread_Work;
+std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Structure_Factors_State_Type& sf, int threads) {
+  std::vector<Crystal_Sf_Work_Type>& work = sf.Cycle_Thread_Work;
   const std::size_t n = static_cast<std::size_t>(std::max(threads, 1));
   if (work.size() < n) work.resize(n);
   return std::span<Crystal_Sf_Work_Type>(work.data(), n);

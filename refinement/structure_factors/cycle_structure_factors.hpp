@@ -73,6 +73,6 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
 
 /// The work storage of the reflection pass's threads 0..threads-1: the run's, made the first
 /// time a pass needs it and reused by every later pass of the run.
-std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Run_Type& run, int threads);
+std::span<Crystal_Sf_Work_Type> Cycle_Thread_Work(Structure_Factors_State_Type& sf, int threads);
 
 }  // namespace ks

@@ -74,8 +74,8 @@ Refl_Entry Entry_Of(const Run_Type& run, std::int32_t t, std::int32_t pat, std::
   return e;
 }
 
-bool Of_Phase(const Run_Type& run, std::int32_t t, std::int32_t pat, std::int32_t phase) {
-  return Decode_Reflection(run.Store.IREFS(t, pat)).Phase == phase;
+bool Of_Phase(const Store_Type& store, std::int32_t t, std::int32_t pat, std::int32_t phase) {
+  return Decode_Reflection(store.IREFS(t, pat)).Phase == phase;
 }
 
 std::int32_t Last_Reflection(const Run_Type& run, std::int32_t pat, std::int32_t nref) {
@@ -86,7 +86,7 @@ std::int32_t Last_Reflection(const Run_Type& run, std::int32_t pat, std::int32_t
 
 void Write_Mstf(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   const Store_Type& store = run.Store;
-  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(run, 0)), phase, pat);
+  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)), phase, pat);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     Set_PCR_Error(run.Read, " => Error opening the magnetic structure-factor file: " + name);
@@ -99,7 +99,7 @@ void Write_Mstf(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t
   const orvl::Cell_Type& cell = store.Phase_Data_Set(phase).Cell;
   const bool mhv = store.Mhv.Allocated() && pat <= store.Mhv.Upper(2);
   for (std::int32_t t = 1; t <= Last_Reflection(run, pat, nref); ++t) {
-    if (!Of_Phase(run, t, pat, phase)) continue;
+    if (!Of_Phase(run.Store, t, pat, phase)) continue;
     const Refl_Entry e = Entry_Of(run, t, pat, phase);
     const float d = store.REFS(t, Refl_Col::D_Spacing, pat);
     std::array<std::complex<float>, 3> m{};
@@ -142,7 +142,7 @@ std::vector<Hkl_Line> Hkl_Lines(const Run_Type& run, std::int32_t pat, std::int3
   const Store_Type& store = run.Store;
   std::vector<std::int32_t> sel;
   for (std::int32_t t = 1; t <= Last_Reflection(run, pat, nref); ++t)
-    if (Of_Phase(run, t, pat, phase) && store.FF(t, pat) >= 0.001f) sel.push_back(t);
+    if (Of_Phase(run.Store, t, pat, phase) && store.FF(t, pat) >= 0.001f) sel.push_back(t);
   const auto pos = [&](std::int32_t t) { return store.REFS(t, Refl_Col::Position, pat); };
   for (std::size_t a = 0; a < sel.size();) {
     std::size_t b = a + 1;

@@ -66,7 +66,7 @@ void Build_Mode_Positions(const Run_Type& run, std::int32_t phase, std::int32_t 
   }
 }
 
-void Set_Mode_Phase(const Run_Type& run, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
+void Set_Mode_Phase(const Store_Type& store, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
                     const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers, Mode_Phase_Type& mp) {
   mp.Atoms = atoms;
   mp.Global.clear();
@@ -76,7 +76,7 @@ void Set_Mode_Phase(const Run_Type& run, std::int32_t phase, const std::vector<S
   mp.Amp_Mult.assign(static_cast<std::size_t>(n), 0.0f);
   bool any_amplitude = false;
   for (std::int32_t k = 1; k <= n; ++k) {
-    const Mode_Amplitude_Type A = Mode_Amplitude(run.Store, phase, k);
+    const Mode_Amplitude_Type A = Mode_Amplitude(store, phase, k);
     mp.Amp_Number[static_cast<std::size_t>(k - 1)] = A.Number;
     mp.Amp_Mult[static_cast<std::size_t>(k - 1)] = full_multipliers ? A.Mult : (A.Mult < 0.0f ? -1.0f : 1.0f);
     any_amplitude = any_amplitude || A.Number != 0;
@@ -111,17 +111,17 @@ void Set_Mode_Phase(const Run_Type& run, std::int32_t phase, const std::vector<S
   }
 }
 
-float Mode_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Mode_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                             const Mode_Phase_Type& mp, const Mode_Geometry_Type& g, const std::array<float, 3>& h,
                             float s2, std::span<float> deriv, Crystal_Sf_Work_Type& work) {
   Crystal_Phase_Type ph = cp;
   ph.Atoms = mp.Atoms;
   if (deriv.empty() || mp.Global.empty()) {
     ph.N_REFINED = 0;
-    return Stored_Reflection_Structure_Factor(run, p, r, ph, h, s2, false, {}, work);
+    return Stored_Reflection_Structure_Factor(store, p, r, ph, h, s2, false, {}, work);
   }
   std::vector<float> local(mp.Global.size(), 0.0f);
-  const float I = Stored_Reflection_Structure_Factor(run, p, r, ph, h, s2, false, local, work);
+  const float I = Stored_Reflection_Structure_Factor(store, p, r, ph, h, s2, false, local, work);
   for (std::size_t i = 0; i < local.size(); ++i) {
     const std::int32_t n = mp.Global[i];
     if (n >= 1 && static_cast<std::size_t>(n) <= deriv.size()) deriv[static_cast<std::size_t>(n - 1)] += local[i];
@@ -158,33 +158,33 @@ const Mode_Geometry_Type& Ready_Geometry(Run_Type& run, std::int32_t phase, std:
 
 /// The parameter number of every amplitude of the phase, for the standard deviations of the
 /// files written from the modes.
-void Record_Amplitude_Numbers(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void Record_Amplitude_Numbers(Store_Type& store, std::int32_t phase) {
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t n = std::clamp(d.Items.Furth, 0, MPAR - Phase_Slot::Further);
   d.Mode_Amp_Number.assign(static_cast<std::size_t>(n), 0);
   for (std::int32_t k = 1; k <= n; ++k)
-    d.Mode_Amp_Number[static_cast<std::size_t>(k - 1)] = Mode_Amplitude(run.Store, phase, k).Number;
+    d.Mode_Amp_Number[static_cast<std::size_t>(k - 1)] = Mode_Amplitude(store, phase, k).Number;
 }
 
-bool Call_Ok(const Run_Type& run, const Sf_Reflection_Call_Type& c) {
+bool Call_Ok(const Store_Type& store, const Sf_Reflection_Call_Type& c) {
   return c.Pattern >= 1 && c.Pattern <= NPATT && c.Phase >= 1 && c.Phase <= NPHT && c.Nat >= 0 && c.Offset >= 0 &&
-         c.Offset + c.Nat <= NATS && run.Store.NPHASE >= c.Phase;
+         c.Offset + c.Nat <= NATS && store.NPHASE >= c.Phase;
 }
 
 }  // namespace
 
 void Load_Cycle_Mode_Phase(Run_Type& run, std::int32_t phase, std::int32_t offset, bool derivatives,
                            const std::vector<Sf_Atom_Type>& atoms, Mode_Phase_Type& mp) {
-  Record_Amplitude_Numbers(run, phase);
+  Record_Amplitude_Numbers(run.Store, phase);
   // Each pass of the cycle reads the amplitudes afresh, as it reads the atoms.
   run.Cycle.MODES_READY(phase) = 0;
   mp.Geometry = Ready_Geometry(run, phase, offset, static_cast<std::int32_t>(atoms.size()));
-  Set_Mode_Phase(run, phase, atoms, mp.Geometry, derivatives, true, mp);
+  Set_Mode_Phase(run.Store, phase, atoms, mp.Geometry, derivatives, true, mp);
 }
 
 void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
   result = 0.0f;
-  if (!Call_Ok(run, c)) return;
+  if (!Call_Ok(run.Store, c)) return;
   Store_Type& store = run.Store;
   const Phase_Data_Type& pd = store.Phase_Data_Set(c.Phase);
   const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
@@ -192,12 +192,12 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
   std::vector<Sf_Atom_Type>& atoms = run.Structure_Factors.Store_Atom_View;
   Store_Atoms(run, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
   Mode_Phase_Type mp;
-  Set_Mode_Phase(run, c.Phase, atoms, g, derivatives, false, mp);
+  Set_Mode_Phase(run.Store, c.Phase, atoms, g, derivatives, false, mp);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen);
   if (!derivatives) cp.N_REFINED = 0;
   const std::span<float> deriv =
       derivatives && store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
-  result = Mode_Structure_Factor(run, c.Pattern, c.Reflection, cp, mp, g, c.H, c.S2, deriv,
+  result = Mode_Structure_Factor(run.Store, c.Pattern, c.Reflection, cp, mp, g, c.H, c.S2, deriv,
                                  run.Structure_Factors.Store_Work);
 }
 
@@ -291,7 +291,7 @@ void SET_ATOM_REFL_TABLE(Run_Type& run, std::int32_t p, std::int32_t phase, std:
 
 void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
   result = 0.0f;
-  if (!Call_Ok(run, c)) return;
+  if (!Call_Ok(run.Store, c)) return;
   Store_Type& store = run.Store;
   // Positions of its own, rebuilt when its own flag is cleared.
   Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry_ND[static_cast<std::size_t>(c.Phase)];

@@ -64,7 +64,7 @@ struct Mode_Phase_Type {
 /// Prepares `mp` from `atoms` (as Store_Atoms gives them, with the full multipliers when
 /// `full_multipliers`) and the geometry `g` of the phase; without `derivatives` no position
 /// is passed on to the amplitudes.
-void Set_Mode_Phase(const Run_Type& run, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
+void Set_Mode_Phase(const Store_Type& store, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
                     const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers, Mode_Phase_Type& mp);
 
 /// The mode phase of a pass of the cycle's structure factors: the geometry of the phase,
@@ -77,7 +77,7 @@ void Load_Cycle_Mode_Phase(Run_Type& run, std::int32_t phase, std::int32_t offse
 /// Stored_Reflection_Structure_Factor gives it for the atoms at their mode positions (cp
 /// without its atoms: they are mp's, g its geometry); with a non-empty `deriv` (0-based, parameter n at
 /// deriv[n - 1]) the derivatives by every refined atom slot and structural amplitude are added.
-float Mode_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Mode_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                             const Mode_Phase_Type& mp, const Mode_Geometry_Type& g, const std::array<float, 3>& h,
                             float s2, std::span<float> deriv, Crystal_Sf_Work_Type& work);
 

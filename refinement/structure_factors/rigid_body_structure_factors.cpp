@@ -49,7 +49,7 @@ void Open_Ort_File(Run_Type& run, std::int32_t phase) {
   const int unit = Ort_Unit_Base + phase;
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   if (code.empty()) return;
   (void)orvl::Open_Unit(unit, code + std::to_string(phase % 10) + ".ort");
 }

@@ -6,9 +6,9 @@
 
 namespace ks {
 
-void Clear_Structure_Factor_Error(Run_Type& run) {
-  run.Structure_Factors.Structure_Factor_Error = false;
-  run.Structure_Factors.Structure_Factor_Error_Text.clear();
+void Clear_Structure_Factor_Error(Structure_Factors_State_Type& sf) {
+  sf.Structure_Factor_Error = false;
+  sf.Structure_Factor_Error_Text.clear();
 }
 
 }  // namespace ks

@@ -17,7 +17,7 @@ namespace ks {
 
 /// Clears the error state of these entries (run.Structure_Factors.Structure_Factor_Error
 /// and its text of at most 150 characters).
-void Clear_Structure_Factor_Error(Run_Type& run);
+void Clear_Structure_Factor_Error(Structure_Factors_State_Type& sf);
 
 /// What a magnetic structure factor is asked for one magnetic domain: its rotation (none
 /// outside a domain loop), its translation (none when the domains carry none), the mode

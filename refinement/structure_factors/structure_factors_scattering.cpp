@@ -44,10 +44,10 @@ std::string Chemical_Key_Of_Magnetic(const std::string& key) {
 void Write_Listing(const std::string& line) { (void)orvl::Write_Record(Listing_Unit, line); }
 
 /// Lists a not-found species and ends the run.
-void Stop_Not_Found(Run_Type& run, const std::string& line, std::string_view closing) {
+void Stop_Not_Found(Messages_Type& messages, const std::string& line, std::string_view closing) {
   Write_Listing(orvl::Trim_Text(line));
-  WRITE_MESSAGE(run.Messages, line);
-  WRITE_MESSAGE_STOP(run.Messages, closing, 1);
+  WRITE_MESSAGE(messages, line);
+  WRITE_MESSAGE_STOP(messages, closing, 1);
 }
 
 /// The first X-ray record whose key is `key` (4 characters); 0 when none.
@@ -73,10 +73,10 @@ int Slot_Of(const Species_Slots_Type& s, std::int32_t n_s, const std::string& ke
 }
 
 /// Takes the next slot; a 31st ends the run.
-std::int32_t New_Slot(Run_Type& run, std::int32_t& n_s) {
+std::int32_t New_Slot(Messages_Type& messages, std::int32_t& n_s) {
   if (n_s + 1 > N_SPE) {
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i2)", " => Maximum number of chemical species: ", N_SPE));
-    WRITE_MESSAGE_STOP(run.Messages, " Too many chemical species", 1);
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i2)", " => Maximum number of chemical species: ", N_SPE));
+    WRITE_MESSAGE_STOP(messages, " Too many chemical species", 1);
   }
   return ++n_s;
 }
@@ -131,7 +131,7 @@ void Raise_To_Reserved(std::int32_t& n_s, std::int32_t nsc_abs) {
   if (n_s < nsc_abs) n_s = nsc_abs;
 }
 
-void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Xray_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, bool electrons) {
   Write_Listing("");
   Write_Listing(" => X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)");
@@ -154,7 +154,7 @@ void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::spa
       continue;
     }
     if (const int rec = Xray_Record(key)) {
-      const std::int32_t k = New_Slot(run, n_s);
+      const std::int32_t k = New_Slot(messages, n_s);
       atom.Species[0] = k;
       Fill_Xray_Layout(s, k, rec);
       s.Symbol(k) = Key4(orvl::Xray_Coeff_Entry(rec).Label);
@@ -171,7 +171,7 @@ void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::spa
       std::int32_t k = Slot_Of(s, n_s, chem);
       bool known = k != 0;
       if (k == 0) {
-        k = New_Slot(run, n_s);
+        k = New_Slot(messages, n_s);
         s.Coef(k).fill(0.0f);
         s.Fp(k) = 1.0f;
         s.Fpp(k) = 0.0f;
@@ -190,12 +190,12 @@ void Xray_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::spa
       }
       continue;
     }
-    Stop_Not_Found(run, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
+    Stop_Not_Found(messages, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
                    " Some scattering coefficients NOT FOUND");
   }
 }
 
-void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Neutron_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                   std::int32_t nsc_abs) {
   Write_Listing(" => Scattering lengths:");
   Write_Listing("");
@@ -209,7 +209,7 @@ void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::
       continue;
     }
     if (const int el = Element_Record(key)) {
-      const std::int32_t k = New_Slot(run, n_s);
+      const std::int32_t k = New_Slot(messages, n_s);
       atom.Species[0] = k;
       s.Fp(k) = orvl::Element_Table_Entry(el).Scatt_Length;
       s.Symbol(k) = key;
@@ -224,7 +224,7 @@ void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::
       std::int32_t k = Slot_Of(s, n_s, chem);
       bool known = k != 0;
       if (k == 0) {
-        k = New_Slot(run, n_s);
+        k = New_Slot(messages, n_s);
         s.Coef(k).fill(0.0f);
         s.Fpp(k) = 0.0f;
         s.Fp(k) = 0.0f;
@@ -244,7 +244,7 @@ void Neutron_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::
                       chem + " " + orvl::Fortran_Write("(f9.4)", s.Fp(k)));
       continue;
     }
-    Stop_Not_Found(run, " => Scattering length NOT FOUND for *" + key + " *", " Some scattering length NOT FOUND");
+    Stop_Not_Found(messages, " => Scattering length NOT FOUND for *" + key + " *", " Some scattering length NOT FOUND");
   }
 }
 
@@ -263,7 +263,7 @@ void Fill_Multipole(Species_Slots_Type& s, std::int32_t k, int t) {
     put(21, orvl::Magnetic_Form_Entry(orvl::Magnetic_j6, t - orvl::Magnetic_j6_Offset));
 }
 
-void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, std::int32_t nsc_abs) {
+void Magnetic_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, std::int32_t nsc_abs) {
   Write_Listing("");
   Write_Listing(" => Magnetic form-factor coeff. (A,a,B,b,C,c,D)");
   Write_Listing("");
@@ -275,7 +275,7 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
       continue;
     }
     if (const int t = orvl::Magnetic_Form_Position(typ)) {
-      const std::int32_t k = New_Slot(run, n_s);
+      const std::int32_t k = New_Slot(messages, n_s);
       atom.Species[1] = k;
       const auto& m = orvl::Magnetic_Form_Entry(orvl::Magnetic_Form, t);
       for (std::size_t i = 0; i < 7; ++i) s.Coef(k)[i] = m.Coeff[i];
@@ -295,7 +295,7 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
         continue;
       }
       if (const int t = orvl::Magnetic_Form_Position(mkey)) {
-        const std::int32_t k = New_Slot(run, n_s);
+        const std::int32_t k = New_Slot(messages, n_s);
         atom.Species[1] = -k;
         Fill_Multipole(s, k, t);
         s.Symbol(k) = Key4(orvl::Magnetic_Form_Entry(orvl::Magnetic_Form, t).Label);
@@ -313,41 +313,41 @@ void Magnetic_Pass(Run_Type& run, Species_Slots_Type& s, std::int32_t& n_s, std:
     } else if (obj >= 10) {
       continue;  // the magnetic form factor comes from the atom's own model
     }
-    Stop_Not_Found(run, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
+    Stop_Not_Found(messages, " => Scattering coefficients NOT FOUND for * " + atom.Typ + " *",
                    " Some scattering coefficients NOT FOUND");
   }
 }
 
 }  // namespace
 
-void Set_Scatt_Factors(Run_Type& run, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Set_Scatt_Factors(Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs) {
 
   std::int32_t n_s = slots.NUM_SPECIES;
   Write_Listing(" => Scattering coefficients from internal table");
   Write_Listing("");
   if (!Is_Neutron_Radiation(jtyp_abs)) {
-    Xray_Pass(run, slots, n_s, atoms, kind, phase_mag_atoms, nsc_abs, column, Is_Electron_Radiation(jtyp_abs));
+    Xray_Pass(messages, slots, n_s, atoms, kind, phase_mag_atoms, nsc_abs, column, Is_Electron_Radiation(jtyp_abs));
     slots.NUM_SPECIES = n_s;
     return;
   }
   const bool purely_magnetic = Is_Magnetic_Only(kind);
   if (!purely_magnetic) {
-    Neutron_Pass(run, slots, n_s, atoms, kind, nsc_abs);
+    Neutron_Pass(messages, slots, n_s, atoms, kind, nsc_abs);
     slots.NUM_SPECIES = n_s;
   }
   if (purely_magnetic || Nuclear_And_Magnetic(kind)) {
-    Magnetic_Pass(run, slots, n_s, atoms, nsc_abs);
+    Magnetic_Pass(messages, slots, n_s, atoms, nsc_abs);
     slots.NUM_SPECIES = n_s;
   }
 }
 
-void Find_Scatt_Coeff(Run_Type& run, Species_Slots_Type& slots, std::int32_t k) {
+void Find_Scatt_Coeff(Messages_Type& messages, Species_Slots_Type& slots, std::int32_t k) {
   if (k < 1 || k > N_SPE) return;
   const std::string key = Key4(orvl::Lower_Case(slots.Symbol(k)));
   const int rec = Xray_Record(key);
   if (rec == 0)
-    Stop_Not_Found(run, " => Scattering coefficients NOT FOUND for * " + slots.Symbol(k) + " *",
+    Stop_Not_Found(messages, " => Scattering coefficients NOT FOUND for * " + slots.Symbol(k) + " *",
                    " Some scattering coefficients NOT FOUND");
   Fill_Xray_Layout(slots, k, rec);
   slots.Symbol(k) = key;

@@ -66,7 +66,7 @@ void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std:
   if (!Atoms_Ok(offset, nat)) return;
   Store_Atoms(run, pat, offset, nat, run.Structure_Factors.Store_Atom_View);
   const auto& items = store.Phase_Data_Set(phase).Items;
-  Set_Scatt_Factors(run, run.Structure_Factors.SPECIES_SLOTS(pat), run.Structure_Factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
+  Set_Scatt_Factors(run.Messages, run.Structure_Factors.SPECIES_SLOTS(pat), run.Structure_Factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
   for (std::int32_t m = 1; m <= nat; ++m) {
     const auto& v = run.Structure_Factors.Store_Atom_View[static_cast<std::size_t>(m - 1)];
     store.Atom_Pattern_Items(offset + m, 1, pat).I = v.Species[0];
@@ -75,11 +75,11 @@ void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std:
 }
 
 void FIND_SCATT_COEFF(Run_Type& run, std::int32_t k, std::int32_t pat) {
-  if (Pattern_Ok(pat)) Find_Scatt_Coeff(run, run.Structure_Factors.SPECIES_SLOTS(pat), k);
+  if (Pattern_Ok(pat)) Find_Scatt_Coeff(run.Messages, run.Structure_Factors.SPECIES_SLOTS(pat), k);
 }
 
-void INTERP_FF_TABLE(const Run_Type& run, std::int32_t p, float x, std::int32_t k, float& F) {
-  if (Pattern_Ok(p)) Interp_FF_Table(run.Structure_Factors.SPECIES_SLOTS(p), x, k, F);
+void INTERP_FF_TABLE(const Structure_Factors_State_Type& sf, std::int32_t p, float x, std::int32_t k, float& F) {
+  if (Pattern_Ok(p)) Interp_FF_Table(sf.SPECIES_SLOTS(p), x, k, F);
 }
 
 Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
@@ -140,10 +140,10 @@ float With_Stored_Reflection(Store_Type& store, std::int32_t p, std::int32_t r, 
 
 }  // namespace
 
-float Stored_Reflection_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Stored_Reflection_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                                          const std::array<float, 3>& h, float s2, bool no_anomalous,
                                          std::span<float> deriv, Crystal_Sf_Work_Type& work) {
-  return With_Stored_Reflection(run.Store, p, r, [&](Sf_Reflection_Type& refl) {
+  return With_Stored_Reflection(store, p, r, [&](Sf_Reflection_Type& refl) {
     return Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, work);
   });
 }
@@ -160,7 +160,7 @@ void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t pha
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
   cp.Atoms = run.Structure_Factors.Store_Atom_View;
   const std::span<float> deriv = store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
-  result = Stored_Reflection_Structure_Factor(run, p, r, cp, h, s2, no_anomalous, deriv, run.Structure_Factors.Store_Work);
+  result = Stored_Reflection_Structure_Factor(run.Store, p, r, cp, h, s2, no_anomalous, deriv, run.Structure_Factors.Store_Work);
 }
 
 void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,

@@ -60,7 +60,7 @@ std::string With_Separator(std::string folder) {
 void Write_Last_Directory(const Front_Type& f) {
   if (!f.Last_Dir_Open) return;
   std::ofstream out(f.Last_Dir_File, std::ios::trunc);
-  out << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(*f.Run, 0)) << "\n";
+  out << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(f.Run->Store, f.Run->Main, 0)) << "\n";
 }
 
 /// Steps 1 to 7 of the start-up: the system, the installation folder, the window factor,
@@ -69,7 +69,7 @@ void Start_Up(Front_Type& f, std::size_t arguments) {
   Run_Type& run = *f.Run;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   f.Sequential_Text.clear();
-  for (std::int32_t i = 1; i <= NPATT; ++i) DATA_FILE_EXT(run, i).clear();
+  for (std::int32_t i = 1; i <= NPATT; ++i) DATA_FILE_EXT(run.Store, run.Main, i).clear();
   f.OS_Tag = kit::OS_Family() == "UNIX" || kit::OS_Kind() == "LINU" ? "UNIX" : "WIND";
   f.OS_Code = OS_CODE;
   f.Install_Dir = With_Separator(kit::Environment_Variable("HOME"));
@@ -114,8 +114,8 @@ void Open_Window(Front_Type& f) {
     kit::Make_Text_Pane(f.Text_Pane, "", true);
     Set_Text_Pane(f.Text_Pane);
   }
-  CODEFIL(*f.Run, 1).clear();
-  DATA_FILE_EXT(*f.Run, 1).clear();
+  CODEFIL(f.Run->Store, f.Run->Main, 1).clear();
+  DATA_FILE_EXT(f.Run->Store, f.Run->Main, 1).clear();
 }
 
 void Set_Mode(Front_Type& f, bool sequential) {
@@ -140,7 +140,7 @@ std::string Editor_Program() {
 void Edit_Pcr(Front_Type& f) {
   if (!f.Loaded) return;
   kit::Run_Request request;
-  request.Arguments = {Editor_Program(), orvl::Trim_Text(CODEFIL(*f.Run, 0)) + ".pcr"};
+  request.Arguments = {Editor_Program(), orvl::Trim_Text(CODEFIL(f.Run->Store, f.Run->Main, 0)) + ".pcr"};
   request.Wait = false;
   const kit::Run_Result r = kit::Run_Program(request);
   if (!r.Started) window::WRITE_MESSAGE(f.Run->Messages, " => " + r.Message);

@@ -39,11 +39,11 @@ std::string Unquoted(const std::string& s) {
 
 /// The code followed by a known data extension: pattern 1 named after the code.
 bool Search_Data_File(Run_Type& run) {
-  const std::string code = orvl::Trim_Text(CODEFIL(run, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   for (const auto& [suffix, ext] : Data_Suffixes)
     if (Exists(code + suffix)) {
-      CODEFIL(run, 1) = code;
-      DATA_FILE_EXT(run, 1) = ext;
+      CODEFIL(run.Store, run.Main, 1) = code;
+      DATA_FILE_EXT(run.Store, run.Main, 1) = ext;
       return true;
     }
   return false;
@@ -55,19 +55,19 @@ bool Ask_Data_File(Front_Type& f) {
   kit::File_Request r;
   r.Title = "Select data file";
   r.Filter = "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
-  r.Name = orvl::Trim_Text(CODEFIL(run, 1));
+  r.Name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1));
   r.Change_Folder = true;
   const std::vector<std::string> chosen = kit::Ask_File(r);
   if (chosen.empty()) {
-    CODEFIL(run, 1).clear();
-    DATA_FILE_EXT(run, 1).clear();
+    CODEFIL(run.Store, run.Main, 1).clear();
+    DATA_FILE_EXT(run.Store, run.Main, 1).clear();
     return false;
   }
   std::string name;
   SPLIT_PATH(chosen.front(), name, f.Working_Dir);
   const std::string ext = orvl::Path_Extension(name);
-  CODEFIL(run, 1) = name.substr(0, name.size() - ext.size());
-  DATA_FILE_EXT(run, 1) = ext.substr(0, 6);
+  CODEFIL(run.Store, run.Main, 1) = name.substr(0, name.size() - ext.size());
+  DATA_FILE_EXT(run.Store, run.Main, 1) = ext.substr(0, 6);
   return true;
 }
 
@@ -92,9 +92,9 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   // A path given in full stays as it is: only a relative one lies in the working folder.
   const std::string argument = orvl::Strip_Text(Unquoted(first));
   const std::string path = fs::path(argument).is_absolute() ? argument : orvl::Join_Path(f.Working_Dir, argument);
-  SPLIT_PATH(path, CODEFIL(run, 0), f.Working_Dir);
+  SPLIT_PATH(path, CODEFIL(run.Store, run.Main, 0), f.Working_Dir);
   kit::Change_Folder(f.Working_Dir);
-  std::string& code = CODEFIL(run, 0);
+  std::string& code = CODEFIL(run.Store, run.Main, 0);
   if (const auto dot = code.rfind('.'); dot != std::string::npos) {
     const std::string ext = code.substr(dot + 1, 3);
     if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") code.resize(dot);
@@ -112,7 +112,7 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
     if (line.find("!Job") == std::string::npos || !std::getline(in, line)) continue;
     const auto job = Job_Value(line);
     if (job && (*job == 2 || *job == -2 || *job == 3 || *job == -3)) {
-      CODEFIL(run, 1) = code;
+      CODEFIL(run.Store, run.Main, 1) = code;
       run.Store.SEQ_MULTI_PATTERN = true;
       break;
     }
@@ -123,16 +123,16 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
     const std::string data = orvl::Strip_Text(Unquoted(*second));
     const auto dot = data.rfind('.');
     if (dot != std::string::npos) {
-      CODEFIL(run, 1) = data.substr(0, dot);
-      DATA_FILE_EXT(run, 1) = data.substr(dot, 6);
+      CODEFIL(run.Store, run.Main, 1) = data.substr(0, dot);
+      DATA_FILE_EXT(run.Store, run.Main, 1) = data.substr(dot, 6);
     } else {
-      CODEFIL(run, 1) = data;
-      DATA_FILE_EXT(run, 1) = ".dat";
+      CODEFIL(run.Store, run.Main, 1) = data;
+      DATA_FILE_EXT(run.Store, run.Main, 1) = ".dat";
     }
-    const std::string name = orvl::Trim_Text(CODEFIL(run, 1));
-    found = Exists(name + orvl::Trim_Text(DATA_FILE_EXT(run, 1))) || Exists(name + ".int");
+    const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1));
+    found = Exists(name + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1))) || Exists(name + ".int");
   }
-  if (orvl::Trim_Text(CODEFIL(run, 1)).empty() || !found)
+  if (orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)).empty() || !found)
     if (!Search_Data_File(run)) (void)Ask_Data_File(f);
 }
 
@@ -141,7 +141,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   run.Messages.SEQ_MODE = 0;
   kit::Check_Item(Cmd_Normal, true);
   kit::Check_Item(Cmd_Sequential, false);
-  CODEFIL(run, 1).clear();
+  CODEFIL(run.Store, run.Main, 1).clear();
   kit::File_Request r;
   r.Title = "Select input PCR file";
   r.Filter = "PCR files|*.pcr;*.new|";
@@ -182,10 +182,10 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
     }
     if (!read || !job) SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   }
-  CODEFIL(run, 0) = name.substr(0, name.size() - ext.size());
+  CODEFIL(run.Store, run.Main, 0) = name.substr(0, name.size() - ext.size());
   if ((job && (*job == 2 || *job == 3 || *job == -3)) || run.Store.SEQ_MULTI_PATTERN || run.Messages.SEQ_MODE == 1) {
-    CODEFIL(run, 1) = CODEFIL(run, 0);
-    DATA_FILE_EXT(run, 1).clear();
+    CODEFIL(run.Store, run.Main, 1) = CODEFIL(run.Store, run.Main, 0);
+    DATA_FILE_EXT(run.Store, run.Main, 1).clear();
     return false;
   }
   if (Search_Data_File(run)) return false;

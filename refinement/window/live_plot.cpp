@@ -31,24 +31,24 @@ std::int32_t Points(const Run_Type& run, std::int32_t p) {
   return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(run.Store.TXV.Extent(0)));
 }
 
-std::int32_t Regions(const Run_Type& run, std::int32_t p) {
-  return std::clamp(run.Store.Pattern_Data_Set(p).Items.Nex, 0, IEXCL);
+std::int32_t Regions(const Store_Type& store, std::int32_t p) {
+  return std::clamp(store.Pattern_Data_Set(p).Items.Nex, 0, IEXCL);
 }
 
-bool In_Excluded_Region(const Run_Type& run, std::int32_t p, float x) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  for (std::int32_t k = 0; k < Regions(run, p); ++k)
+bool In_Excluded_Region(const Store_Type& store, std::int32_t p, float x) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+  for (std::int32_t k = 0; k < Regions(store, p); ++k)
     if (d.Excluded_Low[static_cast<std::size_t>(k)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(k)]) return true;
   return false;
 }
 
-Data_Window_Type Integrated_Limits(const Run_Type& run, std::int32_t p, std::int32_t n) {
+Data_Window_Type Integrated_Limits(const Store_Type& store, std::int32_t p, std::int32_t n) {
   Data_Window_Type w;
   float xmin = Huge, xmax = -Huge, ymax = -Huge;
   for (std::int32_t i = 1; i <= n; ++i) {
-    xmin = std::min(xmin, run.Store.TXV(i, p));
-    xmax = std::max(xmax, run.Store.TXV(i, p));
-    ymax = std::max(ymax, run.Store.Y(i, p));
+    xmin = std::min(xmin, store.TXV(i, p));
+    xmax = std::max(xmax, store.TXV(i, p));
+    ymax = std::max(ymax, store.Y(i, p));
   }
   w.X_Min = xmin - 0.02f;
   w.X_Max = xmax + 0.02f;
@@ -57,10 +57,10 @@ Data_Window_Type Integrated_Limits(const Run_Type& run, std::int32_t p, std::int
   return w;
 }
 
-Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_t n) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+Data_Window_Type Profile_Limits(const Store_Type& store, std::int32_t p, std::int32_t n) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   std::vector<float> x(static_cast<std::size_t>(n));
-  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Store.TXV(i, p);
+  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = store.TXV(i, p);
   const std::int32_t i1 = std::max(orvl::Locate_In_Sorted(x, n, d.Items.Thmin), 1);
   const std::int32_t i2 = orvl::Locate_In_Sorted(x, n, d.Items.Thmax);
   Data_Window_Type w;
@@ -68,15 +68,15 @@ Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_
   w.X_Max = w.Y_Max = -1.0e10f;
   float xmin = Huge, xmax = -Huge, ymin = Huge;
   for (std::int32_t i = i1; i <= i2; ++i) {
-    xmin = std::min(xmin, run.Store.TXV(i, p));
-    xmax = std::max(xmax, run.Store.TXV(i, p));
-    ymin = std::min(ymin, run.Store.Y(i, p));
+    xmin = std::min(xmin, store.TXV(i, p));
+    xmax = std::max(xmax, store.TXV(i, p));
+    ymin = std::min(ymin, store.Y(i, p));
   }
   w.X_Min = std::min(w.X_Min, xmin);
   w.Y_Min = std::min(w.Y_Min, ymin);
   if (w.Y_Min <= 0.0f) w.Y_Min = 0.0f;
   w.X_Max = std::max(w.X_Max, xmax);
-  for (std::int32_t k = 0; k < Regions(run, p); ++k) {
+  for (std::int32_t k = 0; k < Regions(store, p); ++k) {
     const float low = d.Excluded_Low[static_cast<std::size_t>(k)], high = d.Excluded_High[static_cast<std::size_t>(k)];
     if (low <= w.X_Min && w.X_Min < high) w.X_Min = high;
     if (low <= w.X_Max && w.X_Max <= high) w.X_Max = low;
@@ -84,14 +84,14 @@ Data_Window_Type Profile_Limits(const Run_Type& run, std::int32_t p, std::int32_
   w.X_Max = std::min(w.X_Max, d.Items.Thmax);
   w.X_Min = std::max(w.X_Min, d.Items.Thmin);
   for (std::int32_t i = i1; i <= i2; ++i)
-    if (!In_Excluded_Region(run, p, run.Store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, run.Store.Y(i, p));
+    if (!In_Excluded_Region(store, p, store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, store.Y(i, p));
   return w;
 }
 
 /// The labels of the axes: x, y.
-std::pair<std::string, std::string> Axis_Labels(const Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  if (Integrated_Representation(run, p) && it.Ipr >= 0) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
+std::pair<std::string, std::string> Axis_Labels(const Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+  if (Integrated_Representation(store, p) && it.Ipr >= 0) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
   switch (it.Uni) {
     case X_Unit::Two_Theta: return {"2Theta", "Intensity (arb. units)"};
     case X_Unit::Time_Of_Flight: return {"TOF (usec)", "Intensity (arb. units)"};
@@ -144,11 +144,11 @@ float Intensities_Chi2(Run_Type& run, std::int32_t p) {
   return found == 1 ? run.Intensities.INT_PHASE_CHI2(p, phase) : run.Cycle.GLOBAL_CHI2;
 }
 
-void Draw_Excluded_Regions(const Run_Type& run, std::int32_t p, const Data_Window_Type& w) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void Draw_Excluded_Regions(const Store_Type& store, std::int32_t p, const Data_Window_Type& w) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
   kit::Set_Colour(Excluded_Colour);
   kit::Set_Fill(kit::Fill_Kind::Solid);
-  for (std::int32_t k = 0; k < Regions(run, p); ++k) {
+  for (std::int32_t k = 0; k < Regions(store, p); ++k) {
     const float lo = std::max(w.X_Min, d.Excluded_Low[static_cast<std::size_t>(k)]);
     const float hi = std::min(w.X_Max, d.Excluded_High[static_cast<std::size_t>(k)]);
     if (w.X_Min < hi && lo < w.X_Max) kit::Rectangle(lo, w.Y_Min - 3.0f * w.Margin, hi, w.Y_Max + w.Margin);
@@ -158,18 +158,18 @@ void Draw_Excluded_Regions(const Run_Type& run, std::int32_t p, const Data_Windo
 
 }  // namespace
 
-std::int32_t Plot_Pattern(const Run_Type& run) {
-  return std::clamp(run.Store.RUN_ITEMS.PLOT_PATTERN, 1, std::clamp(run.Store.NPATTERNS, 1, NPATT));
+std::int32_t Plot_Pattern(const Store_Type& store) {
+  return std::clamp(store.RUN_ITEMS.PLOT_PATTERN, 1, std::clamp(store.NPATTERNS, 1, NPATT));
 }
 
-bool Integrated_Representation(const Run_Type& run, std::int32_t p) {
-  return Is_Integrated_Job(run.Store.RUN_ITEMS.Cry) || run.Store.INTEGRATED_DATA(p);
+bool Integrated_Representation(const Store_Type& store, std::int32_t p) {
+  return Is_Integrated_Job(store.RUN_ITEMS.Cry) || store.INTEGRATED_DATA(p);
 }
 
 Data_Window_Type SET_PLOT_LIMITS(Run_Type& run) {
-  const std::int32_t p = Plot_Pattern(run);
+  const std::int32_t p = Plot_Pattern(run.Store);
   const std::int32_t n = Points(run, p);
-  Data_Window_Type w = Integrated_Representation(run, p) ? Integrated_Limits(run, p, n) : Profile_Limits(run, p, n);
+  Data_Window_Type w = Integrated_Representation(run.Store, p) ? Integrated_Limits(run.Store, p, n) : Profile_Limits(run.Store, p, n);
   w.Margin = (w.Y_Max - w.Y_Min) * 0.08f;
   return w;
 }
@@ -189,9 +189,9 @@ void Reset_Plot_Window(Run_Type& run, Live_Plot_Type& plot) {
   plot.Pattern = plot.Window;
 }
 
-void Note_Plot_Cycle(const Run_Type& run, Live_Plot_Type& plot) {
+void Note_Plot_Cycle(const Cycle_State_Type& cycle, Live_Plot_Type& plot) {
   // After convergence the run sets the cycle to its limit for the final output.
-  if (run.Cycle.CONV_FLAG != 123) plot.Cycle = run.Cycle.CURRENT_CYCLE;
+  if (cycle.CONV_FLAG != 123) plot.Cycle = cycle.CURRENT_CYCLE;
 }
 
 void SET_PLOT_AREA(const Live_Plot_Type& plot) {
@@ -207,8 +207,8 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot) {
 
 std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle) {
   const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  const std::string file = orvl::Trim_Text(CODEFIL(run, p)) + orvl::Trim_Text(DATA_FILE_EXT(run, p));
-  const float chi2 = Integrated_Representation(run, p) ? Intensities_Chi2(run, p) : d.Agreement.Chi2_All;
+  const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, p)) + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, p));
+  const float chi2 = Integrated_Representation(run.Store, p) ? Intensities_Chi2(run, p) : d.Agreement.Chi2_All;
   std::string line;
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Annealing)
     line = orvl::Fortran_Write("(a,i10,a)", "Function evaluations: ", cycle, file);
@@ -229,7 +229,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   kit::Set_Area(0.0, 0.0, 1.0, 1.0);
   kit::Clear_Target(Excluded_Colour);
 
-  const std::int32_t p = Plot_Pattern(run);
+  const std::int32_t p = Plot_Pattern(run.Store);
   const std::int32_t n = Points(run, p);
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const Data_Window_Type& w = plot.Window;
@@ -250,7 +250,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   // The bands below the pattern stay where the whole pattern put them.
   const Data_Window_Type& band = plot.Pattern;
   const float d0 = band.Y_Min - 2.0f * band.Margin;
-  const bool integrated = Integrated_Representation(run, p);
+  const bool integrated = Integrated_Representation(run.Store, p);
   const bool bare = it.Ipr < 0 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile;
   kit::pg::Data_Set_Type observed = Set_Of(Observed_Colour, true);
   kit::pg::Data_Set_Type calculated = Set_Of(Calculated_Colour, integrated && it.Ipr >= 0);
@@ -271,11 +271,11 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {
     Draw_Ticks(run, p, w, band);
-    Draw_Excluded_Regions(run, p, w);
+    Draw_Excluded_Regions(run.Store, p, w);
   }
   kit::Set_Clipping(false);
 
-  const auto [x_label, y_label] = Axis_Labels(run, p);
+  const auto [x_label, y_label] = Axis_Labels(run.Store, p);
   frame.X_Legend = x_label;
   frame.Y_Legend = y_label;
   frame.Title = Plot_Title_Line(run, p, plot.Cycle);

@@ -34,11 +34,11 @@ struct Live_Plot_Type {
 };
 
 /// The pattern shown: the run's plot pattern, held within the patterns of the run.
-std::int32_t Plot_Pattern(const Run_Type& run);
+std::int32_t Plot_Pattern(const Store_Type& store);
 
 /// True when pattern `p` is drawn as integrated intensities (Cry > 0, or a pattern of
 /// integrated intensities).
-bool Integrated_Representation(const Run_Type& run, std::int32_t p);
+bool Integrated_Representation(const Store_Type& store, std::int32_t p);
 
 /// The data window for the current pattern: the whole pattern for integrated intensities;
 /// for a profile the refined range without the excluded regions at its ends, the intensity
@@ -53,7 +53,7 @@ void Reset_Plot_Window(Run_Type& run, Live_Plot_Type& plot);
 
 /// The cycle a drawing during the run shows: the cycle under way, or, in the calls after
 /// convergence (where the run counts the cycle limit), the cycle that converged.
-void Note_Plot_Cycle(const Run_Type& run, Live_Plot_Type& plot);
+void Note_Plot_Cycle(const Cycle_State_Type& cycle, Live_Plot_Type& plot);
 
 /// Makes the pane the drawing target, clears it and sets the plot area (0.15 to 0.85 of
 /// the pane both ways) and the plot units: the abscissa range, and the intensities from

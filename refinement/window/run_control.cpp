@@ -27,7 +27,7 @@ void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std
     hooks.Plot_Ready = true;
     hooks.New_Run_Pending = false;
   }
-  Note_Plot_Cycle(run, plot);
+  Note_Plot_Cycle(run.Cycle, plot);
   if (step >= 1) DRAW_RUN_PLOT(run, plot, true);
   kit::Serve_Input();
 }

@@ -33,9 +33,9 @@ struct Series_Type {
   bool Save[5] = {false, false, false, false, false};
 };
 
-[[noreturn]] void Command_Text_Error(Run_Type& run, const std::string& text) {
-  window::WRITE_MESSAGE(run.Messages, "  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
-  window::WRITE_MESSAGE_STOP(run.Messages, "Kestrane stopped!", 1);
+[[noreturn]] void Command_Text_Error(Messages_Type& messages, const std::string& text) {
+  window::WRITE_MESSAGE(messages, "  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
+  window::WRITE_MESSAGE_STOP(messages, "Kestrane stopped!", 1);
   throw Fatal_Error({" => Kestrane stopped!"}, 1);  // not reached: the stop above ends the run
 }
 
@@ -43,7 +43,7 @@ struct Series_Type {
 std::string Take_Word(Run_Type& run, std::string& rest, const std::string& text) {
   rest = orvl::Strip_Text(rest);
   const auto b = rest.find(' ');
-  if (b == std::string::npos) Command_Text_Error(run, text);
+  if (b == std::string::npos) Command_Text_Error(run.Messages, text);
   std::string word = rest.substr(0, b);
   rest = orvl::Strip_Text(rest.substr(b));
   return word;
@@ -60,7 +60,7 @@ Series_Type Parse_Command_Text(Run_Type& run, const std::string& text) {
   std::string rest = text;
   s.Code = Take_Word(run, rest, text);
   s.Data_Code = Take_Word(run, rest, text);
-  if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(run, text);
+  if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(run.Messages, text);
   Drop_Word(rest);
   Drop_Word(rest);
   std::size_t at = 0;
@@ -158,8 +158,8 @@ Sequential_Options_Type SEQUENTIAL_OPTIONS_DIALOG() {
 int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   Run_Type& run = *f.Run;
   const std::string text = orvl::Strip_Text(text_in);
-  CODEFIL(run, 0).clear();
-  DATA_FILE_EXT(run, 1).clear();
+  CODEFIL(run.Store, run.Main, 0).clear();
+  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
   run.Messages.SEQ_COUNT = 0;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   Series_Type s;
@@ -190,10 +190,10 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     std::copy(std::begin(o.Save), std::end(o.Save), std::begin(s.Save));
   }
   if (s.Code.empty()) return 0;
-  CODEFIL(run, 0) = s.Code;
+  CODEFIL(run.Store, run.Main, 0) = s.Code;
   if (ext[0] != '.') ext = ("." + ext).substr(0, 6);
   run.Main.DATA_CODE = stem;
-  DATA_FILE_EXT(run, 1) = ext;
+  DATA_FILE_EXT(run.Store, run.Main, 1) = ext;
   const std::int32_t step = s.Last < s.First ? -1 : 1;
 
   const std::string log = s.Code + ".log";
@@ -238,8 +238,8 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const Run_Requests_Offered offered;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t n = s.First + i * step;
-    CODEFIL(run, 1) = naming.Name(run, n);
-    const std::string file = orvl::Trim_Text(CODEFIL(run, 1)) + ext;
+    CODEFIL(run.Store, run.Main, 1) = naming.Name(run, n);
+    const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + ext;
     std::error_code ec;
     if (!run.Store.SEQ_MULTI_PATTERN && !Existing_File_Name(file)) continue;
     run.Messages.MESSAGE_UNIT = Log_Unit;

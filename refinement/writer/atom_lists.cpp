@@ -302,15 +302,15 @@ namespace {
 std::array<float, 17> Rigid_Values(Run_Type& run, std::int32_t row) {
   std::array<float, 17> p{};
   for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(run, row, s);
-  for (std::int32_t s : Rigid_Atom_Degree_Slots(run, row))
+  for (std::int32_t s : Rigid_Atom_Degree_Slots(run.Store, row))
     p[static_cast<std::size_t>(s)] = Rigid_Body_Angle_In_Degrees(p[static_cast<std::size_t>(s)]);
   return p;
 }
 
 /// The limits and steps of the angular parameters of an annealing that the set-up turned into
 /// radians (those it marked) go back into degrees, once.
-void Annealing_Limits_To_Degrees(Run_Type& run) {
-  Store_Type& st = run.Store;
+void Annealing_Limits_To_Degrees(Store_Type& store) {
+  Store_Type& st = store;
   if (st.RUN_ITEMS.Cry != Run_Job::Annealing || !st.VL_Ch.Allocated()) return;
   const std::int32_t n = std::min(st.RUN_ITEMS.Nre, st.MaxPARAM);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -342,7 +342,7 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
     const bool first = HAS_INTEGER_SUFFIX(a.Label), free = HAS_NO_DIGITS(a.Label);
     const std::string label = orvl::Pad_Text(a.Label, 6), typ = orvl::Pad_Text(a.Typ, 4);
     const std::string remark = orvl::Trim_Text(a.Remark);
-    if (deg > 0) Annealing_Limits_To_Degrees(run);
+    if (deg > 0) Annealing_Limits_To_Degrees(run.Store);
     const auto p = Rigid_Values(run, row);
     const auto P = [&](std::int32_t s) { return p[static_cast<std::size_t>(s)]; };
     const auto K = [&](std::int32_t s) { return Code(run, row, s); };

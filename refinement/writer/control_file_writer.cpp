@@ -23,12 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 /// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
-std::string Target_Path(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Pcr == 1) {
+std::string Target_Path(Store_Type& store) {
+  if (store.RUN_ITEMS.Pcr == 1) {
     if (orvl::Unit_Is_Connected(1)) return orvl::Unit_File_Name(1);
-    return orvl::Trim_Text(run.Store.JOB_CODE) + ".pcr";
+    return orvl::Trim_Text(store.JOB_CODE) + ".pcr";
   }
-  return orvl::Trim_Text(run.Store.JOB_CODE) + ".new";
+  return orvl::Trim_Text(store.JOB_CODE) + ".new";
 }
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
@@ -78,15 +78,15 @@ std::vector<std::string> New_File_Warning_Lines() {
 
 void WRITE_PCR(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Pcr == 0) return;
-  const std::string target = Target_Path(run);
+  const std::string target = Target_Path(run.Store);
   if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.Title.substr(0, 4) != "COMM")
     run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   Pcr_Lines_Type out;
   Write_Title_And_Job_Lines(run, out);
   Write_Output_And_Instrument_Lines(run, out);
   Write_Refinement_Control_Lines(run, out);
-  Write_Background_Points_And_Regions(run, out);
-  Write_Scattering_Factors(run, out);
+  Write_Background_Points_And_Regions(run.Store, out);
+  Write_Scattering_Factors(run.Store, out);
   out.Text("!");
   out.Write("(i8,a)", run.Store.NPAR_REFINED, "    !Number of refined parameters");
   Write_Pattern_Refinement_Lines(run, out);
@@ -126,8 +126,8 @@ namespace {
 
 Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
 
-void Write_Weighting(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
-  const Weighting_Type& w = run.Store.WGHT(k);
+void Write_Weighting(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
+  const Weighting_Type& w = store.WGHT(k);
   out.Write("(a,6f9.4,a)", "WGHT ", w.Coefficients, w.Refine ? "  refine" : "  fixed");
 }
 
@@ -158,7 +158,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
     out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, Background_Code(p), p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
               p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
-    if (p.Iwg == Weight_Scheme::Function) Write_Weighting(run, out, 1);
+    if (p.Iwg == Weight_Scheme::Function) Write_Weighting(run.Store, out, 1);
     return;
   }
   std::vector<std::int32_t> flags, ints;
@@ -181,7 +181,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   }
   out.Text("!");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Iwg == Weight_Scheme::Function) Write_Weighting(run, out, k);
+    if (Pat(run, k).Iwg == Weight_Scheme::Function) Write_Weighting(run.Store, out, k);
   bool measured = false;
   for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(run, k).Job) < 2;
   if (measured) {

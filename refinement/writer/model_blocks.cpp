@@ -34,11 +34,11 @@ std::string Repeat_Format(std::int32_t count, char kind, std::int32_t width, std
 }
 
 /// The values of `count` slots from `first`, then their codes.
-void Slot_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, std::int32_t first,
+void Slot_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, std::int32_t first,
                 std::int32_t count, const std::string& values_format, const std::string& codes_format) {
   std::vector<float> v, c;
   for (std::int32_t s = first; s < first + count; ++s) {
-    const Param_Slot_Type& slot = run.Store.PHASE_PARAMS(phase, s, pattern);
+    const Param_Slot_Type& slot = store.PHASE_PARAMS(phase, s, pattern);
     v.push_back(slot.Value);
     c.push_back(slot.Code);
   }
@@ -46,11 +46,11 @@ void Slot_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int
   out.Write(codes_format, std::span<const float>(c));
 }
 
-void Group_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern,
+void Group_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern,
                  std::span<const Slot_Group> groups) {
   for (const Slot_Group& g : groups) {
     out.Text(g.header);
-    Slot_Lines(run, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
+    Slot_Lines(store, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
                Repeat_Format(g.count, 'F', g.width, g.code_decimals));
   }
 }
@@ -211,18 +211,18 @@ std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
 }
 
 /// The six generalised size parameters of the quadratic form (the first six size slots).
-void Quadratic_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(run, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
+void Quadratic_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Slot_Lines(store, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
 }
 
 /// Twelve strain parameters in two groups of six from Str4.
-void Twelve_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
-  Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
+void Twelve_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
 }
 
-void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void Write_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t model = d.Items.Size_Model;
   const Size_Strain str = d.Items.Str;
   // The reader takes the size lines only with these strain kinds.
@@ -235,19 +235,19 @@ void Write_Size_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, st
     out.Text("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
     for (std::int32_t i = 1; i <= -model; ++i) {
       const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
-      const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
+      const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
       out.Write("(3I3,4X,5F7.2,F12.5,F10.3)", c.Signs, c.N, s.Value, s.Code);
     }
   } else if (const std::int32_t a = std::abs(model); a >= 15 && a <= 22) {
-    Group_Lines(run, out, phase, pattern, Size_Harmonic_Groups(a));
+    Group_Lines(store, out, phase, pattern, Size_Harmonic_Groups(a));
   } else if (model <= -15 || (model >= 15 && model != 30)) {
     // The reader expects six size coefficients that no layout of the writer holds.
     out.Refuse("Writing the size lines of Size-Model " + std::to_string(model));
   }
 }
 
-void Write_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void Write_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const Size_Strain str = d.Items.Str;
   const std::int32_t size = d.Items.Size_Model, strain = d.Items.Strain_Model;
   if (strain == 7 && str == Size_Strain::Models) {
@@ -256,48 +256,48 @@ void Write_Strain_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, 
   }
   if (strain > 8 && str == Size_Strain::Models) {
     out.Text("! 5 additional strain parameters (IstrainModel>8)");
-    Slot_Lines(run, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
+    Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
   }
   if (str == Size_Strain::Quadratic_Size || size == 30) {
     out.Text("! Generalised size parameters (quadratic form): ");
     out.Text("!      h2           k2           l2          2hk          2hl          2kl");
-    Quadratic_Size_Lines(run, out, phase, pattern);
+    Quadratic_Size_Lines(store, out, phase, pattern);
   }
   if (str == Size_Strain::Laue_Strain || str == Size_Strain::Laue_Strain_Quadratic_Size || str == Size_Strain::Harmonic_Strain) {
     if (strain == 0) {
       out.Text("! 12 General strain parameters:");
-      Twelve_Strain_Lines(run, out, phase, pattern);
+      Twelve_Strain_Lines(store, out, phase, pattern);
     } else {
       if (str == Size_Strain::Laue_Strain_Quadratic_Size) {
         out.Text("! Generalised size parameters (quadratic form):");
-        Quadratic_Size_Lines(run, out, phase, pattern);
+        Quadratic_Size_Lines(store, out, phase, pattern);
       }
-      Group_Lines(run, out, phase, pattern, Laue_Strain_Groups(strain, str == Size_Strain::Harmonic_Strain));
+      Group_Lines(store, out, phase, pattern, Laue_Strain_Groups(strain, str == Size_Strain::Harmonic_Strain));
     }
   } else if (str == Size_Strain::Quadratic_Size_Cell_Strain) {
     out.Text("! Generalised size parameters (quadratic form):");
-    Quadratic_Size_Lines(run, out, phase, pattern);
+    Quadratic_Size_Lines(store, out, phase, pattern);
     out.Text("! 12 Additional strain parameters:");
-    Twelve_Strain_Lines(run, out, phase, pattern);
+    Twelve_Strain_Lines(store, out, phase, pattern);
   }
   // The reader takes the Lorentzian strain line only with a strain model.
-  if (strain != 0 && Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
+  if (strain != 0 && Has_Strain_Mixing_Line(store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     out.Text("!  Lorentzian strain coeff.+ code ");
-    const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
+    const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
     out.Write("(2F14.5)", s.Value, s.Code);
   }
 }
 
 }  // namespace
 
-void WRITE_PEAK_SHIFTS(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   // The reader takes the shift lines of a phase with Sol 1 only.
   if (d.Items.Sol != 1) return;
   const std::int32_t mods = d.Items.ModS;
   out.Text("!   Shift1    Shift2    Shift3    ModS");
   const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& {
-    return run.Store.PHASE_PARAMS(phase, slot, pattern);
+    return store.PHASE_PARAMS(phase, slot, pattern);
   };
   out.Write("(3F10.5,i8/3F10.2)", s(Phase_Slot::Shift1).Value, s(Phase_Slot::Shift2).Value, s(Phase_Slot::Shift3).Value,
             mods, s(Phase_Slot::Shift1).Code, s(Phase_Slot::Shift2).Code, s(Phase_Slot::Shift3).Code);
@@ -314,13 +314,13 @@ void WRITE_PEAK_SHIFTS(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, s
       out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
                 s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
   } else {
-    Group_Lines(run, out, phase, pattern, Laue_Shift_Groups(mods));
+    Group_Lines(store, out, phase, pattern, Laue_Shift_Groups(mods));
   }
 }
 
-void WRITE_SIZE_STRAIN(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Write_Size_Lines(run, out, phase, pattern);
-  Write_Strain_Lines(run, out, phase, pattern);
+void WRITE_SIZE_STRAIN(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Write_Size_Lines(store, out, phase, pattern);
+  Write_Strain_Lines(store, out, phase, pattern);
 }
 
 }  // namespace ks

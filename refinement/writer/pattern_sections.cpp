@@ -210,7 +210,7 @@ void Write_Flight_Zero(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
     out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", zero.Value, zero.Code, dtt1.Value, dtt1.Code, dtt2.Value, dtt2.Code,
               bank.Value, bank.Code, p.MORE);
   }
-  if (flight && p.Npr == Peak_Shape::Back_To_Back_Crossover) {
+  if (flight && Shape_Row(p.Npr).Thermal_Lines) {
     if (p.Res == 6) {
       out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
       out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(Global_Slot::Zerot), irf.Dtt1t_i + v(Global_Slot::Dtt1t),
@@ -239,12 +239,12 @@ void Write_Pattern_Instrument_Blocks(Run_Type& run, Pcr_Lines_Type& out) {
   }
 }
 
-void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out) {
+  if (store.RUN_ITEMS.Cry != Run_Job::Profile) return;
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
     // The reader takes no background lines for a pattern of integrated intensities.
-    if (run.Store.INTEGRATED_DATA(k)) continue;
-    const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+    if (store.INTEGRATED_DATA(k)) continue;
+    const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
     const std::int32_t nba = std::clamp(Background_Code(d.Items), -IBACP, IBACP);
     if (Has_Background_Points(d.Items.Bkg_Model)) {
       out.Write("(a,i3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
@@ -252,9 +252,9 @@ void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out) {
       // takes a code after each point, so a refined one would otherwise be lost.
       bool codes = nba > 0;
       for (std::int32_t j = 1; j <= std::abs(nba); ++j)
-        codes = codes || run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k).Code != 0.0f;
+        codes = codes || store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k).Code != 0.0f;
       for (std::int32_t j = 1; j <= std::abs(nba); ++j) {
-        const Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k);
+        const Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k);
         const float x = d.Background_Position[static_cast<std::size_t>(j)];
         if (!codes)
           out.Write("(2(1X,F14.4))", x, s.Value);
@@ -272,9 +272,9 @@ void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out) {
   }
 }
 
-void Write_Scattering_Factors(Run_Type& run, Pcr_Lines_Type& out) {
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+void Write_Scattering_Factors(Store_Type& store, Pcr_Lines_Type& out) {
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
     const std::int32_t nsc = d.Items.Nsc;
     if (nsc == 0) continue;
     const bool neutrons = Is_Neutron_Job(d.Items.Job);

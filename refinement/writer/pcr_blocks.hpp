@@ -80,13 +80,13 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out);
 void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out);
 void Write_Pattern_Instrument_Blocks(Run_Type& run, Pcr_Lines_Type& out);
 void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out);
-void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out);
-void Write_Scattering_Factors(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out);
+void Write_Scattering_Factors(Store_Type& store, Pcr_Lines_Type& out);
 void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out);
 
 /// The number of propagation vectors of the phase as its phase line writes it (negative
 /// when it was read negative).
-std::int32_t Written_Nvk(Run_Type& run, std::int32_t phase);
+std::int32_t Written_Nvk(Store_Type& store, std::int32_t phase);
 
 /// The phase loop: every phase with its header, atoms, profile blocks and own trailing lines.
 void Write_Phases(Run_Type& run, Pcr_Lines_Type& out);
@@ -96,9 +96,9 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
 /// The symmetry block of a phase after its space-group line: the operator counts and the
 /// operators (each followed by its displacement matrices, then its magnetic ones, where the
 /// phase has them), the symmetry lines, or the time-reversal list, as the phase gives them.
-void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase);
+void Write_Symmetry_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase);
 /// The scale and extinction lines of an integrated-intensity phase in one pattern.
-void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void Write_Integrated_Scale_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 
 // Atom-list writers, chosen by the phase's Jbt.
 void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& context);
@@ -106,18 +106,18 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& context);
 /// The atoms of a rigid-body phase; angles held in radians are written in degrees.
 void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_SUPERSPACE(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_SUPERSPACE(Store_Type& store, Phase_Writing_Context_Type& context);
 /// The symmetry-mode blocks of a |Jbt| = 6 phase, after its atom list.
-void WRITE_MODES(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_MODES(Store_Type& store, Phase_Writing_Context_Type& context);
 /// The record of the shape table of a SASH atom (the next one of the running counter).
 void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out);
 
 // Blocks of a phase in one pattern that follow its profile lines.
-void WRITE_PEAK_SHIFTS(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_SIZE_STRAIN(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_PATTERN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_SIZE_STRAIN(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PATTERN_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 // Blocks of a phase after its pattern loop, and of the run after the last phase.
-void WRITE_PHASE_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase);
+void WRITE_PHASE_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase);
 void WRITE_RUN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out);
 
 /// The text of a refusal: "<feature> is not available in this build".

@@ -75,14 +75,14 @@ void Write_Commands(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("END COMMANDS");
 }
 
-void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const std::int32_t nvk = Written_Nvk(run, ph);
-  if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
-    const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, 1);
+void Write_Phase_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+  const std::int32_t nvk = Written_Nvk(store, ph);
+  if (store.NPATTERNS == 1 && store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, 1);
     const auto& po = pp.PO_Axis[0];
     out.Text("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", run.Store.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
+    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", store.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
               pp.Items.Irf, it.Isy, it.Str, it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
     out.Text("!");
     if (it.More != 0) {
@@ -94,19 +94,19 @@ void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   out.Text("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
-  out.Write("(7I4,F16.4,2I4)", run.Store.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
+  out.Write("(7I4,F16.4,2I4)", store.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
             it.More);
   if (it.More != 0) {
     out.Text("!Jvi Jdi Hel Sol Mom Ter  N_Domains");
     out.Write("(6I4,I7)", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains);
   }
-  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", run.Store.NPATTERNS, " patterns");
+  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", store.NPATTERNS, " patterns");
   std::vector<std::int32_t> flags;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    flags.push_back(run.Store.Phase_Pattern_Data(ph, k).Items.Contribution);
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
+    flags.push_back(store.Phase_Pattern_Data(ph, k).Items.Contribution);
   out.Write("(90I2)", flags);
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, k);
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, k);
     Phase_Pattern_Items_Type& q = pp.Items;
     if (q.Contribution == 0) continue;
     if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != Reflection_List::File_Intensities) q.Irf = Reflection_List::File_Intensities;
@@ -119,8 +119,8 @@ void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("!");
 }
 
-void Write_Distance_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Distance_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   // Jdi is a value of the magnetic line, so without that line there are no distance lines.
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return;
@@ -140,8 +140,8 @@ void Write_Distance_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("!");
 }
 
-void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Space_Group(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   if (it.Magnetic_Group != 0) {
@@ -180,8 +180,8 @@ void Write_Matrix_Line(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t op, co
 
 }  // namespace
 
-void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Symmetry_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   if (it.Isy == Symmetry_Input::Symbol || it.Magnetic_Group != 0) {
@@ -276,21 +276,21 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
   else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(run, c);
   else if (model == Phase_Kind::Modulated)
-    WRITE_ATOMS_SUPERSPACE(run, c);
+    WRITE_ATOMS_SUPERSPACE(run.Store, c);
   else if (model == Phase_Kind::Crystal_Magnetic)
     WRITE_ATOMS_MAGFF(run, c);
   else
     WRITE_ATOMS_MAG(run, c);
-  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run, c);
+  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run.Store, c);
 }
 
-void Write_Cell_Transformation(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Cell_Transformation(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   // Written wherever the reader reads the atom block, which ends with these lines.
   if (std::abs(it.Jdi) != 2 || model == Phase_Kind::Profile_Matching_Variable ||
-      (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(ph) == 0))
+      (model == Phase_Kind::Profile_Matching_Fixed && store.NATM(ph) == 0))
     return;
   out.Text("! Multiple Cell Transformation (origin in old cell)");
   out.Text(it.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
@@ -311,11 +311,11 @@ std::string Domain_Header(std::int32_t first, std::int32_t last) {
 
 }  // namespace
 
-void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-  const Phase_Pattern_Items_Type& q = run.Store.Phase_Pattern_Data(ph, k).Items;
-  const auto value = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, k).Value; };
-  const auto code = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, k).Code; };
+void Write_Integrated_Scale_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+  const Phase_Pattern_Items_Type& q = store.Phase_Pattern_Data(ph, k).Items;
+  const auto value = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, k).Value; };
+  const auto code = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, k).Code; };
   // Scale factor i (1-24) and fraction i (1-23) share the slot sequence.
   const auto sc = [&](std::int32_t i) { return Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)]; };
   const auto group = [&](std::int32_t first, std::int32_t last, bool codes) {
@@ -393,8 +393,8 @@ void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32
   out.Write("(7G11.4,I4,/,7F11.2)", ext, it.Ext_Model, ext_codes);
 }
 
-std::int32_t Written_Nvk(Run_Type& run, std::int32_t phase) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+std::int32_t Written_Nvk(Store_Type& store, std::int32_t phase) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   return it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
 }
 
@@ -407,15 +407,15 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
     out.Trimmed(run.Store.Phase_Data_Set(ph).Name);
     out.Text("!");
     Write_Commands(run, out, ph);
-    Write_Phase_Lines(run, out, ph);
-    Write_Distance_Lines(run, out, ph);
-    Write_Space_Group(run, out, ph);
-    Write_Symmetry_Block(run, out, ph);
+    Write_Phase_Lines(run.Store, out, ph);
+    Write_Distance_Lines(run.Store, out, ph);
+    Write_Space_Group(run.Store, out, ph);
+    Write_Symmetry_Block(run.Store, out, ph);
     Write_Atom_List(run, out, ph, offset);
-    Write_Cell_Transformation(run, out, ph);
+    Write_Cell_Transformation(run.Store, out, ph);
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
       if (run.Store.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);
-    WRITE_PHASE_TRAILING_LINES(run, out, ph);
+    WRITE_PHASE_TRAILING_LINES(run.Store, out, ph);
     offset += run.Store.NATM(ph);
   }
 }

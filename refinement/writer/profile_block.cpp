@@ -100,7 +100,8 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
   out.Write("(G12.5,5F10.5,I8)", b.V(Phase_Slot::Scale), b.V(Phase_Slot::Shape1), b.V(Phase_Slot::Bov), str,
             it.Strain_Model);
   out.Write("(F12.5,5F10.3)", b.C(Phase_Slot::Scale), b.C(Phase_Slot::Shape1), b.C(Phase_Slot::Bov), str_codes);
-  if (b.Shape() == Peak_Shape::Split_Pseudo_Voigt)
+  const bool split = Shape_Row(b.Shape()).Split;
+  if (split)
     out.Text("!       Ul        Vl         Wl          Xl  "
              "       Y        GauSiz    LorSiz Size-Model");
   else
@@ -108,7 +109,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
              "       Y        GauSiz   LorSiz Size-Model");
   out.Write("(7F11.6,I5)", b.Values(widths), lorsiz, it.Size_Model);
   out.Write("(7F11.3)", b.Codes(widths), lorsiz_code);
-  if (b.Shape() == Peak_Shape::Split_Pseudo_Voigt) {
+  if (split) {
     out.Text("!       Ur        Vr         Wr        Etar0       Xr   ");
     out.Write("(5F11.6)", b.Values(Phase_Slot::Right_Width_Line));
     out.Write("(5F11.2)", b.Codes(Phase_Slot::Right_Width_Line));
@@ -128,8 +129,9 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
   const bool res = b.Pat().Res != 0;
   // Pref1, Pref2 and the asymmetry; S_L and D_L follow with Npr = 7.
   const auto asymmetry = std::span(Phase_Slot::Asymmetry_Line).first<6>();
+  const Peak_Shape_Row& row = Shape_Row(b.Shape());
   if (b.Pat().Uni == X_Unit::Time_Of_Flight) {
-    if (b.Shape() == Peak_Shape::Back_To_Back_Moderator)
+    if (row.Moderator_Kappa)
       out.Text("!      Pref1      Pref2        alph0       beta0       alph1       Kappa");
     else
       out.Text("!      Pref1      Pref2        alph0       beta0       alph1       beta1");
@@ -143,7 +145,7 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
     }
     out.Write("(6F12.6)", b.Values(asymmetry));
     out.Write("(6F12.2)", b.Codes(asymmetry));
-    if (b.Shape() == Peak_Shape::Back_To_Back_Crossover) {
+    if (row.Thermal_Lines) {
       out.Text("!     alph0t      beta0t      alph1t      beta1t");
       if (res)
         out.Write("(A,4F12.6,A)", "!  Instr. par. + shifts:", irf.Alpha0t_i + b.V(Phase_Slot::Alph0t),
@@ -152,7 +154,7 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
       out.Write("(4F12.6)", b.Values(Phase_Slot::Thermal_Line));
       out.Write("(4F12.2)", b.Codes(Phase_Slot::Thermal_Line));
     }
-  } else if (b.Shape() == Peak_Shape::TCH_Pseudo_Voigt) {
+  } else if (row.Asymmetry_Axial_Fields) {
     out.Text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
     out.Write("(8F9.5)", b.Values(Phase_Slot::Asymmetry_Line));
     out.Write("(8F9.2)", b.Codes(Phase_Slot::Asymmetry_Line));
@@ -201,7 +203,7 @@ void Write_Last_Lines(Pcr_Lines_Type& out, const Block& b) {
     out.Write("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", b.V(Phase_Slot::TOF_Abs1),
               b.C(Phase_Slot::TOF_Abs1), b.V(Phase_Slot::TOF_Abs2), b.C(Phase_Slot::TOF_Abs2));
   } else {
-    out.Text(shape == Peak_Shape::Pseudo_Voigt_Axial ? "!Additional asymmetry parameters (S_L, D_L)"
+    out.Text(Shape_Row(shape).Axial_Shape_Line ? "!Additional asymmetry parameters (S_L, D_L)"
                                                      : "!Additional shape parameters");
     out.Write("(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')", b.V(Phase_Slot::Shp1),
               b.C(Phase_Slot::Shp1), b.V(Phase_Slot::Shp2), b.C(Phase_Slot::Shp2));
@@ -214,7 +216,7 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
   const Block b{run, phase, pattern};
   const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   if (integrated) {
-    Write_Integrated_Scale_Block(run, out, phase, pattern);
+    Write_Integrated_Scale_Block(run.Store, out, phase, pattern);
     Write_Cell_Line(out, b);
     out.Text("! x-Lambda/2  +          Not yet used parameters");
     out.Write("(5F12.5)", b.Values(Phase_Slot::Lambda_Half_Line));
@@ -227,9 +229,9 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
     Write_Orientation_Lines(out, b);
   }
   Write_Last_Lines(out, b);
-  if (b.Ph().Items.Sol != 0) WRITE_PEAK_SHIFTS(run, out, phase, pattern);
-  WRITE_SIZE_STRAIN(run, out, phase, pattern);
-  WRITE_PATTERN_TRAILING_LINES(run, out, phase, pattern);
+  if (b.Ph().Items.Sol != 0) WRITE_PEAK_SHIFTS(run.Store, out, phase, pattern);
+  WRITE_SIZE_STRAIN(run.Store, out, phase, pattern);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, out, phase, pattern);
 }
 
 }  // namespace ks

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QProgressBar>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "kit/demo/demo.hpp"
@@ -507,6 +509,73 @@ TEST_F(Qt_Backend_Test, PanesShowTheirToolbarsAndStatusBarsAndReportTheirResizes
   EXPECT_EQ(kit::Window_Width(panes[1]), picture->width());
   EXPECT_EQ(kit::Window_Height(panes[1]), picture->height());
   EXPECT_GT(kit::Window_Width(panes[1]), 400);
+}
+
+// The area a window's bars leave free: below the menu bar and the toolbars, above the
+// status bar, as the widgets stand.
+QRect Free_Area(QMainWindow* top) {
+  int above = top->menuWidget() && top->menuWidget()->isVisible() ? top->menuWidget()->geometry().bottom() + 1 : 0;
+  for (QToolBar* bar : top->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+    if (bar->isVisible()) above = std::max(above, bar->geometry().bottom() + 1);
+  const auto* status = top->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);  // statusBar() would make one
+  const int below = status && status->isVisible() ? status->geometry().top() : top->height();
+  return QRect(0, above, top->width(), below - above);
+}
+
+// The program's messages taken until the model knows the client area, served a while.
+bool Model_Knows_Client_Area(QMainWindow* top) {
+  for (int i = 0; i < 100; ++i) {
+    QTest::qWait(10);
+    kit::Message_Type m;
+    while (kit::Peek_Message(m) != kit::Message_Kind::None) {
+    }
+    const QSize client = top->centralWidget()->size();
+    if (kit::Window_Width(kit::Main_Window) == client.width() && kit::Window_Height(kit::Main_Window) == client.height())
+      return true;
+  }
+  return false;
+}
+
+TEST_F(Qt_Backend_Test, TheClientAreaReportedIsWhatTheBarsLeaveFree) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 640, 480, kit::Style_Sizeable, kit_demo::Main_Menu}));
+  kit::qt::Refresh();
+  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(Model_Knows_Client_Area(top));
+  EXPECT_EQ(kit::Window_Height(kit::Main_Window), 480);
+  // Bars that come, and go, while the window stands and keeps its size take their room
+  // from the client area or give it back; the window resized by the user likewise.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"a toolbar attached", [] { kit::Attach_Toolbar(kit::Main_Window, kit_demo::Main_Toolbar); }},
+      {"status parts set",
+       [] {
+         kit::Set_Status_Parts(kit::Main_Window, {2, 1});
+         kit::Set_Status_Text(kit::Main_Window, 2, "Expert");
+       }},
+      {"the window resized", [top] { top->resize(900, 700); }},
+      {"the toolbar removed", [] { kit::Remove_Toolbar(kit::Main_Window, kit_demo::Main_Toolbar); }},
+      {"the toolbar back", [] { kit::Attach_Toolbar(kit::Main_Window, kit_demo::Main_Toolbar); }},
+  };
+  int previous = kit::Window_Height(kit::Main_Window);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    kit::qt::Refresh();
+    ASSERT_TRUE(Model_Knows_Client_Area(top))
+        << "model " << kit::Window_Width(kit::Main_Window) << "x" << kit::Window_Height(kit::Main_Window)
+        << ", client area " << top->centralWidget()->width() << "x" << top->centralWidget()->height();
+    const QRect free = Free_Area(top);
+    EXPECT_EQ(top->centralWidget()->geometry(), free);
+    EXPECT_EQ(kit::Window_Width(kit::Main_Window), free.width());
+    EXPECT_EQ(kit::Window_Height(kit::Main_Window), free.height());
+    EXPECT_NE(kit::Window_Height(kit::Main_Window), previous);
+    previous = kit::Window_Height(kit::Main_Window);
+  }
 }
 
 TEST_F(Qt_Backend_Test, WhatTheUserTypesInAnEditorIsSaved) {

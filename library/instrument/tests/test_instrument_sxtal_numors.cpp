@@ -223,6 +223,15 @@ TEST(SxtalNumors, K28FrameFiles) {
   EXPECT_FALSE(Err_Instrm_Data) << Message();
   EXPECT_EQ(m.Num_Frames, 0);
   EXPECT_TRUE(m.Counts.empty());
+  // A header announcing more frames than the file could hold is refused before any table
+  // is sized (77,777,777 frames of 6 pixels took gigabytes).
+  auto countless = l;
+  countless[i1 + 1] = countless[i1 + 1].substr(0, 48) + "77777777" + countless[i1 + 1].substr(56);
+  const Variant beyond(countless);
+  SXTAL_Numor_Type big;
+  Read_Numor_K28(beyond.path(), big);
+  EXPECT_EQ(Message(), " The sizes of numor 028001 (pixels, frames) are not valid");
+  EXPECT_TRUE(big.Counts.empty());
   auto other = l;
   other[4] = "K6  " + other[4].substr(4);
   const Variant k6(other);

@@ -702,6 +702,14 @@ TEST(StructureFactorsTables, CosineAndSineOfPhasesInCycles) {
     EXPECT_NEAR(c, std::cos(Two_Pi_SF * t), 6e-8) << t;
     EXPECT_NEAR(s, std::sin(Two_Pi_SF * t), 6e-8) << t;
   }
+  // Phases of absurd positions: whole cycles far beyond any integer type still give a
+  // defined value (a phase of whole cycles, or half cycles, at these magnitudes).
+  for (const double t : {3.2e22, -3.2e22, 1e300, 4503599627370496.5, -1.5e15 - 0.5}) {
+    float c = 0, s = 0;
+    SF_Cos_Sin_Cycles(t, c, s);
+    EXPECT_NEAR(c, std::cos(Two_Pi_SF * (t - std::floor(t))), 6e-8) << t;
+    EXPECT_NEAR(s, 0.0f, 6e-8) << t;
+  }
 }
 
 TEST(StructureFactorsTables, NearestAnodeWavelength) {

@@ -44,7 +44,7 @@ std::set<Carriers> Groups_As_Ks2k(ks::Run_Type& run) {
     for (std::int32_t a = 1; a <= s.NATM(p); ++a) {
       ++atom;
       for (std::int32_t k = 1; k <= ks::NAT_P; ++k) {
-        ks::ATOM_PARAM_NAME(run, atom, k, p, name);
+        ks::ATOM_PARAM_NAME(run.Store, atom, k, p, name);
         add(s.ATOM_PARAMS(atom, k), name);
       }
     }
@@ -57,11 +57,11 @@ std::set<Carriers> Groups_As_Ks2k(ks::Run_Type& run) {
   for (std::int32_t n = 1; n <= s.NPATTERNS; ++n) {
     for (std::int32_t p = 1; p <= s.NPHASE; ++p)
       for (std::int32_t k = 1; k <= ks::MPAR; ++k) {
-        ks::PROFILE_PARAM_NAME(run, p, k, n, name);
+        ks::PROFILE_PARAM_NAME(run.Store, p, k, n, name);
         add(s.PHASE_PARAMS(p, k, n), name);
       }
     for (std::int32_t k = 1; k <= ks::NGL; ++k) {
-      ks::PATTERN_PARAM_NAME(run, k, n, name);
+      ks::PATTERN_PARAM_NAME(run.Store, k, n, name);
       add(s.GLOBAL_PARAMS(k, n), name);
     }
   }

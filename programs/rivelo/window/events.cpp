@@ -6,6 +6,7 @@
 
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
+#include "kit/messages.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 
@@ -40,18 +41,38 @@ kit::Point_Type Plot_Position(const kit::Message_Type& msg) {
 
 void On_Mouse_Down(Rivelo_Type& r, const kit::Message_Type& msg) {
   if (!r.Display.Mode_2D || r.Display.Mode_3D) return;
-  if (msg.Value != kit::Button_Left || msg.Window != kit::Main_Window) return;
   const kit::Point_Type p = Plot_Position(msg);
-  r.Display.Selected_Hkl = Pick_Net_Point(r, p.X, p.Y).value_or(Hkl_Vector{});
+  if (msg.Value == kit::Button_Left) {
+    // A drag in the profile window turns its surface; a click anywhere picks a net point.
+    if (msg.Window == r.Shell.Profile_Window && msg.Window > 0) {
+      kit::Set_Report(kit::Report_Kind::Release, true);
+      r.Display.Dragging = true;
+      r.Display.Drag_Point = {p.X, p.Y};
+    }
+    r.Display.Selected_Hkl = Pick_Net_Point(r, p.X, p.Y).value_or(Hkl_Vector{});
+  } else if (msg.Value == kit::Button_Right) {
+    Plot_Reflection_Profile(r, r.Display.Selected_Hkl, 0);
+  }
+}
+
+void On_Mouse_Up(Rivelo_Type& r, const kit::Message_Type& msg) {
+  if (!r.Display.Mode_2D || r.Display.Mode_3D || msg.Window != r.Shell.Profile_Window) return;
+  kit::Set_Report(kit::Report_Kind::Release, false);
+  r.Display.Dragging = false;
 }
 
 void On_Mouse_Move(Rivelo_Type& r, const kit::Message_Type& msg) {
-  if (!r.Display.Mode_2D || r.Display.Mode_3D || msg.Window != kit::Main_Window) return;
+  if (!r.Display.Mode_2D || r.Display.Mode_3D) return;
+  // The pointer's place in the plot's units, whichever window it moves in.
   const kit::Point_Type p = Plot_Position(msg);
   if (const std::optional<Hkl_Vector> h = Pick_Net_Point(r, p.X, p.Y)) {
     r.Display.Hover_Hkl = *h;
     Show_Hkl_In_Status(*h);
   }
+  if (!r.Display.Dragging) return;
+  Turn_Profile(r.Display, p.X - r.Display.Drag_Point[0], p.Y - r.Display.Drag_Point[1]);
+  r.Display.Drag_Point = {p.X, p.Y};
+  Plot_Reflection_Profile(r, r.Display.Hover_Hkl, 1);
 }
 
 }  // namespace rivelo

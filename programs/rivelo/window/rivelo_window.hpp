@@ -99,6 +99,11 @@ struct Display_State_Type {
   Hkl_Vector Hover_Hkl{};     // the net point last found under the moving pointer
   int32_t Net_Index_Count = -1;  // NRef of the net the index was built for
   const void* Net_Index_Of = nullptr;
+  // The surface of the profile window, turned by a drag in that window.
+  float Profile_Elevation = 22.5f;  // degrees, 0..45
+  float Profile_Azimuth = 0.0f;     // degrees
+  bool Dragging = false;            // a drag that began in the profile window
+  std::array<double, 2> Drag_Point{};  // plot units of the last pointer position of the drag
 };
 /// The display state at program start.
 Display_State_Type Initial_Display_State();
@@ -165,6 +170,24 @@ std::string Hkl_Text(const Hkl_Vector& h);
 void Show_Hkl_In_Status(const Hkl_Vector& h);
 void On_Mouse_Down(Rivelo_Type& r, const kit::Message_Type& message);
 void On_Mouse_Move(Rivelo_Type& r, const kit::Message_Type& message);
+void On_Mouse_Up(Rivelo_Type& r, const kit::Message_Type& message);
+
+// ---- Profile window ----
+inline constexpr std::size_t Max_Profile_Points = 1000;
+/// In-plane coordinates and intensities of measured points taken for one profile.
+struct Profile_Points_Type {
+  std::vector<double> X, Y, I;
+};
+/// The measured points of the reflection's layer (within 0.05 on the held axis) and
+/// within 0.5 of it on the two others, in list order, at most Max_Profile_Points.
+Profile_Points_Type Collect_Profile_Points(const Viewer_Model_Type& m, const Hkl_Vector& hkl);
+/// The azimuth a surface is seen from: 0 for one beyond +-360, a negative one plus 360.
+double Profile_View_Azimuth(double azimuth);
+/// The profile of `hkl` in the profile window (opened when closed): a contour map (mode
+/// 0) or a surface (mode 1). The main window stays the target of the plots.
+void Plot_Reflection_Profile(Rivelo_Type& r, const Hkl_Vector& hkl, int32_t mode);
+/// One drag step in the profile window: the azimuth and elevation move by 2 degrees.
+void Turn_Profile(Display_State_Type& d, double dx, double dy);
 
 // ---- Commands ----
 void Do_Menu_Command(Rivelo_Type& r, int32_t command);

@@ -144,12 +144,15 @@ bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& msg) {
       return true;
     case K::Press: On_Mouse_Down(r, msg); return true;
     case K::Move: On_Mouse_Move(r, msg); return true;
+    case K::Release: On_Mouse_Up(r, msg); return true;
     case K::Expose: Redraw(r, false); return true;
     case K::Resize: Redraw(r, true); return true;
     case K::Close_Request:
       if (msg.Window == r.Shell.Profile_Window && msg.Window > 0) {
         kit::Close_Window(msg.Window);
         r.Shell.Profile_Window = -1;
+        if (r.Display.Dragging) kit::Set_Report(kit::Report_Kind::Release, false);
+        r.Display.Dragging = false;
         return true;
       }
       if (msg.Window == ks::Info_Window() && msg.Window > 0) {

@@ -74,7 +74,7 @@ float Profile(const ks::Run_Type& run, std::int32_t phase, std::int32_t slot, st
 
 TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
   auto run = ks::New_Run();
-  ks::INIT_VALUES(*run);
+  ks::INIT_VALUES(run->Store);
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(k).Items;
     EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation) << k;

@@ -170,7 +170,7 @@ TEST_F(Codes_Test, ExcludedPatternAndIdlePhaseLoseTheirCodes) {
   EXPECT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number, 0);
   EXPECT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number, 0);
   EXPECT_EQ(Number(Global_Slot::SyCos), 0);
-  CHECK_FIXED_PHASES(run);
+  CHECK_FIXED_PHASES(run.Store);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.PHASE_FIXED, 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(Codes_Test, AtomLineLevelAndCodeMaximum) {
   EXPECT_EQ(GET_CODE_MAX(run), 14);
   ASSIGN_PARAMETER_NUMBERS(run);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.ATOM_LINE_LEVEL, 2);
-  CHECK_FIXED_PHASES(run);
+  CHECK_FIXED_PHASES(run.Store);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.PHASE_FIXED, 0);
 }
 

@@ -51,19 +51,19 @@ class Names_Test : public ::testing::Test {
   static std::string Trim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
   std::string Profile(std::int32_t p, std::int32_t s, std::int32_t q, std::size_t length = 20) {
     std::string n;
-    PROFILE_PARAM_NAME(run, p, s, q, n, length);
+    PROFILE_PARAM_NAME(run.Store, p, s, q, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
   std::string Pattern(std::int32_t s, std::int32_t q, std::size_t length = 20) {
     std::string n;
-    PATTERN_PARAM_NAME(run, s, q, n, length);
+    PATTERN_PARAM_NAME(run.Store, s, q, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
   std::string Atom(std::int32_t a, std::int32_t s, std::int32_t p, std::size_t length = 20) {
     std::string n;
-    ATOM_PARAM_NAME(run, a, s, p, n, length);
+    ATOM_PARAM_NAME(run.Store, a, s, p, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
@@ -545,7 +545,7 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
     for (std::int32_t p = 1; p <= 2; ++p) {
       for (std::int32_t a = p == 1 ? 1 : 3; a <= (p == 1 ? 2 : 3); ++a)
         for (std::int32_t s = 1; s <= NAT_P; ++s) {
-          ATOM_PARAM_NAME(run, a, s, p, n, length);
+          ATOM_PARAM_NAME(run.Store, a, s, p, n, length);
           check(n, {2, s, a, 0, p, 0});
         }
       for (std::int32_t v = 1; v <= Phase(p).Nvk; ++v)
@@ -557,11 +557,11 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
     for (std::int32_t q = 1; q <= 2; ++q) {
       for (std::int32_t p = 1; p <= 2; ++p)
         for (std::int32_t s = 1; s <= 140; ++s) {
-          PROFILE_PARAM_NAME(run, p, s, q, n, length);
+          PROFILE_PARAM_NAME(run.Store, p, s, q, n, length);
           check(n, {3, s, 0, 0, p, q});
         }
       for (std::int32_t s = 1; s <= NGL; s += (s < 40 ? 1 : 37)) {
-        PATTERN_PARAM_NAME(run, s, q, n, length);
+        PATTERN_PARAM_NAME(run.Store, s, q, n, length);
         check(n, {1, s, 0, 0, 0, q});
       }
     }

@@ -110,8 +110,8 @@ TEST_P(Fixture_Names, EveryRefinedParameterParsesBackToItsSlot) {
     if (name.find(" ..?") != std::string::npos) {
       // A name cut by the name table comes back in the full width of the name list.
       ++excepted;
-      if (slot.kind == 2) ATOM_PARAM_NAME(run, slot.atom, slot.slot, slot.phase, full, Param_List_Name_Length);
-      if (slot.kind == 3) PROFILE_PARAM_NAME(run, slot.phase, slot.slot, slot.pattern, full, Param_List_Name_Length);
+      if (slot.kind == 2) ATOM_PARAM_NAME(run.Store, slot.atom, slot.slot, slot.phase, full, Param_List_Name_Length);
+      if (slot.kind == 3) PROFILE_PARAM_NAME(run.Store, slot.phase, slot.slot, slot.pattern, full, Param_List_Name_Length);
       ASSERT_EQ(full.find(" ..?"), std::string::npos) << full;
     }
     PARAM_REF r;

@@ -259,19 +259,19 @@ TEST(SiteConstraints, AppliesToAnAtomOfTheParameterStore) {
   fill();
   std::int32_t ical = 18;
   const Site_Stabilizer_Type st = Get_Site_Stabilizer({0.0f, 0.0f, 0.3f}, g);
-  Apply_Site_Constraints(run, atom, g, ical, true, st);
+  Apply_Site_Constraints(run.Store, atom, g, ical, true, st);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::X).Code, 0.0f);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Z).Code, 31.0f);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Code, 131.0f);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Value, 0.01f);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta12).Code, 0.0f);
   fill();
-  Apply_Site_Constraints(run, atom, g, ical, false, st);
+  Apply_Site_Constraints(run.Store, atom, g, ical, false, st);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Y).Code, 0.0f);
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Code, 141.0f);  // betas left alone
   EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Value, 0.02f);
-  Apply_Site_Constraints(run, 0, g, ical, true, st);
-  Apply_Site_Constraints(run, NATS + 1, g, ical, true, st);
+  Apply_Site_Constraints(run.Store, 0, g, ical, true, st);
+  Apply_Site_Constraints(run.Store, NATS + 1, g, ical, true, st);
   EXPECT_EQ(ical, 18);
   for (int s = 1; s <= 18; ++s) run.Store.ATOM_PARAMS(atom, s) = {};
 }

@@ -1367,7 +1367,7 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   run.Store.NAMPAR(2).Set("old");
   run.Store.Pattern_Data_Set(2).Items.W_PAT = 0.25f;
   run.Store.Phase_Data_Set(4).Name = "old phase";
-  INIT_VALUES(run);
+  INIT_VALUES(run.Store);
   EXPECT_FLOAT_EQ(run.Store.VALX(3), 0.0f);
   EXPECT_EQ(run.Store.NAMPAR(2).Text(), "");
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.W_PAT, 0.25f);  // the layout lines are read before

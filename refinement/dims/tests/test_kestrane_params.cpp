@@ -20,7 +20,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {

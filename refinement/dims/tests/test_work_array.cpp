@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {

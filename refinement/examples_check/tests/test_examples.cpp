@@ -206,7 +206,7 @@ struct Our_Phase {
     EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, Cell);
     // Column 3 of the dispersion table is the Cu anode's; neutrons have no column.
-    Set_Scatt_Factors(ks::test::Test_Run(), Slots, Atoms, Kind_Of(0), false, 0, 3, xray ? 0 : 1);
+    Set_Scatt_Factors((ks::test::Test_Run()).Messages, Slots, Atoms, Kind_Of(0), false, 0, 3, xray ? 0 : 1);
     Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &Slots;
     Phase.Atoms = Atoms;

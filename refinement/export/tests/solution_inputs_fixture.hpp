@@ -55,7 +55,7 @@ class Solution_Test : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.RUN_ITEMS.Title = "Test structure";
-    CODEFIL(run, 0) = "abc";
+    CODEFIL(run.Store, run.Main, 0) = "abc";
     run.Main.MULTI_PATTERN_NAMING = false;
     for (int p = 1; p <= 2; ++p) {
       run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};

@@ -130,7 +130,7 @@ TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
 }
 
 TEST_F(ChargeFlipping, UnwritableFileEndsWithTheOpenersMessage) {
-  CODEFIL(run, 0) = (dir_ / "missing" / "abc").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir_ / "missing" / "abc").string();
   WRITE_SUPERFLIP_INPUT(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening file"), std::string::npos) << run.Read.PCR_Error_Text;

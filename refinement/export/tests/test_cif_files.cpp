@@ -111,8 +111,8 @@ class Cif_Writers : public testing::Test {
       for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
     }
     for (int n = 0; n <= run.Store.MaxPARAM; ++n) run.Store.VALX(n) = run.Store.SVALX(n) = 0.0f;
-    CODEFIL(run, 0) = "run";
-    CODEFIL(run, 1) = "data1";
+    CODEFIL(run.Store, run.Main, 0) = "run";
+    CODEFIL(run.Store, run.Main, 1) = "data1";
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "screen.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;

@@ -135,7 +135,7 @@ TEST_F(MemFiles, PreferenceFileNamesAndFixedOptions) {
 
 TEST_F(MemFiles, UnwritableFileNamesItAndReturnsNoUnit) {
   Set_Model(false);
-  CODEFIL(run, 0) = (dir_ / "missing" / "abc").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir_ / "missing" / "abc").string();
   std::int32_t unit = 0;
   WRITE_MEM_INPUT(run, 1, 1, unit);
   EXPECT_EQ(unit, -1);

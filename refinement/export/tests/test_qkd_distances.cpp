@@ -51,7 +51,7 @@ class Qkd_Distances : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Export_Error(run.Export);
-    CODEFIL(run, 0) = (dir_ / "job").string();
+    CODEFIL(run.Store, run.Main, 0) = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
     run.Store.RUN_ITEMS.Rpa = 0;
   }

@@ -331,7 +331,7 @@ TEST_F(Export_Test, DimensionReport) {
   run.Store.MaxPARAM = 800;
   run.Store.MaxOVERL = 2024;
   run.Store.ALLOCATED_BYTES = 123456789;
-  auto lines = Dimension_Report_Lines(run);
+  auto lines = Dimension_Report_Lines(run.Store);
   ASSERT_EQ(lines.size(), 38u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[2], " => Number of bytes for floating point variables: 4");
@@ -343,7 +343,7 @@ TEST_F(Export_Test, DimensionReport) {
   EXPECT_EQ(lines[27], "    N_EQ    =      384 Max.num. of user-supplied symmetry operators/propagation vectors");
   EXPECT_EQ(lines[37], "    NSOL    =       10 Max.num. of solutions to be stored in Montecarlo searchs   ");
   run.Store.ALLOCATED_BYTES = 1000000000;
-  lines = Dimension_Report_Lines(run);
+  lines = Dimension_Report_Lines(run.Store);
   EXPECT_EQ(lines[6], " => Total approximate array memory (dynamic + static): ********* bytes");
   run.Store.ALLOCATED_BYTES = bytes;
 }

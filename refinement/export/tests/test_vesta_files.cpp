@@ -33,7 +33,7 @@ class VestaFiles : public testing::Test {
     fs::create_directories(dir_);
     Clear_Export_Error(run.Export);
     // The job code with its folder, as a run started from elsewhere names it.
-    CODEFIL(run, 0) = (dir_ / "abc").string();
+    CODEFIL(run.Store, run.Main, 0) = (dir_ / "abc").string();
     run.Store.RUN_ITEMS.Title = "COMMSpinel at 300 K";
     run.Store.RUN_ITEMS.Rpa = -1;
     run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
@@ -116,8 +116,8 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
     run.Store.RUN_ITEMS.Rpa = c.rpa;
     run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     run.Store.RUN_ITEMS.itypd = c.itypd;
-    CODEFIL(run, 1) = (dir_ / "run7").string();
-    CODEFIL(run, 2) = (dir_ / "d2").string();
+    CODEFIL(run.Store, run.Main, 1) = (dir_ / "run7").string();
+    CODEFIL(run.Store, run.Main, 2) = (dir_ / "d2").string();
     if (c.magnetic)
       WRITE_VESTA(run, c.current, "p", 3);
     else
@@ -216,7 +216,7 @@ TEST_F(VestaFiles, ModeStructureWithoutArrows) {
 }
 
 TEST_F(VestaFiles, AFileThatCannotBeWrittenIsNamed) {
-  CODEFIL(run, 0) = (dir_ / "no_such_folder" / "abc").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir_ / "no_such_folder" / "abc").string();
   WRITE_VESTA(run, 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("abc.vesta"), std::string::npos) << run.Export.Export_Error_Text;

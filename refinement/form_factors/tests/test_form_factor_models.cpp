@@ -12,7 +12,7 @@
 #include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {

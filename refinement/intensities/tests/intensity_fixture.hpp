@@ -46,7 +46,7 @@ class Intensity_Store : public ::testing::Test {
     run.Cycle.CURRENT_CYCLE = 0;
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     Clear_Intensities_Error(run.Intensities);
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
@@ -69,7 +69,7 @@ class Intensity_Store : public ::testing::Test {
     Set_Two_Atoms(run);
   }
   void TearDown() override {
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.NPAR_REFINED = 0;
     run.Store.RUN_ITEMS.Cry = Run_Job::Profile;

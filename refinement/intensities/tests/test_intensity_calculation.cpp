@@ -264,7 +264,7 @@ void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) 
 TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
+  intensity_detail::Intensity_Routines(run.Intensities).Flipr = Fake_Flipping_Ratio;
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1) = {3.0f, 1.0f, 1};
   Store_Reflections({{{1, 2, 3}, 1.0f, 0.1f}});
   Run(false);
@@ -279,7 +279,7 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
 TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
   // A structure factor that refuses stands in for one that is not built.
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(-6);
-  intensity_detail::Intensity_Routines(run).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&,
+  intensity_detail::Intensity_Routines(run.Intensities).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&,
                                                            const Magnetic_Domain_Call_Type&, float& n, float& m) {
     n = m = 0.0f;
     r.Structure_Factors.Structure_Factor_Error = true;
@@ -287,7 +287,7 @@ TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
   };
   Store_Reflections({{{1, 2, 3}, 1.0f}});
   CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
-  intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+  intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Magnetic symmetry-mode structure factors"), std::string::npos);
   // The built routine computes the phase (without atoms: no intensity) and refuses nothing.

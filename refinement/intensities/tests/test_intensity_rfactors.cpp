@@ -47,7 +47,7 @@ TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 12.0f / 106.0f, 1e-4f);
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), (100.0f / 4.0f + 4.0f / 4.0f) / 2.0f, 1e-4f);
-  EXPECT_NEAR(LARGEST_INT_D_SIGMA(run), 5.0f, 1e-5f);
+  EXPECT_NEAR(LARGEST_INT_D_SIGMA(run.Intensities), 5.0f, 1e-5f);
   EXPECT_NEAR(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[0], 10000.0f / 4.0f + 36.0f / 4.0f, 1e-2f);
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   const std::string out = Out();
@@ -191,7 +191,7 @@ TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
   Put(Slot(4), 3, 0, 0, 20.0f, 1.0f, 16.0f, 0.3f);
   Put(Slot(5), 4, 0, 0, 10.0f, 1.0f, 9.0f, 0.2f);
   run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
-  CODEFIL(run, 0) = run.Store.JOB_CODE;
+  CODEFIL(run.Store, run.Main, 0) = run.Store.JOB_CODE;
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   orvl::Close_Unit(9);
@@ -336,8 +336,8 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
   run.Store.Pattern_Data_Set(1).Items.Hkl = 2;
-  CODEFIL(run, 0) = run.Store.JOB_CODE;
-  CODEFIL(run, 1) = run.Store.JOB_CODE;
+  CODEFIL(run.Store, run.Main, 0) = run.Store.JOB_CODE;
+  CODEFIL(run.Store, run.Main, 1) = run.Store.JOB_CODE;
   run.Store.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
   RFACT_INT_INTENS(run, 1, 1, 1, 1);

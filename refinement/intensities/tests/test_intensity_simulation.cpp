@@ -69,7 +69,7 @@ TEST_F(IntensitySimulation, CrystalPhaseGivesIntensitiesPerUnitScaleWithExtincti
 
 TEST_F(IntensitySimulation, MagneticPhaseIsSummedOverDomainsWithoutDerivatives) {
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(-1);
-  intensity_detail::Intensity_Routines(run).Mag_ND = Fake_Mag_ND;
+  intensity_detail::Intensity_Routines(run.Intensities).Mag_ND = Fake_Mag_ND;
   run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
   Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
   d = Magdom_Record_Type{};
@@ -108,7 +108,7 @@ TEST_F(IntensitySimulation, FlippingRatiosKeepTheirOwnCorrection) {
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
+  intensity_detail::Intensity_Routines(run.Intensities).Flipr = Fake_Flipping_Ratio;
   SIM_SC_INTENSITIES(run, 1);
   EXPECT_EQ(run.Store.FF(Slot(0), 1), 0.8f);
   EXPECT_EQ(run.Store.CORR(Slot(0), 1), 0.25f);
@@ -120,7 +120,7 @@ TEST_F(IntensitySimulation, FlippingRatiosKeepTheirOwnCorrection) {
 TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculatedSum) {
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
+  intensity_detail::Intensity_Routines(run.Intensities).Flipr = Fake_Flipping_Ratio;
   run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   Fixed_Table<float, NPHT> ratio;
   ratio(2) = 7.0f;
@@ -153,7 +153,7 @@ TEST_F(IntensitySimulation, SimulatedFlippingRatiosGiveTheObservedOverCalculated
 TEST_F(IntensitySimulation, SimulatedFlippingRatiosStoreTheirHalfLambdaPartnersApart) {
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(10);
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  intensity_detail::Intensity_Routines(run).Flipr = Fake_Ratio_Of_H;
+  intensity_detail::Intensity_Routines(run.Intensities).Flipr = Fake_Ratio_Of_H;
   run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
   run.Store.RUN_ITEMS.Cry = Run_Job::Profile;

@@ -150,13 +150,13 @@ TEST_F(Laue_Corrections, ChebyshevArgumentsOutsideTheRangeStayFinite) {
   const std::vector<float> c{0.4f, 0.2f};
   std::vector<float> g(2);
   float S = 0.0f, flux = 0.0f;
-  Chebyshev_Lambda_Sum(run, 1, 0.1f, 2, c, S, g);
+  Chebyshev_Lambda_Sum(run.Store, 1, 0.1f, 2, c, S, g);
   EXPECT_TRUE(std::isfinite(S));
   // Both ends are held at x = -1 and x_norm = +1: T1 = -2, T2 = 0.
   EXPECT_NEAR(g[0], -2.0f, 1e-6);
   EXPECT_NEAR(g[1], 0.0f, 1e-6);
   it.Lambda_min = it.Lambda_max = 1.0f;
-  Incident_Spectrum_Chebyshev(run, 1, 1.0f, 2, c, flux, g);
+  Incident_Spectrum_Chebyshev(run.Store, 1, 1.0f, 2, c, flux, g);
   EXPECT_FLOAT_EQ(flux, 1.0f);
 }
 
@@ -203,7 +203,7 @@ TEST_F(Laue_Corrections, HistogramInterpolatesBetweenItsPointsAndRefusesOutside)
     float flux, w1, w2;
     std::int32_t c1, c2;
     bool ok;
-    Incident_Spectrum_Interpolate(run, 1, c.Lambda, flux, c1, w1, c2, w2, ok);
+    Incident_Spectrum_Interpolate(run.Store, 1, c.Lambda, flux, c1, w1, c2, w2, ok);
     EXPECT_EQ(ok, c.Ok) << c.Lambda;
     EXPECT_NEAR(flux, c.Flux, 1e-5) << c.Lambda;
     EXPECT_EQ(c1, c.C1) << c.Lambda;

@@ -143,7 +143,7 @@ TEST_F(Laue_Intensities, PhasesWithoutContributionOrUniqueListAddNothing) {
 TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
   // Every kind of phase has its structure factor in the Laue passes today: a structure
   // factor that refuses stands in for one that is not built.
-  intensity_detail::Intensity_Routines(run).Cryst = [](Run_Type& r, const Sf_Reflection_Call_Type&, float& f) {
+  intensity_detail::Intensity_Routines(run.Intensities).Cryst = [](Run_Type& r, const Sf_Reflection_Call_Type&, float& f) {
     f = 0.0f;
     r.Structure_Factors.Structure_Factor_Error = true;
     r.Structure_Factors.Structure_Factor_Error_Text = " Crystal structure factors are not available in this build";
@@ -163,7 +163,7 @@ class Laue_Per_Observation : public Laue_Intensities {
   static void Fake_Cryst(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 10.0f + static_cast<float>(c.Hkl[0]); }
   void SetUp() override {
     Laue_Intensities::SetUp();
-    intensity_detail::Intensity_Routines(run).Cryst = Fake_Cryst;
+    intensity_detail::Intensity_Routines(run.Intensities).Cryst = Fake_Cryst;
     run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 1.0f;
     run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 1.0f;
     // A group of one, a partner with the observation after it, and a group dropped below
@@ -174,7 +174,7 @@ class Laue_Per_Observation : public Laue_Intensities {
              {{4, 0, 0}, 0, 2.5f, 1.0f}});
   }
   void TearDown() override {
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     Laue_Intensities::TearDown();
   }
 };

@@ -18,7 +18,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/laue_raw_data.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
 namespace ks {

@@ -61,7 +61,7 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
     Intensity_Store::SetUp();
     run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
     for (auto& m : run.Store.MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
-    auto& rt = Intensity_Routines(run);
+    auto& rt = Intensity_Routines(run.Intensities);
     rt.Cryst = Fake_Cryst;
     rt.Mag = Fake_Mag;
     rt.Mag_Basis = Fake_Basis;
@@ -239,8 +239,8 @@ TEST_F(ReflectionIntensity, KindsWithoutARoutineGiveNothingNotThePreviousValue) 
 TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   // Every kind has its structure factor today: a routine that refuses stands in for one that
   // is not built, and its refusal becomes the error of the intensities.
-  Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-  Intensity_Routines(run).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&,
+  Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
+  Intensity_Routines(run.Intensities).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&,
                                          float& n, float& m) {
     n = m = 0.0f;
     r.Structure_Factors.Structure_Factor_Error = true;
@@ -254,7 +254,7 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
     EXPECT_NE(run.Intensities.Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
   }
-  Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+  Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
   // Magnetic, symmetry-mode (nuclear and magnetic), rigid-body and superspace structure factors are built: a phase
   // without atoms has no intensity.
   for (std::int32_t jbt : {1, -1, 5, 6, -6, 4, 7}) {

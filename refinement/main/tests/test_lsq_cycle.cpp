@@ -53,7 +53,7 @@ class Cycle : public testing::Test {
     run.Store.Phase_Data_Set(2).Items = {};
     run.Store.RUN_ITEMS = {};
     ks::Clear_Read_State(run.Read);
-    ks::CODEFIL(run, 0) = "job";
+    ks::CODEFIL(run.Store, run.Main, 0) = "job";
   }
   void TearDown() override {
     ks::DEALLOCATE_WORK_ARRAYS(run.Store);
@@ -115,9 +115,9 @@ class Example_Record : public testing::Test {
     const std::string job = (dir / "pbso4").string();
     ASSERT_EQ(orvl::Open_Unit(Log_Unit, (dir / "pbso4.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
     run.Messages.MESSAGE_UNIT = Log_Unit;
-    ks::CODEFIL(run, 0) = job;
-    ks::CODEFIL(run, 1) = job;
-    ks::DATA_FILE_EXT(run, 1).clear();
+    ks::CODEFIL(run.Store, run.Main, 0) = job;
+    ks::CODEFIL(run.Store, run.Main, 1) = job;
+    ks::DATA_FILE_EXT(run.Store, run.Main, 1).clear();
     ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
     ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -326,8 +326,8 @@ TEST_F(Cycle, DivergenceWhenChiSquareDoesNotDecrease) {
 }
 
 TEST_F(Cycle, MessageLines) {
-  ks::CODEFIL(run, 0) = "run_a   ";
-  ks::CODEFIL(run, 2) = "pattern_two.dat  ";
+  ks::CODEFIL(run.Store, run.Main, 0) = "run_a   ";
+  ks::CODEFIL(run.Store, run.Main, 2) = "pattern_two.dat  ";
   EXPECT_EQ(orvl::Trim_Text(ks::Cycle_Message_Line(run, 0)), "Control file *.pcr: run_a");
   EXPECT_EQ(orvl::Trim_Text(ks::Cycle_Message_Line(run, 2)), "Pattern:   2  pattern_two.dat");
   EXPECT_EQ(ks::Cycle_Message_Line(run, 2).size(), 512u);
@@ -342,7 +342,7 @@ TEST_F(Cycle, StructureViewerFiles) {
   run.Store.Phase_Data_Set(5).Items.Jbt = ks::Kind_Of(-10);
   run.Store.Phase_Data_Set(12).Items.Jbt = ks::Kind_Of(1);   // two-digit marker
   run.Store.Phase_Data_Set(2).Name = "magph13";  // "magph1" followed by a blank is not in it
-  ks::CODEFIL(run, 0) = "job";
+  ks::CODEFIL(run.Store, run.Main, 0) = "job";
   struct Case {
     int ph, mode, host;
     const char* name;

@@ -22,7 +22,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {

@@ -33,7 +33,7 @@
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/setup.hpp"
-#include "synthetic_pattern.hpp"
+#include "refinement/phase_rfactors/tests/synthetic_pattern.hpp"
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
   EXPECT_NE(R_Factors()[0], gathered[0]);
   run.Store.YC(peak, Pat) /= 2.0f;
   EXPECT_NE(ks::Gathered_Partition(run, Pat, NRef), nullptr);
-  ks::Drop_Partition(run, Pat);
+  ks::Drop_Partition(run.Cycle, Pat);
   EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);
 }
 
@@ -224,7 +224,7 @@ TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
   ks::End_Partition(run, Pat);
   const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run, Pat, NRef);
   ASSERT_NE(sums, nullptr);
-  const double step = ks::Partition_Point_Step(run, Pat, 100);
+  const double step = ks::Partition_Point_Step(run.Store, Pat, 100);
   const double share = ks::Partition_Point_Share(run, Pat, 100);
   for (int k = 1; k <= NRef; ++k) {
     EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
@@ -270,9 +270,9 @@ class ExamplePartition : public testing::TestWithParam<Example> {
     const std::string job = GetParam().Job;
     EXPECT_EQ(orvl::Open_Unit(Log_Unit, job + ".log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
     run.Messages.MESSAGE_UNIT = Log_Unit;
-    ks::CODEFIL(run, 0) = job;
-    ks::CODEFIL(run, 1) = job;
-    ks::DATA_FILE_EXT(run, 1).clear();
+    ks::CODEFIL(run.Store, run.Main, 0) = job;
+    ks::CODEFIL(run.Store, run.Main, 1) = job;
+    ks::DATA_FILE_EXT(run.Store, run.Main, 1).clear();
     ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
     ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
     ks::READ_CONTROL_FILE(run);
@@ -296,7 +296,7 @@ class ExamplePartition : public testing::TestWithParam<Example> {
 TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
   ks::Run_Type& run = Refined();
   ASSERT_FALSE(HasFailure());
-  const std::int32_t nref = ks::Partition_Reflections(run, 1);
+  const std::int32_t nref = ks::Partition_Reflections(run.Store, 1);
   ASSERT_NE(ks::Gathered_Partition(run, 1, nref), nullptr);
   const std::int32_t nphase = run.Store.NPHASE;
   const auto r_factors = [&] {
@@ -306,7 +306,7 @@ TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
     return r;
   };
   const std::vector<float> gathered = r_factors();
-  ks::Drop_Partition(run, 1);
+  ks::Drop_Partition(run.Cycle, 1);
   const std::vector<float> formed = r_factors();
   for (std::size_t k = 0; k < formed.size(); ++k) {
     EXPECT_GT(formed[k], 0.0f) << k;

@@ -28,7 +28,7 @@
 #include "refinement/background/background.hpp"
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_blocks.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 

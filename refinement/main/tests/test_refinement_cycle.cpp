@@ -23,7 +23,7 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
-#include "synthetic_pattern.hpp"
+#include "refinement/phase_rfactors/tests/synthetic_pattern.hpp"
 
 namespace {
 
@@ -47,8 +47,8 @@ class RefinementCycle : public testing::Test {
     run.Store.RUN_ITEMS.Eps = 0.05f;
     run.Store.RUN_ITEMS.LSQ_Switch = 1;  // convergence on the shifts
     run.Store.RUN_ITEMS.Sho = 1;
-    ks::CODEFIL(run, 0) = "synthetic";
-    ks::CODEFIL(run, 1) = "synthetic.dat";
+    ks::CODEFIL(run.Store, run.Main, 0) = "synthetic";
+    ks::CODEFIL(run.Store, run.Main, 1) = "synthetic.dat";
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it.Bkpos = 30.0f;
     run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background

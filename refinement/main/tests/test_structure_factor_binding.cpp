@@ -27,7 +27,7 @@
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/structure_factors/cycle_structure_factors.hpp"
-#include "synthetic_pattern.hpp"
+#include "refinement/phase_rfactors/tests/synthetic_pattern.hpp"
 
 namespace {
 
@@ -283,8 +283,8 @@ TEST_F(StructureInProfile, CyclesRecoverPositionsAndDisplacements) {
   run.Store.RUN_ITEMS.Eps = 0.05f;
   run.Store.RUN_ITEMS.LSQ_Switch = 1;
   run.Store.RUN_ITEMS.Sho = 1;
-  ks::CODEFIL(run, 0) = "structure";
-  ks::CODEFIL(run, 1) = "structure.dat";
+  ks::CODEFIL(run.Store, run.Main, 0) = "structure";
+  ks::CODEFIL(run.Store, run.Main, 1) = "structure.dat";
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it.Bkpos = 30.0f;
   run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;

@@ -18,7 +18,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 
 namespace ks::testing_support {

@@ -18,7 +18,7 @@
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_pv_block.hpp"
 #include "refinement/profile/reflection_order.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace {
 

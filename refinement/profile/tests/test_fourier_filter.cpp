@@ -9,7 +9,7 @@
 #include <complex>
 #include <vector>
 
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;

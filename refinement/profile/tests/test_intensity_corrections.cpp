@@ -10,7 +10,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/peak_shapes.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/reflection_order.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace {
 

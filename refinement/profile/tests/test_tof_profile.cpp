@@ -11,7 +11,7 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/profile/energy_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/profile/tof_profile.hpp"

@@ -151,7 +151,7 @@ TEST_F(Agreement_Factors, GoodnessOfFitFigures) {
     auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
     ag.NPoints_All = c.npoints;
     ag.NPoints_Bragg = c.npoints;
-    GOF_STATS(run, 1);
+    GOF_STATS(run.Store, 1);
     EXPECT_FLOAT_EQ(ag.DOF_All, c.dof);
     const float rexp = c.dof > 0 ? 100.0f * std::sqrt(c.dof / ag.All.SumwYobsSQ) : 0.0f;
     EXPECT_FLOAT_EQ(ag.Rexp_All, rexp);
@@ -178,7 +178,7 @@ TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
     auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
     ag.NPoints_All = static_cast<std::int32_t>(pts.size());
     ag.NPoints_Bragg = 0;
-    GOF_STATS(run, 1);
+    GOF_STATS(run.Store, 1);
     Fit_Labels_Type labels;
     labels.fill("L.S.");
     RFACTORS_ALL_POINTS(run, 1, true, true, 1, labels);
@@ -206,7 +206,7 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
   auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
   ag.NPoints_All = 4;
   ag.NPoints_Bragg = 3;
-  GOF_STATS(run, 1);
+  GOF_STATS(run.Store, 1);
   Fit_Labels_Type labels;
   labels.fill("L.S.");
   labels[0] = "M.L.";

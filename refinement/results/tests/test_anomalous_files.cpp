@@ -47,11 +47,11 @@ TEST(Resample_On_Grid, InterpolatesMovesForwardHoldsTheEndsAndClearsTheRest) {
 TEST(Pattern_Pair_File_Name, KeepsOneDigitBelowTenAndTwoDigitsEachFromTenOn) {
   Run_Type& run = test::Test_Run();
   run.Store.JOB_CODE = "xx   ";
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 2, 1, ".pgf"), "xx_21.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 1, 3, ".prf"), "xx_13.prf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 2, 1, ".pgf"), "xx_21.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 1, 3, ".prf"), "xx_13.prf");
   // Pairs (1, 12) and (11, 2) would both read "112" with one field per number.
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 1, 12, ".pgf"), "xx_0112.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(run, 11, 2, ".pgf"), "xx_1102.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 1, 12, ".pgf"), "xx_0112.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 11, 2, ".pgf"), "xx_1102.pgf");
 }
 
 class Pgf_File : public results_test::Store_Test {
@@ -66,8 +66,8 @@ class Pgf_File : public results_test::Store_Test {
     }
     run.Store.JOB_CODE = (dir_ / "xx").string();
     run.Store.RUN_ITEMS.Title = "COMMAnomalous run";
-    CODEFIL(run, 1) = "res";
-    CODEFIL(run, 2) = "nres";
+    CODEFIL(run.Store, run.Main, 1) = "res";
+    CODEFIL(run.Store, run.Main, 2) = "nres";
   }
   /// Pattern p of n points from 20 degrees in steps of `step`, with a peak of height `h` on
   /// a flat background of 10; the calculated pattern is the peak alone.
@@ -136,7 +136,7 @@ TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling)
   // overlap of both 2 sin(theta)/lambda ranges in max(15, 12) points.
   Set(run, 1, 15, 0.2f, 800.0f, 1.54f, 0.05f);
   Set(run, 3, 12, 0.2f, 500.0f, 1.50f, -0.02f);
-  CODEFIL(run, 3) = "ref";
+  CODEFIL(run.Store, run.Main, 3) = "ref";
   WRITE_PGF(run, 1, 3, 15, 12);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   struct Curve {

@@ -72,7 +72,7 @@ TEST_F(Atom_Masses, CellMassIsMultiplicityTimesAtomicMass) {
   for (const auto& c : cases) {
     Phase(run, c.group, c.atoms);
     float total = -1, atz = 0;
-    LIST_ATOM_MASSES(run, 1, total, atz, false);
+    LIST_ATOM_MASSES(run.Store, 1, total, atz, false);
     EXPECT_NEAR(atz, c.mass, 0.01) << c.group;
     EXPECT_NEAR(total, c.mass, 0.01) << c.group;
     EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, 1.0f, 1e-6) << c.group;
@@ -86,7 +86,7 @@ TEST_F(Atom_Masses, OccupancyScaleEntersSquared) {
   // occupancies given as 1 for the first site: F = 48 and ATZ = F^2 x sum of G n mass
   Phase(run, "P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 1.0f}, {"O", "O", 0, .5f, .5f, 0, 1.5f}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(run, 1, total, atz, false);
+  LIST_ATOM_MASSES(run.Store, 1, total, atz, false);
   EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, 48.0f, 1e-4);
   const double sum = 40.078 + 3 * 0.5 * 15.9994;
   EXPECT_NEAR(total, sum, 0.01);
@@ -99,7 +99,7 @@ TEST_F(Atom_Masses, ListedElementsAndMasses) {
          {"O-2", "O", 0, .5f, 0, 0, 3.0f / 48},
          {"XX", "Q", 0, .5f, .5f, .5f, 1.0f / 48}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(run, 1, total, atz, true);
+  LIST_ATOM_MASSES(run.Store, 1, total, atz, true);
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "      -> Atom: MFE3,  Chemical element: FE  Atomic Mass:    55.8470");
@@ -110,7 +110,7 @@ TEST_F(Atom_Masses, ListedElementsAndMasses) {
 TEST_F(Atom_Masses, EmptyFirstSiteGivesFiniteMass) {
   Phase(run, "P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 0.0f}, {"O", "O", 0, .5f, .5f, 0, 3.0f / 48}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(run, 1, total, atz, false);
+  LIST_ATOM_MASSES(run.Store, 1, total, atz, false);
   EXPECT_TRUE(std::isfinite(atz));
   EXPECT_NEAR(atz, 3 * 15.9994, 0.01);
 }

@@ -40,7 +40,7 @@ class Atom_Results : public results_test::Store_Test {
     run.Store.ATOM_PARAMS(atom, s) = {v, m, k};
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    rec_ = New_Recorded_Flags(run);
+    rec_ = New_Recorded_Flags(run.Store);
     std::int32_t n = 0;
     BUILD_REFINED_SET(run);
     ATOM_RESULTS(run, 1, n, listed, final, rec_);

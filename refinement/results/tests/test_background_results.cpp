@@ -28,7 +28,7 @@ class Background_Results : public results_test::Store_Test {
     Set_Background_Code(it, signed_nba);
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    auto rec = New_Recorded_Flags(run);
+    auto rec = New_Recorded_Flags(run.Store);
     std::int32_t n = 0;
     BUILD_REFINED_SET(run);
     GLOBAL_RESULTS(run, 1, n, listed, final, rec);

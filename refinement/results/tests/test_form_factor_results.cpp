@@ -34,7 +34,7 @@ class Form_Factor_Results : public results_test::Store_Test {
     if (k != 0) Refine(run, k, vx, var);
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    rec_ = New_Recorded_Flags(run);
+    rec_ = New_Recorded_Flags(run.Store);
     n_ = 0;
     BUILD_REFINED_SET(run);
     FORM_FACTOR_RESULTS(run, 1, n_, listed, final, rec_);

@@ -34,7 +34,7 @@ class Global_Results : public results_test::Store_Test {
     if (number != 0) Refine(run, number, vx, var);
   }
   void Run(Run_Type& run, bool listed = true, bool final = false) {
-    rec_ = New_Recorded_Flags(run);
+    rec_ = New_Recorded_Flags(run.Store);
     n_ = 0;
     BUILD_REFINED_SET(run);
     GLOBAL_RESULTS(run, 1, n_, listed, final, rec_);

@@ -146,7 +146,7 @@ TEST_F(Igor_File, LevelsOfThePlot) {
   for (const auto& c : cases) {
     run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     run.Store.Pattern_Data_Set(1).Items.Thmin = c.thmin;
-    const Igor_Levels_Type l = Igor_Levels(run, 1, c.nph);
+    const Igor_Levels_Type l = Igor_Levels(run.Store, 1, c.nph);
     EXPECT_EQ(l.Step, c.step) << c.job << " " << c.nph;
     EXPECT_EQ(l.Quarter, c.quarter) << c.job << " " << c.nph;
     if (std::abs(c.job) <= 1) {

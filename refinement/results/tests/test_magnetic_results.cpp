@@ -51,7 +51,7 @@ class Magnetic_Results : public results_test::Store_Test {
   void Cycle(bool listed, bool final) {
     BUILD_REFINED_SET(run);
     std::int32_t n = 0;
-    Recorded_Flags rec = New_Recorded_Flags(run);
+    Recorded_Flags rec = New_Recorded_Flags(run.Store);
     MAG_WRITE(run, 1, n, listed, final, rec);
   }
 };

@@ -100,10 +100,10 @@ class Mode_Moment_Listing : public results_test::Store_Test {
 };
 
 TEST_F(Mode_Moment_Listing, MomentsComeFromTheMagneticAmplitudesWithTheirDeviations) {
-  ASSERT_TRUE(MODE_MOMENTS_APPLY(run, 1));
+  ASSERT_TRUE(MODE_MOMENTS_APPLY(run.Store, 1));
   BUILD_REFINED_SET(run);
   std::int32_t n = 0;
-  Recorded_Flags rec = New_Recorded_Flags(run);
+  Recorded_Flags rec = New_Recorded_Flags(run.Store);
   MAG_WRITE(run, 1, n, true, true, rec);
   // Ma = 0.5 + 2 x 0.1 x 4 = 1.3 with sigma 0.2 x 0.1 x 4; Mc = 1 x 0.5 x 0.2 x 6 = 0.6 from
   // a fixed amplitude: no deviation. M = sqrt(1.3^2 + 0.6^2), sM = 0.08 x 1.3 / M.
@@ -124,16 +124,16 @@ TEST_F(Mode_Moment_Listing, MomentsComeFromTheMagneticAmplitudesWithTheirDeviati
   EXPECT_FLOAT_EQ(run.Results.SMOM_AXES[0][0][2], 0.0f);
   // The occupancy with the occupational mode: 0.5 + 0.1 x (-0.5).
   EXPECT_FLOAT_EQ(run.Results.MOM_OCC[0][0], 0.45f);
-  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run, 1, 2), 0.5f);  // O1 has no occupational line
+  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run.Store, 1, 2), 0.5f);  // O1 has no occupational line
   // The moment of the atom line is not changed by the amplitudes.
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 6).Value, 0.5f);
 }
 
 TEST_F(Mode_Moment_Listing, WithoutMagneticAmplitudesTheMomentsAreTheAtoms) {
   run.Store.Phase_Data_Set(1).Mag_Mode_Flag = false;
-  EXPECT_FALSE(MODE_MOMENTS_APPLY(run, 1));
+  EXPECT_FALSE(MODE_MOMENTS_APPLY(run.Store, 1));
   run.Store.Phase_Data_Set(1).Occ_Mode_Flag = false;
-  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run, 1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(MODE_OCCUPANCY(run.Store, 1, 1), 0.5f);
 }
 
 }  // namespace

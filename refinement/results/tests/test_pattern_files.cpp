@@ -163,7 +163,7 @@ TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
 class Calc_File : public Pattern_Files {
  protected:
   std::vector<std::string> Calc(float ymax) {
-    CODEFIL(run, 1) = (dir_ / "data1").string();
+    CODEFIL(run.Store, run.Main, 1) = (dir_ / "data1").string();
     WRITE_CALC_XY(run, 1, ymax);
     return Lines_Of(results_test::Read_File(dir_ / "data1.calc"));
   }
@@ -227,7 +227,7 @@ TEST_F(Calc_File, VariableStepPairsFromTheLocatedLimits) {
 
 TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
   Points(run, 3, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  CODEFIL(run, 1) = (dir_ / "data1").string();
+  CODEFIL(run.Store, run.Main, 1) = (dir_ / "data1").string();
   for (bool save : {false, true}) {
     run.Messages.SEQ_MODE = 1;
     run.Messages.SEQ_SAVE_XY = save;
@@ -243,7 +243,7 @@ TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
 
 TEST_F(Calc_File, UnwritableFileIsReported) {
   Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  CODEFIL(run, 1) = (dir_ / "missing" / "data1").string();
+  CODEFIL(run.Store, run.Main, 1) = (dir_ / "missing" / "data1").string();
   Clear_Results_Error(run.Results);
   WRITE_CALC_XY(run, 1, 1.0f);
   EXPECT_TRUE(run.Results.Results_Error);
@@ -260,7 +260,7 @@ class Pattern_Blocks : public Pattern_Files {
         run, n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
     for (int i = 1; i <= n; ++i) run.Store.VAR(i, 1) = float(1000 + i);
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
-    WRITE_PATTERN_BLOCKS(run, 1);
+    WRITE_PATTERN_BLOCKS(run.Store, 1);
     return Lines_Of(Out());
   }
   /// The entry of point i as the listing writes it (2THETA form).

@@ -264,7 +264,7 @@ TEST_F(Profile_File, AgreementFactorsAgreeWithTheProfileColumns) {
     }
     ag.NPoints_All = used;
     ag.NPoints_Bragg = used;
-    GOF_STATS(run, 1);
+    GOF_STATS(run.Store, 1);
     // The final output: background into YC, then the file.
     float ymax = 0.0f, bmin = 1e20f;
     for (int i = 1; i <= n; ++i) {

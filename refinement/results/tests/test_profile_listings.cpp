@@ -46,14 +46,14 @@ class Profile_Listings : public results_test::Store_Test {
     BUILD_REFINED_SET(run);
     PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
   }
-  void Cycle() { rec_ = New_Recorded_Flags(run); }
+  void Cycle() { rec_ = New_Recorded_Flags(run.Store); }
   std::string Rpa() { return Text(2, "run.rpa"); }
   void Reopen() {
     Open(7, "run.out");
     Open(8, "run.sum");
     Open(2, "run.rpa");
   }
-  Recorded_Flags rec_ = New_Recorded_Flags(run);
+  Recorded_Flags rec_ = New_Recorded_Flags(run.Store);
   std::int32_t n_ = 0;
 };
 

@@ -31,7 +31,7 @@ class Profile_Results : public results_test::Store_Test {
     pat.Nor = nor;
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false) {
-    rec_ = New_Recorded_Flags(run);
+    rec_ = New_Recorded_Flags(run.Store);
     n_ = 0;
     Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run);

@@ -61,7 +61,7 @@ TEST_F(Shift_Limits, LimitsTable) {
   };
   for (const auto& c : cases) {
     Limit(run, 5, c.lo, c.hi);
-    Reset_Shift_Limits(run);
+    Reset_Shift_Limits(run.Store);
     run.Store.IANA(5) = 0;
     run.Store.NPAR_REFINED = 5;
     run.Store.JPOUT(1) = 0;
@@ -80,7 +80,7 @@ TEST_F(Shift_Limits, LimitsTable) {
 TEST_F(Shift_Limits, PartnersMoveByTheClampedShift) {
   Limit(run, 4, 0.0f, 1.0f);
   run.Store.NPAR_REFINED = 4;
-  Reset_Shift_Limits(run);
+  Reset_Shift_Limits(run.Store);
   std::int32_t n = 0;
   float first = 0.8f, second = 0.6f;
   APPLY_SHIFT(run, first, 0.5f, 1.0f, 4, n);  // clamped to 1.0: the applied shift is 0.2
@@ -94,7 +94,7 @@ TEST_F(Shift_Limits, PartnersMoveByTheClampedShift) {
 TEST_F(Shift_Limits, SecondCarrierIsHeldInsideTheLimits) {
   Limit(run, 4, 0.0f, 1.0f);
   run.Store.NPAR_REFINED = 4;
-  Reset_Shift_Limits(run);
+  Reset_Shift_Limits(run.Store);
   std::int32_t n = 0;
   float first = 0.5f, second = 0.2f;
   APPLY_SHIFT(run, first, 0.3f, 1.0f, 4, n);     // inside: 0.8
@@ -136,7 +136,7 @@ TEST_F(Shift_Limits, ShiftsThroughTheSetOfTiedLimitedParameters) {
   ASSERT_EQ(run.Codes.REFINED_SET.Count(), 4);
   // The store's limits are read once, by the build: the cycle takes them from the set.
   run.Store.VLIM2(3) = 9.0f;
-  Reset_Shift_Limits(run);
+  Reset_Shift_Limits(run.Store);
   std::int32_t n = 0;
   std::vector<Shift_Sigma_Type> moved;
   for (const Refined_Parameter_Type& p : run.Codes.REFINED_SET.Parameters())
@@ -163,17 +163,17 @@ TEST_F(Shift_Limits, ShiftsThroughTheSetOfTiedLimitedParameters) {
 }
 
 TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
-  auto rec = New_Recorded_Flags(run);
-  Record_Parameter(run, rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
+  auto rec = New_Recorded_Flags(run.Store);
+  Record_Parameter(run.Store, rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
   EXPECT_FALSE(rec[2]);
-  Record_Parameter(run, rec, 2, 0.5f, 3.0f, {0.3f, 0.03f});
-  Record_Parameter(run, rec, 2, 1.0f, 4.0f, {0.4f, 0.04f});
+  Record_Parameter(run.Store, rec, 2, 0.5f, 3.0f, {0.3f, 0.03f});
+  Record_Parameter(run.Store, rec, 2, 1.0f, 4.0f, {0.4f, 0.04f});
   EXPECT_TRUE(rec[2]);
   EXPECT_FLOAT_EQ(run.Store.VALX(2), 3.0f);
   EXPECT_FLOAT_EQ(run.Store.DVX(2), 0.3f);
   EXPECT_FLOAT_EQ(run.Store.SVALX(2), 0.03f);
   // Numbers outside the store are ignored.
-  Record_Parameter(run, rec, run.Store.MaxPARAM + 5, 1.0f, 1.0f, {});
+  Record_Parameter(run.Store, rec, run.Store.MaxPARAM + 5, 1.0f, 1.0f, {});
 }
 
 TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
@@ -191,7 +191,7 @@ TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
     run.Cycle.RANGE_HOLDS.clear();
     Limit(run, 5, 0.0f, 1.0f);
     run.Store.NPAR_REFINED = 5;
-    Reset_Shift_Limits(run);
+    Reset_Shift_Limits(run.Store);
     run.Store.VX(5) = c.vx;
     std::int32_t n = 0;
     float v = c.v;
@@ -217,7 +217,7 @@ TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
   // A reversed interval holds nothing: every value would be outside it.
   run.Cycle.RANGE_HOLDS.clear();
   Limit(run, 5, 1.0f, 0.0f);
-  Reset_Shift_Limits(run);
+  Reset_Shift_Limits(run.Store);
   std::int32_t n = 0;
   float v = 0.5f;
   APPLY_SHIFT(run, v, 0.0f, 1.0f, 5, n);

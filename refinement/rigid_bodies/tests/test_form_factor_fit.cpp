@@ -67,7 +67,7 @@ TEST(Form_Factor_Fit, TableOfTheLibraryFitsAsScipyFitsIt) {
   }
   for (std::size_t i = 0; i < p.S.size(); ++i) ASSERT_NEAR(table.F[i], p.F[i], 2.0e-3f) << p.S[i];
   auto run = New_Run();
-  ASSERT_TRUE(FIT_FF_COEFF(*run, 3, table, 1));
+  ASSERT_TRUE(FIT_FF_COEFF(run->Structure_Factors, 3, table, 1));
   const auto& c = run->Structure_Factors.SPECIES_SLOTS(1).Coef(3);
   for (std::size_t i = 0; i < p.S.size(); ++i) EXPECT_NEAR(Model_Value(c, p.S[i]), p.Scipy[i], 0.01f) << p.S[i];
   EXPECT_FLOAT_EQ(c[9], c[0] + c[2] + c[4] + c[6] + c[8]);
@@ -121,12 +121,12 @@ TEST(Form_Factor_Fit, DegenerateTables) {
   EXPECT_LT(fitted, 1.0e-2f);
   // Tables the species slots cannot take.
   auto run = New_Run();
-  EXPECT_FALSE(FIT_FF_COEFF(*run, 1, Form_Factor_Table_Type{}, 1));
+  EXPECT_FALSE(FIT_FF_COEFF(run->Structure_Factors, 1, Form_Factor_Table_Type{}, 1));
   Form_Factor_Table_Type long_table;
   long_table.S.assign(61, 0.1f);
   long_table.F.assign(61, 1.0f);
-  EXPECT_FALSE(FIT_FF_COEFF(*run, 1, long_table, 1));
-  EXPECT_FALSE(FIT_FF_COEFF(*run, 0, four.X.empty() ? long_table : Form_Factor_Table_Type{{0.1f}, {1.0f}}, 1));
+  EXPECT_FALSE(FIT_FF_COEFF(run->Structure_Factors, 1, long_table, 1));
+  EXPECT_FALSE(FIT_FF_COEFF(run->Structure_Factors, 0, four.X.empty() ? long_table : Form_Factor_Table_Type{{0.1f}, {1.0f}}, 1));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "refinement/writer/pcr_blocks.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -106,7 +106,7 @@ class Search_Store : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
     run.Store.CODES_SPLIT = true;
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
@@ -351,7 +351,7 @@ class Kept_List : public Search_Store {
   fs::path Search_Folder(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CODEFIL(run, 0) = (dir / "job").string();
+    CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
     for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
       run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
       run.Store.SIGM(r, 1) = 0.1f;
@@ -444,7 +444,7 @@ TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
   for (std::int32_t nre : {2, 8, 16}) {
     run.Store.RUN_ITEMS.Nre = nre;
     for (std::int32_t i = 3; i <= nre; ++i) run.Store.ILI(i) = i;
-    const auto lines = Kept_Parameter_Lines(run, 1);
+    const auto lines = Kept_Parameter_Lines(run.Store, 1);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(2 * (nre / 8 + 1))) << nre;
     if (nre % 8 == 0) {
       EXPECT_EQ(lines.back(), "") << nre;
@@ -453,7 +453,7 @@ TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
   run.Store.RUN_ITEMS.Nre = 2;
   run.Store.SOLUC(1, 1) = 0.25f;
   run.Store.SOLUC(2, 1) = -0.5f;
-  EXPECT_EQ(Kept_Parameter_Lines(run, 1),
+  EXPECT_EQ(Kept_Parameter_Lines(run.Store, 1),
             (std::vector<std::string>{"        1        2", "   0.2500  -0.5000"}));
 }
 
@@ -461,7 +461,7 @@ TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
   run.Store.RUN_ITEMS.Nsolu = 1;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
   // A rank without a configuration has no file.
   WRITE_CONFIGS(run, 1);
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
@@ -485,7 +485,7 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_kinds_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
   // Symmetry-mode and modulated phases would not read back in the generic atom layout: the
   // run stops before any file is written. The kinds with a layout write their file.
   struct Case {
@@ -543,7 +543,7 @@ TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
 TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   const fs::path dir = fs::temp_directory_path() / ("ks_search_grid_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run, 0) = (dir / "job").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
   run.Store.RUN_ITEMS.Cry = Run_Job::Grid_Search;
   run.Store.RUN_ITEMS.NCyclM = 0;
   run.Store.SOLUC(1, 1) = 0.9f;  // left from before: not put into the model
@@ -642,7 +642,7 @@ TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileW
   run.Rigid_Bodies.Search.RF2[0] = 2.0f;
   run.Store.RUN_ITEMS.Nsolu = 1;
   Pcr_Lines_Type block;
-  Write_Symmetry_Block(run, block, 1);
+  Write_Symmetry_Block(run.Store, block, 1);
   ASSERT_TRUE(block.Refusal.empty());
   const std::vector<std::string> lines = Config_Lines(run, 1, 1);
   auto at = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");

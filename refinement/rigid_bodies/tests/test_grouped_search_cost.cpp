@@ -26,7 +26,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/main_program.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
@@ -118,8 +118,8 @@ class Group_Cost : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(s);
     s.RUN_ITEMS.Cry = Run_Job::Annealing;
     s.RUN_ITEMS.Nre = ref.Nre;
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-    intensity_detail::Intensity_Routines(run).Update_Rbg = Table_Intensity;
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run.Intensities).Update_Rbg = Table_Intensity;
     Table_Intensities() = ref.FF;
     s.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
     s.Pattern_Data_Set(1).Items.Ipr = -1;

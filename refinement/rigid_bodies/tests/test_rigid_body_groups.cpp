@@ -17,7 +17,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"

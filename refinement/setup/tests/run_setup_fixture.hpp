@@ -43,7 +43,7 @@ class Setup_Test : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
     run.Store.Pattern_Data_Set(1) = *empty;
-    CODEFIL(run, 0) = (dir / "run").string();
+    CODEFIL(run.Store, run.Main, 0) = (dir / "run").string();
     run.Main.MULTI_PATTERN_NAMING = false;
   }
   void TearDown() override {

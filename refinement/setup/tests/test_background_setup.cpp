@@ -459,13 +459,13 @@ TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
 TEST_F(Background_Test, AdditionalProfileNames) {
   run.Store.Pattern_Data_Set(1).Data_File = test::Temp_Path("mydata");
   run.Store.Pattern_Data_Set(1).Add_Profile_Codes[1] = "amorph";
-  EXPECT_EQ(Additional_Background_Name(run, 1, 1), test::Temp_Path("mydata_1.bac"));
-  EXPECT_EQ(Additional_Background_Name(run, 1, 2), "amorph.bac");
-  EXPECT_EQ(Additional_Background_Name(run, 1, 9), test::Temp_Path("mydata_9.bac"));
-  EXPECT_EQ(Additional_Background_Name(run, 1, 10), test::Temp_Path("mydata_10.bac"));
+  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 1), test::Temp_Path("mydata_1.bac"));
+  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 2), "amorph.bac");
+  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 9), test::Temp_Path("mydata_9.bac"));
+  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 10), test::Temp_Path("mydata_10.bac"));
   const std::string deep = "/" + std::string(150, 'd') + "/pattern";
   run.Store.Pattern_Data_Set(1).Data_File = deep;
-  EXPECT_EQ(Additional_Background_Name(run, 1, 3), deep + "_3.bac");
+  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 3), deep + "_3.bac");
 }
 
 TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
@@ -476,7 +476,7 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
   it.N_Add_Profiles = 10;
   run.Store.Pattern_Data_Set(1).Data_File = test::Temp_Path("adddata");
   for (std::int32_t j = 1; j <= 10; ++j) {
-    test::Write_File(Additional_Background_Name(run, 1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
+    test::Write_File(Additional_Background_Name(run.Store, 1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
                                                            std::to_string(10 * j) + " 0\n");
     run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Value = j == 10 ? 0.5f : 0.0f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Code = j == 10 ? 391.0f : 0.0f;

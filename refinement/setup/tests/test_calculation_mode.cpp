@@ -62,7 +62,7 @@ TEST_F(Calculation_Mode_Test, PhaseModeByJobRadiationAndModel) {
     run.Store.Phase_Data_Set(1).Items.Size_Model = c.size_model;
     run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
     run.Store.Phase_Data_Set(1).Items.Strain_Model = c.strain_model;
-    EXPECT_EQ(Phase_Calculation_Mode(run, 1, 1), c.mode)
+    EXPECT_EQ(Phase_Calculation_Mode(run.Store, 1, 1), c.mode)
         << "Jbt " << c.jbt << " Jtyp " << c.jtyp << " Npr " << c.npr << " Uni " << c.uni;
   }
 }

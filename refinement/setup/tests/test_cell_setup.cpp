@@ -312,7 +312,7 @@ TEST_F(Cell_Setup_Test, MultipleCellMatrixByItsConvention) {
     run.Store.Phase_Data_Set(1).Cell_Transformation = {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 2}}};
     run.Store.Phase_Data_Set(1).Items.Origin_Shift = {0.5f, 0.0f, 0.25f};
     test::Caught_Output out("cell_matrix");
-    LIST_MULTIPLE_CELL_MATRIX(run, 1);
+    LIST_MULTIPLE_CELL_MATRIX(run.Store, 1);
     const auto lines = test::Listing_Of(out);
     if (!c.convention) {
       EXPECT_TRUE(lines.empty()) << c.jdi;

@@ -72,9 +72,9 @@ class Ferromagnet_Refinement : public testing_support::Setup_Test {
     std::copy(jl.begin(), jl.end(), s.Coef(2).begin());
     run.Store.NPAR_REFINED = 2;
     run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-    CODEFIL(run, 1) = (dir / "data").string();
-    DATA_FILE_EXT(run, 1) = ".int";
+    intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
+    CODEFIL(run.Store, run.Main, 1) = (dir / "data").string();
+    DATA_FILE_EXT(run.Store, run.Main, 1) = ".int";
     std::filesystem::copy_file(std::string(ORVL_TEST_DATA) + "/ferromagnet.int", dir / "data.int");
     Open_Listing();
   }
@@ -148,11 +148,11 @@ TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGiven
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const std::int32_t r = run.Store.MaxREFLX;
   const auto ratio = [&] {
-    Clear_Structure_Factor_Error(run);
+    Clear_Structure_Factor_Error(run.Structure_Factors);
     using namespace intensity_detail;
-    const Reflection_Geometry_Type x = Reflection_Geometry(run, 1, r, 1, Phase_Metric(run, 1, 1));
+    const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, 1, r, 1, Phase_Metric(run.Store, 1, 1));
     float R = 0.0f;
-    FLIPR(run, Reflection_Call(run, 1, r, 1, x.Hkl, x.H, x.S2), R);
+    FLIPR(run, Reflection_Call(run.Store, 1, r, 1, x.Hkl, x.H, x.S2), R);
     return R;
   };
   const float R = ratio();
@@ -215,11 +215,11 @@ TEST_F(Ferromagnet_Refinement, ShapedObjectGivesItsAmplitudeToTheNuclearFactor) 
   const auto nuclear = [&](float radius, float scale) {
     run.Store.ATOM_PARAMS(2, Atom_Slot::Object_Shape).Value = radius;
     run.Store.ATOM_PARAMS(2, Atom_Slot::Object_Shape + 1).Value = scale;
-    Clear_Structure_Factor_Error(run);
+    Clear_Structure_Factor_Error(run.Structure_Factors);
     using namespace intensity_detail;
-    const Reflection_Geometry_Type x = Reflection_Geometry(run, 1, r, 1, Phase_Metric(run, 1, 1));
+    const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, 1, r, 1, Phase_Metric(run.Store, 1, 1));
     float R = 0.0f;
-    FLIPR(run, Reflection_Call(run, 1, r, 1, x.Hkl, x.H, x.S2), R);
+    FLIPR(run, Reflection_Call(run.Store, 1, r, 1, x.Hkl, x.H, x.S2), R);
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
     return std::pair{run.Store.GGI(r, 1), run.Store.ASFA(r, 1)};
   };

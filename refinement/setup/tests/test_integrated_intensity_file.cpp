@@ -42,8 +42,8 @@ class Int_File_Test : public ks::testing_support::Setup_Test {
       Set_Phase(k, "P 21 21 21", 5.0f, 6.0f, 7.0f);
     }
     run.Store.INTEGRATED_DATA(1) = true;
-    CODEFIL(run, 1) = (dir / "data").string();
-    DATA_FILE_EXT(run, 1) = ".int";
+    CODEFIL(run.Store, run.Main, 1) = (dir / "data").string();
+    DATA_FILE_EXT(run.Store, run.Main, 1) = ".int";
     Open_Listing();
     orvl::Open_Unit(Message_Unit, (dir / "messages.txt").string(), orvl::Unit_Status::Replace,
                     orvl::Unit_Action::Write);

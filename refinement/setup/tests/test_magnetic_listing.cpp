@@ -45,10 +45,10 @@ TEST_F(Magnetic_Listing_Test, BannersOfEachModelInOrder) {
   Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
   it.Jbt = Kind_Of(-1);
   it.Hel = 2;
-  phase_listing_detail::LIST_MAGNETIC_BANNERS(run, 1);
+  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
   it.Jbt = Kind_Of(-15);
   it.Hel = 1;
-  phase_listing_detail::LIST_MAGNETIC_BANNERS(run, 1);
+  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
   EXPECT_EQ(Read("run.out"),
             " => Magnetic Structure Refinement (Spherical)\n"
             " => Multi Helical structure described in real space\n"
@@ -71,7 +71,7 @@ TEST_F(Magnetic_Listing_Test, ConicalBannerWithItsCommentsAndTimeReversal) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(5);
   d.N_Time_Reversal = 2;
-  phase_listing_detail::LIST_MAGNETIC_BANNERS(run, 1);
+  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
   const std::string out = Read("run.out");
   EXPECT_EQ(out.rfind(" => Magnetic model: conical spiral\n ==> Comments on Magnetic Refinement of phase:  1\n", 0), 0u)
       << out;
@@ -89,7 +89,7 @@ TEST_F(Magnetic_Listing_Test, VectorsOfABodyCentredLattice) {
   Vector(1, 0.5f, 0.5f, 0.0f, 11.0f);
   Vector(2, 0.5f, 0.5f, 0.5f);
   Vector(3, 0.5f, 0.0f, 0.0f);
-  LIST_PROPAGATION_VECTORS(run, 1);
+  LIST_PROPAGATION_VECTORS(run.Store, 1);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).IBZ[0], 1);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).IBZ[1], 0);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).IBZ[2], 0);
@@ -120,7 +120,7 @@ TEST_F(Magnetic_Listing_Test, EquivalenceToTheOppositeAgreesWithTheReciprocalLat
     d.Space_Group.Lattice_Letter = letter;
     d.Items.Nvk = 1;
     Vector(1, x, y, z);
-    LIST_PROPAGATION_VECTORS(run, 1);
+    LIST_PROPAGATION_VECTORS(run.Store, 1);
     EXPECT_EQ(d.IBZ[0], expected) << letter << " " << x << " " << y << " " << z;
     ++n;
   }
@@ -136,7 +136,7 @@ TEST_F(Magnetic_Listing_Test, CompletedListMarksTheRepeatedOpposites) {
   Vector(1, 0.5f, 0.0f, 0.0f);
   Vector(2, 0.5f, 0.0f, 0.0f);
   Vector(3, 1.0f / 3.0f, 0.0f, 0.0f);
-  LIST_PROPAGATION_VECTORS(run, 1);
+  LIST_PROPAGATION_VECTORS(run.Store, 1);
   const std::string out = Read("run.out");
   EXPECT_NE(out.find("\n => The list of [K] vectors has been augmented with [-K]\n\n\n"
                      " => Number of propagation vectors [K]+[-K] =   3 -> The effective number may be lower if some Ks"
@@ -220,7 +220,7 @@ std::string Fixture_Listing(Run_Type& run, const std::filesystem::path& dir, con
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     WRITE_PHASE_IN_PATTERN(run, k, 1);
     WRITE_PHASE_DATA(run, k);
-    WRITE_PHASE_CONSTRAINTS(run, k);
+    WRITE_PHASE_CONSTRAINTS(run.Store, k);
   }
   orvl::Close_Unit(7);
   std::ifstream in(dir / "listing.txt");

@@ -21,7 +21,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
@@ -277,7 +277,7 @@ TEST(Radiation, IndexByTheKAlphaThresholds) {
     run.Store.Pattern_Data_Set(p).Items.Job = static_cast<Data_Job>(jobs[p - 1]);
     run.Store.Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
   }
-  SET_RADIATION_INDICES(run);
+  SET_RADIATION_INDICES(run.Store);
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.RAD_INDEX, 3);
   EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.RAD_INDEX, 0);  // neutrons take no anomalous terms
   EXPECT_EQ(run.Store.Pattern_Data_Set(3).Items.RAD_INDEX, 3);

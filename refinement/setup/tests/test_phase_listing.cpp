@@ -464,7 +464,7 @@ TEST_F(Phase_Listing, OutputFileNoteFollowsJvi) {
     run.Store.Phase_Data_Set(1).Name = "Lead sulphate";
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    WRITE_PHASE_BANNER(run, 1);
+    WRITE_PHASE_BANNER(run.Store, 1);
     const auto lines = Listing();
     const auto summary = Lines_Of(Read("summary.txt"));
     ASSERT_EQ(lines.size(), c.note.empty() ? 3u : 4u) << c.jvi;
@@ -587,7 +587,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_STRUCTURAL_MODEL(run, 1, 1);
+    LIST_STRUCTURAL_MODEL(run.Store, 1, 1);
     auto lines = Listing();
     // The rigid-body block ends with the credit and manual lines.
     if (Model_Of(Kind_Of(c.jbt)) == Phase_Kind::Rigid_Body) {
@@ -715,7 +715,7 @@ void Constraint_Phase() {
 TEST_F(Phase_Listing, SoftConstraintsAreListedInFullAndInBrief) {
   run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
   Constraint_Phase();
-  WRITE_PHASE_CONSTRAINTS(run, 1);
+  WRITE_PHASE_CONSTRAINTS(run.Store, 1);
   const std::vector<std::string> listing = {
       "",
       " => Constraints on distances for phase  1",
@@ -772,7 +772,7 @@ TEST_F(Phase_Listing, ConstraintOperatorCodesSelectTheCubicOrHexagonalEntry) {
     run.Store.Phase_Data_Set(1).Items.Dis = 1;
     run.Store.Phase_Data_Set(1).Soft_Distance[0] = {{"A", "B"}, c.code, {}, 1.0f, 0.1f, {}};
     Open_Listing();
-    WRITE_PHASE_CONSTRAINTS(run, 1);
+    WRITE_PHASE_CONSTRAINTS(run.Store, 1);
     const auto lines = Listing();
     ASSERT_EQ(lines.size(), 7u) << c.code;
     EXPECT_EQ(lines[6].substr(0, c.line.size()), c.line) << c.code;
@@ -798,7 +798,7 @@ TEST_F(Phase_Listing, EachKindOfConstraintIsListedOnItsOwn) {
     run.Store.Phase_Data_Set(1).Items.Mom = c.mom;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    WRITE_PHASE_CONSTRAINTS(run, 1);
+    WRITE_PHASE_CONSTRAINTS(run.Store, 1);
     const auto lines = Listing(), summary = Lines_Of(Read("summary.txt"));
     std::vector<std::string> heads;
     for (const auto& l : lines)
@@ -991,7 +991,7 @@ TEST_F(Phase_Listing, SiteSymmetryBlocksAgreeWithCctbxSitePointGroups) {
         orvl::Site_Multiplicity({s.x[0], s.x[1], s.x[2]}, run.Store.Phase_Data_Set(1).Space_Group);
     orvl::Close_Unit(3);
     orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_SITE_SYMMETRY(run, 1, 1, 3);
+    LIST_SITE_SYMMETRY(run.Store, 1, 1, 3);
     orvl::Reset_Tolerance_sp();
     const auto lines = Lines_Of(Read("run.sym"));
     EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Site_Mult, s.mult);
@@ -1027,7 +1027,7 @@ TEST_F(Phase_Listing, SiteSymmetryShowsAutomaticCodesOnlyWhenAsked) {
     run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Code = 31.0f;
     orvl::Close_Unit(3);
     orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_SITE_SYMMETRY(run, 1, 1, 3);
+    LIST_SITE_SYMMETRY(run.Store, 1, 1, 3);
     const auto lines = Lines_Of(Read("run.sym"));
     EXPECT_EQ(test::Count_Containing(lines, "     Operator "), 47);
     EXPECT_EQ(test::Count_Containing(lines, "     Operator 48:"), 1);

@@ -144,7 +144,7 @@ TEST_F(Profile_Models_Test, StrainModelLinesByModel) {
     Ph().Str = static_cast<Size_Strain>(c.str);
     Ph().Strain_Model = c.model;
     Ph().Strain_Axis = {1.0f, 0.0f, 1.0f, 0.0f};
-    const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run, 1, 1); });
+    const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run.Store, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.str << " " << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for strain is used");

@@ -19,7 +19,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/reflection_generation.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 
 using namespace ks;
 using orvl::Hkl_Vector;

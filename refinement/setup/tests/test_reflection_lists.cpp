@@ -22,7 +22,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
@@ -97,7 +97,7 @@ TEST_F(Lists_Test, PlottingRangeIsClampedToTheData) {
     d.Excluded_Low[0] = c.lo1;
     d.Excluded_High[0] = c.hi1;
     if (c.nex > 1) d.Excluded_Low[1] = c.lon, d.Excluded_High[1] = c.hin;
-    CLAMP_PLOT_RANGE(run, 1);
+    CLAMP_PLOT_RANGE(run.Store, 1);
     EXPECT_FLOAT_EQ(d.Items.PLOT_XMIN, c.p1) << c.thmin << " " << c.x1 << " " << c.x2;
     EXPECT_FLOAT_EQ(d.Items.PLOT_XMAX, c.p2) << c.thmin << " " << c.x1 << " " << c.x2;
   }
@@ -115,13 +115,13 @@ TEST_F(Lists_Test, RadiationIndexOfIntegratedIntensitiesComesFromTheirWavelength
     pp.Irf = static_cast<Reflection_List>(c.irf);
     pp.Jtyp = c.jtyp;
     pp.Lambda = c.lambda;
-    EXPECT_EQ(Phase_Radiation_Index(run, 1, 1), c.r) << c.irf << " " << c.jtyp;
+    EXPECT_EQ(Phase_Radiation_Index(run.Store, 1, 1), c.r) << c.irf << " " << c.jtyp;
   }
 }
 
 TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
   Segment(1, 61);
-  WRITE_REFLECTION_TABLE(run, 1, 1, 1, 61);
+  WRITE_REFLECTION_TABLE(run.Store, 1, 1, 1, 61);
   const std::string header =
       " No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor    d-spacing      TOF_alpha      TOF_Beta";
   std::string text = Listing();
@@ -140,7 +140,7 @@ TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
   run.Store.REFS(61, Refl_Col::Position, 1) = 45.678f;
   run.Store.REFS(61, Refl_Col::Geometric_Factor, 1) = 12.5f;
   run.Store.REFS(61, Refl_Col::Sin2_Theta, 1) = 0.25f;
-  WRITE_REFLECTION_TABLE(run, 2, 1, 61, 62);
+  WRITE_REFLECTION_TABLE(run.Store, 2, 1, 61, 62);
   text = Listing();
   EXPECT_EQ(text.substr(0, 2 * header.size() + 4), "\n" + header + "\n\n" + header + "\n");
   EXPECT_NE(text.find("\n   61   2      1  -2   3     8       0.123      45.678       12.5000        0.2500        "
@@ -168,7 +168,7 @@ TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
     Open_Listing();
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     run.Store.Phase_Data_Set(1).Items.Nvk = c.nvk;
-    WRITE_REFLECTION_TABLE(run, 1, 1, 1, 1);
+    WRITE_REFLECTION_TABLE(run.Store, 1, 1, 1, 1);
     EXPECT_NE(Listing().find(std::string("\n") + c.row), std::string::npos) << c.npr << " " << c.nvk << "\n"
                                                                              << Listing();
   }

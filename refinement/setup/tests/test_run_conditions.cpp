@@ -50,7 +50,7 @@ Lines Block(const Lines& all, const std::string& from, std::size_t n) {
 TEST_F(Listing_Test, TitleLosesALeadingCommEverywhere) {
   run.Store.RUN_ITEMS.Title = "COMM Alumina at room temperature";
   Caught_Output c("title");
-  WRITE_RUN_TITLE(run);
+  WRITE_RUN_TITLE(run.Store);
   WRITE_RUN_CONDITIONS(run, 1);
   const Lines sum = test::Summary_Of(c);
   EXPECT_EQ(sum[0], " => Title: Alumina at room temperature");
@@ -64,7 +64,7 @@ TEST_F(Listing_Test, DataFileLineCarriesExtensionAndContribution) {
   run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
   Items().W_PAT = 0.5f;
   Caught_Output c("datafile");
-  WRITE_DATA_FILE_LINES(run);
+  WRITE_DATA_FILE_LINES(run.Store);
   const Lines expected{" => DAT file code: al2o3.dat -> Relative contribution: 0.5000"};
   EXPECT_EQ(test::Summary_Of(c), expected);
 }
@@ -515,10 +515,10 @@ TEST_F(Listing_Test, RangeLinesByAbscissa) {
   for (const auto& k : cases) {
     it.Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("range");
-    LIST_PATTERN_RANGE(run, 1);
+    LIST_PATTERN_RANGE(run.Store, 1);
     EXPECT_EQ(test::Summary_Of(c), k.lines) << k.uni;
     Caught_Output d("range2");
-    LIST_PATTERN_RANGE(run, 1);
+    LIST_PATTERN_RANGE(run.Store, 1);
     EXPECT_EQ(test::Listing_Of(d), k.lines) << k.uni;
   }
 }
@@ -530,14 +530,14 @@ TEST_F(Listing_Test, ConversionCoefficientsOfTimeOfFlight) {
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1) = {7476.5f, 21.0f, 1};
   run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1) = {-1.25f, 0.0f, 0};
   Caught_Output c("tof");
-  LIST_CONVERSION_COEFFICIENTS(run, 1);
+  LIST_CONVERSION_COEFFICIENTS(run.Store, 1);
   const Lines expected{" => D-spacing to T.O.F. coefficient dtt1 and code:   7476.50000   21.00",
                        " => D-spacing to T.O.F. coefficient dtt2 and code:     -1.25000    0.00",
                        " => T.O.F. 2theta average detector angle      :    145.00000"};
   EXPECT_EQ(test::Listing_Of(c), expected);
   Items().Npr = Shape_Of(10);
   Caught_Output d("tof10");
-  LIST_CONVERSION_COEFFICIENTS(run, 1);
+  LIST_CONVERSION_COEFFICIENTS(run.Store, 1);
   EXPECT_EQ(test::Listing_Of(d).size(), 8u);
 }
 
@@ -547,7 +547,7 @@ TEST_F(Listing_Test, MicroabsorptionOnlyForItsGeometries) {
   for (std::int32_t ilo : {0, 1}) {
     Items().Ilo = ilo;
     Caught_Output c("micro");
-    LIST_MICROABSORPTION(run, 1);
+    LIST_MICROABSORPTION(run.Store, 1);
     const Lines sum = test::Summary_Of(c);
     const Lines out = test::Listing_Of(c);
     if (ilo == 1) {

@@ -30,7 +30,7 @@ TEST(Setup, OnlyPatternCalculationsEndTheSetUpEarly) {
   run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
   for (const auto& [job, early] : cases) {
     run.Store.Pattern_Data_Set(2).Items.Job = static_cast<Data_Job>(job);
-    EXPECT_EQ(Setup_Ends_Early(run), early) << job;
+    EXPECT_EQ(Setup_Ends_Early(run.Store), early) << job;
   }
   run.Store.NPATTERNS = 1;
 }
@@ -62,7 +62,7 @@ TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
 }
 
 TEST_F(Sequence_Test, AFileThatCannotBeOpenedReturnsWithTheOpenersMessage) {
-  CODEFIL(run, 0) = (dir / "no_such_folder" / "run").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir / "no_such_folder" / "run").string();
   run.Store.RUN_ITEMS.Sym = 1;
   WRITE_OUT(run);
   EXPECT_TRUE(run.Read.PCR_Error);

@@ -284,7 +284,7 @@ TEST_F(Mode_Phase_Test, AtomReflectionTableHoldsEachAtomAtEachReflectionOfTheBlo
                   o[6] * std::exp(-o[7] * s2) + o[8] + ref.Slots.Fp(2);
   EXPECT_NEAR(t.F[(6 - 5) * 4 + 2 - 1], f, 1e-5f);
   // A block larger than MaxPOINT entries is refused, naming its size.
-  Clear_Structure_Factor_Error(run);
+  Clear_Structure_Factor_Error(run.Structure_Factors);
   SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
   EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
   run.Store.MaxPOINT = 15;
@@ -294,7 +294,7 @@ TEST_F(Mode_Phase_Test, AtomReflectionTableHoldsEachAtomAtEachReflectionOfTheBlo
       << run.Structure_Factors.Structure_Factor_Error_Text;
   // The simulated value of a reflection of the block takes its factors from the table.
   run.Store.MaxPOINT = 16;
-  Clear_Structure_Factor_Error(run);
+  Clear_Structure_Factor_Error(run.Structure_Factors);
   SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
   const Mode_Reference::Refl& r = ref.Reflections[0];  // (1, 2, 3), reflection 3
   call.Reflection = 3;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "library/reflections/harmonics.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"

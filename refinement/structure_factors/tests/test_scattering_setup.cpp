@@ -11,7 +11,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/main/tests/stop_test_support.hpp"
+#include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -55,7 +55,7 @@ class ScattSetup : public ::testing::Test {
 
 TEST_F(ScattSetup, XraySlotsFromTheTableWithTheAnomalousTermsOfTheColumn) {
   std::vector<Sf_Atom_Type> atoms = {Atom("Fe+3", "Fe1"), Atom("FE+3", "Fe2"), Atom("O", "O1")};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(0), false, 0, 3, 0);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(0), false, 0, 3, 0);
   EXPECT_EQ(slots_.NUM_SPECIES, 2);
   EXPECT_EQ(atoms[0].Species[0], 1);
   EXPECT_EQ(atoms[1].Species[0], 1);
@@ -89,7 +89,7 @@ TEST_F(ScattSetup, XrayCoefficientsAreThoseOfTheInternationalTables) {
     if (key != "species" || line.find(" 0 0 0 0 0 0 0 0 0 ") != std::string::npos) continue;
     std::vector<Sf_Atom_Type> atoms = {Atom(sym, sym + "1")};
     Species_Slots_Type s;
-    Set_Scatt_Factors(ks::test::Test_Run(), s, atoms, Kind_Of(0), false, 0, 3, 0);
+    Set_Scatt_Factors((ks::test::Test_Run()).Messages, s, atoms, Kind_Of(0), false, 0, 3, 0);
     for (std::size_t i = 0; i < 9; ++i) {
       float ref;
       w >> ref;
@@ -104,7 +104,7 @@ TEST_F(ScattSetup, UserSlotsComeFirstAndAreMatchedLikeAnyOther) {
   slots_.Symbol(1) = "fe  ";
   slots_.Coef(1)[8] = 99.0f;
   std::vector<Sf_Atom_Type> atoms = {Atom("Fe", "Fe1"), Atom("Co", "Co1")};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(0), false, 2, 1, 0);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(0), false, 2, 1, 0);
   EXPECT_EQ(atoms[0].Species[0], 1);
   EXPECT_EQ(atoms[1].Species[0], 3);  // after the two reserved slots
   EXPECT_EQ(slots_.Coef(1)[8], 99.0f);
@@ -113,18 +113,18 @@ TEST_F(ScattSetup, UserSlotsComeFirstAndAreMatchedLikeAnyOther) {
 
 TEST_F(ScattSetup, MagneticSymbolsGiveTheirChemicalKey) {
   std::vector<Sf_Atom_Type> atoms = {Atom("MV3", "V1", 1), Atom("MFE3", "Fe1", 1)};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(10), false, 0, 3, 0);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(10), false, 0, 3, 0);
   EXPECT_EQ(slots_.Symbol(1), "v   ");
   EXPECT_EQ(slots_.Symbol(2), "fe  ");
   Species_Slots_Type n;
-  Set_Scatt_Factors(ks::test::Test_Run(), n, atoms, Kind_Of(10), false, 0, 3, 1);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, n, atoms, Kind_Of(10), false, 0, 3, 1);
   EXPECT_EQ(n.Symbol(1), "V   ");
   EXPECT_EQ(n.Symbol(2), "FE  ");
 }
 
 TEST_F(ScattSetup, NeutronLengthsAndTheMagneticPassOfACombinedPhase) {
   std::vector<Sf_Atom_Type> atoms = {Atom("MFE3", "Fe1", 1), Atom("O", "O1", 0), Atom("Fe3+", "Fe2"), Atom("FE", "Fe3")};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(10), false, 0, 3, 1);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(10), false, 0, 3, 1);
   EXPECT_EQ(slots_.Symbol(1), "FE  ");
   EXPECT_EQ(slots_.Symbol(2), "O   ");
   EXPECT_EQ(slots_.Symbol(3), "Fe3+");
@@ -147,7 +147,7 @@ TEST_F(ScattSetup, NeutronLengthsAndTheMagneticPassOfACombinedPhase) {
 
 TEST_F(ScattSetup, PurelyMagneticPhaseFillsOnlyTheMagneticColumn) {
   std::vector<Sf_Atom_Type> atoms = {Atom("MMN2", "Mn1", 1)};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(1), false, 0, 3, 3);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(1), false, 0, 3, 3);
   EXPECT_EQ(atoms[0].Species[0], 0);
   EXPECT_EQ(atoms[0].Species[1], 1);
   const auto lines = Listing();
@@ -157,7 +157,7 @@ TEST_F(ScattSetup, PurelyMagneticPhaseFillsOnlyTheMagneticColumn) {
 TEST_F(ScattSetup, ObjectAtoms) {
   // X-ray: a label whose chemical key is not in the table gives an empty slot with f' = 1.
   std::vector<Sf_Atom_Type> atoms = {Atom("SPHS", "O1a"), Atom("CYLI", "Fe9")};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(0), false, 0, 3, 0);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(0), false, 0, 3, 0);
   EXPECT_EQ(atoms[0].Species[0], -1);
   EXPECT_EQ(slots_.Coef(1)[0], 0.0f);
   EXPECT_EQ(slots_.Fp(1), 1.0f);
@@ -172,21 +172,21 @@ TEST_F(ScattSetup, ObjectAtoms) {
   // Electrons: plain atoms get no anomalous terms, an object's species keeps them.
   Species_Slots_Type e;
   std::vector<Sf_Atom_Type> more = {Atom("Fe", "Fe1"), Atom("SPHS", "Fe2")};
-  Set_Scatt_Factors(ks::test::Test_Run(), e, more, Kind_Of(0), false, 0, 3, 4);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, e, more, Kind_Of(0), false, 0, 3, 4);
   EXPECT_EQ(e.Fp(1), 0.0f);
   EXPECT_EQ(e.Fpp(1), 0.0f);
   EXPECT_EQ(more[1].Species[0], -1);  // the object's species is the slot "fe"
   // Neutrons: all fifteen keywords are objects.
   Species_Slots_Type n;
   std::vector<Sf_Atom_Type> neutron = {Atom("DIPO", "Mn1")};
-  Set_Scatt_Factors(ks::test::Test_Run(), n, neutron, Kind_Of(0), false, 0, 3, 1);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, n, neutron, Kind_Of(0), false, 0, 3, 1);
   EXPECT_EQ(neutron[0].Species[0], -1);
   EXPECT_EQ(n.Symbol(1), "MN  ");
 }
 
 TEST_F(ScattSetup, MultipoleObjectTakesAllRadialIntegrals) {
   std::vector<Sf_Atom_Type> atoms = {Atom("MPOL", "Fe3a", 1)};
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(1), false, 0, 3, 1);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(1), false, 0, 3, 1);
   ASSERT_EQ(atoms[0].Species[1], -1);
   EXPECT_EQ(slots_.Symbol(1), "MFE3");
   const int t = orvl::Magnetic_Form_Position("MFE3");
@@ -195,7 +195,7 @@ TEST_F(ScattSetup, MultipoleObjectTakesAllRadialIntegrals) {
 }
 
 TEST_F(ScattSetup, NothingButTheHeadersForAPhaseWithoutAtoms) {
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, {}, Kind_Of(0), false, 2, 3, 0);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, {}, Kind_Of(0), false, 2, 3, 0);
   EXPECT_EQ(slots_.NUM_SPECIES, 0);
   EXPECT_EQ(Listing().size(), 5u);
 }
@@ -204,10 +204,10 @@ TEST_F(ScattSetup, ThirtySpeciesAreAcceptedTheThirtyFirstEndsTheRun) {
   std::vector<Sf_Atom_Type> atoms;
   for (int z = 1; z <= 31; ++z) atoms.push_back(Atom(orvl::Xray_Coeff_Entry(z).Label, "X"));
   std::span<Sf_Atom_Type> thirty(atoms.data(), 30);
-  Set_Scatt_Factors(ks::test::Test_Run(), slots_, thirty, Kind_Of(0), false, 0, 3, 0);
+  Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, thirty, Kind_Of(0), false, 0, 3, 0);
   EXPECT_EQ(slots_.NUM_SPECIES, 30);
   Species_Slots_Type s;
-  const test::Stop_Type stop = test::Stop_With_Messages([&] { Set_Scatt_Factors(ks::test::Test_Run(), s, atoms, Kind_Of(0), false, 0, 3, 0); });
+  const test::Stop_Type stop = test::Stop_With_Messages([&] { Set_Scatt_Factors((ks::test::Test_Run()).Messages, s, atoms, Kind_Of(0), false, 0, 3, 0); });
   EXPECT_EQ(stop.Status, 1);
   EXPECT_EQ(stop.Messages, " => Maximum number of chemical species: 30\n =>  Too many chemical species\n");
 }
@@ -228,7 +228,7 @@ TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {
     ASSERT_EQ(orvl::Open_Unit(7, listing_.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
     std::vector<Sf_Atom_Type> atoms = {Atom(c.typ, "Q1")};
     const test::Stop_Type stop =
-        test::Stop_With_Messages([&] { Set_Scatt_Factors(ks::test::Test_Run(), slots_, atoms, Kind_Of(0), false, 0, 3, c.jtyp); });
+        test::Stop_With_Messages([&] { Set_Scatt_Factors((ks::test::Test_Run()).Messages, slots_, atoms, Kind_Of(0), false, 0, 3, c.jtyp); });
     EXPECT_EQ(stop.Status, 1) << c.typ;
     EXPECT_NE(stop.Messages.find(std::string(c.message) + "\n"), std::string::npos) << stop.Messages;
     const auto lines = Listing();
@@ -249,7 +249,7 @@ TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
   float f = 0.0f;
   run.Structure_Factors.SPECIES_SLOTS(2).Tab_N(1) = 1;
   run.Structure_Factors.SPECIES_SLOTS(2).Coef(1)[0] = 4.5f;
-  INTERP_FF_TABLE(run, 2, 10.0f, 1, f);
+  INTERP_FF_TABLE(run.Structure_Factors, 2, 10.0f, 1, f);
   EXPECT_EQ(f, 4.5f);
   run.Structure_Factors.SPECIES_SLOTS(2).Symbol(3) = "MN";
   FIND_SCATT_COEFF(run, 3, 2);
@@ -260,12 +260,12 @@ TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
 TEST_F(ScattSetup, CoefficientsOfAUserSlotFromTheTable) {
   slots_.Symbol(2) = "FE+2";
   slots_.Fp(2) = 1.5f;
-  Find_Scatt_Coeff(ks::test::Test_Run(), slots_, 2);
+  Find_Scatt_Coeff(ks::test::Test_Run().Messages, slots_, 2);
   EXPECT_EQ(slots_.Symbol(2), "fe+2");
   EXPECT_EQ(slots_.Coef(2)[10], 26.0f);
   EXPECT_EQ(slots_.Fp(2), 1.5f);
   slots_.Symbol(3) = "Xx";
-  EXPECT_TRUE(test::Stops([&] { Find_Scatt_Coeff(ks::test::Test_Run(), slots_, 3); }));
+  EXPECT_TRUE(test::Stops([&] { Find_Scatt_Coeff(ks::test::Test_Run().Messages, slots_, 3); }));
 }
 
 }  // namespace

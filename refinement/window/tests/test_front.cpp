@@ -32,7 +32,7 @@
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/window_screen/window_screen.hpp"
-#include "refinement/window/tests/window_test_support.hpp"
+#include "refinement/window_messages/tests/window_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -366,11 +366,11 @@ TEST_F(Front, CommandLineInputFindsTheCodeAndTheDataFile) {
   f.Run = &run_;
   auto input = [&](const std::string& first, std::optional<std::string> second = std::nullopt) {
     f.Working_Dir = dir_.string() + "/";
-    CODEFIL(run_, 1).clear();
-    DATA_FILE_EXT(run_, 1).clear();
+    CODEFIL(run_.Store, run_.Main, 1).clear();
+    DATA_FILE_EXT(run_.Store, run_.Main, 1).clear();
     window::Command_Line_Input(f, first, second);
-    return orvl::Trim_Text(CODEFIL(run_, 0)) + "|" + orvl::Trim_Text(CODEFIL(run_, 1)) + "|" +
-           orvl::Trim_Text(DATA_FILE_EXT(run_, 1));
+    return orvl::Trim_Text(CODEFIL(run_.Store, run_.Main, 0)) + "|" + orvl::Trim_Text(CODEFIL(run_.Store, run_.Main, 1)) + "|" +
+           orvl::Trim_Text(DATA_FILE_EXT(run_.Store, run_.Main, 1));
   };
   for (const char* f : {"x.pcr", "x1.int", "my run.pcr", "my run.dat", "data.xy"}) std::ofstream(dir_ / f) << "T\n";
   EXPECT_EQ(input("x.PCR"), "x|x|.int");

@@ -712,7 +712,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   // One domain: its fraction is 1 and only the scale has a code.
   it.N_Domains = 1;
   Pcr_Lines_Type one;
-  Write_Integrated_Scale_Block(run, one, 1, 1);
+  Write_Integrated_Scale_Block(run.Store, one, 1, 1);
   ASSERT_GE(one.Lines.size(), 5u);
   EXPECT_EQ(one.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(one.Lines[2], "!    Scale           Dom1");
@@ -727,7 +727,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   }
   for (std::int32_t i = 19; i <= 24; ++i) slot(i).Code = static_cast<float>(10 * i + 1);
   Pcr_Lines_Type many;
-  Write_Integrated_Scale_Block(run, many, 1, 1);
+  Write_Integrated_Scale_Block(run.Store, many, 1, 1);
   std::vector<std::string> headers;
   for (const auto& l : many.Lines)
     if (l.rfind("!    Scale", 0) == 0 || l.rfind("!       Dom", 0) == 0) headers.push_back(l);
@@ -740,7 +740,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   // Beyond 24 domains only the heading is written, then the extinction lines.
   it.N_Domains = 25;
   Pcr_Lines_Type none;
-  Write_Integrated_Scale_Block(run, none, 1, 1);
+  Write_Integrated_Scale_Block(run.Store, none, 1, 1);
   ASSERT_EQ(none.Lines.size(), 6u);
   EXPECT_EQ(none.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(none.Lines[2], "!  Extinction Parameters ");
@@ -1004,7 +1004,7 @@ TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
   run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.25f;
   run.Store.KVEC_PARAMS(1, 1, 3).Code = 41.0f;
   Pcr_Lines_Type out;
-  WRITE_PHASE_TRAILING_LINES(run, out, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, out, 1);
   ASSERT_GE(out.Lines.size(), 3u);
   EXPECT_EQ(out.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(out.Lines[1], "   0.2500000   0.0000000   0.0000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1");
@@ -1023,7 +1023,7 @@ TEST_F(Block_Test, SwitchesOfMoreThanAHundredAmplitudesAreAllWritten) {
   Phase_Writing_Context_Type w;
   w.Unit = &out;
   w.Phase = 1;
-  WRITE_MODES(run, w);
+  WRITE_MODES(run.Store, w);
   ASSERT_GE(out.Lines.size(), 6u);
   std::string expected = "A_MODES  120    ";
   for (std::int32_t k = 1; k <= 120; ++k) expected += k % 2 == 1 ? " 1" : " 0";
@@ -1059,7 +1059,7 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
     Phase_Writing_Context_Type w;
     w.Unit = &out;
     w.Phase = 1;
-    WRITE_MODES(run, w);
+    WRITE_MODES(run.Store, w);
     ASSERT_GE(out.Lines.size(), 6u);
     EXPECT_EQ(out.Lines[1], "V_MODES    1");
     EXPECT_EQ(out.Lines[3], "   1  O1      GM1+            1.000000  0.000000  0.000000    0.500000");
@@ -1137,7 +1137,7 @@ TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
     Items(4).ModS = c.mods;
     if (c.mods == -3) run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
     Pcr_Lines_Type out;
-    WRITE_PEAK_SHIFTS(run, out, 4, 1);
+    WRITE_PEAK_SHIFTS(run.Store, out, 4, 1);
     run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
     EXPECT_TRUE(out.Refusal.empty()) << c.mods;
     ASSERT_EQ(out.Lines.size(), c.lines) << c.mods;
@@ -1188,7 +1188,7 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
     Items(3).Size_Model = c.size;
     run.Store.Phase_Pattern_Data(3, 1).Items.Npr = Shape_Of(c.npr);
     Pcr_Lines_Type out;
-    WRITE_SIZE_STRAIN(run, out, 3, 1);
+    WRITE_SIZE_STRAIN(run.Store, out, 3, 1);
     EXPECT_TRUE(out.Refusal.empty()) << c.what;
     ASSERT_EQ(out.Lines.size(), c.count) << c.what;
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(out.Lines[i], c.lines[i]) << c.what;
@@ -1204,7 +1204,7 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
   run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
   Pcr_Lines_Type tls;
-  WRITE_PATTERN_TRAILING_LINES(run, tls, 1, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, tls, 1, 1);
   ASSERT_EQ(tls.Lines.size(), 3u);
   EXPECT_EQ(tls.Lines[0], "! TLS parameters: ");
   EXPECT_EQ(tls.Lines[1], "T11                 0.500000    191.000000");
@@ -1214,14 +1214,14 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   Read(File_Text(Reader_Data / "size_strain_shift.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   Pcr_Lines_Type cw;
-  WRITE_PATTERN_TRAILING_LINES(run, cw, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, cw, 2, 1);
   ASSERT_EQ(cw.Lines.size(), 4u);
   EXPECT_EQ(cw.Lines[0], "! Special reflections: ");
   EXPECT_EQ(cw.Lines[2], "   0   0   1    0   5.1000           0.000     5.20000       0.000     5.30000       0.000"
                          "     5.40000       0.000     5.50000       0.000");
   run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   Pcr_Lines_Type tof;
-  WRITE_PATTERN_TRAILING_LINES(run, tof, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Store, tof, 2, 1);
   ASSERT_EQ(tof.Lines.size(), 4u);
   EXPECT_EQ(tof.Lines[3].substr(0, 41), "  -1   1   0    1       6.100       0.000");
 }
@@ -1233,7 +1233,7 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
   run.Store.KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
   Pcr_Lines_Type plain;
-  WRITE_PHASE_TRAILING_LINES(run, plain, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, plain, 1);
   ASSERT_EQ(plain.Lines.size(), 3u);
   EXPECT_EQ(plain.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(plain.Lines[1], "   0.5000000   0.0000000   0.1000000          Propagation Vector  1");
@@ -1242,14 +1242,14 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   it.Jbt = Kind_Of(1);
   run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
   Pcr_Lines_Type chiral;
-  WRITE_PHASE_TRAILING_LINES(run, chiral, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, chiral, 1);
   ASSERT_EQ(chiral.Lines.size(), 5u);
   EXPECT_EQ(chiral.Lines[3], "! Chiral fraction + code");
   EXPECT_EQ(chiral.Lines[4], "       0.30000     211.00000");
   // (1/2, 0, 0) is equivalent to its opposite: no fraction.
   run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.0f;
   Pcr_Lines_Type equivalent;
-  WRITE_PHASE_TRAILING_LINES(run, equivalent, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Store, equivalent, 1);
   EXPECT_EQ(equivalent.Lines.size(), 3u);
 }
 

@@ -525,3 +525,252 @@ TEST_F(Pointer_Test, AClickPicksTheNetPointWithinFivePixelsAndTheMoveShowsItsInd
 
 }  // namespace
 }  // namespace rivelo
+
+// ---------------------------------------------------------------------------
+// The profile window
+// ---------------------------------------------------------------------------
+namespace rivelo {
+namespace {
+
+Point_Rec Measured(float x, float y, float z, float intensity) {
+  Point_Rec p;
+  p.Position = {x, y, z};
+  p.Intensity = intensity;
+  return p;
+}
+
+TEST(Profile_Points, TakenWithinTheLayerAndHalfAnIndexAroundTheReflection) {
+  struct Case {
+    int32_t layer_axis;
+    Vec3 at;
+    bool taken;
+    double x, y;
+  };
+  // Reflection 1 -1 2; the held axis within 0.05, the others within 0.5, bounds included.
+  const Case cases[] = {
+      {2, {1.0f, -1.05f, 2.0f}, true, 1.0, 2.0},   // on the bound of the held axis
+      {2, {1.0f, -0.95f, 2.0f}, true, 1.0, 2.0},   // the other bound (not exact in single precision)
+      {2, {1.0f, -1.06f, 2.0f}, false, 0, 0},
+      {2, {1.5f, -1.0f, 1.5f}, true, 1.5, 1.5},    // the corners of the square around it
+      {2, {0.5f, -1.0f, 2.5f}, true, 0.5, 2.5},
+      {2, {1.51f, -1.0f, 2.0f}, false, 0, 0},
+      {2, {1.0f, -1.0f, 2.51f}, false, 0, 0},
+      {1, {1.04f, -0.7f, 2.3f}, true, -0.7, 2.3},  // h held: k and l in the plane
+      {1, {1.0f, -1.6f, 2.0f}, false, 0, 0},
+      {3, {0.6f, -0.8f, 1.96f}, true, 0.6, -0.8},  // l held: h and k in the plane
+      {3, {1.0f, -1.0f, 2.1f}, false, 0, 0},
+      {4, {1.0f, -1.0f, 2.0f}, false, 0, 0},       // a [uvw] view takes none
+  };
+  for (const Case& c : cases) {
+    Viewer_Model_Type m;
+    m.Layer_Axis = c.layer_axis;
+    m.Point_List = {Measured(c.at[0], c.at[1], c.at[2], 7.0f)};
+    m.N_Measured = 1;
+    const Profile_Points_Type p = Collect_Profile_Points(m, {1, -1, 2});
+    SCOPED_TRACE(testing::Message() << c.layer_axis << ": " << c.at[0] << " " << c.at[1] << " " << c.at[2]);
+    ASSERT_EQ(p.X.size(), c.taken ? 1u : 0u);
+    if (!c.taken) continue;
+    EXPECT_NEAR(p.X[0], c.x, 1e-6);
+    EXPECT_NEAR(p.Y[0], c.y, 1e-6);
+    EXPECT_EQ(p.I[0], 7.0);
+  }
+}
+
+TEST(Profile_Points, OnlyTheFirstThousandInListOrderAndOnlyThoseCounted) {
+  Viewer_Model_Type m;
+  m.Layer_Axis = 3;
+  for (int32_t i = 0; i < 1500; ++i) {
+    m.Point_List.push_back(Measured(0.0003f * static_cast<float>(i), 0.0f, 0.0f, static_cast<float>(i)));
+    if (i % 3 == 0) m.Point_List.push_back(Measured(3.0f, 0.0f, 0.0f, -1.0f));  // out of reach
+  }
+  m.N_Measured = static_cast<int32_t>(m.Point_List.size());
+  const Profile_Points_Type p = Collect_Profile_Points(m, {0, 0, 0});
+  ASSERT_EQ(p.I.size(), 1000u);
+  for (std::size_t i = 0; i < p.I.size(); ++i) ASSERT_EQ(p.I[i], static_cast<double>(i));
+  m.N_Measured = 10;  // the list may hold more than was read
+  EXPECT_EQ(Collect_Profile_Points(m, {0, 0, 0}).I.size(), 7u);
+}
+
+TEST(Profile_View, TheAzimuthAndElevationADragGives) {
+  EXPECT_EQ(Profile_View_Azimuth(-2.0), 358.0);
+  EXPECT_EQ(Profile_View_Azimuth(90.0), 90.0);
+  EXPECT_EQ(Profile_View_Azimuth(400.0), 0.0);
+  EXPECT_EQ(Profile_View_Azimuth(-400.0), 0.0);
+  Display_State_Type d = Initial_Display_State();
+  EXPECT_EQ(d.Profile_Elevation, 22.5f);
+  EXPECT_EQ(d.Profile_Azimuth, 0.0f);
+  Turn_Profile(d, 0.0, 0.0);  // no move either way lowers both
+  EXPECT_EQ(d.Profile_Azimuth, -2.0f);
+  EXPECT_EQ(d.Profile_Elevation, 20.5f);
+  for (int i = 0; i < 20; ++i) Turn_Profile(d, 1.0, 1.0);
+  EXPECT_EQ(d.Profile_Azimuth, 38.0f);
+  EXPECT_EQ(d.Profile_Elevation, 45.0f);  // held at 45
+  for (int i = 0; i < 200; ++i) Turn_Profile(d, -1.0, -1.0);
+  EXPECT_EQ(d.Profile_Azimuth, -2.0f);  // -362 keeps its sign: -2
+  EXPECT_EQ(d.Profile_Elevation, 0.0f);
+}
+
+class Profile_Test : public Window_Test {
+ protected:
+  /// A peak of measured points around 1 0 1 in layer k = 0 of the h0l net, on a 21 x 21 grid.
+  void Measure_Peak() {
+    auto& m = r().Model;
+    m.Point_List.clear();
+    for (int32_t i = -10; i <= 10; ++i)
+      for (int32_t j = -10; j <= 10; ++j) {
+        const float dx = 0.04f * static_cast<float>(i), dz = 0.04f * static_cast<float>(j);
+        m.Point_List.push_back(Measured(1.0f + dx, 0.01f, 1.0f + dz, 100.0f * std::exp(-(dx * dx + dz * dz) / 0.02f)));
+      }
+    m.N_Measured = static_cast<int32_t>(m.Point_List.size());
+  }
+  void Press(int32_t window, int32_t button, int32_t x, int32_t y) { Pointer(kit::Message_Kind::Press, window, button, x, y); }
+  void Pointer(kit::Message_Kind kind, int32_t window, int32_t button, int32_t x, int32_t y) {
+    kit::Message_Type m;
+    m.Kind = kind;
+    m.Window = window;
+    m.Value = button;
+    m.Pixel_X = x;
+    m.Pixel_Y = y;
+    Dispatch_Message(r(), m);
+  }
+  static std::size_t Items(int32_t window, kit::gfx::Item_Kind kind) {
+    const kit::gfx::Picture_Type* p = kit::gfx::Window_Picture(window);
+    std::size_t n = 0;
+    if (p != nullptr)
+      for (const auto& it : p->List) n += it.Kind == kind;
+    return n;
+  }
+  static std::vector<std::string> Texts_Of(int32_t window) {
+    std::vector<std::string> out;
+    if (const kit::gfx::Picture_Type* p = kit::gfx::Window_Picture(window))
+      for (const auto& it : p->List)
+        if (it.Kind == kit::gfx::Item_Kind::Text) out.push_back(it.Text);
+    return out;
+  }
+};
+
+TEST_F(Profile_Test, ARightClickMapsTheLastClickedReflectionAndTheNetStaysInTheMainWindow) {
+  Open_H0l();
+  Measure_Peak();
+  r().Display.Selected_Hkl = {1, 0, 1};
+  const std::size_t discs = Circles().size();
+  ASSERT_GT(discs, 0u);
+  Press(kit::Main_Window, kit::Button_Right, 10, 10);
+  const int32_t w = r().Shell.Profile_Window;
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(kit::Window_Title(w), "HKL 1  0  1");
+  EXPECT_EQ(kit::Window_Width(w), 400);
+  const std::size_t lines = Items(w, kit::gfx::Item_Kind::Path);
+  EXPECT_GT(lines, 5u);  // the contour lines of the peak
+  // The main window is redrawn as before and the profile is left alone.
+  kit::Message_Type expose;
+  expose.Kind = kit::Message_Kind::Expose;
+  expose.Window = kit::Main_Window;
+  Dispatch_Message(r(), expose);
+  EXPECT_EQ(Circles().size(), discs);
+  EXPECT_EQ(Items(w, kit::gfx::Item_Kind::Path), lines);
+  // A second right click reuses the window; closing it lets the next one open anew.
+  Press(kit::Main_Window, kit::Button_Right, 10, 10);
+  EXPECT_EQ(r().Shell.Profile_Window, w);
+  kit::Message_Type close;
+  close.Kind = kit::Message_Kind::Close_Request;
+  close.Window = w;
+  EXPECT_TRUE(Dispatch_Message(r(), close));
+  EXPECT_EQ(r().Shell.Profile_Window, -1);
+  Press(kit::Main_Window, kit::Button_Right, 10, 10);
+  EXPECT_GT(r().Shell.Profile_Window, 0);
+}
+
+TEST_F(Profile_Test, TheMeasuredPointsOfAnInputFileAreMappedAroundTheReflection) {
+  // The input names a file of measured points (h k l intensity): a peak at 2 0 -2.
+  {
+    std::ofstream qkd(dir_ / "data" / "measured.qkd");
+    std::ifstream example(dir_ / "data" / "monoclinic.qkd");
+    for (std::string line; std::getline(example, line);)
+      if (line.rfind("ANGFIL", 0) != 0) qkd << line << "\n";
+    qkd << "REFFIL measured.dat\n";
+    std::ofstream dat(dir_ / "data" / "measured.dat");
+    for (int i = -8; i <= 8; ++i)
+      for (int j = -8; j <= 8; ++j) {
+        const double dx = 0.05 * i, dz = 0.05 * j;
+        dat << 2.0 + dx << " " << 0.02 << " " << -2.0 + dz << " " << 50.0 * std::exp(-(dx * dx + dz * dz) / 0.03)
+            << "\n";
+      }
+  }
+  Start({"file " + Example("measured.qkd"), "answer ok", "answer ok", "answer ok", "answer ok"});
+  Command(Cmd_Open);
+  ASSERT_EQ(r().Model.Read_Status, 0);
+  ASSERT_EQ(r().Model.N_Measured, 17 * 17);
+  Command(Cmd_View_B);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < r().Model.Net_List.Ref.size(); ++i)
+    if (r().Model.Net_List.Ref[i].H == Hkl_Vector{2, 0, -2}) at = i;
+  const kit::Point_Type px = Pixel(r().Model.Net_Xyz[at][0], r().Model.Net_Xyz[at][1]);
+  const auto x = static_cast<int32_t>(std::lround(px.X)), y = static_cast<int32_t>(std::lround(px.Y));
+  Press(kit::Main_Window, kit::Button_Left, x, y);
+  ASSERT_EQ(r().Display.Selected_Hkl, (Hkl_Vector{2, 0, -2}));
+  Press(kit::Main_Window, kit::Button_Right, x, y);
+  ASSERT_GT(r().Shell.Profile_Window, 0);
+  EXPECT_EQ(kit::Window_Title(r().Shell.Profile_Window), "HKL 2  0  -2");
+  EXPECT_GT(Items(r().Shell.Profile_Window, kit::gfx::Item_Kind::Path), 5u);
+  EXPECT_TRUE(Texts_Of(r().Shell.Profile_Window).empty());
+}
+
+TEST_F(Profile_Test, WithNoPointTakenTheWindowSaysSo) {
+  Open_H0l();
+  struct Case {
+    const char* what;
+    std::vector<Point_Rec> points;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"none measured", {}, "No measured points around this reflection"},
+      {"none near", {Measured(3.0f, 0.0f, 3.0f, 5.0f)}, "No measured points around this reflection"},
+      {"all on a line",
+       {Measured(0.9f, 0.0f, 1.0f, 1.0f), Measured(1.0f, 0.0f, 1.0f, 2.0f), Measured(1.1f, 0.0f, 1.0f, 3.0f)},
+       "The points around this reflection span no area"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r().Model.Point_List = c.points;
+    r().Model.N_Measured = static_cast<int32_t>(c.points.size());
+    r().Display.Selected_Hkl = {1, 0, 1};
+    Press(kit::Main_Window, kit::Button_Right, 10, 10);
+    ASSERT_GT(r().Shell.Profile_Window, 0);
+    EXPECT_EQ(Texts_Of(r().Shell.Profile_Window), std::vector<std::string>{c.says});
+    EXPECT_EQ(kit::Window_Title(r().Shell.Profile_Window), "HKL 1  0  1");
+  }
+}
+
+TEST_F(Profile_Test, ADragInTheProfileWindowTurnsTheSurfaceOfTheReflectionLastHovered) {
+  Open_H0l();
+  Measure_Peak();
+  r().Display.Selected_Hkl = {1, 0, 1};
+  Press(kit::Main_Window, kit::Button_Right, 10, 10);
+  const int32_t w = r().Shell.Profile_Window;
+  ASSERT_GT(w, 0);
+  r().Display.Hover_Hkl = {1, 0, 1};
+  Press(w, kit::Button_Left, 200, 200);
+  EXPECT_TRUE(r().Display.Dragging);
+  EXPECT_TRUE(kit::Report_On(kit::Report_Kind::Release));
+  const std::size_t contour_items = Items(w, kit::gfx::Item_Kind::Path);
+  // Right and up (pixels run downwards): the azimuth and the elevation grow by 2 a step.
+  Pointer(kit::Message_Kind::Move, w, 0, 230, 170);
+  Pointer(kit::Message_Kind::Move, w, 0, 260, 140);
+  EXPECT_EQ(r().Display.Profile_Azimuth, 4.0f);
+  EXPECT_EQ(r().Display.Profile_Elevation, 26.5f);
+  EXPECT_EQ(kit::Window_Title(w), "HKL 1  0  1");
+  EXPECT_GT(Items(w, kit::gfx::Item_Kind::Path), contour_items);  // the surface's cells
+  // Leftwards: the azimuth falls below zero and keeps its sign.
+  for (int i = 0; i < 3; ++i) Pointer(kit::Message_Kind::Move, w, 0, 250 - 10 * i, 140);
+  EXPECT_EQ(r().Display.Profile_Azimuth, -2.0f);
+  Pointer(kit::Message_Kind::Release, w, kit::Button_Left, 230, 140);
+  EXPECT_FALSE(r().Display.Dragging);
+  EXPECT_FALSE(kit::Report_On(kit::Report_Kind::Release));
+  const float azimuth = r().Display.Profile_Azimuth;
+  Pointer(kit::Message_Kind::Move, w, 0, 300, 100);
+  EXPECT_EQ(r().Display.Profile_Azimuth, azimuth);  // no drag, no turn
+}
+
+}  // namespace
+}  // namespace rivelo

@@ -21,6 +21,7 @@
 #include "programs/zorvek/shell/configuration.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "programs/zorvek/tests/qt/zorvek_on_qt.hpp"
 
 namespace {
 
@@ -29,18 +30,9 @@ namespace fs = std::filesystem;
 TEST(Zorvek_Numors_Screen, SummedNumorsWithTheirSmoothedProfile) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
   zv::Zorvek_Type z;
-  kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
-  kit::Use_Resources(zv::Zorvek_Resources());
-  std::string fault;
-  zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
-  zv::Init_Plot_Colours(z.Plot.Prefs);
-  kit::Window_Layout layout;
-  layout.Title = "Zorvek";
+  zv_qt::Start_Zorvek_On_Qt(z);
+  kit::Window_Layout layout = zv_qt::Main_Window_Layout("Zorvek", 960, 600);
   layout.X = layout.Y = 0;
-  layout.Width = 960;
-  layout.Height = 600;
-  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
-  layout.Menu = zv::Main_Menu;
   ASSERT_TRUE(kit::Open_Main_Window(layout));
   const fs::path data = fs::path(ORVL_SOURCE_DIR) / "examples" / "obtaris" / "data";
   zv::Load_Numor_Files(z, "Belsk", {(data / "001001").string(), (data / "001002.Z").string(), (data / "001003").string()});

@@ -31,6 +31,7 @@
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
+#include "programs/zorvek/tests/qt/zorvek_on_qt.hpp"
 
 namespace {
 
@@ -43,18 +44,9 @@ std::string Shot(const std::string& name) {
 /// The kit on Qt with the program's resources and its main window at the top left, at
 /// most `width` x `height` (and four fifths of the screen's width, three fifths of its height).
 bool Open_Main_Window_On_Qt(zv::Zorvek_Type& z, int32_t width, int32_t height) {
-  kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
-  kit::Use_Resources(zv::Zorvek_Resources());
-  std::string fault;
-  zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
-  zv::Init_Plot_Colours(z.Plot.Prefs);
-  kit::Window_Layout layout;
-  layout.Title = "Zorvek";
+  zv_qt::Start_Zorvek_On_Qt(z);
+  kit::Window_Layout layout = zv_qt::Main_Window_Layout("Zorvek", std::min(width, kit::Screen_Width() * 4 / 5), std::min(height, kit::Screen_Height() * 3 / 5));
   layout.X = layout.Y = 0;
-  layout.Width = std::min(width, kit::Screen_Width() * 4 / 5);
-  layout.Height = std::min(height, kit::Screen_Height() * 3 / 5);
-  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
-  layout.Menu = zv::Main_Menu;
   return kit::Open_Main_Window(layout);
 }
 

@@ -18,23 +18,15 @@
 #include "kit/qt/tests/replay.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
+#include "programs/zorvek/tests/qt/zorvek_on_qt.hpp"
 
 namespace {
 
 /// The kit started on Qt with the program's resources, `z` configured for Linux, and the
 /// main window open at width x height as start-up opens it.
 bool Open_Main_Window(zv::Zorvek_Type& z, int32_t width, int32_t height) {
-  kit::Start_Kit(kit::Qt_Backend(), {"zorvek"});
-  kit::Use_Resources(zv::Zorvek_Resources());
-  std::string fault;
-  zv::Configure_For_System(z.Config, "LINU", kit::Current_Folder(), fault);
-  zv::Init_Plot_Colours(z.Plot.Prefs);
-  kit::Window_Layout layout;
-  layout.Title = "Zorvek-2006 Version: 0.50-2012";
-  layout.Width = width;
-  layout.Height = height;
-  layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
-  layout.Menu = zv::Main_Menu;
+  zv_qt::Start_Zorvek_On_Qt(z);
+  kit::Window_Layout layout = zv_qt::Main_Window_Layout("Zorvek-2006 Version: 0.50-2012", width, height);
   if (!kit::Open_Main_Window(layout)) return false;
   kit::Set_Status_Parts(kit::Main_Window, {3, 1, 1, 1, 2});
   return true;

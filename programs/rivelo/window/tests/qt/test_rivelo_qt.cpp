@@ -57,6 +57,10 @@ TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
   rivelo::Do_Menu_Command(*r, rivelo::Cmd_I_Calc);
   EXPECT_TRUE(kit::Item_Checked(rivelo::Cmd_View_B));
   Serve_Program(*r);
+  // The 2-D toolbar came with the net: the picture is drawn at the area the bars leave.
+  ASSERT_NE(top->centralWidget(), nullptr);
+  EXPECT_EQ(kit::Window_Width(kit::Main_Window), top->centralWidget()->width());
+  EXPECT_EQ(kit::Window_Height(kit::Main_Window), top->centralWidget()->height());
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
   EXPECT_TRUE(std::filesystem::exists(png));
   top->close();

@@ -19,7 +19,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 
-#include "refinement/window/tests/window_test_support.hpp"
+#include "refinement/window_messages/tests/window_test_support.hpp"
 
 namespace ks {
 namespace {

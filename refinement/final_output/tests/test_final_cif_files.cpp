@@ -11,7 +11,6 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
-#include "refinement/main/job_stages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/window/tests/window_test_support.hpp"
+#include "refinement/window_messages/tests/window_test_support.hpp"
 
 namespace {
 

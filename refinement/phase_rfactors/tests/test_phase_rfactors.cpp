@@ -20,7 +20,7 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
-#include "synthetic_pattern.hpp"
+#include "refinement/phase_rfactors/tests/synthetic_pattern.hpp"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ks_rfactors_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  ks::CODEFIL(run, 0) = (dir / "run").string();
+  ks::CODEFIL(run.Store, run.Main, 0) = (dir / "run").string();
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
     run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
     run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = static_cast<Reflection_List>(irf);

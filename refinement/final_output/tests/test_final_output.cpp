@@ -19,7 +19,6 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
-#include "refinement/main/job_stages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"

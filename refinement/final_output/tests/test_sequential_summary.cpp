@@ -12,7 +12,6 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -23,8 +22,8 @@ class Sequential_Summary : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    CODEFIL(run, 0) = (dir_ / "job").string();
-    CODEFIL(run, 1) = "run5";
+    CODEFIL(run.Store, run.Main, 0) = (dir_ / "job").string();
+    CODEFIL(run.Store, run.Main, 1) = "run5";
     run.Main.RUN_DATA_FILES.clear();
     run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.5f;
     run.Store.Pattern_Data_Set(1).Items.NUMOR = 1234;

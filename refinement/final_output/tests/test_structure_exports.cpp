@@ -47,7 +47,7 @@ class PhaseExports : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     // Own viewer files go to a folder that does not exist: an attempt to open one fails and
     // names the file, so the tests see which phase asked for a file of its own.
-    CODEFIL(run, 0) = (dir_ / "none" / "abc").string();
+    CODEFIL(run.Store, run.Main, 0) = (dir_ / "none" / "abc").string();
     run.Store.NPHASE = 12;
     for (int ph = 1; ph <= NPHT; ++ph) {
       run.Store.Phase_Data_Set(ph).Items = Phase_Items_Type{};
@@ -120,7 +120,7 @@ TEST_F(PhaseExports, DrawingFileByPhaseKind) {
 }
 
 TEST_F(PhaseExports, ViewerWriterNotBuiltLeavesNoFileAndRunGoesOn) {
-  CODEFIL(run, 0) = (dir_ / "abc").string();
+  CODEFIL(run.Store, run.Main, 0) = (dir_ / "abc").string();
   PHASE_STRUCTURE_EXPORTS(run, 1, 2);
   if (run.Export.Export_Error) GTEST_SKIP() << "the viewer writer is built: " << run.Export.Export_Error_Text;
   if (!std::filesystem::exists(dir_ / "abc2.vtl")) {

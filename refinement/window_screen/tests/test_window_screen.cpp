@@ -23,7 +23,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/run_files/run_files.hpp"
 
-#include "refinement/window/tests/window_test_support.hpp"
+#include "refinement/window_messages/tests/window_test_support.hpp"
 
 namespace ks {
 namespace {
