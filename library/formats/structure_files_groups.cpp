@@ -22,6 +22,24 @@ namespace orvl::formats_internal {
 
 namespace {
 
+/// The fields of Space_Group_Type in their order, for the size a copy of all of them has.
+struct Space_Group_Fields {
+  int32_t number;
+  std::string symbols[8];
+  bool hexagonal;
+  std::string lattice[2];
+  int32_t num_lattice;
+  std::vector<Real_Vector_3> centring;
+  std::string texts[2];
+  int32_t centric;
+  Real_Vector_3 centre;
+  int32_t counts[3];
+  std::vector<Sym_Op_Type> ops;
+  std::vector<std::string> op_texts;
+  Wyckoff_Type wyckoff;
+  std::array<Real_Vector_3, 2> asym_unit;
+};
+
 /// The module states a build of a group may read or leave, by part.
 enum State_Part { Symmetry_Part, Lattice_Part, Hexagonal_Part, Text_Part, Maths_Part, Tables_Part, Geometry_Part,
                   State_Parts };
@@ -167,7 +185,7 @@ struct Kept_Group {
 
   /// The group and the states it sets, handed out.
   void Hand_Out(Space_Group_Type& out) const {
-    out = group;
+    Copy_Group(group, out);
     for (int p = 0; p < State_Parts; ++p)
       if (sets[static_cast<std::size_t>(p)]) after.Put(static_cast<State_Part>(p));
     for (std::size_t v = 0; v < sets_vector.size(); ++v)
@@ -216,6 +234,58 @@ std::unordered_map<std::string, Kept_Group>& Groups_Kept() {
 }
 
 }  // namespace
+
+// Of the 1,274 texts of the Wyckoff positions of a record nearly all are empty (26 orbits
+// of 48 points are room for the largest group): a copy touches only those where one of the
+// two records holds a text, so that handing out a kept group, or emptying a record, costs
+// what its positions hold instead of what the record has room for.
+void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to) {
+  // A field added to the record must be copied here too.
+  static_assert(sizeof(Space_Group_Type) == sizeof(Space_Group_Fields));
+  if (&from == &to) return;
+  const auto text = [](const std::string& f, std::string& t) {
+    if (!f.empty() || !t.empty()) t = f;
+  };
+  to.Number = from.Number;
+  to.HM_Symbol = from.HM_Symbol;
+  to.Hall_Symbol = from.Hall_Symbol;
+  to.Generalized_Hall_Symbol = from.Generalized_Hall_Symbol;
+  to.Crystal_System = from.Crystal_System;
+  to.Laue_Class = from.Laue_Class;
+  to.Point_Group = from.Point_Group;
+  to.Setting_Choice = from.Setting_Choice;
+  to.Setting_Type = from.Setting_Type;
+  to.Hexagonal_Axes = from.Hexagonal_Axes;
+  to.Lattice_Letter = from.Lattice_Letter;
+  to.Lattice_Symbol = from.Lattice_Symbol;
+  to.Num_Lattice = from.Num_Lattice;
+  to.Centring_Vectors = from.Centring_Vectors;
+  to.Bravais_Text = from.Bravais_Text;
+  to.Centrosymmetry = from.Centrosymmetry;
+  to.Centric_Code = from.Centric_Code;
+  to.Centre_Coord = from.Centre_Coord;
+  to.Num_Ops = from.Num_Ops;
+  to.Multiplicity = from.Multiplicity;
+  to.Num_Generators = from.Num_Generators;
+  to.Sym_Ops = from.Sym_Ops;
+  to.Op_Texts = from.Op_Texts;
+  to.Wyckoff.Num_Orbits = from.Wyckoff.Num_Orbits;
+  for (std::size_t k = 0; k < from.Wyckoff.Orbits.size(); ++k) {
+    const Wyck_Pos_Type& f = from.Wyckoff.Orbits[k];
+    Wyck_Pos_Type& t = to.Wyckoff.Orbits[k];
+    static_assert(sizeof(Wyck_Pos_Type) == 2 * sizeof(int32_t) + (1 + 48) * sizeof(std::string));
+    t.Multiplicity = f.Multiplicity;
+    t.Num_Points = f.Num_Points;
+    text(f.Representative, t.Representative);
+    for (std::size_t p = 0; p < f.Points.size(); ++p) text(f.Points[p], t.Points[p]);
+  }
+  to.Asym_Unit = from.Asym_Unit;
+}
+
+void Clear_Group(Space_Group_Type& group) {
+  static const Space_Group_Type empty;
+  Copy_Group(empty, group);
+}
 
 void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
                          std::optional<std::span<const std::string>> texts, std::optional<std::string_view> mode) {

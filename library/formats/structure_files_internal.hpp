@@ -136,6 +136,12 @@ void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
                          std::optional<std::span<const std::string>> texts = std::nullopt,
                          std::optional<std::string_view> mode = std::nullopt);
 
+/// `to = from`, touching only the texts of the Wyckoff positions that are not empty in
+/// both records.
+void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to);
+/// The record emptied in place (equal to a new one; the room of its texts is kept).
+void Clear_Group(Space_Group_Type& group);
+
 /// Empties this thread's kept groups, site multiplicities and answers of the CIF reader
 /// on operator lists (a benchmark's cold start).
 void Forget_Kept_Groups();

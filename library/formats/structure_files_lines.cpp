@@ -143,7 +143,7 @@ Phase_Range QKD_Phase_Range(const std::vector<std::string>& lines, int32_t n, in
 void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms) {
   atoms.Atom_Count = 0;
   atoms.Atoms.clear();
-  Reset_Space_Group(group);
+  Clear_Group(group);
 }
 
 int32_t General_Multiplicity(const Space_Group_Type& group) { return std::max(group.Multiplicity, 1); }

@@ -264,9 +264,12 @@ void Derive_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
     std::vector<std::string> points{text};
     Int_Matrix_3x3 m;
     Real_Vector_3 t;
-    // A position such as "x,1/4,z" is a singular operator: the flag is not left set.
+    // A position such as "x,1/4,z" is a singular operator: neither the flag nor its text
+    // is left set (a build that derives the positions ends as one that finds them kept).
+    const std::string error_text = Symmetry_Error_Text;
     Read_Sym_Op_Text(text, 1, m, t);
     Symmetry_Error = false;
+    Symmetry_Error_Text = error_text;
     Position_Orbit_Keyed(g, m, t, points, pos.Points.size());
     pos.Num_Points = static_cast<int32_t>(points.size());
     std::copy(points.begin(), points.end(), pos.Points.begin());

@@ -958,6 +958,35 @@ TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
   Clear_Symmetry_Error();
 }
 
+// A kept group handed out into a record that holds another group (more orbits, longer
+// texts, texts past its counts) leaves nothing of that group behind.
+TEST(KeptGroups, HandedOutIntoAFilledRecordAreTheNewBuild) {
+  formats_internal::Forget_Kept_Groups();
+  Space_Group_Type full;
+  Set_SpaceGroup("F m -3 m", full);
+  ASSERT_GT(full.Wyckoff.Num_Orbits, 5);
+  full.Wyckoff.Orbits[25].Points[47] = "a text past every count, longer than a short string";
+  full.Wyckoff.Orbits[0].Representative = "x,x,x";
+  full.Wyckoff.Orbits[1].Points[40] = "1/2,1/2,1/2";
+  const std::vector<std::string> symbols = {"P 1", "P 21/c", "R -3 m:R", "P 63/m m c", "I a -3 d", "F m -3 m", "P 21/x"};
+  for (const std::string& symbol : symbols) {
+    Space_Group_Type fresh;
+    Set_SpaceGroup(symbol, fresh);
+    // First built, then learnt, then handed out: every way out of the store.
+    for (int time = 0; time < 3; ++time) {
+      Space_Group_Type filled = full;
+      formats_internal::Set_SpaceGroup_Kept(symbol, filled);
+      EXPECT_TRUE(filled == fresh) << symbol << " time " << time;
+    }
+    // Into a record that already holds the group.
+    Space_Group_Type same = fresh;
+    formats_internal::Set_SpaceGroup_Kept(symbol, same);
+    formats_internal::Set_SpaceGroup_Kept(symbol, same);
+    EXPECT_TRUE(same == fresh) << symbol;
+  }
+  Clear_Symmetry_Error();
+}
+
 // ----------------------------------------------------------------------------
 // Every reading of a set of files, pinned: the digests of cell, group, atoms and
 // messages of each file (from the file, from lines held in memory, and from the

@@ -63,3 +63,25 @@ TEST(Wyckoff_Settings, EveryTabulatedSettingHasThePositionsOfItsSymbolByItsHallS
 }
 
 }  // namespace
+
+namespace {
+
+// A build that derives the positions ends in the error state of one that finds them already
+// derived: the singular positions ("x,1/4,z") read on the way leave no text behind.
+TEST(Wyckoff_Settings, DerivingThePositionsLeavesNoErrorText) {
+  Set_Spgr_Info_Table();
+  int32_t derived = 0;
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const std::string symbol = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    for (int time = 0; time < 2; ++time) {
+      Space_Group_Type g;
+      Set_SpaceGroup(symbol, g);
+      ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+      EXPECT_EQ(Trim_Text(Symmetry_Error_Text), "") << symbol << " time " << time;
+      derived += time == 0 && g.Wyckoff.Num_Orbits > 1;
+    }
+  }
+  EXPECT_GT(derived, 250);
+}
+
+}  // namespace
