@@ -11,10 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string path = orvl_fuzz::Scratch_File("fuzz_buffer.buf");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!orvl_fuzz::Write_Input(path, data, size)) return 0;
   const zv::Buffer_List_Type list = zv::Read_Buffer_List(path, '/');
   std::remove(path.c_str());
   if (!list.ok) return 0;

@@ -66,10 +66,7 @@ std::int32_t Layout_Of(const uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Set_Up_Once();
   const std::string path = Base_Name() + FUZZ_EXT;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!orvl_fuzz::Write_Input(path, data, size)) return 0;
   const std::int32_t instr = Layout_Of(data, size);
   ks::Run_Type& run = Run();
   for (std::int32_t p = 1; p <= 2; ++p) {

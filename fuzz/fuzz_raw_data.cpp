@@ -10,10 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string path = orvl_fuzz::Scratch_File("fuzz_raw.ombrelo");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!orvl_fuzz::Write_Input(path, data, size)) return 0;
   zv::Profile_Store_Type store;
   int32_t count = 2;
   bool failed = false;

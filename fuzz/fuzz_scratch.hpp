@@ -3,6 +3,8 @@
 // on first use and removed with all it holds when the process ends, so that the files a
 // target writes for its readers do not stay behind.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,6 +36,14 @@ inline const std::filesystem::path& Scratch_Folder() {
   };
   static const Folder folder;
   return folder.path;
+}
+
+/// Writes the fuzzer's bytes to the file `path`; false when it cannot be written whole.
+inline bool Write_Input(const std::string& path, const uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && written;
 }
 
 /// The working folder moved to `folder` for the life of the record, then back: the fuzzer
