@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/zorvek_bench_window.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
@@ -49,18 +50,8 @@ std::unique_ptr<zv::Zorvek_Type> Loaded_Store() {
   return z;
 }
 
-void Start_Window() {
-  kit::Start_Kit(kit::Headless_Backend({}, "bench"), {"bench"});
-  kit::Use_Resources(zv::Zorvek_Resources());
-  kit::Window_Layout layout;
-  layout.Width = Width;
-  layout.Height = Height;
-  layout.Menu = zv::Main_Menu;
-  kit::Open_Main_Window(layout);
-}
-
 void BM_Plot_ReMake(benchmark::State& state) {
-  Start_Window();
+  zv_bench::Start_Window(Width, Height);
   std::unique_ptr<zv::Zorvek_Type> z = Loaded_Store();
   for (auto _ : state) zv::Plot_ReMake(*z);
   kit::Close_Kit();

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench/zorvek_bench_window.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
@@ -48,18 +49,8 @@ std::unique_ptr<zv::Zorvek_Type> Loaded_Grid() {
   return err ? nullptr : std::move(z);
 }
 
-void Start_Window() {
-  kit::Start_Kit(kit::Headless_Backend({}, "bench"), {"bench"});
-  kit::Use_Resources(zv::Zorvek_Resources());
-  kit::Window_Layout layout;
-  layout.Width = Width;
-  layout.Height = Height;
-  layout.Menu = zv::Main_Menu;
-  kit::Open_Main_Window(layout);
-}
-
 void BM_Surface_Drag_Step(benchmark::State& state) {
-  Start_Window();
+  zv_bench::Start_Window(Width, Height);
   std::unique_ptr<zv::Zorvek_Type> z = Loaded_Grid();
   if (!z) {
     state.SkipWithError("the grid of the profiles was refused");
