@@ -33,8 +33,6 @@ constexpr const char* Format = "(f10.5)";
 constexpr const char* Shape_Format = "(f8.4)";
 constexpr const char* Sash = "SASH";
 
-std::string Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
-
 std::int32_t Option_Of(std::int32_t n_t) {
   switch (n_t) {
     case 0: return Option_Iso;
@@ -43,10 +41,6 @@ std::int32_t Option_Of(std::int32_t n_t) {
     case 4: return Option_Form;
     default: return 0;
   }
-}
-
-bool Bvs_Species(const ks::Phase_Data_Type& d) {
-  return (d.Items.Jdi == 3 || d.Items.Jdi == 4) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
 }
 
 bool Is_Sash(const std::string& species) { return orvl::Strip_Text(species) == Sash; }
@@ -68,44 +62,6 @@ struct Atoms_Run {
   std::vector<std::int32_t> Layout;
 };
 
-/// Columns, kinds and headers of the grid of anisotropic and form-factor parameters.
-void Layout_Aniso(const Atom_Counts_Type& c, bool at_opening) {
-  const std::int32_t columns = c.F > 0 ? 2 * Form_Coefficients : 14;
-  if (kit::Grid_Columns(Id_Aniso) != columns) kit::Set_Grid_Columns(Id_Aniso, columns);
-  for (std::int32_t k = 1; k <= columns; ++k) {
-    kit::Set_Column_Kind(Id_Aniso, k, k % 2 == 1 ? kit::Cell_Kind::Real : kit::Cell_Kind::Check);
-    kit::Set_Column_State(Id_Aniso, k, kit::Field_State::Enabled);
-  }
-  constexpr const char* betas[] = {"B11", "B22", "B33", "B12", "B13", "B23"};
-  for (std::int32_t j = 1; j <= columns / 2; ++j) {
-    std::string title;
-    if (c.F == 0) title = j <= 6 ? betas[j - 1] : " ";
-    else if (c.A > 0) title = j <= 6 ? std::string(betas[j - 1]) + "/F" + std::to_string(j) : "F" + std::to_string(j);
-    else title = at_opening ? "F" + std::to_string(j) : "F" + Number_Field(j, 2);
-    kit::Set_Column_Label(Id_Aniso, 2 * j - 1, title);
-    kit::Set_Column_Label(Id_Aniso, 2 * j, "");
-  }
-  if (c.F == 0)
-    for (std::int32_t k = 13; k <= 14; ++k) kit::Set_Column_State(Id_Aniso, k, kit::Field_State::Read_Only);
-}
-
-/// Row `row` of the second grid from atom `atom` of the model with thermal option `option`.
-void Fill_Aniso_Row(const Pelquin_Type& e, std::int32_t row, std::int32_t number, std::int32_t atom,
-                    std::int32_t option) {
-  const ks::Store_Type& s = e.Run->Store;
-  kit::Set_Row_Label(Id_Aniso, row, Row_Label(number));
-  const bool form = option == Option_Form;
-  const std::int32_t first = form ? First_Form : First_Beta;
-  const std::int32_t values = form ? Form_Coefficients : 6;
-  // A new atom (0) starts from fixed zeros.
-  for (std::int32_t k = 0; k < values; ++k)
-    Put_Slot(e, Id_Aniso, 2 * k + 1, row, atom > 0 ? s.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
-  for (std::int32_t k = 2 * values + 1; k <= kit::Grid_Columns(Id_Aniso); ++k) {
-    kit::Put_Cell_Text(Id_Aniso, k, row, "");
-    kit::Set_Cell_State(Id_Aniso, k, row, kit::Field_State::Read_Only);
-  }
-}
-
 /// The shape record an atom uses: the atoms that hold one take the records in the order of
 /// the model's list. -1 when the atom has none.
 std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
@@ -120,7 +76,7 @@ void Fill_Shape_Rows(std::int32_t r1, std::int32_t number, const ks::Shape_Recor
   const bool cubic = orvl::Strip_Text(r.Kind) == "klj";
   const std::int32_t option = orvl::Strip_Text(r.Kind) == "ylmp" ? 1 : cubic ? 2 : 0;
   const std::int32_t n = std::clamp(r.N_Terms, 0, 12);
-  kit::Set_Row_Label(Id_Shapes, r1, Row_Label(number));
+  kit::Set_Row_Label(Id_Shapes, r1, Atom_Row_Label(number));
   for (std::int32_t j = 0; j < 3; ++j) {
     const std::int32_t row = r1 + j;
     if (option != 0) kit::Put_Cell_Option(Id_Shapes, 1, row, option);
@@ -167,25 +123,12 @@ std::vector<std::int32_t> Layout_Of_Rows(std::int32_t n) {
   return layout;
 }
 
-/// The B cell of row i by its option: locked at 0 for anisotropic atoms.
-void Lock_B(std::int32_t i, std::int32_t option) {
-  if (option == Option_Aniso) {
-    kit::Put_Cell_Real(Id_Atoms, Col_B, i, 0.0, "F10.5");
-    kit::Put_Cell_Check(Id_Atoms, Col_B + 1, i, false);
-    kit::Set_Cell_State(Id_Atoms, Col_B, i, kit::Field_State::Read_Only);
-    kit::Set_Cell_State(Id_Atoms, Col_B + 1, i, kit::Field_State::Read_Only);
-  } else if (option == Option_Iso || option == Option_Iso_To_Aniso) {
-    kit::Set_Cell_State(Id_Atoms, Col_B, i, kit::Field_State::Enabled);
-    kit::Set_Cell_State(Id_Atoms, Col_B + 1, i, kit::Field_State::Enabled);
-  }
-}
-
 /// Labels of the "SASH" rows of the third grid and the locks of their second and third rows.
 void Relabel_Shape_Rows(std::int32_t n) {
   std::int32_t r1 = 1;
   for (std::int32_t i = 1; i <= n; ++i) {
     if (Row_Option(i) != Option_Form || !Is_Sash(kit::Get_Cell_Text(Id_Atoms, Col_Species, i))) continue;
-    kit::Set_Row_Label(Id_Shapes, r1, Row_Label(i));
+    kit::Set_Row_Label(Id_Shapes, r1, Atom_Row_Label(i));
     for (std::int32_t j = 1; j <= 2; ++j)
       for (std::int32_t c : {1, 2, 3, 6}) kit::Set_Cell_State(Id_Shapes, c, r1 + j, kit::Field_State::Read_Only);
     r1 += 3;
@@ -201,7 +144,7 @@ void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Count, n)) n = run.Rows;
   n = std::min(n, kit::Grid_Rows(Id_Atoms));
-  for (std::int32_t i = 1; i <= n; ++i) Lock_B(i, Row_Option(i));
+  for (std::int32_t i = 1; i <= n; ++i) Lock_B_Cell(Id_Atoms, i, Row_Option(i));
   const Atom_Counts_Type c = Count_Rows(n);
   const std::vector<std::int32_t> layout = Layout_Of_Rows(n);
   if (layout != run.Layout) {
@@ -209,13 +152,13 @@ void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
     Set_Enabled(Id_Aniso, c.A + c.F > 0);
     if (c.A + c.F > 0) {
       kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
-      Layout_Aniso(c, false);
+      Layout_Aniso_Grid(Id_Aniso, c, false);
       std::int32_t row = 0;
       for (std::int32_t i = 1; i <= n; ++i) {
         const std::int32_t option = Row_Option(i);
         if (option != Option_Aniso && option != Option_Form) continue;
         const std::int32_t atom = i <= run.Stored ? run.First + i - 1 : 0;
-        Fill_Aniso_Row(e, ++row, i, atom, option);
+        Fill_Aniso_Grid_Row(e, Id_Aniso, ++row, i, atom, option == Option_Form);
       }
     }
   }
@@ -246,7 +189,7 @@ void Count_Changed(Atoms_Run& run, const ks::Store_Type& s) {
     for (std::int32_t i = run.Rows + 1; i <= n; ++i) {
       for (std::int32_t c = 1; c <= 12; ++c) kit::Put_Cell_Text(Id_Atoms, c, i, "");
       kit::Put_Cell_Option(Id_Atoms, Col_Thermal, i, Option_Iso);
-      kit::Set_Row_Label(Id_Atoms, i, Row_Label(i));
+      kit::Set_Row_Label(Id_Atoms, i, Atom_Row_Label(i));
     }
   } else {
     kit::Set_Grid_Rows(Id_Atoms, n);
@@ -433,6 +376,59 @@ void Mark_Aniso_Rows(std::int32_t n, const std::string& status) {
 
 }  // namespace
 
+std::string Atom_Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
+
+bool Bvs_Species(const ks::Phase_Data_Type& d) {
+  return (d.Items.Jdi == 3 || d.Items.Jdi == 4) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
+}
+
+void Layout_Aniso_Grid(std::int32_t grid, const Atom_Counts_Type& c, bool at_opening) {
+  const std::int32_t columns = c.F > 0 ? 2 * Form_Coefficients : 14;
+  if (kit::Grid_Columns(grid) != columns) kit::Set_Grid_Columns(grid, columns);
+  for (std::int32_t k = 1; k <= columns; ++k) {
+    kit::Set_Column_Kind(grid, k, k % 2 == 1 ? kit::Cell_Kind::Real : kit::Cell_Kind::Check);
+    kit::Set_Column_State(grid, k, kit::Field_State::Enabled);
+  }
+  static constexpr const char* betas[] = {"B11", "B22", "B33", "B12", "B13", "B23"};
+  for (std::int32_t j = 1; j <= columns / 2; ++j) {
+    std::string title;
+    if (c.F == 0) title = j <= 6 ? betas[j - 1] : " ";
+    else if (c.A > 0) title = j <= 6 ? std::string(betas[j - 1]) + "/F" + std::to_string(j) : "F" + std::to_string(j);
+    else title = at_opening ? "F" + std::to_string(j) : "F" + Number_Field(j, 2);
+    kit::Set_Column_Label(grid, 2 * j - 1, title);
+    kit::Set_Column_Label(grid, 2 * j, "");
+  }
+  if (c.F == 0)
+    for (std::int32_t k = 13; k <= 14; ++k) kit::Set_Column_State(grid, k, kit::Field_State::Read_Only);
+}
+
+void Fill_Aniso_Grid_Row(const Pelquin_Type& e, std::int32_t grid, std::int32_t row, std::int32_t number,
+                         std::int32_t atom, bool form) {
+  const ks::Store_Type& s = e.Run->Store;
+  kit::Set_Row_Label(grid, row, Atom_Row_Label(number));
+  const std::int32_t first = form ? First_Form : First_Beta;
+  const std::int32_t values = form ? Form_Coefficients : 6;
+  // A new atom (0) starts from fixed zeros.
+  for (std::int32_t k = 0; k < values; ++k)
+    Put_Slot(e, grid, 2 * k + 1, row, atom > 0 ? s.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
+  for (std::int32_t k = 2 * values + 1; k <= kit::Grid_Columns(grid); ++k) {
+    kit::Put_Cell_Text(grid, k, row, "");
+    kit::Set_Cell_State(grid, k, row, kit::Field_State::Read_Only);
+  }
+}
+
+void Lock_B_Cell(std::int32_t grid, std::int32_t i, std::int32_t option) {
+  if (option == Option_Aniso) {
+    kit::Put_Cell_Real(grid, Col_B, i, 0.0, "F10.5");
+    kit::Put_Cell_Check(grid, Col_B + 1, i, false);
+    kit::Set_Cell_State(grid, Col_B, i, kit::Field_State::Read_Only);
+    kit::Set_Cell_State(grid, Col_B + 1, i, kit::Field_State::Read_Only);
+  } else if (option == Option_Iso || option == Option_Iso_To_Aniso) {
+    kit::Set_Cell_State(grid, Col_B, i, kit::Field_State::Enabled);
+    kit::Set_Cell_State(grid, Col_B + 1, i, kit::Field_State::Enabled);
+  }
+}
+
 std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p) {
   std::int32_t others = 0;
   for (std::int32_t k = 1; k <= s.NPHASE; ++k)
@@ -489,13 +485,13 @@ Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t 
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t atom = first + i - 1;
     const ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
-    kit::Set_Row_Label(Id_Atoms, i, Row_Label(i));
+    kit::Set_Row_Label(Id_Atoms, i, Atom_Row_Label(i));
     kit::Put_Cell_Text(Id_Atoms, Col_Label, i, orvl::Trim_Text(a.Label));
     kit::Put_Cell_Text(Id_Atoms, Col_Species, i, orvl::Trim_Text(a.Typ));
     for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, Id_Atoms, Col_X + 2 * k, i, s.ATOM_PARAMS(atom, AS::X + k), Format);
     const std::int32_t option = Option_Of(a.Items.N_t);
     if (option != 0) kit::Put_Cell_Option(Id_Atoms, Col_Thermal, i, option);
-    Lock_B(i, option);
+    Lock_B_Cell(Id_Atoms, i, option);
     if (option == Option_Aniso) ++c.A;
     if (option == Option_Form) {
       ++c.F;
@@ -509,11 +505,12 @@ Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t 
   if (c.A + c.F > 0) {
     Set_Enabled(Id_Aniso, true);
     kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
-    Layout_Aniso(c, true);
+    Layout_Aniso_Grid(Id_Aniso, c, true);
     std::int32_t row = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t option = Option_Of(s.Atom_Data_Set(first + i - 1).Items.N_t);
-      if (option == Option_Aniso || option == Option_Form) Fill_Aniso_Row(e, ++row, i, first + i - 1, option);
+      if (option == Option_Aniso || option == Option_Form)
+        Fill_Aniso_Grid_Row(e, Id_Aniso, ++row, i, first + i - 1, option == Option_Form);
     }
   }
   if (c.S > 0) {

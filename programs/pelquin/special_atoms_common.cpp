@@ -1,0 +1,126 @@
+// special_atoms_common.cpp
+// What the atom dialogs of the special phases share: the atoms of a phase taken out of the
+// model and put back whole, the count field held to the model's list, and the reading and
+// showing of rows of value and refine-box pairs.
+#include <algorithm>
+#include <charconv>
+
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
+#include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/special_atoms.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/window_messages/window_messages.hpp"
+
+namespace pelquin {
+
+std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::int32_t p) {
+  std::vector<Atom_Record_Type> atoms(static_cast<std::size_t>(std::max(0, s.NATM(p))));
+  const std::int32_t first = First_Atom(s, p);
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const std::int32_t atom = first + static_cast<std::int32_t>(i);
+    Atom_Record_Type& a = atoms[i];
+    a.Data = s.Atom_Data_Set(atom);
+    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slot(k) = s.ATOM_PARAMS(atom, k);
+    for (std::int32_t n = 1; n <= ks::NPATT; ++n)
+      for (std::int32_t j = 1; j <= 2; ++j)
+        a.Pattern_Items[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j - 1)] = s.Atom_Pattern_Items(atom, j, n);
+  }
+  return atoms;
+}
+
+bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
+  const std::int32_t n = static_cast<std::int32_t>(atoms.size());
+  if (!Resize_Phase_Atoms(s, p, n)) {
+    ks::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
+    return false;
+  }
+  const std::int32_t first = First_Atom(s, p);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Atom_Record_Type& a = atoms[static_cast<std::size_t>(i)];
+    s.Atom_Data_Set(first + i) = a.Data;
+    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) s.ATOM_PARAMS(first + i, k) = a.Slot(k);
+    for (std::int32_t m = 1; m <= ks::NPATT; ++m)
+      for (std::int32_t j = 1; j <= 2; ++j)
+        s.Atom_Pattern_Items(first + i, j, m) = a.Pattern_Items[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(j - 1)];
+  }
+  return true;
+}
+
+void Set_Atom_Count_Field(std::int32_t field, const ks::Store_Type& s, std::int32_t p) {
+  kit::Set_Field_Colour(field, -1, 0xFFFF00);
+  kit::Set_Range(field, 0, std::min(Atom_Limit(s, p), ks::NATS));
+}
+
+std::int32_t Held_Count(std::int32_t field, std::int32_t limit, std::int32_t current) {
+  // The text as typed: a count beyond the field's range is held to it, not dropped.
+  const std::string text = orvl::Trim_Text(orvl::Adjust_Left(kit::Get_Text(field)));
+  std::int64_t n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return current;
+  const std::int32_t held = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 0, std::max(0, limit)));
+  if (held != n) kit::Put_Integer(field, held);
+  return held;
+}
+
+void Mark_Cells(std::int32_t grid, const std::vector<std::int32_t>& columns, std::int32_t rows,
+                const std::string& status, const std::string& format) {
+  if (kit::Get_Field_State(grid) != kit::Field_State::Enabled) return;
+  rows = std::min(rows, kit::Grid_Rows(grid));
+  for (std::int32_t r = 1; r <= rows; ++r)
+    for (std::int32_t c : columns) {
+      if (c > kit::Grid_Columns(grid) || kit::Get_Cell_State(grid, c, r) != kit::Field_State::Enabled) continue;
+      float v = 0.0f;
+      if (Read_Cell(grid, c, r, v)) Grid_Put_Refinable(grid, c, r, v, status, format);
+    }
+  kit::Clear_Kit_Error();
+}
+
+void Label_Atom_Rows(std::int32_t grid, std::int32_t n) {
+  for (std::int32_t i = 1; i <= n; ++i) kit::Set_Row_Label(grid, i, Atom_Row_Label(i));
+}
+
+bool Read_Text_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, std::size_t width, std::string& text) {
+  if (row > kit::Grid_Rows(grid)) return false;
+  text = orvl::Strip_Text(kit::Get_Cell_Text(grid, column, row)).substr(0, width);
+  return !text.empty();
+}
+
+bool Read_Integer_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, std::int32_t& value) {
+  std::int64_t v = 0;
+  kit::Clear_Kit_Error();
+  if (row > kit::Grid_Rows(grid) || !kit::Get_Cell_Integer(grid, column, row, v) || kit::Kit_Error()) return false;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool Read_Slots(std::int32_t grid, const std::vector<std::int32_t>& columns, std::int32_t row,
+                const std::vector<std::int32_t>& slots, Atom_Record_Type& a) {
+  bool ok = row <= kit::Grid_Rows(grid);
+  for (std::size_t k = 0; k < columns.size() && k < slots.size(); ++k)
+    ok = Read_Refinable(grid, columns[k], row, a.Slot(slots[k])) && ok;
+  return ok;
+}
+
+void Put_Slots(const Pelquin_Type& e, std::int32_t grid, const std::vector<std::int32_t>& columns, std::int32_t row,
+               const std::vector<std::int32_t>& slots, const Atom_Record_Type& a) {
+  for (std::size_t k = 0; k < columns.size() && k < slots.size(); ++k)
+    Put_Slot(e, grid, columns[k], row, a.Slot(slots[k]), "(f10.5)");
+}
+
+std::vector<std::int32_t> Odd_Columns(std::int32_t first, std::int32_t last) {
+  std::vector<std::int32_t> c;
+  for (std::int32_t k = first; k <= last; k += 2) c.push_back(k);
+  return c;
+}
+
+std::vector<std::int32_t> Slot_Range(std::int32_t first, std::int32_t n) {
+  std::vector<std::int32_t> s;
+  for (std::int32_t k = 0; k < n; ++k) s.push_back(first + k);
+  return s;
+}
+
+}  // namespace pelquin
