@@ -380,3 +380,142 @@ TEST_F(Special_Atoms, APhaseHasNoMoreVectorsThanThePhaseBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+class Special_Layouts : public Special_Atoms {
+ protected:
+  /// The dialog `open` run on phase p of the model changed by `change` until its script
+  /// `script` runs out, its fields then standing for inspection in dialog `d`.
+  void Inspect(std::vector<std::string> script, const std::function<void(ks::Store_Type&)>& change,
+               void (*open)(Pelquin_Type&, std::int32_t), std::int32_t p, std::int32_t d) {
+    Open_Model(std::move(script), change);
+    EXPECT_THROW(open(*e_, p), kit::Kit_Failure);
+    kit::Select_Dialog(d);
+  }
+};
+
+TEST_F(Special_Layouts, MagneticColumnsAreHeadedByTheFormOfTheMoments) {
+  struct Case {
+    const char* Folder;
+    const char* Code;
+    std::int32_t Phase, Jbt, Isy;
+    void (*Open)(Pelquin_Type&, std::int32_t);
+    std::int32_t Dialog, Grid, Column;
+    const char* Label;
+  };
+  const Case cases[] = {
+      {"antiferromagnet_mno_neutron", "mno", 2, 1, 1, Dialog_RefPhaAtm2, Dialog_Magnetic_Atoms, 1358, 1, "Rx"},
+      {"antiferromagnet_mno_neutron", "mno", 2, -1, 1, Dialog_RefPhaAtm2, Dialog_Magnetic_Atoms, 1358, 5, "Re[Thet]"},
+      {"antiferromagnet_mno_neutron", "mno", 2, 1, 1, Dialog_RefPhaAtm2, Dialog_Magnetic_Atoms, 1272, 3, "B22"},
+      {"ferromagnet_flipping_ratios", "fe", 1, 10, 0, Dialog_RefPhaAtm5, Dialog_Nuclear_Magnetic_Atoms, 1363, 1, "Re[x]"},
+      {"ferromagnet_flipping_ratios", "fe", 1, -10, -2, Dialog_RefPhaAtm5, Dialog_Nuclear_Magnetic_Atoms, 1363, 11, "C6"},
+      {"ferromagnet_flipping_ratios", "fe", 1, -10, 0, Dialog_RefPhaAtm5, Dialog_Nuclear_Magnetic_Atoms, 1363, 11,
+       "Im[Thet]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Code) + " " + std::to_string(c.Jbt) + " " + c.Label);
+    Example(c.Folder, c.Code);
+    Inspect({}, [&](ks::Store_Type& s) {
+      s.Phase_Data_Set(c.Phase).Items.Jbt = ks::Kind_Of(c.Jbt);
+      s.Phase_Data_Set(c.Phase).Items.Isy = static_cast<ks::Symmetry_Input>(c.Isy);
+    }, c.Open, c.Phase, c.Dialog);
+    EXPECT_EQ(kit::Column_Label(c.Grid, c.Column), c.Label);
+    kit::Close_Kit();
+  }
+}
+
+TEST_F(Special_Layouts, AnisotropicBesideFormFactorAtomsTakesTheMixedColumns) {
+  Example("ferromagnet_flipping_ratios", "fe");
+  Inspect({"field 1356 2", "cell 1362 15 2 3"}, [](ks::Store_Type&) {}, Dialog_RefPhaAtm5, 1,
+          Dialog_Nuclear_Magnetic_Atoms);
+  ASSERT_EQ(kit::Grid_Rows(1364), 2);
+  EXPECT_EQ(kit::Grid_Columns(1364), 28);
+  EXPECT_EQ(kit::Column_Label(1364, 1), "B11/F1");
+  EXPECT_EQ(kit::Column_Label(1364, 15), "F8");
+  EXPECT_EQ(kit::Row_Label(1364, 2), "Atom #  2");
+  EXPECT_EQ(kit::Get_Cell_State(1364, 15, 2), kit::Field_State::Read_Only);
+  EXPECT_EQ(kit::Get_Cell_State(1364, 15, 1), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Get_Field_State(1363), kit::Field_State::Disabled);
+}
+
+TEST_F(Special_Layouts, ModeAtomSwitchedToAnisotropicLocksItsB) {
+  Example("pbso4_modes_xray", "pbso4m");
+  Inspect({"cell 1028 13 2 2"}, [](ks::Store_Type&) {}, Dialog_RefPhaAtmModes, 1, Dialog_Mode_Atoms);
+  EXPECT_EQ(kit::Get_Cell_State(1028, 9, 2), kit::Field_State::Read_Only);
+  EXPECT_EQ(kit::Get_Cell_State(1028, 10, 2), kit::Field_State::Read_Only);
+  EXPECT_EQ(kit::Get_Cell_Text(1028, 9, 2), "0.00000");
+  ASSERT_EQ(kit::Get_Field_State(1064), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Grid_Rows(1064), 1);
+  EXPECT_EQ(kit::Row_Label(1064, 1), "Atom #  2");
+  EXPECT_EQ(kit::Column_Label(1064, 11), "B23");
+  EXPECT_EQ(kit::Get_Cell_State(1064, 13, 1), kit::Field_State::Read_Only);
+}
+
+TEST_F(Special_Layouts, AFormFactorModeAtomKeepsItsKind) {
+  Example("pbso4_modes_xray", "pbso4m");
+  auto form = [](ks::Store_Type& s) {
+    s.Atom_Data_Set(3).Items.N_t = 4;
+    s.ATOM_PARAMS(3, AS::Form_Factor + 14).Value = 0.5f;
+  };
+  Inspect({}, form, Dialog_RefPhaAtmModes, 1, Dialog_Mode_Atoms);
+  EXPECT_EQ(kit::Get_Cell_Option(1028, 13, 3), 3);
+  EXPECT_EQ(kit::Row_Label(1064, 1), "Atom #  3");
+  EXPECT_EQ(kit::Column_Label(1064, 27), "F14");
+  kit::Close_Kit();
+  Open_Model({"cell 1064 3 1 0.25", "button 1"}, form);
+  Dialog_RefPhaAtmModes(*e_, 1);
+  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(3).Items.N_t, 4);
+  EXPECT_FLOAT_EQ(e_->Run->Store.ATOM_PARAMS(3, AS::Form_Factor + 2).Value, 0.25f);
+  EXPECT_FLOAT_EQ(e_->Run->Store.ATOM_PARAMS(3, AS::Form_Factor + 14).Value, 0.5f);
+}
+
+TEST_F(Special_Layouts, RigidPhaseWithoutAtomsOrBlocks) {
+  Example("kso4_rigid_body_neutron", "kso4");
+  Inspect({"field 1411 2"}, [](ks::Store_Type& s) { ASSERT_TRUE(Resize_Phase_Atoms(s, 1, 0)); }, Dialog_RefPhaAtm3, 1,
+          Dialog_Rigid_Atoms);
+  EXPECT_EQ(kit::Get_Field_State(1361), kit::Field_State::Enabled);
+  EXPECT_EQ(kit::Grid_Rows(1361), 2);
+  EXPECT_EQ(kit::Get_Field_State(1407), kit::Field_State::Disabled);
+  EXPECT_EQ(kit::Get_Field_State(1408), kit::Field_State::Disabled);
+  kit::Close_Kit();
+  // Labels without a number: free atoms only.
+  Inspect({}, [](ks::Store_Type& s) {
+    const char* labels[] = {"K", "S", "Oa", "Ob", "Oc", "Od"};
+    for (std::int32_t i = 1; i <= 6; ++i) s.Atom_Data_Set(i).Label = labels[i - 1];
+  }, Dialog_RefPhaAtm3, 1, Dialog_Rigid_Atoms);
+  EXPECT_EQ(kit::Grid_Rows(1361), 6);
+  EXPECT_EQ(kit::Get_Cell_Text(1361, 1, 4), "Ob");
+  EXPECT_EQ(kit::Get_Field_State(1409), kit::Field_State::Disabled);
+  EXPECT_EQ(kit::Get_Field_State(1407), kit::Field_State::Disabled);
+}
+
+TEST_F(Special_Layouts, ZMatrixLayoutKeepsBAndOccupancy) {
+  Example("kso4_rigid_body_neutron", "kso4");
+  Inspect({"check 1311 on"}, [](ks::Store_Type&) {}, Dialog_RefPhaAtm3, 1, Dialog_Rigid_Atoms);
+  EXPECT_EQ(kit::Grid_Columns(1408), 10);
+  EXPECT_EQ(kit::Column_Label(1408, 2), "Distance");
+  EXPECT_EQ(kit::Column_Label(1408, 8), "N1");
+  EXPECT_EQ(kit::Column_Label(1408, 10), "N3");
+  kit::Close_Kit();
+  ASSERT_TRUE(Edit({"button 1030", "button 1034", "check 1311 on", "cell 1408 2 3 1.46", "check 1311 off",
+                    "check 1311 on", "button 1", "button 1"}))
+      << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const auto saved = Saved();
+  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(4, AS::Rgb_Internal).Value, 1.46f);
+  saved->Store.ATOM_PARAMS(4, AS::Rgb_Internal) = original_->Store.ATOM_PARAMS(4, AS::Rgb_Internal);
+  EXPECT_EQ(First_Difference(*original_, *saved), "");
+}
+
+TEST_F(Special_Layouts, FixAllOfTheRigidDialogFixesEveryValueShown) {
+  Example("kso4_rigid_body_neutron", "kso4");
+  ASSERT_TRUE(Edit({"button 1030", "button 1034", "button 1343", "button 1", "button 1"})) << failure_;
+  const auto saved = Saved();
+  for (std::int32_t i = 1; i <= 6; ++i)
+    for (std::int32_t k = 1; k <= 15; ++k)
+      if (k != AS::Rgb_Kind) EXPECT_FALSE(Refined(saved->Store.ATOM_PARAMS(i, k))) << i << " " << k;
+}
+
+}  // namespace
