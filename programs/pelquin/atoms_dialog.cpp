@@ -467,52 +467,60 @@ bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n) {
   return true;
 }
 
-Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first) {
+Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_t aniso, std::int32_t p,
+                                std::int32_t first) {
   const ks::Store_Type& s = e.Run->Store;
   const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
   Atom_Counts_Type c;
-  Set_Enabled(Id_Shapes, false);
-  Set_Enabled(Id_Aniso, false);
+  Set_Enabled(aniso, false);
   const std::int32_t n = s.NATM(p);
   kit::Put_Integer(Id_Count, n);
   if (n <= 0) {
-    Set_Enabled(Id_Atoms, false);
+    Set_Enabled(atoms, false);
     return c;
   }
-  kit::Set_Grid_Rows(Id_Atoms, n);
-  kit::Set_Column_State(Id_Atoms, Col_Bvs, kit::Field_State::Read_Only);
+  kit::Set_Grid_Rows(atoms, n);
+  kit::Set_Column_State(atoms, Col_Bvs, kit::Field_State::Read_Only);
   const bool bvs = Bvs_Species(d);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t atom = first + i - 1;
     const ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
-    kit::Set_Row_Label(Id_Atoms, i, Atom_Row_Label(i));
-    kit::Put_Cell_Text(Id_Atoms, Col_Label, i, orvl::Trim_Text(a.Label));
-    kit::Put_Cell_Text(Id_Atoms, Col_Species, i, orvl::Trim_Text(a.Typ));
-    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, Id_Atoms, Col_X + 2 * k, i, s.ATOM_PARAMS(atom, AS::X + k), Format);
+    kit::Set_Row_Label(atoms, i, Atom_Row_Label(i));
+    kit::Put_Cell_Text(atoms, Col_Label, i, orvl::Trim_Text(a.Label));
+    kit::Put_Cell_Text(atoms, Col_Species, i, orvl::Trim_Text(a.Typ));
+    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, atoms, Col_X + 2 * k, i, s.ATOM_PARAMS(atom, AS::X + k), Format);
     const std::int32_t option = Option_Of(a.Items.N_t);
-    if (option != 0) kit::Put_Cell_Option(Id_Atoms, Col_Thermal, i, option);
-    Lock_B_Cell(Id_Atoms, i, option);
+    if (option != 0) kit::Put_Cell_Option(atoms, Col_Thermal, i, option);
+    Lock_B_Cell(atoms, i, option);
     if (option == Option_Aniso) ++c.A;
     if (option == Option_Form) {
       ++c.F;
       if (Is_Sash(a.Typ)) ++c.S;
     }
     if (bvs) {
-      kit::Set_Cell_State(Id_Atoms, Col_Bvs, i, kit::Field_State::Enabled);
-      kit::Put_Cell_Integer(Id_Atoms, Col_Bvs, i, a.Items.Spc);
+      kit::Set_Cell_State(atoms, Col_Bvs, i, kit::Field_State::Enabled);
+      kit::Put_Cell_Integer(atoms, Col_Bvs, i, a.Items.Spc);
     }
   }
   if (c.A + c.F > 0) {
-    Set_Enabled(Id_Aniso, true);
-    kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
-    Layout_Aniso_Grid(Id_Aniso, c, true);
+    Set_Enabled(aniso, true);
+    kit::Set_Grid_Rows(aniso, c.A + c.F);
+    Layout_Aniso_Grid(aniso, c, true);
     std::int32_t row = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t option = Option_Of(s.Atom_Data_Set(first + i - 1).Items.N_t);
       if (option == Option_Aniso || option == Option_Form)
-        Fill_Aniso_Grid_Row(e, Id_Aniso, ++row, i, first + i - 1, option == Option_Form);
+        Fill_Aniso_Grid_Row(e, aniso, ++row, i, first + i - 1, option == Option_Form);
     }
   }
+  return c;
+}
+
+Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first) {
+  const ks::Store_Type& s = e.Run->Store;
+  Set_Enabled(Id_Shapes, false);
+  const Atom_Counts_Type c = Load_Atom_Rows(e, Id_Atoms, Id_Aniso, p, first);
+  const std::int32_t n = s.NATM(p);
   if (c.S > 0) {
     Set_Enabled(Id_Shapes, true);
     kit::Set_Grid_Rows(Id_Shapes, 3 * c.S);

@@ -36,16 +36,6 @@ constexpr std::int32_t Max_Amplitudes = ks::MPAR - PS::Further;
 const std::vector<std::int32_t> Atom_Columns = Odd_Columns(3, 11);
 const std::vector<std::int32_t> Atom_Slots = Slot_Range(AS::X, 5);
 
-std::int32_t Option_Of(std::int32_t kind) {
-  switch (kind) {
-    case 0: return Option_Iso;
-    case 2: return Option_Aniso;
-    case 4: return Option_Form;
-    case -2: return Option_Iso_To_Aniso;
-    default: return 0;
-  }
-}
-
 std::int32_t Kind_Of(std::int32_t option) {
   constexpr std::int32_t kinds[] = {0, 0, 2, 4, -2};
   return kinds[option];
@@ -97,18 +87,14 @@ void Follow_Options(const Pelquin_Type& e, Modes_Run& run) {
 void Count_Changed(const Pelquin_Type& e, Modes_Run& run, const ks::Store_Type& s) {
   const std::int32_t n = Held_Count(Id_Count, Atom_Limit(s, run.Phase), run.Rows);
   if (n <= 0) {
-    for (std::int32_t g : {Id_Modes, Id_Aniso, Id_Vectors, Id_Atoms}) Set_Enabled(g, false);
+    // The vectors and amplitudes do not depend on the atoms: their grids stay as they are.
+    for (std::int32_t g : {Id_Aniso, Id_Atoms}) Set_Enabled(g, false);
     run.Rows = 0;
     return;
   }
-  Set_Enabled(Id_Atoms, true);
-  kit::Set_Grid_Rows(Id_Atoms, n);
-  for (std::int32_t i = run.Rows + 1; i <= n; ++i) {
-    for (std::int32_t c = 1; c <= 12; ++c) kit::Put_Cell_Text(Id_Atoms, c, i, "");
-    kit::Put_Cell_Option(Id_Atoms, Col_Kind, i, Option_Iso);
-    kit::Set_Row_Label(Id_Atoms, i, Atom_Row_Label(i));
+  Grow_Atom_Rows(Id_Atoms, run.Rows, n, 12, Col_Kind);
+  for (std::int32_t i = run.Rows + 1; i <= n; ++i)
     kit::Set_Cell_State(Id_Atoms, Col_Species, i, run.Bvs ? kit::Field_State::Enabled : kit::Field_State::Read_Only);
-  }
   run.Rows = n;
   Follow_Options(e, run);
 }
@@ -283,44 +269,10 @@ Atom_Counts_Type Load_Mode_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int
   kit::Set_Dialog_Title(Dialog_Mode_Atoms, "Atoms Information (Symmetry Modes): Phase " + Number_Field(p, 4));
   Set_Enabled(Id_Vectors, true);
   Set_Enabled(Id_Modes, true);
-  Set_Enabled(Id_Aniso, false);
-  const std::int32_t n = s.NATM(p);
-  kit::Put_Integer(Id_Count, n);
-  Atom_Counts_Type c;
-  Set_Enabled(Id_Atoms, n > 0);
-  if (n > 0) {
-    kit::Set_Grid_Rows(Id_Atoms, n);
-    kit::Set_Column_State(Id_Atoms, Col_Species, kit::Field_State::Read_Only);
-  }
-  const bool bvs = Bvs_Species(d);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t atom = first + i - 1;
-    const ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
-    kit::Set_Row_Label(Id_Atoms, i, Atom_Row_Label(i));
-    kit::Put_Cell_Text(Id_Atoms, 1, i, a.Label);
-    kit::Put_Cell_Text(Id_Atoms, 2, i, a.Typ);
-    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, Id_Atoms, Atom_Columns[static_cast<std::size_t>(k)], i, s.ATOM_PARAMS(atom, AS::X + k), Format);
-    const std::int32_t option = Option_Of(a.Items.N_t);
-    if (option != 0) kit::Put_Cell_Option(Id_Atoms, Col_Kind, i, option);
-    Lock_B_Cell(Id_Atoms, i, option);
-    if (option == Option_Aniso) ++c.A;
-    if (option == Option_Form) ++c.F;
-    if (bvs) {
-      kit::Set_Cell_State(Id_Atoms, Col_Species, i, kit::Field_State::Enabled);
-      kit::Put_Cell_Integer(Id_Atoms, Col_Species, i, a.Items.Spc);
-    }
-  }
-  if (c.A + c.F > 0) {
-    Set_Enabled(Id_Aniso, true);
-    kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
-    Layout_Aniso_Grid(Id_Aniso, c, true);
-    std::int32_t row = 0;
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const std::int32_t option = Option_Of(s.Atom_Data_Set(first + i - 1).Items.N_t);
-      if (option == Option_Aniso || option == Option_Form)
-        Fill_Aniso_Grid_Row(e, Id_Aniso, ++row, i, first + i - 1, option == Option_Form);
-    }
-  }
+  // The reference atoms take the grids of an ordinary phase's atoms; their thermal kinds
+  // have no harmonic shapes here.
+  Atom_Counts_Type c = Load_Atom_Rows(e, Id_Atoms, Id_Aniso, p, first);
+  c.S = 0;
   const std::int32_t nv = static_cast<std::int32_t>(d.V_MODES.size());
   kit::Put_Integer(Id_Vector_Count, nv);
   Size_Rows(Id_Vectors, nv, "Vector");

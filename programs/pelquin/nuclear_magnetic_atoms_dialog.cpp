@@ -107,13 +107,7 @@ void Count_Changed(const Pelquin_Type& e, Nuclear_Magnetic_Run& run, const ks::S
     run.Rows = 0;
     return;
   }
-  Set_Enabled(Id_Atoms, true);
-  kit::Set_Grid_Rows(Id_Atoms, n);
-  for (std::int32_t i = run.Rows + 1; i <= n; ++i) {
-    for (std::int32_t c = 1; c <= 14; ++c) kit::Put_Cell_Text(Id_Atoms, c, i, "");
-    kit::Put_Cell_Option(Id_Atoms, Col_Kind, i, 1);
-  }
-  Label_Atom_Rows(Id_Atoms, n);
+  Grow_Atom_Rows(Id_Atoms, run.Rows, n, 14, Col_Kind);
   run.Rows = n;
   Lay_Out(e, run, n, false);
 }

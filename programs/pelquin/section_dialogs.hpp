@@ -104,6 +104,11 @@ struct Atom_Counts_Type {
 };
 void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p);
 Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first);
+/// The count field, the atom grid `atoms` (label, species, position, B and occupancy, thermal
+/// kind, bond-valence species) and the grid `aniso` of anisotropic and form-factor parameters
+/// filled from phase `p` whose first atom is `first`; their counts.
+Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_t aniso, std::int32_t p,
+                                std::int32_t first);
 /// Atoms phase `p` may hold, so that no phase takes the model's list past its size.
 std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p);
 /// Makes phase `p` hold `n` atoms: the atoms of the later phases move with the change,

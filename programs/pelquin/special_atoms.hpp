@@ -61,6 +61,9 @@ void Mark_Cells(std::int32_t grid, const std::vector<std::int32_t>& columns, std
                 const std::string& status, const std::string& format);
 /// Labels rows 1..n of `grid` "Atom #" and the row number.
 void Label_Atom_Rows(std::int32_t grid, std::int32_t n);
+/// The atom grid enabled with n rows, all labelled; the rows after `old` start blank in
+/// columns 1..`blank` with the first thermal option in `kind_column`.
+void Grow_Atom_Rows(std::int32_t grid, std::int32_t old, std::int32_t n, std::int32_t blank, std::int32_t kind_column);
 /// The text of a cell without blanks, cut to `width`; false when blank.
 bool Read_Text_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, std::size_t width, std::string& text);
 /// The integer of a cell; false when it holds none.

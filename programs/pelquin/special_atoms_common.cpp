@@ -82,6 +82,16 @@ void Label_Atom_Rows(std::int32_t grid, std::int32_t n) {
   for (std::int32_t i = 1; i <= n; ++i) kit::Set_Row_Label(grid, i, Atom_Row_Label(i));
 }
 
+void Grow_Atom_Rows(std::int32_t grid, std::int32_t old, std::int32_t n, std::int32_t blank, std::int32_t kind_column) {
+  Set_Enabled(grid, true);
+  kit::Set_Grid_Rows(grid, n);
+  for (std::int32_t i = old + 1; i <= n; ++i) {
+    for (std::int32_t c = 1; c <= blank; ++c) kit::Put_Cell_Text(grid, c, i, "");
+    kit::Put_Cell_Option(grid, kind_column, i, 1);
+  }
+  Label_Atom_Rows(grid, n);
+}
+
 bool Read_Text_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, std::size_t width, std::string& text) {
   if (row > kit::Grid_Rows(grid)) return false;
   text = orvl::Strip_Text(kit::Get_Cell_Text(grid, column, row)).substr(0, width);
