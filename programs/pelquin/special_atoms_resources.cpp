@@ -76,7 +76,7 @@ kit::Dialog_Resource Magnetic_Atoms_Dialog() {
 kit::Dialog_Resource Rigid_Atoms_Dialog() {
   kit::Field_Resource blocks = Grid(1407);
   Add_Column(blocks, "Name", Cell_Kind::Text, "", 6);
-  Add_Column(blocks, "N. Atoms", Cell_Kind::Integer, "", 6);
+  Add_Column(blocks, "N. Atoms", Cell_Kind::Integer, "", 9);
   Add_Pairs(blocks, {"X", "Y", "Z", "Theta", "Phi", "Chi"});
   kit::Field_Resource internal = Grid(1408, "Internal Coordinates");
   Add_Column(internal, "Type", Cell_Kind::Text, "", 5);
@@ -128,15 +128,15 @@ kit::Dialog_Resource Mode_Atoms_Dialog() {
   kit::Field_Resource aniso = Grid(1064, "Anisotropic Thermal Factors / Form Factors");
   Add_Pairs(aniso, Aniso_Titles());
   kit::Field_Resource vectors = Grid(1065);
-  Add_Column(vectors, "Mode Number", Cell_Kind::Integer, "", 6);
-  Add_Column(vectors, "Atom Label", Cell_Kind::Text, "", 6);
+  Add_Column(vectors, "Mode Number", Cell_Kind::Integer, "", 12);
+  Add_Column(vectors, "Atom Label", Cell_Kind::Text, "", 11);
   Add_Column(vectors, "Irrep Label", Cell_Kind::Text, "", 12);
   for (const char* t : {"Vx", "Vy", "Vz", "Coefficient"}) Add_Column(vectors, t, Cell_Kind::Real, "F11.6", 11);
   kit::Field_Resource modes = Grid(1066);
-  Add_Column(modes, "Label Amplitude", Cell_Kind::Text, "", 14);
+  Add_Column(modes, "Label Amplitude", Cell_Kind::Text, "", 16);
   Add_Column(modes, "Amplitude", Cell_Kind::Real, "F11.6", 11);
   Add_Column(modes, "", Cell_Kind::Check, "", 2);
-  Add_Column(modes, "VTL Output", Cell_Kind::Integer, "", 5);
+  Add_Column(modes, "VTL Output", Cell_Kind::Integer, "", 11);
   return Wide(Ok_Cancel_Dialog(Dialog_Mode_Atoms, "Atoms information (Symmetry Modes)",
                                {Spin_Resource(1356, "Number of Atoms:", 0, 500), atoms, aniso,
                                 Spin_Resource(1062, "Number of Polarisation Vectors", 0, 10000), vectors,

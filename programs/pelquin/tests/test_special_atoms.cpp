@@ -514,9 +514,8 @@ TEST_F(Special_Layouts, FixAllOfTheRigidDialogFixesEveryValueShown) {
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "button 1343", "button 1", "button 1"})) << failure_;
   const auto saved = Saved();
   for (std::int32_t i = 1; i <= 6; ++i)
-    for (std::int32_t k = 1; k <= 15; ++k) {
-      if (k != AS::Rgb_Kind) EXPECT_FALSE(Refined(saved->Store.ATOM_PARAMS(i, k))) << i << " " << k;
-    }
+    for (std::int32_t k = 1; k <= 15; ++k)
+      EXPECT_TRUE(k == AS::Rgb_Kind || !Refined(saved->Store.ATOM_PARAMS(i, k))) << i << " " << k;
 }
 
 }  // namespace
