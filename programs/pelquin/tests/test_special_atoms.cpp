@@ -44,6 +44,12 @@ std::string First_Difference(const ks::Run_Type& a, const ks::Run_Type& b) {
 
 class Special_Atoms : public Section_Dialogs {
  protected:
+  /// The refinement program runs on `code`.pcr and its data to its end.
+  static bool Refines(const std::string& code) {
+    const std::string command = std::string(KS2K_EXE) + " " + code + " < /dev/null > ks2k.log 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   /// A fixture of the control-file reader's tests as the job `code`.
   void Reader_Fixture(const std::string& file, const std::string& code) {
     const fs::path data = fs::path(PELQUIN_EXAMPLES_DIR).parent_path() / "refinement/control_file/tests/data";
@@ -90,6 +96,8 @@ TEST_F(Special_Atoms, EachSpecialPhaseSavedUneditedReadsBackTheSameModel) {
     EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
     EXPECT_FALSE(Recorded("not available")) << Record_Text();
     EXPECT_EQ(First_Difference(*original_, *Saved()), "");
+    // The refinement runs on the saved example to its end.
+    EXPECT_TRUE(!*c.Folder || Refines(c.Code)) << Read_All("ks2k.log");
     kit::Close_Kit();
   }
 }
@@ -246,6 +254,7 @@ TEST_F(Special_Atoms, RigidBlockEditsAreSavedAndReadBack) {
   EXPECT_NEAR(s.ATOM_PARAMS(3, AS::Rgb_Internal + 1).Value, o.ATOM_PARAMS(3, AS::Rgb_Internal + 1).Value, 1e-5);
   EXPECT_NEAR(s.ATOM_PARAMS(2, AS::Theta_RGB).Value, o.ATOM_PARAMS(2, AS::Theta_RGB).Value, 1e-5);
   EXPECT_EQ(s.Atom_Data_Set(2).Items.Vek, o.Atom_Data_Set(2).Items.Vek);
+  EXPECT_TRUE(Refines("kso4")) << Read_All("ks2k.log");
 }
 
 TEST_F(Special_Atoms, FreeAtomsComeFirstAndBlocksAreRelabelled) {
@@ -323,6 +332,7 @@ TEST_F(Special_Atoms, ModeEditsAreSavedAndReadBack) {
   EXPECT_TRUE(Refined(saved->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1)));
   EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 1, 1).Value, 0.2f);
   EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::X).Value, 0.17f);
+  EXPECT_TRUE(Refines("pbso4m")) << Read_All("ks2k.log");
 }
 
 TEST_F(Special_Atoms, AModeAddedBeforeTheMagneticAmplitudesMovesThem) {
