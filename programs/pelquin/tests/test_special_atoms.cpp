@@ -313,6 +313,24 @@ TEST_F(Special_Atoms, AGrownBlockLeavesItsNewRowToBeFilled) {
   EXPECT_EQ(First_Difference(*original_, *Saved()), "");
 }
 
+TEST_F(Special_Atoms, ABlockCannotTakeTheListPastItsSize) {
+  Example("kso4_rigid_body_neutron", "kso4");
+  // The other phase fills the list: a sixth atom of the block is refused, nothing changes.
+  std::vector<std::string> script = {"cell 1407 2 1 6", "cell 1408 1 6 O"};
+  for (std::int32_t c = 2; c <= 10; c += 2) script.push_back("cell 1408 " + std::to_string(c) + " 6 1");
+  script.insert(script.end(), {"button 1", "answer ok", "button 2"});
+  Open_Model(script, [](ks::Store_Type& s) {
+    s.NPHASE = 2;
+    s.NATM(2) = ks::NATS - s.NATM(1);
+  });
+  const auto before = Phase_Atom_Records(e_->Run->Store, 1);
+  Dialog_RefPhaAtm3(*e_, 1);
+  EXPECT_TRUE(Recorded("cannot exceed " + std::to_string(ks::NATS))) << Record_Text();
+  ASSERT_EQ(e_->Run->Store.NATM(1), 6);
+  EXPECT_EQ(e_->Run->Store.NATM(2), ks::NATS - 6);
+  EXPECT_EQ(Phase_Atom_Records(e_->Run->Store, 1)[5].Data, before[5].Data);
+}
+
 TEST_F(Special_Atoms, ModeEditsAreSavedAndReadBack) {
   Example("pbso4_modes_xray", "pbso4m");
   // A second mode named by the second vector; the first vector and amplitude change.
