@@ -547,3 +547,34 @@ TEST_F(Special_Layouts, FixAllOfTheRigidDialogFixesEveryValueShown) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Special_Layouts, BondValenceSpeciesOfModeAtomsOnlyUnderBvs) {
+  struct Case {
+    std::int32_t Jdi;
+    const char* Keyword;
+    bool Editable;
+  };
+  const Case cases[] = {{3, "BVS", true}, {4, "BVS", true}, {0, "BVS", false}, {3, "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Jdi) + " " + c.Keyword);
+    Example("pbso4_modes_xray", "pbso4m");
+    auto bvs = [&](ks::Store_Type& s) {
+      s.Phase_Data_Set(1).Items.Jdi = c.Jdi;
+      s.Phase_Data_Set(1).Bond_Valence = c.Keyword;
+      s.Atom_Data_Set(1).Items.Spc = 2;
+    };
+    Inspect({}, bvs, Dialog_RefPhaAtmModes, 1, Dialog_Mode_Atoms);
+    EXPECT_EQ(kit::Get_Cell_State(1028, 14, 1) == kit::Field_State::Enabled, c.Editable);
+    kit::Close_Kit();
+    Open_Model({"cell 1028 14 1 5", "button 1"}, bvs);
+    Dialog_RefPhaAtmModes(*e_, 1);
+    EXPECT_EQ(e_->Run->Store.Atom_Data_Set(1).Items.Spc, c.Editable ? 5 : 2);
+    kit::Close_Kit();
+  }
+}
+
+}  // namespace
