@@ -39,10 +39,10 @@ kit::Field_Resource Grid(std::int32_t id, const char* caption = "") {
 kit::Field_Resource Atom_Grid(std::int32_t id, const char* species, bool magnetic, const char* caption = "") {
   kit::Field_Resource g = Grid(id, caption);
   Add_Column(g, "Label", Cell_Kind::Text, "", 6);
-  Add_Column(g, species, Cell_Kind::Text, "", 5);
+  Add_Column(g, species, Cell_Kind::Text, "", 6);
   if (magnetic) {
-    Add_Column(g, "Mag. Rot.", Cell_Kind::Integer, "", 5);
-    Add_Column(g, "Prog. Vec.", Cell_Kind::Integer, "", 5);
+    Add_Column(g, "Mag. Rot.", Cell_Kind::Integer, "", 9);
+    Add_Column(g, "Prog. Vec.", Cell_Kind::Integer, "", 10);
   }
   Add_Pairs(g, {"X", "Y", "Z", "B", "Occ"});
   return g;
@@ -104,7 +104,7 @@ kit::Dialog_Resource Conical_Atoms_Dialog() {
 
 kit::Dialog_Resource Nuclear_Magnetic_Atoms_Dialog() {
   kit::Field_Resource atoms = Atom_Grid(1362, "Ntyp", true);
-  Add_Column(atoms, "Therm. Fact.", Cell_Kind::List, "", 14,
+  Add_Column(atoms, "Therm. Fact.", Cell_Kind::List, "", 16,
              {"Isotropic", "Magnetic", "Anisotropic", "Mag + Aniso", "Form Factor", "Biso -> BAniso"});
   Add_Column(atoms, "Species", Cell_Kind::Integer, "", 7);
   kit::Field_Resource magnetic = Grid(1363);

@@ -72,11 +72,11 @@ TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
 }
 
 /// Example `folder` copied to a scratch folder, `code`.pcr opened on the Qt backend, changed
-/// by `prepare`, and dialog `dialog` (opened by `open` on phase 1) saved to `name` once it
-/// stands; Cancel then closes it.
+/// by `prepare`, and dialog `dialog` (opened by `open` on phase `phase`) saved to `name` once
+/// it stands; Cancel then closes it.
 void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t dialog,
                        void (*open)(pelquin::Pelquin_Type&, std::int32_t), const std::string& name,
-                       const std::function<void(ks::Store_Type&)>& prepare) {
+                       const std::function<void(ks::Store_Type&)>& prepare, std::int32_t phase = 1) {
   const fs::path start = fs::current_path();
   const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_" + name + "_" + std::to_string(::getpid()));
   fs::create_directories(scratch / "home");
@@ -106,7 +106,7 @@ void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
   });
   look.start();
-  open(*editor, 1);
+  open(*editor, phase);
   look.stop();
   EXPECT_TRUE(pictured);
   EXPECT_EQ(fault, "");
@@ -134,6 +134,27 @@ TEST(Pelquin_Qt, TheRigidBodyAtomsOfKso4) {
   // The free atom K, the block S of five atoms (origin refined) and their internal coordinates.
   Screenshot_Dialog("kso4_rigid_body_neutron", "kso4", pelquin::Dialog_Rigid_Atoms, pelquin::Dialog_RefPhaAtm3,
                     "pelquin_rigid_atoms", [](ks::Store_Type&) {});
+}
+
+TEST(Pelquin_Qt, TheMagneticAtomsOfMno) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // Mn of the magnetic phase: its rotation set and vector, its moment, magnetic phase and betas.
+  Screenshot_Dialog("antiferromagnet_mno_neutron", "mno", pelquin::Dialog_Magnetic_Atoms, pelquin::Dialog_RefPhaAtm2,
+                    "pelquin_magnetic_atoms", [](ks::Store_Type&) {}, 2);
+}
+
+TEST(Pelquin_Qt, TheNuclearAndMagneticAtomsOfFe) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // Fe3 with its form-factor coefficients; a second atom, magnetic and anisotropic.
+  Screenshot_Dialog("ferromagnet_flipping_ratios", "fe", pelquin::Dialog_Nuclear_Magnetic_Atoms,
+                    pelquin::Dialog_RefPhaAtm5, "pelquin_nuclear_magnetic_atoms", [](ks::Store_Type& s) {
+                      std::vector<pelquin::Atom_Record_Type> a = pelquin::Phase_Atom_Records(s, 1);
+                      a.push_back(a[0]);
+                      a[1].Data.Label = "Fe3b";
+                      a[1].Data.Items.N_t = 3;
+                      a[1].Slot(ks::Atom_Slot::Moment_1 + 2).Value = 2.2f;
+                      pelquin::Store_Phase_Atom_Records(s, 1, a);
+                    });
 }
 
 TEST(Pelquin_Qt, TheSymmetryModeAtomsOfPbso4) {
