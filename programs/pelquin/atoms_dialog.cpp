@@ -14,6 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/special_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -45,12 +46,6 @@ std::int32_t Option_Of(std::int32_t n_t) {
 
 bool Is_Sash(const std::string& species) { return orvl::Strip_Text(species) == Sash; }
 
-/// Whether an atom holds a shape record: a "SASH" atom whose form factor is special (the
-/// control file gives its harmonics after its form-factor lines).
-bool Holds_Shape(const ks::Atom_Data_Type& a) {
-  return Is_Sash(a.Typ) && (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
-}
-
 /// The dialog's bookkeeping while it is open.
 struct Atoms_Run {
   std::int32_t Phase = 0;
@@ -61,15 +56,6 @@ struct Atoms_Run {
   /// The thermal option of each atom that has a row in the second grid, in order.
   std::vector<std::int32_t> Layout;
 };
-
-/// The shape record an atom uses: the atoms that hold one take the records in the order of
-/// the model's list. -1 when the atom has none.
-std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
-  std::int32_t k = 0;
-  for (std::int32_t i = 1; i <= atom; ++i)
-    if (Holds_Shape(s.Atom_Data_Set(i))) ++k;
-  return Holds_Shape(s.Atom_Data_Set(atom)) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
-}
 
 /// The three rows of a "SASH" atom in the special form-factor grid, from `r`.
 void Fill_Shape_Rows(std::int32_t r1, std::int32_t number, const ks::Shape_Record_Type& r) {
@@ -299,48 +285,17 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
   return true;
 }
 
-/// Stores the rows into phase p: its atoms, and the shape records of the whole list in the
-/// order of the atoms that hold them.
+/// Stores the rows into phase p with the shape records of its SASH atoms.
 bool Store_Rows(Pelquin_Type& e, const Atoms_Run& run, const std::vector<Atom_Row>& rows) {
   ks::Store_Type& s = e.Run->Store;
-  ks::Run_Items_Type& r = s.RUN_ITEMS;
-  const std::int32_t n = static_cast<std::int32_t>(rows.size());
-  // The records of the SASH atoms before and after the phase keep theirs.
-  std::vector<ks::Shape_Record_Type> before, after;
-  std::int32_t k = 0, total = 0;
-  for (std::int32_t p = 1; p <= s.NPHASE; ++p) total += s.NATM(p);
-  for (std::int32_t atom = 1; atom <= total; ++atom) {
-    if (!Holds_Shape(s.Atom_Data_Set(atom))) continue;
-    const bool in_phase = atom >= run.First && atom < run.First + s.NATM(run.Phase);
-    if (k < r.N_Shapes && !in_phase) (atom < run.First ? before : after).push_back(r.Shapes[static_cast<std::size_t>(k)]);
-    ++k;
+  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(s, run.Phase);
+  atoms.resize(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    atoms[i].Data = rows[i].Data;
+    atoms[i].Slots = rows[i].Slots;
+    atoms[i].Shape = rows[i].Shape;
   }
-  std::vector<ks::Shape_Record_Type> records = before;
-  for (const Atom_Row& a : rows)
-    if (Holds_Shape(a.Data)) records.push_back(a.Shape);
-  records.insert(records.end(), after.begin(), after.end());
-  if (records.size() > r.Shapes.size()) {
-    ks::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
-    return false;
-  }
-  const std::int32_t new_total = total - s.NATM(run.Phase) + n;
-  if (!Resize_Phase_Atoms(s, run.Phase, n)) {
-    ks::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
-    return false;
-  }
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const Atom_Row& a = rows[static_cast<std::size_t>(i - 1)];
-    const std::int32_t atom = run.First + i - 1;
-    s.Atom_Data_Set(atom) = a.Data;
-    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(atom, q) = a.Slots[static_cast<std::size_t>(q - 1)];
-  }
-  for (std::size_t q = 0; q < records.size(); ++q) r.Shapes[q] = records[q];
-  r.N_Shapes = static_cast<std::int32_t>(records.size());
-  // The reader numbers the shape records of the SASH atoms in their order.
-  std::int32_t record = 0;
-  for (std::int32_t atom = 1; atom <= new_total; ++atom)
-    if (Holds_Shape(s.Atom_Data_Set(atom))) s.Atom_Data_Set(atom).Items.Spc = ++record;
-  return true;
+  return Store_Phase_Atom_Records(s, run.Phase, atoms);
 }
 
 void Mark_Atom_Columns(const std::vector<std::int32_t>& columns, std::int32_t n, const std::string& status,
@@ -375,6 +330,17 @@ void Mark_Aniso_Rows(std::int32_t n, const std::string& status) {
 }
 
 }  // namespace
+
+bool Holds_Shape(const ks::Atom_Data_Type& a) {
+  return Is_Sash(a.Typ) && (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
+}
+
+std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
+  std::int32_t k = 0;
+  for (std::int32_t i = 1; i <= atom; ++i)
+    if (Holds_Shape(s.Atom_Data_Set(i))) ++k;
+  return Holds_Shape(s.Atom_Data_Set(atom)) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
+}
 
 std::string Atom_Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
 

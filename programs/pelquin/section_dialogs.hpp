@@ -114,6 +114,12 @@ std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p);
 /// Makes phase `p` hold `n` atoms: the atoms of the later phases move with the change,
 /// new atoms are empty; false when the list would exceed its size.
 bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n);
+/// Whether an atom holds a shape record: a "SASH" atom whose form factor is special (the
+/// control file gives its harmonics after its form-factor lines).
+bool Holds_Shape(const ks::Atom_Data_Type& a);
+/// The shape record an atom uses: the atoms that hold one take the records in the order of
+/// the model's list. -1 when the atom has none.
+std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom);
 /// "Atom #" and the atom's number in three characters: the row label of the atom grids.
 std::string Atom_Row_Label(std::int32_t i);
 /// The phase lists a bond-valence species per atom (Jdi 3 or 4 with "BVS").

@@ -27,25 +27,64 @@ std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::i
     for (std::int32_t n = 1; n <= ks::NPATT; ++n)
       for (std::int32_t j = 1; j <= 2; ++j)
         a.Pattern_Items[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j - 1)] = s.Atom_Pattern_Items(atom, j, n);
+    const std::int32_t record = Shape_Record_Of(s, atom);
+    if (record >= 0) a.Shape = s.RUN_ITEMS.Shapes[static_cast<std::size_t>(record)];
   }
   return atoms;
 }
 
+namespace {
+
+/// A SASH atom without harmonics of its own: spherical ones in the cell's frame.
+ks::Shape_Record_Type Plain_Shape() {
+  ks::Shape_Record_Type r;
+  r.Kind = "ylmp";
+  for (std::size_t d = 0; d < 3; ++d) r.Orientation[d][d] = 1.0f;
+  return r;
+}
+
+}  // namespace
+
 bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
+  ks::Run_Items_Type& r = s.RUN_ITEMS;
   const std::int32_t n = static_cast<std::int32_t>(atoms.size());
+  const std::int32_t first = First_Atom(s, p);
+  // The records of the SASH atoms before and after the phase keep theirs.
+  std::vector<ks::Shape_Record_Type> before, after;
+  std::int32_t k = 0, total = 0;
+  for (std::int32_t q = 1; q <= s.NPHASE; ++q) total += s.NATM(q);
+  for (std::int32_t atom = 1; atom <= total; ++atom) {
+    if (!Holds_Shape(s.Atom_Data_Set(atom))) continue;
+    const bool in_phase = atom >= first && atom < first + s.NATM(p);
+    if (k < r.N_Shapes && !in_phase) (atom < first ? before : after).push_back(r.Shapes[static_cast<std::size_t>(k)]);
+    ++k;
+  }
+  std::vector<ks::Shape_Record_Type> records = before;
+  for (const Atom_Record_Type& a : atoms)
+    if (Holds_Shape(a.Data)) records.push_back(a.Shape.Kind.empty() ? Plain_Shape() : a.Shape);
+  records.insert(records.end(), after.begin(), after.end());
+  if (records.size() > r.Shapes.size()) {
+    ks::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
+    return false;
+  }
   if (!Resize_Phase_Atoms(s, p, n)) {
     ks::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
     return false;
   }
-  const std::int32_t first = First_Atom(s, p);
   for (std::int32_t i = 0; i < n; ++i) {
     const Atom_Record_Type& a = atoms[static_cast<std::size_t>(i)];
     s.Atom_Data_Set(first + i) = a.Data;
-    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) s.ATOM_PARAMS(first + i, k) = a.Slot(k);
+    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(first + i, q) = a.Slot(q);
     for (std::int32_t m = 1; m <= ks::NPATT; ++m)
       for (std::int32_t j = 1; j <= 2; ++j)
         s.Atom_Pattern_Items(first + i, j, m) = a.Pattern_Items[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(j - 1)];
   }
+  for (std::size_t q = 0; q < records.size(); ++q) r.Shapes[q] = records[q];
+  r.N_Shapes = static_cast<std::int32_t>(records.size());
+  // The reader numbers the shape records of the SASH atoms in their order.
+  std::int32_t record = 0;
+  for (std::int32_t atom = 1; atom <= total - s.NATM(p) + n; ++atom)
+    if (Holds_Shape(s.Atom_Data_Set(atom))) s.Atom_Data_Set(atom).Items.Spc = ++record;
   return true;
 }
 

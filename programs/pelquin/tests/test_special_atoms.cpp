@@ -578,3 +578,41 @@ TEST_F(Special_Layouts, BondValenceSpeciesOfModeAtomsOnlyUnderBvs) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Special_Atoms, ADroppedSashAtomLeavesTheOtherPhasesTheirHarmonics) {
+  Example("pbso4_modes_xray", "pbso4m");
+  // O3 of phase 1 and the one atom of phase 2 are SASH atoms with harmonics A and B.
+  Open_Model({"field 1356 4", "button 1"}, [](ks::Store_Type& s) {
+    s.NPHASE = 2;
+    s.Phase_Data_Set(2) = s.Phase_Data_Set(1);
+    s.NATM(2) = 1;
+    s.Atom_Data_Set(6) = s.Atom_Data_Set(5);
+    for (std::int32_t atom : {5, 6}) {
+      s.Atom_Data_Set(atom).Typ = "SASH";
+      s.Atom_Data_Set(atom).Items.N_t = 4;
+      s.Atom_Data_Set(atom).Items.Spc = atom - 4;
+    }
+    for (std::int32_t k = 0; k < 2; ++k) {
+      ks::Shape_Record_Type& r = s.RUN_ITEMS.Shapes[static_cast<std::size_t>(k)];
+      r.Kind = "klj";
+      r.N_Terms = 1;
+      r.Index[0] = {4 + 2 * k, 1, 0};
+    }
+    s.RUN_ITEMS.N_Shapes = 2;
+  });
+  const ks::Shape_Record_Type b = e_->Run->Store.RUN_ITEMS.Shapes[1];
+  Dialog_RefPhaAtmModes(*e_, 1);
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  ASSERT_EQ(s.NATM(1), 4);
+  EXPECT_EQ(s.RUN_ITEMS.N_Shapes, 1);
+  EXPECT_EQ(s.RUN_ITEMS.Shapes[0], b);
+  EXPECT_EQ(s.Atom_Data_Set(5).Items.Spc, 1);
+  EXPECT_EQ(Shape_Record_Of(s, 5), 0);
+}
+
+}  // namespace
