@@ -43,16 +43,19 @@ struct Atom_Record_Type {
   std::array<ks::Param_Slot_Type, ks::NAT_P> Slots{};
   std::array<std::array<ks::Value_4_Type, 2>, ks::NPATT> Pattern_Items{};
   ks::Shape_Record_Type Shape;  ///< the harmonics of an atom that holds a shape record
+  ks::Multipole_Frame_Type Frame;  ///< the local frame of a multipolar atom that holds one
+  bool Framed = false;             ///< Frame came from the model
   ks::Param_Slot_Type& Slot(std::int32_t k) { return Slots[static_cast<std::size_t>(k - 1)]; }
   const ks::Param_Slot_Type& Slot(std::int32_t k) const { return Slots[static_cast<std::size_t>(k - 1)]; }
 };
 
 /// The atoms of phase `p` in their order.
 std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::int32_t p);
-/// Makes `atoms` the atoms of phase `p`, moving the later phases, and the shape records those
-/// of the SASH atoms in the order of the whole list (the other phases' atoms keep theirs);
-/// false, with the error box and nothing changed, when the list of all phases or the shape
-/// records would pass their size.
+/// Makes `atoms` the atoms of phase `p`, moving the later phases; the shape records of the
+/// SASH atoms and the frame records of the multipolar atoms follow the atoms that hold them,
+/// in the order of the whole list (the other phases' atoms keep theirs). False, with the
+/// error box and nothing changed, when the list of all phases or a table of records would
+/// pass its size.
 bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms);
 /// The yellow count field of a phase's atoms with the range the model's list allows.
 void Set_Atom_Count_Field(std::int32_t field, const ks::Store_Type& s, std::int32_t p);

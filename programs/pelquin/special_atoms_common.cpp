@@ -11,27 +11,11 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/special_atoms.hpp"
+#include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
-
-std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::int32_t p) {
-  std::vector<Atom_Record_Type> atoms(static_cast<std::size_t>(std::max(0, s.NATM(p))));
-  const std::int32_t first = First_Atom(s, p);
-  for (std::size_t i = 0; i < atoms.size(); ++i) {
-    const std::int32_t atom = first + static_cast<std::int32_t>(i);
-    Atom_Record_Type& a = atoms[i];
-    a.Data = s.Atom_Data_Set(atom);
-    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slot(k) = s.ATOM_PARAMS(atom, k);
-    for (std::int32_t n = 1; n <= ks::NPATT; ++n)
-      for (std::int32_t j = 1; j <= 2; ++j)
-        a.Pattern_Items[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j - 1)] = s.Atom_Pattern_Items(atom, j, n);
-    const std::int32_t record = Shape_Record_Of(s, atom);
-    if (record >= 0) a.Shape = s.RUN_ITEMS.Shapes[static_cast<std::size_t>(record)];
-  }
-  return atoms;
-}
 
 namespace {
 
@@ -43,28 +27,100 @@ ks::Shape_Record_Type Plain_Shape() {
   return r;
 }
 
+/// An atom of phase p that holds a frame record: a multipolar form-factor atom of a phase
+/// whose atoms are read with their magnetic part (the reader gives only those a frame).
+bool Holds_Frame(const ks::Store_Type& s, std::int32_t p, const ks::Atom_Data_Type& a) {
+  const ks::Phase_Kind k = s.Phase_Data_Set(p).Items.Jbt;
+  const bool nuclear_magnetic =
+      ks::Model_Of(k) == ks::Phase_Kind::Crystal_Magnetic || k == ks::Phase_Kind::Magnetic_Symmetry_Modes;
+  return nuclear_magnetic && ks::Is_Model_Label(orvl::Trim_Text(a.Typ)) &&
+         (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
+}
+
+/// Calls f(phase, atom) for every atom of the list in its order.
+template <class F>
+void For_Each_Atom(const ks::Store_Type& s, F&& f) {
+  std::int32_t atom = 0;
+  for (std::int32_t q = 1; q <= s.NPHASE; ++q)
+    for (std::int32_t i = 1; i <= s.NATM(q); ++i) f(q, ++atom);
+}
+
+/// The records of one kind for the whole list once phase p holds `atoms`: the atoms of the
+/// other phases keep the record they take now (by order), those of p bring their own.
+template <class Record, class Holds, class Own>
+std::vector<Record> Records_With(const ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms,
+                                 const Record* table, std::int32_t count, Holds holds, Own own) {
+  std::vector<Record> before, after;
+  std::int32_t k = 0;
+  For_Each_Atom(s, [&](std::int32_t q, std::int32_t atom) {
+    if (!holds(q, s.Atom_Data_Set(atom))) return;
+    if (k < count && q != p) (q < p ? before : after).push_back(table[k]);
+    ++k;
+  });
+  std::vector<Record> records = before;
+  for (const Atom_Record_Type& a : atoms)
+    if (holds(p, a.Data)) records.push_back(own(a));
+  records.insert(records.end(), after.begin(), after.end());
+  return records;
+}
+
+/// The record (from 0) that the atom takes of the records of one kind; -1 when none.
+template <class Holds>
+std::int32_t Record_Of(const ks::Store_Type& s, std::int32_t atom, std::int32_t count, Holds holds) {
+  std::int32_t k = 0, found = -1;
+  For_Each_Atom(s, [&](std::int32_t q, std::int32_t a) {
+    if (a > atom || !holds(q, s.Atom_Data_Set(a))) return;
+    if (a == atom && k < count) found = k;
+    ++k;
+  });
+  return found;
+}
+
 }  // namespace
+
+std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::int32_t p) {
+  std::vector<Atom_Record_Type> atoms(static_cast<std::size_t>(std::max(0, s.NATM(p))));
+  const std::int32_t first = First_Atom(s, p);
+  const auto frames = [&](std::int32_t q, const ks::Atom_Data_Type& a) { return Holds_Frame(s, q, a); };
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const std::int32_t atom = first + static_cast<std::int32_t>(i);
+    Atom_Record_Type& a = atoms[i];
+    a.Data = s.Atom_Data_Set(atom);
+    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slot(k) = s.ATOM_PARAMS(atom, k);
+    for (std::int32_t n = 1; n <= ks::NPATT; ++n)
+      for (std::int32_t j = 1; j <= 2; ++j)
+        a.Pattern_Items[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j - 1)] = s.Atom_Pattern_Items(atom, j, n);
+    const std::int32_t shape = Shape_Record_Of(s, atom);
+    if (shape >= 0) a.Shape = s.RUN_ITEMS.Shapes[static_cast<std::size_t>(shape)];
+    const std::int32_t frame = Record_Of(s, atom, s.RUN_ITEMS.N_Frames, frames);
+    a.Framed = frame >= 0;
+    if (a.Framed) a.Frame = s.RUN_ITEMS.Frames[static_cast<std::size_t>(frame)];
+  }
+  return atoms;
+}
 
 bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
   ks::Run_Items_Type& r = s.RUN_ITEMS;
   const std::int32_t n = static_cast<std::int32_t>(atoms.size());
   const std::int32_t first = First_Atom(s, p);
-  // The records of the SASH atoms before and after the phase keep theirs.
-  std::vector<ks::Shape_Record_Type> before, after;
-  std::int32_t k = 0, total = 0;
-  for (std::int32_t q = 1; q <= s.NPHASE; ++q) total += s.NATM(q);
-  for (std::int32_t atom = 1; atom <= total; ++atom) {
-    if (!Holds_Shape(s.Atom_Data_Set(atom))) continue;
-    const bool in_phase = atom >= first && atom < first + s.NATM(p);
-    if (k < r.N_Shapes && !in_phase) (atom < first ? before : after).push_back(r.Shapes[static_cast<std::size_t>(k)]);
-    ++k;
-  }
-  std::vector<ks::Shape_Record_Type> records = before;
-  for (const Atom_Record_Type& a : atoms)
-    if (Holds_Shape(a.Data)) records.push_back(a.Shape.Kind.empty() ? Plain_Shape() : a.Shape);
-  records.insert(records.end(), after.begin(), after.end());
-  if (records.size() > r.Shapes.size()) {
+  const auto shapes = [](std::int32_t, const ks::Atom_Data_Type& a) { return Holds_Shape(a); };
+  const auto frames = [&](std::int32_t q, const ks::Atom_Data_Type& a) { return Holds_Frame(s, q, a); };
+  const std::vector<ks::Shape_Record_Type> shape_records = Records_With(
+      s, p, atoms, r.Shapes.data(), r.N_Shapes, shapes,
+      [](const Atom_Record_Type& a) { return a.Shape.Kind.empty() ? Plain_Shape() : a.Shape; });
+  const std::vector<ks::Multipole_Frame_Type> frame_records =
+      Records_With(s, p, atoms, r.Frames.data(), r.N_Frames, frames, [](const Atom_Record_Type& a) {
+        ks::Multipole_Frame_Type plain;
+        plain.Axis = {0.0f, 0.0f, 1.0f};
+        return a.Framed ? a.Frame : plain;
+      });
+  if (shape_records.size() > r.Shapes.size()) {
     ks::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
+    return false;
+  }
+  if (frame_records.size() > r.Frames.size()) {
+    ks::Error_Message("Too many multipolar atoms: the maximum number of frame records is " +
+                      std::to_string(r.Frames.size()));
     return false;
   }
   if (!Resize_Phase_Atoms(s, p, n)) {
@@ -79,12 +135,17 @@ bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vect
       for (std::int32_t j = 1; j <= 2; ++j)
         s.Atom_Pattern_Items(first + i, j, m) = a.Pattern_Items[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(j - 1)];
   }
-  for (std::size_t q = 0; q < records.size(); ++q) r.Shapes[q] = records[q];
-  r.N_Shapes = static_cast<std::int32_t>(records.size());
-  // The reader numbers the shape records of the SASH atoms in their order.
-  std::int32_t record = 0;
-  for (std::int32_t atom = 1; atom <= total - s.NATM(p) + n; ++atom)
-    if (Holds_Shape(s.Atom_Data_Set(atom))) s.Atom_Data_Set(atom).Items.Spc = ++record;
+  std::copy(shape_records.begin(), shape_records.end(), r.Shapes.begin());
+  r.N_Shapes = static_cast<std::int32_t>(shape_records.size());
+  std::copy(frame_records.begin(), frame_records.end(), r.Frames.begin());
+  r.N_Frames = static_cast<std::int32_t>(frame_records.size());
+  // The reader numbers the records of the atoms that hold them in their order.
+  std::int32_t shape = 0, frame = 0;
+  For_Each_Atom(s, [&](std::int32_t q, std::int32_t atom) {
+    ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
+    if (Holds_Shape(a)) a.Items.Spc = ++shape;
+    if (Holds_Frame(s, q, a)) a.Items.Spc = ++frame;
+  });
   return true;
 }
 

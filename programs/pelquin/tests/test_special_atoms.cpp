@@ -616,3 +616,35 @@ TEST_F(Special_Atoms, ADroppedSashAtomLeavesTheOtherPhasesTheirHarmonics) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Special_Atoms, ADroppedMultipolarAtomLeavesTheOtherPhasesTheirFrames) {
+  Example("ferromagnet_flipping_ratios", "fe");
+  // Two d-orbital atoms in phase 1 and one in phase 2, with frames of angles 10, 20 and 30.
+  Open_Model({"field 1356 1", "button 1"}, [](ks::Store_Type& s) {
+    s.NPHASE = 2;
+    s.Phase_Data_Set(2) = s.Phase_Data_Set(1);
+    s.NATM(1) = 2;
+    s.NATM(2) = 1;
+    for (std::int32_t atom = 1; atom <= 3; ++atom) {
+      s.Atom_Data_Set(atom) = s.Atom_Data_Set(1);
+      s.Atom_Data_Set(atom).Typ = "DIPO";
+      s.Atom_Data_Set(atom).Items.Spc = atom;
+      s.RUN_ITEMS.Frames[static_cast<std::size_t>(atom - 1)].Angle = 10.0f * atom;
+    }
+    s.RUN_ITEMS.N_Frames = 3;
+  });
+  Dialog_RefPhaAtm5(*e_, 1);
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  ASSERT_EQ(s.NATM(1), 1);
+  ASSERT_EQ(s.RUN_ITEMS.N_Frames, 2);
+  EXPECT_FLOAT_EQ(s.RUN_ITEMS.Frames[0].Angle, 10.0f);
+  EXPECT_FLOAT_EQ(s.RUN_ITEMS.Frames[1].Angle, 30.0f);
+  EXPECT_EQ(s.Atom_Data_Set(2).Items.Spc, 2);
+}
+
+}  // namespace
