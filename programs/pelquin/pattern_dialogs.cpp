@@ -342,7 +342,14 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
     return false;
   }
   if (resolution && e.State.PCR_IS_NEW) {
+    ks::Clear_Read_State(run.Read);
     ks::READ_IRF(run, i);
+    if (run.Read.PCR_Error) {
+      // The file stays named; what it could not give is said.
+      ks::Error_Message(orvl::Trim_Text(run.Read.PCR_Error_Text));
+      ks::Clear_Read_State(run.Read);
+      return false;
+    }
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph)
       for (const auto& [first, last] : Instrumental_Slots)
         for (std::int32_t k = first; k <= last; ++k) s.PHASE_PARAMS(ph, k, i).Value = 0.0f;

@@ -28,6 +28,14 @@ inline constexpr std::int32_t Contribution_Pages[7] = {216, 217, 218, 219, 220, 
 /// Phases the editor's phase dialogs handle.
 inline constexpr std::int32_t Editor_Phases = 16;
 
+/// The buttons that move through the list of patterns or of phases.
+inline constexpr std::int32_t Id_List_First = 1136, Id_List_Previous = 1137, Id_List_Add = 1138,
+                              Id_List_Delete = 1139, Id_List_Next = 1140, Id_List_Last = 1141;
+/// Enables or disables the first, previous, delete, next and last buttons.
+void Navigation_Buttons(bool first, bool previous, bool del, bool next, bool last);
+/// The buttons once a deletion leaves the list at position `current` of `count`.
+void Buttons_After_Delete(std::int32_t current, std::int32_t count);
+
 /// The resources of the dialogs of patterns and phases, added to the editor's resources.
 std::vector<kit::Dialog_Resource> Pattern_Phase_Resources();
 

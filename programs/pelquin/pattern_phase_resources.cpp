@@ -7,6 +7,7 @@
 #include <string>
 
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
+#include "programs/pelquin/resource_builders.hpp"
 
 namespace pelquin {
 
@@ -17,35 +18,11 @@ using kit::Column;
 using kit::Field;
 using kit::Field_Kind;
 
-kit::Field_Resource Radio(std::int32_t id, const char* text, std::int32_t group) {
-  kit::Field_Resource f = Field(id, Field_Kind::Radio, text);
-  f.Group = group;
-  return f;
-}
-
-kit::Field_Resource Spin(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
-  kit::Field_Resource f = Field(id, Field_Kind::Spin, caption);
-  f.Min = min;
-  f.Max = max;
-  return f;
-}
-
-kit::Field_Resource Real(std::int32_t id, const char* caption, const char* format, double min = 0.0,
-                         double max = 0.0) {
-  kit::Field_Resource f = Field(id, Field_Kind::Real, caption);
-  f.Format = format;
-  f.Real_Min = min;
-  f.Real_Max = max;
-  return f;
-}
-
 kit::Field_Resource Combo(std::int32_t id, const char* caption, std::vector<std::string> items) {
   kit::Field_Resource f = Field(id, Field_Kind::Combo, caption);
   f.Items = std::move(items);
   return f;
 }
-
-kit::Field_Resource Button(std::int32_t id, const char* text) { return Field(id, Field_Kind::Push_Button, text); }
 
 kit::Field_Resource Grid(std::int32_t id, std::vector<kit::Grid_Column_Resource> columns, std::int32_t rows) {
   kit::Field_Resource g = Field(id, Field_Kind::Grid, "");

@@ -18,19 +18,10 @@ namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Position = 1035, Id_Weight = 1132, Id_First = 1136, Id_Previous = 1137, Id_Add = 1138,
-                       Id_Delete = 1139, Id_Next = 1140, Id_Last = 1141, Id_Data_File = 1022, Id_Background = 1133,
+constexpr std::int32_t Id_Position = 1035, Id_Weight = 1132, Id_Data_File = 1022, Id_Background = 1133,
                        Id_Excluded = 1134, Id_Geometry = 1039, Id_Scattering = 1129;
 constexpr std::int32_t Pattern_Group[] = {Id_Weight, Id_Data_File, Id_Background, Id_Excluded, Id_Geometry,
                                           Id_Scattering};
-
-void Navigation(bool first, bool previous, bool del, bool next, bool last) {
-  Set_Enabled(Id_First, first);
-  Set_Enabled(Id_Previous, previous);
-  Set_Enabled(Id_Delete, del);
-  Set_Enabled(Id_Next, next);
-  Set_Enabled(Id_Last, last);
-}
 
 void Pattern_Group_Enabled(bool on) {
   for (std::int32_t f : Pattern_Group) Set_Enabled(f, on);
@@ -50,15 +41,6 @@ void Store_Weight(ks::Store_Type& s, std::int32_t current) {
   float w = 0.0f;
   if (current >= 1 && kit::Get_Real(Id_Weight, w)) s.Pattern_Data_Set(current).Items.W_PAT = w;
   kit::Clear_Kit_Error();
-}
-
-/// The buttons after a deletion, as the new position and count ask.
-void After_Delete(std::int32_t current, std::int32_t count) {
-  if (current == 0) Navigation(false, false, false, false, false);
-  else if (current == 1 && count == 1) Navigation(false, false, true, false, false);
-  else if (current == 1) return;
-  else if (current == count) Navigation(true, true, true, false, false);
-  else Navigation(true, true, true, true, true);
 }
 
 void Sub_Dialog(Pelquin_Type& e, std::int32_t button, std::int32_t& current) {
@@ -86,13 +68,13 @@ void Dialog_Patterns(Pelquin_Type& e) {
   if (count == 1) {
     if (s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) Set_Enabled(Id_Weight, false);
     else Show_Weight(s, 1);
-    Navigation(false, false, true, false, false);
+    Navigation_Buttons(false, false, true, false, false);
   } else if (count <= 0) {
-    Navigation(false, false, false, false, false);
+    Navigation_Buttons(false, false, false, false, false);
     Pattern_Group_Enabled(false);
   } else {
     Show_Weight(s, 1);
-    Navigation(false, false, true, true, true);
+    Navigation_Buttons(false, false, true, true, true);
   }
   if (s.RUN_ITEMS.Cry != ks::Run_Job::Profile) Set_Enabled(Id_Background, false);
   kit::Show_Dialog(Dialog_Patterns_Info, kit::Show_Mode::Semi_Modeless);
@@ -100,38 +82,38 @@ void Dialog_Patterns(Pelquin_Type& e) {
   for (bool open = true; open && Next_Message_Of(Dialog_Patterns_Info, m);) {
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     switch (m.Value) {
-      case Id_First:
+      case Id_List_First:
         Store_Weight(s, current);
         current = 1;
         Position(current, count);
         Show_Weight(s, current);
-        Navigation(false, false, true, true, true);
+        Navigation_Buttons(false, false, true, true, true);
         break;
-      case Id_Previous:
+      case Id_List_Previous:
         Store_Weight(s, current);
         current = std::max(current - 1, 1);
         Position(current, count);
         Show_Weight(s, current);
-        if (current == 1) Navigation(false, false, true, true, true);
-        else Navigation(true, true, true, true, true);
+        if (current == 1) Navigation_Buttons(false, false, true, true, true);
+        else Navigation_Buttons(true, true, true, true, true);
         break;
-      case Id_Next: {
+      case Id_List_Next: {
         Store_Weight(s, current);
         current = current == 0 ? 1 : std::min(current + 1, count);
         Position(current, count);
         Show_Weight(s, current);
         const bool more = current != count;
-        Navigation(true, true, true, more, more);
+        Navigation_Buttons(true, true, true, more, more);
         break;
       }
-      case Id_Last:
+      case Id_List_Last:
         Store_Weight(s, current);
         current = count;
         Position(current, count);
         Show_Weight(s, current);
-        Navigation(true, true, true, false, false);
+        Navigation_Buttons(true, true, true, false, false);
         break;
-      case Id_Add:
+      case Id_List_Add:
         Store_Weight(s, current);
         if (count < Editor_Patterns) {
           // The per-pattern work arrays follow the count of patterns.
@@ -145,10 +127,10 @@ void Dialog_Patterns(Pelquin_Type& e) {
         Set_Enabled(Id_Weight, true);
         s.Pattern_Data_Set(current).Items.W_PAT = 1.0f;
         Show_Weight(s, current);
-        Navigation(count != 1, count != 1, true, false, false);
+        Navigation_Buttons(count != 1, count != 1, true, false, false);
         if (count == 1) Pattern_Group_Enabled(true);
         break;
-      case Id_Delete:
+      case Id_List_Delete:
         Store_Weight(s, current);
         if (current == count) {
           count = std::max(count - 1, 0);
@@ -160,7 +142,7 @@ void Dialog_Patterns(Pelquin_Type& e) {
         Position(current, count);
         // The field shows the weight of the pattern now current: OK stores it back.
         Show_Weight(s, current);
-        After_Delete(current, count);
+        Buttons_After_Delete(current, count);
         if (count == 0) Pattern_Group_Enabled(false);
         break;
       case Id_Help: Show_Help_Page(e, "dialog_patterns.htm"); break;

@@ -22,8 +22,7 @@ namespace pelquin {
 namespace {
 
 constexpr std::int32_t Id_Name = 1239, Id_Kind = 1270, Id_Atz = 1268, Id_Automatic = 1205, Id_By_User = 1206,
-                       Id_Contribution = 1283, Id_Symmetry = 1232, Id_First = 1136, Id_Previous = 1137,
-                       Id_Add = 1138, Id_Delete = 1139, Id_Next = 1140, Id_Last = 1141;
+                       Id_Contribution = 1283, Id_Symmetry = 1232;
 constexpr std::int32_t Phase_Group[] = {Id_Contribution, Id_Symmetry, Id_Name, Id_Kind};
 /// The kinds of calculation of the choice: item k (from 1) has the code Kind_Codes[k - 1].
 constexpr std::int32_t Kind_Codes[] = {0, 1, -1, 2, -2, 3, -3, 4, 5, 10, -10, 15, -15};
@@ -39,14 +38,6 @@ std::int32_t Kind_Item(ks::Phase_Kind jbt) {
 std::int32_t Chosen_Kind(std::int32_t jbt) {
   const std::int32_t item = kit::Get_Option(Id_Kind);
   return item >= 1 && item <= static_cast<std::int32_t>(std::size(Kind_Codes)) ? Kind_Codes[item - 1] : jbt;
-}
-
-void Navigation(bool first, bool previous, bool del, bool next, bool last) {
-  Set_Enabled(Id_First, first);
-  Set_Enabled(Id_Previous, previous);
-  Set_Enabled(Id_Delete, del);
-  Set_Enabled(Id_Next, next);
-  Set_Enabled(Id_Last, last);
 }
 
 void Phase_Group_Enabled(bool on) {
@@ -79,14 +70,6 @@ void Store_Phase(ks::Store_Type& s, std::int32_t p) {
   kit::Clear_Kit_Error();
 }
 
-void After_Delete(std::int32_t current, std::int32_t count) {
-  if (current == 0) Navigation(false, false, false, false, false);
-  else if (current == 1 && count == 1) Navigation(false, false, true, false, false);
-  else if (current == 1) return;
-  else if (current == count) Navigation(true, true, true, false, false);
-  else Navigation(true, true, true, true, true);
-}
-
 }  // namespace
 
 void Dialog_Phases(Pelquin_Type& e) {
@@ -96,15 +79,15 @@ void Dialog_Phases(Pelquin_Type& e) {
   kit::Load_Dialog(Dialog_Phases_Info);
   std::int32_t current = 0;
   if (count <= 0) {
-    Navigation(false, false, false, false, false);
-    Set_Enabled(Id_Add, true);
+    Navigation_Buttons(false, false, false, false, false);
+    Set_Enabled(Id_List_Add, true);
     Phase_Group_Enabled(false);
     kit::Put_Radio(Id_By_User);
     kit::Put_Real(Id_Atz, 0.0, "F8.2");
     kit::Set_Dialog_Title(Dialog_Phases_Info, "Phase Information: Phase 0");
   } else {
     current = 1;
-    Navigation(false, false, true, count > 1, count > 1);
+    Navigation_Buttons(false, false, true, count > 1, count > 1);
     kit::Put_Radio(std::fabs(s.Phase_Data_Set(1).Items.ATZ) <= 0.001f ? Id_Automatic : Id_By_User);
     Show_Phase(s, 1);
   }
@@ -126,35 +109,35 @@ void Dialog_Phases(Pelquin_Type& e) {
     }
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     switch (m.Value) {
-      case Id_First:
+      case Id_List_First:
         current = 1;
         Show_Phase(s, current);
-        Navigation(false, false, true, true, true);
+        Navigation_Buttons(false, false, true, true, true);
         break;
-      case Id_Previous:
+      case Id_List_Previous:
         current = std::max(current - 1, 1);
         Show_Phase(s, current);
-        if (current == 1) Navigation(false, false, true, true, true);
-        else Navigation(true, true, true, true, true);
+        if (current == 1) Navigation_Buttons(false, false, true, true, true);
+        else Navigation_Buttons(true, true, true, true, true);
         break;
-      case Id_Next:
+      case Id_List_Next:
         current = std::min(current + 1, count);
         Show_Phase(s, current);
-        Navigation(true, true, true, current != count, current != count);
+        Navigation_Buttons(true, true, true, current != count, current != count);
         break;
-      case Id_Last:
+      case Id_List_Last:
         current = count;
         Show_Phase(s, current);
-        Navigation(true, true, true, false, false);
+        Navigation_Buttons(true, true, true, false, false);
         break;
-      case Id_Add:
+      case Id_List_Add:
         count = std::min(count + 1, Editor_Phases);
         current = count;
         Show_Phase(s, current, true);
-        Navigation(current != 1, current != 1, true, false, false);
+        Navigation_Buttons(current != 1, current != 1, true, false, false);
         if (count == 1) Phase_Group_Enabled(true);
         break;
-      case Id_Delete:
+      case Id_List_Delete:
         // The deletion also sets back what the phase leaves behind, so that a phase added
         // later in that slot starts from the defaults.
         if (current >= 1) DELETE_PHASE(run, current);
@@ -165,7 +148,7 @@ void Dialog_Phases(Pelquin_Type& e) {
           count = std::max(count - 1, 0);
         }
         Show_Phase(s, current);
-        After_Delete(current, count);
+        Buttons_After_Delete(current, count);
         if (count == 0) Phase_Group_Enabled(false);
         break;
       case Id_Contribution:
@@ -224,6 +207,16 @@ void Cluster_Labels(const ks::Phase_Items_Type& it) {
   if (!Cluster_Phase(it)) return;
   kit::Put_Text(Id_Label_B, Cluster_B);
   kit::Put_Text(Id_Label_C, Cluster_C);
+}
+
+/// The labels of the last two special controls for the reflection list chosen.
+void List_Labels(bool integrated, const ks::Phase_Items_Type& it) {
+  if (!integrated) {
+    Cluster_Labels(it);
+    return;
+  }
+  kit::Put_Text(Id_Label_B, Factor_B);
+  kit::Put_Text(Id_Label_C, Factor_C);
 }
 
 void Page_Controls(bool on) {
@@ -339,12 +332,7 @@ void Dialog_PhaPatContrib(Pelquin_Type& e, std::int32_t& p) {
           Set_Enabled(Id_Codefil, numerical);
           Set_Enabled(Id_Global, numerical);
           Set_Enabled(Id_Rmua, integrated);
-          if (integrated) {
-            kit::Put_Text(Id_Label_B, Factor_B);
-            kit::Put_Text(Id_Label_C, Factor_C);
-          } else {
-            Cluster_Labels(ph);
-          }
+          List_Labels(integrated, ph);
           break;
         }
         case Id_Shape:
@@ -353,12 +341,7 @@ void Dialog_PhaPatContrib(Pelquin_Type& e, std::int32_t& p) {
           break;
         case Id_List:
           Set_Enabled(Id_Rmua, integrated && more);
-          if (integrated) {
-            kit::Put_Text(Id_Label_B, Factor_B);
-            kit::Put_Text(Id_Label_C, Factor_C);
-          } else {
-            Cluster_Labels(ph);
-          }
+          List_Labels(integrated, ph);
           break;
         case Id_More:
           if (!more) {

@@ -140,6 +140,16 @@ void Matrix_Rows(std::int32_t grid, std::int32_t n) {
   kit::Set_Grid_Rows(grid, std::max(n, 0));
 }
 
+/// A count of matrices per operator shown in its field, its grid given that many rows per
+/// operator.
+void Matrix_Count(std::int32_t field, std::int32_t grid, std::int32_t n, std::int32_t nsym) {
+  Set_Enabled(field, true);
+  kit::Put_Integer(field, n);
+  if (n <= 0) return;
+  Set_Enabled(grid, true);
+  Matrix_Rows(grid, n * nsym);
+}
+
 void Fill_Stored_Lines(const ks::Phase_Data_Type& d, std::int32_t isy) {
   std::int32_t op = 0, magnetic = 0, displacement = 0, real = 0, imaginary = 0;
   const std::int32_t n = std::clamp(d.Items.N_Symmetry_Lines, 0, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
@@ -186,20 +196,8 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
     kit::Select_Dialog(Dialog_Symmetry);
     kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Enabled);
     kit::Select_Dialog(Page_Matrices);
-    Set_Enabled(Id_Magnetic_Count, true);
-    kit::Put_Integer(Id_Magnetic_Count, w.MagMat);
-    if (w.MagMat > 0) {
-      Set_Enabled(Id_Magnetic_Grid, true);
-      Matrix_Rows(Id_Magnetic_Grid, w.MagMat * w.Nsym);
-    }
-    if (std::abs(w.Jbt) == 15) {
-      Set_Enabled(Id_Displacement_Count, true);
-      kit::Put_Integer(Id_Displacement_Count, w.DepMat);
-      if (w.DepMat > 0) {
-        Set_Enabled(Id_Displacement, true);
-        Matrix_Rows(Id_Displacement, w.DepMat * w.Nsym);
-      }
-    }
+    Matrix_Count(Id_Magnetic_Count, Id_Magnetic_Grid, w.MagMat, w.Nsym);
+    if (std::abs(w.Jbt) == 15) Matrix_Count(Id_Displacement_Count, Id_Displacement, w.DepMat, w.Nsym);
   } else if (w.Isy == -2) {
     kit::Select_Dialog(Dialog_Symmetry);
     kit::Set_Page_State(Id_Tabs, 3, kit::Field_State::Enabled);
@@ -218,12 +216,7 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
       Matrix_Rows(Id_Basis, 2 * std::abs(w.MagMat) * w.Nsym);
     } else {
       kit::Select_Dialog(Page_Matrices);
-      Set_Enabled(Id_Magnetic_Count, true);
-      kit::Put_Integer(Id_Magnetic_Count, w.MagMat);
-      if (w.MagMat > 0) {
-        Set_Enabled(Id_Magnetic_Grid, true);
-        Matrix_Rows(Id_Magnetic_Grid, w.MagMat * w.Nsym);
-      }
+      Matrix_Count(Id_Magnetic_Count, Id_Magnetic_Grid, w.MagMat, w.Nsym);
     }
   }
   if (w.Isy != 0) Fill_Stored_Lines(d, w.Isy);

@@ -181,3 +181,45 @@ TEST_F(Section_Dialogs, ScatteringRowOfAnOddCountIsRefusedAndSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Section_Dialogs, ResolutionFileOfANewModelIsReadAndClearsTheInstrumentalWidths) {
+  Write_All("new.irf", "New instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
+  ASSERT_FALSE(Run({"pelquin"}, {"menu 40006", "button 1004", "button 1138", "button 1039", "radio 1295",
+                                 "field 1185 new.irf", "button 1"}));
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_EQ(s.RESOLUTION_DATA(1).Title, "New instrument");
+  EXPECT_FLOAT_EQ(s.RESOLUTION_DATA(1).Widths[0][1], -0.2f);
+  for (std::int32_t k : {PS::U, PS::V, PS::W, PS::X}) EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, k, 1).Value, 0.0f) << k;
+}
+
+TEST_F(Section_Dialogs, ResolutionFileThatCannotBeReadIsSaidAndTheDialogStays) {
+  ASSERT_FALSE(Run({"pelquin"}, {"menu 40006", "button 1004", "button 1138", "button 1039", "radio 1295",
+                                 "field 1185 absent.irf", "button 1", "answer ok", "button 2"}));
+  EXPECT_TRUE(Recorded("absent.irf")) << Record_Text();
+  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Resolution_File, "absent.irf");
+}
+
+TEST_F(Section_Dialogs, ResolutionFileOfAFileReadIsNamedOnly) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1039", "radio 1295", "field 1185 absent.irf",
+                                              "button 1"}));
+  const ks::Store_Type& s = e_->Run->Store;
+  EXPECT_EQ(s.Pattern_Data_Set(1).Resolution_File, "absent.irf");
+  EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::U, 1).Value, original_->Store.PHASE_PARAMS(1, PS::U, 1).Value);
+}
+
+TEST_F(Section_Dialogs, FourierFilteringStoresItsWindow) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1133", "radio 1073", "field 1112 250.5",
+                                              "button 1"}));
+  const ks::Pattern_Items_Type& it = e_->Run->Store.Pattern_Data_Set(1).Items;
+  EXPECT_EQ(ks::Background_Code(it), -2);
+  EXPECT_FLOAT_EQ(it.Fourier_Window, 250.5f);
+}
+
+}  // namespace

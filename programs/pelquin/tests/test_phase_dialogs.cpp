@@ -137,3 +137,53 @@ TEST_F(Section_Dialogs, EndToEndSecondPatternCorundumAloneRetypedGroupReadByKs2k
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Section_Dialogs, ComplexBasisFunctionsOfAMagneticPhaseBecomeTheBlockLines) {
+  Example("corundum_silicon_neutron", "al2o3_si");
+  ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"},
+                   {"button 1005", "option 1270 2", "button 1232", "option 1236 3", "field 1234 2", "cell 1237 2 1 x,y,z",
+                    "cell 1237 5 1 -x,-y,z", "tab 1216 3", "field 1250 1", "check 1252 on", "field 1251 1",
+                    "cell 1243 2 1 1 0 0", "cell 1243 2 2 0 1 0", "cell 1243 2 3 -1 0 0", "cell 1243 2 4 0 -1 0",
+                    "cell 1244 2 1 2", "button 1"}));
+  EXPECT_FALSE(Recorded("Message")) << Record_Text();
+  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Isy, ks::Symmetry_Input::Basis_Functions);
+  EXPECT_EQ(d.Items.Ireps, -1);
+  EXPECT_EQ(d.Items.N_Bas, 1);
+  EXPECT_EQ(d.Basis_Imaginary[0], 1);
+  ASSERT_EQ(d.Items.N_Symmetry_Lines, 6);
+  const std::vector<std::string> lines = {"SYMM x,y,z", "BASR 1 0 0", "BASI 0 1 0", "SYMM -x,-y,z", "BASR -1 0 0",
+                                          "BASI 0 -1 0"};
+  for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(d.Symmetry_Lines[k], lines[k]) << k;
+}
+
+TEST_F(Section_Dialogs, NewSymbolOfAProfileMatchingPhaseGeneratesItsReflections) {
+  Example("corundum_silicon_neutron", "al2o3_si");
+  ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, {"button 1005", "option 1270 4", "button 1232", "field 1233 R -3 m",
+                                                 "button 1"}));
+  // The reflections of the old group no longer hold: they are generated from the new symbol.
+  EXPECT_EQ(e_->Run->Store.Phase_Pattern_Data(1, 1).Items.Irf, ks::Reflection_List::Generated);
+  EXPECT_EQ(e_->Run->Store.Phase_Data_Set(1).Items.Nsym, 6);
+}
+
+TEST_F(Section_Dialogs, DisplacementMatricesOfAModulatedPhaseAreSavedAndRead) {
+  Example("corundum_silicon_neutron", "al2o3_si");
+  ASSERT_TRUE(Edit({"button 1005", "option 1270 12", "button 1232", "option 1236 2", "field 1234 1",
+                    "cell 1237 2 1 x,y,z", "tab 1216 2", "field 1240 1", "cell 1241 2 1 u,v,w", "cell 1241 3 1 0",
+                    "field 1249 1", "cell 1242 2 1 u,v,w", "cell 1242 3 1 0", "button 1", "button 1"}))
+      << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.N_Symmetry_Lines, 3);
+  EXPECT_EQ(d.Symmetry_Lines[2], "DSYM u,v,w, 0.000");
+  EXPECT_EQ(d.DepMat, 1);
+  auto saved = Saved();
+  EXPECT_EQ(saved->Store.Phase_Data_Set(1).DepMat, 1);
+  EXPECT_EQ(saved->Store.Phase_Data_Set(1).Items.Nsym, 1);
+}
+
+}  // namespace

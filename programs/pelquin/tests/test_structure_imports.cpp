@@ -11,11 +11,6 @@ namespace {
 using namespace pelquin_test;
 using namespace pelquin;
 
-std::string No_Blanks(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-  return s;
-}
-
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
   std::istringstream in(text);
