@@ -144,7 +144,7 @@ void DELETE_PHASE(ks::Run_Type& run, std::int32_t n) {
   Close_Atoms(s.Atom_Pattern_Items, a, b, total);
 
   // The old last slot gets the values INIT_VALUES gives a phase slot not in use.
-  const ks::Phase_Data_Type fresh = s.Phase_Data_Set.Elements.Prototype();
+  const ks::Phase_Data_Type& fresh = s.Phase_Data_Set.Elements.Prototype();
   Close_First_Index(s.Phase_Data_Set, n, c, fresh);
   Close_First_Index(s.NATM, n, c);
   Close_First_Index(s.Phase_Pattern_Data, n, c);

@@ -223,3 +223,42 @@ TEST_F(Section_Dialogs, FourierFilteringStoresItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Section_Dialogs, TabulatedSetsFollowTheAnalyticOnesWithTheirEndPoint) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"},
+                   {"button 1004", "button 1129", "check 1189 on", "field 1186 1", "cell 1193 1 1 OX",
+                    "cell 1193 2 1 0.1", "cell 1193 3 1 0.2", "check 1192 on", "field 1297 2", "cell 1194 1 1 PB",
+                    "cell 1194 2 1 -1", "cell 1194 3 1 8", "cell 1194 4 1 0", "cell 1194 5 1 82", "cell 1194 4 2 0.5",
+                    "cell 1194 5 2 60", "cell 1194 1 3 SX", "cell 1194 2 3 0.3", "cell 1194 3 3 0.4",
+                    "cell 1194 4 3 0", "cell 1194 5 3 16", "button 1"}));
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const ks::Pattern_Data_Type& d = e_->Run->Store.Pattern_Data_Set(1);
+  EXPECT_EQ(d.Items.Nsc, -3);
+  EXPECT_EQ(d.Scattering_Name[0], "OX");
+  EXPECT_EQ(d.Scattering_Kind[0], 2);
+  EXPECT_EQ(d.Scattering_Name[1], "PB");
+  EXPECT_EQ(d.Scattering_Count[1], 2);
+  EXPECT_FLOAT_EQ(d.Scattering_Table_X[1][1], 0.5f);
+  EXPECT_FLOAT_EQ(d.Scattering_Table_Y[1][1], 60.0f);
+  EXPECT_FLOAT_EQ(d.Scattering_Table_X[1][2], -100.0f);
+  EXPECT_EQ(d.Scattering_Name[2], "SX");
+  EXPECT_EQ(d.Scattering_Count[2], 1);
+  EXPECT_FLOAT_EQ(d.Scattering_Table_X[2][1], -100.0f);
+}
+
+TEST_F(Section_Dialogs, TabulatedSetsMissingFromTheGridKeepTheDialogOpen) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"},
+                   {"button 1004", "button 1129", "check 1192 on", "field 1297 2", "cell 1194 1 1 PB",
+                    "cell 1194 4 1 0", "cell 1194 5 1 82", "button 1", "answer ok"}));
+  EXPECT_TRUE(Recorded("Input values are incorrect")) << Record_Text();
+  EXPECT_TRUE(kit::Dialog_Shown(Dialog_Scattering_Sets));
+  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Items.Nsc, 0);
+}
+
+}  // namespace

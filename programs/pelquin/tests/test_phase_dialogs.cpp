@@ -112,8 +112,10 @@ TEST_F(Section_Dialogs, TooManyOperatorLinesAreRefused) {
 TEST_F(Section_Dialogs, EndToEndSecondPatternCorundumAloneRetypedGroupReadByKs2k) {
   Example("corundum_silicon_neutron", "al2o3_si");
   Write_All("al2o3_si.irf", "Neutron diffractometer\n 0.256 -0.16 0.325 0.0 0.0 0.0\n");
+  // A second measurement of its own (two patterns that name one file read it on).
+  fs::copy_file("al2o3_si.dat", "al2o3_second.dat");
   ASSERT_TRUE(Edit({// a second pattern with its data file and resolution file
-                    "button 1004", "button 1138", "button 1022", "field 1099 al2o3_si.dat", "radio 1145", "tab 1441 2",
+                    "button 1004", "button 1138", "button 1022", "field 1099 al2o3_second.dat", "radio 1145", "tab 1441 2",
                     "radio 1154", "field 1159 1.594", "field 1160 1.594", "field 1161 0", "tab 1441 3",
                     "radio 1162", "field 1165 10", "field 1166 130", "field 1167 0.05", "option 1107 7", "button 1",
                     "button 1039", "radio 1295", "field 1185 al2o3_si.irf", "button 1", "button 1",
@@ -130,7 +132,7 @@ TEST_F(Section_Dialogs, EndToEndSecondPatternCorundumAloneRetypedGroupReadByKs2k
   EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol), "R -3 2/c");
   EXPECT_EQ(s.Phase_Data_Set(1).Space_Group.Multiplicity, 36);
   EXPECT_EQ(s.NATM(1), 2);
-  EXPECT_EQ(s.Pattern_Data_Set(2).Data_File, "al2o3_si");
+  EXPECT_EQ(s.Pattern_Data_Set(2).Data_File, "al2o3_second");
   EXPECT_EQ(s.Pattern_Data_Set(2).Items.Res, 1);
   EXPECT_EQ(s.Pattern_Data_Set(2).Items.Job, ks::Data_Job::Neutrons);
   EXPECT_EQ(s.RESOLUTION_DATA(2).Title, "Neutron diffractometer");
