@@ -189,3 +189,19 @@ TEST_F(Section_Dialogs, DisplacementMatricesOfAModulatedPhaseAreSavedAndRead) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Section_Dialogs, SymbolThatBuildsNoGroupIsRefusedAndTheDialogStays) {
+  Example("corundum_silicon_neutron", "al2o3_si");
+  ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"},
+                   {"button 1005", "button 1232", "field 1233 Q 9 z", "button 1", "answer ok", "button 2"}));
+  EXPECT_TRUE(Recorded("The space group Q 9 z cannot be built")) << Record_Text();
+  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  EXPECT_EQ(orvl::Trim_Text(d.Space_Group_Symbol), "R -3 c");
+  EXPECT_EQ(d.Items.Nsym, original_->Store.Phase_Data_Set(1).Items.Nsym);
+}
+
+}  // namespace
