@@ -241,6 +241,26 @@ bool Matrix_Line(std::int32_t grid, std::int32_t row, std::string& line) {
   return true;
 }
 
+/// False, with `why` naming it, when the operator or matrix `text` of line `line` is not one
+/// the refinement program's reader takes.
+bool Readable_Line(const std::string& keyword, const std::string& text, std::int32_t o, std::string& why) {
+  orvl::Clear_Symmetry_Error();
+  if (keyword == "SYMM") {
+    orvl::Int_Matrix_3x3 r{};
+    orvl::Real_Vector_3 t{};
+    orvl::Read_Sym_Op_Text(text, 1, r, t);
+  } else {
+    orvl::Int_Matrix_3x3 m{};
+    std::int32_t number = 0;
+    orvl::Read_MSym_Op_Text(keyword + " " + text, m, number);
+  }
+  if (!orvl::Symmetry_Error) return true;
+  why = "The " + keyword + " text " + text + " of operator " + std::to_string(o) +
+        " cannot be read: " + orvl::Trim_Text(orvl::Symmetry_Error_Text);
+  orvl::Clear_Symmetry_Error();
+  return false;
+}
+
 /// The symmetry lines the grids give; false with `why` when they cannot all be read or
 /// would not fit into the model.
 bool Build_Lines(std::int32_t isy, std::int32_t jbt, std::int32_t nsym, std::int32_t magmat, std::int32_t depmat,
@@ -264,15 +284,21 @@ bool Build_Lines(std::int32_t isy, std::int32_t jbt, std::int32_t nsym, std::int
     std::string text;
     kit::Select_Dialog(Page_Operators);
     if (!Operator_Text(o, text)) return false;
+    if (!Readable_Line("SYMM", text, o, why)) return false;
+    why = Undefined;
     lines.push_back("SYMM " + text);
     if (isy == -1) {
       kit::Select_Dialog(Page_Matrices);
       for (std::int32_t k = 0; k < magmat; ++k) {
         if (!Matrix_Line(Id_Magnetic_Grid, ++m_row, text)) return false;
+        if (!Readable_Line("MSYM", text, o, why)) return false;
+        why = Undefined;
         lines.push_back("MSYM " + text);
       }
       for (std::int32_t k = 0; k < depmat; ++k) {
         if (!Matrix_Line(Id_Displacement, ++d_row, text)) return false;
+        if (!Readable_Line("DSYM", text, o, why)) return false;
+        why = Undefined;
         lines.push_back("DSYM " + text);
       }
     } else {

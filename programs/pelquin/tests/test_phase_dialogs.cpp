@@ -83,19 +83,32 @@ TEST_F(Section_Dialogs, UserOperatorsWithMagneticMatricesBecomeTheBlockLines) {
     script.push_back("cell 1237 " + std::to_string(column) + " " + std::to_string((o + 1) / 2) + " " + ops[o - 1]);
   }
   script.insert(script.end(), {"tab 1216 2", "field 1240 1", "cell 1241 2 1 u,v,w", "cell 1241 3 1 0",
-                               "cell 1241 2 2 x,-y,z", "cell 1241 3 2 0.25", "cell 1241 2 3 -u,-v,w"});
-  // The phase of the last matrix is missing: the dialog says so and stays.
-  script.insert(script.end(), {"button 1", "answer ok", "cell 1241 3 3 0.5", "button 1"});
+                               "cell 1241 2 2 u,-v,w", "cell 1241 3 2 0.25", "cell 1241 2 3 -u,-v,w"});
+  // The phase of the last matrix is missing: the dialog says so and stays; then a matrix in
+  // x, y, z, which the reader does not take, is named; then the matrices are right.
+  script.insert(script.end(), {"button 1", "answer ok", "cell 1241 3 3 0.5", "cell 1241 2 2 x,-y,z", "button 1",
+                               "answer ok", "cell 1241 2 2 u,-v,w", "button 1", "button 1"});
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, script));
   EXPECT_TRUE(Recorded("Symmetry Operators undefined")) << Record_Text();
+  EXPECT_TRUE(Recorded("The MSYM text x,-y,z, 0.250 of operator 2 cannot be read")) << Record_Text();
   const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  EXPECT_EQ(d.Items.Jbt, ks::Phase_Kind::Magnetic);
   EXPECT_EQ(d.Items.Isy, ks::Symmetry_Input::Magnetic_Operators);
   EXPECT_EQ(d.Items.Nsym, 3);
   EXPECT_EQ(d.Items.Ireps, 1);
   ASSERT_EQ(d.Items.N_Symmetry_Lines, 6);
   const std::vector<std::string> lines = {"SYMM x,y,z",    "MSYM u,v,w, 0.000",   "SYMM -y,x-y,z",
-                                          "MSYM x,-y,z, 0.250", "SYMM -x+y,-x,z", "MSYM -u,-v,w, 0.500"};
+                                          "MSYM u,-v,w, 0.250", "SYMM -x+y,-x,z", "MSYM -u,-v,w, 0.500"};
   for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(d.Symmetry_Lines[k], lines[k]) << k;
+  // Saved and read back by the refinement program's reader: the same block.
+  Save_Pcr_File(*e_);
+  auto saved = Saved();
+  const ks::Phase_Data_Type& r = saved->Store.Phase_Data_Set(1);
+  EXPECT_EQ(r.Items.Isy, ks::Symmetry_Input::Magnetic_Operators);
+  EXPECT_EQ(r.Items.Nsym, 3);
+  EXPECT_EQ(r.Items.Ireps, 1);
+  ASSERT_EQ(r.Items.N_Symmetry_Lines, 6);
+  for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(orvl::Trim_Text(r.Symmetry_Lines[k]), lines[k]) << k;
 }
 
 TEST_F(Section_Dialogs, TooManyOperatorLinesAreRefused) {
