@@ -262,3 +262,25 @@ TEST_F(Section_Dialogs, TabulatedSetsMissingFromTheGridKeepTheDialogOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+TEST_F(Section_Dialogs, BrowseGivesANameWithoutExtensionTheDefaultOne) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"},
+                   {"button 1004", "button 1022", "button 1105", "file " + (scratch_ / "measured").string(), "button 1"}));
+  const ks::Pattern_Data_Type& d = e_->Run->Store.Pattern_Data_Set(1);
+  EXPECT_EQ(d.Data_File, (scratch_ / "measured").string());
+  EXPECT_EQ(d.Data_File_Ext, ".dat");
+}
+
+TEST_F(Section_Dialogs, DataFileTextWithoutADotKeepsTheExtension) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1022", "field 1099 renamed", "button 1"}));
+  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Data_File, "renamed");
+  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Data_File_Ext, ".dat");
+}
+
+}  // namespace
