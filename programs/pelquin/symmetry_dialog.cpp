@@ -263,8 +263,21 @@ bool Readable_Line(const std::string& keyword, const std::string& text, std::int
 
 /// The symmetry lines the grids give; false with `why` when they cannot all be read or
 /// would not fit into the model.
+/// False, with `why` naming it, when a basis-function text holds fewer than the three
+/// numbers of each of the `bases` atomic basis functions.
+bool Readable_Basis(const std::string& keyword, const std::string& text, std::int32_t o, std::int32_t bases,
+                    std::string& why) {
+  std::vector<float> v(static_cast<std::size_t>(3 * std::max(bases, 0)), 0.0f);
+  auto t = orvl::Fortran_Targets();
+  for (float& x : v) t.push_back({orvl::Fortran_Target::Kind::Real_Single, &x});
+  if (orvl::List_Read_Targets(text, t) == orvl::Iostat_OK) return true;
+  why = "The " + keyword + " text " + text + " of operator " + std::to_string(o) + " does not hold the " +
+        std::to_string(3 * bases) + " numbers of " + std::to_string(bases) + " basis functions";
+  return false;
+}
+
 bool Build_Lines(std::int32_t isy, std::int32_t jbt, std::int32_t nsym, std::int32_t magmat, std::int32_t depmat,
-                 std::vector<std::string>& lines, std::string& why) {
+                 std::int32_t bases, std::vector<std::string>& lines, std::string& why) {
   const bool complex = magmat < 0;
   const std::int32_t irreps = std::abs(magmat);
   std::int64_t count = 0;
@@ -307,10 +320,14 @@ bool Build_Lines(std::int32_t isy, std::int32_t jbt, std::int32_t nsym, std::int
         const std::int32_t row = 2 * ((o - 1) * irreps + k) + 1;
         text = orvl::Trim_Text(kit::Get_Cell_Text(Id_Basis, 2, row));
         if (text.empty()) return false;
+        if (!Readable_Basis("BASR", text, o, bases, why)) return false;
+        why = Undefined;
         lines.push_back("BASR " + text);
         if (complex) {
           text = orvl::Trim_Text(kit::Get_Cell_Text(Id_Basis, 2, row + 1));
           if (text.empty()) return false;
+          if (!Readable_Basis("BASI", text, o, bases, why)) return false;
+          why = Undefined;
           lines.push_back("BASI " + text);
         }
       }
@@ -360,7 +377,7 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     }
     kit::Clear_Kit_Error();
     std::string why;
-    if (!Build_Lines(isy, w.Jbt, nsym, magmat, depmat, lines, why)) {
+    if (!Build_Lines(isy, w.Jbt, nsym, magmat, depmat, bases, lines, why)) {
       if (why == Undefined) ks::Info_Message(why);
       else ks::Error_Message(why);
       return false;

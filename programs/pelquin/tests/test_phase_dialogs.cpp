@@ -162,9 +162,10 @@ TEST_F(Section_Dialogs, ComplexBasisFunctionsOfAMagneticPhaseBecomeTheBlockLines
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"},
                    {"button 1005", "option 1270 2", "button 1232", "option 1236 3", "field 1234 2", "cell 1237 2 1 x,y,z",
                     "cell 1237 5 1 -x,-y,z", "tab 1216 3", "field 1250 1", "check 1252 on", "field 1251 1",
-                    "cell 1243 2 1 1 0 0", "cell 1243 2 2 0 1 0", "cell 1243 2 3 -1 0 0", "cell 1243 2 4 0 -1 0",
-                    "cell 1244 2 1 2", "button 1"}));
-  EXPECT_FALSE(Recorded("Message")) << Record_Text();
+                    "cell 1243 2 1 1 0 0", "cell 1243 2 2 0 1 0", "cell 1243 2 3 -1 0", "cell 1243 2 4 0 -1 0",
+                    "cell 1244 2 1 2", "button 1", "answer ok", "cell 1243 2 3 -1 0 0", "button 1"}));
+  // A basis function of two numbers for one atomic basis function of three is named.
+  EXPECT_TRUE(Recorded("The BASR text -1 0 of operator 2 does not hold the 3 numbers")) << Record_Text();
   const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Isy, ks::Symmetry_Input::Basis_Functions);
   EXPECT_EQ(d.Items.Ireps, -1);
