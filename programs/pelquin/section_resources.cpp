@@ -5,6 +5,7 @@
 // three pages; constraints (129) with its four tree pages and the parameter choice (246).
 #include <string>
 
+#include "programs/pelquin/resource_builders.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/special_atoms.hpp"
 
@@ -17,26 +18,6 @@ using kit::Column;
 using kit::Field;
 using kit::Field_Kind;
 using kit::Inside;
-
-kit::Field_Resource Radio(std::int32_t id, const char* text, std::int32_t group, std::int32_t box = 0) {
-  kit::Field_Resource f = Field(id, Field_Kind::Radio, text);
-  f.Group = group;
-  f.Container = box;
-  return f;
-}
-
-kit::Field_Resource Spin(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
-  kit::Field_Resource f = Field(id, Field_Kind::Spin, caption);
-  f.Min = min;
-  f.Max = max;
-  return f;
-}
-
-kit::Field_Resource Real(std::int32_t id, const char* caption, const char* format) {
-  kit::Field_Resource f = Field(id, Field_Kind::Real, caption);
-  f.Format = format;
-  return f;
-}
 
 /// A grid of value and refine-box pairs titled `titles`, with `rows` rows.
 kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::vector<std::string>& titles,
@@ -51,8 +32,6 @@ kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::v
   g.Rows = rows;
   return g;
 }
-
-kit::Field_Resource Button(std::int32_t id, const char* text) { return Field(id, Field_Kind::Push_Button, text); }
 
 std::vector<kit::Field_Resource> Ok_Cancel() { return {Button(kit::Id_Ok, "OK"), Button(kit::Id_Cancel, "Cancel")}; }
 
