@@ -1,12 +1,18 @@
 // programs/vantorel/shell.cpp
 // Start-up, message loop, mouse interaction and continuous reading of the viewer.
 #include <algorithm>
+#include <sstream>
 
 #include "kit/dialogs.hpp"
+#include "kit/menus.hpp"
 #include "kit/opengl.hpp"
+#include "kit/processes.hpp"
 #include "kit/selectors.hpp"
+#include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/shell.hpp"
 
@@ -128,15 +134,244 @@ void Field_Changed(Shell_Type& s, const kit::Message_Type& m) {
   }
 }
 
-void Command(Shell_Type& s, int32_t command) {
-  if (command == Cmd_Exit) {
-    s.Editor_Open = false;
-    End_Viewer(s);
+/// The file chosen in a selector; none when the user cancelled.
+std::optional<std::string> Choose_File(kit::File_Mode mode, const std::string& title, const std::string& filter,
+                                       const std::string& proposed) {
+  kit::File_Request request;
+  request.Mode = mode;
+  request.Title = title;
+  request.Filter = filter;
+  request.Name = proposed;
+  const std::vector<std::string> names = kit::Ask_File(request);
+  if (names.empty()) return std::nullopt;
+  return names.front();
+}
+
+void Error_Box(const std::string& text) {
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, text, "Error Message");
+}
+
+void Open_Command(Shell_Type& s) {
+  const std::optional<std::string> name = Choose_File(
+      kit::File_Mode::Open, "Open Vantorel files", "Vantorel Input File (*.vtl or *.qkd))|*.vtl;*.qkd|",
+      s.Structure_File_Name);
+  if (!name) return;
+  s.Structure_File_Name = *name;
+  Open_File(s);
+  Show_Reader_Messages(s);
+}
+
+void Write_File(Shell_Type& s) {
+  const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
+  const Write_Result_Type r =
+      Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
+  if (r.Error) Error_Box(r.Error_Text);
+}
+
+void Save_As_Command(Shell_Type& s) {
+  const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
+                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
+  if (!name) return;
+  s.Structure_File_Name = *name;
+  Show_File_Name(s.Structure_File_Name);
+  Write_File(s);
+}
+
+void Save_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) {
+    Save_As_Command(s);
     return;
   }
+  Write_File(s);
+}
+
+/// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
+void Close_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
+  kit::Box_Request box;
+  box.Buttons = kit::Box_Buttons::Yes_No;
+  box.Icon = kit::Box_Icon::Question;
+  box.Text = "Do you want to save the changes ?";
+  box.Title = "Save";
+  if (kit::Message_Box(box) == kit::Box_Answer::Yes) Save_Command(s);
+  Viewer_Type& v = s.Model;
+  Set_Default_Box(v);
+  v.Frame.Box_Changed = true;
+  Set_Group_P1(v);
+  Delete_All_Atoms(v);
+  Delete_All_Bond_Rules(v);
+  Delete_All_Magnetic_Atoms(v);
+  // The polyhedra stand on the atoms and bonds just removed: they go with them.
+  Delete_All_Poly_Sets(v);
+  s.Editor_Open = false;
+}
+
+void Reload_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
+  Read_Viewer_File(s.Model, s.Structure_File_Name);
+  s.Last_Read = s.Last_Seen = Look_At(s.Structure_File_Name);
+  Refresh_All_Dialogs(s);
+  Show_Reader_Messages(s);
+}
+
+void Edit_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty() || s.Editor_Open) return;
+  const int32_t w = kit::Open_Editor(orvl::Trim_Text(s.Structure_File_Name));
+  if (w <= 0) {
+    Error_Box("The file " + orvl::Trim_Text(s.Structure_File_Name) + " cannot be edited: " + kit::Kit_Error_Text());
+    return;
+  }
+  kit::Set_Window_Title(w, "Edition of file: " + orvl::Trim_Text(s.Structure_File_Name));
+  s.Child_Windows.push_back(w);
+  s.Editor_Window = w;
+  s.Editor_File = s.Structure_File_Name;
+  s.Editor_Open = true;
+}
+
+void Export_Command(Shell_Type& s) {
+  const std::optional<std::string> chosen =
+      Choose_File(kit::File_Mode::Save, "Save Graphic Plot", "OpenGL Graphics export|*.bmp;*.jpg;*.png|",
+                  orvl::Trim_Text(s.Structure_File_Name));
+  if (!chosen) return;
+  const std::string name = Export_Name(*chosen);
+  kit::GL_Picture_Options options;
+  options.Jpeg_Quality = 100;
+  options.Density = 600;
+  if (s.Gl_View <= 0 || !kit::Make_GL_Current(s.Gl_View)) return;
+  Draw_Scene(s.Model);
+  if (!kit::Save_GL_Picture(name, options)) Error_Box("The picture cannot be saved in " + name + ": " + kit::Kit_Error_Text());
+}
+
+void Moment_List_Command(Shell_Type& s) {
+  std::ostringstream text;
+  Write_Moment_List(s.Model, text);
+  std::string error;
+  if (!orvl::Replace_File(Moment_List_File, text.str(), error)) {
+    Error_Box(error);
+    return;
+  }
+  const int32_t w = kit::Open_Editor(Moment_List_File);
+  if (w <= 0) return;
+  kit::Set_Window_Title(w, "Vantorel Magnetic list");
+  s.Child_Windows.push_back(w);
+}
+
+void Help_Command(const Shell_Type& s) {
+  const std::string dir = orvl::Trim_Text(s.Kestrane_Dir);
+  if (dir.empty()) return;
+  const std::string sep(1, s.Path_Separator);
+  kit::Show_Help(s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm"
+                                     : dir + sep + "Html" + sep + "vantorel.html");
+}
+
+/// The colour chosen in the kit's chooser as red, green and blue in 0..1 (255 is full).
+std::optional<Rgba> Choose_Colour(const Rgba& now) {
+  const auto byte = [](float x) { return static_cast<int32_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  const std::optional<int32_t> c = kit::Ask_Colour((byte(now[0]) << 16) | (byte(now[1]) << 8) | byte(now[2]));
+  if (!c) return std::nullopt;
+  return Rgba{static_cast<float>((*c >> 16) & 255) / 255.0f, static_cast<float>((*c >> 8) & 255) / 255.0f,
+              static_cast<float>(*c & 255) / 255.0f, 1.0f};
+}
+
+void Show_Dialog_Of(int32_t dialog) {
+  kit::Select_Dialog(dialog);
+  kit::Show_Dialog(dialog, kit::Show_Mode::Modeless);
+}
+
+void Refuse_Command(int32_t command) {
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information,
                    "Command " + std::to_string(command) + " is not available in this build", "Information Message");
 }
+
+void Cell_Command(Shell_Type& s, int32_t command) {
+  Crystal_Frame_Type& f = s.Model.Frame;
+  if (!f.View_Cell || !f.View_Axes) return;
+  switch (command) {
+    case Cmd_Hide_Cell: f.View_Cell->Hidden = true; break;
+    case Cmd_Single_Cell: f.View_Cell->Hidden = false, f.View_Cell->Multiple = false; break;
+    case Cmd_Multiple_Cells: f.View_Cell->Hidden = false, f.View_Cell->Multiple = true; break;
+    case Cmd_Hide_Axes: f.View_Axes->Hidden = true; break;
+    case Cmd_Show_Axes: f.View_Axes->Hidden = false; break;
+    case Cmd_Cell_Colour:
+      if (const std::optional<Rgba> c = Choose_Colour(f.View_Cell->Colour)) f.View_Cell->Colour = *c;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::string Export_Name(const std::string& chosen) {
+  const std::string name = orvl::Trim_Text(chosen);
+  const orvl::Path_Parts parts = orvl::Split_Path(name);
+  const std::size_t dot = parts.name.rfind('.');
+  if (dot == std::string::npos) return name + ".jpg";
+  const std::string ext = orvl::Upper_Case(parts.name.substr(dot + 1, 3));
+  if ((ext == "BMP" || ext == "JPG" || ext == "PNG") && parts.name.size() == dot + 4) return name;
+  return parts.folder + parts.name.substr(0, dot + 1) + "jpg";
+}
+
+void Command(Shell_Type& s, int32_t command) {
+  Viewer_Type& v = s.Model;
+  switch (command) {
+    case Cmd_Exit:
+      s.Editor_Open = false;
+      End_Viewer(s);
+      return;
+    case Cmd_Open:
+    case Cmd_Open_File: Open_Command(s); return;
+    case Cmd_Save:
+    case Cmd_Save_File: Save_Command(s); return;
+    case Cmd_Save_As:
+    case Cmd_Save_File_As: Save_As_Command(s); return;
+    case Cmd_Close: Close_Command(s); return;
+    case Cmd_Reload: Reload_Command(s); return;
+    case Cmd_Edit: Edit_Command(s); return;
+    case Cmd_Export: Export_Command(s); return;
+    case Cmd_Moment_List: Moment_List_Command(s); return;
+    case Cmd_Manual: Help_Command(s); return;
+    case Cmd_Box:
+      Refresh_All_Dialogs(s);
+      Show_Dialog_Of(Dialog_Box);
+      return;
+    case Cmd_Background:
+      if (const std::optional<Rgba> c = Choose_Colour(v.View.Background_Colour)) v.View.Background_Colour = *c;
+      return;
+    case Cmd_Cell_Colour:
+    case Cmd_Hide_Cell:
+    case Cmd_Single_Cell:
+    case Cmd_Multiple_Cells:
+    case Cmd_Hide_Axes:
+    case Cmd_Show_Axes: Cell_Command(s, command); return;
+    case Cmd_Hide_Atoms: Set_Atoms_Hidden(v, true); return;
+    case Cmd_Show_Atoms: Set_Atoms_Hidden(v, false); return;
+    case Cmd_Hide_H: Set_Hydrogens_Hidden(v, true); return;
+    case Cmd_Show_H: Set_Hydrogens_Hidden(v, false); return;
+    case Cmd_Hide_Bonds: Set_Bonds_Hidden(v, true); return;
+    case Cmd_Show_Bonds: Set_Bonds_Hidden(v, false); return;
+    case Cmd_Hide_Moments: Set_Magnetic_Atoms_Hidden(v, true); return;
+    case Cmd_Show_Moments: Set_Magnetic_Atoms_Hidden(v, false); return;
+    // New, polyhedra and magnetic atoms have no action.
+    case Cmd_New:
+    case Cmd_New_File:
+    case Cmd_Polyhedra:
+    case Cmd_Magnetic_Atoms: return;
+    case Cmd_About:
+    case Cmd_K_Vectors:
+    case Cmd_Symmetry:
+    case Cmd_Moment_Settings:
+    case Cmd_Atoms:
+    case Cmd_Bonds:
+    case Cmd_Magnetic_Operators:
+    case Cmd_Lattice:
+    case Cmd_Axes:
+    case Cmd_Lamp:
+    case Cmd_Graphics: Refuse_Command(command); return;
+    default: return;
+  }
+}
+
+namespace {
 
 void Close_Request(Shell_Type& s, int32_t window) {
   if (window == kit::Main_Window) {
@@ -147,6 +382,7 @@ void Close_Request(Shell_Type& s, int32_t window) {
   if (it == s.Child_Windows.end()) return;
   kit::Close_Window(window);
   s.Child_Windows.erase(it);
+  if (window == s.Editor_Window) s.Editor_Window = -1;
   s.Editor_Open = false;
 }
 
@@ -211,6 +447,8 @@ bool Start_Viewer(Shell_Type& s) {
   if (!kit::Load_Dialog(Dialog_Main) || !kit::Load_Dialog(Dialog_Box)) return false;
   Refresh_All_Dialogs(s);
   Splash(s);
+  kit::Attach_Toolbar(kit::Main_Window, Toolbar_File);
+  kit::Attach_Toolbar(kit::Main_Window, Toolbar_View);
   if (!kit::Set_Window_Content(kit::Main_Window, Dialog_Main)) return false;
   kit::Set_Report(kit::Report_Kind::Release, true);
   kit::Set_Report(kit::Report_Kind::Move, true);

@@ -29,7 +29,24 @@ inline constexpr int32_t Field_File_Name = 1006;
 inline constexpr int32_t Field_Continuous = 1208;
 inline constexpr std::array<int32_t, 6> Fields_Box = {1015, 1017, 1019, 1021, 1023, 1025};
 inline constexpr int32_t Field_Splash_Picture = 1191;
-inline constexpr int32_t Cmd_Exit = 40007;
+// Commands of the menu and the two toolbars.
+inline constexpr int32_t Toolbar_View = 30101;
+inline constexpr int32_t Toolbar_File = 30102;
+inline constexpr int32_t Cmd_New = 40002, Cmd_Open = 40003, Cmd_Save = 40004, Cmd_Save_As = 40005,
+                         Cmd_Close = 40006, Cmd_Exit = 40007, Cmd_About = 40009, Cmd_K_Vectors = 40012,
+                         Cmd_Symmetry = 40013, Cmd_Moment_Settings = 40014, Cmd_Atoms = 40015, Cmd_Bonds = 40016,
+                         Cmd_Moment_List = 40017, Cmd_Polyhedra = 40018, Cmd_Magnetic_Operators = 40019,
+                         Cmd_Magnetic_Atoms = 40020, Cmd_Lattice = 40021, Cmd_Axes = 40023, Cmd_Manual = 40024,
+                         Cmd_Box = 40025, Cmd_Lamp = 40026, Cmd_Export = 40028, Cmd_Graphics = 40029;
+inline constexpr int32_t Cmd_Hide_Cell = 40103, Cmd_Single_Cell = 40104, Cmd_Multiple_Cells = 40102,
+                         Cmd_Cell_Colour = 40101, Cmd_Hide_Axes = 40107, Cmd_Show_Axes = 40105,
+                         Cmd_Hide_Atoms = 40106, Cmd_Show_Atoms = 40110, Cmd_Show_H = 40116, Cmd_Hide_H = 40111,
+                         Cmd_Hide_Bonds = 40109, Cmd_Show_Bonds = 40112, Cmd_Hide_Moments = 40114,
+                         Cmd_Show_Moments = 40113, Cmd_Background = 40108, Cmd_New_File = 40115,
+                         Cmd_Open_File = 40117, Cmd_Reload = 40118, Cmd_Save_File = 40119, Cmd_Save_File_As = 40120,
+                         Cmd_Edit = 40121;
+/// The scratch file the moment list is written to, in the working folder.
+inline constexpr const char* Moment_List_File = "temp.dat";
 
 /// Pixel size of the drawing field as the resource asks for it.
 inline constexpr int32_t Picture_Width = 640;
@@ -57,6 +74,8 @@ struct Shell_Type {
   int32_t Previous_X = 0, Previous_Y = 0;
   Vec3 Trackball_Start{};
   std::vector<int32_t> Child_Windows;  ///< the child windows the viewer opened, each tracked
+  int32_t Editor_Window = -1;          ///< the child window editing the structure file
+  std::string Editor_File;             ///< the file it edits
   int32_t Gl_View = -1;
   bool Running = false;
   int32_t Splash_Milliseconds = 2000;
@@ -82,6 +101,11 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m);
 /// stamp changed since the last reading and stood still since the last look. True when it
 /// was read (and a frame drawn).
 bool Continuous_Step(Shell_Type& s);
+/// Runs one menu or toolbar command.
+void Command(Shell_Type& s, int32_t command);
+/// The name a picture is exported to: the extension of the base name kept when it is
+/// .bmp, .jpg or .png (any case), else replaced by .jpg; .jpg appended without one.
+std::string Export_Name(const std::string& chosen);
 /// Reads the drawing field's size after an expose or resize.
 void Read_Field_Size(Shell_Type& s);
 /// Draws one frame into the view.

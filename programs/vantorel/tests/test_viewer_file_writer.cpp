@@ -233,7 +233,7 @@ TEST_P(Round_Trip, TheModelReadBackEqualsTheOneWritten) {
   const fs::path file = fs::path(ORVL_TEST_DATA) / "example_vtl" / GetParam();
   vt::Quaternion q0{};
   vt::Read_Viewer_File(M(), file.string(), &q0);
-  const std::string first = Written("first.vtl");
+  Written("first.vtl");
   vt::Viewer_Type again;  // no view: nothing is compiled
   vt::Quaternion q1{};
   vt::Read_Viewer_File(again, (dir_ / "first.vtl").string(), &q1);
@@ -247,7 +247,6 @@ TEST_P(Round_Trip, TheModelReadBackEqualsTheOneWritten) {
   vt::Read_Viewer_File(third, (dir_ / "second.vtl").string(), &q2);
   ASSERT_FALSE(vt::Write_Viewer_File(third, (dir_ / "third.vtl").string(), q2).Error);
   EXPECT_EQ(Read_All(dir_ / "third.vtl"), Read_All(dir_ / "second.vtl"));
-  (void)first;
 }
 
 std::vector<std::string> Example_Files() {
