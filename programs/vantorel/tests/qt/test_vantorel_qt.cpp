@@ -1,7 +1,7 @@
 // vantorel on the Qt backend (under Xvfb, or offscreen): the spinel example opened, the
 // picture turned by a real drag of the pointer over the OpenGL field, and the main window
 // pictured with the cell, its atoms, bonds and the MgO4 and AlO6 polyhedra; then the window
-// closed.
+// closed. And MnO as ks2k writes it, with the arrows of the Mn moments.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -73,6 +73,57 @@ TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
   // The drag turned the view away from the file's orientation.
   EXPECT_NE(s->Model.View.View_Quaternion, before);
   EXPECT_LT(s->Model.View.View_Quaternion[0], before[0]);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Vantorel_Qt, TheMnOMomentsAsArrows) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string file =
+      std::string(ORVL_SOURCE_DIR) + "/programs/vantorel/tests/data/example_vtl/antiferromagnet_mno_neutron__mno2.vtl";
+  kit::Start_Kit(kit::Qt_Backend(), {"vantorel", file});
+  kit::Use_Resources(vt::Viewer_Resources());
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_mno_moments.png";
+  std::filesystem::remove(png);
+  auto s = std::make_unique<vt::Shell_Type>();
+  s->Splash_Milliseconds = 0;
+  int step = 0, waited = 0;
+  std::string failure;
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+    if (!top || !kit::Qt_Waiting()) return;
+    QWidget* field = kit::qt::Field_Widget(vt::Dialog_Main, vt::Field_Picture);
+    auto* view = field ? field->findChild<QOpenGLWidget*>() : nullptr;
+    if (step == 0) {
+      if (!top->isVisible() || !view || !view->isValid()) return;
+      if (!QTest::qWaitForWindowExposed(top)) failure = "the main window was never shown";
+      // Turned a little, so that the stacking of the (111) sheets shows.
+      const QPoint from = view->rect().center();
+      QTest::mousePress(view, Qt::LeftButton, {}, from);
+      for (int i = 1; i <= 8; ++i) {
+        QTest::mouseMove(view, from + QPoint(view->width() * i / 60, view->height() * i / 50));
+        QTest::qWait(20);
+      }
+      QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(view->width() * 8 / 60, view->height() * 8 / 50));
+      step = 1;
+    } else if (step == 1) {
+      if (++waited < 6) return;
+      if (!kit::Save_Screenshot(kit::Main_Window, png, 2000)) failure = kit::Kit_Error_Text();
+      top->close();
+      step = 2;
+    }
+  });
+  timer.start();
+  vt::Viewer_Main(*s);
+  timer.stop();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(step, 2);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  ASSERT_EQ(s->Model.Magnetic_Atoms.Objects.size(), 1u);
+  EXPECT_EQ(s->Model.Magnetic_Atoms.Objects[0].Sites.size(), 4u);
   kit::Close_Kit();
   QApplication::processEvents();
 }
