@@ -1,7 +1,7 @@
 // programs/vantorel/resources.cpp
 // Menu 30001, the toolbars 30101 and 30102 with their tooltips, dialog 101 (the drawing
-// field with the mouse modes, the file name and the continuous-reading box), the box-limit
-// fields of dialog 103 and the splash dialog 119.
+// field with the mouse modes, the file name and the continuous-reading box) and the splash
+// dialog 119; the other dialogs come from dialogs.cpp.
 #include <cstdlib>
 
 #include "kit/graphics.hpp"
@@ -122,18 +122,8 @@ kit::Dialog_Resource Main_Dialog() {
           {Placed(Radio(Field_Rotate, "Rotate"), 1, 1), Placed(Radio(Field_Zoom, "Zoom"), 1, 2),
            Placed(Radio(Field_Translate, "Translate"), 1, 3),
            Placed(Field(Field_Continuous, Field_Kind::Check, "Continuous reading"), 1, 4),
-           Placed(picture, 2, 1, 1, 4), Placed(name, 3, 1, 1, 4)}};
-}
-
-kit::Dialog_Resource Box_Dialog() {
-  kit::Dialog_Resource d{Dialog_Box, "Box limits", 320, 260, {}};
-  const char* captions[6] = {"x min", "x max", "y min", "y max", "z min", "z max"};
-  for (std::size_t i = 0; i < Fields_Box.size(); ++i) {
-    kit::Field_Resource f = Field(Fields_Box[i], Field_Kind::Real, captions[i]);
-    f.Format = "F8.3";
-    d.Fields.push_back(f);
-  }
-  return d;
+           Placed(picture, 2, 1, 1, 4), Placed(name, 3, 1, 1, 4),
+           Field(Button_Reset_Pan, Field_Kind::Push_Button, "Reset translation")}};
 }
 
 kit::Dialog_Resource Splash_Dialog() {
@@ -150,7 +140,8 @@ kit::Resources_Type Viewer_Resources() {
   r.Menus.push_back(Main_Menu());
   r.Icons = {{"vt_splash", Splash_Png()}};
   Add_Toolbars(r);
-  r.Dialogs = {Main_Dialog(), Box_Dialog(), Splash_Dialog()};
+  r.Dialogs = {Main_Dialog(), Splash_Dialog()};
+  for (kit::Dialog_Resource& d : Viewer_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   return r;
 }
 

@@ -24,7 +24,6 @@ std::string Base_Name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-File_Look_Type Look_At(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
 
 void Show_Reader_Messages(Shell_Type& s) {
   if (s.Model.Reader_Messages.empty()) return;
@@ -36,20 +35,6 @@ void Show_Reader_Messages(Shell_Type& s) {
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, text, "Warning Message");
 }
 
-/// The box fields show the box limits (the box dialog itself comes with the dialogs).
-void Refresh_All_Dialogs(Shell_Type& s) {
-  if (!s.Model.Frame.Box_Limits) Set_Default_Box(s.Model);
-  const int32_t selected = kit::Selected_Dialog();
-  kit::Select_Dialog(Dialog_Box);
-  for (std::size_t i = 0; i < Fields_Box.size(); ++i) kit::Put_Real(Fields_Box[i], (*s.Model.Frame.Box_Limits)[i], "F8.3");
-  kit::Select_Dialog(Dialog_Main);
-  kit::Put_Radio(s.Mouse_Mode == Mouse_Mode_Kind::Rotate ? Field_Rotate
-                 : s.Mouse_Mode == Mouse_Mode_Kind::Zoom ? Field_Zoom
-                                                         : Field_Translate);
-  kit::Put_Check(Field_Continuous, s.Continuous_Read);
-  if (selected > 0) kit::Select_Dialog(selected);
-}
-
 void Show_File_Name(const std::string& text) {
   kit::Select_Dialog(Dialog_Main);
   kit::Put_Text(Field_File_Name, text);
@@ -58,7 +43,7 @@ void Show_File_Name(const std::string& text) {
 void Open_File(Shell_Type& s) {
   Read_Viewer_File(s.Model, s.Structure_File_Name, &s.Model.View.View_Quaternion);
   s.Model.View.Rotation_Matrix = Quat_To_Matrix(s.Model.View.View_Quaternion);
-  s.Last_Read = s.Last_Seen = Look_At(s.Structure_File_Name);
+  s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Show_File_Name(s.Structure_File_Name);
   Refresh_All_Dialogs(s);
 }
@@ -114,24 +99,6 @@ void Drag(Shell_Type& s, int32_t x, int32_t y) {
 void Field_Pixel(const Shell_Type& s, const kit::Message_Type& m, int32_t& x, int32_t& y) {
   x = static_cast<int32_t>(m.X * s.Model.View.Width + 0.5);
   y = static_cast<int32_t>((1.0 - m.Y) * s.Model.View.Height + 0.5);
-}
-
-void Field_Changed(Shell_Type& s, const kit::Message_Type& m) {
-  if (kit::Owner_Dialog(m.Window) != Dialog_Main) return;
-  kit::Select_Dialog(Dialog_Main);
-  switch (m.Value) {
-    case Field_Rotate: s.Mouse_Mode = Mouse_Mode_Kind::Rotate; break;
-    case Field_Zoom: s.Mouse_Mode = Mouse_Mode_Kind::Zoom; break;
-    case Field_Translate: s.Mouse_Mode = Mouse_Mode_Kind::Translate; break;
-    case Field_Continuous:
-      s.Continuous_Read = kit::Get_Check(Field_Continuous);
-      if (s.Continuous_Read)
-        s.Last_Seen = Look_At(s.Structure_File_Name);
-      else
-        Show_File_Name(s.Structure_File_Name);
-      break;
-    default: break;
-  }
 }
 
 /// The file chosen in a selector; none when the user cancelled.
@@ -209,7 +176,7 @@ void Close_Command(Shell_Type& s) {
 void Reload_Command(Shell_Type& s) {
   if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
   Read_Viewer_File(s.Model, s.Structure_File_Name);
-  s.Last_Read = s.Last_Seen = Look_At(s.Structure_File_Name);
+  s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Refresh_All_Dialogs(s);
   Show_Reader_Messages(s);
 }
@@ -256,14 +223,6 @@ void Moment_List_Command(Shell_Type& s) {
   s.Child_Windows.push_back(w);
 }
 
-void Help_Command(const Shell_Type& s) {
-  const std::string dir = orvl::Trim_Text(s.Kestrane_Dir);
-  if (dir.empty()) return;
-  const std::string sep(1, s.Path_Separator);
-  kit::Show_Help(s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm"
-                                     : dir + sep + "Html" + sep + "vantorel.html");
-}
-
 /// The colour chosen in the kit's chooser as red, green and blue in 0..1 (255 is full).
 std::optional<Rgba> Choose_Colour(const Rgba& now) {
   const auto byte = [](float x) { return static_cast<int32_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -276,11 +235,6 @@ std::optional<Rgba> Choose_Colour(const Rgba& now) {
 void Show_Dialog_Of(int32_t dialog) {
   kit::Select_Dialog(dialog);
   kit::Show_Dialog(dialog, kit::Show_Mode::Modeless);
-}
-
-void Refuse_Command(int32_t command) {
-  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information,
-                   "Command " + std::to_string(command) + " is not available in this build", "Information Message");
 }
 
 void Cell_Command(Shell_Type& s, int32_t command) {
@@ -300,6 +254,16 @@ void Cell_Command(Shell_Type& s, int32_t command) {
 }
 
 }  // namespace
+
+void Help_Command(const Shell_Type& s) {
+  const std::string dir = orvl::Trim_Text(s.Kestrane_Dir);
+  if (dir.empty()) return;
+  const std::string sep(1, s.Path_Separator);
+  kit::Show_Help(s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm"
+                                     : dir + sep + "Html" + sep + "vantorel.html");
+}
+
+File_Look_Type File_Look(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
 
 std::string Export_Name(const std::string& chosen) {
   const std::string name = orvl::Trim_Text(chosen);
@@ -330,10 +294,7 @@ void Command(Shell_Type& s, int32_t command) {
     case Cmd_Export: Export_Command(s); return;
     case Cmd_Moment_List: Moment_List_Command(s); return;
     case Cmd_Manual: Help_Command(s); return;
-    case Cmd_Box:
-      Refresh_All_Dialogs(s);
-      Show_Dialog_Of(Dialog_Box);
-      return;
+    case Cmd_Box: Show_Dialog_Of(Dialog_Box); return;
     case Cmd_Background:
       if (const std::optional<Rgba> c = Choose_Colour(v.View.Background_Colour)) v.View.Background_Colour = *c;
       return;
@@ -343,12 +304,21 @@ void Command(Shell_Type& s, int32_t command) {
     case Cmd_Multiple_Cells:
     case Cmd_Hide_Axes:
     case Cmd_Show_Axes: Cell_Command(s, command); return;
-    case Cmd_Hide_Atoms: Set_Atoms_Hidden(v, true); return;
-    case Cmd_Show_Atoms: Set_Atoms_Hidden(v, false); return;
-    case Cmd_Hide_H: Set_Hydrogens_Hidden(v, true); return;
-    case Cmd_Show_H: Set_Hydrogens_Hidden(v, false); return;
-    case Cmd_Hide_Bonds: Set_Bonds_Hidden(v, true); return;
-    case Cmd_Show_Bonds: Set_Bonds_Hidden(v, false); return;
+    case Cmd_Hide_Atoms:
+    case Cmd_Show_Atoms:
+      Set_Atoms_Hidden(v, command == Cmd_Hide_Atoms);
+      Refresh_Atom_Pages(s);
+      return;
+    case Cmd_Hide_H:
+    case Cmd_Show_H:
+      Set_Hydrogens_Hidden(v, command == Cmd_Hide_H);
+      Refresh_Atom_Pages(s);
+      return;
+    case Cmd_Hide_Bonds:
+    case Cmd_Show_Bonds:
+      Set_Bonds_Hidden(v, command == Cmd_Hide_Bonds);
+      Refresh_Bond_Pages(s);
+      return;
     case Cmd_Hide_Moments: Set_Magnetic_Atoms_Hidden(v, true); return;
     case Cmd_Show_Moments: Set_Magnetic_Atoms_Hidden(v, false); return;
     // New, polyhedra and magnetic atoms have no action.
@@ -357,16 +327,19 @@ void Command(Shell_Type& s, int32_t command) {
     case Cmd_Polyhedra:
     case Cmd_Magnetic_Atoms: return;
     case Cmd_About:
-    case Cmd_K_Vectors:
-    case Cmd_Symmetry:
-    case Cmd_Moment_Settings:
-    case Cmd_Atoms:
-    case Cmd_Bonds:
-    case Cmd_Magnetic_Operators:
-    case Cmd_Lattice:
-    case Cmd_Axes:
-    case Cmd_Lamp:
-    case Cmd_Graphics: Refuse_Command(command); return;
+      kit::Select_Dialog(Dialog_About);
+      kit::Show_Modal(Dialog_About);
+      return;
+    case Cmd_K_Vectors: Show_Dialog_Of(Dialog_K_Vectors); return;
+    case Cmd_Symmetry: Show_Dialog_Of(Dialog_Symmetry); return;
+    case Cmd_Moment_Settings: Show_Dialog_Of(Dialog_Moment); return;
+    case Cmd_Atoms: Show_Dialog_Of(Dialog_Atoms); return;
+    case Cmd_Bonds: Show_Dialog_Of(Dialog_Bonds); return;
+    case Cmd_Magnetic_Operators: Show_Dialog_Of(Dialog_Magnetic_Operators); return;
+    case Cmd_Lattice: Show_Dialog_Of(Dialog_Cell); return;
+    case Cmd_Axes: Show_Dialog_Of(Dialog_Axes); return;
+    case Cmd_Lamp: Show_Dialog_Of(Dialog_Lamp); return;
+    case Cmd_Graphics: Show_Dialog_Of(Dialog_Graphics); return;
     default: return;
   }
 }
@@ -444,7 +417,7 @@ bool Start_Viewer(Shell_Type& s) {
   layout.Width = kit::Screen_Width() * 4 / 5;
   layout.Height = kit::Screen_Height() * 4 / 5;
   if (!kit::Open_Main_Window(layout)) return false;
-  if (!kit::Load_Dialog(Dialog_Main) || !kit::Load_Dialog(Dialog_Box)) return false;
+  if (!kit::Load_Dialog(Dialog_Main) || !Load_Viewer_Dialogs()) return false;
   Refresh_All_Dialogs(s);
   Splash(s);
   kit::Attach_Toolbar(kit::Main_Window, Toolbar_File);
@@ -474,7 +447,7 @@ bool Continuous_Step(Shell_Type& s) {
   }
   // Read only a file that changed since the last reading and stood still since the last
   // look: a file being written is left until its writer is done.
-  const File_Look_Type now = Look_At(s.Structure_File_Name);
+  const File_Look_Type now = File_Look(s.Structure_File_Name);
   const bool settled = now == s.Last_Seen;
   s.Last_Seen = now;
   if (now.Size < 0 || !settled || now == s.Last_Read) return false;
@@ -506,9 +479,9 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m) {
     case kit::Message_Kind::Expose:
     case kit::Message_Kind::Resize: Read_Field_Size(s); break;
     case kit::Message_Kind::Close_Request: Close_Request(s, m.Window); break;
-    case kit::Message_Kind::Field_Changed: Field_Changed(s, m); break;
+    case kit::Message_Kind::Field_Changed: Dialog_Field_Changed(s, m.Window, m.Value); break;
+    case kit::Message_Kind::Push_Button: Dialog_Push_Button(s, m.Window, m.Value); break;
     case kit::Message_Kind::None:
-    case kit::Message_Kind::Push_Button:
     case kit::Message_Kind::Tab_Changed:
     case kit::Message_Kind::Timer: break;
   }

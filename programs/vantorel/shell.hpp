@@ -29,6 +29,39 @@ inline constexpr int32_t Field_File_Name = 1006;
 inline constexpr int32_t Field_Continuous = 1208;
 inline constexpr std::array<int32_t, 6> Fields_Box = {1015, 1017, 1019, 1021, 1023, 1025};
 inline constexpr int32_t Field_Splash_Picture = 1191;
+inline constexpr int32_t Button_Reset_Pan = 1005;
+
+// Dialogs and their fields.
+inline constexpr int32_t Dialog_Symmetry = 102, Dialog_Cell = 105, Dialog_Axes = 106, Dialog_Atoms = 107,
+                         Dialog_About = 108, Dialog_K_Vectors = 110, Dialog_Magnetic_Operators = 111,
+                         Dialog_Bonds = 112, Dialog_Graphics = 117, Dialog_Lamp = 118, Dialog_Moment = 120;
+inline constexpr int32_t Page_Atom_General = 109, Page_Atom_Thermal = 113, Page_Atom_Display = 114,
+                         Page_Bond_General = 115, Page_Bond_Display = 116;
+inline constexpr int32_t Field_Group_Symbol = 1008, Field_By_Symbol = 1009, Field_By_Generators = 1010,
+                         Field_Operators = 1012, Field_HM_Symbol = 1061, Field_Hall_Symbol = 1057,
+                         Field_Crystal_System = 1059;
+inline constexpr std::array<int32_t, 6> Fields_Cell = {1029, 1031, 1033, 1035, 1037, 1039};
+inline constexpr int32_t Field_Atom_List = 1069, Button_Atom_Insert = 1070, Button_Atom_Delete = 1071;
+inline constexpr int32_t Field_Atom_Label = 1080, Field_Atom_Species = 1081, Field_Atom_X = 1082, Field_Atom_Y = 1083,
+                         Field_Atom_Z = 1084, Field_Atom_Multiplicity = 1085;
+inline constexpr int32_t Field_Atom_Shown = 1101, Field_Atom_Radius = 1103, Field_Atom_Table_Colour = 1107,
+                         Field_Atom_Own_Colour = 1108;
+inline constexpr std::array<int32_t, 4> Fields_Atom_Colour = {1124, 1125, 1126, 1105};
+/// "Delete" on the atom Display page and in the propagation-vector dialog.
+inline constexpr int32_t Button_Delete_1112 = 1112;
+inline constexpr int32_t Field_Lattice_Type = 1110, Field_K_List = 1113, Button_K_Insert = 1120;
+inline constexpr std::array<int32_t, 3> Fields_K = {1117, 1118, 1119};
+inline constexpr int32_t Field_Bond_List = 1139, Button_Bond_Delete = 1140, Button_Bond_Insert = 1142;
+inline constexpr int32_t Field_Bond_By_Species = 1144, Field_Bond_By_Label = 1145, Field_Bond_First = 1168,
+                         Field_Bond_Second = 1169, Field_Bond_Min = 1149, Field_Bond_Max = 1150;
+inline constexpr int32_t Field_Bond_Shown = 1154, Field_Bond_Radius = 1156, Field_Bond_Atom_Colour = 1157,
+                         Field_Bond_Own_Colour = 1158;
+inline constexpr std::array<int32_t, 4> Fields_Bond_Colour = {1163, 1164, 1165, 1166};
+inline constexpr int32_t Field_Quality = 1171, Field_Shininess = 1175;
+inline constexpr std::array<int32_t, 3> Fields_Specular = {1181, 1182, 1183};
+inline constexpr std::array<int32_t, 3> Fields_Lamp_Position = {1189, 1190, 1191};
+inline constexpr std::array<int32_t, 3> Fields_Lamp_Colour = {1196, 1197, 1198};
+inline constexpr int32_t Field_Arrow_Length = 1202, Field_Arrow_Width = 1203, Field_Moment_Radius = 1207;
 // Commands of the menu and the two toolbars.
 inline constexpr int32_t Toolbar_View = 30101;
 inline constexpr int32_t Toolbar_File = 30102;
@@ -86,6 +119,24 @@ struct Shell_Type {
 };
 
 kit::Resources_Type Viewer_Resources();
+
+// ---- Dialogs (dialogs.cpp) ----
+
+std::vector<kit::Dialog_Resource> Viewer_Dialog_Resources();
+/// Loads every dialog once, with the states they start in.
+bool Load_Viewer_Dialogs();
+/// The model into every dialog; dialog 101 is selected afterwards, as after each routine here.
+void Refresh_All_Dialogs(Shell_Type& s);
+void Refresh_Atom_Pages(Shell_Type& s);
+void Refresh_K_Vector_List(Shell_Type& s);
+void Refresh_Bond_Pages(Shell_Type& s);
+/// A control of a dialog (`window`: the dialog or tab page) changed.
+void Dialog_Field_Changed(Shell_Type& s, int32_t window, int32_t field);
+void Dialog_Push_Button(Shell_Type& s, int32_t window, int32_t button);
+/// Shows the help file of the installation, when KESTRANE names one.
+void Help_Command(const Shell_Type& s);
+/// Size and time of change of a file, as the continuous reading compares them.
+File_Look_Type File_Look(const std::string& path);
 
 /// "Name" becomes "Name.vtl" unless its base name holds ".vtl" or ".qkd" (any case);
 /// quotes that reached the program are dropped.
