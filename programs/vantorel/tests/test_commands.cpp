@@ -80,12 +80,18 @@ fs::path Spinel_Commands::dir_;
 TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFrame) {
   const fs::path file = dir_ / "spinel_edit.vtl";
   fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
-  auto s = Start(file, {"tool 40108", "colour 255 255 255", "tool 40119", "tool 40118", "menu 40028",
-                        "file " + (dir_ / "spinel_picture.Png").string(), "tool 40101", "colour 0 128 255"});
+  auto s = Start(file, {"menu 40016", "option 1139 1", "field 1168 Al", "field 1169 O", "field 1150 2.2",
+                        "button 1142 112", "option 1139 2", "field 1168 Mg", "field 1169 O", "field 1150 2.2",
+                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118",
+                        "menu 40028", "file " + (dir_ / "spinel_picture.Png").string(), "tool 40101",
+                        "colour 0 128 255"});
   vt::Viewer_Type& m = s->Model;
-  // A bond rule and a polyhedron set added to the structure read.
-  vt::Add_Conn_Rule(m, "Al", "O", 0.0f, 2.2f, 1.0f, false, std::nullopt);
-  vt::Add_Conn_Rule(m, "Mg", "O", 0.0f, 2.2f, 1.0f, false, std::nullopt);
+  // Two bond rules added in the bonds dialog, then the polyhedra on them (the viewer has no
+  // command that adds them: they come with POLY lines).
+  Play(*s, 11);
+  ASSERT_EQ(m.Bonds.Rules.size(), 2u);
+  EXPECT_TRUE(m.Bonds.Rules[0].By_Species);
+  EXPECT_EQ(vt_test::Trim(m.Bonds.Rules[1].First_Name), "Mg");
   EXPECT_EQ(vt::Add_Poly_Set(m, "Al", false, vt::Rgba{0, 0.8f, 0, 0.5f}), "");
   EXPECT_EQ(vt::Add_Poly_Set(m, "Mg", false, vt::Rgba{0, 0, 0.8f, 0.5f}), "");
   Play(*s, 1);

@@ -179,6 +179,15 @@ TEST_F(Writer, TheLinesOfEveryBlock) {
       "}\n"
       "POLY Mg         COLOR 0.000 0.000 1.000 0.500          \n";
   EXPECT_EQ(text, expected);
+  // A label that fills its ten characters is still a word of its own when read back.
+  vt::Read_Viewer_Text(M(), "w.vtl", text);
+  ASSERT_EQ(M().Atoms.Objects.size(), 3u);
+  EXPECT_EQ(M().Atoms.Objects[2].Label, "ABCDEFGHIJ");
+  EXPECT_EQ(M().Atoms.Objects[2].Species, "Al");
+  EXPECT_FLOAT_EQ(M().Atoms.Objects[2].Position[0], 0.5f);
+  ASSERT_EQ(M().Bonds.Rules.size(), 2u);
+  EXPECT_EQ(M().Bonds.Rules[1].First_Name, "ABCDEFGHIJ");
+  EXPECT_EQ(vt_test::Trim(M().Bonds.Rules[1].Second_Name), "O1");
 }
 
 TEST_F(Writer, ARuleWithItsOwnColourAndNoBondWritesItsOwnColour) {
