@@ -272,7 +272,9 @@ std::string Add_Magnetic_Atom(Viewer_Type& v, const std::string& label, const st
       return which + " refers to magnetic-operator set " + std::to_string(c.Set_Number) + " but " +
              std::to_string(ms.Sets) + " are given; the atom is not shown";
   }
-  if (v.Magnetic_Atoms.Objects.empty() && v.Glyphs.Moment_Arrow == 0) Make_Moment_Arrow_List(v);
+  // The first magnetic atom of a reading builds the arrow glyph afresh, so that it has the
+  // displacement that reading set (ARROW_DISP).
+  if (v.Magnetic_Atoms.Objects.empty()) Make_Moment_Arrow_List(v);
   Mag_Atom_Object_Type a;
   a.Label = orvl::Pad_Text(label, 10);
   a.Species = orvl::Pad_Text(species, 2);
