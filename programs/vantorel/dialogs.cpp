@@ -130,17 +130,28 @@ kit::Dialog_Resource Atom_Thermal_Page() {
   return d;
 }
 
+/// The fields of a Display page: `first`, then a labelled trackbar for red, green, blue and
+/// transparency, then `last`.
+std::vector<Field_Resource> Colour_Page(std::vector<Field_Resource> first, const std::array<int32_t, 4>& labels,
+                                        const std::array<int32_t, 4>& tracks, const std::vector<Field_Resource>& last) {
+  const std::array<const char*, 4> names = {"Red", "Green", "Blue", "Transparency"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    first.push_back(Field(labels[i], Field_Kind::Label, names[i]));
+    first.push_back(Track(tracks[i], ""));
+  }
+  first.insert(first.end(), last.begin(), last.end());
+  return first;
+}
+
 kit::Dialog_Resource Atom_Display_Page() {
   return {Page_Atom_Display,
           "Display",
           0,
           0,
-          {Field(Field_Atom_Shown, Field_Kind::Check, "Show atom"), Real_Field(Field_Atom_Radius, "Radius", 0, 100, "F6.2"),
-           Radio(Field_Atom_Table_Colour, "From table", 1), Radio(Field_Atom_Own_Colour, "User defined", 1),
-           Field(1121, Field_Kind::Label, "Red"), Track(Fields_Atom_Colour[0], ""), Field(1122, Field_Kind::Label, "Green"),
-           Track(Fields_Atom_Colour[1], ""), Field(1123, Field_Kind::Label, "Blue"), Track(Fields_Atom_Colour[2], ""),
-           Field(1104, Field_Kind::Label, "Transparency"), Track(Fields_Atom_Colour[3], ""),
-           Button(Button_Delete_1112, "Delete")}};
+          Colour_Page({Field(Field_Atom_Shown, Field_Kind::Check, "Show atom"),
+                       Real_Field(Field_Atom_Radius, "Radius", 0, 100, "F6.2"),
+                       Radio(Field_Atom_Table_Colour, "From table", 1), Radio(Field_Atom_Own_Colour, "User defined", 1)},
+                      {1121, 1122, 1123, 1104}, Fields_Atom_Colour, {Button(Button_Delete_1112, "Delete")})};
 }
 
 kit::Dialog_Resource About_Dialog() {
@@ -206,11 +217,10 @@ kit::Dialog_Resource Bond_Display_Page() {
           "Display",
           0,
           0,
-          {Field(Field_Bond_Shown, Field_Kind::Check, "Show bond"), Real_Field(Field_Bond_Radius, "Radius", 0, 100, "F6.2"),
-           Radio(Field_Bond_Atom_Colour, "From atoms", 1), Radio(Field_Bond_Own_Colour, "User defined", 1),
-           Field(1159, Field_Kind::Label, "Red"), Track(Fields_Bond_Colour[0], ""), Field(1160, Field_Kind::Label, "Green"),
-           Track(Fields_Bond_Colour[1], ""), Field(1161, Field_Kind::Label, "Blue"), Track(Fields_Bond_Colour[2], ""),
-           Field(1162, Field_Kind::Label, "Transparency"), Track(Fields_Bond_Colour[3], "")}};
+          Colour_Page({Field(Field_Bond_Shown, Field_Kind::Check, "Show bond"),
+                       Real_Field(Field_Bond_Radius, "Radius", 0, 100, "F6.2"),
+                       Radio(Field_Bond_Atom_Colour, "From atoms", 1), Radio(Field_Bond_Own_Colour, "User defined", 1)},
+                      {1159, 1160, 1161, 1162}, Fields_Bond_Colour, {})};
 }
 
 kit::Dialog_Resource Graphics_Dialog() {
