@@ -125,6 +125,7 @@ void Add_Rule(Viewer_Type& v, const std::string& first, const std::string& secon
   r.Max_Distance = dmax;
   r.By_Species = by_species;
   r.Colour_Given = colour.has_value();
+  if (colour) r.Colour = *colour;
   r.Groups = std::move(groups);
   r.Hidden = hidden;
   Make_Bond_Rule_List(v, r);

@@ -1,12 +1,18 @@
 // programs/vantorel/shell.cpp
 // Start-up, message loop, mouse interaction and continuous reading of the viewer.
 #include <algorithm>
+#include <sstream>
 
 #include "kit/dialogs.hpp"
+#include "kit/menus.hpp"
 #include "kit/opengl.hpp"
+#include "kit/processes.hpp"
 #include "kit/selectors.hpp"
+#include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/shell.hpp"
 
@@ -18,7 +24,6 @@ std::string Base_Name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-File_Look_Type Look_At(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
 
 void Show_Reader_Messages(Shell_Type& s) {
   if (s.Model.Reader_Messages.empty()) return;
@@ -30,20 +35,6 @@ void Show_Reader_Messages(Shell_Type& s) {
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, text, "Warning Message");
 }
 
-/// The box fields show the box limits (the box dialog itself comes with the dialogs).
-void Refresh_All_Dialogs(Shell_Type& s) {
-  if (!s.Model.Frame.Box_Limits) Set_Default_Box(s.Model);
-  const int32_t selected = kit::Selected_Dialog();
-  kit::Select_Dialog(Dialog_Box);
-  for (std::size_t i = 0; i < Fields_Box.size(); ++i) kit::Put_Real(Fields_Box[i], (*s.Model.Frame.Box_Limits)[i], "F8.3");
-  kit::Select_Dialog(Dialog_Main);
-  kit::Put_Radio(s.Mouse_Mode == Mouse_Mode_Kind::Rotate ? Field_Rotate
-                 : s.Mouse_Mode == Mouse_Mode_Kind::Zoom ? Field_Zoom
-                                                         : Field_Translate);
-  kit::Put_Check(Field_Continuous, s.Continuous_Read);
-  if (selected > 0) kit::Select_Dialog(selected);
-}
-
 void Show_File_Name(const std::string& text) {
   kit::Select_Dialog(Dialog_Main);
   kit::Put_Text(Field_File_Name, text);
@@ -52,7 +43,7 @@ void Show_File_Name(const std::string& text) {
 void Open_File(Shell_Type& s) {
   Read_Viewer_File(s.Model, s.Structure_File_Name, &s.Model.View.View_Quaternion);
   s.Model.View.Rotation_Matrix = Quat_To_Matrix(s.Model.View.View_Quaternion);
-  s.Last_Read = s.Last_Seen = Look_At(s.Structure_File_Name);
+  s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Show_File_Name(s.Structure_File_Name);
   Refresh_All_Dialogs(s);
 }
@@ -110,33 +101,250 @@ void Field_Pixel(const Shell_Type& s, const kit::Message_Type& m, int32_t& x, in
   y = static_cast<int32_t>((1.0 - m.Y) * s.Model.View.Height + 0.5);
 }
 
-void Field_Changed(Shell_Type& s, const kit::Message_Type& m) {
-  if (kit::Owner_Dialog(m.Window) != Dialog_Main) return;
-  kit::Select_Dialog(Dialog_Main);
-  switch (m.Value) {
-    case Field_Rotate: s.Mouse_Mode = Mouse_Mode_Kind::Rotate; break;
-    case Field_Zoom: s.Mouse_Mode = Mouse_Mode_Kind::Zoom; break;
-    case Field_Translate: s.Mouse_Mode = Mouse_Mode_Kind::Translate; break;
-    case Field_Continuous:
-      s.Continuous_Read = kit::Get_Check(Field_Continuous);
-      if (s.Continuous_Read)
-        s.Last_Seen = Look_At(s.Structure_File_Name);
-      else
-        Show_File_Name(s.Structure_File_Name);
+/// The file chosen in a selector; none when the user cancelled.
+std::optional<std::string> Choose_File(kit::File_Mode mode, const std::string& title, const std::string& filter,
+                                       const std::string& proposed) {
+  kit::File_Request request;
+  request.Mode = mode;
+  request.Title = title;
+  request.Filter = filter;
+  request.Name = proposed;
+  const std::vector<std::string> names = kit::Ask_File(request);
+  if (names.empty()) return std::nullopt;
+  return names.front();
+}
+
+void Error_Box(const std::string& text) {
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, text, "Error Message");
+}
+
+void Open_Command(Shell_Type& s) {
+  const std::optional<std::string> name = Choose_File(
+      kit::File_Mode::Open, "Open Vantorel files", "Vantorel Input File (*.vtl or *.qkd))|*.vtl;*.qkd|",
+      s.Structure_File_Name);
+  if (!name) return;
+  s.Structure_File_Name = *name;
+  Open_File(s);
+  Show_Reader_Messages(s);
+}
+
+void Write_File(Shell_Type& s) {
+  const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
+  const Write_Result_Type r =
+      Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
+  if (r.Error) Error_Box(r.Error_Text);
+}
+
+void Save_As_Command(Shell_Type& s) {
+  const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
+                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
+  if (!name) return;
+  s.Structure_File_Name = *name;
+  Show_File_Name(s.Structure_File_Name);
+  Write_File(s);
+}
+
+void Save_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) {
+    Save_As_Command(s);
+    return;
+  }
+  Write_File(s);
+}
+
+/// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
+void Close_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
+  kit::Box_Request box;
+  box.Buttons = kit::Box_Buttons::Yes_No;
+  box.Icon = kit::Box_Icon::Question;
+  box.Text = "Do you want to save the changes ?";
+  box.Title = "Save";
+  if (kit::Message_Box(box) == kit::Box_Answer::Yes) Save_Command(s);
+  Viewer_Type& v = s.Model;
+  Set_Default_Box(v);
+  v.Frame.Box_Changed = true;
+  Set_Group_P1(v);
+  Delete_All_Atoms(v);
+  Delete_All_Bond_Rules(v);
+  Delete_All_Magnetic_Atoms(v);
+  // The polyhedra stand on the atoms and bonds just removed: they go with them.
+  Delete_All_Poly_Sets(v);
+  s.Editor_Open = false;
+}
+
+void Reload_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
+  Read_Viewer_File(s.Model, s.Structure_File_Name);
+  s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
+  Refresh_All_Dialogs(s);
+  Show_Reader_Messages(s);
+}
+
+void Edit_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty() || s.Editor_Open) return;
+  const int32_t w = kit::Open_Editor(orvl::Trim_Text(s.Structure_File_Name));
+  if (w <= 0) {
+    Error_Box("The file " + orvl::Trim_Text(s.Structure_File_Name) + " cannot be edited: " + kit::Kit_Error_Text());
+    return;
+  }
+  kit::Set_Window_Title(w, "Edition of file: " + orvl::Trim_Text(s.Structure_File_Name));
+  s.Child_Windows.push_back(w);
+  s.Editor_Window = w;
+  s.Editor_File = s.Structure_File_Name;
+  s.Editor_Open = true;
+}
+
+void Export_Command(Shell_Type& s) {
+  const std::optional<std::string> chosen =
+      Choose_File(kit::File_Mode::Save, "Save Graphic Plot", "OpenGL Graphics export|*.bmp;*.jpg;*.png|",
+                  orvl::Trim_Text(s.Structure_File_Name));
+  if (!chosen) return;
+  const std::string name = Export_Name(*chosen);
+  kit::GL_Picture_Options options;
+  options.Jpeg_Quality = 100;
+  options.Density = 600;
+  if (s.Gl_View <= 0 || !kit::Make_GL_Current(s.Gl_View)) return;
+  Draw_Scene(s.Model);
+  if (!kit::Save_GL_Picture(name, options)) Error_Box("The picture cannot be saved in " + name + ": " + kit::Kit_Error_Text());
+}
+
+void Moment_List_Command(Shell_Type& s) {
+  std::ostringstream text;
+  Write_Moment_List(s.Model, text);
+  std::string error;
+  if (!orvl::Replace_File(Moment_List_File, text.str(), error)) {
+    Error_Box(error);
+    return;
+  }
+  const int32_t w = kit::Open_Editor(Moment_List_File);
+  if (w <= 0) return;
+  kit::Set_Window_Title(w, "Vantorel Magnetic list");
+  s.Child_Windows.push_back(w);
+}
+
+/// The colour chosen in the kit's chooser as red, green and blue in 0..1 (255 is full).
+std::optional<Rgba> Choose_Colour(const Rgba& now) {
+  const auto byte = [](float x) { return static_cast<int32_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  const std::optional<int32_t> c = kit::Ask_Colour((byte(now[0]) << 16) | (byte(now[1]) << 8) | byte(now[2]));
+  if (!c) return std::nullopt;
+  return Rgba{static_cast<float>((*c >> 16) & 255) / 255.0f, static_cast<float>((*c >> 8) & 255) / 255.0f,
+              static_cast<float>(*c & 255) / 255.0f, 1.0f};
+}
+
+void Show_Dialog_Of(int32_t dialog) {
+  kit::Select_Dialog(dialog);
+  kit::Show_Dialog(dialog, kit::Show_Mode::Modeless);
+}
+
+void Cell_Command(Shell_Type& s, int32_t command) {
+  Crystal_Frame_Type& f = s.Model.Frame;
+  if (!f.View_Cell || !f.View_Axes) return;
+  switch (command) {
+    case Cmd_Hide_Cell: f.View_Cell->Hidden = true; break;
+    case Cmd_Single_Cell: f.View_Cell->Hidden = false, f.View_Cell->Multiple = false; break;
+    case Cmd_Multiple_Cells: f.View_Cell->Hidden = false, f.View_Cell->Multiple = true; break;
+    case Cmd_Hide_Axes: f.View_Axes->Hidden = true; break;
+    case Cmd_Show_Axes: f.View_Axes->Hidden = false; break;
+    case Cmd_Cell_Colour:
+      if (const std::optional<Rgba> c = Choose_Colour(f.View_Cell->Colour)) f.View_Cell->Colour = *c;
       break;
     default: break;
   }
 }
 
-void Command(Shell_Type& s, int32_t command) {
-  if (command == Cmd_Exit) {
-    s.Editor_Open = false;
-    End_Viewer(s);
-    return;
-  }
-  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information,
-                   "Command " + std::to_string(command) + " is not available in this build", "Information Message");
+}  // namespace
+
+void Help_Command(const Shell_Type& s) {
+  const std::string dir = orvl::Trim_Text(s.Kestrane_Dir);
+  if (dir.empty()) return;
+  const std::string sep(1, s.Path_Separator);
+  kit::Show_Help(s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm"
+                                     : dir + sep + "Html" + sep + "vantorel.html");
 }
+
+File_Look_Type File_Look(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
+
+std::string Export_Name(const std::string& chosen) {
+  const std::string name = orvl::Trim_Text(chosen);
+  const orvl::Path_Parts parts = orvl::Split_Path(name);
+  const std::size_t dot = parts.name.rfind('.');
+  if (dot == std::string::npos) return name + ".jpg";
+  const std::string ext = orvl::Upper_Case(parts.name.substr(dot + 1, 3));
+  if ((ext == "BMP" || ext == "JPG" || ext == "PNG") && parts.name.size() == dot + 4) return name;
+  return parts.folder + parts.name.substr(0, dot + 1) + "jpg";
+}
+
+void Command(Shell_Type& s, int32_t command) {
+  Viewer_Type& v = s.Model;
+  switch (command) {
+    case Cmd_Exit:
+      s.Editor_Open = false;
+      End_Viewer(s);
+      return;
+    case Cmd_Open:
+    case Cmd_Open_File: Open_Command(s); return;
+    case Cmd_Save:
+    case Cmd_Save_File: Save_Command(s); return;
+    case Cmd_Save_As:
+    case Cmd_Save_File_As: Save_As_Command(s); return;
+    case Cmd_Close: Close_Command(s); return;
+    case Cmd_Reload: Reload_Command(s); return;
+    case Cmd_Edit: Edit_Command(s); return;
+    case Cmd_Export: Export_Command(s); return;
+    case Cmd_Moment_List: Moment_List_Command(s); return;
+    case Cmd_Manual: Help_Command(s); return;
+    case Cmd_Box: Show_Dialog_Of(Dialog_Box); return;
+    case Cmd_Background:
+      if (const std::optional<Rgba> c = Choose_Colour(v.View.Background_Colour)) v.View.Background_Colour = *c;
+      return;
+    case Cmd_Cell_Colour:
+    case Cmd_Hide_Cell:
+    case Cmd_Single_Cell:
+    case Cmd_Multiple_Cells:
+    case Cmd_Hide_Axes:
+    case Cmd_Show_Axes: Cell_Command(s, command); return;
+    case Cmd_Hide_Atoms:
+    case Cmd_Show_Atoms:
+      Set_Atoms_Hidden(v, command == Cmd_Hide_Atoms);
+      Refresh_Atom_Pages(s);
+      return;
+    case Cmd_Hide_H:
+    case Cmd_Show_H:
+      Set_Hydrogens_Hidden(v, command == Cmd_Hide_H);
+      Refresh_Atom_Pages(s);
+      return;
+    case Cmd_Hide_Bonds:
+    case Cmd_Show_Bonds:
+      Set_Bonds_Hidden(v, command == Cmd_Hide_Bonds);
+      Refresh_Bond_Pages(s);
+      return;
+    case Cmd_Hide_Moments: Set_Magnetic_Atoms_Hidden(v, true); return;
+    case Cmd_Show_Moments: Set_Magnetic_Atoms_Hidden(v, false); return;
+    // New, polyhedra and magnetic atoms have no action.
+    case Cmd_New:
+    case Cmd_New_File:
+    case Cmd_Polyhedra:
+    case Cmd_Magnetic_Atoms: return;
+    case Cmd_About:
+      kit::Select_Dialog(Dialog_About);
+      kit::Show_Modal(Dialog_About);
+      return;
+    case Cmd_K_Vectors: Show_Dialog_Of(Dialog_K_Vectors); return;
+    case Cmd_Symmetry: Show_Dialog_Of(Dialog_Symmetry); return;
+    case Cmd_Moment_Settings: Show_Dialog_Of(Dialog_Moment); return;
+    case Cmd_Atoms: Show_Dialog_Of(Dialog_Atoms); return;
+    case Cmd_Bonds: Show_Dialog_Of(Dialog_Bonds); return;
+    case Cmd_Magnetic_Operators: Show_Dialog_Of(Dialog_Magnetic_Operators); return;
+    case Cmd_Lattice: Show_Dialog_Of(Dialog_Cell); return;
+    case Cmd_Axes: Show_Dialog_Of(Dialog_Axes); return;
+    case Cmd_Lamp: Show_Dialog_Of(Dialog_Lamp); return;
+    case Cmd_Graphics: Show_Dialog_Of(Dialog_Graphics); return;
+    default: return;
+  }
+}
+
+namespace {
 
 void Close_Request(Shell_Type& s, int32_t window) {
   if (window == kit::Main_Window) {
@@ -147,6 +355,7 @@ void Close_Request(Shell_Type& s, int32_t window) {
   if (it == s.Child_Windows.end()) return;
   kit::Close_Window(window);
   s.Child_Windows.erase(it);
+  if (window == s.Editor_Window) s.Editor_Window = -1;
   s.Editor_Open = false;
 }
 
@@ -208,9 +417,11 @@ bool Start_Viewer(Shell_Type& s) {
   layout.Width = kit::Screen_Width() * 4 / 5;
   layout.Height = kit::Screen_Height() * 4 / 5;
   if (!kit::Open_Main_Window(layout)) return false;
-  if (!kit::Load_Dialog(Dialog_Main) || !kit::Load_Dialog(Dialog_Box)) return false;
+  if (!kit::Load_Dialog(Dialog_Main) || !Load_Viewer_Dialogs()) return false;
   Refresh_All_Dialogs(s);
   Splash(s);
+  kit::Attach_Toolbar(kit::Main_Window, Toolbar_File);
+  kit::Attach_Toolbar(kit::Main_Window, Toolbar_View);
   if (!kit::Set_Window_Content(kit::Main_Window, Dialog_Main)) return false;
   kit::Set_Report(kit::Report_Kind::Release, true);
   kit::Set_Report(kit::Report_Kind::Move, true);
@@ -236,7 +447,7 @@ bool Continuous_Step(Shell_Type& s) {
   }
   // Read only a file that changed since the last reading and stood still since the last
   // look: a file being written is left until its writer is done.
-  const File_Look_Type now = Look_At(s.Structure_File_Name);
+  const File_Look_Type now = File_Look(s.Structure_File_Name);
   const bool settled = now == s.Last_Seen;
   s.Last_Seen = now;
   if (now.Size < 0 || !settled || now == s.Last_Read) return false;
@@ -268,9 +479,9 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m) {
     case kit::Message_Kind::Expose:
     case kit::Message_Kind::Resize: Read_Field_Size(s); break;
     case kit::Message_Kind::Close_Request: Close_Request(s, m.Window); break;
-    case kit::Message_Kind::Field_Changed: Field_Changed(s, m); break;
+    case kit::Message_Kind::Field_Changed: Dialog_Field_Changed(s, m.Window, m.Value); break;
+    case kit::Message_Kind::Push_Button: Dialog_Push_Button(s, m.Window, m.Value); break;
     case kit::Message_Kind::None:
-    case kit::Message_Kind::Push_Button:
     case kit::Message_Kind::Tab_Changed:
     case kit::Message_Kind::Timer: break;
   }

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstdint>
+#include <iosfwd>
 #include <list>
 #include <memory>
 #include <optional>
@@ -115,6 +117,7 @@ struct Bond_Rule_Type {
   float Max_Distance = 0.0f;
   bool By_Species = false;  ///< CONN (species) rather than BOND (labels)
   bool Colour_Given = false;
+  Rgba Colour{1.0f, 1.0f, 1.0f, 1.0f};  ///< the rule's own colour, when given
   float Radius = 1.0f;
   std::vector<Bond_Group_Type> Groups;
   bool Hidden = false;
@@ -207,6 +210,77 @@ struct Poly_Sets_Type {
 /// Corners sought around one centre position, at most.
 inline constexpr std::size_t Max_Polyhedron_Corners = 1000;
 
+// ---- Magnetic structure (magnetic.cpp) ----
+
+/// The magnetic symmetry of the structure read: lattice symbol, propagation vectors, and the
+/// symmetry operators each with its magnetic operators. Each part is present on its own:
+/// the vectors when there is at least one, the operators when there is at least one symmetry
+/// operator (and, for the magnetic ones, at least one set).
+struct Magnetic_Symmetry_Type {
+  bool Lattice_Set = false;
+  char Lattice = ' ';
+  std::vector<Vec3> K_Vectors;               ///< along the reciprocal axes
+  std::vector<std::string> Sym_Op_Texts;     ///< 80 characters each
+  /// Per symmetry operator its Sets texts of 80 characters: set j of operator i.
+  std::vector<std::vector<std::string>> MSym_Op_Texts;
+  int32_t Sets = 0;                          ///< magnetic operators per symmetry operator
+};
+
+/// x, y, z of a complex vector along the cell axes.
+using Complex_Vec3 = std::array<std::complex<float>, 3>;
+
+/// One Fourier component of a magnetic atom's moment.
+struct Fourier_Component_Type {
+  int32_t K_Number = 0;    ///< from 1: the propagation vector
+  int32_t Set_Number = 0;  ///< from 1: which magnetic operator of every symmetry operator
+  Complex_Vec3 S{};
+  float Phase = 0.0f;      ///< cycles, corrected for the shift of the position into the cell
+  std::vector<Complex_Vec3> Site_Components;  ///< S carried to every site
+  Rgba Colour{};
+};
+
+/// One magnetic atom: all its sites in the cell and the Fourier components of its moment.
+struct Mag_Atom_Object_Type {
+  std::string Label;    ///< 10 characters
+  std::string Species;  ///< 2 characters
+  Vec3 Position{};      ///< brought into [0,1)
+  /// Site (L - 1) * nsym + s: lattice translation L, symmetry operator s (both from 1).
+  std::vector<Vec3> Sites;
+  std::vector<Fourier_Component_Type> Components;
+  bool Hidden = false;
+  bool Group = false;
+  bool Envelope = false;
+  Rgba Envelope_Colour{0.4f, 0.4f, 0.0f, 0.5f};
+  bool Edge = false;
+  Rgba Edge_Colour{0.0f, 0.4f, 0.0f, 1.0f};
+  float Edge_Width = 1.0f;
+  float Scale = 1.0f;
+  GLuint List_Base = 0;        ///< 0 until the lists are first compiled
+  GLsizei Lists_Reserved = 0;  ///< names reserved from List_Base
+};
+
+struct Magnetic_Atom_List_Type {
+  std::vector<Mag_Atom_Object_Type> Objects;  ///< in order of addition
+  GLuint Master = 0;
+};
+
+/// A Fourier component as a file gives it.
+struct Fourier_Component_Input_Type {
+  int32_t K_Number = 1, Set_Number = 1;
+  Vec3 Real{}, Imaginary{};
+  float Phase = 0.0f;
+  Rgba Colour{};
+};
+
+/// The optional envelope settings of a magnetic atom.
+struct Envelope_Input_Type {
+  std::optional<bool> Envelope;
+  std::optional<Rgba> Envelope_Colour;
+  std::optional<bool> Edge;
+  std::optional<Rgba> Edge_Colour;
+  std::optional<float> Edge_Width;
+};
+
 // ---- The view ----
 
 struct View_State_Type {
@@ -236,6 +310,8 @@ struct Viewer_Type {
   Atom_List_Type Atoms;
   Bond_Rules_Type Bonds;
   Poly_Sets_Type Polyhedra;
+  Magnetic_Symmetry_Type Magnetic_Symmetry;
+  Magnetic_Atom_List_Type Magnetic_Atoms;
   Hull_Type Hull;  ///< working lists of the last hull built
   bool Molecule_Mode = false;
   float Largest_Conn_Distance = 1.9f;
@@ -381,16 +457,49 @@ void Make_Poly_Set_List(Viewer_Type& v, Poly_Set_Type& set);
 void Make_Poly_Master_List(Viewer_Type& v);
 void Draw_Polyhedra(Viewer_Type& v);
 
-// ---- Features of the next build (unavailable.cpp) ----
-// Magnetic atoms and the magnetic symmetry store: the reader hands their lines here; each
-// refuses with "<feature> is not available in this build", noted in Reader_Messages with
-// the file and line.
+// ---- Magnetic symmetry store and magnetic atoms (magnetic.cpp) ----
 
-void Add_Magnetic_Atom(Viewer_Type& v, const std::string& where);
-void Delete_All_Magnetic_Atoms(Viewer_Type& v);
-void Set_Magnetic_Symmetry(Viewer_Type& v, const std::string& where);
+/// Replaces the whole store; texts are cut or padded to 80 characters, `sets` below 0 counts as 0.
+void Set_Magnetic_Symmetry(Viewer_Type& v, const std::string& lattice, const std::vector<Vec3>& k_vectors,
+                           const std::vector<std::string>& sym_ops,
+                           const std::vector<std::vector<std::string>>& msym_ops, int32_t sets);
 void Clear_Magnetic_Symmetry(Viewer_Type& v);
+void Add_Propagation_Vector(Viewer_Type& v, const Vec3& k);
+/// Removes vector k (from 1). A number with no vector changes nothing and returns the text
+/// that says so; empty on success.
+std::string Delete_Propagation_Vector(Viewer_Type& v, int32_t k);
+/// Replaces vector k (from 1) when it exists; otherwise nothing.
+void Set_Propagation_Vector(Viewer_Type& v, int32_t k, const Vec3& vector);
+
+/// Builds a magnetic atom from its data and the stored magnetic symmetry and appends it.
+/// A component whose propagation-vector or operator-set number lies outside the store's
+/// counts adds nothing: the text that says so is returned (empty on success).
+std::string Add_Magnetic_Atom(Viewer_Type& v, const std::string& label, const std::string& species,
+                              const Vec3& position, const std::vector<Fourier_Component_Input_Type>& components,
+                              float scale, bool hidden, bool group, const Envelope_Input_Type& envelope = {});
+void Delete_Magnetic_Atom(Viewer_Type& v, int32_t n);
+void Delete_All_Magnetic_Atoms(Viewer_Type& v);
+void Set_Magnetic_Atoms_Hidden(Viewer_Type& v, bool hidden);
+void Make_Moments_Master_List(Viewer_Type& v);
+void Rebuild_Magnetic_Atom_Lists(Viewer_Type& v);
+void Make_Magnetic_Atom_Lists(Viewer_Type& v, Mag_Atom_Object_Type& atom);
 void Draw_Moments(Viewer_Type& v);
+
+/// Columns: Cartesian unit vectors along a, b, c; the identity without a cell.
+std::array<float, 9> Direction_Matrix(const Viewer_Type& v);
+/// U times m: a vector along the cell axes in Cartesian form.
+Vec3 Direction_Times(const std::array<float, 9>& u, const Vec3& m);
+/// The moment that component c of the atom gives at site i (from 0) in cell n, along the
+/// cell axes, without the atom's scale; zero for a component whose vector no longer exists.
+Vec3 Component_Moment(const Viewer_Type& v, const Mag_Atom_Object_Type& atom, const Fourier_Component_Type& c,
+                      std::size_t site, const std::array<int32_t, 3>& n);
+/// Point t (0..1) of the envelope of site i (from 0): Cartesian, scaled.
+Vec3 Envelope_Point(const Viewer_Type& v, const Mag_Atom_Object_Type& atom, std::size_t site, float t);
+/// Every cell translation n, na outermost, for which site + n lies in the box, as the
+/// drawing and the list visit them.
+std::vector<std::array<int32_t, 3>> Site_Translations(Viewer_Type& v, const Vec3& site);
+/// The text list of the magnetic structure and of every moment in the box.
+void Write_Moment_List(Viewer_Type& v, std::ostream& out);
 
 // ---- Reader (viewer_file.cpp) ----
 
@@ -402,6 +511,23 @@ std::string Blank_Parenthesised(std::string text);
 void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view = nullptr, bool continuous = false);
 /// The same on the lines of a text already read (`name` names it in messages).
 void Read_Viewer_Text(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view = nullptr);
+
+// ---- Writer (viewer_file_writer.cpp) ----
+
+struct Write_Result_Type {
+  bool Error = false;
+  std::string Error_Text;  ///< at most 80 characters
+};
+/// Writes the model as a structure-viewer file that reads back to the same structure. The
+/// file is written beside its final name and put in its place only once complete, so a
+/// failed save leaves the earlier file as it was. `being_edited`: the program has the file
+/// open in its editor, and nothing is written.
+Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
+                                    bool being_edited = false);
+void Write_Atom_Lines(const Viewer_Type& v, std::ostream& out);
+void Write_Bond_Lines(const Viewer_Type& v, std::ostream& out);
+void Write_Magnetic_Block(const Viewer_Type& v, std::ostream& out);
+void Write_Poly_Lines(const Viewer_Type& v, std::ostream& out);
 
 // ---- Scene (scene.cpp) ----
 

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "library/math/general_maths.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/numerics/geometry_3d.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
@@ -91,8 +93,24 @@ struct Reading {
   bool group_given = false, genr_done = false, symm_done = false, in_block = false;
   bool op_list_allowed = false, spherical = false, skp_expected = false, msym_expected = true;
   bool magnetic_symmetry_set = false;
+  bool centric = false, time_reversal = false, group_flag = false;
   int32_t atoms_counted = 0;
-  std::size_t k_vectors = 0, operators = 0, magnetic_operators = 0;
+  std::size_t magnetic_operators = 0;  // of the current symmetry operator
+  // The magnetic symmetry collected from the blocks, stored at the first MATOM line.
+  std::string lattice;
+  std::vector<Vec3> k_list;
+  std::vector<std::string> sym_ops;
+  std::vector<std::vector<std::string>> msym_ops;
+  // The magnetic atom being read: its MATOM line and the components of its SKP lines.
+  struct Magnetic_Atom_Lines {
+    std::string label, species, where;
+    Vec3 position{};
+    Envelope_Input_Type envelope;
+    std::vector<Fourier_Component_Input_Type> components;
+  } matom;
+  Rgba envelope_colour{0.4f, 0.4f, 0.0f, 0.5f};
+  orvl::Cell_Type cell;  // of the last CELL line: turns spherical components into axial ones
+  bool cell_read = false;
   Vec3 xyz{};
   Vec3 lo{2.0f, 2.0f, 2.0f}, hi{-2.0f, -2.0f, -2.0f};
 
@@ -137,6 +155,7 @@ void Line_Flags(Reading& r, bool& hidden) {
   if (r.Has("U,V,W") || r.Has("MX,MY,MZ") || r.Has("SHUB")) r.op_list_allowed = true;
   if (r.Has("ARROW_DISP")) v.Glyphs.Arrow_Displacement = 0.0f;
   if (r.Has("SPHERICAL")) r.spherical = true;
+  if (r.Has("GROUP")) r.group_flag = true;
   hidden = r.Has("NODISPLAY");
   if (r.Has("COLOR")) {
     const std::vector<float> c = Numbers(r.After("COLOR"), 4);
@@ -272,12 +291,51 @@ void Read_Cell_Line(Reading& r, bool hidden) {
     Set_Cell(v, {10, 10, 10}, {90, 90, 90});
     return;
   }
+  orvl::Set_Cell_Metrics({n[0], n[1], n[2]}, {n[3], n[4], n[5]}, r.cell);
+  r.cell_read = !orvl::Err_Cell;
   Set_Cell(v, {n[0], n[1], n[2]}, {n[3], n[4], n[5]});
   if (!v.Frame.View_Cell) return;
   View_Cell_Type& c = *v.Frame.View_Cell;
   if (r.Has("COLOR")) c.Colour = Current_Colour(r);
   c.Hidden = hidden;
   c.Multiple = r.Has("MULTIPLE");
+}
+
+/// The magnetic operator of an operator line's third word; false (with a note) when it
+/// cannot be made.
+bool Magnetic_Operator_Of_Line(Reading& r, const std::string& symmetry, const std::string& word, std::string& out) {
+  if (!r.time_reversal && word.find('u') != npos) {
+    out = word + ",0.0";
+    return true;
+  }
+  if (!r.time_reversal && word.find("mx") != npos) {
+    std::string t;
+    for (char c : word) {
+      if (c == 'm') continue;
+      t += c == 'x' ? 'u' : c == 'y' ? 'v' : c == 'z' ? 'w' : c;
+    }
+    out = orvl::Remove_Blanks(t) + ",0.0";
+    return true;
+  }
+  // Time-reversal form: +1 or -1 for each operator; the moment turns by det(R) t R.
+  r.time_reversal = true;
+  const std::vector<float> t = Numbers(word, 1);
+  if (t.empty() || (t[0] != 1.0f && t[0] != -1.0f)) {
+    r.Note("the time reversal of an operator must be 1 or -1; the line is not used");
+    return false;
+  }
+  orvl::Int_Matrix_3x3 rot{};
+  orvl::Real_Vector_3 tr{};
+  orvl::Read_Sym_Op_Text(symmetry, 1, rot, tr);
+  orvl::Clear_Symmetry_Error();
+  const int32_t f = orvl::Determ_3x3I(rot) * static_cast<int32_t>(t[0]);
+  for (auto& row : rot)
+    for (int32_t& e : row) e *= f;
+  std::string text;
+  orvl::Sym_Op_To_Text(rot, {0.0f, 0.0f, 0.0f}, text, Symbol_Length);
+  for (char& c : text) c = c == 'x' ? 'u' : c == 'y' ? 'v' : c == 'z' ? 'w' : c;
+  out = orvl::Trim_Text(text) + ",0.0";
+  return true;
 }
 
 // Operator lines of a magnetic block ("1 x,y,z u,v,w" ...), up to the line that holds MATOM
@@ -292,66 +350,200 @@ void Read_Operator_Lines(Reading& r) {
     if (bang != npos) text = text.substr(0, bang);
     const std::vector<std::string> w = Words(orvl::Lower_Case(text), true);
     if (w.size() < 2) return;
-    if (r.operators < Max_Operators) {
-      ops.push_back(w[1]);
-      ++r.operators;
-    } else {
-      r.Note("more than " + std::to_string(Max_Operators) + " symmetry operators; the line is not used");
+    if (w.size() < 3) {
+      r.Note("an operator line needs the operator of the moments after " + w[1] + "; the line is not used");
+      return;
     }
+    if (r.sym_ops.size() >= Max_Operators) {
+      r.Note("more than " + std::to_string(Max_Operators) + " symmetry operators; the line is not used");
+      return;
+    }
+    std::string magnetic;
+    if (!Magnetic_Operator_Of_Line(r, w[1], w[2], magnetic)) return;
+    ops.push_back(w[1]);
+    r.sym_ops.push_back(w[1]);
+    r.msym_ops.push_back({magnetic});
   });
   if (r.atoms_counted == 0 && !ops.empty()) Set_Group_From_Symbol(r.v, "", &ops, true);
 }
 
-/// Counts the lines of a continuation against its capacity; beyond it they are refused.
-void Count_Line(Reading& r, std::size_t& count, std::size_t capacity, const char* what) {
-  if (++count > capacity) r.Note("more than " + std::to_string(capacity) + " " + what + "; the line is not used");
+/// The three numbers after `keyword` as the next propagation vector; numbers that cannot
+/// be read are 0.
+void Read_K_Line(Reading& r, std::string_view keyword) {
+  if (r.k_list.size() >= Max_K_Vectors) {
+    r.Note("more than " + std::to_string(Max_K_Vectors) + " propagation vectors; the line is not used");
+    return;
+  }
+  const std::vector<float> n = Numbers(r.After(keyword), 3);
+  Vec3 k{};
+  for (std::size_t i = 0; i < n.size(); ++i) k[i] = n[i];
+  r.k_list.push_back(k);
+}
+
+/// At the first MATOM line: a centric lattice adds (-R, -t) after every operator (R, t),
+/// with the magnetic operators of the one it comes from; then the store is set.
+void Store_Magnetic_Symmetry(Reading& r) {
+  if (r.centric) {
+    const std::size_t m = r.sym_ops.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      orvl::Int_Matrix_3x3 rot{};
+      orvl::Real_Vector_3 t{};
+      orvl::Read_Sym_Op_Text(r.sym_ops[i], 1, rot, t);
+      for (auto& row : rot)
+        for (int32_t& e : row) e = -e;
+      for (float& x : t) x = -x;
+      std::string text;
+      orvl::Sym_Op_To_Text(rot, t, text, Symbol_Length);
+      r.sym_ops.push_back(orvl::Trim_Text(text));
+      r.msym_ops.push_back(r.msym_ops[i]);
+    }
+    orvl::Clear_Symmetry_Error();
+  }
+  Set_Magnetic_Symmetry(r.v, r.lattice, r.k_list, r.sym_ops, r.msym_ops, static_cast<int32_t>(r.magnetic_operators));
+}
+
+/// One SKP line: the numbers of its propagation vector and operator set, then the real
+/// and imaginary parts and the phase; numbers missing at the end are 0.
+void Read_Skp_Line(Reading& r, const std::string& arguments) {
+  if (r.matom.components.size() >= Max_Fourier_Components) {
+    r.Note("more than " + std::to_string(Max_Fourier_Components) + " Fourier components of one atom; the line is not used");
+    return;
+  }
+  const std::vector<float> n = Numbers(arguments, 9);
+  if (n.size() < 2 || n[0] != std::trunc(n[0]) || n[1] != std::trunc(n[1]) || std::abs(n[0]) > 1e6f ||
+      std::abs(n[1]) > 1e6f) {
+    r.Note("an SKP line begins with the numbers of its propagation vector and operator set; the line is not used");
+    return;
+  }
+  std::array<float, 7> x{};
+  for (std::size_t i = 2; i < n.size(); ++i) x[i - 2] = n[i];
+  Fourier_Component_Input_Type& c = r.matom.components.emplace_back();
+  c.K_Number = static_cast<int32_t>(n[0]);
+  c.Set_Number = static_cast<int32_t>(n[1]);
+  c.Real = {x[0], x[1], x[2]};
+  c.Imaginary = {x[3], x[4], x[5]};
+  c.Phase = x[6];
+  c.Colour = Current_Colour(r);
+  if (!r.spherical) return;
+  // Modulus, azimuth and polar angle in degrees, turned into components along the axes.
+  const auto axial = [&](const Vec3& s) {
+    orvl::Real_Vector_3 cart{};
+    orvl::Spher_To_Cart(s[0], s[2], s[1], cart, "D");
+    if (!r.cell_read) return Vec3{cart[0], cart[1], cart[2]};
+    Vec3 out{};
+    for (std::size_t i = 0; i < 3; ++i)
+      out[i] = r.cell.Cell_Len[i] * (r.cell.Orth_Cr_cel[i][0] * cart[0] + r.cell.Orth_Cr_cel[i][1] * cart[1] +
+                                     r.cell.Orth_Cr_cel[i][2] * cart[2]);
+    return out;
+  };
+  c.Real = axial(c.Real);
+  c.Imaginary = axial(c.Imaginary);
+}
+
+void Read_Matom_Line(Reading& r, bool hidden) {
+  if (!r.magnetic_symmetry_set) {
+    Store_Magnetic_Symmetry(r);
+    r.magnetic_symmetry_set = true;
+  }
+  const std::string arguments = r.After("MATOM");
+  const std::vector<std::string> w = Words(Blank_Parenthesised(arguments.substr(0, Argument_Length)));
+  if (!r.Has("COLOR"))
+    r.v.Reader_Colour = Species_Colour(orvl::Pad_Text(w.size() > 1 ? w[1].substr(0, 2) : "", 2));
+  // Atoms of MATOM lines are shown as atom objects only while no ATOM line came.
+  if (!Read_Atom_Line(r, arguments, hidden, r.atoms_counted == 0, false)) return;
+  r.skp_expected = true;
+  Reading::Magnetic_Atom_Lines& m = r.matom;
+  m = {};
+  m.label = w.size() > 0 ? w[0].substr(0, 10) : std::string();
+  m.species = w.size() > 1 ? w[1].substr(0, 2) : std::string();
+  m.position = r.xyz;
+  m.where = r.Where();
+  m.envelope.Envelope = r.Has("ENVELOP");
+  m.envelope.Edge = r.Has("EDGE");
+  Rgba edge{0.0f, 0.0f, 0.0f, 1.0f};
+  if (r.Has("EDGECOL")) {
+    const std::vector<float> c = Numbers(r.After("EDGECOL"), 3);
+    for (std::size_t i = 0; i < c.size(); ++i) edge[i] = c[i];
+  }
+  m.envelope.Edge_Colour = edge;
+  if (r.Has("ENVELOPCOL")) {
+    const std::vector<float> c = Numbers(r.After("ENVELOPCOL"), 4);
+    for (std::size_t i = 0; i < c.size(); ++i) r.envelope_colour[i] = c[i];
+    if (!c.empty()) m.envelope.Envelope_Colour = r.envelope_colour;
+  }
+}
+
+void Read_Skp_Lines(Reading& r) {
+  Read_Skp_Line(r, Blank_Parenthesised(r.After("SKP")));
+  std::size_t next = r.at + 1;
+  while (r.Load(next) && r.Has("SKP")) {
+    if (r.Has("COLOR")) {
+      const std::vector<float> c = Numbers(r.After("COLOR"), 4);
+      for (std::size_t i = 0; i < c.size(); ++i) r.v.Reader_Colour[i] = c[i];
+    }
+    Read_Skp_Line(r, r.After("SKP"));
+    ++next;
+  }
+  r.at = next - 1;
+  Reading::Magnetic_Atom_Lines& m = r.matom;
+  if (r.radius_set) m.envelope.Edge_Width = r.radius;
+  const std::string refusal =
+      Add_Magnetic_Atom(r.v, m.label, m.species, m.position, m.components, r.scale, false, r.group_flag, m.envelope);
+  if (!refusal.empty()) r.v.Reader_Messages.push_back(m.where + ": " + refusal);
+  r.group_flag = r.skp_expected = false;
+  r.scale = 1.0f;
 }
 
 void Magnetic_Line(Reading& r, bool hidden) {
+  if (r.Has("LATTICE")) {
+    const std::string t = Left_Adjusted(r.After("LATTICE"));
+    if (!t.empty() && t[0] == '-') {
+      r.lattice = t.substr(1, 1);
+      r.centric = true;
+    } else {
+      r.lattice = t.substr(0, 2);
+    }
+  }
+  if (r.Has("MAGCENT")) r.centric = true;
   if (r.Has("K ") || r.Has("KVECT")) {
     const std::string_view follow = r.Has("K ") ? "K" : "KVECT";
-    Follow(r, [&] { return r.Has(follow); },
-           [&] { Count_Line(r, r.k_vectors, Max_K_Vectors, "propagation vectors"); });
+    Follow(r, [&] { return r.Has(follow); }, [&] { Read_K_Line(r, follow); });
     return;
   }
   if (r.Has("SYMM")) {
     r.magnetic_operators = 0;
-    Count_Line(r, r.operators, Max_Operators, "symmetry operators");
+    if (r.sym_ops.size() < Max_Operators) {
+      r.sym_ops.push_back(orvl::Trim_Text(Left_Adjusted(r.After("SYMM", Symbol_Length))));
+      r.msym_ops.emplace_back();
+    } else {
+      r.Note("more than " + std::to_string(Max_Operators) + " symmetry operators; the line is not used");
+    }
     r.msym_expected = true;
   }
   if (r.Has("MSYM") && r.msym_expected) {
     Follow(r, [&] { return r.Has("MSYM"); }, [&] {
-      Count_Line(r, r.magnetic_operators, Max_Magnetic_Operators, "magnetic operators of one symmetry operator");
+      if (r.msym_ops.empty()) {
+        r.Note("a magnetic operator before any SYMM line; the line is not used");
+      } else if (r.msym_ops.back().size() >= Max_Magnetic_Operators) {
+        r.Note("more than " + std::to_string(Max_Magnetic_Operators) +
+               " magnetic operators of one symmetry operator; the line is not used");
+      } else {
+        r.msym_ops.back().push_back(orvl::Trim_Text(Left_Adjusted(r.After("MSYM", Symbol_Length))));
+        r.magnetic_operators = r.msym_ops.back().size();
+      }
     });
     r.msym_expected = false;
     return;
   }
-  if (r.op_list_allowed && r.operators == 0 && r.magnetic_operators == 0 && r.line.find("MATOM") == npos) {
+  if (r.op_list_allowed && r.sym_ops.empty() && r.magnetic_operators == 0 && r.line.find("MATOM") == npos) {
     Read_Operator_Lines(r);
     return;
   }
   if (r.Has("MATOM")) {
-    if (!r.magnetic_symmetry_set) {
-      Set_Magnetic_Symmetry(r.v, r.Where());
-      r.magnetic_symmetry_set = true;
-    }
-    const std::string arguments = r.After("MATOM");
-    if (!r.Has("COLOR")) {
-      const std::vector<std::string> w = Words(arguments);
-      r.v.Reader_Colour = Species_Colour(orvl::Pad_Text(w.size() > 1 ? w[1].substr(0, 2) : "", 2));
-    }
-    // Atoms of MATOM lines are shown as atom objects only while no ATOM line came.
-    if (Read_Atom_Line(r, arguments, hidden, r.atoms_counted == 0, false)) r.skp_expected = true;
+    Read_Matom_Line(r, hidden);
     return;
   }
-  if (r.Has("SKP") && r.skp_expected) {
-    std::size_t components = 0;
-    Follow(r, [&] { return r.Has("SKP"); },
-           [&] { Count_Line(r, components, Max_Fourier_Components, "Fourier components of one atom"); });
-    Add_Magnetic_Atom(r.v, r.Where());
-    r.skp_expected = false;
-    r.scale = 1.0f;
-  }
+  if (r.Has("SKP") && r.skp_expected) Read_Skp_Lines(r);
 }
 
 void Object_Keywords(Reading& r, bool hidden) {
@@ -372,13 +564,20 @@ void Object_Keywords(Reading& r, bool hidden) {
   if (r.Has("BOND")) Read_Bond_Line(r, "BOND", hidden);
   if (r.Has("POLY")) Read_Poly_Line(r, hidden);
   if (r.Has("CONN")) Read_Bond_Line(r, "CONN", hidden);
+  // A block starts its operators afresh, and leaving it its propagation vectors too; what
+  // the first MATOM line stored stays.
   if (r.Has("MAG_STRUCTURE") || (!r.line.empty() && r.line[0] == '{')) {
     r.in_block = true;
-    r.operators = r.magnetic_operators = 0;
+    r.sym_ops.clear();
+    r.msym_ops.clear();
+    r.magnetic_operators = 0;
   }
   if (r.Has("END_MAG_STRUCTURE") || (!r.line.empty() && r.line[0] == '}')) {
     r.in_block = false;
-    r.k_vectors = r.operators = r.magnetic_operators = 0;
+    r.k_list.clear();
+    r.sym_ops.clear();
+    r.msym_ops.clear();
+    r.magnetic_operators = 0;
   }
   if (r.in_block) Magnetic_Line(r, hidden);
 }

@@ -1,5 +1,5 @@
 // The reader of structure-viewer and QKD files: keywords, view keywords, groups, atoms,
-// bonds, the magnetic blocks, capacities and the features of a later build.
+// bonds, the magnetic blocks and capacities.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,7 +113,7 @@ TEST_F(Viewer_GL, MoleculeModeFitsTheBox) {
   EXPECT_EQ(*M().Frame.Box_Limits, (vt::Box_Type{2, -2, 2, -2, 2, -2}));
 }
 
-TEST_F(Viewer_GL, MagneticBlocksMakeAtomsAndTheRestIsRefusedNamingTheLine) {
+TEST_F(Viewer_GL, MagneticBlocksMakeAtomsAndMagneticAtoms) {
   const std::string text =
       "CELL 5 5 5 90 90 90\n"
       "SPACEG P 1\n"
@@ -130,15 +130,23 @@ TEST_F(Viewer_GL, MagneticBlocksMakeAtomsAndTheRestIsRefusedNamingTheLine) {
   vt::Read_Viewer_Text(M(), "mag.vtl", text);
   ASSERT_EQ(M().Atoms.Objects.size(), 1u);  // the MATOM atom is shown, hidden by its NODISPLAY
   EXPECT_TRUE(M().Atoms.Objects[0].Hidden);
-  const auto& msg = M().Reader_Messages;
-  ASSERT_EQ(msg.size(), 2u);
-  EXPECT_EQ(msg[0], "mag.vtl, line 8: Magnetic symmetry is not available in this build");
-  EXPECT_EQ(msg[1], "mag.vtl, line 10: Magnetic atoms is not available in this build");
+  EXPECT_TRUE(M().Reader_Messages.empty());
+  const auto& ms = M().Magnetic_Symmetry;
+  EXPECT_EQ(ms.Lattice, 'P');
+  EXPECT_EQ(ms.K_Vectors, (std::vector<Vec3>{{0.5f, 0, 0}}));
+  EXPECT_EQ(ms.Sets, 1);
+  ASSERT_EQ(M().Magnetic_Atoms.Objects.size(), 1u);
+  const auto& m = M().Magnetic_Atoms.Objects[0];
+  EXPECT_FALSE(m.Hidden);  // NODISPLAY hides the atom object, not the magnetic one
+  EXPECT_EQ(m.Scale, 2.0f);
+  EXPECT_EQ(m.Components.size(), 2u);
   // Fe1 has no bonds: the POLY line adds no set and says nothing.
   EXPECT_TRUE(M().Polyhedra.Sets.empty());
-  // MATOM lines after an ATOM line make no atom objects.
-  vt::Read_Viewer_Text(M(), "mag.vtl", "ATOM O1 O 0.1 0.1 0.1\n{\nMATOM Fe1 Fe 0 0 0\n}\n");
+  // MATOM lines after an ATOM line make no atom objects, but magnetic atoms all the same.
+  vt::Read_Viewer_Text(M(), "mag.vtl",
+                       "ATOM O1 O 0.1 0.1 0.1\n{\nK 0 0 0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
   EXPECT_EQ(M().Atoms.Objects.size(), 1u);
+  EXPECT_EQ(M().Magnetic_Atoms.Objects.size(), 1u);
 }
 
 TEST_F(Viewer_GL, OperatorListsMakeTheGroupWithoutNuclearAtoms) {

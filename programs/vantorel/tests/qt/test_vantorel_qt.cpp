@@ -1,7 +1,7 @@
 // vantorel on the Qt backend (under Xvfb, or offscreen): the spinel example opened, the
 // picture turned by a real drag of the pointer over the OpenGL field, and the main window
 // pictured with the cell, its atoms, bonds and the MgO4 and AlO6 polyhedra; then the window
-// closed.
+// closed. And MnO as ks2k writes it, with the arrows of the Mn moments.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "kit/qt.hpp"
@@ -21,19 +22,19 @@
 
 namespace {
 
-TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string file = std::string(ORVL_SOURCE_DIR) + "/examples/vantorel/spinel_polyhedra.vtl";
+/// Runs the viewer on `file` on the Qt backend: once its view is shown, `drag` drags over
+/// it; a few timer turns later the main window is saved as `png` and closed. Returns the
+/// shell with the model as it ended; `failure` says what went wrong.
+std::unique_ptr<vt::Shell_Type> Run_And_Picture(const std::string& file, const std::string& png,
+                                                const std::function<void(QOpenGLWidget*)>& drag, std::string& failure,
+                                                vt::Quaternion& before) {
   kit::Start_Kit(kit::Qt_Backend(), {"vantorel", file});
   kit::Use_Resources(vt::Viewer_Resources());
   std::filesystem::create_directories(SCREENSHOTS_DIR);
-  const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_spinel_turned.png";
   std::filesystem::remove(png);
   auto s = std::make_unique<vt::Shell_Type>();
   s->Splash_Milliseconds = 0;
   int step = 0, waited = 0;
-  std::string failure;
-  vt::Quaternion before{};
   QTimer timer;
   timer.setInterval(50);
   QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -45,14 +46,7 @@ TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
       if (!top->isVisible() || !view || !view->isValid()) return;
       if (!QTest::qWaitForWindowExposed(top)) failure = "the main window was never shown";
       before = s->Model.View.View_Quaternion;
-      // Pressed left of the middle, dragged to the right and a little up in steps, released.
-      const QPoint from = view->rect().center() - QPoint(view->width() / 6, 0);
-      QTest::mousePress(view, Qt::LeftButton, {}, from);
-      for (int i = 1; i <= 12; ++i) {
-        QTest::mouseMove(view, from + QPoint(view->width() * i / 36, -view->height() * i / 120));
-        QTest::qWait(20);
-      }
-      QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(view->width() / 3, -view->height() / 10));
+      drag(view);
       step = 1;
     } else if (step == 1) {
       if (++waited < 6) return;
@@ -64,8 +58,34 @@ TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
   timer.start();
   vt::Viewer_Main(*s);
   timer.stop();
+  if (failure.empty() && step != 2) failure = "the window was closed before its picture was taken";
+  return s;
+}
+
+/// A drag of the left button from `from` by `steps` moves of `step` pixels each.
+void Drag(QOpenGLWidget* view, QPoint from, QPoint step, int steps) {
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= steps; ++i) {
+    QTest::mouseMove(view, from + step * i);
+    QTest::qWait(20);
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, {}, from + step * steps);
+}
+
+TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_spinel_turned.png";
+  std::string failure;
+  vt::Quaternion before{};
+  // Pressed left of the middle, dragged to the right and a little up in steps, released.
+  const auto s = Run_And_Picture(
+      std::string(ORVL_SOURCE_DIR) + "/examples/vantorel/spinel_polyhedra.vtl", png,
+      [](QOpenGLWidget* view) {
+        Drag(view, view->rect().center() - QPoint(view->width() / 6, 0), QPoint(view->width() / 36, -view->height() / 120),
+             12);
+      },
+      failure, before);
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(step, 2);
   EXPECT_TRUE(std::filesystem::exists(png));
   ASSERT_EQ(s->Model.Atoms.Objects.size(), 3u);
   EXPECT_EQ(s->Model.Bonds.Rules.size(), 2u);
@@ -73,6 +93,24 @@ TEST(Vantorel_Qt, TheSpinelCellTurnedByADrag) {
   // The drag turned the view away from the file's orientation.
   EXPECT_NE(s->Model.View.View_Quaternion, before);
   EXPECT_LT(s->Model.View.View_Quaternion[0], before[0]);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Vantorel_Qt, TheMnOMomentsAsArrows) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_mno_moments.png";
+  std::string failure;
+  vt::Quaternion before{};
+  // Turned a little, so that the stacking of the (111) sheets shows.
+  const auto s = Run_And_Picture(
+      std::string(ORVL_SOURCE_DIR) + "/examples/vantorel/mno_moments.vtl", png,
+      [](QOpenGLWidget* view) { Drag(view, view->rect().center(), QPoint(view->width() / 60, view->height() / 50), 8); },
+      failure, before);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(std::filesystem::exists(png));
+  ASSERT_EQ(s->Model.Magnetic_Atoms.Objects.size(), 1u);
+  EXPECT_EQ(s->Model.Magnetic_Atoms.Objects[0].Sites.size(), 4u);
   kit::Close_Kit();
   QApplication::processEvents();
 }

@@ -1,0 +1,282 @@
+// The viewer's menu and toolbar commands on the headless backend: file commands, picture
+// export, colours, toggles, the moment list, end to end on the files that ks2k writes for
+// the spinel and MnO examples.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kit/graphics.hpp"
+#include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/windows.hpp"
+#include "library/text/fixed_text.hpp"
+#include "programs/vantorel/shell.hpp"
+#include "programs/vantorel/tests/viewer_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vt::Vec3;
+
+std::string Read_All(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Viewer_Commands, ExportNamesKeepOnlyBmpJpgAndPng) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pic", "pic.jpg"},           {"pic.jpeg", "pic.jpg"},          {"pic.tif", "pic.jpg"},
+      {"pic.Png", "pic.Png"},       {"pic.bmp", "pic.bmp"},           {"out/pic.JPG", "out/pic.JPG"},
+      // The extension is that of the file's own name, not of a folder on its path.
+      {"run.v2/pic", "run.v2/pic.jpg"}, {"run.v2/pic.png", "run.v2/pic.png"}, {"a.pngx", "a.jpg"}};
+  for (const auto& [chosen, name] : cases) EXPECT_EQ(vt::Export_Name(chosen), name) << chosen;
+}
+
+/// A temporary folder with an example refined by ks2k; the viewer runs on its files.
+class Example_Run : public ::testing::Test {
+ protected:
+  static fs::path Run(const std::string& example, const std::string& job, const std::vector<std::string>& files) {
+    const fs::path dir = fs::temp_directory_path() / ("vantorel_" + job + "_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const std::string& f : files)
+      fs::copy_file(fs::path(VT_EXAMPLES_DIR) / example / f, dir / f, fs::copy_options::overwrite_existing);
+    const std::string command = "cd \"" + dir.string() + "\" && \"" + KS2K_EXE + "\" " + job + " > ks2k.out 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return dir;
+  }
+  /// Starts the viewer on `file` with the script; the caller plays it with Play.
+  std::unique_ptr<vt::Shell_Type> Start(const fs::path& file, std::vector<std::string> script) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "commands.script"), {"vantorel", file.string()});
+    kit::Use_Resources(vt::Viewer_Resources());
+    auto s = std::make_unique<vt::Shell_Type>();
+    s->Splash_Milliseconds = 0;
+    EXPECT_TRUE(vt::Start_Viewer(*s));
+    return s;
+  }
+  /// Plays `n` events of the script (the answers of boxes and selectors go with their event).
+  void Play(vt::Shell_Type& s, int n) {
+    for (int k = 0; k < n; ++k) {
+      kit::Message_Type m;
+      kit::Wait_Message(m);
+      vt::Handle_Message(s, m);
+    }
+  }
+  void TearDown() override { kit::Close_Kit(); }
+};
+
+class Spinel_Commands : public Example_Run {
+ protected:
+  static void SetUpTestSuite() { dir_ = Run("spinel_tof_neutron", "spinel", {"spinel.pcr", "spinel.dat"}); }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static fs::path dir_;
+};
+fs::path Spinel_Commands::dir_;
+
+TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFrame) {
+  const fs::path file = dir_ / "spinel_edit.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Start(file, {"menu 40016", "option 1139 1", "field 1168 Al", "field 1169 O", "field 1150 2.2",
+                        "button 1142 112", "option 1139 2", "field 1168 Mg", "field 1169 O", "field 1150 2.2",
+                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118",
+                        "menu 40028", "file " + (dir_ / "spinel_picture.Png").string(), "tool 40101",
+                        "colour 0 128 255"});
+  vt::Viewer_Type& m = s->Model;
+  // Two bond rules added in the bonds dialog, then the polyhedra on them (the viewer has no
+  // command that adds them: they come with POLY lines).
+  Play(*s, 11);
+  ASSERT_EQ(m.Bonds.Rules.size(), 2u);
+  EXPECT_TRUE(m.Bonds.Rules[0].By_Species);
+  EXPECT_EQ(vt_test::Trim(m.Bonds.Rules[1].First_Name), "Mg");
+  EXPECT_EQ(vt::Add_Poly_Set(m, "Al", false, vt::Rgba{0, 0.8f, 0, 0.5f}), "");
+  EXPECT_EQ(vt::Add_Poly_Set(m, "Mg", false, vt::Rgba{0, 0, 0.8f, 0.5f}), "");
+  Play(*s, 1);
+  // White from the chooser is white: 255 / 255.
+  EXPECT_EQ(m.View.Background_Colour, (vt::Rgba{1.0f, 1.0f, 1.0f, 1.0f}));
+  Play(*s, 1);  // save
+  const std::string saved = Read_All(file);
+  EXPECT_NE(saved.find("BKG  1.000  1.000  1.000  1.000\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("CONN Al        O          0.000 2.200 RADIUS 1.000"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("POLY Al         COLOR 0.000 0.800 0.000 0.500"), std::string::npos) << saved;
+  m.View.Background_Colour = {0, 0, 0, 1};
+  Play(*s, 1);  // reload
+  EXPECT_EQ(m.View.Background_Colour, (vt::Rgba{1.0f, 1.0f, 1.0f, 1.0f}));
+  ASSERT_EQ(m.Bonds.Rules.size(), 2u);
+  ASSERT_EQ(m.Polyhedra.Sets.size(), 2u);
+  EXPECT_EQ(m.Polyhedra.Sets[0].Polyhedra.at(0).Centres.size(), 16u);  // Al octahedra
+  EXPECT_EQ(m.Polyhedra.Sets[1].Polyhedra.at(0).Centres.size(), 8u);   // Mg tetrahedra
+  Play(*s, 1);  // export: the name keeps its extension, the structure file stays
+  EXPECT_EQ(s->Structure_File_Name, file.string());
+  const fs::path written = dir_ / "spinel_picture.Png";
+  ASSERT_TRUE(fs::exists(written));
+  ASSERT_TRUE(kit::Make_GL_Current(s->Gl_View));
+  vt::Draw_Scene(m);
+  const std::vector<uint8_t> frame = kit::Image_Png(kit::Read_GL_Frame(), 600);
+  const std::string bytes = Read_All(written);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), frame);
+  Play(*s, 1);  // cell colour: components / 255
+  ASSERT_TRUE(m.Frame.View_Cell);
+  EXPECT_EQ(m.Frame.View_Cell->Colour, (vt::Rgba{0.0f, 128.0f / 255.0f, 1.0f, 1.0f}));
+  vt::End_Viewer(*s);
+}
+
+TEST_F(Spinel_Commands, CloseAnsweredNoEmptiesTheSceneAndReloadRestoresIt) {
+  auto s = Start(dir_ / "spinel1.vtl", {"menu 40006", "answer no", "tool 40118", "menu 40006", "answer yes",
+                                        "tool 40103", "tool 40107", "tool 40104", "tool 40105", "tool 40102"});
+  vt::Viewer_Type& m = s->Model;
+  const std::string before = Read_All(dir_ / "spinel1.vtl");
+  ASSERT_EQ(m.Atoms.Objects.size(), 3u);
+  Play(*s, 1);
+  EXPECT_TRUE(m.Atoms.Objects.empty());
+  EXPECT_EQ(m.Frame.View_Space_Group->Multiplicity, 1);
+  EXPECT_TRUE(m.Frame.View_Cell);  // the cell stays
+  EXPECT_EQ(Read_All(dir_ / "spinel1.vtl"), before);
+  Play(*s, 1);
+  EXPECT_EQ(m.Atoms.Objects.size(), 3u);
+  Play(*s, 1);  // Yes: saved, then emptied
+  EXPECT_TRUE(m.Atoms.Objects.empty());
+  EXPECT_NE(Read_All(dir_ / "spinel1.vtl").find("ATOM Mg"), std::string::npos);
+  Play(*s, 1);
+  EXPECT_TRUE(m.Frame.View_Cell->Hidden);
+  Play(*s, 1);
+  EXPECT_TRUE(m.Frame.View_Axes->Hidden);
+  Play(*s, 1);
+  EXPECT_FALSE(m.Frame.View_Cell->Hidden);
+  EXPECT_FALSE(m.Frame.View_Cell->Multiple);
+  Play(*s, 1);
+  EXPECT_FALSE(m.Frame.View_Axes->Hidden);
+  Play(*s, 1);
+  EXPECT_TRUE(m.Frame.View_Cell->Multiple);
+  vt::End_Viewer(*s);
+  // The answered save wrote the file the reload read: restore the pinned one for the others.
+  std::ofstream(dir_ / "spinel1.vtl", std::ios::binary) << before;
+}
+
+TEST_F(Example_Run, CommandsWithoutAStructureDoNothingAndSaveAsksForAName) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_blank_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path named = dir / "new.vtl";
+  kit::Start_Kit(kit::Headless_Backend({"tool 40101", "tool 40103", "menu 40006", "tool 40118", "tool 40121",
+                                        "tool 40119", "file " + named.string(), "tool 40111", "menu 40002"},
+                                       "blank.script"),
+                 {"vantorel"});
+  kit::Use_Resources(vt::Viewer_Resources());
+  auto s = std::make_unique<vt::Shell_Type>();
+  s->Splash_Milliseconds = 0;
+  ASSERT_TRUE(vt::Start_Viewer(*s));
+  Play(*s, 5);  // nothing to colour, hide, close, reload or edit: no box, no selector
+  EXPECT_FALSE(s->Model.Frame.View_Cell);
+  EXPECT_FALSE(s->Editor_Open);
+  Play(*s, 1);  // Save with no name: the save selector
+  EXPECT_EQ(s->Structure_File_Name, named.string());
+  EXPECT_NE(Read_All(named).find("BKG"), std::string::npos);
+  Play(*s, 2);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  vt::End_Viewer(*s);
+  fs::remove_all(dir);
+}
+
+TEST_F(Spinel_Commands, TheEditedFileIsNotWrittenOver) {
+  const fs::path file = dir_ / "spinel_editor.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Start(file, {"tool 40121", "tool 40121", "tool 40119", "answer ok"});
+  Play(*s, 2);  // a second Edit opens no second editor
+  EXPECT_TRUE(s->Editor_Open);
+  EXPECT_EQ(s->Child_Windows.size(), 1u);
+  EXPECT_EQ(kit::Window_Title(s->Editor_Window), "Edition of file: " + file.string());
+  s->Model.View.Background_Colour = {0, 0, 0, 1};
+  Play(*s, 1);
+  EXPECT_EQ(Read_All(file), Read_All(dir_ / "spinel1.vtl"));
+  bool told = false;
+  for (const std::string& r : kit::Headless_Record())
+    told = told || r.find("The file is being edited! Please close the file before saving!") != std::string::npos;
+  EXPECT_TRUE(told);
+  vt::End_Viewer(*s);
+}
+
+// ---- MnO end to end ----
+
+class Mno_Commands : public Example_Run {
+ protected:
+  static void SetUpTestSuite() { dir_ = Run("antiferromagnet_mno_neutron", "mno", {"mno.pcr", "mno.dat"}); }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static fs::path dir_;
+};
+fs::path Mno_Commands::dir_;
+
+TEST_F(Mno_Commands, EveryMnMomentAlternatesAsKHalfHalfHalfAndTheListShowsIt) {
+  ASSERT_TRUE(fs::exists(dir_ / "mno2.vtl"));
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  auto s = Start(dir_ / "mno2.vtl", {"menu 40017", "tool 40114", "tool 40113"});
+  const vt::Viewer_Type& m = s->Model;
+  ASSERT_EQ(m.Magnetic_Atoms.Objects.size(), 1u);
+  const vt::Mag_Atom_Object_Type& mn = m.Magnetic_Atoms.Objects[0];
+  ASSERT_EQ(mn.Sites.size(), 4u);  // the four sites of the F lattice
+  ASSERT_EQ(mn.Components.size(), 1u);
+  const Vec3 r{mn.Components[0].S[0].real(), mn.Components[0].S[1].real(), mn.Components[0].S[2].real()};
+  // The moment the numpy transcription gives for the pinned refinement, at every image.
+  std::vector<std::vector<std::string>> fixture;
+  for (const auto& row : vt_test::Reference_Rows("magnetic_moments.txt"))
+    if (row[0] == "mno") fixture.push_back(row);
+  ASSERT_EQ(fixture.size(), 14u);
+  const float pinned = std::abs(vt_test::Floats(fixture[0][3])[0]);
+  EXPECT_NEAR(std::abs(r[0]), pinned, 2e-3f);
+  int images = 0;
+  auto& model = s->Model;
+  const float length = vt::Vector_Length(vt::Direction_Times(vt::Direction_Matrix(model), r));
+  for (std::size_t i = 0; i < mn.Sites.size(); ++i)
+    for (const auto& n : vt::Site_Translations(model, mn.Sites[i])) {
+      const Vec3 mom = vt::Component_Moment(model, mn, mn.Components[0], i, n);
+      // The sign of k.r for k = (1/2, 1/2, 1/2): + on one (111) sheet, - on the next.
+      const float sum = mn.Sites[i][0] + n[0] + mn.Sites[i][1] + n[1] + mn.Sites[i][2] + n[2];
+      const float sign = std::fmod(std::abs(std::round(sum)), 2.0f) == 0.0f ? 1.0f : -1.0f;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(mom[k], sign * r[k], 1e-5f);
+      EXPECT_NEAR(vt::Vector_Length(vt::Direction_Times(vt::Direction_Matrix(model), mom)), length, 1e-5f);
+      const auto it = std::find_if(fixture.begin(), fixture.end(), [&](const std::vector<std::string>& row) {
+        const auto site = vt_test::Floats(row[1]), cell = vt_test::Floats(row[2]);
+        return vt_test::Periodic_Difference({site[0], site[1], site[2]}, mn.Sites[i]) < 1e-4f &&
+               cell == std::vector<float>{float(n[0]), float(n[1]), float(n[2])};
+      });
+      ASSERT_NE(it, fixture.end());
+      const auto want = vt_test::Floats((*it)[3]);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(mom[k], want[k], 2e-3f);
+      ++images;
+    }
+  EXPECT_EQ(images, 14);
+  EXPECT_NEAR(length, 4.611f, 0.05f);  // 4.61(1) Bohr magnetons, as the refinement lists it
+  Play(*s, 1);
+  // The list in temp.dat, shown in a child window: one total line per image.
+  const std::string list = Read_All(dir_ / "temp.dat");
+  EXPECT_EQ(list.rfind(" Magnetic lattice type : F\n", 0), 0u) << list;
+  std::istringstream in(list);
+  std::string line;
+  int totals = 0, plus = 0;
+  std::string last;
+  while (std::getline(in, line)) {
+    if (line.size() == 92 && line.substr(0, 56) == std::string(56, ' ') && line[60] != '-') {
+      const auto v = vt_test::Floats(line);
+      ASSERT_EQ(v.size(), 4u);
+      EXPECT_NEAR(std::abs(v[0]), std::abs(r[0]), 1e-3f);
+      EXPECT_NEAR(v[3], length, 1e-3f);
+      plus += v[0] * r[0] > 0;
+      ++totals;
+    }
+  }
+  EXPECT_EQ(totals, 14);
+  EXPECT_EQ(plus, 7);  // seven images on sheets of one sign, seven on the others
+  EXPECT_EQ(s->Child_Windows.size(), 1u);
+  EXPECT_EQ(kit::Window_Title(s->Child_Windows[0]), "Vantorel Magnetic list");
+  Play(*s, 1);
+  EXPECT_TRUE(m.Magnetic_Atoms.Objects[0].Hidden);
+  Play(*s, 1);
+  EXPECT_FALSE(m.Magnetic_Atoms.Objects[0].Hidden);
+  vt::End_Viewer(*s);
+  fs::current_path(cwd);
+}
+
+}  // namespace
