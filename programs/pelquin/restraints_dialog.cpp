@@ -42,6 +42,7 @@ struct Phase_Restraints_Type {
 
 struct Restraints_State_Type {
   std::vector<std::string> List;  ///< entry 1 blank, then the names of the refined parameters
+  std::vector<std::int32_t> Numbers;  ///< the parameter number of each entry (0 for the blank)
   std::vector<Phase_Restraints_Type> Phases;  ///< by phase from 1 at [phase - 1]
   std::int32_t Phase = 0;                    ///< the phase the pages show
 };
@@ -73,17 +74,32 @@ std::vector<std::int32_t> Variable_Columns() {
   return c;
 }
 
-/// The list entry that names stored parameter `p`: with one phase the first entry that
-/// contains its name (the control file keeps names cut short), otherwise the first equal.
-std::int32_t Stored_Entry(const ks::Store_Type& s, const std::vector<std::string>& list, std::int32_t p) {
-  if (!s.NAMPAR.Allocated() || p < 1 || p > s.NAMPAR.Upper(0)) return 1;
+/// The list entry of stored parameter `p`: the first entry whose code word carries that
+/// number; failing that, by the name the store keeps for it: with one phase the first entry
+/// that contains the name (the control file keeps names cut short), otherwise the first equal.
+std::int32_t Stored_Entry(const ks::Store_Type& s, const Restraints_State_Type& st, std::int32_t p) {
+  if (p < 1) return 1;
+  const auto at = std::find(st.Numbers.begin() + 1, st.Numbers.end(), p);
+  if (at != st.Numbers.end()) return static_cast<std::int32_t>(at - st.Numbers.begin()) + 1;
+  if (!s.NAMPAR.Allocated() || p > s.NAMPAR.Upper(0)) return 1;
   const std::string name = orvl::Trim_Text(s.NAMPAR(p).Text());
   if (name.empty()) return 1;
+  const std::vector<std::string>& list = st.List;
   for (std::size_t i = 1; i < list.size(); ++i) {
     const bool match = s.NPHASE == 1 ? list[i].find(name) != std::string::npos : orvl::Equal_Text(list[i], name);
     if (match) return static_cast<std::int32_t>(i) + 1;
   }
   return 1;
+}
+
+/// The parameter number that the code word named `name` carries; 0 when none.
+std::int32_t Number_Of_Name(Pelquin_Type& e, const std::string& name) {
+  const ks::Param_Slot_Type* slot = Slot_Of_Name(e, name);
+  if (!slot) return 0;
+  std::int32_t n = 0;
+  float m = 0.0f;
+  Split_Code(slot->Code, n, m);
+  return n;
 }
 
 /// The parameter number of the variable chosen in a list cell; 0 when the entry is blank
@@ -93,11 +109,7 @@ std::int32_t Chosen_Parameter(Pelquin_Type& e, const std::vector<std::string>& l
   const std::int32_t entry = kit::Get_Cell_Option(grid, column, row);
   if (entry < 2 || entry > static_cast<std::int32_t>(list.size())) return 0;
   name = orvl::Trim_Text(list[static_cast<std::size_t>(entry - 1)]);
-  const ks::Param_Slot_Type* slot = Slot_Of_Name(e, name);
-  if (!slot) return 0;
-  std::int32_t n = 0;
-  float m = 0.0f;
-  Split_Code(slot->Code, n, m);
+  const std::int32_t n = Number_Of_Name(e, name);
   return n >= 1 && n <= e.Run->Store.MaxPARAM ? n : 0;
 }
 
@@ -145,7 +157,7 @@ void Fill_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
   for (std::int32_t i = 1; i <= nre; ++i) {
     const std::int32_t p = s.ILI(i);
     const bool known = p >= 1 && p <= s.MaxPARAM;
-    kit::Put_Cell_Option(Id_Relation_Grid, 1, i, known ? Stored_Entry(s, st.List, p) : 1);
+    kit::Put_Cell_Option(Id_Relation_Grid, 1, i, known ? Stored_Entry(s, st, p) : 1);
     kit::Put_Cell_Real(Id_Relation_Grid, 2, i, known ? s.VLIM1(p) : 0.0f, "(f10.5)");
     kit::Put_Cell_Real(Id_Relation_Grid, 3, i, known ? s.VLIM2(p) : 0.0f, "(f10.5)");
     kit::Put_Cell_Real(Id_Relation_Grid, 4, i, s.DVX(i), "(f10.5)");
@@ -180,7 +192,7 @@ void Fill_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
     for (std::int32_t k = 1; k <= n; ++k) {
       kit::Put_Cell_Real(Id_Linear_Grid, 2 * k + 3, row, l.Coefficient[static_cast<std::size_t>(k - 1)], "(f10.5)");
       kit::Put_Cell_Option(Id_Linear_Grid, 2 * k + 4, row,
-                           Stored_Entry(s, st.List, l.Parameter[static_cast<std::size_t>(k - 1)]));
+                           Stored_Entry(s, st, l.Parameter[static_cast<std::size_t>(k - 1)]));
     }
   }
 }
@@ -256,82 +268,100 @@ void Fill_Phase(const ks::Store_Type& s, Restraints_State_Type& st, std::int32_t
 
 // ---- reading back ----
 
+/// One range-limiting relation as its row gives it.
+struct Relation_Row {
+  std::int32_t Parameter = 0;
+  std::string Name;
+  float Low = 0.0f, High = 0.0f, Step = 0.0f;
+  std::int32_t Bound = 0;
+};
+
+/// Reads page 294 into the model; a page with a row that does not read (no variable, an
+/// empty value) is refused whole, so that the count and the rows stay together.
 bool Store_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
   ks::Store_Type& s = e.Run->Store;
   kit::Select_Dialog(Page_Limits);
   std::int32_t n = 0;
-  if (!kit::Get_Integer(Id_Relations, n)) n = 0;
+  // A count outside the spin's range (the store's relations) is refused, not cut.
+  if (!kit::Get_Integer(Id_Relations, n) || !s.ILI.Allocated()) {
+    kit::Clear_Kit_Error();
+    ks::Info_Message(Undefined);
+    return false;
+  }
   n = std::clamp(n, 0, std::min(s.MaxPARAM, kit::Grid_Rows(Id_Relation_Grid)));
-  s.RUN_ITEMS.Nre = n;
   kit::Clear_Kit_Error();
+  std::vector<Relation_Row> rows(static_cast<std::size_t>(n));
   bool ok = true;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    std::string name;
-    const std::int32_t p = Chosen_Parameter(e, st.List, Id_Relation_Grid, 1, i, name);
-    float low = 0.0f, high = 0.0f, step = 0.0f;
-    const bool values = Read_Cell(Id_Relation_Grid, 2, i, low) && Read_Cell(Id_Relation_Grid, 3, i, high) &&
-                        Read_Cell(Id_Relation_Grid, 4, i, step);
-    if (p == 0 || !values) {
-      ok = false;
-      continue;
-    }
-    s.ILI(i) = p;
-    s.VLIM1(p) = low;
-    s.VLIM2(p) = high;
-    s.DVX(i) = step;
-    s.JPOUT(i) = kit::Get_Cell_Check(Id_Relation_Grid, 5, i) ? 1 : 0;
-    // The control file names the parameter of each limit, and the dialog finds it by name.
-    s.NAMPAR(p).Set(name);
+  for (std::int32_t i = 1; i <= n && ok; ++i) {
+    Relation_Row& r = rows[static_cast<std::size_t>(i - 1)];
+    r.Parameter = Chosen_Parameter(e, st.List, Id_Relation_Grid, 1, i, r.Name);
+    ok = r.Parameter != 0 && Read_Cell(Id_Relation_Grid, 2, i, r.Low) && Read_Cell(Id_Relation_Grid, 3, i, r.High) &&
+         Read_Cell(Id_Relation_Grid, 4, i, r.Step);
+    r.Bound = kit::Get_Cell_Check(Id_Relation_Grid, 5, i) ? 1 : 0;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Info_Message(Undefined);
-  return ok;
+  if (!ok) {
+    ks::Info_Message(Undefined);
+    return false;
+  }
+  s.RUN_ITEMS.Nre = n;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const Relation_Row& r = rows[static_cast<std::size_t>(i - 1)];
+    s.ILI(i) = r.Parameter;
+    s.VLIM1(r.Parameter) = r.Low;
+    s.VLIM2(r.Parameter) = r.High;
+    s.DVX(i) = r.Step;
+    s.JPOUT(i) = r.Bound;
+    // The control file names the parameter of each limit, and the dialog finds it by name.
+    s.NAMPAR(r.Parameter).Set(r.Name);
+  }
+  return true;
 }
 
+/// Reads page 296 into the model, refused whole as page 294.
 bool Store_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
   ks::Run_Items_Type& r = e.Run->Store.RUN_ITEMS;
   kit::Select_Dialog(Page_Linear);
   std::int32_t n = 0;
-  if (!kit::Get_Integer(Id_Linear, n)) n = 0;
+  if (!kit::Get_Integer(Id_Linear, n)) {
+    kit::Clear_Kit_Error();
+    ks::Info_Message(Undefined);
+    return false;
+  }
   n = std::clamp(n, 0, std::min(ks::N_LINC, kit::Grid_Rows(Id_Linear_Grid)));
-  r.NLI = n;
   kit::Clear_Kit_Error();
+  std::vector<ks::Linear_Restraint_Type> rows(static_cast<std::size_t>(n));
   bool ok = true;
-  for (std::int32_t row = 1; row <= n; ++row) {
-    ks::Linear_Restraint_Type& l = r.Linear_Restraints[static_cast<std::size_t>(row - 1)];
+  for (std::int32_t row = 1; row <= n && ok; ++row) {
+    ks::Linear_Restraint_Type& l = rows[static_cast<std::size_t>(row - 1)];
     l.Identifier = orvl::Trim_Text(orvl::Strip_Text(kit::Get_Cell_Text(Id_Linear_Grid, 1, row)).substr(0, 8));
     std::int64_t count = 0;
-    float value = 0.0f, sigma = 0.0f;
-    if (!kit::Get_Cell_Integer(Id_Linear_Grid, 2, row, count) || count < 0 || count > 10 ||
-        !Read_Cell(Id_Linear_Grid, 3, row, value) || !Read_Cell(Id_Linear_Grid, 4, row, sigma)) {
-      ok = false;
-      continue;
-    }
-    l.Count = static_cast<std::int32_t>(count);
-    l.Value = value;
-    l.Sigma = sigma;
-    for (std::int32_t k = 1; k <= l.Count; ++k) {
+    ok = kit::Get_Cell_Integer(Id_Linear_Grid, 2, row, count) && count >= 0 && count <= 10 &&
+         Read_Cell(Id_Linear_Grid, 3, row, l.Value) && Read_Cell(Id_Linear_Grid, 4, row, l.Sigma);
+    l.Count = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, 10));
+    for (std::int32_t k = 1; k <= l.Count && ok; ++k) {
       std::string name;
-      float c = 0.0f;
-      const std::int32_t p = Chosen_Parameter(e, st.List, Id_Linear_Grid, 2 * k + 4, row, name);
-      if (!Read_Cell(Id_Linear_Grid, 2 * k + 3, row, c) || p == 0) {
-        ok = false;
-        continue;
-      }
-      l.Coefficient[static_cast<std::size_t>(k - 1)] = c;
-      l.Parameter[static_cast<std::size_t>(k - 1)] = p;
+      const std::size_t t = static_cast<std::size_t>(k - 1);
+      l.Parameter[t] = Chosen_Parameter(e, st.List, Id_Linear_Grid, 2 * k + 4, row, name);
+      ok = Read_Cell(Id_Linear_Grid, 2 * k + 3, row, l.Coefficient[t]) && l.Parameter[t] != 0;
     }
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Info_Message(Undefined);
-  return ok;
+  if (!ok) {
+    ks::Info_Message(Undefined);
+    return false;
+  }
+  r.NLI = n;
+  std::copy(rows.begin(), rows.end(), r.Linear_Restraints.begin());
+  return true;
 }
 
+/// The count of a phase page; -1 when the spin holds no count within its range.
 std::int32_t Spin_Count(std::int32_t spin, std::int32_t grid) {
   std::int32_t n = 0;
-  if (!kit::Get_Integer(spin, n)) n = 0;
+  const bool read = kit::Get_Integer(spin, n);
   kit::Clear_Kit_Error();
-  return std::clamp(n, 0, std::min(ks::NCONST, kit::Grid_Rows(grid)));
+  return read ? std::clamp(n, 0, std::min(ks::NCONST, kit::Grid_Rows(grid))) : -1;
 }
 
 /// Reads the phase pages into the dialog's copy of the phase they show; false, with the
@@ -343,6 +373,10 @@ bool Read_Phase(const ks::Store_Type& s, Restraints_State_Type& st) {
 
   kit::Select_Dialog(Page_Distances);
   w.Dis = Spin_Count(Id_Distances, Id_Distance_Grid);
+  if (w.Dis < 0) {
+    ks::Info_Message(Undefined);
+    return false;
+  }
   w.Distances.resize(static_cast<std::size_t>(std::max<std::int32_t>(w.Dis, static_cast<std::int32_t>(w.Distances.size()))));
   bool cells = true;
   for (std::int32_t r = 1; r <= w.Dis; ++r) {
@@ -363,6 +397,10 @@ bool Read_Phase(const ks::Store_Type& s, Restraints_State_Type& st) {
   if (!moments) {
     kit::Select_Dialog(Page_Angles);
     w.Ang = Spin_Count(Id_Angles, Id_Angle_Grid);
+    if (w.Ang < 0) {
+      ks::Info_Message(Undefined);
+      return false;
+    }
     w.Angles.resize(static_cast<std::size_t>(std::max<std::int32_t>(w.Ang, static_cast<std::int32_t>(w.Angles.size()))));
     for (std::int32_t r = 1; r <= w.Ang; ++r) {
       ks::Soft_Angle_Type& a = w.Angles[static_cast<std::size_t>(r - 1)];
@@ -389,6 +427,10 @@ bool Read_Phase(const ks::Store_Type& s, Restraints_State_Type& st) {
   if (moments) {
     kit::Select_Dialog(Page_Moments);
     w.Mom = Spin_Count(Id_Moments, Id_Moment_Grid);
+    if (w.Mom < 0) {
+      ks::Info_Message("Fields undefined");
+      return false;
+    }
     w.Moments.resize(static_cast<std::size_t>(std::max<std::int32_t>(w.Mom, static_cast<std::int32_t>(w.Moments.size()))));
     for (std::int32_t r = 1; r <= w.Mom; ++r) {
       ks::Soft_Moment_Type& m = w.Moments[static_cast<std::size_t>(r - 1)];
@@ -428,6 +470,8 @@ Restraints_State_Type Open_State(Pelquin_Type& e) {
                                      std::pair{&c.Names_Pa, c.Count_Pa}, std::pair{&c.Names_Nv, c.Count_Nv}})
     for (std::int32_t i = 0; i < std::min(count, static_cast<std::int32_t>(names->size())); ++i)
       st.List.push_back((*names)[static_cast<std::size_t>(i)]);
+  st.Numbers.push_back(0);
+  for (std::size_t i = 1; i < st.List.size(); ++i) st.Numbers.push_back(Number_Of_Name(e, st.List[i]));
   const ks::Store_Type& s = e.Run->Store;
   for (std::int32_t p = 1; p <= std::min(s.NPHASE, ks::NPHT); ++p) {
     const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
