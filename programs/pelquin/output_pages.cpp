@@ -473,6 +473,17 @@ void Ion_Count_Changed(const ks::Store_Type& s, Output_State_Type& state, const 
   else BUILD_GEOMETRY_GRID(state, state.Cations, largest, Phases(s), "modify");
 }
 
+/// The column of phase `p` on the atoms-file page, free while the phase has no geometric or
+/// bond-valence calculation (which take the same flag).
+void Atoms_File_Column(std::int32_t p, bool free) {
+  kit::Select_Dialog(Output_Phase_Pages[3]);
+  if (p <= kit::Grid_Columns(Id_Atoms_File)) {
+    kit::Set_Column_Label(Id_Atoms_File, p, free ? std::to_string(p) : "-");
+    kit::Set_Column_State(Id_Atoms_File, p, free ? kit::Field_State::Enabled : kit::Field_State::Read_Only);
+  }
+  kit::Select_Dialog(Output_Phase_Pages[2]);
+}
+
 void Phase_Change(const ks::Store_Type& s, Output_State_Type& state, const kit::Message_Type& m) {
   const std::int32_t c = m.Column, r = m.Row;
   if (c < 1 || r < 1) return;
@@ -496,6 +507,7 @@ void Phase_Change(const ks::Store_Type& s, Output_State_Type& state, const kit::
   } else if (c == 5 || c == 6) {
     Ion_Count_Changed(s, state, m);
   }
+  if (c == 1 || c == 4) Atoms_File_Column(r, !Check(Id_Geometry, 1, r) && !Check(Id_Geometry, 4, r));
 }
 
 /// The entered values of one row of the geometric-calculations grid.
