@@ -321,14 +321,16 @@ TEST_F(Irf_Dialog, RefusalsLeaveTheEarlierFileAndNameTheFile) {
   Write_All("old.irf", "kept\n");
   Template_Script({"field 1488 5", "button 1458", "answer ok", "field 1460 old", "check 1501 on", "option 1465 3",
                    "button 1458", "answer ok", "field 1460 missing", "button 1459", "answer ok",
-                   "field 1460 no_such_dir/x", "option 1465 5", "button 1458", "answer ok", "button 1486",
-                   "menu 40005"});
+                   "field 1460 no_such_dir/x", "option 1465 5", "button 1458", "answer ok", "field 1460 long",
+                   "field 1488 4", "field 1493 61", "button 1458", "answer ok", "button 1486", "menu 40005"});
   EXPECT_TRUE(Recorded("You need introduce the name of the IRF file")) << Record_Text();
   EXPECT_TRUE(Recorded("JOBT and IRESO are incompatibles!")) << Record_Text();
   EXPECT_EQ(Read_All("old.irf"), "kept\n");
   EXPECT_TRUE(Recorded("missing.irf")) << Record_Text();
   EXPECT_TRUE(Recorded("no_such_dir/x.irf")) << Record_Text();
   EXPECT_FALSE(fs::exists("no_such_dir"));
+  EXPECT_TRUE(Recorded("holds 0 to 60 points")) << Record_Text();
+  EXPECT_FALSE(fs::exists("long.irf"));
 }
 
 TEST_F(Irf_Dialog, OnlyExitClosesTheDialog) {

@@ -109,6 +109,21 @@ TEST_F(Restraints, RowsAndCountsTheModelCannotHoldAreRefused) {
   EXPECT_EQ(saved->Store.RUN_ITEMS.NLI, 0);
 }
 
+TEST_F(Restraints, RotationsAndTranslationsThatNameNothingAreRefused) {
+  Example("corundum_silicon_neutron", "al2o3_si");
+  EXPECT_TRUE(Edit({"button 1006", "tab 1508 3", "field 1256 1", "cell 1320 1 1 Al", "cell 1320 2 1 O",
+                    "cell 1320 3 1 27", "cell 1320 6 1 1.9", "cell 1320 7 1 0.01", "button 1", "answer ok",
+                    "cell 1320 3 1 3", "cell 1320 5 1 0.1 0.2", "button 1", "answer ok", "cell 1320 5 1 0 0 1",
+                    "cell 1320 7 1 ", "button 1", "answer ok", "cell 1320 7 1 0.01", "button 1"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("Option no valid")) << Record_Text();
+  EXPECT_TRUE(Recorded("Three reals are expected")) << Record_Text();
+  EXPECT_TRUE(Recorded("There are some fields undefined")) << Record_Text();
+  const auto saved = Saved();
+  ASSERT_EQ(saved->Store.Phase_Data_Set(1).Items.Dis, 1);
+  EXPECT_EQ(saved->Store.Phase_Data_Set(1).Soft_Distance[0].Translation, (std::array<float, 3>{0, 0, 1}));
+}
+
 TEST_F(Restraints, ThePageOfTheOtherKindKeepsItsRestraints) {
   Example("corundum_silicon_neutron", "al2o3_si");
   Start_Kit({"pelquin"}, {"tab 1508 3", "field 1507 2", "button 1"});
