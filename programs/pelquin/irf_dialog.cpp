@@ -404,6 +404,11 @@ void LOAD_IRF_TEMPLATE(const std::string& name, std::int32_t kind) {
 void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
   (void)e;
   kit::Load_Dialog(Dialog_Irf_Template);
+  // Integer spins in the editor's colours.
+  kit::Set_Field_Colour(Id_Kind, -1, Spin_Background);
+  kit::Select_Dialog(Page_Irf_Table);
+  kit::Set_Field_Colour(Id_Points, -1, Spin_Background);
+  kit::Select_Dialog(Dialog_Irf_Template);
   kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Disabled);
   kit::Set_Page_State(Id_Tabs, 3, kit::Field_State::Disabled);
   kit::Put_Tab(Id_Tabs, 1);

@@ -30,6 +30,9 @@ inline constexpr std::int32_t Output_Pattern_Pages[7] = {156, 288, 157, 141, 155
 /// Sub-pages of the phase page, in the order of its tabs.
 inline constexpr std::int32_t Output_Phase_Pages[4] = {350, 250, 318, 317};
 
+/// The background of the integer spins (counts, phase and pattern numbers): yellow.
+inline constexpr std::int32_t Spin_Background = 0xFFFF00;
+
 /// The resources of these dialogs, added to the editor's resources.
 std::vector<kit::Dialog_Resource> Option_Dialog_Resources();
 

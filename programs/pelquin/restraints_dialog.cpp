@@ -29,7 +29,6 @@ constexpr std::int32_t Id_Tabs = 1508, Id_Relations = 1214, Id_Relation_Grid = 1
 /// Tab positions of the phase pages.
 constexpr std::int32_t Tab_Distances = 3, Tab_Angles = 4, Tab_Moments = 5;
 constexpr std::int32_t Count_Max = 100;
-constexpr std::int32_t Yellow = 0xFFFF00;
 constexpr const char* Undefined = "There are some fields undefined";
 
 /// The restraints of one phase while the dialog is open.
@@ -53,7 +52,7 @@ bool Moments_Phase(const ks::Store_Type& s, std::int32_t p) {
 
 /// A count spin in the editor's colours, its range kept wide enough for the stored count.
 void Count_Spin(std::int32_t spin, std::int32_t count, std::int32_t max) {
-  kit::Set_Field_Colour(spin, -1, Yellow);
+  kit::Set_Field_Colour(spin, -1, Spin_Background);
   kit::Set_Range(spin, 0, std::max(max, std::min(count, ks::NCONST)));
   kit::Put_Integer(spin, count);
 }
@@ -198,7 +197,7 @@ void Fill_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
 }
 
 void Phase_Header(const ks::Store_Type& s, std::int32_t p) {
-  kit::Set_Field_Colour(Id_Phase, -1, Yellow);
+  kit::Set_Field_Colour(Id_Phase, -1, Spin_Background);
   kit::Set_Range(Id_Phase, 1, std::max(s.NPHASE, 1));
   kit::Put_Integer(Id_Phase, p);
   kit::Put_Text(Id_Phase_Name, orvl::Trim_Text(s.Phase_Data_Set(p).Name));
