@@ -192,6 +192,43 @@ TEST_F(Section_Dialogs, IonNamesFollowTheCountsAndMoreThanThirtyAreRefused) {
   EXPECT_FLOAT_EQ(al.Items.Tolerance, 12.0f);
 }
 
+TEST_F(Section_Dialogs, GeometryGridKeepsWhatWasEnteredAcrossLayouts) {
+  Start_Kit({"pelquin"}, {});
+  kit::Load_Dialog(Dialog_Output);
+  kit::Select_Dialog(318);
+  Output_State_Type state;
+  BUILD_GEOMETRY_GRID(state, 2, 1, 1);
+  ASSERT_EQ(kit::Grid_Columns(1524), 10);
+  EXPECT_EQ(kit::Column_Label(1524, 7), "(%) Tolerance");
+  EXPECT_EQ(kit::Column_Label(1524, 9), "Cation");
+  EXPECT_EQ(kit::Column_Label(1524, 10), "Anion");
+  EXPECT_EQ(kit::Row_Label(1524, 2), " ");
+  EXPECT_EQ(kit::Get_Cell_State(1524, 1, 2), kit::Field_State::Read_Only);
+  kit::Put_Cell_Check(1524, 4, 1, true);
+  kit::Put_Cell_Integer(1524, 5, 1, 2);
+  kit::Put_Cell_Integer(1524, 6, 1, 1);
+  kit::Put_Cell_Text(1524, 3, 1, "2.8");
+  kit::Put_Cell_Text(1524, 8, 1, "Ca");
+  kit::Put_Cell_Text(1524, 9, 1, "Ti");
+  kit::Put_Cell_Text(1524, 10, 1, "O");
+  // One cation column less: the second cation is dropped, the anion moves left, the empty
+  // distance cell stays empty and the one typed stays.
+  kit::Put_Cell_Integer(1524, 5, 1, 1);
+  BUILD_GEOMETRY_GRID(state, 1, 1, 1, "Modify");
+  EXPECT_EQ(state.Cations, 1);
+  ASSERT_EQ(kit::Grid_Columns(1524), 9);
+  EXPECT_EQ(kit::Get_Cell_Text(1524, 8, 1), "Ca");
+  EXPECT_EQ(kit::Get_Cell_Text(1524, 9, 1), "O");
+  EXPECT_EQ(kit::Get_Cell_Text(1524, 2, 1), "");
+  double v = 0.0;
+  ASSERT_TRUE(kit::Get_Cell_Real(1524, 3, 1, v));
+  EXPECT_DOUBLE_EQ(v, 2.8);
+  EXPECT_TRUE(kit::Get_Cell_Check(1524, 4, 1));
+  // No names at all: six columns, no tolerance.
+  BUILD_GEOMETRY_GRID(state, 0, 0, 1);
+  EXPECT_EQ(kit::Grid_Columns(1524), 6);
+}
+
 // ---- end to end ----
 
 /// Runs `program` with `arguments` in the current folder, its input closed; the exit status.
