@@ -414,8 +414,12 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
   kit::Put_Tab(Id_Tabs, 1);
   kit::Select_Dialog(Page_Irf_Cw);
   for (const Switch_Row& r : Cw_Switches()) Enable_Values(r, false);
+  for (std::int32_t f : {Id_Geometry_Value, 1497, 1498}) kit::Put_Text(f, "0.0000");
   kit::Select_Dialog(Page_Irf_Tof);
   for (const Switch_Row& r : Tof_Switches()) Enable_Values(r, false);
+  kit::Put_Text(1481, "0.000");
+  kit::Select_Dialog(Page_Irf_Table);
+  kit::Put_Integer(Id_Points, 0);
   Table_Layout(0);
   kit::Select_Dialog(Dialog_Irf_Template);
   kit::Show_Dialog(Dialog_Irf_Template, kit::Show_Mode::Semi_Modeless);

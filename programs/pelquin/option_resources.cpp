@@ -95,57 +95,50 @@ kit::Dialog_Resource Irf_Dialog() {
   return Dialog(Dialog_Irf_Template, "Visualize | Create | Modify Instrumental Resolution File", f, 900);
 }
 
+/// Fields laid out a row each: a check box in column 1, its value controls beside it.
+std::vector<kit::Field_Resource> In_Rows(std::vector<std::vector<kit::Field_Resource>> rows) {
+  std::vector<kit::Field_Resource> f;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size(); ++c)
+      f.push_back(kit::Placed(std::move(rows[r][c]), static_cast<std::int32_t>(r) + 1, static_cast<std::int32_t>(c) + 1));
+  return f;
+}
+
 kit::Dialog_Resource Irf_Cw_Page() {
   kit::Field_Resource uvw = Real_Grid(1485, {"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "G12.5", 2);
-  std::vector<kit::Field_Resource> f = {
-      Check(1501, "JOBT"),
-      Combo(1465, "", Job_Types),
-      Check(1467, "PROF"),
-      Combo(1470, "", {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian",
-                       "Numerical profile", "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry",
-                       "Split pseudo-Voigt", "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
-                       "Tripled pseudo-Voigt", "T.O.F. pseudo-Voigt * Exponential function",
-                       "T.O.F. pseudo-Voigt * D-Spacing"}),
-      Real_Grid(1461, {"Shape_1", "Shape_2", "Shape_3"}, "G12.5"),
-      Check(1466, "WAVE"),
-      Real_Grid(1469, {"Lambda1", "Lambda2", "Ratio"}, "F11.5"),
-      Check(1496, "GEOM"),
-      Combo(1499, "", {"Bragg-Bretano (BB)", "Debye-Scherrer (DS)", "Synchroton (BB, DS)", "Flat plate PSD Geometry",
-                       "Transmission bisecting Geometry", "Transmission fixed Geometry"}),
-      Real(1500, "", "G12.5"),
-      Check(1502, "THRG"),
-      Real_Grid(1503, {"Th_min", "Step", "Th_max"}, "G12.4"),
-      Check(1494, "CTHM"),
-      Real(1497, "", "G12.5"),
-      Check(1495, "RKK"),
-      Real(1498, "", "G12.5"),
-      Check(1468, "ASYM"),
-      Real_Grid(1471, {"S_L", "D_L"}, "G12.4"),
-      Check(1484, "UVW"),
-      uvw};
-  kit::Dialog_Resource d = Dialog(Page_Irf_Cw, "X-Ray / Neutron (CW)", f);
-  return d;
+  std::vector<kit::Field_Resource> f = In_Rows(
+      {{Check(1501, "JOBT"), Combo(1465, "", Job_Types)},
+       {Check(1467, "PROF"),
+        Combo(1470, "", {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian",
+                         "Numerical profile", "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry",
+                         "Split pseudo-Voigt", "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
+                         "Tripled pseudo-Voigt", "T.O.F. pseudo-Voigt * Exponential function",
+                         "T.O.F. pseudo-Voigt * D-Spacing"}),
+        Real_Grid(1461, {"Shape_1", "Shape_2", "Shape_3"}, "G12.5")},
+       {Check(1466, "WAVE"), Real_Grid(1469, {"Lambda1", "Lambda2", "Ratio"}, "F11.5")},
+       {Check(1496, "GEOM"),
+        Combo(1499, "", {"Bragg-Bretano (BB)", "Debye-Scherrer (DS)", "Synchroton (BB, DS)", "Flat plate PSD Geometry",
+                         "Transmission bisecting Geometry", "Transmission fixed Geometry"}),
+        Real(1500, "", "G12.5")},
+       {Check(1502, "THRG"), Real_Grid(1503, {"Th_min", "Step", "Th_max"}, "G12.4")},
+       {Check(1494, "CTHM"), Real(1497, "", "G12.5")},
+       {Check(1495, "RKK"), Real(1498, "", "G12.5")},
+       {Check(1468, "ASYM"), Real_Grid(1471, {"S_L", "D_L"}, "G12.4")},
+       {Check(1484, "UVW"), uvw}});
+  return Dialog(Page_Irf_Cw, "X-Ray / Neutron (CW)", f);
 }
 
 kit::Dialog_Resource Irf_Tof_Page() {
-  std::vector<kit::Field_Resource> f = {Check(1501, "JOBT"),
-                                        Combo(1465, "", Job_Types),
-                                        Check(1475, "TWOTH"),
-                                        Real(1481, "", "G12.4"),
-                                        Check(1504, "TOFRG"),
-                                        Real_Grid(1505, {"TOF_min", "Step", "TOF_max"}, "G12.5"),
-                                        Check(1472, "D2TOF"),
-                                        Real_Grid(1480, {"Dtt1_i", "Dtt2_i"}, "G12.5"),
-                                        Check(1476, "SIGMA"),
-                                        Real_Grid(1482, {"Sig2_i", "Sig1_i", "Sig0_i"}, "G12.5"),
-                                        Check(1477, "GAMMA"),
-                                        Real_Grid(1483, {"Gamma2_i", "Gamma1_i", "Gamma0_i"}, "G12.5"),
-                                        Check(1474, "D2TOT"),
-                                        Real_Grid(1462, {"Dtt1t_i", "Dtt2t_i", "Xcross_i", "Width"}, "G12.5"),
-                                        Check(1478, "ALFBE"),
-                                        Real_Grid(1464, {"Alfa0_i", "Beta0_i", "Alfa1_i", "Beta1_i"}, "G12.5"),
-                                        Check(1479, "ALFBT"),
-                                        Real_Grid(1473, {"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"}, "G12.5")};
+  std::vector<kit::Field_Resource> f =
+      In_Rows({{Check(1501, "JOBT"), Combo(1465, "", Job_Types)},
+               {Check(1475, "TWOTH"), Real(1481, "", "G12.4")},
+               {Check(1504, "TOFRG"), Real_Grid(1505, {"TOF_min", "Step", "TOF_max"}, "G12.5")},
+               {Check(1472, "D2TOF"), Real_Grid(1480, {"Dtt1_i", "Dtt2_i"}, "G12.5")},
+               {Check(1476, "SIGMA"), Real_Grid(1482, {"Sig2_i", "Sig1_i", "Sig0_i"}, "G12.5")},
+               {Check(1477, "GAMMA"), Real_Grid(1483, {"Gamma2_i", "Gamma1_i", "Gamma0_i"}, "G12.5")},
+               {Check(1474, "D2TOT"), Real_Grid(1462, {"Dtt1t_i", "Dtt2t_i", "Xcross_i", "Width"}, "G12.5")},
+               {Check(1478, "ALFBE"), Real_Grid(1464, {"Alfa0_i", "Beta0_i", "Alfa1_i", "Beta1_i"}, "G12.5")},
+               {Check(1479, "ALFBT"), Real_Grid(1473, {"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"}, "G12.5")}});
   return Dialog(Page_Irf_Tof, "T.O.F.", f);
 }
 

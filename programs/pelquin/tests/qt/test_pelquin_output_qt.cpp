@@ -1,6 +1,7 @@
-// The output options dialog on the Qt backend (under Xvfb): al2o3_si.pcr with a background
-// file chosen for its pattern, the pattern page brought in front as a user would, a
-// screenshot, then Cancel.
+// The option dialogs on the Qt backend (under Xvfb): the output options of al2o3_si.pcr with
+// a background file chosen for its pattern, the pattern page brought in front as a user
+// would, a screenshot, then Cancel; and the resolution-file template with a few blocks
+// switched on by clicks, a screenshot, then Exit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,6 +75,44 @@ TEST(Pelquin_Qt, TheOutputOptionsDialogWithItsPatternPage) {
   QApplication::processEvents();
   fs::current_path(start);
   fs::remove_all(scratch);
+}
+
+TEST(Pelquin_Qt, TheResolutionFileTemplateWithItsConstantWavelengthPage) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  fs::create_directories(PELQUIN_SCREENSHOTS);
+  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_irf_template.png";
+  fs::remove(png);
+  kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  std::unique_ptr<kit_qt_test::Replay> play, leave;
+  bool pictured = false;
+  int waited = 0;
+  std::string fault;
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (pictured || !kit::Dialog_Shown(pelquin::Dialog_Irf_Template)) return;
+    if (!play)
+      play = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{
+          "field 1463 D1B-like instrument", "field 1488 1", "check 1466 on", "cell 1469 1 1 1.594", "check 1496 on",
+          "option 1499 3", "check 1484 on", "cell 1485 1 1 0.256"});
+    if (!play->Done() || ++waited < 8) return;
+    QApplication::processEvents();
+    if (!kit::Save_Screenshot(pelquin::Dialog_Irf_Template, png)) fault = kit::Kit_Error_Text();
+    pictured = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 1486"});
+  });
+  look.start();
+  pelquin::IRF_TEMPLATE_DIALOG(*editor);
+  look.stop();
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(fs::exists(png));
+  ASSERT_TRUE(play && leave);
+  EXPECT_TRUE(play->Refused.empty());
+  kit::Close_Kit();
+  QApplication::processEvents();
 }
 
 }  // namespace
