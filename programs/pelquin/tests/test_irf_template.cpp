@@ -164,22 +164,26 @@ TEST(Irf_Layout, ProfileListAndNumbersAreInverse) {
   EXPECT_EQ(Irf_Profile_Of_Entry(0), 0);
 }
 
+/// The lines a file reads back as: a block comment without a data line ("JOBT" or "GEOM"
+/// with nothing chosen) is not read as a block, and the title loses its leading blanks.
+Lines As_Read_Back(const Lines& written) {
+  Lines want;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const bool lone_comment = (written[i] == "!       JOBT" || written[i] == "!   Geometry Type") &&
+                              (i + 1 == written.size() || written[i + 1][0] == '!');
+    if (!lone_comment) want.push_back(written[i]);
+  }
+  want.front() = orvl::Strip_Text(want.front());
+  return want;
+}
+
 TEST(Irf_Reading, WhatTheWriterWritesReadsBackForEveryKind) {
   for (const Layout_Case& c : Layout_Cases()) {
     const Lines written = Irf_Template_Lines(c.t);
     Irf_Template_Type back;
     std::string failure;
     ASSERT_TRUE(Read_Irf_Template_Lines(written, c.t.Kind, "x.irf", back, failure)) << failure;
-    // Written again, the values read give the same lines; a block comment without a data
-    // line ("JOBT" or "GEOM" with nothing chosen) is not read back as a block.
-    Lines want;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-      const bool lone_comment = (written[i] == "!       JOBT" || written[i] == "!   Geometry Type") &&
-                                (i + 1 == written.size() || written[i + 1][0] == '!');
-      if (!lone_comment) want.push_back(written[i]);
-    }
-    want.front() = orvl::Strip_Text(want.front());  // the title is shown without leading blanks
-    EXPECT_EQ(Irf_Template_Lines(back), want) << c.what;
+    EXPECT_EQ(Irf_Template_Lines(back), As_Read_Back(written)) << c.what;
   }
 }
 
@@ -341,6 +345,26 @@ TEST_F(Irf_Dialog, OnlyExitClosesTheDialog) {
   kit::Close_Kit();
   Template_Script({"button 1486"});
   EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Irf_Template));
+}
+
+TEST_F(Irf_Dialog, EveryKindSavedAndLoadedLeavesTheDialogsValuesUnchanged) {
+  Start_Kit({"pelquin"}, {});
+  kit::Load_Dialog(Dialog_Irf_Template);
+  for (const Layout_Case& c : Layout_Cases()) {
+    Show_Irf_Template(c.t);
+    Irf_Template_Type shown, loaded;
+    ASSERT_TRUE(Collect_Irf_Template(shown)) << c.what;
+    SAVE_IRF_TEMPLATE("every");
+    // Another template in between, so that the load has to put everything back.
+    Irf_Template_Type other = Template("other", c.t.Kind);
+    other.On.fill(true);
+    other.Points = 1;
+    Show_Irf_Template(other);
+    LOAD_IRF_TEMPLATE("every", c.t.Kind);
+    ASSERT_TRUE(Collect_Irf_Template(loaded)) << c.what;
+    EXPECT_EQ(Irf_Template_Lines(loaded), As_Read_Back(Irf_Template_Lines(shown))) << c.what;
+  }
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
 // ---- the refinement program reads what the template writes ----
