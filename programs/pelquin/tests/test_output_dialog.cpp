@@ -229,6 +229,14 @@ TEST_F(Section_Dialogs, GeometryGridKeepsWhatWasEnteredAcrossLayouts) {
   EXPECT_EQ(kit::Grid_Columns(1524), 6);
 }
 
+TEST_F(Section_Dialogs, TheDialogsOpenAndCloseOnANewModelWithoutPatternsOrPhases) {
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40006", "button 1006", "button 1", "button 1008", "button 1", "menu 40005"}))
+      << failure_;
+  EXPECT_FALSE(Recorded("Information Message")) << Record_Text();
+  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.Nre, 0);
+  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.NLI, 0);
+}
+
 // ---- end to end ----
 
 /// Runs `program` with `arguments` in the current folder, its input closed; the exit status.
