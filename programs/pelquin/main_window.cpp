@@ -12,6 +12,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
@@ -97,7 +98,7 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
       After_Conversion(e);
       break;
     case Cmd_Irf_Template:
-      Not_Built("The template of resolution files");
+      IRF_TEMPLATE_DIALOG(e);
       Select_Main_Dialog();
       break;
     case Cmd_Manual: Show_Help_Page(e, "index.htm"); break;
@@ -117,8 +118,8 @@ void Push_Button(Pelquin_Type& e, std::int32_t button) {
     case Id_Phases: Dialog_Phases(e); break;
     case Id_Refinement: Dialog_Refinement(e); break;
     case Id_Constraints: Dialog_Constraints(e); break;
-    case Id_Restraints: Not_Built("The Box/Restraints dialog"); break;
-    case Id_Output: Not_Built("The Output dialog"); break;
+    case Id_Restraints: RESTRAINTS_DIALOG(e); break;
+    case Id_Output: OUTPUT_OPTIONS_DIALOG(e); break;
     case Id_Help: Show_Help_Page(e, "dialog_main.htm"); return;
     default: return;
   }

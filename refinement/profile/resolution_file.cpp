@@ -83,13 +83,15 @@ bool Values(std::string_view line, std::size_t key_len, std::size_t n, std::vect
   return v.size() >= n;
 }
 
-// n points of k numbers in free format over as many lines as needed.
+// n points of k numbers in free format over as many lines as needed. Comment lines among
+// them are skipped: the editor's template writes a column heading after the count.
 bool Free_Points(Irf_Lines& in, std::int32_t n, std::size_t k, std::vector<float>& v) {
   v.clear();
   const std::size_t want = static_cast<std::size_t>(n) * k;
   std::string line;
   while (v.size() < want) {
     if (!in.Next(line)) return false;
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     for (const auto& w : Words(line)) {
       if (v.size() == want) break;
       float x = 0.0f;

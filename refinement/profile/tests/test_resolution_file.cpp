@@ -189,7 +189,9 @@ TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
 }
 
 TEST_F(ResolutionFile, TabulatedWidths) {
-  run.Store.Pattern_Data_Set(1).Resolution_File = Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
+  // A comment line among the points (the column heading the editor's template writes) is skipped.
+  run.Store.Pattern_Data_Set(1).Resolution_File =
+      Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n!     2-Theta     Gaussian-HW   Lorentzian-HW\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
   run.Store.Pattern_Data_Set(1).Items.Res = 4;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;

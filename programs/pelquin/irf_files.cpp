@@ -1,0 +1,320 @@
+// irf_files.cpp
+// The editor's own writer and reader of instrumental resolution files: the fixed layout in
+// which the template writes a file, and the lenient reading of such files back into the
+// template's values (keywords in any case and order, comment lines, keyword-less number
+// lines for the table points and the U, V, W rows).
+#include <algorithm>
+#include <fstream>
+#include <span>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "programs/pelquin/option_dialogs.hpp"
+
+namespace pelquin {
+
+namespace {
+
+/// Profile numbers of the entries of the profile list, in list order.
+constexpr std::array<std::int32_t, 13> Entry_Profiles = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
+
+constexpr const char* Job_Words[6] = {"XR", "XRC", "NEUT", "NEUC", "TOF", "TOFC"};
+constexpr const char* Geometry_Words[6] = {"BRAG", "DEBY", "SYNC", "PSD", "TRMB", "TRMF"};
+
+bool Geometry_With_Value(std::int32_t g) { return g == 3 || g == 4 || g == 6; }
+bool Constant_Wavelength(std::int32_t kind) { return kind == -1 || (kind >= 1 && kind <= 3); }
+bool Time_Of_Flight(std::int32_t kind) { return kind == 5 || kind == 6; }
+
+template <std::size_t N>
+std::string Fields(const char* format, const std::array<float, N>& v) {
+  return orvl::Fortran_Write(format, v);
+}
+
+void Block(std::vector<std::string>& out, const char* comment, std::string data) {
+  out.emplace_back(comment);
+  out.push_back(std::move(data));
+}
+
+void Constant_Wavelength_Lines(const Irf_Template_Type& t, std::vector<std::string>& out) {
+  using K = Irf_Key;
+  if (t.Switch(K::PROF))
+    Block(out, "!      Profile      Shape_1     Shape_2     Shape_3",
+          "PROF " + orvl::Fortran_Write("(I6)", t.Profile) + "   " + Fields("(3F12.4)", t.Shape));
+  if (t.Switch(K::WAVE)) Block(out, "!         Lambda_1    Lambda_2    Ratio", "WAVE " + Fields("(3F12.4)", t.Wave));
+  if (t.Switch(K::GEOM)) {
+    out.emplace_back("!   Geometry Type");
+    if (t.Geometry >= 1 && t.Geometry <= 6) {
+      std::string line = std::string("GEOM ") + Geometry_Words[t.Geometry - 1];
+      if (Geometry_With_Value(t.Geometry)) line += " " + orvl::Fortran_Write("(F12.4)", t.Geometry_Value);
+      out.push_back(line);
+    }
+  }
+  if (t.Switch(K::THRG)) Block(out, "!         Th_min       Step        Th_max", "THRG " + Fields("(3F12.4)", t.Range));
+  if (t.Switch(K::CTHM))
+    Block(out, "!       Cos(TwoThetaMonochromator)^2", "CTHM " + orvl::Fortran_Write("(F12.4)", t.Cthm));
+  if (t.Switch(K::RKK)) Block(out, "!     Polarization factor", "RKK " + orvl::Fortran_Write("(F12.4)", t.Rkk));
+  if (t.Switch(K::ASYM)) Block(out, "!         S_L         S_D", "ASYM " + Fields("(2F12.4)", t.Asym));
+  if (t.Switch(K::UVW)) {
+    out.emplace_back(t.Kind == -1 ? "!    U-inst      V-inst      W-inst      Eta-inst   X-inst"
+                                  : "!    U-inst      V-inst      W-inst      X-inst     Y-inst     Z-inst");
+    for (std::int32_t r = 0; r < std::clamp(t.Uvw_Lines, 1, Irf_Uvw_Rows); ++r)
+      out.push_back(Fields("(6F12.5)", t.Uvw[static_cast<std::size_t>(r)]));
+  }
+}
+
+void Table_Lines(const Irf_Template_Type& t, std::vector<std::string>& out) {
+  out.emplace_back("!   Points");
+  out.push_back(orvl::Fortran_Write("(I4)", t.Points));
+  out.emplace_back("!     2-Theta     Gaussian-HW   Lorentzian-HW");
+  for (std::int32_t i = 0; i < std::clamp(t.Points, 0, Irf_Table_Points); ++i) {
+    const auto& p = t.Table[static_cast<std::size_t>(i)];
+    out.push_back(orvl::Fortran_Write("(F15.4,2F15.6)", p[0], p[1], p[2]));
+  }
+}
+
+void Time_Of_Flight_Lines(const Irf_Template_Type& t, std::vector<std::string>& out) {
+  using K = Irf_Key;
+  if (t.Switch(K::TWOTH)) Block(out, "!     TwoThetaBank", "TWOTH " + orvl::Fortran_Write("(F14.5)", t.Twoth));
+  if (t.Switch(K::TOFRG))
+    Block(out, "!         Tof_min       Step        Tof_max", "TOFRG " + Fields("(3F12.4)", t.Range));
+  if (t.Switch(K::D2TOF)) {
+    if (t.Kind == 5)
+      Block(out, "!      Dtt1_i         Dtt2_i", "D2TOF " + Fields("(2F14.5)", t.D2tof));
+    else
+      Block(out, "!      Dtt1_i", "D2TOF " + orvl::Fortran_Write("(F14.5)", t.D2tof[0]));
+  }
+  if (t.Switch(K::SIGMA))
+    Block(out, "!      Sig2_i        Sig1_i        Sig0_i", "SIGMA " + Fields("(3F14.5)", t.Sigma));
+  if (t.Switch(K::GAMMA))
+    Block(out, "!      Gamma2_i      Gamma1_i      Gamma0_i", "GAMMA " + Fields("(3F14.5)", t.Gamma));
+  if (t.Switch(K::D2TOT))
+    Block(out, "!      Dtt1t_i       Dtt2t_i       Xcross_i      Wcross_i", "D2TOT " + Fields("(4F14.5)", t.D2tot));
+  if (t.Switch(K::ALFBE))
+    Block(out, "!      Alpha0_i      Beta0_i       Alfa1_i       Beta1_i", "ALFBE " + Fields("(4F14.5)", t.Alfbe));
+  if (t.Switch(K::ALFBT))
+    Block(out, "!      Alpha0t_i     Beta0t_i      Alfa1t_i      Beta1t_i", "ALFBT " + Fields("(4F14.5)", t.Alfbt));
+}
+
+// ---- reading ----
+
+/// The sixteen keywords of the reader, in the order they are compared, with the column
+/// (from 1) their values start at.
+struct Keyword_Row {
+  const char* Word;  ///< 5 characters, blank-padded
+  Irf_Key Key;
+  std::size_t Column;
+};
+constexpr Keyword_Row Keywords[] = {
+    {"JOBT ", Irf_Key::JOBT, 5},   {"PROF ", Irf_Key::PROF, 5},   {"THRG ", Irf_Key::THRG, 5},
+    {"WAVE ", Irf_Key::WAVE, 5},   {"GEOM ", Irf_Key::GEOM, 5},   {"CTHM ", Irf_Key::CTHM, 5},
+    {"RKK  ", Irf_Key::RKK, 4},    {"ASYM ", Irf_Key::ASYM, 5},   {"D2TOF", Irf_Key::D2TOF, 6},
+    {"TWOTH", Irf_Key::TWOTH, 6},  {"TOFRG", Irf_Key::TOFRG, 6},  {"D2TOT", Irf_Key::D2TOT, 6},
+    {"SIGMA", Irf_Key::SIGMA, 6},  {"GAMMA", Irf_Key::GAMMA, 6},  {"ALFBE", Irf_Key::ALFBE, 6},
+    {"ALFBT", Irf_Key::ALFBT, 6}};
+
+/// The keyword of a left-adjusted line: its first five characters cut before the first
+/// blank among them, upper-cased and padded to five.
+std::string Keyword_Of(const std::string& line) {
+  std::string k = line.substr(0, 5);
+  const auto blank = k.find(' ');
+  if (blank != std::string::npos) k.resize(blank);
+  return orvl::Pad_Text(orvl::Upper_Case(k), 5);
+}
+
+std::string From_Column(const std::string& line, std::size_t column) {
+  return column - 1 < line.size() ? line.substr(column - 1) : std::string();
+}
+
+template <std::size_t N>
+bool Read_Reals(const std::string& text, std::array<float, N>& to, std::size_t count = N) {
+  std::array<float, N> v{};
+  if (orvl::List_Read(text, std::span<float>(v.data(), count)) != orvl::Iostat_OK) return false;
+  std::copy_n(v.begin(), count, to.begin());
+  return true;
+}
+
+bool Read_Real(const std::string& text, float& to) {
+  std::array<float, 1> v{};
+  if (!Read_Reals(text, v)) return false;
+  to = v[0];
+  return true;
+}
+
+/// The first word of `text`, its first four characters kept, left-adjusted and upper-cased.
+bool Read_Word(const std::string& text, std::string& word) {
+  std::string w;
+  if (orvl::List_Read(text, w) != orvl::Iostat_OK) return false;
+  word = orvl::Upper_Case(orvl::Strip_Text(w).substr(0, 4));
+  return true;
+}
+
+std::int32_t Job_Of_Word(const std::string& w) {
+  if (w == "XR") return 1;
+  if (w.rfind("XRC", 0) == 0) return 2;
+  if (w == "NEUT") return 3;
+  if (w == "NEUC") return 4;
+  if (w == "TOF") return 5;
+  if (w == "TOFC") return 6;
+  return 0;
+}
+
+std::int32_t Geometry_Of_Word(const std::string& w) {
+  if (w == "BRAG") return 1;
+  if (w == "DEBY") return 2;
+  if (w == "SYNC") return 3;
+  if (w.rfind("PSD", 0) == 0) return 4;
+  if (w == "TRMB") return 5;
+  if (w == "TRMF") return 6;
+  return 0;
+}
+
+/// One keyword line; its switch is set only when every value it wants was read.
+void Read_Keyword_Line(const Keyword_Row& k, const std::string& line, Irf_Template_Type& t) {
+  const std::string rest = From_Column(line, k.Column);
+  bool ok = false;
+  switch (k.Key) {
+    case Irf_Key::JOBT: {
+      std::string w;
+      ok = Read_Word(rest, w);
+      if (ok && Job_Of_Word(w) != 0) t.Job = Job_Of_Word(w);
+      break;
+    }
+    case Irf_Key::PROF: {
+      std::int32_t profile = 0;
+      std::array<float, 3> shape{};
+      ok = orvl::List_Read(rest, profile, shape[0], shape[1], shape[2]) == orvl::Iostat_OK;
+      if (ok) t.Profile = profile, t.Shape = shape;
+      break;
+    }
+    case Irf_Key::THRG: ok = Read_Reals(rest, t.Range); break;
+    case Irf_Key::WAVE: ok = Read_Reals(rest, t.Wave); break;
+    case Irf_Key::GEOM: {
+      std::string w;
+      ok = Read_Word(rest, w);
+      if (!ok) break;
+      if (const std::int32_t g = Geometry_Of_Word(w); g != 0) t.Geometry = g;
+      // The value of these geometries follows the word; a missing one leaves it as it was.
+      if (w == "SYNC" || w == "TRMF") Read_Real(From_Column(line, 11), t.Geometry_Value);
+      else if (w.rfind("PSD", 0) == 0) Read_Real(From_Column(line, 10), t.Geometry_Value);
+      break;
+    }
+    case Irf_Key::CTHM: ok = Read_Real(rest, t.Cthm); break;
+    case Irf_Key::RKK: ok = Read_Real(rest, t.Rkk); break;
+    case Irf_Key::ASYM: ok = Read_Reals(rest, t.Asym); break;
+    case Irf_Key::D2TOF: ok = Read_Reals(rest, t.D2tof, t.Kind == 5 ? 2 : 1); break;
+    case Irf_Key::TWOTH: ok = Read_Real(rest, t.Twoth); break;
+    case Irf_Key::TOFRG: ok = Read_Reals(rest, t.Range); break;
+    case Irf_Key::D2TOT: ok = Read_Reals(rest, t.D2tot); break;
+    case Irf_Key::SIGMA: ok = Read_Reals(rest, t.Sigma); break;
+    case Irf_Key::GAMMA: ok = Read_Reals(rest, t.Gamma); break;
+    case Irf_Key::ALFBE: ok = Read_Reals(rest, t.Alfbe); break;
+    case Irf_Key::ALFBT: ok = Read_Reals(rest, t.Alfbt); break;
+    case Irf_Key::UVW: break;
+  }
+  if (ok) t.Switch(k.Key) = true;
+}
+
+std::string Line_Of(const std::string& file, std::size_t index) {
+  return "Error reading IRF File! " + file + ", line " + std::to_string(index + 1) + ": ";
+}
+
+/// A keyword-less line: a count, a table point or a U, V, W row by how many numbers it has.
+bool Read_Number_Line(const std::string& line, const std::string& file, std::size_t index, Irf_Template_Type& t,
+                      std::int32_t& points_read, std::string& failure) {
+  std::vector<float> v;
+  std::vector<std::int32_t> iv;
+  std::int32_t n = 0;
+  orvl::GETNUM(line, v, iv, n);
+  if (n == 1) {
+    if (iv[0] < 0 || iv[0] > Irf_Table_Points) {
+      failure = Line_Of(file, index) + "the table holds 0 to " + std::to_string(Irf_Table_Points) + " points, not " +
+                std::to_string(iv[0]);
+      return false;
+    }
+    t.Points = iv[0];
+  } else if (n == 3) {
+    if (points_read == Irf_Table_Points) {
+      failure = Line_Of(file, index) + "more than " + std::to_string(Irf_Table_Points) + " points of the table";
+      return false;
+    }
+    t.Table[static_cast<std::size_t>(points_read++)] = {v[0], v[1], v[2]};
+  } else if (n == 6) {
+    if (t.Uvw_Lines == Irf_Uvw_Rows) {
+      failure = Line_Of(file, index) + "more than two U, V, W rows";
+      return false;
+    }
+    std::copy_n(v.begin(), 6, t.Uvw[static_cast<std::size_t>(t.Uvw_Lines++)].begin());
+    t.Switch(Irf_Key::UVW) = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t Irf_Profile_Of_Entry(std::int32_t entry) {
+  return entry >= 1 && entry <= 13 ? Entry_Profiles[static_cast<std::size_t>(entry - 1)] : 0;
+}
+
+std::int32_t Irf_Entry_Of_Profile(std::int32_t profile) {
+  const auto at = std::find(Entry_Profiles.begin(), Entry_Profiles.end(), profile);
+  return at == Entry_Profiles.end() ? 0 : static_cast<std::int32_t>(at - Entry_Profiles.begin()) + 1;
+}
+
+std::vector<std::string> Irf_Template_Lines(const Irf_Template_Type& t) {
+  std::vector<std::string> out;
+  std::string title = orvl::Trim_Text(t.Title.substr(0, 150));
+  if (title.find("ireso") == std::string::npos) title += " ireso " + orvl::Fortran_Write("(I4)", t.Kind);
+  out.push_back(title);
+  if (t.Kind != 4 && t.Switch(Irf_Key::JOBT)) {
+    out.emplace_back("!       JOBT");
+    if (t.Job >= 1 && t.Job <= 6) out.push_back(std::string("JOBT ") + Job_Words[t.Job - 1]);
+  }
+  if (Constant_Wavelength(t.Kind)) Constant_Wavelength_Lines(t, out);
+  else if (t.Kind == 4) Table_Lines(t, out);
+  else if (Time_Of_Flight(t.Kind)) Time_Of_Flight_Lines(t, out);
+  return out;
+}
+
+bool Read_Irf_Template_Lines(const std::vector<std::string>& lines, std::int32_t kind, const std::string& file,
+                             Irf_Template_Type& t, std::string& failure) {
+  t = Irf_Template_Type{};
+  t.Kind = kind;
+  if (lines.empty()) {
+    failure = "Error reading IRF File! " + file + " has no lines";
+    return false;
+  }
+  t.Title = orvl::Strip_Text(lines[0].substr(0, 150));
+  std::int32_t points_read = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string line = orvl::Strip_Text(lines[i]);
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    const std::string key = Keyword_Of(line);
+    const auto k = std::find_if(std::begin(Keywords), std::end(Keywords),
+                                [&](const Keyword_Row& r) { return key == r.Word; });
+    if (k != std::end(Keywords)) Read_Keyword_Line(*k, line, t);
+    else if (!Read_Number_Line(line, file, i, t, points_read, failure)) return false;
+  }
+  return true;
+}
+
+bool Read_Irf_Template_File(const std::string& path, std::int32_t kind, Irf_Template_Type& t, std::string& failure) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    failure = "Error reading IRF File! " + path + " cannot be opened";
+    return false;
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  if (in.bad()) {
+    failure = "Error reading IRF File! " + path + " cannot be read";
+    return false;
+  }
+  return Read_Irf_Template_Lines(lines, kind, path, t, failure);
+}
+
+}  // namespace pelquin
