@@ -118,33 +118,40 @@ Vec3 Turn_Z(const Vec3& v, float a) { return orvl::Rotate_About_Z(v, a); }
 
 void Order_By_Depth(const std::vector<std::array<float, 5>>& spots, int32_t n, std::vector<int32_t>& order) {
   const std::size_t count = static_cast<std::size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(spots.size())));
-  auto nearer = [&](int32_t a, int32_t b) {
-    return Depth(spots[static_cast<std::size_t>(a)]) < Depth(spots[static_cast<std::size_t>(b)]);
-  };
   bool usable = order.size() == count;
   for (std::size_t i = 0; usable && i < count; ++i) usable = order[i] >= 0 && static_cast<std::size_t>(order[i]) < count;
-  if (usable) {
-    // Insertion sort from the last order, within a budget of moves: a small turn moves
-    // each spot past a few neighbours only.
-    const std::size_t budget = 16 * count + 64;
-    std::size_t moves = 0;
-    for (std::size_t i = 1; i < count && moves <= budget; ++i) {
-      const int32_t v = order[i];
-      std::size_t j = i;
-      while (j > 0 && nearer(v, order[j - 1])) {
-        order[j] = order[j - 1];
-        --j;
-        ++moves;
-      }
-      order[j] = v;
-    }
-    if (moves <= budget) return;
-    // Far from sorted: the permutation is still one, sorted afresh below.
-  } else {
+  if (!usable) {
     order.resize(count);
     std::iota(order.begin(), order.end(), 0);
   }
-  std::stable_sort(order.begin(), order.end(), nearer);
+  // The depths in the order of the last drawing, beside their spots: the sort then reads
+  // them in sequence.
+  std::vector<std::pair<float, int32_t>> keyed(count);
+  for (std::size_t i = 0; i < count; ++i) keyed[i] = {Depth(spots[static_cast<std::size_t>(order[i])]), order[i]};
+  auto nearer = [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) { return a.first < b.first; };
+  bool sorted = false;
+  if (usable) {
+    // Insertion sort from the last order, within a budget of moves: a small turn moves
+    // each spot past a few neighbours only.
+    const std::size_t budget = 32 * count + 64;
+    std::size_t moves = 0;
+    std::size_t i = 1;
+    for (; i < count && moves <= budget; ++i) {
+      const std::pair<float, int32_t> v = keyed[i];
+      std::size_t j = i;
+      while (j > 0 && v.first < keyed[j - 1].first) {
+        keyed[j] = keyed[j - 1];
+        --j;
+      }
+      moves += i - j;
+      keyed[j] = v;
+    }
+    sorted = i >= count && moves <= budget;
+  }
+  // Far from sorted (or no order to start from): sorted afresh; the entries are still a
+  // permutation of the spots.
+  if (!sorted) std::stable_sort(keyed.begin(), keyed.end(), nearer);
+  for (std::size_t i = 0; i < count; ++i) order[i] = keyed[i].second;
 }
 
 void Draw_Cell_Axes(Rivelo_Type& r, int32_t n) {

@@ -482,7 +482,12 @@ TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
   std::stringstream text;
   text << rec.rdbuf();
   EXPECT_NE(text.str().find("record: status 0 4 P 1 21/c 1"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("record: menu 40101 checked"), std::string::npos);
+  // The measured crystal opens in the 3-D view; View in b* shows its h0l net.
+  const auto in_3d = text.str().find("record: menu 40112 checked");
+  const auto in_2d = text.str().find("record: menu 40101 checked");
+  EXPECT_NE(in_3d, std::string::npos);
+  EXPECT_NE(in_2d, std::string::npos);
+  EXPECT_LT(in_3d, in_2d);
   EXPECT_NE(text.str().find("record: status 0 2       6.10"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.svg"));
   EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.pdf"));
