@@ -7,17 +7,13 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 
 namespace rivelo {
 namespace {
 
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 int32_t Cells_In_Use(const Rivelo_Type& r) { return std::clamp(r.Model.N_Cells, 0, Max_Cells); }
 
@@ -92,7 +88,7 @@ void Open_Plane_Angles_Dialog(Rivelo_Type& r) {
   for (int32_t i = 0; i < std::clamp(m.N_ED_Planes, 0, Max_ED_Planes); ++i) {
     const ED_Plane& p = m.ED_Planes[static_cast<std::size_t>(i)];
     const int32_t row = i + 1;
-    kit::Put_Cell_Text(Field_Planes_Grid, 1, row, Trim(m.ED_Labels[static_cast<std::size_t>(i)]));
+    kit::Put_Cell_Text(Field_Planes_Grid, 1, row, orvl::Strip_Text(m.ED_Labels[static_cast<std::size_t>(i)]));
     kit::Put_Cell_Text(Field_Planes_Grid, 2, row, orvl::Fortran_Write("(2f8.4,f8.2)", p.U1, p.U2, p.Angle));
     kit::Put_Cell_Check(Field_Planes_Grid, 3, row, (p.State & 1) != 0);
     kit::Put_Cell_Real(Field_Planes_Grid, 4, row, p.Ref_Angle, "F9.3");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
@@ -430,6 +431,16 @@ void Choose_Source(Rivelo_Type& r, int32_t command, int32_t source) {
 
 }  // namespace
 
+void Show_About() {
+  if (!kit::Load_Dialog(Dialog_About)) return;
+  kit::Put_Picture(Field_About_Picture, "rv_3d");
+  kit::Put_Text(Field_About_Version, "02.00");
+  kit::Put_Text(Field_About_Date, "June - 2013");
+  kit::Put_Text(Field_About_Credit, "A program of the Oranvel crystallographic suite");
+  kit::Show_Modal(Dialog_About);
+  kit::Unload_Dialog(Dialog_About);
+}
+
 void Choose_Input_File(Rivelo_Type& r) {
   r.Model.Input_File.clear();
   kit::File_Request request;
@@ -489,9 +500,7 @@ void Redraw_Active_View(Rivelo_Type& r) {
 void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
   Display_State_Type& d = r.Display;
   switch (command) {
-    case Cmd_About:
-      ks::Info_Message("Reciprocal Space Visualizer\n02.00  June - 2013");
-      break;
+    case Cmd_About: Show_About(); break;
     case Cmd_Help:
     case Cmd_Help_Tool: Show_Help(); break;
     case Cmd_Open: Open_Input(r); break;

@@ -188,6 +188,17 @@ kit::Dialog_Resource Plane_Angles_Dialog() {
   return d;
 }
 
+kit::Dialog_Resource About_Dialog() {
+  kit::Dialog_Resource d{Dialog_About, "About...", 360, 220, {}};
+  d.Fields.push_back(Field(Field_About_Picture, Field_Kind::Picture, ""));
+  d.Fields.push_back(Field(Label_Base + 9, Field_Kind::Label, "Reciprocal Space Visualizer"));
+  d.Fields.push_back(Field(Field_About_Version, Field_Kind::Label, ""));
+  d.Fields.push_back(Field(Field_About_Date, Field_Kind::Label, ""));
+  d.Fields.push_back(Field(Field_About_Credit, Field_Kind::Label, ""));
+  d.Fields.push_back(Ok());
+  return d;
+}
+
 }  // namespace
 
 std::vector<kit::Dialog_Resource> Rivelo_Dialogs() {
@@ -201,7 +212,8 @@ std::vector<kit::Dialog_Resource> Rivelo_Dialogs() {
           Tolerances_Dialog(),
           Dynamic_Cell_Dialog(),
           Cells_Settings_Dialog(),
-          Plane_Angles_Dialog()};
+          Plane_Angles_Dialog(),
+          About_Dialog()};
 }
 
 }  // namespace rivelo

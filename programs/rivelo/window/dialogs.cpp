@@ -12,6 +12,7 @@
 #include "kit/grids.hpp"
 #include "kit/selectors.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
@@ -20,13 +21,7 @@
 namespace rivelo {
 namespace {
 
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
-std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
 
 /// A kit colour (r + 256 g + 65536 b) as the 0xRRGGBB of fields and selectors, and back.
 int32_t Field_Colour(int32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
@@ -69,7 +64,7 @@ bool Six_Reals(const std::string& text, std::array<float, 6>& v) {
 bool Build_Cell(const std::array<float, 6>& v, orvl::Cell_Type& cell, const orvl::Cell_Type& fallback) {
   orvl::Set_Cell_Metrics({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell);
   if (!orvl::Err_Cell) return true;
-  ks::Error_Message(Trim(Cut(orvl::Err_Cell_Mess, orvl::Err_Cell_Mess_Length)));
+  ks::Error_Message(orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length)));
   cell = fallback;
   return false;
 }
@@ -143,10 +138,10 @@ void Ask_Zone_Axis(Rivelo_Type& r, int32_t& status) {
   status = -1;
   if (!kit::Load_Dialog(Dialog_Zone_Axis)) return;
   if (Run_Modal(Dialog_Zone_Axis)) {
-    const std::string text = Cut(kit::Get_Text(Field_Zone_Axis), 40);
+    const std::string text = kit::Get_Text(Field_Zone_Axis).substr(0, 40);
     std::vector<float> reals;
     std::vector<int32_t> ints;
-    if (!Trim(text).empty() && Numbers_Of(text, reals, ints) > 2) {
+    if (!orvl::Strip_Text(text).empty() && Numbers_Of(text, reals, ints) > 2) {
       const orvl::Cell_Int_Vector axis{ints[0], ints[1], ints[2]};
       bool found = false;
       orvl::Zone_Plane_Basis(m.D_Min, axis, m.Cells[0], m.View_Zone, found);
@@ -166,14 +161,14 @@ void Change_Space_Group(Rivelo_Type& r, int32_t& status) {
   const orvl::Space_Group_Type kept = m.SpG;
   status = -1;
   if (!kit::Load_Dialog(Dialog_Space_Group)) return;
-  kit::Put_Text(Field_Space_Group, Trim(Cut(m.SpG.HM_Symbol, 20)));
+  kit::Put_Text(Field_Space_Group, orvl::Strip_Text(m.SpG.HM_Symbol.substr(0, 20)));
   if (Run_Modal(Dialog_Space_Group)) {
     status = 0;
-    const std::string text = Trim(Cut(kit::Get_Text(Field_Space_Group), 30));
+    const std::string text = orvl::Strip_Text(kit::Get_Text(Field_Space_Group).substr(0, 30));
     if (!text.empty()) {
       orvl::Set_SpaceGroup(text, m.SpG);
       if (orvl::Symmetry_Error) {
-        ks::Error_Message(Trim(Cut(orvl::Symmetry_Error_Text, orvl::Symmetry_Error_Text_Length)));
+        ks::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
         m.SpG = kept;
       }
     }
@@ -199,7 +194,7 @@ void Edit_Resolution_Range(Rivelo_Type& r, int32_t& status) {
     // A limit of no size would ask for a lattice without end.
     if (d_min > 0.0f) m.D_Min = d_min;
     else ks::Error_Message("D_Min must be a positive number of angstroms: it stays " +
-                           Trim(orvl::Fortran_Write("(f10.4)", m.D_Min)));
+                           orvl::Strip_Text(orvl::Fortran_Write("(f10.4)", m.D_Min)));
     if (m.D_Min < old_d_min) {
       for (std::size_t i = 0; i < 3; ++i) {
         m.XYZ_Limits[i] = -1.0f / m.D_Min;
@@ -222,8 +217,8 @@ void Edit_Cells(Rivelo_Type& r, int32_t& status) {
   if (Run_Modal(Dialog_Unit_Cells)) {
     status = 0;
     const bool multiple = kit::Get_Check(Field_Multiple_Cells);
-    const std::string text = Cut(kit::Get_Text(Field_Cell_1), 80);
-    if (!Trim(text).empty()) {
+    const std::string text = kit::Get_Text(Field_Cell_1).substr(0, 80);
+    if (!orvl::Strip_Text(text).empty()) {
       std::vector<float> v;
       std::vector<int32_t> iv;
       if (Numbers_Of(text, v, iv) < 6) {
@@ -235,9 +230,9 @@ void Edit_Cells(Rivelo_Type& r, int32_t& status) {
     if (multiple) {
       // The third cell counts only beside a second one: the cells in use are 1..N_Cells.
       for (const auto& [field, k] : {std::pair{Field_Cell_2, 1}, std::pair{Field_Cell_3, 2}}) {
-        const std::string more = Cut(kit::Get_Text(field), 80);
+        const std::string more = kit::Get_Text(field).substr(0, 80);
         std::array<float, 6> v{};
-        if (Trim(more).empty() || m.N_Cells < k || !Six_Reals(more, v)) continue;
+        if (orvl::Strip_Text(more).empty() || m.N_Cells < k || !Six_Reals(more, v)) continue;
         Build_Cell(v, m.Cells[static_cast<std::size_t>(k)], first);
         m.N_Cells = std::max(m.N_Cells, k + 1);
       }

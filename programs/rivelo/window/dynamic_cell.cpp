@@ -9,27 +9,12 @@
 #include "kit/dialogs.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
 namespace rivelo {
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
-
-/// Which of the seven crystal systems the text names; -1 for any other.
-int32_t System_Number(const std::string& system) {
-  const std::string t = Trim(system);
-  for (std::size_t i = 0; i < orvl::Crystal_System_Texts.size(); ++i)
-    if (t == orvl::Crystal_System_Texts[i]) return static_cast<int32_t>(i);
-  return -1;
-}
 
 void Put_Percent_Labels(std::size_t p, const std::string& percent) {
   kit::Put_Text(Dynamic_Left_Labels[p], "-" + percent);
@@ -49,42 +34,18 @@ void Follow(Rivelo_Type& r) {
 
 }  // namespace
 
-std::array<bool, 6> Free_Cell_Parameters(const std::string& system) {
-  static constexpr std::array<std::array<bool, 6>, 7> free{{
-      {true, true, true, true, true, true},       // Triclinic
-      {true, true, true, false, true, false},     // Monoclinic
-      {true, true, true, false, false, false},    // Orthorhombic
-      {true, false, true, false, false, false},   // Tetragonal
-      {true, false, true, false, false, false},   // Trigonal
-      {true, false, true, false, false, false},   // Hexagonal
-      {true, false, false, false, false, false},  // Cubic
-  }};
-  const int32_t s = System_Number(system);
-  return s < 0 ? std::array<bool, 6>{} : free[static_cast<std::size_t>(s)];
-}
-
-void Impose_Cell_Constraints(const std::string& system, std::array<float, 6>& c) {
-  const int32_t s = System_Number(system);
-  if (s < 1) return;  // triclinic and unknown systems stay as they are
-  c[3] = c[5] = 90.0f;
-  if (s >= 2) c[4] = 90.0f;
-  if (s >= 3) c[1] = c[0];
-  if (s == 4 || s == 5) c[5] = 120.0f;
-  if (s == 6) c[2] = c[0];
-}
-
 void Set_Dynamic_Cell_Fields(Rivelo_Type& r) {
   Dynamic_Cell_Type& dc = r.Dynamic;
   kit::Select_Dialog(Dialog_Dynamic_Cell);
-  kit::Put_Text(Field_Dynamic_Group, Trim(Cut(r.Model.SpG.HM_Symbol, 20)));
-  dc.Crystal_System_Text = Trim(Cut(r.Model.SpG.Crystal_System, 20));
-  const std::array<bool, 6> free = Free_Cell_Parameters(dc.Crystal_System_Text);
+  kit::Put_Text(Field_Dynamic_Group, orvl::Strip_Text(r.Model.SpG.HM_Symbol.substr(0, 20)));
+  dc.Crystal_System_Text = orvl::Strip_Text(r.Model.SpG.Crystal_System.substr(0, 20));
+  const std::array<bool, 6> free = orvl::Free_Cell_Parameters(dc.Crystal_System_Text);
   for (std::size_t p = 0; p < 6; ++p) {
     kit::Set_Field_State(Dynamic_Edit_Fields[p], free[p] ? kit::Field_State::Enabled : kit::Field_State::Read_Only);
     kit::Set_Field_State(Dynamic_Trackbars[p], free[p] ? kit::Field_State::Enabled : kit::Field_State::Disabled);
     kit::Set_Field_State(Dynamic_Fine_Boxes[p], free[p] ? kit::Field_State::Enabled : kit::Field_State::Disabled);
   }
-  Impose_Cell_Constraints(dc.Crystal_System_Text, dc.Cell_Now);
+  orvl::Impose_Cell_Constraints(dc.Crystal_System_Text, dc.Cell_Now);
 }
 
 void Open_Dynamic_Cell_Dialog(Rivelo_Type& r) {
@@ -99,7 +60,7 @@ void Open_Dynamic_Cell_Dialog(Rivelo_Type& r) {
     kit::Put_Integer(Dynamic_Trackbars[p], 0);
     dc.Step_Divisor[p] = 100.0f;
   }
-  dc.Crystal_System_Text = Trim(Cut(r.Model.SpG.Crystal_System, 12));
+  dc.Crystal_System_Text = orvl::Strip_Text(r.Model.SpG.Crystal_System.substr(0, 12));
   for (std::size_t p = 0; p < 6; ++p) {
     dc.Cell_Now[p] = p < 3 ? cell.Cell_Len[p] : cell.Cell_Ang[p - 3];
     Put_Cell_Value(p, dc.Cell_Now[p]);
@@ -120,27 +81,27 @@ void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message) {
   status = -1;
   message.clear();
   kit::Select_Dialog(Dialog_Dynamic_Cell);
-  const std::string symbol = Trim(Cut(kit::Get_Text(Field_Dynamic_Group), 80));
+  const std::string symbol = orvl::Strip_Text(kit::Get_Text(Field_Dynamic_Group).substr(0, 80));
   const orvl::Space_Group_Type kept = m.SpG;
-  if (!symbol.empty() && symbol != Trim(m.SpG.HM_Symbol)) {
+  if (!symbol.empty() && symbol != orvl::Strip_Text(m.SpG.HM_Symbol)) {
     orvl::Set_SpaceGroup(symbol, m.SpG);
     if (orvl::Symmetry_Error) {
-      ks::Error_Message(Trim(Cut(orvl::Symmetry_Error_Text, orvl::Symmetry_Error_Text_Length)));
+      ks::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
       m.SpG = kept;
     }
   }
-  dc.Crystal_System_Text = Trim(Cut(m.SpG.Crystal_System, 20));
+  dc.Crystal_System_Text = orvl::Strip_Text(m.SpG.Crystal_System.substr(0, 20));
   for (std::size_t p = 0; p < 6; ++p) {
     float v = dc.Cell_Now[p];
     if (kit::Get_Real(Dynamic_Edit_Fields[p], v) && std::isfinite(v)) dc.Cell_Now[p] = v;
   }
-  Impose_Cell_Constraints(dc.Crystal_System_Text, dc.Cell_Now);
+  orvl::Impose_Cell_Constraints(dc.Crystal_System_Text, dc.Cell_Now);
   const std::array<float, 6>& c = dc.Cell_Now;
   const orvl::Cell_Type previous = m.Cells[0];
   orvl::Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, m.Cells[0]);
   if (orvl::Err_Cell) {
     // Angles that close no cell: the cell stays as it was.
-    message = Trim(Cut(orvl::Err_Cell_Mess, orvl::Err_Cell_Mess_Length));
+    message = orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length));
     ks::Error_Message(message);
     m.Cells[0] = previous;
     return;
@@ -161,14 +122,14 @@ void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message) {
 void Dynamic_Trackbar_Moved(Rivelo_Type& r, std::size_t p) {
   Dynamic_Cell_Type& dc = r.Dynamic;
   kit::Select_Dialog(Dialog_Dynamic_Cell);
-  if (Free_Cell_Parameters(dc.Crystal_System_Text)[p]) {
+  if (orvl::Free_Cell_Parameters(dc.Crystal_System_Text)[p]) {
     int32_t t = 0;
     kit::Get_Integer(Dynamic_Trackbars[p], t);
     t = std::clamp(t, -50, 50);
     dc.Cell_Now[p] = dc.Cell_Base[p] * (1.0f + static_cast<float>(t) / dc.Step_Divisor[p]);
     Put_Cell_Value(p, dc.Cell_Now[p]);
     if (p == 0) {
-      const int32_t s = System_Number(dc.Crystal_System_Text);
+      const int32_t s = orvl::Crystal_System_Index(dc.Crystal_System_Text);
       // b follows a in the tetragonal, trigonal and hexagonal systems, b and c in the cubic.
       std::vector<std::size_t> tied;
       if (s >= 3 && s <= 5) tied = {1};

@@ -80,6 +80,7 @@ inline constexpr int32_t Dialog_Dynamic_Cell = 115;
 inline constexpr int32_t Dialog_XYZ_Limits = 116;
 inline constexpr int32_t Dialog_Levels = 118;
 inline constexpr int32_t Dialog_Tolerances = 119;
+inline constexpr int32_t Dialog_About = 122;
 
 // Fields of the dialogs
 inline constexpr int32_t Field_Circles_Grid = 1009;
@@ -110,6 +111,10 @@ inline constexpr int32_t Field_Int_Max = 1068;
 inline constexpr int32_t Field_Ang_Tol = 1070;
 inline constexpr int32_t Field_Rec_Tol = 1072;
 inline constexpr int32_t Field_D_Tol = 1073;
+inline constexpr int32_t Field_About_Picture = 1001;
+inline constexpr int32_t Field_About_Credit = 1179;
+inline constexpr int32_t Field_About_Version = 1180;
+inline constexpr int32_t Field_About_Date = 1181;
 /// Fields of the dynamic-cell dialog for a, b, c, alpha, beta, gamma.
 inline constexpr std::array<int32_t, 6> Dynamic_Edit_Fields{1051, 1052, 1053, 1054, 1055, 1056};
 inline constexpr std::array<int32_t, 6> Dynamic_Trackbars{1057, 1058, 1059, 1060, 1061, 1062};
@@ -276,6 +281,8 @@ void Turn_Profile(Display_State_Type& d, double dx, double dy);
 // ---- Commands ----
 void Do_Menu_Command(Rivelo_Type& r, int32_t command);
 void Choose_Input_File(Rivelo_Type& r);
+/// The About box.
+void Show_About();
 /// Reads `input` (in the working folder) and shows its net along c*; a failed read
 /// keeps what was shown.
 void Open_Input_File(Rivelo_Type& r, std::string input);
@@ -324,10 +331,6 @@ void Edit_Intensity_Levels(Rivelo_Type& r, int32_t& status);
 void Edit_Tolerances(Rivelo_Type& r, int32_t& status);
 
 // ---- The dynamic change of the unit cell ----
-/// Which of a, b, c, alpha, beta, gamma the crystal system leaves free.
-std::array<bool, 6> Free_Cell_Parameters(const std::string& system);
-/// The values the crystal system fixes put into `cell`.
-void Impose_Cell_Constraints(const std::string& system, std::array<float, 6>& cell);
 void Open_Dynamic_Cell_Dialog(Rivelo_Type& r);
 void Set_Dynamic_Cell_Fields(Rivelo_Type& r);
 void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message);

@@ -415,6 +415,15 @@ TEST_F(Window_Test, HelpListAndEditGiveTheirEvidentAction) {
   EXPECT_TRUE(editor);
 }
 
+TEST_F(Window_Test, TheAboutBoxShowsTheVersion) {
+  Start({"button 1"});
+  Command(Cmd_About);
+  bool shown = false;
+  for (const std::string& line : kit::Headless_Record()) shown = shown || line.rfind("dialog 122 shown", 0) == 0;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_About));
+}
+
 TEST_F(Window_Test, CloseReturnsToTheTitleScreen) {
   Open_H0l();
   EXPECT_FALSE(kit::Item_Greyed(Cmd_Close));
@@ -988,6 +997,18 @@ TEST_F(Space_Test, TheLatticeLinesOfTheChosenCellInItsColours) {
   EXPECT_EQ(by_colour[0x03DEDE], 49);
   EXPECT_EQ(by_colour[0x0000FF] + by_colour[0xFF0000] + by_colour[0x00FF00], 3);
   EXPECT_EQ(Lines().size(), 150u);
+  // The axes by depth: after a turn the nearest axis is drawn last.
+  Pointer(kit::Message_Kind::Press, 300, 200, 0);
+  Pointer(kit::Message_Kind::Move, 340, 230, kit::State_Left);
+  Pointer(kit::Message_Kind::Release, 340, 230, 0);
+  kit::Draw_On_Bitmap(r().Shell.Plot_Bitmap);
+  kit::Clear_Target(0);
+  Draw_Cell_Axes_Sorted(r(), 1);
+  const std::vector<Line_View> sorted = Lines();
+  ASSERT_EQ(sorted.size(), 3u);
+  const std::map<uint32_t, std::size_t> axis_of{{0x0000FF, 1}, {0xFF0000, 2}, {0x00FF00, 3}};
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_LE(m.Cell_Axes_View[axis_of.at(sorted[i - 1].Colour)][2], m.Cell_Axes_View[axis_of.at(sorted[i].Colour)][2]);
 }
 
 TEST_F(Space_Test, DragsTurnShiftAndScaleWhatTheKeysAndModesSay) {
