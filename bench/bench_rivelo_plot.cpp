@@ -20,18 +20,24 @@
 
 namespace {
 
+/// The kit started headless with a main window of 800 x 800 pixels, and an orthorhombic
+/// cell of 10 x 11 x 12 angstrom down to `d_min`.
+void Start_Crystal(rivelo::Viewer_Model_Type& m, float d_min) {
+  kit::Start_Kit(kit::Headless_Backend({}, "bench"), {"bench"});
+  kit::Window_Layout layout;
+  layout.Width = 800;
+  layout.Height = 800;
+  kit::Open_Main_Window(layout);
+  orvl::Set_Cell_Metrics({10.0f, 11.0f, 12.0f}, {90.0f, 90.0f, 90.0f}, m.Cells[0]);
+  m.N_Cells = 1;
+  m.D_Min = d_min;
+}
+
 struct Setup {
   std::unique_ptr<rivelo::Rivelo_Type> r = std::make_unique<rivelo::Rivelo_Type>();
   Setup() {
-    kit::Start_Kit(kit::Headless_Backend({}, "bench"), {"bench"});
-    kit::Window_Layout layout;
-    layout.Width = 800;
-    layout.Height = 800;
-    kit::Open_Main_Window(layout);
     rivelo::Viewer_Model_Type& m = r->Model;
-    orvl::Set_Cell_Metrics({10.0f, 11.0f, 12.0f}, {90.0f, 90.0f, 90.0f}, m.Cells[0]);
-    m.N_Cells = 1;
-    m.D_Min = 0.57f;
+    Start_Crystal(m, 0.57f);
     m.View_Basis = {rivelo::Vec3{1, 0, 0}, rivelo::Vec3{0, 1, 0}};
     m.Layer_Axis = 3;
     rivelo::Build_Plane_Net(*r);
@@ -70,15 +76,8 @@ BENCHMARK(BM_Redraw_Pairwise)->Unit(benchmark::kMillisecond);
 struct Space_Setup {
   std::unique_ptr<rivelo::Rivelo_Type> r = std::make_unique<rivelo::Rivelo_Type>();
   Space_Setup() {
-    kit::Start_Kit(kit::Headless_Backend({}, "bench"), {"bench"});
-    kit::Window_Layout layout;
-    layout.Width = 800;
-    layout.Height = 800;
-    kit::Open_Main_Window(layout);
     rivelo::Viewer_Model_Type& m = r->Model;
-    orvl::Set_Cell_Metrics({10.0f, 11.0f, 12.0f}, {90.0f, 90.0f, 90.0f}, m.Cells[0]);
-    m.N_Cells = 1;
-    m.D_Min = 0.5f;
+    Start_Crystal(m, 0.5f);
     rivelo::Build_Cell_Axes(m);
     // 1e4 spots within the sphere of 1/d_min.
     std::mt19937 rng(11);

@@ -31,25 +31,43 @@ void Serve_Program(rivelo::Rivelo_Type& r) {
   }
 }
 
-TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
+/// The kit on Qt with the program's window on its title screen, 900 x 760, served; the
+/// screenshot `name` of SCREENSHOTS_DIR removed. Null when the window did not come up.
+QMainWindow* Start_Program(rivelo::Rivelo_Type& r, const std::string& name, std::string& png) {
   kit::Start_Kit(kit::Qt_Backend(), {"rivelo"});
   kit::Use_Resources(rivelo::Rivelo_Resources());
   std::filesystem::create_directories(SCREENSHOTS_DIR);
-  const std::string png = std::string(SCREENSHOTS_DIR) + "/rivelo_h0l_net.png";
+  png = std::string(SCREENSHOTS_DIR) + "/" + name;
   std::filesystem::remove(png);
-  const std::string here = kit::Current_Folder();
-  auto r = std::make_unique<rivelo::Rivelo_Type>();
-  rivelo::Open_Rivelo_Window(*r);
-  rivelo::Reset_Viewer_State(*r);
+  rivelo::Open_Rivelo_Window(r);
+  rivelo::Reset_Viewer_State(r);
   rivelo::Clear_Main_Window();
   rivelo::Show_Title_Screen();
-  Serve_Program(*r);
+  Serve_Program(r);
   QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
-  ASSERT_NE(top, nullptr);
+  if (top == nullptr) return nullptr;
   top->resize(900, 760);
-  Serve_Program(*r);
+  Serve_Program(r);
+  return top;
+}
+
+/// The window pictured into `png`, closed, and the kit ended.
+void Finish_Program(QMainWindow* top, const std::string& png) {
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
+  EXPECT_TRUE(std::filesystem::exists(png));
+  top->close();
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
+  const std::string here = kit::Current_Folder();
+  auto r = std::make_unique<rivelo::Rivelo_Type>();
+  std::string png;
+  QMainWindow* top = Start_Program(*r, "rivelo_h0l_net.png", png);
+  ASSERT_NE(top, nullptr);
   kit::Change_Folder(folder);
   rivelo::Open_Input_File(*r, "monoclinic.qkd");
   kit::Change_Folder(here);
@@ -63,11 +81,7 @@ TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
   ASSERT_NE(top->centralWidget(), nullptr);
   EXPECT_EQ(kit::Window_Width(kit::Main_Window), top->centralWidget()->width());
   EXPECT_EQ(kit::Window_Height(kit::Main_Window), top->centralWidget()->height());
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
-  EXPECT_TRUE(std::filesystem::exists(png));
-  top->close();
-  kit::Close_Kit();
-  QApplication::processEvents();
+  Finish_Program(top, png);
 }
 
 }  // namespace
@@ -77,20 +91,11 @@ namespace {
 TEST(Rivelo_Qt, The3DViewAfterADrag) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
-  kit::Start_Kit(kit::Qt_Backend(), {"rivelo"});
-  kit::Use_Resources(rivelo::Rivelo_Resources());
-  std::filesystem::create_directories(SCREENSHOTS_DIR);
-  const std::string png = std::string(SCREENSHOTS_DIR) + "/rivelo_3d_drag.png";
-  std::filesystem::remove(png);
   const std::string here = kit::Current_Folder();
   auto r = std::make_unique<rivelo::Rivelo_Type>();
-  rivelo::Open_Rivelo_Window(*r);
-  rivelo::Reset_Viewer_State(*r);
-  Serve_Program(*r);
-  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  std::string png;
+  QMainWindow* top = Start_Program(*r, "rivelo_3d_drag.png", png);
   ASSERT_NE(top, nullptr);
-  top->resize(900, 760);
-  Serve_Program(*r);
   // The monoclinic crystal measured in bisecting geometry opens in the 3-D view.
   kit::Change_Folder(folder);
   rivelo::Open_Input_File(*r, "monoclinic.qkd");
@@ -117,11 +122,7 @@ TEST(Rivelo_Qt, The3DViewAfterADrag) {
   Serve_Program(*r);
   EXPECT_FALSE(r->Display.Dragging);
   EXPECT_EQ(kit::Bitmap_Image(r->Shell.Plot_Bitmap).Width, kit::Window_Width(kit::Main_Window));
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
-  EXPECT_TRUE(std::filesystem::exists(png));
-  top->close();
-  kit::Close_Kit();
-  QApplication::processEvents();
+  Finish_Program(top, png);
 }
 
 }  // namespace
