@@ -122,6 +122,11 @@ TEST(Rivelo_Qt, The3DViewAfterADrag) {
   Serve_Program(*r);
   EXPECT_FALSE(r->Display.Dragging);
   EXPECT_EQ(kit::Bitmap_Image(r->Shell.Plot_Bitmap).Width, kit::Window_Width(kit::Main_Window));
+  // The dialog of the dynamic change of the cell beside the view, pictured too.
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_Dynamic_Cell);
+  Serve_Program(*r);
+  const std::string dialog_png = std::string(SCREENSHOTS_DIR) + "/rivelo_dynamic_cell.png";
+  EXPECT_TRUE(kit::Save_Screenshot(rivelo::Dialog_Dynamic_Cell, dialog_png)) << kit::Kit_Error_Text();
   Finish_Program(top, png);
 }
 
