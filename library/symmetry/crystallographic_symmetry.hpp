@@ -529,6 +529,17 @@ void B_Constraints_From_Rotation(const Int_Matrix_3x3& rotation, std::array<int3
                                  std::array<float, 6>& Multipliers);
 void B_Constraints_From_Text(std::string_view text, std::array<int32_t, 6>& Codes, std::array<float, 6>& Multipliers);
 
+/// Index (from 0) of a crystal-system text among Crystal_System_Texts, trailing and
+/// leading blanks ignored; -1 for any other text.
+int32_t Crystal_System_Index(std::string_view system);
+/// Which of the cell parameters a, b, c, alpha, beta, gamma the crystal system leaves
+/// free; none for a text that names no system.
+std::array<bool, 6> Free_Cell_Parameters(std::string_view system);
+/// The values the crystal system fixes put into the cell a, b, c, alpha, beta, gamma:
+/// right angles, b (and in the cubic system c) equal to a, gamma 120 in the trigonal and
+/// hexagonal systems. Triclinic cells and texts that name no system stay as they are.
+void Impose_Cell_Constraints(std::string_view system, std::array<float, 6>& cell);
+
 // ---------------------------------------------------------------------------
 // Magnetic operator and setting texts
 // ---------------------------------------------------------------------------

@@ -3533,3 +3533,37 @@ TEST(HallChangeOfBasis, BuildsTheGroupOnTheNewAxes) {
             " The change of basis of the Hall symbol C 2Y (X+Y,-X+Y,Z) is not one of the same cell volume");
   EXPECT_EQ(group.Multiplicity, 0);
 }
+
+namespace orvl {
+namespace {
+
+TEST(Cell_Constraints, TheParametersEachCrystalSystemLeavesFreeAndTheValuesItFixes) {
+  struct Case {
+    const char* system;
+    std::array<bool, 6> free;
+    std::array<float, 6> fixed;  // of the cell 5 6 7 80 85 95
+  };
+  const Case cases[] = {
+      {"Triclinic", {true, true, true, true, true, true}, {5, 6, 7, 80, 85, 95}},
+      {"Monoclinic", {true, true, true, false, true, false}, {5, 6, 7, 90, 85, 90}},
+      {"Orthorhombic", {true, true, true, false, false, false}, {5, 6, 7, 90, 90, 90}},
+      {"Tetragonal", {true, false, true, false, false, false}, {5, 5, 7, 90, 90, 90}},
+      {"Trigonal", {true, false, true, false, false, false}, {5, 5, 7, 90, 90, 120}},
+      {"  Hexagonal ", {true, false, true, false, false, false}, {5, 5, 7, 90, 90, 120}},
+      {"Cubic", {true, false, false, false, false, false}, {5, 5, 5, 90, 90, 90}},
+      {"Rhombic", {}, {5, 6, 7, 80, 85, 95}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Free_Cell_Parameters(c.system), c.free) << c.system;
+    std::array<float, 6> cell{5, 6, 7, 80, 85, 95};
+    Impose_Cell_Constraints(c.system, cell);
+    EXPECT_EQ(cell, c.fixed) << c.system;
+  }
+  // The system a group reports is one of the texts.
+  Space_Group_Type group;
+  Set_SpaceGroup("P 6/m", group);
+  EXPECT_EQ(Crystal_System_Index(group.Crystal_System), 5);
+}
+
+}  // namespace
+}  // namespace orvl

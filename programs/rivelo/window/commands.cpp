@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
@@ -91,17 +92,78 @@ void Open_Input_File(Rivelo_Type& r, std::string input) {
   Read_Viewer_File(r.Model);
   if (r.Model.Read_Status == -1) return;
   r.Shell.Export_Base = Base_Of(input);
-  // The display toggles start afresh for each file; its measured spots are made for the
-  // cell search.
-  r.Display = Initial_Display_State();
-  for (const int32_t c : {Cmd_Observed, Cmd_Absences, Cmd_Circles, Cmd_Cell_Grid, Cmd_I_Calc, Cmd_I_Diff})
+  // The display toggles start afresh for each file.
+  r.Display = Fresh_Display_State(r.Display);
+  for (const int32_t c : {Cmd_Observed, Cmd_Absences, Cmd_Circles, Cmd_Cell_Grid, Cmd_I_Calc, Cmd_I_Diff, Cmd_Rotate_Z,
+                          Cmd_Translate, Cmd_Zoom, Cmd_Rotate_XY})
     kit::Check_Item(c, false);
-  if (r.Model.Have_ED_Planes)
-    Make_ED_Spots(r.Model, r.Model.ED_Planes, r.Model.N_ED_Planes, r.Model.D_Min);
-  else if (r.Model.Have_Angles)
-    Make_Angle_Spots(r.Model);
-  Build_Cell_Axes(r.Model);
-  Open_Plane_View(r);
+  if (r.Model.Dif_Geom == Geom_None) {
+    // Its measured spots, if any, are made for the cell search.
+    if (r.Model.Have_ED_Planes)
+      Make_ED_Spots(r.Model, r.Model.ED_Planes, r.Model.N_ED_Planes, r.Model.D_Min);
+    else if (r.Model.Have_Angles)
+      Make_Angle_Spots(r.Model);
+    Build_Cell_Axes(r.Model);
+    Open_Plane_View(r);
+    return;
+  }
+  // A file with a measuring geometry opens in the 3-D view; its net along c* is what the
+  // flat view shows when chosen.
+  Viewer_Model_Type& m = r.Model;
+  m.View_Basis = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}};
+  m.Layer_Axis = 3;
+  Set_Index_Ranges(m);
+  for (const int32_t c : {Cmd_View_A, Cmd_View_B, Cmd_View_User}) kit::Check_Item(c, false);
+  kit::Check_Item(Cmd_View_C, true);
+  for (const int32_t c : {Cmd_Up, Cmd_Down, Cmd_Cell_Grid}) kit::Grey_Item(c, false);
+  kit::Check_Item(Cmd_View_2D, false);
+  r.Display.Mode_2D = false;
+  r.Display.Mode_3D = false;
+  Open_Space_View(r);
+}
+
+void Open_Space_View(Rivelo_Type& r) {
+  Viewer_Model_Type& m = r.Model;
+  Display_State_Type& d = r.Display;
+  const bool from_plane = d.Mode_2D;
+  for (const int32_t c : {Cmd_Close, Cmd_Print, Cmd_View_3D}) kit::Grey_Item(c, false);
+  // The flat view stays at hand whenever the crystal has a cell to build a net from.
+  kit::Grey_Item(Cmd_View_2D, !(m.Cells[0].Cell_Len[0] > 0.0f));
+  kit::Check_Item(Cmd_View_2D, false);
+  kit::Check_Item(Cmd_View_3D, true);
+  d.Mode_2D = false;
+  d.Mode_3D = true;
+  Set_Second_Toolbar(Toolbar_3D);
+  d.Mouse_Rotate_XY = true;
+  d.Mouse_Rotate_Z = d.Mouse_Translate = d.Mouse_Zoom = false;
+  kit::Check_Item(Cmd_Rotate_XY, true);
+  for (const int32_t c : {Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom}) kit::Check_Item(c, false);
+  Show_Cell_In_Status(m.Cells[0]);
+  Show_Space_Group_In_Status(m.SpG);
+  kit::Grey_Item(Cmd_Plane_Angles, !m.Have_ED_Planes);
+  m.Read_Status = 0;
+  if (m.Have_ED_Planes) {
+    d.Show_Observed = true;
+    Make_ED_Spots(m, m.ED_Planes, m.N_ED_Planes, m.D_Min);
+  } else if (m.Have_Angles) {
+    Make_Angle_Spots(m);
+  } else {
+    Build_Lattice_Spots(m);
+  }
+  if (m.Read_Status == -1) return;
+  Build_Cell_Axes(m);
+  Update_Rotation_Matrix(r);
+  d.Depth_Order.clear();
+  if (from_plane) Clear_Main_Window();
+  Fit_View(r);
+  Recreate_Plot_Bitmap(r);
+  // Measured spots are shown as soon as there are any, as the reflections are.
+  if (m.Refl_List.NRef > 0 || m.N_Spots > 0) {
+    d.Show_Observed = true;
+    kit::Check_Item(Cmd_Observed, true);
+    if (m.Refl_List.NRef > 0) kit::Check_Item(Cmd_I_Obs, true);
+  }
+  Draw_3D_View(r);
 }
 
 namespace {
@@ -124,8 +186,25 @@ void Close_Input(Rivelo_Type& r) {
 
 /// The plot drawn into an export file named after the input; the name goes to the
 /// status of the console window.
+/// The picture of the view shown, drawn on the hardcopy target just opened.
+void Draw_Hardcopy(Rivelo_Type& r) {
+  if (r.Display.Mode_3D) {
+    Draw_3D_Picture(r);
+    return;
+  }
+  Fit_View(r);
+  Plot_Reciprocal_Plane(r);
+}
+
+/// Drawing back on the main window, with the units of its view.
+void Back_To_Window(Rivelo_Type& r) {
+  kit::Draw_On_Window(kit::Main_Window);
+  if (r.Display.Mode_2D) Fit_View(r);
+  else kit::Set_Units(r.Display.Plot_Units[0], r.Display.Plot_Units[1], r.Display.Plot_Units[2], r.Display.Plot_Units[3]);
+}
+
 void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& extension) {
-  if (!r.Display.Mode_2D) {
+  if (!r.Display.Mode_2D && !r.Display.Mode_3D) {
     ks::Info_Message("No plot to export: open a file first");
     return;
   }
@@ -134,29 +213,26 @@ void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& e
     ks::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
     return;
   }
-  Fit_View(r);
-  Plot_Reciprocal_Plane(r);
-  if (!kit::Close_Hardcopy()) {
+  Draw_Hardcopy(r);
+  const bool written = kit::Close_Hardcopy();
+  Back_To_Window(r);
+  if (!written) {
     ks::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
     return;
   }
   ks::Write_Scroll_Text(" => Plot exported to " + name);
-  kit::Draw_On_Window(kit::Main_Window);
-  Fit_View(r);
 }
 
 void Print_Plot(Rivelo_Type& r) {
-  if (!r.Display.Mode_2D) return;
+  if (!r.Display.Mode_2D && !r.Display.Mode_3D) return;
   if (!kit::Open_Printer(kit::Main_Window)) {
     ks::Error_Message("The plot cannot be printed: " + kit::Kit_Error_Text());
     return;
   }
-  Fit_View(r);
-  Plot_Reciprocal_Plane(r);
+  Draw_Hardcopy(r);
   kit::Close_Hardcopy();
+  Back_To_Window(r);
   ks::Write_Scroll_Text(" => " + kit::Hardcopy_Message());
-  kit::Draw_On_Window(kit::Main_Window);
-  Fit_View(r);
 }
 
 void Edit_File(const std::string& file) {
@@ -196,13 +272,16 @@ void List_Reflections(Rivelo_Type& r) {
   }
 }
 
+
 void Choose_Direction(Rivelo_Type& r, int32_t command, Vec3 u, Vec3 v, int32_t axis) {
-  if (kit::Item_Checked(command)) return;
+  if (kit::Item_Checked(command) && !r.Display.Mode_3D) return;
   r.Model.View_Basis = {u, v};
   r.Model.Layer_Axis = axis;
   for (const int32_t c : {Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_View_User}) kit::Check_Item(c, c == command);
   for (const int32_t c : {Cmd_Up, Cmd_Down, Cmd_Cell_Grid}) kit::Grey_Item(c, false);
-  Rebuild_Plane_View(r);
+  // From the 3-D view a direction of the menu shows its net in the flat view.
+  if (r.Display.Mode_3D) Show_Plane_View(r);
+  else if (r.Display.Mode_2D) Rebuild_Plane_View(r);
 }
 
 void Step_Layer(Rivelo_Type& r, int32_t step) {
@@ -211,13 +290,137 @@ void Step_Layer(Rivelo_Type& r, int32_t step) {
   const std::size_t a = static_cast<std::size_t>(m.Layer_Axis - 1);
   if (step > 0) m.Layer_Index[a] = std::min(m.Layer_Index[a] + 1, m.Index_Range[a][1]);
   else m.Layer_Index[a] = std::max(m.Layer_Index[a] - 1, m.Index_Range[a][0]);
-  Show_Plane(r);
+  if (r.Display.Mode_2D) Show_Plane(r);
 }
 
 void Toggle(Rivelo_Type& r, int32_t command, bool& flag) {
   flag = !kit::Item_Checked(command);
   kit::Check_Item(command, flag);
-  if (r.Display.Mode_2D) Show_Plane(r);
+  Redraw_Active_View(r);
+}
+
+/// The reciprocal cell: the grid of the flat view, the lattice lines of the first cell
+/// in the 3-D view with the dialog that chooses the cells.
+void Toggle_Cell(Rivelo_Type& r) {
+  const bool s = !kit::Item_Checked(Cmd_Cell_Grid);
+  kit::Check_Item(Cmd_Cell_Grid, s);
+  r.Display.Show_Cell_2D = s;
+  if (r.Display.Mode_3D) {
+    r.Display.Show_Cell_Lattice[0] = s;
+    if (s) Open_Cells_Dialog(r);
+  }
+  Redraw_Active_View(r);
+}
+
+void Choose_Mouse_Mode(Rivelo_Type& r, int32_t command) {
+  if (kit::Item_Checked(command)) return;
+  Display_State_Type& d = r.Display;
+  d.Mouse_Rotate_XY = command == Cmd_Rotate_XY;
+  d.Mouse_Rotate_Z = command == Cmd_Rotate_Z;
+  d.Mouse_Translate = command == Cmd_Translate;
+  d.Mouse_Zoom = command == Cmd_Zoom;
+  for (const int32_t c : {Cmd_Rotate_XY, Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom}) kit::Check_Item(c, c == command);
+}
+
+void Locate_New_Centre(Rivelo_Type& r) {
+  Display_State_Type& d = r.Display;
+  d.Mouse_Rotate_XY = true;
+  d.Mouse_Rotate_Z = d.Mouse_Translate = d.Mouse_Zoom = false;
+  for (const int32_t c : {Cmd_Rotate_XY, Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom}) kit::Check_Item(c, c == Cmd_Rotate_XY);
+  r.Display.View_Centre = {0.0f, 0.0f};
+  if (r.Display.Mode_3D) Draw_3D_View(r);
+}
+
+}  // namespace
+
+/// The flat view of the net along View_Basis, from the 3-D view.
+void Show_Plane_View(Rivelo_Type& r) {
+  if (kit::Item_Checked(Cmd_View_2D)) return;
+  Viewer_Model_Type& m = r.Model;
+  Display_State_Type& d = r.Display;
+  if (!(m.Cells[0].Cell_Len[0] > 0.0f)) return;
+  if (r.Shell.Plot_Bitmap != 0) kit::Destroy_Bitmap(r.Shell.Plot_Bitmap);
+  r.Shell.Plot_Bitmap = 0;
+  d.Mode_2D = true;
+  d.Mode_3D = false;
+  kit::Check_Item(Cmd_View_2D, true);
+  kit::Check_Item(Cmd_View_3D, false);
+  Set_Second_Toolbar(Toolbar_2D);
+  if (m.Refl_List.NRef > 0) {
+    d.Show_Observed = true;
+    kit::Check_Item(Cmd_Observed, true);
+  }
+  kit::Grey_Item(Cmd_Plane_Angles, true);
+  Clear_Main_Window();
+  if (m.Layer_Axis < 1 || m.Layer_Axis > 4) {
+    m.View_Basis = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}};
+    m.Layer_Axis = 3;
+  }
+  if (!Build_Plane_Net(r)) return;
+  Fit_View(r);
+  Show_Plane(r);
+}
+
+namespace {
+
+/// The 3-D view from the flat view.
+void Show_Space_View(Rivelo_Type& r) {
+  if (kit::Item_Checked(Cmd_View_3D)) return;
+  if (!(r.Model.Cells[0].Cell_Len[0] > 0.0f)) return;
+  Open_Space_View(r);
+}
+
+/// The user's direction [uvw]: on, with the zone-axis dialog, or off, back to c*.
+void User_Direction(Rivelo_Type& r) {
+  Viewer_Model_Type& m = r.Model;
+  if (kit::Item_Checked(Cmd_View_User)) {
+    m.View_Basis = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}};
+    m.Layer_Axis = 3;
+    for (const int32_t c : {Cmd_View_A, Cmd_View_B, Cmd_View_User}) kit::Check_Item(c, false);
+    kit::Check_Item(Cmd_View_C, true);
+    for (const int32_t c : {Cmd_Up, Cmd_Down, Cmd_Cell_Grid}) kit::Grey_Item(c, false);
+    Rebuild_Plane_View(r);
+    return;
+  }
+  for (const int32_t c : {Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_Cell_Grid}) kit::Check_Item(c, false);
+  kit::Check_Item(Cmd_View_User, true);
+  kit::Grey_Item(Cmd_Up, true);
+  kit::Grey_Item(Cmd_Down, true);
+  if (r.Display.Show_Cell_Lattice[0]) r.Display.Show_Cell_Lattice[0] = false;
+  r.Display.Show_Cell_2D = false;
+  kit::Grey_Item(Cmd_Cell_Grid, true);
+  int32_t status = -1;
+  Ask_Zone_Axis(r, status);
+  if (status == 0) {
+    const auto& z = m.View_Zone;
+    m.View_Basis = {Vec3{static_cast<float>(z.Basis_1[0]), static_cast<float>(z.Basis_1[1]), static_cast<float>(z.Basis_1[2])},
+                    Vec3{static_cast<float>(z.Basis_2[0]), static_cast<float>(z.Basis_2[1]), static_cast<float>(z.Basis_2[2])}};
+    if (!Build_Plane_Net(r)) return;
+  }
+  Fit_View(r);
+  Show_Plane(r);
+}
+
+/// A modal dialog's command: when it was left with OK the view shown is rebuilt.
+void Dialog_Then_Rebuild(Rivelo_Type& r, void (*dialog)(Rivelo_Type&, int32_t&), bool undo_zoom) {
+  int32_t status = -1;
+  dialog(r, status);
+  if (undo_zoom) Undo_Zoom(r);
+  if (status == 0) Rebuild_Active_View(r);
+}
+
+void Resolution_Circles(Rivelo_Type& r) {
+  Viewer_Model_Type& m = r.Model;
+  const float d_min = m.D_Min;
+  Edit_Resolution_Circles(r);
+  // The 3-D view draws no circles, but the resolution limit sorts its spots.
+  if (r.Display.Mode_3D) Draw_3D_View(r);
+  if (!r.Display.Mode_2D) return;
+  if (std::fabs(m.D_Min - d_min) > 0.01f) {
+    if (!Build_Plane_Net(r)) return;
+    Fit_View(r);
+  }
+  Show_Plane(r);
 }
 
 void Choose_Source(Rivelo_Type& r, int32_t command, int32_t source) {
@@ -227,6 +430,16 @@ void Choose_Source(Rivelo_Type& r, int32_t command, int32_t source) {
 }
 
 }  // namespace
+
+void Show_About() {
+  if (!kit::Load_Dialog(Dialog_About)) return;
+  kit::Put_Picture(Field_About_Picture, "rv_3d");
+  kit::Put_Text(Field_About_Version, "02.00");
+  kit::Put_Text(Field_About_Date, "June - 2013");
+  kit::Put_Text(Field_About_Credit, "A program of the Oranvel crystallographic suite");
+  kit::Show_Modal(Dialog_About);
+  kit::Unload_Dialog(Dialog_About);
+}
 
 void Choose_Input_File(Rivelo_Type& r) {
   r.Model.Input_File.clear();
@@ -261,12 +474,33 @@ void Rebuild_Plane_View(Rivelo_Type& r) {
   Show_Plane(r);
 }
 
+void Rebuild_Space_View(Rivelo_Type& r) {
+  Viewer_Model_Type& m = r.Model;
+  Update_Rotation_Matrix(r);
+  m.Read_Status = 0;
+  if (m.Have_ED_Planes) Make_ED_Spots(m, m.ED_Planes, m.N_ED_Planes, m.D_Min, r.Display.Rotation_Matrix);
+  else if (m.Have_Angles) Make_Angle_Spots(m, r.Display.Rotation_Matrix);
+  else Build_Lattice_Spots(m);
+  if (m.Read_Status == -1) return;
+  Fit_View(r);
+  Recreate_Plot_Bitmap(r);
+  Draw_3D_View(r);
+}
+
+void Rebuild_Active_View(Rivelo_Type& r) {
+  if (r.Display.Mode_2D) Rebuild_Plane_View(r);
+  else if (r.Display.Mode_3D) Rebuild_Space_View(r);
+}
+
+void Redraw_Active_View(Rivelo_Type& r) {
+  if (r.Display.Mode_2D) Show_Plane(r);
+  else if (r.Display.Mode_3D) Draw_3D_View(r);
+}
+
 void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
   Display_State_Type& d = r.Display;
   switch (command) {
-    case Cmd_About:
-      ks::Info_Message("Reciprocal Space Visualizer\n02.00  June - 2013");
-      break;
+    case Cmd_About: Show_About(); break;
     case Cmd_Help:
     case Cmd_Help_Tool: Show_Help(); break;
     case Cmd_Open: Open_Input(r); break;
@@ -308,14 +542,30 @@ void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
     case Cmd_View_C: Choose_Direction(r, command, {1, 0, 0}, {0, 1, 0}, 3); break;
     case Cmd_Up: Step_Layer(r, +1); break;
     case Cmd_Down: Step_Layer(r, -1); break;
+    case Cmd_View_User: User_Direction(r); break;
     case Cmd_Observed: Toggle(r, command, d.Show_Observed); break;
     case Cmd_Absences: Toggle(r, command, d.Show_Absences); break;
     case Cmd_Circles: Toggle(r, command, d.Show_Circles); break;
-    case Cmd_Cell_Grid: Toggle(r, command, d.Show_Cell_2D); break;
+    case Cmd_Cell_Grid: Toggle_Cell(r); break;
     case Cmd_Print: Print_Plot(r); break;
-    case Cmd_View_2D:
-      if (!kit::Item_Checked(Cmd_View_2D) && r.Model.Cells[0].Cell_Len[0] > 0.0f) Open_Plane_View(r);
+    case Cmd_View_2D: Show_Plane_View(r); break;
+    case Cmd_View_3D: Show_Space_View(r); break;
+    case Cmd_Rotate_XY:
+    case Cmd_Rotate_Z:
+    case Cmd_Translate:
+    case Cmd_Zoom: Choose_Mouse_Mode(r, command); break;
+    case Cmd_New_Centre: Locate_New_Centre(r); break;
+    case Cmd_Circles_Dialog: Resolution_Circles(r); break;
+    case Cmd_Cells: Dialog_Then_Rebuild(r, Edit_Cells, false); break;
+    case Cmd_Space_Group: Dialog_Then_Rebuild(r, Change_Space_Group, false); break;
+    case Cmd_D_Min: Dialog_Then_Rebuild(r, Edit_Resolution_Range, true); break;
+    case Cmd_XYZ_Limits: Dialog_Then_Rebuild(r, Edit_Xyz_Limits, true); break;
+    case Cmd_Levels: Dialog_Then_Rebuild(r, Edit_Intensity_Levels, false); break;
+    case Cmd_Tolerances: Dialog_Then_Rebuild(r, Edit_Tolerances, false); break;
+    case Cmd_Plane_Angles:
+      if (r.Model.Have_ED_Planes) Open_Plane_Angles_Dialog(r);
       break;
+    case Cmd_Dynamic_Cell: Open_Dynamic_Cell_Dialog(r); break;
     case Cmd_Exit: r.Shell.Exit_Requested = true; break;
     default: break;
   }

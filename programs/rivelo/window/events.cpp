@@ -40,7 +40,18 @@ kit::Point_Type Plot_Position(const kit::Message_Type& msg) {
 }  // namespace
 
 void On_Mouse_Down(Rivelo_Type& r, const kit::Message_Type& msg) {
-  if (!r.Display.Mode_2D || r.Display.Mode_3D) return;
+  if (r.Display.Mode_3D) {
+    // Either button starts a drag of the view; button-up reports are asked for its time.
+    if (msg.Value != kit::Button_Left && msg.Value != kit::Button_Right) return;
+    if (msg.Window != kit::Main_Window) return;
+    const kit::Point_Type p = Plot_Position(msg);
+    kit::Set_Report(kit::Report_Kind::Release, true);
+    r.Display.Drag_Point = {p.X, p.Y};
+    r.Display.Drag_Pixel = {msg.Pixel_X, msg.Pixel_Y};
+    r.Display.Dragging = true;
+    return;
+  }
+  if (!r.Display.Mode_2D) return;
   const kit::Point_Type p = Plot_Position(msg);
   if (msg.Value == kit::Button_Left) {
     // A drag in the profile window turns its surface; a click anywhere picks a net point.
@@ -56,13 +67,19 @@ void On_Mouse_Down(Rivelo_Type& r, const kit::Message_Type& msg) {
 }
 
 void On_Mouse_Up(Rivelo_Type& r, const kit::Message_Type& msg) {
-  if (!r.Display.Mode_2D || r.Display.Mode_3D || msg.Window != r.Shell.Profile_Window) return;
+  if (!r.Display.Mode_3D && (!r.Display.Mode_2D || msg.Window != r.Shell.Profile_Window)) return;
   kit::Set_Report(kit::Report_Kind::Release, false);
   r.Display.Dragging = false;
 }
 
 void On_Mouse_Move(Rivelo_Type& r, const kit::Message_Type& msg) {
-  if (!r.Display.Mode_2D || r.Display.Mode_3D) return;
+  if (r.Display.Mode_3D) {
+    if (!r.Display.Dragging || msg.Window != kit::Main_Window) return;
+    const kit::Point_Type p = Plot_Position(msg);
+    Drag_3D_Step(r, msg.Pixel_X, msg.Pixel_Y, p.X, p.Y, msg.State);
+    return;
+  }
+  if (!r.Display.Mode_2D) return;
   // The pointer's place in the plot's units, whichever window it moves in.
   const kit::Point_Type p = Plot_Position(msg);
   if (const std::optional<Hkl_Vector> h = Pick_Net_Point(r, p.X, p.Y)) {

@@ -150,6 +150,16 @@ Display_State_Type Initial_Display_State() {
   d.Circle_Colour = {Rgb(0, 0, 255),   Rgb(0, 128, 255), Rgb(0, 255, 255), Rgb(128, 255, 128), Rgb(0, 255, 64),
                      Rgb(255, 128, 0), Rgb(255, 0, 0),   Rgb(255, 255, 0), Rgb(0, 0, 0),       Rgb(255, 255, 255)};
   d.Circle_D.fill(-1.0f);
+  d.Cell_Colours = {{{Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 0)},
+                     {Rgb(255, 255, 0), Rgb(0, 255, 255), Rgb(255, 0, 255)},
+                     {Rgb(0, 0, 191), Rgb(0, 0, 251), Rgb(3, 222, 222)}}};
+  for (auto& range : d.Lattice_Range) range = {-3, 3, -3, 3, -3, 3};
+  return d;
+}
+
+Display_State_Type Fresh_Display_State(const Display_State_Type& old) {
+  Display_State_Type d = Initial_Display_State();
+  d.Lattice_Range = old.Lattice_Range;
   return d;
 }
 
@@ -189,8 +199,9 @@ void Fit_Limits(Display_State_Type& d, float x_min, float x_max, float y_min, fl
   d.Plot_Scale = scale;
   const float mx = (w - ex * scale) / 2.0f;
   const float my = (h - ey * scale) / 2.0f;
+  d.Plot_Units = {x_min * scale - mx, y_min * scale - my, x_max * scale + mx, y_max * scale + my};
   kit::Set_Area(0.0, 0.0, 1.0, 1.0);
-  kit::Set_Units(x_min * scale - mx, y_min * scale - my, x_max * scale + mx, y_max * scale + my);
+  kit::Set_Units(d.Plot_Units[0], d.Plot_Units[1], d.Plot_Units[2], d.Plot_Units[3]);
 }
 
 void Fit_View(Rivelo_Type& r) {
@@ -217,6 +228,10 @@ void Fit_View(Rivelo_Type& r) {
       }
       if (std::fabs(x_max) <= std::fabs(x_min)) x_max = -x_min; else x_min = -x_max;
       if (std::fabs(y_max) <= std::fabs(y_min)) y_max = -y_min; else y_min = -y_max;
+      // Without spots spread in a direction the sphere of the resolution limit sets the
+      // extent there, so that the axes are drawn at a readable size.
+      if (!(x_max > x_min) && m.D_Min > 0.0f) { x_max = 1.0f / m.D_Min; x_min = -x_max; }
+      if (!(y_max > y_min) && m.D_Min > 0.0f) { y_max = 1.0f / m.D_Min; y_min = -y_max; }
     }
   } else {
     x_min = d.Plot_Limits[0]; x_max = d.Plot_Limits[1]; y_min = d.Plot_Limits[2]; y_max = d.Plot_Limits[3];

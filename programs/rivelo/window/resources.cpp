@@ -119,6 +119,7 @@ kit::Resources_Type Rivelo_Resources() {
   kit::Resources_Type r;
   r.Menus = {Main_Menu()};
   r.Accelerators = {{"Ctrl+O", Cmd_Open}, {"F1", Cmd_Help}};
+  r.Dialogs = Rivelo_Dialogs();
   r.Toolbars = {
       Toolbar(Toolbar_Main, {Cmd_Open, Cmd_Close, 0, Cmd_Edit_Input, 0, Cmd_Print, 0, Cmd_View_2D, Cmd_View_3D, 0,
                              Cmd_Help_Tool, 0, Cmd_Exit}),

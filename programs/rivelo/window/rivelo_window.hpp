@@ -68,8 +68,64 @@ inline constexpr int32_t Cmd_Zoom = 40119;
 inline constexpr int32_t Cmd_Translate = 40120;
 inline constexpr int32_t Cmd_New_Centre = 40122;
 
-/// The menus, toolbars, accelerators and tooltips of the program.
+// Dialogs
+inline constexpr int32_t Dialog_Circles = 103;
+inline constexpr int32_t Dialog_Zone_Axis = 105;
+inline constexpr int32_t Dialog_Cells_Settings = 106;
+inline constexpr int32_t Dialog_Space_Group = 109;
+inline constexpr int32_t Dialog_Resolution = 110;
+inline constexpr int32_t Dialog_Unit_Cells = 111;
+inline constexpr int32_t Dialog_Plane_Angles = 112;
+inline constexpr int32_t Dialog_Dynamic_Cell = 115;
+inline constexpr int32_t Dialog_XYZ_Limits = 116;
+inline constexpr int32_t Dialog_Levels = 118;
+inline constexpr int32_t Dialog_Tolerances = 119;
+inline constexpr int32_t Dialog_About = 122;
+
+// Fields of the dialogs
+inline constexpr int32_t Field_Circles_Grid = 1009;
+inline constexpr int32_t Field_Circles_D_Min = 1005;
+inline constexpr int32_t Field_Zone_Axis = 1034;
+inline constexpr int32_t Field_Show_Lattice_Grid = 1035;
+inline constexpr int32_t Field_Move_Cell_Grid = 1036;
+inline constexpr int32_t Field_Exit = 1037;
+inline constexpr int32_t Field_Space_Group = 1039;
+inline constexpr int32_t Field_D_Min = 1040;
+inline constexpr int32_t Field_Wavelength = 1041;
+inline constexpr int32_t Field_Cell_1 = 1042;
+inline constexpr int32_t Field_Cell_2 = 1043;
+inline constexpr int32_t Field_Multiple_Cells = 1044;
+inline constexpr int32_t Field_Cell_3 = 1045;
+inline constexpr int32_t Field_Planes_Grid = 1043;
+inline constexpr int32_t Field_Lattice_Range_Grid = 1046;
+inline constexpr int32_t Field_Check_All = 1047;
+inline constexpr int32_t Field_Uncheck_Others = 1048;
+inline constexpr int32_t Field_Plane_Number = 1049;
+inline constexpr int32_t Field_Dynamic_Group = 1050;
+inline constexpr int32_t Field_XYZ_Grid = 1063;
+inline constexpr int32_t Field_XYZ_Default = 1064;
+inline constexpr int32_t Field_D_Max = 1065;
+inline constexpr int32_t Field_Calculate_Cell = 1066;
+inline constexpr int32_t Field_Int_Min = 1067;
+inline constexpr int32_t Field_Int_Max = 1068;
+inline constexpr int32_t Field_Ang_Tol = 1070;
+inline constexpr int32_t Field_Rec_Tol = 1072;
+inline constexpr int32_t Field_D_Tol = 1073;
+inline constexpr int32_t Field_About_Picture = 1001;
+inline constexpr int32_t Field_About_Credit = 1179;
+inline constexpr int32_t Field_About_Version = 1180;
+inline constexpr int32_t Field_About_Date = 1181;
+/// Fields of the dynamic-cell dialog for a, b, c, alpha, beta, gamma.
+inline constexpr std::array<int32_t, 6> Dynamic_Edit_Fields{1051, 1052, 1053, 1054, 1055, 1056};
+inline constexpr std::array<int32_t, 6> Dynamic_Trackbars{1057, 1058, 1059, 1060, 1061, 1062};
+inline constexpr std::array<int32_t, 6> Dynamic_Fine_Boxes{1507, 1508, 1510, 1509, 1511, 1512};
+inline constexpr std::array<int32_t, 6> Dynamic_Left_Labels{1513, 1514, 1516, 1515, 1518, 1517};
+inline constexpr std::array<int32_t, 6> Dynamic_Right_Labels{1524, 1523, 1522, 1521, 1520, 1519};
+
+/// The menus, toolbars, accelerators, tooltips and dialogs of the program.
 kit::Resources_Type Rivelo_Resources();
+/// The dialogs alone.
+std::vector<kit::Dialog_Resource> Rivelo_Dialogs();
 
 // ---- Display state of the plots ----
 inline constexpr int32_t N_Levels = 20;
@@ -104,9 +160,41 @@ struct Display_State_Type {
   float Profile_Azimuth = 0.0f;     // degrees
   bool Dragging = false;            // a drag that began in the profile window
   std::array<double, 2> Drag_Point{};  // plot units of the last pointer position of the drag
+
+  // The 3-D view
+  std::array<double, 4> Plot_Units{0.0, 0.0, 1.0, 1.0};  // user units of the last fit
+  std::array<float, 2> View_Centre{};  // 1/angstrom, added to x and y of all drawn
+  float Zoom_Factor = 1.0f;
+  /// Colours of a*, b*, c* of each cell.
+  std::array<std::array<int32_t, 3>, Max_Cells> Cell_Colours{};
+  std::array<bool, Max_Cells> Show_Cell_Lattice{};
+  std::array<bool, Max_Cells> Move_Cell{true, true, true};
+  /// Per cell: lowest and highest h, k, l of its lattice lines. Kept for the whole run.
+  std::array<std::array<int32_t, 6>, Max_Cells> Lattice_Range{};
+  Mat3 Orientation_Matrix{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  Mat3 Rotation_Matrix{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  bool Mouse_Rotate_XY = false;
+  bool Mouse_Rotate_Z = false;
+  bool Mouse_Translate = false;
+  bool Mouse_Zoom = false;
+  std::array<int32_t, 2> Drag_Pixel{};  // pixels of the press or of the last drag step
+  /// Spot numbers (from 0) in drawing order, the nearest last, as the last drawing left
+  /// them: the next drawing starts from it.
+  std::vector<int32_t> Depth_Order;
 };
 /// The display state at program start.
 Display_State_Type Initial_Display_State();
+/// The display state at start, with what lives for the whole run (the lattice ranges)
+/// taken from `old`.
+Display_State_Type Fresh_Display_State(const Display_State_Type& old);
+
+/// The state of the dynamic-cell dialog; index 0..5 = a, b, c, alpha, beta, gamma.
+struct Dynamic_Cell_Type {
+  std::array<float, 6> Cell_Now{};
+  std::array<float, 6> Cell_Base{};
+  std::array<float, 6> Step_Divisor{100, 100, 100, 100, 100, 100};
+  std::string Crystal_System_Text;
+};
 
 // ---- Shell state ----
 struct Shell_State_Type {
@@ -127,6 +215,7 @@ struct Rivelo_Type {
   Viewer_Model_Type Model;
   Display_State_Type Display = Initial_Display_State();
   Shell_State_Type Shell;
+  Dynamic_Cell_Type Dynamic;
   Rivelo_Type() { Model.Console = &Shell.Console; }
   Rivelo_Type(const Rivelo_Type&) = delete;
   Rivelo_Type& operator=(const Rivelo_Type&) = delete;
@@ -192,12 +281,72 @@ void Turn_Profile(Display_State_Type& d, double dx, double dy);
 // ---- Commands ----
 void Do_Menu_Command(Rivelo_Type& r, int32_t command);
 void Choose_Input_File(Rivelo_Type& r);
+/// The About box.
+void Show_About();
 /// Reads `input` (in the working folder) and shows its net along c*; a failed read
 /// keeps what was shown.
 void Open_Input_File(Rivelo_Type& r, std::string input);
 void Rebuild_Plane_View(Rivelo_Type& r);
 /// The net for View_Basis and D_Min and its index; false when it could not be built.
 bool Build_Plane_Net(Rivelo_Type& r);
+void Rebuild_Space_View(Rivelo_Type& r);
+/// The flat view of the net along View_Basis ("2D Visualization").
+void Show_Plane_View(Rivelo_Type& r);
+/// Rebuilds the view shown: the net of the flat view, the spots of the 3-D view.
+void Rebuild_Active_View(Rivelo_Type& r);
+/// Draws the view shown again as it stands.
+void Redraw_Active_View(Rivelo_Type& r);
+/// Cell_Axes_View back to the scale without zoom; Zoom_Factor 1.
+void Undo_Zoom(Rivelo_Type& r);
+
+// ---- The 3-D view ----
+/// The view drawn into Plot_Bitmap, which is then copied to the main window.
+void Draw_3D_View(Rivelo_Type& r);
+/// The pieces of the view drawn on the present target with the units of the last fit.
+void Draw_3D_Picture(Rivelo_Type& r);
+void Draw_Cell_Axes(Rivelo_Type& r, int32_t n);
+void Draw_Cell_Axes_Sorted(Rivelo_Type& r, int32_t n);
+void Draw_Cell_Lattice(Rivelo_Type& r, int32_t n);
+void Update_Rotation_Matrix(Rivelo_Type& r);
+/// Plot_Bitmap made anew at the main window's size.
+void Recreate_Plot_Bitmap(Rivelo_Type& r);
+/// The first `n` spots in the order they are drawn: by z, ascending. `order` holds the
+/// order of the last drawing and is finished from there (a drag step turns the spots a
+/// little, so it is nearly sorted); one far from sorted is sorted afresh.
+void Order_By_Depth(const std::vector<std::array<float, 5>>& spots, int32_t n, std::vector<int32_t>& order);
+/// One drag step of the 3-D view to pixel (x, y), plot units (gx, gy), with the keys and
+/// buttons `state` held: turns, shifts or scales as the mouse modes say, then redraws.
+void Drag_3D_Step(Rivelo_Type& r, int32_t x, int32_t y, double gx, double gy, int32_t state);
+/// The 3-D view of the file just read or of the command "3D Visualization".
+void Open_Space_View(Rivelo_Type& r);
+
+// ---- Modal dialogs ----
+void Edit_Resolution_Circles(Rivelo_Type& r);
+void Ask_Zone_Axis(Rivelo_Type& r, int32_t& status);
+void Change_Space_Group(Rivelo_Type& r, int32_t& status);
+void Edit_Resolution_Range(Rivelo_Type& r, int32_t& status);
+void Edit_Cells(Rivelo_Type& r, int32_t& status);
+void Edit_Xyz_Limits(Rivelo_Type& r, int32_t& status);
+void Edit_Intensity_Levels(Rivelo_Type& r, int32_t& status);
+void Edit_Tolerances(Rivelo_Type& r, int32_t& status);
+
+// ---- The dynamic change of the unit cell ----
+void Open_Dynamic_Cell_Dialog(Rivelo_Type& r);
+void Set_Dynamic_Cell_Fields(Rivelo_Type& r);
+void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message);
+void Dynamic_Trackbar_Moved(Rivelo_Type& r, std::size_t p);
+void Dynamic_Fine_Switched(Rivelo_Type& r, std::size_t p);
+void Dynamic_Space_Group_Changed(Rivelo_Type& r);
+
+// ---- Reciprocal-cells and plane-angles dialogs ----
+void Open_Cells_Dialog(Rivelo_Type& r);
+void Read_Lattice_Ranges(Rivelo_Type& r);
+void Cells_Dialog_Changed(Rivelo_Type& r, int32_t field);
+void Open_Plane_Angles_Dialog(Rivelo_Type& r);
+void Read_Plane_Angles(Rivelo_Type& r);
+void Plane_Angles_Dialog_Changed(Rivelo_Type& r, int32_t field);
+/// The "Calculate Cell" button: the cell search and the plane indexing into the grid.
+void Calculate_Cell_Button(Rivelo_Type& r);
 
 // ---- The flat plot ----
 /// Scale and units of the main window for the active view.

@@ -2,8 +2,10 @@
 // The spine of rivelo: the main window with its menu, toolbars and status bar, the title
 // screen, the reset of the viewer's state and the message loop that hands each event to
 // its handler.
+#include <algorithm>
 #include <cstdio>
 
+#include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
@@ -94,7 +96,7 @@ void Reset_Viewer_State(Rivelo_Type& r) {
   m.Have_Angles = false;
   m.Have_ED_Planes = false;
   m.Cart_To_Hkl = Mat3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-  r.Display = Initial_Display_State();
+  r.Display = Fresh_Display_State(r.Display);
   if (r.Shell.Plot_Bitmap != 0) kit::Destroy_Bitmap(r.Shell.Plot_Bitmap);
   r.Shell.Plot_Bitmap = 0;
 }
@@ -120,12 +122,56 @@ void Redraw(Rivelo_Type& r, bool refit) {
     if (refit) Fit_View(r);
     kit::Draw_On_Window(kit::Main_Window);
     Plot_Reciprocal_Plane(r);
-  } else if (r.Display.Mode_3D && r.Shell.Plot_Bitmap != 0) {
-    kit::Copy_Bitmap(r.Shell.Plot_Bitmap, kit::Main_Window);
+  } else if (r.Display.Mode_3D) {
+    // A new size needs a bitmap of that size; the scale of the last fit stays.
+    if (refit || r.Shell.Plot_Bitmap == 0) {
+      Recreate_Plot_Bitmap(r);
+      Draw_3D_View(r);
+    } else {
+      kit::Copy_Bitmap(r.Shell.Plot_Bitmap, kit::Main_Window);
+    }
   } else {
     Clear_Main_Window();
     Show_Title_Screen();
   }
+}
+
+/// A push button of a modeless dialog.
+void On_Push_Button(Rivelo_Type& r, const kit::Message_Type& msg) {
+  const int32_t dialog = kit::Owner_Dialog(msg.Window);
+  if (msg.Value == kit::Id_Ok || msg.Value == kit::Id_Cancel || msg.Value == Field_Exit) {
+    if (dialog <= 0 || !kit::Dialog_Loaded(dialog)) return;
+    kit::Unload_Dialog(dialog);
+    if (dialog == Dialog_Cells_Settings) {
+      kit::Check_Item(Cmd_Cell_Grid, false);
+      r.Display.Show_Cell_2D = false;
+      for (int32_t k = 0; k < std::min(r.Model.N_Cells, Max_Cells); ++k)
+        r.Display.Move_Cell[static_cast<std::size_t>(k)] = true;
+    }
+    return;
+  }
+  if (msg.Value == Field_Calculate_Cell && dialog == Dialog_Plane_Angles) Calculate_Cell_Button(r);
+}
+
+/// A change inside one control of a modeless dialog.
+void On_Field_Changed(Rivelo_Type& r, const kit::Message_Type& msg) {
+  if (msg.Value != msg.Value2) return;
+  const int32_t dialog = kit::Owner_Dialog(msg.Window);
+  const int32_t field = msg.Value;
+  if (dialog == Dialog_Dynamic_Cell) {
+    for (std::size_t p = 0; p < 6; ++p) {
+      if (field == Dynamic_Trackbars[p]) return Dynamic_Trackbar_Moved(r, p);
+      if (field == Dynamic_Fine_Boxes[p]) return Dynamic_Fine_Switched(r, p);
+    }
+    if (field == Field_Dynamic_Group) return Dynamic_Space_Group_Changed(r);
+  } else if (dialog == Dialog_Plane_Angles) {
+    if (field == Field_Planes_Grid || field == Field_Check_All || field == Field_Uncheck_Others)
+      return Plane_Angles_Dialog_Changed(r, field);
+  } else if (dialog == Dialog_Cells_Settings) {
+    if (field == Field_Show_Lattice_Grid || field == Field_Move_Cell_Grid || field == Field_Lattice_Range_Grid)
+      return Cells_Dialog_Changed(r, field);
+  }
+  Redraw_Active_View(r);
 }
 
 }  // namespace
@@ -145,6 +191,8 @@ bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& msg) {
     case K::Press: On_Mouse_Down(r, msg); return true;
     case K::Move: On_Mouse_Move(r, msg); return true;
     case K::Release: On_Mouse_Up(r, msg); return true;
+    case K::Push_Button: On_Push_Button(r, msg); Flush_Console(r); return true;
+    case K::Field_Changed: On_Field_Changed(r, msg); Flush_Console(r); return true;
     case K::Expose: Redraw(r, false); return true;
     case K::Resize: Redraw(r, true); return true;
     case K::Close_Request:

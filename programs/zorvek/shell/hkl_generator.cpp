@@ -27,32 +27,17 @@ using kit::Field_Kind;
 
 /// Which of a, b, c, alpha, beta, gamma are free in each crystal system, in the order of
 /// the library's crystal-system texts; the free ones have editable fields and live sliders.
-constexpr std::array<std::array<bool, 6>, 7> Free_Parameters{{
-    {true, true, true, true, true, true},       // Triclinic
-    {true, true, true, false, true, false},     // Monoclinic
-    {true, true, true, false, false, false},    // Orthorhombic
-    {true, false, true, false, false, false},   // Tetragonal
-    {true, false, true, false, false, false},   // Trigonal
-    {true, false, true, false, false, false},   // Hexagonal
-    {true, false, false, false, false, false},  // Cubic
-}};
+/// Index of a crystal-system text among the seven, -1 for any other text.
+int32_t System_Index(const std::string& text) { return orvl::Crystal_System_Index(text); }
 
-/// Index of a crystal-system text among the seven (trimmed), -1 for any other text.
-int32_t System_Index(const std::string& text) {
-  const std::string t = orvl::Trim_Text(text);
-  for (std::size_t i = 0; i < orvl::Crystal_System_Texts.size(); ++i)
-    if (t == orvl::Crystal_System_Texts[i]) return static_cast<int32_t>(i);
-  return -1;
+/// Whether parameter p is free in crystal system `system` (an index of System_Index).
+bool Free_Parameter(int32_t system, std::size_t p) {
+  return system >= 0 && orvl::Free_Cell_Parameters(orvl::Crystal_System_Texts[static_cast<std::size_t>(system)])[p];
 }
 
 /// The cell coupled as the crystal system wants it: the fixed parameters follow a (and c).
 void Constrain_Cell(int32_t system, std::array<float, 6>& c) {
-  if (system < 1) return;  // triclinic and unknown systems stay as they are
-  c[3] = c[5] = 90.0f;
-  if (system >= 2) c[4] = 90.0f;
-  if (system >= 3) c[1] = c[0];
-  if (system == 4 || system == 5) c[5] = 120.0f;
-  if (system == 6) c[2] = c[0];
+  if (system >= 0) orvl::Impose_Cell_Constraints(orvl::Crystal_System_Texts[static_cast<std::size_t>(system)], c);
 }
 
 void Put_Cell_Fields(const HKLGen_Type& g) {
@@ -106,7 +91,7 @@ std::string Index_Text(int32_t i) { return orvl::Strip_Text(orvl::Fortran_Write(
 /// Sliders and "Fine" boxes of the free parameters enabled, the others read-only.
 void Enable_Sliders(int32_t system) {
   for (std::size_t p = 0; p < 6; ++p) {
-    const bool on = system >= 0 && Free_Parameters[static_cast<std::size_t>(system)][p];
+    const bool on = Free_Parameter(system, p);
     kit::Set_Field_State(HKLGen_Sliders[p], on ? kit::Field_State::Enabled : kit::Field_State::Read_Only);
     kit::Set_Field_State(HKLGen_Fine_Boxes[p], on ? kit::Field_State::Enabled : kit::Field_State::Read_Only);
   }
@@ -138,7 +123,7 @@ void Start_Generation(Zorvek_Type& z) {
 void Slider_Moved(Zorvek_Type& z, std::size_t p) {
   HKLGen_Type& g = z.HKLGen;
   const int32_t system = System_Index(g.HKLGen_CrystSys);
-  if (system < 0 || !Free_Parameters[static_cast<std::size_t>(system)][p]) return;
+  if (!Free_Parameter(system, p)) return;
   kit::Select_Dialog(Dialog_HKLGen);
   int32_t n = 0;
   if (!kit::Get_Integer(HKLGen_Sliders[p], n)) return;
@@ -283,7 +268,7 @@ void Reset_HKLGen_Dialog(Zorvek_Type& z) {
   if (system >= 0) {
     Constrain_Cell(system, g.HKLGen_Cell);
     for (std::size_t p = 0; p < 6; ++p)
-      kit::Set_Field_State(HKLGen_Cell_Fields[p], Free_Parameters[static_cast<std::size_t>(system)][p]
+      kit::Set_Field_State(HKLGen_Cell_Fields[p], Free_Parameter(system, p)
                                                       ? kit::Field_State::Enabled
                                                       : kit::Field_State::Read_Only);
   }
@@ -320,7 +305,7 @@ void Generate_HKLGen_Refl(Zorvek_Type& z, bool& err, std::string& errmess) {
   if (system >= 0 && kit::Dialog_Loaded(Dialog_HKLGen)) {
     kit::Select_Dialog(Dialog_HKLGen);
     for (std::size_t p = 0; p < 6; ++p)
-      if (Free_Parameters[static_cast<std::size_t>(system)][p]) kit::Get_Real(HKLGen_Cell_Fields[p], cell[p]);
+      if (Free_Parameter(system, p)) kit::Get_Real(HKLGen_Cell_Fields[p], cell[p]);
   }
   Constrain_Cell(system, cell);
   if (std::any_of(cell.begin(), cell.end(), [](float v) { return !(v > 0.0f); })) {

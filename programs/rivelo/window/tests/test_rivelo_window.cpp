@@ -12,11 +12,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 
 #include "kit/gfx/gfx_state.hpp"
 #include "kit/graphics.hpp"
+#include "kit/grids.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/text/fixed_text.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
@@ -147,6 +151,13 @@ class Window_Test : public ::testing::Test {
     Clear_Main_Window();
     Show_Title_Screen();
     for (const int32_t c : {Cmd_Close, Cmd_Print, Cmd_View_2D, Cmd_View_3D}) kit::Grey_Item(c, true);
+  }
+  /// The script's events, each handed to the loop, until `leave` lines are left.
+  void Play(int32_t leave = 0) {
+    while (kit::Headless_Lines_Left() > leave) {
+      kit::Message_Type m;
+      if (kit::Peek_Message(m) != kit::Message_Kind::None) Dispatch_Message(r(), m);
+    }
   }
   void Command(int32_t c) {
     kit::Message_Type m;
@@ -404,6 +415,15 @@ TEST_F(Window_Test, HelpListAndEditGiveTheirEvidentAction) {
   EXPECT_TRUE(editor);
 }
 
+TEST_F(Window_Test, TheAboutBoxShowsTheVersion) {
+  Start({"button 1"});
+  Command(Cmd_About);
+  bool shown = false;
+  for (const std::string& line : kit::Headless_Record()) shown = shown || line.rfind("dialog 122 shown", 0) == 0;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_About));
+}
+
 TEST_F(Window_Test, CloseReturnsToTheTitleScreen) {
   Open_H0l();
   EXPECT_FALSE(kit::Item_Greyed(Cmd_Close));
@@ -471,7 +491,12 @@ TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
   std::stringstream text;
   text << rec.rdbuf();
   EXPECT_NE(text.str().find("record: status 0 4 P 1 21/c 1"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("record: menu 40101 checked"), std::string::npos);
+  // The measured crystal opens in the 3-D view; View in b* shows its h0l net.
+  const auto in_3d = text.str().find("record: menu 40112 checked");
+  const auto in_2d = text.str().find("record: menu 40101 checked");
+  EXPECT_NE(in_3d, std::string::npos);
+  EXPECT_NE(in_2d, std::string::npos);
+  EXPECT_LT(in_3d, in_2d);
   EXPECT_NE(text.str().find("record: status 0 2       6.10"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.svg"));
   EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.pdf"));
@@ -770,6 +795,679 @@ TEST_F(Profile_Test, ADragInTheProfileWindowTurnsTheSurfaceOfTheReflectionLastHo
   const float azimuth = r().Display.Profile_Azimuth;
   Pointer(kit::Message_Kind::Move, w, 0, 300, 100);
   EXPECT_EQ(r().Display.Profile_Azimuth, azimuth);  // no drag, no turn
+}
+
+}  // namespace
+}  // namespace rivelo
+
+// ---------------------------------------------------------------------------
+// The 3-D view
+// ---------------------------------------------------------------------------
+namespace rivelo {
+namespace {
+
+TEST(Depth_Order, FromTheLastOrderOrAfreshTheSpotsComeByDepth) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<std::array<float, 5>> spots(500);
+  for (auto& s : spots) s = {u(rng), u(rng), u(rng), 1.0f, 2.0f};
+  auto sorted = [&](const std::vector<int32_t>& order) {
+    if (order.size() != spots.size()) return false;
+    std::vector<int32_t> seen(order);
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] != static_cast<int32_t>(i)) return false;  // a permutation
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (spots[static_cast<std::size_t>(order[i])][2] < spots[static_cast<std::size_t>(order[i - 1])][2]) return false;
+    return true;
+  };
+  std::vector<int32_t> order;
+  Order_By_Depth(spots, 500, order);
+  EXPECT_TRUE(sorted(order));
+  struct Turn {
+    const char* what;
+    float degrees;
+  };
+  // A small turn (a drag step), a large one, a half turn that reverses the order.
+  for (const Turn t : {Turn{"2 degrees", 2.0f}, Turn{"60 degrees", 60.0f}, Turn{"180 degrees", 180.0f}}) {
+    for (auto& s : spots) {
+      const Vec3 v = orvl::Rotate_About_Y(Vec3{s[0], s[1], s[2]}, t.degrees);
+      s = {v[0], v[1], v[2], s[3], s[4]};
+    }
+    Order_By_Depth(spots, 500, order);
+    EXPECT_TRUE(sorted(order)) << t.what;
+  }
+  // An order of another count, or one with a number out of range, is made afresh.
+  order = {7, 7, 7};
+  Order_By_Depth(spots, 500, order);
+  EXPECT_TRUE(sorted(order));
+  order.assign(500, 0);
+  order[3] = 900;
+  Order_By_Depth(spots, 500, order);
+  EXPECT_TRUE(sorted(order));
+  // A depth that is no number is drawn first, without upsetting the sort.
+  spots[10][2] = std::nanf("");
+  order.clear();
+  Order_By_Depth(spots, 500, order);
+  EXPECT_EQ(order.front(), 10);
+}
+
+class Space_Test : public Window_Test {
+ protected:
+  /// Opens the monoclinic example (measured in bisecting geometry): the 3-D view.
+  void Open_Angles(std::vector<std::string> more = {}) {
+    std::vector<std::string> script{"file " + Example("monoclinic.qkd")};
+    script.insert(script.end(), more.begin(), more.end());
+    Start(script);
+    Command(Cmd_Open);
+    ASSERT_EQ(r().Model.Read_Status, 0);
+    ASSERT_TRUE(r().Display.Mode_3D);
+  }
+  static const kit::gfx::Display_List& Bitmap_List(int32_t bitmap) { return kit::gfx::Gfx().Bitmaps.at(bitmap).List; }
+  std::vector<Item_View> Spot_Discs() {
+    std::vector<Item_View> out;
+    for (const auto& it : Bitmap_List(r().Shell.Plot_Bitmap))
+      if (it.Kind == kit::gfx::Item_Kind::Ellipse && it.Fill == kit::Fill_Kind::Solid)
+        out.push_back({it.Points[0].X, it.Points[0].Y, it.Rx, it.Colour, true});
+    return out;
+  }
+  struct Line_View {
+    kit::Point_Type A, B;
+    uint32_t Colour;
+  };
+  std::vector<Line_View> Lines() {
+    std::vector<Line_View> out;
+    for (const auto& it : Bitmap_List(r().Shell.Plot_Bitmap))
+      if (it.Kind == kit::gfx::Item_Kind::Path && it.Points.size() == 2)
+        out.push_back({it.Points[0], it.Points[1], it.Colour});
+    return out;
+  }
+  /// Pixel of a point of the 3-D view (1/angstrom), the translation put in.
+  kit::Point_Type View_Pixel(float x, float y) {
+    const auto& d = r().Display;
+    return Pixel(d.View_Centre[0] + x, d.View_Centre[1] + y);
+  }
+  void Pointer(kit::Message_Kind kind, int32_t x, int32_t y, int32_t state, int32_t button = kit::Button_Left) {
+    kit::Message_Type m;
+    m.Kind = kind;
+    m.Window = kit::Main_Window;
+    m.Value = button;
+    m.Pixel_X = x;
+    m.Pixel_Y = y;
+    m.State = state;
+    Dispatch_Message(r(), m);
+  }
+  std::size_t Spots_Shown() const {
+    const auto& m = r_->Model;
+    std::size_t n = 0;
+    for (int32_t i = 0; i < m.N_Spots; ++i)
+      n += m.Spot_Val[static_cast<std::size_t>(i)][4] >= m.D_Min && m.Spot_Tag[static_cast<std::size_t>(i)];
+    return n;
+  }
+};
+
+TEST_F(Space_Test, AFileWithAGeometryOpensInThe3DViewWithItsSpotsByDepth) {
+  Open_Angles();
+  const auto& m = r().Model;
+  const auto& d = r().Display;
+  EXPECT_FALSE(d.Mode_2D);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_View_3D));
+  EXPECT_TRUE(kit::Item_Checked(Cmd_Rotate_XY));
+  EXPECT_TRUE(d.Mouse_Rotate_XY);
+  EXPECT_TRUE(d.Show_Observed);
+  ASSERT_GT(r().Shell.Plot_Bitmap, 0);
+  // Right after the spots and axes are built both matrices are the identity.
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_NEAR(d.Rotation_Matrix[i][j], i == j ? 1.0f : 0.0f, 1e-5f);
+      EXPECT_NEAR(d.Orientation_Matrix[i][j], i == j ? 1.0f : 0.0f, 1e-5f);
+    }
+  // One disc a spot in use, of 0.007 1/angstrom, at its projection, farthest first.
+  const std::vector<Item_View> discs = Spot_Discs();
+  ASSERT_EQ(discs.size(), Spots_Shown());
+  ASSERT_GT(discs.size(), 60u);
+  std::vector<float> depth;
+  for (const Item_View& it : discs) {
+    EXPECT_NEAR(it.R, 0.007 * d.Plot_Scale, 1e-6);
+    float best = 1e30f, z = 0;
+    for (int32_t i = 0; i < m.N_Spots; ++i) {
+      const auto& s = m.Spot_Val[static_cast<std::size_t>(i)];
+      const kit::Point_Type p = Pixel(s[0], s[1]);
+      const float dist = static_cast<float>(std::hypot(p.X - it.X, p.Y - it.Y));
+      if (dist < best) { best = dist; z = s[2]; }
+    }
+    EXPECT_LT(best, 0.01f);
+    depth.push_back(z);
+  }
+  EXPECT_TRUE(std::is_sorted(depth.begin(), depth.end()));
+  // The axes of the first cell leave the origin in its colours.
+  const kit::Point_Type o = Pixel(0, 0);
+  std::set<uint32_t> axes;
+  for (const Line_View& l : Lines())
+    if (std::hypot(l.A.X - o.X, l.A.Y - o.Y) < 1e-6) axes.insert(l.Colour);
+  EXPECT_EQ(axes, (std::set<uint32_t>{0x0000FF, 0xFF0000, 0x00FF00}));
+  // An expose copies the picture again.
+  kit::Message_Type expose;
+  expose.Kind = kit::Message_Kind::Expose;
+  kit::Draw_On_Window(kit::Main_Window);
+  kit::Clear_Target(kit::Rgb(9, 9, 9));
+  Dispatch_Message(r(), expose);
+  EXPECT_EQ(kit::Window_Image(kit::Main_Window).Pixels, kit::Bitmap_Image(r().Shell.Plot_Bitmap).Pixels);
+}
+
+TEST_F(Space_Test, SpotsBelowTheLimitOrOutOfUseAreLeftOutAndTheNearerIsSeen) {
+  Open_Angles();
+  auto& m = r().Model;
+  m.N_Spots = 4;
+  m.Spot_Val.resize(4);
+  m.Spot_Tag.assign(4, true);
+  m.Spot_Val[0] = {0.1f, 0.1f, -0.2f, 10.0f, 2.0f};
+  m.Spot_Val[1] = {0.1f, 0.1f, 0.3f, 90.0f, 2.0f};          // in front of the first
+  m.Spot_Val[2] = {-0.2f, 0.0f, 0.0f, 50.0f, m.D_Min * 0.999f};  // just below the limit
+  m.Spot_Val[3] = {0.0f, -0.2f, 0.0f, 50.0f, 2.0f};
+  m.Spot_Tag[3] = false;
+  r().Display.Depth_Order.clear();
+  Draw_3D_View(r());
+  const std::vector<Item_View> discs = Spot_Discs();
+  ASSERT_EQ(discs.size(), 2u);
+  // The last one drawn is the nearer spot, in the colour of the highest level.
+  EXPECT_EQ(discs.back().Colour, 0xDF0000u);
+  EXPECT_EQ(discs.front().Colour, 0x00FF00u);
+  // Without the spots shown only the axes are drawn.
+  Command(Cmd_Observed);
+  EXPECT_FALSE(r().Display.Show_Observed);
+  EXPECT_TRUE(Spot_Discs().empty());
+  EXPECT_EQ(Lines().size(), 3u);
+}
+
+TEST_F(Space_Test, TheLatticeLinesOfTheChosenCellInItsColours) {
+  Open_Angles();
+  auto& m = r().Model;
+  m.Cells[1] = m.Cells[0];
+  m.Cells[2] = m.Cells[0];
+  m.N_Cells = 3;
+  Build_Cell_Axes(m);
+  r().Display.Show_Cell_Lattice = {false, false, true};
+  Draw_3D_View(r());
+  std::map<uint32_t, int> by_colour;
+  for (const Line_View& l : Lines()) ++by_colour[l.Colour];
+  // 7 x 7 lines in each of the three directions, in cell 3's colours; cell 1's axes.
+  EXPECT_EQ(by_colour[0x0000BF], 49);
+  EXPECT_EQ(by_colour[0x0000FB], 49);
+  EXPECT_EQ(by_colour[0x03DEDE], 49);
+  EXPECT_EQ(by_colour[0x0000FF] + by_colour[0xFF0000] + by_colour[0x00FF00], 3);
+  EXPECT_EQ(Lines().size(), 150u);
+  // The axes by depth: after a turn the nearest axis is drawn last.
+  Pointer(kit::Message_Kind::Press, 300, 200, 0);
+  Pointer(kit::Message_Kind::Move, 340, 230, kit::State_Left);
+  Pointer(kit::Message_Kind::Release, 340, 230, 0);
+  kit::Draw_On_Bitmap(r().Shell.Plot_Bitmap);
+  kit::Clear_Target(0);
+  Draw_Cell_Axes_Sorted(r(), 1);
+  const std::vector<Line_View> sorted = Lines();
+  ASSERT_EQ(sorted.size(), 3u);
+  const std::map<uint32_t, std::size_t> axis_of{{0x0000FF, 1}, {0xFF0000, 2}, {0x00FF00, 3}};
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_LE(m.Cell_Axes_View[axis_of.at(sorted[i - 1].Colour)][2], m.Cell_Axes_View[axis_of.at(sorted[i].Colour)][2]);
+}
+
+TEST_F(Space_Test, DragsTurnShiftAndScaleWhatTheKeysAndModesSay) {
+  Open_Angles();
+  auto& m = r().Model;
+  auto& d = r().Display;
+  const auto spots0 = m.Spot_Val;
+  const auto axes0 = m.Cell_Axes;
+  const auto view0 = m.Cell_Axes_View;
+  const int32_t h = kit::Window_Height(kit::Main_Window);
+  auto reset = [&] {
+    m.Spot_Val = spots0;
+    m.Cell_Axes = axes0;
+    m.Cell_Axes_View = view0;
+    d.View_Centre = {0, 0};
+  };
+  auto same = [](const Vec3& a, const Vec3& b) {
+    return std::fabs(a[0] - b[0]) < 1e-6f && std::fabs(a[1] - b[1]) < 1e-6f && std::fabs(a[2] - b[2]) < 1e-6f;
+  };
+  auto spot = [&](std::size_t i) { return Vec3{m.Spot_Val[i][0], m.Spot_Val[i][1], m.Spot_Val[i][2]}; };
+  auto spot0 = [&](std::size_t i) { return Vec3{spots0[i][0], spots0[i][1], spots0[i][2]}; };
+  struct Case {
+    const char* what;
+    int32_t state;
+    bool spots, axes, view;
+  };
+  // A vertical drag of 20 pixels with the rotation on x and y: a turn about x alone.
+  const float beta = 20.0f * 180.0f / static_cast<float>(h);
+  for (const Case& c : {Case{"left", kit::State_Left, true, true, true},
+                        Case{"ctrl", kit::State_Left + kit::State_Ctrl, false, false, true},
+                        Case{"shift", kit::State_Left + kit::State_Shift, true, true, false},
+                        Case{"right button", kit::State_Right, false, false, false}}) {
+    SCOPED_TRACE(c.what);
+    reset();
+    Pointer(kit::Message_Kind::Press, 300, 200, 0);
+    EXPECT_TRUE(d.Dragging);
+    EXPECT_TRUE(kit::Report_On(kit::Report_Kind::Release));
+    Pointer(kit::Message_Kind::Move, 300, 220, c.state);
+    EXPECT_TRUE(same(spot(0), c.spots ? orvl::Rotate_About_X(spot0(0), beta) : spot0(0)));
+    EXPECT_EQ(m.Spot_Val[0][0], spots0[0][0]);  // x never moves in a turn about x
+    EXPECT_TRUE(same(m.Cell_Axes[1], c.axes ? orvl::Rotate_About_X(axes0[1], beta) : axes0[1]));
+    EXPECT_TRUE(same(m.Cell_Axes_View[2], c.view ? orvl::Rotate_About_X(view0[2], beta) : view0[2]));
+    Pointer(kit::Message_Kind::Release, 300, 220, 0);
+    EXPECT_FALSE(d.Dragging);
+    EXPECT_FALSE(kit::Report_On(kit::Report_Kind::Release));
+  }
+  // The rotation about z alone does not follow a vertical drag.
+  reset();
+  Command(Cmd_Rotate_Z);
+  EXPECT_TRUE(d.Mouse_Rotate_Z);
+  EXPECT_FALSE(d.Mouse_Rotate_XY);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_Rotate_Z));
+  EXPECT_FALSE(kit::Item_Checked(Cmd_Rotate_XY));
+  Pointer(kit::Message_Kind::Press, 300, 200, 0);
+  Pointer(kit::Message_Kind::Move, 300, 230, kit::State_Left);
+  EXPECT_TRUE(same(spot(0), spot0(0)));
+  Pointer(kit::Message_Kind::Release, 300, 230, 0);
+  // With the spots hidden nothing turns, but a translation moves the view.
+  Command(Cmd_Observed);
+  Command(Cmd_Translate);
+  Pointer(kit::Message_Kind::Press, 300, 200, 0);
+  Pointer(kit::Message_Kind::Move, 340, 200, kit::State_Left);
+  EXPECT_TRUE(same(spot(0), spot0(0)));
+  EXPECT_NEAR(d.View_Centre[0], 40.0f / d.Plot_Scale, 1e-4f);
+  EXPECT_NEAR(d.View_Centre[1], 0.0f, 1e-6f);
+  Pointer(kit::Message_Kind::Release, 340, 200, 0);
+  const kit::Point_Type o = View_Pixel(0, 0);
+  bool moved_axes = false;
+  for (const Line_View& l : Lines()) moved_axes = moved_axes || std::hypot(l.A.X - o.X, l.A.Y - o.Y) < 1e-6;
+  EXPECT_TRUE(moved_axes);
+  // Three zoom steps downwards: 0.9 cubed, the discs keep their radius.
+  Command(Cmd_Observed);
+  Command(Cmd_Zoom);
+  const float x0 = m.Spot_Val[0][0];
+  Pointer(kit::Message_Kind::Press, 300, 200, 0);
+  for (int i = 1; i <= 3; ++i) Pointer(kit::Message_Kind::Move, 300, 200 + 5 * i, kit::State_Left);
+  EXPECT_NEAR(d.Zoom_Factor, 0.729f, 1e-6f);
+  EXPECT_NEAR(m.Spot_Val[0][0], x0 * 0.729f, 1e-6f);
+  for (const Item_View& it : Spot_Discs()) EXPECT_NEAR(it.R, 0.007 * d.Plot_Scale, 1e-6);
+  // "Locate new center": the translation is undone and the rotation mode is back.
+  Command(Cmd_New_Centre);
+  EXPECT_EQ(d.View_Centre, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_TRUE(d.Mouse_Rotate_XY);
+  EXPECT_FALSE(d.Mouse_Zoom);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_Rotate_XY));
+  EXPECT_FALSE(kit::Item_Checked(Cmd_Zoom));
+}
+
+TEST_F(Space_Test, AResizeRemakesTheBitmapAtTheNewSizeAndTheViewsSwitch) {
+  Open_Angles({"resize 500 420"});
+  const int32_t before = kit::Window_Width(kit::Main_Window);
+  Play();
+  EXPECT_NE(kit::Window_Width(kit::Main_Window), before);
+  const kit::Image_Type image = kit::Bitmap_Image(r().Shell.Plot_Bitmap);
+  EXPECT_EQ(image.Width, kit::Window_Width(kit::Main_Window));
+  EXPECT_EQ(image.Height, kit::Window_Height(kit::Main_Window));
+  EXPECT_FALSE(Spot_Discs().empty());
+  // The flat view of the crystal, then the 3-D view again.
+  Command(Cmd_View_2D);
+  EXPECT_TRUE(r().Display.Mode_2D);
+  EXPECT_EQ(r().Shell.Plot_Bitmap, 0);
+  EXPECT_TRUE(Has_Text("L= 0"));
+  Command(Cmd_View_3D);
+  EXPECT_TRUE(r().Display.Mode_3D);
+  EXPECT_GT(r().Shell.Plot_Bitmap, 0);
+  EXPECT_EQ(Spot_Discs().size(), Spots_Shown());
+  // A direction of the menu shows its net.
+  Command(Cmd_View_B);
+  EXPECT_TRUE(r().Display.Mode_2D);
+  EXPECT_TRUE(Has_Text("K= 0"));
+}
+
+TEST_F(Space_Test, ThePlotOfThe3DViewIsExportedUnderTheInputsName) {
+  Open_Angles();
+  Command(Cmd_Export_EMF);
+  for (const char* ext : {".svg", ".pdf"}) EXPECT_GT(fs::file_size(dir_ / "data" / (std::string("monoclinic") + ext)), 500u);
+  std::ifstream svg(dir_ / "data" / "monoclinic.svg");
+  std::stringstream text;
+  text << svg.rdbuf();
+  EXPECT_NE(text.str().find("<svg"), std::string::npos);
+  // The window shows the view as before.
+  EXPECT_FALSE(Spot_Discs().empty());
+}
+
+}  // namespace
+}  // namespace rivelo
+
+// ---------------------------------------------------------------------------
+// The dialogs
+// ---------------------------------------------------------------------------
+namespace rivelo {
+namespace {
+
+class Dialog_Test : public Space_Test {
+ protected:
+  /// The monoclinic example in the flat h0l view, the script going on with `more`.
+  void Open_Plane(std::vector<std::string> more) {
+    Open_Angles(std::move(more));
+    Command(Cmd_View_B);
+    ASSERT_TRUE(r().Display.Mode_2D);
+    kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  }
+};
+
+TEST_F(Dialog_Test, TheCirclesTableIsPackedInOrderWithTheColoursOfItsRows) {
+  Open_Plane({// circles 2 and 7 used, the colour of row 2 picked anew; then OK
+              "cell 1009 2 2 on", "cell 1009 3 2 2.5", "cell 1009 7 2 on", "cell 1009 8 2 1.8", "cell 1009 5 2 on",
+              "colour 10 20 30", "button 1",
+              // a colour picked and the dialog cancelled
+              "cell 1009 2 1 on", "cell 1009 3 1 3.0", "cell 1009 5 1 on", "colour 1 2 3", "button 2",
+              // d_min changed: the net is built again
+              "field 1005 2.0", "button 1"});
+  auto& d = r().Display;
+  const auto colours = d.Circle_Colour;
+  Command(Cmd_Circles_Dialog);
+  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Circles));
+  ASSERT_EQ(d.N_Circles, 2);
+  EXPECT_EQ(d.Circle_Colour[0], kit::Rgb(10, 20, 30));
+  EXPECT_EQ(d.Circle_Colour[1], colours[6]);
+  EXPECT_FLOAT_EQ(d.Circle_D[0], 2.5f);
+  EXPECT_FLOAT_EQ(d.Circle_D[1], 1.8f);
+  const auto kept = d.Circle_Colour;
+  Command(Cmd_Circles_Dialog);
+  EXPECT_EQ(d.N_Circles, 2);
+  EXPECT_EQ(d.Circle_Colour, kept);
+  EXPECT_FLOAT_EQ(d.Circle_D[0], 2.5f);
+  const int32_t points = r().Model.Net_List.NRef;
+  Command(Cmd_Circles_Dialog);
+  EXPECT_FLOAT_EQ(r().Model.D_Min, 2.0f);
+  EXPECT_LT(r().Model.Net_List.NRef, points);
+  // The circle of d = 2.5 is drawn (with the circles switched on) through its net point.
+  Command(Cmd_Circles);
+  int rings = 0;
+  for (const Item_View& it : Circles()) rings += !it.Solid && it.Colour == 0x0A141E;
+  EXPECT_EQ(rings, 1);
+}
+
+TEST_F(Dialog_Test, ResolutionRangeAndLimitsOfTheBox) {
+  Open_Plane({"field 1040 0.5", "button 1",          // d_min lowered: the box widens to 1/d_min
+              "field 1040 1.0", "button 1",          // raised again: the box stays
+              "field 1040 0", "button 1", "answer ok",  // no size: refused
+              "check 1064 on", "button 1",           // default limits at d_min 2
+              "cell 1063 2 1 0.25", "button 1"});    // one limit typed
+  auto& m = r().Model;
+  Command(Cmd_D_Min);
+  EXPECT_FLOAT_EQ(m.D_Min, 0.5f);
+  EXPECT_EQ(m.XYZ_Limits, (std::array<float, 6>{-2, -2, -2, 2, 2, 2}));
+  Command(Cmd_D_Min);
+  EXPECT_FLOAT_EQ(m.D_Min, 1.0f);
+  EXPECT_EQ(m.XYZ_Limits, (std::array<float, 6>{-2, -2, -2, 2, 2, 2}));
+  Command(Cmd_D_Min);
+  EXPECT_FLOAT_EQ(m.D_Min, 1.0f);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("D_Min must be a positive"), std::string::npos);
+  m.D_Min = 2.0f;
+  Command(Cmd_XYZ_Limits);
+  EXPECT_EQ(m.XYZ_Limits, (std::array<float, 6>{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}));
+  Command(Cmd_XYZ_Limits);
+  EXPECT_FLOAT_EQ(m.XYZ_Limits[3], 0.25f);
+  EXPECT_FLOAT_EQ(m.XYZ_Limits[0], -0.5f);
+}
+
+TEST_F(Dialog_Test, ChangingTheResolutionUndoesTheZoomEvenWhenCancelled) {
+  Open_Angles({"button 2"});
+  auto& m = r().Model;
+  r().Display.Zoom_Factor = 0.5f;
+  for (Vec3& row : m.Cell_Axes_View)
+    for (std::size_t c = 0; c < 3; ++c) row[c] *= 0.5f;
+  const Vec3 a = m.Cell_Axes[1];
+  Command(Cmd_D_Min);
+  EXPECT_EQ(r().Display.Zoom_Factor, 1.0f);
+  EXPECT_NEAR(m.Cell_Axes_View[1][0], a[0], 1e-6f);
+}
+
+TEST_F(Dialog_Test, CellsSpaceGroupZoneAxisLevelsAndTolerances) {
+  Open_Plane({"field 1042 6 7 8 90 91", "button 1", "answer ok",        // five numbers
+              "field 1042 6.2 8.3 9.7 90 113.4 90", "button 1",        // the first cell only
+              "field 1039 X 9 9", "button 1", "answer ok",              // a group that is none
+              "field 1039 P 1 2/m 1", "button 1",
+              "field 1034 1 2", "button 1",                             // two numbers: nothing
+              "button 2",                                               // the user direction again: c*
+              "field 1034 0 0 1", "button 1",                           // the hk0 net
+              "field 1070 2.5", "field 1073 0.1", "field 1072 0.003", "button 1"});
+  auto& m = r().Model;
+  const float a0 = m.Cells[0].Cell_Len[0];
+  m.Cells[1] = m.Cells[0];
+  m.Cells[2] = m.Cells[0];
+  m.N_Cells = 3;
+  Command(Cmd_Cells);
+  EXPECT_EQ(m.Cells[0].Cell_Len[0], a0);
+  EXPECT_NE(Boxes().back().find("6 real numbers should be given for the cell parameters"), std::string::npos);
+  Command(Cmd_Cells);
+  EXPECT_FLOAT_EQ(m.Cells[0].Cell_Len[0], 6.2f);
+  EXPECT_EQ(m.Cells[1].Cell_Len[0], a0);
+  EXPECT_EQ(m.N_Cells, 3);
+  EXPECT_NE(kit::Status_Text(kit::Main_Window, 2).find("6.2000"), std::string::npos);
+  const std::string group = m.SpG.HM_Symbol;
+  Command(Cmd_Space_Group);
+  EXPECT_EQ(m.SpG.HM_Symbol, group);
+  Command(Cmd_Space_Group);
+  EXPECT_EQ(orvl::Trim_Text(m.SpG.HM_Symbol), "P 1 2/m 1");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "P 1 2/m 1");
+  // A user direction that is not read keeps the previous net under the new tick marks.
+  Command(Cmd_View_User);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_View_User));
+  EXPECT_TRUE(kit::Item_Greyed(Cmd_Up));
+  EXPECT_EQ(m.Layer_Axis, 2);
+  EXPECT_TRUE(Has_Text("K= 0"));
+  Command(Cmd_View_User);  // ticked: back to c*
+  EXPECT_EQ(m.Layer_Axis, 3);
+  EXPECT_TRUE(kit::Item_Checked(Cmd_View_C));
+  Command(Cmd_View_User);  // cancelled
+  EXPECT_EQ(m.Layer_Axis, 3);
+  Command(Cmd_View_User);  // still ticked: c*
+  EXPECT_FALSE(kit::Item_Checked(Cmd_View_User));
+  Command(Cmd_View_User);
+  EXPECT_EQ(m.Layer_Axis, 4);
+  EXPECT_TRUE(Has_Text("View [uvw]= 0   0   1"));
+  for (int32_t i = 0; i < m.Net_List.NRef; ++i) EXPECT_EQ(m.Net_List.Ref[static_cast<std::size_t>(i)].H[2], 0);
+  Command(Cmd_Tolerances);
+  EXPECT_FLOAT_EQ(m.Ang_Tol, 2.5f);
+  EXPECT_FLOAT_EQ(m.D_Tol, 0.1f);
+  EXPECT_FLOAT_EQ(m.Rec_Tol, 0.003f);
+}
+
+TEST_F(Dialog_Test, IntensityLevelsChooseTheMeasuredSpotsShown) {
+  Open_Angles({"field 1067 20", "field 1068 80", "button 1"});
+  const std::size_t all = Spots_Shown();
+  Command(Cmd_Levels);
+  EXPECT_FLOAT_EQ(r().Model.Int_Min, 20.0f);
+  EXPECT_FLOAT_EQ(r().Model.Int_Max, 80.0f);
+  std::size_t inside = 0;
+  for (const Angle_Rec& a : r().Model.Angle_List) inside += a.Intensity >= 20.0f && a.Intensity <= 80.0f;
+  EXPECT_LT(Spots_Shown(), all);
+  EXPECT_LE(Spots_Shown(), inside);
+  EXPECT_EQ(Spot_Discs().size(), Spots_Shown());
+}
+
+// ---- The dynamic change of the unit cell ----
+class Dynamic_Test : public Space_Test {
+ protected:
+  void Open_With(const std::string& group, std::array<float, 6> cell, std::vector<std::string> script) {
+    Open_Angles(std::move(script));
+    auto& m = r().Model;
+    orvl::Set_SpaceGroup(group, m.SpG);
+    ASSERT_FALSE(orvl::Symmetry_Error) << group;
+    orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, m.Cells[0]);
+    Build_Cell_Axes(m);
+    Command(Cmd_Dynamic_Cell);
+    ASSERT_TRUE(kit::Dialog_Shown(Dialog_Dynamic_Cell));
+    kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  }
+  std::array<float, 6> Cell() const {
+    const auto& c = r_->Model.Cells[0];
+    return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
+  }
+  static int64_t Bar(std::size_t p) {
+    kit::Select_Dialog(Dialog_Dynamic_Cell);
+    int64_t t = 0;
+    kit::Get_Integer(Dynamic_Trackbars[p], t);
+    return t;
+  }
+  static std::string Label(int32_t field) {
+    kit::Select_Dialog(Dialog_Dynamic_Cell);
+    return kit::Get_Text(field);
+  }
+};
+
+TEST_F(Dynamic_Test, OrthorhombicTrackbarAndItsFineRange) {
+  Open_With("P m m m", {10, 11, 12, 90, 90, 90}, {"field 1057 50", "check 1507 on", "field 1057 50", "field 1058 -20"});
+  Play();
+  EXPECT_NEAR(Cell()[0], 15.75f, 1e-4f);
+  EXPECT_NEAR(Cell()[1], 11.0f * 0.8f, 1e-4f);
+  EXPECT_NEAR(Cell()[2], 12.0f, 1e-6f);
+  EXPECT_EQ(Label(Dynamic_Left_Labels[0]), "-10%");
+  EXPECT_EQ(Label(Dynamic_Right_Labels[0]), "+10%");
+  EXPECT_EQ(Label(Dynamic_Left_Labels[1]), "-100%");
+  EXPECT_NE(kit::Status_Text(kit::Main_Window, 2).find("15.7500"), std::string::npos);
+  // The angles are held: their trackbars take no move.
+  kit::Select_Dialog(Dialog_Dynamic_Cell);
+  EXPECT_EQ(kit::Get_Field_State(Dynamic_Trackbars[3]), kit::Field_State::Disabled);
+  EXPECT_EQ(kit::Get_Field_State(Dynamic_Edit_Fields[5]), kit::Field_State::Read_Only);
+}
+
+TEST_F(Dynamic_Test, TiedLengthsFollowAAndTheAnglesStayFixed) {
+  struct Case {
+    const char* group;
+    std::array<float, 6> cell;
+    std::vector<std::string> script;
+    std::array<float, 6> expect;
+    std::vector<std::pair<std::size_t, int64_t>> bars;
+  };
+  const std::vector<Case> cases = {
+      {"P 4/m", {10, 10, 12, 90, 90, 90}, {"field 1057 -10", "field 1059 10"}, {9, 9, 13.2f, 90, 90, 90},
+       {{0, -10}, {1, -10}, {2, 10}}},
+      {"P m -3 m", {8, 8, 8, 90, 90, 90}, {"field 1057 25"}, {10, 10, 10, 90, 90, 90}, {{1, 25}, {2, 25}}},
+      // gamma typed as 100 is held at 120 at the next move
+      {"P 6/m", {5, 5, 9, 90, 90, 120}, {"field 1056 100", "field 1057 20"}, {6, 6, 9, 90, 90, 120}, {{1, 20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    Open_With(c.group, c.cell, c.script);
+    Play();
+    for (std::size_t p = 0; p < 6; ++p) EXPECT_NEAR(Cell()[p], c.expect[p], 1e-3f) << p;
+    for (const auto& [p, t] : c.bars) EXPECT_EQ(Bar(p), t) << p;
+    kit::Close_Kit();
+    r_ = std::make_unique<Rivelo_Type>();
+  }
+}
+
+TEST_F(Dynamic_Test, AHexagonalGroupTypedIntoAnOrthorhombicCrystal) {
+  Open_With("P m m m", {5, 6, 9, 90, 90, 90}, {"field 1050 P 6/m", "field 1057 10", "check 1512 on"});
+  Play();
+  EXPECT_EQ(orvl::Trim_Text(r().Model.SpG.Crystal_System), "Hexagonal");
+  kit::Select_Dialog(Dialog_Dynamic_Cell);
+  std::vector<std::size_t> free;
+  for (std::size_t p = 0; p < 6; ++p)
+    if (kit::Get_Field_State(Dynamic_Trackbars[p]) == kit::Field_State::Enabled) free.push_back(p);
+  EXPECT_EQ(free, (std::vector<std::size_t>{0, 2}));
+  EXPECT_NEAR(Cell()[5], 120.0f, 1e-4f);
+  EXPECT_NEAR(Cell()[1], Cell()[0], 1e-5f);
+  // The "Fine" box of gamma is disabled in this system: its click is dropped.
+  EXPECT_EQ(Label(Dynamic_Left_Labels[5]), "-100%");
+}
+
+TEST_F(Dynamic_Test, TheFineBoxOfGammaChangesOnlyGammasRangeAndTheViewKeepsItsTurn) {
+  Open_With("P -1", {5, 6, 7, 80, 85, 95}, {"check 1512 on", "check 1512 off", "check 1512 on", "field 1059 5"});
+  // Turn the view first: the new cell is shown turned as the old one was.
+  auto& m = r().Model;
+  Pointer(kit::Message_Kind::Press, 300, 200, 0);
+  Pointer(kit::Message_Kind::Move, 330, 215, kit::State_Left);
+  Pointer(kit::Message_Kind::Release, 330, 215, 0);
+  const Vec3 a_star = m.Cell_Axes_View[1];
+  Play();
+  for (std::size_t p = 0; p < 5; ++p) EXPECT_EQ(Label(Dynamic_Left_Labels[p]), "-100%") << p;
+  EXPECT_EQ(Label(Dynamic_Left_Labels[5]), "-20%");
+  EXPECT_EQ(Label(Dynamic_Right_Labels[5]), "+20%");
+  EXPECT_FLOAT_EQ(r().Dynamic.Step_Divisor[5], 200.0f);
+  EXPECT_NEAR(Cell()[2], 7.35f, 1e-4f);
+  // c changed: a* (normal to b and c) keeps its direction in the turned view.
+  const Vec3 now = m.Cell_Axes_View[1];
+  const float cosine = (a_star[0] * now[0] + a_star[1] * now[1] + a_star[2] * now[2]) / (orvl::Norm(a_star) * orvl::Norm(now));
+  EXPECT_NEAR(cosine, 1.0f, 1e-5f);
+}
+
+// ---- The reciprocal-cells and planes dialogs ----
+TEST_F(Space_Test, TheCellsDialogChoosesLinesAndRangesAndItsExitUnticksTheCell) {
+  Open_Angles({"cell 1035 2 1 on", "cell 1046 1 1 -1", "cell 1046 1 1 -30", "button 1037"});
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  Command(Cmd_Cell_Grid);
+  EXPECT_TRUE(kit::Dialog_Shown(Dialog_Cells_Settings));
+  EXPECT_TRUE(r().Display.Show_Cell_Lattice[0]);
+  EXPECT_EQ(Lines().size(), 3u + 3u * 49u);
+  Play();
+  EXPECT_FALSE(r().Display.Show_Cell_Lattice[1]);  // one cell: column 2 counts for nothing
+  EXPECT_EQ(r().Display.Lattice_Range[0][0], -1);  // -30 is out of the grid's range
+  EXPECT_EQ(Lines().size(), 3u + 49u + 35u + 35u);
+  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Cells_Settings));
+  EXPECT_FALSE(kit::Item_Checked(Cmd_Cell_Grid));
+  EXPECT_FALSE(r().Display.Show_Cell_2D);
+  // The ranges last for the run: a file opened again keeps them.
+  Command(Cmd_Close);
+  EXPECT_EQ(r().Display.Lattice_Range[0][0], -1);
+}
+
+class Planes_Test : public Space_Test {
+ protected:
+  void Open_Planes(std::vector<std::string> more) {
+    std::vector<std::string> script{"file " + Example("ed_planes.qkd")};
+    script.insert(script.end(), more.begin(), more.end());
+    Start(script);
+    Command(Cmd_Open);
+    ASSERT_EQ(r().Model.Read_Status, 0);
+    ASSERT_TRUE(r().Display.Mode_3D);
+    ASSERT_TRUE(r().Model.Have_ED_Planes);
+    EXPECT_FALSE(kit::Item_Greyed(Cmd_Plane_Angles));
+    kit::Set_Report(kit::Report_Kind::Field_Change, true);
+    Command(Cmd_Plane_Angles);
+    ASSERT_TRUE(kit::Dialog_Shown(Dialog_Plane_Angles));
+  }
+};
+
+TEST_F(Planes_Test, OnePlaneAloneAllAgainAndTheAngleOfAHiddenPlane) {
+  Open_Planes({"field 1049 3", "check 1048 on"});
+  const auto& m = r().Model;
+  ASSERT_GE(m.N_ED_Planes, 3);
+  const std::size_t all = Spots_Shown();
+  const float angle2 = m.ED_Planes[1].Ref_Angle;
+  Play();
+  for (int32_t i = 0; i < m.N_ED_Planes; ++i) EXPECT_EQ((m.ED_Planes[static_cast<std::size_t>(i)].State & 1) != 0, i == 2) << i;
+  const std::size_t one = Spots_Shown();
+  EXPECT_GT(one, 0u);
+  EXPECT_LT(one, all);
+  EXPECT_EQ(Spot_Discs().size(), one);
+  // The angle of a hidden plane is not taken; "Check All" shows every plane again.
+  kit::Close_Kit();
+  r_ = std::make_unique<Rivelo_Type>();
+  Open_Planes({"field 1049 3", "check 1048 on", "cell 1043 4 2 33", "check 1047 on"});
+  Play(1);
+  EXPECT_EQ(r().Model.ED_Planes[1].Ref_Angle, angle2);
+  Play();
+  EXPECT_EQ(Spots_Shown(), all);
+  kit::Select_Dialog(Dialog_Plane_Angles);
+  EXPECT_FALSE(kit::Get_Check(Field_Uncheck_Others));
+}
+
+TEST_F(Planes_Test, CalculateCellIndexesThePlanesInTheGrid) {
+  Open_Planes({"button 1066", "button 1037"});
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  Dispatch_Message(r(), m);
+  kit::Select_Dialog(Dialog_Plane_Angles);
+  int filled = 0;
+  for (int32_t row = 1; row <= r().Model.N_ED_Planes; ++row) filled += !kit::Get_Cell_Text(Field_Planes_Grid, 6, row).empty();
+  EXPECT_GT(filled, 0);
+  EXPECT_NE(Info_Text().find("Orthorhombic"), std::string::npos) << Info_Text();
+  kit::Wait_Message(m);
+  Dispatch_Message(r(), m);
+  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Plane_Angles));
 }
 
 }  // namespace

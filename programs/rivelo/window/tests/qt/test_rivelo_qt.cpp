@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "kit/graphics.hpp"
 #include "kit/menus.hpp"
+#include "kit/messages.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/system.hpp"
@@ -29,25 +31,43 @@ void Serve_Program(rivelo::Rivelo_Type& r) {
   }
 }
 
-TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
+/// The kit on Qt with the program's window on its title screen, 900 x 760, served; the
+/// screenshot `name` of SCREENSHOTS_DIR removed. Null when the window did not come up.
+QMainWindow* Start_Program(rivelo::Rivelo_Type& r, const std::string& name, std::string& png) {
   kit::Start_Kit(kit::Qt_Backend(), {"rivelo"});
   kit::Use_Resources(rivelo::Rivelo_Resources());
   std::filesystem::create_directories(SCREENSHOTS_DIR);
-  const std::string png = std::string(SCREENSHOTS_DIR) + "/rivelo_h0l_net.png";
+  png = std::string(SCREENSHOTS_DIR) + "/" + name;
   std::filesystem::remove(png);
-  const std::string here = kit::Current_Folder();
-  auto r = std::make_unique<rivelo::Rivelo_Type>();
-  rivelo::Open_Rivelo_Window(*r);
-  rivelo::Reset_Viewer_State(*r);
+  rivelo::Open_Rivelo_Window(r);
+  rivelo::Reset_Viewer_State(r);
   rivelo::Clear_Main_Window();
   rivelo::Show_Title_Screen();
-  Serve_Program(*r);
+  Serve_Program(r);
   QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
-  ASSERT_NE(top, nullptr);
+  if (top == nullptr) return nullptr;
   top->resize(900, 760);
-  Serve_Program(*r);
+  Serve_Program(r);
+  return top;
+}
+
+/// The window pictured into `png`, closed, and the kit ended.
+void Finish_Program(QMainWindow* top, const std::string& png) {
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
+  EXPECT_TRUE(std::filesystem::exists(png));
+  top->close();
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
+  const std::string here = kit::Current_Folder();
+  auto r = std::make_unique<rivelo::Rivelo_Type>();
+  std::string png;
+  QMainWindow* top = Start_Program(*r, "rivelo_h0l_net.png", png);
+  ASSERT_NE(top, nullptr);
   kit::Change_Folder(folder);
   rivelo::Open_Input_File(*r, "monoclinic.qkd");
   kit::Change_Folder(here);
@@ -61,11 +81,53 @@ TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
   ASSERT_NE(top->centralWidget(), nullptr);
   EXPECT_EQ(kit::Window_Width(kit::Main_Window), top->centralWidget()->width());
   EXPECT_EQ(kit::Window_Height(kit::Main_Window), top->centralWidget()->height());
-  EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
-  EXPECT_TRUE(std::filesystem::exists(png));
-  top->close();
-  kit::Close_Kit();
-  QApplication::processEvents();
+  Finish_Program(top, png);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rivelo_Qt, The3DViewAfterADrag) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
+  const std::string here = kit::Current_Folder();
+  auto r = std::make_unique<rivelo::Rivelo_Type>();
+  std::string png;
+  QMainWindow* top = Start_Program(*r, "rivelo_3d_drag.png", png);
+  ASSERT_NE(top, nullptr);
+  // The monoclinic crystal measured in bisecting geometry opens in the 3-D view.
+  kit::Change_Folder(folder);
+  rivelo::Open_Input_File(*r, "monoclinic.qkd");
+  kit::Change_Folder(here);
+  ASSERT_EQ(r->Model.Read_Status, 0);
+  ASSERT_TRUE(r->Display.Mode_3D);
+  Serve_Program(*r);
+  // The reciprocal lattice lines of the cell, then a drag to the right and down.
+  r->Display.Show_Cell_Lattice[0] = true;
+  r->Display.Lattice_Range[0] = {-2, 2, -2, 2, -2, 2};
+  auto pointer = [&](kit::Message_Kind kind, int32_t x, int32_t y, int32_t state) {
+    kit::Message_Type m;
+    m.Kind = kind;
+    m.Window = kit::Main_Window;
+    m.Value = kit::Button_Left;
+    m.Pixel_X = x;
+    m.Pixel_Y = y;
+    m.State = state;
+    rivelo::Dispatch_Message(*r, m);
+  };
+  pointer(kit::Message_Kind::Press, 300, 300, 0);
+  for (int i = 1; i <= 12; ++i) pointer(kit::Message_Kind::Move, 300 + 8 * i, 300 + 5 * i, kit::State_Left);
+  pointer(kit::Message_Kind::Release, 396, 360, 0);
+  Serve_Program(*r);
+  EXPECT_FALSE(r->Display.Dragging);
+  EXPECT_EQ(kit::Bitmap_Image(r->Shell.Plot_Bitmap).Width, kit::Window_Width(kit::Main_Window));
+  // The dialog of the dynamic change of the cell beside the view, pictured too.
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_Dynamic_Cell);
+  Serve_Program(*r);
+  const std::string dialog_png = std::string(SCREENSHOTS_DIR) + "/rivelo_dynamic_cell.png";
+  EXPECT_TRUE(kit::Save_Screenshot(rivelo::Dialog_Dynamic_Cell, dialog_png)) << kit::Kit_Error_Text();
+  Finish_Program(top, png);
 }
 
 }  // namespace
