@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "kit/grids.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
+#include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -108,6 +110,65 @@ TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
   EXPECT_TRUE(pictured);
   EXPECT_EQ(fault, "");
   EXPECT_TRUE(fs::exists(png));
+  ASSERT_TRUE(leave);
+  EXPECT_TRUE(leave->Refused.empty());
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_size_" + std::to_string(::getpid()));
+  fs::create_directories(scratch / "home");
+  for (const char* f : {"pbso4.pcr", "pbso4.dat"})
+    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  fs::create_directories(PELQUIN_SCREENSHOTS);
+  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_size_strain.png";
+  fs::remove(png);
+  kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  editor->State.Code = "pbso4";
+  pelquin::Open_Pcr_File(*editor);
+  // PbSO4 (Pnma) with the spherical harmonics of Laue class mmm for its size, the first
+  // two refined.
+  ks::Store_Type& s = editor->Run->Store;
+  s.Phase_Data_Set(1).Items.Size_Model = 18;
+  for (std::int32_t k = 0; k < 6; ++k) s.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz + k, 1) = {0.01f * static_cast<float>(k + 1), k < 2 ? 1.0f : 0.0f, 0};
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  int waited = 0;
+  std::string fault, titles;
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (pictured || !kit::Dialog_Shown(pelquin::Dialog_Microstructure)) return;
+    if (waited++ == 0) {
+      kit::Select_Dialog(pelquin::Dialog_Microstructure);
+      kit::Put_Tab(1208, 2);
+      return;
+    }
+    if (waited < 6) return;
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    if (!kit::Save_Screenshot(pelquin::Dialog_Microstructure, png)) fault = kit::Kit_Error_Text();
+    kit::Select_Dialog(pelquin::Page_Harmonics);
+    for (std::int32_t c = 1; c <= 11; c += 2) titles += kit::Column_Label(pelquin::Id_Size_Harmonics, c) + " ";
+    kit::Select_Dialog(pelquin::Dialog_Microstructure);
+    pictured = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
+  });
+  look.start();
+  pelquin::Dialog_RefPhaPatMicrostruct(*editor, 1, 1);
+  look.stop();
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(titles, "Y00 Y20 Y22+ Y40 Y42+ Y44+ ");
   ASSERT_TRUE(leave);
   EXPECT_TRUE(leave->Refused.empty());
   kit::Close_Kit();
