@@ -316,28 +316,20 @@ void Dialog_RefPatBackPoints(Pelquin_Type& e, std::int32_t n) {
     Set_Enabled(Id_Fix_All, false);
   }
   Fill_Points(e, run);
-  kit::Show_Dialog(Dialog_Background_Points, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Background_Points, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      if (m.Value == Id_Points) Grid_Refine_Click(e, m, Id_Points, 3, Point_Format);
-      else if (m.Value == Id_Count) Count_Changed(run);
-      else if (m.Value == Id_Linear && kit::Get_Radio(Id_Linear) == Id_Linear && !run.Linear) Choose_Linear(e, run);
-      else if (m.Value == Id_Cubic && kit::Get_Radio(Id_Linear) == Id_Cubic && run.Linear) Choose_Cubic(run);
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store_Points(e, run); break;
-        case Id_Refine_All: Mark_Points(run, Status_Refined); break;
-        case Id_Fix_All: Mark_Points(run, Status_Fixed); break;
-        case Id_Import: Import_Points(e, run); break;
-        case Id_Help: Show_Help_Page(e, "dialog_refpatbackground.htm"); break;
-        default: break;
-      }
-    }
-  }
-  kit::Unload_Dialog(Dialog_Background_Points);
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) {
+    if (m.Value == Id_Points) Grid_Refine_Click(e, m, Id_Points, 3, Point_Format);
+    else if (m.Value == Id_Count) Count_Changed(run);
+    else if (m.Value == Id_Linear && kit::Get_Radio(Id_Linear) == Id_Linear && !run.Linear) Choose_Linear(e, run);
+    else if (m.Value == Id_Cubic && kit::Get_Radio(Id_Linear) == Id_Cubic && run.Linear) Choose_Cubic(run);
+  };
+  h.Ok = [&] { return Store_Points(e, run); };
+  h.Mark = [&](const std::string& status) { Mark_Points(run, status); };
+  h.Button = [&](std::int32_t button) {
+    if (button == Id_Import) Import_Points(e, run);
+  };
+  h.Help = "dialog_refpatbackground.htm";
+  Serve_Dialog(e, Dialog_Background_Points, h);
 }
 
 void Dialog_RefPatBackground(Pelquin_Type& e, std::int32_t n) {
@@ -354,27 +346,16 @@ void Dialog_RefPatBackground(Pelquin_Type& e, std::int32_t n) {
   for (std::int32_t c = 2 * l.Count[0] + 1; l.Count[0] > 0 && c <= 12; ++c)
     kit::Set_Cell_State(Coefficient_Grids[0], c, 1, kit::Field_State::Read_Only);
   Put_Coefficients(e, n, l, nullptr);
-  kit::Show_Dialog(Dialog_Background_Coefficients, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Background_Coefficients, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      for (std::int32_t g : Coefficient_Grids)
-        if (m.Value == g) Grid_Refine_Click(e, m, g, 2, Coefficient_Format);
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      const std::string refined = Status_Refined, fixed = Status_Fixed;
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store_Coefficients(e, n, l); break;
-        // Both marks show the stored values again, as the dialog opened with them.
-        case Id_Refine_All: Put_Coefficients(e, n, l, &refined); break;
-        case Id_Fix_All: Put_Coefficients(e, n, l, &fixed); break;
-        case Id_Help: Show_Help_Page(e, "dialog_refpatbackground.htm"); break;
-        default: break;
-      }
-    }
-  }
-  kit::Unload_Dialog(Dialog_Background_Coefficients);
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) {
+    for (std::int32_t g : Coefficient_Grids)
+      if (m.Value == g) Grid_Refine_Click(e, m, g, 2, Coefficient_Format);
+  };
+  h.Ok = [&] { return Store_Coefficients(e, n, l); };
+  // Both marks show the stored values again, as the dialog opened with them.
+  h.Mark = [&](const std::string& status) { Put_Coefficients(e, n, l, &status); };
+  h.Help = "dialog_refpatbackground.htm";
+  Serve_Dialog(e, Dialog_Background_Coefficients, h);
 }
 
 }  // namespace pelquin

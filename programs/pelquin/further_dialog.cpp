@@ -74,37 +74,25 @@ void Dialog_RefPhaPatFurther(Pelquin_Type& e, std::int32_t phase, std::int32_t p
     kit::Put_Cell_Text(Id_Parameters, 1, i, Name_Of(d, i));
     Put_Slot(e, Id_Parameters, 2, i, s.PHASE_PARAMS(phase, PS::Further + i, pattern), Format);
   }
-  kit::Show_Dialog(Dialog_Further, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Further, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      if (m.Value == Id_Parameters) {
-        Grid_Refine_Click(e, m, Id_Parameters, 3, Format);
-      } else if (m.Value == Id_Count) {
-        std::int32_t n = 0;
-        if (!kit::Get_Integer(Id_Count, n)) continue;
-        n = std::clamp(n, 0, Max_Further);
-        Set_Enabled(Id_Parameters, n > 0);
-        if (n > 0) Set_Rows(n);
-      }
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      std::int32_t n = 0;
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store(e, phase, pattern); break;
-        case Id_Refine_All:
-        case Id_Fix_All:
-          if (kit::Get_Integer(Id_Count, n))
-            Mark_Columns(Id_Parameters, 2, std::min(n, kit::Grid_Rows(Id_Parameters)),
-                         m.Value == Id_Refine_All ? Status_Refined : Status_Fixed, Format, 2);
-          break;
-        case Id_Help: Show_Help_Page(e, "dialog_refphapatfurther.htm"); break;
-        default: break;
-      }
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) {
+    std::int32_t n = 0;
+    if (m.Value == Id_Parameters) {
+      Grid_Refine_Click(e, m, Id_Parameters, 3, Format);
+    } else if (m.Value == Id_Count && kit::Get_Integer(Id_Count, n)) {
+      n = std::clamp(n, 0, Max_Further);
+      Set_Enabled(Id_Parameters, n > 0);
+      if (n > 0) Set_Rows(n);
     }
-  }
-  kit::Unload_Dialog(Dialog_Further);
+  };
+  h.Ok = [&] { return Store(e, phase, pattern); };
+  h.Mark = [](const std::string& status) {
+    std::int32_t n = 0;
+    if (kit::Get_Integer(Id_Count, n))
+      Mark_Columns(Id_Parameters, 2, std::min(n, kit::Grid_Rows(Id_Parameters)), status, Format, 2);
+  };
+  h.Help = "dialog_refphapatfurther.htm";
+  Serve_Dialog(e, Dialog_Further, h);
 }
 
 }  // namespace pelquin

@@ -122,27 +122,15 @@ void Dialog_RefPatInstrum(Pelquin_Type& e, std::int32_t n) {
   kit::Set_Dialog_Title(Dialog_Instrument, "Instrumental Parameters Refinement: Pattern " + Number_Field(n, 2));
   Lay_Out(r);
   Fill(e, r);
-  kit::Show_Dialog(Dialog_Instrument, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Instrument, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      if (m.Value == Id_Crossover) Grid_Refine_Click(e, m, Id_Crossover, 2, Crossover_Format);
-      else if (m.Value == Id_Main) Grid_Refine_Click(e, m, Id_Main, 2, r.Format);
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store(e, r); break;
-        case Id_Refine_All: Mark(r, Status_Refined); break;
-        case Id_Fix_All: Mark(r, Status_Fixed); break;
-        case Id_Help:
-          Show_Help_Page(e, r.Unit == ks::X_Unit::Two_Theta ? "dialog_refpatinstrum.htm" : "dialog_refpatinstrum2.htm");
-          break;
-        default: break;
-      }
-    }
-  }
-  kit::Unload_Dialog(Dialog_Instrument);
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) {
+    if (m.Value == Id_Crossover) Grid_Refine_Click(e, m, Id_Crossover, 2, Crossover_Format);
+    else if (m.Value == Id_Main) Grid_Refine_Click(e, m, Id_Main, 2, r.Format);
+  };
+  h.Ok = [&] { return Store(e, r); };
+  h.Mark = [&](const std::string& status) { Mark(r, status); };
+  h.Help = r.Unit == ks::X_Unit::Two_Theta ? "dialog_refpatinstrum.htm" : "dialog_refpatinstrum2.htm";
+  Serve_Dialog(e, Dialog_Instrument, h);
 }
 
 }  // namespace pelquin

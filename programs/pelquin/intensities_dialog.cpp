@@ -66,29 +66,17 @@ void Dialog_RefPhaPatIntensities(Pelquin_Type& e, std::int32_t phase, std::int32
   kit::Set_Dialog_Title(Dialog_Intensities, "Integrate Intensities: Phase " + Number_Field(phase, 4) + "  Pattern " +
                                                 Number_Field(pattern, 2));
   Fill(e, phase, pattern);
-  kit::Show_Dialog(Dialog_Intensities, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Intensities, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      if (m.Value == Id_Scales || m.Value == Id_Extinction) Grid_Refine_Click(e, m, m.Value, 2, Format);
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store(e, phase, pattern); break;
-        case Id_Refine_All:
-        case Id_Fix_All: {
-          const std::string status = m.Value == Id_Refine_All ? Status_Refined : Status_Fixed;
-          Mark_Columns(Id_Scales, 11, 1, status, Format);
-          Mark_Columns(Id_Extinction, 13, 1, status, Format);
-          break;
-        }
-        case Id_Help: Show_Help_Page(e, "dialog_refphapatintensities.htm"); break;
-        default: break;
-      }
-    }
-  }
-  kit::Unload_Dialog(Dialog_Intensities);
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) {
+    if (m.Value == Id_Scales || m.Value == Id_Extinction) Grid_Refine_Click(e, m, m.Value, 2, Format);
+  };
+  h.Ok = [&] { return Store(e, phase, pattern); };
+  h.Mark = [](const std::string& status) {
+    Mark_Columns(Id_Scales, 11, 1, status, Format);
+    Mark_Columns(Id_Extinction, 13, 1, status, Format);
+  };
+  h.Help = "dialog_refphapatintensities.htm";
+  Serve_Dialog(e, Dialog_Intensities, h);
 }
 
 }  // namespace pelquin

@@ -437,24 +437,12 @@ void Dialog_RefPhaPatMicrostruct(Pelquin_Type& e, std::int32_t phase, std::int32
   Fill_Strain(e, r);
   Fill_Size(e, r);
   kit::Select_Dialog(Dialog_Microstructure);
-  kit::Show_Dialog(Dialog_Microstructure, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Microstructure, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      Field_Changed(e, m);
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store(e, r); break;
-        case Id_Refine_All: Mark(Status_Refined); break;
-        case Id_Fix_All: Mark(Status_Fixed); break;
-        case Id_Help: Show_Help_Page(e, "dialog_refphapatmicrostruct.htm"); break;
-        default: break;
-      }
-    }
-  }
-  kit::Unload_Dialog(Dialog_Microstructure);
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) { Field_Changed(e, m); };
+  h.Ok = [&] { return Store(e, r); };
+  h.Mark = Mark;
+  h.Help = "dialog_refphapatmicrostruct.htm";
+  Serve_Dialog(e, Dialog_Microstructure, h);
 }
 
 }  // namespace pelquin

@@ -6,9 +6,11 @@
 // general formulations of shifts, strain and size take by Laue class.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kit/messages.hpp"
 #include "kit/resources.hpp"
 #include "programs/pelquin/pelquin.hpp"
 
@@ -60,6 +62,19 @@ std::int32_t Harmonic_Code_Of_Item(std::int32_t item);
 void Set_Shift_Labels(std::int32_t code);
 void Set_Strain_Labels(std::int32_t code);
 void Set_Harmonic_Labels(std::int32_t code);
+
+/// What a refinement sub-dialog does with its messages: field changes, OK (true closes it),
+/// Refine All and Fix All with their status, its other push buttons, and its help page.
+struct Dialog_Handlers_Type {
+  std::function<void(const kit::Message_Type&)> Field;
+  std::function<bool()> Ok;
+  std::function<void(const std::string&)> Mark;
+  std::function<void(std::int32_t)> Button;
+  std::string Help;
+};
+/// Shows the loaded and filled `dialog`, serves its messages (field changes reported while
+/// it is open) until OK succeeds, Cancel or its close button, and unloads it.
+void Serve_Dialog(Pelquin_Type& e, std::int32_t dialog, const Dialog_Handlers_Type& handlers);
 
 // ---- the dialogs ----
 void Dialog_RefPatBackPoints(Pelquin_Type& e, std::int32_t n);

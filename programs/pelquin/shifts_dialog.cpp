@@ -198,32 +198,21 @@ void Dialog_RefPhaPatShifts(Pelquin_Type& e, std::int32_t phase, std::int32_t pa
   kit::Set_Dialog_Title(Dialog_Shifts,
                         "HKL Shifts: Phase " + Number_Field(phase, 4) + " Pattern " + Number_Field(pattern, 2));
   Fill(e, r);
-  kit::Show_Dialog(Dialog_Shifts, kit::Show_Mode::Semi_Modeless);
-  Dialog_Reports reports;
-  kit::Message_Type m;
-  for (bool open = true; open && Next_Message_Of(Dialog_Shifts, m);) {
-    if (m.Kind == kit::Message_Kind::Field_Changed) {
-      kit::Select_Dialog(m.Window);
-      if (m.Window == Dialog_Shifts && m.Value == Id_In_Use) Enable_Shifts(kit::Get_Check(Id_In_Use));
-      else if (m.Window == Dialog_Shifts && m.Value == Id_Shifts) Grid_Refine_Click(e, m, Id_Shifts, 2, Format);
-      else if (m.Window == Page_Shift_Rules && m.Value == Id_Rules) Grid_Refine_Click(e, m, Id_Rules, 7, Format);
-      else if (m.Window == Page_Shift_General && m.Value == Id_Shift_General)
-        Grid_Refine_Click(e, m, Id_Shift_General, 2, Format);
-      else if (m.Window == Page_Shift_General && m.Value == Id_Shift_Class)
-        Set_Shift_Labels(Title_Code(kit::Get_Option(Id_Shift_Class)));
-      kit::Select_Dialog(Dialog_Shifts);
-    } else if (m.Kind == kit::Message_Kind::Push_Button) {
-      switch (m.Value) {
-        case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store(e, r); break;
-        case Id_Refine_All: Mark(Status_Refined); break;
-        case Id_Fix_All: Mark(Status_Fixed); break;
-        case Id_Help: Show_Help_Page(e, "dialog_refphapatshifts.htm"); break;
-        default: break;
-      }
-    }
-  }
-  kit::Unload_Dialog(Dialog_Shifts);
+  Dialog_Handlers_Type h;
+  h.Field = [&](const kit::Message_Type& m) {
+    kit::Select_Dialog(m.Window);
+    if (m.Window == Dialog_Shifts && m.Value == Id_In_Use) Enable_Shifts(kit::Get_Check(Id_In_Use));
+    else if (m.Window == Dialog_Shifts && m.Value == Id_Shifts) Grid_Refine_Click(e, m, Id_Shifts, 2, Format);
+    else if (m.Window == Page_Shift_Rules && m.Value == Id_Rules) Grid_Refine_Click(e, m, Id_Rules, 7, Format);
+    else if (m.Window == Page_Shift_General && m.Value == Id_Shift_General)
+      Grid_Refine_Click(e, m, Id_Shift_General, 2, Format);
+    else if (m.Window == Page_Shift_General && m.Value == Id_Shift_Class)
+      Set_Shift_Labels(Title_Code(kit::Get_Option(Id_Shift_Class)));
+  };
+  h.Ok = [&] { return Store(e, r); };
+  h.Mark = Mark;
+  h.Help = "dialog_refphapatshifts.htm";
+  Serve_Dialog(e, Dialog_Shifts, h);
 }
 
 }  // namespace pelquin

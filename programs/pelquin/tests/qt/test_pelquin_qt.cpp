@@ -25,6 +25,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A scratch folder holding the PbSO4 example, made current while the object lives.
+struct Pbso4_Scratch {
+  explicit Pbso4_Scratch(const std::string& name)
+      : start(fs::current_path()), folder(fs::temp_directory_path() / (name + std::to_string(::getpid()))) {
+    fs::create_directories(folder / "home");
+    for (const char* f : {"pbso4.pcr", "pbso4.dat"})
+      fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, folder / f, fs::copy_options::overwrite_existing);
+    fs::current_path(folder);
+    fs::create_directories(PELQUIN_SCREENSHOTS);
+  }
+  ~Pbso4_Scratch() {
+    fs::current_path(start);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  fs::path start, folder;
+};
+
 TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   const fs::path start = fs::current_path();
@@ -73,13 +91,7 @@ TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
 
 TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_atoms_" + std::to_string(::getpid()));
-  fs::create_directories(scratch / "home");
-  for (const char* f : {"pbso4.pcr", "pbso4.dat"})
-    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, scratch / f, fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
-  fs::create_directories(PELQUIN_SCREENSHOTS);
+  const Pbso4_Scratch scratch("pelquin_qt_atoms_");
   const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_atoms.png";
   fs::remove(png);
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
@@ -114,19 +126,11 @@ TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
   EXPECT_TRUE(leave->Refused.empty());
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_size_" + std::to_string(::getpid()));
-  fs::create_directories(scratch / "home");
-  for (const char* f : {"pbso4.pcr", "pbso4.dat"})
-    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, scratch / f, fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
-  fs::create_directories(PELQUIN_SCREENSHOTS);
+  const Pbso4_Scratch scratch("pelquin_qt_size_");
   const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_size_strain.png";
   fs::remove(png);
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
@@ -173,8 +177,6 @@ TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
   EXPECT_TRUE(leave->Refused.empty());
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 }  // namespace
