@@ -49,6 +49,10 @@ std::int32_t Item_Of_Mode(std::int32_t str) {
 
 struct Micro_Run {
   std::int32_t Phase = 0, Pattern = 0;
+  /// The mode the phase opened with, and whether the strain and size model lists were
+  /// changed: a special model that the lists show as "None" is kept while they are not.
+  std::int32_t Opened_Str = 0;
+  bool Strain_List_Changed = false, Size_List_Changed = false;
 };
 
 ks::Param_Slot_Type& Slot(Pelquin_Type& e, const Micro_Run& r, std::int32_t slot) {
@@ -328,7 +332,7 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
     it.Strain_Model = code;
     if (!Read_Slots(e, r, Id_Strain_Quartic, PS::Str1, static_cast<std::int32_t>(row->Names.size())))
       return Fail("Broadening model was not completly fill");
-  } else {
+  } else if (r.Strain_List_Changed || str != 0 || r.Opened_Str != 0) {
     it.Strain_Model = 0;
   }
   if (str == 0 || str == 3 || (str == 1 && it.Strain_Model == 0))
@@ -375,7 +379,7 @@ bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
     const Laue_Labels_Type* row = Harmonic_Labels_Of(it.Size_Model);
     if (!row || !Read_Slots(e, r, Id_Size_Harmonics, PS::LorSiz, static_cast<std::int32_t>(row->Names.size())))
       return Fail("Broadening Spherical Model are undefined");
-  } else {
+  } else if (r.Size_List_Changed) {
     it.Size_Model = 0;
   }
   if (General_Size_Mode(str)) {
@@ -396,14 +400,17 @@ bool Store(Pelquin_Type& e, const Micro_Run& r) {
   return true;
 }
 
-void Field_Changed(Pelquin_Type& e, const kit::Message_Type& m) {
+void Field_Changed(Pelquin_Type& e, Micro_Run& r, const kit::Message_Type& m) {
   kit::Select_Dialog(m.Window);
   switch (m.Window) {
     case Dialog_Microstructure:
       if (m.Value == Id_Mode) Mode_Changed();
       break;
     case Page_Strain:
-      if (m.Value == Id_Strain_Model) Strain_Model_Changed();
+      if (m.Value == Id_Strain_Model) {
+        r.Strain_List_Changed = true;
+        Strain_Model_Changed();
+      }
       else if (m.Value == Id_Strain || m.Value == Id_Mixing) Grid_Refine_Click(e, m, m.Value, 2, Click_Format);
       break;
     case Page_Quartic:
@@ -411,7 +418,10 @@ void Field_Changed(Pelquin_Type& e, const kit::Message_Type& m) {
       else Grid_Refine_Click(e, m, Id_Strain_Quartic, 2, Click_Format);
       break;
     case Page_Size:
-      if (m.Value == Id_Size_Model) Size_Model_Changed();
+      if (m.Value == Id_Size_Model) {
+        r.Size_List_Changed = true;
+        Size_Model_Changed();
+      }
       break;
     case Page_Harmonics:
       if (m.Value == Id_Size_Class) Set_Harmonic_Labels(Harmonic_Code_Of_Item(kit::Get_Option(Id_Size_Class)));
@@ -428,7 +438,8 @@ void Field_Changed(Pelquin_Type& e, const kit::Message_Type& m) {
 }  // namespace
 
 void Dialog_RefPhaPatMicrostruct(Pelquin_Type& e, std::int32_t phase, std::int32_t pattern) {
-  const Micro_Run r{phase, pattern};
+  Micro_Run r{phase, pattern};
+  r.Opened_Str = ks::Code_Number(e.Run->Store.Phase_Data_Set(phase).Items.Str);
   kit::Load_Dialog(Dialog_Microstructure);
   kit::Set_Dialog_Title(Dialog_Microstructure, "Size / Strain Information: Phase " + Number_Field(phase, 4) +
                                                    " Pattern " + Number_Field(pattern, 2));
@@ -438,7 +449,7 @@ void Dialog_RefPhaPatMicrostruct(Pelquin_Type& e, std::int32_t phase, std::int32
   Fill_Size(e, r);
   kit::Select_Dialog(Dialog_Microstructure);
   Dialog_Handlers_Type h;
-  h.Field = [&](const kit::Message_Type& m) { Field_Changed(e, m); };
+  h.Field = [&](const kit::Message_Type& m) { Field_Changed(e, r, m); };
   h.Ok = [&] { return Store(e, r); };
   h.Mark = Mark;
   h.Help = "dialog_refphapatmicrostruct.htm";

@@ -133,6 +133,8 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
   const std::int32_t tab = kit::Get_Tab(Id_Pages);
   if (tab == Axis_Tab) {
     kit::Select_Dialog(Page_Shift_Axis);
+    // A model the pages do not show (its tabs and axis left disabled) is kept as it is.
+    if (kit::Get_Field_State(Id_Axis) != kit::Field_State::Enabled) return true;
     // The axis keeps the cosine or sine form it was read with; another model becomes a
     // sine axis.
     d.Items.ModS = d.Items.ModS == 1 ? 1 : -1;

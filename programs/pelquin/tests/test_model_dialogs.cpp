@@ -311,4 +311,35 @@ TEST_F(Model_Dialogs, SizeAndStrainOkStaysOpenOnUndefinedGroups) {
   EXPECT_EQ(S().Phase_Data_Set(1).Items.Size_Model, 0);
 }
 
+TEST_F(Model_Dialogs, SpecialModelsTheListsDoNotNameAreKept) {
+  // Strain model 3 and size model 5 of the special models, and the shift model 2, show as
+  // "None" or a disabled page; OK keeps them unless the user picks another model.
+  Open("pbso4_xray", "pbso4", {"button 1"});
+  ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;
+  it.Strain_Model = 3;
+  it.Size_Model = 5;
+  Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
+  EXPECT_EQ(it.Strain_Model, 3);
+  EXPECT_EQ(it.Size_Model, 5);
+  kit::Close_Kit();
+  Start_Kit({"pelquin"}, {"option 1310 1", "tab 1208 2", "option 1255 1", "button 1"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  ks::Phase_Items_Type& chosen = S().Phase_Data_Set(1).Items;
+  chosen.Strain_Model = 3;
+  chosen.Size_Model = 5;
+  Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
+  EXPECT_EQ(chosen.Strain_Model, 0);
+  EXPECT_EQ(chosen.Size_Model, 0);
+  kit::Close_Kit();
+  Start_Kit({"pelquin"}, {"button 1"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  ks::Phase_Items_Type& shifts = S().Phase_Data_Set(1).Items;
+  shifts.Sol = 1;
+  shifts.ModS = 2;
+  Dialog_RefPhaPatShifts(*e_, 1, 1);
+  EXPECT_EQ(shifts.ModS, 2);
+}
+
 }  // namespace
