@@ -235,4 +235,66 @@ TEST_F(Laue_Grids, HarmonicTitlesFollowTheSlotsTheRefinementReads) {
   EXPECT_EQ(kit::Get_Option(Id_Size_Class), 4);
 }
 
+/// The parameter names of the comment lines the control-file writer puts over the
+/// coefficients of a Laue class, in the order of the slots below them.
+std::vector<std::string> Written_Names(Pelquin_Type& e, const std::string& first) {
+  EXPECT_TRUE(Write_Model(e, "classes.pcr"));
+  std::ifstream in("classes.pcr");
+  std::vector<std::string> names;
+  std::string line;
+  bool on = false;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string word;
+    s >> word;
+    if (word != "!") {
+      if (!on) continue;
+      // A values line and a codes line follow each comment line.
+      std::getline(in, line);
+      continue;
+    }
+    std::vector<std::string> words;
+    while (s >> word) words.push_back(word);
+    if (words.empty()) continue;
+    if (!on && words.front() != first) continue;
+    const char c = words.front()[0];
+    if (on && c != 'D' && c != 'S' && c != 'Y' && c != 'K') break;
+    on = true;
+    for (std::string w : words) {
+      const bool ends = std::isdigit(static_cast<unsigned char>(w.back())) || w.back() == '+' || w.back() == '-';
+      if (std::string("DSYK").find(w.front()) == std::string::npos || !ends) continue;
+      // The header of the tetragonal harmonics spells its last name "Y64-+".
+      if (w.size() > 2 && w.substr(w.size() - 2) == "-+") w.pop_back();
+      names.push_back(w);
+    }
+  }
+  return names;
+}
+
+TEST_F(Laue_Grids, TitlesNameTheSlotsTheControlFileWrites) {
+  Copy_Example("pbso4_xray");
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  ks::Phase_Items_Type& it = e_->Run->Store.Phase_Data_Set(1).Items;
+  it.Sol = 1;
+  it.More = 1;
+  for (std::int32_t code : {101, 102, -102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114}) {
+    it.ModS = code;
+    EXPECT_EQ(Written_Names(*e_, "D2_200"), Shift_Labels_Of(code)->Names) << code;
+  }
+  it.Sol = 0;
+  it.ModS = 0;
+  it.Str = ks::Size_Strain::Laue_Strain;
+  for (std::int32_t code : {1, 2, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+    it.Strain_Model = code;
+    EXPECT_EQ(Written_Names(*e_, "S_400"), Strain_Labels_Of(code)->Names) << code;
+  }
+  it.Str = ks::Size_Strain::Models;
+  it.Strain_Model = 0;
+  for (std::int32_t code : {15, 16, 17, 18, 19, 20, 21, 22}) {
+    it.Size_Model = code;
+    EXPECT_EQ(Written_Names(*e_, code == 17 ? "K00" : "Y00"), Harmonic_Labels_Of(code)->Names) << code;
+  }
+}
+
 }  // namespace
