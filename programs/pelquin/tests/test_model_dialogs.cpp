@@ -342,4 +342,39 @@ TEST_F(Model_Dialogs, SpecialModelsTheListsDoNotNameAreKept) {
   EXPECT_EQ(shifts.ModS, 2);
 }
 
+TEST_F(Model_Dialogs, InstrumentOfEnergyTitlesItsPositions) {
+  Open("spinel_tof_neutron", "spinel", {});
+  S().Pattern_Data_Set(1).Items.Uni = ks::X_Unit::Energy;
+  EXPECT_THROW(Dialog_RefPatInstrum(*e_, 1), kit::Kit_Failure);
+  kit::Select_Dialog(Dialog_Instrument);
+  EXPECT_EQ(kit::Get_Text(1345), "Energy");
+  EXPECT_EQ(kit::Column_Label(1415, 1), "Zero");
+  EXPECT_EQ(kit::Column_Label(1415, 3), "Energy Pos.1");
+  EXPECT_EQ(kit::Column_Label(1415, 5), "Energy Pos.2");
+  EXPECT_EQ(kit::Get_Cell_State(1415, 8, 1), kit::Field_State::Read_Only);
+}
+
+struct Background_Door {
+  std::int32_t nba;
+  const char* shown;  // the dialog the hub's Background button opens, blank: none
+};
+
+class Background_Doors : public Model_Dialogs, public ::testing::WithParamInterface<Background_Door> {};
+
+TEST_P(Background_Doors, TheHubOpensTheDialogOfTheModel) {
+  Open("pbso4_xray", "pbso4", {"button 1030", "button 1125"});
+  ks::Set_Background_Code(S().Pattern_Data_Set(1).Items, GetParam().nba);
+  EXPECT_THROW(Dialog_Refinement(*e_), kit::Kit_Failure);
+  for (const char* d : {"dialog 127 shown", "dialog 128 shown"})
+    EXPECT_EQ(Recorded(d), std::string(GetParam().shown) == d) << d << "\n" << Record_Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Background_Doors,
+                         ::testing::Values(Background_Door{2, "dialog 127 shown"}, Background_Door{-6, "dialog 127 shown"},
+                                           Background_Door{-5, "dialog 128 shown"}, Background_Door{1, "dialog 128 shown"},
+                                           Background_Door{-2, ""}),
+                         [](const ::testing::TestParamInfo<Background_Door>& i) {
+                           return "Nba" + std::string(i.param.nba < 0 ? "_minus_" : "_") + std::to_string(std::abs(i.param.nba));
+                         });
+
 }  // namespace
