@@ -302,16 +302,13 @@ void Dialog_RefPatBackPoints(Pelquin_Type& e, std::int32_t n) {
                                              : "Interpolation by Cubic splines between a set of Background Points: ") +
                             "Pattern " + Number_Field(n, 2));
   kit::Set_Field_Colour(Id_Count, -1, 0xFFFF00);
+  // A model beyond what a pattern holds shows the points it holds.
   const std::int32_t count = std::min(std::abs(code == INT32_MIN ? 0 : code), ks::IBACP);
-  if (code == 0) {
-    Set_Enabled(Id_Points, false);
-    Set_Enabled(Id_Refine_All, false);
-    Set_Enabled(Id_Fix_All, false);
-  }
   kit::Put_Integer(Id_Count, count);
   Set_Rows(run, count);
   Show_Interpolation(run.Linear);
   if (code == 0) {
+    Set_Enabled(Id_Points, false);
     Set_Enabled(Id_Refine_All, false);
     Set_Enabled(Id_Fix_All, false);
   }
