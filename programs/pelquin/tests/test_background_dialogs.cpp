@@ -173,6 +173,8 @@ struct Coefficient_Case {
   const char* box;
 };
 
+void PrintTo(const Coefficient_Case& c, std::ostream* os) { *os << "Nba " << c.nba; }
+
 class Coefficient_Layouts : public Background_Dialogs, public ::testing::WithParamInterface<Coefficient_Case> {};
 
 TEST_P(Coefficient_Layouts, GridsFollowTheModel) {

@@ -359,6 +359,8 @@ struct Background_Door {
   const char* shown;  // the dialog the hub's Background button opens, blank: none
 };
 
+void PrintTo(const Background_Door& d, std::ostream* os) { *os << "Nba " << d.nba; }
+
 class Background_Doors : public Model_Dialogs, public ::testing::WithParamInterface<Background_Door> {};
 
 TEST_P(Background_Doors, TheHubOpensTheDialogOfTheModel) {
