@@ -21,6 +21,15 @@ class Model_Dialogs : public Section_Dialogs {
   ks::Store_Type& S() { return e_->Run->Store; }
 };
 
+/// Script lines that fill rule `row` of a rules grid: n1..n5 = 1 0 1 2 1 and the parameter.
+void Add_Rule(std::vector<std::string>& script, std::int32_t grid, std::int32_t row, const char* value) {
+  const char* n[5] = {"1", "0", "1", "2", "1"};
+  const std::string at = " " + std::to_string(row) + " ";
+  for (std::int32_t c = 1; c <= 5; ++c)
+    script.push_back("cell " + std::to_string(grid) + " " + std::to_string(c) + at + n[c - 1]);
+  script.push_back("cell " + std::to_string(grid) + " 6" + at + value);
+}
+
 // ---- instrument ----
 
 TEST_F(Model_Dialogs, InstrumentOfTwoThetaStoresZeroAndWavelength) {
@@ -169,19 +178,10 @@ TEST_F(Model_Dialogs, ShiftsOfALaueClassRoundTrip) {
 }
 
 TEST_F(Model_Dialogs, ShiftRulesEndAtTheFirstIncompleteRow) {
-  const std::vector<std::string> rule_1 = {"cell 1277 1 1 1", "cell 1277 2 1 0", "cell 1277 3 1 0",
-                                           "cell 1277 4 1 2", "cell 1277 5 1 1", "cell 1277 6 1 0.5"};
-  auto rule = [](std::int32_t row) {
-    std::vector<std::string> l;
-    for (std::int32_t c = 1; c <= 5; ++c) l.push_back("cell 1277 " + std::to_string(c) + " " + std::to_string(row) + " " + std::to_string(c % 2));
-    l.push_back("cell 1277 6 " + std::to_string(row) + " 0.25");
-    return l;
-  };
   std::vector<std::string> script = {"check 1386 on", "tab 1204 2"};
-  for (const auto& l : rule_1) script.push_back(l);
+  Add_Rule(script, 1277, 1, "0.5");
   script.insert(script.end(), {"cell 1259 1 1 0", "cell 1259 3 1 0", "cell 1259 5 1 0", "button 1", "answer ok"});
-  for (std::int32_t row : {2, 3, 5})
-    for (const auto& l : rule(row)) script.push_back(l);
+  for (std::int32_t row : {2, 3, 5}) Add_Rule(script, 1277, row, "0.25");
   script.push_back("button 1");
   Open("pbso4_xray", "pbso4", script);
   Dialog_RefPhaPatShifts(*e_, 1, 1);
@@ -252,17 +252,10 @@ TEST_F(Model_Dialogs, SizeHarmonicsAndQuarticStrainRoundTrip) {
 }
 
 TEST_F(Model_Dialogs, SizeRulesNeedTwoCompleteRows) {
-  auto rule = [](std::int32_t row) {
-    std::vector<std::string> l;
-    for (std::int32_t c = 1; c <= 5; ++c) l.push_back("cell 1387 " + std::to_string(c) + " " + std::to_string(row) + " " + std::to_string(c == 4 ? 2 : c % 2));
-    l.push_back("cell 1387 6 " + std::to_string(row) + " 0.5");
-    return l;
-  };
   std::vector<std::string> script = {"tab 1208 2", "option 1255 3"};
-  for (const auto& l : rule(1)) script.push_back(l);
+  Add_Rule(script, 1387, 1, "0.5");
   script.insert(script.end(), {"button 1", "answer ok"});
-  for (std::int32_t row : {2, 3})
-    for (const auto& l : rule(row)) script.push_back(l);
+  for (std::int32_t row : {2, 3}) Add_Rule(script, 1387, row, "0.5");
   script.push_back("button 1");
   Open("pbso4_xray", "pbso4", script);
   Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
