@@ -9,6 +9,7 @@
 #include "kit/grids.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/special_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -260,9 +261,10 @@ void Pattern_Button(Pelquin_Type& e, std::int32_t button, std::int32_t n) {
   switch (button) {
     case Id_Background:
       if (it.Bkg_Model == ks::Background_Model::Fourier_Filtering) return;
-      Not_Built(ks::Has_Background_Points(it.Bkg_Model) ? "Background points" : "Background coefficients");
+      if (ks::Has_Background_Points(it.Bkg_Model)) Dialog_RefPatBackPoints(e, n);
+      else Dialog_RefPatBackground(e, n);
       break;
-    case Id_Instrumental: Not_Built("Instrumental parameters"); break;
+    case Id_Instrumental: Dialog_RefPatInstrum(e, n); break;
     case Id_Microabsorption: Microabsorption(e, n); break;
     default: break;
   }
@@ -286,12 +288,12 @@ void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
       break;
     case Id_Vectors: Propagation_Vectors(e, p); break;
     case Id_Profile:
-      if (ks::Is_Integrated_List(s.Phase_Pattern_Data(p, hub.Pattern).Items.Irf)) Not_Built("Integrated intensities");
+      if (ks::Is_Integrated_List(s.Phase_Pattern_Data(p, hub.Pattern).Items.Irf)) Dialog_RefPhaPatIntensities(e, p, hub.Pattern);
       else Dialog_RefPhaPatProfile(e, p, hub.Pattern);
       break;
-    case Id_Microstructure: Not_Built("Size and strain"); break;
-    case Id_Shifts: Not_Built("Peak-shift"); break;
-    case Id_Further: Not_Built("Further parameters"); break;
+    case Id_Microstructure: Dialog_RefPhaPatMicrostruct(e, p, hub.Pattern); break;
+    case Id_Shifts: Dialog_RefPhaPatShifts(e, p, hub.Pattern); break;
+    case Id_Further: Dialog_RefPhaPatFurther(e, p, hub.Pattern); break;
     default: break;
   }
 }

@@ -8,6 +8,7 @@
 #include "kit/graphics.hpp"
 #include "kit/resources.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
+#include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
@@ -263,6 +264,7 @@ kit::Resources_Type Build_Resources() {
   for (kit::Dialog_Resource& d : Section_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Pattern_Phase_Resources()) r.Dialogs.push_back(std::move(d));
   for (kit::Dialog_Resource& d : Option_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Model_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
   return r;
 }
 

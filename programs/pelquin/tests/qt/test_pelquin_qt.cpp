@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 
+#include "kit/grids.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
+#include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/special_atoms.hpp"
@@ -73,10 +75,12 @@ TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
 
 /// Example `folder` copied to a scratch folder, `code`.pcr opened on the Qt backend, changed
 /// by `prepare`, and dialog `dialog` (opened by `open` on phase `phase`) saved to `name` once
-/// it stands; Cancel then closes it.
+/// it stands, after `arrange` (when given) has brought its page to the front; Cancel then
+/// closes it.
 void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t dialog,
                        void (*open)(pelquin::Pelquin_Type&, std::int32_t), const std::string& name,
-                       const std::function<void(ks::Store_Type&)>& prepare, std::int32_t phase = 1) {
+                       const std::function<void(ks::Store_Type&)>& prepare, std::int32_t phase = 1,
+                       const std::function<void()>& arrange = {}) {
   const fs::path start = fs::current_path();
   const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_" + name + "_" + std::to_string(::getpid()));
   fs::create_directories(scratch / "home");
@@ -99,7 +103,13 @@ void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t
   QTimer look;
   look.setInterval(50);
   QObject::connect(&look, &QTimer::timeout, [&] {
-    if (pictured || !kit::Dialog_Shown(dialog) || ++waited < 6) return;
+    if (pictured || !kit::Dialog_Shown(dialog)) return;
+    if (waited == 0 && arrange) {
+      arrange();
+      kit::Select_Dialog(dialog);
+    }
+    if (++waited < 6) return;
+    kit::qt::Refresh();
     QApplication::processEvents();
     if (!kit::Save_Screenshot(dialog, png)) fault = kit::Kit_Error_Text();
     pictured = true;
@@ -162,6 +172,30 @@ TEST(Pelquin_Qt, TheSymmetryModeAtomsOfPbso4) {
   // The reference atoms, O3 anisotropic, two polarisation vectors and the refined amplitude.
   Screenshot_Dialog("pbso4_modes_xray", "pbso4m", pelquin::Dialog_Mode_Atoms, pelquin::Dialog_RefPhaAtmModes,
                     "pelquin_mode_atoms", [](ks::Store_Type& s) { s.Atom_Data_Set(5).Items.N_t = 2; });
+}
+
+TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // PbSO4 (Pnma) with the spherical harmonics of Laue class mmm for its size, the first two
+  // refined; the size page in front.
+  std::string titles;
+  Screenshot_Dialog(
+      "pbso4_xray", "pbso4", pelquin::Dialog_Microstructure,
+      [](pelquin::Pelquin_Type& e, std::int32_t p) { pelquin::Dialog_RefPhaPatMicrostruct(e, p, 1); },
+      "pelquin_size_strain",
+      [](ks::Store_Type& s) {
+        s.Phase_Data_Set(1).Items.Size_Model = 18;
+        for (std::int32_t k = 0; k < 6; ++k)
+          s.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz + k, 1) = {0.01f * static_cast<float>(k + 1), k < 2 ? 1.0f : 0.0f, 0};
+      },
+      1,
+      [&] {
+        kit::Select_Dialog(pelquin::Dialog_Microstructure);
+        kit::Put_Tab(1208, 2);
+        kit::Select_Dialog(pelquin::Page_Harmonics);
+        for (std::int32_t c = 1; c <= 11; c += 2) titles += kit::Column_Label(pelquin::Id_Size_Harmonics, c) + " ";
+      });
+  EXPECT_EQ(titles, "Y00 Y20 Y22+ Y40 Y42+ Y44+ ");
 }
 
 }  // namespace

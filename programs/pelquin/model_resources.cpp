@@ -1,0 +1,245 @@
+// model_resources.cpp
+// The resources of the background, instrument, intensities, further-parameter, peak-shift
+// and size-and-strain dialogs as data, with the pages of the last two.
+#include <string>
+
+#include "programs/pelquin/model_dialogs.hpp"
+#include "programs/pelquin/section_dialogs.hpp"
+
+namespace pelquin {
+
+namespace {
+
+using kit::Cell_Kind;
+using kit::Column;
+using kit::Field;
+using kit::Field_Kind;
+
+/// Grid columns: value and refine box for each title.
+std::vector<kit::Grid_Column_Resource> Pairs(const std::vector<std::string>& titles, const char* format,
+                                             std::int32_t width = 11) {
+  std::vector<kit::Grid_Column_Resource> c;
+  for (const std::string& t : titles) {
+    c.push_back(Column(t, Cell_Kind::Real, format));
+    c.back().Width = width;
+    c.push_back(Column("", Cell_Kind::Check));
+    c.back().Width = 2;
+  }
+  return c;
+}
+
+kit::Field_Resource Grid(std::int32_t id, const char* caption, std::vector<kit::Grid_Column_Resource> columns,
+                         std::int32_t rows) {
+  kit::Field_Resource g = Field(id, Field_Kind::Grid, caption);
+  g.Columns = std::move(columns);
+  g.Rows = rows;
+  return g;
+}
+
+kit::Field_Resource List(std::int32_t id, const char* caption, std::vector<std::string> items) {
+  kit::Field_Resource f = Field(id, Field_Kind::Combo, caption);
+  f.Items = std::move(items);
+  return f;
+}
+
+kit::Field_Resource Counter(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
+  kit::Field_Resource f = Field(id, Field_Kind::Spin, caption);
+  f.Min = min;
+  f.Max = max;
+  return f;
+}
+
+kit::Field_Resource Push(std::int32_t id, const char* text) { return Field(id, Field_Kind::Push_Button, text); }
+
+/// A dialog with the fields and, for a top dialog, Refine All, Fix All, OK and Cancel.
+kit::Dialog_Resource Make(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields,
+                          bool buttons = true, std::int32_t width = 0) {
+  kit::Dialog_Resource d;
+  d.Id = id;
+  d.Title = title;
+  d.Width = width;
+  d.Fields = std::move(fields);
+  if (buttons)
+    for (auto [b, text] : {std::pair{Id_Refine_All, "Refine All"}, {Id_Fix_All, "Fix All"}, {kit::Id_Ok, "OK"},
+                           {kit::Id_Cancel, "Cancel"}})
+      d.Fields.push_back(Push(b, text));
+  return d;
+}
+
+std::vector<std::string> Titles(const char* stem, std::int32_t from, std::int32_t to) {
+  std::vector<std::string> t;
+  for (std::int32_t k = from; k <= to; ++k) t.push_back(stem + std::to_string(k));
+  return t;
+}
+
+kit::Dialog_Resource Points_Dialog() {
+  kit::Field_Resource linear = Field(1198, Field_Kind::Radio, "Linear Interpolation");
+  kit::Field_Resource cubic = Field(1199, Field_Kind::Radio, "Cubic Splines Interpolation");
+  linear.Group = cubic.Group = 1;
+  std::vector<kit::Grid_Column_Resource> columns = {Column("2Theta", Cell_Kind::Real, "F12.3"),
+                                                    Column("Counts", Cell_Kind::Real, "F12.3"),
+                                                    Column("", Cell_Kind::Check)};
+  columns[0].Width = columns[1].Width = 12;
+  columns[2].Width = 2;
+  kit::Dialog_Resource d =
+      Make(Dialog_Background_Points, "Background Points",
+           {linear, cubic, Counter(1200, "Number of Points:", 2, 1000), Grid(1201, "", columns, 0),
+            Push(1506, "Import from Background File")});
+  d.Height = 560;
+  return d;
+}
+
+kit::Dialog_Resource Coefficients_Dialog() {
+  const auto coefficients = [](std::int32_t id, std::int32_t first) {
+    return Grid(id, "", Pairs(Titles("d_", first, first + 5), "G12.5", 12), 1);
+  };
+  return Make(Dialog_Background_Coefficients, "Background Definition Parameters",
+              {Field(1202, Field_Kind::Group_Box, "Debye Polynomial (6 coeff + 6 dist. + 6 polyn. coeff.)"),
+               kit::Inside(1202, coefficients(1106, 0)),
+               kit::Inside(1202, coefficients(1197, 6)),
+               kit::Inside(1202, coefficients(1042, 12)),
+               kit::Inside(1202, coefficients(1043, 18))},
+              true, 1000);
+}
+
+kit::Dialog_Resource Instrument_Dialog() {
+  return Make(Dialog_Instrument, "Intrumental Parameters",
+              {Field(1345, Field_Kind::Group_Box, ""),
+               kit::Inside(1345, Grid(1415, "", Pairs({"Zero", "Displacement", "Transparency", "Wavelength"}, "F11.6",
+                                                       14),
+                                      1)),
+               Field(1050, Field_Kind::Group_Box, "T.O.F. (TOF vs D_Spacing -> J. Tarvik)"),
+               kit::Inside(1050, Grid(1416, "",
+                                      Pairs({"Zero-thermal", "Dtt1-thermal", "Dtt2-thermal", "Centre Crossover",
+                                             "Width Crossover"},
+                                            "F14.6", 15),
+                                      1))},
+              true, 900);
+}
+
+kit::Dialog_Resource Further_Dialog() {
+  std::vector<kit::Grid_Column_Resource> columns = {Column("Name", Cell_Kind::Text)};
+  columns[0].Width = 14;
+  for (auto& c : Pairs({"Coefficients"}, "F10.4", 12)) columns.push_back(c);
+  return Make(Dialog_Further, "Rigid Body Parameters",
+              {Counter(1274, "Number of Parameters:", 0, 100), Grid(1350, "", columns, 0)});
+}
+
+kit::Dialog_Resource Intensities_Dialog() {
+  std::vector<kit::Grid_Column_Resource> cell;
+  for (const char* t : {"a", "b", "c", "alpha", "beta", "gamma"}) {
+    cell.push_back(Column(t, Cell_Kind::Real, "F10.5"));
+    cell.back().Width = 10;
+  }
+  return Make(Dialog_Intensities, "Integrate Intensity",
+              {Field(1266, Field_Kind::Group_Box, "Cell Parameters"), kit::Inside(1266, Grid(1267, "", cell, 1)),
+               Field(1358, Field_Kind::Group_Box, "Scale Factors"),
+               kit::Inside(1358, Grid(1359, "", Pairs(Titles("", 1, 6), "G10.5", 10), 1)),
+               Field(1368, Field_Kind::Group_Box, "Extintion Parameters"),
+               kit::Inside(1368, Grid(1369, "", Pairs(Titles("", 1, 7), "G10.5", 10), 1))},
+              true, 1000);
+}
+
+// ---- peak shifts ----
+
+kit::Dialog_Resource Shifts_Dialog() {
+  kit::Field_Resource shifts = Grid(1259, "", Pairs({"Shf1", "Shf2", "Shf3"}, "F12.5", 12), 1);
+  return Make(Dialog_Shifts, "Shift Parameters",
+              {Field(1386, Field_Kind::Check, "Shift Parameters in use"),
+               Field(1258, Field_Kind::Group_Box, "hkl-dependent shift parameters"), kit::Inside(1258, shifts),
+               kit::Tab_Pages(1204, {Page_Shift_Axis, Page_Shift_Rules, Page_Shift_General})},
+              true, 1100);
+}
+
+std::vector<kit::Grid_Column_Resource> Integers(const char* stem, std::int32_t n) {
+  std::vector<kit::Grid_Column_Resource> c;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    c.push_back(Column(stem + std::to_string(k), Cell_Kind::Integer));
+    c.back().Width = 5;
+  }
+  return c;
+}
+
+std::vector<kit::Grid_Column_Resource> Plain(const std::vector<std::string>& titles, const char* format) {
+  std::vector<kit::Grid_Column_Resource> c;
+  for (const std::string& t : titles) c.push_back(Column(t, Cell_Kind::Real, format));
+  return c;
+}
+
+kit::Dialog_Resource Rules_Page(std::int32_t page, const char* title, std::int32_t grid, const char* value,
+                                const char* text, std::int32_t rows) {
+  std::vector<kit::Grid_Column_Resource> columns = Integers("n", 5);
+  for (auto& c : Pairs({value}, "F12.5", 12)) columns.push_back(c);
+  kit::Field_Resource g = Grid(grid, "", columns, rows);
+  return Make(page, title, {Field(1011, Field_Kind::Label, text), g}, false);
+}
+
+std::vector<kit::Dialog_Resource> Shift_Pages() {
+  return {Make(Page_Shift_Axis, "Shift Axis Vector", {Grid(1260, "", Plain({"Sh1", "Sh2", "Sh3"}, "F8.4"), 1)}, false),
+          Rules_Page(Page_Shift_Rules, "Rules for Shifts on Bragg Pos.", 1277, "Shift", "n1 H+ n2 K+ n3 L=n4 N + n5",
+                     10),
+          Make(Page_Shift_General, "General Shift Formulation",
+               {List(Id_Shift_Class, "Laue Class:", Shift_Class_Items()),
+                Grid(Id_Shift_General, "", Pairs(Titles("D", 1, 21), "F12.5", 12), 1)},
+               false)};
+}
+
+// ---- size and strain ----
+
+kit::Dialog_Resource Microstructure_Dialog() {
+  return Make(Dialog_Microstructure, "Anisotropic Microestructure Information",
+              {List(1413, "Model:",
+                    {"Strain/Size parameters according to selected models", "General Strain formulation",
+                     "General Size formulation", "General Size and Strain formulation (Quadratic form)",
+                     "General Size and Strain formulation"}),
+               kit::Tab_Pages(1208, {Page_Strain, Page_Size})},
+              true, 1100);
+}
+
+std::vector<kit::Dialog_Resource> Microstructure_Pages() {
+  std::vector<kit::Dialog_Resource> p;
+  p.push_back(Make(Page_Strain, "Strain",
+                   {Grid(1385, "Anisotropic strain parameters", Pairs({"Str1", "Str2", "Str3"}, "F12.5", 12), 1),
+                    Grid(1414, "Lorentzian strain mixing coefficient", Pairs({"XI"}, "F14.5", 14), 1),
+                    List(1310, "Model:",
+                         {"None", "Axial Vector", "Additional Strain Parameters", "Broadening Model (Quartic form)"}),
+                    kit::Tab_Pages(1410, {Page_Axial, Page_More_Strain, Page_Quartic})},
+                   false));
+  p.push_back(Make(Page_Axial, "Axial Vector", {Grid(1247, "", Plain({"Ax1", "Ax2", "Ax3"}, "F8.4"), 1)}, false));
+  p.push_back(Make(Page_More_Strain, "Additional Parameters",
+                   {Grid(1398, "", Pairs(Titles("Str", 4, 15), "F14.5", 12), 1)}, false));
+  p.push_back(Make(Page_Quartic, "Broadening model (Quartic form)",
+                   {List(Id_Strain_Class, "Laue class:", Strain_Class_Items()),
+                    Grid(Id_Strain_Quartic, "", Pairs(Titles("S", 1, 15), "F14.5", 12), 1)},
+                   false));
+  p.push_back(Make(Page_Size, "Size",
+                   {List(1255, "Model:",
+                         {"None", "Platelets Vector Size", "Rules for Broadening on reflections",
+                          "Anisotropic Lorentzian size broadening (Spherical Harmonic)"}),
+                    kit::Tab_Pages(1290, {Page_Platelet, Page_Size_Rules, Page_Harmonics, Page_General_Size})},
+                   false));
+  p.push_back(
+      Make(Page_Platelet, "Platelets Vector", {Grid(1294, "", Plain({"V1", "V2", "V3"}, "F14.5"), 1)}, false));
+  p.push_back(Rules_Page(Page_Size_Rules, "Broadening rules on reflections", 1387, "Sz",
+                         "n1 H + n2 K + n3 L = n4 N + n5", 9));
+  p.push_back(Make(Page_Harmonics, "Broadening Size (SH)",
+                   {List(Id_Size_Class, "Laue class:", Harmonic_Class_Items()),
+                    Grid(Id_Size_Harmonics, "", Pairs(Titles("Y", 1, 9), "F14.5", 12), 1)},
+                   false));
+  p.push_back(Make(Page_General_Size, "Generalized Size Parameters",
+                   {Grid(1394, "", Pairs(Titles("Sz", 1, 6), "F14.5", 12), 1)}, false));
+  return p;
+}
+
+}  // namespace
+
+std::vector<kit::Dialog_Resource> Model_Dialog_Resources() {
+  std::vector<kit::Dialog_Resource> d = {Points_Dialog(),      Coefficients_Dialog(), Instrument_Dialog(),
+                                         Further_Dialog(),     Intensities_Dialog(),  Shifts_Dialog(),
+                                         Microstructure_Dialog()};
+  for (auto& p : Shift_Pages()) d.push_back(std::move(p));
+  for (auto& p : Microstructure_Pages()) d.push_back(std::move(p));
+  return d;
+}
+
+}  // namespace pelquin
