@@ -362,23 +362,29 @@ inline double Work_Units(std::int64_t units, double x) {
 inline double Units_Ns(std::int64_t units) { return 1.3 * static_cast<double>(units); }
 
 /// `work` units in `items` even shares (as the point pass shares a block in Point_Shares),
-/// in a parallel loop over the shares on `threads` (0: all), or on the calling thread (1).
+/// added into out[0..items-1]: in a parallel loop over the shares on `threads`, or on the
+/// calling thread (1).
+void Shared_Units(std::int64_t work, int items, int threads, std::vector<double>& out) {
+  const auto share = [&](int s) {
+    const std::int64_t b = work * s / items, e = work * (s + 1) / items;
+    out[static_cast<std::size_t>(s)] = Work_Units(e - b, out[static_cast<std::size_t>(s)]);
+  };
+  if (threads == 1) {
+    for (int s = 0; s < items; ++s) share(s);
+  } else {
+#pragma omp parallel for schedule(static) num_threads(std::min(threads, items))
+    for (int s = 0; s < items; ++s) share(s);
+  }
+}
+
+/// `work` units in `items` even shares on `threads` (0: all), or on the calling thread (1).
 void Region(benchmark::State& state) {
   const std::int64_t work = state.range(0);
   const int items = static_cast<int>(state.range(1));
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
   std::vector<double> out(static_cast<std::size_t>(items));
-  const auto share = [&](int s) {
-    const std::int64_t b = work * s / items, e = work * (s + 1) / items;
-    out[static_cast<std::size_t>(s)] = Work_Units(e - b, out[static_cast<std::size_t>(s)]);
-  };
   for (auto _ : state) {
-    if (threads == 1) {
-      for (int s = 0; s < items; ++s) share(s);
-    } else {
-#pragma omp parallel for schedule(static) num_threads(std::min(threads, items))
-      for (int s = 0; s < items; ++s) share(s);
-    }
+    Shared_Units(work, items, threads, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["threads"] = threads;
@@ -405,18 +411,11 @@ void Region_Then_Serial(benchmark::State& state) {
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
   const int items = ks::point_blocks::Point_Shares;
   std::vector<double> out(static_cast<std::size_t>(items) + 1);
-  const auto share = [&](int s) {
-    const std::int64_t b = work * s / items, e = work * (s + 1) / items;
-    out[static_cast<std::size_t>(s)] = Work_Units(e - b, out[static_cast<std::size_t>(s)]);
-  };
+  // The threads of an earlier case stop spinning before the count starts.
+  usleep(100000);
   const double cpu0 = Process_Seconds();
   for (auto _ : state) {
-    if (threads == 1) {
-      for (int s = 0; s < items; ++s) share(s);
-    } else {
-#pragma omp parallel for schedule(static) num_threads(std::min(threads, items))
-      for (int s = 0; s < items; ++s) share(s);
-    }
+    Shared_Units(work, items, threads, out);
     out.back() = Work_Units(serial, out.back());
     benchmark::DoNotOptimize(out.data());
   }
