@@ -11,6 +11,14 @@ namespace orvl {
 
 bool Fits_Field(double value, Field_Type field) {
   if (!std::isfinite(value)) return false;
+  // Fw.d writes a sign, the integer digits, the point and d decimals: with room for a
+  // sign and w - d - 2 integer digits, a value that stays below 10^(w - d - 2) once
+  // rounded to d decimals fits. The margin of a whole unit of the last decimal keeps the
+  // rounding on the safe side; values nearer the edge are written out to be sure.
+  const int integer_digits = field.Width - field.Decimals - 2;
+  if (field.Decimals >= 0 && integer_digits >= 1 && integer_digits <= 22 && field.Decimals <= 22 &&
+      std::fabs(value) < std::pow(10.0, integer_digits) - std::pow(10.0, -field.Decimals))
+    return true;
   const std::string format = "(f" + std::to_string(field.Width) + "." + std::to_string(field.Decimals) + ")";
   return Fortran_Write(format, value).find('*') == std::string::npos;
 }
