@@ -3,6 +3,7 @@
 #include "library/text/field_fit.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 #include "library/text/fortran_format.hpp"
@@ -15,9 +16,13 @@ bool Fits_Field(double value, Field_Type field) {
   // sign and w - d - 2 integer digits, a value that stays below 10^(w - d - 2) once
   // rounded to d decimals fits. The margin of a whole unit of the last decimal keeps the
   // rounding on the safe side; values nearer the edge are written out to be sure.
+  static constexpr double Powers_Of_Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int Top = static_cast<int>(std::size(Powers_Of_Ten)) - 1;
   const int integer_digits = field.Width - field.Decimals - 2;
-  if (field.Decimals >= 0 && integer_digits >= 1 && integer_digits <= 22 && field.Decimals <= 22 &&
-      std::fabs(value) < std::pow(10.0, integer_digits) - std::pow(10.0, -field.Decimals))
+  if (field.Decimals >= 0 && field.Decimals <= Top && integer_digits >= 1 && integer_digits <= Top &&
+      std::fabs(value) < Powers_Of_Ten[integer_digits] - 1.0 / Powers_Of_Ten[field.Decimals])
     return true;
   const std::string format = "(f" + std::to_string(field.Width) + "." + std::to_string(field.Decimals) + ")";
   return Fortran_Write(format, value).find('*') == std::string::npos;
