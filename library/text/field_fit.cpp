@@ -29,9 +29,15 @@ bool Fits_Field(double value, Field_Type field) {
 }
 
 bool Fits_Integer_Field(int64_t value, int width) {
-  // Iw holds width digits, or width - 1 digits after a minus sign.
-  const std::string digits = std::to_string(value);
-  return static_cast<int>(digits.size()) <= width;
+  // Iw holds width digits, or width - 1 digits after a minus sign; a value has at least
+  // one digit and at most 19.
+  const int room = value < 0 ? width - 1 : width;
+  if (room >= 19) return true;
+  if (room <= 0) return false;
+  const uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  uint64_t limit = 1;
+  for (int d = 0; d < room; ++d) limit *= 10;
+  return magnitude < limit;
 }
 
 std::string Short_Number_Text(double value) {

@@ -71,6 +71,20 @@ TEST(Field_Fit, AgreesWithTheWrittenFieldAroundEveryEdge) {
   }
 }
 
+// Iw takes a value whose decimal text, sign included, has at most w characters.
+TEST(Field_Fit, IntegersFitWhenTheirTextDoes) {
+  std::vector<long long> values{0, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
+                                std::numeric_limits<long long>::min() + 1};
+  for (long long p = 1; p <= 1000000000000000000LL; p *= 10)
+    for (const long long v : {p - 1, p, p + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  for (const long long v : values)
+    for (int w = -1; w <= 21; ++w)
+      EXPECT_EQ(orvl::Fits_Integer_Field(v, w), static_cast<int>(std::to_string(v).size()) <= w) << v << " in i" << w;
+}
+
 TEST(Field_Fit, MessagesNameTheValueAndTheField) {
   EXPECT_EQ(orvl::Field_Overflow_Text("intensity", 2.0e9, {14, 4}),
             "the intensity 2e+09 cannot be written in its field of 14 columns with 4 decimals");
