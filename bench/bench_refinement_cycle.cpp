@@ -31,8 +31,13 @@
 // an element of it costs. With what a pair costs (s_per_pair of the pattern and cycle
 // cases), each threshold in time becomes one in pairs, reflections or elements.
 //
+// Region_Then_Serial/work/serial/threads follows such a region with serial units on the
+// calling thread alone and counts the processor time of the whole process (cpu_ms): what
+// the region's waiting threads cost after it, and what they take from the serial part.
+//
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
 // scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
+// Region_Then_Serial/work/serial/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
 // first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
@@ -43,6 +48,7 @@
 // (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -356,26 +362,65 @@ inline double Work_Units(std::int64_t units, double x) {
 inline double Units_Ns(std::int64_t units) { return 1.3 * static_cast<double>(units); }
 
 /// `work` units in `items` even shares (as the point pass shares a block in Point_Shares),
-/// in a parallel loop over the shares on `threads` (0: all), or on the calling thread (1).
+/// added into out[0..items-1]: in a parallel loop over the shares on `threads`, or on the
+/// calling thread (1).
+void Shared_Units(std::int64_t work, int items, int threads, std::vector<double>& out) {
+  const auto share = [&](int s) {
+    const std::int64_t b = work * s / items, e = work * (s + 1) / items;
+    out[static_cast<std::size_t>(s)] = Work_Units(e - b, out[static_cast<std::size_t>(s)]);
+  };
+  if (threads == 1) {
+    for (int s = 0; s < items; ++s) share(s);
+  } else {
+#pragma omp parallel for schedule(static) num_threads(std::min(threads, items))
+    for (int s = 0; s < items; ++s) share(s);
+  }
+}
+
+/// `work` units in `items` even shares on `threads` (0: all), or on the calling thread (1).
 void Region(benchmark::State& state) {
   const std::int64_t work = state.range(0);
   const int items = static_cast<int>(state.range(1));
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
   std::vector<double> out(static_cast<std::size_t>(items));
-  const auto share = [&](int s) {
-    const std::int64_t b = work * s / items, e = work * (s + 1) / items;
-    out[static_cast<std::size_t>(s)] = Work_Units(e - b, out[static_cast<std::size_t>(s)]);
-  };
   for (auto _ : state) {
-    if (threads == 1) {
-      for (int s = 0; s < items; ++s) share(s);
-    } else {
-#pragma omp parallel for schedule(static) num_threads(std::min(threads, items))
-      for (int s = 0; s < items; ++s) share(s);
-    }
+    Shared_Units(work, items, threads, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["threads"] = threads;
+}
+
+/// The processor time of the whole process so far, in seconds (every thread's).
+double Process_Seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1.0e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+/// What the waiting threads of a region cost the serial work after it: a region of
+/// `work` units in Point_Shares shares on `threads` (0: all; 1: no region), then `serial`
+/// units on the calling thread alone, as the serial parts of a pass follow its regions.
+/// Counter cpu_ms: the processor time of the process per iteration, that of the units
+/// themselves in the one-thread case. With the run time's default wait policy each
+/// waiting thread spins for milliseconds after the region (OMP_WAIT_POLICY=passive: it
+/// sleeps), and on a loaded machine the spinning threads take processors from the serial
+/// part.
+void Region_Then_Serial(benchmark::State& state) {
+  const std::int64_t work = state.range(0), serial = state.range(1);
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
+  const int items = ks::point_blocks::Point_Shares;
+  std::vector<double> out(static_cast<std::size_t>(items) + 1);
+  // The threads of an earlier case stop spinning before the count starts.
+  usleep(100000);
+  const double cpu0 = Process_Seconds();
+  for (auto _ : state) {
+    Shared_Units(work, items, threads, out);
+    out.back() = Work_Units(serial, out.back());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["threads"] = threads;
+  state.counters["cpu_ms"] = 1.0e3 * (Process_Seconds() - cpu0) / static_cast<double>(state.iterations());
 }
 
 /// The sum of Point_Shares shares of the normal equations of `n` parameters, as the pass
@@ -443,6 +488,11 @@ BENCHMARK(Region)
                    {15, 64},
                    {1, 0}})
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(Region_Then_Serial)
+    ->ArgNames({"work", "serial", "threads"})
+    ->ArgsProduct({{30000000}, {3000000, 15000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(Reflections)
     ->ArgNames({"count", "units", "threads"})

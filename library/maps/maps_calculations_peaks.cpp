@@ -63,6 +63,18 @@ bool Is_Local_Maximum(const std::vector<int32_t>& imap, const Map_Grid& g, int32
   return true;
 }
 
+/// y rounded to the nearest integer, halves away from zero, as std::lround and the cast
+/// give it, without the library call where |y| < 2^23: there the truncated value and
+/// the fraction left are exact.
+int32_t Round_Half_Away(float y) {
+  if (std::fabs(y) < 8388608.0f) {
+    const int32_t i = static_cast<int32_t>(y);
+    const float f = y - static_cast<float>(i);
+    return i + static_cast<int32_t>(f >= 0.5f) - static_cast<int32_t>(f <= -0.5f);
+  }
+  return static_cast<int32_t>(std::lround(y));
+}
+
 /// The map scaled so that its largest magnitude is 1000, rounded halves away from zero
 /// (absolute values with `absolute`); empty when the map is all zeros.
 std::vector<int32_t> Integer_Map(const Map_Array_Type& rho, bool absolute) {
@@ -82,7 +94,7 @@ std::vector<int32_t> Integer_Map(const Map_Array_Type& rho, bool absolute) {
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < nz; ++k)
     for (std::size_t p = static_cast<std::size_t>(k) * plane; p < static_cast<std::size_t>(k + 1) * plane; ++p) {
-      const int32_t v = static_cast<int32_t>(std::lround(rho.Values[p] * scale));
+      const int32_t v = Round_Half_Away(rho.Values[p] * scale);
       imap[p] = absolute ? std::abs(v) : v;
     }
   return imap;

@@ -77,19 +77,27 @@ bool Is_Exponent_Letter(char c) { return c == 'E' || c == 'e'; }
 /// One word of GETNUM as a number, letters taken as upper case; false (with the error
 /// state set) when the word is not one.
 bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
-  for (char c : word) {
-    if (!(Is_Digit(c) || c == '.' || c == '-' || Is_Exponent_Letter(c))) {
+  // One pass checks the characters and finds the first exponent letter and the first
+  // point before it.
+  std::size_t e_at = std::string_view::npos, dot_at = std::string_view::npos;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (Is_Digit(c) || c == '-') continue;
+    if (c == '.') {
+      if (dot_at == std::string_view::npos && e_at == std::string_view::npos) dot_at = i;
+    } else if (Is_Exponent_Letter(c)) {
+      if (e_at == std::string_view::npos) e_at = i;
+    } else {
       Set_Text_Error(Getnum_Bad_Character);
       return false;
     }
   }
   const bool negative = word[0] == '-';
   const int32_t start = negative ? 2 : 1;
-  const std::size_t e_at = std::min(word.find('E'), word.find('e'));
   const int32_t e_pos = e_at == std::string_view::npos ? 0 : static_cast<int32_t>(e_at) + 1;
   const std::string_view mantissa = e_pos > 0 ? word.substr(0, static_cast<std::size_t>(e_pos - 1)) : word;
   const int32_t m_len = static_cast<int32_t>(mantissa.size());
-  const int32_t dot = Index(mantissa, ".");
+  const int32_t dot = dot_at == std::string_view::npos ? 0 : static_cast<int32_t>(dot_at) + 1;
   int32_t p = (dot > 0 ? dot : m_len + 1) - start - 1;
 
   float real = 0.0f;

@@ -113,11 +113,19 @@ inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4
 
 /// The team of a block of points whose pairs take `pair_ns` each: as many threads as the
 /// work pays for (orvl::Team_For_Work), capped by the threads of the pass and by the shares
-/// that have points (1: on the calling thread, no parallel region).
+/// that have points (1: on the calling thread, no parallel region), and then the fewest
+/// threads that finish as soon. The shares go to the threads in equal runs, so a block
+/// takes as long as the ceil(Point_Shares / team) shares of its busiest thread: 8 threads
+/// are as quick as 14 (two shares each), and the 6 spare ones would only be woken, wait
+/// in the region's barrier and spin afterwards, taking processors from the working ones
+/// on a loaded machine.
 inline int Point_Team(const Shares_Type& shares, int threads, double pair_ns,
                       double share_ns = orvl::Thread_Share_Ns) {
-  const int paid = orvl::Team_For_Work(static_cast<double>(shares.Pairs) * pair_ns, threads, share_ns);
-  return std::max(1, std::min(paid, shares.With_Points));
+  const int paid = std::max(1, std::min(orvl::Team_For_Work(static_cast<double>(shares.Pairs) * pair_ns, threads,
+                                                             share_ns),
+                                        shares.With_Points));
+  const int per_thread = (Point_Shares + paid - 1) / paid;
+  return (Point_Shares + per_thread - 1) / per_thread;
 }
 
 /// The work of one thread that pays for one more thread of the pass: orvl::Thread_Share_Ns,

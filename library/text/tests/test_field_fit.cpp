@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "library/text/field_fit.hpp"
+#include "library/text/fortran_format.hpp"
 
 namespace {
 
@@ -42,6 +44,45 @@ TEST(Field_Fit, ValuesAtTheEdgesOfTheirFields) {
   } integers[] = {{-999, 4, true}, {9999, 4, true}, {-1000, 4, false}, {10000, 4, false}, {2000000000, 10, true},
                   {-2000000000, 10, false}};
   for (const auto& c : integers) EXPECT_EQ(orvl::Fits_Integer_Field(c.value, c.width), c.fits) << c.value;
+}
+
+// Whatever the value, the check says what the formatter writes: no asterisks in Fw.d.
+TEST(Field_Fit, AgreesWithTheWrittenFieldAroundEveryEdge) {
+  const orvl::Field_Type fields[] = {{14, 5}, {10, 4}, {12, 3}, {8, 4}, {10, 3}, {7, 5}, {6, 5}, {5, 2}, {4, 0},
+                                     {3, 0}, {2, 0}, {6, 0}, {9, 1}, {30, 4}};
+  for (const orvl::Field_Type f : fields) {
+    const std::string format = "(f" + std::to_string(f.Width) + "." + std::to_string(f.Decimals) + ")";
+    const auto written_fits = [&](double v) { return orvl::Fortran_Write(format, v).find('*') == std::string::npos; };
+    std::vector<double> values{0.0, -0.0, 0.4, -0.4, 0.5, -0.5, 0.99999, -0.99999, 1.0, -1.0};
+    // Around each power of ten, just inside and outside the field once rounded.
+    for (int e = -6; e <= 26; ++e) {
+      const double p = std::pow(10.0, e);
+      for (const double d : {0.0, 0.5, 1.0, 5.0})
+        for (const int k : {-1, 0, 1}) {
+          const double unit = std::pow(10.0, -f.Decimals);
+          const double v = p - d * unit + k * 1.0e-3 * unit;
+          values.push_back(v);
+          values.push_back(-v);
+          values.push_back(std::nextafter(v, 0.0));
+          values.push_back(std::nextafter(v, INFINITY));
+        }
+    }
+    for (const double v : values) EXPECT_EQ(orvl::Fits_Field(v, f), written_fits(v)) << v << " in " << format;
+  }
+}
+
+// Iw takes a value whose decimal text, sign included, has at most w characters.
+TEST(Field_Fit, IntegersFitWhenTheirTextDoes) {
+  std::vector<long long> values{0, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
+                                std::numeric_limits<long long>::min() + 1};
+  for (long long p = 1; p <= 1000000000000000000LL; p *= 10)
+    for (const long long v : {p - 1, p, p + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  for (const long long v : values)
+    for (int w = -1; w <= 21; ++w)
+      EXPECT_EQ(orvl::Fits_Integer_Field(v, w), static_cast<int>(std::to_string(v).size()) <= w) << v << " in i" << w;
 }
 
 TEST(Field_Fit, MessagesNameTheValueAndTheField) {

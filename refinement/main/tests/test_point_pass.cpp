@@ -443,8 +443,16 @@ TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
   EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(false, 30)), 1);
   EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(true, 30)), 2);
   EXPECT_EQ(Point_Team(sh, 64, 1.0e6), Point_Shares);
-  EXPECT_EQ(Point_Team(sh, 6, 1.0e6), 6);
   EXPECT_EQ(Point_Team(sh, 64, 1.0, 1.0), Point_Shares);
+  // Of the threads the work pays for, the fewest whose busiest thread has as many shares:
+  // threads paid for -> team (shares of the busiest thread).
+  const std::array<std::array<int, 2>, 15> teams{{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {7, 5}, {8, 8},
+                                                  {9, 8}, {10, 8}, {11, 8}, {12, 8}, {13, 8}, {14, 8}, {15, 15}}};
+  for (const auto& [paid, team] : teams) {
+    EXPECT_EQ(Point_Team(sh, paid, 1.0e6), team) << paid;
+    const int busiest = (Point_Shares + team - 1) / team;
+    EXPECT_EQ(busiest, (Point_Shares + paid - 1) / paid) << paid;
+  }
 }
 
 // The walk hands each share its points in chunks of at most a block, in point order: the
