@@ -4,6 +4,7 @@
 #include <string>
 
 #include "programs/pelquin/model_dialogs.hpp"
+#include "programs/pelquin/resource_builders.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 
 namespace pelquin {
@@ -18,51 +19,17 @@ using kit::Field_Kind;
 /// Grid columns: value and refine box for each title.
 std::vector<kit::Grid_Column_Resource> Pairs(const std::vector<std::string>& titles, const char* format,
                                              std::int32_t width = 11) {
-  std::vector<kit::Grid_Column_Resource> c;
-  for (const std::string& t : titles) {
-    c.push_back(Column(t, Cell_Kind::Real, format));
-    c.back().Width = width;
-    c.push_back(Column("", Cell_Kind::Check));
-    c.back().Width = 2;
-  }
-  return c;
+  return Pair_Columns(titles, format, width);
 }
-
-kit::Field_Resource Grid(std::int32_t id, const char* caption, std::vector<kit::Grid_Column_Resource> columns,
-                         std::int32_t rows) {
-  kit::Field_Resource g = Field(id, Field_Kind::Grid, caption);
-  g.Columns = std::move(columns);
-  g.Rows = rows;
-  return g;
-}
-
-kit::Field_Resource List(std::int32_t id, const char* caption, std::vector<std::string> items) {
-  kit::Field_Resource f = Field(id, Field_Kind::Combo, caption);
-  f.Items = std::move(items);
-  return f;
-}
-
-kit::Field_Resource Counter(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
-  kit::Field_Resource f = Field(id, Field_Kind::Spin, caption);
-  f.Min = min;
-  f.Max = max;
-  return f;
-}
-
-kit::Field_Resource Push(std::int32_t id, const char* text) { return Field(id, Field_Kind::Push_Button, text); }
 
 /// A dialog with the fields and, for a top dialog, Refine All, Fix All, OK and Cancel.
 kit::Dialog_Resource Make(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields,
                           bool buttons = true, std::int32_t width = 0) {
-  kit::Dialog_Resource d;
-  d.Id = id;
-  d.Title = title;
-  d.Width = width;
-  d.Fields = std::move(fields);
+  kit::Dialog_Resource d = Dialog(id, title, std::move(fields), width);
   if (buttons)
     for (auto [b, text] : {std::pair{Id_Refine_All, "Refine All"}, {Id_Fix_All, "Fix All"}, {kit::Id_Ok, "OK"},
                            {kit::Id_Cancel, "Cancel"}})
-      d.Fields.push_back(Push(b, text));
+      d.Fields.push_back(Button(b, text));
   return d;
 }
 
@@ -83,8 +50,8 @@ kit::Dialog_Resource Points_Dialog() {
   columns[2].Width = 2;
   kit::Dialog_Resource d =
       Make(Dialog_Background_Points, "Background Points",
-           {linear, cubic, Counter(1200, "Number of Points:", 2, 1000), Grid(1201, "", columns, 0),
-            Push(1506, "Import from Background File")});
+           {linear, cubic, Spin(1200, "Number of Points:", 2, 1000), Grid(1201, "", columns, 0),
+            Button(1506, "Import from Background File")});
   d.Height = 560;
   return d;
 }
@@ -122,7 +89,7 @@ kit::Dialog_Resource Further_Dialog() {
   columns[0].Width = 14;
   for (auto& c : Pairs({"Coefficients"}, "F10.4", 12)) columns.push_back(c);
   return Make(Dialog_Further, "Rigid Body Parameters",
-              {Counter(1274, "Number of Parameters:", 0, 100), Grid(1350, "", columns, 0)});
+              {Spin(1274, "Number of Parameters:", 0, 100), Grid(1350, "", columns, 0)});
 }
 
 kit::Dialog_Resource Intensities_Dialog() {
@@ -179,7 +146,7 @@ std::vector<kit::Dialog_Resource> Shift_Pages() {
           Rules_Page(Page_Shift_Rules, "Rules for Shifts on Bragg Pos.", 1277, "Shift", "n1 H+ n2 K+ n3 L=n4 N + n5",
                      10),
           Make(Page_Shift_General, "General Shift Formulation",
-               {List(Id_Shift_Class, "Laue Class:", Shift_Class_Items()),
+               {Combo(Id_Shift_Class, "Laue Class:", Shift_Class_Items()),
                 Grid(Id_Shift_General, "", Pairs(Titles("D", 1, 21), "F12.5", 12), 1)},
                false)};
 }
@@ -188,7 +155,7 @@ std::vector<kit::Dialog_Resource> Shift_Pages() {
 
 kit::Dialog_Resource Microstructure_Dialog() {
   return Make(Dialog_Microstructure, "Anisotropic Microestructure Information",
-              {List(1413, "Model:",
+              {Combo(1413, "Model:",
                     {"Strain/Size parameters according to selected models", "General Strain formulation",
                      "General Size formulation", "General Size and Strain formulation (Quadratic form)",
                      "General Size and Strain formulation"}),
@@ -201,7 +168,7 @@ std::vector<kit::Dialog_Resource> Microstructure_Pages() {
   p.push_back(Make(Page_Strain, "Strain",
                    {Grid(1385, "Anisotropic strain parameters", Pairs({"Str1", "Str2", "Str3"}, "F12.5", 12), 1),
                     Grid(1414, "Lorentzian strain mixing coefficient", Pairs({"XI"}, "F14.5", 14), 1),
-                    List(1310, "Model:",
+                    Combo(1310, "Model:",
                          {"None", "Axial Vector", "Additional Strain Parameters", "Broadening Model (Quartic form)"}),
                     kit::Tab_Pages(1410, {Page_Axial, Page_More_Strain, Page_Quartic})},
                    false));
@@ -209,11 +176,11 @@ std::vector<kit::Dialog_Resource> Microstructure_Pages() {
   p.push_back(Make(Page_More_Strain, "Additional Parameters",
                    {Grid(1398, "", Pairs(Titles("Str", 4, 15), "F14.5", 12), 1)}, false));
   p.push_back(Make(Page_Quartic, "Broadening model (Quartic form)",
-                   {List(Id_Strain_Class, "Laue class:", Strain_Class_Items()),
+                   {Combo(Id_Strain_Class, "Laue class:", Strain_Class_Items()),
                     Grid(Id_Strain_Quartic, "", Pairs(Titles("S", 1, 15), "F14.5", 12), 1)},
                    false));
   p.push_back(Make(Page_Size, "Size",
-                   {List(1255, "Model:",
+                   {Combo(1255, "Model:",
                          {"None", "Platelets Vector Size", "Rules for Broadening on reflections",
                           "Anisotropic Lorentzian size broadening (Spherical Harmonic)"}),
                     kit::Tab_Pages(1290, {Page_Platelet, Page_Size_Rules, Page_Harmonics, Page_General_Size})},
@@ -223,7 +190,7 @@ std::vector<kit::Dialog_Resource> Microstructure_Pages() {
   p.push_back(Rules_Page(Page_Size_Rules, "Broadening rules on reflections", 1387, "Sz",
                          "n1 H + n2 K + n3 L = n4 N + n5", 9));
   p.push_back(Make(Page_Harmonics, "Broadening Size (SH)",
-                   {List(Id_Size_Class, "Laue class:", Harmonic_Class_Items()),
+                   {Combo(Id_Size_Class, "Laue class:", Harmonic_Class_Items()),
                     Grid(Id_Size_Harmonics, "", Pairs(Titles("Y", 1, 9), "F14.5", 12), 1)},
                    false));
   p.push_back(Make(Page_General_Size, "Generalized Size Parameters",

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "programs/pelquin/option_dialogs.hpp"
+#include "programs/pelquin/resource_builders.hpp"
 
 namespace pelquin {
 
@@ -15,27 +16,6 @@ using kit::Column;
 using kit::Field;
 using kit::Field_Kind;
 using kit::Inside;
-
-kit::Field_Resource Spin(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
-  kit::Field_Resource f = Field(id, Field_Kind::Spin, caption);
-  f.Min = min;
-  f.Max = max;
-  return f;
-}
-
-kit::Field_Resource Real(std::int32_t id, const char* caption, const char* format) {
-  kit::Field_Resource f = Field(id, Field_Kind::Real, caption);
-  f.Format = format;
-  return f;
-}
-
-kit::Field_Resource Check(std::int32_t id, const char* text) { return Field(id, Field_Kind::Check, text); }
-
-kit::Field_Resource Combo(std::int32_t id, const char* caption, std::vector<std::string> items) {
-  kit::Field_Resource f = Field(id, Field_Kind::Combo, caption);
-  f.Items = std::move(items);
-  return f;
-}
 
 /// A grid of real columns titled `titles` in `format`, `rows` rows.
 kit::Field_Resource Real_Grid(std::int32_t id, const std::vector<std::string>& titles, const char* format,
@@ -60,20 +40,7 @@ kit::Field_Resource Check_Grid(std::int32_t id, std::int32_t columns, std::int32
   return g;
 }
 
-kit::Dialog_Resource Dialog(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields,
-                            std::int32_t width = 0) {
-  kit::Dialog_Resource d;
-  d.Id = id;
-  d.Title = title;
-  d.Fields = std::move(fields);
-  d.Width = width;
-  return d;
-}
-
-void Ok_Cancel(std::vector<kit::Field_Resource>& f) {
-  f.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
-  f.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
-}
+void Add_Ok_Cancel(std::vector<kit::Field_Resource>& f) { Append(f, Ok_Cancel()); }
 
 const std::vector<std::string> Job_Types = {"X-Ray", "X-Ray - Pattern calculation", "Neutron",
                                             "Neutron - Pattern Calculation", "T.O.F.", "T.O.F. - Pattern Calculation"};
@@ -191,7 +158,7 @@ std::vector<kit::Field_Resource> Phase_Controls(std::int32_t count, const char* 
 std::vector<kit::Dialog_Resource> Restraint_Dialogs() {
   std::vector<kit::Field_Resource> f = {kit::Tab_Pages(1508, {Page_Limits, Page_Linear, Page_Distances, Page_Angles,
                                                               Page_Moments})};
-  Ok_Cancel(f);
+  Add_Ok_Cancel(f);
   kit::Dialog_Resource main = Dialog(Dialog_Restraints, "Restraints Information", f, 1100);
 
   kit::Field_Resource relations =
@@ -268,7 +235,7 @@ std::vector<kit::Dialog_Resource> Output_Dialogs() {
       Inside(1087, Check(1019, "Summary of refined parameters (RPA)")),
       Inside(1087, Check(1020, "Crystallographic Information File (CIF)")),
       kit::Tab_Pages(1550, {Page_Output_General, Page_Output_Patterns, Page_Output_Phases})};
-  Ok_Cancel(f);
+  Add_Ok_Cancel(f);
   std::vector<kit::Dialog_Resource> d = {Dialog(Dialog_Output, "Output Information", f, 980)};
   std::vector<std::int32_t> general(std::begin(Output_General_Pages), std::end(Output_General_Pages));
   std::vector<std::int32_t> patterns(std::begin(Output_Pattern_Pages), std::end(Output_Pattern_Pages));

@@ -18,30 +18,14 @@ using kit::Column;
 using kit::Field;
 using kit::Field_Kind;
 
-kit::Field_Resource Combo(std::int32_t id, const char* caption, std::vector<std::string> items) {
-  kit::Field_Resource f = Field(id, Field_Kind::Combo, caption);
-  f.Items = std::move(items);
-  return f;
-}
-
 kit::Field_Resource Grid(std::int32_t id, std::vector<kit::Grid_Column_Resource> columns, std::int32_t rows) {
-  kit::Field_Resource g = Field(id, Field_Kind::Grid, "");
-  g.Columns = std::move(columns);
-  g.Rows = rows;
-  return g;
+  return pelquin::Grid(id, "", std::move(columns), rows);
 }
 
-kit::Dialog_Resource Dialog(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields,
+kit::Dialog_Resource Pattern_Dialog(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields,
                             bool ok_cancel = true) {
-  kit::Dialog_Resource d;
-  d.Id = id;
-  d.Title = title;
-  d.Fields = std::move(fields);
-  if (ok_cancel) {
-    d.Fields.push_back(Button(kit::Id_Ok, "OK"));
-    d.Fields.push_back(Button(kit::Id_Cancel, "Cancel"));
-  }
-  return d;
+  if (ok_cancel) Append(fields, Ok_Cancel());
+  return pelquin::Dialog(id, title, std::move(fields));
 }
 
 /// The peak shapes of a pattern, in the order of the choice.
@@ -74,11 +58,11 @@ kit::Dialog_Resource Patterns_Dialog() {
                                         Button(1134, "Excluded Regions"),
                                         Button(1039, "Geometry/IRF"),
                                         Button(1129, "User Scatt. Factors")};
-  return Dialog(Dialog_Patterns_Info, "Patterns Information", f);
+  return Pattern_Dialog(Dialog_Patterns_Info, "Patterns Information", f);
 }
 
 kit::Dialog_Resource Profile_Data_Dialog() {
-  return Dialog(Dialog_Profile_Data, "Profile Data Information",
+  return Pattern_Dialog(Dialog_Profile_Data, "Profile Data Information",
                 {kit::Tab_Pages(1441, {Page_Data_File, Page_Job, Page_Range_Shape})});
 }
 
@@ -101,11 +85,11 @@ kit::Dialog_Resource Data_File_Page() {
                                                           {1170, "X'Celerator (PANalytical)"},
                                                           {1171, "ISIS multi-bank normalized"}};
   for (const auto& [id, text] : formats) f.push_back(Radio(id, text, 1));
-  return Dialog(Page_Data_File, "Data File / Format", f, false);
+  return Pattern_Dialog(Page_Data_File, "Data File / Format", f, false);
 }
 
 kit::Dialog_Resource Job_Page() {
-  return Dialog(Page_Job, "Refinement / Simulation",
+  return Pattern_Dialog(Page_Job, "Refinement / Simulation",
                 {Radio(1153, "X-Ray", 1), Radio(1154, "Neutron - CW (Nuclear and Magnetic)", 1),
                  Radio(1155, "Neutron - T.O.F (Nuclear and Magnetic)", 1), Radio(1156, "Pattern Calculation (X-Ray)", 1),
                  Radio(1157, "Pattern Calculation (Neutron - CW)", 1),
@@ -116,7 +100,7 @@ kit::Dialog_Resource Job_Page() {
 }
 
 kit::Dialog_Resource Range_Shape_Page() {
-  return Dialog(Page_Range_Shape, "Pattern Calculation/Peak Shape",
+  return Pattern_Dialog(Page_Range_Shape, "Pattern Calculation/Peak Shape",
                 {Combo(1107, "Peak shape:", Peak_Shapes), Radio(1286, "Codefil.SHP", 2), Radio(1288, "Global.SHP", 2),
                  Radio(1162, "2Theta", 3), Radio(1163, "T.O.F. (microseconds)", 3), Radio(1164, "Energy (keV)", 3),
                  Field(1098, Field_Kind::Label, "Theta_min:"), Real(1165, "", "F11.4"),
@@ -127,7 +111,7 @@ kit::Dialog_Resource Range_Shape_Page() {
 }
 
 kit::Dialog_Resource Geometry_Dialog() {
-  return Dialog(Dialog_Geometry, "Pattern Diffraction Geometry",
+  return Pattern_Dialog(Dialog_Geometry, "Pattern Diffraction Geometry",
                 {Combo(1114, "Geometry:",
                        {"Bragg-Brentano or Debye-Scherrer  Geometry", "Flat Plate PSD Geometry",
                         "Lorent Polarization NOT perfomed", "Transmission Geometry (Stoe Geometry)",
@@ -136,7 +120,7 @@ kit::Dialog_Resource Geometry_Dialog() {
 }
 
 kit::Dialog_Resource Irf_Page() {
-  return Dialog(Page_Irf, "IRF",
+  return Pattern_Dialog(Page_Irf, "IRF",
                 {Radio(1108, "None", 1), Radio(1295, "Ireso1", 1), Radio(20001, "Ireso2", 1), Radio(1296, "Ireso3", 1),
                  Radio(20002, "Ireso4", 1), Radio(1297, "Ireso -1", 1),
                  Radio(1298, "T.O.F. p-Voigt * B-to-b exponentials (or * Ikeda-Carpenter)", 1),
@@ -146,7 +130,7 @@ kit::Dialog_Resource Irf_Page() {
 }
 
 kit::Dialog_Resource Corrections_Page() {
-  return Dialog(Page_Corrections, "Corrections",
+  return Pattern_Dialog(Page_Corrections, "Corrections",
                 {Radio(1291, "None", 1), Radio(1292, "Linear Interpolation", 1), Radio(1293, "Empirical Function", 1),
                  Radio(1110, "Rietveld-Toraya (Exponential Function)", 2), Radio(1187, "Modified March's Function", 2),
                  Radio(1188, "March-Dollase Multiaxial Function", 2),
@@ -171,7 +155,7 @@ kit::Dialog_Resource Scattering_Dialog() {
       Column("sinTheta/Lambda", Cell_Kind::Real, "F12.5"), Column("Form factor", Cell_Kind::Real, "F12.5")};
   kit::Field_Resource total = Field(1188, Field_Kind::Integer, "Total Number of Scattering Sets:");
   kit::Dialog_Resource d =
-      Dialog(Dialog_Scattering_Sets, "User given Scattering Sets",
+      Pattern_Dialog(Dialog_Scattering_Sets, "User given Scattering Sets",
              {total,
               Field(1189, Field_Kind::Check,
                     "Analytical Function / Df',Df'' + internal exponential expansion coefficients"),
@@ -184,7 +168,7 @@ kit::Dialog_Resource Scattering_Dialog() {
 
 kit::Dialog_Resource Background_Dialog() {
   kit::Field_Resource window = Real(1112, "Number of points taken for Fourier Filter:", "F10.2", 0.0, 100000.0);
-  return Dialog(Dialog_Background, "Background Information",
+  return Pattern_Dialog(Dialog_Background, "Background Information",
                 {Radio(1067, " 6-Coefficients polynomial function", 1),
                  Radio(1070, "12-Coefficients polynomial function", 1),
                  Radio(1071, "Debye-like (12-coeff.)+ polynomial functions (6-coefficients)", 1),
@@ -197,14 +181,14 @@ kit::Dialog_Resource Background_Dialog() {
 }
 
 kit::Dialog_Resource Excluded_Dialog() {
-  return Dialog(Dialog_Excluded, "Pattern_Exclude Regions",
+  return Pattern_Dialog(Dialog_Excluded, "Pattern_Exclude Regions",
                 {Spin(1181, "Number of excluded Regions:", 0, 25),
                  Grid(1182, {Column("Lower limit", Cell_Kind::Real, "F12.2"), Column("Upper limit", Cell_Kind::Real, "F12.2")},
                       0)});
 }
 
 kit::Dialog_Resource Phases_Dialog() {
-  kit::Dialog_Resource d = Dialog(
+  kit::Dialog_Resource d = Pattern_Dialog(
       Dialog_Phases_Info, "Phases Information",
       {Field(1239, Field_Kind::Text, "Name of Phase :"),
        Combo(1270, "Calculation:",
@@ -229,11 +213,11 @@ kit::Dialog_Resource Phases_Dialog() {
 
 kit::Dialog_Resource Contribution_Dialog() {
   std::vector<std::int32_t> pages(std::begin(Contribution_Pages), std::end(Contribution_Pages));
-  return Dialog(Dialog_Contribution, "Pattern Contribution Information", {kit::Tab_Pages(1170, pages)});
+  return Pattern_Dialog(Dialog_Contribution, "Pattern Contribution Information", {kit::Tab_Pages(1170, pages)});
 }
 
 kit::Dialog_Resource Contribution_Page(std::int32_t id, std::int32_t k) {
-  return Dialog(
+  return Pattern_Dialog(
       id, ("Pattern " + std::to_string(k)).c_str(),
       {Field(1300, Field_Kind::Check, "Current Phase contributes to the pattern"), Radio(1301, "X-Ray", 1),
        Radio(1302, "Neutron (Constant Wavelength)", 1), Radio(1303, "Neutron (T.O.F)", 1),
@@ -256,7 +240,7 @@ kit::Dialog_Resource Contribution_Page(std::int32_t id, std::int32_t k) {
 
 kit::Dialog_Resource Symmetry_Dialog() {
   kit::Dialog_Resource d =
-      Dialog(Dialog_Symmetry, "Symmetry Information",
+      Pattern_Dialog(Dialog_Symmetry, "Symmetry Information",
              {Field(1233, Field_Kind::Text, "Space group:"),
               Combo(1236, "Symmetry Operators:",
                     {"Generated automatically from the symbol", "User defined",
@@ -275,7 +259,7 @@ kit::Dialog_Resource Operators_Page() {
   grid.Columns[0].Width = grid.Columns[3].Width = 4;
   grid.Columns[1].Width = grid.Columns[4].Width = 28;
   grid.Columns[2].Width = grid.Columns[5].Width = 5;
-  return Dialog(Page_Operators, "Symmetry operators",
+  return Pattern_Dialog(Page_Operators, "Symmetry operators",
                 {Combo(1235, "Laue Class:",
                        {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m", "6/mmm", "m3",
                         "m3m"}),
@@ -293,7 +277,7 @@ kit::Dialog_Resource Matrices_Page() {
     g.Columns[1].Width = 28;
     return g;
   };
-  return Dialog(Page_Matrices, "Magnetic/Displacement Operators",
+  return Pattern_Dialog(Page_Matrices, "Magnetic/Displacement Operators",
                 {Spin(1240, "Magnetic matrices per operator:", 0, 99999), matrices(1241),
                  Spin(1249, "Displacement matrices per operator:", 0, 99999), matrices(1242)},
                 false);
@@ -302,7 +286,7 @@ kit::Dialog_Resource Matrices_Page() {
 kit::Dialog_Resource Irreps_Page() {
   kit::Field_Resource basis = Grid(1243, {Column("#", Cell_Kind::Integer), Column("Basis function", Cell_Kind::Text)}, 0);
   basis.Columns[1].Width = 60;
-  return Dialog(Page_Irreps, "Irreducible representations",
+  return Pattern_Dialog(Page_Irreps, "Irreducible representations",
                 {Spin(1250, "Number of Irreducible Representations:", 0, 99999),
                  Spin(1251, "Number of Atomic basis functions:", 0, 9),
                  Field(1252, Field_Kind::Check, "Complex basis functions"), basis,

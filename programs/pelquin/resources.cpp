@@ -7,8 +7,8 @@
 
 #include "kit/graphics.hpp"
 #include "kit/resources.hpp"
-#include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
+#include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"

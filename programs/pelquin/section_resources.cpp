@@ -22,29 +22,8 @@ using kit::Inside;
 /// A grid of value and refine-box pairs titled `titles`, with `rows` rows.
 kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::vector<std::string>& titles,
                               std::int32_t rows, const char* format = "F10.5") {
-  kit::Field_Resource g = Field(id, Field_Kind::Grid, caption);
-  for (const std::string& t : titles) {
-    g.Columns.push_back(Column(t, Cell_Kind::Real, format));
-    g.Columns.back().Width = std::string(format).find("12") != std::string::npos ? 12 : 10;
-    g.Columns.push_back(Column("", Cell_Kind::Check));
-    g.Columns.back().Width = 2;
-  }
-  g.Rows = rows;
-  return g;
-}
-
-std::vector<kit::Field_Resource> Ok_Cancel() { return {Button(kit::Id_Ok, "OK"), Button(kit::Id_Cancel, "Cancel")}; }
-
-kit::Dialog_Resource Dialog(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields) {
-  kit::Dialog_Resource d;
-  d.Id = id;
-  d.Title = title;
-  d.Fields = std::move(fields);
-  return d;
-}
-
-void Append(std::vector<kit::Field_Resource>& to, const std::vector<kit::Field_Resource>& more) {
-  to.insert(to.end(), more.begin(), more.end());
+  const std::int32_t width = std::string(format).find("12") != std::string::npos ? 12 : 10;
+  return Grid(id, caption, Pair_Columns(titles, format, width), rows);
 }
 
 kit::Dialog_Resource General_Dialog() {
