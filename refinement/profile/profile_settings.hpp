@@ -65,7 +65,10 @@ struct Phase_Settings_Type {
   std::int32_t Hel = 0;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   Size_Strain Str = Size_Strain::Models;
-  std::int32_t Strain_Model = 0, Size_Model = 0, ModS = 0;
+  Special_Strain Strain_Model = Special_Strain::None;  ///< Str 0: the special strain model
+  Laue_Class Strain_Laue = Laue_Class::None;           ///< other Str: the Laue class of the strain
+  Size_Broadening Size_Model = Size_Broadening::None;
+  Shift_Model ModS = Shift_Model::None;
   std::int32_t Laue = 0;     ///< Laue-class number 1..14
   bool Own_Zero = false;     ///< the phase has its own zero shift
   bool Superspace = false;

@@ -263,8 +263,6 @@ void Size_Conditions(Run_Type& run, std::int32_t phase, std::int32_t pattern, st
 // Shift
 // ---------------------------------------------------------------------------
 
-bool Is_General_Shift(std::int32_t model) { return (model >= 101 && model <= 114) || model == -102; }
-
 /// The description blocks of the shift models, keyed by the first model of each kind:
 /// 1 uniaxial (1, -1), 2 coefficient file, -2 conditions (-2 to -10), 101 general form.
 const Model_Text_Type Shift_Descriptions[] = {
@@ -314,15 +312,16 @@ void LIST_SIZE_MODEL(std::int32_t model) { Write_Description(Size_Descriptions, 
 void LIST_STRAIN_MODEL(std::int32_t model) { Write_Description(Strain_Descriptions, model); }
 
 void LIST_SHIFT_MODEL(std::int32_t model) {
+  // The description of each form is kept under the first model of its kind.
   std::int32_t key = 0;
-  if (model == 1 || model == -1)
-    key = 1;
-  else if (model == 2)
-    key = 2;
-  else if (model <= -2 && model >= -10)
-    key = -2;
-  else if (Is_General_Shift(model))
-    key = 101;
+  switch (Form_Of(static_cast<Shift_Model>(model))) {
+    case Shift_Model_Form::Axis: key = Code_Number(Shift_Model::Cos_Axis); break;
+    case Shift_Model_Form::File: key = Code_Number(Shift_Model::Coefficient_File); break;
+    case Shift_Model_Form::Conditions: key = Code_Number(Shift_Model::Conditions_2); break;
+    case Shift_Model_Form::General: key = Code_Number(Shift_Model::General_Triclinic); break;
+    case Shift_Model_Form::None:
+    case Shift_Model_Form::Unknown: break;
+  }
   if (key == 0)
     Setup_List_Line(orvl::Fortran_Write("(a,i6)", " ==> Sorry, no shift model available! ", model));
   else
@@ -331,29 +330,29 @@ void LIST_SHIFT_MODEL(std::int32_t model) {
 
 void PROFILE_SIZE_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const std::int32_t model = run.Store.Phase_Data_Set(phase).Items.Size_Model;
-  if (model == 0) return;
-  Model_Line(model, "size");
+  const Size_Broadening model = run.Store.Phase_Data_Set(phase).Items.Size_Model;
+  if (model == Size_Broadening::None) return;
+  Model_Line(Code_Number(model), "size");
   Setup_List_Line(" ");
-  LIST_SIZE_MODEL(model);
-  if (model == 1 || model == -1) {
+  LIST_SIZE_MODEL(Code_Number(model));
+  if (Has_Size_Axis(model)) {
     Axis_Line(" => Platelet(1) or Needle(-1) axis: ", run.Store.Phase_Data_Set(phase).Items.Size_Axis);
     Setup_List_Line(" ");
-  } else if (model <= -2 && model >= -9) {
-    Size_Conditions(run, phase, pattern, -model);
-  } else if (model >= 15 && model <= 22) {
-    Harmonic_Coefficients(run, phase, pattern, model);
+  } else if (const std::int32_t conditions = Size_Condition_Count(model); conditions > 0) {
+    Size_Conditions(run, phase, pattern, conditions);
+  } else if (Is_Size_Harmonics(model)) {
+    Harmonic_Coefficients(run, phase, pattern, Code_Number(model));
   }
 }
 
 void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
   const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
-  if (ph.Str != Size_Strain::Models || ph.Strain_Model == 0) return;
-  Model_Line(ph.Strain_Model, "strain");
+  if (ph.Strain_Model == Special_Strain::None) return;
+  Model_Line(Code_Number(ph.Strain_Model), "strain");
   Setup_List_Line(" ");
-  LIST_STRAIN_MODEL(ph.Strain_Model);
-  if (ph.Strain_Model == 7) {
+  LIST_STRAIN_MODEL(Code_Number(ph.Strain_Model));
+  if (ph.Strain_Model == Special_Strain::Uniaxial) {
     Axis_Line(" => Microstrain axis: ", ph.Strain_Axis);
     Setup_List_Line(" ");
   }
@@ -361,10 +360,10 @@ void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t 
 
 void PROFILE_SHIFT_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const std::int32_t model = run.Store.Phase_Data_Set(phase).Items.ModS;
-  if (model == 0) return;
-  Model_Line(model, "hkl-dependent Shift");
-  LIST_SHIFT_MODEL(model);
+  const Shift_Model model = run.Store.Phase_Data_Set(phase).Items.ModS;
+  if (model == Shift_Model::None) return;
+  Model_Line(Code_Number(model), "hkl-dependent Shift");
+  LIST_SHIFT_MODEL(Code_Number(model));
   std::vector<float> values, codes;
   for (std::int32_t s = Phase_Slot::Shift1; s <= Phase_Slot::Shift3; ++s) {
     values.push_back(Slot(run, phase, s, pattern).Value);
@@ -372,9 +371,10 @@ void PROFILE_SHIFT_LISTING(Run_Type& run, std::int32_t phase, std::int32_t patte
   }
   Setup_List_Line(orvl::Fortran_Write("(a,3g14.6)", " => Shift parameters: ", values));
   Setup_List_Line(orvl::Fortran_Write("(a,3f14.2)", "              Codes : ", codes));
-  if (model == 1 || model == -1)
+  if (Form_Of(model) == Shift_Model_Form::Axis)
     Axis_Line(" => Shift-cos(1) or Shift-sin(-1) axis: ", run.Store.Phase_Data_Set(phase).Items.Shift_Axis);
-  if (model <= -2 && model >= -10) Shift_Conditions(run, phase, pattern, -model);
+  if (const std::int32_t conditions = Shift_Condition_Count(model); conditions > 0)
+    Shift_Conditions(run, phase, pattern, conditions);
 }
 
 }  // namespace ks
