@@ -51,7 +51,8 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
     case X_Unit::Two_Theta:
     case X_Unit::Laue: break;
   }
-  if (Job_Magnitude(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
+  if (it.Job == Data_Job::Neutron_Calculation || it.Job == Data_Job::Neutron_Tof_Calculation)
+    Setup_List_Line(" => Pattern calculation, Neutrons");
   if (!Is_Known_Job(it.Job)) Setup_Stop(run.Messages, " Invalid JOBTYP ");
 }
 

@@ -216,7 +216,7 @@ void Species_Lines(Run_Type& run, std::int32_t p) {
     }
     return;
   }
-  if (Job_Magnitude(it.Job) == 4) {
+  if (Is_Electron_Job(it.Job)) {
     Setup_List_Line(" => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2");
     Setup_List_Line("    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
     for (std::int32_t k = 1; k <= n; ++k) slots.Fp(k) = slots.Fpp(k) = 0.0f;
