@@ -127,25 +127,28 @@ Harmonic_Set Strain_Harmonics(Laue_Class model) {
   return {};
 }
 
-// The harmonics of a harmonic size model; none for the other models.
-Harmonic_Set Size_Harmonics(Size_Broadening model) {
+// The harmonics of a harmonic size model are those of the strain of the Laue class with the
+// same set (its lowest class: 6/m, 4/m and m3 keep the terms that the higher ones drop);
+// None for the other models.
+Laue_Class Size_Harmonics_Class(Size_Broadening model) {
   using S = Size_Broadening;
+  using L = Laue_Class;
   switch (model) {
-    case S::Harmonics_Monoclinic: return {9, {Y00, Y20, Y22p, Y22m, Y40, Y42p, Y42m, Y44p, Y44m}, true};
-    case S::Harmonics_Trigonal_3m: return {7, {Y00, Y20, Y40, Y43m, Y60, Y63m, Y66p}};
-    case S::Harmonics_Cubic: return {5, {Y00, K41, K61, K62, K81}};
-    case S::Harmonics_Orthorhombic: return {6, {Y00, Y20, Y22p, Y40, Y42p, Y44p}};
-    case S::Harmonics_Hexagonal: return {6, {Y00, Y20, Y40, Y60, Y66p, Y66m}};
-    case S::Harmonics_Trigonal_3: return {5, {Y00, Y20, Y40, Y43p, Y43m}};
-    case S::Harmonics_Tetragonal: return {8, {Y00, Y20, Y40, Y44p, Y44m, Y60, Y64p, Y64m}};
-    case S::Harmonics_Triclinic: return {6, {Y00, Y20, Y21p, Y21m, Y22p, Y22m}};
+    case S::Harmonics_Monoclinic: return L::Monoclinic_B;
+    case S::Harmonics_Trigonal_3m: return L::Trigonal_3m1;
+    case S::Harmonics_Cubic: return L::Cubic_Low;
+    case S::Harmonics_Orthorhombic: return L::Orthorhombic;
+    case S::Harmonics_Hexagonal: return L::Hexagonal_Low;
+    case S::Harmonics_Trigonal_3: return L::Trigonal_Low;
+    case S::Harmonics_Tetragonal: return L::Tetragonal_Low;
+    case S::Harmonics_Triclinic: return L::Triclinic;
     case S::None: case S::Platelet: case S::Needle: case S::Only_00l: case S::Only_0k0: case S::Only_h00:
     case S::Only_hk0: case S::Only_h0l: case S::Only_0kl: case S::Only_Satellites: case S::Odd_h_Odd_k:
     case S::Even_h0l: case S::Unequal_h_k: case S::Odd_h: case S::Even_h_Odd_k: case S::Odd_hk_Odd_l:
     case S::Mixed_Parity: case S::Conditions_2: case S::Conditions_3: case S::Conditions_4: case S::Conditions_5:
     case S::Conditions_6: case S::Conditions_7: case S::Conditions_8: case S::Conditions_9: case S::Quadratic: break;
   }
-  return {};
+  return L::None;
 }
 
 // The harmonics of the set at the direction of (h, k, l).
@@ -529,7 +532,7 @@ float Size_Value(const Phase_Settings_Type& ph, const std::array<float, 9>& c, f
     case S::Harmonics_Trigonal_3:
     case S::Harmonics_Tetragonal:
     case S::Harmonics_Triclinic: {
-      const Harmonic_Set set = Size_Harmonics(model);
+      const Harmonic_Set set = Strain_Harmonics(Size_Harmonics_Class(model));
       std::array<float, 9> y{};
       Harmonic_Values(ph, r, set, y);
       float s = 0.0f;

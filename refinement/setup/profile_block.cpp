@@ -311,10 +311,10 @@ void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool
   }
   LIST_PROFILE_CODES(run, phase, pattern);
   if (ph.Str == Size_Strain::Models || ph.Str == Size_Strain::Laue_Strain) {
-    PROFILE_SIZE_LISTING(run, phase, pattern);
+    PROFILE_SIZE_LISTING(run.Store, phase, pattern);
     if (ph.Strain_Model != Special_Strain::None) PROFILE_STRAIN_LISTING(run.Store, phase, pattern);
   }
-  if (ph.ModS != Shift_Model::None) PROFILE_SHIFT_LISTING(run, phase, pattern);
+  if (ph.ModS != Shift_Model::None) PROFILE_SHIFT_LISTING(run.Store, phase, pattern);
   PROFILE_CELL_LISTING(run, phase, pattern, first);
   Copy_Work_Matrices(run.Store, phase);
 }

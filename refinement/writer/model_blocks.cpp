@@ -111,32 +111,26 @@ std::vector<Slot_Group> Laue_Shift_Groups(Laue_Class laue) {
 
 /// The spherical-harmonics size coefficients of |`Size-Model`| 15 to 22, from LorSiz
 /// (coefficient `first` of them, from 0).
-std::vector<Slot_Group> Size_Harmonic_Groups(Size_Broadening model) {
-  using S = Size_Broadening;
+std::vector<Slot_Group> Size_Harmonic_Groups(std::int32_t model) {
   const auto g = [](const char* h, std::int32_t first, std::int32_t n) {
     return Slot_Group{h, Phase_Slot::LorSiz + first, n, 11, 6, 2};
   };
   switch (model) {
-    case S::Harmonics_Monoclinic:
+    case 15:
       return {g("!   Y00        Y20         Y22+       Y22-        Y40       Y42+", 0, 6),
               g("!   Y42-       Y44+        Y44-", 6, 3)};
-    case S::Harmonics_Trigonal_3m:
+    case 16:
       return {g("!   Y00        Y20         Y40        Y43-        Y60       Y63 ", 0, 6), g("!   Y66+ ", 6, 1)};
-    case S::Harmonics_Cubic: return {g("!   K00        K41         K61        K62         K81 ", 0, 5)};
-    case S::Harmonics_Orthorhombic: return {g("!   Y00        Y20         Y22+       Y40         Y42+      Y44+ ", 0, 6)};
-    case S::Harmonics_Hexagonal: return {g("!   Y00        Y20         Y40        Y60         Y66+      Y66- ", 0, 6)};
-    case S::Harmonics_Trigonal_3: return {g("!   Y00        Y20         Y40        Y43+        Y43- ", 0, 5)};
-    case S::Harmonics_Tetragonal:
+    case 17: return {g("!   K00        K41         K61        K62         K81 ", 0, 5)};
+    case 18: return {g("!   Y00        Y20         Y22+       Y40         Y42+      Y44+ ", 0, 6)};
+    case 19: return {g("!   Y00        Y20         Y40        Y60         Y66+      Y66- ", 0, 6)};
+    case 20: return {g("!   Y00        Y20         Y40        Y43+        Y43- ", 0, 5)};
+    case 21:
       return {g("!   Y00        Y20         Y40        Y44+        Y44-      Y60 ", 0, 6),
               g("!   Y64+       Y64-+ ", 6, 2)};
-    case S::Harmonics_Triclinic: return {g("!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", 0, 6)};
-    case S::None: case S::Platelet: case S::Needle: case S::Only_00l: case S::Only_0k0: case S::Only_h00:
-    case S::Only_hk0: case S::Only_h0l: case S::Only_0kl: case S::Only_Satellites: case S::Odd_h_Odd_k:
-    case S::Even_h0l: case S::Unequal_h_k: case S::Odd_h: case S::Even_h_Odd_k: case S::Odd_hk_Odd_l:
-    case S::Mixed_Parity: case S::Conditions_2: case S::Conditions_3: case S::Conditions_4: case S::Conditions_5:
-    case S::Conditions_6: case S::Conditions_7: case S::Conditions_8: case S::Conditions_9: case S::Quadratic: break;
+    case 22: return {g("!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", 0, 6)};
+    default: return {};
   }
-  return {};
 }
 
 /// The strain coefficients of the Laue class numbered `model` (-2 and 1 to 14), from Str1
@@ -249,9 +243,9 @@ void Write_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase
       const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
       out.Write("(3I3,4X,5F7.2,F12.5,F10.3)", c.Signs, c.N, s.Value, s.Code);
     }
-  } else if (const Size_Broadening harmonics = static_cast<Size_Broadening>(std::abs(model)); Is_Size_Harmonics(harmonics)) {
+  } else if (const std::int32_t a = std::abs(model); Is_Size_Harmonics(static_cast<Size_Broadening>(a))) {
     // A harmonic model given negative has the layout of its positive code.
-    Group_Lines(store, out, phase, pattern, Size_Harmonic_Groups(harmonics));
+    Group_Lines(store, out, phase, pattern, Size_Harmonic_Groups(a));
   } else if (model <= -15 || (model >= 15 && model != 30)) {
     // The reader expects six size coefficients that no layout of the writer holds.
     out.Refuse("Writing the size lines of Size-Model " + std::to_string(model));

@@ -70,7 +70,7 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
   for (const Case& c : cases) {
     SetUp();
     Ph().Size_Model = static_cast<ks::Size_Broadening>(c.model);
-    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
     EXPECT_EQ(lines.size(), c.lines) << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for size is used");
@@ -91,7 +91,7 @@ TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
   cond[3] = {{0, 0, 0}, {9, 9, 9, 9, 9}};  // beyond the model's three conditions
   for (std::int32_t i = 0; i < 4; ++i)
     S(Phase_Slot::LorSiz + i) = {0.5f * static_cast<float>(i + 1), 11.0f * static_cast<float>(i + 1), 0};
-  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[9], " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
   EXPECT_EQ(lines[10],
@@ -108,7 +108,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   Ph().Size_Model = ks::Size_Broadening::Harmonics_Trigonal_3m;
   for (std::int32_t i = 0; i < 9; ++i)
     S(Phase_Slot::LorSiz + i) = {0.125f * static_cast<float>(i), static_cast<float>(i), 0};
-  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[6], " => Coefficients of Spherical Harmonics for anisotropic size ");
   EXPECT_EQ(lines[7], "    broadening for a trigonal lattice (hexagonal setting)");
@@ -119,7 +119,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   SetUp();
   Ph().Size_Model = ks::Size_Broadening::Harmonics_Tetragonal;
   S(Phase_Slot::LorSiz + 7) = {2.5f, 81.0f, 0};
-  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(t.size(), 2u + 6u + 2u + 6u);
   EXPECT_EQ(t[13], "    Y64+       Y64-");
   EXPECT_EQ(t[14], "    0.000000    2.500000");
@@ -175,7 +175,7 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
     Ph().ModS = static_cast<ks::Shift_Model>(c.model);
     Ph().Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
     S(Phase_Slot::Shift1) = {0.25f, 31.0f, 0};
-    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run, 1, 1); });
+    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run.Store, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.model;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for hkl-dependent Shift is used");
     EXPECT_EQ(lines[1], c.description) << c.model;
@@ -198,7 +198,7 @@ TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
   run.Store.Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
   S(Phase_Slot::Shift_Coefficients) = {0.1f, 51.0f, 0};
   S(Phase_Slot::Shift_Coefficients + 1) = {-0.2f, 61.0f, 0};
-  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run, 1, 1); });
+  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(lines.size(), 1u + 7u + 2u + 1u + 3u);
   EXPECT_EQ(lines[10], " => Shift conditions and shift parameters");
   EXPECT_EQ(lines[11], "  0H +   0K +   0L =   1n +/-   0 ;    Shift-param:    0.100000  Code:      51.00");
