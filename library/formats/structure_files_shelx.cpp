@@ -154,7 +154,9 @@ float Decode_Occupancy(float q, int32_t n_free, const std::vector<float>& fv) {
   if (m < 2 || !(a > 10.0f * static_cast<float>(m))) return q;
   const float p = a - 10.0f * static_cast<float>(m);
   const float f = fv[Slot(m)];
-  return q > 0.0f ? p * f : p * (f - 1.0f);
+  // A negative code takes the complement of the free variable, so that two sites sharing
+  // it add up to p.
+  return q > 0.0f ? p * f : p * (1.0f - f);
 }
 
 void Decode_Atoms(std::vector<Atom_Site_Type>& atoms, int32_t n_free, const std::vector<float>& fv,

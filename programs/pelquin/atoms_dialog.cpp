@@ -14,6 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/special_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -33,8 +34,6 @@ constexpr const char* Format = "(f10.5)";
 constexpr const char* Shape_Format = "(f8.4)";
 constexpr const char* Sash = "SASH";
 
-std::string Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
-
 std::int32_t Option_Of(std::int32_t n_t) {
   switch (n_t) {
     case 0: return Option_Iso;
@@ -45,17 +44,7 @@ std::int32_t Option_Of(std::int32_t n_t) {
   }
 }
 
-bool Bvs_Species(const ks::Phase_Data_Type& d) {
-  return (d.Items.Jdi == 3 || d.Items.Jdi == 4) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
-}
-
 bool Is_Sash(const std::string& species) { return orvl::Strip_Text(species) == Sash; }
-
-/// Whether an atom holds a shape record: a "SASH" atom whose form factor is special (the
-/// control file gives its harmonics after its form-factor lines).
-bool Holds_Shape(const ks::Atom_Data_Type& a) {
-  return Is_Sash(a.Typ) && (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
-}
 
 /// The dialog's bookkeeping while it is open.
 struct Atoms_Run {
@@ -68,59 +57,12 @@ struct Atoms_Run {
   std::vector<std::int32_t> Layout;
 };
 
-/// Columns, kinds and headers of the grid of anisotropic and form-factor parameters.
-void Layout_Aniso(const Atom_Counts_Type& c, bool at_opening) {
-  const std::int32_t columns = c.F > 0 ? 2 * Form_Coefficients : 14;
-  if (kit::Grid_Columns(Id_Aniso) != columns) kit::Set_Grid_Columns(Id_Aniso, columns);
-  for (std::int32_t k = 1; k <= columns; ++k) {
-    kit::Set_Column_Kind(Id_Aniso, k, k % 2 == 1 ? kit::Cell_Kind::Real : kit::Cell_Kind::Check);
-    kit::Set_Column_State(Id_Aniso, k, kit::Field_State::Enabled);
-  }
-  constexpr const char* betas[] = {"B11", "B22", "B33", "B12", "B13", "B23"};
-  for (std::int32_t j = 1; j <= columns / 2; ++j) {
-    std::string title;
-    if (c.F == 0) title = j <= 6 ? betas[j - 1] : " ";
-    else if (c.A > 0) title = j <= 6 ? std::string(betas[j - 1]) + "/F" + std::to_string(j) : "F" + std::to_string(j);
-    else title = at_opening ? "F" + std::to_string(j) : "F" + Number_Field(j, 2);
-    kit::Set_Column_Label(Id_Aniso, 2 * j - 1, title);
-    kit::Set_Column_Label(Id_Aniso, 2 * j, "");
-  }
-  if (c.F == 0)
-    for (std::int32_t k = 13; k <= 14; ++k) kit::Set_Column_State(Id_Aniso, k, kit::Field_State::Read_Only);
-}
-
-/// Row `row` of the second grid from atom `atom` of the model with thermal option `option`.
-void Fill_Aniso_Row(const Pelquin_Type& e, std::int32_t row, std::int32_t number, std::int32_t atom,
-                    std::int32_t option) {
-  const ks::Store_Type& s = e.Run->Store;
-  kit::Set_Row_Label(Id_Aniso, row, Row_Label(number));
-  const bool form = option == Option_Form;
-  const std::int32_t first = form ? First_Form : First_Beta;
-  const std::int32_t values = form ? Form_Coefficients : 6;
-  // A new atom (0) starts from fixed zeros.
-  for (std::int32_t k = 0; k < values; ++k)
-    Put_Slot(e, Id_Aniso, 2 * k + 1, row, atom > 0 ? s.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
-  for (std::int32_t k = 2 * values + 1; k <= kit::Grid_Columns(Id_Aniso); ++k) {
-    kit::Put_Cell_Text(Id_Aniso, k, row, "");
-    kit::Set_Cell_State(Id_Aniso, k, row, kit::Field_State::Read_Only);
-  }
-}
-
-/// The shape record an atom uses: the atoms that hold one take the records in the order of
-/// the model's list. -1 when the atom has none.
-std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
-  std::int32_t k = 0;
-  for (std::int32_t i = 1; i <= atom; ++i)
-    if (Holds_Shape(s.Atom_Data_Set(i))) ++k;
-  return Holds_Shape(s.Atom_Data_Set(atom)) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
-}
-
 /// The three rows of a "SASH" atom in the special form-factor grid, from `r`.
 void Fill_Shape_Rows(std::int32_t r1, std::int32_t number, const ks::Shape_Record_Type& r) {
   const bool cubic = orvl::Strip_Text(r.Kind) == "klj";
   const std::int32_t option = orvl::Strip_Text(r.Kind) == "ylmp" ? 1 : cubic ? 2 : 0;
   const std::int32_t n = std::clamp(r.N_Terms, 0, 12);
-  kit::Set_Row_Label(Id_Shapes, r1, Row_Label(number));
+  kit::Set_Row_Label(Id_Shapes, r1, Atom_Row_Label(number));
   for (std::int32_t j = 0; j < 3; ++j) {
     const std::int32_t row = r1 + j;
     if (option != 0) kit::Put_Cell_Option(Id_Shapes, 1, row, option);
@@ -167,25 +109,12 @@ std::vector<std::int32_t> Layout_Of_Rows(std::int32_t n) {
   return layout;
 }
 
-/// The B cell of row i by its option: locked at 0 for anisotropic atoms.
-void Lock_B(std::int32_t i, std::int32_t option) {
-  if (option == Option_Aniso) {
-    kit::Put_Cell_Real(Id_Atoms, Col_B, i, 0.0, "F10.5");
-    kit::Put_Cell_Check(Id_Atoms, Col_B + 1, i, false);
-    kit::Set_Cell_State(Id_Atoms, Col_B, i, kit::Field_State::Read_Only);
-    kit::Set_Cell_State(Id_Atoms, Col_B + 1, i, kit::Field_State::Read_Only);
-  } else if (option == Option_Iso || option == Option_Iso_To_Aniso) {
-    kit::Set_Cell_State(Id_Atoms, Col_B, i, kit::Field_State::Enabled);
-    kit::Set_Cell_State(Id_Atoms, Col_B + 1, i, kit::Field_State::Enabled);
-  }
-}
-
 /// Labels of the "SASH" rows of the third grid and the locks of their second and third rows.
 void Relabel_Shape_Rows(std::int32_t n) {
   std::int32_t r1 = 1;
   for (std::int32_t i = 1; i <= n; ++i) {
     if (Row_Option(i) != Option_Form || !Is_Sash(kit::Get_Cell_Text(Id_Atoms, Col_Species, i))) continue;
-    kit::Set_Row_Label(Id_Shapes, r1, Row_Label(i));
+    kit::Set_Row_Label(Id_Shapes, r1, Atom_Row_Label(i));
     for (std::int32_t j = 1; j <= 2; ++j)
       for (std::int32_t c : {1, 2, 3, 6}) kit::Set_Cell_State(Id_Shapes, c, r1 + j, kit::Field_State::Read_Only);
     r1 += 3;
@@ -201,7 +130,7 @@ void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Count, n)) n = run.Rows;
   n = std::min(n, kit::Grid_Rows(Id_Atoms));
-  for (std::int32_t i = 1; i <= n; ++i) Lock_B(i, Row_Option(i));
+  for (std::int32_t i = 1; i <= n; ++i) Lock_B_Cell(Id_Atoms, i, Row_Option(i));
   const Atom_Counts_Type c = Count_Rows(n);
   const std::vector<std::int32_t> layout = Layout_Of_Rows(n);
   if (layout != run.Layout) {
@@ -209,13 +138,13 @@ void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
     Set_Enabled(Id_Aniso, c.A + c.F > 0);
     if (c.A + c.F > 0) {
       kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
-      Layout_Aniso(c, false);
+      Layout_Aniso_Grid(Id_Aniso, c, false);
       std::int32_t row = 0;
       for (std::int32_t i = 1; i <= n; ++i) {
         const std::int32_t option = Row_Option(i);
         if (option != Option_Aniso && option != Option_Form) continue;
         const std::int32_t atom = i <= run.Stored ? run.First + i - 1 : 0;
-        Fill_Aniso_Row(e, ++row, i, atom, option);
+        Fill_Aniso_Grid_Row(e, Id_Aniso, ++row, i, atom, option == Option_Form);
       }
     }
   }
@@ -246,7 +175,7 @@ void Count_Changed(Atoms_Run& run, const ks::Store_Type& s) {
     for (std::int32_t i = run.Rows + 1; i <= n; ++i) {
       for (std::int32_t c = 1; c <= 12; ++c) kit::Put_Cell_Text(Id_Atoms, c, i, "");
       kit::Put_Cell_Option(Id_Atoms, Col_Thermal, i, Option_Iso);
-      kit::Set_Row_Label(Id_Atoms, i, Row_Label(i));
+      kit::Set_Row_Label(Id_Atoms, i, Atom_Row_Label(i));
     }
   } else {
     kit::Set_Grid_Rows(Id_Atoms, n);
@@ -356,48 +285,17 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
   return true;
 }
 
-/// Stores the rows into phase p: its atoms, and the shape records of the whole list in the
-/// order of the atoms that hold them.
+/// Stores the rows into phase p with the shape records of its SASH atoms.
 bool Store_Rows(Pelquin_Type& e, const Atoms_Run& run, const std::vector<Atom_Row>& rows) {
   ks::Store_Type& s = e.Run->Store;
-  ks::Run_Items_Type& r = s.RUN_ITEMS;
-  const std::int32_t n = static_cast<std::int32_t>(rows.size());
-  // The records of the SASH atoms before and after the phase keep theirs.
-  std::vector<ks::Shape_Record_Type> before, after;
-  std::int32_t k = 0, total = 0;
-  for (std::int32_t p = 1; p <= s.NPHASE; ++p) total += s.NATM(p);
-  for (std::int32_t atom = 1; atom <= total; ++atom) {
-    if (!Holds_Shape(s.Atom_Data_Set(atom))) continue;
-    const bool in_phase = atom >= run.First && atom < run.First + s.NATM(run.Phase);
-    if (k < r.N_Shapes && !in_phase) (atom < run.First ? before : after).push_back(r.Shapes[static_cast<std::size_t>(k)]);
-    ++k;
+  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(s, run.Phase);
+  atoms.resize(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    atoms[i].Data = rows[i].Data;
+    atoms[i].Slots = rows[i].Slots;
+    atoms[i].Shape = rows[i].Shape;
   }
-  std::vector<ks::Shape_Record_Type> records = before;
-  for (const Atom_Row& a : rows)
-    if (Holds_Shape(a.Data)) records.push_back(a.Shape);
-  records.insert(records.end(), after.begin(), after.end());
-  if (records.size() > r.Shapes.size()) {
-    ks::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
-    return false;
-  }
-  const std::int32_t new_total = total - s.NATM(run.Phase) + n;
-  if (!Resize_Phase_Atoms(s, run.Phase, n)) {
-    ks::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
-    return false;
-  }
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const Atom_Row& a = rows[static_cast<std::size_t>(i - 1)];
-    const std::int32_t atom = run.First + i - 1;
-    s.Atom_Data_Set(atom) = a.Data;
-    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(atom, q) = a.Slots[static_cast<std::size_t>(q - 1)];
-  }
-  for (std::size_t q = 0; q < records.size(); ++q) r.Shapes[q] = records[q];
-  r.N_Shapes = static_cast<std::int32_t>(records.size());
-  // The reader numbers the shape records of the SASH atoms in their order.
-  std::int32_t record = 0;
-  for (std::int32_t atom = 1; atom <= new_total; ++atom)
-    if (Holds_Shape(s.Atom_Data_Set(atom))) s.Atom_Data_Set(atom).Items.Spc = ++record;
-  return true;
+  return Store_Phase_Atom_Records(s, run.Phase, atoms);
 }
 
 void Mark_Atom_Columns(const std::vector<std::int32_t>& columns, std::int32_t n, const std::string& status,
@@ -432,6 +330,70 @@ void Mark_Aniso_Rows(std::int32_t n, const std::string& status) {
 }
 
 }  // namespace
+
+bool Holds_Shape(const ks::Atom_Data_Type& a) {
+  return Is_Sash(a.Typ) && (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
+}
+
+std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
+  std::int32_t k = 0;
+  for (std::int32_t i = 1; i <= atom; ++i)
+    if (Holds_Shape(s.Atom_Data_Set(i))) ++k;
+  return Holds_Shape(s.Atom_Data_Set(atom)) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
+}
+
+std::string Atom_Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
+
+bool Bvs_Species(const ks::Phase_Data_Type& d) {
+  return (d.Items.Jdi == 3 || d.Items.Jdi == 4) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
+}
+
+void Layout_Aniso_Grid(std::int32_t grid, const Atom_Counts_Type& c, bool at_opening) {
+  const std::int32_t columns = c.F > 0 ? 2 * Form_Coefficients : 14;
+  if (kit::Grid_Columns(grid) != columns) kit::Set_Grid_Columns(grid, columns);
+  for (std::int32_t k = 1; k <= columns; ++k) {
+    kit::Set_Column_Kind(grid, k, k % 2 == 1 ? kit::Cell_Kind::Real : kit::Cell_Kind::Check);
+    kit::Set_Column_State(grid, k, kit::Field_State::Enabled);
+  }
+  static constexpr const char* betas[] = {"B11", "B22", "B33", "B12", "B13", "B23"};
+  for (std::int32_t j = 1; j <= columns / 2; ++j) {
+    std::string title;
+    if (c.F == 0) title = j <= 6 ? betas[j - 1] : " ";
+    else if (c.A > 0) title = j <= 6 ? std::string(betas[j - 1]) + "/F" + std::to_string(j) : "F" + std::to_string(j);
+    else title = at_opening ? "F" + std::to_string(j) : "F" + Number_Field(j, 2);
+    kit::Set_Column_Label(grid, 2 * j - 1, title);
+    kit::Set_Column_Label(grid, 2 * j, "");
+  }
+  if (c.F == 0)
+    for (std::int32_t k = 13; k <= 14; ++k) kit::Set_Column_State(grid, k, kit::Field_State::Read_Only);
+}
+
+void Fill_Aniso_Grid_Row(const Pelquin_Type& e, std::int32_t grid, std::int32_t row, std::int32_t number,
+                         std::int32_t atom, bool form) {
+  const ks::Store_Type& s = e.Run->Store;
+  kit::Set_Row_Label(grid, row, Atom_Row_Label(number));
+  const std::int32_t first = form ? First_Form : First_Beta;
+  const std::int32_t values = form ? Form_Coefficients : 6;
+  // A new atom (0) starts from fixed zeros.
+  for (std::int32_t k = 0; k < values; ++k)
+    Put_Slot(e, grid, 2 * k + 1, row, atom > 0 ? s.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
+  for (std::int32_t k = 2 * values + 1; k <= kit::Grid_Columns(grid); ++k) {
+    kit::Put_Cell_Text(grid, k, row, "");
+    kit::Set_Cell_State(grid, k, row, kit::Field_State::Read_Only);
+  }
+}
+
+void Lock_B_Cell(std::int32_t grid, std::int32_t i, std::int32_t option) {
+  if (option == Option_Aniso) {
+    kit::Put_Cell_Real(grid, Col_B, i, 0.0, "F10.5");
+    kit::Put_Cell_Check(grid, Col_B + 1, i, false);
+    kit::Set_Cell_State(grid, Col_B, i, kit::Field_State::Read_Only);
+    kit::Set_Cell_State(grid, Col_B + 1, i, kit::Field_State::Read_Only);
+  } else if (option == Option_Iso || option == Option_Iso_To_Aniso) {
+    kit::Set_Cell_State(grid, Col_B, i, kit::Field_State::Enabled);
+    kit::Set_Cell_State(grid, Col_B + 1, i, kit::Field_State::Enabled);
+  }
+}
 
 std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p) {
   std::int32_t others = 0;
@@ -471,51 +433,60 @@ bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n) {
   return true;
 }
 
-Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first) {
+Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_t aniso, std::int32_t p,
+                                std::int32_t first) {
   const ks::Store_Type& s = e.Run->Store;
   const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
   Atom_Counts_Type c;
-  Set_Enabled(Id_Shapes, false);
-  Set_Enabled(Id_Aniso, false);
+  Set_Enabled(aniso, false);
   const std::int32_t n = s.NATM(p);
   kit::Put_Integer(Id_Count, n);
   if (n <= 0) {
-    Set_Enabled(Id_Atoms, false);
+    Set_Enabled(atoms, false);
     return c;
   }
-  kit::Set_Grid_Rows(Id_Atoms, n);
-  kit::Set_Column_State(Id_Atoms, Col_Bvs, kit::Field_State::Read_Only);
+  kit::Set_Grid_Rows(atoms, n);
+  kit::Set_Column_State(atoms, Col_Bvs, kit::Field_State::Read_Only);
   const bool bvs = Bvs_Species(d);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t atom = first + i - 1;
     const ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
-    kit::Set_Row_Label(Id_Atoms, i, Row_Label(i));
-    kit::Put_Cell_Text(Id_Atoms, Col_Label, i, orvl::Trim_Text(a.Label));
-    kit::Put_Cell_Text(Id_Atoms, Col_Species, i, orvl::Trim_Text(a.Typ));
-    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, Id_Atoms, Col_X + 2 * k, i, s.ATOM_PARAMS(atom, AS::X + k), Format);
+    kit::Set_Row_Label(atoms, i, Atom_Row_Label(i));
+    kit::Put_Cell_Text(atoms, Col_Label, i, orvl::Trim_Text(a.Label));
+    kit::Put_Cell_Text(atoms, Col_Species, i, orvl::Trim_Text(a.Typ));
+    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, atoms, Col_X + 2 * k, i, s.ATOM_PARAMS(atom, AS::X + k), Format);
     const std::int32_t option = Option_Of(a.Items.N_t);
-    if (option != 0) kit::Put_Cell_Option(Id_Atoms, Col_Thermal, i, option);
-    Lock_B(i, option);
+    if (option != 0) kit::Put_Cell_Option(atoms, Col_Thermal, i, option);
+    Lock_B_Cell(atoms, i, option);
     if (option == Option_Aniso) ++c.A;
     if (option == Option_Form) {
       ++c.F;
       if (Is_Sash(a.Typ)) ++c.S;
     }
     if (bvs) {
-      kit::Set_Cell_State(Id_Atoms, Col_Bvs, i, kit::Field_State::Enabled);
-      kit::Put_Cell_Integer(Id_Atoms, Col_Bvs, i, a.Items.Spc);
+      kit::Set_Cell_State(atoms, Col_Bvs, i, kit::Field_State::Enabled);
+      kit::Put_Cell_Integer(atoms, Col_Bvs, i, a.Items.Spc);
     }
   }
   if (c.A + c.F > 0) {
-    Set_Enabled(Id_Aniso, true);
-    kit::Set_Grid_Rows(Id_Aniso, c.A + c.F);
-    Layout_Aniso(c, true);
+    Set_Enabled(aniso, true);
+    kit::Set_Grid_Rows(aniso, c.A + c.F);
+    Layout_Aniso_Grid(aniso, c, true);
     std::int32_t row = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t option = Option_Of(s.Atom_Data_Set(first + i - 1).Items.N_t);
-      if (option == Option_Aniso || option == Option_Form) Fill_Aniso_Row(e, ++row, i, first + i - 1, option);
+      if (option == Option_Aniso || option == Option_Form)
+        Fill_Aniso_Grid_Row(e, aniso, ++row, i, first + i - 1, option == Option_Form);
     }
   }
+  return c;
+}
+
+Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first) {
+  const ks::Store_Type& s = e.Run->Store;
+  Set_Enabled(Id_Shapes, false);
+  const Atom_Counts_Type c = Load_Atom_Rows(e, Id_Atoms, Id_Aniso, p, first);
+  const std::int32_t n = s.NATM(p);
   if (c.S > 0) {
     Set_Enabled(Id_Shapes, true);
     kit::Set_Grid_Rows(Id_Shapes, 3 * c.S);

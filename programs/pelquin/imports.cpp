@@ -5,6 +5,7 @@
 // selector whose folder becomes the working folder; the code becomes the file's path
 // without its extension, so that Save writes the control file beside it.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <initializer_list>
 
@@ -240,33 +241,51 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
                       orvl::Strip_Text(orvl::Symmetry_Error_Text));
     return false;
   }
-  One_Pattern_One_Phase(e);
-  ks::Run_Type& run = *e.Run;
-  run.Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {values[0], values[1], values[2], values[3], values[4], values[5]};
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = symbol;
-  std::int32_t nat = 0;
+  // The atoms first: a file with more than the model's list holds gives no model.
+  struct Keyword_Atom {
+    std::string Label, Species;
+    std::array<float, 5> Values{};
+    std::int32_t Count = 0;
+  };
+  const std::array<float, 6> cell = {values[0], values[1], values[2], values[3], values[4], values[5]};
+  std::vector<Keyword_Atom> atoms;
   for (std::int32_t line = 1; line <= n; ++line) {
     std::string rest = orvl::Strip_Text(lines[static_cast<std::size_t>(line - 1)]);
     if (orvl::Lower_Case(rest.substr(0, 4)) != "atom" || (rest.size() > 4 && rest[4] != ' ')) continue;
     rest = orvl::Strip_Text(rest.substr(4));
-    std::string label, species;
+    Keyword_Atom a;
     std::int32_t left = 0;
-    orvl::Cut_First_Word(rest, left, label);
-    orvl::Cut_First_Word(rest, left, species);
+    orvl::Cut_First_Word(rest, left, a.Label);
+    orvl::Cut_First_Word(rest, left, a.Species);
     orvl::GETNUM(rest, values, ints, count);
-    if (count < 3 || nat >= ks::NATS) continue;
+    if (count < 3) continue;
+    if (static_cast<std::int32_t>(atoms.size()) >= ks::NATS) {
+      ks::Error_Message("The file " + file + " has more than " + std::to_string(ks::NATS) + " atoms (line " +
+                        std::to_string(line) + "): a control file holds at most " + std::to_string(ks::NATS));
+      return false;
+    }
+    a.Count = count;
+    for (std::int32_t k = 0; k < std::min(count, 5); ++k) a.Values[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)];
+    atoms.push_back(std::move(a));
+  }
+  One_Pattern_One_Phase(e);
+  ks::Run_Type& run = *e.Run;
+  run.Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = cell;
+  run.Store.Phase_Data_Set(1).Space_Group_Symbol = symbol;
+  std::int32_t nat = 0;
+  for (const Keyword_Atom& a : atoms) {
     ++nat;
     ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(nat);
-    at.Label = orvl::Strip_Text(label).substr(0, 6);
-    at.Typ = orvl::Strip_Text(species).substr(0, 2);
+    at.Label = orvl::Strip_Text(a.Label).substr(0, 6);
+    at.Typ = orvl::Strip_Text(a.Species).substr(0, 2);
     at.Items.N_t = 0;
     auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(nat, s).Value; };
-    v(ks::Atom_Slot::X) = values[0];
-    v(ks::Atom_Slot::Y) = values[1];
-    v(ks::Atom_Slot::Z) = values[2];
-    v(ks::Atom_Slot::Biso) = count >= 4 ? values[3] : 1.0f;
-    v(ks::Atom_Slot::Occ) = count >= 5 ? values[4] : 1.0f;
+    v(ks::Atom_Slot::X) = a.Values[0];
+    v(ks::Atom_Slot::Y) = a.Values[1];
+    v(ks::Atom_Slot::Z) = a.Values[2];
+    v(ks::Atom_Slot::Biso) = a.Count >= 4 ? a.Values[3] : 1.0f;
+    v(ks::Atom_Slot::Occ) = a.Count >= 5 ? a.Values[4] : 1.0f;
   }
   run.Store.NATM(1) = nat;
   Enable_File_Commands(true);

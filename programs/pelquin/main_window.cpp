@@ -13,6 +13,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/window_messages/window_messages.hpp"
@@ -112,8 +113,8 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
 void Push_Button(Pelquin_Type& e, std::int32_t button) {
   switch (button) {
     case Id_General: Dialog_General(e); break;
-    case Id_Patterns: Not_Built("The Patterns dialog"); break;
-    case Id_Phases: Not_Built("The Phases dialog"); break;
+    case Id_Patterns: Dialog_Patterns(e); break;
+    case Id_Phases: Dialog_Phases(e); break;
     case Id_Refinement: Dialog_Refinement(e); break;
     case Id_Constraints: Dialog_Constraints(e); break;
     case Id_Restraints: Not_Built("The Box/Restraints dialog"); break;

@@ -214,6 +214,10 @@ void IMPORT_ASCII_FILE(Pelquin_Type& e);
 bool READ_CIF_FILE(Pelquin_Type& e);
 bool READ_SHELX_FILE(Pelquin_Type& e);
 bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path);
+/// The same readers under the names the structure-file imports go by.
+inline bool Import_CIF_File(Pelquin_Type& e) { return READ_CIF_FILE(e); }
+inline bool Import_SHELX_File(Pelquin_Type& e) { return READ_SHELX_FILE(e); }
+inline bool Import_Keyword_File(Pelquin_Type& e, const std::string& path) { return READ_ASCII_FILE(e, path); }
 
 // ---- template for simple calculations (template_dialog.cpp) ----
 /// `imported`: a structure was just imported and is shown in the pages.

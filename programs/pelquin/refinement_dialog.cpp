@@ -10,6 +10,7 @@
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/special_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -240,6 +241,19 @@ const char* Other_Atoms_Dialog(ks::Phase_Kind kind) {
   return nullptr;
 }
 
+/// Opens the atoms dialog of a phase of model `kind` that has one of its own; false when
+/// there is none.
+bool Special_Atoms_Dialog(Pelquin_Type& e, ks::Phase_Kind kind, std::int32_t p) {
+  using K = ks::Phase_Kind;
+  if (kind == K::Magnetic) Dialog_RefPhaAtm2(e, p);
+  else if (kind == K::Rigid_Body) Dialog_RefPhaAtm3(e, p);
+  else if (kind == K::Conical) Dialog_RefPhaAtm4(e, p);
+  else if (kind == K::Crystal_Magnetic) Dialog_RefPhaAtm5(e, p);
+  else if (kind == K::Symmetry_Modes) Dialog_RefPhaAtmModes(e, p);
+  else return false;
+  return true;
+}
+
 void Pattern_Button(Pelquin_Type& e, std::int32_t button, std::int32_t n) {
   if (n < 1 || n > Patterns(e.Run->Store)) return;
   const ks::Pattern_Items_Type& it = e.Run->Store.Pattern_Data_Set(n).Items;
@@ -267,7 +281,8 @@ void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
     case Id_Atoms:
       if (kind == ks::Phase_Kind::Crystal || kind == ks::Phase_Kind::Profile_Matching_Fixed)
         Dialog_RefPhaAtm1(e, p);
-      else if (const char* other = Other_Atoms_Dialog(kind)) Not_Built(other);
+      else if (!Special_Atoms_Dialog(e, kind, p))
+        if (const char* other = Other_Atoms_Dialog(kind)) Not_Built(other);
       break;
     case Id_Vectors: Propagation_Vectors(e, p); break;
     case Id_Profile:

@@ -8,6 +8,7 @@
 #include "kit/graphics.hpp"
 #include "kit/resources.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 
 namespace pelquin {
@@ -259,6 +260,7 @@ kit::Resources_Type Build_Resources() {
   r.Icons.push_back({Default_Picture, Default_Pattern_Picture()});
   r.Dialogs = {Main_Dialog(), About_Dialog(), Template_Dialog(), Cell_Page(), Atoms_Page()};
   for (kit::Dialog_Resource& d : Section_Dialog_Resources()) r.Dialogs.push_back(std::move(d));
+  for (kit::Dialog_Resource& d : Pattern_Phase_Resources()) r.Dialogs.push_back(std::move(d));
   return r;
 }
 

@@ -36,6 +36,14 @@ inline constexpr std::int32_t Id_Refine_All = 1342, Id_Fix_All = 1343;
 
 /// The resources of the section dialogs, added to the editor's resources.
 std::vector<kit::Dialog_Resource> Section_Dialog_Resources();
+/// Builders of the fields of the section dialogs' resources.
+kit::Field_Resource Spin_Resource(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max);
+/// A grid of value and refine-box pairs titled `titles`, with `rows` rows.
+kit::Field_Resource Pair_Grid_Resource(std::int32_t id, const char* caption, const std::vector<std::string>& titles,
+                                       std::int32_t rows, const char* format = "F10.5");
+kit::Field_Resource Button_Resource(std::int32_t id, const char* text);
+/// A dialog of `fields` followed by OK and Cancel.
+kit::Dialog_Resource Ok_Cancel_Dialog(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields);
 
 // ---- helpers shared by the dialogs (section_common.cpp) ----
 void Set_Enabled(std::int32_t field, bool on);
@@ -96,11 +104,36 @@ struct Atom_Counts_Type {
 };
 void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p);
 Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first);
+/// The count field, the atom grid `atoms` (label, species, position, B and occupancy, thermal
+/// kind, bond-valence species) and the grid `aniso` of anisotropic and form-factor parameters
+/// filled from phase `p` whose first atom is `first`; their counts.
+Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_t aniso, std::int32_t p,
+                                std::int32_t first);
 /// Atoms phase `p` may hold, so that no phase takes the model's list past its size.
 std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p);
 /// Makes phase `p` hold `n` atoms: the atoms of the later phases move with the change,
 /// new atoms are empty; false when the list would exceed its size.
 bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n);
+/// Whether an atom holds a shape record: a "SASH" atom whose form factor is special (the
+/// control file gives its harmonics after its form-factor lines).
+bool Holds_Shape(const ks::Atom_Data_Type& a);
+/// The shape record an atom uses: the atoms that hold one take the records in the order of
+/// the model's list. -1 when the atom has none.
+std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom);
+/// "Atom #" and the atom's number in three characters: the row label of the atom grids.
+std::string Atom_Row_Label(std::int32_t i);
+/// The phase lists a bond-valence species per atom (Jdi 3 or 4 with "BVS").
+bool Bvs_Species(const ks::Phase_Data_Type& d);
+/// The B cell (column 9) of row i of an atom grid by the row's thermal option: locked at 0
+/// with its box cleared for an anisotropic atom (option 2), editable for isotropic ones.
+void Lock_B_Cell(std::int32_t grid, std::int32_t i, std::int32_t option);
+/// Columns, kinds and headers of a grid of anisotropic and form-factor parameters for the
+/// counts `c` (28 columns when some atom has form-factor coefficients, 14 otherwise).
+void Layout_Aniso_Grid(std::int32_t grid, const Atom_Counts_Type& c, bool at_opening);
+/// Row `row` of such a grid from atom `atom` of the model (0: a new atom, fixed zeros): its
+/// six betas, or its fourteen form-factor coefficients when `form`.
+void Fill_Aniso_Grid_Row(const Pelquin_Type& e, std::int32_t grid, std::int32_t row, std::int32_t number,
+                         std::int32_t atom, bool form);
 
 // ---- profile parameters (profile_dialog.cpp) ----
 void Dialog_RefPhaPatProfile(Pelquin_Type& e, std::int32_t phase, std::int32_t pattern);

@@ -5,7 +5,9 @@
 // three pages; constraints (129) with its four tree pages and the parameter choice (246).
 #include <string>
 
+#include "programs/pelquin/resource_builders.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/special_atoms.hpp"
 
 namespace pelquin {
 
@@ -16,26 +18,6 @@ using kit::Column;
 using kit::Field;
 using kit::Field_Kind;
 using kit::Inside;
-
-kit::Field_Resource Radio(std::int32_t id, const char* text, std::int32_t group, std::int32_t box = 0) {
-  kit::Field_Resource f = Field(id, Field_Kind::Radio, text);
-  f.Group = group;
-  f.Container = box;
-  return f;
-}
-
-kit::Field_Resource Spin(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
-  kit::Field_Resource f = Field(id, Field_Kind::Spin, caption);
-  f.Min = min;
-  f.Max = max;
-  return f;
-}
-
-kit::Field_Resource Real(std::int32_t id, const char* caption, const char* format) {
-  kit::Field_Resource f = Field(id, Field_Kind::Real, caption);
-  f.Format = format;
-  return f;
-}
 
 /// A grid of value and refine-box pairs titled `titles`, with `rows` rows.
 kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::vector<std::string>& titles,
@@ -50,8 +32,6 @@ kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::v
   g.Rows = rows;
   return g;
 }
-
-kit::Field_Resource Button(std::int32_t id, const char* text) { return Field(id, Field_Kind::Push_Button, text); }
 
 std::vector<kit::Field_Resource> Ok_Cancel() { return {Button(kit::Id_Ok, "OK"), Button(kit::Id_Cancel, "Cancel")}; }
 
@@ -289,6 +269,22 @@ kit::Dialog_Resource Parameter_Dialog() {
 
 }  // namespace
 
+kit::Field_Resource Spin_Resource(std::int32_t id, const char* caption, std::int32_t min, std::int32_t max) {
+  return Spin(id, caption, min, max);
+}
+
+kit::Field_Resource Pair_Grid_Resource(std::int32_t id, const char* caption, const std::vector<std::string>& titles,
+                                       std::int32_t rows, const char* format) {
+  return Pair_Grid(id, caption, titles, rows, format);
+}
+
+kit::Field_Resource Button_Resource(std::int32_t id, const char* text) { return Button(id, text); }
+
+kit::Dialog_Resource Ok_Cancel_Dialog(std::int32_t id, const char* title, std::vector<kit::Field_Resource> fields) {
+  Append(fields, Ok_Cancel());
+  return Dialog(id, title, std::move(fields));
+}
+
 std::vector<kit::Dialog_Resource> Section_Dialog_Resources() {
   std::vector<kit::Dialog_Resource> d = {General_Dialog(),    Annealing_Dialog(),       Hub_Dialog(),
                                          Vectors_Dialog(),    Microabsorption_Dialog(), Atoms_Dialog(),
@@ -300,6 +296,7 @@ std::vector<kit::Dialog_Resource> Section_Dialog_Resources() {
                                          Tree_Page(281, 1445, "Propagation Vectors")};
   for (std::int32_t n = 1; n <= 7; ++n) d.push_back(Pattern_Page(Pattern_Pages[n - 1], n));
   for (std::int32_t p = 1; p <= Hub_Phases; ++p) d.push_back(Phase_Page(Phase_Pages[p - 1], p));
+  for (kit::Dialog_Resource& r : Special_Atoms_Dialog_Resources()) d.push_back(std::move(r));
   return d;
 }
 

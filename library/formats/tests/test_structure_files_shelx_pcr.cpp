@@ -69,7 +69,7 @@ TEST_F(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
   EXPECT_NEAR(a[2].Ueq, 1.2f * a[1].Ueq, 1e-6f);  // rides on O1, the nearest non-hydrogen atom
   EXPECT_FLOAT_EQ(a[3].Pos[0], 0.25f);
   EXPECT_FLOAT_EQ(a[3].Occ, 0.6f);
-  EXPECT_FLOAT_EQ(a[4].Occ, -0.4f);
+  EXPECT_FLOAT_EQ(a[4].Occ, 0.4f);  // 1 - fv(2): the complement of C2's 0.6
   EXPECT_FLOAT_EQ(a[4].Ueq, 0.045f);
   EXPECT_FLOAT_EQ(a[5].Ueq, 0.045f);
   EXPECT_EQ(a[6].Label, "Q1");

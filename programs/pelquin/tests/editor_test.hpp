@@ -42,6 +42,12 @@ inline bool Recorded(const std::string& text) {
   return std::any_of(r.begin(), r.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
+/// `s` without its blanks.
+inline std::string No_Blanks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
 /// The model the refinement program's reader makes of `code`.pcr in the current folder.
 inline std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::string& messages) {
   auto run = ks::New_Run();

@@ -275,11 +275,11 @@ TEST_F(Life_Cycle, VectorsGivenNegativeAreWrittenNegativeAndKeptWithTheirOpposit
 
 TEST_F(Life_Cycle, AboutBoxAndTheCommandsNotBuilt) {
   EXPECT_FALSE(Run({"pelquin"}, {"menu 40021", "button 1", "menu 40038", "answer ok", "menu 40006", "button 1004",
-                                 "answer ok"}))
+                                 "button 2"}))
       << failure_;
   EXPECT_TRUE(Recorded("dialog 102 shown")) << Record_Text();
   EXPECT_TRUE(Recorded("Sorry! This option is under construction!")) << Record_Text();
-  EXPECT_TRUE(Recorded("The Patterns dialog is not available in this build")) << Record_Text();
+  EXPECT_TRUE(Recorded("dialog 107 shown")) << Record_Text();
 }
 
 }  // namespace

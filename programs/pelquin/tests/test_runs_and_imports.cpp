@@ -22,11 +22,6 @@ using namespace pelquin_test;
 using namespace pelquin;
 
 
-std::string No_Blanks(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-  return s;
-}
-
 struct Site_Reference {
   double x, y, z, occ;
 };

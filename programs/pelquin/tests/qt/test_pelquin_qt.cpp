@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "kit/menus.hpp"
@@ -17,6 +18,7 @@
 #include "kit/system.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/special_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace {
@@ -69,26 +71,27 @@ TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
   fs::remove_all(scratch);
 }
 
-TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+/// Example `folder` copied to a scratch folder, `code`.pcr opened on the Qt backend, changed
+/// by `prepare`, and dialog `dialog` (opened by `open` on phase `phase`) saved to `name` once
+/// it stands; Cancel then closes it.
+void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t dialog,
+                       void (*open)(pelquin::Pelquin_Type&, std::int32_t), const std::string& name,
+                       const std::function<void(ks::Store_Type&)>& prepare, std::int32_t phase = 1) {
   const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_atoms_" + std::to_string(::getpid()));
+  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_" + name + "_" + std::to_string(::getpid()));
   fs::create_directories(scratch / "home");
-  for (const char* f : {"pbso4.pcr", "pbso4.dat"})
-    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / f, scratch / f, fs::copy_options::overwrite_existing);
+  for (const auto& f : fs::directory_iterator(fs::path(PELQUIN_EXAMPLES_DIR) / folder))
+    if (f.is_regular_file()) fs::copy_file(f.path(), scratch / f.path().filename(), fs::copy_options::overwrite_existing);
   fs::current_path(scratch);
   fs::create_directories(PELQUIN_SCREENSHOTS);
-  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_atoms.png";
+  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/" + name + ".png";
   fs::remove(png);
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
   pelquin::Use_Pelquin_Resources();
   auto editor = pelquin::New_Pelquin();
-  editor->State.Code = "pbso4";
+  editor->State.Code = code;
   pelquin::Open_Pcr_File(*editor);
-  // B of O2 shares the number of B of O1: both show as refined together (red); the other
-  // refined values blue, the fixed ones black.
-  ks::Store_Type& s = editor->Run->Store;
-  s.ATOM_PARAMS(4, ks::Atom_Slot::Biso).Code = s.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Code;
+  prepare(editor->Run->Store);
   std::unique_ptr<kit_qt_test::Replay> leave;
   bool pictured = false;
   int waited = 0;
@@ -96,14 +99,14 @@ TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
   QTimer look;
   look.setInterval(50);
   QObject::connect(&look, &QTimer::timeout, [&] {
-    if (pictured || !kit::Dialog_Shown(pelquin::Dialog_Atoms) || ++waited < 6) return;
+    if (pictured || !kit::Dialog_Shown(dialog) || ++waited < 6) return;
     QApplication::processEvents();
-    if (!kit::Save_Screenshot(pelquin::Dialog_Atoms, png)) fault = kit::Kit_Error_Text();
+    if (!kit::Save_Screenshot(dialog, png)) fault = kit::Kit_Error_Text();
     pictured = true;
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
   });
   look.start();
-  pelquin::Dialog_RefPhaAtm1(*editor, 1);
+  open(*editor, phase);
   look.stop();
   EXPECT_TRUE(pictured);
   EXPECT_EQ(fault, "");
@@ -114,6 +117,51 @@ TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
   QApplication::processEvents();
   fs::current_path(start);
   fs::remove_all(scratch);
+}
+
+TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // B of O2 shares the number of B of O1: both show as refined together (red); the other
+  // refined values blue, the fixed ones black.
+  Screenshot_Dialog("pbso4_xray", "pbso4", pelquin::Dialog_Atoms, pelquin::Dialog_RefPhaAtm1, "pelquin_atoms",
+                    [](ks::Store_Type& s) {
+                      s.ATOM_PARAMS(4, ks::Atom_Slot::Biso).Code = s.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Code;
+                    });
+}
+
+TEST(Pelquin_Qt, TheRigidBodyAtomsOfKso4) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // The free atom K, the block S of five atoms (origin refined) and their internal coordinates.
+  Screenshot_Dialog("kso4_rigid_body_neutron", "kso4", pelquin::Dialog_Rigid_Atoms, pelquin::Dialog_RefPhaAtm3,
+                    "pelquin_rigid_atoms", [](ks::Store_Type&) {});
+}
+
+TEST(Pelquin_Qt, TheMagneticAtomsOfMno) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // Mn of the magnetic phase: its rotation set and vector, its moment, magnetic phase and betas.
+  Screenshot_Dialog("antiferromagnet_mno_neutron", "mno", pelquin::Dialog_Magnetic_Atoms, pelquin::Dialog_RefPhaAtm2,
+                    "pelquin_magnetic_atoms", [](ks::Store_Type&) {}, 2);
+}
+
+TEST(Pelquin_Qt, TheNuclearAndMagneticAtomsOfFe) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // Fe3 with its form-factor coefficients; a second atom, magnetic and anisotropic.
+  Screenshot_Dialog("ferromagnet_flipping_ratios", "fe", pelquin::Dialog_Nuclear_Magnetic_Atoms,
+                    pelquin::Dialog_RefPhaAtm5, "pelquin_nuclear_magnetic_atoms", [](ks::Store_Type& s) {
+                      std::vector<pelquin::Atom_Record_Type> a = pelquin::Phase_Atom_Records(s, 1);
+                      a.push_back(a[0]);
+                      a[1].Data.Label = "Fe3b";
+                      a[1].Data.Items.N_t = 3;
+                      a[1].Slot(ks::Atom_Slot::Moment_1 + 2).Value = 2.2f;
+                      pelquin::Store_Phase_Atom_Records(s, 1, a);
+                    });
+}
+
+TEST(Pelquin_Qt, TheSymmetryModeAtomsOfPbso4) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  // The reference atoms, O3 anisotropic, two polarisation vectors and the refined amplitude.
+  Screenshot_Dialog("pbso4_modes_xray", "pbso4m", pelquin::Dialog_Mode_Atoms, pelquin::Dialog_RefPhaAtmModes,
+                    "pelquin_mode_atoms", [](ks::Store_Type& s) { s.Atom_Data_Set(5).Items.N_t = 2; });
 }
 
 }  // namespace

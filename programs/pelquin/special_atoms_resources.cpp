@@ -1,0 +1,157 @@
+// special_atoms_resources.cpp
+// The resources of the atom dialogs of the special phases as data: magnetic atoms (178),
+// rigid-body atoms (167), conical structures (183), nuclear and magnetic atoms (185) and
+// symmetry-mode atoms (115).
+#include <string>
+
+#include "programs/pelquin/special_atoms.hpp"
+
+namespace pelquin {
+
+namespace {
+
+using kit::Cell_Kind;
+using kit::Column;
+using kit::Field;
+using kit::Field_Kind;
+
+void Add_Column(kit::Field_Resource& g, const std::string& title, Cell_Kind kind, const char* format = "",
+                std::int32_t width = 0, std::vector<std::string> items = {}) {
+  g.Columns.push_back(Column(title, kind, format, std::move(items)));
+  if (width > 0) g.Columns.back().Width = width;
+}
+
+/// Value and refine-box pairs appended to a grid.
+void Add_Pairs(kit::Field_Resource& g, const std::vector<std::string>& titles, const char* format = "F10.5") {
+  for (const std::string& t : titles) {
+    Add_Column(g, t, Cell_Kind::Real, format, 10);
+    Add_Column(g, "", Cell_Kind::Check, "", 2);
+  }
+}
+
+kit::Field_Resource Grid(std::int32_t id, const char* caption = "") {
+  kit::Field_Resource g = Field(id, Field_Kind::Grid, caption);
+  g.Rows = 0;
+  return g;
+}
+
+/// Label and species of an atom, the columns every atom grid starts with.
+kit::Field_Resource Atom_Grid(std::int32_t id, const char* species, bool magnetic, const char* caption = "") {
+  kit::Field_Resource g = Grid(id, caption);
+  Add_Column(g, "Label", Cell_Kind::Text, "", 6);
+  Add_Column(g, species, Cell_Kind::Text, "", 6);
+  if (magnetic) {
+    Add_Column(g, "Mag. Rot.", Cell_Kind::Integer, "", 9);
+    Add_Column(g, "Prog. Vec.", Cell_Kind::Integer, "", 10);
+  }
+  Add_Pairs(g, {"X", "Y", "Z", "B", "Occ"});
+  return g;
+}
+
+std::vector<std::string> Aniso_Titles() {
+  std::vector<std::string> t = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+  for (int k = 7; k <= 14; ++k) t.push_back("F" + std::to_string(k));
+  return t;
+}
+
+kit::Dialog_Resource Wide(kit::Dialog_Resource d, std::int32_t width) {
+  d.Width = width;
+  return d;
+}
+
+kit::Dialog_Resource Magnetic_Atoms_Dialog() {
+  kit::Field_Resource magnetic = Grid(1358);
+  Add_Pairs(magnetic, {"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"});
+  kit::Field_Resource other = Grid(1272);
+  Add_Pairs(other, {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "MPhase"});
+  return Wide(Ok_Cancel_Dialog(Dialog_Magnetic_Atoms, "Atoms Information",
+                               {Spin_Resource(1356, "Number of Atoms:", 0, 500), Atom_Grid(1357, "Ntyp", true),
+                                Field(1406, Field_Kind::Label, "Magnetic Parameters"), magnetic,
+                                Field(1397, Field_Kind::Label, "Other Parameters"), other,
+                                Button_Resource(1269, "Refine Positions"), Button_Resource(1509, "Refine B_iso"),
+                                Button_Resource(Id_Fix_All, "Fix All")}),
+              1240);
+}
+
+kit::Dialog_Resource Rigid_Atoms_Dialog() {
+  kit::Field_Resource blocks = Grid(1407);
+  Add_Column(blocks, "Name", Cell_Kind::Text, "", 6);
+  Add_Column(blocks, "N. Atoms", Cell_Kind::Integer, "", 9);
+  Add_Pairs(blocks, {"X", "Y", "Z", "Theta", "Phi", "Chi"});
+  kit::Field_Resource internal = Grid(1408, "Internal Coordinates");
+  Add_Column(internal, "Type", Cell_Kind::Text, "", 5);
+  Add_Pairs(internal, {"R", "Theta", "Phi", "B", "Occ"});
+  Add_Column(internal, "N", Cell_Kind::Integer, "", 4);
+  return Wide(Ok_Cancel_Dialog(Dialog_Rigid_Atoms, "Atoms Information",
+                               {Spin_Resource(1411, "Number of free Atoms:", 0, 500), Atom_Grid(1361, "Ntyp", false),
+                                Spin_Resource(1409, "Number of rigid blocks:", 0, 500), blocks,
+                                Field(1311, Field_Kind::Check, "Z Matrix Representation"), internal,
+                                Button_Resource(1269, "Refine Positions"), Button_Resource(1509, "Refine B_iso"),
+                                Button_Resource(Id_Fix_All, "Fix All")}),
+              1180);
+}
+
+kit::Dialog_Resource Conical_Atoms_Dialog() {
+  kit::Field_Resource cone = Grid(1440);
+  Add_Pairs(cone, {"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"});
+  return Wide(Ok_Cancel_Dialog(Dialog_Conical_Atoms, "Atoms Information",
+                               {Spin_Resource(1356, "Number of Atoms:", 0, 500),
+                                Atom_Grid(1360, "NTyp", false, "List of Atoms"), cone,
+                                Button_Resource(1269, "Refine Positions"), Button_Resource(1509, "Refine B_iso"),
+                                Button_Resource(Id_Fix_All, "Fix All")}),
+              1000);
+}
+
+kit::Dialog_Resource Nuclear_Magnetic_Atoms_Dialog() {
+  kit::Field_Resource atoms = Atom_Grid(1362, "Ntyp", true);
+  Add_Column(atoms, "Therm. Fact.", Cell_Kind::List, "", 16,
+             {"Isotropic", "Magnetic", "Anisotropic", "Mag + Aniso", "Form Factor", "Biso -> BAniso"});
+  Add_Column(atoms, "Species", Cell_Kind::Integer, "", 7);
+  kit::Field_Resource magnetic = Grid(1363);
+  Add_Pairs(magnetic, {"Re[x]", "Re[y]", "Re[z]", "Im[x]", "Im[y]", "Im[z]", "MPhase"});
+  kit::Field_Resource aniso = Grid(1364);
+  Add_Pairs(aniso, Aniso_Titles());
+  return Wide(Ok_Cancel_Dialog(Dialog_Nuclear_Magnetic_Atoms, "Atoms Information",
+                               {Spin_Resource(1356, "Number of Atoms:", 0, 500), atoms,
+                                Field(1406, Field_Kind::Label, "Magnetic Parameters"), magnetic,
+                                Field(1352, Field_Kind::Label, "Anisotropic Thermal Factors / Form Factors"), aniso,
+                                Button_Resource(1269, "Refine Positions"), Button_Resource(1509, "Refine B_iso"),
+                                Button_Resource(1510, "Refine B_aniso"), Button_Resource(Id_Fix_All, "Fix All")}),
+              1320);
+}
+
+kit::Dialog_Resource Mode_Atoms_Dialog() {
+  kit::Field_Resource atoms = Atom_Grid(1028, "Ntyp", false, "List of Atoms");
+  Add_Column(atoms, "Therm. Fact.", Cell_Kind::List, "", 14,
+             {"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"});
+  Add_Column(atoms, "Species", Cell_Kind::Integer, "", 7);
+  kit::Field_Resource aniso = Grid(1064, "Anisotropic Thermal Factors / Form Factors");
+  Add_Pairs(aniso, Aniso_Titles());
+  kit::Field_Resource vectors = Grid(1065);
+  Add_Column(vectors, "Mode Number", Cell_Kind::Integer, "", 12);
+  Add_Column(vectors, "Atom Label", Cell_Kind::Text, "", 11);
+  Add_Column(vectors, "Irrep Label", Cell_Kind::Text, "", 12);
+  for (const char* t : {"Vx", "Vy", "Vz", "Coefficient"}) Add_Column(vectors, t, Cell_Kind::Real, "F11.6", 11);
+  kit::Field_Resource modes = Grid(1066);
+  Add_Column(modes, "Label Amplitude", Cell_Kind::Text, "", 16);
+  Add_Column(modes, "Amplitude", Cell_Kind::Real, "F11.6", 11);
+  Add_Column(modes, "", Cell_Kind::Check, "", 2);
+  Add_Column(modes, "VTL Output", Cell_Kind::Integer, "", 11);
+  return Wide(Ok_Cancel_Dialog(Dialog_Mode_Atoms, "Atoms information (Symmetry Modes)",
+                               {Spin_Resource(1356, "Number of Atoms:", 0, 500), atoms, aniso,
+                                Spin_Resource(1062, "Number of Polarisation Vectors", 0, 10000), vectors,
+                                Spin_Resource(1061, "Number of Symmetry Modes", 0, ks::MPAR - ks::Phase_Slot::Further),
+                                modes, Button_Resource(1509, "Refine B_iso"), Button_Resource(1510, "Refine B_aniso"),
+                                Button_Resource(Id_Fix_All, "Fix All"),
+                                Button_Resource(1060, "Refine Mode Amplitudes"), Button_Resource(1063, "Fix All")}),
+              1240);
+}
+
+}  // namespace
+
+std::vector<kit::Dialog_Resource> Special_Atoms_Dialog_Resources() {
+  return {Magnetic_Atoms_Dialog(), Rigid_Atoms_Dialog(), Conical_Atoms_Dialog(), Nuclear_Magnetic_Atoms_Dialog(),
+          Mode_Atoms_Dialog()};
+}
+
+}  // namespace pelquin
