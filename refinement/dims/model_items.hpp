@@ -36,7 +36,7 @@ struct Pattern_Items_Type {
   std::int32_t Nsc = 0;       ///< additional scattering-factor entries (sign selects the form)
   std::int32_t Nor = 0;       ///< preferred-orientation function
   Weight_Scheme Iwg = Weight_Scheme::Variance;       ///< weighting scheme (3: WGHT lines follow)
-  std::int32_t Ilo = 0;       ///< Lorentz-polarisation kind
+  Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry: Lorentz-polarisation and absorption
   std::int32_t Res = 0;       ///< non-zero: a resolution file is named
   std::int32_t Ste = 0;
   X_Unit Uni = X_Unit::Two_Theta;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
@@ -132,7 +132,7 @@ struct Pattern_Items_Type {
 /// The displacement terms of a constant-wavelength pattern use cos 2theta instead of cos
 /// theta: neutrons (Job 1 or 3) and the Lorentz kinds 3 and -2.
 inline bool Cos2Theta_Term(const Pattern_Items_Type& it) {
-  return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || it.Ilo == 3 || it.Ilo == -2;
+  return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(it.Ilo);
 }
 /// Keeps the signed background code of the job line as its magnitude and its model.
 inline void Set_Background_Code(Pattern_Items_Type& it, std::int32_t nba) {

@@ -428,6 +428,40 @@ constexpr bool Is_X_Ray_Or_Electron_Job(Data_Job j) {
 }
 
 // ----------------------------------------------------------------------------
+// Geometry of a pattern (Ilo)
+// ----------------------------------------------------------------------------
+
+/// The diffraction geometry of a pattern: its Lorentz-polarisation and absorption terms.
+/// Other codes keep their value and match no enumerator.
+enum class Pattern_Geometry : std::int32_t {
+  Bragg_Brentano = 0,             ///< Bragg-Brentano (X-rays) or Debye-Scherrer (neutrons)
+  No_Correction = -1,             ///< Lorentz-polarisation not applied: the profile is LP-corrected
+  Flat_Plate_Psd = 1,             ///< flat plate with a position-sensitive detector (PSD)
+  Transmission = 2,               ///< transmission through a flat sample
+  Debye_Scherrer = -2,            ///< Debye-Scherrer geometry of X-rays
+  Synchrotron = 3,                ///< synchrotron Debye-Scherrer geometry
+  Transmission_Psd = 4,           ///< transmission through a flat sample inclined by PSD
+  Multilayer = 5,                 ///< a sample of layers, one phase each
+  Multilayer_Monochromator = 6,   ///< the same, polarised by the monochromator
+};
+
+/// The Debye-Scherrer geometries of X-rays: synchrotron and laboratory (Ilo 3 or -2).
+constexpr bool Is_Debye_Scherrer_Geometry(Pattern_Geometry g) {
+  return g == Pattern_Geometry::Synchrotron || g == Pattern_Geometry::Debye_Scherrer;
+}
+
+/// The multilayer samples, whose absorption goes by the layers of the phases (Ilo 5 or 6).
+constexpr bool Is_Multilayer_Geometry(Pattern_Geometry g) {
+  return g == Pattern_Geometry::Multilayer || g == Pattern_Geometry::Multilayer_Monochromator;
+}
+
+/// The reflection geometries with a low-angle scale and a microabsorption listing: Bragg-Brentano,
+/// synchrotron and no correction (Ilo 0, 3, -1).
+constexpr bool Has_Low_Angle_Geometry(Pattern_Geometry g) {
+  return g == Pattern_Geometry::Bragg_Brentano || g == Pattern_Geometry::Synchrotron || g == Pattern_Geometry::No_Correction;
+}
+
+// ----------------------------------------------------------------------------
 // Weighting scheme (Iwg), intensity-correction file (Cor), size and strain (Str)
 // ----------------------------------------------------------------------------
 

@@ -260,7 +260,7 @@ void Source_Lines(Store_Type& store, Cif_File_Type& f, std::int32_t i, std::int3
   const Data_Job jtyp = store.Phase_Pattern_Data(i, p).Items.Jtyp;
   const std::string wavelength = orvl::Fortran_Write("(A,F12.5)", "_diffrn_radiation_wavelength      ", it.Lambda1);
   if (Is_X_Ray_Or_Electron_Job(jtyp) && !Is_Electron_Job(jtyp)) {
-    if (it.Ilo != 3) {
+    if (it.Ilo != Pattern_Geometry::Synchrotron) {
       f.Lines({"_diffrn_source              ? # Put here: 'rotating-anode X-ray tube' or similar ",
                "_diffrn_radiation_type     'X-ray' ",
                "_diffrn_source_target       ? # Put here the chemical symbol of the anode"});

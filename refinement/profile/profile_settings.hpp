@@ -16,7 +16,7 @@ namespace ks {
 struct Pattern_Settings_Type {
   Data_Job Job = Data_Job::X_Rays;      ///< 0, 2 X-rays; 1, 3 neutrons; negative time of flight
   Peak_Shape Npr = Peak_Shape::Gaussian;  ///< profile function of the pattern line
-  std::int32_t Ilo = 0;      ///< geometry code
+  Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry
   X_Unit Uni = X_Unit::Two_Theta;      ///< 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S
   std::int32_t Res = 0;      ///< resolution-function kind (0: no file)
   std::int32_t Ins = 0;      ///< data-file code (4: synchrotron polarisation)

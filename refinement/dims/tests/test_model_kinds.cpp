@@ -220,5 +220,15 @@ TEST(Model_Kinds, StrainModelIsFiledByStrAndKeepsItsNumber) {
     }
 }
 
+// The geometry groups hold the codes the corrections name and no others.
+TEST(Model_Kinds, GeometryGroupsHoldTheirCodesAndNoOthers) {
+  for (std::int32_t ilo = -20; ilo <= 20; ++ilo) {
+    const auto g = static_cast<Pattern_Geometry>(ilo);
+    EXPECT_EQ(Is_Debye_Scherrer_Geometry(g), In(ilo, {3, -2})) << ilo;
+    EXPECT_EQ(Is_Multilayer_Geometry(g), In(ilo, {5, 6})) << ilo;
+    EXPECT_EQ(Has_Low_Angle_Geometry(g), In(ilo, {0, 3, -1})) << ilo;
+  }
+}
+
 }  // namespace
 

@@ -382,7 +382,7 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   EXPECT_TRUE(Has(Lines_Of(dir_ / "p1.cif"), "# 6. POWDER SPECIMEN AND CRYSTAL DATA"));
 
   run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
-  run.Store.Pattern_Data_Set(1).Items.Ilo = 3;
+  run.Store.Pattern_Data_Set(1).Items.Ilo = static_cast<ks::Pattern_Geometry>(3);
   run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   WRITE_FULL_CIF(run, Path("sx.cif"), 1, 1);
   l = Lines_Of(dir_ / "sx.cif");
