@@ -39,7 +39,7 @@ void Store(ks::Run_Type& run, int nref, int nat) {
   ph.Items.Ext_Model = 1;
   auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
   pp.Irf = Reflection_List::Integrated;
-  pp.Jtyp = 1;
+  pp.Jtyp = ks::Data_Job::Neutrons;
   pp.Rmua = 1.0f;
   pp.Lambda = 0.5f;
   run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;

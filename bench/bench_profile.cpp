@@ -105,7 +105,7 @@ Setup& Build(int overlap, int npr, int points) {
   run.Store.Phase_Data_Set(1).Items = {};
   run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   run.Store.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
-  run.Store.Phase_Data_Set(1).Items.Strain_Model = 3;
+  run.Store.Phase_Data_Set(1).Items.Strain_Laue = ks::Laue_Class::Orthorhombic;
   const auto set = [&run](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };
   set(1, 1.0f), set(2, 0.5f), set(3, 0.0f), set(4, 0.0f), set(5, span * span * 0.98f);
   set(6, 1 / (a * a)), set(7, 1 / (b * b)), set(8, 1 / (c * c));

@@ -55,7 +55,7 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   st.Phase_Data_Set(1).Items = {};
   st.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   st.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
-  st.Phase_Data_Set(1).Items.Strain_Model = 3;
+  st.Phase_Data_Set(1).Items.Strain_Laue = ks::Laue_Class::Orthorhombic;
   int n = 0;
   const auto set = [&](int slot, float v) {
     st.PHASE_PARAMS(1, slot, Pat) = {v, n < 20 ? 10.0f * static_cast<float>(n + 1) + 1.0f : 0.0f, n < 20 ? n + 1 : 0};

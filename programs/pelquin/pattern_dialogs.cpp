@@ -330,7 +330,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   ks::Pattern_Items_Type& it = d.Items;
   const std::int32_t item = kit::Get_Option(Id_Geometry_Combo);
   for (const Choice& c : Geometry_Items)
-    if (c.Control == item) it.Ilo = c.Code;
+    if (c.Control == item) it.Ilo = static_cast<ks::Pattern_Geometry>(c.Code);
   kit::Select_Dialog(Page_Irf);
   std::int32_t res = 0;
   const bool chosen = Selected_Code(Resolution_Choices, res);
@@ -386,7 +386,7 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
   kit::Load_Dialog(Dialog_Geometry);
   kit::Set_Dialog_Title(Dialog_Geometry, "Pattern Diffraction Geometry Information: " + Pattern_Title(i));
   if (it.Ins == 10) kit::Put_Option(Id_Geometry_Combo, 5);
-  if (const std::int32_t item = Control_Of(Geometry_Items, it.Ilo)) kit::Put_Option(Id_Geometry_Combo, item);
+  if (const std::int32_t item = Control_Of(Geometry_Items, ks::Code_Number(it.Ilo))) kit::Put_Option(Id_Geometry_Combo, item);
   kit::Select_Dialog(Page_Irf);
   Select_Radio(Resolution_Choices, it.Res);
   if (it.Res == 0) Irf_Name_Fields(false);
@@ -409,10 +409,10 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
   if (!profile) {
     for (std::int32_t f : {Id_Rpolarz, Id_Cthm, Id_MuR, Id_AsyLim}) Set_Enabled(f, false);
   } else {
-    if (it.Ilo == 2) {
+    if (it.Ilo == ks::Pattern_Geometry::Transmission) {
       kit::Put_Real(Id_Rpolarz, it.Rpolarz, "F9.4");
       rpolarz_shown = true;
-    } else if (it.Ilo == 3) {
+    } else if (it.Ilo == ks::Pattern_Geometry::Synchrotron) {
       kit::Put_Text(Id_Rpolarz_Label, Synchrotron_Label);
       kit::Put_Real(Id_Rpolarz, it.Rpolarz);
       rpolarz_shown = true;
@@ -444,7 +444,7 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
       } else if (m.Value == Id_Geometry_Combo && profile) {
         const std::int32_t item = kit::Get_Option(Id_Geometry_Combo);
         for (const Choice& c : Geometry_Items)
-          if (c.Control == item) it.Ilo = c.Code;
+          if (c.Control == item) it.Ilo = static_cast<ks::Pattern_Geometry>(c.Code);
         kit::Select_Dialog(Page_Corrections);
         kit::Put_Text(Id_Rpolarz_Label, item == 5 ? Synchrotron_Label : Mosaic_Label);
       }

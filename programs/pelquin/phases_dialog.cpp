@@ -236,7 +236,7 @@ void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
     return;
   }
   kit::Put_Check(Id_Contributes, true);
-  if (const std::int32_t j = Index_Of(Job_Codes, it.Jtyp)) kit::Put_Radio(Job_Radios[j - 1]);
+  if (const std::int32_t j = Index_Of(Job_Codes, ks::Code_Number(it.Jtyp))) kit::Put_Radio(Job_Radios[j - 1]);
   Set_Enabled(Id_Codefil, false);
   Set_Enabled(Id_Global, false);
   if (const std::int32_t shape = Index_Of(Shape_Codes, ks::Code_Number(it.Npr))) {
@@ -275,7 +275,7 @@ void PhaPatContrib_Get_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
   }
   it.Contribution = 1;
   const std::int32_t job = kit::Get_Radio(Job_Radios[0]);
-  if (const std::int32_t j = Index_Of(Job_Radios, job)) it.Jtyp = Job_Codes[j - 1];
+  if (const std::int32_t j = Index_Of(Job_Radios, job)) it.Jtyp = static_cast<ks::Data_Job>(Job_Codes[j - 1]);
   const std::int32_t shape = kit::Get_Option(Id_Shape);
   if (shape >= 1 && shape <= 13) it.Npr = ks::Shape_Of(Shape_Codes[shape - 1]);
   const std::int32_t list = kit::Get_Option(Id_List);

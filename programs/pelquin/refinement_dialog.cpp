@@ -327,7 +327,7 @@ void Show_Pattern_Page(Pelquin_Type& e, std::int32_t n) {
   if (s.RUN_ITEMS.Cry != ks::Run_Job::Profile)
     for (std::int32_t f : {Id_Background, Id_Instrumental, Id_Microabsorption}) Set_Enabled(f, false);
   const bool x_ray_job = it.Job == ks::Data_Job::X_Rays || it.Job == ks::Data_Job::X_Ray_Calculation;
-  if (!x_ray_job || it.Ilo != 0) Set_Enabled(Id_Microabsorption, false);
+  if (!x_ray_job || it.Ilo != ks::Pattern_Geometry::Bragg_Brentano) Set_Enabled(Id_Microabsorption, false);
   kit::Select_Dialog(Dialog_Refinement_Hub);
 }
 

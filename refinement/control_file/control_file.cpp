@@ -147,7 +147,7 @@ void Prepare_Store(Run_Type& run) {
 
 void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
   const Pattern_Items_Type& p = Pat(run, k);
-  run.Store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || p.Ilo == 3 || p.Ilo == -2;
+  run.Store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
 }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).

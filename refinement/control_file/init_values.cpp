@@ -134,7 +134,7 @@ void Init_Phases(Store_Type& store) {
   phases.Release_Slots([](Phase_Data_Type*) { return true; });
   store.NATM.Reset();
   store.Phase_Pattern_Data.Reset();
-  store.Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
+  store.Phase_Pattern_Data(1, 1).Items.Jtyp = Data_Job::X_Ray_Calculation;
   store.Atom_Data_Set.Reset();
   store.Atom_Pattern_Items.Reset();
   store.ATOM_PARAMS.Reset();

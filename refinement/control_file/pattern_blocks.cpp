@@ -88,7 +88,7 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
     p.Iabscor = 4;
     mur = -mur;
   } else if (mur > 1.0e-4f) {
-    p.Iabscor = p.Ilo == 2 ? 1 : 2;
+    p.Iabscor = p.Ilo == Pattern_Geometry::Transmission ? 1 : 2;
   }
   p.Ratio_Sign = ratio < 0.0f ? 1 : 0;
   ratio = std::fabs(ratio);

@@ -217,14 +217,14 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
                      it.Str, it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
         !Own_Profile_Function_Known(run, phase, 1))
       return false;
-    pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
+    pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
     pp.Items.Contribution = 1;
     if (it.More != 0) {
       if (!Read_Fields(run.Read, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
                        pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift,
                        it.N_Domains))
         return false;
-      pp.Items.Jtyp = Code_Number(run.Store.Pattern_Data_Set(1).Items.Job);
+      pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
     }
   } else {
     if (!Read_Fields(run.Read, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
@@ -368,7 +368,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       }
     }
     pp.Npr = Phase_Npr(pp.Npr, pat.Npr);
-    if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = Code_Number(pat.Job);
+    if (pp.Jtyp == Data_Job::X_Rays && it.More == 0) pp.Jtyp = pat.Job;
   }
   if (it.Dis != 0 || it.Ang != 0 || it.Mom != 0) run.Store.RUN_ITEMS.Distance_Calculation = -1;
   return true;

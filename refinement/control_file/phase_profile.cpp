@@ -59,7 +59,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
   std::array<float, 6> v{};
   std::int32_t model = 0;
   if (integrated) {
-    ph.Strain_Model = 0;
+    Set_Strain_Model(ph, 0);
     if (ph.N_Domains == 0) {
       if (!Read_Fields(run.Read, "ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
     } else if (!Read_Fields(run.Read, "ffffff", v)) {
@@ -67,7 +67,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
     }
   } else {
     if (!Read_Fields(run.Read, "ffffffi", v, model)) return false;
-    ph.Strain_Model = model;
+    Set_Strain_Model(ph, model);
   }
   for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
   const Peak_Shape shape = b.PP().Items.Npr;
@@ -130,12 +130,12 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
   std::int32_t model = 0;
   const std::span<const std::int32_t> slots =
       integrated ? std::span<const std::int32_t>(Phase_Slot::Extinction_Line) : Phase_Slot::Half_Width_Line;
-  if (integrated) ph.Size_Model = 0;
+  if (integrated) ph.Size_Model = Size_Broadening::None;
   if (!Read_Fields(run.Read, "fffffffi", v, model)) return false;
   if (integrated)
     ph.Ext_Model = model;
   else
-    ph.Size_Model = model;
+    ph.Size_Model = static_cast<Size_Broadening>(model);
   for (std::size_t i = 0; i < 7; ++i) b.S(slots[i]).Value = v[i];
   if (!integrated) {
     float sum = 0.0f;
@@ -281,15 +281,15 @@ bool Quadratic_Size_Pair(Run_Type& run, const Block& b) { return Consecutive_Pai
 bool Read_Size_Lines(Run_Type& run, const Block& b) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
   const Size_Strain str = d.Items.Str;
-  const std::int32_t model = d.Items.Size_Model;
-  if (Code_Number(str) > 1 && str != Size_Strain::Harmonic_Strain) return true;
-  if (model == 1 || model == -1) {
+  const Size_Broadening model = d.Items.Size_Model;
+  if (Quadratic_Size_Replaces_Models(str)) return true;
+  if (Has_Size_Axis(model)) {
     auto& axis = d.Items.Size_Axis;
     return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
   }
-  if (model <= -2 && model >= -9) {
+  if (const std::int32_t conditions = Size_Condition_Count(model); conditions > 0) {
     d.Items.N_Size_Uncond = 0;
-    for (std::int32_t j = 1; j <= -model; ++j) {
+    for (std::int32_t j = 1; j <= conditions; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& s = b.S(Phase_Slot::LorSiz - 1 + j);
       if (!Read_Fields(run.Read, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
@@ -298,9 +298,11 @@ bool Read_Size_Lines(Run_Type& run, const Block& b) {
     }
     return true;
   }
-  if ((model >= 15 && model != 30) || model <= -15) {
+  // The harmonic models, and every code from 15 up (30 aside) or from -15 down, give six
+  // coefficients; three harmonic models give three more.
+  if (const std::int32_t code = Code_Number(model); (code >= 15 && code != 30) || code <= -15) {
     if (!Quadratic_Size_Pair(run, b)) return false;
-    const std::int32_t a = std::abs(model);
+    const std::int32_t a = std::abs(code);
     if ((a == 15 || a == 16 || a == 21) && !Consecutive_Pairs(run, b, Phase_Slot::LorSiz + 6, {3})) return false;
   }
   return true;
@@ -308,53 +310,55 @@ bool Read_Size_Lines(Run_Type& run, const Block& b) {
 
 /// Group D of the size and strain lines: the strain coefficients of the Laue class that
 /// `Strain-Model` selects, spherical harmonics (`Str` = 4) or the quartic form, from Str1.
-bool Read_Laue_Strain(Run_Type& run, const Block& b, std::int32_t model, bool harmonics) {
+bool Read_Laue_Strain(Run_Type& run, const Block& b, Laue_Class model, bool harmonics) {
   const auto pairs = [&](std::initializer_list<std::int32_t> counts) {
     return Consecutive_Pairs(run, b, Phase_Slot::Str1, counts);
   };
+  using L = Laue_Class;
   switch (model) {
-    case 1: return harmonics ? pairs({5, 5}) : pairs({5, 5, 5});
-    case 2:
-    case -2: return pairs({5, 4});
-    case 3: return pairs({6});
-    case 4:
-    case 5:
-    case 6:
-    case 7: return harmonics ? pairs({4, 4}) : pairs({4});
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12: return harmonics ? pairs({4, 4}) : pairs({3});
-    case 13:
-    case 14: return pairs({5});
-    default: return true;
+    case L::None: break;
+    case L::Triclinic: return harmonics ? pairs({5, 5}) : pairs({5, 5, 5});
+    case L::Monoclinic_B:
+    case L::Monoclinic_C: return pairs({5, 4});
+    case L::Orthorhombic: return pairs({6});
+    case L::Tetragonal_Low:
+    case L::Tetragonal_High:
+    case L::Rhombohedral_Low:
+    case L::Rhombohedral_High: return harmonics ? pairs({4, 4}) : pairs({4});
+    case L::Trigonal_Low:
+    case L::Trigonal_3m1:
+    case L::Trigonal_31m:
+    case L::Hexagonal_Low:
+    case L::Hexagonal_High: return harmonics ? pairs({4, 4}) : pairs({3});
+    case L::Cubic_Low:
+    case L::Cubic_High: return pairs({5});
   }
+  return true;
 }
 
 /// Groups B to F of the size and strain lines.
 bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   Phase_Items_Type& ph = b.Ph();
   const Size_Strain str = ph.Str;
-  const std::int32_t size = ph.Size_Model, strain = ph.Strain_Model;
-  if (str == Size_Strain::Models) {
-    if (strain == 7) {
+  if (Selects_Special_Strain(str)) {
+    if (ph.Strain_Model == Special_Strain::Uniaxial) {
       if (!Read_Fields(run.Read, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
-    } else if (strain >= 9 && !Consecutive_Pairs(run, b, Phase_Slot::Str4, {5})) {
+    } else if (Has_Additional_Strain(ph.Strain_Model) && !Consecutive_Pairs(run, b, Phase_Slot::Str4, {5})) {
       return false;
     }
   }
-  if ((str == Size_Strain::Quadratic_Size || size == 30) && !Quadratic_Size_Pair(run, b)) return false;
-  if (str == Size_Strain::Laue_Strain || str == Size_Strain::Laue_Strain_Quadratic_Size || str == Size_Strain::Harmonic_Strain) {
-    if (strain == 0) {
+  if ((str == Size_Strain::Quadratic_Size || ph.Size_Model == Size_Broadening::Quadratic) && !Quadratic_Size_Pair(run, b))
+    return false;
+  if (Has_Laue_Strain(str)) {
+    if (ph.Strain_Laue == Laue_Class::None) {
       if (!Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6})) return false;
     } else {
       if (str == Size_Strain::Laue_Strain_Quadratic_Size && !Quadratic_Size_Pair(run, b)) return false;
-      if (!Read_Laue_Strain(run, b, strain, str == Size_Strain::Harmonic_Strain)) return false;
+      if (!Read_Laue_Strain(run, b, ph.Strain_Laue, str == Size_Strain::Harmonic_Strain)) return false;
     }
   }
   if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
-  if (strain != 0 && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
+  if (Has_Strain_Model(ph) && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
     if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
   }
@@ -364,49 +368,51 @@ bool Read_Strain_Lines(Run_Type& run, const Block& b) {
 /// The Laue-class shift coefficients of `ModS` 101 to 114 and -102: second order from
 /// Shift_Coefficients, fourth order from Shift_Fourth_Order, each group a value line and a
 /// code line.
-bool Read_Laue_Shifts(Run_Type& run, const Block& b, std::int32_t mods) {
+bool Read_Laue_Shifts(Run_Type& run, const Block& b, Laue_Class laue) {
   const auto second = [&](std::initializer_list<std::int32_t> counts) {
     return Consecutive_Pairs(run, b, Phase_Slot::Shift_Coefficients, counts);
   };
   const auto fourth = [&](std::initializer_list<std::int32_t> counts) {
     return Consecutive_Pairs(run, b, Phase_Slot::Shift_Fourth_Order, counts);
   };
-  switch (mods) {
-    case 101: return second({6}) && fourth({5, 5, 5});
-    case 102:
-    case -102: return second({4}) && fourth({5, 4});
-    case 103: return second({3}) && fourth({6});
-    case 104:
-    case 105:
-    case 106:
-    case 107: return second({2}) && fourth({4});
-    case 108:
-    case 109:
-    case 110:
-    case 111:
-    case 112: return second({2}) && fourth({3});
-    case 113:
-    case 114: return second({1}) && fourth({2});
-    default: return true;
+  using L = Laue_Class;
+  switch (laue) {
+    case L::None: break;
+    case L::Triclinic: return second({6}) && fourth({5, 5, 5});
+    case L::Monoclinic_B:
+    case L::Monoclinic_C: return second({4}) && fourth({5, 4});
+    case L::Orthorhombic: return second({3}) && fourth({6});
+    case L::Tetragonal_Low:
+    case L::Tetragonal_High:
+    case L::Rhombohedral_Low:
+    case L::Rhombohedral_High: return second({2}) && fourth({4});
+    case L::Trigonal_Low:
+    case L::Trigonal_3m1:
+    case L::Trigonal_31m:
+    case L::Hexagonal_Low:
+    case L::Hexagonal_High: return second({2}) && fourth({3});
+    case L::Cubic_Low:
+    case L::Cubic_High: return second({1}) && fourth({2});
   }
+  return true;
 }
 
 /// The hkl-dependent shift lines of the phase in the pattern.
 bool Read_Shift_Lines(Run_Type& run, const Block& b) {
   Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
-  std::int32_t& mods = d.Items.ModS;
   if (!Read_Fields(run.Read, "fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
-                   b.S(Phase_Slot::Shift3).Value, mods))
+                   b.S(Phase_Slot::Shift3).Value, d.Items.ModS))
     return false;
+  const Shift_Model mods = d.Items.ModS;
   const std::int32_t mods_line = Line_Number();
   if (!Slots_Line(run, b, Phase_Slot::Shift_Line, true)) return false;
-  if (mods == 1 || mods == -1) {
+  if (Form_Of(mods) == Shift_Model_Form::Axis) {
     auto& axis = d.Items.Shift_Axis;
     return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
   }
-  if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(run, b, mods);
-  if (mods <= -2 && mods >= -10) {
-    for (std::int32_t j = 1; j <= -mods; ++j) {
+  if (Form_Of(mods) == Shift_Model_Form::General) return Read_Laue_Shifts(run, b, Shift_Laue_Class(mods));
+  if (const std::int32_t conditions = Shift_Condition_Count(mods); conditions > 0) {
+    for (std::int32_t j = 1; j <= conditions; ++j) {
       Param_Slot_Type& s = b.S(Phase_Slot::Shift_Coefficients - 1 + j);
       if (!Read_Fields(run.Read, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
           !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
@@ -414,7 +420,7 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
     }
     return true;
   }
-  if (mods <= -11) {
+  if (Code_Number(mods) < -N_SHIFT_CONDITIONS) {
     // The model sits on the value line read before its code line: name that line.
     Content_Error(run.Read, " Too many shift conditions! ", 100, false);
     Add_Message(run.Read, " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");

@@ -36,7 +36,7 @@ struct Pattern_Items_Type {
   std::int32_t Nsc = 0;       ///< additional scattering-factor entries (sign selects the form)
   std::int32_t Nor = 0;       ///< preferred-orientation function
   Weight_Scheme Iwg = Weight_Scheme::Variance;       ///< weighting scheme (3: WGHT lines follow)
-  std::int32_t Ilo = 0;       ///< Lorentz-polarisation kind
+  Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry: Lorentz-polarisation and absorption
   std::int32_t Res = 0;       ///< non-zero: a resolution file is named
   std::int32_t Ste = 0;
   X_Unit Uni = X_Unit::Two_Theta;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
@@ -132,7 +132,7 @@ struct Pattern_Items_Type {
 /// The displacement terms of a constant-wavelength pattern use cos 2theta instead of cos
 /// theta: neutrons (Job 1 or 3) and the Lorentz kinds 3 and -2.
 inline bool Cos2Theta_Term(const Pattern_Items_Type& it) {
-  return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || it.Ilo == 3 || it.Ilo == -2;
+  return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(it.Ilo);
 }
 /// Keeps the signed background code of the job line as its magnitude and its model.
 inline void Set_Background_Code(Pattern_Items_Type& it, std::int32_t nba) {
@@ -155,7 +155,7 @@ struct Phase_Pattern_Items_Type {
   std::int32_t Contribution = 0;  ///< 1: the phase contributes to the pattern
   Reflection_List Irf = Reflection_List::Generated;           ///< reflection-list switch (|Irf| = 4: integrated intensities)
   Peak_Shape Npr = Peak_Shape::Gaussian;  ///< peak-shape function of the phase in the pattern
-  std::int32_t Jtyp = 0;
+  Data_Job Jtyp = Data_Job::X_Rays;  ///< radiation of the phase in the pattern, a job code of the pattern's line
   std::int32_t Nsp_Ref = 0;
   std::int32_t Ph_Shift = 0;
   float Brind = 0.0f;
@@ -241,10 +241,13 @@ struct Phase_Items_Type {
   std::int32_t Ireps = 0;  ///< "MagMat" in the other form of the line
   std::int32_t N_Bas = 0;
   // Models and profile slots
-  std::int32_t Strain_Model = 0;
-  std::int32_t Size_Model = 0;
+  // Strain-Model of the scale line: a special model when Str is 0, else a Laue class; the
+  // field Str does not select stays None (Set_Strain_Model, Strain_Model_Code).
+  Special_Strain Strain_Model = Special_Strain::None;
+  Laue_Class Strain_Laue = Laue_Class::None;
+  Size_Broadening Size_Model = Size_Broadening::None;  ///< Size-Model of the half-width line
   std::int32_t Ext_Model = 0;
-  std::int32_t ModS = 0;
+  Shift_Model ModS = Shift_Model::None;  ///< hkl-dependent shift model
   std::int32_t Last_Slot = 0;  ///< last profile slot in use by fixed parameters (97 at the start)
   float Max_Amplitude = 0.0f;
   std::array<float, 4> Strain_Axis{};  ///< three components and the squared length
@@ -274,10 +277,40 @@ struct Phase_Items_Type {
   // line), and 1 when a Jbt = +-10 phase takes the magnetic part at its fundamental reflections.
   std::int32_t CHIRALITY_SWITCH = 0;
   std::int32_t K0_MAGNETIC = 0;
-  std::array<std::int32_t, 11> Reserved{};
+  std::array<std::int32_t, 10> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Items_Type) == 96 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
+
+/// Strain-Model as the control file gives it, from the field that Str selects. `R` is a
+/// record with Str, Strain_Model and Strain_Laue (the phase's items, the profile's settings).
+template <class R>
+constexpr std::int32_t Strain_Model_Code(const R& r) {
+  return Selects_Special_Strain(r.Str) ? Code_Number(r.Strain_Model) : Code_Number(r.Strain_Laue);
+}
+
+/// Files Strain-Model `code` as the special model or the Laue class, as Str selects; the
+/// other field is cleared.
+template <class R>
+constexpr void Set_Strain_Model(R& r, std::int32_t code) {
+  const bool special = Selects_Special_Strain(r.Str);
+  r.Strain_Model = static_cast<Special_Strain>(special ? code : 0);
+  r.Strain_Laue = static_cast<Laue_Class>(special ? 0 : code);
+}
+
+/// Gives Str a new code and files Strain-Model anew under it.
+template <class R>
+constexpr void Set_Size_Strain(R& r, Size_Strain str) {
+  const std::int32_t code = Strain_Model_Code(r);
+  r.Str = str;
+  Set_Strain_Model(r, code);
+}
+
+/// Strain-Model is not 0: a special model or a Laue class is given.
+template <class R>
+constexpr bool Has_Strain_Model(const R& r) {
+  return r.Strain_Model != Special_Strain::None || r.Strain_Laue != Laue_Class::None;
+}
 
 /// A selective size condition of a phase: three sign integers (0 or the signs of h, 2k and
 /// 3l that the condition asks for) and the five reals n1..n5 of n1 h + n2 k + n3 l = n n4 + n5.

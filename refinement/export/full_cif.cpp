@@ -25,11 +25,6 @@ namespace {
 /// Scattering types of the pattern that already have a row in the file.
 using Type_Marks = std::array<bool, N_SPE + 1>;
 
-bool X_Ray_Or_Electrons(std::int32_t jtyp) {
-  const std::int32_t a = std::abs(jtyp);
-  return a == 0 || a == 2 || a == 4;
-}
-
 void Header(Cif_File_Type& f) {
   const std::string hashes(78, '#');
   f.Line(hashes);
@@ -164,7 +159,7 @@ void Atom_Types(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p,
     types.push_back(t);
   }
   if (types.empty()) return;  // a loop without rows is not valid CIF
-  const bool xray = X_Ray_Or_Electrons(run.Store.Phase_Pattern_Data(i, p).Items.Jtyp);
+  const bool xray = Is_X_Ray_Or_Electron_Job(run.Store.Phase_Pattern_Data(i, p).Items.Jtyp);
   f.Line("loop_");
   f.Line("    _atom_type_symbol               ");
   if (xray) {
@@ -262,10 +257,10 @@ void Crystal_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32
 /// The diffraction-source lines of phase i in pattern p.
 void Source_Lines(Store_Type& store, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
   const auto& it = store.Pattern_Data_Set(p).Items;
-  const std::int32_t jtyp = std::abs(store.Phase_Pattern_Data(i, p).Items.Jtyp);
+  const Data_Job jtyp = store.Phase_Pattern_Data(i, p).Items.Jtyp;
   const std::string wavelength = orvl::Fortran_Write("(A,F12.5)", "_diffrn_radiation_wavelength      ", it.Lambda1);
-  if (jtyp == 0 || jtyp == 2) {
-    if (it.Ilo != 3) {
+  if (Is_X_Ray_Or_Electron_Job(jtyp) && !Is_Electron_Job(jtyp)) {
+    if (it.Ilo != Pattern_Geometry::Synchrotron) {
       f.Lines({"_diffrn_source              ? # Put here: 'rotating-anode X-ray tube' or similar ",
                "_diffrn_radiation_type     'X-ray' ",
                "_diffrn_source_target       ? # Put here the chemical symbol of the anode"});
@@ -276,7 +271,7 @@ void Source_Lines(Store_Type& store, Cif_File_Type& f, std::int32_t i, std::int3
                "_diffrn_radiation_type  ?  # Put here the name of the beam-line and site "});
       f.Line(wavelength);
     }
-  } else if (jtyp == 4) {
+  } else if (Is_Electron_Job(jtyp)) {
     f.Lines({"_diffrn_source                   'Electron Microscope' ",
              "_diffrn_radiation_type           'Electrons' "});
     f.Line(wavelength);

@@ -121,20 +121,21 @@ bool Write_Lines(Run_Type& run, const Export_Lines_Type& out, const std::string&
 void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   const auto& phd = run.Store.Phase_Data_Set(ph);
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  const std::int32_t jvi = phd.Items.Jvi, jtyp = run.Store.Phase_Pattern_Data(ph, pat).Items.Jtyp;
+  const std::int32_t jvi = phd.Items.Jvi;
+  const Data_Job jtyp = run.Store.Phase_Pattern_Data(ph, pat).Items.Jtyp;
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   Export_Lines_Type out;
   out.Line("(A,I3,1X,A30,A,A40)", "! Phase No.: ", ph, orvl::Pad_Text(phd.Name, 30),
            "  Overlapped reflections re-grouped ",
            orvl::Pad_Text(jvi == -11 ? " -> Obs = |F|" : " -> Obs = j LP F^2", 40));
   std::string format = nk != 0 ? "(4i4,2f16.5,i4,3f14.4)" : "(3i4,2f16.5,i4,3f14.4)";
-  if (jtyp == -1) format.replace(format.find("3f14.4"), 6, "4f14.4");
+  if (jtyp == Data_Job::Neutrons_Tof) format.replace(format.find("3f14.4"), 6, "4f14.4");
   out.Text(orvl::Pad_Text(format, 40));
-  if (jtyp == -1) {
+  if (jtyp == Data_Job::Neutrons_Tof) {
     out.Line("(F9.5,2I4)", static_cast<float>(std::sin(it.Bank_Angle * 0.5 * 0.017453292519943295)), 0, -2);
   } else {
     out.Line("(F9.5,2I4,F10.4)", it.Lambda1, 0, jvi == -11 ? 1 : 2, it.Cthm);
-    if (jvi != -11 && jtyp == 0) out.Line("(2F10.4)", it.Wdt, it.AsyLim);
+    if (jvi != -11 && jtyp == Data_Job::X_Rays) out.Line("(2F10.4)", it.Wdt, it.AsyLim);
   }
   if (nk != 0) {
     out.Line("(I4)", nk);

@@ -498,7 +498,7 @@ void Grouping_Entry(Run_Type& run, Pass_Type& ps, const Reflection_Result_Type& 
   const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
   const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(run, ps, r), 2.0e-4f);
   run.Store.FHASEN(k, pat) = static_cast<float>(r.I);
-  if (run.Store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == -1) {
+  if (run.Store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
     run.Store.FOBS(k, pat) = f2;
     run.Store.SIGM(k, pat) = sf2;
   } else if (phi.Jvi == -11) {

@@ -52,7 +52,7 @@ void Score_Reflection(Run_Type& run, const Search_Phase_Type& w, std::int32_t r)
   if (e.Magnetic) Store_Magnetic_Part(run.Store, K, r, e.Im);
   run.Store.FF(r, K) = e.I;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(w.Phase, K).Items;
-  EXTINCTION_CORR(run, K, r, w.Phase, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+  EXTINCTION_CORR(run, K, r, w.Phase, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
 }
 
 /// RF2 of the current configuration over the reflections Top down to `low`, with P the

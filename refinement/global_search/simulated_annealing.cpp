@@ -579,7 +579,7 @@ void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t 
   for (std::int32_t r = highest; r >= lowest; --r) {
     const intensity_detail::Reflection_Geometry_Type x = intensity_detail::Reflection_Geometry(run.Store, K, r, phase, g);
     const float s2 = x.S2;
-    const float lambda = pp.Jtyp == -1 ? s.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
+    const float lambda = pp.Jtyp == Data_Job::Neutrons_Tof ? s.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
     EXTINCTION_CORR(run, K, r, phase, x.H, s2, lambda);
     for (std::int32_t j = 1; j <= nat; ++j) {
       const std::int32_t atom = offset + j;
@@ -591,7 +591,7 @@ void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t 
         if (nsc < 0 && c <= -nsc && sl.Tab_N(c) > 0) {
           INTERP_FF_TABLE(run.Structure_Factors, K, 2000.0f * std::sqrt(s2), c, f);
           f += sl.Fp(c);
-          if (std::abs(pp.Jtyp) == 4) f = 0.023934f * (sl.Coef(c)[10] - f) / s2;
+          if (Is_Electron_Job(pp.Jtyp)) f = 0.023934f * (sl.Coef(c)[10] - f) / s2;
         } else {
           f = sf_detail::Analytic_Factor(sl, c, s2, pp.Jtyp);
         }

@@ -19,7 +19,7 @@ float Multiplier(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t
   const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
   float d = 1.0f;
   if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && store.IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
-  if (store.Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && store.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
+  if (store.Phase_Pattern_Data(ph, K).Items.Jtyp == Data_Job::Neutrons_Tof && store.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
     d *= store.REFS(r, Refl_Col::Tof_Factor, K);
   return d;
 }
@@ -45,8 +45,7 @@ Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, fl
 
 Extinction_Factor_Type Anisotropic(Store_Type& store, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
                                    float s2, float lambda, float ff, float sin2t) {
-  const std::int32_t jtyp = store.Phase_Pattern_Data(ph, K).Items.Jtyp;
-  const float eps = jtyp == 0 || jtyp == 2 ? 1.0e-6f : 1.0e-3f;
+  const float eps = Is_X_Ray_Job(store.Phase_Pattern_Data(ph, K).Items.Jtyp) ? 1.0e-6f : 1.0e-3f;
   const float t = s2 > 0.0f ? eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t) : 0.0f;
   const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   float Q = 0.0f;
@@ -99,7 +98,7 @@ void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t
       return;
     }
     f.Used = 2;
-    const bool tof = run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp == -1;
+    const bool tof = run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp == Data_Job::Neutrons_Tof;
     const float w = tof ? (lambda / sint) * (lambda / sint) : lambda / std::sin(2.0f * std::asin(sint));
     const std::int32_t n1 = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
     const std::int32_t n2 = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;

@@ -109,7 +109,7 @@ class Intensity_Pass_Type {
       const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K_, r, ph, g);
       const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K_, r, ph, x.Hkl, x.H, x.S2);
       const float lambda =
-          pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? run.Store.REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
+          pp.Jtyp == Data_Job::Neutrons_Tof || Kind_ == Pass_Kind::Laue_Estimate ? run.Store.REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
       Clear_Deriv();
       float s = 0.0f, P = 0.0f;
       bool partner = false;

@@ -119,7 +119,7 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
     float Im = 0.0f;
     if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
     if (!flipping)
-      EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+      EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
     Write_Domain_Line(run, K, ph, x.H, Im, domains);
   }
   return true;
@@ -161,7 +161,7 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
         if (calculation) run.Store.FOBS(r, K) = run.Store.FF(r, K);
       } else {
         s = scale_of(run.Store.ICOD(r, K));
-        EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+        EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
         corr = run.Store.CORR(r, K);
       }
     }
@@ -169,7 +169,7 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
     if (half_on && run.Store.IWW(r, K) != 0) {
       const std::int32_t r2 = Next_Partner_Slot(run.Intensities, below, m);
       if (r2 == 0) return false;
-      const float lambda = pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
+      const float lambda = pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
       Half_Lambda_Partner(run, Reflection_Call(run.Store, K, r, ph, x.Hkl, x.H, x.S2), x, r2, lambda);
       if (run.Intensities.Intensities_Error) return false;
     }

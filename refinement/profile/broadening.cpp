@@ -19,48 +19,48 @@ namespace {
 constexpr float Deg = 0.017453292f;  // pi/180
 
 // Monomials of the quartic forms by Laue-class model, in coefficient order.
-int Quartic_Monomials(std::int32_t model, float h, float k, float l, std::array<float, 15>& m) {
+int Quartic_Monomials(Laue_Class model, float h, float k, float l, std::array<float, 15>& m) {
   const float h2 = h * h, k2 = k * k, l2 = l * l;
   switch (model) {
-    case 1:
+    case Laue_Class::None: return 0;
+    case Laue_Class::Triclinic:
       m = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2, h2 * k * l, h * k2 * l, h * k * l2,
            h2 * h * k, h2 * h * l, h * k2 * k, h * l2 * l, k * l2 * l, k2 * k * l};
       return 15;
-    case 2:
+    case Laue_Class::Monoclinic_B:
       m = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2, h * k2 * l, h2 * h * l, h * l2 * l};
       return 9;
-    case -2:
+    case Laue_Class::Monoclinic_C:
       m = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2, h * k * l2, h2 * h * k, h * k2 * k};
       return 9;
-    case 3:
+    case Laue_Class::Orthorhombic:
       m = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2};
       return 6;
-    case 4:
-    case 5:
+    case Laue_Class::Tetragonal_Low:
+    case Laue_Class::Tetragonal_High:
       m = {h2 * h2 + k2 * k2, l2 * l2, h2 * k2, (h2 + k2) * l2};
       return 4;
-    case 6:
-    case 7: {
+    case Laue_Class::Rhombohedral_Low:
+    case Laue_Class::Rhombohedral_High: {
       const float t = h2 + h * k + k2;
       m = {t * t, l2 * l2, t * l2, h2 * k * l - h * k2 * l + (h2 * h * l - k2 * k * l) / 1.5f};
       return 4;
     }
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12: {
+    case Laue_Class::Trigonal_Low:
+    case Laue_Class::Trigonal_3m1:
+    case Laue_Class::Trigonal_31m:
+    case Laue_Class::Hexagonal_Low:
+    case Laue_Class::Hexagonal_High: {
       const float t = h2 + h * k + k2;
       m = {t * t, l2 * l2, t * l2};
       return 3;
     }
-    case 13:
-    case 14:
+    case Laue_Class::Cubic_Low:
+    case Laue_Class::Cubic_High:
       m = {h2 * h2 + k2 * k2 + l2 * l2, h2 * k2 + h2 * l2 + k2 * l2};
       return 2;
-    default:
-      return 0;
   }
+  return 0;
 }
 
 enum Harm : int { Y00, Y20, Y21p, Y21m, Y22p, Y22m, Y40, Y42p, Y42m, Y43p, Y43m, Y44p, Y44m, Y60, Y63m, Y64p, Y64m,
@@ -106,36 +106,49 @@ struct Harmonic_Set {
   bool y_polar = false;
 };
 
-Harmonic_Set Strain_Harmonics(std::int32_t model) {
+Harmonic_Set Strain_Harmonics(Laue_Class model) {
+  using L = Laue_Class;
   switch (model) {
-    case 1: return {6, {Y00, Y20, Y21p, Y21m, Y22p, Y22m}};
-    case 2: return {9, {Y00, Y20, Y22p, Y22m, Y40, Y42p, Y42m, Y44p, Y44m}, true};
-    case -2: return {9, {Y00, Y20, Y22p, Y22m, Y40, Y42p, Y42m, Y44p, Y44m}};
-    case 3: return {6, {Y00, Y20, Y22p, Y40, Y42p, Y44p}};
-    case 4: return {8, {Y00, Y20, Y40, Y44p, Y44m, Y60, Y64p, Y64m}};
-    case 5: return {6, {Y00, Y20, Y40, Y44p, Y60, Y64p}};
-    case 6: case 8: return {5, {Y00, Y20, Y40, Y43p, Y43m}};
-    case 7: case 9: case 10: return {7, {Y00, Y20, Y40, Y43m, Y60, Y63m, Y66p}};
-    case 11: return {6, {Y00, Y20, Y40, Y60, Y66p, Y66m}};
-    case 12: return {5, {Y00, Y20, Y40, Y60, Y66p}};
-    case 13: return {5, {Y00, K41, K61, K62, K81}};
-    case 14: return {4, {Y00, K41, K61, K81}};
-    default: return {};
+    case L::None: break;
+    case L::Triclinic: return {6, {Y00, Y20, Y21p, Y21m, Y22p, Y22m}};
+    case L::Monoclinic_B: return {9, {Y00, Y20, Y22p, Y22m, Y40, Y42p, Y42m, Y44p, Y44m}, true};
+    case L::Monoclinic_C: return {9, {Y00, Y20, Y22p, Y22m, Y40, Y42p, Y42m, Y44p, Y44m}};
+    case L::Orthorhombic: return {6, {Y00, Y20, Y22p, Y40, Y42p, Y44p}};
+    case L::Tetragonal_Low: return {8, {Y00, Y20, Y40, Y44p, Y44m, Y60, Y64p, Y64m}};
+    case L::Tetragonal_High: return {6, {Y00, Y20, Y40, Y44p, Y60, Y64p}};
+    case L::Rhombohedral_Low: case L::Trigonal_Low: return {5, {Y00, Y20, Y40, Y43p, Y43m}};
+    case L::Rhombohedral_High: case L::Trigonal_3m1: case L::Trigonal_31m:
+      return {7, {Y00, Y20, Y40, Y43m, Y60, Y63m, Y66p}};
+    case L::Hexagonal_Low: return {6, {Y00, Y20, Y40, Y60, Y66p, Y66m}};
+    case L::Hexagonal_High: return {5, {Y00, Y20, Y40, Y60, Y66p}};
+    case L::Cubic_Low: return {5, {Y00, K41, K61, K62, K81}};
+    case L::Cubic_High: return {4, {Y00, K41, K61, K81}};
   }
+  return {};
 }
 
-Harmonic_Set Size_Harmonics(std::int32_t model) {
+// The harmonics of a harmonic size model are those of the strain of the Laue class with the
+// same set (its lowest class: 6/m, 4/m and m3 keep the terms that the higher ones drop);
+// None for the other models.
+Laue_Class Size_Harmonics_Class(Size_Broadening model) {
+  using S = Size_Broadening;
+  using L = Laue_Class;
   switch (model) {
-    case 15: return {9, {Y00, Y20, Y22p, Y22m, Y40, Y42p, Y42m, Y44p, Y44m}, true};
-    case 16: return {7, {Y00, Y20, Y40, Y43m, Y60, Y63m, Y66p}};
-    case 17: return {5, {Y00, K41, K61, K62, K81}};
-    case 18: return {6, {Y00, Y20, Y22p, Y40, Y42p, Y44p}};
-    case 19: return {6, {Y00, Y20, Y40, Y60, Y66p, Y66m}};
-    case 20: return {5, {Y00, Y20, Y40, Y43p, Y43m}};
-    case 21: return {8, {Y00, Y20, Y40, Y44p, Y44m, Y60, Y64p, Y64m}};
-    case 22: return {6, {Y00, Y20, Y21p, Y21m, Y22p, Y22m}};
-    default: return {};
+    case S::Harmonics_Monoclinic: return L::Monoclinic_B;
+    case S::Harmonics_Trigonal_3m: return L::Trigonal_3m1;
+    case S::Harmonics_Cubic: return L::Cubic_Low;
+    case S::Harmonics_Orthorhombic: return L::Orthorhombic;
+    case S::Harmonics_Hexagonal: return L::Hexagonal_Low;
+    case S::Harmonics_Trigonal_3: return L::Trigonal_Low;
+    case S::Harmonics_Tetragonal: return L::Tetragonal_Low;
+    case S::Harmonics_Triclinic: return L::Triclinic;
+    case S::None: case S::Platelet: case S::Needle: case S::Only_00l: case S::Only_0k0: case S::Only_h00:
+    case S::Only_hk0: case S::Only_h0l: case S::Only_0kl: case S::Only_Satellites: case S::Odd_h_Odd_k:
+    case S::Even_h0l: case S::Unequal_h_k: case S::Odd_h: case S::Even_h_Odd_k: case S::Odd_hk_Odd_l:
+    case S::Mixed_Parity: case S::Conditions_2: case S::Conditions_3: case S::Conditions_4: case S::Conditions_5:
+    case S::Conditions_6: case S::Conditions_7: case S::Conditions_8: case S::Conditions_9: case S::Quadratic: break;
   }
+  return L::None;
 }
 
 // The harmonics of the set at the direction of (h, k, l).
@@ -169,37 +182,37 @@ bool Divisible(std::int32_t v, std::int32_t n4, std::int32_t n5) {
   return (v - n5) % n4 == 0;
 }
 
-float Special_Strain(const Phase_Settings_Type& ph, const std::array<float, 15>& c, float f,
+float Special_Strain_Value(const Phase_Settings_Type& ph, const std::array<float, 15>& c, float f,
                      const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
   const float h = r.H, k = r.K, l = r.L, sq = r.Q, sq2 = sq * sq;
   const float a = ph.Cell_Par[0], b = ph.Cell_Par[1], cc = ph.Cell_Par[2], gam = ph.Cell_Par[5] * Deg;
   const float c1 = c[0], c2 = c[1], c3 = c[2];
   auto set = [&](int n, float v) { if (d) (*d)[n - 1] = v; };
   switch (ph.Strain_Model) {
-    case 1: {
+    case Special_Strain::Tetragonal_Orthorhombic: {
       const float t = 2.0f * std::fabs(h * h - k * k) / (a * a * sq);
       set(1, 2 * f * c1 * t * t);
       return f * (c1 * t) * (c1 * t);
     }
-    case 2: {
+    case Special_Strain::Along_A: {
       const float t = 2.0f * h * h / (a * a * sq);
       set(1, 2 * f * c1 * t * t);
       return f * (c1 * t) * (c1 * t);
     }
-    case 3: {
+    case Special_Strain::Monoclinic_110: {
       const float t = std::fabs(h + k) / (a * std::cos(gam / 2));
       const float u = t * t / (2 * sq);
       set(1, 2 * f * c1 * u * u);
       return f * (c1 * u) * (c1 * u);
     }
-    case 4: {
+    case Special_Strain::Monoclinic_110_1m10: {
       const float t1 = std::fabs(h + k) / (a * std::cos(gam / 2)), t2 = std::fabs(h - k) / (b * std::sin(gam / 2));
       const float q1 = t1 * t1 * t1 * t1, q2 = t2 * t2 * t2 * t2, den = 16 * sq2;
       set(1, 2 * f * c1 * q1 / den);
       set(2, 2 * f * c2 * q2 / den);
       return f * (c1 * c1 * q1 + c2 * c2 * q2) / den;
     }
-    case 5: {
+    case Special_Strain::Orthorhombic_AB: {
       const float u2 = (h / a) * (h / a), v2 = (k / b) * (k / b);
       const float g = 4 * f / sq2;
       set(1, g * (2 * c1 * u2 * u2 + 2 * c3 * c2 * u2 * v2));
@@ -207,7 +220,7 @@ float Special_Strain(const Phase_Settings_Type& ph, const std::array<float, 15>&
       set(3, g * 2 * c1 * c2 * u2 * v2);
       return g * (c1 * c1 * u2 * u2 + 2 * c3 * c1 * c2 * u2 * v2 + c2 * c2 * v2 * v2);
     }
-    case 6: {
+    case Special_Strain::Orthorhombic_ABC: {
       // Strain along a, b and c with corr(a,b) = corr(a,c) = -1 and corr(b,c) = 0.
       const float u2 = (h / a) * (h / a), v2 = (k / b) * (k / b), w2 = (l / cc) * (l / cc);
       const float g = 4 * f / sq2;
@@ -217,26 +230,26 @@ float Special_Strain(const Phase_Settings_Type& ph, const std::array<float, 15>&
       return g * (c1 * c1 * u2 * u2 + c2 * c2 * v2 * v2 + c3 * c3 * w2 * w2 - 2 * c1 * c2 * u2 * v2 -
                   2 * c1 * c3 * u2 * w2);
     }
-    case 7: {
+    case Special_Strain::Uniaxial: {
       const float cos2 = Cos2_Axis(ph, r, ph.Strain_Axis, ph.Strain_Axis_Len2);
       set(1, 2 * f * c1 * cos2 * cos2);
       return f * (c1 * cos2) * (c1 * cos2);
     }
-    case 8: {
+    case Special_Strain::Hexagonal: {
       const float m2 = h * h + h * k + k * k, l2 = l * l, g = f / sq2;
       set(1, g * (2 * c1 * m2 * m2 + 2 * c2 * c3 * m2 * l2));
       set(2, g * (2 * c1 * c3 * m2 * l2 + 2 * c2 * l2 * l2));
       set(3, g * 2 * c1 * c2 * m2 * l2);
       return g * (c1 * c1 * m2 * m2 + 2 * c1 * c2 * c3 * m2 * l2 + c2 * c2 * l2 * l2);
     }
-    case 9: {
+    case Special_Strain::LaNi5: {
       const float s = h * h + k * k + l * l, dd = s * s;
       if (dd == 0.0f) return 0.0f;
       const float m2 = l * l * l * l / dd, m3 = (h * h * k * k + k * k * l * l) / dd, m4 = h * h * k * k / dd;
       set(1, 1.0f), set(2, m2), set(3, m3), set(4, m4);
       return c1 + c[1] * m2 + c[2] * m3 + c[3] * m4;
     }
-    case 10: {
+    case Special_Strain::Orthogonal: {
       const float h4 = h * h * h * h, k4 = k * k * k * k, l4 = l * l * l * l;
       const float hk = h * h * k * k, hl = h * h * l * l, kl = k * k * l * l, g = f / sq2;
       const float c4 = c[3], c5 = c[4], c6 = c[5];
@@ -247,7 +260,7 @@ float Special_Strain(const Phase_Settings_Type& ph, const std::array<float, 15>&
       return g * (c1 * c1 * h4 + c2 * c2 * k4 + c3 * c3 * l4 + 2 * c1 * c2 * c4 * hk + 2 * c1 * c3 * c5 * hl +
                   2 * c2 * c3 * c6 * kl);
     }
-    case 11: {
+    case Special_Strain::Monoclinic: {
       const float h4 = h * h * h * h, k4 = k * k * k * k, l4 = l * l * l * l;
       const float hk = h * h * k * k, hl = h * h * l * l, kl = k * k * l * l, hkl = h * k * l * l, g = f / sq2;
       const float c4 = c[3], c5 = c[4], c6 = c[5], c7 = c[6], c8 = c[7];
@@ -260,9 +273,9 @@ float Special_Strain(const Phase_Settings_Type& ph, const std::array<float, 15>&
       return g * (c1 * c1 * h4 + c2 * c2 * k4 + c3 * c3 * l4 + c4 * c4 * hk + 2 * c1 * c2 * c5 * hk +
                   2 * c1 * c3 * c6 * hl + 2 * c2 * c3 * c7 * kl + 2 * c3 * c4 * c8 * hkl);
     }
-    default:
-      return 0.0f;
+    case Special_Strain::None: break;
   }
+  return 0.0f;
 }
 
 float Cell_Variance_Strain(const Phase_Settings_Type& ph, const std::array<float, 15>& c, float f,
@@ -304,6 +317,81 @@ float Cell_Variance_Strain(const Phase_Settings_Type& ph, const std::array<float
   if (d)
     for (int i = 0; i < 4; ++i) (*d)[i] = f * ds[i] / q2;
   return f * e / q2;
+}
+
+// The size parameter of the first reflection condition that (h, k, l) meets; 0 when it meets none.
+float Condition_Size(const Phase_Settings_Type& ph, const std::array<float, 9>& c, float p,
+                     const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
+  const std::int32_t ih = Nint(r.H), ik = Nint(r.K), il = Nint(r.L);
+  const std::int32_t n = std::min(Size_Condition_Count(ph.Size_Model) - ph.Size_Zero_Lines, 9);
+  const std::array<std::int32_t, 3> sg = {Sign(ih), 2 * Sign(ik), 3 * Sign(il)};
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Condition_Line_Type& ln = ph.Size_Conditions[i];
+    if (ln.Signs != std::array<std::int32_t, 3>{} && ln.Signs != sg) continue;
+    const std::int32_t v = Nint(ln.N[0] * r.H + ln.N[1] * r.K + ln.N[2] * r.L);
+    const std::int32_t n4 = Nint(ln.N[3]), n5 = Nint(ln.N[4]);
+    if ((n4 == n5 && v == 0) || Divisible(v, n4, n5)) {
+      if (d) (*d)[i] = p;
+      return p * c[i];
+    }
+  }
+  return 0.0f;
+}
+
+// The general shift of the quadratic and quartic forms of Laue class `laue`.
+float General_Shift(Laue_Class laue, const std::array<float, 21>& c, float b, const Broadening_Reflection_Type& r,
+                    Model_Derivs_Type* d) {
+  const float h = r.H, k = r.K, l = r.L;
+  std::array<float, 21> m{};
+  int nq = 0;
+  const float h2 = h * h, k2 = k * k, l2 = l * l;
+  using L = Laue_Class;
+  switch (laue) {
+    case L::Triclinic: m[0] = h2, m[1] = k2, m[2] = l2, m[3] = k * l, m[4] = h * l, m[5] = h * k, nq = 6; break;
+    case L::Monoclinic_B: m[0] = h2, m[1] = k2, m[2] = l2, m[3] = h * l, nq = 4; break;
+    case L::Monoclinic_C: m[0] = h2, m[1] = k2, m[2] = l2, m[3] = h * k, nq = 4; break;
+    case L::Orthorhombic: m[0] = h2, m[1] = k2, m[2] = l2, nq = 3; break;
+    case L::Tetragonal_Low: case L::Tetragonal_High: m[0] = h2 + k2, m[1] = l2, nq = 2; break;
+    case L::Cubic_Low: case L::Cubic_High: m[0] = h2 + k2 + l2 + h * k + h * l + k * l, nq = 1; break;
+    case L::Rhombohedral_Low: case L::Rhombohedral_High: case L::Trigonal_Low: case L::Trigonal_3m1:
+    case L::Trigonal_31m: case L::Hexagonal_Low: case L::Hexagonal_High:
+    case L::None: m[0] = h2 + h * k + k2, m[1] = l2, nq = 2; break;  // None cannot occur: 101 to 114, -102
+  }
+  std::array<float, 15> quartic{};
+  const int n4 = Quartic_Monomials(laue, h, k, l, quartic);
+  for (int i = 0; i < n4; ++i) m[nq + i] = quartic[i];
+  float s = 0.0f;
+  for (int i = 0; i < nq + n4; ++i) {
+    s += c[i] * m[i];
+    if (d) (*d)[i] = b * m[i];
+  }
+  return b * s;
+}
+
+// The shift parameter of the first shift condition that (h, k, l) meets; 0 when it meets none
+// or a condition with n4 <> n5 holds with n1 h + n2 k + n3 l = 0.
+float Condition_Shift(const Phase_Settings_Type& ph, const std::array<float, 21>& c, float b,
+                      const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
+  const float h = r.H, k = r.K, l = r.L;
+  const std::int32_t n = std::min(Shift_Condition_Count(ph.ModS) - ph.Shift_Zero_Lines, 10);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Condition_Line_Type& ln = ph.Shift_Conditions[i];
+    const std::int32_t v = Nint(ln.N[0] * h + ln.N[1] * k + ln.N[2] * l);
+    const std::int32_t n4 = Nint(ln.N[3]), n5 = Nint(ln.N[4]);
+    bool holds = false;
+    if (n4 == n5 && v == 0) {
+      holds = true;
+    } else if (n4 != n5 && v == 0) {
+      return 0.0f;
+    } else {
+      holds = Divisible(v, n4, n5);
+    }
+    if (holds) {
+      if (d) (*d)[i] = b;
+      return b * c[i];
+    }
+  }
+  return 0.0f;
 }
 
 }  // namespace
@@ -355,9 +443,9 @@ float Shift_Factor(X_Unit uni, float x, float q, float dtt1_fix, float glb2) {
 float Strain_Value(const Phase_Settings_Type& ph, const std::array<float, 15>& c, float f,
                    const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
   if (d) d->fill(0.0f);
-  const std::int32_t model = ph.Strain_Model;
-  const bool laue_model = model == -2 || (model >= 1 && model <= 14);
-  if (ph.Str == Size_Strain::Models) return Special_Strain(ph, c, f, r, d);
+  const Laue_Class model = ph.Strain_Laue;
+  const bool laue_model = Is_Known_Laue_Class(model);
+  if (Selects_Special_Strain(ph.Str)) return Special_Strain_Value(ph, c, f, r, d);
   if (ph.Str == Size_Strain::Laue_Strain && laue_model) {
     std::array<float, 15> m{};
     const int n = Quartic_Monomials(model, r.H, r.K, r.L, m);
@@ -387,8 +475,8 @@ float Size_Value(const Phase_Settings_Type& ph, const std::array<float, 9>& c, f
                  const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
   if (d) d->fill(0.0f);
   const std::int32_t ih = Nint(r.H), ik = Nint(r.K), il = Nint(r.L);
-  const std::int32_t model = ph.Size_Model;
-  if (ph.Str == Size_Strain::Quadratic_Size || ph.Str == Size_Strain::Quadratic_Size_Cell_Strain || model == 30) {
+  const Size_Broadening model = ph.Size_Model;
+  if (Has_Quadratic_Size(ph.Str, model)) {
     const float m[6] = {r.H * r.H, r.K * r.K, r.L * r.L, 2 * r.K * r.L, 2 * r.H * r.L, 2 * r.H * r.K};
     const float g = r.Q != 0.0f ? p / r.Q : 0.0f;
     float s = 0.0f;
@@ -404,56 +492,57 @@ float Size_Value(const Phase_Settings_Type& ph, const std::array<float, 9>& c, f
     return p * c[0];
   };
   const bool odd_h = ih % 2 != 0, odd_k = ik % 2 != 0, odd_l = il % 2 != 0;
+  using S = Size_Broadening;
   switch (model) {
-    case 0: return 0.0f;
-    case 1:
-    case -1: {
+    case S::None: return 0.0f;
+    case S::Platelet:
+    case S::Needle: {
       const float cos2 = Cos2_Axis(ph, r, ph.Size_Axis, ph.Size_Axis_Len2);
-      const float t = model == 1 ? std::sqrt(cos2) : std::sqrt(std::fabs(1.0f - cos2));
+      const float t = model == S::Platelet ? std::sqrt(cos2) : std::sqrt(std::fabs(1.0f - cos2));
       if (d) (*d)[0] = p * t;
       return p * c[0] * t;
     }
-    case 2: return broadened(ih == 0 && ik == 0 && il != 0);
-    case 3: return broadened(ih == 0 && ik != 0 && il == 0);
-    case 4: return broadened(ih != 0 && ik == 0 && il == 0);
-    case 5: return broadened(ih != 0 && ik != 0 && il == 0);
-    case 6: return broadened(ih != 0 && ik == 0 && il != 0);
-    case 7: return broadened(ih == 0 && ik != 0 && il != 0);
-    case 8: return broadened(r.Ihkl != 0);
-    case 9: return broadened(odd_h && odd_k);
-    case 10: return broadened(ik == 0 && (ih + il) % 2 == 0);
-    case 11: return broadened(ih != ik);
-    case 12: return broadened(odd_h);
-    case 13: return broadened(!odd_h && odd_k);
-    case 14: return broadened((odd_h || odd_k) && odd_l);
-    case -14: return broadened(!((!odd_h && !odd_k && !odd_l) || (odd_h && odd_k && odd_l)));
-    default: break;
-  }
-  if (model >= -9 && model <= -2) {
-    const std::int32_t n = std::min(std::abs(model) - ph.Size_Zero_Lines, 9);
-    const std::array<std::int32_t, 3> sg = {Sign(ih), 2 * Sign(ik), 3 * Sign(il)};
-    for (std::int32_t i = 0; i < n; ++i) {
-      const Condition_Line_Type& ln = ph.Size_Conditions[i];
-      if (ln.Signs != std::array<std::int32_t, 3>{} && ln.Signs != sg) continue;
-      const std::int32_t v = Nint(ln.N[0] * r.H + ln.N[1] * r.K + ln.N[2] * r.L);
-      const std::int32_t n4 = Nint(ln.N[3]), n5 = Nint(ln.N[4]);
-      if ((n4 == n5 && v == 0) || Divisible(v, n4, n5)) {
-        if (d) (*d)[i] = p;
-        return p * c[i];
+    case S::Only_00l: return broadened(ih == 0 && ik == 0 && il != 0);
+    case S::Only_0k0: return broadened(ih == 0 && ik != 0 && il == 0);
+    case S::Only_h00: return broadened(ih != 0 && ik == 0 && il == 0);
+    case S::Only_hk0: return broadened(ih != 0 && ik != 0 && il == 0);
+    case S::Only_h0l: return broadened(ih != 0 && ik == 0 && il != 0);
+    case S::Only_0kl: return broadened(ih == 0 && ik != 0 && il != 0);
+    case S::Only_Satellites: return broadened(r.Ihkl != 0);
+    case S::Odd_h_Odd_k: return broadened(odd_h && odd_k);
+    case S::Even_h0l: return broadened(ik == 0 && (ih + il) % 2 == 0);
+    case S::Unequal_h_k: return broadened(ih != ik);
+    case S::Odd_h: return broadened(odd_h);
+    case S::Even_h_Odd_k: return broadened(!odd_h && odd_k);
+    case S::Odd_hk_Odd_l: return broadened((odd_h || odd_k) && odd_l);
+    case S::Mixed_Parity: return broadened(!((!odd_h && !odd_k && !odd_l) || (odd_h && odd_k && odd_l)));
+    case S::Conditions_2:
+    case S::Conditions_3:
+    case S::Conditions_4:
+    case S::Conditions_5:
+    case S::Conditions_6:
+    case S::Conditions_7:
+    case S::Conditions_8:
+    case S::Conditions_9: return Condition_Size(ph, c, p, r, d);
+    case S::Harmonics_Monoclinic:
+    case S::Harmonics_Trigonal_3m:
+    case S::Harmonics_Cubic:
+    case S::Harmonics_Orthorhombic:
+    case S::Harmonics_Hexagonal:
+    case S::Harmonics_Trigonal_3:
+    case S::Harmonics_Tetragonal:
+    case S::Harmonics_Triclinic: {
+      const Harmonic_Set set = Strain_Harmonics(Size_Harmonics_Class(model));
+      std::array<float, 9> y{};
+      Harmonic_Values(ph, r, set, y);
+      float s = 0.0f;
+      for (int n = 0; n < set.n; ++n) {
+        s += c[n] * y[n];
+        if (d) (*d)[n] = p * y[n];
       }
+      return p * s;
     }
-    return 0.0f;
-  }
-  if (model >= 15 && model <= 22) {
-    const Harmonic_Set set = Size_Harmonics(model);
-    std::array<float, 9> y{};
-    Harmonic_Values(ph, r, set, y);
-    float s = 0.0f;
-    for (int n = 0; n < set.n; ++n) {
-      s += c[n] * y[n];
-      if (d) (*d)[n] = p * y[n];
-    }
-    return p * s;
+    case S::Quadratic: break;  // taken above
   }
   return broadened(true);  // -13 .. -10 and every code outside -14 .. 22
 }
@@ -461,62 +550,21 @@ float Size_Value(const Phase_Settings_Type& ph, const std::array<float, 9>& c, f
 float Shift_Value(const Phase_Settings_Type& ph, float shift1, const std::array<float, 21>& c, float b,
                   float tan_theta, const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
   if (d) d->fill(0.0f);
-  const std::int32_t mods = ph.ModS;
-  const float h = r.H, k = r.K, l = r.L;
-  if (mods == 0) return 0.0f;
-  if (mods == 1 || mods == -1) {
-    const float cos2 = Cos2_Axis(ph, r, ph.Shift_Axis, ph.Shift_Axis_Len2);
-    const float t = mods == 1 ? std::sqrt(cos2) : std::sqrt(std::fabs(1.0f - cos2));
-    if (d) (*d)[0] = t;
-    return shift1 * t;
-  }
-  if (mods == 2) {
-    if (d) (*d)[0] = tan_theta * r.Phasen;
-    return shift1 * tan_theta * r.Phasen;
-  }
-  if ((mods >= 101 && mods <= 114) || mods == -102) {
-    const std::int32_t laue = mods == -102 ? -2 : mods - 100;
-    std::array<float, 21> m{};
-    int nq = 0;
-    const float h2 = h * h, k2 = k * k, l2 = l * l;
-    switch (laue) {
-      case 1: m[0] = h2, m[1] = k2, m[2] = l2, m[3] = k * l, m[4] = h * l, m[5] = h * k, nq = 6; break;
-      case 2: m[0] = h2, m[1] = k2, m[2] = l2, m[3] = h * l, nq = 4; break;
-      case -2: m[0] = h2, m[1] = k2, m[2] = l2, m[3] = h * k, nq = 4; break;
-      case 3: m[0] = h2, m[1] = k2, m[2] = l2, nq = 3; break;
-      case 4: case 5: m[0] = h2 + k2, m[1] = l2, nq = 2; break;
-      case 13: case 14: m[0] = h2 + k2 + l2 + h * k + h * l + k * l, nq = 1; break;
-      default: m[0] = h2 + h * k + k2, m[1] = l2, nq = 2; break;  // 6 to 12
+  const Shift_Model mods = ph.ModS;
+  switch (Form_Of(mods)) {
+    case Shift_Model_Form::None:
+    case Shift_Model_Form::Unknown: return 0.0f;
+    case Shift_Model_Form::Axis: {
+      const float cos2 = Cos2_Axis(ph, r, ph.Shift_Axis, ph.Shift_Axis_Len2);
+      const float t = mods == Shift_Model::Cos_Axis ? std::sqrt(cos2) : std::sqrt(std::fabs(1.0f - cos2));
+      if (d) (*d)[0] = t;
+      return shift1 * t;
     }
-    std::array<float, 15> quartic{};
-    const int n4 = Quartic_Monomials(laue, h, k, l, quartic);
-    for (int i = 0; i < n4; ++i) m[nq + i] = quartic[i];
-    float s = 0.0f;
-    for (int i = 0; i < nq + n4; ++i) {
-      s += c[i] * m[i];
-      if (d) (*d)[i] = b * m[i];
-    }
-    return b * s;
-  }
-  if (mods >= -10 && mods <= -2) {
-    const std::int32_t n = std::min(std::abs(mods) - ph.Shift_Zero_Lines, 10);
-    for (std::int32_t i = 0; i < n; ++i) {
-      const Condition_Line_Type& ln = ph.Shift_Conditions[i];
-      const std::int32_t v = Nint(ln.N[0] * h + ln.N[1] * k + ln.N[2] * l);
-      const std::int32_t n4 = Nint(ln.N[3]), n5 = Nint(ln.N[4]);
-      bool holds = false;
-      if (n4 == n5 && v == 0) {
-        holds = true;
-      } else if (n4 != n5 && v == 0) {
-        return 0.0f;
-      } else {
-        holds = Divisible(v, n4, n5);
-      }
-      if (holds) {
-        if (d) (*d)[i] = b;
-        return b * c[i];
-      }
-    }
+    case Shift_Model_Form::File:
+      if (d) (*d)[0] = tan_theta * r.Phasen;
+      return shift1 * tan_theta * r.Phasen;
+    case Shift_Model_Form::General: return General_Shift(Shift_Laue_Class(mods), c, b, r, d);
+    case Shift_Model_Form::Conditions: return Condition_Shift(ph, c, b, r, d);
   }
   return 0.0f;
 }

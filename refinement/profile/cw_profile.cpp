@@ -337,7 +337,7 @@ struct CW_Geometry {
       Add_Derivative(d, ref(Phase_Slot::Etar0), i);
       Add_Derivative(d, ref(Phase_Slot::Xr), i * tth);
     }
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != 0)
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != Size_Broadening::None)
       for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(Phase_Slot::LorSiz + n), i * dsiz[n] / cs);
     if ((Has_Axial_Divergence(shape) && asym) || shape == Peak_Shape::Tripled_Pseudo_Voigt) {
       Add_Derivative(d, ref(Phase_Slot::S_L), i);
@@ -746,7 +746,7 @@ Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, Pe
   in.DST = sd.Hss;
   in.TanTheta = sd.Tann;
   in.Mix = ph.V[Phase_Slot::Strain_Lorentzian];
-  in.No_Size_Model = ph.Settings.Size_Model == 0;
+  in.No_Size_Model = ph.Settings.Size_Model == Size_Broadening::None;
   Role_Factors_Type rf = shape == Peak_Shape::TCH_Pseudo_Voigt ? ACCUM_PROFILE_DERIVS_Factors(pc, in)
                                                                : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
   if (as.Held)

@@ -38,7 +38,7 @@ float Cylinder_Iabscor4(float mu, float s, float s2) {
 float Absorption(const Pattern_Settings_Type& s, std::span<const float> rmua, float sn, float s2, float c, float p,
                  std::int32_t k) {
   const bool xray = Is_X_Ray_Job(s.Job);
-  if ((s.Ilo == 5 || s.Ilo == 6) && xray) {
+  if (Is_Multilayer_Geometry(s.Ilo) && xray) {
     float a = 1.0f;
     if (rmua.empty()) return a;
     for (std::size_t i = 0; i + 1 < rmua.size(); ++i) a *= Exp_Path(2.0f * rmua[i], sn);
@@ -48,13 +48,13 @@ float Absorption(const Pattern_Settings_Type& s, std::span<const float> rmua, fl
   }
   const float mu = k == 2 ? s.MuR2 : s.MuR;
   if (mu < 1e-6f) return 1.0f;
-  if (s.Ilo == 0 || s.Ilo == 3 || s.Ilo == -2) {
+  if (s.Ilo == Pattern_Geometry::Bragg_Brentano || Is_Debye_Scherrer_Geometry(s.Ilo)) {
     if (s.Iabscor == 2) return std::exp(-(1.7133f - 0.0368f * s2) * mu + (0.0927f + 0.375f * s2) * mu * mu);
     if (s.Iabscor == 4) return Cylinder_Iabscor4(mu, sn, s2);
     return 1.0f;
   }
-  if (s.Ilo == 2) return Exp_Path(mu, c) / c;
-  if (s.Ilo == 4) {
+  if (s.Ilo == Pattern_Geometry::Transmission) return Exp_Path(mu, c) / c;
+  if (s.Ilo == Pattern_Geometry::Transmission_Psd) {
     const float sp = orvl::Sin_Deg_sp(p + s.PSD), s0 = orvl::Sin_Deg_sp(s.PSD);
     if (std::fabs(sp) <= Tiny) return 0.0f;  // the diffracted beam runs along the surface
     const float den = 1.0f - s0 / sp;
@@ -115,39 +115,40 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
   const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
   const bool xray = Is_X_Ray_Job(s.Job);
   float h = 1.0f, z = 1.0f;
-  if (s.Ilo == 1) {
+  if (s.Ilo == Pattern_Geometry::Flat_Plate_Psd) {
     const float sp = orvl::Sin_Deg_sp(p - s.PSD);
     // At 2theta = PSD the diffracted beam leaves along the surface: no intensity reaches the detector.
     if (std::fabs(sp) <= Tiny) return 0.0f;
     h = 1.0f + orvl::Sin_Deg_sp(s.PSD) / sp;
   }
-  if (s.Ilo == 0 && s.Sent0 > 0.0f && xray) {
+  if (s.Ilo == Pattern_Geometry::Bragg_Brentano && s.Sent0 > 0.0f && xray) {
     const float lim = orvl::Sin_Deg_sp(s.Sent0 / 2.0f);
     if (lim >= sn) z = sn / lim;
   }
   float g = 1.0f;
-  if (s.Ilo != -1) g = Absorption(s, rmua, sn, s2, c, p, k) / (2.0f * s2 * c * h);
-  if (s.Job == Data_Job::X_Rays || (s.Job == Data_Job::X_Ray_Calculation && s.Ilo != -1)) {
+  if (s.Ilo != Pattern_Geometry::No_Correction) g = Absorption(s, rmua, sn, s2, c, p, k) / (2.0f * s2 * c * h);
+  if (s.Job == Data_Job::X_Rays || (s.Job == Data_Job::X_Ray_Calculation && s.Ilo != Pattern_Geometry::No_Correction)) {
     if (s.Ins == 4) {
       g *= 1.0f - s.Rpolarz + s.Rpolarz * c2;
     } else {
       switch (s.Ilo) {
-        case 0:
-        case 1:
-        case 6:
+        case Pattern_Geometry::Bragg_Brentano:
+        case Pattern_Geometry::Flat_Plate_Psd:
+        case Pattern_Geometry::Multilayer_Monochromator:
           g *= z * (1.0f + s.Cthm * c2);
           break;
-        case 2:
-        case 4: {
+        case Pattern_Geometry::Transmission:
+        case Pattern_Geometry::Transmission_Psd: {
           const float rc = std::sqrt(s.Cthm);
           g *= s.Rpolarz * (1.0f + s.Cthm * c2) / (1.0f + s.Cthm) + (1.0f - s.Rpolarz) * (1.0f + rc * c2) / (1.0f + rc);
           break;
         }
-        case 3:
-        case -2:
+        case Pattern_Geometry::Synchrotron:
+        case Pattern_Geometry::Debye_Scherrer:
           g *= 1.0f - s.Rpolarz + s.Rpolarz * c2;
           break;
-        default:
+        case Pattern_Geometry::No_Correction:
+        case Pattern_Geometry::Multilayer:
           break;
       }
     }

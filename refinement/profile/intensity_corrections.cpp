@@ -232,7 +232,7 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
   bool micro = false;
   if (kind == Data_Kind::Constant_Wavelength) {
     l = r.K == 2 ? cp.Ratio.Value : 1.0f;
-    micro = (ps.More == 1 || ps.More == 3) && (ps.Ilo == 0 || ps.Ilo == 3 || ps.Ilo == -1 || ps.Ilo == -2) &&
+    micro = (ps.More == 1 || ps.More == 3) && (Has_Low_Angle_Geometry(ps.Ilo) || ps.Ilo == Pattern_Geometry::Debye_Scherrer) &&
             (Is_X_Ray_Job(ps.Job));
     if (micro) {
       sin_t = std::sqrt(std::max(0.0f, r.Sin2));

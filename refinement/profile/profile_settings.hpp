@@ -16,7 +16,7 @@ namespace ks {
 struct Pattern_Settings_Type {
   Data_Job Job = Data_Job::X_Rays;      ///< 0, 2 X-rays; 1, 3 neutrons; negative time of flight
   Peak_Shape Npr = Peak_Shape::Gaussian;  ///< profile function of the pattern line
-  std::int32_t Ilo = 0;      ///< geometry code
+  Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry
   X_Unit Uni = X_Unit::Two_Theta;      ///< 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S
   std::int32_t Res = 0;      ///< resolution-function kind (0: no file)
   std::int32_t Ins = 0;      ///< data-file code (4: synchrotron polarisation)
@@ -65,7 +65,10 @@ struct Phase_Settings_Type {
   std::int32_t Hel = 0;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   Size_Strain Str = Size_Strain::Models;
-  std::int32_t Strain_Model = 0, Size_Model = 0, ModS = 0;
+  Special_Strain Strain_Model = Special_Strain::None;  ///< Str 0: the special strain model
+  Laue_Class Strain_Laue = Laue_Class::None;           ///< other Str: the Laue class of the strain
+  Size_Broadening Size_Model = Size_Broadening::None;
+  Shift_Model ModS = Shift_Model::None;
   std::int32_t Laue = 0;     ///< Laue-class number 1..14
   bool Own_Zero = false;     ///< the phase has its own zero shift
   bool Superspace = false;

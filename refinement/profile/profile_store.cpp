@@ -128,6 +128,7 @@ Phase_Settings_Type Load_Phase_Settings(const Run_Type& run, std::int32_t ph, st
   s.Hel = it.Hel;
   s.Str = it.Str;
   s.Strain_Model = it.Strain_Model;
+  s.Strain_Laue = it.Strain_Laue;
   s.Size_Model = it.Size_Model;
   s.ModS = it.ModS;
   s.Laue = it.Laue;

@@ -204,10 +204,10 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
 /// the derivative of the shift.
 template <class Each>
 inline void Shift_Model_Terms(const CW_Phase_Type& ph, const Model_Derivs_Type& dshf, Each&& each) {
-  const std::int32_t mods = ph.Settings.ModS;
-  if (mods == 1 || mods == -1 || mods == 2) {
+  const Shift_Model_Form form = Form_Of(ph.Settings.ModS);
+  if (form == Shift_Model_Form::Axis || form == Shift_Model_Form::File) {
     each(ph.R[Phase_Slot::Shift1], dshf[0]);
-  } else if (mods != 0) {
+  } else if (form != Shift_Model_Form::None) {
     for (int n = 0; n < 21; ++n) each(ph.R[static_cast<std::size_t>(Phase_Slot::Shift_Coefficients + n)], dshf[n]);
   }
 }

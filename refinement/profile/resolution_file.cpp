@@ -190,19 +190,19 @@ void Read_Geometry(const std::string& line, Pattern_Settings_Type& s, Resolution
   float value = 0.0f;
   const bool has_value = w.size() > 1 && Number(w[1], value);
   if (Starts(g, "brag")) {
-    s.Ilo = 0;
+    s.Ilo = Pattern_Geometry::Bragg_Brentano;
   } else if (Starts(g, "deby")) {
-    s.Ilo = -2;
+    s.Ilo = Pattern_Geometry::Debye_Scherrer;
   } else if (Starts(g, "psd")) {
-    s.Ilo = 1;
+    s.Ilo = Pattern_Geometry::Flat_Plate_Psd;
     if (has_value) s.PSD = value;
   } else if (Starts(g, "trmb")) {
-    s.Ilo = 2;
+    s.Ilo = Pattern_Geometry::Transmission;
   } else if (Starts(g, "trmf")) {
-    s.Ilo = 4;
+    s.Ilo = Pattern_Geometry::Transmission_Psd;
     if (has_value) s.PSD = value;
   } else if (Starts(g, "sync")) {
-    s.Ilo = 3;
+    s.Ilo = Pattern_Geometry::Synchrotron;
     if (has_value) s.Rpolarz = value, r.Has_Polarisation = true;
   } else {
     return;

@@ -31,8 +31,9 @@ Names Axis_Names(Symbol_Style style) {
   switch (style) {
     case Symbol_Style::Numbered: return numbered;
     case Symbol_Style::Transformation: return transformation;
-    default: return letters;
+    case Symbol_Style::Letters: break;
   }
+  return letters;
 }
 
 /// The style a symbol is read in: "b" marks a change of setting, "x2" the numbered axes.

@@ -178,10 +178,11 @@ constexpr const char* D4_First =
     " =>        D4_400                   D4_040                   D4_004                   D4_220                     "
     "D4_202 ";
 
-std::vector<Coefficient_Line_Type> Shift_Table(std::int32_t mods) {
+std::vector<Coefficient_Line_Type> Shift_Table(Laue_Class laue) {
+  using L = Laue_Class;
   constexpr const char* D2_2 = " =>        D2_200              D2_002";
-  switch (mods) {
-    case 101:
+  switch (laue) {
+    case L::Triclinic:
       return {{" =>        D2_200              D2_020              D2_002              D2_011              D2_101     "
                "         D2_110",
                nullptr, 64, 6},
@@ -192,63 +193,65 @@ std::vector<Coefficient_Line_Type> Shift_Table(std::int32_t mods) {
               {" =>        D4_301                   D4_130                   D4_103                   D4_013       "
                "              D4_031",
                nullptr, 80, 5}};
-    case 102:
+    case L::Monoclinic_B:
       return {{" =>        D2_200              D2_020              D2_002              D2_101", nullptr, 64, 4},
               {D4_First, nullptr, 70, 5},
               {" =>        D4_022                   D4_121                   D4_301                   D4_103", nullptr,
                75, 4}};
-    case -102:
+    case L::Monoclinic_C:
       return {{" =>        D2_200              D2_020              D2_002              D2_110", nullptr, 64, 4},
               {D4_First, nullptr, 70, 5},
               {" =>        D4_022                   D4_112                   D4_310                   D4_130", nullptr,
                75, 4}};
-    case 103:
+    case L::Orthorhombic:
       return {{" =>        D2_200              D2_020              D2_002", nullptr, 64, 3},
               {D4_First, nullptr, 70, 5},
               {" =>        D4_022                 ", nullptr, 75, 1}};
-    case 104:
-    case 105:
+    case L::Tetragonal_Low:
+    case L::Tetragonal_High:
       return {{D2_2, nullptr, 64, 2},
               {" =>        D4_400                   D4_004                   D4_220                     D4_202 ",
                nullptr, 70, 4}};
-    case 106:
-    case 107:
+    case L::Rhombohedral_Low:
+    case L::Rhombohedral_High:
       return {{D2_2, nullptr, 64, 2},
               {" =>        D4_400                   D4_004                   D4_112                    D4_211 ",
                nullptr, 70, 4}};
-    case 108:
-    case 109:
-    case 110:
-    case 111:
-    case 112:
+    case L::Trigonal_Low:
+    case L::Trigonal_3m1:
+    case L::Trigonal_31m:
+    case L::Hexagonal_Low:
+    case L::Hexagonal_High:
       return {{D2_2, nullptr, 64, 2},
               {" =>        D4_400                   D4_004                   D4_112", nullptr, 70, 3}};
-    case 113:
-    case 114:
+    case L::Cubic_Low:
+    case L::Cubic_High:
       return {{" =>        D2_200", nullptr, 64, 1}, {" =>        D4_400                   D4_220", nullptr, 70, 2}};
-    default:
-      return {};
+    case L::None: break;
   }
+  return {};
 }
 
 constexpr std::array<const char*, 5> Shift_Texts{"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
 
 void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
   const Phase_Data_Type& ph = run.Store.Phase_Data_Set(x.phase);
-  const std::int32_t mods = ph.Items.ModS;
+  const Shift_Model mods = ph.Items.ModS;
   const std::vector<std::int32_t> global{Phase_Slot::Shift1, Phase_Slot::Shift2, Phase_Slot::Shift3};
-  const std::int32_t conditions = mods <= -2 && mods >= -10 ? -mods : 0;
+  const std::int32_t conditions = Shift_Condition_Count(mods);
+  // Shift1 to Shift3 are listed for the cos axis and the coefficient file (not the sin axis).
+  const bool global_shifts = mods == Shift_Model::Cos_Axis || mods == Shift_Model::Coefficient_File;
   const auto condition = [&](std::int32_t c) { return ph.Shift_Cond[static_cast<std::size_t>(c - 1)]; };
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/)", " => Additional Shift Parameters");
-    if (mods == 1 || mods == 2) {
+    if (global_shifts) {
       orvl::Unit_Write(Out_Unit, "(A,A)", "    Shift1   delta   Sigma   Shift2   delta   Sigma ",
                        "  Shift3   delta   Sigma ");
       orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(run, global));
     }
-    for (const auto& line : Shift_Table(mods)) {
+    for (const auto& line : Shift_Table(Shift_Laue_Class(mods))) {
       orvl::Unit_Write(Out_Unit, "(A)", line.Out_Header);
-      const bool six = mods == 101 && line.First == 64;
+      const bool six = mods == Shift_Model::General_Triclinic && line.First == 64;
       orvl::Unit_Write(Out_Unit,
                        six ? std::string("(1(TR1,6(3F7.3,TR1)))")
                            : Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F8.4,TR1)))", ""),
@@ -261,7 +264,7 @@ void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long,
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional Shift Parameters");
-    if (mods == 1 || mods == 2) {
+    if (global_shifts) {
       orvl::Unit_Write(Sum_Unit, "(TR22,A)", " Shift1    Shift2    Shift3");
       orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(run, global));
     }
@@ -281,15 +284,15 @@ constexpr std::array<const char*, 5> Size_Texts{" H + ", " K + ", " L = ", " n +
 
 void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
   const Phase_Data_Type& ph = run.Store.Phase_Data_Set(x.phase);
-  const std::int32_t model = ph.Items.Size_Model;
-  if (model >= -9 && model <= -2) {
+  const Size_Broadening model = ph.Items.Size_Model;
+  if (const std::int32_t conditions = Size_Condition_Count(model); conditions > 0) {
     constexpr const char* Title = " => Size-broadening parameters + hkl-conditions:";
     for (int pass = 0; pass < 2; ++pass) {
       const bool long_form = pass == 0;
       if (long_form ? !write_long : !final_cycle) continue;
       const int unit = long_form ? Out_Unit : Sum_Unit;
       orvl::Unit_Write(unit, "(/,A)", Title);
-      for (std::int32_t c = 1; c <= -model; ++c) {
+      for (std::int32_t c = 1; c <= conditions; ++c) {
         const std::vector<std::int32_t> slot{Size_Condition_Slot + c};
         Condition_Row(unit, long_form ? "(1(TR3,5(F6.2,A),3F12.5))" : "(1(TR3,5(F6.2,A),2F12.5))",
                       ph.Size_Cond[static_cast<std::size_t>(c - 1)].N, Size_Texts,
@@ -298,8 +301,13 @@ void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, boo
     }
     return;
   }
-  if (model <= 14) return;
-  const char* title = model == 30 ? " => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl"
+  // The harmonic models, the quadratic form and the positive codes no model names list the
+  // coefficients of the size lines.
+  const Size_Model_Form form = Form_Of(model);
+  if (form != Size_Model_Form::Harmonics && form != Size_Model_Form::Quadratic &&
+      !(form == Size_Model_Form::Uniform && Code_Number(model) > 0))
+    return;
+  const char* title = model == Size_Broadening::Quadratic ? " => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl"
                                   : " => Spherical Harmonics coeff.(size):";
   const auto slots = Run_Of(Phase_Slot::LorSiz, 9);
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A)", title);
@@ -329,9 +337,10 @@ void Generalized_Size(Run_Type& run, const Section_Context& x, bool write_long, 
 // Strain broadening
 // ---------------------------------------------------------------------------
 
-std::vector<Coefficient_Line_Type> Strain_Table(std::int32_t model) {
+std::vector<Coefficient_Line_Type> Strain_Table(Laue_Class model) {
+  using L = Laue_Class;
   switch (model) {
-    case 1:
+    case L::Triclinic:
       return {{" =>           S_400                      S_040                      S_004                      S_220   "
                "                     S_202 ",
                " =>    S_400       S_040       S_004       S_220       S_202 ", 18, 5},
@@ -341,45 +350,45 @@ std::vector<Coefficient_Line_Type> Strain_Table(std::int32_t model) {
               {" =>           S_301                      S_130                      S_103                      S_013   "
                "                     S_031",
                " =>    S_301       S_130       S_103       S_013       S_031", 28, 5}};
-    case 2:
+    case L::Monoclinic_B:
       return {{" =>           S_400                      S_040                      S_004                      S_220   "
                "                   S_202 ",
                " =>    S_400       S_040       S_004       S_220       S_202 ", 18, 5},
               {" =>           S_022                      S_121                      S_301                      S_103",
                " =>    S_022       S_121       S_301       S_103", 23, 4}};
-    case -2:
+    case L::Monoclinic_C:
       return {{" =>           S_400                      S_040                      S_004                      S_220   "
                "                     S_202 ",
                " =>    S_400       S_040       S_004       S_220       S_202 ", 18, 5},
               {" =>           S_022                      S_112                      S_310                      S_130",
                " =>    S_022       S_112       S_310       S_130", 23, 4}};
-    case 3:
+    case L::Orthorhombic:
       return {{" =>            S_400                       S_040                       S_004                       S_2"
                "20                         S_202                       S_022",
                " =>    S_400       S_040       S_004       S_220       S_202       S_022", 18, 6}};
-    case 4:
-    case 5:
+    case L::Tetragonal_Low:
+    case L::Tetragonal_High:
       return {{" =>             S_400                        S_004                        S_220                       "
                " S_202",
                " =>    S_400       S_004       S_220       S_202", 18, 4}};
-    case 6:
-    case 7:
+    case L::Rhombohedral_Low:
+    case L::Rhombohedral_High:
       return {{" =>             S_400                        S_004                        S_112                       "
                " S_211",
                " =>    S_400       S_004       S_112       S_211", 18, 4}};
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case L::Trigonal_Low:
+    case L::Trigonal_3m1:
+    case L::Trigonal_31m:
+    case L::Hexagonal_Low:
+    case L::Hexagonal_High:
       return {{" =>             S_400                        S_004                        S_112",
                " =>    S_400       S_004       S_112", 18, 3}};
-    case 13:
-    case 14:
+    case L::Cubic_Low:
+    case L::Cubic_High:
       return {{" =>             S_400                        S_220", " =>    S_400       S_220", 18, 2}};
-    default:
-      return {};
+    case L::None: break;
   }
+  return {};
 }
 
 void Additional_Strain(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
@@ -396,7 +405,7 @@ void Additional_Strain(Run_Type& run, const Section_Context& x, bool write_long,
 }
 
 void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const std::int32_t model = run.Store.Phase_Data_Set(x.phase).Items.Strain_Model;
+  const Laue_Class model = run.Store.Phase_Data_Set(x.phase).Items.Strain_Laue;
   const auto table = Strain_Table(model);
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,A,/)", " => Generalized S_HKL strain parameters:");
@@ -412,8 +421,8 @@ void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, 
     const auto& line = table[i];
     const std::size_t n = static_cast<std::size_t>(line.Count);
     std::string format = Repeat_Format("(", n, "F12.6,/,", std::to_string(n) + "F12.6)");
-    if (model == 1 && i == 0) format = "(5F12.6,/,5F12.5)";
-    if (model == 1 && i == 1) format = "(5F12.5,/,5F12.6)";
+    if (model == Laue_Class::Triclinic && i == 0) format = "(5F12.6,/,5F12.5)";
+    if (model == Laue_Class::Triclinic && i == 1) format = "(5F12.5,/,5F12.6)";
     orvl::Write_Record(Sum_Unit, line.Sum_Header);
     orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(run, Run_Of(line.First, line.Count)));
   }
@@ -464,7 +473,7 @@ void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, boo
 
 void Strain_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
   const auto& it = run.Store.Phase_Data_Set(x.phase).Items;
-  const bool model = it.Strain_Model != 0;
+  const bool model = Has_Strain_Model(it);
   if (it.Str == Size_Strain::Laue_Strain || it.Str == Size_Strain::Quadratic_Size_Cell_Strain) {
     if (!model) {
       Ten_Strain_Coefficients(run, x, write_long, final_cycle, false);
@@ -513,7 +522,7 @@ void Broadening_Listings(Run_Type& run, std::int32_t pattern, std::int32_t phase
   const Section_Context x{pattern, phase};
   const auto& it = run.Store.Phase_Data_Set(phase).Items;
   if (it.Sol != 0) Additional_Shifts(run, x, write_long, final_cycle);
-  if (it.Strain_Model > 8 && it.Str == Size_Strain::Models) Additional_Strain(run, x, write_long, final_cycle);
+  if (Has_Additional_Strain(it.Strain_Model)) Additional_Strain(run, x, write_long, final_cycle);
   Size_Sections(run, x, write_long, final_cycle);
   Strain_Sections(run, x, write_long, final_cycle);
   Generalized_Size(run, x, write_long, final_cycle);

@@ -76,7 +76,8 @@ void Write_Moment_Description_Header(Store_Type& store, std::int32_t phase, Magn
                          " Atom        Moment   ConeAng     MagPh     PhiAx   ThetaAx",
                          "              Sigma     Sigma     Sigma     Sigma     Sigma");
       break;
-    default: break;
+    case Magnetic_Description::Cartesian:
+    case Magnetic_Description::Spherical: break;  // described with the atoms
   }
 }
 
@@ -136,7 +137,8 @@ void Write_Moment_Description_Atom(Store_Type& store, std::int32_t atom, bool fi
         if (final) orvl::Unit_Write(Sum_Unit, "(1X,A,2X,3(1X,F9.4),/,9X,3(1X,F9.4))", label, values({6, 7, 8}));
       }
       break;
-    default: break;
+    case Magnetic_Description::Cartesian:
+    case Magnetic_Description::Spherical: break;  // described with the atoms
   }
 }
 

@@ -48,7 +48,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
   Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,6(I5,TR3))", "GLB2 ", {Code_Number(it.Iwg), it.Ilo, it.Res, it.Ste, Code_Number(it.Uni), Code_Number(it.Cor)});
+    Write("(A,6(I5,TR3))", "GLB2 ", {Code_Number(it.Iwg), Code_Number(it.Ilo), it.Res, it.Ste, Code_Number(it.Uni), Code_Number(it.Cor)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(run, [&](const Pattern_Items_Type& it, std::int32_t) {

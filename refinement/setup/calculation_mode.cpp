@@ -31,20 +31,20 @@ std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::
   const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
   const X_Unit uni = store.Pattern_Data_Set(pattern).Items.Uni;
   const Peak_Shape shape = pp.Npr;
-  const bool plain_model = ph.Size_Model == 0 && ph.Str == Size_Strain::Models && ph.Strain_Model == 0;
+  const bool plain_model = ph.Size_Model == Size_Broadening::None && ph.Str == Size_Strain::Models && !Has_Strain_Model(ph);
   const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
                                       (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == X_Unit::Two_Theta));
   const Phase_Kind model = Model_Of(ph.Jbt);
-  const std::int32_t jtyp = pp.Jtyp;
-  const bool xrays = jtyp == 0 || jtyp == 2;
+  const Data_Job jtyp = pp.Jtyp;
+  const bool xrays = Is_X_Ray_Job(jtyp);
   if (ph.Jbt == Phase_Kind::Rigid_Body) {
     if (xrays) return 7;
-    if (jtyp == 1 || jtyp == -1 || jtyp == 3 || jtyp == -3) return 4;
+    if (Is_Neutron_Job(jtyp)) return 4;
     return 0;
   }
   if (model == Phase_Kind::Crystal || Is_Profile_Matching(model)) {
     if (xrays) return simple ? 5 : 6;
-    if (jtyp == 1 || jtyp == 3) return simple ? 1 : 3;
+    if (Is_Neutron_Job(jtyp) && !Is_Negative_Job(jtyp)) return simple ? 1 : 3;
     return 0;
   }
   if (model == Phase_Kind::Magnetic) return 2;

@@ -35,10 +35,10 @@ float BC_GAUSS_B(float c) { return 0.02f - 0.025f * c; }
 float BC_LORENTZ_A(float c) { return 0.025f + 0.285f * c; }
 float BC_LORENTZ_B(float c) { return c > 0.0f ? 0.15f - 0.2f * (0.75f - c) * (0.75f - c) : -0.45f * c; }
 
-float POWDER_LPA_FACTOR(std::int32_t jtyp, float c_m, float k_pol, float mu_r, float s2, float ct) {
+float POWDER_LPA_FACTOR(Data_Job jtyp, float c_m, float k_pol, float mu_r, float s2, float ct) {
   const float a = std::exp(((0.375f * s2 + 0.0927f) * mu_r - (1.7133f - 0.0368f * s2)) * mu_r);
   float f = a / (2.0f * s2 * ct);
-  if (jtyp == 0 || jtyp == 2) {
+  if (Is_X_Ray_Job(jtyp)) {
     const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
     f *= k_pol > 0.0f ? 1.0f - k_pol + k_pol * c2 : 1.0f + c_m * c2;
   }
@@ -200,7 +200,7 @@ class Int_File_Reader {
     if (n < 3) Stop_At_Line(run, " Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
     // The wavelength (for time-of-flight powder data the sine of the bank angle) gives the
     // angle of every reflection; single-crystal time-of-flight data give theirs per line.
-    if ((pp_.Jtyp != -1 || h.iPow == -2) && !(h.Lambda > 0.0f && std::isfinite(h.Lambda)))
+    if ((pp_.Jtyp != Data_Job::Neutrons_Tof || h.iPow == -2) && !(h.Lambda > 0.0f && std::isfinite(h.Lambda)))
       Stop_At_Line(run, " The wavelength (Lambda, field 1) of the integrated intensity file is not above 0: " +
                    orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", h.Lambda)));
     if (h.Extinction < 0 || h.Extinction > 4) h.Extinction = 0;
@@ -223,13 +223,13 @@ class Int_File_Reader {
     orvl::NumCol_from_NumFmt(format_, width);
     data_width_ = std::max(width, 0);
     const float lambda = header_.Lambda;
-    if (pp_.Jtyp == -1 && header_.iPow == -2) {
+    if (pp_.Jtyp == Data_Job::Neutrons_Tof && header_.iPow == -2) {
       Line(orvl::Fortran_Write("(a,f10.5)", " -> T.O.F. Powder data, Sin(Theta_BANK) : ", lambda));
-    } else if (pp_.Jtyp == -1) {
+    } else if (pp_.Jtyp == Data_Job::Neutrons_Tof) {
       Line(" -> T.O.F. Single Xtal data ");
       const std::int32_t model = std::clamp(ph_.Ext_Model, 0, 4);
       Line(std::string(" -> Extinction correction of type: ") + Extinction_Names[model]);
-    } else if (pp_.Jtyp == 4) {
+    } else if (pp_.Jtyp == Data_Job::Electrons) {
       Line(orvl::Fortran_Write("(a,f10.5)", " -> Electron diffraction single crystal data, wavelength (Angstr.): ",
                                lambda));
     } else {
@@ -243,7 +243,7 @@ class Int_File_Reader {
     if (std::abs(header_.iPow) <= 1) return;
     st_.Itypdata = 0;
     header_.Itypdata = 0;
-    if (pp_.Jtyp == 0) {
+    if (pp_.Jtyp == Data_Job::X_Rays) {
       std::array<float, 3> v{};
       Read_Reals(v.data(), 3, "X-ray powder line (cos2(2theta_monok), K, muR)");
       c_m_ = v[0];
@@ -253,7 +253,7 @@ class Int_File_Reader {
       Line(orvl::Fortran_Write("(a,f10.5)", "                     cos2(2theta_monok)=", c_m_));
       Line(orvl::Fortran_Write("(a,f10.5)", "                  Polarization constant=", k_pol_));
       Line(orvl::Fortran_Write("(a,f10.5)", "             Absorption correction(muR)=", mu_r_));
-    } else if (pp_.Jtyp == -1) {
+    } else if (pp_.Jtyp == Data_Job::Neutrons_Tof) {
       run.Store.BANK_SIN_THETA(p_) = header_.Lambda;
       run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, p_).Value = 2.0f * header_.Lambda;
     }
@@ -345,7 +345,7 @@ class Int_File_Reader {
   bool Parse(const std::string& text, Record_Type& r) const {
     std::string padded = text.substr(0, std::min(text.size(), Line_Length));
     padded.resize(Line_Length, ' ');
-    const bool tof = pp_.Jtyp == -1;
+    const bool tof = pp_.Jtyp == Data_Job::Neutrons_Tof;
     std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(r.H);
     if (nvk_ > 0) orvl::fortran_detail::Add(t, r.Nvk);
     orvl::fortran_detail::Add(t, r.F2);
@@ -544,7 +544,7 @@ class Int_File_Reader {
   void Crystal_Factors(std::int32_t j, const Record_Type& r, float s) {
     const auto& e = r.Extra;
     const float vol = pd_.Cell.Dir_Vol;
-    if (pp_.Jtyp == -1) {
+    if (pp_.Jtyp == Data_Job::Neutrons_Tof) {
       run.Store.REFS(j, Refl_Col::Wavelength, p_) = e[0];
       if (nvk_ == 0) run.Store.REFS(j, Refl_Col::Tof_Factor, p_) = e[2];
       const float sin_t = std::sin(0.5f * e[1] * std::numbers::pi_v<float> / 180.0f);

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/model_kinds.hpp"
+
 namespace ks {
 
 /// Becker-Coppens coefficients A and B of a Gaussian and of a Lorentzian mosaic
@@ -20,6 +22,6 @@ float BC_LORENTZ_B(float c);
 /// cylindrical absorption of muR over 2 sin^2(theta) cos(theta), times the polarisation of
 /// an X-ray beam (Jtyp 0 or 2) with the monochromator's cos^2(2theta) `c_m` or, when
 /// `k_pol` > 0, the polarisation constant K. s2 = sin^2(theta), ct = cos(theta).
-float POWDER_LPA_FACTOR(std::int32_t jtyp, float c_m, float k_pol, float mu_r, float s2, float ct);
+float POWDER_LPA_FACTOR(Data_Job jtyp, float c_m, float k_pol, float mu_r, float s2, float ct);
 
 }  // namespace ks

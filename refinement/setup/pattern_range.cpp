@@ -59,7 +59,7 @@ void LIST_CONVERSION_COEFFICIENTS(Store_Type& store, std::int32_t p) {
 void LIST_MICROABSORPTION(Store_Type& store, std::int32_t p) {
   const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.MORE != 1 && it.MORE != 3) return;
-  if (it.Ilo != 0 && it.Ilo != 3 && it.Ilo != -1) return;
+  if (!Has_Low_Angle_Geometry(it.Ilo)) return;
   Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Microabsorption is refined");
   const auto& p0 = store.GLOBAL_PARAMS(Global_Slot::P0, p);
   const auto& cp = store.GLOBAL_PARAMS(Global_Slot::Cp, p);

@@ -332,16 +332,19 @@ void LIST_PHASE_BANNER(Store_Type& store, std::int32_t phase) {
 void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   Both(Fortran_Write("(a,i3)", " =>-------> Pattern#", pattern));
-  const std::int32_t jtyp = run.Store.Phase_Pattern_Data(phase, pattern).Items.Jtyp;
-  if (jtyp != Code_Number(run.Store.Pattern_Data_Set(pattern).Items.Job)) {
+  const Data_Job jtyp = run.Store.Phase_Pattern_Data(phase, pattern).Items.Jtyp;
+  if (jtyp != run.Store.Pattern_Data_Set(pattern).Items.Job) {
     Both(Fortran_Write("(a,i3)", " => Different job for phase: ", phase));
     const char* radiation = nullptr;
     switch (jtyp) {
-      case 0: radiation = "    X-ray diffraction data"; break;
-      case 1: radiation = "    Neutron diffraction data"; break;
-      case -1: radiation = "    Neutron T.O.F. diffraction data"; break;
-      case 4: radiation = "    Electron diffraction data"; break;
-      default: break;
+      case Data_Job::X_Rays: radiation = "    X-ray diffraction data"; break;
+      case Data_Job::Neutrons: radiation = "    Neutron diffraction data"; break;
+      case Data_Job::Neutrons_Tof: radiation = "    Neutron T.O.F. diffraction data"; break;
+      case Data_Job::Electrons: radiation = "    Electron diffraction data"; break;
+      case Data_Job::X_Ray_Calculation:
+      case Data_Job::Neutron_Calculation:
+      case Data_Job::Neutron_Tof_Calculation:
+      case Data_Job::Electron_Calculation: break;
     }
     if (radiation != nullptr) Both(radiation);
   }

@@ -311,10 +311,10 @@ void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool
   }
   LIST_PROFILE_CODES(run, phase, pattern);
   if (ph.Str == Size_Strain::Models || ph.Str == Size_Strain::Laue_Strain) {
-    PROFILE_SIZE_LISTING(run, phase, pattern);
-    if (ph.Str == Size_Strain::Models && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(run.Store, phase, pattern);
+    PROFILE_SIZE_LISTING(run.Store, phase, pattern);
+    if (ph.Strain_Model != Special_Strain::None) PROFILE_STRAIN_LISTING(run.Store, phase, pattern);
   }
-  if (ph.ModS != 0) PROFILE_SHIFT_LISTING(run, phase, pattern);
+  if (ph.ModS != Shift_Model::None) PROFILE_SHIFT_LISTING(run.Store, phase, pattern);
   PROFILE_CELL_LISTING(run, phase, pattern, first);
   Copy_Work_Matrices(run.Store, phase);
 }
@@ -447,11 +447,6 @@ void Further_Parameters(Run_Type& run, std::int32_t phase, std::int32_t pattern)
   }
 }
 
-/// Laue-class symbols of the quartic strain coefficients, by |Strain-Model| 1 to 14.
-constexpr std::array<std::string_view, 14> Strain_Laue_Symbols{" -1  ", " 2/m ", " mmm ", " 4/m ", "4/mmm",
-                                                               " -3 R", "-3m R", " -3  ", " -3m1", " -31m",
-                                                               " 6/m ", "6/mmm", " m3  ", " m3m "};
-
 /// One label line of quartic coefficients and the number of coefficients it names.
 struct Coefficient_Line_Type {
   std::string_view Label;
@@ -460,37 +455,39 @@ struct Coefficient_Line_Type {
 
 /// The label lines of the quartic strain coefficients of Strain-Model `model`; none for a
 /// model without them.
-std::vector<Coefficient_Line_Type> Quartic_Strain_Lines(std::int32_t model) {
+std::vector<Coefficient_Line_Type> Quartic_Strain_Lines(Laue_Class model) {
+  using L = Laue_Class;
   switch (model) {
-    case 1:
+    case L::Triclinic:
       return {{"    S_400         S_040         S_004         S_220         S_202", 5},
               {"        S_022         S_211         S_121         S_112         S_310", 5},
               {"        S_301         S_130         S_103         S_013         S_031", 5}};
-    case 2:
+    case L::Monoclinic_B:
       return {{"    S_400         S_040         S_004         S_220         S_202", 5},
               {"        S_022         S_121         S_301         S_103", 4}};
-    case -2:
+    case L::Monoclinic_C:
       return {{"        S_400         S_040         S_004         S_220         S_202", 5},
               {"        S_022         S_112         S_310         S_130", 4}};
-    case 3: return {{"       S_400        S_040        S_004        S_220        S_202        S_022", 6}};
-    case 4:
-    case 5: return {{"        S_400         S_004         S_220         S_202", 4}};
-    case 6:
-    case 7: return {{"        S_400         S_004         S_112         S_211", 4}};
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12: return {{"        S_400         S_004         S_112", 3}};
-    case 13:
-    case 14: return {{"        S_400         S_220", 2}};
-    default: return {};
+    case L::Orthorhombic: return {{"       S_400        S_040        S_004        S_220        S_202        S_022", 6}};
+    case L::Tetragonal_Low:
+    case L::Tetragonal_High: return {{"        S_400         S_004         S_220         S_202", 4}};
+    case L::Rhombohedral_Low:
+    case L::Rhombohedral_High: return {{"        S_400         S_004         S_112         S_211", 4}};
+    case L::Trigonal_Low:
+    case L::Trigonal_3m1:
+    case L::Trigonal_31m:
+    case L::Hexagonal_Low:
+    case L::Hexagonal_High: return {{"        S_400         S_004         S_112", 3}};
+    case L::Cubic_Low:
+    case L::Cubic_High: return {{"        S_400         S_220", 2}};
+    case L::None: break;
   }
+  return {};
 }
 
 void Generalised_Strain(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t model = run.Store.Phase_Data_Set(phase).Items.Strain_Model;
-  if (model == 0) {
+  const Laue_Class model = run.Store.Phase_Data_Set(phase).Items.Strain_Laue;
+  if (model == Laue_Class::None) {
     Setup_List_Line(" => Generalized Strain parameters and codes");
     Values_And_Codes(run, phase, pattern, 18, 22);
     Values_And_Codes(run, phase, pattern, 23, 27);
@@ -498,10 +495,8 @@ void Generalised_Strain(Run_Type& run, std::int32_t phase, std::int32_t pattern)
   }
   Setup_List_Line(" ");
   Setup_List_Line(" ");
-  const std::int32_t index = std::abs(model);
-  const std::string_view symbol =
-      index <= static_cast<std::int32_t>(Strain_Laue_Symbols.size()) ? Strain_Laue_Symbols[static_cast<std::size_t>(index - 1)]
-                                                                     : "     ";
+  // The title names the class of the code's magnitude.
+  const std::string_view symbol = Laue_Class_Symbol(static_cast<Laue_Class>(std::abs(Code_Number(model))));
   Setup_List_Line(" => Generalized S_HKL Strain parameters and codes for Laue Class " + std::string(symbol));
   std::int32_t slot = Phase_Slot::Str1;
   for (const Coefficient_Line_Type& l : Quartic_Strain_Lines(model)) {
@@ -526,7 +521,7 @@ void Generalised_Strain_Size(Run_Type& run, std::int32_t phase, std::int32_t pat
   const Size_Strain str = run.Store.Phase_Data_Set(phase).Items.Str;
   if (str == Size_Strain::Models) return;
   if (str != Size_Strain::Quadratic_Size) Generalised_Strain(run, phase, pattern);
-  if (str == Size_Strain::Quadratic_Size || str >= Size_Strain::Quadratic_Size_Cell_Strain) Generalised_Size(run, phase, pattern);
+  if (Lists_Generalised_Size(str)) Generalised_Size(run, phase, pattern);
 }
 
 }  // namespace
@@ -539,13 +534,13 @@ void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern)
     Scale_Extinction_Codes(run, phase, pattern);
   else
     Profile_Codes(run, phase, pattern);
-  if (ph.Strain_Model > 8) {
+  if (Has_Additional_Strain(ph.Strain_Model)) {
     Value_Line(" => Additional strain parameters and codes: ", Range_Of(run, phase, pattern, 21, 25));
     Numbers_Line(Range_Of(run, phase, pattern, 21, 25, Code_Field), Code_Field);
   }
   Further_Parameters(run, phase, pattern);
   Generalised_Strain_Size(run, phase, pattern);
-  if (ph.Strain_Model != 0 &&
+  if (Has_Strain_Model(ph) &&
       Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     Setup_List_Line(" =>  Lorentzian strain coeff.+ code ");
     const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Strain_Lorentzian, pattern);

@@ -28,11 +28,11 @@ void SET_UVW_LAMBDA(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Refinement codes of the profile parameters of a phase in a pattern.
 void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Size-model lines of a phase in a pattern (the model description and its coefficients).
-void PROFILE_SIZE_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void PROFILE_SIZE_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 /// Strain-model lines of a phase in a pattern.
 void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 /// hkl-dependent shift lines of a phase in a pattern.
-void PROFILE_SHIFT_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void PROFILE_SHIFT_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 /// Cell-constraint line of a phase in a pattern; with `first` (the first pattern to
 /// which the phase contributes) also the metric report and the local-axis matrices.
 void PROFILE_CELL_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first);

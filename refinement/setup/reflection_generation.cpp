@@ -648,7 +648,7 @@ class Generator {
 
   /// Peak shift of the phase's shift model, in the abscissa of the pattern.
   float Shift(const HklR_Vector& c, float s, float lambda) const {
-    if (phase_.ModS == 0 || !(s > 0.0f)) return 0.0f;
+    if (phase_.ModS == Shift_Model::None || !(s > 0.0f)) return 0.0f;
     const float q = 4.0f * s * s;
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;

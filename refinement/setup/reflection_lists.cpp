@@ -101,7 +101,7 @@ void Set_Scattering(Run_Type& run, std::int32_t k, std::int32_t p) {
     return;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
   SET_SCATT_FACTORS(run, p, k, run.Store.NATM(k), std::abs(run.Store.Pattern_Data_Set(p).Items.Nsc),
-                    Phase_Radiation_Index(run.Store, k, p), std::abs(pp.Jtyp));
+                    Phase_Radiation_Index(run.Store, k, p), Job_Magnitude(pp.Jtyp));
 }
 
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
@@ -182,9 +182,8 @@ void CLAMP_PLOT_RANGE(Store_Type& store, std::int32_t p) {
 
 std::int32_t Phase_Radiation_Index(Store_Type& store, std::int32_t k, std::int32_t p) {
   const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(k, p).Items;
-  const std::int32_t jtyp = std::abs(pp.Jtyp);
   std::int32_t r = store.Pattern_Data_Set(p).Items.RAD_INDEX;
-  if ((jtyp == 0 || jtyp == 2 || jtyp == 4) && Is_Integrated_List(pp.Irf)) r = Radiation_Index_Of(pp.Lambda);
+  if (Is_X_Ray_Or_Electron_Job(pp.Jtyp) && Is_Integrated_List(pp.Irf)) r = Radiation_Index_Of(pp.Lambda);
   return std::min(r, 5);
 }
 

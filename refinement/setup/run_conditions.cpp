@@ -34,13 +34,17 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
   }
   if (run.Store.RADIATION_FLAG(p) == 1) {
     switch (it.Ilo) {
-      case 0: Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)"); break;
-      case -1: Setup_Both_Lines("    Lorentz-Polarisation not applied: profile LP-corrected"); break;
-      case 1: Setup_Both_Lines("    Flat plate with PSD"); break;
-      case 2: Setup_Both_Lines("    Transmission Geometry (Flat Sample)"); break;
-      case -2: Setup_Both_Lines("    Debye-Scherrer Geometry (X-rays)"); break;
-      case 3: Setup_Both_Lines("    Synchrotron Debye-Scherrer Geometry"); break;
-      default: break;
+      case Pattern_Geometry::Bragg_Brentano:
+        Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)");
+        break;
+      case Pattern_Geometry::No_Correction: Setup_Both_Lines("    Lorentz-Polarisation not applied: profile LP-corrected"); break;
+      case Pattern_Geometry::Flat_Plate_Psd: Setup_Both_Lines("    Flat plate with PSD"); break;
+      case Pattern_Geometry::Transmission: Setup_Both_Lines("    Transmission Geometry (Flat Sample)"); break;
+      case Pattern_Geometry::Debye_Scherrer: Setup_Both_Lines("    Debye-Scherrer Geometry (X-rays)"); break;
+      case Pattern_Geometry::Synchrotron: Setup_Both_Lines("    Synchrotron Debye-Scherrer Geometry"); break;
+      case Pattern_Geometry::Transmission_Psd:
+      case Pattern_Geometry::Multilayer:
+      case Pattern_Geometry::Multilayer_Monochromator: break;
     }
   }
   switch (it.Uni) {
@@ -51,7 +55,8 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
     case X_Unit::Two_Theta:
     case X_Unit::Laue: break;
   }
-  if (Job_Magnitude(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
+  if (it.Job == Data_Job::Neutron_Calculation || it.Job == Data_Job::Neutron_Tof_Calculation)
+    Setup_List_Line(" => Pattern calculation, Neutrons");
   if (!Is_Known_Job(it.Job)) Setup_Stop(run.Messages, " Invalid JOBTYP ");
 }
 

@@ -107,7 +107,7 @@ void Cycles_And_Relaxation(Store_Type& store) {
 
 void Low_Angle_Scale(Store_Type& store, std::int32_t p) {
   const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  if (it.Sent0 > 0.0f && (it.Ilo == 0 || it.Ilo == 3 || it.Ilo == -1) && store.RADIATION_FLAG(p) == 1)
+  if (it.Sent0 > 0.0f && Has_Low_Angle_Geometry(it.Ilo) && store.RADIATION_FLAG(p) == 1)
     Setup_List_Line(orvl::Fortran_Write(
         "(a,f8.3)", " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", it.Sent0));
 }
@@ -216,7 +216,7 @@ void Species_Lines(Run_Type& run, std::int32_t p) {
     }
     return;
   }
-  if (Job_Magnitude(it.Job) == 4) {
+  if (Is_Electron_Job(it.Job)) {
     Setup_List_Line(" => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2");
     Setup_List_Line("    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
     for (std::int32_t k = 1; k <= n; ++k) slots.Fp(k) = slots.Fpp(k) = 0.0f;

@@ -90,7 +90,7 @@ void LIST_STRUCTURAL_MODEL(Store_Type& store, std::int32_t phase, std::int32_t p
   Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   const Reflection_List irf = store.Phase_Pattern_Data(phase, pattern).Items.Irf;
   if (Is_Integrated_List(irf)) {
-    it.Str = Size_Strain::Models;
+    Set_Size_Strain(it, Size_Strain::Models);
     Both(Fortran_Write("(a,i3)", " => Integrated intensities or Flipping Ratios as observations for phase:", phase));
     if (irf == Reflection_List::Integrated_Partial) Both("    Partial Structure Factors, Fp=A+iB, read from file");
   }

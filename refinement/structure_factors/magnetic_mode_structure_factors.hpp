@@ -73,7 +73,8 @@ struct Magnetic_Mode_Phase_Type {
   bool Single_Crystal = false;  ///< |F(h)|^2 rather than the Friedel average
   bool Phase_Angle = false;     ///< the phase angle of the nuclear part is wanted
   bool Derivatives = false;
-  std::int32_t Nsc = 0, Jtyp = 0;
+  std::int32_t Nsc = 0;
+  Data_Job Jtyp = Data_Job::X_Rays;
   const Species_Slots_Type* Slots = nullptr;
   std::vector<Magnetic_Mode_Atom_Type> Atoms;
   /// The geometry of the phase (positions, occupancies, moment contributions and the tables

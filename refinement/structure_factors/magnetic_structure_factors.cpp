@@ -74,7 +74,9 @@ Reflection_Factors Factors_Of(const Magnetic_Phase_Type& mp, std::int32_t n, boo
       f.Kappa = opposite ? -f.Eps : f.Eps;  // the sign S of the imaginary basis vectors
       f.Pref = (mp.NVK == 0 || (mp.Hel != 1 && K_Equivalent(mp, n))) ? 1.0 : 0.5;
       break;
-    default:
+    case Magnetic_Model::None:
+    case Magnetic_Model::Conical:
+    case Magnetic_Model::Crystal_Magnetic:
       break;
   }
   return f;

@@ -144,7 +144,9 @@ void Set_Magnetic_Moments(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c)
         }
         break;
       case Magnetic_Model::Helical: Helix(mp, c2c, a); break;
-      default: break;
+      case Magnetic_Model::None:
+      case Magnetic_Model::Basis:
+      case Magnetic_Model::Conical: break;  // no moment vectors of their own here
     }
   }
 }
@@ -308,7 +310,10 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
   switch (mp.Model) {
     case Magnetic_Model::Conical: break;
     case Magnetic_Model::Crystal_Magnetic: Load_Magnetic_Group(run, pat, ph, offset, n, pd, mp); break;
-    default: Load_Operators(pd, mp); break;
+    case Magnetic_Model::None:
+    case Magnetic_Model::Fourier:
+    case Magnetic_Model::Basis:
+    case Magnetic_Model::Helical: Load_Operators(pd, mp); break;
   }
   Set_Magnetic_Moments(mp, c2c);
   return true;

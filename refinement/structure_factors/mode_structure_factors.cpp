@@ -201,7 +201,7 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
                                  run.Structure_Factors.Store_Work);
 }
 
-float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, std::int32_t jtyp, std::int32_t k,
+float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, Data_Job jtyp, std::int32_t k,
                                 float s2) {
   if (k < 1 || k > N_SPE) return 0.0f;
   if (nsc < 0 && k <= -nsc && sl.Tab_N(k) > 0) {

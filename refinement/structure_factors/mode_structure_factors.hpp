@@ -26,7 +26,7 @@ bool Same_Mode_Label(const std::string& a, const std::string& b);
 /// f + f' of species slot k at s2 (0 for no slot): from the slot's table when `nsc` (the
 /// pattern's Nsc) is negative, k is at most |nsc| and the table has points, otherwise from
 /// the analytic coefficients (by the Mott-Bethe formula for electrons, |jtyp| = 4).
-float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, std::int32_t jtyp, std::int32_t k,
+float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, Data_Job jtyp, std::int32_t k,
                                 float s2);
 
 /// The value, parameter number and multiplier of amplitude k (from 1: structural, then

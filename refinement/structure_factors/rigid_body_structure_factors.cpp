@@ -356,7 +356,7 @@ void Species_Factor(const Crystal_Phase_Type& ph, std::int32_t k, float s2, floa
     float v = 1.0f;
     Interp_FF_Table(sl, 2000.0f * std::sqrt(s2), k, v);
     f = v + sl.Fp(k);
-  } else if (std::abs(ph.Jtyp) == 4 && s2 < 1.0e-10f) {
+  } else if (Is_Electron_Job(ph.Jtyp) && s2 < 1.0e-10f) {
     const auto& c = sl.Coef(k);
     f = 0.023934f * (c[0] * c[1] + c[2] * c[3] + c[4] * c[5] + c[6] * c[7]);
   } else {

@@ -66,7 +66,7 @@ struct Crystal_Phase_Type {
   float SF_FAC = 1.0f;                     ///< centrosymmetry factor times the lattice points
   std::int32_t SF_FAC2 = 1;                ///< its square
   bool PHASE_FIXED = false;                ///< nothing of the phase is refined
-  std::int32_t Jtyp = 0;                   ///< radiation of the phase in the pattern (4: electrons)
+  Data_Job Jtyp = Data_Job::X_Rays;        ///< radiation of the phase in the pattern
   Reflection_List Irf = Reflection_List::Generated;                    ///< integrated-intensity flag of the phase in the pattern
   std::int32_t INT_DATA_TYPE = 0;          ///< kind of integrated data
   std::int32_t Nsc = 0;                    ///< user-supplied species of the pattern (negative: tables)

@@ -61,7 +61,7 @@ float Species_F(const Crystal_Phase_Type& ph, std::int32_t k, float s2, float& f
   fpp = 0.0f;
   if (ph.Slots == nullptr || k < 1 || k > N_SPE) return 0.0f;
   float f = Species_F0(ph, k, s2) + ph.Slots->Fp(k);
-  if (std::abs(ph.Jtyp) == 4) f = 0.023934f * (ph.Slots->Coef(k)[10] - f) / s2;
+  if (Is_Electron_Job(ph.Jtyp)) f = 0.023934f * (ph.Slots->Coef(k)[10] - f) / s2;
   fpp = ph.Slots->Fpp(k);
   return f;
 }

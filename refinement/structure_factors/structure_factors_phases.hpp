@@ -100,11 +100,11 @@ inline void Prepare_Operators(const Crystal_Phase_Type& ph, const std::array<flo
 
 /// Analytic form factor of slot k at s2 with f' (the Mott-Bethe value for electrons,
 /// |Jtyp| = 4).
-inline float Analytic_Factor(const Species_Slots_Type& sl, std::int32_t k, float s2, std::int32_t jtyp) {
+inline float Analytic_Factor(const Species_Slots_Type& sl, std::int32_t k, float s2, Data_Job jtyp) {
   const auto& c = sl.Coef(k);
   float f = c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) +
             c[6] * std::exp(-c[7] * s2) + c[8] + sl.Fp(k);
-  if (std::abs(jtyp) == 4) f = 0.023934f * (c[10] - f) / s2;
+  if (Is_Electron_Job(jtyp)) f = 0.023934f * (c[10] - f) / s2;
   return f;
 }
 

@@ -59,10 +59,11 @@ void Group_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std
 // Peak shifts
 // ---------------------------------------------------------------------------------------
 
-/// The anisotropic shift coefficients of `ModS`: second order from Shift_Coefficients, fourth
-/// order from Shift_Fourth_Order (coefficient `first` of it, from 0), each group a header, a
-/// values line (6F12.5) and a codes line (6F12.2).
-std::vector<Slot_Group> Laue_Shift_Groups(std::int32_t mods) {
+/// The coefficients of the general shift model of Laue class `laue`: second order from
+/// Shift_Coefficients, fourth order from Shift_Fourth_Order (coefficient `first` of it, from
+/// 0), each group a header, a values line (6F12.5) and a codes line (6F12.2).
+std::vector<Slot_Group> Laue_Shift_Groups(Laue_Class laue) {
+  using L = Laue_Class;
   const auto d2 = [](const char* h, std::int32_t n) {
     return Slot_Group{h, Phase_Slot::Shift_Coefficients, n, 12, 5, 2};
   };
@@ -74,33 +75,34 @@ std::vector<Slot_Group> Laue_Shift_Groups(std::int32_t mods) {
   const char* const d4_rhombohedral = "!   D4_400      D4_004      D4_112      D4_211";
   const char* const d4_hexagonal = "!   D4_400      D4_004      D4_112";
   const char* const d4_cubic = "!   D4_400      D4_220    ";
-  switch (mods) {
-    case 101:
+  switch (laue) {
+    case L::Triclinic:
       return {d2("!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)", 6),
               d4(d4_mono, 0, 5), d4("!   D4_022      D4_211      D4_121      D4_112      D4_310", 5, 5),
               d4("!   D4_301      D4_130      D4_103      D4_013      D4_031", 10, 5)};
-    case 102:
+    case L::Monoclinic_B:
       return {d2("!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ", 4), d4(d4_mono, 0, 5),
               d4("!   D4_022      D4_121      D4_301      D4_103", 5, 4)};
-    case -102:
+    case L::Monoclinic_C:
       return {d2("!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)", 4), d4(d4_mono, 0, 5),
               d4("!   D4_022      D4_112      D4_310      D4_130", 5, 4)};
-    case 103:
+    case L::Orthorhombic:
       return {d2("!   D2_200      D2_020      D2_002    (Laue:mmm)", 3),
               d4("!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022", 0, 6)};
-    case 104: return {d2("!   D2_200      D2_002     (Laue:4/m)", 2), d4(d4_tetragonal, 0, 4)};
-    case 105: return {d2("!   D2_200      D2_002     (Laue:4/mmm) ", 2), d4(d4_tetragonal, 0, 4)};
-    case 106: return {d2("!   D2_200      D2_002     (Laue:-3 R)  ", 2), d4(d4_rhombohedral, 0, 4)};
-    case 107: return {d2("!   D2_200      D2_002     (Laue:-3m R)", 2), d4(d4_rhombohedral, 0, 4)};
-    case 108: return {d2("!   D2_200      D2_002     (Laue:-3 H)", 2), d4(d4_hexagonal, 0, 3)};
-    case 109: return {d2("!   D2_200      D2_002     (Laue:-3m1)", 2), d4(d4_hexagonal, 0, 3)};
-    case 110: return {d2("!   D2_200      D2_002     (Laue:-31m)", 2), d4(d4_hexagonal, 0, 3)};
-    case 111: return {d2("!   D2_200      D2_002     (Laue:6/m)", 2), d4(d4_hexagonal, 0, 3)};
-    case 112: return {d2("!   D2_200      D2_002     (Laue:6/mmm)", 2), d4(d4_hexagonal, 0, 3)};
-    case 113: return {d2("!   D2_200     (Laue: m3)", 1), d4(d4_cubic, 0, 2)};
-    case 114: return {d2("!   D2_200     (Laue: m3m)", 1), d4(d4_cubic, 0, 2)};
-    default: return {};
+    case L::Tetragonal_Low: return {d2("!   D2_200      D2_002     (Laue:4/m)", 2), d4(d4_tetragonal, 0, 4)};
+    case L::Tetragonal_High: return {d2("!   D2_200      D2_002     (Laue:4/mmm) ", 2), d4(d4_tetragonal, 0, 4)};
+    case L::Rhombohedral_Low: return {d2("!   D2_200      D2_002     (Laue:-3 R)  ", 2), d4(d4_rhombohedral, 0, 4)};
+    case L::Rhombohedral_High: return {d2("!   D2_200      D2_002     (Laue:-3m R)", 2), d4(d4_rhombohedral, 0, 4)};
+    case L::Trigonal_Low: return {d2("!   D2_200      D2_002     (Laue:-3 H)", 2), d4(d4_hexagonal, 0, 3)};
+    case L::Trigonal_3m1: return {d2("!   D2_200      D2_002     (Laue:-3m1)", 2), d4(d4_hexagonal, 0, 3)};
+    case L::Trigonal_31m: return {d2("!   D2_200      D2_002     (Laue:-31m)", 2), d4(d4_hexagonal, 0, 3)};
+    case L::Hexagonal_Low: return {d2("!   D2_200      D2_002     (Laue:6/m)", 2), d4(d4_hexagonal, 0, 3)};
+    case L::Hexagonal_High: return {d2("!   D2_200      D2_002     (Laue:6/mmm)", 2), d4(d4_hexagonal, 0, 3)};
+    case L::Cubic_Low: return {d2("!   D2_200     (Laue: m3)", 1), d4(d4_cubic, 0, 2)};
+    case L::Cubic_High: return {d2("!   D2_200     (Laue: m3m)", 1), d4(d4_cubic, 0, 2)};
+    case L::None: break;
   }
+  return {};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -134,7 +136,8 @@ std::vector<Slot_Group> Size_Harmonic_Groups(std::int32_t model) {
 /// The strain coefficients of the Laue class numbered `model` (-2 and 1 to 14), from Str1
 /// (coefficient `first` of them, from 0): spherical harmonics when `harmonics`, else the
 /// quartic form S_hkl.
-std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
+std::vector<Slot_Group> Laue_Strain_Groups(Laue_Class model, bool harmonics) {
+  using L = Laue_Class;
   const auto g = [](const char* h, std::int32_t first, std::int32_t n) {
     return Slot_Group{h, Phase_Slot::Str1 + first, n, 14, 6, 2};
   };
@@ -145,69 +148,71 @@ std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
     const char* const hexagonal = "!       S_400         S_004         S_112";
     const char* const cubic = "!       S_400         S_220";
     switch (model) {
-      case 1:
+      case L::Triclinic:
         return {g("!   S_400         S_040         S_004         S_220         S_202", 0, 5),
                 g("!   S_022         S_211         S_121         S_112         S_310", 5, 5),
                 g("!   S_301         S_130         S_103         S_013         S_031", 10, 5)};
-      case 2:
+      case L::Monoclinic_B:
         // The codes of the first group keep six decimals.
         return {Slot_Group{"!   S_400         S_040         S_004         S_220         S_202", Phase_Slot::Str1, 5, 14,
                            6, 6},
                 g("!       S_022         S_121         S_301         S_103", 5, 4)};
-      case -2:
+      case L::Monoclinic_C:
         return {g("!       S_400         S_040         S_004         S_220         S_202", 0, 5),
                 g("!       S_022         S_112         S_310         S_130", 5, 4)};
-      case 3: return {g13("!      S_400        S_040        S_004        S_220        S_202        S_022", 6)};
-      case 4:
-      case 5: return {g(tetragonal, 0, 4)};
-      case 6:
-      case 7: return {g(rhombohedral, 0, 4)};
-      case 8:
-      case 9:
-      case 10:
-      case 11:
-      case 12: return {g(hexagonal, 0, 3)};
-      case 13:
-      case 14: return {g(cubic, 0, 2)};
-      default: return {};
+      case L::Orthorhombic: return {g13("!      S_400        S_040        S_004        S_220        S_202        S_022", 6)};
+      case L::Tetragonal_Low:
+      case L::Tetragonal_High: return {g(tetragonal, 0, 4)};
+      case L::Rhombohedral_Low:
+      case L::Rhombohedral_High: return {g(rhombohedral, 0, 4)};
+      case L::Trigonal_Low:
+      case L::Trigonal_3m1:
+      case L::Trigonal_31m:
+      case L::Hexagonal_Low:
+      case L::Hexagonal_High: return {g(hexagonal, 0, 3)};
+      case L::Cubic_Low:
+      case L::Cubic_High: return {g(cubic, 0, 2)};
+      case L::None: break;
     }
+    return {};
   }
   const char* const trigonal_first = "!       Y00           Y20           Y40           Y43+   (Strain)";
   const char* const trigonal_second = "!       Y43-                                             (Strain)";
   const char* const trigonal_m_first = "!       Y00           Y20           Y40           Y43-  (Strain)";
   const char* const trigonal_m_second = "!       Y60           Y63-          Y66+                (Strain)";
   switch (model) {
-    case 1:
+    case L::Triclinic:
       return {g("!     Y00           Y20          Y21+          Y21-          Y22+  (Strain)", 0, 5),
               g("!     Y22-                                                         (Strain)", 5, 1)};
-    case 2:
+    case L::Monoclinic_B:
       return {g("!       Y00           Y20           Y22+          Y22-          Y40  (Strain)", 0, 5),
               g("!       Y42+          Y42-          Y44+          Y44-               (Strain)", 5, 4)};
-    case -2:
+    case L::Monoclinic_C:
       return {g("!     Y00           Y20          Y22+          Y22-           Y40  (Strain)", 0, 5),
               g("!     Y42+          Y42-         Y44+          Y44-                (Strain)", 5, 4)};
-    case 3: return {g13("!      Y00          Y20          Y22+         Y40          Y42+         Y44+  (Strain)", 6)};
-    case 4:
+    case L::Orthorhombic: return {g13("!      Y00          Y20          Y22+         Y40          Y42+         Y44+  (Strain)", 6)};
+    case L::Tetragonal_Low:
       return {g("!       Y00           Y20           Y40           Y44+  (Strain)", 0, 4),
               g("!       Y44-          Y60           Y64+          Y64-  (Strain)", 4, 4)};
-    case 5:
+    case L::Tetragonal_High:
       return {g("!       Y00           Y20           Y40           Y44+   (Strain)", 0, 4),
               g("!       Y60           Y64+                               (Strain)", 4, 2)};
-    case 6:
-    case 8: return {g(trigonal_first, 0, 4), g(trigonal_second, 4, 1)};
-    case 7:
-    case 9:
-    case 10: return {g(trigonal_m_first, 0, 4), g(trigonal_m_second, 4, 3)};
-    case 11:
+    case L::Rhombohedral_Low:
+    case L::Trigonal_Low: return {g(trigonal_first, 0, 4), g(trigonal_second, 4, 1)};
+    case L::Rhombohedral_High:
+    case L::Trigonal_3m1:
+    case L::Trigonal_31m: return {g(trigonal_m_first, 0, 4), g(trigonal_m_second, 4, 3)};
+    case L::Hexagonal_Low:
       return {g("!       Y00           Y20           Y40           Y60     (Strain)", 0, 4),
               g("!       Y66+          Y66-                                (Strain)", 4, 2)};
-    case 12:
+    case L::Hexagonal_High:
       return {g("!       Y00           Y20           Y40           Y60      (Strain)", 0, 4),
               g("!       Y66+                                               (Strain)", 4, 1)};
-    case 13: return {g("!         K00            K41           K61           K62           K81   (Strain)", 0, 5)};
-    case 14: return {g("!          K00           K41           K61           K81   (Strain)", 0, 4)};
-    default: return {};
+    case L::Cubic_Low: return {g("!         K00            K41           K61           K62           K81   (Strain)", 0, 5)};
+    case L::Cubic_High: return {g("!          K00           K41           K61           K81   (Strain)", 0, 4)};
+    case L::None: break;
   }
+  return {};
 }
 
 /// The six generalised size parameters of the quadratic form (the first six size slots).
@@ -223,22 +228,23 @@ void Twelve_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph
 
 void Write_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
-  const std::int32_t model = d.Items.Size_Model;
-  const Size_Strain str = d.Items.Str;
+  const Size_Broadening size = d.Items.Size_Model;
+  const std::int32_t model = Code_Number(size);
   // The reader takes the size lines only with these strain kinds.
-  if (Code_Number(str) > 1 && str != Size_Strain::Harmonic_Strain) return;
-  if (model == 1 || model == -1) {
+  if (Quadratic_Size_Replaces_Models(d.Items.Str)) return;
+  if (Has_Size_Axis(size)) {
     const auto& axis = d.Items.Size_Axis;
     out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Platelet-Needle vector (Size)");
-  } else if (model <= -2 && model >= -9) {
+  } else if (const std::int32_t conditions = Size_Condition_Count(size); conditions > 0) {
     out.Text("! Selective Size-Broadening:");
     out.Text("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
-    for (std::int32_t i = 1; i <= -model; ++i) {
+    for (std::int32_t i = 1; i <= conditions; ++i) {
       const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
       const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
       out.Write("(3I3,4X,5F7.2,F12.5,F10.3)", c.Signs, c.N, s.Value, s.Code);
     }
-  } else if (const std::int32_t a = std::abs(model); a >= 15 && a <= 22) {
+  } else if (const std::int32_t a = std::abs(model); Is_Size_Harmonics(static_cast<Size_Broadening>(a))) {
+    // A harmonic model given negative has the layout of its positive code.
     Group_Lines(store, out, phase, pattern, Size_Harmonic_Groups(a));
   } else if (model <= -15 || (model >= 15 && model != 30)) {
     // The reader expects six size coefficients that no layout of the writer holds.
@@ -249,22 +255,22 @@ void Write_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase
 void Write_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const Size_Strain str = d.Items.Str;
-  const std::int32_t size = d.Items.Size_Model, strain = d.Items.Strain_Model;
-  if (strain == 7 && str == Size_Strain::Models) {
+  const Special_Strain special = d.Items.Strain_Model;
+  if (special == Special_Strain::Uniaxial) {
     const auto& axis = d.Items.Strain_Axis;
     out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Axial vector for microstrains");
   }
-  if (strain > 8 && str == Size_Strain::Models) {
+  if (Has_Additional_Strain(special)) {
     out.Text("! 5 additional strain parameters (IstrainModel>8)");
     Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
   }
-  if (str == Size_Strain::Quadratic_Size || size == 30) {
+  if (str == Size_Strain::Quadratic_Size || d.Items.Size_Model == Size_Broadening::Quadratic) {
     out.Text("! Generalised size parameters (quadratic form): ");
     out.Text("!      h2           k2           l2          2hk          2hl          2kl");
     Quadratic_Size_Lines(store, out, phase, pattern);
   }
-  if (str == Size_Strain::Laue_Strain || str == Size_Strain::Laue_Strain_Quadratic_Size || str == Size_Strain::Harmonic_Strain) {
-    if (strain == 0) {
+  if (Has_Laue_Strain(str)) {
+    if (d.Items.Strain_Laue == Laue_Class::None) {
       out.Text("! 12 General strain parameters:");
       Twelve_Strain_Lines(store, out, phase, pattern);
     } else {
@@ -272,7 +278,7 @@ void Write_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t pha
         out.Text("! Generalised size parameters (quadratic form):");
         Quadratic_Size_Lines(store, out, phase, pattern);
       }
-      Group_Lines(store, out, phase, pattern, Laue_Strain_Groups(strain, str == Size_Strain::Harmonic_Strain));
+      Group_Lines(store, out, phase, pattern, Laue_Strain_Groups(d.Items.Strain_Laue, str == Size_Strain::Harmonic_Strain));
     }
   } else if (str == Size_Strain::Quadratic_Size_Cell_Strain) {
     out.Text("! Generalised size parameters (quadratic form):");
@@ -281,7 +287,7 @@ void Write_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t pha
     Twelve_Strain_Lines(store, out, phase, pattern);
   }
   // The reader takes the Lorentzian strain line only with a strain model.
-  if (strain != 0 && Has_Strain_Mixing_Line(store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
+  if (Has_Strain_Model(d.Items) && Has_Strain_Mixing_Line(store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     out.Text("!  Lorentzian strain coeff.+ code ");
     const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
     out.Write("(2F14.5)", s.Value, s.Code);
@@ -294,7 +300,8 @@ void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phas
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   // The reader takes the shift lines of a phase with Sol 1 only.
   if (d.Items.Sol != 1) return;
-  const std::int32_t mods = d.Items.ModS;
+  const Shift_Model model = d.Items.ModS;
+  const std::int32_t mods = Code_Number(model);
   out.Text("!   Shift1    Shift2    Shift3    ModS");
   const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& {
     return store.PHASE_PARAMS(phase, slot, pattern);
@@ -314,7 +321,7 @@ void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phas
       out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
                 s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
   } else {
-    Group_Lines(store, out, phase, pattern, Laue_Shift_Groups(mods));
+    Group_Lines(store, out, phase, pattern, Laue_Shift_Groups(Shift_Laue_Class(model)));
   }
 }
 

@@ -42,7 +42,7 @@ struct Block {
 /// another meaning.
 void Strain_Triple(const Block& b, std::vector<float>& v, std::vector<float>& c) {
   const Phase_Items_Type& it = b.Ph().Items;
-  const bool kept = it.Str == Size_Strain::Models || it.Str == Size_Strain::Quadratic_Size_Cell_Strain || (it.Str == Size_Strain::Laue_Strain && it.Strain_Model == 0);
+  const bool kept = it.Str == Size_Strain::Models || it.Str == Size_Strain::Quadratic_Size_Cell_Strain || (it.Str == Size_Strain::Laue_Strain && it.Strain_Laue == Laue_Class::None);
   for (std::int32_t s = Phase_Slot::Str1; s <= Phase_Slot::Str3; ++s) {
     v.push_back(kept ? b.V(s) : 0.0f);
     c.push_back(kept ? b.C(s) : 0.0f);
@@ -51,7 +51,7 @@ void Strain_Triple(const Block& b, std::vector<float>& v, std::vector<float>& c)
 
 /// LorSiz and its code, zero for the size models that use its slot otherwise.
 std::pair<float, float> Lorentzian_Size(const Block& b) {
-  const std::int32_t m = b.Ph().Items.Size_Model;
+  const std::int32_t m = Code_Number(b.Ph().Items.Size_Model);
   if (m >= 15 || (m >= -9 && m <= -2)) return {0.0f, 0.0f};
   return {b.V(Phase_Slot::LorSiz), b.C(Phase_Slot::LorSiz)};
 }
@@ -69,7 +69,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
     out.Text("!  Scale       Extinc      Bov     Str1"
              "     Str2     Str3    Strain-Model");
     out.Write("(G12.5,5F9.4,I8)", b.V(Phase_Slot::Scale), b.V(Phase_Slot::ExtTOF), b.V(Phase_Slot::Bov), str,
-              it.Strain_Model);
+              Strain_Model_Code(it));
     out.Write("(F12.5,5F9.2)", b.C(Phase_Slot::Scale), b.C(Phase_Slot::ExtTOF), b.C(Phase_Slot::Bov), str_codes);
     out.Text("!     Sig-2      Sig-1      Sig-0        Xt  "
              "       Yt         Z1      Z0      Size-Model");
@@ -98,7 +98,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
   out.Text("!  Scale        Shape1      Bov      Str1"
            "      Str2      Str3   Strain-Model");
   out.Write("(G12.5,5F10.5,I8)", b.V(Phase_Slot::Scale), b.V(Phase_Slot::Shape1), b.V(Phase_Slot::Bov), str,
-            it.Strain_Model);
+            Strain_Model_Code(it));
   out.Write("(F12.5,5F10.3)", b.C(Phase_Slot::Scale), b.C(Phase_Slot::Shape1), b.C(Phase_Slot::Bov), str_codes);
   const bool split = Shape_Row(b.Shape()).Split;
   if (split)

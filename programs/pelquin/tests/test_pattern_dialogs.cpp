@@ -92,7 +92,7 @@ TEST_F(Section_Dialogs, GeometryWantsAResolutionFileNameAndStoresTheCorrections)
   EXPECT_TRUE(Recorded("Filename for IRF is neccessary")) << Record_Text();
   auto saved = Saved();
   const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(1);
-  EXPECT_EQ(d.Items.Ilo, 2);
+  EXPECT_EQ(ks::Code_Number(d.Items.Ilo), 2);
   EXPECT_EQ(d.Items.Res, 1);
   EXPECT_EQ(fs::path(d.Resolution_File).filename(), "pbso4.irf");
   EXPECT_EQ(d.Items.Cor, ks::Correction_File::Table);
@@ -105,7 +105,7 @@ TEST_F(Section_Dialogs, GeometryWantsAResolutionFileNameAndStoresTheCorrections)
 TEST_F(Section_Dialogs, GeometryCancelKeepsTheGeometryChosen) {
   Example("pbso4_xray", "pbso4");
   ASSERT_TRUE(Edit({"button 1004", "button 1039", "option 1114 2", "button 2", "button 1"})) << failure_;
-  EXPECT_EQ(Saved()->Store.Pattern_Data_Set(1).Items.Ilo, 1);
+  EXPECT_EQ(ks::Code_Number(Saved()->Store.Pattern_Data_Set(1).Items.Ilo), 1);
 }
 
 TEST_F(Section_Dialogs, BackgroundChoicesKeepTheirCountsOfPoints) {

@@ -46,7 +46,7 @@ TEST_F(Section_Dialogs, ContributionClearedOnOneAndTheOtherPageStoredOnTabChange
   const ks::Store_Type& s = e_->Run->Store;
   EXPECT_EQ(s.Phase_Pattern_Data(1, 1).Items.Contribution, 0);
   EXPECT_EQ(s.Phase_Pattern_Data(1, 2).Items.Contribution, 1);
-  EXPECT_EQ(s.Phase_Pattern_Data(1, 2).Items.Jtyp, 1);
+  EXPECT_EQ(ks::Code_Number(s.Phase_Pattern_Data(1, 2).Items.Jtyp), 1);
   EXPECT_EQ(s.Phase_Pattern_Data(1, 2).Items.Npr, ks::Shape_Of(5));
 }
 

@@ -100,7 +100,7 @@ TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
       EXPECT_FLOAT_EQ(Profile(*run, ph, ks::Phase_Slot::V, k), one ? -0.007618f : 0.0f);
       EXPECT_FLOAT_EQ(Profile(*run, ph, ks::Phase_Slot::W, k), one ? 0.006255f : 0.0f);
       EXPECT_FLOAT_EQ(Profile(*run, ph, ks::Phase_Slot::X, k), one ? 0.018961f : 0.0f);
-      EXPECT_EQ(run->Store.Phase_Pattern_Data(ph, k).Items.Jtyp, one ? 2 : 0);
+      EXPECT_EQ(ks::Code_Number(run->Store.Phase_Pattern_Data(ph, k).Items.Jtyp), one ? 2 : 0);
     }
   }
   EXPECT_EQ(run->Store.NPHASE, 1);

@@ -108,7 +108,7 @@ TEST_F(Names_Test, ProfileNamesByColumnAndProfileFunction) {
     In(1, 1).Irf = static_cast<Reflection_List>(c.irf);
     In(1, 1).Npr = Shape_Of(c.npr);
     Phase(1).N_Domains = c.domains;
-    Phase(1).ModS = c.mods;
+    Phase(1).ModS = static_cast<ks::Shift_Model>(c.mods);
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     EXPECT_EQ(Profile(1, c.slot, 1), c.name) << "slot " << c.slot << " irf " << c.irf << " uni " << c.uni;
   }
@@ -517,7 +517,7 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
   In(1, 1).Npr = Shape_Of(7);
   In(1, 2).Irf = Reflection_List::Integrated;
   Phase(1).N_Domains = 0;
-  Phase(1).ModS = 100;
+  Phase(1).ModS = static_cast<ks::Shift_Model>(100);
   Phase(1).Furth = 2;
   Phase(1).Last_Slot = 99;
   run.Store.Phase_Data_Set(1).Further_Names[97] = "Amp1";

@@ -174,7 +174,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.Contribution, 1);
   EXPECT_EQ(pp.Items.Npr, Shape_Of(5));    // the pattern's
-  EXPECT_EQ(pp.Items.Jtyp, 0);   // the pattern's Job
+  EXPECT_EQ(ks::Code_Number(pp.Items.Jtyp), 0);   // the pattern's Job
   EXPECT_FLOAT_EQ(pp.PO_Axis[0][2], 1.0f);  // no direction given: (0, 0, 1)
   EXPECT_FLOAT_EQ(pp.Items.Brind, 1.0f);
   // Atoms
@@ -306,7 +306,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(hx.Items.Laue, 12);
   EXPECT_EQ(run.Store.NATM(2), 0);
   EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Contribution, 0);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 2).Items.Jtyp, 1);
+  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(2, 2).Items.Jtyp), 1);
   const auto& cell = run.Store.Phase_Pattern_Data(2, 2).Pattern_Cell;
   EXPECT_FLOAT_EQ(cell[1], 3.0f);
   EXPECT_FLOAT_EQ(cell[5], 120.0f);
@@ -386,7 +386,7 @@ TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
   EXPECT_EQ(ph.Items.Jbt, Kind_Of(1));
   EXPECT_EQ(ph.Items.Mom, 1);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp, 1);  // the pattern's Job, not the line's
+  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp), 1);  // the pattern's Job, not the line's
   const Atom_Data_Type& fe = run.Store.Atom_Data_Set(1);
   EXPECT_EQ(fe.Typ, "MFE3");
   EXPECT_EQ(fe.Items.N_t, 1);
@@ -1387,8 +1387,8 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   EXPECT_FLOAT_EQ(p80.Cthm, 0.91f);
   EXPECT_FLOAT_EQ(p80.Step, 0.02f);
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(7).Setup_Tables[1][149], 1.0f);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp, 2);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Jtyp, 0);
+  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp), 2);
+  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(2, 1).Items.Jtyp), 0);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 0.001f);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value, 0.018961f);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value, 0.0f);
@@ -1435,7 +1435,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   const auto S = [&](std::int32_t ph, std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, 1); };
   // Phase 1: mmm shifts, three selective size conditions, mmm quartic strains, Lorentzian strain.
   const Phase_Data_Type& p1 = run.Store.Phase_Data_Set(1);
-  EXPECT_EQ(p1.Items.ModS, 103);
+  EXPECT_EQ(ks::Code_Number(p1.Items.ModS), 103);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift3).Value, 0.03f);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift1).Code, 21.0f);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift_Coefficients + 2).Value, 0.3f);
@@ -1456,7 +1456,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   // Phase 2: two shift conditions, harmonic sizes (6 + 3), triclinic harmonic strains, no
   // Lorentzian strain (its Npr is the pattern's 5).
   const Phase_Data_Type& p2 = run.Store.Phase_Data_Set(2);
-  EXPECT_EQ(p2.Items.ModS, -2);
+  EXPECT_EQ(ks::Code_Number(p2.Items.ModS), -2);
   EXPECT_EQ(p2.Shift_Cond[0], (std::array<std::int32_t, 5>{1, 1, 0, 2, 0}));
   EXPECT_EQ(p2.Shift_Cond[1], (std::array<std::int32_t, 5>{0, 0, 1, 2, 1}));
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Shift_Coefficients).Value, 0.011f);
@@ -1602,7 +1602,7 @@ TEST_F(Reader_Test, ShiftLinesFollowTheShiftModel) {
     // The codes of the lines number their slots; the fixture's own go to 15.
     Read(With_Count(t, c.filled.empty() || c.mods == -10 ? 15 : c.filled.back()));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.ModS, c.mods);
+    EXPECT_EQ(ks::Code_Number(run.Store.Phase_Data_Set(1).Items.ModS), c.mods);
     for (std::int32_t s = 64; s <= 84; ++s) {
       const bool filled = std::find(c.filled.begin(), c.filled.end(), s) != c.filled.end();
       EXPECT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;

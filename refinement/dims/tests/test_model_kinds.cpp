@@ -173,5 +173,62 @@ TEST(Model_Kinds, BackgroundCodesKeepTheirCountAndModel) {
   }
 }
 
+// The size, strain and shift models group their codes as the number ranges of the control
+// file do, for every code, known or not.
+TEST(Model_Kinds, SizeStrainAndShiftModelsHoldTheirCodesAndNoOthers) {
+  for (std::int32_t code = -300; code <= 300; ++code) {
+    const auto size = static_cast<Size_Broadening>(code);
+    EXPECT_EQ(Size_Condition_Count(size), code <= -2 && code >= -9 ? -code : 0) << code;
+    EXPECT_EQ(Has_Size_Axis(size), code == 1 || code == -1) << code;
+    EXPECT_EQ(Is_Size_Harmonics(size), code >= 15 && code <= 22) << code;
+    EXPECT_EQ(Form_Of(size) == Size_Model_Form::Selective, (code >= 2 && code <= 14) || code == -14) << code;
+    EXPECT_EQ(Form_Of(size) == Size_Model_Form::Quadratic, code == 30) << code;
+    EXPECT_EQ(Form_Of(size) == Size_Model_Form::Uniform,
+              (code >= -13 && code <= -10) || code < -14 || (code > 22 && code != 30)) << code;
+    EXPECT_EQ(Has_Additional_Strain(static_cast<Special_Strain>(code)), code >= 9) << code;
+    EXPECT_EQ(Is_Known_Laue_Class(static_cast<Laue_Class>(code)), code == -2 || (code >= 1 && code <= 14)) << code;
+    const auto shift = static_cast<Shift_Model>(code);
+    const bool general = (code >= 101 && code <= 114) || code == -102;
+    EXPECT_EQ(Shift_Condition_Count(shift), code <= -2 && code >= -10 ? -code : 0) << code;
+    EXPECT_EQ(Form_Of(shift) == Shift_Model_Form::General, general) << code;
+    EXPECT_EQ(Form_Of(shift) == Shift_Model_Form::Axis, code == 1 || code == -1) << code;
+    EXPECT_EQ(Code_Number(Shift_Laue_Class(shift)), !general ? 0 : code == -102 ? -2 : code - 100) << code;
+  }
+  for (std::int32_t str = -3; str <= 6; ++str) {
+    const auto s = static_cast<Size_Strain>(str);
+    EXPECT_EQ(Has_Laue_Strain(s), str == 1 || str == -1 || str == 4) << str;
+    EXPECT_EQ(Quadratic_Size_Replaces_Models(s), str > 1 && str != 4) << str;
+    EXPECT_EQ(Lists_Generalised_Size(s), str >= 2) << str;
+  }
+}
+
+// Strain-Model is filed as the special model or the Laue class that Str selects, comes back
+// as the number read, and moves with Str when Str is changed.
+TEST(Model_Kinds, StrainModelIsFiledByStrAndKeepsItsNumber) {
+  for (std::int32_t str : {0, 1, -1, 2, 3, 4, 7})
+    for (std::int32_t code : {0, 1, -2, 7, 9, 14, 25, -30}) {
+      Phase_Items_Type it;
+      it.Str = static_cast<Size_Strain>(str);
+      Set_Strain_Model(it, code);
+      EXPECT_EQ(Strain_Model_Code(it), code) << str << " " << code;
+      EXPECT_EQ(Has_Strain_Model(it), code != 0);
+      EXPECT_EQ(Code_Number(it.Strain_Model), str == 0 ? code : 0);
+      EXPECT_EQ(Code_Number(it.Strain_Laue), str == 0 ? 0 : code);
+      Set_Size_Strain(it, Size_Strain::Models);
+      EXPECT_EQ(Code_Number(it.Strain_Model), code);
+      EXPECT_EQ(it.Strain_Laue, Laue_Class::None);
+    }
+}
+
+// The geometry groups hold the codes the corrections name and no others.
+TEST(Model_Kinds, GeometryGroupsHoldTheirCodesAndNoOthers) {
+  for (std::int32_t ilo = -20; ilo <= 20; ++ilo) {
+    const auto g = static_cast<Pattern_Geometry>(ilo);
+    EXPECT_EQ(Is_Debye_Scherrer_Geometry(g), In(ilo, {3, -2})) << ilo;
+    EXPECT_EQ(Is_Multilayer_Geometry(g), In(ilo, {5, 6})) << ilo;
+    EXPECT_EQ(Has_Low_Angle_Geometry(g), In(ilo, {0, 3, -1})) << ilo;
+  }
+}
+
 }  // namespace
 

@@ -357,7 +357,7 @@ TEST_F(Full_Cif, PowderFileFillsTheValueLinesOfEachPhase) {
 
 TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   // neutrons: scattering lengths; synchrotron X-rays: a radiation type that parses
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
   run.Structure_Factors.SPECIES_SLOTS(1).Fp(1) = 0.3449f;
   run.Store.RUN_ITEMS.Title = std::string(150, 'T');
   WRITE_FULL_CIF(run, Path("n.cif"), 1, 1);
@@ -381,8 +381,8 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   WRITE_FULL_CIF(run, Path("p1.cif"), 1, 1);
   EXPECT_TRUE(Has(Lines_Of(dir_ / "p1.cif"), "# 6. POWDER SPECIMEN AND CRYSTAL DATA"));
 
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
-  run.Store.Pattern_Data_Set(1).Items.Ilo = 3;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
+  run.Store.Pattern_Data_Set(1).Items.Ilo = static_cast<ks::Pattern_Geometry>(3);
   run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   WRITE_FULL_CIF(run, Path("sx.cif"), 1, 1);
   l = Lines_Of(dir_ / "sx.cif");

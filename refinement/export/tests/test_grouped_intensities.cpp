@@ -34,7 +34,7 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
     it.Cthm = 0.8f;
     it.Wdt = 8.0f;
     it.AsyLim = 40.0f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
     ASSERT_EQ(orvl::Open_Unit(Out_Unit, (dir_ / "abc.out").string(), orvl::Unit_Status::Replace,
                               orvl::Unit_Action::Write),
               orvl::Iostat_OK);
@@ -142,7 +142,7 @@ TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
 TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
   run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Store.Pattern_Data_Set(1).Items.Bank_Angle = 90.0f;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
   // Entries 1 and 2 overlap; entry 3 stands alone.
   Set_Entries({{10000.0f, 20.0f, 5.0f, 1.0f}, {10010.0f, 20.0f, 7.0f, 1.0f}, {11000.0f, 20.0f, 9.0f, 1.0f}});
   const auto l = Cltr(3);

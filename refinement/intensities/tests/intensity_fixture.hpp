@@ -57,7 +57,7 @@ class Intensity_Store : public ::testing::Test {
     run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
     pp.Irf = Reflection_List::Integrated;
-    pp.Jtyp = 1;
+    pp.Jtyp = Data_Job::Neutrons;
     pp.Rmua = 1.0f;
     pp.Lambda = 1.2f;
     run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};

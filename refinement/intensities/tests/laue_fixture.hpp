@@ -60,7 +60,7 @@ class Laue_Store : public ::testing::Test {
     pp.Irf = Reflection_List::Integrated;
     pp.Contribution = 1;
     pp.Rmua = 1.0f;
-    pp.Jtyp = 0;
+    pp.Jtyp = Data_Job::X_Rays;
     for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
     run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
     run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};

@@ -110,7 +110,7 @@ TEST_F(Extinction, DerivativesAgreeWithFiniteDifferences) {
                         Case{3, -1, {1.2f, 0.9f}}, Case{4, 0, {0.5f, 0.3f, 0.2f, -0.1f, 0.05f, 0.02f}},
                         Case{4, 3, {0.5f, 0.3f, 0.2f, -0.1f, 0.05f, 0.02f}}}) {
     run.Store.Phase_Data_Set(1).Items.Ext_Model = c.Model;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = c.Jtyp;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = static_cast<ks::Data_Job>(c.Jtyp);
     const std::int32_t n = c.Model == 4 ? 6 : c.Model == 1 ? 1 : 2;
     for (std::int32_t i = 1; i <= 6; ++i) Ext(i) = {c.Ext[static_cast<std::size_t>(i - 1)], 1.0f, i <= n ? i : 0};
     const float ff = c.Model == 4 && c.Jtyp == 0 ? 9.0e5f : 900.0f, s2 = 0.12f, lambda = 1.1f;
@@ -173,7 +173,7 @@ TEST_F(Extinction, MultiplierAndThePathsWithoutAModel) {
   run.Store.Phase_Data_Set(1).Items.EFF_MOMENT = 1;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 4.0f);
   // Time of flight: the reflection's own factor when positive.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
   run.Store.REFS(R, Refl_Col::Tof_Factor, 1) = 0.5f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 2.0f);
   run.Store.REFS(R, Refl_Col::Tof_Factor, 1) = -0.5f;
@@ -204,7 +204,7 @@ TEST_F(Extinction, IsotropicAndAnisotropicEdgeValues) {
   EXPECT_EQ(Corr({1, 2, 0}, s2, lambda, ff), 1.0f);
   Ext(1).Value = 2.0f;
   for (auto [jtyp, eps] : {std::pair{0, 1e-6}, {2, 1e-6}, {1, 1e-3}, {-1, 1e-3}}) {
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = jtyp;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = static_cast<ks::Data_Job>(jtyp);
     const double t = eps * ff / (4.0 * s2 * sin2t);
     EXPECT_NEAR(Corr({1, 2, 0}, s2, lambda, ff), 1.0 / std::sqrt(1.0 + t * 2.0), 1e-6) << jtyp;
   }

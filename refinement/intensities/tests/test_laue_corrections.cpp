@@ -85,7 +85,7 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
   const std::array<double, 3> H{2.0, 1.0, -1.0};
   const std::array<double, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   for (const std::int32_t jtyp : {0, 1}) {
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = jtyp;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = static_cast<ks::Data_Job>(jtyp);
     Clear_Deriv();
     LAUE_CORRECTIONS(run, 1, 40, 1, {2.0f, 1.0f, -1.0f}, s, lambda, F2, 1);
     const double eps = jtyp == 0 ? 1e-6 : 1e-3;

@@ -122,7 +122,7 @@ class StructureInProfile : public testing::Test {
     run.Store.RUN_ITEMS = {};
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it.Lambda1 = it.Lambda2 = 0.7f;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Jtyp = 1;  // neutrons
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Jtyp = ks::Data_Job::Neutrons;  // neutrons
     run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
     run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, Pat).Value = 0.05f;  // scale
     run.Store.NATM(1) = 3;

@@ -45,14 +45,14 @@ TEST(Broadening, ZeroModelsGiveZero) {
   EXPECT_EQ(ks::Shift_Value(ph, 1.0f, {}, 0.1f, 0.5f, Refl(1, 2, 3), &d), 0.0f);
   // Unit Q, S give factor 0; model 9 of the strain does not apply it.
   EXPECT_EQ(ks::Strain_Factor(ks::X_Unit::Q_Value, 1.0f), 0.0f);
-  ph.Strain_Model = 9;
+  ks::Set_Strain_Model(ph, 9);
   EXPECT_FLOAT_EQ(ks::Strain_Value(ph, c, 0.0f, Refl(1, 0, 0), &d), 1.0f + 0.0f + 0.0f + 0.0f);
 }
 
 TEST(Broadening, QuarticFormOfCubicStrain) {
   Phase_Settings_Type ph = Cubic();
   ph.Str = Size_Strain::Laue_Strain;
-  ph.Strain_Model = 14;
+  ks::Set_Strain_Model(ph, 14);
   std::array<float, 15> c{};
   c[0] = 1.0f;
   EXPECT_FLOAT_EQ(ks::Strain_Value(ph, c, F0, Refl(1, 0, 0), nullptr), F0);
@@ -64,7 +64,7 @@ TEST(Broadening, QuarticFormOfCubicStrain) {
 TEST(Broadening, HarmonicStrainWithOnlyK00) {
   Phase_Settings_Type ph = Cubic(4.0f);
   ph.Str = Size_Strain::Harmonic_Strain;
-  ph.Strain_Model = 14;
+  ks::Set_Strain_Model(ph, 14);
   std::array<float, 15> c{};
   c[0] = 1.0f;
   Model_Derivs_Type d;
@@ -78,7 +78,7 @@ TEST(Broadening, SizeParityModels) {
   Phase_Settings_Type ph = Cubic();
   const std::array<float, 9> c{2.0f};
   const auto size = [&](int model, float h, float k, float l) {
-    ph.Size_Model = model;
+    ph.Size_Model = static_cast<ks::Size_Broadening>(model);
     return ks::Size_Value(ph, c, 0.5f, Refl(h, k, l), nullptr);
   };
   EXPECT_EQ(size(-14, 2, 0, 0), 0.0f);
@@ -98,7 +98,7 @@ TEST(Broadening, SizeParityModels) {
 
 TEST(Broadening, SizeConditionLines) {
   Phase_Settings_Type ph = Cubic();
-  ph.Size_Model = -2;
+  ph.Size_Model = ks::Size_Broadening::Conditions_2;
   ph.Size_Conditions[0] = {{1, 2, 3}, {1, 0, 0, 2, 1}};  // h odd, h, k, l all positive
   ph.Size_Conditions[1] = {{0, 0, 0}, {0, 0, 1, 0, 0}};  // n4 = 0: only l = 0 holds
   const std::array<float, 9> c{3.0f, 5.0f};
@@ -114,7 +114,7 @@ TEST(Broadening, SizeConditionLines) {
 
 TEST(Broadening, ShiftConditionLines) {
   Phase_Settings_Type ph = Cubic();
-  ph.ModS = -2;
+  ph.ModS = ks::Shift_Model::Conditions_2;
   ph.Shift_Conditions[0] = {{}, {1, 0, 0, 2, 1}};
   ph.Shift_Conditions[1] = {{}, {0, 1, 0, 0, 1}};  // n4 = 0 and n5 != 0: k = 1 holds, no division
   std::array<float, 21> c{};
@@ -125,7 +125,7 @@ TEST(Broadening, ShiftConditionLines) {
   EXPECT_EQ(shift(0, 1), 0.0f);  // h = 0 ends the search
   EXPECT_EQ(shift(2, 1), 2.0f);
   EXPECT_EQ(shift(2, 2), 0.0f);
-  ph.ModS = 2;
+  ph.ModS = ks::Shift_Model::Coefficient_File;
   EXPECT_EQ(ks::Shift_Value(ph, 1.0f, c, 0.5f, 0.3f, Refl(1, 1, 1), nullptr), 0.0f);  // PHASEN = 0
 }
 
@@ -163,9 +163,9 @@ TEST(Broadening, CoefficientDerivativesMatchFiniteDifferences) {
   const Broadening_Reflection_Type r{h, k, l, q, 0, 0.0f};
   for (const auto& cs : cases) {
     ph.Str = static_cast<Size_Strain>(cs.str);
-    ph.Strain_Model = cs.strain_model;
-    ph.Size_Model = cs.size_model;
-    ph.ModS = cs.mods;
+    ks::Set_Strain_Model(ph, cs.strain_model);
+    ph.Size_Model = static_cast<ks::Size_Broadening>(cs.size_model);
+    ph.ModS = static_cast<ks::Shift_Model>(cs.mods);
     ph.Laue = cs.laue;
     std::array<double, 21> c{};
     for (int n = 0; n < 21; ++n) c[n] = 0.3 + 0.17 * n;
@@ -214,7 +214,7 @@ TEST(Broadening, EntriesReadTheModelFromTheStore) {
   auto& it = run.Store.Phase_Data_Set(1).Items;
   it = {};
   it.Str = Size_Strain::Laue_Strain;
-  it.Strain_Model = 14;
+  ks::Set_Strain_Model(it, 14);
   run.Store.Pattern_Data_Set(1).Items = {};
   run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5f;
   for (int s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {};
@@ -227,13 +227,13 @@ TEST(Broadening, EntriesReadTheModelFromTheStore) {
   EXPECT_FLOAT_EQ(e, F0);
   EXPECT_FLOAT_EQ(d[0], F0);
   // Platelet size along the axis [001] and the cos shift along [100].
-  it.Size_Model = 1;
+  it.Size_Model = ks::Size_Broadening::Platelet;
   it.Size_Axis = {0, 0, 1, 1};
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz, 1).Value = 2.0f;
   float size = 0.0f;
   ks::SIZE_BROADENING(run, 1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
   EXPECT_FLOAT_EQ(size, 0.036475625f * 1.5f * 2.0f);
-  it.ModS = 1;
+  it.ModS = ks::Shift_Model::Cos_Axis;
   it.Shift_Axis = {1, 0, 0, 1};
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shift1, 1).Value = 0.3f;
   float shift = 0.0f;

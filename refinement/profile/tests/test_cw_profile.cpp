@@ -492,7 +492,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
   };
   const auto strain = [this] {
     run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    run.Store.Phase_Data_Set(1).Items.Strain_Model = 14;
+    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, 14);
     Set(18, 40.0f);
   };
   const auto asym = [this] {
@@ -543,7 +543,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
       {7,
        [this] {
          Set(15, 0.02f), Set(16, 0.03f), Set(33, 0.3f), Set(41, 0.02f), Set(42, 0.01f);
-         run.Store.Phase_Data_Set(1).Items.Size_Model = -11;
+         run.Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(-11);
          Set(51, 200.0f);
        },
        with({Phase_Class("X", 15, 0.004f), Phase_Class("Y", 16, 0.004f), Phase_Class("z", 33, 0.05f),

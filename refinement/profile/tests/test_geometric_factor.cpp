@@ -36,7 +36,7 @@ TEST(GeometricFactor, PlainLorentzFactors) {
   s.Job = Data_Job::X_Rays;
   s.Cthm = 0;
   EXPECT_FLOAT_EQ(G(s, 40), Lorentz(40));
-  s.Ilo = -1;
+  s.Ilo = static_cast<ks::Pattern_Geometry>(-1);
   EXPECT_FLOAT_EQ(G(s, 40), 1.0f);
   s.Ins = 4;
   s.Rpolarz = 0.5f;
@@ -55,7 +55,7 @@ TEST(GeometricFactor, BeamSpillOver) {
 TEST(GeometricFactor, MultilayerAbsorption) {
   Pattern_Settings_Type s;
   s.Job = Data_Job::X_Rays;
-  s.Ilo = 5;
+  s.Ilo = static_cast<ks::Pattern_Geometry>(5);
   EXPECT_FLOAT_EQ(G(s, 40, {0.0f}), Lorentz(40));
   const float sn = std::sin(Deg(20));
   EXPECT_NEAR(G(s, 40, {0.3f, 0.0f}), Lorentz(40) * std::exp(-0.6f / sn), 1e-4);
@@ -77,11 +77,11 @@ TEST(GeometricFactor, AbsorptionThresholdAndCylinderFormulas) {
 TEST(GeometricFactor, FixedAngleGeometriesAtTheirSingularPositions) {
   Pattern_Settings_Type s;
   s.Job = Data_Job::Neutrons;
-  s.Ilo = 1;
+  s.Ilo = static_cast<ks::Pattern_Geometry>(1);
   s.PSD = 20.0f;
   EXPECT_EQ(G(s, 20.0f), 0.0f);
   EXPECT_TRUE(std::isfinite(G(s, 20.5f)));
-  s.Ilo = 4;
+  s.Ilo = static_cast<ks::Pattern_Geometry>(4);
   s.MuR = 0.5f;
   // sin(2theta + PSD) = sin(PSD) at 2theta = 180 - 2 PSD: the finite limit, continuous with its neighbours.
   const float at = G(s, 140.0f), near = G(s, 140.05f);

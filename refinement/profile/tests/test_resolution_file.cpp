@@ -83,7 +83,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
   EXPECT_FLOAT_EQ(s.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(s.Step, 0.02f);
-  EXPECT_EQ(s.Ilo, 1);
+  EXPECT_EQ(ks::Code_Number(s.Ilo), 1);
   EXPECT_FLOAT_EQ(s.PSD, 12.5f);
   EXPECT_FLOAT_EQ(s.Cthm, 0.8f);
   EXPECT_EQ(s.Npr, ks::Shape_Of(5));

@@ -278,9 +278,9 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Set(46, 0.3f), Set(47, 1.5f), Set(48, 1.0f), Set(49, 0.2f);  // Gam-2, Gam-1, Gam-0, LStr
     Set(33, 0.3f);                                          // xi
     run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    run.Store.Phase_Data_Set(1).Items.Strain_Model = 14;
+    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, 14);
     Set(18, 4.0f);
-    run.Store.Phase_Data_Set(1).Items.Size_Model = -11;
+    run.Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(-11);
     Set(51, 0.5f);
     Gl(ks::Global_Slot::Zero).Value = 3.0f;
     Gl(ks::Global_Slot::Dtt2).Value = -2.0f;

@@ -196,7 +196,7 @@ TEST_F(Global_Results, DisplacementLabelFollowsTheRadiation) {
   for (const auto& c : labels) {
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Job = static_cast<Data_Job>(c.job);
-    it.Ilo = c.ilo;
+    it.Ilo = static_cast<ks::Pattern_Geometry>(c.ilo);
     Run(run, true, true);
     EXPECT_NE(Out().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;
     EXPECT_NE(Sum().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;

@@ -531,10 +531,10 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
     Open(2, "run.rpa");
     auto& it = run.Store.Phase_Data_Set(1).Items;
     it.Sol = c.sol;
-    it.ModS = c.mods;
-    it.Size_Model = c.size_model;
+    it.ModS = static_cast<ks::Shift_Model>(c.mods);
+    it.Size_Model = static_cast<ks::Size_Broadening>(c.size_model);
     it.Str = static_cast<Size_Strain>(c.str);
-    it.Strain_Model = c.strain_model;
+    ks::Set_Strain_Model(it, c.strain_model);
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     run.Store.Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
     run.Store.Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};

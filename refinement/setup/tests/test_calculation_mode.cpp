@@ -33,7 +33,7 @@ class Calculation_Mode_Test : public ::testing::Test {
     run.Store.Phase_Data_Set(k).Items.Jbt = Kind_Of(jbt);
     Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(k, p).Items;
     it.Contribution = 1;
-    it.Jtyp = jtyp;
+    it.Jtyp = static_cast<ks::Data_Job>(jtyp);
     it.Npr = Shape_Of(npr);
   }
 };
@@ -59,9 +59,9 @@ TEST_F(Calculation_Mode_Test, PhaseModeByJobRadiationAndModel) {
     SetUp();
     Add_Phase(1, 1, c.jbt, c.jtyp, c.npr);
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    run.Store.Phase_Data_Set(1).Items.Size_Model = c.size_model;
+    run.Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(c.size_model);
     run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
-    run.Store.Phase_Data_Set(1).Items.Strain_Model = c.strain_model;
+    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, c.strain_model);
     EXPECT_EQ(Phase_Calculation_Mode(run.Store, 1, 1), c.mode)
         << "Jbt " << c.jbt << " Jtyp " << c.jtyp << " Npr " << c.npr << " Uni " << c.uni;
   }

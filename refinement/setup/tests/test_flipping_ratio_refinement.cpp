@@ -40,7 +40,7 @@ class Ferromagnet_Refinement : public testing_support::Setup_Test {
     Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
     pp = Phase_Pattern_Items_Type{};
     pp.Irf = Reflection_List::Integrated;
-    pp.Jtyp = 1;
+    pp.Jtyp = ks::Data_Job::Neutrons;
     pp.Rmua = 1.0f;
     run.Store.NREF(1, 1) = run.Store.NREF_INT(1, 1) = 0;
     run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};

@@ -33,7 +33,7 @@ class Int_File_Test : public ks::testing_support::Setup_Test {
       run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
       run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
       run.Store.Phase_Pattern_Data(k, 1).Items.Irf = Reflection_List::Integrated;
-      run.Store.Phase_Pattern_Data(k, 1).Items.Jtyp = 1;
+      run.Store.Phase_Pattern_Data(k, 1).Items.Jtyp = ks::Data_Job::Neutrons;
       run.Store.Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
       run.Store.NREF(k, 1) = 0;
       run.Store.NREF_INT(k, 1) = 0;
@@ -204,7 +204,7 @@ TEST_F(Int_File_Test, ExtinctionFactorsOfTheFile) {
 // Time-of-flight single-crystal lines: wavelength, 2theta and the factor of each reflection;
 // the phase's Becker-Coppens model takes cos 2theta; the UB matrix is kept and listed.
 TEST_F(Int_File_Test, TimeOfFlightLinesAndOrientationMatrix) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 2;
   Write_Int("t\n(3i4,2f8.2,i4,4f8.4)\n1.0 0 0 0 0 1\n0.1 0 0\n0 0.2 0\n0 0 0.3\n"
             "   1   1   0  100.00    2.00   1  1.2000 90.0000  0.5000  2.0000\n");
@@ -228,7 +228,7 @@ TEST_F(Int_File_Test, TimeOfFlightLinesAndOrientationMatrix) {
 
 // Powder peak clusters of X-rays: the powder line, code 0 made 1, multiplicity and factor.
 TEST_F(Int_File_Test, PowderClustersTakeMultiplicityAndLpaFactor) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
   Write_Int("t\n(3i4,2f8.2,i4,3f8.4)\n1.5406 0 2 0.2\n0.8 0.0 0.2\n"
             "   1   1   0  100.00    2.00   0\n"
             "   1   2   3   50.00    2.00  30\n");
@@ -326,7 +326,7 @@ TEST(Int_File_Factors, BeckerCoppensLorentzianBranches) {
   EXPECT_FLOAT_EQ(BC_LORENTZ_B(-0.5f), 0.225f);
   EXPECT_FLOAT_EQ(BC_LORENTZ_A(1.0f), 0.31f);
   // Neutrons take no polarisation term.
-  EXPECT_FLOAT_EQ(POWDER_LPA_FACTOR(1, 0.8f, 0.0f, 0.0f, 0.25f, 0.5f), std::exp(-0.0f) / (2.0f * 0.25f * 0.5f));
+  EXPECT_FLOAT_EQ(POWDER_LPA_FACTOR(ks::Data_Job::Neutrons, 0.8f, 0.0f, 0.0f, 0.25f, 0.5f), std::exp(-0.0f) / (2.0f * 0.25f * 0.5f));
 }
 
 // A phase with a magnetic space group (BNS 62.448 of the data base): each reflection is

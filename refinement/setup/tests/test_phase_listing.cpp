@@ -502,7 +502,7 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
   for (const auto& c : cases) {
     run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr_pattern);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = c.jtyp;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = static_cast<ks::Data_Job>(c.jtyp);
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr_phase);
     run.Store.Phase_Pattern_Data(1, 1).PO_Axis[0] = {0, 0, 1, 0};
     Open_Listing();
@@ -523,7 +523,7 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
     d.Population[1] = {0.5f, 0.5f};
     d.Code[0] = {11.0f, -11.0f};
     run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     LIST_PHASE_PATTERN_HEADER(run, 1, 1);
@@ -641,7 +641,7 @@ TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
   run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
   run.Store.Phase_Pattern_Data(1, 1).Items = {};
   run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
   Open_Listing();
   LIST_PHASE_PATTERN_HEADER(run, 1, 1);
   EXPECT_EQ(Listing(), (std::vector<std::string>{" =>-------> Pattern#  1", " => Different job for phase:   1",

@@ -357,7 +357,7 @@ TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
 TEST_F(Profile_Block_Test, TimeOfFlightCodesWithTheThermalAndStrainLines) {
   Contributes(1, 1, 10);
   run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  run.Store.Phase_Data_Set(1).Items.Strain_Model = 9;
+  ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, 9);
   S(1, Phase_Slot::Strain_Lorentzian, 1) = {0.5f, 71.0f, 0};
   S(1, Phase_Slot::Str4, 1) = {1.5f, 81.0f, 0};
   S(1, Phase_Slot::Alph0t, 1).Code = 91.0f;
@@ -405,7 +405,7 @@ TEST_F(Profile_Block_Test, QuarticStrainCoefficientsByLaueClass) {
     SetUp();
     Contributes(1, 1, 5);
     run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    run.Store.Phase_Data_Set(1).Items.Strain_Model = c.model;
+    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, c.model);
     for (std::int32_t s = 18; s <= 33; ++s) S(1, s, 1) = {0.01f * static_cast<float>(s), static_cast<float>(s), 0};
     test::Caught_Output out("codes_shkl");
     LIST_PROFILE_CODES(run, 1, 1);
@@ -429,6 +429,26 @@ TEST_F(Profile_Block_Test, QuarticStrainCoefficientsByLaueClass) {
     // Models with a Lorentzian part (Npr >= 7) list slot 33 after the coefficients;
     // here Npr is 5.
     EXPECT_EQ(l, lines.end()) << c.model;
+  }
+}
+
+// Strain-Model above 8 names the special models with five additional strain parameters only
+// when Str is 0; with Str 1 or 4 it is a Laue class, whose coefficients fill those slots.
+TEST_F(Profile_Block_Test, AdditionalStrainLinesOnlyForTheSpecialModels) {
+  struct Case {
+    std::int32_t str, model;
+    bool additional;
+  };
+  for (const Case c : {Case{0, 9, true}, Case{0, 11, true}, Case{0, 8, false}, Case{1, 12, false}, Case{1, 14, false},
+                       Case{4, 9, false}}) {
+    SetUp();
+    Contributes(1, 1, 5);
+    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
+    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, c.model);
+    test::Caught_Output out("codes_additional");
+    LIST_PROFILE_CODES(run, 1, 1);
+    EXPECT_EQ(Count_Containing(test::Listing_Of(out), "Additional strain parameters"), c.additional ? 1 : 0)
+        << "Str " << c.str << " Strain-Model " << c.model;
   }
 }
 
@@ -559,10 +579,10 @@ TEST_F(Profile_Block_Test, PinnedSectionOfAConstantWavelengthPhase) {
   run.Store.NPATTERNS = 1;
   Contributes(1, 1, 7);
   Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  d.Items.Size_Model = -2;
-  d.Items.Strain_Model = 7;
+  d.Items.Size_Model = ks::Size_Broadening::Conditions_2;
+  ks::Set_Strain_Model(d.Items, 7);
   d.Items.Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
-  d.Items.ModS = -2;
+  d.Items.ModS = ks::Shift_Model::Conditions_2;
   d.Size_Cond[0] = {{0, 0, 0}, {0, 0, 1, 2, 0}};
   d.Size_Cond[1] = {{0, 0, 0}, {1, 1, 0, 2, 1}};
   d.Shift_Cond[0] = {0, 0, 1, 2, 1};

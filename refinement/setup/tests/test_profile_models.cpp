@@ -69,8 +69,8 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Ph().Size_Model = c.model;
-    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+    Ph().Size_Model = static_cast<ks::Size_Broadening>(c.model);
+    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
     EXPECT_EQ(lines.size(), c.lines) << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for size is used");
@@ -83,7 +83,7 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
 }
 
 TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
-  Ph().Size_Model = -3;
+  Ph().Size_Model = ks::Size_Broadening::Conditions_3;
   auto& cond = run.Store.Phase_Data_Set(1).Size_Cond;
   cond[0] = {{0, 0, 0}, {1, 0, 0, 2, 1}};
   cond[1] = {{1, 2, 3}, {0, 1, 1, 2, 0}};
@@ -91,7 +91,7 @@ TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
   cond[3] = {{0, 0, 0}, {9, 9, 9, 9, 9}};  // beyond the model's three conditions
   for (std::int32_t i = 0; i < 4; ++i)
     S(Phase_Slot::LorSiz + i) = {0.5f * static_cast<float>(i + 1), 11.0f * static_cast<float>(i + 1), 0};
-  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[9], " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
   EXPECT_EQ(lines[10],
@@ -105,10 +105,10 @@ TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
 }
 
 TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
-  Ph().Size_Model = 16;
+  Ph().Size_Model = ks::Size_Broadening::Harmonics_Trigonal_3m;
   for (std::int32_t i = 0; i < 9; ++i)
     S(Phase_Slot::LorSiz + i) = {0.125f * static_cast<float>(i), static_cast<float>(i), 0};
-  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[6], " => Coefficients of Spherical Harmonics for anisotropic size ");
   EXPECT_EQ(lines[7], "    broadening for a trigonal lattice (hexagonal setting)");
@@ -117,9 +117,9 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   EXPECT_EQ(lines[10], "      0.0000      1.0000      2.0000      3.0000      4.0000      5.0000      6.0000");
   // Model 21: a second label line with the two coefficients of slots 57 and 58.
   SetUp();
-  Ph().Size_Model = 21;
+  Ph().Size_Model = ks::Size_Broadening::Harmonics_Tetragonal;
   S(Phase_Slot::LorSiz + 7) = {2.5f, 81.0f, 0};
-  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
+  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(t.size(), 2u + 6u + 2u + 6u);
   EXPECT_EQ(t[13], "    Y64+       Y64-");
   EXPECT_EQ(t[14], "    0.000000    2.500000");
@@ -142,7 +142,7 @@ TEST_F(Profile_Models_Test, StrainModelLinesByModel) {
   for (const Case& c : cases) {
     SetUp();
     Ph().Str = static_cast<Size_Strain>(c.str);
-    Ph().Strain_Model = c.model;
+    ks::Set_Strain_Model(Ph(), c.model);
     Ph().Strain_Axis = {1.0f, 0.0f, 1.0f, 0.0f};
     const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run.Store, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.str << " " << c.model;
@@ -172,10 +172,10 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Ph().ModS = c.model;
+    Ph().ModS = static_cast<ks::Shift_Model>(c.model);
     Ph().Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
     S(Phase_Slot::Shift1) = {0.25f, 31.0f, 0};
-    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run, 1, 1); });
+    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run.Store, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.model;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for hkl-dependent Shift is used");
     EXPECT_EQ(lines[1], c.description) << c.model;
@@ -190,7 +190,7 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
 // Conditions whose n1, n2 and n3 are all 0 hold for every reflection: they are counted
 // for the peak-shift routine, which reads the count through the phase's settings.
 TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
-  Ph().ModS = -3;
+  Ph().ModS = ks::Shift_Model::Conditions_3;
   Ph().N_ZERO_SHIFT_COND = 7;
   run.Store.Phase_Data_Set(1).Shift_Cond[0] = {0, 0, 0, 1, 0};
   run.Store.Phase_Data_Set(1).Shift_Cond[1] = {1, 0, 0, 2, 0};
@@ -198,7 +198,7 @@ TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
   run.Store.Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
   S(Phase_Slot::Shift_Coefficients) = {0.1f, 51.0f, 0};
   S(Phase_Slot::Shift_Coefficients + 1) = {-0.2f, 61.0f, 0};
-  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run, 1, 1); });
+  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run.Store, 1, 1); });
   ASSERT_EQ(lines.size(), 1u + 7u + 2u + 1u + 3u);
   EXPECT_EQ(lines[10], " => Shift conditions and shift parameters");
   EXPECT_EQ(lines[11], "  0H +   0K +   0L =   1n +/-   0 ;    Shift-param:    0.100000  Code:      51.00");
@@ -217,9 +217,9 @@ TEST_F(Profile_Models_Test, ProfileBlockChoosesTheModelListings) {
   for (const Case c : {Case{0, 1, 1}, Case{1, 1, 0}, Case{2, 0, 0}, Case{3, 0, 0}}) {
     SetUp();
     Ph().Str = static_cast<Size_Strain>(c.str);
-    Ph().Size_Model = 2;
-    Ph().Strain_Model = 2;
-    Ph().ModS = 2;
+    Ph().Size_Model = ks::Size_Broadening::Only_00l;
+    ks::Set_Strain_Model(Ph(), 2);
+    Ph().ModS = ks::Shift_Model::Coefficient_File;
     const auto lines = Listing("block_models", [&] { PROFILE_BLOCK(run, 1); });
     EXPECT_EQ(Count_Containing(lines, "th model for size is used"), c.size) << c.str;
     EXPECT_EQ(Count_Containing(lines, "th model for strain is used"), c.strain) << c.str;

@@ -113,7 +113,7 @@ TEST_F(Lists_Test, RadiationIndexOfIntegratedIntensitiesComesFromTheirWavelength
   } cases[] = {{4, 0, 1.54f, 3}, {-4, 2, 0.5f, 5}, {4, 4, 2.3f, 1}, {4, 1, 1.54f, 4}, {0, 0, 1.54f, 4}};
   for (const auto& c : cases) {
     pp.Irf = static_cast<Reflection_List>(c.irf);
-    pp.Jtyp = c.jtyp;
+    pp.Jtyp = static_cast<ks::Data_Job>(c.jtyp);
     pp.Lambda = c.lambda;
     EXPECT_EQ(Phase_Radiation_Index(run.Store, 1, 1), c.r) << c.irf << " " << c.jtyp;
   }

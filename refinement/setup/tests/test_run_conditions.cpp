@@ -470,7 +470,7 @@ TEST_F(Listing_Test, LowAngleScaleFactorOfXrayPatterns) {
   } cases[] = {{0, 0, 1}, {0, 3, 1}, {0, -1, 1}, {0, 1, 0}, {1, 0, 0}};
   for (const auto& k : cases) {
     Items().Job = static_cast<Data_Job>(k.job);
-    Items().Ilo = k.ilo;
+    Items().Ilo = static_cast<ks::Pattern_Geometry>(k.ilo);
     Caught_Output c("t0");
     WRITE_RUN_CONDITIONS(run, 1);
     WRITE_RUN_CONTROL(run);
@@ -545,7 +545,7 @@ TEST_F(Listing_Test, MicroabsorptionOnlyForItsGeometries) {
   Items().MORE = 1;
   run.Store.GLOBAL_PARAMS(Global_Slot::P0, 1) = {0.5f, 31.0f, 1};
   for (std::int32_t ilo : {0, 1}) {
-    Items().Ilo = ilo;
+    Items().Ilo = static_cast<ks::Pattern_Geometry>(ilo);
     Caught_Output c("micro");
     LIST_MICROABSORPTION(run.Store, 1);
     const Lines sum = test::Summary_Of(c);

@@ -120,7 +120,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
     Use_Group("546");
     orvl::Set_Cell_Metrics({5.6f, 7.7f, 5.4f}, {90, 90, 90}, pd.Cell);
     s.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.6f, 7.7f, 5.4f, 90, 90, 90};
-    s.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+    s.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
     Species_Slots_Type sl;
     sl.NUM_SPECIES = 3;
     sl.Symbol(1) = "MN";

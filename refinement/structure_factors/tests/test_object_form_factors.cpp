@@ -190,7 +190,7 @@ TEST(ShapeFormFactor, AnomalousTermsElectronsAndMagneticModels) {
     EXPECT_EQ(o.Re_Of(19), 0.0f) << c;
   }
   Object_Fixture e("SPHS");
-  e.Phase.Jtyp = -4;
+  e.Phase.Jtyp = ks::Data_Job::Electron_Calculation;
   e.Atom.P(19) = 1.0f;
   e.Atom.P(20) = 1.0f;
   const float s2 = 0.05f;

@@ -301,7 +301,7 @@ TEST_F(Rigid_Body_Sf, ElectronsAtZeroAngleAndAtomsWithoutSpecies) {
   const std::array<float, 11> c{2.31f, 20.8439f, 1.02f, 10.2075f, 1.5886f, 0.5687f, 0.865f, 51.6512f, 0.2164f, 6.0f, 6.0f};
   std::copy(c.begin(), c.end(), slots.Coef(1).begin());
   slots.Fp(1) = 0.0f;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 4;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Electrons;
   // One carbon at the origin, alone.
   run.Store.NATM(1) = 1;
   run.Store.Atom_Data_Set(1).Label = "Cx";

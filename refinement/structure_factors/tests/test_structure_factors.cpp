@@ -365,13 +365,13 @@ TEST(CrystalStructureFactor, ScatteringFactorOfTheSlot) {
   const float s2 = 0.04f;
   // Electrons: Mott-Bethe from the X-ray value, f' included.
   p.Slots.Fp(1) = 0.5f;
-  p.Phase().Jtyp = 4;
+  p.Phase().Jtyp = ks::Data_Job::Electrons;
   p.Value({1, 0, 0}, s2, r);
   EXPECT_FLOAT_EQ(r.ASFA, 2.0f * 0.023934f * (6.0f - 6.5f) / s2);
-  p.Phase().Jtyp = -4;
+  p.Phase().Jtyp = ks::Data_Job::Electron_Calculation;
   p.Value({1, 0, 0}, s2, r);
   EXPECT_FLOAT_EQ(r.ASFA, 2.0f * 0.023934f * (6.0f - 6.5f) / s2);
-  p.Phase().Jtyp = 0;
+  p.Phase().Jtyp = ks::Data_Job::X_Rays;
   // A table is used only for a leading user slot of a pattern with negative Nsc.
   p.Slots.Tab_N(1) = 2;
   p.Slots.Tab_X(1)[0] = 0.0f;

@@ -462,11 +462,11 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
     void (*change)();
   };
   const Case cases[] = {
-      {"size lines of Size-Model 25", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Size_Model = 25; }},
+      {"size lines of Size-Model 25", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(25); }},
       {"more than ten selective shift conditions",
        [] {
          test::Test_Run().Store.Phase_Data_Set(1).Items.Sol = 1;
-         test::Test_Run().Store.Phase_Data_Set(1).Items.ModS = -11;
+         test::Test_Run().Store.Phase_Data_Set(1).Items.ModS = static_cast<ks::Shift_Model>(-11);
        }},
       {"special reflections that the reflection table",
        [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
@@ -1134,7 +1134,7 @@ TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
   run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
   for (const Case& c : cases) {
     Items(4).Sol = c.sol;
-    Items(4).ModS = c.mods;
+    Items(4).ModS = static_cast<ks::Shift_Model>(c.mods);
     if (c.mods == -3) run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
     Pcr_Lines_Type out;
     WRITE_PEAK_SHIFTS(run.Store, out, 4, 1);
@@ -1184,8 +1184,8 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
   Items(3).Size_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   for (const Case& c : cases) {
     Items(3).Str = static_cast<Size_Strain>(c.str);
-    Items(3).Strain_Model = c.strain;
-    Items(3).Size_Model = c.size;
+    ks::Set_Strain_Model(Items(3), c.strain);
+    Items(3).Size_Model = static_cast<ks::Size_Broadening>(c.size);
     run.Store.Phase_Pattern_Data(3, 1).Items.Npr = Shape_Of(c.npr);
     Pcr_Lines_Type out;
     WRITE_SIZE_STRAIN(run.Store, out, 3, 1);
@@ -1282,10 +1282,10 @@ TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     Phase_Items_Type& it = Items(3);
     it.Str = static_cast<Size_Strain>(m.str);
-    it.Strain_Model = m.strain;
-    it.Size_Model = m.size;
+    ks::Set_Strain_Model(it, m.strain);
+    it.Size_Model = static_cast<ks::Size_Broadening>(m.size);
     it.Sol = m.sol;
-    it.ModS = m.mods;
+    it.ModS = static_cast<ks::Shift_Model>(m.mods);
     for (std::int32_t i = 0; i < 10; ++i) {
       run.Store.Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {
           {1, 0, 0}, {1.0f, 0.0f, 0.0f, 2.0f, static_cast<float>(i)}};
