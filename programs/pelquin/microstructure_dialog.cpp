@@ -104,7 +104,7 @@ bool General_Size_Mode(std::int32_t str) { return str == -1 || str == 2 || str =
 
 void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
   const ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
-  const std::int32_t str = ks::Code_Number(d.Items.Str), model = d.Items.Strain_Model;
+  const std::int32_t str = ks::Code_Number(d.Items.Str), model = ks::Strain_Model_Code(d.Items);
   const ks::Peak_Shape npr = e.Run->Store.Phase_Pattern_Data(r.Phase, r.Pattern).Items.Npr;
   kit::Select_Dialog(Page_Strain);
   if (str == 0 || str == 3 || (str == 1 && model == 0)) {
@@ -157,7 +157,7 @@ void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
 
 void Fill_Size(Pelquin_Type& e, const Micro_Run& r) {
   const ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
-  const std::int32_t str = ks::Code_Number(d.Items.Str), model = d.Items.Size_Model;
+  const std::int32_t str = ks::Code_Number(d.Items.Str), model = ks::Code_Number(d.Items.Size_Model);
   const bool general = General_Size_Mode(str);
   Size_Tabs_Only(0, general);
   kit::Set_Page_State(Id_Size_Tabs, Platelet_Tab, kit::Field_State::Disabled);
@@ -305,6 +305,7 @@ bool Read_Vector(std::int32_t page, std::int32_t grid, std::array<float, 4>& v) 
 
 bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   ks::Phase_Items_Type& it = e.Run->Store.Phase_Data_Set(r.Phase).Items;
+  std::int32_t model = ks::Strain_Model_Code(it);  // the Strain-Model number of the file
   kit::Select_Dialog(Page_Strain);
   std::array<ks::Param_Slot_Type, 3> scratch{Slot(e, r, PS::Str1), Slot(e, r, PS::Str2), Slot(e, r, PS::Str3)};
   bool ok = true;
@@ -317,11 +318,11 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   const std::int32_t item = kit::Get_Option(Id_Strain_Model);
   if (item == 2) {
     if (!Read_Vector(Page_Axial, Id_Axial, it.Strain_Axis)) return Fail("Axial vector is undefined");
-    it.Strain_Model = 7;
+    model = 7;
   } else if (item == 3) {
     // A special model of nine or more keeps its number.
-    if (str == 0) it.Strain_Model = it.Strain_Model >= 9 ? it.Strain_Model : 9;
-    else it.Strain_Model = 0;
+    if (str == 0) model = model >= 9 ? model : 9;
+    else model = 0;
     kit::Select_Dialog(Page_More_Strain);
     if (!Read_Slots(e, r, Id_More, PS::Str4, str == 0 ? 5 : 12)) return Fail("Additional Strain Parameters are undefined");
   } else if (item == 4) {
@@ -329,13 +330,14 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
     const std::int32_t code = Strain_Code_Of_Item(kit::Get_Option(Id_Strain_Class));
     const Laue_Labels_Type* row = Strain_Labels_Of(code);
     if (!row) return Fail("Broadening model was not completly fill");
-    it.Strain_Model = code;
+    model = code;
     if (!Read_Slots(e, r, Id_Strain_Quartic, PS::Str1, static_cast<std::int32_t>(row->Names.size())))
       return Fail("Broadening model was not completly fill");
   } else if (r.Strain_List_Changed || str != 0 || r.Opened_Str != 0) {
-    it.Strain_Model = 0;
+    model = 0;
   }
-  if (str == 0 || str == 3 || (str == 1 && it.Strain_Model == 0))
+  ks::Set_Strain_Model(it, model);
+  if (str == 0 || str == 3 || (str == 1 && model == 0))
     for (std::int32_t k = 0; k < 3; ++k) Slot(e, r, PS::Str1 + k) = scratch[static_cast<std::size_t>(k)];
   return true;
 }
@@ -343,12 +345,13 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
 bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
   ks::Phase_Items_Type& it = d.Items;
+  std::int32_t model = ks::Code_Number(model);  // the Size-Model number of the file
   kit::Select_Dialog(Page_Size);
   const std::int32_t item = kit::Get_Option(Id_Size_Model);
   if (item == 2) {
     if (!Read_Vector(Page_Platelet, Id_Platelet, it.Size_Axis)) return Fail("Platelets vector is undefined");
     // A needle (-1) stays a needle; another model becomes a platelet.
-    it.Size_Model = it.Size_Model == -1 ? -1 : 1;
+    model = model == -1 ? -1 : 1;
   } else if (item == 3) {
     kit::Select_Dialog(Page_Size_Rules);
     std::int32_t complete = 0;
@@ -371,17 +374,18 @@ bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
     kit::Clear_Kit_Error();
     // One rule would read back as a platelet: the rules are kept only from two on.
     if (complete < 2) return Fail("Incorrect number of rules");
-    it.Size_Model = -complete;
+    model = -complete;
   } else if (item == 4) {
     kit::Select_Dialog(Page_Harmonics);
     const std::int32_t code = Harmonic_Code_Of_Item(kit::Get_Option(Id_Size_Class));
-    if (code != 0) it.Size_Model = code;
-    const Laue_Labels_Type* row = Harmonic_Labels_Of(it.Size_Model);
+    if (code != 0) model = code;
+    const Laue_Labels_Type* row = Harmonic_Labels_Of(model);
     if (!row || !Read_Slots(e, r, Id_Size_Harmonics, PS::LorSiz, static_cast<std::int32_t>(row->Names.size())))
       return Fail("Broadening Spherical Model are undefined");
   } else if (r.Size_List_Changed) {
-    it.Size_Model = 0;
+    model = 0;
   }
+  it.Size_Model = static_cast<ks::Size_Broadening>(model);
   if (General_Size_Mode(str)) {
     kit::Select_Dialog(Page_General_Size);
     if (!Read_Slots(e, r, Id_General_Size, PS::LorSiz, 6)) return Fail("Generalized Size Parameters undefined");
@@ -393,7 +397,8 @@ bool Store(Pelquin_Type& e, const Micro_Run& r) {
   kit::Select_Dialog(Dialog_Microstructure);
   const std::int32_t item = kit::Get_Option(Id_Mode);
   ks::Phase_Items_Type& it = e.Run->Store.Phase_Data_Set(r.Phase).Items;
-  if (item >= 1 && item <= 5) it.Str = static_cast<Size_Strain>(Mode_Of_Item[static_cast<std::size_t>(item - 1)]);
+  // A new Str keeps the Strain-Model number the file gave, filed anew under it.
+  if (item >= 1 && item <= 5) ks::Set_Size_Strain(it, static_cast<Size_Strain>(Mode_Of_Item[static_cast<std::size_t>(item - 1)]));
   const std::int32_t str = ks::Code_Number(it.Str);
   if (!Store_Strain(e, r, str) || !Store_Size(e, r, str)) return false;
   kit::Select_Dialog(Dialog_Microstructure);

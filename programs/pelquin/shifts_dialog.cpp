@@ -71,7 +71,7 @@ void Enable_Shifts(bool on) {
 void Fill(Pelquin_Type& e, const Shifts_Run& r) {
   const ks::Store_Type& s = e.Run->Store;
   const ks::Phase_Data_Type& d = s.Phase_Data_Set(r.Phase);
-  const std::int32_t mods = d.Items.ModS;
+  const std::int32_t mods = ks::Code_Number(d.Items.ModS);
   kit::Select_Dialog(Dialog_Shifts);
   if (d.Items.Sol == 0) {
     Set_Enabled(Id_Shifts, false);
@@ -137,7 +137,7 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
     if (kit::Get_Field_State(Id_Axis) != kit::Field_State::Enabled) return true;
     // The axis keeps the cosine or sine form it was read with; another model becomes a
     // sine axis.
-    d.Items.ModS = d.Items.ModS == 1 ? 1 : -1;
+    d.Items.ModS = d.Items.ModS == ks::Shift_Model{1} ? ks::Shift_Model{1} : ks::Shift_Model{-1};
     for (std::int32_t c = 0; c < 3; ++c) ok = Read_Cell(Id_Axis, c + 1, 1, d.Items.Shift_Axis[static_cast<std::size_t>(c)]) && ok;
     if (!ok) return Fail("Some cells are undefined in axis vector");
   } else if (tab == Rules_Tab) {
@@ -161,13 +161,13 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
     }
     kit::Clear_Kit_Error();
     if (complete < 2) return Fail("Insufficient number of relations");
-    d.Items.ModS = -complete;
+    d.Items.ModS = static_cast<ks::Shift_Model>(-complete);
   } else if (tab == General_Tab) {
     kit::Select_Dialog(Page_Shift_General);
     const std::int32_t code = Shift_Code_Of_Item(kit::Get_Option(Id_Shift_Class));
     const Laue_Labels_Type* row = Shift_Labels_Of(code);
     if (!row) return Fail("Some Cells are undefined");
-    d.Items.ModS = code;
+    d.Items.ModS = static_cast<ks::Shift_Model>(code);
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(row->Names.size()); ++k)
       ok = Read_Refinable(Id_Shift_General, 2 * k - 1, 1, s.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern)) && ok;
     // The dialog stays open so that the undefined cells can be filled in.

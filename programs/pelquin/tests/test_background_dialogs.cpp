@@ -268,7 +268,7 @@ TEST_F(Background_Dialogs, EditedPbso4ReadsBackAndRefines) {
   }
   EXPECT_FLOAT_EQ(s.GLOBAL_PARAMS(GS::Zero, 1).Value, 0.0125f);
   EXPECT_TRUE(Refined(s.GLOBAL_PARAMS(GS::Zero, 1)));
-  EXPECT_EQ(s.Phase_Data_Set(1).Items.Size_Model, 18);
+  EXPECT_EQ(s.Phase_Data_Set(1).Items.Size_Model, ks::Size_Broadening::Harmonics_Orthorhombic);
   const float size[6] = {0.0123f, 0.0045f, 0, 0, 0, -0.002f};
   for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::LorSiz + k, 1).Value, size[k]) << k;
   // The rest of the model is as it was.

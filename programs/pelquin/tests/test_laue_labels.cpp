@@ -279,20 +279,20 @@ TEST_F(Laue_Grids, TitlesNameTheSlotsTheControlFileWrites) {
   it.Sol = 1;
   it.More = 1;
   for (std::int32_t code : {101, 102, -102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114}) {
-    it.ModS = code;
+    it.ModS = static_cast<ks::Shift_Model>(code);
     EXPECT_EQ(Written_Names(*e_, "D2_200"), Shift_Labels_Of(code)->Names) << code;
   }
   it.Sol = 0;
-  it.ModS = 0;
+  it.ModS = ks::Shift_Model::None;
   it.Str = ks::Size_Strain::Laue_Strain;
   for (std::int32_t code : {1, 2, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
-    it.Strain_Model = code;
+    ks::Set_Strain_Model(it, code);
     EXPECT_EQ(Written_Names(*e_, "S_400"), Strain_Labels_Of(code)->Names) << code;
   }
   it.Str = ks::Size_Strain::Models;
-  it.Strain_Model = 0;
+  ks::Set_Strain_Model(it, 0);
   for (std::int32_t code : {15, 16, 17, 18, 19, 20, 21, 22}) {
-    it.Size_Model = code;
+    it.Size_Model = static_cast<ks::Size_Broadening>(code);
     EXPECT_EQ(Written_Names(*e_, code == 17 ? "K00" : "Y00"), Harmonic_Labels_Of(code)->Names) << code;
   }
 }

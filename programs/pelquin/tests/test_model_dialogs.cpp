@@ -167,7 +167,7 @@ TEST_F(Model_Dialogs, ShiftsOfALaueClassRoundTrip) {
   const ks::Store_Type& s = saved->Store;
   const ks::Phase_Items_Type& it = s.Phase_Data_Set(1).Items;
   EXPECT_EQ(it.Sol, 1);
-  EXPECT_EQ(it.ModS, 103);
+  EXPECT_EQ(ks::Code_Number(it.ModS), 103);
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Shift1, 1).Value, 0.01f);
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Shift_Coefficients, 1).Value, 0.5f);
   EXPECT_TRUE(Refined(s.PHASE_PARAMS(1, PS::Shift_Coefficients, 1)));
@@ -187,7 +187,7 @@ TEST_F(Model_Dialogs, ShiftRulesEndAtTheFirstIncompleteRow) {
   Dialog_RefPhaPatShifts(*e_, 1, 1);
   EXPECT_TRUE(Recorded("Insufficient number of relations")) << Record_Text();
   // Row 4 is empty: rows 1 to 3 make the rules, row 5 is not read.
-  EXPECT_EQ(S().Phase_Data_Set(1).Items.ModS, -3);
+  EXPECT_EQ(ks::Code_Number(S().Phase_Data_Set(1).Items.ModS), -3);
   EXPECT_EQ(S().Phase_Data_Set(1).Shift_Cond[0][3], 2);
   EXPECT_FLOAT_EQ(S().PHASE_PARAMS(1, PS::Shift_Coefficients + 2, 1).Value, 0.25f);
   EXPECT_EQ(S().Phase_Data_Set(1).Shift_Cond[4][0], 0);
@@ -198,17 +198,17 @@ TEST_F(Model_Dialogs, ShiftsOffStoreOnlyTheSwitchAndTheAxisKeepsItsForm) {
   EXPECT_EQ(S().Phase_Data_Set(1).Items.Sol, 0);
   Dialog_RefPhaPatShifts(*e_, 1, 1);
   EXPECT_EQ(S().Phase_Data_Set(1).Items.Sol, 0);
-  EXPECT_EQ(S().Phase_Data_Set(1).Items.ModS, 0);
+  EXPECT_EQ(ks::Code_Number(S().Phase_Data_Set(1).Items.ModS), 0);
   kit::Close_Kit();
   Start_Kit({"pelquin"}, {"button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
   ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;
   it.Sol = 1;
-  it.ModS = 1;
+  it.ModS = static_cast<ks::Shift_Model>(1);
   it.Shift_Axis = {0.0f, 0.0f, 1.0f, 1.0f};
   Dialog_RefPhaPatShifts(*e_, 1, 1);
-  EXPECT_EQ(it.ModS, 1);
+  EXPECT_EQ(ks::Code_Number(it.ModS), 1);
   EXPECT_FLOAT_EQ(it.Shift_Axis[2], 1.0f);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Model_Dialogs, ShiftClassChangeRelabelsWithoutRefilling) {
   Open("pbso4_xray", "pbso4", {"check 1386 on", "tab 1204 3", "option 1284 14"});
   ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;
   it.Sol = 1;
-  it.ModS = 101;
+  it.ModS = static_cast<ks::Shift_Model>(101);
   EXPECT_THROW(Dialog_RefPhaPatShifts(*e_, 1, 1), kit::Kit_Failure);
   kit::Select_Dialog(Page_Shift_General);
   EXPECT_EQ(kit::Grid_Columns(Id_Shift_General), 8);
@@ -239,8 +239,8 @@ TEST_F(Model_Dialogs, SizeHarmonicsAndQuarticStrainRoundTrip) {
   const ks::Store_Type& s = saved->Store;
   const ks::Phase_Items_Type& it = s.Phase_Data_Set(1).Items;
   EXPECT_EQ(it.Str, ks::Size_Strain::Laue_Strain);
-  EXPECT_EQ(it.Strain_Model, 3);
-  EXPECT_EQ(it.Size_Model, 18);
+  EXPECT_EQ(ks::Strain_Model_Code(it), 3);
+  EXPECT_EQ(ks::Code_Number(it.Size_Model), 18);
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Str1, 1).Value, 0.125f);
   EXPECT_TRUE(Refined(s.PHASE_PARAMS(1, PS::Str1, 1)));
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Str2, 1).Value, 0.25f);
@@ -260,7 +260,7 @@ TEST_F(Model_Dialogs, SizeRulesNeedTwoCompleteRows) {
   Open("pbso4_xray", "pbso4", script);
   Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
   EXPECT_TRUE(Recorded("Incorrect number of rules")) << Record_Text();
-  EXPECT_EQ(S().Phase_Data_Set(1).Items.Size_Model, -3);
+  EXPECT_EQ(ks::Code_Number(S().Phase_Data_Set(1).Items.Size_Model), -3);
   EXPECT_FLOAT_EQ(S().Phase_Data_Set(1).Size_Cond[2].N[3], 2.0f);
   EXPECT_FLOAT_EQ(S().PHASE_PARAMS(1, PS::LorSiz + 2, 1).Value, 0.5f);
 }
@@ -271,11 +271,11 @@ TEST_F(Model_Dialogs, StrainModeOfQuarticFormShowsZerosAndKeepsItsSlots) {
   Open("pbso4_xray", "pbso4", {"cell 1402 1 1 0.75", "button 1"});
   ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;
   it.Str = ks::Size_Strain::Laue_Strain;
-  it.Strain_Model = 4;
+  ks::Set_Strain_Model(it, 4);
   S().PHASE_PARAMS(1, PS::Str1 + 3, 1).Value = 4.0f;
   S().PHASE_PARAMS(1, PS::Str1 + 1, 1).Code = 21.0f;
   Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
-  EXPECT_EQ(it.Strain_Model, 4);
+  EXPECT_EQ(ks::Strain_Model_Code(it), 4);
   EXPECT_FLOAT_EQ(S().PHASE_PARAMS(1, PS::Str1, 1).Value, 0.75f);
   EXPECT_FLOAT_EQ(S().PHASE_PARAMS(1, PS::Str1 + 3, 1).Value, 4.0f);
   EXPECT_FLOAT_EQ(S().PHASE_PARAMS(1, PS::Str1 + 1, 1).Code, 21.0f);
@@ -284,7 +284,7 @@ TEST_F(Model_Dialogs, StrainModeOfQuarticFormShowsZerosAndKeepsItsSlots) {
 TEST_F(Model_Dialogs, MixingGridNeedsAProfileThatHasIt) {
   Open("pbso4_xray", "pbso4", {});
   ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;
-  it.Strain_Model = 7;
+  ks::Set_Strain_Model(it, 7);
   EXPECT_THROW(Dialog_RefPhaPatMicrostruct(*e_, 1, 1), kit::Kit_Failure);
   kit::Select_Dialog(Page_Strain);
   EXPECT_EQ(kit::Get_Field_State(1414), kit::Field_State::Disabled);
@@ -301,7 +301,7 @@ TEST_F(Model_Dialogs, SizeAndStrainOkStaysOpenOnUndefinedGroups) {
   Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
   EXPECT_TRUE(Recorded("Undefine Values parameters")) << Record_Text();
   EXPECT_TRUE(Recorded("Platelets vector is undefined")) << Record_Text();
-  EXPECT_EQ(S().Phase_Data_Set(1).Items.Size_Model, 0);
+  EXPECT_EQ(ks::Code_Number(S().Phase_Data_Set(1).Items.Size_Model), 0);
 }
 
 TEST_F(Model_Dialogs, SpecialModelsTheListsDoNotNameAreKept) {
@@ -309,30 +309,30 @@ TEST_F(Model_Dialogs, SpecialModelsTheListsDoNotNameAreKept) {
   // "None" or a disabled page; OK keeps them unless the user picks another model.
   Open("pbso4_xray", "pbso4", {"button 1"});
   ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;
-  it.Strain_Model = 3;
-  it.Size_Model = 5;
+  ks::Set_Strain_Model(it, 3);
+  it.Size_Model = static_cast<ks::Size_Broadening>(5);
   Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
-  EXPECT_EQ(it.Strain_Model, 3);
-  EXPECT_EQ(it.Size_Model, 5);
+  EXPECT_EQ(ks::Strain_Model_Code(it), 3);
+  EXPECT_EQ(ks::Code_Number(it.Size_Model), 5);
   kit::Close_Kit();
   Start_Kit({"pelquin"}, {"option 1310 1", "tab 1208 2", "option 1255 1", "button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
   ks::Phase_Items_Type& chosen = S().Phase_Data_Set(1).Items;
-  chosen.Strain_Model = 3;
-  chosen.Size_Model = 5;
+  ks::Set_Strain_Model(chosen, 3);
+  chosen.Size_Model = static_cast<ks::Size_Broadening>(5);
   Dialog_RefPhaPatMicrostruct(*e_, 1, 1);
-  EXPECT_EQ(chosen.Strain_Model, 0);
-  EXPECT_EQ(chosen.Size_Model, 0);
+  EXPECT_EQ(ks::Strain_Model_Code(chosen), 0);
+  EXPECT_EQ(ks::Code_Number(chosen.Size_Model), 0);
   kit::Close_Kit();
   Start_Kit({"pelquin"}, {"button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
   ks::Phase_Items_Type& shifts = S().Phase_Data_Set(1).Items;
   shifts.Sol = 1;
-  shifts.ModS = 2;
+  shifts.ModS = static_cast<ks::Shift_Model>(2);
   Dialog_RefPhaPatShifts(*e_, 1, 1);
-  EXPECT_EQ(shifts.ModS, 2);
+  EXPECT_EQ(ks::Code_Number(shifts.ModS), 2);
 }
 
 TEST_F(Model_Dialogs, InstrumentOfEnergyTitlesItsPositions) {

@@ -184,7 +184,7 @@ TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
       [](pelquin::Pelquin_Type& e, std::int32_t p) { pelquin::Dialog_RefPhaPatMicrostruct(e, p, 1); },
       "pelquin_size_strain",
       [](ks::Store_Type& s) {
-        s.Phase_Data_Set(1).Items.Size_Model = 18;
+        s.Phase_Data_Set(1).Items.Size_Model = ks::Size_Broadening::Harmonics_Orthorhombic;
         for (std::int32_t k = 0; k < 6; ++k)
           s.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz + k, 1) = {0.01f * static_cast<float>(k + 1), k < 2 ? 1.0f : 0.0f, 0};
       },
