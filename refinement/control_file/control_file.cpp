@@ -422,7 +422,11 @@ bool Read_Cycle_Lines(Run_Type& run) {
     if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : run.Store.INTEGRATED_DATA(k)) continue;
     const auto& v = range[static_cast<std::size_t>(k - 1)];
     float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
-    for (std::size_t i = 0; i < 5; ++i) *dst[i] = p.Res != 0 ? std::max(v[i], *dst[i]) : v[i];
+    // A value the resolution file gave (its range line, the detector value of its GEOM line)
+    // is kept when it is the larger; every other value is the line's, not a default's.
+    const Resolution_Data_Type& irf = run.Store.RESOLUTION_DATA(k);
+    const bool from_file[5] = {irf.Has_Range, irf.Has_Range, irf.Has_Range, irf.Has_Geom, false};
+    for (std::size_t i = 0; i < 5; ++i) *dst[i] = p.Res != 0 && from_file[i] ? std::max(v[i], *dst[i]) : v[i];
   }
   return true;
 }

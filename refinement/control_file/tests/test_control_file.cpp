@@ -860,6 +860,50 @@ TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefa
   EXPECT_FALSE(run.Store.CODES_SPLIT);
 }
 
+// With a resolution file the range line keeps its own values unless the file gave a range:
+// then each limit is the wider of the two. A file of widths only changes nothing of the range.
+TEST_F(Reader_Test, ResolutionFileWithoutARangeLeavesTheRangeLine) {
+  std::string single = Edit(Fixture_Text("single_pattern.pcr"),
+                                  "^   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                                  "   0   5   1   6   1   0   0   0   0   0   0   1   0   0   0   0   0   0   1\n"
+                                  "res.irf");
+  single = Edit(single, "^ 10  0.20  1.00  1.00  1.00  1.00     10.0000   0.050000   120.0000   0.000   0.000",
+                " 10  0.20  1.00  1.00  1.00  1.00      0.5000   0.010000   120.0000   0.000   0.000");
+  struct Case {
+    const char* keywords;  // resolution-file lines before the width line
+    float thmin, step, thmax, psd;
+  };
+  for (const Case& c : {Case{"", 0.5f, 0.01f, 120.0f, 0.0f},
+                        Case{"THRG 12 0.02 110\n", 12.0f, 0.02f, 120.0f, 0.0f},
+                        Case{"THRG 5 0.1 130\n", 5.0f, 0.1f, 130.0f, 0.0f},
+                        Case{"GEOM psd 2.5\n", 0.5f, 0.01f, 120.0f, 2.5f}}) {
+    std::ofstream("res.irf") << "widths only\n" << c.keywords << "0.01 -0.01 0.02 0 0 0\n";
+    Read(single);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
+    EXPECT_FLOAT_EQ(p.Thmin, c.thmin) << c.keywords;
+    EXPECT_FLOAT_EQ(p.Step, c.step) << c.keywords;
+    EXPECT_FLOAT_EQ(p.Thmax, c.thmax) << c.keywords;
+    EXPECT_FLOAT_EQ(p.PSD, c.psd) << c.keywords;
+    EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(1).Widths[0][2], 0.02f);
+  }
+  // The second of two patterns, its file of one width line, its range line ending at 130.
+  Touch("xray.dat");
+  Touch("neut.int");
+  std::ofstream("res.irf") << "widths only\n0.01 -0.01 0.02 0 0 0\n";
+  std::string multi = Edit(Fixture_Text("multi_pattern.pcr"), "^   1   5  -5   0   1   1   0   0   0   0   0   0   0   0",
+                           "   1   5  -5   0   1   1   0   0   1   0   0   0   0   0");
+  multi = Edit(multi, "^neut", "neut\nres.irf");
+  multi = Edit(multi, "^  10.0000  0.050000 160.0000 0.000 0.000", "  10.0000  0.050000 130.0000 0.000 0.000");
+  Read(multi);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Items_Type& p2 = run.Store.Pattern_Data_Set(2).Items;
+  EXPECT_FLOAT_EQ(p2.Thmin, 10.0f);
+  EXPECT_FLOAT_EQ(p2.Step, 0.05f);
+  EXPECT_FLOAT_EQ(p2.Thmax, 130.0f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Thmax, 150.0f);
+}
+
 // The store costs what the model uses: a file of one phase read after one of two, and
 // numbered, leaves one phase record in use, and the phase tables of the first file empty.
 TEST_F(Reader_Test, AFileOfOnePhaseUsesTheStoreOfOnePhase) {
