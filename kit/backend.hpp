@@ -34,6 +34,7 @@ enum class Event_Action {
   Set_Cell,     ///< ... cell Column, Row of a grid gets Text
   Accelerator,  ///< key Text: the kit turns it into the command it gives
   Edit_Text,    ///< the user edited text window Message.Window: its text is Text (no message)
+  Step_Real,    ///< real spinner Field moves Number steps (large ones when Column is 1)
 };
 
 struct Event_Type {

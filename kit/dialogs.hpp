@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/messages.hpp"
+#include "kit/resources.hpp"
 
 namespace kit {
 
@@ -75,6 +76,10 @@ bool Get_Real(int32_t field, float& value);
 /// Range of an integer, spin, track-bar or progress field.
 void Set_Range(int32_t field, int32_t min, int32_t max);
 void Set_Real_Range(int32_t field, double min, double max);
+/// The text of real spinner `r` after `steps` steps (large ones with `large`) from `text`:
+/// the value in the field's format, within its range when it has one; a text that is no
+/// number steps from the lower bound (or 0).
+std::string Stepped_Real_Text(const Field_Resource& r, const std::string& text, int32_t steps, bool large);
 
 void Put_Check(int32_t field, bool checked);
 bool Get_Check(int32_t field);

@@ -12,6 +12,7 @@
 //   button B [D]                       push button B (of dialog D, else the topmost shown)
 //   field F TEXT | check F on|off | radio F | option F N | tab F N | node F N
 //   cell F COLUMN ROW TEXT             a dialog field is changed by the user
+//   step F N [large]                   the arrows (page keys) of real spinner F, N times
 //   press B X Y [STATE] | release B X Y [STATE] | move X Y [STATE] | wheel up|down X Y
 //   expose | resize W H | close | timer N
 //   answer yes|no|ok|cancel            the answer of the box shown at this point

@@ -159,7 +159,18 @@ struct View_3d_Type {
   int32_t Colour = 0;         ///< lines and the box
   int32_t Background = 0xFFFFFF;
   std::string X_Legend, Y_Legend, Z_Legend;
+  /// Area units per unit of the turned cube; the default leaves room round the picture.
+  double Scale = 0.55;
+  /// How far below the middle of its floor edge an axis legend stands, in area units;
+  /// with Legend_Outward that far from it away from the floor's centre, the text running
+  /// away from the edge, so that it clears numbers written along a steep edge.
+  double Legend_Gap = 0.12;
+  bool Legend_Outward = false;
 };
+/// The scale at which the box of `view` fills `fill` (in area units, at most 1) of the
+/// area's half-width and half-height whatever its azimuth, at its present elevation: the
+/// picture keeps its size while it turns about the vertical.
+double Filling_Scale(const View_3d_Type& view, double fill);
 /// Projection of a point: X, Y in the area's units and the depth (larger: farther).
 struct Projected_Type {
   double X = 0, Y = 0, Depth = 0;

@@ -124,6 +124,10 @@ struct Field_Resource {
   int32_t Container = 0;                      ///< the group box that holds it; 0 none
   std::vector<int32_t> Pages;                 ///< of a tab field: the dialog of each page
   int32_t Width = 0, Height = 0;              ///< of a picture: its size in pixels (0: an icon's)
+  /// A Real field with a step above 0 is a spinner: its arrows add or take away the step,
+  /// the page keys the large step (the step when 0), kept within Real_Min..Real_Max when
+  /// those bound it.
+  double Real_Step = 0.0, Real_Large_Step = 0.0;
 };
 
 /// A dialog: its fields laid out as their cells say. Width and Height are the size it asks

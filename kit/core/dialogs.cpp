@@ -559,6 +559,22 @@ void Set_Real_Range(int32_t field, double min, double max) {
   }
 }
 
+std::string Stepped_Real_Text(const Field_Resource& r, const std::string& text, int32_t steps, bool large) {
+  const bool bounded = r.Real_Min < r.Real_Max;
+  double v = bounded ? r.Real_Min : 0.0;
+  if (!detail::Parse_Real(text, v)) v = bounded ? r.Real_Min : 0.0;
+  const double step = large && r.Real_Large_Step > 0.0 ? r.Real_Large_Step : r.Real_Step;
+  v += static_cast<double>(steps) * step;
+  // Sums of tenths leave a residue (0.1 + 0.2): the value is rounded to six digits
+  // below the step's last one.
+  if (step > 0.0 && std::isfinite(v)) {
+    const double scale = std::pow(10.0, std::ceil(-std::log10(step)) + 6.0);
+    if (std::fabs(v) * scale < 1.0e15) v = std::round(v * scale) / scale;
+  }
+  if (bounded) v = std::clamp(v, r.Real_Min, r.Real_Max);
+  return detail::Format_Real(v, r.Format);
+}
+
 void Put_Check(int32_t field, bool checked) {
   if (Field_Record* f = Changing(field)) f->Check = checked;
 }

@@ -94,6 +94,11 @@ bool Apply_Field_Action(const Event_Type& event, int32_t dialog, std::string& wh
   bool ok = true;
   switch (event.Action) {
     case Event_Action::Set_Text: f->Text = event.Text; break;
+    case Event_Action::Step_Real:
+      ok = f->Resource.Kind == Field_Kind::Real && f->Resource.Real_Step > 0.0;
+      if (ok) f->Text = Stepped_Real_Text(f->Resource, f->Text, event.Number, event.Column == 1);
+      else why = "field " + std::to_string(event.Field) + " is no real spinner";
+      break;
     case Event_Action::Set_Check: f->Check = event.Number != 0; break;
     case Event_Action::Set_Radio: Put_Radio(event.Field); break;
     case Event_Action::Set_Option:
@@ -136,7 +141,8 @@ bool Apply_Field_Action(const Event_Type& event, int32_t dialog, std::string& wh
     default: break;
   }
   Select_Dialog(saved);
-  if (ok) detail::Notify(Change_Kind::Field_Value, dialog, event.Field, event.Number, event.Text);
+  if (ok) detail::Notify(Change_Kind::Field_Value, dialog, event.Field, event.Number,
+                         event.Action == Event_Action::Step_Real ? f->Text : event.Text);
   return ok;
 }
 

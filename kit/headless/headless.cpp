@@ -120,6 +120,14 @@ Event_Type Parse_Event(Headless_State& s, Script& script) {
     m.Kind = Message_Kind::Push_Button;
     m.Value = script.Integer(w, 1);
     m.Window = w.size() > 2 ? script.Integer(w, 2) : -1;
+  } else if (word == "step") {
+    // step <field> <n> [large]: the spinner's arrows (or page keys) pressed n times.
+    m.Window = -1;
+    e.Field = script.Integer(w, 1);
+    e.Action = Event_Action::Step_Real;
+    e.Number = script.Integer(w, 2);
+    if (w.size() > 3 && w[3] != "large") script.Fail("step wants a count and may end with large");
+    e.Column = w.size() > 3 ? 1 : 0;
   } else if (word == "field" || word == "check" || word == "radio" || word == "option" || word == "tab" ||
              word == "node" || word == "cell") {
     m.Window = -1;

@@ -62,9 +62,16 @@ Projected_Type Project(const View_3d_Type& view, double x, double y, double z) {
   const double a = view.Azimuth * Degree, e = view.Elevation * Degree;
   const double sx = ux * std::cos(a) - uy * std::sin(a);
   const double depth = ux * std::sin(a) + uy * std::cos(a);
-  // Scaled so that the turned cube fits the area.
-  const double s = 0.55;
+  const double s = view.Scale;
   return {s * sx, s * (uz * std::cos(e) + depth * std::sin(e)), depth * std::cos(e) - uz * std::sin(e)};
+}
+
+double Filling_Scale(const View_3d_Type& view, double fill) {
+  // The floor's diagonal, half of it sqrt(1/2), is the widest the cube turns to; upright
+  // it stands half a unit above and below its centre, tipped it adds the diagonal's depth.
+  const double e = view.Elevation * Degree, half_diagonal = std::sqrt(0.5);
+  const double tall = 0.5 * std::fabs(std::cos(e)) + half_diagonal * std::fabs(std::sin(e));
+  return std::clamp(fill, 0.0, 1.0) / std::max(half_diagonal, tall);
 }
 
 void Draw_Box_3d(const View_3d_Type& view) {
@@ -94,7 +101,23 @@ void Draw_Box_3d(const View_3d_Type& view) {
     if (text.empty()) return;
     const Projected_Type& a = floor[edge];
     const Projected_Type& b = floor[(edge + 1) % 4];
-    Text(0.5 * (a.X + b.X), 0.5 * (a.Y + b.Y) - 0.12, text);
+    const double mx = 0.5 * (a.X + b.X), my = 0.5 * (a.Y + b.Y);
+    if (!view.Legend_Outward) {
+      Text(mx, my - view.Legend_Gap, text);
+      return;
+    }
+    double cx = 0.0, cy = 0.0;
+    for (const Projected_Type& p : floor) cx += 0.25 * p.X, cy += 0.25 * p.Y;
+    double ox = mx - cx, oy = my - cy;
+    const double len = std::hypot(ox, oy);
+    if (len > 0.0) ox /= len, oy /= len;
+    else ox = 0.0, oy = -1.0;
+    Text_Style_Type side = style;
+    // Mostly sideways: the text starts at the gap and runs on outwards.
+    if (std::fabs(ox) > std::fabs(oy)) side.Align = ox < 0.0 ? Text_Align::Right : Text_Align::Left;
+    Set_Text_Style(side);
+    Text(mx + view.Legend_Gap * ox, my + view.Legend_Gap * oy, text);
+    Set_Text_Style(style);
   };
   legend(x_edge, view.X_Legend);
   legend(y_edge, view.Y_Legend);

@@ -412,6 +412,27 @@ class Kit_Dialog : public QDialog {
   int32_t dialog_;
 };
 
+// A real field with a step: its arrows (and the page keys, which Qt passes on as ten
+// steps) move the value as the kit's model steps it; typing is free as in a text field.
+class Kit_Real_Spin : public QAbstractSpinBox {
+ public:
+  explicit Kit_Real_Spin(const Field_Resource& r) : resource_(r) {}
+  void Set_Resource(const Field_Resource& r) { resource_ = r; }
+  QLineEdit* Edit() const { return lineEdit(); }
+  void stepBy(int steps) override {
+    const bool large = steps != 0 && steps % 10 == 0;
+    const std::string text = kit::Stepped_Real_Text(resource_, lineEdit()->text().toStdString(),
+                                                    large ? steps / 10 : steps, large);
+    lineEdit()->setText(QString::fromStdString(text));
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+ private:
+  Field_Resource resource_;
+};
+
 // A spin box whose arrows keep to the field's range while typing is free: a value out of
 // range reaches the program, which says what is wrong, as with a text field.
 class Kit_Spin : public QSpinBox {
@@ -489,6 +510,13 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
           if (!s.Syncing) text_event(box->toPlainText());
         });
         return box;
+      }
+      if (r.Kind == Field_Kind::Real && r.Real_Step > 0.0) {
+        auto* spin = new Kit_Real_Spin(r);
+        QObject::connect(spin->Edit(), &QLineEdit::textChanged, [&s, text_event](const QString& text) {
+          if (!s.Syncing) text_event(text);
+        });
+        return spin;
       }
       auto* edit = new QLineEdit;
       QObject::connect(edit, &QLineEdit::textEdited, text_event);
@@ -911,6 +939,12 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (box->toPlainText() != lines) box->setPlainText(lines);
         box->setReadOnly(f.State == Field_State::Read_Only);
+        break;
+      }
+      if (auto* spin = dynamic_cast<Kit_Real_Spin*>(w)) {
+        spin->Set_Resource(f.Resource);
+        if (spin->Edit()->text() != text) spin->Edit()->setText(text);
+        spin->setReadOnly(f.State == Field_State::Read_Only);
         break;
       }
       auto* edit = static_cast<QLineEdit*>(w);

@@ -42,41 +42,60 @@ void Turn_All(Graphics_Parameters& g, Vec3 (*turn)(const Vec3&, float), float a)
   for (auto& row : g.rotation) row = turn(row, a);
 }
 
-Vec3 Mesh_Mean(const Graphics_Parameters& g) {
-  Vec3 c{};
-  if (g.mesh_count <= 0) return c;
-  double s[3] = {0, 0, 0};
-  for (int32_t k = 0; k < g.mesh_count; ++k)
-    for (int a = 0; a < 3; ++a) s[a] += g.mesh[static_cast<std::size_t>(k)].pos[a];
-  for (int a = 0; a < 3; ++a) c[a] = static_cast<float>(s[a] / g.mesh_count);
-  return c;
-}
-
 void Shift_Mesh(Graphics_Parameters& g, const Vec3& by) {
   for (int32_t k = 0; k < g.mesh_count; ++k)
     for (int a = 0; a < 3; ++a) g.mesh[static_cast<std::size_t>(k)].pos[a] -= by[a];
 }
 
-/// The mesh at the current level, in Cartesian coordinates, not yet centred.
-void Build_Raw_Mesh(Mirandel_Type& m, bool in_box) {
+/// The mesh at the current level, in Cartesian coordinates, not yet centred. Returns
+/// the mean position of the records that lie in the box (the whole cell without one),
+/// its limits rounded to the grid. The builder adds cubes beyond the box, two grid
+/// steps below it and one above, so the mean of every record would sit half a grid
+/// step low along each axis; within the rounded limits the cubes on both sides of each
+/// face are in the mesh, and the surface of a symmetric map is centred on the box.
+Vec3 Build_Raw_Mesh(Mirandel_Type& m, bool in_box) {
   Graphics_Parameters& g = m.view;
   const float level = g.iso_sigma * m.map.rho_sigma + m.map.rho_mean;
   std::vector<int32_t> counts;
   orvl::Real_Matrix_Type points;
   const std::array<float, 1> levels{level};
   g.mesh_count = 0;
-  if (m.map.rho.Values.empty()) return;
+  g.mesh.clear();
+  if (m.map.rho.Values.empty()) return {};
   orvl::Build_Isosurface_Mesh(m.map.rho, m.map.rho.Extent, levels, "TT", counts, points,
                               in_box ? std::optional<std::array<float, 6>>(g.iso_box) : std::nullopt);
   // A full mesh stops at the builder's capacity: what was filled is drawn.
   const int32_t n = counts.empty() ? 0 : std::clamp(counts[0], 0, points.Columns);
+  std::array<float, 3> lo{0.0f, 0.0f, 0.0f}, hi{1.0f, 1.0f, 1.0f};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const float fn = static_cast<float>(m.map.rho.Extent[a]);
+    if (in_box) {
+      lo[a] = std::min(g.iso_box[2 * a], g.iso_box[2 * a + 1]);
+      hi[a] = std::max(g.iso_box[2 * a], g.iso_box[2 * a + 1]);
+    }
+    // Records lie on whole and half grid steps: a quarter step of slack keeps the faces.
+    lo[a] = (std::round(lo[a] * fn) - 0.25f) / fn;
+    hi[a] = (std::round(hi[a] * fn) + 0.25f) / fn;
+  }
   g.mesh.assign(static_cast<std::size_t>(n), {});
+  double sum[3] = {0, 0, 0};
+  int64_t inside = 0;
   for (int32_t k = 0; k < n; ++k) {
     Mesh_Record_Type& r = g.mesh[static_cast<std::size_t>(k)];
-    r.pos = Frac_To_Cart_Map(m.input.cell, {points(0, k), points(1, k), points(2, k)});
+    const Vec3 frac{points(0, k), points(1, k), points(2, k)};
+    r.pos = Frac_To_Cart_Map(m.input.cell, frac);
     r.group = points(3, k);
+    bool in = true;
+    for (std::size_t a = 0; a < 3; ++a) in = in && frac[a] >= lo[a] && frac[a] <= hi[a];
+    if (!in) continue;
+    ++inside;
+    for (std::size_t a = 0; a < 3; ++a) sum[a] += r.pos[a];
   }
   g.mesh_count = n;
+  Vec3 centre{};
+  if (inside > 0)
+    for (std::size_t a = 0; a < 3; ++a) centre[a] = static_cast<float>(sum[a] / static_cast<double>(inside));
+  return centre;
 }
 
 /// Sets the plot box to the x and y extent of the extended atoms.
@@ -100,11 +119,11 @@ int32_t Mesh_Group_Size(int32_t code) { return code >= 1 && code <= 6 ? orvl::Po
 
 void Build_Mesh(Mirandel_Type& m, bool in_box) {
   Graphics_Parameters& g = m.view;
-  Build_Raw_Mesh(m, in_box);
+  const Vec3 mesh_centre = Build_Raw_Mesh(m, in_box);
   if (g.iso_has_atoms) {
     Centre_Extended_Atoms(m);
   } else {
-    g.iso_centre = Mesh_Mean(g);
+    g.iso_centre = mesh_centre;
   }
   Shift_Mesh(g, g.iso_centre);
 }
@@ -298,8 +317,7 @@ void Isosurface_Box_Dialog(Mirandel_Type& m) {
     Shift_Mesh(g, point);
     Plot_Box_From_Atoms(g);
   } else {
-    Build_Raw_Mesh(m, true);
-    g.iso_centre = Mesh_Mean(g);
+    g.iso_centre = Build_Raw_Mesh(m, true);
     Shift_Mesh(g, g.iso_centre);
     Plot_Box_From_Mesh(m, 0.0f);
   }

@@ -37,6 +37,12 @@ Field_Resource Real_Field(int32_t id, const char* caption, double lo = 0, double
   f.Format = format;
   return f;
 }
+/// A real spinner: its arrows step by `step`, its page keys by `large`.
+Field_Resource Spinner(Field_Resource f, double step, double large) {
+  f.Real_Step = step;
+  f.Real_Large_Step = large;
+  return f;
+}
 Field_Resource Radio(int32_t id, const char* caption, int32_t group) {
   Field_Resource f = Field(id, Field_Kind::Radio, caption);
   f.Group = group;
@@ -79,7 +85,7 @@ kit::Dialog_Resource Symmetry_Dialog() {
 kit::Dialog_Resource Box_Dialog() {
   kit::Dialog_Resource d{Dialog_Box, "Box limits...", 320, 260, {}};
   const char* captions[6] = {"Xmin :", "Xmax :", "Ymin :", "Ymax :", "Zmin :", "Zmax :"};
-  for (std::size_t i = 0; i < Fields_Box.size(); ++i) d.Fields.push_back(Real_Field(Fields_Box[i], captions[i], -50, 50, "F7.2"));
+  for (std::size_t i = 0; i < Fields_Box.size(); ++i) d.Fields.push_back(Spinner(Real_Field(Fields_Box[i], captions[i], -50, 50, "F7.2"), 0.1, 0.5));
   Add_Buttons(d, true);
   return d;
 }
@@ -149,7 +155,7 @@ kit::Dialog_Resource Atom_Display_Page() {
           0,
           0,
           Colour_Page({Field(Field_Atom_Shown, Field_Kind::Check, "Show atom"),
-                       Real_Field(Field_Atom_Radius, "Radius", 0, 100, "F6.2"),
+                       Spinner(Real_Field(Field_Atom_Radius, "Radius", 0, 100, "F6.2"), 0.1, 0.5),
                        Radio(Field_Atom_Table_Colour, "From table", 1), Radio(Field_Atom_Own_Colour, "User defined", 1)},
                       {1121, 1122, 1123, 1104}, Fields_Atom_Colour, {Button(Button_Delete_1112, "Delete")})};
 }
@@ -218,7 +224,7 @@ kit::Dialog_Resource Bond_Display_Page() {
           0,
           0,
           Colour_Page({Field(Field_Bond_Shown, Field_Kind::Check, "Show bond"),
-                       Real_Field(Field_Bond_Radius, "Radius", 0, 100, "F6.2"),
+                       Spinner(Real_Field(Field_Bond_Radius, "Radius", 0, 100, "F6.2"), 0.1, 0.3),
                        Radio(Field_Bond_Atom_Colour, "From atoms", 1), Radio(Field_Bond_Own_Colour, "User defined", 1)},
                       {1159, 1160, 1161, 1162}, Fields_Bond_Colour, {})};
 }

@@ -8,6 +8,8 @@
                                                      back-to-back exponentials convolved with a
                                                      Gaussian on a linear background, with noise
   programs/zorvek/tests/data/tof_three_peaks_fit.txt its least-squares fit by scipy
+  programs/zorvek/tests/data/tof_three_peaks_maxima.txt  the maxima of its noiseless profile, where
+                                                     a peak search should put the three peaks
   programs/zorvek/tests/data/tof_kernel_values.txt   the back-to-back exponentials convolved
                                                      with a pseudo-Voigt at central points and
                                                      far tails, by numerical convolution (and
@@ -206,6 +208,13 @@ def make_tof():
         f.write("!        TOF            Y          Sigma \n")
         for a, b, c in zip(x, y, s):
             f.write("%14.5f%14.5f%14.5f\n" % (a, b, c))
+    fine = np.arange(9600.0, 10900.0, 0.01)
+    y_fine = tof_model(truth, fine, x0, x1, d2tof)
+    top = np.where((y_fine[1:-1] > y_fine[:-2]) & (y_fine[1:-1] >= y_fine[2:]))[0] + 1
+    with open(os.path.join(DATA, "tof_three_peaks_maxima.txt"), "w") as f:
+        f.write("! maxima of the noiseless profile of tof_three_peaks.xys: TOF, intensity\n")
+        for i in top:
+            f.write("%12.2f%12.2f\n" % (fine[i], y_fine[i]))
     inside = (x > x0) & (x < x1)
     xi, yi, si = x[inside], y[inside], s[inside]
     start = [190.0, 300.0, 10003.0, 10147.0, 10402.0, 90000.0, 66000.0, 74000.0, 0.15, 0.06, 80.0]

@@ -49,6 +49,55 @@ TEST_F(Kit_Dialogs, TitleSetAtRunTimeIsShownAndRecorded) {
   EXPECT_EQ(kit::Dialog_Title(9999), "");
 }
 
+// The arrows of a real spinner: its step, the page keys' large step (the step when none),
+// its bounds and format; a text that is no number steps from the lower bound.
+TEST(Kit_Real_Spinner, StepsKeepTheFormatTheBoundsAndTheStepsDigits) {
+  kit::Field_Resource r = kit::Field(1, kit::Field_Kind::Real, "Radius");
+  r.Format = "F8.3";
+  r.Real_Min = 0.0;
+  r.Real_Max = 10.0;
+  r.Real_Step = 0.1;
+  r.Real_Large_Step = 0.5;
+  const struct {
+    const char* text;
+    int32_t steps;
+    bool large;
+    const char* stepped;
+  } cases[] = {{"1.000", 1, false, "1.100"}, {"1.000", -3, true, "0.000"}, {"9.95", 2, false, "10.000"},
+               {"2", 2, true, "3.000"},    {"abc", 2, false, "0.200"},  {"", -1, false, "0.000"},
+               {"4.25", 0, false, "4.250"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(kit::Stepped_Real_Text(r, c.text, c.steps, c.large), c.stepped) << c.text << " " << c.steps;
+  // Unbounded, no large step, shortest format: three tenths are 0.3, not 0.30000000000000004.
+  r.Real_Min = r.Real_Max = 0.0;
+  r.Real_Large_Step = 0.0;
+  r.Format.clear();
+  EXPECT_EQ(kit::Stepped_Real_Text(r, "0", 3, false), "0.3");
+  EXPECT_EQ(kit::Stepped_Real_Text(r, "0", -2, true), "-0.2");
+}
+
+// The scripted arrows reach the spinner as the user's change; a field without a step
+// refuses them.
+TEST_F(Kit_Dialogs, ScriptedStepsChangeOnlyARealSpinner) {
+  kit::Resources_Type r = Test_Resources();
+  r.Dialogs[0].Fields[3].Real_Step = 0.25;  // F_Real: F8.3 in 0..10
+  Start({"step 1004 3", "step 1004 -2 large", "step 1003 1", "button 1"});
+  kit::Use_Resources(r);
+  ASSERT_TRUE(kit::Load_Dialog(Form));
+  kit::Put_Real(F_Real, 2.0);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  std::vector<std::string> seen;
+  kit::Show_Modal(Form, [&](const Message_Type& m) {
+    if (m.Kind == Message_Kind::Field_Changed) seen.push_back(kit::Get_Text(m.Value));
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"2.750", "2.250"}));
+  const auto& rec = kit::Headless_Record();
+  EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const std::string& l) {
+    return l.rfind("dropped", 0) == 0 && l.find("no real spinner") != std::string::npos;
+  }));
+}
+
 TEST_F(Kit_Dialogs, EveryFieldKindIsWrittenAndReadBack) {
   Start({});
   ASSERT_TRUE(kit::Load_Dialog(Form));

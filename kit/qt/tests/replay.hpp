@@ -200,6 +200,17 @@ class Replay {
       } else {
         Fail("field " + w.at(1) + " takes no text");
       }
+    } else if (word == "step") {
+      int32_t dialog = 0;
+      QWidget* widget = Field(w, dialog);
+      auto* spin = qobject_cast<QAbstractSpinBox*>(widget);
+      if (!widget) return true;
+      if (!spin) return Fail("field " + w.at(1) + " is no spinner"), true;
+      if (!widget->isEnabled() || Blocked(widget)) return Refuse(), true;
+      const int n = std::stoi(w.at(2));
+      const bool large = w.size() > 3 && w[3] == "large";
+      const Qt::Key key = large ? (n < 0 ? Qt::Key_PageDown : Qt::Key_PageUp) : (n < 0 ? Qt::Key_Down : Qt::Key_Up);
+      for (int k = 0; k < std::abs(n); ++k) QTest::keyClick(spin, key);
     } else if (word == "check" || word == "radio") {
       int32_t dialog = 0;
       auto* b = qobject_cast<QAbstractButton*>(Field(w, dialog));

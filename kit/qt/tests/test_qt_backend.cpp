@@ -371,6 +371,71 @@ Paged_Session Play_Paged(bool headless) {
   return session;
 }
 
+// A dialog with a real spinner (steps 0.1 and 0.5, bounds 0..10) and a plain real field:
+// the values read after each scripted line, and the field messages.
+struct Spinner_Session {
+  std::vector<std::string> Values, Messages;
+  int32_t Result = 0;
+};
+Spinner_Session Play_Spinner() {
+  constexpr int32_t Dialog = 3300, Spinner = 7001, Plain = 7002;
+  kit::Resources_Type r = kit_test::Test_Resources();
+  kit::Dialog_Resource d{Dialog, "Spinner", 0, 0, {}};
+  kit::Field_Resource spin = kit::Field(Spinner, kit::Field_Kind::Real, "Radius");
+  spin.Format = "F6.2";
+  spin.Real_Min = 0.0;
+  spin.Real_Max = 10.0;
+  spin.Real_Step = 0.1;
+  spin.Real_Large_Step = 0.5;
+  d.Fields = {spin, kit::Field(Plain, kit::Field_Kind::Real, "Scale"),
+              kit::Field(kit::Id_Ok, kit::Field_Kind::Push_Button, "OK")};
+  r.Dialogs.push_back(d);
+  kit::Use_Resources(r);
+  Spinner_Session session;
+  if (!kit::Load_Dialog(Dialog)) return session;
+  kit::Put_Real(Spinner, 1.0);
+  kit::Set_Report(kit::Report_Kind::Field_Change, true);
+  session.Result = kit::Show_Modal(Dialog, [&](const kit::Message_Type& m) {
+    if (m.Kind == kit::Message_Kind::Field_Changed) {
+      kit::Select_Dialog(Dialog);
+      const std::string line = std::to_string(m.Value) + "=" + kit::Get_Text(m.Value);
+      if (session.Messages.empty() || session.Messages.back() != line) session.Messages.push_back(line);
+    }
+    return false;
+  });
+  kit::Select_Dialog(Dialog);
+  for (int32_t f : {Spinner, Plain}) session.Values.push_back(kit::Get_Text(f));
+  return session;
+}
+
+TEST_F(Qt_Backend_Test, ARealSpinnerStepsAsOnTheHeadlessKit) {
+  const std::vector<std::string> script = {"step 7001 3", "step 7001 -1 large", "step 7001 -9 large",
+                                           "field 7001 9.95", "step 7001 2", "field 7002 2.5", "button 1"};
+  kit::Start_Kit(kit::Headless_Backend(script, "spinner.script"), {"test"});
+  const Spinner_Session headless = Play_Spinner();
+  const std::vector<std::string> record = kit::Headless_Record();
+  kit::Close_Kit();
+  for (const std::string& line : record) EXPECT_EQ(line.rfind("dropped", 0), std::string::npos) << line;
+  // 1.00 + 3 x 0.1, - 0.5, then nine large steps down stop at 0; typed 9.95 + 0.2 stops at 10.
+  EXPECT_EQ(headless.Values, (std::vector<std::string>{"10.00", "2.5"}));
+  ASSERT_FALSE(headless.Messages.empty());
+  EXPECT_EQ(headless.Messages.front(), "7001=1.30");
+  EXPECT_NE(std::find(headless.Messages.begin(), headless.Messages.end(), "7001=0.80"), headless.Messages.end());
+  EXPECT_NE(std::find(headless.Messages.begin(), headless.Messages.end(), "7001=0.00"), headless.Messages.end());
+
+  Start_Qt();
+  kit_qt_test::Replay replay(script);
+  const Spinner_Session shown = Play_Spinner();
+  EXPECT_TRUE(replay.Done());
+  EXPECT_TRUE(replay.Failures.empty()) << replay.Failures.front();
+  EXPECT_TRUE(replay.Refused.empty());
+  EXPECT_EQ(shown.Result, kit::Id_Ok);
+  EXPECT_EQ(shown.Values, headless.Values);
+  // Typing goes a character at a time on the screen: the stepped values are all there.
+  for (const char* v : {"7001=1.30", "7001=0.80", "7001=0.00", "7001=10.00"})
+    EXPECT_NE(std::find(shown.Messages.begin(), shown.Messages.end(), v), shown.Messages.end()) << v;
+}
+
 TEST_F(Qt_Backend_Test, APagedDialogPlaysAsHeadlessAndStandsWithinTheScreen) {
   const std::vector<std::string> script = {"field 5001 1.5", "tab 3190 2",  "check 4999 on",   "field 5026 -0.25",
                                            "tab 3190 3",     "tab 3190 4",  "field 5090 2e-3", "tab 3190 8",

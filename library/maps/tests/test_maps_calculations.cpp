@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -654,6 +655,65 @@ TEST(IsoSurface, AgreesWithSkimage) {
   std::set<std::tuple<int, int, int, int>> mixed;
   for (int32_t p = 0; p < counts[0]; ++p) mixed.insert(Edge_Of(g, pts(0, p), pts(1, p), pts(2, p)));
   EXPECT_EQ(mixed, cut);
+}
+
+// A periodic Gaussian blob on the cell's corner: its density lies on both sides of
+// every face, and a box about the corner takes the cubes that wrap round the cell. The
+// surface is closed (every triangle side is shared by exactly two triangles), its
+// vertices lie within half a grid step of the analytic radius, and their centroid is
+// the blob's centre.
+TEST(IsoSurface, BlobAcrossTheCellCornerGivesAClosedSurfaceAboutItsCentre) {
+  constexpr int32_t n = 24;
+  constexpr double sigma = 0.06, level = 0.5;  // in fractions of the cell
+  Map_Array_Type m(n, n, n);
+  for (int32_t k = 1; k <= n; ++k)
+    for (int32_t j = 1; j <= n; ++j)
+      for (int32_t i = 1; i <= n; ++i) {
+        // Periodic distance of grid point (i, j, k) from the origin, nearest image.
+        double r2 = 0;
+        for (int32_t q : {i, j, k}) {
+          double f = (q - 1.0) / n;
+          f -= std::round(f);
+          r2 += f * f;
+        }
+        m(i, j, k) = static_cast<float>(std::exp(-r2 / (2 * sigma * sigma)));
+      }
+  const double radius = sigma * std::sqrt(2 * std::log(1 / level));
+  const std::vector<float> levels{static_cast<float>(level)};
+  std::vector<int32_t> counts;
+  Real_Matrix_Type pts;
+  Clear_Maps_Error();
+  Build_Isosurface_Mesh(m, m.Extent, levels, "TR", counts, pts, std::array<float, 6>{-0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f});
+  ASSERT_FALSE(Maps_Error_Flag);
+  ASSERT_GT(counts[0], 0);
+  ASSERT_EQ(counts[0] % 3, 0);
+  // Points on half grid steps: keyed as integers of 2n steps per cell.
+  const auto key = [&](int32_t p) {
+    std::array<int64_t, 3> c{};
+    for (int a = 0; a < 3; ++a) c[a] = std::llround(pts(a, p) * 2 * n);
+    return c;
+  };
+  std::map<std::pair<std::array<int64_t, 3>, std::array<int64_t, 3>>, int> sides;
+  std::set<std::array<int64_t, 3>> vertices;
+  for (int32_t p = 0; p < counts[0]; p += 3)
+    for (int q = 0; q < 3; ++q) {
+      auto u = key(p + q), v = key(p + (q + 1) % 3);
+      vertices.insert(u);
+      if (v < u) std::swap(u, v);
+      ++sides[{u, v}];
+    }
+  for (const auto& [side, uses] : sides) EXPECT_EQ(uses, 2);
+  std::array<double, 3> centroid{};
+  for (const auto& v : vertices) {
+    double r2 = 0;
+    for (int a = 0; a < 3; ++a) {
+      const double f = static_cast<double>(v[a]) / (2 * n);
+      centroid[a] += f / static_cast<double>(vertices.size());
+      r2 += f * f;
+    }
+    EXPECT_NEAR(std::sqrt(r2), radius, 0.5 / n);
+  }
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(centroid[a], 0.0, 1e-9) << a;
 }
 
 TEST(IsoSurface, SinglePointAndLevelsAndModes) {

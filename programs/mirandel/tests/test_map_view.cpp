@@ -244,6 +244,19 @@ TEST(Map_View, PyriteIsoSurfaceIsBuiltTurnedAndBoxed) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.view.iso_centre[k], 0.5f * a, 0.1f * a) << k;
 }
 
+// The surface of the whole cell is centred on the cell centre: Pa-3 puts as much
+// density on each side of it, and the margin of cubes the mesh adds beyond the cell
+// (two grid steps below, one above) does not pull the centre off it.
+TEST(Map_View, PyriteIsoSurfaceIsCentredOnTheCell) {
+  const fs::path dir = Pyrite_Job("iso_centre");
+  mv::Mirandel_Type m;
+  Run_View(m, dir, {"menu 40076"});
+  ASSERT_EQ(m.view.view_mode, 4);
+  ASSERT_GT(m.view.mesh_count, 100);
+  const float a = m.input.cell.Cell_Len[0];
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.view.iso_centre[k], 0.5f * a, 2e-3f) << k;
+}
+
 // A colour set changed in the view is offered for saving at Quit and read at the next start.
 TEST(Map_View, ColourSetSavedAtQuitIsReadAtTheNextStart) {
   const fs::path dir = Pyrite_Job("saved_set");

@@ -128,6 +128,23 @@ TEST_F(Dialogs, AtomPagesChangeTheChosenAtom) {
   EXPECT_EQ(kit::Get_Option(vt::Field_Atom_List), 3);
 }
 
+// The radius spinner of the atom page steps by 0.1 and by 0.5 a page; the box limits by 0.1.
+TEST_F(Dialogs, RadiusAndBoxSpinnersStepByTheirSteps) {
+  Start(Perovskite, {"menu 40015", "option 1069 1", "tab 1072 2", "step 1103 2", "step 1103 1 large",
+                     "step 1103 -1", "menu 40025", "step 1017 3", "step 1017 -1 large", "button 1 103"});
+  Play(2);
+  const float r0 = M().Atoms.Objects[0].Radius;
+  Play(1);
+  EXPECT_NEAR(M().Atoms.Objects[0].Radius, r0 + 0.2f, 1e-5f);
+  Play(1);
+  EXPECT_NEAR(M().Atoms.Objects[0].Radius, r0 + 0.7f, 1e-5f);
+  Play(1);
+  EXPECT_NEAR(M().Atoms.Objects[0].Radius, r0 + 0.6f, 1e-5f);
+  const float b0 = (*M().Frame.Box_Limits)[1];
+  Play(4);
+  EXPECT_NEAR((*M().Frame.Box_Limits)[1], b0 - 0.2f, 1e-5f);
+}
+
 TEST_F(Dialogs, DeleteOnTheAtomPageDeletesTheAtomAndInTheVectorDialogTheVector) {
   Start(Perovskite, {"menu 40015", "option 1069 1", "tab 1072 2", "button 1112 114", "menu 40012",
                      "option 1113 2", "button 1112 110"});

@@ -170,6 +170,14 @@ void Number_Box_3d(const kit::pg::View_3d_Type& v) {
   Edge_Numbers(v, v.Z1, v.Z2, {far_x, far_y, v.Z1}, {far_x, far_y, v.Z2}, -0.03, -0.01, kit::Text_Align::Right);
 }
 
+/// The box drawn as large as the plot area holds it with its numbers and legends round
+/// it, whatever way it is turned; each floor legend one line below the numbers of its edge.
+void Fill_The_Frame(kit::pg::View_3d_Type& view) {
+  view.Scale = kit::pg::Filling_Scale(view, 0.74);
+  view.Legend_Gap = 0.2;
+  view.Legend_Outward = true;
+}
+
 /// Fixed text settings of the 3-D pictures (fractions of the plot area).
 kit::Text_Style_Type Fixed_Style(int32_t font, double width, double height) {
   kit::Text_Style_Type s;
@@ -410,6 +418,7 @@ void plot_graph3d(Zorvek_Type& z, int32_t n, float xlow, float xhigh, float zlow
   view.X_Legend = orvl::Trim_Text(z.Plot.xlegend);
   view.Y_Legend = "Patterns";
   view.Z_Legend = Intensity_Title;
+  Fill_The_Frame(view);
   const auto& a = z.Limits.PlotArea;
   kit::Set_Area(a[0], a[1], a[2], a[3]);
   kit::Set_Text_Style(Fixed_Style(101, 0.01333, 0.04));
@@ -457,6 +466,7 @@ void plot_graph3dsurf(Zorvek_Type& z, float rotation, float elevation) {
     view.X_Legend = orvl::Trim_Text(z.Plot.xlegend);
     view.Y_Legend = orvl::Trim_Text(v.GridYTitle);
     view.Z_Legend = Intensity_Title;
+    Fill_The_Frame(view);
     const auto& a = z.Limits.PlotArea;
     kit::Set_Area(a[0], a[1], a[2], a[3]);
     std::vector<double> levels;

@@ -36,6 +36,8 @@ struct Search_Work {
   Work u, r, g, d;         ///< resampled abscissae and intensities, second derivatives, slope
   std::vector<float> bpos, bval;  ///< background points
   std::vector<float> ppos, pint, pbgr;  ///< peak candidates
+  float noise = 0.0f;      ///< deviation of one zone point at the median intensity (0: no noise)
+  float median = 1.0f;     ///< median zone intensity
   explicit Search_Work(std::size_t n) : w(n), v(n), u(2 * n + 1), r(2 * n + 1), g(2 * n + 1), d(2 * n + 1) {}
 };
 
@@ -57,6 +59,63 @@ void Select_Zone(const orvl::Diffraction_Pattern_Type& pat, float xlow, float xh
       }
   nz = 0;
   for (int32_t i = i1; i <= npts && X(i) <= xhigh; ++i) ++nz;
+}
+
+/// Point-to-point roughness of the zone intensities: the median absolute second
+/// difference.
+float Roughness(const std::vector<float>& v, int32_t nz) {
+  std::vector<float> d2;
+  for (int32_t i = 1; i + 1 < nz; ++i) {
+    const auto at = [&](int32_t q) { return v[static_cast<std::size_t>(q)]; };
+    d2.push_back(std::fabs(at(i - 1) - 2.0f * at(i) + at(i + 1)));
+  }
+  if (d2.empty()) return 0.0f;
+  const auto mid = d2.begin() + static_cast<std::ptrdiff_t>(d2.size() / 2);
+  std::nth_element(d2.begin(), mid, d2.end());
+  return *mid;
+}
+
+/// Smooths counting noise out of the zone intensities before they are resampled. On a
+/// pattern measured in steps much finer than its peaks (time of flight), the noise from
+/// point to point outweighs the slope: the derivative changes sign at every other point,
+/// no stretch of it looks flat and noise crossings pass for peaks. A smoothing pass
+/// halves white noise but hardly changes a curve that is smooth on the scale of a few
+/// points. A pass is kept while it takes away more than 40 % of the roughness and moves
+/// no point by more than 4.5 times its noise (the noise measured from the roughness at
+/// the median intensity, growing as the square root of the intensity, as counts do):
+/// peaks a few points wide, which a pass would flatten, keep the data as they are, and
+/// so do data without noise.
+void Smooth_Noisy_Zone(Search_Work& k) {
+  const int32_t nz = k.nz;
+  if (nz < 6) return;
+  const auto first = k.v.a.begin(), end = first + nz;
+  const float range = *std::max_element(first, end) - *std::min_element(first, end);
+  std::vector<float> cur(first, end);
+  float rough = Roughness(cur, nz);
+  if (!(rough > 1.0e-5f * range)) return;
+  // Noise of one point, for white noise of deviation s: the median |second difference|
+  // is 0.6745 sqrt(6) s.
+  const float noise = rough / (0.6745f * std::sqrt(6.0f));
+  std::vector<float> sorted = cur;
+  const auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), mid, sorted.end());
+  const float median = std::max(*mid, 1.0e-30f);
+  k.noise = noise;
+  k.median = median;
+  std::vector<float> scale(cur.size());
+  for (std::size_t i = 0; i < cur.size(); ++i)
+    scale[i] = noise * std::max(1.0f, std::sqrt(std::max(cur[i], 0.0f) / median));
+  for (int32_t pass = 0; pass < 12; ++pass) {
+    std::vector<float> next = cur;
+    orvl::Smooth_Curve(std::span<float>(next.data(), next.size()), nz, 1);
+    const float after = Roughness(next, nz);
+    float moved = 0.0f;
+    for (std::size_t i = 0; i < cur.size(); ++i) moved = std::max(moved, std::fabs(next[i] - cur[i]) / scale[i]);
+    if (!(after < 0.6f * rough) || !(moved <= 4.5f)) break;
+    cur.swap(next);
+    rough = after;
+  }
+  std::copy(cur.begin(), cur.end(), first);
 }
 
 /// Resampling on half the mean step, then the spline slope over one local step, smoothed.
@@ -228,6 +287,10 @@ void Filter_Peaks_By_Background(const Peak_Search_Type& s, Search_Work& k) {
         break;
       }
     const float B = k.pbgr[i] * (1.0f + s.peak_threshold);
+    // On noisy data the peak must also stand three deviations of the noise at its
+    // background above it: a relative margin alone keeps the bumps of the noise.
+    const float sigma = k.noise * std::max(1.0f, std::sqrt(std::max(k.pbgr[i], 0.0f) / k.median));
+    if (!(k.pint[i] - k.pbgr[i] > 3.0f * sigma)) continue;
     bool above = true;
     for (int32_t j = c - 3; j <= c + 1; ++j) above = above && k.r(j) > B;
     if (!above) continue;
@@ -326,6 +389,7 @@ void Search_Pattern_Peaks(Peak_Search_Type& s, const orvl::Diffraction_Pattern_T
     k.v(j) = satellites ? pat.y[i] - pat.ycalc[i] + pat.bgr[i] : pat.y[i];
     if (satellites && k.v(j) < 0.0f) k.v(j) = 0.0f;
   }
+  Smooth_Noisy_Zone(k);
   Resample_And_Derive(k, s.Smooth_Iterations);
   Select_Background_Points(s, k);
   if (k.bpos.size() < 2) return Fail(s, Too_Low);

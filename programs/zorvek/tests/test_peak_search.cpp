@@ -195,6 +195,33 @@ TEST_F(Peak_Search, FindsTheClearPeaksOfTheBundledPbSO4Pattern) {
   for (float x : r.positions) EXPECT_LE(Nearest(scipy, x), 3.0f * step) << x;
 }
 
+// A time-of-flight pattern measured in steps of 2 us under peaks some 50 us wide, with
+// counting noise (tools/zorvek/make_fit_references.py): the search finds the three
+// peaks at the maxima of the noiseless profile and no noise bump beside them.
+TEST_F(Peak_Search, FindsTheThreePeaksOfTheNoisyTimeOfFlightPattern) {
+  orvl::Diffraction_Pattern_Type pat;
+  orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys", pat, "XYSIGMA");
+  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  std::vector<float> maxima;
+  std::ifstream in(Data("tof_three_peaks_maxima.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '!') continue;
+    maxima.push_back(std::stof(line));
+  }
+  ASSERT_EQ(maxima.size(), 3u);
+  zv::Peak_Search_Type search;
+  zv::Pattern_Search_Result r;
+  zv::Search_Pattern_Peaks(search, pat, pat.xmin, pat.xmax, " ", r);
+  ASSERT_FALSE(search.Search_Error) << search.Search_Error_Text;
+  ASSERT_EQ(r.n, 3) << ::testing::PrintToString(r.positions);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(r.positions[static_cast<std::size_t>(i)], maxima[static_cast<std::size_t>(i)], 6.0f) << i;
+    // The background under each peak lies on the pattern's rising line (200 to 310 counts).
+    EXPECT_GT(r.backgrounds[static_cast<std::size_t>(i)], 150.0f) << i;
+    EXPECT_LT(r.backgrounds[static_cast<std::size_t>(i)], 350.0f) << i;
+  }
+}
+
 /// A pattern of `n` points on a line with one Gaussian peak at `x0`.
 orvl::Diffraction_Pattern_Type Line_With_Peak(int32_t n, float x0, float height) {
   orvl::Diffraction_Pattern_Type p;

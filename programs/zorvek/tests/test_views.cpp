@@ -16,6 +16,7 @@
 #include "kit/gfx/tests/gfx_fixture.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/zorvek/engine/views.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/plot_view_commands.hpp"
@@ -226,6 +227,62 @@ TEST_F(Views, ThreeDCurvesUseThePointsAllProfilesHave) {
   for (const char* t : {"Patterns", "Intensity (arb. units)", "Plot 3D multi file"}) EXPECT_TRUE(Has_Text(t)) << t;
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), " Rotation :     0.00");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), " Elevation :    22.00");
+}
+
+// The stacked curves and the surface fill the plot area, turned as the user turns them,
+// and no axis legend runs into the numbers of an edge (text boxes from the display
+// list: the anchor on the baseline, the cap height above it, descenders below).
+TEST_F(Views, ThreeDPicturesFillThePlotAreaAndKeepLegendsClearOfNumbers) {
+  std::vector<float> t;
+  for (int32_t k = 1; k <= 6; ++k) t.push_back(100.0f * k);
+  Profiles(6, t);
+  const auto& a = z.Limits.PlotArea;
+  const double ax1 = a[0] * 1200, ax2 = a[2] * 1200, ay1 = (1 - a[3]) * 800, ay2 = (1 - a[1]) * 800;
+  struct Box {
+    double x1, y1, x2, y2;
+  };
+  const auto text_box = [](const Item_Type& i) {
+    const double w = i.Char_Width * static_cast<double>(i.Text.size());
+    double x1 = i.Points[0].X;
+    if (i.Align == kit::Text_Align::Centre) x1 -= w / 2;
+    if (i.Align == kit::Text_Align::Right) x1 -= w;
+    return Box{x1, i.Points[0].Y - 0.73 * i.Char_Height, x1 + w, i.Points[0].Y + 0.2 * i.Char_Height};
+  };
+  const auto overlap = [](const Box& p, const Box& q) {
+    return p.x1 < q.x2 && q.x1 < p.x2 && p.y1 < q.y2 && q.y1 < p.y2;
+  };
+  for (int32_t command : {40028, 40125})
+    for (float rotation : {0.0f, 45.0f, -120.0f}) {
+      zv_test::Command(z, command);
+      z.Views.View3D_Rotation = rotation;
+      z.Views.View3D_Elevation = 22.0f;
+      zv::Plot_Draw_Mode(z);
+      double x1 = 1e30, x2 = -1e30, y1 = 1e30, y2 = -1e30;
+      std::vector<Box> legends, numbers;
+      for (const Item_Type& i : Bitmap_List()) {
+        if (i.Kind == Item_Kind::Path)
+          for (const auto& p : i.Points) x1 = std::min(x1, p.X), x2 = std::max(x2, p.X), y1 = std::min(y1, p.Y), y2 = std::max(y2, p.Y);
+        if (i.Kind != Item_Kind::Text || i.Text.empty()) continue;
+        const bool number = i.Text.find_first_not_of("0123456789.-+E ") == std::string::npos;
+        if (number) numbers.push_back(text_box(i));
+        if (i.Text == "Patterns" || i.Text == "Temperature" || i.Text == orvl::Trim_Text(z.Plot.xlegend))
+          legends.push_back(text_box(i));
+      }
+      const std::string where = std::to_string(command) + " at " + std::to_string(rotation);
+      // Inside the area, and at least 60 % of its height (and 70 % of its width when
+      // turned by 45 degrees, where the floor is widest); at the kit's own scale the
+      // pictures took some 40 %.
+      EXPECT_GE(x1, ax1 - 1) << where;
+      EXPECT_LE(x2, ax2 + 1) << where;
+      EXPECT_GE(y1, ay1 - 1) << where;
+      EXPECT_LE(y2, ay2 + 1) << where;
+      EXPECT_GE(y2 - y1, 0.6 * (ay2 - ay1)) << where;
+      if (rotation == 45.0f) EXPECT_GE(x2 - x1, 0.7 * (ax2 - ax1)) << where;
+      ASSERT_FALSE(legends.empty()) << where;
+      ASSERT_FALSE(numbers.empty()) << where;
+      for (const Box& l : legends)
+        for (const Box& n : numbers) EXPECT_FALSE(overlap(l, n)) << where;
+    }
 }
 
 TEST_F(Views, ModeCommandsSwitchToolbarsAndRefuseBadGrids) {

@@ -292,6 +292,14 @@ TEST(Zorvek_Screens, ScanAsAFilledContourMapWithItsKey) {
   EXPECT_EQ(z->Views.GridYTitle, "Temperature");
   Serve_Program(*z);
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("scan_contour"))) << kit::Kit_Error_Text();
+  // The stacked curves and the surface of the same patterns, turned by 30 degrees.
+  for (const auto& [command, name] : {std::pair{40028, "scan_graph3d"}, std::pair{40125, "scan_surface"}}) {
+    zv_test::Command(*z, command);
+    z->Views.View3D_Rotation = 30.0f;
+    zv::Plot_Draw_Mode(*z);
+    Serve_Program(*z);
+    EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot(name))) << kit::Kit_Error_Text();
+  }
   kit::Close_Kit();
   QApplication::processEvents();
 }
