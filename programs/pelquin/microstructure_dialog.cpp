@@ -345,7 +345,7 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
 bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
   ks::Phase_Items_Type& it = d.Items;
-  std::int32_t model = ks::Code_Number(model);  // the Size-Model number of the file
+  std::int32_t model = ks::Code_Number(it.Size_Model);  // the Size-Model number of the file
   kit::Select_Dialog(Page_Size);
   const std::int32_t item = kit::Get_Option(Id_Size_Model);
   if (item == 2) {
