@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "library/formats/structure_files_internal.hpp"
@@ -330,9 +331,14 @@ struct Site_Group {
 
   explicit Site_Group(const Space_Group_Type& g)
       : ops(g.Sym_Ops), multiplicity(g.Multiplicity), num_lattice(g.Num_Lattice), letter(g.Lattice_Letter) {}
+  /// True when `g` has these operators, bit for bit: asked for every site, so the lists
+  /// are compared as bytes (a zero of another sign only makes the kept counts be missed).
   bool Is(const Space_Group_Type& g) const {
-    return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && letter == g.Lattice_Letter &&
-           ops == g.Sym_Ops;
+    static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
+                  sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
+    return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && ops.size() == g.Sym_Ops.size() &&
+           letter == g.Lattice_Letter &&
+           (ops.empty() || std::memcmp(ops.data(), g.Sym_Ops.data(), ops.size() * sizeof(Sym_Op_Type)) == 0);
   }
 };
 
