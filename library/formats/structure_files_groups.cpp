@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "library/formats/structure_files_internal.hpp"
@@ -235,17 +236,12 @@ std::unordered_map<std::string, Kept_Group>& Groups_Kept() {
 
 }  // namespace
 
-// Of the 1,274 texts of the Wyckoff positions of a record nearly all are empty (26 orbits
-// of 48 points are room for the largest group): a copy touches only those where one of the
-// two records holds a text, so that handing out a kept group, or emptying a record, costs
-// what its positions hold instead of what the record has room for.
+// A group handed out is copied into the caller's record field by field, so that the
+// strings and lists the record already holds are reused rather than made anew.
 void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to) {
   // A field added to the record must be copied here too.
   static_assert(sizeof(Space_Group_Type) == sizeof(Space_Group_Fields));
   if (&from == &to) return;
-  const auto text = [](const std::string& f, std::string& t) {
-    if (!f.empty() || !t.empty()) t = f;
-  };
   to.Number = from.Number;
   to.HM_Symbol = from.HM_Symbol;
   to.Hall_Symbol = from.Hall_Symbol;
@@ -269,16 +265,9 @@ void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to) {
   to.Num_Generators = from.Num_Generators;
   to.Sym_Ops = from.Sym_Ops;
   to.Op_Texts = from.Op_Texts;
-  to.Wyckoff.Num_Orbits = from.Wyckoff.Num_Orbits;
-  for (std::size_t k = 0; k < from.Wyckoff.Orbits.size(); ++k) {
-    const Wyck_Pos_Type& f = from.Wyckoff.Orbits[k];
-    Wyck_Pos_Type& t = to.Wyckoff.Orbits[k];
-    static_assert(sizeof(Wyck_Pos_Type) == 2 * sizeof(int32_t) + (1 + 48) * sizeof(std::string));
-    t.Multiplicity = f.Multiplicity;
-    t.Num_Points = f.Num_Points;
-    text(f.Representative, t.Representative);
-    for (std::size_t p = 0; p < f.Points.size(); ++p) text(f.Points[p], t.Points[p]);
-  }
+  // The point texts of an orbit are held only once one is written: copying an empty
+  // orbit costs nothing.
+  to.Wyckoff = from.Wyckoff;
   to.Asym_Unit = from.Asym_Unit;
 }
 
@@ -342,9 +331,14 @@ struct Site_Group {
 
   explicit Site_Group(const Space_Group_Type& g)
       : ops(g.Sym_Ops), multiplicity(g.Multiplicity), num_lattice(g.Num_Lattice), letter(g.Lattice_Letter) {}
+  /// True when `g` has these operators, bit for bit: asked for every site, so the lists
+  /// are compared as bytes (a zero of another sign only makes the kept counts be missed).
   bool Is(const Space_Group_Type& g) const {
-    return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && letter == g.Lattice_Letter &&
-           ops == g.Sym_Ops;
+    static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
+                  sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
+    return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && ops.size() == g.Sym_Ops.size() &&
+           letter == g.Lattice_Letter &&
+           (ops.empty() || std::memcmp(ops.data(), g.Sym_Ops.data(), ops.size() * sizeof(Sym_Op_Type)) == 0);
   }
 };
 

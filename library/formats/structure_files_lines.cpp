@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <filesystem>
 
@@ -372,6 +373,18 @@ formats_internal::Line_Views::Line_Views(const std::vector<std::string>& lines) 
 
 namespace {
 
+/// Every tab of `text` made a blank. Tabs are rare in these files: the text is searched
+/// for them rather than read byte by byte.
+void Blank_Tabs(std::string& text) {
+  char* at = text.data();
+  char* const end = at + text.size();
+  while (at < end) {
+    at = static_cast<char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return;
+    *at++ = ' ';
+  }
+}
+
 /// The views of `text` as the lines that end at `ends`.
 void View_Lines(Working_Text& text, const std::vector<std::size_t>& ends) {
   text.lines = Line_Views();
@@ -412,9 +425,8 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
   if (Read_Whole(name) && Read_File_Text(name, text.text)) {
     // A tab separates words like a blank; the text is the readers' own, so it is changed
     // in place, before it is cut into lines.
-    std::replace(text.text.begin(), text.text.end(), '\t', ' ');
+    Blank_Tabs(text.text);
     Line_Views views;
-    views.Reserve(static_cast<std::size_t>(std::count(text.text.begin(), text.text.end(), '\n')) + 1);
     Split_Lines(text.text, Working_Line_Length, [&](std::string_view line) { views.Add(line); });
     text.lines = std::move(views);
   } else {

@@ -23,11 +23,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -49,12 +51,62 @@ struct Sym_Op_Type {
   bool operator==(const Sym_Op_Type&) const = default;
 };
 
+/// The 48 coordinate texts of an orbit's points, read and written as an array of 48
+/// strings. The strings are made only when one is first written to: a record has room
+/// for 26 orbits, nearly all of them empty, and every record is made, copied, compared
+/// and destroyed as often as a structure file is read.
+class Wyckoff_Point_Texts {
+ public:
+  using Texts = std::array<std::string, 48>;
+  using iterator = Texts::iterator;
+  using const_iterator = Texts::const_iterator;
+
+  Wyckoff_Point_Texts() = default;
+  Wyckoff_Point_Texts(const Wyckoff_Point_Texts& other)
+      : held_(other.held_ ? std::make_unique<Texts>(*other.held_) : nullptr) {}
+  Wyckoff_Point_Texts(Wyckoff_Point_Texts&&) noexcept = default;
+  Wyckoff_Point_Texts& operator=(const Wyckoff_Point_Texts& other) {
+    if (this == &other) return *this;
+    if (!other.held_) held_.reset();
+    else if (held_) *held_ = *other.held_;
+    else held_ = std::make_unique<Texts>(*other.held_);
+    return *this;
+  }
+  Wyckoff_Point_Texts& operator=(Wyckoff_Point_Texts&&) noexcept = default;
+
+  static constexpr std::size_t size() { return std::tuple_size_v<Texts>; }
+  const std::string& operator[](std::size_t k) const { return View()[k]; }
+  std::string& operator[](std::size_t k) { return Held()[k]; }
+  const_iterator begin() const { return View().begin(); }
+  const_iterator end() const { return View().end(); }
+  iterator begin() { return Held().begin(); }
+  iterator end() { return Held().end(); }
+  /// Every text set to `text`; to an empty one, the strings are given back.
+  void fill(const std::string& text) {
+    if (text.empty()) held_.reset();
+    else Held().fill(text);
+  }
+  bool operator==(const Wyckoff_Point_Texts& other) const { return View() == other.View(); }
+
+ private:
+  static const Texts& Empty() {
+    static const Texts empty;
+    return empty;
+  }
+  const Texts& View() const { return held_ ? *held_ : Empty(); }
+  Texts& Held() {
+    if (!held_) held_ = std::make_unique<Texts>();
+    return *held_;
+  }
+  std::unique_ptr<Texts> held_;
+};
+
 /// One special position: its orbit without centring translations.
 struct Wyck_Pos_Type {
   int32_t Multiplicity = 0;                 // Num_Lattice x Num_Points
   int32_t Num_Points = 0;                   // 0..48
   std::string Representative;               // up to 40 characters (binary form only)
-  std::array<std::string, 48> Points;       // coordinate triplets, up to 40 characters each
+  Wyckoff_Point_Texts Points;               // coordinate triplets, up to 40 characters each
   bool operator==(const Wyck_Pos_Type&) const = default;
 };
 

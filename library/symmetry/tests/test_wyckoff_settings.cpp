@@ -3,7 +3,9 @@
 // the Wyckoff table (full symbols such as "P 1 21/c 1", the older cubic "P m 3 m").
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/tables/spacegroup_tables.hpp"
@@ -82,6 +84,53 @@ TEST(Wyckoff_Settings, DerivingThePositionsLeavesNoErrorText) {
     }
   }
   EXPECT_GT(derived, 250);
+}
+
+}  // namespace
+
+namespace {
+
+// The point texts of an orbit behave as 48 strings of their own: a copy is a copy, not a
+// share; a record whose texts were never written equals one whose texts were written
+// empty; and a record built, copied and emptied again holds what a new one holds.
+TEST(Wyckoff_Point_Texts, CopyCompareAndEmptyAsFortyEightStrings) {
+  Wyckoff_Point_Texts never;
+  EXPECT_EQ(never.size(), 48u);
+  EXPECT_EQ(never[47], "");
+  EXPECT_EQ(std::distance(std::as_const(never).begin(), std::as_const(never).end()), 48);
+
+  Wyckoff_Point_Texts written;
+  written[3] = "x,1/4,z";
+  written[47] = "a text longer than any short string kept in place";
+  EXPECT_FALSE(written == never);
+  Wyckoff_Point_Texts copy = written;
+  EXPECT_TRUE(copy == written);
+  copy[3] = "-x,3/4,-z";
+  EXPECT_EQ(written[3], "x,1/4,z");
+  copy = never;
+  EXPECT_TRUE(copy == never);
+  EXPECT_EQ(copy[3], "");
+
+  Wyckoff_Point_Texts blank;
+  blank[10] = "";
+  EXPECT_TRUE(blank == never);
+  written.fill(std::string());
+  EXPECT_TRUE(written == never);
+  written.fill("0,0,0");
+  EXPECT_EQ(written[0], "0,0,0");
+  EXPECT_EQ(written[47], "0,0,0");
+
+  Space_Group_Type built;
+  Set_SpaceGroup("P m -3 m", built);
+  ASSERT_FALSE(Symmetry_Error);
+  Space_Group_Type moved = built;
+  EXPECT_TRUE(moved == built);
+  const Space_Group_Type taken = std::move(moved);
+  EXPECT_TRUE(taken == built);
+  EXPECT_EQ(taken.Wyckoff.Orbits[0].Points[0], built.Wyckoff.Orbits[0].Points[0]);
+  EXPECT_FALSE(taken.Wyckoff.Orbits[0].Points[0].empty());
+  built = Space_Group_Type{};
+  EXPECT_TRUE(built == Space_Group_Type{});
 }
 
 }  // namespace
