@@ -1394,6 +1394,18 @@ TEST_F(Dynamic_Test, TheFineBoxOfGammaChangesOnlyGammasRangeAndTheViewKeepsItsTu
   EXPECT_NEAR(cosine, 1.0f, 1e-5f);
 }
 
+TEST_F(Dynamic_Test, LengthsThatCloseNoCellLeaveTheCellAsItWas) {
+  for (const char* typed : {"0", "1e-30"}) {
+    SCOPED_TRACE(typed);
+    Open_With("P 1 21/c 1", {6.1f, 8.3f, 9.7f, 90, 113.4f, 90}, {std::string("field 1051 ") + typed, "field 1050 P -1"});
+    Play();
+    EXPECT_NEAR(Cell()[0], 6.1f, 1e-4f);
+    EXPECT_TRUE(std::isfinite(r().Model.Cells[0].Dir_Vol));
+    kit::Close_Kit();
+    r_ = std::make_unique<Rivelo_Type>();
+  }
+}
+
 // ---- The reciprocal-cells and planes dialogs ----
 TEST_F(Space_Test, TheCellsDialogChoosesLinesAndRangesAndItsExitUnticksTheCell) {
   Open_Angles({"cell 1035 2 1 on", "cell 1046 1 1 -1", "cell 1046 1 1 -30", "button 1037"});
