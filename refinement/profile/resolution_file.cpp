@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -117,11 +119,21 @@ bool Store_Points(Irf_Lines& in, Resolution_Data_Type& r, std::int32_t n, const 
   return true;
 }
 
-// A table count within the arrays; an error naming the file when it is not.
-bool Count_Fits(Irf_Lines& in, std::int32_t n) {
+// A number read from the file as an integer (its integer part): beyond the range of one,
+// the nearer end of it, NaN 0, so that any number in the file converts soundly.
+std::int32_t Whole(float x) { return orvl::Saturated_Int32(x); }
+
+// The point count `n` of a table from the number read for it, when it is within the arrays;
+// an error naming the file when it is not.
+bool Count_Fits(Irf_Lines& in, float count, std::int32_t& n) {
+  n = Whole(count);
   if (n >= 1 && n <= IRF_MAX_POINTS) return true;
-  in.Fail(" => The resolution table must hold 1 to " + std::to_string(IRF_MAX_POINTS) + " points, not " +
-          std::to_string(n));
+  std::ostringstream read;
+  if (std::fabs(count) < 1.0e9f)
+    read << n;
+  else
+    read << count;
+  in.Fail(" => The resolution table must hold 1 to " + std::to_string(IRF_MAX_POINTS) + " points, not " + read.str());
   return false;
 }
 
@@ -159,8 +171,8 @@ void Read_Table_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data
       in.Fail(" => The number of points of the resolution table cannot be read");
       return;
     }
-    const auto np = static_cast<std::int32_t>(n[0]);
-    if (!Count_Fits(in, np)) return;
+    std::int32_t np = 0;
+    if (!Count_Fits(in, n[0], np)) return;
     static constexpr int cols4[] = {0, 1, 2};
     static constexpr int cols8[] = {0, 1, 2, 3, 4};
     const std::span<const int> cols = s.Res == 4 ? std::span<const int>(cols4) : std::span<const int>(cols8);
@@ -236,7 +248,7 @@ void Read_CW_Grammar(Run_Type& run, std::int32_t pat, Irf_Lines& in, Pattern_Set
     } else if (Starts(line, "PROF")) {
       // The shape values are needed only for a profile other than 7.
       if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
-      s.Npr = Shape_Of(static_cast<std::int32_t>(v[0]));
+      s.Npr = Shape_Of(Whole(v[0]));
       if (s.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
         for (std::int32_t ph = 1; ph <= std::min(run.Store.NPHASE, NPHT); ++ph) {
           run.Store.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
@@ -310,7 +322,7 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
       const auto w = Words(line.substr(4));
       if (!w.empty()) Read_Job_TOF(w[0], s);
     } else if (Starts(line, "NPROF") || Starts(line, "PROF")) {
-      if (Values(line, Starts(line, "NPROF") ? 5 : 4, 1, v)) s.Npr = Shape_Of(static_cast<std::int32_t>(v[0]));
+      if (Values(line, Starts(line, "NPROF") ? 5 : 4, 1, v)) s.Npr = Shape_Of(Whole(v[0]));
     } else if (Starts(line, "ZD2TOF")) {
       if (s.Res == 5 && Values(line, 6, 3, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = v[2];
       if (s.Res == 6 && Values(line, 6, 2, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = 0.0f;
@@ -342,18 +354,18 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
       if (Values(line, 5, 4, v)) r.Alpha0t_i = v[0], r.Beta0t_i = v[1], r.Alpha1t_i = v[2], r.Beta1t_i = v[3];
     } else if (Starts(line, "LIST_SIG_GAM_ALF_BET_SHIFT")) {
       if (!Values(line, 26, 1, v)) continue;
-      const auto n = static_cast<std::int32_t>(v[0]);
-      if (!Count_Fits(in, n) || !Read_Long_List(in, r, n, 6)) return;
+      std::int32_t n = 0;
+      if (!Count_Fits(in, v[0], n) || !Read_Long_List(in, r, n, 6)) return;
       r.Has_Sig_Gam = r.Has_Alf_Bet = r.Has_Shift = true;
     } else if (Starts(line, "LIST_SIG_GAM_ALF_BET")) {
       if (!Values(line, 20, 1, v)) continue;
-      const auto n = static_cast<std::int32_t>(v[0]);
-      if (!Count_Fits(in, n) || !Read_Long_List(in, r, n, 5)) return;
+      std::int32_t n = 0;
+      if (!Count_Fits(in, v[0], n) || !Read_Long_List(in, r, n, 5)) return;
       r.Has_Sig_Gam = r.Has_Alf_Bet = true;
     } else if (Starts(line, "LISTALFBET") || Starts(line, "LIST_SHIFT") || Starts(line, "LISTSIGGAM")) {
       if (!Values(line, 10, 1, v)) continue;
-      const auto n = static_cast<std::int32_t>(v[0]);
-      if (!Count_Fits(in, n)) return;
+      std::int32_t n = 0;
+      if (!Count_Fits(in, v[0], n)) return;
       static constexpr int alf[] = {0, 3, 4}, shift[] = {0, 5}, sig[] = {0, 1, 2};
       const std::span<const int> cols = Starts(line, "LISTALFBET")  ? std::span<const int>(alf)
                                         : Starts(line, "LIST_SHIFT") ? std::span<const int>(shift)
@@ -416,6 +428,8 @@ float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) 
   if (n <= 0) return 0.0f;
   const auto& xs = r.Table[0];
   const auto& ys = r.Table[static_cast<std::size_t>(col)];
+  // NaN lies in no interval of the table (the search below would step past its last point).
+  if (std::isnan(x)) return x;
   if (x < xs[0]) return ys[0];
   if (x >= xs[n - 1]) return ys[n - 1];
   const auto it = std::upper_bound(xs.begin(), xs.begin() + n, x);

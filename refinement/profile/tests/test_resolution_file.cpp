@@ -2,6 +2,8 @@
 // instrumental terms of a reflection and the failures that end the control-file reading.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -212,6 +214,9 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
       {"t\n401\n", 4, 0, "1 to 400 points"},
       {"t\n2\n10 1 1\n", 4, 0, "cannot be read"},
       {"t\nLIST_SIG_GAM_ALF_BET 2\n1 2 3 4 5\n1 2 x\n", 5, 1, "sigma^2, gamma, alpha & beta"},
+      // Counts beyond any integer are refused as read, not as a wrapped-around integer.
+      {"t\n1e10\n10 1 1\n", 4, 0, "1 to 400 points, not 1e+10"},
+      {"t\nLIST_SIG_GAM_ALF_BET -5e9\n1 2 3 4 5\n", 5, 1, "not -5e+09"},
   };
   for (const auto& c : cases) {
     ks::Clear_Read_State(ks::test::Test_Run().Read);
@@ -318,6 +323,25 @@ TEST(InstrumentalTerms, WidthsOfEveryResolutionType) {
   EXPECT_FLOAT_EQ(w.DL, 0.03f);
   w = ks::Instr_Resolution(r, 7, 1, x, s, t, c);
   EXPECT_EQ(w.GGI, 0.0f);
+}
+
+TEST_F(ResolutionFile, ProfileNumbersBeyondAnyIntegerGiveAnUnknownShape) {
+  // A shape number no integer holds is read as the nearest end of the range: a shape the
+  // profile does not know, as any other unknown number, and the widths are still read.
+  run.Store.Pattern_Data_Set(1).Resolution_File = Write("p.irf", "t\nPROF 1e20 0 0 0\n1 2 3 4 5 6\n");
+  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  ks::READ_IRF(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(ks::Code_Number(run.Store.Pattern_Data_Set(1).Items.Npr), INT32_MAX);
+  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(1).Widths[0][5], 6.0f);
+}
+
+TEST_F(ResolutionFile, InterpolationAtNaNIsNaN) {
+  ks::Resolution_Data_Type r;
+  r.N = ks::IRF_MAX_POINTS;  // a full table: no point beyond the last one to step to
+  for (int p = 0; p < r.N; ++p) r.Table[0][p] = static_cast<float>(p), r.Table[1][p] = 1.0f;
+  EXPECT_TRUE(std::isnan(ks::IRF_Interpolate(r, 1, std::nanf(""))));
+  EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r, 1, 12.5f), 1.0f);
 }
 
 }  // namespace
