@@ -51,13 +51,23 @@ QMainWindow* Start_Program(rivelo::Rivelo_Type& r, const std::string& name, std:
   return top;
 }
 
-/// The window pictured into `png`, closed, and the kit ended.
-void Finish_Program(QMainWindow* top, const std::string& png) {
+/// The main window pictured into `png`.
+void Picture_Window(const std::string& png) {
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, png, 2000)) << kit::Kit_Error_Text();
   EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+/// The window closed and the kit ended.
+void Close_Program(QMainWindow* top) {
   top->close();
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+/// The window pictured into `png`, closed, and the kit ended.
+void Finish_Program(QMainWindow* top, const std::string& png) {
+  Picture_Window(png);
+  Close_Program(top);
 }
 
 TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
@@ -122,12 +132,14 @@ TEST(Rivelo_Qt, The3DViewAfterADrag) {
   Serve_Program(*r);
   EXPECT_FALSE(r->Display.Dragging);
   EXPECT_EQ(kit::Bitmap_Image(r->Shell.Plot_Bitmap).Width, kit::Window_Width(kit::Main_Window));
-  // The dialog of the dynamic change of the cell beside the view, pictured too.
+  // The view is pictured before the dialog of the dynamic change of the cell opens over it;
+  // the dialog is pictured on its own.
+  Picture_Window(png);
   rivelo::Do_Menu_Command(*r, rivelo::Cmd_Dynamic_Cell);
   Serve_Program(*r);
   const std::string dialog_png = std::string(SCREENSHOTS_DIR) + "/rivelo_dynamic_cell.png";
   EXPECT_TRUE(kit::Save_Screenshot(rivelo::Dialog_Dynamic_Cell, dialog_png)) << kit::Kit_Error_Text();
-  Finish_Program(top, png);
+  Close_Program(top);
 }
 
 }  // namespace
