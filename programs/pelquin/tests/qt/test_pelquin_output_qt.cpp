@@ -17,6 +17,7 @@
 #include "kit/system.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "programs/pelquin/tests/qt/qt_scratch.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace {
@@ -25,16 +26,9 @@ namespace fs = std::filesystem;
 
 TEST(Pelquin_Qt, TheOutputOptionsDialogWithItsPatternPage) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_output_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
-  for (const char* f : {"al2o3_si.pcr", "al2o3_si.dat"})
-    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "corundum_silicon_neutron" / f, scratch / f,
-                  fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
-  fs::create_directories(PELQUIN_SCREENSHOTS);
-  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_output_patterns.png";
-  fs::remove(png);
+  const pelquin_qt_test::Example_Folder scratch("pelquin_qt_output", "corundum_silicon_neutron",
+                                                {"al2o3_si.pcr", "al2o3_si.dat"});
+  const std::string png = pelquin_qt_test::Fresh_Screenshot("pelquin_output_patterns.png");
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
   pelquin::Use_Pelquin_Resources();
   auto editor = pelquin::New_Pelquin();
@@ -73,15 +67,11 @@ TEST(Pelquin_Qt, TheOutputOptionsDialogWithItsPatternPage) {
   EXPECT_TRUE(leave->Refused.empty());
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 TEST(Pelquin_Qt, TheResolutionFileTemplateWithItsConstantWavelengthPage) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  fs::create_directories(PELQUIN_SCREENSHOTS);
-  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_irf_template.png";
-  fs::remove(png);
+  const std::string png = pelquin_qt_test::Fresh_Screenshot("pelquin_irf_template.png");
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
   pelquin::Use_Pelquin_Resources();
   auto editor = pelquin::New_Pelquin();

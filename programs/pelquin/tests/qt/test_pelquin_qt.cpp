@@ -21,6 +21,7 @@
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/tests/qt/qt_scratch.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace {
@@ -81,15 +82,8 @@ void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t
                        void (*open)(pelquin::Pelquin_Type&, std::int32_t), const std::string& name,
                        const std::function<void(ks::Store_Type&)>& prepare, std::int32_t phase = 1,
                        const std::function<void()>& arrange = {}) {
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_" + name + "_" + std::to_string(::getpid()));
-  fs::create_directories(scratch / "home");
-  for (const auto& f : fs::directory_iterator(fs::path(PELQUIN_EXAMPLES_DIR) / folder))
-    if (f.is_regular_file()) fs::copy_file(f.path(), scratch / f.path().filename(), fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
-  fs::create_directories(PELQUIN_SCREENSHOTS);
-  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/" + name + ".png";
-  fs::remove(png);
+  const pelquin_qt_test::Example_Folder scratch("pelquin_qt_" + name, folder);
+  const std::string png = pelquin_qt_test::Fresh_Screenshot(name + ".png");
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
   pelquin::Use_Pelquin_Resources();
   auto editor = pelquin::New_Pelquin();
@@ -125,8 +119,6 @@ void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t
   EXPECT_TRUE(leave->Refused.empty());
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {

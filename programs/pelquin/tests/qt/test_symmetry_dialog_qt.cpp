@@ -16,6 +16,7 @@
 #include "kit/system.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "programs/pelquin/tests/qt/qt_scratch.hpp"
 
 namespace {
 
@@ -23,16 +24,9 @@ namespace fs = std::filesystem;
 
 TEST(Pelquin_Qt, TheSymmetryDialogOfCorundum) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("pelquin_qt_symmetry_" + std::to_string(::getpid()));
-  fs::create_directories(scratch / "home");
-  for (const char* f : {"al2o3_si.pcr", "al2o3_si.dat"})
-    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "corundum_silicon_neutron" / f, scratch / f,
-                  fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
-  fs::create_directories(PELQUIN_SCREENSHOTS);
-  const std::string png = std::string(PELQUIN_SCREENSHOTS) + "/pelquin_symmetry.png";
-  fs::remove(png);
+  const pelquin_qt_test::Example_Folder scratch("pelquin_qt_symmetry", "corundum_silicon_neutron",
+                                                {"al2o3_si.pcr", "al2o3_si.dat"});
+  const std::string png = pelquin_qt_test::Fresh_Screenshot("pelquin_symmetry.png");
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
   pelquin::Use_Pelquin_Resources();
   auto editor = pelquin::New_Pelquin();
@@ -69,8 +63,6 @@ TEST(Pelquin_Qt, TheSymmetryDialogOfCorundum) {
   EXPECT_TRUE(leave->Refused.empty());
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 }  // namespace
