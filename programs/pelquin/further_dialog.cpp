@@ -21,6 +21,7 @@ namespace PS = ks::Phase_Slot;
 
 constexpr std::int32_t Id_Count = 1274, Id_Parameters = 1350;
 constexpr std::int32_t Max_Further = 100;
+constexpr std::size_t Further_Name_Length = 9;  // the name field of a further-parameter line
 constexpr const char* Format = "(f10.4)";
 
 std::string& Name_Of(ks::Phase_Data_Type& d, std::int32_t i) {
@@ -38,9 +39,18 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   std::int32_t count = 0;
   if (!kit::Get_Integer(Id_Count, count)) count = d.Items.Furth;
   d.Items.Furth = std::clamp(count, 0, Max_Further);
+  const std::int32_t rows = std::min(d.Items.Furth, kit::Grid_Rows(Id_Parameters));
+  // The control file's line of a further parameter gives its name 9 characters: a longer
+  // name would be written whole and not read back as it was.
+  for (std::int32_t i = 1; i <= rows; ++i)
+    if (orvl::Trim_Text(kit::Get_Cell_Text(Id_Parameters, 1, i)).size() > Further_Name_Length) {
+      ks::Error_Message("The name of further parameter " + std::to_string(i) + " is longer than 9 characters");
+      kit::Select_Dialog(Dialog_Further);
+      return false;
+    }
   bool ok = true;
-  for (std::int32_t i = 1; i <= std::min(d.Items.Furth, kit::Grid_Rows(Id_Parameters)); ++i) {
-    Name_Of(d, i) = orvl::Trim_Text(kit::Get_Cell_Text(Id_Parameters, 1, i).substr(0, 14));
+  for (std::int32_t i = 1; i <= rows; ++i) {
+    Name_Of(d, i) = orvl::Trim_Text(kit::Get_Cell_Text(Id_Parameters, 1, i));
     ok = Read_Refinable(Id_Parameters, 2, i, s.PHASE_PARAMS(p, PS::Further + i, n)) && ok;
   }
   kit::Clear_Kit_Error();

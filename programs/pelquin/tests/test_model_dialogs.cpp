@@ -136,6 +136,21 @@ TEST_F(Model_Dialogs, FurtherParametersRoundTrip) {
   EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, PS::Further + 2, 1).Value, 1.5f);
 }
 
+TEST_F(Model_Dialogs, FurtherParameterNamesLongerThanTheFileHoldsAreRefused) {
+  // The name field of a further-parameter line holds 9 characters: a 10-character name is
+  // refused and the dialog stays open; 9 characters are saved and read back whole.
+  Example("kso4_rigid_body_neutron", "kso4");
+  ASSERT_TRUE(Edit({"button 1030", "button 1396", "field 1274 1", "cell 1350 1 1 Chirality1", "cell 1350 2 1 0.25",
+                    "button 1", "answer ok", "cell 1350 1 1 Chirality", "button 1", "button 1"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("The name of further parameter 1 is longer than 9 characters")) << Record_Text();
+  const auto saved = Saved();
+  const ks::Phase_Data_Type& d = saved->Store.Phase_Data_Set(1);
+  ASSERT_EQ(d.Items.Furth, 1);
+  EXPECT_EQ(orvl::Trim_Text(d.Further_Names[PS::Further]), "Chirality");
+  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, PS::Further + 1, 1).Value, 0.25f);
+}
+
 TEST_F(Model_Dialogs, FurtherParametersBelongToRigidBodies) {
   // The refinement program reads further parameters of rigid-body phases only: on another
   // phase they would be saved as refined parameters that no line of the file holds.
