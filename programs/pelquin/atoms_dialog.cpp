@@ -14,7 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 

@@ -11,7 +11,7 @@
 #include "kit/grids.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 

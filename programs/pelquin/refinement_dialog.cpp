@@ -11,7 +11,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -244,7 +244,7 @@ const char* Other_Atoms_Dialog(ks::Phase_Kind kind) {
 
 /// Opens the atoms dialog of a phase of model `kind` that has one of its own; false when
 /// there is none.
-bool Special_Atoms_Dialog(Pelquin_Type& e, ks::Phase_Kind kind, std::int32_t p) {
+bool Phase_Atoms_Dialog(Pelquin_Type& e, ks::Phase_Kind kind, std::int32_t p) {
   using K = ks::Phase_Kind;
   if (kind == K::Magnetic) Dialog_RefPhaAtm2(e, p);
   else if (kind == K::Rigid_Body) Dialog_RefPhaAtm3(e, p);
@@ -283,7 +283,7 @@ void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
     case Id_Atoms:
       if (kind == ks::Phase_Kind::Crystal || kind == ks::Phase_Kind::Profile_Matching_Fixed)
         Dialog_RefPhaAtm1(e, p);
-      else if (!Special_Atoms_Dialog(e, kind, p))
+      else if (!Phase_Atoms_Dialog(e, kind, p))
         if (const char* other = Other_Atoms_Dialog(kind)) Not_Built(other);
       break;
     case Id_Vectors: Propagation_Vectors(e, p); break;

@@ -15,7 +15,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"

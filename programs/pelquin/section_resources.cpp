@@ -7,7 +7,7 @@
 
 #include "programs/pelquin/resource_builders.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 
 namespace pelquin {
 
@@ -275,7 +275,7 @@ std::vector<kit::Dialog_Resource> Section_Dialog_Resources() {
                                          Tree_Page(281, 1445, "Propagation Vectors")};
   for (std::int32_t n = 1; n <= 7; ++n) d.push_back(Pattern_Page(Pattern_Pages[n - 1], n));
   for (std::int32_t p = 1; p <= Hub_Phases; ++p) d.push_back(Phase_Page(Phase_Pages[p - 1], p));
-  for (kit::Dialog_Resource& r : Special_Atoms_Dialog_Resources()) d.push_back(std::move(r));
+  for (kit::Dialog_Resource& r : Phase_Atoms_Dialog_Resources()) d.push_back(std::move(r));
   return d;
 }
 

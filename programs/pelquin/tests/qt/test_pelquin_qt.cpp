@@ -20,7 +20,7 @@
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "programs/pelquin/tests/qt/qt_scratch.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 

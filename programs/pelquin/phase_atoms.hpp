@@ -1,4 +1,4 @@
-// special_atoms.hpp
+// phase_atoms.hpp
 // The atom dialogs of the phases whose atoms are more than positions and thermal factors:
 // magnetic atoms, rigid blocks and free atoms, conical magnetic structures, combined nuclear
 // and magnetic atoms, and structures described by symmetry modes. Each dialog reads every
@@ -20,7 +20,7 @@ inline constexpr std::int32_t Dialog_Magnetic_Atoms = 178, Dialog_Rigid_Atoms = 
                               Dialog_Nuclear_Magnetic_Atoms = 185, Dialog_Mode_Atoms = 115;
 
 /// The resources of these dialogs, added to those of the section dialogs.
-std::vector<kit::Dialog_Resource> Special_Atoms_Dialog_Resources();
+std::vector<kit::Dialog_Resource> Phase_Atoms_Dialog_Resources();
 
 /// Magnetic atoms of a phase with Jbt 1 or -1.
 void Dialog_RefPhaAtm2(Pelquin_Type& e, std::int32_t p);

@@ -1,4 +1,4 @@
-// special_atoms_common.cpp
+// phase_atoms_common.cpp
 // What the atom dialogs of the special phases share: the atoms of a phase taken out of the
 // model and put back whole, the count field held to the model's list, and the reading and
 // showing of rows of value and refine-box pairs.
@@ -10,7 +10,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/window_messages/window_messages.hpp"

@@ -1,10 +1,10 @@
-// special_atoms_resources.cpp
+// phase_atoms_resources.cpp
 // The resources of the atom dialogs of the special phases as data: magnetic atoms (178),
 // rigid-body atoms (167), conical structures (183), nuclear and magnetic atoms (185) and
 // symmetry-mode atoms (115).
 #include <string>
 
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 
 namespace pelquin {
 
@@ -149,7 +149,7 @@ kit::Dialog_Resource Mode_Atoms_Dialog() {
 
 }  // namespace
 
-std::vector<kit::Dialog_Resource> Special_Atoms_Dialog_Resources() {
+std::vector<kit::Dialog_Resource> Phase_Atoms_Dialog_Resources() {
   return {Magnetic_Atoms_Dialog(), Rigid_Atoms_Dialog(), Conical_Atoms_Dialog(), Nuclear_Magnetic_Atoms_Dialog(),
           Mode_Atoms_Dialog()};
 }

@@ -3,7 +3,7 @@
 // to the same model; edits through each dialog are saved and read back by the refinement
 // program's reader; cells that cannot be read, labels the blocks cannot carry and counts the
 // model cannot hold are refused without touching the model.
-#include "programs/pelquin/special_atoms.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
 
 namespace {
@@ -42,7 +42,7 @@ std::string First_Difference(const ks::Run_Type& a, const ks::Run_Type& b) {
   return "";
 }
 
-class Special_Atoms : public Section_Dialogs {
+class Phase_Atoms : public Section_Dialogs {
  protected:
   /// The refinement program runs on `code`.pcr and its data to its end.
   static bool Refines(const std::string& code) {
@@ -78,7 +78,7 @@ struct Unedited_Case {
   std::int32_t Phase;
 };
 
-TEST_F(Special_Atoms, EachSpecialPhaseSavedUneditedReadsBackTheSameModel) {
+TEST_F(Phase_Atoms, EachSpecialPhaseSavedUneditedReadsBackTheSameModel) {
   const Unedited_Case cases[] = {{"antiferromagnet_mno_neutron", "", "mno", 2},
                                  {"ferromagnet_flipping_ratios", "", "fe", 1},
                                  {"kso4_rigid_body_neutron", "", "kso4", 1},
@@ -102,7 +102,7 @@ TEST_F(Special_Atoms, EachSpecialPhaseSavedUneditedReadsBackTheSameModel) {
   }
 }
 
-TEST_F(Special_Atoms, MagneticAtomEditsAreSavedAndReadBack) {
+TEST_F(Phase_Atoms, MagneticAtomEditsAreSavedAndReadBack) {
   Example("antiferromagnet_mno_neutron", "mno");
   const std::int32_t mn = original_->Store.NATM(1) + 1;
   ASSERT_TRUE(Edit({"button 1030", "tab 1093 2", "button 1034", "cell 1357 7 1 0.125", "cell 1357 8 1 on",
@@ -122,7 +122,7 @@ TEST_F(Special_Atoms, MagneticAtomEditsAreSavedAndReadBack) {
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::Moment_1).Code, original_->Store.ATOM_PARAMS(mn, AS::Moment_1).Code);
 }
 
-TEST_F(Special_Atoms, BasisFunctionCoefficientsGoToTheirSlots) {
+TEST_F(Phase_Atoms, BasisFunctionCoefficientsGoToTheirSlots) {
   Reader_Fixture("mag_basis.pcr", "basis");
   EXPECT_FALSE(Run({"pelquin", "basis.pcr"}, {"button 1030", "button 1034"}));
   kit::Select_Dialog(Dialog_Magnetic_Atoms);
@@ -139,7 +139,7 @@ TEST_F(Special_Atoms, BasisFunctionCoefficientsGoToTheirSlots) {
   EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::MagPh).Value, 0.1f);
 }
 
-TEST_F(Special_Atoms, AnUndefinedCellKeepsTheDialogOpenAndTheModelWhole) {
+TEST_F(Phase_Atoms, AnUndefinedCellKeepsTheDialogOpenAndTheModelWhole) {
   Example("antiferromagnet_mno_neutron", "mno");
   // A second magnetic atom with an empty row: refused; filled in, it is stored.
   std::vector<std::string> script = {"button 1030", "tab 1093 2", "button 1034", "field 1356 2", "button 1", "answer ok"};
@@ -159,7 +159,7 @@ TEST_F(Special_Atoms, AnUndefinedCellKeepsTheDialogOpenAndTheModelWhole) {
   EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(second, AS::Biso).Value, 0.75f);
 }
 
-TEST_F(Special_Atoms, TheAtomCountIsHeldToTheModelsList) {
+TEST_F(Phase_Atoms, TheAtomCountIsHeldToTheModelsList) {
   Example("antiferromagnet_mno_neutron", "mno");
   EXPECT_FALSE(Run({"pelquin", "mno.pcr"}, {"button 1030", "tab 1093 2", "button 1034", "field 1356 900"}));
   kit::Select_Dialog(Dialog_Magnetic_Atoms);
@@ -169,7 +169,7 @@ TEST_F(Special_Atoms, TheAtomCountIsHeldToTheModelsList) {
   EXPECT_LE(kit::Grid_Rows(1357), ks::NATS - original_->Store.NATM(1));
 }
 
-TEST_F(Special_Atoms, ConicalAtomEditsAndButtons) {
+TEST_F(Phase_Atoms, ConicalAtomEditsAndButtons) {
   Reader_Fixture("mag_conical.pcr", "conical");
   // "Refine Positions" marks x, y, z only; then the cone's Theta changes.
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "button 1269", "cell 1440 9 1 25", "cell 1440 1 1 2.5", "button 1",
@@ -186,7 +186,7 @@ TEST_F(Special_Atoms, ConicalAtomEditsAndButtons) {
   EXPECT_EQ(s.Atom_Data_Set(1).Items.Vek, original_->Store.Atom_Data_Set(1).Items.Vek);
 }
 
-TEST_F(Special_Atoms, ConicalFixAllAndAnUndefinedCell) {
+TEST_F(Phase_Atoms, ConicalFixAllAndAnUndefinedCell) {
   Reader_Fixture("mag_conical.pcr", "conical");
   // A second atom left empty is refused and the dialog stays; fewer atoms then store.
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "button 1269", "field 1356 2", "button 1", "answer ok",
@@ -198,7 +198,7 @@ TEST_F(Special_Atoms, ConicalFixAllAndAnUndefinedCell) {
   for (std::int32_t k = 1; k <= 10; ++k) EXPECT_FALSE(Refined(saved->Store.ATOM_PARAMS(1, k))) << k;
 }
 
-TEST_F(Special_Atoms, NuclearMagneticKeepsTheRotationSetAndVectorTyped) {
+TEST_F(Phase_Atoms, NuclearMagneticKeepsTheRotationSetAndVectorTyped) {
   Example("ferromagnet_flipping_ratios", "fe");
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "cell 1362 3 1 2", "cell 1364 3 1 0.25", "button 1", "button 1"}))
       << failure_;
@@ -210,7 +210,7 @@ TEST_F(Special_Atoms, NuclearMagneticKeepsTheRotationSetAndVectorTyped) {
   EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::Form_Factor + 1).Value, 1.6f);
 }
 
-TEST_F(Special_Atoms, ANewKindGivesTheAtomItsRowsAtOnce) {
+TEST_F(Phase_Atoms, ANewKindGivesTheAtomItsRowsAtOnce) {
   Example("ferromagnet_flipping_ratios", "fe");
   // Form factor -> magnetic and anisotropic: a row in the magnetic grid and the beta columns.
   std::vector<std::string> script = {"button 1030", "button 1034", "cell 1362 15 1 4"};
@@ -233,7 +233,7 @@ TEST_F(Special_Atoms, ANewKindGivesTheAtomItsRowsAtOnce) {
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, AS::Beta11).Value, 0.003f);
 }
 
-TEST_F(Special_Atoms, RigidBlockEditsAreSavedAndReadBack) {
+TEST_F(Phase_Atoms, RigidBlockEditsAreSavedAndReadBack) {
   Example("kso4_rigid_body_neutron", "kso4");
   // The block's origin, the distance of its second atom and the B of the free atom K.
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "cell 1407 3 1 0.3", "cell 1408 2 2 1.5", "cell 1408 6 2 50",
@@ -257,7 +257,7 @@ TEST_F(Special_Atoms, RigidBlockEditsAreSavedAndReadBack) {
   EXPECT_TRUE(Refines("kso4")) << Read_All("ks2k.log");
 }
 
-TEST_F(Special_Atoms, FreeAtomsComeFirstAndBlocksAreRelabelled) {
+TEST_F(Phase_Atoms, FreeAtomsComeFirstAndBlocksAreRelabelled) {
   Example("kso4_rigid_body_neutron", "kso4");
   // S1..S5 then K: the free atom K moves before the block, whose atoms keep their values.
   Open_Model({"button 1"}, [](ks::Store_Type& s) {
@@ -275,7 +275,7 @@ TEST_F(Special_Atoms, FreeAtomsComeFirstAndBlocksAreRelabelled) {
   EXPECT_EQ(First_Difference(*original_, *e_->Run), "");
 }
 
-TEST_F(Special_Atoms, RigidLabelsTheBlocksCannotCarryAreRefusedNamingTheRow) {
+TEST_F(Phase_Atoms, RigidLabelsTheBlocksCannotCarryAreRefusedNamingTheRow) {
   Example("kso4_rigid_body_neutron", "kso4");
   struct Case {
     std::int32_t Atom;
@@ -300,7 +300,7 @@ TEST_F(Special_Atoms, RigidLabelsTheBlocksCannotCarryAreRefusedNamingTheRow) {
   EXPECT_EQ(First_Difference(*original_, *Saved()), "");
 }
 
-TEST_F(Special_Atoms, AGrownBlockLeavesItsNewRowToBeFilled) {
+TEST_F(Phase_Atoms, AGrownBlockLeavesItsNewRowToBeFilled) {
   Example("kso4_rigid_body_neutron", "kso4");
   EXPECT_FALSE(Run({"pelquin", "kso4.pcr"}, {"button 1030", "button 1034", "cell 1407 2 1 6"}));
   kit::Select_Dialog(Dialog_Rigid_Atoms);
@@ -313,7 +313,7 @@ TEST_F(Special_Atoms, AGrownBlockLeavesItsNewRowToBeFilled) {
   EXPECT_EQ(First_Difference(*original_, *Saved()), "");
 }
 
-TEST_F(Special_Atoms, ABlockCannotTakeTheListPastItsSize) {
+TEST_F(Phase_Atoms, ABlockCannotTakeTheListPastItsSize) {
   Example("kso4_rigid_body_neutron", "kso4");
   // The other phase fills the list: a sixth atom of the block is refused, nothing changes.
   std::vector<std::string> script = {"cell 1407 2 1 6", "cell 1408 1 6 O"};
@@ -331,7 +331,7 @@ TEST_F(Special_Atoms, ABlockCannotTakeTheListPastItsSize) {
   EXPECT_EQ(Phase_Atom_Records(e_->Run->Store, 1)[5].Data, before[5].Data);
 }
 
-TEST_F(Special_Atoms, ModeEditsAreSavedAndReadBack) {
+TEST_F(Phase_Atoms, ModeEditsAreSavedAndReadBack) {
   Example("pbso4_modes_xray", "pbso4m");
   // A second mode named by the second vector; the first vector and amplitude change.
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "cell 1065 4 1 0.5", "field 1061 2", "cell 1066 1 2 GM1+_A2",
@@ -353,7 +353,7 @@ TEST_F(Special_Atoms, ModeEditsAreSavedAndReadBack) {
   EXPECT_TRUE(Refines("pbso4m")) << Read_All("ks2k.log");
 }
 
-TEST_F(Special_Atoms, AModeAddedBeforeTheMagneticAmplitudesMovesThem) {
+TEST_F(Phase_Atoms, AModeAddedBeforeTheMagneticAmplitudesMovesThem) {
   Example("mnf2_magnetic_modes_neutron", "mnf2");
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "field 1061 2", "cell 1066 1 2 GM1+_A2", "cell 1066 2 2 0",
                     "cell 1066 4 2 -1", "button 1", "button 1"}))
@@ -370,7 +370,7 @@ TEST_F(Special_Atoms, AModeAddedBeforeTheMagneticAmplitudesMovesThem) {
                   original_->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1).Value);
 }
 
-TEST_F(Special_Atoms, ModeBlocksTheReaderWouldRefuseAreNotStored) {
+TEST_F(Phase_Atoms, ModeBlocksTheReaderWouldRefuseAreNotStored) {
   Example("pbso4_modes_xray", "pbso4m");
   struct Case {
     std::vector<std::string> Cells;
@@ -391,7 +391,7 @@ TEST_F(Special_Atoms, ModeBlocksTheReaderWouldRefuseAreNotStored) {
   }
 }
 
-TEST_F(Special_Atoms, APhaseHasNoMoreVectorsThanThePhaseBeforeIt) {
+TEST_F(Phase_Atoms, APhaseHasNoMoreVectorsThanThePhaseBeforeIt) {
   Example("pbso4_modes_xray", "pbso4m");
   // Phase 2 a copy of phase 1 with one vector: it may not take a third.
   Open_Model({"field 1062 3"}, [](ks::Store_Type& s) {
@@ -413,7 +413,7 @@ namespace {
 
 using namespace section_test;
 
-class Special_Layouts : public Special_Atoms {
+class Special_Layouts : public Phase_Atoms {
  protected:
   /// The dialog `open` run on phase p of the model changed by `change` until its script
   /// `script` runs out, its fields then standing for inspection in dialog `d`.
@@ -583,7 +583,7 @@ namespace {
 
 using namespace section_test;
 
-TEST_F(Special_Atoms, ADroppedSashAtomLeavesTheOtherPhasesTheirHarmonics) {
+TEST_F(Phase_Atoms, ADroppedSashAtomLeavesTheOtherPhasesTheirHarmonics) {
   Example("pbso4_modes_xray", "pbso4m");
   // O3 of phase 1 and the one atom of phase 2 are SASH atoms with harmonics A and B.
   Open_Model({"field 1356 4", "button 1"}, [](ks::Store_Type& s) {
@@ -621,7 +621,7 @@ namespace {
 
 using namespace section_test;
 
-TEST_F(Special_Atoms, ADroppedMultipolarAtomLeavesTheOtherPhasesTheirFrames) {
+TEST_F(Phase_Atoms, ADroppedMultipolarAtomLeavesTheOtherPhasesTheirFrames) {
   Example("ferromagnet_flipping_ratios", "fe");
   // Two d-orbital atoms in phase 1 and one in phase 2, with frames of angles 10, 20 and 30.
   Open_Model({"field 1356 1", "button 1"}, [](ks::Store_Type& s) {
